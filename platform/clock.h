@@ -1,0 +1,44 @@
+#pragma once
+// The one wall clock and local-time source of the system. Several rules depend
+// on today's date (expiry checks, one-day log-ins, schedules, file names), so
+// tests replace the clock instead of waiting for a date. Time-outs never use
+// this clock: they use MonotonicNow().
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace quorlen {
+
+using TimePoint = std::chrono::system_clock::time_point;
+
+struct LocalDateTime {
+  int year = 1970;
+  int month = 1;   // 1..12
+  int day = 1;     // 1..31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int millisecond = 0;
+  int weekday = 4;  // 0 Sunday .. 6 Saturday
+};
+
+TimePoint Now();
+LocalDateTime LocalNow();
+LocalDateTime ToLocal(TimePoint t);
+// Normalises out-of-range fields (day 32 is the first of the next month) as mktime does.
+TimePoint FromLocal(const LocalDateTime& local);
+
+std::chrono::steady_clock::time_point MonotonicNow();
+
+// Formats with the date patterns the system's texts are written in:
+// yyyy yy mm m dd d hh h nn n ss s zzz, text in double or single quotes taken
+// literally, every other character copied. "mm" directly after "h"/"hh" is
+// still the month here; the system always writes minutes as "nn".
+std::string FormatDateTime(const std::string& format, const LocalDateTime& t);
+
+// Tests: fix the clock (or make it run from a given start).
+void SetClockForTesting(std::function<TimePoint()> clock);
+void SetFixedLocalTimeForTesting(const LocalDateTime& local);
+void ResetClockForTesting();
+
+}  // namespace quorlen

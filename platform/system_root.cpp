@@ -1,0 +1,180 @@
+#include "platform/system_root.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace quorlen {
+
+namespace {
+
+std::vector<std::string> SplitComponents(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string current;
+  for (char c : path) {
+    if (c == '/' || c == '\\') {
+      if (!current.empty()) parts.push_back(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) parts.push_back(current);
+  return parts;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The existing entry of `folder` whose name equals `name` without regard to
+// case; `name` itself when there is none. An exact match always wins.
+std::string ResolveComponent(const std::string& folder, const std::string& name) {
+  const std::string base = folder.empty() ? "." : folder;
+  if (name == "." || name == ".." || Exists(JoinPath(base, name))) return name;
+  DIR* dir = ::opendir(base.c_str());
+  if (dir == nullptr) return name;
+  std::string found = name;
+  while (dirent* entry = ::readdir(dir)) {
+    if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+}  // namespace
+
+std::string QuorlenRoot() {
+  if (const char* root = std::getenv("QUORLEN_ROOT"); root != nullptr && *root != '\0') {
+    std::string r = root;
+    while (r.size() > 1 && r.back() == '/') r.pop_back();
+    return r;
+  }
+  if (::geteuid() == 0) return "/var/lib/quorlen";
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data != '\0') {
+    return std::string(data) + "/quorlen";
+  }
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr ? home : "/tmp") + "/.local/share/quorlen";
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  std::string joined = folder;
+  std::string rest = name;
+  for (char& c : rest) {
+    if (c == '\\') c = '/';
+  }
+  while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+  if (joined.back() != '/') joined += '/';
+  return joined + rest;
+}
+
+std::string MapPath(const std::string& path) {
+  std::string prefix;
+  std::string rest = path;
+  const bool drive = path.size() >= 2 && path[1] == ':' &&
+                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (drive) {
+    prefix = QuorlenRoot();
+    const char letter = static_cast<char>(path[0] & ~0x20);
+    if (letter != 'C') prefix = JoinPath(prefix, std::string(1, letter));
+    rest = path.substr(2);
+  } else if (!path.empty() && (path[0] == '/' || path[0] == '\\')) {
+    prefix = "/";
+  }
+  std::string result = prefix;
+  bool resolving = true;
+  for (const std::string& part : SplitComponents(rest)) {
+    const std::string name = resolving ? ResolveComponent(result, part) : part;
+    if (resolving && !Exists(JoinPath(result.empty() ? "." : result, name))) resolving = false;
+    result = result.empty() ? name : JoinPath(result, name);
+  }
+  if (result.empty()) return prefix.empty() ? path : prefix;
+  return result;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& folder, unsigned mode) {
+  if (folder.empty()) return false;
+  if (DirectoryExists(folder)) return true;
+  std::string partial = folder[0] == '/' ? "/" : "";
+  for (const std::string& part : SplitComponents(folder)) {
+    partial = partial.empty() ? part : JoinPath(partial, part);
+    if (!DirectoryExists(partial) && ::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) {
+      return false;
+    }
+  }
+  return DirectoryExists(folder);
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode) {
+  const auto slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !ForceDirectories(path.substr(0, slash))) {
+    return false;
+  }
+  const std::string temp = path + ".tmp" + std::to_string(::getpid());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  ::fchmod(fd, mode);
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return false;
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bytes.clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,42 @@
+#pragma once
+// Where the installation lives on Linux. Windows paths of the system ("C:\TWL",
+// "C:\FZ", the installation folder) are mapped below one system root, and an
+// existing file is found whatever the case of its name, because the system's
+// files were named on a file system that ignored case.
+#include <string>
+
+namespace quorlen {
+
+// $QUORLEN_ROOT; else /var/lib/quorlen for root; else $XDG_DATA_HOME/quorlen
+// (~/.local/share/quorlen when that is unset).
+std::string QuorlenRoot();
+
+// Maps a path as the system writes it to a path on this machine:
+//  - "C:\X\Y" (or "C:/X/Y") -> <root>/X/Y; another drive letter D -> <root>/D/...
+//  - a path that starts with "/" is used as it is;
+//  - anything else is relative and keeps being relative.
+// Both separators are accepted. Each component that exists under another case
+// is replaced by the existing spelling; components that do not exist keep the
+// spelling given, so the result can be used to create them.
+std::string MapPath(const std::string& path);
+
+// Joins a folder and a name with one "/" between them; the name may itself hold
+// Windows separators.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// Creates a folder and its parents (mode 0755 unless given); true when it exists afterwards.
+bool ForceDirectories(const std::string& folder, unsigned mode = 0755);
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+
+// Writes the bytes under a temporary name in the same folder and renames it into
+// place, so a reader never sees half a file. Creates missing parent folders.
+// Returns false (and leaves any old file as it was) when the write fails.
+[[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& bytes,
+                                   unsigned mode = 0644);
+
+// Reads a whole file; false when it cannot be read.
+[[nodiscard]] bool ReadWholeFile(const std::string& path, std::string& bytes);
+
+}  // namespace quorlen

@@ -1,0 +1,50 @@
+#pragma once
+// Every test runs in a system root of its own, removed afterwards, with the
+// clock put back to the real one.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/clock.h"
+
+namespace quorlen::testing {
+
+class TempRoot {
+ public:
+  TempRoot();
+  ~TempRoot();
+  TempRoot(const TempRoot&) = delete;
+  TempRoot& operator=(const TempRoot&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // Path of a file below the root (Windows or Linux separators).
+  std::string File(const std::string& relative) const;
+  // Writes a file below the root, creating its folders.
+  void Write(const std::string& relative, const std::string& bytes) const;
+  std::string Read(const std::string& relative) const;
+
+ private:
+  std::string path_;
+  std::string previous_;
+  bool hadPrevious_ = false;
+};
+
+class TempRootTest : public ::testing::Test {
+ protected:
+  void TearDown() override { ResetClockForTesting(); }
+  TempRoot root_;
+};
+
+// Fixes the local clock at the given moment.
+inline void FixClock(int year, int month, int day, int hour = 12, int minute = 0, int second = 0) {
+  LocalDateTime t;
+  t.year = year;
+  t.month = month;
+  t.day = day;
+  t.hour = hour;
+  t.minute = minute;
+  t.second = second;
+  SetFixedLocalTimeForTesting(t);
+}
+
+}  // namespace quorlen::testing
