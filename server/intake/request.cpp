@@ -1,0 +1,96 @@
+#include "server/intake/request.h"
+
+#include <cctype>
+#include <utility>
+
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr char kEOT = '\x04';
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string TrimBlanks(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+// An optional sign followed by decimal digits, nothing else.
+bool IsIntegerText(const std::string& text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
+}
+
+// Interim until the system helpers' InstallDir is in the tree: its fallback
+// when the registry names no installation folder.
+std::string InstallFolder() { return JoinPath(QuorlenRoot(), "Quorlen"); }
+
+}  // namespace
+
+TRequest::TRequest(int kind, std::string fileName, std::string clientAddress,
+                   std::string requestText, std::shared_ptr<TRequestConnection> peer)
+    : requestText_(std::move(requestText)),
+      fileName_(std::move(fileName)),
+      clientAddress_(std::move(clientAddress)),
+      peer_(std::move(peer)),
+      created_(LocalNow()),
+      kind_(kind) {
+  if (kind_ == kFileRequest) {
+    requestText_.clear();
+    clientAddress_.clear();
+    peer_.reset();
+  } else if (kind_ == kIPRequest) {
+    fileName_ = TempFileNameFor(requestText_);
+  }
+}
+
+bool TRequest::SendReply(const std::string& answer) {
+  bool result = true;
+  if (kind_ == kIPRequest) {
+    std::lock_guard<std::mutex> lock(peerLock_);
+    if (peer_ != nullptr) {
+      try {
+        if (peer_->Connected()) peer_->Write(answer + kEOT);
+      } catch (...) {
+        result = false;
+      }
+    }
+  }
+  // The connection thread disconnects as soon as it sees done, so done comes
+  // only after the write has finished or failed.
+  done_.store(true, std::memory_order_release);
+  return result;
+}
+
+void TRequest::ReleasePeer() {
+  std::lock_guard<std::mutex> lock(peerLock_);
+  peer_.reset();
+}
+
+std::string TRequest::TempFileNameFor(const std::string& text) {
+  std::string name = "qviptemp.REQ";
+  if (text.size() == 256 && IsIntegerText(TrimBlanks(text.substr(60, 2)))) {
+    name = "qviptemp.INP";
+  } else {
+    const std::string upper = Upper(text);
+    if (upper.rfind("<?XML VERSION", 0) == 0 || upper.rfind("<QVTRANSACTION>", 0) == 0) {
+      name = "qviptemp.QVR";
+    }
+  }
+  return JoinPath(InstallFolder(), name);
+}
+
+}  // namespace quorlen

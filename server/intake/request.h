@@ -1,0 +1,73 @@
+#pragma once
+// One pending request, from a request file in a transaction folder or from a
+// TCP connection of the request listener. An IP request is shared between the
+// listener's connection thread (which waits for the answer) and the main
+// thread (which answers it); shared ownership keeps it alive until both have
+// let go, whichever finishes first.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/clock.h"
+
+namespace quorlen {
+
+// The listener's side of one TCP connection, as a request sees it. The
+// connection thread implements it; the main thread only writes the reply.
+class TRequestConnection {
+ public:
+  virtual ~TRequestConnection() = default;
+  virtual bool Connected() const = 0;
+  // Sends all bytes in one write; throws on any failure.
+  virtual void Write(const std::string& bytes) = 0;
+};
+
+class TRequest {
+ public:
+  static constexpr int kFileRequest = 1;
+  static constexpr int kIPRequest = 2;
+
+  // For a file request the text, the client address and the peer are dropped;
+  // for an IP request the file name is replaced by the made-up name that
+  // selects its format (TempFileNameFor).
+  TRequest(int kind, std::string fileName, std::string clientAddress, std::string requestText,
+           std::shared_ptr<TRequestConnection> peer);
+  TRequest(const TRequest&) = delete;
+  TRequest& operator=(const TRequest&) = delete;
+
+  int GetKind() const { return kind_; }
+  std::string GetRequestText() const { return requestText_; }
+  std::string GetFileName() const { return fileName_; }
+  std::string GetClientAddress() const { return clientAddress_; }
+  LocalDateTime GetCreated() const { return created_; }
+
+  // Sends the answer of an IP request followed by EOT in one write; true
+  // unless the write failed. Sets done in every case, after the write.
+  bool SendReply(const std::string& answer);
+  bool IsDone() const { return done_.load(std::memory_order_acquire); }
+
+  // The connection thread calls this when it stops waiting (time-out or
+  // shutdown): after it returns no reply is written on its connection, and a
+  // reply being written has finished.
+  void ReleasePeer();
+
+  // The made-up name of an IP request in the installation folder:
+  // "qviptemp.INP" (256-character fixed record), "qviptemp.QVR" (XML) or
+  // "qviptemp.REQ" (comma-separated lines).
+  static std::string TempFileNameFor(const std::string& text);
+
+ private:
+  std::string requestText_;
+  std::string fileName_;
+  std::string clientAddress_;
+  std::mutex peerLock_;
+  std::shared_ptr<TRequestConnection> peer_;
+  LocalDateTime created_;
+  int kind_;
+  std::atomic<bool> done_{false};
+};
+
+using TRequestPtr = std::shared_ptr<TRequest>;
+
+}  // namespace quorlen

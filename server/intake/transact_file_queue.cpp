@@ -1,0 +1,128 @@
+#include "server/intake/transact_file_queue.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <utility>
+
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+namespace {
+
+// Request files of every format; report queries last so that a folder's
+// transaction requests are listed first when two keys are otherwise equal.
+constexpr std::array<const char*, 4> kRequestExtensions = {".req", ".qvr", ".inp", ".qvxmlreq"};
+
+// Sorts before every character of a path, so an IP request comes before the
+// request files of the same second.
+constexpr char kIPKeyMark = '\x01';
+
+constexpr std::size_t kStampLength = 19;
+
+bool EndsWithNoCase(const std::string& text, const std::string& tail) {
+  if (text.size() < tail.size()) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    const auto a = std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i]));
+    const auto b = std::tolower(static_cast<unsigned char>(tail[i]));
+    if (a != b) return false;
+  }
+  return true;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+bool TTransactFileQueue::KeyLess::operator()(const std::string& a, const std::string& b) const {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca < cb;
+  }
+  return a.size() < b.size();
+}
+
+TTransactFileQueue::TTransactFileQueue(TIPRequestQueue& ipQueue) : ipQueue_(ipQueue) {}
+
+std::string TTransactFileQueue::TimeStamp(const LocalDateTime& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d_%02d_%02d", t.year % 10000, t.month % 100,
+                t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
+  return text;
+}
+
+std::string TTransactFileQueue::StripTimeStamp(const std::string& key) {
+  if (key.size() <= kStampLength) return {};
+  const std::string rest = key.substr(kStampLength);
+  const auto first = rest.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const auto last = rest.find_last_not_of(' ');
+  return rest.substr(first, last - first + 1);
+}
+
+void TTransactFileQueue::Refresh(const std::vector<std::string>& folders) {
+  entries_.clear();
+  for (const std::string& folder : folders) {
+    for (const char* extension : kRequestExtensions) AddFiles(folder, extension);
+  }
+  TRequestPtr request;
+  while (ipQueue_.Pop(request)) {
+    char sequence[24];
+    std::snprintf(sequence, sizeof sequence, "%020llu",
+                  static_cast<unsigned long long>(ipSequence_++));
+    const std::string key = TimeStamp(request->GetCreated()) + kIPKeyMark + sequence;
+    AddEntry(key, std::move(request));
+    request.reset();
+  }
+}
+
+void TTransactFileQueue::AddFiles(const std::string& folder, const std::string& extension) {
+  const std::string mapped = MapPath(folder);
+  DIR* dir = ::opendir(mapped.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    // Names beginning with '.' are this system's hidden files.
+    if (name.empty() || name[0] == '.' || !EndsWithNoCase(name, extension)) continue;
+    const std::string path = JoinPath(mapped, name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const LocalDateTime written = ToLocal(std::chrono::system_clock::from_time_t(st.st_mtime));
+    AddEntry(TimeStamp(written) + path,
+             std::make_shared<TRequest>(TRequest::kFileRequest, path, "", "", nullptr));
+  }
+  ::closedir(dir);
+}
+
+void TTransactFileQueue::AddEntry(const std::string& key, TRequestPtr request) {
+  // An equal key keeps the entry already there; the new request is dropped.
+  entries_.emplace(key, std::move(request));
+}
+
+bool TTransactFileQueue::Next(std::string& name, bool& isQuery, TRequestPtr& request) {
+  name.clear();
+  isQuery = false;
+  if (entries_.empty()) return false;
+  auto first = entries_.begin();
+  request = std::move(first->second);
+  entries_.erase(first);
+  if (request->GetKind() == TRequest::kFileRequest) {
+    // The path as the request carries it: a Linux path may be longer than 256
+    // characters and may end in a blank, so it is not cut from the key.
+    name = request->GetFileName();
+    isQuery = Upper(name).find(".QVXMLREQ") != std::string::npos;
+  }
+  return true;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,52 @@
+#pragma once
+// Every pending request of the server in one order, oldest first: the request
+// files of all transaction folders and the IP requests waiting in the IP
+// queue. Built afresh on every tick of the request loop, refreshed once and
+// drained; what arrives after the refresh waits for the next tick.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "server/intake/ip_request_queue.h"
+#include "server/intake/request.h"
+
+namespace quorlen {
+
+class TTransactFileQueue {
+ public:
+  explicit TTransactFileQueue(TIPRequestQueue& ipQueue);
+  TTransactFileQueue(const TTransactFileQueue&) = delete;
+  TTransactFileQueue& operator=(const TTransactFileQueue&) = delete;
+
+  // Rebuilds the entries from the folders (given without a final separator,
+  // in the caller's order) and from the IP queue, which it empties.
+  void Refresh(const std::vector<std::string>& folders);
+
+  // False when the queue is empty (name empty, isQuery false). Otherwise
+  // removes the oldest entry and hands out its request; the name is the
+  // request file's path (empty for an IP request) and isQuery tells a report
+  // query.
+  bool Next(std::string& name, bool& isQuery, TRequestPtr& request);
+
+  std::size_t Count() const { return entries_.size(); }
+
+  // "yyyy-mm-dd_hh_nn_ss" of a local time.
+  static std::string TimeStamp(const LocalDateTime& t);
+  // The key without its leading time stamp, trimmed of blanks.
+  static std::string StripTimeStamp(const std::string& key);
+
+ private:
+  struct KeyLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+
+  void AddFiles(const std::string& folder, const std::string& extension);
+  void AddEntry(const std::string& key, TRequestPtr request);
+
+  std::map<std::string, TRequestPtr, KeyLess> entries_;
+  TIPRequestQueue& ipQueue_;
+  std::uint64_t ipSequence_ = 0;
+};
+
+}  // namespace quorlen

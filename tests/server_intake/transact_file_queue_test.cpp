@@ -1,0 +1,156 @@
+#include "server/intake/transact_file_queue.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/system_root.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen {
+namespace {
+
+using testing::TempRootTest;
+
+class TransactFileQueueTest : public TempRootTest {
+ protected:
+  // Writes a file below the root with its modification time set to the given
+  // second of 2026-12-13 (local time), and returns its path.
+  std::string Drop(const std::string& relative, int hour, int minute, int second) {
+    root_.Write(relative, "C1,x\r\n");
+    const std::string path = root_.File(relative);
+    LocalDateTime t;
+    t.year = 2026;
+    t.month = 12;
+    t.day = 13;
+    t.hour = hour;
+    t.minute = minute;
+    t.second = second;
+    const auto seconds = std::chrono::system_clock::to_time_t(FromLocal(t));
+    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    return path;
+  }
+
+  TRequestPtr IPRequest(const std::string& text, int hour, int minute, int second) {
+    testing::FixClock(2026, 12, 13, hour, minute, second);
+    auto request = std::make_shared<TRequest>(TRequest::kIPRequest, "", "127.0.0.1", text, nullptr);
+    ResetClockForTesting();
+    return request;
+  }
+
+  // Drains the queue: the path of each file request, "IP:" and the text of each IP request.
+  std::vector<std::string> Drain(TTransactFileQueue& queue) {
+    std::vector<std::string> order;
+    std::string name;
+    bool isQuery = true;
+    TRequestPtr request;
+    while (queue.Next(name, isQuery, request)) {
+      if (request->GetKind() == TRequest::kIPRequest) {
+        EXPECT_EQ(name, "");
+        EXPECT_FALSE(isQuery);
+        order.push_back("IP:" + request->GetRequestText());
+      } else {
+        EXPECT_EQ(name, request->GetFileName());
+        order.push_back(name + (isQuery ? " (query)" : ""));
+      }
+    }
+    EXPECT_EQ(name, "");
+    EXPECT_FALSE(isQuery);
+    return order;
+  }
+
+  TIPRequestQueue ipQueue_;
+};
+
+TEST_F(TransactFileQueueTest, OrdersFilesOfAllFoldersAndIPRequestsByTime) {
+  const std::string late = Drop("Tran/A/late.req", 10, 0, 5);
+  const std::string xml = Drop("Tran/B/order.QVR", 10, 0, 1);
+  const std::string pcc = Drop("Tran/A/rec.Inp", 10, 0, 3);
+  const std::string query = Drop("Tran/B/report.QVXMLREQ", 10, 0, 4);
+  const std::string upper = Drop("Tran/A/UPPER.REQ", 10, 0, 2);
+  ipQueue_.Add(IPRequest("first", 10, 0, 3));
+  ipQueue_.Add(IPRequest("second", 10, 0, 3));  // same second: arrival order
+  ipQueue_.Add(IPRequest("early", 9, 59, 59));  // left the IP queue later but arrived earlier
+
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh({root_.File("Tran/A"), root_.File("Tran/B"), root_.File("Tran/Missing")});
+  EXPECT_EQ(ipQueue_.Count(), 0u);
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{"IP:early", xml, upper, "IP:first", "IP:second",
+                                                     pcc, query + " (query)", late}));
+}
+
+TEST_F(TransactFileQueueTest, FilesOfTheSameSecondComeInPathOrderWithoutRegardToCase) {
+  const std::string b = Drop("Tran/b/x.req", 8, 0, 0);
+  const std::string a = Drop("Tran/A/z.req", 8, 0, 0);
+  const std::string c = Drop("Tran/C/y.req", 8, 0, 0);
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh({root_.File("Tran/C"), root_.File("Tran/b"), root_.File("Tran/A")});
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{a, b, c}));
+}
+
+TEST_F(TransactFileQueueTest, SkipsHiddenFilesFoldersAndOtherExtensions) {
+  const std::string wanted = Drop("Tran/a.req", 8, 0, 0);
+  Drop("Tran/.hidden.req", 8, 0, 0);
+  Drop("Tran/a.hld", 8, 0, 0);
+  Drop("Tran/a.ans", 8, 0, 0);
+  Drop("Tran/a.req.bak", 8, 0, 0);
+  Drop("Tran/areq", 8, 0, 0);
+  ASSERT_TRUE(ForceDirectories(root_.File("Tran/folder.req")));
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh({root_.File("Tran")});
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{wanted}));
+}
+
+TEST_F(TransactFileQueueTest, AFolderNamedLikeAReportQueryMakesEveryRequestInItAQuery) {
+  const std::string path = Drop("Odd.qvxmlreq.d/a.req", 8, 0, 0);
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh({root_.File("Odd.qvxmlreq.d")});
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{path + " (query)"}));
+}
+
+TEST_F(TransactFileQueueTest, WindowsStyleFolderIsMappedBelowTheRoot) {
+  const std::string path = Drop("Quorlen/LocalTran/t.req", 8, 0, 0);
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh({"C:\\QUORLEN\\localtran"});
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{path}));
+}
+
+TEST_F(TransactFileQueueTest, EmptyFolderListAndEmptyIPQueueGiveAnEmptyQueue) {
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh({});
+  std::string name = "x";
+  bool isQuery = true;
+  TRequestPtr request;
+  EXPECT_FALSE(queue.Next(name, isQuery, request));
+  EXPECT_EQ(name, "");
+  EXPECT_FALSE(isQuery);
+}
+
+TEST_F(TransactFileQueueTest, RefreshStartsOverAndAFileIsQueuedOnce) {
+  const std::string path = Drop("Tran/a.req", 8, 0, 0);
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh({root_.File("Tran"), root_.File("Tran")});  // a folder listed twice
+  EXPECT_EQ(queue.Count(), 1u);
+  queue.Refresh({root_.File("Tran")});
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{path}));
+}
+
+TEST(TransactFileQueueStamp, StampIsNineteenCharactersAndStripGivesThePath) {
+  LocalDateTime t;
+  t.year = 2026;
+  t.month = 3;
+  t.day = 4;
+  t.hour = 5;
+  t.minute = 6;
+  t.second = 7;
+  EXPECT_EQ(TTransactFileQueue::TimeStamp(t), "2026-03-04_05_06_07");
+  EXPECT_EQ(TTransactFileQueue::StripTimeStamp("2026-03-04_05_06_07 /a/b.req "), "/a/b.req");
+  EXPECT_EQ(TTransactFileQueue::StripTimeStamp("2026-03-04_05_06_07"), "");
+}
+
+}  // namespace
+}  // namespace quorlen
