@@ -232,7 +232,7 @@ inline constexpr const char* DefaultEntryText = "<Default>";
 namespace builtin_keys {
 // The default card-data pass phrase (44 characters) in its hex-scrambled form.
 inline constexpr const char* DefaultKeyScrambled =
-    "9F4B3A4FBBEA3306FD202093DB3837CE7CAF01556C7B5496E2BA9C1A1B606C5254F8360A7FE305577DC11C15";
+    "5F2C5C7622196D750305190A13255E0478743F18251C0200273317153B2810393110370E176C490A2D553218";
 inline constexpr const char* ScrambleHexKey =
     "4v/CsX*$<$m<i{1fAQk9on2>N_|_|fNKTFfjHH?PK%s-_&v6GW!gL?nTG:)z(:O*mC`yC?zct%mIX^a94PTcSDDC+ye,|jy";
 inline constexpr const char* RecordScrambleKey =
