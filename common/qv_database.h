@@ -1,0 +1,159 @@
+#pragma once
+// The one gateway of every program to the transaction database. One object
+// wraps one SQLite connection and the whole result of the last statement, held
+// as text; callers walk it with a cursor and read columns by number or name.
+// An object belongs to one task on one thread and is never shared.
+//
+// The API is text based: every value from outside that goes into a statement
+// passes through QuotedStr / QuotedOrNull, or is checked as a number first.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace quorlen {
+
+struct TQVTransactionValues;  // common/qv_transaction_insert.h
+
+// How long a write waits for another writer: 80 attempts 250 ms apart, about
+// 20 seconds. Tests shorten it.
+struct TQVRetryPolicy {
+  int Attempts = 80;
+  std::chrono::milliseconds Interval{250};
+};
+
+// The value of the column read last. The database object owns it and hands out
+// the same object for every read, so callers copy a value before the next read.
+class TQVDBColumn {
+ public:
+  const std::string& AsString() const { return value_; }
+  // The value as a decimal integer; a text that is not one (the empty text
+  // included) gives 0.
+  int64_t AsInteger() const;
+
+ private:
+  friend class TQVDatabase;
+  std::string value_;
+};
+
+class TQVDatabase {
+ public:
+  // SQLite's result code for a database locked by another connection.
+  static constexpr int kBusyCode = 5;
+
+  // Opens GetDatabasePath(); a file that cannot be opened raises EQuorlenError
+  // with SQLite's message.
+  TQVDatabase();
+  // Opens the given file instead (tools and tests).
+  explicit TQVDatabase(const std::string& path);
+  ~TQVDatabase();
+  TQVDatabase(const TQVDatabase&) = delete;
+  TQVDatabase& operator=(const TQVDatabase&) = delete;
+
+  // "History\tran.qdb" below the installation folder.
+  static std::string GetDatabasePath();
+
+  // Closes an open connection first; raises with SQLite's message on failure.
+  bool Open(const std::string& path);
+  void Close();
+
+  // Runs the text; a query's rows are held. Raises with SQLite's message.
+  bool Exec(const std::string& sql);
+  // As Exec, but a busy database is tried again under the retry policy: true
+  // when the text ran, false when the database stayed busy. Other failures raise.
+  [[nodiscard]] bool ExecRetry(const std::string& sql);
+  // Exec that never raises; a failure appends the message, the SQL text and an
+  // empty line to `errors` when one is given.
+  void TryExec(const std::string& sql, std::vector<std::string>* errors = nullptr);
+
+  // Runs `work` as one write transaction that takes the write lock first
+  // ("BEGIN IMMEDIATE") and commits at its end. A busy database at any point
+  // rolls the attempt back and runs the whole again under the retry policy, so
+  // a second writer waits instead of failing. Any failure (busy after the last
+  // attempt included) is rolled back and raised; nothing of it stays stored.
+  void RunWriteTransaction(const std::function<void()>& work);
+
+  bool Next();
+  // Column n of the current row, counted from 1; raises "Invalid Column - n".
+  TQVDBColumn& Column(int n);
+  // The column of that name (any case; the first of equal names) in the
+  // current row; raises "Invalid Field Name - " and the name.
+  TQVDBColumn& FieldByName(const std::string& name);
+  int RecordCount() const { return static_cast<int>(rows_.size()); }
+  // Upper-case column names of the last result (empty when it had no rows).
+  const std::vector<std::string>& ColumnNames() const { return names_; }
+  void ClearResult();
+
+  void Commit();
+  void Rollback();
+  std::string GetErrorMessage() const;
+  // SQLite's code of the last open, statement or close; -1 after ClearResult.
+  int LastResultCode() const { return resultCode_; }
+
+  static std::string EscapeQuotes(const std::string& text);
+  static std::string QuotedStr(const std::string& text);
+  // "NULL" for an empty text (a text of blanks is not empty), else QuotedStr.
+  static std::string QuotedOrNull(const std::string& text);
+
+  void SetRetryPolicy(const TQVRetryPolicy& policy) { retry_ = policy; }
+  const TQVRetryPolicy& RetryPolicy() const { return retry_; }
+  // The policy new objects start with (tests of code that makes its own objects).
+  static void SetDefaultRetryPolicy(const TQVRetryPolicy& policy);
+  static TQVRetryPolicy DefaultRetryPolicy();
+
+  // Where a failed write reports itself ("ERROR: <operation>- <message>")
+  // before the failure is raised to the caller. The trace log connects here;
+  // without a hook nothing is traced, the failure is still raised.
+  using TTraceHook = std::function<void(const std::string& line)>;
+  void SetTraceHook(TTraceHook hook) { trace_ = std::move(hook); }
+
+  // ---- Schema (common/qv_schema.cpp) ----
+  // True when every table exists and the version is 4 or later.
+  bool CheckFormat();
+  // CheckFormat, and Upgrade when it fails. Always true; failures raise.
+  bool VerifyAndUpgrade();
+  // Creates the schema when QVSETUP is missing, then steps 1 -> 2 -> 3 -> 4.
+  bool Upgrade();
+  bool CreateSchema();
+  bool UpgradeToVersion2();
+  bool UpgradeToVersion3();
+  bool UpgradeToVersion4();
+
+  // ---- Transaction ids and rows (common/qv_transaction_insert.cpp) ----
+  // Hands out the next QVID and advances the counter; call it inside the
+  // caller's open write transaction, before the insert that uses the id.
+  std::string NextQVID();
+  // Stores one row as its own write transaction (id, insert, commit). True on
+  // success; every failure is rolled back, traced and raised.
+  bool InsertTransaction(const TQVTransactionValues& values);
+  // Code mappers of the processor links; they do not touch the database.
+  static std::string TranTypeCode(const std::string& operationName);
+  static std::string AccountEntryCode(const std::string& entryMode);
+  static std::string AmountDigits(const std::string& amount);
+  static std::string HostDateTimeToSQL(const std::string& date, const std::string& time);
+  // The QVACCOUNTTYPE code of an account's card brand ("999" when unknown).
+  static std::string AccountTypeCode(const std::string& account);
+
+ private:
+  static int ExecCallback(void* context, int count, char** values, char** names);
+  int RunStatement(const std::string& sql);  // sqlite3_exec; keeps the code
+  void RaiseLastError();
+  void Trace(const std::string& line) const;
+  void Wait() const;
+  bool UpgradeStep(int fromVersion, const std::function<void()>& statements);
+
+  sqlite3* connection_ = nullptr;
+  std::vector<std::vector<std::string>> rows_;
+  std::vector<std::string> names_;
+  const std::vector<std::string>* currentRow_ = nullptr;
+  TQVDBColumn column_;
+  int cursor_ = -1;
+  int resultCode_ = -1;
+  TQVRetryPolicy retry_;
+  TTraceHook trace_;
+};
+
+}  // namespace quorlen
