@@ -18,6 +18,11 @@ TempRoot::TempRoot() {
     hadPrevious_ = true;
   }
   ::setenv("QUORLEN_ROOT", path_.c_str(), 1);
+  if (const char* prev = std::getenv("XDG_CONFIG_HOME")) {
+    previousConfig_ = prev;
+    hadPreviousConfig_ = true;
+  }
+  ::setenv("XDG_CONFIG_HOME", (path_ + "/.config").c_str(), 1);
 }
 
 TempRoot::~TempRoot() {
@@ -25,6 +30,11 @@ TempRoot::~TempRoot() {
     ::setenv("QUORLEN_ROOT", previous_.c_str(), 1);
   } else {
     ::unsetenv("QUORLEN_ROOT");
+  }
+  if (hadPreviousConfig_) {
+    ::setenv("XDG_CONFIG_HOME", previousConfig_.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
   }
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);

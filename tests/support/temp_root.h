@@ -27,6 +27,9 @@ class TempRoot {
   std::string path_;
   std::string previous_;
   bool hadPrevious_ = false;
+  // Desktop autostart entries (mirrors of the registry's Run key) stay in the root too.
+  std::string previousConfig_;
+  bool hadPreviousConfig_ = false;
 };
 
 class TempRootTest : public ::testing::Test {

@@ -1,0 +1,145 @@
+#include "platform/event_log.h"
+
+#include <fcntl.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/clock.h"
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+namespace {
+
+std::mutex g_syslogMutex;
+std::string g_syslogIdent;  // openlog keeps the pointer, so the text lives here
+
+// Fields of an entry never hold a raw tab or line break, so one entry is one
+// line and no insertion string can forge another entry.
+std::string EscapeField(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string UnescapeField(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      const char n = text[++i];
+      out += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) break;
+    start = tab + 1;
+  }
+  return fields;
+}
+
+bool AppendToFile(const std::string& path, const std::string& line) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  // One write per entry: appends of concurrent writers do not interleave.
+  ssize_t n;
+  do {
+    n = ::write(fd, line.data(), line.size());
+  } while (n < 0 && errno == EINTR);
+  const bool ok = ::close(fd) == 0 && n == static_cast<ssize_t>(line.size());
+  return ok;
+}
+
+int SyslogPriority(TEventType type) {
+  switch (type) {
+    case TEventType::Error: return LOG_ERR;
+    case TEventType::Warning: return LOG_WARNING;
+    case TEventType::Information: return LOG_INFO;
+  }
+  return LOG_INFO;
+}
+
+}  // namespace
+
+const char* EventTypeName(TEventType type) {
+  switch (type) {
+    case TEventType::Error: return "Error";
+    case TEventType::Warning: return "Warning";
+    case TEventType::Information: return "Information";
+  }
+  return "Information";
+}
+
+bool TEventSource::Report(TEventType type, std::uint16_t category, std::uint32_t eventId,
+                          const std::vector<std::string>& strings) const {
+  const char* file = std::getenv(kEventLogFileVariable);
+  if (file != nullptr && *file != '\0') {
+    std::string line = FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow()) + "\t" + EscapeField(source_) +
+                       "\t" + EventTypeName(type) + "\t" + std::to_string(category) + "\t" +
+                       std::to_string(eventId);
+    for (const std::string& s : strings) line += "\t" + EscapeField(s);
+    return AppendToFile(file, line + "\n");
+  }
+  std::string message = "event " + std::to_string(eventId);
+  for (size_t i = 0; i < strings.size(); ++i) message += (i == 0 ? ": " : " | ") + EscapeField(strings[i]);
+  std::lock_guard<std::mutex> lock(g_syslogMutex);
+  if (g_syslogIdent != source_) {
+    ::closelog();
+    g_syslogIdent = source_;
+    ::openlog(g_syslogIdent.c_str(), LOG_PID, LOG_USER);
+  }
+  ::syslog(SyslogPriority(type), "%s", message.c_str());
+  return true;
+}
+
+std::unique_ptr<TEventSource> RegisterEventSource(const std::string& source) {
+  return std::make_unique<TEventSource>(source);
+}
+
+std::vector<TEventLogEntry> ReadEventLogFile(const std::string& path) {
+  std::vector<TEventLogEntry> entries;
+  std::string text;
+  if (!ReadWholeFile(path, text)) return entries;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::vector<std::string> fields = SplitTabs(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (fields.size() < 5) continue;
+    TEventLogEntry entry;
+    entry.time = fields[0];
+    entry.source = UnescapeField(fields[1]);
+    entry.type = fields[2] == "Error"     ? TEventType::Error
+                 : fields[2] == "Warning" ? TEventType::Warning
+                                          : TEventType::Information;
+    entry.category = static_cast<std::uint16_t>(std::strtoul(fields[3].c_str(), nullptr, 10));
+    entry.eventId = static_cast<std::uint32_t>(std::strtoul(fields[4].c_str(), nullptr, 10));
+    for (size_t i = 5; i < fields.size(); ++i) entry.strings.push_back(UnescapeField(fields[i]));
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+}  // namespace quorlen

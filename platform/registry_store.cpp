@@ -1,0 +1,283 @@
+#include "platform/registry_store.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/ini_file.h"
+#include "platform/system_root.h"
+#include "platform/xdg_autostart.h"
+
+namespace quorlen {
+
+namespace {
+
+struct RootName {
+  TRegistryRoot root;
+  const char* name;
+};
+
+constexpr RootName kRootNames[] = {
+    {TRegistryRoot::ClassesRoot, "HKEY_CLASSES_ROOT"},
+    {TRegistryRoot::CurrentUser, "HKEY_CURRENT_USER"},
+    {TRegistryRoot::LocalMachine, "HKEY_LOCAL_MACHINE"},
+    {TRegistryRoot::Users, "HKEY_USERS"},
+};
+
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+// A key path without the trailing backslashes a caller may leave on it.
+std::string NormalisedPath(const std::string& path) {
+  std::string p = path;
+  while (!p.empty() && p.back() == '\\') p.pop_back();
+  return p;
+}
+
+bool HasHex(const std::string& s, size_t i) {
+  auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); };
+  return i + 2 < s.size() && hex(s[i + 1]) && hex(s[i + 2]);
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+// Names and data are stored as they are, except for the few characters an INI
+// line cannot hold: '%', control characters and blanks at either end (and, in
+// names, '=' and a leading ';', '[' or '@'), which are written as %XX. The
+// empty (default) value name is written "@".
+std::string Escape(const std::string& text, bool isName) {
+  static const char* hex = "0123456789ABCDEF";
+  if (isName && text.empty()) return "@";
+  size_t first = 0;
+  while (first < text.size() && (text[first] == ' ' || text[first] == '\t')) ++first;
+  size_t last = text.size();
+  while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    bool escape = c == '%' || c < 0x20 || c == 0x7F || i < first || i >= last;
+    if (isName) escape = escape || c == '=' || (i == 0 && (c == ';' || c == '[' || c == '@'));
+    if (escape) {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string Unescape(const std::string& text, bool isName) {
+  if (isName && text == "@") return {};
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && HasHex(text, i)) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+bool KeyInFile(const TMemIniFile& file, const std::string& path) {
+  if (path.empty() || file.SectionExists(path)) return true;
+  const std::string prefix = path + "\\";
+  for (const std::string& section : file.ReadSections()) {
+    if (section.size() > prefix.size() && ::strncasecmp(section.c_str(), prefix.c_str(), prefix.size()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool MayWrite(TRegistryRoot root) {
+  const std::string file = RegistryFilePath(root);
+  const std::string folder = JoinPath(QuorlenRoot(), "registry");
+  if (!DirectoryExists(folder)) {
+    // The first writer creates the folder below a root it may write to.
+    return ::access(QuorlenRoot().c_str(), W_OK) == 0 || !DirectoryExists(QuorlenRoot());
+  }
+  return ::access(folder.c_str(), W_OK) == 0 && (!FileExists(file) || ::access(file.c_str(), W_OK) == 0);
+}
+
+constexpr std::uint32_t kWriteRights = reg_access::SetValue | reg_access::CreateSubKey | reg_access::CreateLink;
+
+// Serialises the read-change-write of one root's file across threads and
+// processes; released when the object goes.
+class WriteLock {
+ public:
+  explicit WriteLock(TRegistryRoot root) {
+    const std::string folder = JoinPath(QuorlenRoot(), "registry");
+    if (!ForceDirectories(folder)) return;
+    fd_ = ::open((JoinPath(folder, RegistryRootName(root)) + ".lock").c_str(),
+                 O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
+  }
+  ~WriteLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+bool IsRunKey(TRegistryRoot root, const std::string& path) {
+  return (root == TRegistryRoot::LocalMachine || root == TRegistryRoot::CurrentUser) &&
+         SameName(path, kRunKeyPath);
+}
+
+}  // namespace
+
+std::string RegistryRootName(TRegistryRoot root) {
+  for (const RootName& r : kRootNames) {
+    if (r.root == root) return r.name;
+  }
+  return "HKEY_LOCAL_MACHINE";
+}
+
+bool ParseRegistryRootName(const std::string& name, TRegistryRoot& root) {
+  for (const RootName& r : kRootNames) {
+    if (SameName(name, r.name)) {
+      root = r.root;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string RegistryFilePath(TRegistryRoot root) {
+  return JoinPath(JoinPath(QuorlenRoot(), "registry"), RegistryRootName(root) + ".ini");
+}
+
+std::unique_ptr<TRegistryKey> TRegistryKey::Open(TRegistryRoot root, const std::string& path,
+                                                 std::uint32_t access, int& error) {
+  const std::string key = NormalisedPath(path);
+  const TMemIniFile file(RegistryFilePath(root));
+  if (!KeyInFile(file, key)) {
+    error = ENOENT;
+    return nullptr;
+  }
+  if ((access & kWriteRights) != 0 && !MayWrite(root)) {
+    error = EACCES;
+    return nullptr;
+  }
+  error = 0;
+  return std::unique_ptr<TRegistryKey>(new TRegistryKey(root, key, access));
+}
+
+std::unique_ptr<TRegistryKey> TRegistryKey::Create(TRegistryRoot root, const std::string& path,
+                                                   std::uint32_t access, const std::string& /*className*/,
+                                                   bool& created, int& error) {
+  const std::string key = NormalisedPath(path);
+  created = false;
+  if (!MayWrite(root)) {
+    // Without the right to write, an existing key can still be opened.
+    auto existing = Open(root, key, access, error);
+    if (!existing && error == ENOENT) error = EACCES;
+    return existing;
+  }
+  WriteLock lock(root);
+  if (!lock.Held()) {
+    error = EACCES;
+    return nullptr;
+  }
+  TMemIniFile file(RegistryFilePath(root));
+  if (!KeyInFile(file, key)) {
+    // Each parent is a key of its own.
+    size_t pos = 0;
+    for (;;) {
+      pos = key.find('\\', pos);
+      const std::string part = pos == std::string::npos ? key : key.substr(0, pos);
+      if (!part.empty() && !file.SectionExists(part)) {
+        // A bare "%" is no stored name (a '%' of a name is always escaped).
+        file.WriteString(part, "%", "");  // makes the section...
+        file.DeleteKey(part, "%");        // ...and leaves it empty
+      }
+      if (pos == std::string::npos) break;
+      ++pos;
+    }
+    if (!file.UpdateFile()) {
+      error = EIO;
+      return nullptr;
+    }
+    created = true;
+  }
+  error = 0;
+  return std::unique_ptr<TRegistryKey>(new TRegistryKey(root, key, access));
+}
+
+bool TRegistryKey::KeyExists(TRegistryRoot root, const std::string& path) {
+  return KeyInFile(TMemIniFile(RegistryFilePath(root)), NormalisedPath(path));
+}
+
+int TRegistryKey::QueryValue(const std::string& name, std::string& data) const {
+  if ((access_ & reg_access::QueryValue) == 0) return EACCES;
+  const TMemIniFile file(RegistryFilePath(root_));
+  if (!KeyInFile(file, path_)) return ENOENT;
+  const std::string stored = Escape(name, true);
+  if (!file.ValueExists(path_, stored)) return ENOENT;
+  data = Unescape(file.ReadString(path_, stored, ""), false);
+  return 0;
+}
+
+int TRegistryKey::SetValue(const std::string& name, const std::string& data) {
+  if ((access_ & reg_access::SetValue) == 0) return EACCES;
+  {
+    WriteLock lock(root_);
+    if (!lock.Held()) return EACCES;
+    TMemIniFile file(RegistryFilePath(root_));
+    file.WriteString(path_, Escape(name, true), Escape(data, false));
+    if (!file.UpdateFile()) return EIO;
+  }
+  if (IsRunKey(root_, path_)) WriteAutostartEntry(name, data);
+  return 0;
+}
+
+int TRegistryKey::DeleteValue(const std::string& name) {
+  if ((access_ & reg_access::SetValue) == 0) return EACCES;
+  {
+    WriteLock lock(root_);
+    if (!lock.Held()) return EACCES;
+    TMemIniFile file(RegistryFilePath(root_));
+    const std::string stored = Escape(name, true);
+    if (!file.ValueExists(path_, stored)) return ENOENT;
+    file.DeleteKey(path_, stored);
+    if (!file.UpdateFile()) return EIO;
+  }
+  if (IsRunKey(root_, path_)) RemoveAutostartEntry(name);
+  return 0;
+}
+
+int TRegistryKey::EnumValues(std::vector<std::pair<std::string, std::string>>& values) const {
+  values.clear();
+  if ((access_ & reg_access::QueryValue) == 0) return EACCES;
+  const TMemIniFile file(RegistryFilePath(root_));
+  if (!KeyInFile(file, path_)) return ENOENT;
+  for (const std::string& stored : file.ReadSection(path_)) {
+    values.emplace_back(Unescape(stored, true), Unescape(file.ReadString(path_, stored, ""), false));
+  }
+  return 0;
+}
+
+}  // namespace quorlen
