@@ -26,6 +26,10 @@ inline constexpr int KeyServiceDefaultPort = 49201;
 inline constexpr const char* KeyServicePortVariable = "QUORLEN_KEY_SERVICE_PORT";
 // The number with which the system's programs introduce themselves.
 inline constexpr const char* KeyServiceClientCode = "61027";
+// The service holds this named lock while it runs; the server's start-up
+// check looks for it.
+inline constexpr const char* KeyServiceLockName = "Global\\Quorlen Security";
+inline constexpr const char* KeyServiceProgramName = "VURazodiru";
 inline constexpr const char* GetKeyCommand = "<GETKEY>";
 inline constexpr const char* SetKeyCommand = "<SETKEY>";
 inline constexpr char KeyServiceFieldSeparator = '|';

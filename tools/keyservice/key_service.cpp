@@ -1,0 +1,230 @@
+#include "tools/keyservice/key_service.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "common/encryption_key.h"
+#include "common/key_material.h"
+#include "common/qv_constants.h"
+#include "common/qv_encrypt.h"
+#include "platform/clock.h"
+#include "tools/keyservice/peer_user.h"
+#include "tools/keyservice/service_log.h"
+
+namespace quorlen {
+
+namespace {
+
+std::string AddressText(const sockaddr_in& address) {
+  char text[INET_ADDRSTRLEN] = "?";
+  ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+  return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
+}
+
+std::vector<std::string> SplitFields(const std::string& text) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t bar = text.find(KeyServiceFieldSeparator, start);
+    fields.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) return fields;
+    start = bar + 1;
+  }
+}
+
+// Reads one request up to its EOT within the read limit.
+bool ReadRequest(int fd, std::string& request) {
+  const auto deadline = MonotonicNow() + KeyServiceReadTimeout;
+  std::string received;
+  char buffer[1024];
+  for (;;) {
+    const auto eot = received.find(EotText[0]);
+    if (eot != std::string::npos) {
+      request = received.substr(0, eot);
+      return true;
+    }
+    if (received.size() > KeyServiceMaxMessage) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - MonotonicNow()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int n = ::poll(&p, 1, static_cast<int>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got > 0) {
+      received.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+}
+
+bool SendAll(int fd, const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Ends a connection without discarding what the client still sends (its CR LF):
+// closing with unread data would reset the connection under the client's reply.
+void CloseGracefully(int fd) {
+  ::shutdown(fd, SHUT_WR);
+  const auto deadline = MonotonicNow() + std::chrono::seconds(1);
+  char buffer[256];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - MonotonicNow()).count();
+    if (left <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    if (::recv(fd, buffer, sizeof buffer, 0) <= 0) break;
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+TKeyService::~TKeyService() {
+  if (listenFd_ >= 0) ::close(listenFd_);
+}
+
+bool TKeyService::Listen(const std::string& address, int port, std::string& error) {
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) {
+    error = "not an IPv4 address: " + address;
+    return false;
+  }
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) {
+    error = std::string("socket: ") + std::strerror(errno);
+    return false;
+  }
+  const int on = 1;
+  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listenFd_, 64) != 0) {
+    error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
+    return false;
+  }
+  socklen_t length = sizeof addr;
+  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &length);
+  port_ = ntohs(addr.sin_port);
+  ownUid_ = ::geteuid();
+  return true;
+}
+
+void TKeyService::Run(int stopFd) {
+  for (;;) {
+    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      ServiceLog(TServiceLogLevel::Error, std::string("poll: ") + std::strerror(errno));
+      break;
+    }
+    if (fds[1].revents != 0) break;
+    if (fds[0].revents == 0) continue;
+
+    sockaddr_in remote{};
+    socklen_t length = sizeof remote;
+    const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&remote), &length, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    sockaddr_in local{};
+    length = sizeof local;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+    if (!IsLoopback(remote)) {
+      ServiceLog(TServiceLogLevel::Warning, "refused a peer that is not local: " + AddressText(remote));
+      ::close(fd);
+      continue;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (active_ >= MaxConnections) {
+        ::close(fd);
+        continue;
+      }
+      ++active_;
+    }
+    std::thread([this, fd, local, remote] {
+      Serve(fd, local, remote);
+      std::lock_guard<std::mutex> lock(mutex_);
+      --active_;
+      idle_.notify_all();
+    }).detach();
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return active_ == 0; });
+}
+
+void TKeyService::Serve(int fd, sockaddr_in local, sockaddr_in remote) {
+  std::string request;
+  std::string reply;
+  if (!ReadRequest(fd, request)) {
+    ServiceLog(TServiceLogLevel::Warning, "no complete request from " + AddressText(remote));
+  } else if (Answer(request, local, remote, reply)) {
+    (void)SendAll(fd, reply + EotText);
+  }
+  CloseGracefully(fd);
+}
+
+bool TKeyService::Answer(const std::string& request, const sockaddr_in& local,
+                         const sockaddr_in& remote, std::string& reply) {
+  const std::vector<std::string> fields = SplitFields(request);
+  if (fields.size() == 3 && fields[2] == GetKeyCommand) {
+    reply = store_.Get();
+    return true;
+  }
+  if (fields.size() == 4 && fields[2] == SetKeyCommand) {
+    uid_t peer = 0;
+    if (!FindPeerUid(local, remote, peer)) {
+      ServiceLog(TServiceLogLevel::Warning,
+                 "refused a key store: the user of " + AddressText(remote) + " is unknown");
+      return false;
+    }
+    if (peer != ownUid_ && peer != 0) {
+      ServiceLog(TServiceLogLevel::Warning,
+                 "refused a key store from user " + std::to_string(peer) + " at " + AddressText(remote));
+      return false;
+    }
+    return AcceptStore(fields[3], reply);
+  }
+  ServiceLog(TServiceLogLevel::Warning, "refused an unknown request from " + AddressText(remote));
+  return false;
+}
+
+bool TKeyService::AcceptStore(const std::string& encrypted, std::string& reply) {
+  // A key that does not decrypt under the default key, or decrypts to
+  // nothing, could never be handed out as a key: keep the one held.
+  TQVEncrypt check(TQVEncrypt::UnscrambleHex(DefaultKeyScrambled()));
+  std::string key;
+  const bool readable =
+      !encrypted.empty() && check.TryDecryptString(encrypted, key) &&
+      !std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+  if (!readable) {
+    ServiceLog(TServiceLogLevel::Warning, "refused a key store: the key is not readable");
+    return false;
+  }
+  if (!store_.Set(encrypted)) {
+    ServiceLog(TServiceLogLevel::Error,
+               "cannot write " + store_.Path() + ": " + std::strerror(errno) + "; the key held is unchanged");
+    return false;
+  }
+  ServiceLog(TServiceLogLevel::Information, "a new card-data key was stored");
+  reply = encrypted;
+  return true;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,58 @@
+#pragma once
+// The key service: hands the card-data key to the system's programs and
+// stores a new one, over TCP on the loopback address.
+//   "<GETKEY>"            -> the stored key (encrypted under the default key),
+//                            "" when none is held
+//   "<SETKEY>|encrypted"  -> stored, then echoed; taken only from a peer that
+//                            runs as the service's own user or as root, and
+//                            only when it decrypts under the default key to a
+//                            key that is not blank
+// Every reply ends with EOT. A request the service refuses gets no reply: the
+// connection is closed, which the client reads as a failure.
+#include <netinet/in.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "tools/keyservice/key_store.h"
+
+namespace quorlen {
+
+class TKeyService {
+ public:
+  explicit TKeyService(TKeyStore& store) : store_(store) {}
+  ~TKeyService();
+  TKeyService(const TKeyService&) = delete;
+  TKeyService& operator=(const TKeyService&) = delete;
+
+  // Binds and listens; `port` 0 takes any free port. `address` is an IPv4 address.
+  [[nodiscard]] bool Listen(const std::string& address, int port, std::string& error);
+  int Port() const { return port_; }
+
+  // Serves connections until `stopFd` becomes readable, then waits for the
+  // connections in progress (each is bounded by the read limit).
+  void Run(int stopFd);
+
+  // Most connections served at once; more are closed at once.
+  static constexpr int MaxConnections = 16;
+
+ private:
+  void Serve(int fd, sockaddr_in local, sockaddr_in remote);
+  // The reply to one request (without EOT); false to refuse it.
+  bool Answer(const std::string& request, const sockaddr_in& local, const sockaddr_in& remote,
+              std::string& reply);
+  bool AcceptStore(const std::string& encrypted, std::string& reply);
+
+  TKeyStore& store_;
+  int listenFd_ = -1;
+  int port_ = 0;
+  uid_t ownUid_ = 0;
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  int active_ = 0;
+};
+
+}  // namespace quorlen

@@ -1,0 +1,40 @@
+#include "tools/keyservice/key_store.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+std::string TKeyStore::DefaultPath() {
+  return JoinPath(JoinPath(QuorlenRoot(), "etc"), "keyservice.key");
+}
+
+bool TKeyStore::Load(std::string& error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  key_.clear();
+  if (!FileExists(path_)) return true;
+  std::string bytes;
+  if (!ReadWholeFile(path_, bytes)) {
+    error = "cannot read " + path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
+  key_ = bytes;
+  return true;
+}
+
+std::string TKeyStore::Get() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return key_;
+}
+
+bool TKeyStore::Set(const std::string& encryptedKey) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!WriteFileAtomic(path_, encryptedKey + "\n", 0600)) return false;
+  key_ = encryptedKey;
+  return true;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,202 @@
+// VURazodiru: the local key service. Holds the card-data key and hands it to
+// the system's programs over TCP on the loopback address; see key_service.h.
+//
+//   VURazodiru [--foreground | --daemon] [--address A] [--port N] [--port-file PATH]
+//
+// Port 0 takes any free port; the port in use is printed and, with
+// --port-file, written to that file. While it runs the service holds the named
+// lock "Global\Quorlen Security", by which the server sees that it runs; a
+// second copy for the same system root refuses to start.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/encryption_key.h"
+#include "platform/named_lock.h"
+#include "platform/system_root.h"
+#include "tools/keyservice/key_service.h"
+#include "tools/keyservice/key_store.h"
+#include "tools/keyservice/service_log.h"
+
+namespace quorlen {
+namespace {
+
+struct Options {
+  std::string address = KeyServiceAddress;
+  int port = KeyServicePort();
+  std::string portFile;
+  bool daemon = false;
+};
+
+int g_stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  (void)!::write(g_stopPipe[1], &byte, 1);
+  errno = saved;
+}
+
+void Usage(FILE* out) {
+  std::fprintf(out,
+               "usage: %s [--foreground | --daemon] [--address A] [--port N] [--port-file PATH]\n"
+               "  --address A       IPv4 address to listen on (default %s)\n"
+               "  --port N          port, 0 for any free one (default %d, or $%s)\n"
+               "  --port-file PATH  write the port in use to PATH\n"
+               "  --daemon          run in the background\n",
+               KeyServiceProgramName, KeyServiceAddress, KeyServicePort(), KeyServicePortVariable);
+}
+
+bool ParsePort(const char* text, int& port) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < 0 || value > 65535) return false;
+  port = static_cast<int>(value);
+  return true;
+}
+
+// 0: parsed; otherwise the exit code.
+int ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--foreground") {
+      options.daemon = false;
+    } else if (arg == "--daemon") {
+      options.daemon = true;
+    } else if (arg == "--address" && hasValue) {
+      options.address = argv[++i];
+    } else if (arg == "--port" && hasValue) {
+      if (!ParsePort(argv[++i], options.port)) {
+        std::fprintf(stderr, "%s: not a port: %s\n", KeyServiceProgramName, argv[i]);
+        return 2;
+      }
+    } else if (arg == "--port-file" && hasValue) {
+      options.portFile = argv[++i];
+    } else if (arg == "--help" || arg == "-h") {
+      Usage(stdout);
+      return -1;
+    } else {
+      std::fprintf(stderr, "%s: unknown or incomplete option: %s\n", KeyServiceProgramName, arg.c_str());
+      Usage(stderr);
+      return 2;
+    }
+  }
+  return 0;
+}
+
+// Takes the lock, loads the key and listens. Returns an error text, "" on success.
+std::string Start(const Options& options, TNamedLock& lock, TKeyStore& store, TKeyService& service) {
+  if (!lock.Acquire()) return "another key service runs for this system root, or its lock cannot be made";
+  std::string error;
+  if (!store.Load(error)) return error;
+  if (!service.Listen(options.address, options.port, error)) return error;
+  if (!options.portFile.empty() &&
+      !WriteFileAtomic(options.portFile, std::to_string(service.Port()) + "\n", 0644)) {
+    return "cannot write " + options.portFile;
+  }
+  return {};
+}
+
+// Runs in the background: the parent returns once the child listens (or
+// failed), so whoever started the service can rely on it afterwards.
+// Returns -1 in the child; the parent's exit code otherwise.
+int Daemonize(int& readyFd) {
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) return 1;
+  const pid_t child = ::fork();
+  if (child < 0) return 1;
+  if (child > 0) {
+    ::close(ready[1]);
+    std::string message;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(ready[0], buffer, sizeof buffer)) > 0) message.append(buffer, static_cast<size_t>(n));
+    ::close(ready[0]);
+    if (message.rfind("OK ", 0) == 0) {
+      std::printf("%s listening on port %s, process %d\n", KeyServiceProgramName,
+                  message.substr(3).c_str(), static_cast<int>(child));
+      return 0;
+    }
+    std::fprintf(stderr, "%s: %s\n", KeyServiceProgramName,
+                 message.empty() ? "the service ended during start-up" : message.c_str());
+    return 1;
+  }
+  ::close(ready[0]);
+  ::setsid();
+  if (::chdir("/") != 0) {
+    // Only to let go of the starting folder; the service uses absolute paths.
+  }
+  const int null = ::open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    if (null > STDERR_FILENO) ::close(null);
+  }
+  readyFd = ready[1];
+  return -1;
+}
+
+void Report(int readyFd, const std::string& message) {
+  if (readyFd < 0) return;
+  (void)!::write(readyFd, message.data(), message.size());
+  ::close(readyFd);
+}
+
+int Main(int argc, char** argv) {
+  Options options;
+  const int parsed = ParseOptions(argc, argv, options);
+  if (parsed != 0) return parsed < 0 ? 0 : parsed;
+
+  int readyFd = -1;
+  if (options.daemon) {
+    const int code = Daemonize(readyFd);
+    if (code >= 0) return code;
+  }
+
+  if (::pipe2(g_stopPipe, O_CLOEXEC) != 0) return 1;
+  struct sigaction stop {};
+  stop.sa_handler = OnStopSignal;
+  ::sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTERM, &stop, nullptr);
+  ::sigaction(SIGINT, &stop, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+  if (options.daemon) ::signal(SIGHUP, SIG_IGN);
+
+  TNamedLock lock(KeyServiceLockName);
+  TKeyStore store(TKeyStore::DefaultPath());
+  TKeyService service(store);
+  const std::string error = Start(options, lock, store, service);
+  if (!error.empty()) {
+    ServiceLog(TServiceLogLevel::Error, "not started: " + error);
+    Report(readyFd, error);
+    return 1;
+  }
+  ServiceLog(TServiceLogLevel::Information, "listening on " + options.address + ":" +
+                                                std::to_string(service.Port()) +
+                                                (store.Get().empty() ? ", holding no key" : ", holding a key"));
+  if (!options.daemon) {
+    std::printf("%s listening on port %d, process %d\n", KeyServiceProgramName, service.Port(),
+                static_cast<int>(::getpid()));
+    std::fflush(stdout);
+  }
+  Report(readyFd, "OK " + std::to_string(service.Port()));
+
+  service.Run(g_stopPipe[0]);
+  ServiceLog(TServiceLogLevel::Information, "stopped");
+  return 0;
+}
+
+}  // namespace
+}  // namespace quorlen
+
+int main(int argc, char** argv) { return quorlen::Main(argc, argv); }
