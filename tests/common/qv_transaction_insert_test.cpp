@@ -1,20 +1,16 @@
 #include "common/qv_transaction_insert.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "common/qv_database.h"
 #include "common/qv_encrypt.h"
 #include "common/qv_exception.h"
-#include "common/encryption_key.h"
 #include "platform/system_root.h"
+#include "tests/common/no_key_service.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -22,25 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A loopback port nobody listens on, so the key fetch fails at once and the
-// built-in default key is the card-data key.
-std::string ClosedPort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(s);
-  return std::to_string(ntohs(address.sin_port));
-}
-
 class InsertTest : public testing::TempRootTest {
  protected:
   void SetUp() override {
-    ::setenv(KeyServicePortVariable, ClosedPort().c_str(), 1);
-    RearmKeyFetch();
     testing::FixClock(2026, 3, 1, 10, 0, 0);
     ASSERT_TRUE(ForceDirectories(root_.File("History")));
     path_ = root_.File("History/tran.qdb");
@@ -48,11 +28,6 @@ class InsertTest : public testing::TempRootTest {
     db_->VerifyAndUpgrade();
     db_->SetTraceHook([this](const std::string& line) { traces_.push_back(line); });
   }
-  void TearDown() override {
-    ::unsetenv(KeyServicePortVariable);
-    testing::TempRootTest::TearDown();
-  }
-
   static TQVTransactionValues GiftRow(const std::string& amount) {
     TQVTransactionValues v;
     v.QVPROCESSOR = "3";
@@ -81,6 +56,7 @@ class InsertTest : public testing::TempRootTest {
     return db_->Column(1).AsString();
   }
 
+  const testing::NoKeyService noKeyService_;
   std::string path_;
   std::unique_ptr<TQVDatabase> db_;
   std::vector<std::string> traces_;
