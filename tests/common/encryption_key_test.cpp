@@ -25,41 +25,18 @@
 #include "platform/clock.h"
 #include "platform/named_lock.h"
 #include "platform/system_root.h"
+#include "tests/common/key_service_process.h"
 #include "tests/support/temp_root.h"
-
-extern char** environ;
 
 namespace quorlen {
 namespace {
 
+using testing::DefaultKey;
+using testing::FreePort;
+using testing::KeyServiceProcess;
+using testing::ServiceProgram;
+
 using namespace std::chrono_literals;
-
-// The build folder: $QUORLEN_BUILD_DIR, else three levels above this test
-// program (<build>/tests/common/<test>).
-std::string BuildDir() {
-  if (const char* build = std::getenv("QUORLEN_BUILD_DIR"); build != nullptr && *build != '\0') return build;
-  std::string exe(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
-  exe.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  for (int i = 0; i < 3 && !exe.empty(); ++i) exe.resize(exe.find_last_of('/') == std::string::npos ? 0 : exe.find_last_of('/'));
-  return exe;
-}
-
-std::string ServiceProgram() { return BuildDir() + "/tools/keyservice/VURazodiru"; }
-
-std::string DefaultKey() { return TQVEncrypt::UnscrambleHex(DefaultKeyScrambled()); }
-
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t length = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
 
 int ConnectTo(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -98,55 +75,6 @@ std::string RawExchange(int port, const std::string& request) {
   ::close(fd);
   return reply;
 }
-
-// The real key service, started for one test in the test's own system root.
-class KeyServiceProcess {
- public:
-  explicit KeyServiceProcess(const std::string& portFile, std::vector<std::string> extra = {}) {
-    program_ = ServiceProgram();
-    ::unlink(portFile.c_str());
-    std::vector<std::string> args = {program_, "--port", "0", "--port-file", portFile};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, program_.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    const auto deadline = MonotonicNow() + 10s;
-    while (pid_ > 0 && MonotonicNow() < deadline) {
-      std::string text;
-      if (ReadWholeFile(portFile, text) && !text.empty() && text.back() == '\n') {
-        port_ = std::stoi(text);
-        break;
-      }
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        break;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-  }
-  ~KeyServiceProcess() { Stop(); }
-
-  int Port() const { return port_; }
-  bool Running() const { return pid_ > 0 && port_ > 0; }
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  std::string program_;
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
 
 // A stand-in that answers every request with one fixed reply and counts
 // connections; for the replies the real service never gives.
@@ -222,10 +150,7 @@ class EncryptionKeyTest : public testing::TempRootTest {
   static void UsePort(int port) { ::setenv(KeyServicePortVariable, std::to_string(port).c_str(), 1); }
   std::string PortFile() const { return root_.File("keyservice.port"); }
   std::string KeyFile() const { return root_.File("etc/keyservice.key"); }
-  // Gives the service a key before it starts, as a store would have left it.
-  void HoldKey(const std::string& key) const {
-    ASSERT_TRUE(WriteFileAtomic(KeyFile(), TQVEncrypt(DefaultKey()).EncryptString(key) + "\n", 0600));
-  }
+  static void HoldKey(const std::string& key) { ASSERT_TRUE(testing::HoldKey(key)); }
 };
 
 TEST_F(EncryptionKeyTest, FirstObjectFetchesTheKeyAndLaterOnesMakeNoConnection) {
@@ -399,6 +324,11 @@ TEST_F(EncryptionKeyTest, DaemonModeReturnsOnceTheServiceListens) {
   ASSERT_TRUE(std::regex_search(line, match, std::regex(R"(port (\d+), process (\d+))"))) << line;
   const int port = std::stoi(match[1]);
   const pid_t pid = std::stoi(match[2]);
+  // The daemon is not our child: make sure it ends whatever happens below.
+  struct Stopper {
+    pid_t pid;
+    ~Stopper() { ::kill(pid, SIGTERM); }
+  } stopper{pid};
   EXPECT_TRUE(TNamedLock::IsHeld(KeyServiceLockName));
   UsePort(port);
   EXPECT_EQ(TQVEncrypt().GetCurrentKey(), DefaultKey());
