@@ -1,0 +1,40 @@
+#pragma once
+// Small, stateless services the server-side units need from the machine:
+// where the installation lives, whether the processing server runs, opening a
+// document, running a program to its end, appending a line to a text file.
+#include <string>
+#include <vector>
+
+namespace quorlen {
+
+// The installation folder, without a trailing separator: the registry's
+// "INSTALLDIR" of HKEY_LOCAL_MACHINE "SOFTWARE\Quorlen" mapped to this machine,
+// or, when that is missing or empty, <system root>/Quorlen. Never fails.
+std::string InstallDir();
+
+// True while some process holds the server's lock. Only asks; never takes it.
+bool IsServerRunning();
+
+// The name of the server's lock.
+inline constexpr const char* kServerLockName = "Global\\Quorlen Server Exclusive";
+
+// The path of one of the system's programs ("QorlnSrv.exe", "QVUpgrade.exe",
+// "C:\TWL\KDRConfigModem.exe"): the programs are installed beside the running
+// program's own file, under their names without ".exe".
+std::string ProgramPath(const std::string& name);
+
+// Opens a document with the desktop's default application (a program of the
+// system is started instead), with the installation folder as working folder.
+// Nothing is reported; callers test for the file first where it matters.
+void ShellOpenInInstallDir(const std::string& file);
+
+// Starts a program with its arguments (no shell) and waits until it ends,
+// keeping the caller's windows responsive. An empty program does nothing; a
+// program that cannot be started is not reported.
+void RunAndWait(const std::string& program, const std::vector<std::string>& parameters = {});
+
+// Appends the text and CR LF to a file in one write, creating the file when
+// missing. Nothing is reported when it cannot be written.
+void AppendLineToFile(const std::string& path, const std::string& text);
+
+}  // namespace quorlen

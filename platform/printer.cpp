@@ -1,0 +1,268 @@
+#include "platform/printer.h"
+
+#include <dirent.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/process.h"
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+namespace {
+
+const char* const kLpstat = "/usr/bin/lpstat";
+const char* const kLp = "/usr/bin/lp";
+constexpr std::chrono::seconds kHelperLimit{30};
+constexpr std::chrono::seconds kSubmitLimit{120};
+
+std::mutex g_printerMutex;
+std::shared_ptr<TPrinterBackend> g_backend;
+int g_printerIndex = -1;
+
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = Trim(text.substr(pos, end - pos));
+    if (!line.empty()) lines.push_back(line);
+    pos = end + 1;
+  }
+  return lines;
+}
+
+std::string HelperFailure(const char* program, const TCapturedRun& run) {
+  if (!run.started) return std::string("cannot start ") + program;
+  if (run.timedOut) return std::string(program) + " did not finish in time";
+  const std::string err = Trim(run.err);
+  return err.empty() ? std::string(program) + " ended with code " + std::to_string(run.exitCode) : err;
+}
+
+bool FindIn(const std::vector<std::string>& names, const std::string& name, std::string& found) {
+  for (const std::string& n : names) {
+    if (SameName(n, name)) {
+      found = n;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---- CUPS
+
+std::vector<std::string> TCupsPrinterBackend::Printers() {
+  const TCapturedRun run = RunCaptured({kLpstat, "-e"}, {}, kHelperLimit);
+  if (run.exitCode != 0) return {};
+  return Lines(run.out);
+}
+
+std::string TCupsPrinterBackend::DefaultPrinter() {
+  const TCapturedRun run = RunCaptured({kLpstat, "-d"}, {}, kHelperLimit);
+  if (run.exitCode != 0) return {};
+  // "system default destination: NAME", or "no system default destination"
+  const std::string out = Trim(run.out);
+  const size_t colon = out.rfind(": ");
+  return colon == std::string::npos ? std::string() : Trim(out.substr(colon + 2));
+}
+
+bool TCupsPrinterBackend::FindPrinter(const std::string& name, std::string& found, std::string& error) {
+  const TCapturedRun run = RunCaptured({kLpstat, "-e"}, {}, kHelperLimit);
+  if (run.exitCode != 0) {
+    error = HelperFailure("lpstat", run);
+    return false;
+  }
+  if (!name.empty() && FindIn(Lines(run.out), name, found)) return true;
+  error = "The printer name is invalid.";
+  return false;
+}
+
+bool TCupsPrinterBackend::Submit(const std::string& printer, const std::string& title,
+                                 const std::string& bytes, std::string& error) {
+  const TCapturedRun run = RunCaptured({kLp, "-d", printer, "-o", "raw", "-t", title}, bytes, kSubmitLimit);
+  if (run.exitCode == 0) return true;
+  error = HelperFailure("lp", run);
+  return false;
+}
+
+// ---- folder
+
+std::vector<std::string> TFolderPrinterBackend::Printers() {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder_.c_str());
+  if (dir == nullptr) return names;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != ".." && DirectoryExists(JoinPath(folder_, name))) names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string TFolderPrinterBackend::DefaultPrinter() {
+  const std::vector<std::string> names = Printers();
+  std::string found;
+  if (!default_.empty() && FindIn(names, default_, found)) return found;
+  return names.empty() ? std::string() : names.front();
+}
+
+bool TFolderPrinterBackend::FindPrinter(const std::string& name, std::string& found, std::string& error) {
+  if (!name.empty() && FindIn(Printers(), name, found)) return true;
+  error = "The printer name is invalid.";
+  return false;
+}
+
+bool TFolderPrinterBackend::Submit(const std::string& printer, const std::string& /*title*/,
+                                   const std::string& bytes, std::string& error) {
+  std::string found;
+  if (!FindPrinter(printer, found, error)) return false;
+  if (!WriteFileAtomic(NextPrinterJobFile(folder_, found, "prn"), bytes)) {
+    error = "The job could not be written.";
+    return false;
+  }
+  return true;
+}
+
+std::string NextPrinterJobFile(const std::string& folder, const std::string& printer,
+                               const std::string& extension) {
+  const std::string dir = JoinPath(folder, printer);
+  for (int n = 1;; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d.%s", n, extension.c_str());
+    const std::string path = JoinPath(dir, name);
+    if (!FileExists(path)) return path;
+  }
+}
+
+// ---- one raw job
+
+bool TRawPrintJob::Open(const std::string& printer, std::string& error) {
+  if (!backend_->FindPrinter(printer, printer_, error)) return false;
+  open_ = true;
+  return true;
+}
+
+bool TRawPrintJob::StartDocument(const std::string& title, std::string& error) {
+  if (!open_ || inDocument_) {
+    error = "The printer is not open.";
+    return false;
+  }
+  title_ = title;
+  data_.clear();
+  inDocument_ = true;
+  return true;
+}
+
+bool TRawPrintJob::StartPage(std::string& error) {
+  if (!inDocument_ || inPage_) {
+    error = "No document was started.";
+    return false;
+  }
+  inPage_ = true;
+  return true;
+}
+
+bool TRawPrintJob::Write(const std::string& bytes, size_t& written, std::string& error) {
+  written = 0;
+  if (!inPage_) {
+    error = "No page was started.";
+    return false;
+  }
+  data_ += bytes;
+  written = bytes.size();
+  return true;
+}
+
+bool TRawPrintJob::EndPage(std::string& error) {
+  if (!inPage_) {
+    error = "No page was started.";
+    return false;
+  }
+  inPage_ = false;
+  return true;
+}
+
+bool TRawPrintJob::EndDocument(std::string& error) {
+  if (!inDocument_) {
+    error = "No document was started.";
+    return false;
+  }
+  inDocument_ = false;
+  inPage_ = false;
+  const bool ok = backend_->Submit(printer_, title_, data_, error);
+  data_.clear();
+  return ok;
+}
+
+void TRawPrintJob::Close() {
+  open_ = false;
+  inDocument_ = false;
+  inPage_ = false;
+  data_.clear();
+}
+
+// ---- the process's printers
+
+std::shared_ptr<TPrinterBackend> PrinterBackend() {
+  std::lock_guard<std::mutex> lock(g_printerMutex);
+  if (g_backend) return g_backend;
+  if (const char* folder = std::getenv(kPrinterFolderVariable); folder != nullptr && *folder != '\0') {
+    return std::make_shared<TFolderPrinterBackend>(folder);
+  }
+  return std::make_shared<TCupsPrinterBackend>();
+}
+
+std::shared_ptr<TPrinterBackend> SetPrinterBackend(std::shared_ptr<TPrinterBackend> backend) {
+  std::lock_guard<std::mutex> lock(g_printerMutex);
+  std::shared_ptr<TPrinterBackend> previous = g_backend;
+  g_backend = std::move(backend);
+  return previous;
+}
+
+int PrinterIndex() {
+  std::lock_guard<std::mutex> lock(g_printerMutex);
+  return g_printerIndex;
+}
+
+void SetPrinterIndex(int index) {
+  std::lock_guard<std::mutex> lock(g_printerMutex);
+  g_printerIndex = index;
+}
+
+int PrinterIndexOf(const std::string& name) {
+  const std::vector<std::string> names = PrinterBackend()->Printers();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (SameName(names[i], name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string CurrentPrinterName() {
+  const std::shared_ptr<TPrinterBackend> backend = PrinterBackend();
+  const int index = PrinterIndex();
+  const std::vector<std::string> names = backend->Printers();
+  if (index >= 0 && index < static_cast<int>(names.size())) return names[static_cast<size_t>(index)];
+  return backend->DefaultPrinter();
+}
+
+}  // namespace quorlen

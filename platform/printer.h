@@ -1,0 +1,99 @@
+#pragma once
+// Printers. Raw jobs (receipts, text reports for text printers) go to a CUPS
+// queue unchanged ("lp -d NAME -o raw"); tests and headless runs select a
+// folder back end instead, where each printer is a subfolder and each job a
+// file. The process keeps a current printer, as the programs' print dialogs do.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorlen {
+
+inline constexpr const char* kPrinterFolderVariable = "QUORLEN_PRINTER_DIR";
+
+class TPrinterBackend {
+ public:
+  virtual ~TPrinterBackend() = default;
+  // The printers in the platform's order.
+  virtual std::vector<std::string> Printers() = 0;
+  // Empty when there is none.
+  virtual std::string DefaultPrinter() = 0;
+  // The printer's own spelling of `name` (names compare without case); false
+  // and the reason when there is no such printer.
+  virtual bool FindPrinter(const std::string& name, std::string& found, std::string& error) = 0;
+  // Hands one finished raw job to the printer.
+  virtual bool Submit(const std::string& printer, const std::string& title, const std::string& bytes,
+                      std::string& error) = 0;
+};
+
+class TCupsPrinterBackend : public TPrinterBackend {
+ public:
+  std::vector<std::string> Printers() override;
+  std::string DefaultPrinter() override;
+  bool FindPrinter(const std::string& name, std::string& found, std::string& error) override;
+  bool Submit(const std::string& printer, const std::string& title, const std::string& bytes,
+              std::string& error) override;
+};
+
+// Printers are the subfolders of `folder`; job n of a printer is written whole
+// as <folder>/<printer>/<nnnn>.prn. The default printer is the one named, or
+// else the first in name order.
+class TFolderPrinterBackend : public TPrinterBackend {
+ public:
+  explicit TFolderPrinterBackend(std::string folder, std::string defaultPrinter = {})
+      : folder_(std::move(folder)), default_(std::move(defaultPrinter)) {}
+  std::vector<std::string> Printers() override;
+  std::string DefaultPrinter() override;
+  bool FindPrinter(const std::string& name, std::string& found, std::string& error) override;
+  bool Submit(const std::string& printer, const std::string& title, const std::string& bytes,
+              std::string& error) override;
+  const std::string& Folder() const { return folder_; }
+
+ private:
+  std::string folder_;
+  std::string default_;
+};
+
+// The next unused job file of a printer of a folder back end ("0001.prn", ...).
+std::string NextPrinterJobFile(const std::string& folder, const std::string& printer,
+                               const std::string& extension);
+
+// One raw job, step by step: open, document, page, data, end page, end
+// document. The data is handed to the printer when the document ends.
+class TRawPrintJob {
+ public:
+  explicit TRawPrintJob(std::shared_ptr<TPrinterBackend> backend) : backend_(std::move(backend)) {}
+  bool Open(const std::string& printer, std::string& error);
+  bool StartDocument(const std::string& title, std::string& error);
+  bool StartPage(std::string& error);
+  bool Write(const std::string& bytes, size_t& written, std::string& error);
+  bool EndPage(std::string& error);
+  bool EndDocument(std::string& error);
+  void Close();
+
+ private:
+  std::shared_ptr<TPrinterBackend> backend_;
+  std::string printer_;
+  std::string title_;
+  std::string data_;
+  bool open_ = false;
+  bool inDocument_ = false;
+  bool inPage_ = false;
+};
+
+// The process's printer back end: the one installed, else the folder back end
+// when QUORLEN_PRINTER_DIR names a folder, else CUPS.
+std::shared_ptr<TPrinterBackend> PrinterBackend();
+// nullptr goes back to the choice above; gives the previous one.
+std::shared_ptr<TPrinterBackend> SetPrinterBackend(std::shared_ptr<TPrinterBackend> backend);
+
+// The current printer as an index into Printers(); -1 (or an index outside the
+// list) is the default printer.
+int PrinterIndex();
+void SetPrinterIndex(int index);
+// The index of a printer name, compared without case; -1 when it is not in the list.
+int PrinterIndexOf(const std::string& name);
+// The name of the current printer.
+std::string CurrentPrinterName();
+
+}  // namespace quorlen

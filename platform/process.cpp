@@ -1,0 +1,209 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <mutex>
+#include <thread>
+
+#include "platform/clock.h"
+
+extern char** environ;
+
+namespace quorlen {
+
+namespace {
+
+std::mutex g_pumpMutex;
+std::function<void()> g_pump;
+
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    ::posix_spawn_file_actions_init(&actions_);
+    ::posix_spawnattr_init(&attr_);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    ::posix_spawnattr_setsigmask(&attr_, &none);
+    ::posix_spawnattr_setsigdefault(&attr_, &defaults);
+    ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnSetup() {
+    ::posix_spawn_file_actions_destroy(&actions_);
+    ::posix_spawnattr_destroy(&attr_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  posix_spawn_file_actions_t* Actions() { return &actions_; }
+
+  pid_t Spawn(const std::vector<std::string>& argv, const std::string& workingFolder, int& error) {
+    if (argv.empty() || argv[0].empty()) {
+      error = ENOENT;
+      return -1;
+    }
+    if (!workingFolder.empty()) ::posix_spawn_file_actions_addchdir_np(&actions_, workingFolder.c_str());
+    ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    error = ::posix_spawn(&pid, argv[0].c_str(), &actions_, &attr_, args.data(), environ);
+    return error == 0 ? pid : -1;
+  }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attr_;
+};
+
+int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+pid_t SpawnProcess(const std::vector<std::string>& argv, const std::string& workingFolder, int& error) {
+  SpawnSetup setup;
+  return setup.Spawn(argv, workingFolder, error);
+}
+
+int WaitForProcess(pid_t pid) {
+  if (pid <= 0) return -1;
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return ExitCodeOf(status);
+    if (done < 0 && errno != EINTR) return -1;
+    PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+bool StartDetached(const std::vector<std::string>& argv, const std::string& workingFolder) {
+  int error = 0;
+  const pid_t pid = SpawnProcess(argv, workingFolder, error);
+  if (pid < 0) return false;
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
+TCapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string& input,
+                         std::chrono::milliseconds limit) {
+  TCapturedRun run;
+  int in[2] = {-1, -1};
+  int out[2] = {-1, -1};
+  int err[2] = {-1, -1};
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    for (int* p : {in, out, err}) {
+      CloseFd(p[0]);
+      CloseFd(p[1]);
+    }
+    return run;
+  }
+  pid_t pid = -1;
+  {
+    SpawnSetup setup;
+    ::posix_spawn_file_actions_adddup2(setup.Actions(), in[0], 0);
+    ::posix_spawn_file_actions_adddup2(setup.Actions(), out[1], 1);
+    ::posix_spawn_file_actions_adddup2(setup.Actions(), err[1], 2);
+    int error = 0;
+    pid = setup.Spawn(argv, {}, error);
+  }
+  CloseFd(in[0]);
+  CloseFd(out[1]);
+  CloseFd(err[1]);
+  if (pid < 0) {
+    CloseFd(in[1]);
+    CloseFd(out[0]);
+    CloseFd(err[0]);
+    return run;
+  }
+  run.started = true;
+  ::fcntl(in[1], F_SETFL, O_NONBLOCK);
+  size_t fed = 0;
+  if (input.empty()) CloseFd(in[1]);
+  const auto deadline = MonotonicNow() + limit;
+  while (out[0] >= 0 || err[0] >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - MonotonicNow());
+    if (left.count() <= 0) {
+      run.timedOut = true;
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
+    const int ready = ::poll(fds, 3, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    if (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) {
+      const ssize_t n = ::write(in[1], input.data() + fed, input.size() - fed);
+      if (n > 0) fed += static_cast<size_t>(n);
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || fed == input.size()) CloseFd(in[1]);
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents & (POLLIN | POLLERR | POLLHUP)) {
+        char buffer[4096];
+        const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          (i == 0 ? run.out : run.err).append(buffer, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+          CloseFd(i == 0 ? out[0] : err[0]);
+        }
+      }
+    }
+  }
+  CloseFd(in[1]);
+  CloseFd(out[0]);
+  CloseFd(err[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.exitCode = run.timedOut ? -1 : ExitCodeOf(status);
+  return run;
+}
+
+void SetMessagePump(std::function<void()> pump) {
+  std::lock_guard<std::mutex> lock(g_pumpMutex);
+  g_pump = std::move(pump);
+}
+
+void PumpMessages() {
+  std::function<void()> pump;
+  {
+    std::lock_guard<std::mutex> lock(g_pumpMutex);
+    pump = g_pump;
+  }
+  if (pump) pump();
+}
+
+std::string OwnExecutablePath() {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+std::string OwnExecutableFolder() {
+  const std::string path = OwnExecutablePath();
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace quorlen

@@ -1,0 +1,66 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/system_root.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen {
+namespace {
+
+using testing::TempRootTest;
+
+TEST_F(TempRootTest, ArgumentsReachTheProgramAsTheyStandWithoutAShell) {
+  const TCapturedRun run = RunCaptured({"/usr/bin/printf", "[%s]", "$(id); rm -rf x", "a b"}, {},
+                                       std::chrono::seconds(10));
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "[$(id); rm -rf x][a b]");
+}
+
+TEST_F(TempRootTest, CapturedRunFeedsLargeInputAndKillsAHelperPastItsLimit) {
+  const std::string input(1 << 20, 'q');
+  const TCapturedRun cat = RunCaptured({"/bin/cat"}, input, std::chrono::seconds(10));
+  EXPECT_EQ(cat.exitCode, 0);
+  EXPECT_EQ(cat.out.size(), input.size());
+
+  const TCapturedRun slow = RunCaptured({"/bin/sleep", "10"}, {}, std::chrono::milliseconds(100));
+  EXPECT_TRUE(slow.timedOut);
+  EXPECT_EQ(slow.exitCode, -1);
+
+  const TCapturedRun missing = RunCaptured({"/no/such/program"}, {}, std::chrono::seconds(1));
+  EXPECT_FALSE(missing.started);
+}
+
+TEST_F(TempRootTest, StartedProgramGetsOnlyTheStandardDescriptorsAndItsWorkingFolder) {
+  const int leaked = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
+  ASSERT_GE(leaked, 0);
+  const TCapturedRun run = RunCaptured({"/bin/ls", "/proc/self/fd"}, {}, std::chrono::seconds(10));
+  ::close(leaked);
+  EXPECT_EQ(run.out, "0\n1\n2\n3\n");  // 3 is ls's own listing of the folder
+
+  ASSERT_TRUE(ForceDirectories(root_.File("work")));
+  int error = 0;
+  const pid_t pid = SpawnProcess({"/bin/sh", "-c", "pwd > here.txt; exit 3"}, root_.File("work"), error);
+  ASSERT_GT(pid, 0);
+  int pumped = 0;
+  SetMessagePump([&] { ++pumped; });
+  EXPECT_EQ(WaitForProcess(pid), 3);
+  SetMessagePump(nullptr);
+  EXPECT_GT(pumped, 0);
+  EXPECT_EQ(root_.Read("work/here.txt"), root_.File("work") + "\n");
+
+  EXPECT_EQ(SpawnProcess({"/no/such/program"}, {}, error), -1);
+  EXPECT_EQ(error, ENOENT);
+}
+
+TEST(ProcessTest, OwnExecutableIsTheRunningTestProgram) {
+  EXPECT_EQ(OwnExecutablePath(), OwnExecutableFolder() + "/platform_process_test");
+}
+
+}  // namespace
+}  // namespace quorlen
