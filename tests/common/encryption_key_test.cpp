@@ -23,6 +23,7 @@
 #include "common/key_material.h"
 #include "common/qv_encrypt.h"
 #include "platform/clock.h"
+#include "platform/event_log.h"
 #include "platform/named_lock.h"
 #include "platform/system_root.h"
 #include "tests/common/key_service_process.h"
@@ -189,7 +190,10 @@ TEST_F(EncryptionKeyTest, ObjectsBuiltOnManyThreadsAtOnceAskOnceAndAgree) {
 }
 
 TEST_F(EncryptionKeyTest, StoredKeyIsKeptSafelyAndFetchedAgainAfterTheStore) {
+  const std::string eventLog = root_.File("events.log");
+  ::setenv(kEventLogFileVariable, eventLog.c_str(), 1);
   KeyServiceProcess service(PortFile());
+  ::unsetenv(kEventLogFileVariable);
   ASSERT_TRUE(service.Running());
   UsePort(service.Port());
   // The service holds no key yet: its empty reply means the default key.
@@ -204,8 +208,21 @@ TEST_F(EncryptionKeyTest, StoredKeyIsKeptSafelyAndFetchedAgainAfterTheStore) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(root_.Read("etc/keyservice.key").find("brand new key"), std::string::npos);
 
-  // The key outlives the service.
+  // The service logs the store, but neither the key nor its encrypted form.
   service.Stop();
+  const std::string encrypted = root_.Read("etc/keyservice.key");
+  bool logged = false;
+  for (const TEventLogEntry& entry : ReadEventLogFile(eventLog)) {
+    EXPECT_EQ(entry.source, KeyServiceProgramName);
+    for (const std::string& text : entry.strings) {
+      EXPECT_EQ(text.find("brand new key"), std::string::npos) << text;
+      EXPECT_EQ(text.find(encrypted.substr(0, 12)), std::string::npos) << text;
+      logged = logged || text.find("key was stored") != std::string::npos;
+    }
+  }
+  EXPECT_TRUE(logged);
+
+  // The key outlives the service.
   KeyServiceProcess again(PortFile());
   ASSERT_TRUE(again.Running());
   UsePort(again.Port());
@@ -314,7 +331,8 @@ TEST_F(EncryptionKeyTest, ServiceHoldsTheSecurityLockAndRunsOnce) {
 }
 
 TEST_F(EncryptionKeyTest, DaemonModeReturnsOnceTheServiceListens) {
-  const std::string command = ServiceProgram() + " --daemon --port 0 --port-file '" + PortFile() + "'";
+  const std::string command = std::string(kEventLogFileVariable) + "='" + root_.File("events.log") + "' " +
+                              ServiceProgram() + " --daemon --port 0 --port-file '" + PortFile() + "'";
   FILE* out = ::popen(command.c_str(), "r");
   ASSERT_NE(out, nullptr);
   char line[256] = {};

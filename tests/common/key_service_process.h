@@ -19,6 +19,7 @@
 #include "common/key_material.h"
 #include "common/qv_encrypt.h"
 #include "platform/clock.h"
+#include "platform/event_log.h"
 #include "platform/system_root.h"
 
 extern char** environ;
@@ -75,10 +76,21 @@ class KeyServiceProcess {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // Its event log goes to a file of the test root, not to the machine's log,
+    // unless the test chose a file itself.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+    if (std::getenv(kEventLogFileVariable) == nullptr) {
+      environment.push_back(std::string(kEventLogFileVariable) + "=" +
+                            JoinPath(QuorlenRoot(), "keyservice-events.log"));
+    }
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, program_.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, program_.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     const auto deadline = MonotonicNow() + std::chrono::seconds(10);
     while (pid_ > 0 && MonotonicNow() < deadline) {

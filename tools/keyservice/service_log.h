@@ -1,6 +1,7 @@
 #pragma once
-// The service's own log: one line per event, on standard error while it runs
-// in the foreground. Keys never appear in it.
+// The service's log: the system's event log under the source "VURazodiru",
+// and standard error, where a service run in the foreground shows it. Keys
+// never appear in it.
 #include <string>
 
 namespace quorlen {
