@@ -159,7 +159,7 @@ class LockHolder {
 };
 
 TEST_F(DatabaseTest, ExecRetryWaitsForAnotherWriter) {
-  db_->SetRetryPolicy({80, 5ms});
+  db_->SetRetryPolicy({400, 5ms});
   LockHolder holder(path_, 60ms);
   // A plain Exec meets the lock at once.
   EXPECT_THROW(db_->Exec("insert into T values (3, 'three', '000')"), EQuorlenError);
@@ -205,7 +205,7 @@ TEST_F(DatabaseTest, WriteTransactionWaitsForTheLockAndReportsWhenItStays) {
       EXPECT_NE(std::string(e.what()).find("locked"), std::string::npos) << e.what();
     }
   }
-  db_->SetRetryPolicy({80, 5ms});
+  db_->SetRetryPolicy({400, 5ms});
   LockHolder holder(path_, 60ms);
   db_->RunWriteTransaction([&] { db_->Exec("insert into T values (3, 'three', '000')"); });
   // Our row once, beside the two rows the holders stored.

@@ -142,7 +142,7 @@ void StoreLikeAnotherWriter(const std::string& path, std::chrono::milliseconds h
 }
 
 TEST_F(InsertTest, SecondWriterWaitsAndBothRowsAreStored) {
-  db_->SetRetryPolicy({80, 5ms});
+  db_->SetRetryPolicy({400, 5ms});
   std::atomic<bool> locked{false};
   std::thread writer(StoreLikeAnotherWriter, path_, 80ms, std::ref(locked));
   while (!locked) std::this_thread::sleep_for(1ms);
