@@ -24,9 +24,7 @@ function(quorlen_tests folder)
     get_filename_component(_stem ${_test} NAME_WE)
     set(_target ${folder}_${_stem})
     add_executable(${_target} ${_test})
-    target_link_libraries(${_target} PRIVATE quorlen_test_support ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${_target}
-      PROPERTIES ENVIRONMENT "TZ=UTC;QT_QPA_PLATFORM=offscreen;QUORLEN_BUILD_DIR=${PROJECT_BINARY_DIR}"
-      DISCOVERY_TIMEOUT 60)
+    target_link_libraries(${_target} PRIVATE quorlen_test_support ${ARG_LINK} quorlen_test_main GTest::gtest GTest::gmock)
+    gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()
