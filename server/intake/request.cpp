@@ -3,6 +3,7 @@
 #include <cctype>
 #include <utility>
 
+#include "common/system_helpers.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -33,10 +34,6 @@ bool IsIntegerText(const std::string& text) {
   }
   return true;
 }
-
-// Interim until the system helpers' InstallDir is in the tree: its fallback
-// when the registry names no installation folder.
-std::string InstallFolder() { return JoinPath(QuorlenRoot(), "Quorlen"); }
 
 }  // namespace
 
@@ -90,7 +87,7 @@ std::string TRequest::TempFileNameFor(const std::string& text) {
       name = "qviptemp.QVR";
     }
   }
-  return JoinPath(InstallFolder(), name);
+  return JoinPath(InstallDir(), name);
 }
 
 }  // namespace quorlen
