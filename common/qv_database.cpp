@@ -239,10 +239,6 @@ std::string TQVDatabase::QuotedOrNull(const std::string& text) {
   return text.empty() ? std::string("NULL") : QuotedStr(text);
 }
 
-void TQVDatabase::Trace(const std::string& line) const {
-  if (trace_) trace_(line);
-}
-
 void TQVDatabase::Wait() const { std::this_thread::sleep_for(retry_.Interval); }
 
 }  // namespace quorlen

@@ -104,12 +104,6 @@ class TQVDatabase {
   static void SetDefaultRetryPolicy(const TQVRetryPolicy& policy);
   static TQVRetryPolicy DefaultRetryPolicy();
 
-  // Where a failed write reports itself ("ERROR: <operation>- <message>")
-  // before the failure is raised to the caller. The trace log connects here;
-  // without a hook nothing is traced, the failure is still raised.
-  using TTraceHook = std::function<void(const std::string& line)>;
-  void SetTraceHook(TTraceHook hook) { trace_ = std::move(hook); }
-
   // ---- Schema (common/qv_schema.cpp) ----
   // True when every table exists and the version is 4 or later.
   bool CheckFormat();
@@ -127,7 +121,8 @@ class TQVDatabase {
   // caller's open write transaction, before the insert that uses the id.
   std::string NextQVID();
   // Stores one row as its own write transaction (id, insert, commit). True on
-  // success; every failure is rolled back, traced and raised.
+  // success; every failure is rolled back, traced to the trace log as
+  // "ERROR: InsertTransaction- " and the message, and raised.
   bool InsertTransaction(const TQVTransactionValues& values);
   // Code mappers of the processor links; they do not touch the database.
   static std::string TranTypeCode(const std::string& operationName);
@@ -141,7 +136,6 @@ class TQVDatabase {
   static int ExecCallback(void* context, int count, char** values, char** names);
   int RunStatement(const std::string& sql);  // sqlite3_exec; keeps the code
   void RaiseLastError();
-  void Trace(const std::string& line) const;
   void Wait() const;
   bool UpgradeStep(int fromVersion, const std::function<void()>& statements);
 
@@ -153,7 +147,6 @@ class TQVDatabase {
   int cursor_ = -1;
   int resultCode_ = -1;
   TQVRetryPolicy retry_;
-  TTraceHook trace_;
 };
 
 }  // namespace quorlen

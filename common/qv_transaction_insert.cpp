@@ -9,6 +9,7 @@
 #include "common/qv_exception.h"
 #include "common/report_utility.h"
 #include "common/text_helpers.h"
+#include "common/transact_log.h"
 #include "platform/clock.h"
 
 namespace quorlen {
@@ -244,7 +245,7 @@ bool TQVDatabase::InsertTransaction(const TQVTransactionValues& values) {
       Exec(head + QuotedOrNull(id) + texts + ")");
     });
   } catch (const std::exception& e) {
-    Trace(std::string("ERROR: InsertTransaction- ") + e.what());
+    TransactLog(true, 0, std::string("ERROR: InsertTransaction- ") + e.what());
     throw;
   }
   return true;

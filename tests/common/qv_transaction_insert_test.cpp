@@ -9,6 +9,7 @@
 #include "common/qv_database.h"
 #include "common/qv_encrypt.h"
 #include "common/qv_exception.h"
+#include "common/transact_log.h"
 #include "platform/system_root.h"
 #include "tests/common/no_key_service.h"
 #include "tests/support/temp_root.h"
@@ -26,7 +27,13 @@ class InsertTest : public testing::TempRootTest {
     path_ = root_.File("History/tran.qdb");
     db_ = std::make_unique<TQVDatabase>(path_);
     db_->VerifyAndUpgrade();
-    db_->SetTraceHook([this](const std::string& line) { traces_.push_back(line); });
+    previousSink_ = SetTraceSink([this](bool isError, const std::string& text) {
+      if (isError) traces_.push_back(text);
+    });
+  }
+  void TearDown() override {
+    SetTraceSink(previousSink_);
+    testing::TempRootTest::TearDown();
   }
   static TQVTransactionValues GiftRow(const std::string& amount) {
     TQVTransactionValues v;
@@ -60,6 +67,7 @@ class InsertTest : public testing::TempRootTest {
   std::string path_;
   std::unique_ptr<TQVDatabase> db_;
   std::vector<std::string> traces_;
+  TraceSink previousSink_;
 };
 
 TEST_F(InsertTest, StoresEncryptedAccountNullsAndQuotesIntact) {
