@@ -7,7 +7,7 @@
 #include "common/qv_database.h"
 #include "common/qv_encrypt.h"
 #include "common/qv_exception.h"
-#include "common/report_utility.h"
+#include "common/settings_helpers.h"
 #include "common/text_helpers.h"
 #include "common/transact_log.h"
 #include "platform/clock.h"
@@ -156,19 +156,14 @@ constexpr TNameCode kEntryCodes[] = {
     {"S", "S"},
 };
 
-// Card types of the report utility and their account type codes.
-struct TBrandCode {
-  int CardType;
-  const char* Code;
-};
-
-constexpr TBrandCode kBrandCodes[] = {
-    {1, "MAS"},  // MasterCard
-    {2, "VIS"},  // VISA
-    {3, "AMX"},  // American Express
-    {4, "DIN"},  // Diners Club
-    {5, "DIS"},  // Discover
-    {7, "JCB"},  // JCB
+// Card brand names and their account type codes.
+constexpr TNameCode kBrandCodes[] = {
+    {"MasterCard", "MAS"},
+    {"VISA", "VIS"},
+    {"American Express", "AMX"},
+    {"Diners Club", "DIN"},
+    {"Discover", "DIS"},
+    {"JCB", "JCB"},
 };
 
 const char* FindCode(const TNameCode* begin, const TNameCode* end, const std::string& name, const char* fallback) {
@@ -280,11 +275,7 @@ std::string TQVDatabase::HostDateTimeToSQL(const std::string& date, const std::s
 }
 
 std::string TQVDatabase::AccountTypeCode(const std::string& account) {
-  const int cardType = TReportUtility().GetCardType(account);
-  for (const auto& brand : kBrandCodes) {
-    if (brand.CardType == cardType) return brand.Code;
-  }
-  return "999";
+  return FindCode(std::begin(kBrandCodes), std::end(kBrandCodes), CardTypeName(account), "999");
 }
 
 }  // namespace quorlen
