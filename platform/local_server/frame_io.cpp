@@ -1,0 +1,56 @@
+#include "platform/local_server/frame_io.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace quorlen {
+
+namespace {
+
+bool SendAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    data += sent;
+    size -= static_cast<std::size_t>(sent);
+  }
+  return true;
+}
+
+bool ReceiveAll(int fd, char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t got = ::recv(fd, data, size, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    data += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SendFrame(int fd, const std::string& payload) {
+  if (payload.size() > kMaxFrameBytes) return false;
+  const auto size = static_cast<std::uint32_t>(payload.size());
+  const char header[4] = {static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+                          static_cast<char>(size >> 8), static_cast<char>(size)};
+  std::string frame(header, sizeof header);
+  frame += payload;
+  return SendAll(fd, frame.data(), frame.size());
+}
+
+bool ReceiveFrame(int fd, std::string& payload) {
+  unsigned char header[4];
+  if (!ReceiveAll(fd, reinterpret_cast<char*>(header), sizeof header)) return false;
+  const std::uint32_t size = (std::uint32_t{header[0]} << 24) | (std::uint32_t{header[1]} << 16) |
+                             (std::uint32_t{header[2]} << 8) | std::uint32_t{header[3]};
+  if (size > kMaxFrameBytes) return false;
+  payload.assign(size, '\0');
+  return size == 0 || ReceiveAll(fd, payload.data(), size);
+}
+
+}  // namespace quorlen

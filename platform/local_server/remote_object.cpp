@@ -1,0 +1,139 @@
+#include "platform/local_server/remote_object.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/local_server/class_registration.h"
+#include "platform/local_server/last_error.h"
+#include "platform/local_server/protocol.h"
+#include "platform/local_server/server_connection.h"
+#include "platform/local_server/server_launch.h"
+#include "platform/local_server/socket_paths.h"
+#include "platform/local_server/wire_codec.h"
+
+namespace quorlen {
+
+namespace {
+
+using local_server_protocol::TOp;
+
+// One connection per server process and client process, as long as some
+// object of that server is held.
+std::mutex g_connectionsMutex;
+std::map<std::string, std::weak_ptr<TServerConnection>> g_connections;
+
+HRESULT Fail(HRESULT hr, const std::string& text) {
+  SetLastCallError(text.empty() ? LocalServerErrorText(hr) : text);
+  return hr;
+}
+
+HRESULT Fail(HRESULT hr) { return Fail(hr, std::string()); }
+
+// The cached connection when it is still alive, else a new one (starting the
+// server when needed).
+HRESULT GetConnection(const std::string& programPath, const std::string& socketPath,
+                      const TCreateOptions& options, std::shared_ptr<TServerConnection>& connection) {
+  std::lock_guard lock(g_connectionsMutex);
+  connection = g_connections[socketPath].lock();
+  if (connection && connection->Alive()) return S_OK;
+  connection.reset();
+  const HRESULT hr = ConnectOrLaunchServer(programPath, socketPath, options.startLimit, connection);
+  if (Succeeded(hr)) g_connections[socketPath] = connection;
+  return hr;
+}
+
+// Sends a request and reads the reply's result code and error text; `body` is
+// what follows them. Disconnected when the server is gone.
+HRESULT Exchange(TServerConnection& connection, const TWireWriter& request, std::string& errorText,
+                 std::string& body) {
+  std::string reply;
+  if (!connection.Exchange(request.Bytes(), reply)) return local_server_error::Disconnected;
+  TWireReader reader(reply);
+  std::int32_t hr = 0;
+  if (!reader.GetInt(hr) || !reader.GetText(errorText)) return local_server_error::Disconnected;
+  body.assign(reader.Rest());
+  return hr;
+}
+
+HRESULT SendRefOp(TServerConnection& connection, TOp op, std::uint32_t objectId) {
+  TWireWriter request;
+  request.PutByte(static_cast<std::uint8_t>(op));
+  request.PutUInt(objectId);
+  std::string errorText, body;
+  return Exchange(connection, request, errorText, body);
+}
+
+}  // namespace
+
+TRemoteObject::TRemoteObject(std::shared_ptr<TServerConnection> connection, std::uint32_t objectId)
+    : connection_(std::move(connection)), objectId_(objectId) {}
+
+TRemoteObject::~TRemoteObject() {
+  // A lost server has nothing left to release.
+  (void)SendRefOp(*connection_, TOp::Release, objectId_);
+}
+
+HRESULT TRemoteObject::Invoke(std::uint32_t index, const std::string& name, const std::string& kinds,
+                              TCallValues& values) {
+  if (values.size() != kinds.size() || !IsValidKinds(kinds)) return Fail(local_server_error::InvalidArgument);
+  TWireWriter request;
+  request.PutByte(static_cast<std::uint8_t>(TOp::Invoke));
+  request.PutUInt(objectId_);
+  request.PutUInt(index);
+  request.PutText(name);
+  request.PutText(kinds);
+  request.PutValues(kinds, values, false);
+  std::string errorText, body;
+  const HRESULT hr = Exchange(*connection_, request, errorText, body);
+  if (Failed(hr)) return Fail(hr, errorText);
+  TCallValues received = values;
+  TWireReader reader(body);
+  if (!reader.GetValues(kinds, received, true)) return Fail(local_server_error::Disconnected);
+  values = std::move(received);
+  return hr;
+}
+
+HRESULT TRemoteObject::Duplicate(std::shared_ptr<TRemoteObject>& copy) {
+  const HRESULT hr = SendRefOp(*connection_, TOp::AddRef, objectId_);
+  if (Failed(hr)) return Fail(hr);
+  copy = std::make_shared<TRemoteObject>(connection_, objectId_);
+  return hr;
+}
+
+HRESULT CreateLocalServerObject(const std::string& classId, std::shared_ptr<TRemoteObject>& object,
+                                const TCreateOptions& options) {
+  object.reset();
+  std::string programPath;
+  const std::string serverName = ServerNameOfClass(classId);
+  if (serverName.empty() || !LookUpLocalServerClass(classId, programPath)) {
+    return Fail(local_server_error::ClassNotRegistered);
+  }
+  if (!EnsurePrivateLocalServerFolder()) return Fail(local_server_error::AccessDenied);
+  const std::string socketPath = LocalServerSocketPath(serverName);
+
+  // A server that is just ending closes the connection without an answer; the
+  // second attempt then starts a fresh one.
+  HRESULT hr = local_server_error::Disconnected;
+  std::string errorText;
+  for (int attempt = 0; attempt < 2 && hr == local_server_error::Disconnected; ++attempt) {
+    std::shared_ptr<TServerConnection> connection;
+    hr = GetConnection(programPath, socketPath, options, connection);
+    if (Failed(hr)) break;
+    TWireWriter request;
+    request.PutByte(static_cast<std::uint8_t>(TOp::Create));
+    request.PutText(classId);
+    std::string body;
+    hr = Exchange(*connection, request, errorText, body);
+    if (Failed(hr)) continue;
+    std::uint32_t objectId = 0;
+    TWireReader reader(body);
+    if (!reader.GetUInt(objectId)) {
+      hr = local_server_error::Disconnected;
+      continue;
+    }
+    object = std::make_shared<TRemoteObject>(std::move(connection), objectId);
+  }
+  return Failed(hr) ? Fail(hr, errorText) : hr;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,36 @@
+#pragma once
+// A client's connection to one local server process. Requests on it are
+// answered in order, so one request and its reply run under the connection's
+// lock; several threads of the client may share it.
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace quorlen {
+
+class TServerConnection {
+ public:
+  enum class TConnectResult { Connected, NoServer, Refused };
+
+  // Connects to the socket and checks that the server runs as this user (or
+  // root). NoServer when nothing listens there.
+  static TConnectResult Connect(const std::string& socketPath, std::shared_ptr<TServerConnection>& connection);
+
+  ~TServerConnection();
+  TServerConnection(const TServerConnection&) = delete;
+  TServerConnection& operator=(const TServerConnection&) = delete;
+
+  // Sends one request and reads its reply. False when the connection is lost;
+  // it then stays dead.
+  [[nodiscard]] bool Exchange(const std::string& request, std::string& reply);
+  bool Alive() const;
+
+ private:
+  explicit TServerConnection(int fd) : fd_(fd) {}
+
+  mutable std::mutex mutex_;
+  int fd_;
+  bool dead_ = false;
+};
+
+}  // namespace quorlen

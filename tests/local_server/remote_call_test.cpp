@@ -1,0 +1,163 @@
+// Calls that cross into a test server process started on demand.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/com_igeneral.h"
+#include "common/com_iretail.h"
+#include "common/com_istorevalue.h"
+#include "common/com_marshal.h"
+#include "platform/local_server/last_error.h"
+#include "tests/local_server/echo_objects.h"
+#include "tests/local_server/test_server_fixture.h"
+
+namespace quorlen::testing {
+namespace {
+
+class RemoteCallTest : public TestServerFixture {};
+
+// Distinct values for every argument position, so a swapped or dropped
+// argument shows in the echo.
+TCallValues ArgumentsFor(const std::string& kinds) {
+  TCallValues values(kinds.size());
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    values[i].integer = -100003 * static_cast<int>(i + 1);
+    values[i].text = IsOutKind(kinds[i]) ? "before" + std::to_string(i) : "arg " + std::to_string(i);
+  }
+  return values;
+}
+
+std::string ExpectedEcho(const TComMethod& method, const TCallValues& sent, std::size_t outIndex) {
+  std::string text = "[" + sent[outIndex].text + "]" + method.name + "(";
+  const std::string kinds = method.kinds;
+  bool first = true;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (IsOutKind(kinds[i])) continue;
+    if (!first) text += ",";
+    text += kinds[i] == arg_kind::Integer ? std::to_string(sent[i].integer) : sent[i].text;
+    first = false;
+  }
+  return text + ")";
+}
+
+// Every method of every interface, through the same remote path the proxies take.
+void CheckEveryMethod(const char* classId, std::span<const TComMethod> methods) {
+  std::shared_ptr<TRemoteObject> object;
+  ASSERT_EQ(CreateLocalServerObject(classId, object), S_OK) << classId;
+  for (std::size_t index = 0; index < methods.size(); ++index) {
+    const TComMethod& method = methods[index];
+    const TCallValues sent = ArgumentsFor(method.kinds);
+    TCallValues values = sent;
+    ASSERT_EQ(object->Invoke(index, method.name, method.kinds, values), S_OK) << method.name;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (method.kinds[i] == arg_kind::TextOut) {
+        EXPECT_EQ(values[i].text, ExpectedEcho(method, sent, i)) << method.name;
+      } else if (method.kinds[i] == arg_kind::IntegerOut) {
+        EXPECT_EQ(values[i].integer, kComTrue) << method.name;
+      } else {
+        EXPECT_EQ(values[i].text, sent[i].text) << method.name;
+      }
+    }
+  }
+}
+
+TEST_F(RemoteCallTest, EveryMethodOfEveryInterfaceCarriesItsArgumentsInOrder) {
+  CheckEveryMethod("QuorlenTest.Retail", ComMethodsOf(static_cast<const IRetail*>(nullptr)));
+  CheckEveryMethod("QuorlenTest.StoreValue", ComMethodsOf(static_cast<const IStoreValue*>(nullptr)));
+  CheckEveryMethod("QuorlenTest.General", ComMethodsOf(static_cast<const kdrcom::IGeneral*>(nullptr)));
+  CheckEveryMethod("QuorlenTest.FzGeneral", ComMethodsOf(static_cast<const fennickcom::IGeneral*>(nullptr)));
+}
+
+TEST_F(RemoteCallTest, TypedProxyCarriesIntegersTextsAndOutValues) {
+  EXPECT_FALSE(ServerRunning());
+  std::shared_ptr<IRetail> retail;
+  ASSERT_EQ(CreateRetailObject("QuorlenTest.Retail", retail), S_OK);
+  EXPECT_TRUE(ServerRunning());
+
+  const std::string binary("a\0b\xff, c", 7);
+  std::string appCode = "old";
+  ASSERT_EQ(retail->CCPurchaseReq(kComTrue, kComFalse, kComTrue, kComFalse, kComTrue, kComFalse, 2147483647,
+                                  -2147483647 - 1, "12345", binary, "R1", "", "", "", "", "", "", "", "", "",
+                                  "", "", "", "u1", "u2", "u3", appCode),
+            S_OK);
+  EXPECT_EQ(appCode, EchoText("old", "CCPurchaseReq",
+                              {"-1", "0", "-1", "0", "-1", "0", "2147483647", "-2147483648", "12345", binary,
+                               "R1", "", "", "", "", "", "", "", "", "", "", "", "", "u1", "u2", "u3"}));
+
+  std::string failReason = "reason in";
+  ComBool success = 0;
+  ASSERT_EQ(retail->LastItemReviewReq("r", "s", "c", "m", "b", "t", "1", "2", "3", failReason, success), S_OK);
+  EXPECT_EQ(failReason, EchoText("reason in", "LastItemReviewReq", {"r", "s", "c", "m", "b", "t", "1", "2", "3"}));
+  EXPECT_EQ(success, kComTrue);
+}
+
+TEST_F(RemoteCallTest, FailedCallGivesItsCodeAndTextAndLeavesOutValues) {
+  std::shared_ptr<IStoreValue> storeValue;
+  ASSERT_EQ(CreateStoreValueObject("QuorlenTest.StoreValue", storeValue), S_OK);
+  std::string responseCode = "kept";
+  ClearLastCallError();
+  EXPECT_EQ(storeValue->SVRedemptionReq("1", "2", "3", "4", "5", "6", 7, "FAIL", "9", "1000", "TIP", "", "",
+                                        responseCode),
+            kEchoFailure);
+  EXPECT_EQ(responseCode, "kept");
+  std::string text;
+  ASSERT_TRUE(TakeLastCallError(text));
+  EXPECT_EQ(text, kEchoFailureText);
+  EXPECT_FALSE(TakeLastCallError(text)) << "reading takes the text away";
+
+  // The object still serves after a failed call.
+  EXPECT_EQ(storeValue->SVBalInquiryReq("1", "2", "3", "4", "5", "6", 7, "8", "9", "0", "", "", "", responseCode),
+            S_OK);
+}
+
+TEST_F(RemoteCallTest, ObjectsOfOneServerShareOneProcess) {
+  std::shared_ptr<kdrcom::IGeneral> first, second;
+  ASSERT_EQ(kdrcom::CreateGeneralObject("QuorlenTest.PidGeneral", first), S_OK);
+  ASSERT_EQ(kdrcom::CreateGeneralObject("quorlentest.pidgeneral", second), S_OK) << "class ids ignore case";
+  std::string a, b;
+  ASSERT_EQ(first->GetVersionInfo(a), S_OK);
+  ASSERT_EQ(second->GetVersionInfo(b), S_OK);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.rfind("pid ", 0), 0u);
+}
+
+TEST_F(RemoteCallTest, CreationFailuresHaveCodesAndTexts) {
+  struct Case {
+    const char* classId;
+    const char* programPath;  // registered first when not null
+    HRESULT expected;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Nobody.Retail", nullptr, local_server_error::ClassNotRegistered, "Class not registered"},
+      {"NoDot", nullptr, local_server_error::ClassNotRegistered, "Class not registered"},
+      {"Missing.Retail", "/nonexistent/program", local_server_error::ServerExecFailure, "Server execution failed"},
+      {"QuorlenTest.Unknown", QUORLEN_TEST_SERVER_PATH, local_server_error::ClassNotAvailable,
+       "Class not available from its server"},
+  };
+  for (const Case& c : cases) {
+    if (c.programPath != nullptr) {
+      ASSERT_TRUE(RegisterLocalServerClass(c.classId, c.programPath));
+    }
+    std::shared_ptr<IRetail> retail;
+    EXPECT_EQ(CreateRetailObject(c.classId, retail), c.expected) << c.classId;
+    EXPECT_EQ(retail, nullptr);
+    std::string text;
+    ASSERT_TRUE(TakeLastCallError(text)) << c.classId;
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST_F(RemoteCallTest, ServerRefusesACallThatDoesNotMatchItsTable) {
+  std::shared_ptr<TRemoteObject> object;
+  ASSERT_EQ(CreateLocalServerObject("QuorlenTest.General", object), S_OK);
+  TCallValues none;
+  EXPECT_EQ(object->Invoke(0, "StopServer", "", none), local_server_error::MemberNotFound) << "wrong name";
+  EXPECT_EQ(object->Invoke(99, "StartServer", "", none), local_server_error::MemberNotFound) << "no such slot";
+  TCallValues one(1);
+  EXPECT_EQ(object->Invoke(0, "StartServer", "t", one), local_server_error::InvalidArgument) << "wrong kinds";
+  EXPECT_EQ(object->Invoke(0, "StartServer", "", none), S_OK);
+}
+
+}  // namespace
+}  // namespace quorlen::testing
