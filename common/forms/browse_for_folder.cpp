@@ -1,0 +1,54 @@
+#include "common/forms/browse_for_folder.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QScreen>
+#include <mutex>
+
+#include "common/forms/qt_text.h"
+
+namespace quorlen {
+
+namespace {
+
+std::mutex g_dialogMutex;
+std::shared_ptr<TFolderDialog> g_dialog;
+
+}  // namespace
+
+bool TQtFolderDialog::Choose(const std::string& title, std::string& folder) {
+  QFileDialog dialog(QApplication::activeWindow(), ToQString(title));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  dialog.adjustSize();
+  if (const QScreen* screen = dialog.screen()) {
+    const QRect work = screen->availableGeometry();
+    dialog.move(work.x() + (work.width() - dialog.width()) / 2, work.y() + (work.height() - dialog.height()) / 2);
+  }
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  folder = chosen.isEmpty() ? std::string() : FromQString(chosen.front());
+  return true;
+}
+
+std::shared_ptr<TFolderDialog> SetFolderDialog(std::shared_ptr<TFolderDialog> dialog) {
+  std::lock_guard<std::mutex> lock(g_dialogMutex);
+  std::shared_ptr<TFolderDialog> previous = g_dialog;
+  g_dialog = std::move(dialog);
+  return previous;
+}
+
+bool BrowseForFolder(std::string& path) {
+  std::shared_ptr<TFolderDialog> dialog;
+  {
+    std::lock_guard<std::mutex> lock(g_dialogMutex);
+    if (!g_dialog) g_dialog = std::make_shared<TQtFolderDialog>();
+    dialog = g_dialog;
+  }
+  std::string chosen;
+  if (!dialog->Choose("Select Transaction Directory", chosen)) return false;
+  path = chosen;
+  return true;
+}
+
+}  // namespace quorlen

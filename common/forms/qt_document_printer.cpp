@@ -1,0 +1,44 @@
+#include "common/forms/qt_document_printer.h"
+
+#include <QFont>
+#include <QPrinter>
+#include <QTextDocument>
+#include <cstdlib>
+
+#include "common/forms/qt_text.h"
+#include "common/qv_exception.h"
+#include "platform/printer.h"
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+void TQtTextDocumentPrinter::Print(const std::vector<std::string>& lines, const std::string& printerName,
+                                   const std::string& fontName, int pointSize, const std::string& title) {
+  std::string folder = pdfFolder_;
+  if (folder.empty()) {
+    if (const char* env = std::getenv(kPrinterFolderVariable); env != nullptr) folder = env;
+  }
+  QString text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += QLatin1Char('\n');
+    text += ToQString(lines[i]);
+  }
+  QTextDocument document;
+  document.setDefaultFont(QFont(ToQString(fontName), pointSize));
+  document.setPlainText(text);
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(ToQString(title));
+  if (!folder.empty()) {
+    const std::string name = printerName.empty() ? std::string("default") : printerName;
+    if (!ForceDirectories(JoinPath(folder, name))) throw EQuorlenError("Printer selected is not valid");
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(ToQString(NextPrinterJobFile(folder, name, "pdf")));
+  } else if (!printerName.empty()) {
+    printer.setPrinterName(ToQString(printerName));
+  }
+  if (!printer.isValid()) throw EQuorlenError("Printer selected is not valid");
+  document.print(&printer);
+}
+
+}  // namespace quorlen

@@ -1,0 +1,20 @@
+#include "common/forms/qt_services.h"
+
+#include <QCoreApplication>
+#include <memory>
+
+#include "common/forms/qt_document_printer.h"
+#include "common/forms/qt_prompt.h"
+#include "common/windows_integration.h"
+#include "platform/process.h"
+#include "platform/prompt.h"
+
+namespace quorlen {
+
+void InstallQtServices() {
+  SetCurrentPrompt(std::make_shared<TQtPrompt>());
+  SetTextDocumentPrinter(std::make_shared<TQtTextDocumentPrinter>());
+  SetMessagePump([] { QCoreApplication::processEvents(); });
+}
+
+}  // namespace quorlen

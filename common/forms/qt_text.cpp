@@ -1,0 +1,16 @@
+#include "common/forms/qt_text.h"
+
+#include <QStringDecoder>
+
+namespace quorlen {
+
+QString ToQString(const std::string& text) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString decoded = utf8.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+  if (!utf8.hasError()) return decoded;
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string FromQString(const QString& text) { return text.toStdString(); }
+
+}  // namespace quorlen
