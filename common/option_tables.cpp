@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/qv_constants.h"
+#include "common/vskkdr_ini.h"
 
 namespace quorlen {
 
@@ -72,6 +73,16 @@ bool StateToCheckStateCode(const std::string& state, int service, int& code) {
     }
   }
   return code != 0;
+}
+
+int CheckVerTypeIndex(const std::string& name) {
+  const TVSKKDRini settings(false);
+  if (settings.CreditCardProcessor == 1) return 1;
+  if (settings.CreditCardProcessor != 0) return 0;
+  for (size_t i = 0; i < CheckVerTypeNames.size(); ++i) {
+    if (name == CheckVerTypeNames[i]) return static_cast<int>(i);
+  }
+  return 0;
 }
 
 std::string CheckVerTypeName(int index) {

@@ -85,3 +85,21 @@ TEST(OptionNames, CheckServiceAndAvsNames) {
 
 }  // namespace
 }  // namespace quorlen
+
+namespace quorlen {
+namespace {
+
+using testing::TempRootTest;
+
+TEST_F(TempRootTest, CheckServiceIndexFollowsTheCreditProcessor) {
+  EXPECT_EQ(CheckVerTypeIndex("TeleCheck"), 5);
+  EXPECT_EQ(CheckVerTypeIndex("Tarnwell eCheck"), 10);
+  EXPECT_EQ(CheckVerTypeIndex("telecheck"), 0);
+  EXPECT_EQ(CheckVerTypeIndex(""), 0);
+  root_.Write("TWL/DezOri.INI", "[PROCESSOR]\r\nCREDITCARD=CONCORD\r\n");
+  EXPECT_EQ(CheckVerTypeIndex("TeleCheck"), 1);
+  EXPECT_EQ(CheckVerTypeIndex("None"), 1);
+}
+
+}  // namespace
+}  // namespace quorlen

@@ -1,0 +1,54 @@
+#pragma once
+// The checks a transaction record's fields pass before a transaction is
+// dispatched. Each answers true or false; the expiry and swipe checks also
+// hand back the message the record validation reports, and the two amount-form
+// checks bring a valid amount into the record's form ("5" becomes "5.00").
+// Settings are read afresh by the checks that need them, so they share nothing.
+#include <string>
+
+namespace quorlen {
+
+// MMYY, valid through the last day of its month by the clock's local date.
+// Messages: "Invalid Expiration", "Invalid Expiration - credit card has expired".
+bool ValidateExpiration(std::string& expiry, std::string& message);
+
+// A date in the form the server uses, MM/DD/YYYY (two-digit years and a missing
+// year are read as the platform's date conversion reads them).
+bool IsValidDate(const std::string& text);
+
+// Amount texts are read exactly as decimals: an optional sign, digits and at
+// most two decimals (blanks around are allowed).
+bool ValidateAmountNotNegative(std::string& amount);
+bool ValidateAmountPositive(std::string& amount);
+// False at or above the server settings' maximum charge value, or above
+// 999999.99. A text that is not an amount passes here (the form checks refuse it).
+bool ValidateMaxAmount(const std::string& amount);
+
+// The Luhn check over at least 13 digits; blanks are ignored.
+bool IsValidCardNumber(const std::string& cardNumber);
+// The sum of the decimal digits of 2 * digit.
+int LuhnDoubledDigitSum(int digit);
+
+// The swiped account must match the typed one (blanks ignored) and the tracks
+// must have their usual form. Messages: "Non-Matching swipe data",
+// "Invalid Track 1 swipe data", "Invalid Track 2 swipe data" (the last failing
+// check's). An empty swipe passes.
+bool ValidateSwipeData(const std::string& swipe, std::string& message,
+                       const std::string& account, const std::string& expiry);
+
+bool ValidateAccount(const std::string& text);
+bool ValidateAdjustmentMethod(const std::string& text);
+bool ValidateRangeType(const std::string& text);
+bool ValidateRangeAccountCount(const std::string& text);
+bool ValidateRangeCount(const std::string& text);
+bool ValidateRangeMultiValue(const std::string& text);
+bool ValidateRegister(const std::string& text);
+bool ValidateClerk(const std::string& text);
+bool ValidateReceipt(const std::string& text);
+// Any text while EFSNet is the credit-card processor; otherwise a number of
+// at most 6 characters.
+bool ValidatePreviousBatchNo(const std::string& text);
+bool ValidatePreviousBatchRefNo(const std::string& text);
+bool ValidateRequiredReceipt(const std::string& text);
+
+}  // namespace quorlen
