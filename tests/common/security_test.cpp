@@ -8,6 +8,7 @@
 #include "common/key_material.h"
 #include "common/qv_encrypt.h"
 #include "common/temporary_login.h"
+#include "common/vskkdr_ini.h"
 #include "platform/ini_file.h"
 #include "tests/support/temp_root.h"
 
@@ -298,6 +299,37 @@ TEST_F(TempRootTest, ValidateAndConvertDoesNothingWithoutTheFirstUser) {
   root_.Write("TWL/DezOri.INI", text);
   TSecurity::ValidateAndConvert();
   EXPECT_EQ(root_.Read("TWL/DezOri.INI"), text);
+}
+
+TEST_F(TempRootTest, MerchantSettingsHoldTheSixUsers) {
+  {
+    TVSKKDRini settings(false);
+    TUserList users = LoadUsers(settings);
+    // Nothing stored yet: every slot is the placeholder, security on.
+    for (const TSecurity& user : users) {
+      EXPECT_EQ(user.UserName, "(No USER)");
+      EXPECT_FALSE(user.EnableUser);
+    }
+    EXPECT_TRUE(users[0].EnableAllUserSecurity);
+    users[0] = Manager();
+    users[3].UserName = "CLERK3";
+    users[3].Password = "pw3";
+    users[3].EnableUser = true;
+    users[3].TransVoid = true;
+    users[3].SetUser("Manager");  // the slot decides the name when stored
+    StoreUsers(settings, users);
+    EXPECT_EQ(users[3].User(), "User 3");
+    settings.Save();
+  }
+  const TVSKKDRini settings(false);
+  const TUserList users = LoadUsers(settings);
+  EXPECT_EQ(users[0].User(), "Manager");
+  EXPECT_EQ(users[0].UserName, "BOSS");
+  EXPECT_TRUE(users[0].Reports);
+  EXPECT_EQ(users[3].UserName, "CLERK3");
+  EXPECT_TRUE(users[3].TransVoid);
+  EXPECT_EQ(Decipher(settings.Users[3]).substr(2, 2), "C3");
+  EXPECT_EQ(users[5].UserName, "(No USER)");
 }
 
 }  // namespace
