@@ -1,0 +1,300 @@
+#include "server/core/tran_utilities.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <exception>
+#include <limits>
+#include <string_view>
+
+#include "common/concord_ini.h"
+#include "common/gift_detail_items.h"
+#include "common/last_tran_records.h"
+#include "common/monitor_setup.h"
+#include "common/qv_constants.h"
+#include "common/qv_exception.h"
+#include "common/settings_helpers.h"
+#include "common/text_helpers.h"
+#include "common/transact_log.h"
+#include "common/vskkdr_ini.h"
+#include "platform/clock.h"
+#include "platform/ini_file.h"
+
+namespace quorlen {
+
+namespace {
+
+void TraceFailure(const char* operation, const std::string& message) {
+  TransactLog(true, 0, std::string("ERROR: ") + operation + "- " + message);
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Reads a decimal amount exactly and gives its value times 100 as the Part's
+// money arithmetic does: rounded half away from zero at two decimals, then cut
+// toward zero. False for anything that is not a plain decimal number.
+bool DollarsTextToPennies(const std::string& text, int64_t& pennies) {
+  std::string_view s = text;
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  const auto point = s.find('.');
+  const std::string_view whole = s.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : s.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return false;
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!std::all_of(whole.begin(), whole.end(), isDigit) ||
+      !std::all_of(fraction.begin(), fraction.end(), isDigit))
+    return false;
+
+  constexpr __int128 kMax = std::numeric_limits<int64_t>::max();
+  __int128 value = 0;
+  for (char c : whole) {
+    value = value * 10 + (c - '0');
+    if (value > kMax) return false;
+  }
+  const auto digit = [&](std::size_t i) { return i < fraction.size() ? fraction[i] - '0' : 0; };
+  value = value * 100 + digit(0) * 10 + digit(1);
+  // value*100 keeps the digits from the third decimal on as its own decimals;
+  // rounding those to two places carries into the whole cents only from .995 up.
+  if (digit(2) == 9 && digit(3) == 9 && digit(4) >= 5) ++value;
+  if (value > kMax) return false;
+  pennies = static_cast<int64_t>(negative ? -value : value);
+  return true;
+}
+
+// The gift batch reference counter is advanced straight in the file: read,
+// changed and written back alone at this moment, so no settings object that
+// loaded it earlier can hand the same number out again.
+int AdvanceGiftBatchRefNo(int step) {
+  TMemIniFile ini(TMonitorSetup::FileName());
+  long long value = ini.ReadInteger("GIFTCARD", "GIFTBATCHREFNO", 0) + step;
+  if (step < 0 && value < 1) value = 1;
+  ini.WriteInteger("GIFTCARD", "GIFTBATCHREFNO", value);
+  if (!ini.UpdateFile()) throw EQuorlenError("Unable to write " + TMonitorSetup::FileName());
+  return static_cast<int>(value);
+}
+
+// Folders are compared as the system names them: without letter case and
+// without trailing separators.
+std::string FolderKey(const std::string& folder) {
+  std::string key = folder;
+  while (!key.empty() && (key.back() == '\\' || key.back() == '/')) key.pop_back();
+  return UpperCase(key);
+}
+
+// Index of the merchant (or store) for a folder: the first one for the
+// server's own folder and for a folder nobody has, else the first with it.
+template <typename FolderOf>
+int IndexForFolder(const std::string& folder, const std::string& serverFolder, int count,
+                   FolderOf folderOf) {
+  const std::string key = FolderKey(folder);
+  if (key == FolderKey(serverFolder)) return 0;
+  for (int i = 0; i < count; ++i)
+    if (FolderKey(folderOf(i)) == key) return i;
+  return 0;
+}
+
+enum class MerchantValue { MerchantID, BankID, MarketType };
+
+std::string ValueForFolder(const std::string& folder, MerchantValue what) {
+  TVSKKDRini merchants;
+  TMonitorSetup server;
+  if (merchants.CreditCardProcessor == 0) {
+    const int i = IndexForFolder(folder, server.TransactionDir, merchants.MerchantCount,
+                                 [&](int n) { return merchants.GetTransactionFolder(n); });
+    switch (what) {
+      case MerchantValue::MerchantID: return merchants.GetMerchantID(i);
+      case MerchantValue::BankID: return merchants.GetBankID(i);
+      case MerchantValue::MarketType: return merchants.GetMarketType(i);
+    }
+  }
+  if (merchants.CreditCardProcessor == 1 && what == MerchantValue::MerchantID) {
+    TConcordINI stores;
+    const int i = IndexForFolder(folder, server.TransactionDir, stores.StoreCount,
+                                 [&](int n) { return stores.GetTransactionFolder(n); });
+    return stores.GetStoreID(i);
+  }
+  return {};
+}
+
+std::string GuardedValueForFolder(const char* operation, const std::string& folder,
+                                  MerchantValue what) {
+  try {
+    return ValueForFolder(folder, what);
+  } catch (const std::exception& e) {
+    TraceFailure(operation, e.what());
+  }
+  return {};
+}
+
+// The kind of a gift row is its type caption; the card-type text is empty for
+// rows read from the database, so both are looked at.
+bool IsVoidRow(const TReportGCDetailRow& row) {
+  const std::string_view voidName = GiftTypeNames[3];  // "SV TRANSACTION VOID"
+  return row.Texts[gcREQTYPE] == voidName || row.Texts[gcCARDTYPE] == voidName;
+}
+
+constexpr auto kLinkFailureCodes = std::to_array<std::string_view>({"H1024", "H1032", "H39", "H32"});
+
+}  // namespace
+
+int64_t StrToPennies(const std::string& amount) {
+  if (amount.empty()) return 0;
+  int64_t pennies = 0;
+  if (!DollarsTextToPennies(amount, pennies)) {
+    TraceFailure("StrToPennies", "'" + amount + "' is not a valid floating point value");
+    return 0;
+  }
+  return pennies;
+}
+
+std::string WideStringEmpty(const std::string& text) { return text; }
+
+std::string FormatKdrReturnCode(int32_t code, bool failOver) {
+  const unsigned low = static_cast<uint32_t>(code) & 0xFFFFu;
+  const std::string text = "H" + PadLeft(std::to_string(low), '0', 2);
+  if (!failOver ||
+      std::find(kLinkFailureCodes.begin(), kLinkFailureCodes.end(), text) == kLinkFailureCodes.end())
+    return text;
+  try {
+    TVSKKDRini merchants;
+    if (merchants.CommTypePrimary == ConnTypeIP && merchants.CommTypeSecondary == ConnTypeModem) {
+      TransactLog(true, 1, "IP/VPN connect failed - switching to modem");
+      merchants.CommTypePrimary = ConnTypeModem;
+      merchants.CommTypeSecondary = ConnTypeIP;
+      merchants.Save();
+    }
+  } catch (const std::exception& e) {
+    TraceFailure("FormatKdrReturnCode", e.what());
+  }
+  return text;
+}
+
+std::string GetTrackData(const std::string& field) {
+  try {
+    const std::string upper = UpperCase(field);
+    return upper.size() == 6 ? std::string() : SubText(upper, 5, static_cast<int>(upper.size()));
+  } catch (const std::exception& e) {
+    TraceFailure("GetExpAndTrackData", e.what());
+  }
+  return {};
+}
+
+std::string GetExpirationData(const std::string& field) {
+  try {
+    const std::string upper = UpperCase(field);
+    return upper.size() == 6 ? SubText(upper, 3, 4) : SubText(upper, 1, 4);
+  } catch (const std::exception& e) {
+    TraceFailure("GetExpAndTrackData", e.what());
+  }
+  return {};
+}
+
+bool GetGiftReconValues(std::string& transId, std::string& amount) {
+  transId.clear();
+  amount.clear();
+  try {
+    const TVSKKDRini merchants;
+    const TLastGFTranFileRecord last(true, merchants.UseLocalModem);
+    if (!IsGiftApprovalCode(last.RESULTCODE)) return false;
+    transId = last.HOSTTRANSID;
+    amount = last.AMT == "0+" ? "0" : last.AMT;
+    return true;
+  } catch (const std::exception& e) {
+    TraceFailure("GetGiftReconValues", e.what());
+  }
+  return false;
+}
+
+std::string GetGiftBatchNo() {
+  try {
+    return std::to_string(TMonitorSetup().GiftBatchNo);
+  } catch (const std::exception& e) {
+    TraceFailure("GetGiftBatchNo", e.what());
+  }
+  return {};
+}
+
+std::string GetGiftBatchRefNo() {
+  try {
+    return std::to_string(AdvanceGiftBatchRefNo(+1));
+  } catch (const std::exception& e) {
+    TraceFailure("GetGiftBatchRefNo", e.what());
+  }
+  return {};
+}
+
+void DecrementGiftBatchRefNo() {
+  try {
+    AdvanceGiftBatchRefNo(-1);
+  } catch (const std::exception& e) {
+    TraceFailure("DecrementGiftBatchRefNo", e.what());
+  }
+}
+
+bool FindGiftItemForVoid(const std::string& account, const std::string& amount,
+                         const std::string& receipt, std::string& batchNo,
+                         std::string& batchRefNo, std::string& itemNo) {
+  try {
+    const TVSKKDRini merchants;
+    const TLastGFTranFileRecord last(true, merchants.UseLocalModem);
+    const LocalDateTime today = LocalNow();
+    LocalDateTime threeDaysAgo = today;
+    threeDaysAgo.day -= 3;
+    threeDaysAgo = ToLocal(FromLocal(threeDaysAgo));
+
+    TReportGCDetailItems rows;
+    rows.Load(CaptionBatchNumbers, {last.BATCHNO}, threeDaysAgo, today);
+    const std::string money = FormatPennies(std::to_string(StrToPennies(amount)));
+    bool found = false;
+    for (int i = 0; i < rows.Count(); ++i) {
+      const TReportGCDetailRow& row = rows.Row(i);
+      const auto& text = row.Texts;
+      if (!IsGiftApprovalCode(text[gcRESPONSECODE]) || IsVoidRow(row)) continue;
+      if (text[gcACCOUNT] != account || FormatPennies(text[gcAMOUNT]) != money ||
+          text[gcCUSTOMRECEIPT] != receipt)
+        continue;
+      // The walk goes on: the last match wins.
+      batchNo = text[gcBATCHNUM];
+      batchRefNo = text[gcBATCHREFNUM];
+      itemNo = text[gcTRANSID];
+      found = true;
+    }
+    return found;
+  } catch (const std::exception& e) {
+    TraceFailure("FindGiftItemForVoid", e.what());
+  }
+  return false;
+}
+
+std::string LastTenChars(const std::string& text) {
+  return text.size() > 10 ? text.substr(text.size() - 10) : text;
+}
+
+std::string LastEightChars(const std::string& text) {
+  return text.size() > 8 ? text.substr(text.size() - 8) : text;
+}
+
+std::string FirstSixteenChars(const std::string& text) { return Trim(text.substr(0, 16)); }
+
+std::string GetMerchantIDForFolder(const std::string& folder) {
+  return GuardedValueForFolder("GetMerchantIDForFolder", folder, MerchantValue::MerchantID);
+}
+
+std::string GetBankIDForFolder(const std::string& folder) {
+  return GuardedValueForFolder("GetBankIDForFolder", folder, MerchantValue::BankID);
+}
+
+std::string GetMarketTypeForFolder(const std::string& folder) {
+  return GuardedValueForFolder("GetMarketTypeForFolder", folder, MerchantValue::MarketType);
+}
+
+}  // namespace quorlen
