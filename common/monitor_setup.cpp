@@ -122,7 +122,9 @@ void TMonitorSetup::SaveAutoStart() {
     TOUReg reg;
     reg.RootKey = hkey_LOCAL_MACHINE;
     reg.SetKey(kRunKeyPath);
-    (void)reg.OpenKey(false);
+    // The Run key is part of every Windows installation; a fresh registry of
+    // ours may not have it yet, so it is created rather than found missing.
+    (void)reg.OpenKey(true);
     const std::string path = ServerProgramPath();
     (void)reg.DeleteValuesByData(path);
     if (AutoStart) {

@@ -137,8 +137,8 @@ std::string TVSKKDRini::StripQuotes(const std::string& text) { return StripSetti
 std::string TVSKKDRini::AddQuotes(const std::string& text) { return AddSettingQuotes(text); }
 
 void TVSKKDRini::Load() {
-  LocalFileName = InstallDir() + "\\Quorlen.ini";
-  localIni_ = std::make_unique<TMemIniFile>(MapPath(LocalFileName));
+  LocalFileName = MapPath(JoinPath(InstallDir(), "Quorlen.ini"));
+  localIni_ = std::make_unique<TMemIniFile>(LocalFileName);
   ChooseMainFile();
   mainIni_ = std::make_unique<TMemIniFile>(MapPath(MainFileName));
   if (ConvertOldMerchantKeys && FileExists(mainIni_->FileName())) ConvertOldKeys();

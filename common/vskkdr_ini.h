@@ -60,8 +60,10 @@ class TVSKKDRini {
 
   bool ConvertOldMerchantKeys = false;
   int MerchantCount = 0;
-  std::string LocalFileName;  // the local file, as the system names it
-  std::string MainFileName;   // the main file chosen by the last load, as the system names it
+  std::string LocalFileName;  // path of the local file on this machine
+  // The main file chosen by the last load, as the system names it
+  // ("C:\TWL\DezOri.INI" or "<folder>\DezOri.INI"); MapPath gives the file.
+  std::string MainFileName;
 
   std::string MerchantType;
   std::string CommerceType;

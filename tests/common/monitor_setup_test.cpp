@@ -189,6 +189,17 @@ TEST_F(MonitorSetupTest, AutoStartValue) {
   EXPECT_EQ(RunKey()->QueryValue("Other", other), 0);
 }
 
+TEST_F(MonitorSetupTest, AutoStartOnAFreshMachine) {
+  TMonitorSetup s;
+  ASSERT_FALSE(s.AutoStart);
+  s.AutoStart = true;
+  s.Save();
+  EXPECT_TRUE(TMonitorSetup().AutoStart);
+  std::string data;
+  EXPECT_EQ(RunKey()->QueryValue("ORVMonitor", data), 0);
+  EXPECT_EQ(data, TMonitorSetup::ServerProgramPath());
+}
+
 TEST_F(MonitorSetupTest, AStaleObjectLeavesTheNewerCountersInTheFile) {
   TMonitorSetup stale;  // long-lived, loaded before the counters advance
   {
