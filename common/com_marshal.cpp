@@ -11,11 +11,11 @@ std::size_t FindComMethod(std::span<const TComMethod> methods, const void* tag) 
 HRESULT TComDispatch::Invoke(std::uint32_t index, const std::string& name, const std::string& kinds,
                              TCallValues& values) {
   if (index >= methods_.size() || name != methods_[index].name) {
-    SetLastCallError(LocalServerErrorText(local_server_error::MemberNotFound));
+    SetThreadErrorInfo(LocalServerErrorText(local_server_error::MemberNotFound));
     return local_server_error::MemberNotFound;
   }
   if (kinds != methods_[index].kinds || values.size() != kinds.size()) {
-    SetLastCallError(LocalServerErrorText(local_server_error::InvalidArgument));
+    SetThreadErrorInfo(LocalServerErrorText(local_server_error::InvalidArgument));
     return local_server_error::InvalidArgument;
   }
   return methods_[index].invoke(object_.get(), values);

@@ -15,7 +15,7 @@
 
 #include "common/com_types.h"
 #include "platform/local_server/dispatch_object.h"
-#include "platform/local_server/last_error.h"
+#include "platform/error_info.h"
 #include "platform/local_server/remote_object.h"
 
 namespace quorlen {
@@ -109,7 +109,7 @@ HRESULT CallRemote(TRemoteObject& remote, std::span<const TComMethod> methods, A
   static_assert(sizeof...(A) == S::kArity);
   const std::size_t index = FindComMethod(methods, &com_marshal_detail::kTag<M>);
   if (index == methods.size()) {
-    SetLastCallError(LocalServerErrorText(local_server_error::MemberNotFound));
+    SetThreadErrorInfo(LocalServerErrorText(local_server_error::MemberNotFound));
     return local_server_error::MemberNotFound;
   }
   TCallValues values(S::kArity);

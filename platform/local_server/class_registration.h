@@ -1,7 +1,9 @@
 #pragma once
-// Which program serves a class id. A server program registers its classes with
-// its own full path; creating an object looks the path up to start the server.
-// Class ids compare without regard to case.
+// Which program serves a class id, kept in the registry: the default value of
+// HKEY_CLASSES_ROOT\<class id>\LocalServer32 is the program's full path. A
+// server program registers its classes with its own path; creating an object
+// looks the path up to start the server. Class ids compare without regard to
+// case.
 #include <string>
 
 namespace quorlen {

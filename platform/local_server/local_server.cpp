@@ -14,7 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/local_server/frame_io.h"
-#include "platform/local_server/last_error.h"
+#include "platform/error_info.h"
 #include "platform/local_server/peer_credentials.h"
 #include "platform/local_server/protocol.h"
 #include "platform/local_server/server_connection.h"
@@ -31,12 +31,23 @@ using local_server_protocol::TOp;
 // so a stalled client cannot hold up everyone else's calls for long.
 constexpr long kRequestLimitSeconds = 10;
 
-std::string Reply(HRESULT hr, const std::string& errorText = std::string()) {
+// The reply's head: the result code and, when there is one, its error text (a
+// failure without error information is not the same as an empty text).
+TWireWriter ReplyHead(HRESULT hr, const std::string* errorText) {
   TWireWriter reply;
   reply.PutInt(hr);
-  reply.PutText(Failed(hr) && errorText.empty() ? LocalServerErrorText(hr) : errorText);
-  return reply.Bytes();
+  reply.PutByte(errorText != nullptr ? 1 : 0);
+  reply.PutText(errorText != nullptr ? *errorText : std::string());
+  return reply;
 }
+
+// A reply of the layer itself, with its own text for its failures.
+std::string Reply(HRESULT hr) {
+  const std::string text = LocalServerErrorText(hr);
+  return ReplyHead(hr, Failed(hr) && !text.empty() ? &text : nullptr).Bytes();
+}
+
+std::string Reply(HRESULT hr, const std::string& errorText) { return ReplyHead(hr, &errorText).Bytes(); }
 
 void SetTimeouts(int fd) {
   timeval limit{};
@@ -155,9 +166,7 @@ std::string TLocalServer::Handle(TClient& client, const std::string& request) {
       const std::uint32_t id = nextObjectId_++;
       objects_[id] = TObject{std::move(dispatch), 1};
       client.references[id] = 1;
-      TWireWriter reply;
-      reply.PutInt(S_OK);
-      reply.PutText("");
+      TWireWriter reply = ReplyHead(S_OK, nullptr);
       reply.PutUInt(id);
       return reply.Bytes();
     }
@@ -187,23 +196,21 @@ std::string TLocalServer::Handle(TClient& client, const std::string& request) {
           !reader.GetValues(kinds, values, false) || !reader.AtEnd()) {
         return Reply(local_server_error::InvalidArgument);
       }
-      ClearLastCallError();
+      ClearThreadErrorInfo();
       HRESULT hr;
-      std::string errorText;
       try {
         hr = objects_[id].dispatch->Invoke(index, name, kinds, values);
       } catch (const std::exception& error) {
         hr = local_server_error::Unexpected;
-        SetLastCallError("General error in " + name + ": " + error.what());
+        SetThreadErrorInfo("General error in " + name + ": " + error.what());
       } catch (...) {
         hr = local_server_error::Unexpected;
-        SetLastCallError("General error in " + name);
+        SetThreadErrorInfo("General error in " + name);
       }
-      (void)TakeLastCallError(errorText);
-      if (Failed(hr)) return Reply(hr, errorText);
-      TWireWriter reply;
-      reply.PutInt(hr);
-      reply.PutText("");
+      std::string errorText;
+      const bool hasText = TakeThreadErrorInfo(errorText);
+      if (Failed(hr)) return ReplyHead(hr, hasText ? &errorText : nullptr).Bytes();
+      TWireWriter reply = ReplyHead(hr, nullptr);
       reply.PutValues(kinds, values, true);
       return reply.Bytes();
     }

@@ -2,9 +2,10 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/local_server/class_registration.h"
-#include "platform/local_server/last_error.h"
+#include "platform/error_info.h"
 #include "platform/local_server/protocol.h"
 #include "platform/local_server/server_connection.h"
 #include "platform/local_server/server_launch.h"
@@ -22,12 +23,17 @@ using local_server_protocol::TOp;
 std::mutex g_connectionsMutex;
 std::map<std::string, std::weak_ptr<TServerConnection>> g_connections;
 
-HRESULT Fail(HRESULT hr, const std::string& text) {
-  SetLastCallError(text.empty() ? LocalServerErrorText(hr) : text);
+// A server's failure carries its own error information, or none.
+HRESULT Fail(HRESULT hr, const std::optional<std::string>& errorText) {
+  if (errorText) SetThreadErrorInfo(*errorText);
   return hr;
 }
 
-HRESULT Fail(HRESULT hr) { return Fail(hr, std::string()); }
+// A failure of the layer itself.
+HRESULT Fail(HRESULT hr) {
+  SetThreadErrorInfo(LocalServerErrorText(hr));
+  return hr;
+}
 
 // The cached connection when it is still alive, else a new one (starting the
 // server when needed).
@@ -42,15 +48,23 @@ HRESULT GetConnection(const std::string& programPath, const std::string& socketP
   return hr;
 }
 
-// Sends a request and reads the reply's result code and error text; `body` is
-// what follows them. Disconnected when the server is gone.
-HRESULT Exchange(TServerConnection& connection, const TWireWriter& request, std::string& errorText,
-                 std::string& body) {
+// Sends a request and reads the reply's result code and error information;
+// `body` is what follows them. Disconnected (with the layer's text) when the
+// server is gone.
+HRESULT Exchange(TServerConnection& connection, const TWireWriter& request,
+                 std::optional<std::string>& errorText, std::string& body) {
   std::string reply;
+  errorText = LocalServerErrorText(local_server_error::Disconnected);
   if (!connection.Exchange(request.Bytes(), reply)) return local_server_error::Disconnected;
   TWireReader reader(reply);
   std::int32_t hr = 0;
-  if (!reader.GetInt(hr) || !reader.GetText(errorText)) return local_server_error::Disconnected;
+  std::uint8_t hasText = 0;
+  std::string text;
+  if (!reader.GetInt(hr) || !reader.GetByte(hasText) || !reader.GetText(text)) {
+    return local_server_error::Disconnected;
+  }
+  errorText.reset();
+  if (hasText != 0) errorText = std::move(text);
   body.assign(reader.Rest());
   return hr;
 }
@@ -59,7 +73,8 @@ HRESULT SendRefOp(TServerConnection& connection, TOp op, std::uint32_t objectId)
   TWireWriter request;
   request.PutByte(static_cast<std::uint8_t>(op));
   request.PutUInt(objectId);
-  std::string errorText, body;
+  std::optional<std::string> errorText;
+  std::string body;
   return Exchange(connection, request, errorText, body);
 }
 
@@ -75,6 +90,7 @@ TRemoteObject::~TRemoteObject() {
 
 HRESULT TRemoteObject::Invoke(std::uint32_t index, const std::string& name, const std::string& kinds,
                               TCallValues& values) {
+  ClearThreadErrorInfo();
   if (values.size() != kinds.size() || !IsValidKinds(kinds)) return Fail(local_server_error::InvalidArgument);
   TWireWriter request;
   request.PutByte(static_cast<std::uint8_t>(TOp::Invoke));
@@ -83,7 +99,8 @@ HRESULT TRemoteObject::Invoke(std::uint32_t index, const std::string& name, cons
   request.PutText(name);
   request.PutText(kinds);
   request.PutValues(kinds, values, false);
-  std::string errorText, body;
+  std::optional<std::string> errorText;
+  std::string body;
   const HRESULT hr = Exchange(*connection_, request, errorText, body);
   if (Failed(hr)) return Fail(hr, errorText);
   TCallValues received = values;
@@ -94,6 +111,7 @@ HRESULT TRemoteObject::Invoke(std::uint32_t index, const std::string& name, cons
 }
 
 HRESULT TRemoteObject::Duplicate(std::shared_ptr<TRemoteObject>& copy) {
+  ClearThreadErrorInfo();
   const HRESULT hr = SendRefOp(*connection_, TOp::AddRef, objectId_);
   if (Failed(hr)) return Fail(hr);
   copy = std::make_shared<TRemoteObject>(connection_, objectId_);
@@ -103,6 +121,7 @@ HRESULT TRemoteObject::Duplicate(std::shared_ptr<TRemoteObject>& copy) {
 HRESULT CreateLocalServerObject(const std::string& classId, std::shared_ptr<TRemoteObject>& object,
                                 const TCreateOptions& options) {
   object.reset();
+  ClearThreadErrorInfo();
   std::string programPath;
   const std::string serverName = ServerNameOfClass(classId);
   if (serverName.empty() || !LookUpLocalServerClass(classId, programPath)) {
@@ -114,11 +133,14 @@ HRESULT CreateLocalServerObject(const std::string& classId, std::shared_ptr<TRem
   // A server that is just ending closes the connection without an answer; the
   // second attempt then starts a fresh one.
   HRESULT hr = local_server_error::Disconnected;
-  std::string errorText;
+  std::optional<std::string> errorText;
   for (int attempt = 0; attempt < 2 && hr == local_server_error::Disconnected; ++attempt) {
     std::shared_ptr<TServerConnection> connection;
     hr = GetConnection(programPath, socketPath, options, connection);
-    if (Failed(hr)) break;
+    if (Failed(hr)) {
+      errorText = LocalServerErrorText(hr);
+      break;
+    }
     TWireWriter request;
     request.PutByte(static_cast<std::uint8_t>(TOp::Create));
     request.PutText(classId);
@@ -129,6 +151,7 @@ HRESULT CreateLocalServerObject(const std::string& classId, std::shared_ptr<TRem
     TWireReader reader(body);
     if (!reader.GetUInt(objectId)) {
       hr = local_server_error::Disconnected;
+      errorText = LocalServerErrorText(hr);
       continue;
     }
     object = std::make_shared<TRemoteObject>(std::move(connection), objectId);

@@ -1,6 +1,6 @@
 #include "tests/local_server/echo_objects.h"
 
-#include "platform/local_server/last_error.h"
+#include "platform/error_info.h"
 
 namespace quorlen::testing {
 
@@ -20,12 +20,16 @@ std::string EchoText(const std::string& before, const std::string& method,
 
 HRESULT Echo(const char* method, std::initializer_list<std::string> inputs,
              std::initializer_list<std::string*> texts, std::initializer_list<std::int32_t*> flags) {
-  bool fail = false;
-  for (const std::string& input : inputs) fail = fail || input == "FAIL";
+  bool fail = false, silent = false;
+  for (const std::string& input : inputs) {
+    fail = fail || input == "FAIL";
+    silent = silent || input == "SILENT";
+  }
+  if (silent) return kSilentFailure;
   for (std::string* text : texts) *text = fail ? "spoiled" : EchoText(*text, method, inputs);
   for (std::int32_t* flag : flags) *flag = fail ? 7 : kComTrue;
   if (!fail) return S_OK;
-  SetLastCallError(kEchoFailureText);
+  SetThreadErrorInfo(kEchoFailureText);
   return kEchoFailure;
 }
 

@@ -4,7 +4,8 @@
 // <inputs joined by ','>)" and each boolean result true. An input text "FAIL"
 // makes the call fail with 0x80040030 and the text "Server Not Running" after
 // spoiling its results, so a test can see that a failed call leaves the
-// caller's values alone.
+// caller's values alone. An input "SILENT" fails with 0x80040015 and no error
+// information at all.
 #include <initializer_list>
 #include <string>
 
@@ -16,6 +17,7 @@ namespace quorlen::testing {
 
 inline constexpr HRESULT kEchoFailure = MakeHResult(0x80040030);
 inline constexpr const char* kEchoFailureText = "Server Not Running";
+inline constexpr HRESULT kSilentFailure = MakeHResult(0x80040015);
 
 std::string Num(std::int32_t value);
 std::string EchoText(const std::string& before, const std::string& method,

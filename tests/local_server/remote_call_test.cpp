@@ -7,7 +7,8 @@
 #include "common/com_iretail.h"
 #include "common/com_istorevalue.h"
 #include "common/com_marshal.h"
-#include "platform/local_server/last_error.h"
+#include "common/windows_integration.h"
+#include "platform/error_info.h"
 #include "tests/local_server/echo_objects.h"
 #include "tests/local_server/test_server_fixture.h"
 
@@ -95,15 +96,21 @@ TEST_F(RemoteCallTest, FailedCallGivesItsCodeAndTextAndLeavesOutValues) {
   std::shared_ptr<IStoreValue> storeValue;
   ASSERT_EQ(CreateStoreValueObject("QuorlenTest.StoreValue", storeValue), S_OK);
   std::string responseCode = "kept";
-  ClearLastCallError();
+  ClearThreadErrorInfo();
   EXPECT_EQ(storeValue->SVRedemptionReq("1", "2", "3", "4", "5", "6", 7, "FAIL", "9", "1000", "TIP", "", "",
                                         responseCode),
             kEchoFailure);
   EXPECT_EQ(responseCode, "kept");
+  EXPECT_EQ(OleErrorText(), kEchoFailureText);
+  EXPECT_EQ(OleErrorText(), "No extended error description available") << "reading takes the text away";
   std::string text;
-  ASSERT_TRUE(TakeLastCallError(text));
-  EXPECT_EQ(text, kEchoFailureText);
-  EXPECT_FALSE(TakeLastCallError(text)) << "reading takes the text away";
+
+  // A failure without error information leaves none, not an earlier text.
+  SetThreadErrorInfo("stale");
+  EXPECT_EQ(storeValue->SVBalInquiryReq("1", "2", "3", "4", "5", "6", 7, "SILENT", "9", "0", "", "", "",
+                                        responseCode),
+            kSilentFailure);
+  EXPECT_FALSE(TakeThreadErrorInfo(text));
 
   // The object still serves after a failed call.
   EXPECT_EQ(storeValue->SVBalInquiryReq("1", "2", "3", "4", "5", "6", 7, "8", "9", "0", "", "", "", responseCode),
@@ -143,7 +150,7 @@ TEST_F(RemoteCallTest, CreationFailuresHaveCodesAndTexts) {
     EXPECT_EQ(CreateRetailObject(c.classId, retail), c.expected) << c.classId;
     EXPECT_EQ(retail, nullptr);
     std::string text;
-    ASSERT_TRUE(TakeLastCallError(text)) << c.classId;
+    ASSERT_TRUE(TakeThreadErrorInfo(text)) << c.classId;
     EXPECT_EQ(text, c.text);
   }
 }
