@@ -1,0 +1,418 @@
+#include "server/intake/icv_qv_request_file.h"
+
+#include <cctype>
+#include <exception>
+
+#include "common/monitor_setup.h"
+#include "common/qv_encrypt.h"
+#include "common/qv_exception.h"
+#include "common/system_helpers.h"
+#include "common/text_helpers.h"
+#include "common/transact_log.h"
+#include "platform/system_root.h"
+#include "server/intake/request_codes.h"
+
+namespace quorlen {
+
+namespace {
+
+const char* const kCRLF = "\r\n";
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool IsSeparatorChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x01 && u <= 0x20;
+}
+
+void TraceError(const std::string& step, const std::exception& e) {
+  TransactLog(true, 0, "ERROR: " + step + "- " + e.what());
+}
+
+// Lines end at CR LF, CR or LF; a break at the very end opens no new line.
+std::vector<std::string> SplitTextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string current;
+  bool open = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(current);
+      current.clear();
+      open = false;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      current += c;
+      open = true;
+    }
+  }
+  if (open) lines.push_back(current);
+  return lines;
+}
+
+// A line that holds a double quote: quoted fields run to their closing quote
+// (a doubled quote stands for one); an unquoted field runs to the next comma,
+// blanks inside it included; blanks and control characters around the
+// separating comma belong to the separator; a comma at the very end adds no field.
+std::vector<std::string> SplitCommaText(const std::string& line) {
+  std::vector<std::string> fields;
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  while (i < n && IsSeparatorChar(line[i])) ++i;
+  while (i < n) {
+    std::string field;
+    if (line[i] == '"') {
+      ++i;
+      while (i < n) {
+        if (line[i] == '"') {
+          if (i + 1 < n && line[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += line[i++];
+      }
+    } else {
+      while (i < n && line[i] != ',') field += line[i++];
+      while (!field.empty() && IsSeparatorChar(field.back())) field.pop_back();
+    }
+    fields.push_back(field);
+    while (i < n && IsSeparatorChar(line[i])) ++i;
+    if (i < n && line[i] == ',') {
+      ++i;
+      while (i < n && IsSeparatorChar(line[i])) ++i;
+    }
+  }
+  return fields;
+}
+
+// A line without a double quote: split at every comma, each piece trimmed;
+// the piece after the last comma counts only when it is not empty.
+std::vector<std::string> SplitPlain(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t comma = line.find(','); comma != std::string::npos; comma = line.find(',', start)) {
+    fields.push_back(Trim(line.substr(start, comma - start)));
+    start = comma + 1;
+  }
+  const std::string last = Trim(line.substr(start));
+  if (!last.empty()) fields.push_back(last);
+  return fields;
+}
+
+std::vector<std::string> SplitUnpadded(const std::string& line) {
+  if (line.find('"') == std::string::npos) return SplitPlain(line);
+  std::vector<std::string> fields = SplitCommaText(line);
+  for (std::string& field : fields) field = Trim(Upper(field));
+  return fields;
+}
+
+// For a line whose code names no fields: anything that looks like a card
+// number or swiped track is not shown either.
+std::vector<std::string> MaskCardLikeFields(std::vector<std::string> fields) {
+  for (std::size_t k = 1; k < fields.size(); ++k) {
+    std::string& field = fields[k];
+    if (field.find_first_of("=^%;") != std::string::npos) {
+      field.clear();
+      continue;
+    }
+    std::size_t digits = 0;
+    bool numeric = true;
+    for (char c : field) {
+      if (std::isdigit(static_cast<unsigned char>(c))) {
+        ++digits;
+      } else if (c != ' ' && c != '-') {
+        numeric = false;
+      }
+    }
+    if (numeric && digits >= 12) field = MaskAccount(RemoveCharacter(RemoveCharacter(field, ' '), '-'));
+  }
+  return fields;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::vector<std::string> TICVQVRequestFile::SplitLine(const std::string& line) {
+  std::vector<std::string> fields = SplitUnpadded(line);
+  if (fields.size() < kMinimumFields) fields.resize(kMinimumFields);
+  return fields;
+}
+
+bool TICVQVRequestFile::Load(TRequest& request) {
+  requestKind_ = request.GetKind();
+  clientAddress_ = request.GetClientAddress();
+  requestPath_ = request.GetFileName();
+  SetFileName(requestPath_);
+  if (requestKind_ == TRequest::kFileRequest) return RenameReqToHld() && LoadHldFile();
+  if (requestKind_ == TRequest::kIPRequest) {
+    requestLines_.assign(1, request.GetRequestText());
+    return true;
+  }
+  return false;
+}
+
+bool TICVQVRequestFile::RenameReqToHld() {
+  try {
+    // The request's own name, whatever the case of its extension.
+    return RenameToHold(requestPath_, SiblingPath(".hld"));
+  } catch (const std::exception& e) {
+    TraceError("RenameReqToHld", e);
+    return false;
+  }
+}
+
+bool TICVQVRequestFile::LoadHldFile() {
+  try {
+    const std::string hold = SiblingPath(".hld");
+    if (!FileExists(hold)) {
+      TransactLog(false, 1, "Invalid file: " + hold);
+      return false;
+    }
+    TransactLog(false, 1, "Loading Req file " + hold);
+    std::string text;
+    if (!ReadWholeFile(hold, text)) throw EQuorlenError("Cannot read " + hold);
+    const auto nul = text.find('\0');
+    if (nul != std::string::npos) text.resize(nul);
+    requestLines_ = SplitTextLines(text);
+
+    // The request's card data must not stay on the disk while it is worked on.
+    std::size_t length = 0;
+    for (const std::string& line : requestLines_) length += line.size() + 2;
+    OverwriteInPlace(hold, std::string(length, '\0') + kCRLF);
+
+    for (std::size_t k = requestLines_.size(); k-- > 0;) {
+      if (Trim(requestLines_[k]).empty()) requestLines_.erase(requestLines_.begin() + static_cast<long>(k));
+    }
+    if (requestLines_.empty()) requestLines_.emplace_back();
+    return true;
+  } catch (const std::exception& e) {
+    TraceError("LoadHldFile", e);
+    return false;
+  }
+}
+
+int TICVQVRequestFile::Count() { return static_cast<int>(requestLines_.size()); }
+
+bool TICVQVRequestFile::ParseFile(int index, TQVTran& tran) {
+  try {
+    TransactLog(false, 1, IsIPRequest() ? std::string("Parsing IP request") : "Parsing Req file " + baseName_);
+    if (index < 0 || index >= Count()) {
+      TransactLog(true, 1, "Invalid Request file line " + baseName_);
+      return false;
+    }
+    const std::string& line = requestLines_[static_cast<std::size_t>(index)];
+    tran.REQUESTLINE = line;
+    fields_ = SplitLine(line);
+    return true;
+  } catch (const std::exception& e) {
+    TraceError("ParseFile", e);
+    return false;
+  }
+}
+
+std::string TICVQVRequestFile::DebugTestTransaction(int) {
+  try {
+    return fields_.empty() ? std::string() : fields_.at(0);
+  } catch (const std::exception& e) {
+    TraceError("DebugTestTransaction", e);
+    return {};
+  }
+}
+
+bool TICVQVRequestFile::GetTran(int index, TQVTran& tran) {
+  // One record serves every line of the request: no result of an earlier
+  // line may stand as this line's.
+  tran.ClearResults();
+  if (!ParseFile(index, tran)) return false;
+  try {
+    if (const TRequestCode* code = FindRequestCode(DebugTestTransaction(index))) {
+      ReadRequestCode(*code, fields_, tran);
+    } else {
+      // No type: an earlier line's type must not make this line a transaction.
+      tran.TRANSACTIONTYPE = ttNone;
+      tran.RESULT_SUCCESS = false;
+      tran.RESULT_DESCRIPTION = "Unrecognized transaction file format";
+    }
+    CompleteTran(tran);
+    return true;
+  } catch (const std::exception& e) {
+    TraceError("GetTran", e);
+    tran.RESULT_SUCCESS = false;
+    tran.RESULT_DESCRIPTION = "Error reading transaction request";
+    // Not processed, but answered: every line of a request gets its answer.
+    AddTransactionResultToAnswerFile(tran);
+    return false;
+  }
+}
+
+void TICVQVRequestFile::CompleteTran(TQVTran& tran) {
+  tran.KEYED = tran.TRACK.empty();
+  tran.REQUESTBASENAME = baseName_;
+  tran.REQUESTFOLDER = folder_;
+  tran.ACCOUNT = RemoveCharacter(tran.ACCOUNT, ' ');
+  tran.ZIP = RemoveCharacter(tran.ZIP, '-');
+  if (tran.DEBITKEY.empty() && tran.DEBITPIN.size() > 20) {
+    // PIN block and key serial number sent together: the block is the last 16.
+    tran.DEBITKEY = tran.DEBITPIN.substr(0, tran.DEBITPIN.size() - 16);
+    tran.DEBITPIN = tran.DEBITPIN.substr(tran.DEBITPIN.size() - 16);
+  }
+  for (std::string* amount : {&tran.SALESTAXAMOUNT, &tran.AMOUNT, &tran.AMOUNT2, &tran.TIPAMOUNT}) {
+    if (amount->empty()) *amount = "0.00";
+  }
+  if (!tran.ORIGINALAPPROVAL.empty()) tran.ORIGINALAPPROVAL = PadRight(tran.ORIGINALAPPROVAL, ' ', 6);
+  tran.REPORTTYPE = Upper(tran.REPORTTYPE);
+  tran.REPORTGROUPBY = Upper(tran.REPORTGROUPBY);
+  tran.REQUESTKIND = requestKind_;
+  tran.CLIENTADDRESS = clientAddress_;
+}
+
+std::string TICVQVRequestFile::ShowableRequestLine(const std::string& line) const {
+  const std::vector<std::string> parsed = SplitUnpadded(line);
+  if (parsed.empty()) return line;
+  const TRequestCode* code = FindRequestCode(parsed[0]);
+  const std::vector<std::string> shown = code != nullptr ? ShowableFields(*code, parsed) : MaskCardLikeFields(parsed);
+  if (shown == parsed) return line;
+  if (line.find('"') != std::string::npos) {
+    std::string out;
+    for (std::size_t k = 0; k < shown.size(); ++k) out += (k == 0 ? "" : ",") + Quoted(shown[k]);
+    return out;
+  }
+  // Unquoted: the line as it came, only the pieces that change replaced.
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t k = 0;; ++k) {
+    const std::size_t comma = line.find(',', start);
+    const std::string piece = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    out += (k < shown.size() && shown[k] != parsed[k]) ? shown[k] : piece;
+    if (comma == std::string::npos) break;
+    out += ',';
+    start = comma + 1;
+  }
+  return out;
+}
+
+void TICVQVRequestFile::AppendToErrorFile(const std::string& line) {
+  const std::string path = SiblingPath(".err");
+  try {
+    // The line holds card data and is read back later: never in the clear.
+    const TQVEncrypt cipher;
+    const std::string encrypted = cipher.EncryptString(line);
+    if (encrypted.empty()) throw EQuorlenError("Cannot encrypt the request line for " + path);
+    AppendLineToFile(path, encrypted);
+  } catch (const std::exception& e) {
+    TraceError("AppendToErrorFile", e);
+  }
+}
+
+void TICVQVRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
+  try {
+    const TMonitorSetup setup;
+    if (!tran.RESULT_SUCCESS && Trim(tran.RESULT_DESCRIPTION).empty()) {
+      tran.RESULT_DESCRIPTION = "Error Processing Transaction";
+    }
+    const std::string declined = "\"N" + tran.RESULT_APPROVALCODE + " " + tran.RESULT_DESCRIPTION + "\"";
+    std::vector<std::string> lines;
+    if (tran.IsGift()) {
+      lines.push_back(tran.RESULT_SUCCESS ? "\"Y" + tran.RESULT_BALANCE + "\"" : declined);
+    } else {
+      if (tran.REQUESTFORMAT == rfICVerifyLine && setup.CCAnswerFileFormat == 2) {
+        lines.push_back(ShowableRequestLine(tran.REQUESTLINE));
+      }
+      if (tran.RESULT_SUCCESS) {
+        const int support = setup.AVSCVV2Support;
+        const bool approvalOnly = (support != 1 && support != 2) || tran.IsDebit() || tran.IsCheck() ||
+                                  tran.IsHostAdmin();
+        std::string answer = "\"Y" + tran.RESULT_APPROVALCODE;
+        if (!approvalOnly) {
+          answer += tran.RESULT_AVSRESULTCODE;
+          if (support == 2 && tran.RESULT_CVRESULTCODE != "P") answer += tran.RESULT_CVRESULTCODE;
+        }
+        answer += "\"";
+        if (tran.TRANSACTIONTYPE == ttReport && !tran.RESULT_REPORT.empty()) {
+          answer += kCRLF + tran.RESULT_REPORT;
+        } else if (tran.TRANSACTIONTYPE >= ttBalanceInquiry && tran.TRANSACTIONTYPE <= ttTotalsReview &&
+                   !tran.RESULT_ADMINLINE.empty()) {
+          answer += kCRLF + tran.RESULT_ADMINLINE;
+        }
+        lines.push_back(answer);
+      } else {
+        lines.push_back(declined);
+        if (Upper(baseName_) == "OFFLINE") AppendToErrorFile(tran.REQUESTLINE);
+      }
+    }
+    answerLines_.insert(answerLines_.end(), lines.begin(), lines.end());
+  } catch (const std::exception& e) {
+    TraceError("AddTransactionResultToAnswerFile", e);
+  }
+}
+
+bool TICVQVRequestFile::Finish(TRequest& request) {
+  if (requestKind_ == TRequest::kFileRequest) {
+    CreateTempAnsFile();
+    DeleteHldFile();
+    RenameTempToAns();
+  } else {
+    std::string reply;
+    for (const std::string& line : answerLines_) reply += line + kCRLF;
+    reply += kCRLF;
+    request.SendReply(reply);
+  }
+  return true;
+}
+
+void TICVQVRequestFile::CreateTempAnsFile() {
+  try {
+    TransactLog(false, 1, "Creating Ans file " + SiblingPath(".ans"));
+    std::string bytes;
+    for (const std::string& line : answerLines_) {
+      TransactLog(true, 1, "AnswerFile = " + line);
+      bytes += line + kCRLF;
+    }
+    const std::string temporary = SiblingPath(".qvh");
+    WriteWhole(temporary, bytes);
+    if (!FileExists(temporary)) TransactLog(true, 1, "ERROR creating file " + temporary + ".");
+  } catch (const std::exception& e) {
+    TraceError("CreateTempAnsFile", e);
+  }
+}
+
+void TICVQVRequestFile::DeleteHldFile() {
+  try {
+    const std::string hold = SiblingPath(".hld");
+    TransactLog(false, 1, "Deleting Hld file " + hold);
+    DeleteIfPresent(hold);
+  } catch (const std::exception& e) {
+    TraceError("DeleteHldFile", e);
+  }
+}
+
+bool TICVQVRequestFile::RenameTempToAns() {
+  try {
+    const std::string answer = SiblingPath(".ans");
+    if (!RenameIntoPlace(SiblingPath(".qvh"), answer)) {
+      TransactLog(true, 1, "ERROR: RenameTempToAns- Error creating file: " + answer);
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    TraceError("RenameTmpToAns", e);
+    return false;
+  }
+}
+
+}  // namespace quorlen

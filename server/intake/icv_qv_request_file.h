@@ -1,0 +1,56 @@
+#pragma once
+// The request format of plain text lines: one transaction per line, fields
+// separated by commas, the first field a request code of the ICVerify, QV or
+// gift family (request_codes.h). File requests are ".req" files (hold ".hld",
+// answer ".ans"); an IP request is one text received over TCP.
+#include <string>
+#include <vector>
+
+#include "server/intake/request_file.h"
+
+namespace quorlen {
+
+class TICVQVRequestFile : public TRequestFile {
+ public:
+  static constexpr std::size_t kMinimumFields = 25;
+
+  TICVQVRequestFile() = default;
+
+  bool Load(TRequest& request) override;
+  // Appends the record's answer; a declined line of the offline request
+  // ("OFFLINE" in any case) also goes, encrypted, into its ".err" file.
+  void AddTransactionResultToAnswerFile(TQVTran& tran) override;
+  // Writes the answer file (or sends the reply); always true.
+  bool Finish(TRequest& request) override;
+  int Count() override;
+  // Parses line `index` and fills the record. True also for an unrecognized
+  // code and the report codes (the record then carries the answer). False
+  // when the line cannot be read; that line is then answered declined here.
+  bool GetTran(int index, TQVTran& tran) override;
+  // Field 0 of the line parsed last.
+  std::string DebugTestTransaction(int index) override;
+
+  // The fields of the line parsed last.
+  const std::vector<std::string>& Fields() const { return fields_; }
+
+  // Splits one request line into its fields (at least kMinimumFields).
+  static std::vector<std::string> SplitLine(const std::string& line);
+
+ private:
+  bool RenameReqToHld();
+  bool LoadHldFile();
+  bool ParseFile(int index, TQVTran& tran);
+  void CompleteTran(TQVTran& tran);
+  void CreateTempAnsFile();
+  void DeleteHldFile();
+  bool RenameTempToAns();
+  // The request line as it may be echoed: account masked, no track, CVV2 or PIN block.
+  std::string ShowableRequestLine(const std::string& line) const;
+  void AppendToErrorFile(const std::string& line);
+  bool IsIPRequest() const { return baseName_ == "qviptemp"; }
+
+  std::string requestPath_;
+  std::vector<std::string> fields_;
+};
+
+}  // namespace quorlen

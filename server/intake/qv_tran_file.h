@@ -1,0 +1,54 @@
+#pragma once
+// The one object through which request processing reads and answers a request
+// of any format: it picks the format from the request's file name, forwards
+// every operation to it and writes one audit entry per answered transaction.
+#include <memory>
+#include <string>
+
+#include "server/core/qv_tran.h"
+#include "server/intake/request.h"
+#include "server/intake/request_file.h"
+
+namespace quorlen {
+
+// Format kinds, by the upper-cased extension of the request's file name.
+enum TRequestFileKind : int {
+  fkNone = 0,
+  fkICVQV = 1,         // "REQ"
+  fkReportQuery = 2,   // "QVXMLREQ"
+  fkPCCharge = 3,      // "INP"
+  fkXML = 4,           // "QVR"
+};
+
+class TQVTranFile {
+ public:
+  TQVTranFile() = default;
+  TQVTranFile(const TQVTranFile&) = delete;
+  TQVTranFile& operator=(const TQVTranFile&) = delete;
+
+  // Creates the format object of the request's file name and loads the
+  // request through it; false (nothing touched) when no format reads that
+  // extension. Expects Clear after the previous request.
+  bool Load(TRequest& request);
+  int Count();
+  bool GetTran(int index, TQVTran& tran);
+  // The audit entry, then the format's answer for the record.
+  void AddAnswer(TQVTran& tran);
+  // True whenever a format object exists, whatever the format's own result.
+  bool Finish(TRequest& request);
+  void Clear();
+
+  // The text after the last '.' of the file name part, upper-cased; empty without '.'.
+  static std::string GetExtension(const std::string& fileName);
+  static int GetFileKind(const std::string& fileName);
+
+  // The audit entry's result text of an answered record.
+  static std::string AuditResultText(const TQVTran& tran);
+
+ private:
+  std::string AuditLocation(const TQVTran& tran) const;
+
+  std::unique_ptr<TRequestFile> format_;
+};
+
+}  // namespace quorlen

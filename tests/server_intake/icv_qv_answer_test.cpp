@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "server/intake/icv_qv_request_file.h"
+#include "tests/server_intake/intake_fixture.h"
+
+namespace quorlen {
+namespace {
+
+using testing::IntakeTest;
+using testing::RecordingConnection;
+
+class AnswerTest : public IntakeTest {
+ protected:
+  // Reads the line as an IP request, lets `result` play the processing step,
+  // answers and gives the bytes sent back on the connection.
+  std::string Answer(const std::string& line, const std::function<void(TQVTran&)>& result,
+                     TQVTran* answered = nullptr) {
+    auto connection = std::make_shared<RecordingConnection>();
+    TRequest request(TRequest::kIPRequest, "", "127.0.0.1", line, connection);
+    TICVQVRequestFile format;
+    EXPECT_TRUE(format.Load(request));
+    TQVTran tran;
+    EXPECT_TRUE(format.GetTran(0, tran));
+    result(tran);
+    format.AddTransactionResultToAnswerFile(tran);
+    EXPECT_TRUE(format.Finish(request));
+    EXPECT_TRUE(request.IsDone());
+    if (answered != nullptr) *answered = tran;
+    return connection->written;
+  }
+};
+
+auto Approve(const std::string& code, const std::string& avs = "", const std::string& cv = "") {
+  return [=](TQVTran& t) {
+    t.RESULT_SUCCESS = true;
+    t.RESULT_APPROVALCODE = code;
+    t.RESULT_AVSRESULTCODE = avs;
+    t.RESULT_CVRESULTCODE = cv;
+  };
+}
+
+const std::string kSale = "C1,CL,77,4111111111111111,1205,10.00,55555,ADDR,123";
+const std::string kDebit = "QV_DEBITSALE,TRK,PIN,KSN,20.00";
+
+TEST_F(AnswerTest, AnswerLinesForEveryVariant) {
+  struct Case {
+    const char* name;
+    const char* avsSupport;
+    std::string line;
+    std::function<void(TQVTran&)> result;
+    std::string reply;  // without the CR LF, CR LF and EOT that end every reply
+  } cases[] = {
+      {"approved", "0", kSale, Approve("A1B2C3", "Y", "M"), "\"YA1B2C3\""},
+      {"approved with AVS", "1", kSale, Approve("A1B2C3", "Y", "M"), "\"YA1B2C3Y\""},
+      {"approved with AVS and CVV2", "2", kSale, Approve("A1B2C3", "Y", "M"), "\"YA1B2C3YM\""},
+      {"CVV2 result P is not shown", "2", kSale, Approve("A1B2C3", "Y", "P"), "\"YA1B2C3Y\""},
+      {"unknown AVS setting", "7", kSale, Approve("A1B2C3", "Y", "M"), "\"YA1B2C3\""},
+      {"debit shows no AVS", "2", kDebit, Approve("A1B2C3", "Y", "M"), "\"YA1B2C3\""},
+      {"check shows no AVS", "2", "QV_CHECK,P,1.00", Approve("C1", "Y", "M"), "\"YC1\""},
+      {"declined", "2", kSale,
+       [](TQVTran& t) {
+         t.RESULT_APPROVALCODE = "05";
+         t.RESULT_DESCRIPTION = "Declined";
+       },
+       "\"N05 Declined\""},
+      {"declined without a reason", "0", kSale, [](TQVTran&) {}, "\"N Error Processing Transaction\""},
+      {"gift approved answers its balance", "2", "GCREDEEM,6000,,5.00",
+       [](TQVTran& t) {
+         t.RESULT_SUCCESS = true;
+         t.RESULT_APPROVALCODE = "0000";
+         t.RESULT_BALANCE = "20.00";
+       },
+       "\"Y20.00\""},
+      {"gift declined", "2", "GCREDEEM,6000,,5.00",
+       [](TQVTran& t) {
+         t.RESULT_APPROVALCODE = "0005";
+         t.RESULT_DESCRIPTION = "Insufficient funds";
+       },
+       "\"N0005 Insufficient funds\""},
+      {"report with its text", "0", "QV_REPORT,DETAIL",
+       [](TQVTran& t) {
+         t.RESULT_SUCCESS = true;
+         t.RESULT_APPROVALCODE = "OK";
+         t.RESULT_REPORT = "line 1\r\nline 2";
+       },
+       "\"YOK\"\r\nline 1\r\nline 2"},
+      {"report without text", "0", "QV_REPORT,DETAIL", Approve("OK"), "\"YOK\""},
+      {"totals review with its host line", "0", "QV_TOT_REV,M1",
+       [](TQVTran& t) {
+         t.RESULT_SUCCESS = true;
+         t.RESULT_APPROVALCODE = "OK";
+         t.RESULT_ADMINLINE = "\"1\",\"10.00\"";
+       },
+       "\"YOK\"\r\n\"1\",\"10.00\""},
+      {"unrecognized code", "0", "XX,1", [](TQVTran&) {},
+       "\"N Unrecognized transaction file format\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetServerSetting("SETUP", "AVSCVV2_SUPPORT", c.avsSupport);
+    EXPECT_EQ(Answer(c.line, c.result), c.reply + "\r\n\r\n\x04");
+  }
+}
+
+TEST_F(AnswerTest, EmptyReasonOfADeclineIsFilledIn) {
+  TQVTran tran;
+  Answer(kSale, [](TQVTran& t) { t.RESULT_DESCRIPTION = "  "; }, &tran);
+  EXPECT_EQ(tran.RESULT_DESCRIPTION, "Error Processing Transaction");
+}
+
+TEST_F(AnswerTest, IcverifyLineIsEchoedWithoutCardDataWhenAsked) {
+  SetServerSetting("SETUP", "CCANSWERFILEFORMAT", "2");
+  const std::string swiped = "C1,CL,77,4111111111111111,1205%B4111111111111111^DOE/J^1205101?,10.00,55555,ADDR,123";
+  EXPECT_EQ(Answer(swiped, Approve("A1")),
+            "C1,CL,77,XXXXXXXXXXXX1111,1205,10.00,55555,ADDR,\r\n\"YA1\"\r\n\r\n\x04");
+  EXPECT_EQ(Answer("D1,CL,77,X,0.00,20.00,4111111111111111,X,;4111=1205?,PINBLOCK,KSN", Approve("A1")),
+            "D1,CL,77,X,0.00,20.00,XXXXXXXXXXXX1111,X,,,KSN\r\n\"YA1\"\r\n\r\n\x04");
+  // Nothing to hide: the line as it came.
+  EXPECT_EQ(Answer("ST,x ,y", Approve("A1")), "ST,x ,y\r\n\"YA1\"\r\n\r\n\x04");
+  // Quoted lines are echoed field by field.
+  EXPECT_EQ(Answer("C1,\"CL\",77,4111111111111111,1205,1.00", Approve("A1")),
+            "\"C1\",\"CL\",\"77\",\"XXXXXXXXXXXX1111\",\"1205\",\"1.00\"\r\n\"YA1\"\r\n\r\n\x04");
+  // Only ICVerify lines are echoed.
+  EXPECT_EQ(Answer("QV_SALE,,1.00", Approve("A1")), "\"YA1\"\r\n\r\n\x04");
+  EXPECT_EQ(Answer("GCREDEEM,6000,,1.00", Approve("A1")), "\"Y\"\r\n\r\n\x04");
+  for (const std::string& line : traces_) {
+    EXPECT_EQ(line.find("4111111111111111"), std::string::npos) << line;
+    EXPECT_EQ(line.find("PINBLOCK"), std::string::npos) << line;
+  }
+}
+
+}  // namespace
+}  // namespace quorlen

@@ -1,0 +1,211 @@
+#include "server/intake/qv_tran_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/qv_encrypt.h"
+#include "common/text_helpers.h"
+#include "platform/system_root.h"
+#include "tests/server_intake/intake_fixture.h"
+
+namespace quorlen {
+namespace {
+
+using testing::IntakeTest;
+using testing::RecordingConnection;
+
+// Stands in for the request-processing step: approves card and gift lines of
+// an amount below 50.00 and declines the rest, in the calling order that
+// every format relies on.
+class StubProcessing {
+ public:
+  std::function<void(int index)> onTransaction;
+
+  bool Execute(TRequest& request) {
+    TQVTranFile file;
+    if (!file.Load(request)) {
+      file.Clear();
+      return false;
+    }
+    TQVTran tran;
+    for (int i = 0; i < file.Count(); ++i) {
+      if (!file.GetTran(i, tran)) continue;
+      if (onTransaction) onTransaction(i);
+      if (tran.TRANSACTIONTYPE != ttNone) {
+        int64_t cents = 0;
+        const bool approve = ParseAmountToCents(tran.AMOUNT, cents) && cents < 5000;
+        tran.RESULT_SUCCESS = approve;
+        tran.RESULT_APPROVALCODE = approve ? "AP" + std::to_string(i) : "05";
+        tran.RESULT_DESCRIPTION = approve ? "Approved" : "Declined";
+        if (tran.IsGift()) tran.RESULT_BALANCE = "75.00";
+      }
+      file.AddAnswer(tran);
+    }
+    file.Finish(request);
+    file.Clear();
+    return true;
+  }
+};
+
+class RequestFileProtocolTest : public IntakeTest {
+ protected:
+  std::string Folder() const { return root_.File("Quorlen/LocalTran"); }
+  std::string InFolder(const std::string& name) const { return JoinPath(Folder(), name); }
+  bool Exists(const std::string& name) const { return FileExists(InFolder(name)); }
+  std::string Read(const std::string& name) const {
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(InFolder(name), bytes)) << name;
+    return bytes;
+  }
+  void Write(const std::string& name, const std::string& bytes) const {
+    ASSERT_TRUE(WriteFileAtomic(InFolder(name), bytes));
+  }
+};
+
+TEST_F(RequestFileProtocolTest, RequestIsHeldAnsweredAndReplacedByItsAnswer) {
+  const std::string text =
+      "C1,CL,77,4111111111111111,1205,10.00\r\n"
+      "\r\n"
+      "   \r\n"
+      "C1,CL,78,4111111111111111,1205,90.00\r\n"
+      "GCREDEEM,6000123412341234,,5.00\r\n"
+      "XX,1";
+  SetServerSetting("SETUP", "CCANSWERFILEFORMAT", "2");  // ICVerify lines are echoed
+  Write("a.req", text);
+  Write("a.ans", "an answer of an earlier request\r\n");
+  Write("a.hld", "a stale hold file");
+
+  std::string held;
+  StubProcessing processing;
+  processing.onTransaction = [&](int index) {
+    if (index != 0) return;
+    EXPECT_FALSE(Exists("a.req"));
+    held = Read("a.hld");
+  };
+  TRequest request(TRequest::kFileRequest, InFolder("a.req"), "", "", nullptr);
+  ASSERT_TRUE(processing.Execute(request));
+
+  // The hold file was overwritten at once: one NUL per character of the lines
+  // joined with CR LF, then CR LF.
+  EXPECT_EQ(held, std::string(text.size() + 2, '\0') + "\r\n");
+  EXPECT_FALSE(Exists("a.req"));
+  EXPECT_FALSE(Exists("a.hld"));
+  EXPECT_FALSE(Exists("a.qvh"));
+  EXPECT_EQ(Read("a.ans"),
+            "C1,CL,77,XXXXXXXXXXXX1111,1205,10.00\r\n"
+            "\"YAP0\"\r\n"
+            "C1,CL,78,XXXXXXXXXXXX1111,1205,90.00\r\n"
+            "\"N05 Declined\"\r\n"
+            "\"Y75.00\"\r\n"
+            "\"N Unrecognized transaction file format\"\r\n");
+
+  const std::vector<TEventLogEntry> audit = AuditEntries();
+  ASSERT_EQ(audit.size(), 4u);
+  const std::string location = Folder() + "/a";
+  const std::vector<std::vector<std::string>> expected = {
+      {"Purchase", "Approved (411111XXXXXX1111 - 10.00 - AP0)", location},
+      {"Purchase", "Declined (411111XXXXXX1111 - 90.00)", location},
+      {"Gift Purchase", "Approved", location},
+      {"Unknown", "Unrecognized transaction file format", location},
+  };
+  for (std::size_t i = 0; i < audit.size(); ++i) {
+    EXPECT_EQ(audit[i].eventId, 9u);
+    ASSERT_EQ(audit[i].strings.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(audit[i].strings.begin() + 2, audit[i].strings.end()), expected[i]);
+  }
+  EXPECT_TRUE(Traced("Loading Req file " + InFolder("a.hld")));
+  EXPECT_TRUE(Traced("Deleting Hld file " + InFolder("a.hld")));
+  EXPECT_TRUE(Traced("AnswerFile = C1,CL,77,XXXXXXXXXXXX1111,1205,10.00"));
+  for (const std::string& line : traces_) EXPECT_EQ(line.find("4111111111111111"), std::string::npos) << line;
+}
+
+TEST_F(RequestFileProtocolTest, UpperCaseExtensionAndEmptyRequest) {
+  Write("B.REQ", "\r\n \r\n");
+  TRequest request(TRequest::kFileRequest, InFolder("B.REQ"), "", "", nullptr);
+  ASSERT_TRUE(StubProcessing().Execute(request));
+  EXPECT_FALSE(Exists("B.REQ"));
+  EXPECT_EQ(Read("B.ans"), "\"N Unrecognized transaction file format\"\r\n");
+}
+
+TEST_F(RequestFileProtocolTest, RequestThatIsGoneIsNotAnswered) {
+  ASSERT_TRUE(ForceDirectories(Folder()));
+  TRequest request(TRequest::kFileRequest, InFolder("gone.req"), "", "", nullptr);
+  EXPECT_FALSE(StubProcessing().Execute(request));
+  EXPECT_FALSE(Exists("gone.ans"));
+  EXPECT_FALSE(Exists("gone.qvh"));
+}
+
+TEST_F(RequestFileProtocolTest, IPRequestIsAnsweredOnItsConnection) {
+  auto connection = std::make_shared<RecordingConnection>();
+  TRequest request(TRequest::kIPRequest, "", "192.168.1.20", "QV_SALE,,12.00,,,,,,4111111111111111,1205",
+                   connection);
+  ASSERT_TRUE(StubProcessing().Execute(request));
+  EXPECT_EQ(connection->written, "\"YAP0\"\r\n\r\n\x04");
+  EXPECT_TRUE(request.IsDone());
+  const auto audit = AuditEntries();
+  ASSERT_EQ(audit.size(), 1u);
+  EXPECT_EQ(audit[0].strings.back(), "192.168.1.20");
+  EXPECT_FALSE(FileExists(JoinPath(Folder(), "qviptemp.ans")));
+}
+
+TEST_F(RequestFileProtocolTest, DeclinedLinesOfTheOfflineRequestAreKeptEncrypted) {
+  const std::string declinedLine = "C1,CL,1,4111111111111111,1205,99.00";
+  Write("Offline.req", "C1,CL,1,4111111111111111,1205,10.00\r\n" + declinedLine +
+                           "\r\nGCREDEEM,6000123412341234,,99.00\r\n");
+  TRequest request(TRequest::kFileRequest, InFolder("Offline.req"), "", "", nullptr);
+  ASSERT_TRUE(StubProcessing().Execute(request));
+  const std::string err = Read("Offline.err");
+  EXPECT_EQ(err.find("4111"), std::string::npos);
+  ASSERT_GE(err.size(), 2u);
+  ASSERT_EQ(err.substr(err.size() - 2), "\r\n");
+  const std::string stored = err.substr(0, err.size() - 2);
+  EXPECT_EQ(stored.find("\r\n"), std::string::npos);  // one line: the gift decline writes nothing
+  EXPECT_EQ(TQVEncrypt().DecryptString(stored), declinedLine);
+}
+
+TEST_F(RequestFileProtocolTest, FormatIsChosenByTheExtensionOfTheFileName) {
+  struct Case {
+    const char* name;
+    int kind;
+  } cases[] = {
+      {"/t/a.req", fkICVQV},        {"/t/a.REQ", fkICVQV},        {"C:\\t\\a.Req", fkICVQV},
+      {"/t/a.qvr", fkXML},          {"/t/a.QvR", fkXML},          {"/t/a.inp", fkPCCharge},
+      {"/t/a.qvxmlreq", fkReportQuery}, {"/t/a.qvr.bak", fkNone}, {"/t.req/a", fkNone},
+      {"/t.qvr/a.req", fkICVQV},    {"a", fkNone},                {"/t/a.", fkNone},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TQVTranFile::GetFileKind(c.name), c.kind) << c.name;
+  EXPECT_EQ(TQVTranFile::GetExtension("/x.y/name.qvXmlReq"), "QVXMLREQ");
+}
+
+TEST_F(RequestFileProtocolTest, RequestOfAFormatWithoutReaderStaysAndIsTracedOnce) {
+  Write("r.QVXMLREQ", "REPORTDETAIL");
+  Write("x.txt", "C1");
+  for (int pass = 0; pass < 3; ++pass) {
+    TRequest query(TRequest::kFileRequest, InFolder("r.QVXMLREQ"), "", "", nullptr);
+    EXPECT_FALSE(StubProcessing().Execute(query));
+    TRequest other(TRequest::kFileRequest, InFolder("x.txt"), "", "", nullptr);
+    EXPECT_FALSE(StubProcessing().Execute(other));
+  }
+  EXPECT_EQ(Read("r.QVXMLREQ"), "REPORTDETAIL");
+  EXPECT_EQ(Read("x.txt"), "C1");
+  int traced = 0;
+  for (const std::string& line : traces_) traced += line.find("r.QVXMLREQ") != std::string::npos;
+  EXPECT_EQ(traced, 1);
+  EXPECT_TRUE(AuditEntries().empty());
+}
+
+TEST_F(RequestFileProtocolTest, FacadeWithoutAFormatAnswersNothing) {
+  TQVTranFile file;
+  TQVTran tran;
+  TRequest request(TRequest::kFileRequest, "/nowhere/a.req", "", "", nullptr);
+  EXPECT_EQ(file.Count(), 0);
+  EXPECT_FALSE(file.GetTran(0, tran));
+  EXPECT_FALSE(file.Finish(request));
+}
+
+}  // namespace
+}  // namespace quorlen
