@@ -173,6 +173,10 @@ std::string TLocalServer::Handle(TClient& client, const std::string& request) {
     return Reply(local_server_error::ClassNotAvailable);
   }
 
+  if (op != static_cast<std::uint8_t>(TOp::AddRef) && op != static_cast<std::uint8_t>(TOp::Release) &&
+      op != static_cast<std::uint8_t>(TOp::Invoke)) {
+    return Reply(local_server_error::InvalidArgument);
+  }
   std::uint32_t id = 0;
   if (!reader.GetUInt(id)) return Reply(local_server_error::InvalidArgument);
   // A client reaches only the objects it holds.
@@ -215,8 +219,9 @@ std::string TLocalServer::Handle(TClient& client, const std::string& request) {
       return reply.Bytes();
     }
     default:
-      return Reply(local_server_error::InvalidArgument);
+      break;
   }
+  return Reply(local_server_error::InvalidArgument);
 }
 
 void TLocalServer::DropClient(int fd) {

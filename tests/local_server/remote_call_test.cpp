@@ -155,6 +155,18 @@ TEST_F(RemoteCallTest, CreationFailuresHaveCodesAndTexts) {
   }
 }
 
+TEST_F(RemoteCallTest, AServerThatNeverListensFailsAfterTheStartLimit) {
+  // The program starts, but serves another name: nobody answers on this socket.
+  ASSERT_TRUE(RegisterLocalServerClass("Other.Retail", QUORLEN_TEST_SERVER_PATH));
+  TCreateOptions options;
+  options.startLimit = std::chrono::milliseconds(300);
+  const auto started = MonotonicNow();
+  std::shared_ptr<IRetail> retail;
+  EXPECT_EQ(CreateRetailObject("Other.Retail", retail, options), local_server_error::ServerExecFailure);
+  EXPECT_LT(MonotonicNow() - started, std::chrono::seconds(3));
+  EXPECT_EQ(OleErrorText(), "Server execution failed");
+}
+
 TEST_F(RemoteCallTest, ServerRefusesACallThatDoesNotMatchItsTable) {
   std::shared_ptr<TRemoteObject> object;
   ASSERT_EQ(CreateLocalServerObject("QuorlenTest.General", object), S_OK);
