@@ -180,8 +180,9 @@ void RegisterAutoStart() {
   TOUReg reg;
   reg.RootKey = hkey_LOCAL_MACHINE;
   reg.SetKey(kRunKeyPath);
-  // A machine whose Run key was never written has no entry to refresh.
-  if (!reg.OpenKey(false)) return;
+  // A machine whose Run key was never written has no entry to refresh; a key
+  // that exists but cannot be opened for writing fails below, to the caller.
+  if (!reg.OpenKey(false) && !reg.KeyExists(std::string("HKEY_LOCAL_MACHINE\\") + kRunKeyPath)) return;
   const std::string path = ProgramPath("QorlnSrv.exe");
   if (reg.DeleteValuesByData(path)) reg.WriteString(kAutoStartValue, path);
   reg.CloseKey();
