@@ -161,6 +161,8 @@ std::string TLocalServer::Handle(TClient& client, const std::string& request) {
         dispatch = entry.create();
       } catch (const std::exception& error) {
         return Reply(local_server_error::Unexpected, error.what());
+      } catch (...) {
+        return Reply(local_server_error::Unexpected);
       }
       if (!dispatch) return Reply(local_server_error::ClassNotAvailable);
       const std::uint32_t id = nextObjectId_++;
