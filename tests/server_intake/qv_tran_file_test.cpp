@@ -1,5 +1,8 @@
 #include "server/intake/qv_tran_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +13,7 @@
 #include "common/qv_encrypt.h"
 #include "common/text_helpers.h"
 #include "platform/system_root.h"
+#include "server/intake/transact_file_queue.h"
 #include "tests/server_intake/intake_fixture.h"
 
 namespace quorlen {
@@ -165,6 +169,45 @@ TEST_F(RequestFileProtocolTest, DeclinedLinesOfTheOfflineRequestAreKeptEncrypted
   const std::string stored = err.substr(0, err.size() - 2);
   EXPECT_EQ(stored.find("\r\n"), std::string::npos);  // one line: the gift decline writes nothing
   EXPECT_EQ(TQVEncrypt().DecryptString(stored), declinedLine);
+}
+
+// One tick of the request loop: every request of every folder and of the IP
+// queue, oldest first, each answered once.
+TEST_F(RequestFileProtocolTest, QueuedRequestsAreAnsweredOnceInTimeOrder) {
+  const std::string other = root_.File("Quorlen/Store2");
+  ASSERT_TRUE(ForceDirectories(other));
+  Write("late.req", "QV_SALE,,1.00");
+  ASSERT_TRUE(WriteFileAtomic(JoinPath(other, "early.REQ"), "QV_SALE,,2.00"));
+  const auto stamp = [](const std::string& path, time_t seconds) {
+    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  stamp(InFolder("late.req"), 1700000010);
+  stamp(JoinPath(other, "early.REQ"), 1700000000);
+  TIPRequestQueue ipQueue;
+  auto connection = std::make_shared<RecordingConnection>();
+  ipQueue.Add(std::make_shared<TRequest>(TRequest::kIPRequest, "", "127.0.0.1", "QV_SALE,,3.00", connection));
+
+  TTransactFileQueue queue(ipQueue);
+  queue.Refresh({Folder(), other});
+  std::vector<std::string> amounts;
+  std::string name;
+  bool isQuery = false;
+  TRequestPtr request;
+  while (queue.Next(name, isQuery, request)) {
+    EXPECT_FALSE(isQuery);
+    ASSERT_TRUE(StubProcessing().Execute(*request));
+  }
+  for (const TEventLogEntry& entry : AuditEntries()) amounts.push_back(entry.strings[3]);
+  // The IP request arrived now, after both files were written.
+  EXPECT_EQ(amounts, (std::vector<std::string>{"Approved ( - 2.00 - AP0)", "Approved ( - 1.00 - AP0)",
+                                               "Approved ( - 3.00 - AP0)"}));
+  EXPECT_EQ(Read("late.ans"), "\"YAP0\"\r\n");
+  EXPECT_TRUE(FileExists(JoinPath(other, "early.ans")));
+  EXPECT_EQ(connection->written, "\"YAP0\"\r\n\r\n\x04");
+
+  queue.Refresh({Folder(), other});  // answered requests are not found again
+  EXPECT_EQ(queue.Count(), 0u);
 }
 
 TEST_F(RequestFileProtocolTest, FormatIsChosenByTheExtensionOfTheFileName) {
