@@ -122,6 +122,13 @@ class TQVTran {
   bool IsCheck() const;              // 6 and 7
   bool IsHostAdmin() const;          // 12 to 17
 
+  // Validation before processing: the checks for every transaction, then those
+  // of the type code. On failure the record is declined with the reason in
+  // RESULT_DESCRIPTION (except for an unknown type code, which leaves the
+  // result fields alone) and `error` holds the reason. Never raises.
+  bool Validate(std::string& error);
+  bool Validate_General(std::string& error);
+
   // The fields by element name, in declaration order.
   static std::span<const TQVTranTextField> TextFields();
   static std::span<const TQVTranFlagField> FlagFields();
