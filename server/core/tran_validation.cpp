@@ -73,9 +73,9 @@ struct CheckDef;
 using FailsFn = bool (*)(CheckState&, const CheckDef&);
 using AcceptFn = bool (*)(const std::string&);
 
-// One check of the catalogue. The texts may name record fields as
-// {FIELD}, the checked field as {value}, and {message} / {expiry}; account
-// numbers are shown masked.
+// One check of the catalogue. Its texts may name a record field as {FIELD},
+// the checked field as {field}, the value a check picked out as {value}, and
+// {message} / {expiry}; account numbers are shown masked.
 struct CheckDef {
   FailsFn fails;
   std::string TQVTran::*field;  // the field the check looks at, where it is one
