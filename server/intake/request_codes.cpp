@@ -10,6 +10,7 @@
 #include "common/text_helpers.h"
 #include "common/transact_log.h"
 #include "common/vskkdr_ini.h"
+#include "server/core/tran_utilities.h"
 
 namespace quorlen {
 
@@ -27,21 +28,11 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// The combined expiry/track field of the ICVerify card codes: four
-// characters are the expiry, six characters a year-first expiry ("200512"
-// gives "0512"); anything else is the expiry followed by the swiped track.
+// The combined expiry/track field of the ICVerify card codes: the expiry, or
+// the expiry followed directly by the swiped track.
 void SplitExpiryTrack(const std::string& field, std::string& expiry, std::string& track) {
-  const std::string text = Upper(field);
-  if (text.size() == 4) {
-    expiry = text;
-    track.clear();
-  } else if (text.size() == 6) {
-    expiry = text.substr(2, 4);
-    track.clear();
-  } else {
-    expiry = text.substr(0, 4);
-    track = text.size() > 4 ? text.substr(4) : std::string();
-  }
+  expiry = GetExpirationData(field);
+  track = GetTrackData(field);
 }
 
 // Both must be non-negative amounts (each then rewritten with two decimals)
