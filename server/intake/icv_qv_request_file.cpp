@@ -11,17 +11,13 @@
 #include "common/transact_log.h"
 #include "platform/system_root.h"
 #include "server/intake/request_codes.h"
+#include "server/intake/intake_text.h"
 
 namespace quorlen {
 
 namespace {
 
 const char* const kCRLF = "\r\n";
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool IsSeparatorChar(char c) {
   const auto u = static_cast<unsigned char>(c);
@@ -109,7 +105,7 @@ std::vector<std::string> SplitPlain(const std::string& line) {
 std::vector<std::string> SplitUnpadded(const std::string& line) {
   if (line.find('"') == std::string::npos) return SplitPlain(line);
   std::vector<std::string> fields = SplitCommaText(line);
-  for (std::string& field : fields) field = Trim(Upper(field));
+  for (std::string& field : fields) field = Trim(UpperAscii(field));
   return fields;
 }
 
@@ -275,8 +271,8 @@ void TICVQVRequestFile::CompleteTran(TQVTran& tran) {
     if (amount->empty()) *amount = "0.00";
   }
   if (!tran.ORIGINALAPPROVAL.empty()) tran.ORIGINALAPPROVAL = PadRight(tran.ORIGINALAPPROVAL, ' ', 6);
-  tran.REPORTTYPE = Upper(tran.REPORTTYPE);
-  tran.REPORTGROUPBY = Upper(tran.REPORTGROUPBY);
+  tran.REPORTTYPE = UpperAscii(tran.REPORTTYPE);
+  tran.REPORTGROUPBY = UpperAscii(tran.REPORTGROUPBY);
   tran.REQUESTKIND = requestKind_;
   tran.CLIENTADDRESS = clientAddress_;
 }
@@ -352,7 +348,7 @@ void TICVQVRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
         lines.push_back(answer);
       } else {
         lines.push_back(declined);
-        if (Upper(baseName_) == "OFFLINE") AppendToErrorFile(tran.REQUESTLINE);
+        if (UpperAscii(baseName_) == "OFFLINE") AppendToErrorFile(tran.REQUESTLINE);
       }
     }
     answerLines_.insert(answerLines_.end(), lines.begin(), lines.end());

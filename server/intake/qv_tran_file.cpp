@@ -8,6 +8,9 @@
 #include "common/text_helpers.h"
 #include "common/transact_log.h"
 #include "server/intake/icv_qv_request_file.h"
+#include "server/intake/intake_text.h"
+#include "server/intake/pccharge_request_file.h"
+#include "server/intake/qv_xml_request_file.h"
 
 namespace quorlen {
 
@@ -28,9 +31,9 @@ std::unique_ptr<TRequestFile> Make() {
 // Compared in this order.
 const TFormatRow kFormats[] = {
     {"QVXMLREQ", fkReportQuery, nullptr},
-    {"INP", fkPCCharge, nullptr},
+    {"INP", fkPCCharge, &Make<TPCChargeRequestFile>},
     {"REQ", fkICVQV, &Make<TICVQVRequestFile>},
-    {"QVR", fkXML, nullptr},
+    {"QVR", fkXML, &Make<TQVXMLRequestFile>},
 };
 
 const TFormatRow* FindFormat(const std::string& fileName) {
@@ -60,9 +63,7 @@ std::string TQVTranFile::GetExtension(const std::string& fileName) {
   const std::string name = separator == std::string::npos ? fileName : fileName.substr(separator + 1);
   const auto dot = name.rfind('.');
   if (dot == std::string::npos) return {};
-  std::string extension = name.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return extension;
+  return UpperAscii(name.substr(dot + 1));
 }
 
 int TQVTranFile::GetFileKind(const std::string& fileName) {

@@ -5,17 +5,13 @@
 
 #include "common/system_helpers.h"
 #include "platform/system_root.h"
+#include "server/intake/intake_text.h"
 
 namespace quorlen {
 
 namespace {
 
 constexpr char kEOT = '\x04';
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string TrimBlanks(const std::string& text) {
   const auto first = text.find_first_not_of(' ');
@@ -82,7 +78,7 @@ std::string TRequest::TempFileNameFor(const std::string& text) {
   if (text.size() == 256 && IsIntegerText(TrimBlanks(text.substr(60, 2)))) {
     name = "qviptemp.INP";
   } else {
-    const std::string upper = Upper(text);
+    const std::string upper = UpperAscii(text);
     if (upper.rfind("<?XML VERSION", 0) == 0 || upper.rfind("<QVTRANSACTION>", 0) == 0) {
       name = "qviptemp.QVR";
     }

@@ -11,6 +11,7 @@
 #include "common/transact_log.h"
 #include "common/vskkdr_ini.h"
 #include "server/core/tran_utilities.h"
+#include "server/intake/intake_text.h"
 
 namespace quorlen {
 
@@ -21,11 +22,6 @@ const std::string kEmpty;
 const std::string& Field(const std::vector<std::string>& fields, int n) {
   return n >= 0 && static_cast<std::size_t>(n) < fields.size() ? fields[static_cast<std::size_t>(n)]
                                                                : kEmpty;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 // The combined expiry/track field of the ICVerify card codes: the expiry, or
@@ -71,7 +67,7 @@ void ApplyRule(const TFieldRule& rule, const std::string& field, TQVTran& tran) 
       tran.*rule.text = field;
       break;
     case TFieldKind::UpperText:
-      tran.*rule.text = Upper(field);
+      tran.*rule.text = UpperAscii(field);
       break;
     case TFieldKind::TwoTexts:
       tran.*rule.text = field;
@@ -81,7 +77,7 @@ void ApplyRule(const TFieldRule& rule, const std::string& field, TQVTran& tran) 
       tran.*rule.flag = TextToBool(field);
       break;
     case TFieldKind::TrueOnTorY: {
-      const std::string upper = Upper(field);
+      const std::string upper = UpperAscii(field);
       tran.*rule.flag = upper == "T" || upper == "Y";
       break;
     }

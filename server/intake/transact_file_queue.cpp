@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/system_root.h"
+#include "server/intake/intake_text.h"
 
 namespace quorlen {
 
@@ -33,11 +34,6 @@ bool EndsWithNoCase(const std::string& text, const std::string& tail) {
     if (a != b) return false;
   }
   return true;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 }  // namespace
@@ -120,7 +116,7 @@ bool TTransactFileQueue::Next(std::string& name, bool& isQuery, TRequestPtr& req
     // The path as the request carries it: a Linux path may be longer than 256
     // characters and may end in a blank, so it is not cut from the key.
     name = request->GetFileName();
-    isQuery = Upper(name).find(".QVXMLREQ") != std::string::npos;
+    isQuery = UpperAscii(name).find(".QVXMLREQ") != std::string::npos;
   }
   return true;
 }
