@@ -54,10 +54,10 @@ class TRequestFile {
   [[nodiscard]] bool RenameToHold(const std::string& requestPath, const std::string& holdPath) const;
   // Deletes a file if it is there; true when it is gone afterwards.
   static bool DeleteIfPresent(const std::string& path);
-  // Writes the bytes under the temporary answer name (an old one deleted first).
+  // Writes the whole file (an old file of that name deleted first).
   static void WriteWhole(const std::string& path, const std::string& bytes);
-  // Overwrites a file's bytes in place with `fill` (the same length as the
-  // file had) so that the request's card data does not stay on the disk.
+  // Writes `content` over a file's old bytes in place, so that the request's
+  // card data does not stay on the disk, and cuts the file to its length.
   static void OverwriteInPlace(const std::string& path, const std::string& content);
   // Deletes an old answer and renames the temporary answer into place; false
   // when the rename fails.
