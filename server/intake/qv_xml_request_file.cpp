@@ -1,0 +1,289 @@
+#include "server/intake/qv_xml_request_file.h"
+
+#include <cctype>
+#include <exception>
+#include <sstream>
+
+#include "common/cc_util.h"
+#include "common/qv_exception.h"
+#include "common/text_helpers.h"
+#include "common/transact_log.h"
+#include "platform/system_root.h"
+#include "server/intake/xml_request_elements.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr unsigned kParseOptions = pugi::parse_default;
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+void TraceError(const std::string& step, const std::exception& e) {
+  TransactLog(true, 0, "ERROR: " + step + "- " + e.what());
+}
+
+}  // namespace
+
+TQVXMLRequestFile::TQVXMLRequestFile() {
+  pugi::xml_node declaration = answer_.append_child(pugi::node_declaration);
+  declaration.append_attribute("version").set_value("1.0");
+  answerRoot_ = answerRootHolder_.append_child("QVTRANSACTION");
+}
+
+bool TQVXMLRequestFile::Load(TRequest& request) {
+  requestKind_ = request.GetKind();
+  clientAddress_ = request.GetClientAddress();
+  requestPath_ = request.GetFileName();
+  SetFileName(requestPath_);
+  bool loaded = false;
+  if (requestKind_ == TRequest::kFileRequest) {
+    if (!RenameReqToHld()) return false;
+    loaded = LoadHldFile();
+  } else if (requestKind_ == TRequest::kIPRequest) {
+    loaded = LoadMemory(request.GetRequestText());
+  } else {
+    return false;
+  }
+  if (loaded) return true;
+
+  // The sender gets exactly this one answer.
+  TQVTran failure;
+  failure.RESULT_SUCCESS = false;
+  try {
+    failure.RESULT_DESCRIPTION = "XML Error - " + ErrorListText();
+  } catch (const std::exception&) {
+    failure.RESULT_DESCRIPTION = "Error Loading XML";
+  }
+  AddTransactionResultToAnswerFile(failure);
+  Finish(request);
+  return false;
+}
+
+std::string TQVXMLRequestFile::ErrorListText() const {
+  std::string text;
+  for (const std::string& error : parseErrors_) text += error + "\n";
+  return text;
+}
+
+bool TQVXMLRequestFile::RenameReqToHld() {
+  try {
+    return RenameToHold(requestPath_, SiblingPath(".QVHLD"));
+  } catch (const std::exception& e) {
+    TraceError("RenameReqToHld", e);
+    return false;
+  }
+}
+
+bool TQVXMLRequestFile::ParseDocument(const char* data, std::size_t size) {
+  const pugi::xml_parse_result result = request_.load_buffer(data, size, kParseOptions);
+  if (!result) {
+    parseErrors_.push_back(std::string(result.description()) + " at offset " + std::to_string(result.offset));
+    return false;
+  }
+  transactions_.clear();
+  for (const pugi::xml_node& transaction : request_.child("QVTRANSACTION").children("TRANSACTION")) {
+    transactions_.push_back(transaction);
+  }
+  return true;
+}
+
+bool TQVXMLRequestFile::LoadHldFile() {
+  try {
+    const std::string hold = SiblingPath(".QVHLD");
+    if (!FileExists(hold)) {
+      TransactLog(false, 1, "Invalid file: " + hold);
+      return false;
+    }
+    TransactLog(false, 1, "Loading QVR file " + hold);
+    std::string text;
+    if (!ReadWholeFile(hold, text)) throw EQuorlenError("Cannot read " + hold);
+    holdSize_ = text.size();
+    return ParseDocument(text.data(), text.size());
+  } catch (const std::exception& e) {
+    TraceError("LoadHldFile", e);
+    return false;
+  }
+}
+
+bool TQVXMLRequestFile::LoadMemory(const std::string& text) {
+  try {
+    return ParseDocument(text.data(), text.size());
+  } catch (const std::exception& e) {
+    TraceError("LoadMemory", e);
+    return false;
+  }
+}
+
+int TQVXMLRequestFile::Count() { return static_cast<int>(transactions_.size()); }
+
+std::string TQVXMLRequestFile::DebugTestTransaction(int index) {
+  try {
+    return transactions_.at(static_cast<std::size_t>(index)).child("TRANSACTIONTYPE").text().get();
+  } catch (const std::exception& e) {
+    TraceError("DebugTestTransaction", e);
+    return {};
+  }
+}
+
+bool TQVXMLRequestFile::ParseFile(int index, TQVTran& tran) {
+  try {
+    TransactLog(false, 1, baseName_ == "qviptemp" ? std::string("Parsing XML IP Request") : "Parsing QVR file " + baseName_);
+    ReadXMLTransaction(transactions_.at(static_cast<std::size_t>(index)), tran);
+    return true;
+  } catch (const std::exception& e) {
+    TraceError("ParseFile", e);
+    return false;
+  }
+}
+
+bool TQVXMLRequestFile::GetTran(int index, TQVTran& tran) {
+  // One record serves every transaction of the request: no result of an
+  // earlier transaction may stand as this one's.
+  tran.ClearResults();
+  if (!ParseFile(index, tran)) return false;
+  try {
+    const std::string type = DebugTestTransaction(index);
+    const int code = XMLTransactionType(type);
+    if (code == ttNone) {
+      tran.RESULT_SUCCESS = false;
+      tran.RESULT_DESCRIPTION = "Invalid transaction type - " + type;
+      // Left out of the answer, so at least the trace tells why.
+      TransactLog(true, 0, tran.RESULT_DESCRIPTION);
+      return false;
+    }
+    tran.TRANSACTIONTYPE = code;
+    CompleteTran(tran);
+    return true;
+  } catch (const std::exception& e) {
+    TraceError("GetTran", e);
+    tran.RESULT_SUCCESS = false;
+    tran.RESULT_DESCRIPTION = "Error reading transaction request";
+    return false;
+  }
+}
+
+void TQVXMLRequestFile::CompleteTran(TQVTran& tran) {
+  tran.KEYED = tran.TRACK.empty();
+  tran.REQUESTBASENAME = baseName_;
+  tran.REQUESTFOLDER = folder_;
+  tran.ACCOUNT = RemoveCharacter(tran.ACCOUNT, ' ');
+  if (tran.ACCOUNT.empty() && !tran.TRACK.empty()) {
+    TCCUtil swipe;
+    if (swipe.ParseSwipe(tran.TRACK)) {
+      tran.ACCOUNT = swipe.Account;
+      tran.EXPIRATION = swipe.ExpYear + swipe.ExpMonth;
+    } else {
+      tran.ACCOUNT.clear();
+      tran.EXPIRATION.clear();
+    }
+  }
+  tran.ZIP = RemoveCharacter(tran.ZIP, '-');
+  if (tran.DEBITKEY.empty() && tran.DEBITPIN.size() > 20) {
+    // PIN block and key serial number sent together: the block is the last 16.
+    tran.DEBITKEY = tran.DEBITPIN.substr(0, tran.DEBITPIN.size() - 16);
+    tran.DEBITPIN = tran.DEBITPIN.substr(tran.DEBITPIN.size() - 16);
+  }
+  for (std::string* amount : {&tran.SALESTAXAMOUNT, &tran.AMOUNT, &tran.AMOUNT2, &tran.TIPAMOUNT}) {
+    if (amount->empty()) *amount = "0.00";
+  }
+  if (tran.SALEAMOUNT.empty()) tran.SALEAMOUNT = tran.AMOUNT;
+  if (!tran.ORIGINALAPPROVAL.empty()) tran.ORIGINALAPPROVAL = PadRight(tran.ORIGINALAPPROVAL, ' ', 6);
+  tran.REPORTTYPE = Upper(tran.REPORTTYPE);
+  tran.REPORTGROUPBY = Upper(tran.REPORTGROUPBY);
+  tran.REQUESTKIND = requestKind_;
+  tran.CLIENTADDRESS = clientAddress_;
+}
+
+void TQVXMLRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
+  try {
+    if (!tran.RESULT_SUCCESS && Trim(tran.RESULT_DESCRIPTION).empty()) {
+      tran.RESULT_DESCRIPTION = "Error Processing Transaction";
+    }
+    ++answered_;
+    pugi::xml_node transaction = answerRoot_.append_child("TRANSACTION");
+    WriteXMLAnswer(tran, transaction);
+  } catch (const std::exception& e) {
+    TraceError("AddTransactionResultToAnswerFile", e);
+  }
+}
+
+void TQVXMLRequestFile::AttachAnswerRoot() {
+  if (rootAttached_) return;
+  answer_.append_copy(answerRoot_);
+  rootAttached_ = true;
+}
+
+std::string TQVXMLRequestFile::AnswerText() {
+  AttachAnswerRoot();
+  std::ostringstream text;
+  answer_.save(text, "\t", pugi::format_default, pugi::encoding_utf8);
+  return text.str();
+}
+
+bool TQVXMLRequestFile::Finish(TRequest& request) {
+  if (answered_ == 0) {
+    TQVTran failure;
+    failure.RESULT_SUCCESS = false;
+    failure.RESULT_DESCRIPTION = "Error processing request";
+    AddTransactionResultToAnswerFile(failure);
+  }
+  if (requestKind_ == TRequest::kFileRequest) {
+    CreateTempAnsFile();
+    DeleteHldFile();
+    RenameTempToAns();
+  } else {
+    std::string reply;
+    try {
+      reply = AnswerText();
+    } catch (const std::exception& e) {
+      TraceError("Finish", e);
+    }
+    request.SendReply(reply);
+  }
+  return true;
+}
+
+void TQVXMLRequestFile::CreateTempAnsFile() {
+  try {
+    TransactLog(false, 1, "Creating QVA file " + SiblingPath(".QVA"));
+    const std::string temporary = SiblingPath(".qvh");
+    WriteWhole(temporary, AnswerText());
+    if (!FileExists(temporary)) TransactLog(true, 1, "ERROR creating file " + temporary + ".");
+  } catch (const std::exception& e) {
+    TraceError("CreateTempAnsFile", e);
+  }
+}
+
+void TQVXMLRequestFile::DeleteHldFile() {
+  try {
+    const std::string hold = SiblingPath(".QVHLD");
+    TransactLog(false, 1, "Deleting Hld file " + hold);
+    if (!FileExists(hold)) return;
+    // The request's card data must not stay on the disk: every byte the hold
+    // file held is overwritten before it is deleted.
+    OverwriteInPlace(hold, std::string(holdSize_, '\0') + "\r\n");
+    DeleteIfPresent(hold);
+  } catch (const std::exception& e) {
+    TraceError("DeleteHldFile", e);
+  }
+}
+
+bool TQVXMLRequestFile::RenameTempToAns() {
+  try {
+    const std::string answer = SiblingPath(".QVA");
+    if (!RenameIntoPlace(SiblingPath(".qvh"), answer)) {
+      TransactLog(true, 1, "ERROR: RenameTempToAns- Error creating file: " + answer);
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    TraceError("RenameTmpToAns", e);
+    return false;
+  }
+}
+
+}  // namespace quorlen
