@@ -1,0 +1,206 @@
+#include "server/processing/connection_manager.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/concord_ini.h"
+#include "common/monitor_setup.h"
+#include "common/system_helpers.h"
+#include "common/transact_log.h"
+#include "common/vskkdr_ini.h"
+#include "platform/local_server/last_error.h"
+#include "platform/system_root.h"
+#include "server/processing/processor_link_factory.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr int kFirstProcessor = 0;
+constexpr int kConcordEFSNet = 1;
+constexpr int kFennick = 0;
+constexpr const char* kDefaultFolder = "<Default>";
+constexpr const char* kLocalFolder = "LocalTran";
+constexpr const char* kMerchantOpen = "<MERCHANTID>";
+constexpr const char* kMerchantClose = "</MERCHANTID>";
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
+  });
+}
+
+// Request files carry this machine's paths, the settings the system's own
+// ("C:\SHOP1\"): both are compared as this machine sees them, without letter
+// case and without trailing separators.
+std::string FolderKey(const std::string& folder) {
+  std::string key = folder.empty() ? folder : MapPath(folder);
+  while (!key.empty() && (key.back() == '/' || key.back() == '\\')) key.pop_back();
+  return Upper(key);
+}
+
+std::string FolderOfFile(const std::string& path) {
+  const auto separator = path.find_last_of("/\\");
+  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+std::string MerchantOfRequest(const std::string& text) {
+  const std::string upper = Upper(text);
+  const auto open = upper.find(kMerchantOpen);
+  const auto close = upper.find(kMerchantClose);
+  if (open == std::string::npos || close == std::string::npos) return {};
+  const auto start = open + std::char_traits<char>::length(kMerchantOpen);
+  return close > start ? upper.substr(start, close - start) : std::string();
+}
+
+// Sorted, and an entry equal to one already there but for letter case is not added.
+void AddFolder(std::vector<std::string>& folders, const std::string& folder) {
+  const auto at = std::lower_bound(folders.begin(), folders.end(), folder, LessNoCase);
+  if (at != folders.end() && !LessNoCase(folder, *at)) return;
+  folders.insert(at, folder);
+}
+
+template <typename Object>
+void Create(const char* classId, const std::function<HRESULT(std::shared_ptr<Object>&)>& create,
+            std::shared_ptr<Object>& object) {
+  object.reset();
+  if (!create) return;
+  HRESULT hr = create(object);
+  // A class offered only by a local server refuses the request for any kind
+  // of server once; the second request asks for a local one.
+  if (hr == local_server_error::InvalidArgument) hr = create(object);
+  if (Failed(hr) || !object) {
+    object.reset();
+    std::string text;
+    if (!TakeLastCallError(text)) text = LocalServerErrorText(hr);
+    TransactLog(true, 0, std::string("ERROR: TConnectionManager- ") + classId + " not created (" +
+                             FormatHResult(hr) + (text.empty() ? "" : " " + text) + ")");
+  }
+}
+
+// A failure of these calls is not looked at; a missing object is traced.
+template <typename General>
+void CallGeneral(const char* operation, const char* classId, General* general,
+                 HRESULT (General::*method)()) {
+  if (general == nullptr) {
+    TransactLog(true, 0, std::string("ERROR: ") + operation + "- " + classId + " not available");
+    return;
+  }
+  (void)(general->*method)();
+}
+
+}  // namespace
+
+TComObjectCreators LocalServerObjectCreators() {
+  TComObjectCreators creators;
+  creators.CreateRetail = [](std::shared_ptr<IRetail>& object) {
+    return CreateRetailObject(kKdrComRetailClass, object);
+  };
+  creators.CreateKdrGeneral = [](std::shared_ptr<kdrcom::IGeneral>& object) {
+    return kdrcom::CreateGeneralObject(kdrcom::kGeneralClass, object);
+  };
+  creators.CreateStoreValue = [](std::shared_ptr<IStoreValue>& object) {
+    return CreateStoreValueObject(kFennickComStoreValueClass, object);
+  };
+  creators.CreateFennickGeneral = [](std::shared_ptr<fennickcom::IGeneral>& object) {
+    return fennickcom::CreateGeneralObject(fennickcom::kGeneralClass, object);
+  };
+  return creators;
+}
+
+TConnectionManager::TConnectionManager(const TComObjectCreators& creators)
+    : concordSettings_(std::make_unique<TConcordINI>()),
+      merchantSettings_(std::make_unique<TVSKKDRini>(false)),
+      serverSettings_(std::make_unique<TMonitorSetup>()) {
+  Create(kKdrComRetailClass, creators.CreateRetail, retail_);
+  Create(kdrcom::kGeneralClass, creators.CreateKdrGeneral, kdrGeneral_);
+  if (merchantSettings_->CreditCardProcessor == kFirstProcessor) {
+    CallGeneral("StartServer", kdrcom::kGeneralClass, kdrGeneral_.get(),
+                &kdrcom::IGeneral::StartServer);
+  }
+  Create(kFennickComStoreValueClass, creators.CreateStoreValue, storeValue_);
+  Create(fennickcom::kGeneralClass, creators.CreateFennickGeneral, fennickGeneral_);
+  if (merchantSettings_->GiftCardProcessor == kFennick) {
+    CallGeneral("StartServer", fennickcom::kGeneralClass, fennickGeneral_.get(),
+                &fennickcom::IGeneral::StartServer);
+  }
+  Reload();
+}
+
+TConnectionManager::~TConnectionManager() {
+  stores_.clear();
+  concordSettings_.reset();
+  const int creditProcessor = merchantSettings_->CreditCardProcessor;
+  const int giftProcessor = merchantSettings_->GiftCardProcessor;
+  merchantSettings_.reset();
+  serverSettings_.reset();
+  if (creditProcessor == kFirstProcessor) {
+    CallGeneral("DropLine", kdrcom::kGeneralClass, kdrGeneral_.get(), &kdrcom::IGeneral::DropLine);
+  }
+  kdrGeneral_.reset();
+  retail_.reset();
+  if (giftProcessor == kFennick) {
+    CallGeneral("DropLine", fennickcom::kGeneralClass, fennickGeneral_.get(),
+                &fennickcom::IGeneral::DropLine);
+  }
+  fennickGeneral_.reset();
+  storeValue_.reset();
+}
+
+void TConnectionManager::Reload() {
+  concordSettings_->Load();
+  merchantSettings_->Load();
+  serverSettings_->Load();
+  stores_.clear();
+  for (int i = 0; i < concordSettings_->StoreCount; ++i) {
+    std::unique_ptr<TConcordTransactions> store = ProcessorLinkFactory().MakeConcordTransactions();
+    store->StoreID = concordSettings_->GetStoreID(i);
+    store->StoreKey = concordSettings_->GetStoreKey(i);
+    store->TransactionFolder = Upper(concordSettings_->GetTransactionFolder(i));
+    stores_.push_back(std::move(store));
+  }
+}
+
+TConcordTransactions* TConnectionManager::GetConcordTransactions(const TRequest& request) const {
+  if (merchantSettings_->CreditCardProcessor != kConcordEFSNet) return nullptr;
+  if (stores_.size() == 1) return stores_.front().get();
+  if (request.GetKind() == TRequest::kFileRequest) {
+    const std::string folder = FolderKey(FolderOfFile(request.GetFileName()));
+    for (const auto& store : stores_) {
+      if (FolderKey(store->TransactionFolder) == folder) return store.get();
+    }
+    return nullptr;
+  }
+  if (request.GetKind() == TRequest::kIPRequest) {
+    const std::string merchant = MerchantOfRequest(request.GetRequestText());
+    for (const auto& store : stores_) {
+      if (Upper(store->StoreID) == merchant) return store.get();
+    }
+  }
+  return nullptr;
+}
+
+void TConnectionManager::GetTransactionFolders(std::vector<std::string>& folders) const {
+  folders.clear();
+  const int processor = merchantSettings_->CreditCardProcessor;
+  if (processor != kFirstProcessor && processor != kConcordEFSNet) return;
+  AddFolder(folders, serverSettings_->TransactionDir);
+  AddFolder(folders, JoinPath(InstallDir(), kLocalFolder));
+  const int count =
+      processor == kFirstProcessor ? merchantSettings_->MerchantCount : concordSettings_->StoreCount;
+  for (int i = 0; i < count; ++i) {
+    const std::string folder = processor == kFirstProcessor
+                                   ? merchantSettings_->GetTransactionFolder(i)
+                                   : concordSettings_->GetTransactionFolder(i);
+    if (folder != kDefaultFolder && !folder.empty() && DirectoryExists(MapPath(folder))) {
+      AddFolder(folders, folder);
+    }
+  }
+}
+
+}  // namespace quorlen

@@ -1,0 +1,85 @@
+#pragma once
+// The server's one owner of its processor connections: the four objects of
+// the two local servers (KdrCom for the first processor, FennickCom for the
+// gift-card processor), held from start to shutdown, and one EFSNet store link
+// per store of "Concord.ini". It also chooses the store for a request and
+// lists the folders the request loop polls. Main thread only.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/com_igeneral.h"
+#include "common/com_iretail.h"
+#include "common/com_istorevalue.h"
+#include "server/intake/request.h"
+#include "server/processing/concord_transactions.h"
+
+namespace quorlen {
+
+class TConcordINI;
+class TVSKKDRini;
+class TMonitorSetup;
+
+// How the manager makes the local servers' objects. Each gives S_OK with the
+// object or a failure code (its text in the thread's last-error slot).
+struct TComObjectCreators {
+  std::function<HRESULT(std::shared_ptr<IRetail>&)> CreateRetail;
+  std::function<HRESULT(std::shared_ptr<kdrcom::IGeneral>&)> CreateKdrGeneral;
+  std::function<HRESULT(std::shared_ptr<IStoreValue>&)> CreateStoreValue;
+  std::function<HRESULT(std::shared_ptr<fennickcom::IGeneral>&)> CreateFennickGeneral;
+};
+
+// The objects of the registered classes "KdrCom.Retail", "KdrCom.General",
+// "FennickCom.StoreValue" and "FennickCom.General", their servers started on demand.
+TComObjectCreators LocalServerObjectCreators();
+
+class TConnectionManager {
+ public:
+  // Creates the four objects whatever the processor selection (one that
+  // cannot be created stays empty and the server goes on), starts the host
+  // links of the selected processors' servers and builds the stores.
+  explicit TConnectionManager(const TComObjectCreators& creators = LocalServerObjectCreators());
+  // Drops the held lines of the selected processors' servers and releases
+  // every object.
+  ~TConnectionManager();
+  TConnectionManager(const TConnectionManager&) = delete;
+  TConnectionManager& operator=(const TConnectionManager&) = delete;
+
+  // Reads the settings files again and rebuilds the stores; the local
+  // servers' objects stay as they are.
+  void Reload();
+
+  // The store for a request (borrowed until the next Reload), or null: none
+  // unless the credit-card processor is EFSNet; the only store when there is
+  // one; else the store of the request file's folder, or of the
+  // "<MERCHANTID>" of an IP request.
+  TConcordTransactions* GetConcordTransactions(const TRequest& request) const;
+
+  // The folders to poll, sorted, each once whatever its letter case: the
+  // server's transaction folder and "LocalTran" below the installation
+  // folder, then the merchants' folders (the stores' folders under EFSNet)
+  // that exist, "<Default>" left out.
+  void GetTransactionFolders(std::vector<std::string>& folders) const;
+
+  // Counted copies for the processing objects; empty when not created.
+  std::shared_ptr<IRetail> KdrComRetail() const { return retail_; }
+  std::shared_ptr<kdrcom::IGeneral> KdrComGeneral() const { return kdrGeneral_; }
+  std::shared_ptr<IStoreValue> FennickComStoreValue() const { return storeValue_; }
+  std::shared_ptr<fennickcom::IGeneral> FennickComGeneral() const { return fennickGeneral_; }
+
+  int StoreCount() const { return static_cast<int>(stores_.size()); }
+  TConcordTransactions* Store(int i) const { return stores_.at(static_cast<std::size_t>(i)).get(); }
+
+ private:
+  std::vector<std::unique_ptr<TConcordTransactions>> stores_;
+  std::unique_ptr<TConcordINI> concordSettings_;
+  std::unique_ptr<TVSKKDRini> merchantSettings_;
+  std::unique_ptr<TMonitorSetup> serverSettings_;
+  std::shared_ptr<IRetail> retail_;
+  std::shared_ptr<kdrcom::IGeneral> kdrGeneral_;
+  std::shared_ptr<IStoreValue> storeValue_;
+  std::shared_ptr<fennickcom::IGeneral> fennickGeneral_;
+};
+
+}  // namespace quorlen

@@ -1,0 +1,328 @@
+#include "server/processing/monitor_trans_process.h"
+
+#include <exception>
+#include <string>
+
+#include "common/gift_ini.h"
+#include "common/monitor_setup.h"
+#include "common/qv_constants.h"
+#include "common/qv_exception.h"
+#include "common/transact_log.h"
+#include "common/vskkdr_ini.h"
+#include "server/processing/offline_requests.h"
+#include "server/processing/processor_link_factory.h"
+#include "server/processing/transaction_routes.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr int kFirstProcessor = 0;
+constexpr int kConcordEFSNet = 1;
+constexpr int kFennick = 0;
+
+void TraceError(const std::string& operation, const std::string& message) {
+  TransactLog(true, 0, "ERROR: " + operation + "- " + message);
+}
+
+std::string MessageOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown exception";
+  }
+}
+
+void Decline(TQVTran& tran, const char* description) {
+  tran.RESULT_SUCCESS = false;
+  tran.RESULT_DESCRIPTION = description;
+}
+
+// Runs one step of processing. A failure is traced under the step's name and
+// leaves the transaction declined: no answer may stand as an approval, or as
+// the half-written result of a link, after processing broke off.
+template <typename Step>
+void Guarded(const std::string& operation, TQVTran& tran, Step&& step) {
+  try {
+    step();
+  } catch (...) {
+    TraceError(operation, MessageOf(std::current_exception()));
+    Decline(tran, kProcessingError);
+  }
+}
+
+std::string FileNamePart(const std::string& path) {
+  const auto separator = path.find_last_of("/\\");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+std::string FolderPart(const std::string& path) {
+  const auto separator = path.find_last_of("/\\");
+  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+// The name without its extension, only for a three-character extension.
+std::string BaseNamePart(const std::string& path) {
+  const std::string name = FileNamePart(path);
+  if (name.size() < 4 || name[name.size() - 4] != '.') return {};
+  return name.substr(0, name.size() - 4);
+}
+
+void RunCell(const TRouteCell& cell, TRouteLinks& links, TQVTran& tran) {
+  if (cell.call != nullptr) {
+    cell.call(links, tran);
+  } else if (cell.refusal != nullptr) {
+    Decline(tran, cell.refusal);
+  }
+}
+
+}  // namespace
+
+TMonitorTransProcess::TMonitorTransProcess(TRequest& request, bool offline,
+                                           TConcordTransactions* store,
+                                           std::shared_ptr<fennickcom::IGeneral> fennickGeneral,
+                                           std::shared_ptr<IStoreValue> storeValue,
+                                           std::shared_ptr<kdrcom::IGeneral> kdrGeneral,
+                                           std::shared_ptr<IRetail> retail)
+    : retail_(std::move(retail)),
+      kdrGeneral_(std::move(kdrGeneral)),
+      storeValue_(std::move(storeValue)),
+      fennickGeneral_(std::move(fennickGeneral)),
+      store_(store),
+      fzWeb_(ProcessorLinkFactory().MakeFZWebTransaction(false)),
+      fz_(ProcessorLinkFactory().MakeFZTransaction()),
+      twl_(ProcessorLinkFactory().MakeTWLTransactions()),
+      serverSettings_(std::make_unique<TMonitorSetup>()),
+      merchantSettings_(std::make_unique<TVSKKDRini>(false)),
+      giftSettings_(std::make_unique<TGiftIni>()),
+      request_(request),
+      offline_(offline) {
+  const bool isFile = request_.GetKind() == TRequest::kFileRequest;
+  if (isFile) {
+    requestPath_ = request_.GetFileName();
+    requestFolder_ = FolderPart(requestPath_);
+    requestBaseName_ = BaseNamePart(requestPath_);
+  }
+  if (FileNamePart(request_.GetFileName()) != kHoldLineRequestName) {
+    TransactLog(false, 1,
+                isFile ? "-- New Transaction File =  " + requestPath_ + " --"
+                       : std::string("-- New Transaction (IP) --"));
+  }
+}
+
+TMonitorTransProcess::~TMonitorTransProcess() {
+  try {
+    tranFile_.Clear();
+    giftSettings_.reset();
+    merchantSettings_.reset();
+    serverSettings_.reset();
+    twl_.reset();
+    fz_.reset();
+    fzWeb_.reset();
+  } catch (...) {
+    TraceError("Destructor", MessageOf(std::current_exception()));
+  }
+}
+
+void TMonitorTransProcess::Execute() {
+  try {
+    if (tranFile_.Load(request_)) {
+      int count = 0;
+      try {
+        count = tranFile_.Count();
+      } catch (...) {
+        TraceError("Execute", MessageOf(std::current_exception()));
+      }
+      for (int index = 0; index < count; ++index) AnswerLine(index);
+      try {
+        tranFile_.Finish(request_);
+      } catch (...) {
+        TraceError("Execute", MessageOf(std::current_exception()));
+      }
+    }
+  } catch (...) {
+    TraceError("Execute", MessageOf(std::current_exception()));
+  }
+  try {
+    tranFile_.Clear();
+  } catch (...) {
+    TraceError("Execute", MessageOf(std::current_exception()));
+  }
+  TransactLog(false, 0, "~LINE~");
+}
+
+// One line: read, validated, processed and answered. A failure at any step
+// still answers the line, declined, so the request's answer has every line.
+void TMonitorTransProcess::AnswerLine(int index) {
+  bool readFailed = false;
+  try {
+    tran_.ClearResults();
+    if (!tranFile_.GetTran(index, tran_)) return;
+  } catch (...) {
+    TraceError("Execute", MessageOf(std::current_exception()));
+    Decline(tran_, kProcessingError);
+    readFailed = true;
+  }
+  if (!readFailed) {
+    Guarded("Execute", tran_, [&] {
+      std::string error;
+      if (tran_.Validate(error)) {
+        ProcessTransaction();
+      } else {
+        TransactLog(false, 0, error);
+      }
+    });
+  }
+  try {
+    tranFile_.AddAnswer(tran_);
+  } catch (...) {
+    TraceError("Execute", MessageOf(std::current_exception()));
+  }
+}
+
+void TMonitorTransProcess::ProcessTransaction() {
+  Guarded("ProcessTransaction", tran_, [&] {
+    const int code = tran_.TRANSACTIONTYPE;
+    if (serverSettings_->Training && code != ttGetQVVersionInfo) {
+      DebugTestTransaction();
+      return;
+    }
+    if (merchantSettings_->CreditCardProcessor == kConcordEFSNet && store_ == nullptr) {
+      Decline(tran_, kInvalidStore);
+      return;
+    }
+    if (const TCardRoute* route = FindCardRoute(code)) {
+      if (offline_ && route->offline != TOfflineAnswer::None) {
+        OfflineTransaction(route->offline == TOfflineAnswer::Approve);
+      } else {
+        RunCardRoute(code);
+      }
+    } else if (FindGiftRoute(code) != nullptr) {
+      if (offline_) {
+        OfflineTransaction(false);
+      } else {
+        DropKdrComLine();
+        RunGiftRoute(code);
+      }
+    } else {
+      TransactLog(true, 0, std::string(kUnsupportedType) + ": " + std::to_string(code));
+      Decline(tran_, kUnsupportedType);
+    }
+  });
+}
+
+// The two COM servers share the modem: the first processor's server must let
+// go of a held line before the gift-card processor is dialled.
+void TMonitorTransProcess::DropKdrComLine() {
+  if (!kdrGeneral_) throw EQuorlenError("The KdrCom General object is not available");
+  (void)kdrGeneral_->DropLine();
+}
+
+void TMonitorTransProcess::RunCardRoute(int code) {
+  const TCardRoute* route = FindCardRoute(code);
+  Guarded(route->handler, tran_, [&] {
+    TRouteLinks links{*twl_, *fz_, *fzWeb_, store_, retail_, storeValue_};
+    switch (merchantSettings_->CreditCardProcessor) {
+      case kFirstProcessor:
+        RunCell(route->firstProcessor, links, tran_);
+        break;
+      case kConcordEFSNet:
+        RunCell(route->efsnet, links, tran_);
+        break;
+      default:
+        Decline(tran_, kUnsupportedType);
+        break;
+    }
+  });
+}
+
+void TMonitorTransProcess::RunGiftRoute(int code) {
+  const TGiftRoute* route = FindGiftRoute(code);
+  Guarded(route->handler, tran_, [&] {
+    TRouteLinks links{*twl_, *fz_, *fzWeb_, store_, retail_, storeValue_};
+    if (merchantSettings_->GiftCardProcessor == kFennick) {
+      const std::string& connection = giftSettings_->CommTypePrimary;
+      if (connection == ConnTypeModem) {
+        RunCell(route->modem, links, tran_);
+      } else if (connection == ConnTypeIP) {
+        RunCell(route->web, links, tran_);
+      } else {
+        TransactLog(true, 0, std::string(kUnsupportedGiftConnection) + ": " + connection);
+        Decline(tran_, kUnsupportedGiftConnection);
+      }
+    } else if (merchantSettings_->GiftCardProcessor == kConcordEFSNet) {
+      // The stores exist only while the credit-card processor is EFSNet too.
+      if (route->efsnet.call != nullptr && store_ == nullptr) {
+        Decline(tran_, kInvalidStore);
+      } else {
+        RunCell(route->efsnet, links, tran_);
+      }
+    } else {
+      Decline(tran_, kUnsupportedType);
+    }
+  });
+}
+
+void TMonitorTransProcess::GiftBatchCloseoutTransaction() { RunGiftRoute(ttGiftBatchClose); }
+
+void TMonitorTransProcess::DebugTestTransaction() {
+  TransactLog(true, 1, "Training Mode Enabled ");
+  Guarded("DebugTestTransaction", tran_, [&] {
+    const int code = tran_.TRANSACTIONTYPE;
+    if (code == ttBalanceInquiry || code == ttForceBalance || code == ttTotalsReview) {
+      TransactLog(false, 0, kTrainingRefusal);
+      tran_.RESULT_SUCCESS = false;
+      tran_.RESULT_APPROVALCODE = kTrainingRefusal;
+      return;
+    }
+    if (tran_.AMOUNT.empty()) return;
+    const char last = tran_.AMOUNT.back();
+    if (last < '0' || last > '9') {
+      throw EQuorlenError("'" + std::string(1, last) + "' is not a valid integer value");
+    }
+    if ((last - '0') % 2 != 0) {
+      tran_.RESULT_SUCCESS = false;
+      tran_.RESULT_DESCRIPTION = kTrainingDecline;
+      TransactLog(false, 0, "Declined request (Training Mode) " + requestBaseName_);
+    } else {
+      tran_.RESULT_SUCCESS = true;
+      tran_.RESULT_APPROVALCODE = kTrainingApproval;
+      TransactLog(false, 0, "Approved request (Training Mode) " + requestBaseName_);
+    }
+  });
+}
+
+void TMonitorTransProcess::OfflineTransaction(bool approve) {
+  // A request line is what is sent again later; without one (an XML request)
+  // an approval would be a sale nobody could ever submit.
+  if (!approve || tran_.REQUESTLINE.empty()) {
+    tran_.RESULT_SUCCESS = false;
+    tran_.RESULT_APPROVALCODE = kOfflineDeclineCode;
+    tran_.RESULT_DESCRIPTION = kOfflineDecline;
+    TransactLog(false, 0, "Declining Offline transaction");
+    return;
+  }
+  AppendOfflineRequestLine(tran_.REQUESTLINE);
+  tran_.RESULT_SUCCESS = true;
+  tran_.RESULT_APPROVALCODE = kOfflineApproval;
+  TransactLog(false, 0, "Approving Offline transaction");
+}
+
+int TMonitorTransProcess::HoldLineTotalsReview(bool requested) {
+  try {
+    if (merchantSettings_->CreditCardProcessor == kConcordEFSNet) {
+      Decline(tran_, "Totals Review transaction not supported by Concord EFSNet");
+      return 0;
+    }
+    if (merchantSettings_->CreditCardProcessor != kFirstProcessor) return 0;
+    if (tran_.REQUESTFOLDER.empty()) tran_.REQUESTFOLDER = serverSettings_->TransactionDir;
+    return twl_->TotalsReview(tran_, requested, retail_);
+  } catch (...) {
+    TraceError("HoldLineTotalsReview", MessageOf(std::current_exception()));
+    return 0;
+  }
+}
+
+}  // namespace quorlen

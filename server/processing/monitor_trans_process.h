@@ -1,0 +1,88 @@
+#pragma once
+// The processing of one request of the server: its transactions are loaded
+// through the request facade, validated, dispatched by type code and by the
+// processor selection of the merchant settings to a processor link, and each
+// is answered in the request's own format. Training mode, offline mode and
+// the refusal of requests without an EFSNet store are decided here, before
+// any processor is contacted.
+//
+// The shell makes one object per request (and one for the hold-line query
+// and one for the automatic gift batch close-out), calls exactly one of
+// Execute, HoldLineTotalsReview or GiftBatchCloseoutTransaction, and frees it.
+// Main thread only.
+#include <memory>
+#include <string>
+
+#include "common/com_igeneral.h"
+#include "common/com_iretail.h"
+#include "common/com_istorevalue.h"
+#include "server/core/qv_tran.h"
+#include "server/intake/qv_tran_file.h"
+#include "server/intake/request.h"
+#include "server/processing/concord_transactions.h"
+#include "server/processing/fz_transaction.h"
+#include "server/processing/fz_web_transaction.h"
+#include "server/processing/processing_texts.h"
+#include "server/processing/twl_transactions.h"
+
+namespace quorlen {
+
+class TMonitorSetup;
+class TVSKKDRini;
+class TGiftIni;
+
+class TMonitorTransProcess {
+ public:
+  // Takes a count on each reference (any may be empty: its server object
+  // could not be created) and borrows the request and the store (null when
+  // the credit-card processor is not EFSNet or no store matches the request).
+  TMonitorTransProcess(TRequest& request, bool offline, TConcordTransactions* store,
+                       std::shared_ptr<fennickcom::IGeneral> fennickGeneral,
+                       std::shared_ptr<IStoreValue> storeValue,
+                       std::shared_ptr<kdrcom::IGeneral> kdrGeneral, std::shared_ptr<IRetail> retail);
+  ~TMonitorTransProcess();
+  TMonitorTransProcess(const TMonitorTransProcess&) = delete;
+  TMonitorTransProcess& operator=(const TMonitorTransProcess&) = delete;
+
+  // Loads the request, answers every transaction of it and finishes the answer.
+  void Execute();
+  // Dispatches the working record (already validated).
+  void ProcessTransaction();
+  // The first processor's totals review (the hold-line keep-alive with
+  // `requested` false); 0 for any other processor.
+  int HoldLineTotalsReview(bool requested);
+  // The gift-card batch close-out of the working record, without a line drop.
+  void GiftBatchCloseoutTransaction();
+
+  // The record every transaction of the request passes through.
+  TQVTran& WorkingRecord() { return tran_; }
+
+ private:
+  void DebugTestTransaction();
+  void OfflineTransaction(bool approve);
+  void DropKdrComLine();
+  void RunCardRoute(int code);
+  void RunGiftRoute(int code);
+  void AnswerLine(int index);
+
+  std::shared_ptr<IRetail> retail_;
+  std::shared_ptr<kdrcom::IGeneral> kdrGeneral_;
+  std::shared_ptr<IStoreValue> storeValue_;
+  std::shared_ptr<fennickcom::IGeneral> fennickGeneral_;
+  TConcordTransactions* store_;
+  std::unique_ptr<TFZWebTransaction> fzWeb_;
+  std::unique_ptr<TFZTransaction> fz_;
+  std::unique_ptr<TTWLTransactions> twl_;
+  std::unique_ptr<TMonitorSetup> serverSettings_;
+  std::unique_ptr<TVSKKDRini> merchantSettings_;
+  std::unique_ptr<TGiftIni> giftSettings_;
+  TQVTranFile tranFile_;
+  TQVTran tran_;
+  TRequest& request_;
+  std::string requestPath_;
+  std::string requestFolder_;
+  std::string requestBaseName_;
+  bool offline_;
+};
+
+}  // namespace quorlen
