@@ -1,0 +1,131 @@
+// A whole request: every line is read, validated, processed and answered, and
+// the answer is finished, also when a line fails part way.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/processing/monitor_trans_process.h"
+#include "tests/server_intake/intake_fixture.h"
+#include "tests/server_processing/fake_com_objects.h"
+#include "tests/server_processing/processing_fixture.h"
+
+namespace quorlen {
+namespace {
+
+using testing::FakeFennickGeneral;
+using testing::FakeKdrGeneral;
+using testing::FakeRetail;
+using testing::FakeStoreValue;
+using testing::ProcessingTest;
+using testing::RecordingConnection;
+
+const std::string kSale = "C1,CL,77,4111111111111111,1205,10.00,55555,ADDR,123";
+const std::string kReturn = "C3,CL,78,4111111111111111,1205,4.00";
+
+class ExecuteTest : public ProcessingTest {
+ protected:
+  void SetUp() override {
+    ProcessingTest::SetUp();
+    testing::FixClock(2010, 6, 15);
+    SetProcessors("TWL", "FENNICK");
+  }
+
+  std::unique_ptr<TMonitorTransProcess> Make(TRequest& request) {
+    auto& calls = links_.log->calls;
+    return std::make_unique<TMonitorTransProcess>(
+        request, false, nullptr, std::make_shared<FakeFennickGeneral>("FennickCom", calls),
+        std::make_shared<FakeStoreValue>(), std::make_shared<FakeKdrGeneral>("KdrCom", calls),
+        std::make_shared<FakeRetail>());
+  }
+
+  // Runs a request file of these lines and gives the answer file's lines.
+  std::vector<std::string> Execute(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    root_.Write("TRAN/REQ01.req", text);
+    TRequest request(TRequest::kFileRequest, root_.File("TRAN/REQ01.req"), "", "", nullptr);
+    auto process = Make(request);
+    links_.log->calls.clear();
+    process->Execute();
+    EXPECT_FALSE(FileExists(root_.File("TRAN/REQ01.hld")));
+    std::vector<std::string> answer;
+    std::string rest = root_.Read("TRAN/REQ01.ans");
+    for (auto end = rest.find("\r\n"); end != std::string::npos; end = rest.find("\r\n")) {
+      if (end > 0) answer.push_back(rest.substr(0, end));
+      rest.erase(0, end + 2);
+    }
+    return answer;
+  }
+};
+
+TEST_F(ExecuteTest, EveryLineIsAnsweredInItsOrder) {
+  const auto reply = Execute({kSale, kReturn});
+  EXPECT_EQ(links_.log->calls, (std::vector<std::string>{"PurchaseTransaction(record|false|ref)",
+                                                         "ReturnTransaction(record|false|ref)"}));
+  EXPECT_EQ(reply, (std::vector<std::string>{"\"YLINK\"", "\"YLINK\""}));
+  EXPECT_TRUE(Traced("~LINE~"));
+}
+
+TEST_F(ExecuteTest, AThrowingLinkDeclinesItsLineOnlyAndTheAnswerIsFinished) {
+  links_.log->failing = {"ReturnTransaction"};
+  const auto reply = Execute({kSale, kReturn, kSale});
+  ASSERT_EQ(reply.size(), 3u);
+  EXPECT_EQ(reply[0], "\"YLINK\"");
+  // Declined, whatever the link had written before it failed.
+  EXPECT_EQ(reply[1], "\"NPARTIAL Error processing transaction\"");
+  EXPECT_EQ(reply[2], "\"YLINK\"");
+  EXPECT_TRUE(Traced("E ERROR: ICVReturnTransaction- link failed"));
+}
+
+TEST_F(ExecuteTest, ALineThatFailsValidationGetsNoResultOfTheLineBefore) {
+  // An amount of nothing fails validation; the approval of the sale before
+  // it must not be answered for it.
+  const auto reply = Execute({kSale, "C3,CL,78,4111111111111111,1205,"});
+  ASSERT_EQ(reply.size(), 2u);
+  EXPECT_EQ(reply[0], "\"YLINK\"");
+  EXPECT_EQ(reply[1].rfind("\"N", 0), 0u) << reply[1];
+  EXPECT_EQ(reply[1].find("LINK"), std::string::npos) << reply[1];
+  EXPECT_EQ(links_.log->calls.size(), 1u);
+}
+
+TEST_F(ExecuteTest, AnIPRequestIsAnsweredOnItsConnection) {
+  auto connection = std::make_shared<RecordingConnection>();
+  TRequest request(TRequest::kIPRequest, "", "127.0.0.1", kSale, connection);
+  Make(request)->Execute();
+  EXPECT_TRUE(request.IsDone());
+  EXPECT_EQ(connection->written.rfind("\"YLINK\"", 0), 0u) << connection->written;
+  EXPECT_TRUE(Traced("-- New Transaction (IP) --"));
+}
+
+TEST_F(ExecuteTest, FileRequestsAreTracedExceptTheHoldLineQuery) {
+  root_.Write("TRAN/SALE01.req", kSale + "\r\n");
+  TRequest request(TRequest::kFileRequest, root_.File("TRAN/SALE01.req"), "", "", nullptr);
+  Make(request)->Execute();
+  EXPECT_TRUE(Traced("-- New Transaction File =  " + root_.File("TRAN/SALE01.req") + " --"));
+  EXPECT_TRUE(FileExists(root_.File("TRAN/SALE01.ans")));
+  EXPECT_FALSE(FileExists(root_.File("TRAN/SALE01.hld")));
+
+  traces_.clear();
+  TRequest holdLine(TRequest::kFileRequest, root_.File("TRAN/AHL^2.req"), "", "", nullptr);
+  auto process = Make(holdLine);
+  EXPECT_FALSE(Traced("-- New Transaction"));
+  links_.log->calls.clear();
+  EXPECT_EQ(process->HoldLineTotalsReview(false), 7);
+  EXPECT_EQ(links_.log->calls, std::vector<std::string>{"TotalsReview(record|false|ref)"});
+}
+
+TEST_F(ExecuteTest, TheHoldLineQueryIsRefusedUnderEFSNet) {
+  SetProcessors("CONCORD", "FENNICK");
+  TRequest holdLine(TRequest::kFileRequest, root_.File("TRAN/AHL^2.req"), "", "", nullptr);
+  auto process = Make(holdLine);
+  EXPECT_EQ(process->HoldLineTotalsReview(false), 0);
+  EXPECT_EQ(process->WorkingRecord().RESULT_DESCRIPTION,
+            "Totals Review transaction not supported by Concord EFSNet");
+  EXPECT_TRUE(links_.log->calls.empty() ||
+              links_.log->calls == std::vector<std::string>{"TFZWebTransaction(false)"});
+}
+
+}  // namespace
+}  // namespace quorlen
