@@ -1,0 +1,222 @@
+#include "server/intake/pccharge_record_layout.h"
+
+#include <array>
+#include <cctype>
+
+#include "common/qv_exception.h"
+#include "common/text_helpers.h"
+#include "platform/clock.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr auto kCodes = std::to_array<TPCChargeCodeRow>({
+    {"01", pfCard, ttPurchase, false},
+    {"02", pfCard, ttReturn, false},
+    {"03", pfCard, ttVoidSale, true},
+    {"04", pfCard, ttPreAuth, false},
+    {"05", pfCard, ttForce, true},
+    {"06", pfCard, ttVoidReturn, true},
+    {"07", pfCard, ttVoidSale, true},
+    {"14", pfCard, ttPurchase, false},
+    {"20", pfCheck, ttCheckMICRVerification, false},
+    {"21", pfCheck, ttNone, false},
+    {"22", pfCheck, ttCheckVerification, false},
+    {"23", pfCheck, ttCheckVerification, false},
+    {"24", pfCheck, ttNone, false},
+    {"30", pfBatch, ttNone, false},
+    {"31", pfBatch, ttForceBalance, false},
+    {"39", pfBatch, ttNone, false},
+    {"41", pfDebit, ttDebitPurchase, false},
+    {"42", pfDebit, ttDebitReturn, false},
+    {"43", pfDebit, ttDebitVoid, true},
+    {"46", pfDebit, ttDebitVoid, true},
+    {"48", pfDebit, ttNone, false},
+    {"49", pfDebit, ttNone, false},
+});
+
+constexpr unsigned kTrimmed = ptTrim;
+
+constexpr auto kCardFields = std::to_array<TPCChargeFieldRow>({
+    {0, 0, "MERCHANTID", ptEmpty, nullptr},
+    {37, 56, "ACCOUNT", ptRemoveF | ptTrim, nullptr},
+    {57, 60, "EXPIRATION", ptSwapExpiry | ptTrim, nullptr},
+    {64, 72, "AMOUNT", kTrimmed, nullptr},
+    {81, 120, "TRACK", ptTrim | ptDropFirstF, nullptr},
+    {121, 145, "PURCHASECARDCID", kTrimmed, nullptr},
+    {146, 154, "TAXAMOUNT", kTrimmed, nullptr},
+    {199, 218, "NAME", kTrimmed, nullptr},
+    {161, 169, "ZIP", kTrimmed, nullptr},
+    {170, 189, "ADDRESS", kTrimmed, nullptr},
+    {190, 198, "RECEIPT", kTrimmed, nullptr},
+    {219, 233, "QVID", kTrimmed, nullptr},
+    {234, 242, "AMOUNT2", kTrimmed, nullptr},
+    {252, 255, "CV", kTrimmed, nullptr},
+});
+
+// The check family carries the amount in 234-242 and the second amount in
+// 64-72, the reverse of the card family. The merchant id keeps its blanks.
+constexpr auto kCheckFields = std::to_array<TPCChargeFieldRow>({
+    {5, 36, "MERCHANTID", ptNone, nullptr},
+    {37, 56, "ACCOUNT", ptRemoveF | ptTrim, "20,23"},
+    {37, 56, "DLN", ptRemoveF | ptTrim, "22"},
+    {81, 120, "DLN", kTrimmed, "23"},
+    {161, 169, "CHECKROUTINGNO", kTrimmed, "20,23"},
+    {190, 198, "DOB", kTrimmed, "22"},
+    {219, 233, "CHECKNO", kTrimmed, nullptr},
+    {57, 60, "STATE", kTrimmed, nullptr},
+    {73, 80, "ORIGINALAPPROVAL", kTrimmed, nullptr},
+    {170, 189, "ADDRESS", kTrimmed, nullptr},
+    {234, 242, "AMOUNT", kTrimmed, nullptr},
+    {146, 154, "TAXAMOUNT", kTrimmed, nullptr},
+    {64, 72, "AMOUNT2", kTrimmed, nullptr},
+});
+
+constexpr auto kDebitFields = std::to_array<TPCChargeFieldRow>({
+    {5, 36, "MERCHANTID", kTrimmed, nullptr},
+    {37, 56, "ACCOUNT", ptRemoveF | ptTrim, nullptr},
+    {57, 60, "EXPIRATION", ptSwapExpiry | ptTrim, nullptr},
+    {64, 72, "AMOUNT", kTrimmed, nullptr},
+    {73, 80, "ORIGINALAPPROVAL", kTrimmed, nullptr},
+    {219, 233, "QVID", kTrimmed, nullptr},
+    {81, 120, "TRACK", kTrimmed, nullptr},
+    {121, 145, "DEBITKEY", kTrimmed, nullptr},
+    {170, 189, "DEBITPIN", kTrimmed, nullptr},
+    {190, 198, "RECEIPT", kTrimmed, nullptr},
+    {199, 218, "NAME", kTrimmed, nullptr},
+});
+
+constexpr auto kBatchFields = std::to_array<TPCChargeFieldRow>({
+    {5, 36, "MERCHANTID", kTrimmed, nullptr},
+});
+
+constexpr auto kAnswerFields = std::to_array<TPCChargeAnswerRow>({
+    {1, 21, asResultText, nullptr},
+    {22, 16, asField, "RESULT_APPROVALCODE"},
+    {54, 2, asField, "RESULT_AVSRESULTCODE"},
+    {56, 4, asMonthYear, nullptr},
+    {60, 10, asField, "RECEIPT"},
+    // After processing, the id of the stored transaction that answered it.
+    {70, 10, asField, "QVID"},
+    {80, 3, asField, "ITEMNO"},
+    {83, 1, asField, "BATCHNO"},
+    {123, 3, asLiteral, "-1 "},
+    {127, 1, asField, "RESULT_CVRESULTCODE"},
+    {128, 1, asLiteral, "0"},
+});
+
+struct TResultTextRow {
+  const char* word;
+  const char* alsoWord;  // nullptr: the first word alone decides
+  const char* text;
+};
+
+// Tested in this order on the upper-cased description of a declined record.
+constexpr auto kResultTexts = std::to_array<TResultTextRow>({
+    {"MODEM", nullptr, "4"},
+    {"TIMEOUT", nullptr, "5"},
+    {"INVALID CREDIT CARD", nullptr, "7"},
+    {"UNKNOWN TRANSACTION", nullptr, "8"},
+    {"UNSUPPORTED", nullptr, "8"},
+    {"INVALID EXPIRATION", nullptr, "9"},
+    {"INVALID", "AMOUNT", "10"},
+});
+
+bool CodeListed(const char* codes, const std::string& code) {
+  if (codes == nullptr) return true;
+  const std::string list = std::string(",") + codes + ",";
+  return list.find("," + code + ",") != std::string::npos;
+}
+
+std::string Treated(const std::string& columns, unsigned treatment) {
+  std::string value = columns;
+  if (treatment & ptRemoveF) value = RemoveCharacter(value, 'F');
+  if (treatment & ptSwapExpiry) value = ExpiryYYMMToMMYY(value);
+  if (treatment & ptTrim) value = Trim(value);
+  if ((treatment & ptDropFirstF) && !value.empty() && value.front() == 'F') value.erase(0, 1);
+  return value;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+const TPCChargeCodeRow* FindPCChargeCode(const std::string& code) {
+  for (const TPCChargeCodeRow& row : kCodes) {
+    if (code == row.code) return &row;
+  }
+  return nullptr;
+}
+
+std::span<const TPCChargeFieldRow> PCChargeRequestFields(TPCChargeFamily family) {
+  switch (family) {
+    case pfCard:
+      return kCardFields;
+    case pfCheck:
+      return kCheckFields;
+    case pfDebit:
+      return kDebitFields;
+    case pfBatch:
+      return kBatchFields;
+    case pfNone:
+      break;
+  }
+  return {};
+}
+
+void ReadPCChargeFields(TPCChargeFamily family, const std::string& code, const std::string& text,
+                        TQVTran& tran) {
+  for (const TPCChargeFieldRow& row : PCChargeRequestFields(family)) {
+    if (!CodeListed(row.codes, code)) continue;
+    std::string* field = tran.FindText(row.field);
+    if (field == nullptr) throw EQuorlenError(std::string("No record field ") + row.field);
+    *field = (row.treatment & ptEmpty)
+                 ? std::string()
+                 : Treated(SubText(text, row.first, row.last - row.first + 1), row.treatment);
+  }
+}
+
+std::span<const TPCChargeAnswerRow> PCChargeAnswerFields() { return kAnswerFields; }
+
+std::string PCChargeResultText(const TQVTran& tran) {
+  if (tran.RESULT_SUCCESS) return "CAPTURED";
+  const std::string description = Upper(tran.RESULT_DESCRIPTION);
+  for (const TResultTextRow& row : kResultTexts) {
+    if (description.find(row.word) == std::string::npos) continue;
+    if (row.alsoWord != nullptr && description.find(row.alsoWord) == std::string::npos) continue;
+    return row.text;
+  }
+  return "NOT CAPTURED";
+}
+
+std::string BuildPCChargeAnswer(const TQVTran& tran, const std::string& resultText) {
+  std::string record(kPCChargeAnswerLength, ' ');
+  for (const TPCChargeAnswerRow& row : kAnswerFields) {
+    std::string value;
+    switch (row.source) {
+      case asResultText:
+        value = resultText;
+        break;
+      case asField: {
+        const std::string* field = tran.FindText(row.value);
+        if (field == nullptr) throw EQuorlenError(std::string("No record field ") + row.value);
+        value = *field;
+        break;
+      }
+      case asLiteral:
+        value = row.value;
+        break;
+      case asMonthYear:
+        value = FormatDateTime("mmyy", LocalNow());
+        break;
+    }
+    record = SetFixedField(record, row.first, row.width, value);
+  }
+  return record;
+}
+
+}  // namespace quorlen

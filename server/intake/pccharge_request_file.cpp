@@ -1,0 +1,298 @@
+#include "server/intake/pccharge_request_file.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include "common/qv_database.h"
+#include "common/qv_encrypt.h"
+#include "common/qv_exception.h"
+#include "common/text_helpers.h"
+#include "common/transact_log.h"
+#include "platform/system_root.h"
+#include "server/core/tran_utilities.h"
+#include "server/intake/pccharge_record_layout.h"
+
+namespace quorlen {
+
+namespace {
+
+const char* const kCRLF = "\r\n";
+
+void TraceError(const std::string& step, const std::exception& e) {
+  TransactLog(true, 0, "ERROR: " + step + "- " + e.what());
+}
+
+// Lines end at CR LF, CR or LF; a break at the very end opens no new line.
+std::vector<std::string> SplitTextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string current;
+  bool open = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(current);
+      current.clear();
+      open = false;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      current += c;
+      open = true;
+    }
+  }
+  if (open) lines.push_back(current);
+  return lines;
+}
+
+// A stored transaction id: decimal digits with an optional sign; -1 for
+// anything else, which names no row.
+long long TransactionIdValue(const std::string& text) {
+  const std::string digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? text.substr(1) : text;
+  if (digits.empty() || digits.size() > 18) return -1;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+  }
+  const long long value = std::stoll(digits);
+  return text[0] == '-' ? -value : value;
+}
+
+}  // namespace
+
+bool TPCChargeRequestFile::Load(TRequest& request) {
+  requestKind_ = request.GetKind();
+  clientAddress_ = request.GetClientAddress();
+  requestPath_ = request.GetFileName();
+  SetFileName(requestPath_);
+  if (requestKind_ == TRequest::kIPRequest) {
+    TransactLog(false, 1, "Loading IP INP file");
+    requestLines_.assign(1, request.GetRequestText());
+    return true;
+  }
+  if (requestKind_ != TRequest::kFileRequest) return false;
+  if (!RenameInpToPro() || !LoadProFile()) return false;
+  if (requestLines_.size() <= 1) return true;
+
+  // Every record of such a file would be read from the first record's
+  // columns, and the answer can hold only one record: none is processed.
+  TransactLog(true, 0,
+              "Request refused, one request file holds one transaction: " + requestPath_ + " holds " +
+                  std::to_string(requestLines_.size()) + " records");
+  try {
+    TQVTran refused;
+    refused.RESULT_SUCCESS = false;
+    refused.RESULT_DESCRIPTION = kOneTransactionDescription;
+    answerLines_.push_back(BuildPCChargeAnswer(refused, kOneTransactionResultText));
+  } catch (const std::exception& e) {
+    TraceError("Load", e);
+  }
+  Finish(request);
+  return false;
+}
+
+bool TPCChargeRequestFile::RenameInpToPro() {
+  try {
+    return RenameToHold(requestPath_, SiblingPath(".pro"));
+  } catch (const std::exception& e) {
+    TraceError("RenameInpToPro", e);
+    return false;
+  }
+}
+
+bool TPCChargeRequestFile::LoadProFile() {
+  try {
+    const std::string hold = SiblingPath(".pro");
+    if (!FileExists(hold)) {
+      TransactLog(false, 1, "Invalid file: " + hold);
+      return false;
+    }
+    TransactLog(false, 1, "Loading Input file " + hold);
+    std::string text;
+    if (!ReadWholeFile(hold, text)) throw EQuorlenError("Cannot read " + hold);
+    proSize_ = text.size();
+    requestLines_ = SplitTextLines(text);
+    for (std::size_t k = requestLines_.size(); k-- > 0;) {
+      if (Trim(requestLines_[k]).empty()) requestLines_.erase(requestLines_.begin() + static_cast<long>(k));
+    }
+    if (requestLines_.empty()) requestLines_.emplace_back();
+    return true;
+  } catch (const std::exception& e) {
+    TraceError("LoadProFile", e);
+    return false;
+  }
+}
+
+int TPCChargeRequestFile::Count() { return static_cast<int>(requestLines_.size()); }
+
+std::string TPCChargeRequestFile::RequestText() const {
+  std::string text;
+  for (const std::string& line : requestLines_) text += line + kCRLF;
+  return text;
+}
+
+std::string TPCChargeRequestFile::DebugTestTransaction(int) {
+  return PadLeft(Trim(SubText(RequestText(), 61, 2)), '0', 2);
+}
+
+bool TPCChargeRequestFile::GetTran(int, TQVTran& tran) {
+  // One record serves every transaction of the request: no result of an
+  // earlier one may stand as this one's.
+  tran.ClearResults();
+  try {
+    const std::string code = DebugTestTransaction(0);
+    tran.TRANSACTIONTYPE = ttNone;
+    const TPCChargeCodeRow* row = FindPCChargeCode(code);
+    if (row != nullptr) {
+      tran.TRANSACTIONTYPE = row->type;
+      ReadPCChargeFields(row->family, code, RequestText(), tran);
+      if (row->followUp && row->type != ttNone && !tran.QVID.empty() &&
+          LoadOriginalTran(tran) == TOriginal::OtherMerchant) {
+        tran.REQUESTFORMAT = rfFixedRecord;
+        CompleteTran(tran);
+        tran.RESULT_SUCCESS = false;
+        tran.RESULT_DESCRIPTION = kOtherMerchantDescription;
+        TransactLog(true, 0, "Transaction id " + tran.QVID + " refused: the stored transaction is not of merchant " +
+                                 RequestMerchantID(tran));
+        // Not processed, but answered.
+        AddTransactionResultToAnswerFile(tran);
+        return false;
+      }
+    } else {
+      tran.RESULT_SUCCESS = false;
+      tran.RESULT_DESCRIPTION = "Unsupported transaction file format";
+    }
+    tran.REQUESTFORMAT = rfFixedRecord;
+    if (tran.TRANSACTIONTYPE == ttNone) {
+      tran.RESULT_SUCCESS = false;
+      tran.RESULT_DESCRIPTION = "Unsupported transaction file format";
+    }
+    CompleteTran(tran);
+    return true;
+  } catch (const std::exception& e) {
+    TraceError("GetTran", e);
+    tran.RESULT_SUCCESS = false;
+    tran.RESULT_DESCRIPTION = "Error reading transaction request";
+    return false;
+  }
+}
+
+std::string TPCChargeRequestFile::RequestMerchantID(const TQVTran& tran) const {
+  // An IP request names its merchant (validation resolves it from the id the
+  // request carries); one that names none is taken as the merchant a request
+  // of the installation folder belongs to, the first one.
+  if (requestKind_ == TRequest::kIPRequest && !Trim(tran.MERCHANTID).empty()) return Trim(tran.MERCHANTID);
+  return Trim(GetMerchantIDForFolder(folder_));
+}
+
+TPCChargeRequestFile::TOriginal TPCChargeRequestFile::LoadOriginalTran(TQVTran& tran) {
+  TQVDatabase database;
+  const TQVEncrypt cipher;
+  // The id is checked as a number before it goes into the statement.
+  database.Exec("select  * from qvtransaction where qvid = " + std::to_string(TransactionIdValue(tran.QVID)));
+  if (!database.Next()) {
+    if (tran.ORIGINALAPPROVAL.empty()) tran.LOCATEPREAUTH = true;
+    return TOriginal::NotFound;
+  }
+  // A request may complete only a transaction of its own merchant.
+  if (Trim(database.FieldByName("MERCHANTID").AsString()) != RequestMerchantID(tran)) return TOriginal::OtherMerchant;
+  tran.ITEMNO = database.FieldByName("ITEMNO").AsString();
+  tran.BATCHNO = database.FieldByName("BATCHNO").AsString();
+  tran.MERCHANTID = database.FieldByName("MERCHANTID").AsString();
+  tran.ORIGINALAPPROVAL = database.FieldByName("APPROVALCODE").AsString();
+  tran.ACCOUNT = cipher.DecryptString(database.FieldByName("ACCOUNT").AsString());
+  tran.EXPIRATION = database.FieldByName("EXPYYMM").AsString();
+  if (tran.AMOUNT.empty()) {
+    // Whole cents, with their sign, to dollars with two decimals.
+    tran.AMOUNT = CentsToAmountText(SignedTextToInt(database.FieldByName("AMT").AsString()));
+  }
+  return TOriginal::Taken;
+}
+
+void TPCChargeRequestFile::CompleteTran(TQVTran& tran) {
+  tran.KEYED = tran.TRACK.empty();
+  tran.REQUESTBASENAME = baseName_;
+  tran.REQUESTFOLDER = folder_;
+  tran.ACCOUNT = RemoveCharacter(tran.ACCOUNT, ' ');
+  for (std::string* amount : {&tran.SALESTAXAMOUNT, &tran.AMOUNT, &tran.AMOUNT2}) {
+    if (amount->empty()) *amount = "0.00";
+  }
+  if (!tran.ORIGINALAPPROVAL.empty()) tran.ORIGINALAPPROVAL = PadRight(tran.ORIGINALAPPROVAL, ' ', 6);
+  tran.REQUESTKIND = requestKind_;
+  tran.CLIENTADDRESS = clientAddress_;
+}
+
+std::string TPCChargeRequestFile::GetResultText(const TQVTran& tran) { return PCChargeResultText(tran); }
+
+std::string TPCChargeRequestFile::BuildAnswerRecord(const TQVTran& tran) {
+  return BuildPCChargeAnswer(tran, GetResultText(tran));
+}
+
+void TPCChargeRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
+  try {
+    if (tran.IsCreditCardOrCheck() || tran.IsGift()) answerLines_.push_back(BuildAnswerRecord(tran));
+  } catch (const std::exception& e) {
+    TraceError("AddTransactionResultToAnswerFile", e);
+  }
+}
+
+bool TPCChargeRequestFile::Finish(TRequest& request) {
+  if (requestKind_ == TRequest::kFileRequest) {
+    CreateTempAnsFile();
+    DeleteProFile();
+    RenameTmpToOut();
+  } else {
+    std::string reply;
+    for (const std::string& line : answerLines_) reply += line + kCRLF;
+    reply += kCRLF;
+    request.SendReply(reply);
+  }
+  return true;
+}
+
+void TPCChargeRequestFile::CreateTempAnsFile() {
+  try {
+    TransactLog(false, 1, "Creating Out file " + SiblingPath(".out"));
+    std::string answer;
+    for (const std::string& line : answerLines_) {
+      TransactLog(true, 1, "AnswerFile = " + line);
+      answer += line;
+    }
+    answer = RemoveCharacter(RemoveCharacter(answer, '\r'), '\n');
+    answer.resize(kPCChargeAnswerLength, ' ');
+    const std::string temporary = SiblingPath(".qvh");
+    WriteWhole(temporary, answer);
+    if (!FileExists(temporary)) TransactLog(true, 1, "ERROR creating file " + temporary + ".");
+  } catch (const std::exception& e) {
+    TraceError("CreateTempAnsFile", e);
+  }
+}
+
+void TPCChargeRequestFile::DeleteProFile() {
+  try {
+    const std::string hold = SiblingPath(".pro");
+    TransactLog(false, 1, "Deleting Pro file " + SiblingPath(".Pro"));
+    if (!FileExists(hold)) return;
+    // Every byte the hold file held is overwritten before it is deleted, so
+    // the card data of the request does not stay on the disk.
+    const std::size_t length = std::max(proSize_, RequestText().size());
+    OverwriteInPlace(hold, std::string(length, 'X') + kCRLF);
+    DeleteIfPresent(hold);
+  } catch (const std::exception& e) {
+    TraceError("DeleteProFile", e);
+  }
+}
+
+bool TPCChargeRequestFile::RenameTmpToOut() {
+  try {
+    const std::string answer = SiblingPath(".out");
+    if (!RenameIntoPlace(SiblingPath(".qvh"), answer)) {
+      TransactLog(true, 1, "ERROR: RenameTmpToOut- Error creating file: " + answer);
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    TraceError("RenameTmpToOut", e);
+    return false;
+  }
+}
+
+}  // namespace quorlen

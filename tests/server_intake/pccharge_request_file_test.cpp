@@ -1,0 +1,463 @@
+#include "server/intake/pccharge_request_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/qv_database.h"
+#include "common/qv_transaction_insert.h"
+#include "common/system_helpers.h"
+#include "common/vskkdr_ini.h"
+#include "platform/system_root.h"
+#include "server/intake/pccharge_record_layout.h"
+#include "server/intake/qv_tran_file.h"
+#include "tests/common/no_key_service.h"
+#include "tests/server_intake/intake_fixture.h"
+
+namespace quorlen {
+namespace {
+
+using testing::IntakeTest;
+using testing::RecordingConnection;
+
+// A 256-character record: blanks, the code in columns 61-62 and each value
+// written from its column (counted from 1).
+std::string Record(const std::string& code, const std::vector<std::pair<int, std::string>>& values = {}) {
+  std::string record(256, ' ');
+  record.replace(60, 2, code);
+  for (const auto& [column, value] : values) record.replace(static_cast<std::size_t>(column - 1), value.size(), value);
+  return record;
+}
+
+// Stands in for request processing, in the framework's calling order: each
+// transaction that may be processed gets the result `decide` gives it.
+class StubProcessing {
+ public:
+  std::function<void(TQVTran&)> decide = [](TQVTran& tran) {
+    tran.RESULT_SUCCESS = true;
+    tran.RESULT_APPROVALCODE = "OK1234";
+    tran.RESULT_DESCRIPTION = "APPROVED";
+  };
+  std::vector<TQVTran> processed;
+
+  bool Execute(TRequest& request) {
+    TQVTranFile file;
+    if (!file.Load(request)) {
+      file.Clear();
+      return false;
+    }
+    TQVTran tran;
+    for (int i = 0; i < file.Count(); ++i) {
+      if (!file.GetTran(i, tran)) continue;
+      if (tran.TRANSACTIONTYPE != ttNone) {
+        decide(tran);
+        processed.push_back(tran);
+      }
+      file.AddAnswer(tran);
+    }
+    file.Finish(request);
+    file.Clear();
+    return true;
+  }
+};
+
+class PCChargeTest : public IntakeTest {
+ protected:
+  std::unique_ptr<TRequest> IPRequest(const std::string& text) {
+    connection_ = std::make_shared<RecordingConnection>();
+    return std::make_unique<TRequest>(TRequest::kIPRequest, "", "10.1.2.3", text, connection_);
+  }
+
+  // Reads the record through the format as an IP request would come.
+  TQVTran Read(const std::string& record, bool expectRead = true) {
+    auto request = IPRequest(record);
+    TPCChargeRequestFile format;
+    EXPECT_TRUE(format.Load(*request));
+    TQVTran tran;
+    EXPECT_EQ(format.GetTran(0, tran), expectRead);
+    return tran;
+  }
+
+  std::string Folder(const std::string& name = "LocalTran") const { return root_.File("Quorlen/" + name); }
+  std::string InFolder(const std::string& name) const { return JoinPath(Folder(), name); }
+  bool Exists(const std::string& name) const { return FileExists(InFolder(name)); }
+  std::string ReadFile(const std::string& name) const {
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(InFolder(name), bytes)) << name;
+    return bytes;
+  }
+  void Write(const std::string& name, const std::string& bytes) const {
+    ASSERT_TRUE(WriteFileAtomic(InFolder(name), bytes));
+  }
+
+  std::shared_ptr<RecordingConnection> connection_;
+};
+
+// ---- Reading the record ---------------------------------------------------------
+
+struct ReadCase {
+  const char* label;
+  std::string record;
+  int type;
+  std::vector<std::pair<const char*, std::string>> texts;
+};
+
+TEST_F(PCChargeTest, EachFamilyIsReadFromItsColumns) {
+  const std::vector<ReadCase> cases = {
+      {"card purchase, code with a blank in front",
+       Record(" 1", {{5, "IGNORED"}, {37, "4111 11111111 1111FFFF"}, {57, "0812"}, {64, "   -12.34"},
+                     {81, "F%B4111111111111111^DOE/J^0812?"}, {121, "PO-77"}, {146, "1.05"}, {161, "55555"},
+                     {170, "1 Main St"}, {190, "R0001"}, {199, "JOHN DOE"}, {234, "2.00"}, {252, "123"}}),
+       ttPurchase,
+       {{"MERCHANTID", ""}, {"ACCOUNT", "4111111111111111"}, {"EXPIRATION", "1208"}, {"AMOUNT", "-12.34"},
+        {"TRACK", "%B4111111111111111^DOE/J^0812?"}, {"PURCHASECARDCID", "PO-77"}, {"TAXAMOUNT", "1.05"},
+        {"ZIP", "55555"}, {"ADDRESS", "1 Main St"}, {"RECEIPT", "R0001"}, {"NAME", "JOHN DOE"},
+        {"AMOUNT2", "2.00"}, {"CV", "123"}, {"QVID", ""}, {"SALESTAXAMOUNT", "0.00"}}},
+      {"card return, code with a blank behind, no expiry",
+       Record("2 ", {{37, "5500000000000004"}, {64, "5.00"}}),
+       ttReturn,
+       {{"ACCOUNT", "5500000000000004"}, {"EXPIRATION", ""}, {"TRACK", ""}, {"AMOUNT2", "0.00"}}},
+      {"check with driver's licence",
+       Record("22", {{5, " M100 "}, {37, "D1234567"}, {57, "MN"}, {64, "1.00"}, {73, "APP1"}, {146, "0.50"},
+                     {161, "091000019"}, {170, "2 Oak"}, {190, "19700101"}, {219, "1001"}, {234, "25.00"}}),
+       ttCheckVerification,
+       {{"MERCHANTID", " M100                           "}, {"DLN", "D1234567"}, {"ACCOUNT", ""}, {"STATE", "MN"},
+        {"DOB", "19700101"}, {"CHECKROUTINGNO", ""}, {"CHECKNO", "1001"}, {"ORIGINALAPPROVAL", "APP1  "},
+        {"ADDRESS", "2 Oak"}, {"AMOUNT", "25.00"}, {"AMOUNT2", "1.00"}, {"TAXAMOUNT", "0.50"}}},
+      {"check MICR",
+       Record("20", {{37, "123456789FF"}, {161, "091000019"}, {234, "9.99"}}),
+       ttCheckMICRVerification,
+       {{"ACCOUNT", "123456789"}, {"CHECKROUTINGNO", "091000019"}, {"DLN", ""}, {"AMOUNT", "9.99"}}},
+      {"check with account and licence",
+       Record("23", {{37, "123456789"}, {81, "D7654321"}, {161, "091000019"}}),
+       ttCheckVerification,
+       {{"ACCOUNT", "123456789"}, {"DLN", "D7654321"}, {"CHECKROUTINGNO", "091000019"}}},
+      {"debit purchase keeps the track's F",
+       Record("41", {{5, "M200"}, {37, "6011000000000004FFFF"}, {57, "2601"}, {64, "40.00"},
+                     {81, "F6011000000000004=2601"}, {121, "KSN0001"}, {170, "PINBLOCK0001"}, {190, "R7"},
+                     {199, "A CARDHOLDER"}}),
+       ttDebitPurchase,
+       {{"MERCHANTID", "M200"}, {"ACCOUNT", "6011000000000004"}, {"EXPIRATION", "0126"},
+        {"TRACK", "F6011000000000004=2601"}, {"DEBITKEY", "KSN0001"}, {"DEBITPIN", "PINBLOCK0001"},
+        {"RECEIPT", "R7"}, {"NAME", "A CARDHOLDER"}}},
+      {"batch", Record("31", {{5, "  M300  "}}), ttForceBalance, {{"MERCHANTID", "M300"}}},
+      {"unsupported code of the check family", Record("21", {{5, "M1"}, {234, "3.00"}}), ttNone,
+       {{"MERCHANTID", "M1                              "}, {"AMOUNT", "3.00"},
+        {"RESULT_DESCRIPTION", "Unsupported transaction file format"}}},
+      {"code of no family", Record("99", {{37, "4111111111111111"}}), ttNone,
+       {{"ACCOUNT", ""}, {"RESULT_DESCRIPTION", "Unsupported transaction file format"}}},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const TQVTran tran = Read(c.record);
+    EXPECT_EQ(tran.TRANSACTIONTYPE, c.type);
+    EXPECT_EQ(tran.REQUESTFORMAT, rfFixedRecord);
+    EXPECT_EQ(tran.REQUESTKIND, rkIP);
+    EXPECT_EQ(tran.CLIENTADDRESS, "10.1.2.3");
+    EXPECT_EQ(tran.KEYED, tran.TRACK.empty());
+    for (const auto& [field, value] : c.texts) EXPECT_EQ(*tran.FindText(field), value) << field;
+  }
+}
+
+TEST_F(PCChargeTest, EveryLayoutRowNamesARecordField) {
+  TQVTran tran;
+  for (TPCChargeFamily family : {pfCard, pfCheck, pfDebit, pfBatch}) {
+    for (const TPCChargeFieldRow& row : PCChargeRequestFields(family)) {
+      EXPECT_NE(tran.FindText(row.field), nullptr) << row.field;
+    }
+  }
+  for (const TPCChargeAnswerRow& row : PCChargeAnswerFields()) {
+    if (row.source == asField) {
+      EXPECT_NE(tran.FindText(row.value), nullptr) << row.value;
+    }
+  }
+}
+
+TEST_F(PCChargeTest, RecordsOfTheWrongLengthAreReadAsFarAsTheyGo) {
+  // A record cut short after its amount is still a purchase; a record too
+  // short to hold a code is unsupported; a long one reads its 256 columns.
+  const std::string full = Record("01", {{37, "4111111111111111"}, {64, "7.00"}, {252, "999"}});
+  const TQVTran cut = Read(full.substr(0, 75));
+  EXPECT_EQ(cut.TRANSACTIONTYPE, ttPurchase);
+  EXPECT_EQ(cut.AMOUNT, "7.00");
+  EXPECT_EQ(cut.CV, "");
+
+  for (const std::string& text : {std::string(), std::string("01"), std::string(60, '1')}) {
+    const TQVTran tran = Read(text);
+    EXPECT_EQ(tran.TRANSACTIONTYPE, ttNone) << text;
+    EXPECT_EQ(tran.RESULT_DESCRIPTION, "Unsupported transaction file format");
+  }
+  const TQVTran longer = Read(full + std::string(1000, 'Z'));
+  EXPECT_EQ(longer.TRANSACTIONTYPE, ttPurchase);
+  EXPECT_EQ(longer.CV, "999");
+}
+
+// ---- The answer record ------------------------------------------------------------
+
+TEST_F(PCChargeTest, ApprovedAnswerRecordHasItsColumns) {
+  testing::FixClock(2026, 3, 15);
+  TQVTran tran;
+  tran.TRANSACTIONTYPE = ttPurchase;
+  tran.RESULT_SUCCESS = true;
+  tran.RESULT_APPROVALCODE = "AB1234";
+  tran.RESULT_AVSRESULTCODE = "YZ";
+  tran.RESULT_CVRESULTCODE = "MP";
+  tran.RECEIPT = "R000000001XYZ";
+  tran.QVID = "123456789012";
+  tran.ITEMNO = "0042";
+  tran.BATCHNO = "57";
+  const std::string record = TPCChargeRequestFile::BuildAnswerRecord(tran);
+  ASSERT_EQ(record.size(), 128u);
+  EXPECT_EQ(record.substr(0, 21), "CAPTURED             ");
+  EXPECT_EQ(record.substr(21, 16), "AB1234          ");
+  EXPECT_EQ(record.substr(37, 16), std::string(16, ' '));
+  EXPECT_EQ(record.substr(53, 2), "YZ");
+  EXPECT_EQ(record.substr(55, 4), "0326");
+  EXPECT_EQ(record.substr(59, 10), "R000000001");
+  EXPECT_EQ(record.substr(69, 10), "1234567890");
+  EXPECT_EQ(record.substr(79, 3), "004");
+  EXPECT_EQ(record.substr(82, 1), "5");
+  EXPECT_EQ(record.substr(83, 39), std::string(39, ' '));
+  EXPECT_EQ(record.substr(122, 6), "-1  M0");
+}
+
+TEST_F(PCChargeTest, DeclinedResultTextsFollowTheDescription) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Modem did not answer", "4"},
+      {"Host timeout", "5"},
+      {"Invalid Credit Card Number", "7"},
+      {"Unknown transaction type - Unable to validate transaction", "8"},
+      {"Unsupported transaction file format", "8"},
+      {"Invalid Expiration Date", "9"},
+      {"Invalid Amount", "10"},
+      {"invalid sale amount", "10"},
+      {"Declined", "NOT CAPTURED"},
+      {"", "NOT CAPTURED"},
+  };
+  for (const auto& [description, text] : cases) {
+    TQVTran tran;
+    tran.TRANSACTIONTYPE = ttGiftPurchase;
+    tran.RESULT_DESCRIPTION = description;
+    EXPECT_EQ(TPCChargeRequestFile::GetResultText(tran), text) << description;
+    const std::string record = TPCChargeRequestFile::BuildAnswerRecord(tran);
+    EXPECT_EQ(record.size(), 128u);
+    EXPECT_EQ(record.substr(0, 21), text + std::string(21 - text.size(), ' '));
+  }
+}
+
+// ---- Through the file protocol and over IP ------------------------------------------
+
+TEST_F(PCChargeTest, RequestFileIsHeldAnsweredAndReplacedByAnAnswerOfExactly128Bytes) {
+  testing::FixClock(2026, 11, 2);
+  const std::string record = Record("01", {{37, "4111111111111111"}, {57, "2812"}, {64, "12.00"}, {190, "R55"}});
+  Write("pos1.inp", record + "\r\n\r\n");
+  Write("pos1.out", "an old answer");
+
+  std::string held;
+  StubProcessing processing;
+  processing.decide = [&](TQVTran& tran) {
+    held = ReadFile("pos1.pro");
+    EXPECT_FALSE(Exists("pos1.inp"));
+    EXPECT_EQ(tran.REQUESTKIND, rkFile);
+    EXPECT_EQ(tran.REQUESTBASENAME, "pos1");
+    tran.RESULT_SUCCESS = true;
+    tran.RESULT_APPROVALCODE = "777777";
+    tran.RESULT_DESCRIPTION = "APPROVED";
+    tran.QVID = "31";
+  };
+  TRequest request(TRequest::kFileRequest, InFolder("pos1.inp"), "", "", nullptr);
+  ASSERT_TRUE(processing.Execute(request));
+
+  EXPECT_EQ(held, record + "\r\n\r\n");
+  ASSERT_EQ(processing.processed.size(), 1u);
+  EXPECT_FALSE(Exists("pos1.inp"));
+  EXPECT_FALSE(Exists("pos1.pro"));
+  EXPECT_FALSE(Exists("pos1.qvh"));
+  const std::string answer = ReadFile("pos1.out");
+  ASSERT_EQ(answer.size(), 128u);
+  EXPECT_EQ(answer.substr(0, 21), "CAPTURED             ");
+  EXPECT_EQ(answer.substr(21, 6), "777777");
+  EXPECT_EQ(answer.substr(55, 4), "1126");
+  EXPECT_EQ(answer.substr(59, 3), "R55");
+  EXPECT_EQ(answer.substr(69, 2), "31");
+  EXPECT_EQ(answer.substr(122, 2), "-1");
+  EXPECT_EQ(answer.back(), '0');
+
+  const std::vector<TEventLogEntry> audit = AuditEntries();
+  ASSERT_EQ(audit.size(), 1u);
+}
+
+TEST_F(PCChargeTest, RequestsWithoutAnswerRecordLeave128Blanks) {
+  // A force balance is processed but has no answer record; an unsupported
+  // code is not processed.
+  Write("batch.INP", Record("31", {{5, "M1"}}));
+  Write("odd.inp", Record("48"));
+  for (const char* name : {"batch.INP", "odd.inp"}) {
+    StubProcessing processing;
+    TRequest request(TRequest::kFileRequest, InFolder(name), "", "", nullptr);
+    ASSERT_TRUE(processing.Execute(request));
+    const std::string base = std::string(name).substr(0, std::string(name).find('.'));
+    EXPECT_EQ(ReadFile(base + ".out"), std::string(128, ' ')) << name;
+    EXPECT_FALSE(Exists(base + ".pro"));
+  }
+}
+
+TEST_F(PCChargeTest, FileOfTwoRecordsIsRefusedWithoutProcessingAny) {
+  testing::FixClock(2026, 5, 20);
+  Write("two.inp", Record("01", {{37, "4111111111111111"}, {64, "1.00"}}) + "\r\n" +
+                       Record("01", {{37, "5500000000000004"}, {64, "2.00"}}) + "\r\n");
+  StubProcessing processing;
+  TRequest request(TRequest::kFileRequest, InFolder("two.inp"), "", "", nullptr);
+  EXPECT_FALSE(processing.Execute(request));
+
+  EXPECT_TRUE(processing.processed.empty());
+  EXPECT_TRUE(AuditEntries().empty());
+  EXPECT_FALSE(Exists("two.inp"));
+  EXPECT_FALSE(Exists("two.pro"));
+  EXPECT_FALSE(Exists("two.qvh"));
+  const std::string answer = ReadFile("two.out");
+  ASSERT_EQ(answer.size(), 128u);
+  EXPECT_EQ(answer.substr(0, 21), "ONE TRANSACTION/FILE ");
+  EXPECT_EQ(answer.substr(21, 16), std::string(16, ' '));
+  EXPECT_EQ(answer.substr(55, 4), "0526");
+  EXPECT_EQ(answer.substr(122, 6), "-1   0");
+  EXPECT_TRUE(Traced("one request file holds one transaction"));
+}
+
+TEST_F(PCChargeTest, IPRequestIsAnsweredWithItsRecordAndEOT) {
+  testing::FixClock(2026, 1, 9);
+  auto request = IPRequest(Record("01", {{37, "4111111111111111"}, {64, "3.00"}}));
+  EXPECT_EQ(request->GetFileName(), JoinPath(InstallDir(), "qviptemp.INP"));
+  StubProcessing processing;
+  ASSERT_TRUE(processing.Execute(*request));
+  const std::string reply = connection_->written;
+  ASSERT_EQ(reply.size(), 128u + 5u);
+  EXPECT_EQ(reply.substr(0, 8), "CAPTURED");
+  EXPECT_EQ(reply.substr(55, 4), "0126");
+  EXPECT_EQ(reply.substr(128), "\r\n\r\n\x04");
+  EXPECT_TRUE(Traced("Loading IP INP file"));
+
+  auto unsupported = IPRequest(Record("30"));
+  StubProcessing none;
+  ASSERT_TRUE(none.Execute(*unsupported));
+  EXPECT_EQ(connection_->written, "\r\n\x04");
+}
+
+// ---- Follow-ups by transaction id -------------------------------------------------
+
+class PCChargeFollowUpTest : public PCChargeTest {
+ protected:
+  void SetUp() override {
+    PCChargeTest::SetUp();
+    ASSERT_TRUE(ForceDirectories(root_.File("Quorlen/History")));
+    ASSERT_TRUE(ForceDirectories(Folder("StoreA")));
+    ASSERT_TRUE(ForceDirectories(Folder("StoreB")));
+    TVSKKDRini merchants;
+    ASSERT_TRUE(merchants.AddMerchant("MA", "213500", Folder("StoreA"), "R"));
+    ASSERT_TRUE(merchants.AddMerchant("MB", "213500", Folder("StoreB"), "R"));
+    merchants.Save();
+    TQVDatabase db;
+    db.VerifyAndUpgrade();
+    idOfA_ = Store(db, "MA", "-1234", "AP12");
+    idOfB_ = Store(db, "MB", "5000", "BP99");
+  }
+
+  std::string Store(TQVDatabase& db, const std::string& merchant, const std::string& cents,
+                    const std::string& approval) {
+    TQVTransactionValues v;
+    v.QVPROCESSOR = "1";
+    v.TRANTYPE = "1";
+    v.ACCOUNT = "4111111111111111";
+    v.ACCOUNTX = "XXXXXXXXXXXX1111";
+    v.EXPYYMM = "2712";
+    v.ITEMNO = "012";
+    v.BATCHNO = "3";
+    v.AMT = cents;
+    v.APPROVALCODE = approval;
+    v.MERCHANTID = merchant;
+    v.DATE_TIME_LOCAL = "2026-03-01 10:00:0" + std::to_string(stored_++);
+    EXPECT_TRUE(db.InsertTransaction(v));
+    EXPECT_TRUE(db.Exec("select max(QVID) as ID from QVTRANSACTION") && db.Next());
+    return db.FieldByName("ID").AsString();
+  }
+
+  // Runs a record as a request file of the folder; the processed records.
+  std::vector<TQVTran> RunFile(const std::string& folder, const std::string& record, std::string& answer) {
+    const std::string path = JoinPath(Folder(folder), "f.inp");
+    EXPECT_TRUE(WriteFileAtomic(path, record));
+    StubProcessing processing;
+    TRequest request(TRequest::kFileRequest, path, "", "", nullptr);
+    EXPECT_TRUE(processing.Execute(request));
+    EXPECT_TRUE(ReadWholeFile(JoinPath(Folder(folder), "f.out"), answer));
+    return processing.processed;
+  }
+
+  const testing::NoKeyService noKeyService_;
+  std::string idOfA_;
+  std::string idOfB_;
+  int stored_ = 0;
+};
+
+TEST_F(PCChargeFollowUpTest, VoidTakesTheStoredTransactionOfItsOwnMerchant) {
+  std::string answer;
+  const std::vector<TQVTran> processed = RunFile("StoreA", Record("03", {{219, idOfA_}}), answer);
+  ASSERT_EQ(processed.size(), 1u);
+  const TQVTran& tran = processed[0];
+  EXPECT_EQ(tran.TRANSACTIONTYPE, ttVoidSale);
+  EXPECT_EQ(tran.MERCHANTID, "MA");
+  EXPECT_EQ(tran.ACCOUNT, "4111111111111111");
+  EXPECT_EQ(tran.EXPIRATION, "2712");
+  EXPECT_EQ(tran.ITEMNO, "012");
+  EXPECT_EQ(tran.BATCHNO, "3");
+  EXPECT_EQ(tran.ORIGINALAPPROVAL, "AP12  ");
+  EXPECT_EQ(tran.AMOUNT, "-12.34");  // the stored sign is kept
+  EXPECT_FALSE(tran.LOCATEPREAUTH);
+  EXPECT_EQ(answer.substr(0, 8), "CAPTURED");
+
+  // An amount in the request is kept.
+  const std::vector<TQVTran> withAmount = RunFile("StoreA", Record("03", {{64, "1.00"}, {219, idOfA_}}), answer);
+  ASSERT_EQ(withAmount.size(), 1u);
+  EXPECT_EQ(withAmount[0].AMOUNT, "1.00");
+}
+
+TEST_F(PCChargeFollowUpTest, VoidOfAnotherMerchantsTransactionIsRefused) {
+  std::string answer;
+  EXPECT_TRUE(RunFile("StoreA", Record("03", {{190, "R9"}, {219, idOfB_}}), answer).empty());
+  ASSERT_EQ(answer.size(), 128u);
+  EXPECT_EQ(answer.substr(0, 21), "NOT CAPTURED         ");
+  EXPECT_EQ(answer.substr(59, 2), "R9");
+  EXPECT_TRUE(Traced("refused"));
+
+  // The same id from the other merchant's folder is taken.
+  EXPECT_EQ(RunFile("StoreB", Record("03", {{219, idOfB_}}), answer).size(), 1u);
+
+  // Over IP the merchant is the one the request names; a debit void names it.
+  auto request = IPRequest(Record("43", {{5, "MA"}, {219, idOfB_}}));
+  StubProcessing processing;
+  ASSERT_TRUE(processing.Execute(*request));
+  EXPECT_TRUE(processing.processed.empty());
+  EXPECT_EQ(connection_->written.substr(0, 12), "NOT CAPTURED");
+
+  auto own = IPRequest(Record("43", {{5, "MB"}, {219, idOfB_}}));
+  StubProcessing ownProcessing;
+  ASSERT_TRUE(ownProcessing.Execute(*own));
+  ASSERT_EQ(ownProcessing.processed.size(), 1u);
+  EXPECT_EQ(ownProcessing.processed[0].AMOUNT, "50.00");
+}
+
+TEST_F(PCChargeFollowUpTest, ForceOfAnUnknownIdLooksThePreAuthorisationUp) {
+  std::string answer;
+  for (const char* id : {"999999", "12x", "-5"}) {
+    const std::vector<TQVTran> processed = RunFile("StoreA", Record("05", {{64, "8.00"}, {219, id}}), answer);
+    ASSERT_EQ(processed.size(), 1u) << id;
+    EXPECT_TRUE(processed[0].LOCATEPREAUTH) << id;
+    EXPECT_EQ(processed[0].AMOUNT, "8.00");
+    EXPECT_EQ(processed[0].ACCOUNT, "");
+  }
+}
+
+}  // namespace
+}  // namespace quorlen
