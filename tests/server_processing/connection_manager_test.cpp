@@ -1,0 +1,226 @@
+// The connection manager starts and drops the selected processors' servers,
+// picks the EFSNet store of a request and lists the folders to poll.
+#include "server/processing/connection_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/server_intake/intake_fixture.h"
+#include "tests/server_processing/fake_com_objects.h"
+#include "tests/server_processing/processing_fixture.h"
+
+namespace quorlen {
+namespace {
+
+using testing::FakeFennickGeneral;
+using testing::FakeKdrGeneral;
+using testing::FakeRetail;
+using testing::FakeStoreValue;
+using testing::ProcessingTest;
+
+class ConnectionManagerTest : public ProcessingTest {
+ protected:
+  // Objects that record their calls; the classes named in `failing` cannot be created.
+  TComObjectCreators Creators(const std::vector<std::string>& failing = {}) {
+    auto fails = [failing](const char* name) {
+      return std::find(failing.begin(), failing.end(), name) != failing.end();
+    };
+    TComObjectCreators creators;
+    creators.CreateRetail = [this, fails](std::shared_ptr<IRetail>& object) {
+      calls_.push_back("create KdrCom.Retail");
+      if (fails("KdrCom.Retail")) return local_server_error::ClassNotRegistered;
+      object = std::make_shared<FakeRetail>();
+      return S_OK;
+    };
+    creators.CreateKdrGeneral = [this, fails](std::shared_ptr<kdrcom::IGeneral>& object) {
+      calls_.push_back("create KdrCom.General");
+      if (fails("KdrCom.General")) return local_server_error::ServerExecFailure;
+      object = std::make_shared<FakeKdrGeneral>("KdrCom", calls_);
+      return S_OK;
+    };
+    creators.CreateStoreValue = [this, fails](std::shared_ptr<IStoreValue>& object) {
+      calls_.push_back("create FennickCom.StoreValue");
+      if (fails("FennickCom.StoreValue")) return local_server_error::ClassNotRegistered;
+      object = std::make_shared<FakeStoreValue>();
+      return S_OK;
+    };
+    creators.CreateFennickGeneral = [this, fails](std::shared_ptr<fennickcom::IGeneral>& object) {
+      calls_.push_back("create FennickCom.General");
+      if (fails("FennickCom.General")) return local_server_error::ClassNotRegistered;
+      object = std::make_shared<FakeFennickGeneral>("FennickCom", calls_);
+      return S_OK;
+    };
+    return creators;
+  }
+
+  static TRequest FileRequest(const std::string& path) {
+    return TRequest(TRequest::kFileRequest, path, "", "", nullptr);
+  }
+  static TRequest IPRequest(const std::string& text) {
+    return TRequest(TRequest::kIPRequest, "", "127.0.0.1", text,
+                    std::make_shared<testing::RecordingConnection>());
+  }
+
+  std::vector<std::string> calls_;
+};
+
+const std::vector<std::string> kCreations = {"create KdrCom.Retail", "create KdrCom.General",
+                                             "create FennickCom.StoreValue",
+                                             "create FennickCom.General"};
+
+TEST_F(ConnectionManagerTest, ServersOfTheSelectedProcessorsAreStartedAndTheirLinesDropped) {
+  struct Case {
+    const char* credit;
+    const char* gift;
+    std::vector<std::string> atStart;  // after the four creations, in their order
+    std::vector<std::string> atEnd;
+  } cases[] = {
+      {"TWL",
+       "FENNICK",
+       {"KdrCom.StartServer", "FennickCom.StartServer"},
+       {"KdrCom.DropLine", "FennickCom.DropLine"}},
+      {"CONCORD", "FENNICK", {"FennickCom.StartServer"}, {"FennickCom.DropLine"}},
+      {"TWL", "CONCORD", {"KdrCom.StartServer"}, {"KdrCom.DropLine"}},
+      {"CONCORD", "CONCORD", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.credit) + " " + c.gift);
+    SetProcessors(c.credit, c.gift);
+    calls_.clear();
+    auto manager = std::make_unique<TConnectionManager>(Creators());
+    std::vector<std::string> expected = {kCreations[0], kCreations[1]};
+    const bool kdrStarted = std::string(c.credit) == "TWL";
+    if (kdrStarted) expected.push_back("KdrCom.StartServer");
+    expected.push_back(kCreations[2]);
+    expected.push_back(kCreations[3]);
+    if (std::string(c.gift) == "FENNICK") expected.push_back("FennickCom.StartServer");
+    EXPECT_EQ(calls_, expected);
+    EXPECT_TRUE(manager->KdrComRetail() && manager->KdrComGeneral() &&
+                manager->FennickComStoreValue() && manager->FennickComGeneral());
+    calls_.clear();
+    // Reload leaves the local servers' objects as they are.
+    manager->Reload();
+    EXPECT_TRUE(calls_.empty());
+    manager.reset();
+    EXPECT_EQ(calls_, c.atEnd);
+  }
+}
+
+TEST_F(ConnectionManagerTest, AnObjectThatCannotBeCreatedStaysEmptyAndIsTraced) {
+  SetProcessors("TWL", "FENNICK");
+  auto manager =
+      std::make_unique<TConnectionManager>(Creators({"KdrCom.General", "FennickCom.StoreValue"}));
+  EXPECT_EQ(calls_, (std::vector<std::string>{kCreations[0], kCreations[1], kCreations[2],
+                                              kCreations[3], "FennickCom.StartServer"}));
+  EXPECT_TRUE(manager->KdrComRetail());
+  EXPECT_FALSE(manager->KdrComGeneral());
+  EXPECT_FALSE(manager->FennickComStoreValue());
+  EXPECT_TRUE(Traced("E ERROR: TConnectionManager- KdrCom.General not created (0x80080005"));
+  EXPECT_TRUE(Traced("E ERROR: StartServer- KdrCom.General not available"));
+  manager.reset();
+  EXPECT_TRUE(Traced("E ERROR: DropLine- KdrCom.General not available"));
+}
+
+TEST_F(ConnectionManagerTest, TheStoreOfAFileRequestIsFoundByItsFolder) {
+  SetProcessors("CONCORD", "CONCORD");
+  SetStores({{"Store1", "C:\\SHOP1"}, {"STORE2", "c:\\shop2\\"}});
+  ForceDirectories(root_.File("shop1"));
+  TConnectionManager manager(Creators());
+  ASSERT_EQ(manager.StoreCount(), 2);
+  EXPECT_EQ(manager.Store(0)->StoreID, "Store1");
+  EXPECT_EQ(manager.Store(0)->StoreKey, "KEY-Store1");
+  EXPECT_EQ(manager.Store(1)->TransactionFolder, "C:\\SHOP2\\");
+
+  struct Case {
+    std::string path;
+    int store;  // -1 none
+  } cases[] = {
+      {"c:\\shop1\\SALE.req", 0},        {root_.File("shop1/SALE.req"), 0},
+      {root_.File("SHOP2/SALE.req"), 1}, {"C:\\SHOP2\\SALE.req", 1},
+      {"C:\\SHOP3\\SALE.req", -1},       {"C:\\SALE.req", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TRequest request = FileRequest(c.path);
+    EXPECT_EQ(manager.GetConcordTransactions(request),
+              c.store < 0 ? nullptr : manager.Store(c.store));
+  }
+}
+
+TEST_F(ConnectionManagerTest, TheStoreOfAnIPRequestIsFoundByItsMerchant) {
+  SetProcessors("CONCORD", "CONCORD");
+  SetStores({{"STORE1", "C:\\SHOP1"}, {"STORE2", "C:\\SHOP2"}, {"", "C:\\SHOP3"}});
+  TConnectionManager manager(Creators());
+  struct Case {
+    std::string text;
+    int store;
+  } cases[] = {
+      {"<QVREQUEST><merchantid>store2</merchantid></QVREQUEST>", 1},
+      {"<MERCHANTID>STORE1</MERCHANTID>", 0},
+      {"<MERCHANTID>STORE9</MERCHANTID>", -1},
+      {"C1,CL,77,4111111111111111,1205,10.00", 2},  // no tags: the store without an id
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TRequest request = IPRequest(c.text);
+    EXPECT_EQ(manager.GetConcordTransactions(request),
+              c.store < 0 ? nullptr : manager.Store(c.store));
+  }
+}
+
+TEST_F(ConnectionManagerTest, OneStoreServesEveryRequestAndTheFirstProcessorNone) {
+  SetStores({{"ONLY", "C:\\SHOP1"}});
+  SetProcessors("CONCORD", "CONCORD");
+  {
+    TConnectionManager manager(Creators());
+    TRequest file = FileRequest("C:\\ELSEWHERE\\SALE.req");
+    TRequest ip = IPRequest("no merchant");
+    EXPECT_EQ(manager.GetConcordTransactions(file), manager.Store(0));
+    EXPECT_EQ(manager.GetConcordTransactions(ip), manager.Store(0));
+  }
+  SetProcessors("TWL", "FENNICK");
+  TConnectionManager manager(Creators());
+  EXPECT_EQ(manager.StoreCount(), 1);
+  TRequest file = FileRequest("C:\\SHOP1\\SALE.req");
+  EXPECT_EQ(manager.GetConcordTransactions(file), nullptr);
+}
+
+TEST_F(ConnectionManagerTest, ReloadRebuildsTheStores) {
+  SetProcessors("CONCORD", "CONCORD");
+  SetStores({{"STORE1", "C:\\SHOP1"}});
+  TConnectionManager manager(Creators());
+  ASSERT_EQ(manager.StoreCount(), 1);
+  SetStores({{"STORE2", "C:\\SHOP2"}, {"STORE3", "C:\\SHOP3"}});
+  manager.Reload();
+  ASSERT_EQ(manager.StoreCount(), 3);
+  EXPECT_EQ(manager.Store(2)->StoreID, "STORE3");
+}
+
+TEST_F(ConnectionManagerTest, TheFoldersToPollAreSortedOnceEachAndOnlyThoseThatExist) {
+  const std::string local = root_.File("Quorlen/LocalTran");
+  ForceDirectories(root_.File("SHOP1"));
+  ForceDirectories(root_.File("Shop2"));
+  SetTransactionDir("C:\\TRAN");
+  SetMerchants({"<Default>", "C:\\SHOP2", "C:\\MISSING", "c:\\shop2", "C:\\TRAN", "C:\\SHOP1\\",
+                "C:\\SHOP1"});
+  SetStores({{"STORE1", "C:\\SHOP1"}, {"STORE9", "C:\\GONE"}});
+  std::vector<std::string> folders;
+
+  SetProcessors("TWL", "FENNICK");
+  TConnectionManager(Creators()).GetTransactionFolders(folders);
+  // The transaction folder and the local folder need not exist; a trailing
+  // separator makes a different entry.
+  EXPECT_EQ(folders,
+            (std::vector<std::string>{local, "C:\\SHOP1", "C:\\SHOP1\\", "C:\\SHOP2", "C:\\TRAN"}));
+
+  SetProcessors("CONCORD", "CONCORD");
+  TConnectionManager(Creators()).GetTransactionFolders(folders);
+  EXPECT_EQ(folders, (std::vector<std::string>{local, "C:\\SHOP1", "C:\\TRAN"}));
+}
+
+}  // namespace
+}  // namespace quorlen
