@@ -1,11 +1,11 @@
 #include "server/intake/pccharge_record_layout.h"
 
 #include <array>
-#include <cctype>
 
 #include "common/qv_exception.h"
 #include "common/text_helpers.h"
 #include "platform/clock.h"
+#include "server/intake/intake_text.h"
 
 namespace quorlen {
 
@@ -138,11 +138,6 @@ std::string Treated(const std::string& columns, unsigned treatment) {
   return value;
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 }  // namespace
 
 const TPCChargeCodeRow* FindPCChargeCode(const std::string& code) {
@@ -184,7 +179,7 @@ std::span<const TPCChargeAnswerRow> PCChargeAnswerFields() { return kAnswerField
 
 std::string PCChargeResultText(const TQVTran& tran) {
   if (tran.RESULT_SUCCESS) return "CAPTURED";
-  const std::string description = Upper(tran.RESULT_DESCRIPTION);
+  const std::string description = UpperAscii(tran.RESULT_DESCRIPTION);
   for (const TResultTextRow& row : kResultTexts) {
     if (description.find(row.word) == std::string::npos) continue;
     if (row.alsoWord != nullptr && description.find(row.alsoWord) == std::string::npos) continue;

@@ -1,6 +1,5 @@
 #include "server/intake/qv_xml_request_file.h"
 
-#include <cctype>
 #include <exception>
 #include <sstream>
 
@@ -9,6 +8,7 @@
 #include "common/text_helpers.h"
 #include "common/transact_log.h"
 #include "platform/system_root.h"
+#include "server/intake/intake_text.h"
 #include "server/intake/xml_request_elements.h"
 
 namespace quorlen {
@@ -16,11 +16,6 @@ namespace quorlen {
 namespace {
 
 constexpr unsigned kParseOptions = pugi::parse_default;
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 void TraceError(const std::string& step, const std::exception& e) {
   TransactLog(true, 0, "ERROR: " + step + "- " + e.what());
@@ -192,8 +187,8 @@ void TQVXMLRequestFile::CompleteTran(TQVTran& tran) {
   }
   if (tran.SALEAMOUNT.empty()) tran.SALEAMOUNT = tran.AMOUNT;
   if (!tran.ORIGINALAPPROVAL.empty()) tran.ORIGINALAPPROVAL = PadRight(tran.ORIGINALAPPROVAL, ' ', 6);
-  tran.REPORTTYPE = Upper(tran.REPORTTYPE);
-  tran.REPORTGROUPBY = Upper(tran.REPORTGROUPBY);
+  tran.REPORTTYPE = UpperAscii(tran.REPORTTYPE);
+  tran.REPORTGROUPBY = UpperAscii(tran.REPORTGROUPBY);
   tran.REQUESTKIND = requestKind_;
   tran.CLIENTADDRESS = clientAddress_;
 }
