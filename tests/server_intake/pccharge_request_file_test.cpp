@@ -346,6 +346,19 @@ TEST_F(PCChargeTest, IPRequestIsAnsweredWithItsRecordAndEOT) {
   EXPECT_EQ(connection_->written, "\r\n\x04");
 }
 
+TEST_F(PCChargeTest, FollowUpWithoutADatabaseIsNotProcessedAndGetsNoRecord) {
+  // No transaction database below the installation folder: the look-up
+  // fails, the transaction is not processed and the answer stays blank.
+  const testing::NoKeyService noKeyService;
+  Write("void.inp", Record("03", {{219, "17"}}));
+  StubProcessing processing;
+  TRequest request(TRequest::kFileRequest, InFolder("void.inp"), "", "", nullptr);
+  ASSERT_TRUE(processing.Execute(request));
+  EXPECT_TRUE(processing.processed.empty());
+  EXPECT_EQ(ReadFile("void.out"), std::string(128, ' '));
+  EXPECT_TRUE(Traced("ERROR: GetTran- "));
+}
+
 // ---- Follow-ups by transaction id -------------------------------------------------
 
 class PCChargeFollowUpTest : public PCChargeTest {
