@@ -100,6 +100,7 @@ TEST_F(ExecuteTest, AnIPRequestIsAnsweredOnItsConnection) {
 }
 
 TEST_F(ExecuteTest, FileRequestsAreTracedExceptTheHoldLineQuery) {
+  SetTransactionDir("C:\\TRAN\\");
   root_.Write("TRAN/SALE01.req", kSale + "\r\n");
   TRequest request(TRequest::kFileRequest, root_.File("TRAN/SALE01.req"), "", "", nullptr);
   Make(request)->Execute();
@@ -113,7 +114,19 @@ TEST_F(ExecuteTest, FileRequestsAreTracedExceptTheHoldLineQuery) {
   EXPECT_FALSE(Traced("-- New Transaction"));
   links_.log->calls.clear();
   EXPECT_EQ(process->HoldLineTotalsReview(false), 7);
+  EXPECT_EQ(process->WorkingRecord().REQUESTFOLDER, "C:\\TRAN\\");
   EXPECT_EQ(links_.log->calls, std::vector<std::string>{"TotalsReview(record|false|ref)"});
+}
+
+TEST_F(ExecuteTest, ARequestOfNoKnownFormatIsLeftAlone) {
+  root_.Write("TRAN/NOTE.txt", kSale + "\r\n");
+  TRequest request(TRequest::kFileRequest, root_.File("TRAN/NOTE.txt"), "", "", nullptr);
+  auto process = Make(request);
+  links_.log->calls.clear();
+  process->Execute();
+  EXPECT_TRUE(links_.log->calls.empty());
+  EXPECT_TRUE(FileExists(root_.File("TRAN/NOTE.txt")));
+  EXPECT_TRUE(Traced("~LINE~"));
 }
 
 TEST_F(ExecuteTest, TheHoldLineQueryIsRefusedUnderEFSNet) {

@@ -125,6 +125,11 @@ TEST_F(ModeTest, OfflineApprovesAndKeepsTheLineEncrypted) {
   const std::string first = stored.substr(0, stored.find("\r\n"));
   EXPECT_EQ(TQVEncrypt().DecryptString(first), kSaleLine);
   EXPECT_NE(first, TQVEncrypt::ScrambleRecordHex(kSaleLine));
+
+  // A line that does not decrypt is reported; the others are still given.
+  ASSERT_TRUE(WriteFileAtomic(path, stored + TQVEncrypt::ScrambleRecordHex(kSaleLine) + "\r\n"));
+  EXPECT_FALSE(ReadOfflineRequestLines(lines));
+  EXPECT_EQ(lines.size(), 2u);
 }
 
 TEST_F(ModeTest, OfflineDeclinesWhatItCannotSendLater) {
