@@ -1,6 +1,8 @@
 #include "server/intake/pccharge_request_file.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <exception>
 #include <vector>
 
@@ -54,6 +56,27 @@ long long TransactionIdValue(const std::string& text) {
   }
   const long long value = std::stoll(digits);
   return text[0] == '-' ? -value : value;
+}
+
+// A stored amount in whole cents as dollars with two decimals, sign kept: a
+// leading '-' or a trailing 'C', 'c' or '-' makes it negative, a trailing '+'
+// positive. A text that is not a whole number gives the empty text.
+std::string StoredCentsToAmount(const std::string& stored) {
+  std::string text = Trim(stored);
+  bool negative = false;
+  if (!text.empty() && (text.back() == 'C' || text.back() == 'c' || text.back() == '-' || text.back() == '+')) {
+    negative = text.back() != '+';
+    text.pop_back();
+  }
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = negative != (text.front() == '-');
+    text.erase(0, 1);
+  }
+  if (text.empty() || text.front() < '0' || text.front() > '9') return {};
+  int64_t cents = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), cents);
+  if (error != std::errc() || end != text.data() + text.size()) return {};
+  return CentsToAmountText(negative ? -cents : cents);
 }
 
 }  // namespace
@@ -202,7 +225,7 @@ TPCChargeRequestFile::TOriginal TPCChargeRequestFile::LoadOriginalTran(TQVTran& 
   tran.EXPIRATION = database.FieldByName("EXPYYMM").AsString();
   if (tran.AMOUNT.empty()) {
     // Whole cents, with their sign, to dollars with two decimals.
-    tran.AMOUNT = CentsToAmountText(SignedTextToInt(database.FieldByName("AMT").AsString()));
+    tran.AMOUNT = StoredCentsToAmount(database.FieldByName("AMT").AsString());
   }
   return TOriginal::Taken;
 }

@@ -434,6 +434,13 @@ TEST_F(PCChargeFollowUpTest, VoidTakesTheStoredTransactionOfItsOwnMerchant) {
   const std::vector<TQVTran> withAmount = RunFile("StoreA", Record("03", {{64, "1.00"}, {219, idOfA_}}), answer);
   ASSERT_EQ(withAmount.size(), 1u);
   EXPECT_EQ(withAmount[0].AMOUNT, "1.00");
+
+  // Stored amounts are read exactly, beyond 32-bit cents too.
+  TQVDatabase db;
+  const std::string large = Store(db, "MA", "300000000007", "AP13");
+  const std::vector<TQVTran> largeVoid = RunFile("StoreA", Record("03", {{219, large}}), answer);
+  ASSERT_EQ(largeVoid.size(), 1u);
+  EXPECT_EQ(largeVoid[0].AMOUNT, "3000000000.07");
 }
 
 TEST_F(PCChargeFollowUpTest, VoidOfAnotherMerchantsTransactionIsRefused) {
