@@ -1,0 +1,236 @@
+#include "server/shell/Fmonitor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "common/forms/qt_text.h"
+#include "common/windows_integration.h"
+#include "platform/system_root.h"
+#include "server/shell/Ftrayicon.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr int kTimeColumnWidth = 97;
+constexpr int kRowHeight = 18;
+
+QString Q(const std::string& text) { return ToQString(text); }
+
+}  // namespace
+
+TfrmMonitor::TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing)
+    : QMainWindow(nullptr), mainForm_(mainForm) {
+  resize(742, 455);
+  setWindowTitle("Quorlen Server");
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  pnlOffLine_ = new QWidget(central);
+  auto* offlineLayout = new QHBoxLayout(pnlOffLine_);
+  auto* image1 = new QLabel(pnlOffLine_);
+  image1->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(16, 16));
+  offlineLayout->addWidget(image1);
+  offlineLayout->addWidget(new QLabel("Offline Processing Enabled", pnlOffLine_));
+  offlineLayout->addStretch();
+  pnlOffLine_->hide();
+  layout->addWidget(pnlOffLine_);
+
+  gridDebug_ = new QTableWidget(1, 2, central);
+  gridDebug_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  gridDebug_->setSelectionMode(QAbstractItemView::SingleSelection);
+  gridDebug_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  gridDebug_->verticalHeader()->hide();
+  gridDebug_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  gridDebug_->setColumnWidth(0, kTimeColumnWidth);
+  gridDebug_->horizontalHeader()->setStretchLastSection(true);
+  gridDebug_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  layout->addWidget(gridDebug_);
+  setCentralWidget(central);
+
+  status_ = new QLabel(this);
+  statusBar()->addWidget(status_, 1);
+
+  timer_ = new QTimer(this);
+  timer_->setInterval(1000);
+  timer_->setSingleShot(false);
+  timerHoldLine_ = new QTimer(this);
+  timerHoldLine_->setInterval(30000);
+
+  core_ = std::make_unique<TMonitorCore>(*this, std::move(processing));
+  connect(timer_, &QTimer::timeout, this, [this] { core_->TimerTick(); });
+
+  TServerLog& log = core_->Log();
+  log.SetView([this](std::size_t row, bool all) { ShowRows(row, all); });
+  log.SetPump([] { QCoreApplication::processEvents(); });
+  log.SetWake([this] {
+    QMetaObject::invokeMethod(this, [this] { core_->Log().DrainPending(); }, Qt::QueuedConnection);
+  });
+  log.RegisterAsTraceSink();
+  BuildMenus();
+}
+
+TfrmMonitor::~TfrmMonitor() {
+  // The core's release still logs, to the file only: the rows are no longer shown.
+  TServerLog& log = core_->Log();
+  log.SetView({});
+  log.SetPump({});
+  log.SetWake({});
+  core_.reset();
+  delete trayIcon_;
+  trayIcon_ = nullptr;
+}
+
+void TfrmMonitor::BuildMenus() {
+  QMenu* file = menuBar()->addMenu("&File");
+  QAction* saveAs = file->addAction("Save Log &As...", this, &TfrmMonitor::SaveAs1Click);
+  QAction* print = file->addAction("&Print Log...", this, &TfrmMonitor::PrintLog1Click);
+  file->addSeparator();
+  file->addAction("&Hide", this, [this] { hide(); });
+
+  QMenu* server = menuBar()->addMenu("&Server");
+  mnuStartMonitor_ = server->addAction("St&art Quorlen Server", this, [this] { core_->StartCommand(); });
+  mnuStopMonitor_ = server->addAction("St&op Quorlen Server", this, [this] { core_->StopCommand(); });
+  mnuStartMonitor_->setCheckable(true);
+  mnuStopMonitor_->setCheckable(true);
+
+  auto* toolBar = addToolBar("CoolBar");
+  QAction* hide = toolBar->addAction("Hide", this, [this] { this->hide(); });
+  hide->setToolTip("Hide Server");
+
+  // The log grid's pop-up menu; "Clear Display" stays hidden there.
+  gridDebug_->addAction(saveAs);
+  gridDebug_->addAction(print);
+  QAction* clear = new QAction("&Clear Display", gridDebug_);
+  connect(clear, &QAction::triggered, this, &TfrmMonitor::mnuClearDisplayClick);
+  clear->setVisible(false);
+  gridDebug_->addAction(clear);
+
+  popupMenuTray_ = new QMenu(this);
+  QAction* open = popupMenuTray_->addAction("&Open Quorlen Server", this, [this] { ShowMonitor(); });
+  popupMenuTray_->setDefaultAction(open);
+  popupMenuTray_->addSeparator();
+  popupMenuTray_->addAction("E&xit", this, &TfrmMonitor::ExitMonitor1Click);
+}
+
+void TfrmMonitor::SetCaption(const std::string& caption) { setWindowTitle(Q(caption)); }
+
+void TfrmMonitor::SetStatusText(const std::string& text) { status_->setText(Q(text)); }
+
+void TfrmMonitor::ShowMonitor() {
+  if (isHidden() || isMinimized()) showNormal();
+  raise();
+  activateWindow();
+}
+
+void TfrmMonitor::CreateTrayIcon() {
+  trayIcon_ = new TTrayIcon(nullptr);
+  trayIcon_->SetIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+  trayIcon_->SetHint("Quorlen Server");
+  trayIcon_->SetPopupMenu(popupMenuTray_);
+  trayIcon_->SetVisible(true);
+  connect(trayIcon_, &TTrayIcon::DblClick, this, [this] { ShowMonitor(); });
+}
+
+void TfrmMonitor::WriteGridHeadings() { gridDebug_->setHorizontalHeaderLabels({"Time", "Description"}); }
+
+void TfrmMonitor::ShowOfflinePanel(bool visible) { pnlOffLine_->setVisible(visible); }
+
+void TfrmMonitor::SetServerStarted(bool started) {
+  mnuStartMonitor_->setChecked(started);
+  mnuStopMonitor_->setChecked(!started);
+}
+
+void TfrmMonitor::SetTimerEnabled(bool enabled) {
+  if (enabled) timer_->start();
+  else timer_->stop();
+}
+
+bool TfrmMonitor::TimerEnabled() const { return timer_->isActive(); }
+
+void TfrmMonitor::SetHoldLineTimerEnabled(bool enabled) {
+  if (enabled) timerHoldLine_->start();
+  else timerHoldLine_->stop();
+}
+
+bool TfrmMonitor::HoldLineTimerEnabled() const { return timerHoldLine_->isActive(); }
+
+void TfrmMonitor::CloseMainForm() {
+  // Queued, so the handler that asked returns before the forms go.
+  QMetaObject::invokeMethod(mainForm_, "close", Qt::QueuedConnection);
+}
+
+void TfrmMonitor::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TfrmMonitor::ShowRows(std::size_t row, bool all) {
+  const std::vector<TLogRow>& rows = core_->Log().Ring().Rows();
+  gridDebug_->setRowCount(static_cast<int>(rows.size()));
+  const auto fill = [this, &rows](std::size_t i) {
+    const int r = static_cast<int>(i);
+    gridDebug_->setItem(r, 0, new QTableWidgetItem(Q(rows[i].time)));
+    gridDebug_->setItem(r, 1, new QTableWidgetItem(Q(rows[i].text)));
+  };
+  if (all) {
+    for (std::size_t i = 0; i < rows.size(); ++i) fill(i);
+  } else if (row < rows.size()) {
+    fill(row);
+  }
+  if (row < rows.size()) {
+    gridDebug_->selectRow(static_cast<int>(row));
+    gridDebug_->scrollToItem(gridDebug_->item(static_cast<int>(row), 0));
+  }
+}
+
+void TfrmMonitor::SaveAs1Click() {
+  const QString file = QFileDialog::getSaveFileName(this, "Save Log As", "QuorlenServer.log", "Text files (*.log)");
+  if (file.isEmpty()) return;
+  std::string text;
+  for (const std::string& line : core_->Log().RowLines()) text += line + "\r\n";
+  if (!WriteFileAtomic(FromQString(file), text)) {
+    core_->Log().AddLogLine(true, "ERROR: SaveAs1Click- cannot write " + FromQString(file));
+  }
+}
+
+void TfrmMonitor::PrintLog1Click() {
+  std::vector<std::string> lines = {"Quorlen Server Log", " "};
+  for (const std::string& line : core_->Log().RowLines()) lines.push_back(line);
+  QPrinter printer;
+  QPrintDialog dialog(&printer, this);
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+  if (dialog.exec() != QDialog::Accepted) return;
+  PrintStringList(lines, printer.printerName().toStdString(), TReceiptPrintOptions{true, true, true, 0});
+}
+
+void TfrmMonitor::mnuClearDisplayClick() { core_->Log().ClearDisplay(); }
+
+void TfrmMonitor::ExitMonitor1Click() { core_->ExitCommand(); }
+
+void TfrmMonitor::changeEvent(QEvent* event) {
+  // Minimising hides the window; the tray icon brings it back.
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+    QTimer::singleShot(0, this, [this] { hide(); });
+  }
+  QMainWindow::changeEvent(event);
+}
+
+void TfrmMonitor::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  gridDebug_->setColumnWidth(1, std::max(0, gridDebug_->viewport()->width() - kTimeColumnWidth));
+}
+
+}  // namespace quorlen

@@ -1,0 +1,82 @@
+#pragma once
+// The monitor window of the processing server: the log view, the status line,
+// the start and stop commands, the log's save, print and clear, and the tray
+// icon. All processing lives in TMonitorCore; this form shows it and drives it
+// from its timer, menus and the messages of other processes.
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/shell/monitor_core.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTableWidget;
+class QTimer;
+class QWidget;
+
+namespace quorlen {
+
+class TTrayIcon;
+
+class TfrmMonitor : public QMainWindow, public TMonitorView {
+  Q_OBJECT
+
+ public:
+  // `mainForm` is the hidden main form; closing it ends the program.
+  TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing);
+  ~TfrmMonitor() override;
+
+  TMonitorCore::TStartup FormCreate(const std::vector<std::string>& arguments) {
+    return core_->FormCreate(arguments);
+  }
+  TMonitorCore& Core() { return *core_; }
+
+  // TMonitorView
+  void SetCaption(const std::string& caption) override;
+  void SetStatusText(const std::string& text) override;
+  void ShowMonitor() override;
+  void CreateTrayIcon() override;
+  void WriteGridHeadings() override;
+  void ShowOfflinePanel(bool visible) override;
+  void SetServerStarted(bool started) override;
+  void SetTimerEnabled(bool enabled) override;
+  bool TimerEnabled() const override;
+  void SetHoldLineTimerEnabled(bool enabled) override;
+  bool HoldLineTimerEnabled() const override;
+  void CloseMainForm() override;
+  void ProcessMessages() override;
+
+  QTableWidget* Grid() const { return gridDebug_; }
+  TTrayIcon* TrayIcon() const { return trayIcon_; }
+
+ public slots:
+  void SaveAs1Click();
+  void PrintLog1Click();
+  void mnuClearDisplayClick();
+  void ExitMonitor1Click();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void ShowRows(std::size_t row, bool all);
+
+  QWidget* mainForm_;
+  QTableWidget* gridDebug_ = nullptr;
+  QWidget* pnlOffLine_ = nullptr;
+  QLabel* status_ = nullptr;
+  QTimer* timer_ = nullptr;
+  QTimer* timerHoldLine_ = nullptr;
+  QAction* mnuStartMonitor_ = nullptr;
+  QAction* mnuStopMonitor_ = nullptr;
+  QMenu* popupMenuTray_ = nullptr;
+  TTrayIcon* trayIcon_ = nullptr;
+  std::unique_ptr<TMonitorCore> core_;
+};
+
+}  // namespace quorlen

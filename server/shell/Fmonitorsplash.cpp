@@ -1,0 +1,68 @@
+#include "server/shell/Fmonitorsplash.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+
+#include "server/shell/Fmonitor.h"
+#include "server/shell/shutdown_signals.h"
+
+namespace quorlen {
+
+TfrmMonitorSplash::TfrmMonitorSplash() {
+  setWindowTitle("Zindell Monitor");
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  setFixedSize(209, 63);
+  setStyleSheet("background-color: teal;");
+  auto* label1 = new QLabel("Starting Quorlen Server", this);
+  label1->setStyleSheet("color: white;");
+  label1->move(20, 22);
+
+  const int fd = InstallShutdownSignals();
+  if (fd >= 0) {
+    signals_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(signals_, &QSocketNotifier::activated, this, [this, fd] {
+      DrainShutdownSignals(fd);
+      HandleMessage(kShutdownMessage);
+    });
+  }
+}
+
+TfrmMonitorSplash::~TfrmMonitorSplash() {
+  window_.Destroy();
+  delete monitor_;
+  monitor_ = nullptr;
+}
+
+bool TfrmMonitorSplash::CreateWindowHandle() {
+  return window_.Create(kMonitorWindowClass, [this](unsigned message) {
+    // The window's thread only hands the message to the main thread.
+    QMetaObject::invokeMethod(this, [this, message] { HandleMessage(message); }, Qt::QueuedConnection);
+  });
+}
+
+void TfrmMonitorSplash::HandleMessage(unsigned message) {
+  if (monitor_ == nullptr) return;
+  if (message == kShowMonitorMessage) {
+    monitor_->ShowMonitor();
+  } else if (message == kShutdownMessage) {
+    monitor_->Core().ShutdownMessage();
+  }
+}
+
+void TfrmMonitorSplash::EndSession() { HandleMessage(kShutdownMessage); }
+
+void TfrmMonitorSplash::closeEvent(QCloseEvent* event) {
+  // Whoever closes the main form: the monitor goes (its release runs), the
+  // window disappears for other processes, and the program ends.
+  try {
+    delete monitor_;
+  } catch (...) {
+  }
+  monitor_ = nullptr;
+  window_.Destroy();
+  event->accept();
+  QCoreApplication::quit();
+}
+
+}  // namespace quorlen

@@ -1,0 +1,30 @@
+#pragma once
+// A working installation for a first run on a machine that has none: the
+// registry's installation folder, "QorlnSrv.ini" with a transaction folder, a
+// listener port that needs no privileges and file logging, and "DezOri.INI"
+// with one merchant of a valid bank id and a Manager whose user security is
+// off (a fresh installation otherwise has security on and no user who can
+// log in). The server runs it in training mode, so no processor is needed.
+#include <string>
+
+namespace quorlen {
+
+struct TDefaultInstallation {
+  std::string installDir = "C:\\Quorlen";
+  std::string transactionDir = "C:\\Quorlen\\Transactions";
+  std::string merchantFolder = "C:\\Quorlen\\Transactions\\Merchant1";
+  std::string merchantId = "000000000001";
+  std::string bankId = "213500";
+  int ipPort = 2626;
+  std::string logFileName = "C:\\Quorlen\\QorlnSrv.log";
+};
+
+// True when the registry names an installation folder already.
+bool InstallationExists();
+
+// Writes the installation below the current system root (nothing when one
+// exists and `force` is false). Raises EQuorlenError when a file cannot be
+// written. Gives true when it wrote one.
+bool PrepareDefaultInstallation(const TDefaultInstallation& installation, bool force = false);
+
+}  // namespace quorlen

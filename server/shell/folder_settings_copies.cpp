@@ -1,0 +1,68 @@
+#include "server/shell/folder_settings_copies.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/system_helpers.h"
+#include "common/transact_log.h"
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr const char* kMerchantSettingsSource = "C:\\TWL\\DezOri.INI";
+constexpr const char* kFlagFile = "sys.pcc";
+
+// Nothing happens for a folder that does not exist.
+bool UsableFolder(const std::string& folder) { return !folder.empty() && DirectoryExists(MapPath(folder)); }
+
+}  // namespace
+
+void CopySettingsFile(const std::string& source, const std::string& target) {
+  const std::string from = MapPath(source);
+  const std::string to = MapPath(target);
+  ::unlink(to.c_str());
+  if (!FileExists(from)) return;
+  std::string bytes;
+  errno = 0;
+  if (!ReadWholeFile(from, bytes) || !WriteFileAtomic(to, bytes)) {
+    const int error = errno != 0 ? errno : EIO;
+    TransactLog(true, 0, std::string("CopyFile: ") + std::strerror(error));
+  }
+}
+
+void CopySettingsToFolders(const std::vector<std::string>& folders) {
+  const std::string concord = JoinPath(InstallDir(), "Concord.ini");
+  for (const std::string& folder : folders) {
+    if (!UsableFolder(folder)) continue;
+    CopySettingsFile(kMerchantSettingsSource, JoinPath(MapPath(folder), "DezOri.INI"));
+    CopySettingsFile(concord, JoinPath(MapPath(folder), "Concord.ini"));
+  }
+}
+
+void DeleteSettingsCopies(const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    if (!UsableFolder(folder)) continue;
+    ::unlink(MapPath(JoinPath(folder, "DezOri.INI")).c_str());
+    ::unlink(MapPath(JoinPath(folder, "Concord.ini")).c_str());
+  }
+}
+
+void WritePCChargeStopFlags(const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    if (!UsableFolder(folder)) continue;
+    AppendLineToFile(MapPath(JoinPath(folder, kFlagFile)), "0");
+  }
+}
+
+void DeletePCChargeFlags(const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    if (!UsableFolder(folder)) continue;
+    ::unlink(MapPath(JoinPath(folder, kFlagFile)).c_str());
+  }
+}
+
+}  // namespace quorlen

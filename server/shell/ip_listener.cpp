@@ -1,0 +1,327 @@
+#include "server/shell/ip_listener.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "common/qv_exception.h"
+#include "common/transact_log.h"
+#include "platform/clock.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr char kEOT = '\x04';
+
+void TraceError(const std::string& message) { TransactLog(true, 0, "IP Request Error - " + message); }
+
+bool ParseIPv4(const std::string& text, std::uint32_t& address) {
+  in_addr parsed{};
+  if (::inet_pton(AF_INET, text.c_str(), &parsed) != 1) return false;
+  address = ntohl(parsed.s_addr);
+  return true;
+}
+
+bool SendAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- allow-list ----------------------------------------------------------------
+
+TClientAllowList::TClientAllowList(const std::string& text) {
+  std::string item;
+  std::string normalised = text;
+  for (char& c : normalised) {
+    if (c == ',' || c == ';') c = ' ';
+  }
+  std::istringstream words(normalised);
+  while (words >> item) {
+    Entry entry;
+    std::string address = item;
+    int bits = 32;
+    const std::size_t slash = item.find('/');
+    if (slash != std::string::npos) {
+      address = item.substr(0, slash);
+      const std::string count = item.substr(slash + 1);
+      if (count.empty() || count.size() > 2 || count.find_first_not_of("0123456789") != std::string::npos) {
+        continue;
+      }
+      bits = std::stoi(count);
+      if (bits > 32) continue;
+    }
+    std::uint32_t value = 0;
+    if (!ParseIPv4(address, value)) continue;
+    entry.mask = bits == 0 ? 0 : ~std::uint32_t{0} << (32 - bits);
+    entry.network = value & entry.mask;
+    entries_.push_back(entry);
+  }
+}
+
+bool TClientAllowList::Allows(const std::string& address) const {
+  std::uint32_t value = 0;
+  if (!ParseIPv4(address, value)) return false;
+  if (entries_.empty()) return (value >> 24) == 127;
+  for (const Entry& entry : entries_) {
+    if ((value & entry.mask) == entry.network) return true;
+  }
+  return false;
+}
+
+// ---- one connection --------------------------------------------------------------
+
+class TIPListener::Connection : public TRequestConnection {
+ public:
+  Connection(int fd, std::string peer) : fd_(fd), peer_(std::move(peer)) {}
+  ~Connection() override { ::close(fd_); }
+
+  bool Connected() const override {
+    if (closed_.load()) return false;
+    pollfd one{fd_, POLLRDHUP, 0};
+    if (::poll(&one, 1, 0) > 0 && (one.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) return false;
+    return true;
+  }
+  void Write(const std::string& bytes) override {
+    std::lock_guard<std::mutex> lock(writeLock_);
+    if (!SendAll(fd_, bytes)) throw EQuorlenError(std::string("Socket Error # ") + std::to_string(errno) + " " + std::strerror(errno));
+  }
+  // Ends the connection from outside: a read in progress returns at once.
+  void Close() {
+    closed_.store(true);
+    ::shutdown(fd_, SHUT_RDWR);
+  }
+  bool Closed() const { return closed_.load(); }
+  int Fd() const { return fd_; }
+  const std::string& Peer() const { return peer_; }
+
+ private:
+  int fd_;
+  std::string peer_;
+  std::atomic<bool> closed_{false};
+  std::mutex writeLock_;
+};
+
+// ---- listener ----------------------------------------------------------------------
+
+TIPListener::TIPListener(TIPRequestQueue& queue, std::function<bool()> serverRunning)
+    : queue_(queue), serverRunning_(std::move(serverRunning)) {}
+
+TIPListener::~TIPListener() { Deactivate(); }
+
+void TIPListener::SetAllowList(TClientAllowList allowList) {
+  std::lock_guard<std::mutex> lock(lock_);
+  allowList_ = std::move(allowList);
+}
+
+int TIPListener::OpenConnections() const { return open_.load(); }
+
+bool TIPListener::Activate(const std::string& address, int port) {
+  if (Active() && address == address_ && (port == port_ || port == 0)) return true;
+  Deactivate();
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(static_cast<std::uint16_t>(port));
+  std::uint32_t value = INADDR_ANY;
+  if (!address.empty() && !ParseIPv4(address, value)) {
+    TraceError("Invalid listen address " + address);
+    return false;
+  }
+  local.sin_addr.s_addr = htonl(value);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    TraceError(std::strerror(errno));
+    return false;
+  }
+  const int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    const int error = errno;
+    ::close(fd);
+    TraceError("Could not bind socket. Port " + std::to_string(port) + ": " + std::strerror(error));
+    return false;
+  }
+  socklen_t length = sizeof local;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+  if (::pipe2(stopPipe_, O_CLOEXEC) != 0) {
+    ::close(fd);
+    TraceError(std::strerror(errno));
+    return false;
+  }
+  listenFd_ = fd;
+  port_ = ntohs(local.sin_port);
+  address_ = address;
+  acceptThread_ = std::thread([this] { AcceptLoop(); });
+  return true;
+}
+
+void TIPListener::Deactivate() {
+  if (listenFd_ < 0) return;
+  const char byte = 1;
+  (void)!::write(stopPipe_[1], &byte, 1);
+  if (acceptThread_.joinable()) acceptThread_.join();
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    for (Worker& worker : workers_) worker.connection->Close();
+  }
+  Reap(true);
+  ::close(listenFd_);
+  ::close(stopPipe_[0]);
+  ::close(stopPipe_[1]);
+  listenFd_ = -1;
+  stopPipe_[0] = stopPipe_[1] = -1;
+}
+
+void TIPListener::Reap(bool all) {
+  std::list<Worker> done;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    for (auto it = workers_.begin(); it != workers_.end();) {
+      if (all || it->finished->load()) {
+        done.splice(done.end(), workers_, it++);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (Worker& worker : done) {
+    if (worker.thread.joinable()) worker.thread.join();
+  }
+}
+
+void TIPListener::AcceptLoop() {
+  for (;;) {
+    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    if (::poll(fds, 2, 1000) < 0) {
+      if (errno == EINTR) continue;
+      TraceError(std::strerror(errno));
+      return;
+    }
+    Reap(false);
+    if (fds[1].revents != 0) return;
+    if ((fds[0].revents & POLLIN) == 0) continue;
+    sockaddr_in remote{};
+    socklen_t length = sizeof remote;
+    const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&remote), &length, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &remote.sin_addr, text, sizeof text);
+    const std::string peer = text;
+    bool allowed;
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      allowed = allowList_.Allows(peer);
+    }
+    if (!allowed) {
+      TraceError("Connection refused for client " + peer + " (not in the allowed clients)");
+      ::close(fd);
+      continue;
+    }
+    if (open_.load() >= limits_.maxConnections) {
+      SendAll(fd, std::string(kRefusal) + "\r\n\r\n");
+      ::close(fd);
+      continue;
+    }
+    open_.fetch_add(1);
+    auto connection = std::make_shared<Connection>(fd, peer);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard<std::mutex> lock(lock_);
+    workers_.push_back({connection, std::thread([this, connection, finished] {
+                          Serve(connection);
+                          open_.fetch_sub(1);
+                          finished->store(true);
+                        }),
+                        finished});
+  }
+}
+
+void TIPListener::Serve(std::shared_ptr<Connection> connection) {
+  TRequestPtr request;
+  // In every case the connection ends here. After ReleasePeer no reply is
+  // written on it, and one being written has finished; the main thread may
+  // still hold the request, which stays alive until it lets go.
+  struct Finish {
+    TRequestPtr& request;
+    Connection& connection;
+    ~Finish() {
+      if (request != nullptr) request->ReleasePeer();
+      connection.Close();
+    }
+  } finish{request, *connection};
+  try {
+    // Read up to EOT; a time-out gives an empty text.
+    std::string text;
+    bool complete = false;
+    bool tooLarge = false;
+    bool peerClosed = false;
+    const auto deadline = MonotonicNow() + limits_.readTimeout;
+    std::string buffer;
+    char chunk[4096];
+    while (!complete && !tooLarge && !connection->Closed()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - MonotonicNow());
+      if (left.count() <= 0) break;
+      pollfd one{connection->Fd(), POLLIN, 0};
+      const int ready = ::poll(&one, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
+      const ssize_t n = ::recv(connection->Fd(), chunk, sizeof chunk, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        peerClosed = true;
+        break;
+      }
+      buffer.append(chunk, static_cast<std::size_t>(n));
+      const std::size_t end = buffer.find(kEOT);
+      if (end != std::string::npos) {
+        text = buffer.substr(0, end);
+        complete = true;
+      }
+      if ((complete ? text.size() : buffer.size()) > limits_.maxRequestBytes) tooLarge = true;
+    }
+    if (connection->Closed()) return;
+    if (tooLarge) {
+      TraceError("Request of more than " + std::to_string(limits_.maxRequestBytes) + " bytes from " +
+                 connection->Peer() + " refused");
+      connection->Write(std::string(kInvalidRequest) + kEOT);
+      return;
+    }
+    if (peerClosed) {
+      TraceError("Connection Closed Gracefully.");
+      return;
+    }
+    if (text.empty()) {
+      connection->Write(std::string(kInvalidRequest) + kEOT);
+      return;
+    }
+    request = std::make_shared<TRequest>(TRequest::kIPRequest, "", connection->Peer(), text, connection);
+    queue_.Add(request);
+    for (int poll = 0; poll < limits_.maxPolls; ++poll) {
+      if (request->IsDone() || connection->Closed()) break;
+      if (serverRunning_ && !serverRunning_()) break;
+      std::this_thread::sleep_for(limits_.pollInterval);
+    }
+  } catch (const std::exception& e) {
+    TraceError(e.what());
+  } catch (...) {
+    TraceError("unknown error");
+  }
+}
+
+}  // namespace quorlen

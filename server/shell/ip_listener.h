@@ -1,0 +1,101 @@
+#pragma once
+// The TCP request listener: each connection is served on a thread of its own,
+// reads one request up to EOT, queues it for the main thread and waits until
+// the main thread has written the answer on the connection (or the server
+// ends, or the wait runs out); then the connection is closed. Only clients
+// of the allow-list are served, and a request has a size limit.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/intake/ip_request_queue.h"
+
+namespace quorlen {
+
+struct TIPListenerLimits {
+  std::chrono::milliseconds readTimeout{10000};
+  std::chrono::milliseconds pollInterval{50};
+  int maxPolls = 3601;
+  int maxConnections = 50;
+  std::size_t maxRequestBytes = 65536;
+};
+
+// Who may connect: exact IPv4 addresses or networks "a.b.c.d/n". Empty: only
+// loopback clients.
+class TClientAllowList {
+ public:
+  TClientAllowList() = default;
+  // Comma- or blank-separated entries; an entry that is not an address is
+  // ignored (and so admits nobody).
+  explicit TClientAllowList(const std::string& text);
+  bool Allows(const std::string& address) const;
+  bool Empty() const { return entries_.empty(); }
+
+ private:
+  struct Entry {
+    std::uint32_t network = 0;
+    std::uint32_t mask = 0;
+  };
+  std::vector<Entry> entries_;
+};
+
+class TIPListener {
+ public:
+  static constexpr const char* kRefusal = "NConnection Refused - Max IP connections exceeded";
+  static constexpr const char* kInvalidRequest = "NInvalid IP Request";
+
+  // `serverRunning` is asked between polls; a connection stops waiting once
+  // it gives false.
+  TIPListener(TIPRequestQueue& queue, std::function<bool()> serverRunning);
+  ~TIPListener();
+  TIPListener(const TIPListener&) = delete;
+  TIPListener& operator=(const TIPListener&) = delete;
+
+  void SetLimits(const TIPListenerLimits& limits) { limits_ = limits; }
+  void SetAllowList(TClientAllowList allowList);
+
+  // Listens on the IPv4 address (empty: every local address) and port (0:
+  // any free one). A listener already active on the same address and port
+  // stays as it is; otherwise it is closed first. Failures are traced as
+  // "IP Request Error - " and the reason.
+  bool Activate(const std::string& address, int port);
+  // Stops listening and closes every open connection.
+  void Deactivate();
+  bool Active() const { return listenFd_ >= 0; }
+  int Port() const { return port_; }
+  int OpenConnections() const;
+
+ private:
+  class Connection;
+  void AcceptLoop();
+  void Serve(std::shared_ptr<Connection> connection);
+  void Reap(bool all);
+
+  TIPRequestQueue& queue_;
+  std::function<bool()> serverRunning_;
+  TIPListenerLimits limits_;
+  mutable std::mutex lock_;
+  TClientAllowList allowList_;
+  std::string address_;
+  int listenFd_ = -1;
+  int port_ = 0;
+  int stopPipe_[2] = {-1, -1};
+  std::thread acceptThread_;
+  struct Worker {
+    std::shared_ptr<Connection> connection;
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+  std::list<Worker> workers_;
+  std::atomic<int> open_{0};
+};
+
+}  // namespace quorlen

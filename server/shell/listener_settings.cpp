@@ -1,0 +1,54 @@
+#include "server/shell/listener_settings.h"
+
+#include <cstdlib>
+
+#include "common/monitor_setup.h"
+#include "common/text_helpers.h"
+#include "platform/ini_file.h"
+
+namespace quorlen {
+
+namespace {
+
+bool ParseInt(const std::string& text, long long& value) {
+  const std::string trimmed = Trim(text);
+  if (trimmed.empty()) return false;
+  char* end = nullptr;
+  value = std::strtoll(trimmed.c_str(), &end, 10);
+  return end != nullptr && *end == '\0';
+}
+
+bool EnvironmentNumber(const char* name, long long& value) {
+  const char* text = std::getenv(name);
+  return text != nullptr && ParseInt(text, value) && value > 0;
+}
+
+}  // namespace
+
+int ListenerPort(const std::string& text) {
+  long long value = 0;
+  if (!ParseInt(text, value) || value < 0 || value > 65535) return 26;
+  return static_cast<int>(value);
+}
+
+TListenerSettings ReadListenerSettings() {
+  TMemIniFile ini(TMonitorSetup::FileName());
+  TListenerSettings settings;
+  settings.port = ListenerPort(ini.ReadString("SETUP", "IPPORT", "26"));
+  const std::string clients = Trim(ini.ReadString("SETUP", "IPALLOWEDCLIENTS", ""));
+  settings.allowList = TClientAllowList(clients);
+  const std::string defaultAddress = clients.empty() ? "127.0.0.1" : "";
+  settings.address = Trim(ini.ReadString("SETUP", "IPLISTENADDRESS", defaultAddress));
+  if (settings.address == "0.0.0.0") settings.address.clear();
+  return settings;
+}
+
+TIPListenerLimits ListenerLimitsFromEnvironment() {
+  TIPListenerLimits limits;
+  long long value = 0;
+  if (EnvironmentNumber("QUORLEN_IP_READ_TIMEOUT_MS", value)) limits.readTimeout = std::chrono::milliseconds(value);
+  if (EnvironmentNumber("QUORLEN_IP_POLL_LIMIT", value)) limits.maxPolls = static_cast<int>(value);
+  return limits;
+}
+
+}  // namespace quorlen

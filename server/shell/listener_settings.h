@@ -1,0 +1,29 @@
+#pragma once
+// The listener's settings in "QorlnSrv.ini" [SETUP]: the port ("IPPORT", 26
+// when it is not a number), the clients it serves ("IPALLOWEDCLIENTS":
+// addresses or networks a.b.c.d/n, separated by commas; only loopback
+// clients when absent) and the local address it listens on
+// ("IPLISTENADDRESS"; when absent, the loopback address unless an allow-list
+// names other clients, then every local address).
+#include <string>
+
+#include "server/shell/ip_listener.h"
+
+namespace quorlen {
+
+struct TListenerSettings {
+  std::string address;
+  int port = 26;
+  TClientAllowList allowList;
+};
+
+TListenerSettings ReadListenerSettings();
+
+// "IPPORT" as an integer; 26 when it is not one.
+int ListenerPort(const std::string& text);
+
+// Limits from the environment, for tests that cannot wait ten seconds:
+// QUORLEN_IP_READ_TIMEOUT_MS and QUORLEN_IP_POLL_LIMIT.
+TIPListenerLimits ListenerLimitsFromEnvironment();
+
+}  // namespace quorlen

@@ -1,0 +1,85 @@
+// QorlnSrv: the processing server. It shows an icon in the tray and a monitor
+// window on demand, takes request files and TCP requests once a second and
+// answers them through the processor links.
+//
+//   QorlnSrv [/S] [/T] [/U] [/C] [/P] [/UNINSTALL] [/SHUTDOWN]
+#include <QApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/forms/qt_services.h"
+#include "common/monitor_setup.h"
+#include "platform/prompt.h"
+#include "server/shell/Fmonitor.h"
+#include "server/shell/Fmonitorsplash.h"
+#include "server/shell/connection_processing.h"
+#include "server/shell/message_window.h"
+#include "server/shell/server_command_line.h"
+
+namespace quorlen {
+namespace {
+
+int Uninstall() {
+  try {
+    TMonitorSetup setup;
+    setup.AutoStart = false;
+    setup.Save();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "QorlnSrv: %s\n", e.what());
+  }
+  return 0;
+}
+
+bool Headless() {
+  const QString platform = QGuiApplication::platformName();
+  return platform == "offscreen" || platform == "minimal";
+}
+
+int Main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv, argv + argc);
+  switch (EntrySwitch(arguments)) {
+    case TServerSwitch::Uninstall:
+      return Uninstall();
+    case TServerSwitch::Shutdown:
+      PostShutdownMessages(11);
+      return 0;
+    default:
+      break;
+  }
+  // A server already runs: bring its monitor window to the front instead.
+  if (PostWindowMessage(kMonitorWindowClass, kShowMonitorMessage)) return 0;
+
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Quorlen Server");
+  QApplication::setQuitOnLastWindowClosed(false);
+  InstallQtServices();
+  // Without a display nobody can answer a box: it is written to standard
+  // error and answered with "No".
+  if (Headless()) SetCurrentPrompt(std::make_shared<TScriptedPrompt>(true));
+
+  auto* splash = new TfrmMonitorSplash();
+  if (!splash->CreateWindowHandle() && PostWindowMessage(kMonitorWindowClass, kShowMonitorMessage)) {
+    delete splash;
+    return 0;
+  }
+  auto* monitor = new TfrmMonitor(splash, CreateConnectionProcessing);
+  splash->SetMonitor(monitor);
+  QObject::connect(&application, &QGuiApplication::commitDataRequest, splash,
+                   [splash](QSessionManager&) { splash->EndSession(); });
+  if (monitor->FormCreate(arguments) == TMonitorCore::TStartup::End) {
+    delete splash;
+    return 0;
+  }
+  const int code = application.exec();
+  delete splash;
+  return code;
+}
+
+}  // namespace
+}  // namespace quorlen
+
+int main(int argc, char** argv) { return quorlen::Main(argc, argv); }

@@ -1,0 +1,53 @@
+#pragma once
+// The hidden window that other processes find by its class name and post
+// messages to. Here it is a Unix-domain socket named after the class below
+// the system root's private run folder: "find window" is a socket that
+// answers, "post message" sends the message number. The socket is mode 0600
+// and only peers of the same user (or root) are heard.
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace quorlen {
+
+inline constexpr unsigned WM_USER = 0x0400;
+inline constexpr unsigned kShowMonitorMessage = WM_USER + 1;  // 1025
+inline constexpr unsigned kShutdownMessage = WM_USER + 2;     // 1026
+inline constexpr const char* kMonitorWindowClass = "TfrmMonitorSplash";
+
+std::string MessageWindowPath(const std::string& className);
+
+// True when a window of the class answers.
+bool FindWindowOfClass(const std::string& className);
+// Posts the message; false when no window of the class answers.
+bool PostWindowMessage(const std::string& className, unsigned message);
+
+class TMessageWindow {
+ public:
+  using Handler = std::function<void(unsigned message)>;
+
+  TMessageWindow() = default;
+  ~TMessageWindow();
+  TMessageWindow(const TMessageWindow&) = delete;
+  TMessageWindow& operator=(const TMessageWindow&) = delete;
+
+  // Creates the window; messages are handed to `handler` on the window's own
+  // thread (the program moves them to its main thread). False when a window
+  // of the class already answers or the socket cannot be made.
+  [[nodiscard]] bool Create(const std::string& className, Handler handler);
+  void Destroy();
+  bool Exists() const { return fd_ >= 0; }
+
+ private:
+  void Run();
+
+  std::string path_;
+  Handler handler_;
+  int fd_ = -1;
+  int stopPipe_[2] = {-1, -1};
+  unsigned long inode_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace quorlen

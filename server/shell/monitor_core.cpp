@@ -1,0 +1,354 @@
+#include "server/shell/monitor_core.h"
+
+#include <algorithm>
+
+#include "common/concord_ini.h"
+#include "common/gift_ini.h"
+#include "common/monitor_setup.h"
+#include "common/qv_constants.h"
+#include "common/qv_database.h"
+#include "common/security.h"
+#include "common/sys_event_log.h"
+#include "common/system_helpers.h"
+#include "common/transact_log.h"
+#include "common/vskkdr_ini.h"
+#include "common/windows_integration.h"
+#include "platform/prompt.h"
+#include "platform/system_root.h"
+#include "server/intake/transact_file_queue.h"
+#include "server/shell/folder_settings_copies.h"
+#include "server/shell/listener_settings.h"
+#include "server/shell/security_service.h"
+#include "server/shell/server_command_line.h"
+#include "server/shell/server_log_file.h"
+#include "server/shell/stale_request_files.h"
+
+namespace quorlen {
+
+namespace {
+
+bool IsValidBankId(const std::string& bankId) {
+  return std::any_of(ValidBankIds.begin(), ValidBankIds.end(),
+                     [&](const char* valid) { return bankId == valid; });
+}
+
+// Runs one step; a failure is traced and the caller goes on.
+template <typename Step>
+void Guarded(const char* operation, Step step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, std::string("ERROR: ") + operation + "- " + e.what());
+  } catch (...) {
+    TransactLog(true, 0, std::string("ERROR: ") + operation + "- unknown error");
+  }
+}
+
+}  // namespace
+
+TMonitorCore::TMonitorCore(TMonitorView& view, TRequestProcessingFactory processing)
+    : view_(view),
+      processingFactory_(std::move(processing)),
+      log_([this] {
+        TLogFileSettings settings;
+        if (serverSetup_ != nullptr) {
+          settings.toFile = serverSetup_->LogDetailToFile;
+          settings.fileName = serverSetup_->LogFileName;
+        }
+        return settings;
+      }),
+      listener_(ipRequests_, [] { return ServerMutexExists(); }),
+      instanceLock_(kServerLockName) {
+  listener_.SetLimits(ListenerLimitsFromEnvironment());
+}
+
+TMonitorCore::~TMonitorCore() {
+  try {
+    view_.SetHoldLineTimerEnabled(false);
+    view_.SetTimerEnabled(false);
+    listener_.Deactivate();
+    if (created_ && serverSetup_ != nullptr) {
+      if (!serverSetup_->TransactionDir.empty()) DeleteSettingsCopies(Folders());
+      if (serverSetup_->PCCCompatibility) WritePCChargeStopFlags(Folders());
+    }
+    connections_.reset();
+    giftSettings_.reset();
+    concordSettings_.reset();
+    merchantSettings_.reset();
+    serverSetup_.reset();
+  } catch (...) {
+  }
+  if (SysEventLog() == eventLog_.get()) SetSysEventLog(nullptr);
+  eventLog_.reset();
+  instanceLock_.Release();
+}
+
+void TMonitorCore::SetListenerLimits(const TIPListenerLimits& limits) { listener_.SetLimits(limits); }
+
+bool TMonitorCore::ServerMutexExists() { return TNamedLock::IsHeld(kServerLockName); }
+
+void TMonitorCore::Trace(const std::string& text) { log_.AddLogLine(false, text); }
+
+std::vector<std::string> TMonitorCore::Folders() {
+  if (connections_ == nullptr) return {};
+  return connections_->TransactionFolders();
+}
+
+std::vector<std::string> TMonitorCore::SettingsCopyFolders() {
+  if (serverSetup_->TransactionDir.empty()) return {};
+  if (serverSetup_->MultiMerchantQVStandaloneClients) return Folders();
+  return {serverSetup_->TransactionDir};
+}
+
+TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& arguments) {
+  // 1-3: the audit writer and the merchant settings; dates are always
+  // formatted by explicit patterns here, so there is no format to set.
+  eventLog_ = std::make_unique<TSysEventLog>("Quorlen Server");
+  SetSysEventLog(eventLog_.get());
+  merchantSettings_ = std::make_unique<TVSKKDRini>(true);
+
+  // 4-5: one server per installation, and the key service must run.
+  if (!instanceLock_.Acquire()) return TStartup::End;
+  if (!EnsureSecurityService(securityWait_)) {
+    ShowWarning(kSecurityServiceMissing, "Quorlen");
+    return TStartup::End;
+  }
+
+  // 6-8
+  tickRunning_ = holdLineRunning_ = shutdownPending_ = false;
+  view_.SetTimerEnabled(false);
+  view_.SetCaption(std::string(kCaption) + " " + VersionShort);
+  const TStartupSwitches switches = StartupSwitches(arguments);
+  if (switches.show) view_.ShowMonitor();
+  switch (switches.ending) {
+    case TServerSwitch::Convert:
+      TransactLog(false, 0, "The conversion of old history files (/C) is not in this build");
+      return TStartup::End;
+    case TServerSwitch::Setup:
+      TransactLog(false, 0, "The server setup dialog (/P) is not in this build");
+      return TStartup::End;
+    case TServerSwitch::RegisterAutoStart:
+      Guarded("RegisterAutoStart", [] { RegisterAutoStart(); });
+      return TStartup::End;
+    default:
+      break;
+  }
+
+  // 9-13
+  view_.CreateTrayIcon();
+  log_.SetLoggingOn(true);
+  view_.WriteGridHeadings();
+  serverSetup_ = std::make_unique<TMonitorSetup>();
+  concordSettings_ = std::make_unique<TConcordINI>();
+  if (!serverSetup_->LogFileName.empty()) RotateLogFile(serverSetup_->LogFileName);
+  if (serverSetup_->Training) {
+    view_.SetCaption("Quorlen Server - TRAINING MODE - TRAINING MODE - TRAINING MODE");
+    Trace("Training Mode Enabled");
+  }
+
+  // 14-15: a fail-over to the modem does not outlive a restart.
+  giftSettings_ = std::make_unique<TGiftIni>();
+  SwitchBackFailedOverLinks();
+
+  // 16-18: the timed jobs are added by their owners (AddTimedJob).
+  offline_ = serverSetup_->AutoEnableOffline;
+  if (offline_) {
+    Trace("Enabling Offline Processing");
+    view_.ShowOfflinePanel(true);
+  }
+
+  // 19-21
+  Guarded("FormCreate", [this] { connections_ = processingFactory_(); });
+  created_ = true;
+  CleanUpFolders();
+  Guarded("CopySettingsToFolders", [this] { CopySettingsToFolders(SettingsCopyFolders()); });
+
+  // 23
+  if (!merchantSettings_->UseLocalModem &&
+      !AskYesNo("Quorlen is currently configured on this computer as a client.  The Quorlen Server should only be "
+                "run on the Single User/Server computer.  Continue running Quorlen on this computer?",
+                kCaption)) {
+    return TStartup::End;
+  }
+
+  // 24-27
+  VerifyDatabase();
+  Guarded("ValidateAndConvert", [] { TSecurity::ValidateAndConvert(); });
+  StartCommand();
+  return TStartup::Running;
+}
+
+void TMonitorCore::SwitchBackFailedOverLinks() {
+  Guarded("FormCreate", [this] {
+    if (merchantSettings_->CreditCardProcessor == 0 && merchantSettings_->CommTypePrimary == ConnTypeModem &&
+        merchantSettings_->CommTypeSecondary == ConnTypeIP) {
+      merchantSettings_->CommTypePrimary = ConnTypeIP;
+      merchantSettings_->CommTypeSecondary = ConnTypeModem;
+      merchantSettings_->Save();
+    }
+    if (merchantSettings_->GiftCardProcessor == 0 && giftSettings_->CommTypePrimary == ConnTypeModem &&
+        giftSettings_->CommTypeSecondary == ConnTypeIP) {
+      giftSettings_->CommTypePrimary = ConnTypeIP;
+      giftSettings_->CommTypeSecondary = ConnTypeModem;
+      giftSettings_->Save();
+    }
+  });
+}
+
+void TMonitorCore::CleanUpFolders() {
+  Guarded("DeleteStaleRequestFiles",
+          [this] { MoveStaleRequestFiles(Folders(), JoinPath(InstallDir(), "History")); });
+}
+
+void TMonitorCore::VerifyDatabase() {
+  Guarded("VerifyAndUpgrade", [] {
+    ForceDirectories(JoinPath(InstallDir(), "History"));
+    TQVDatabase database;
+    database.VerifyAndUpgrade();
+  });
+}
+
+void TMonitorCore::StartCommand() {
+  bool ok = true;
+  for (int i = 0; i < merchantSettings_->MerchantCount; ++i) {
+    const std::string bankId = merchantSettings_->GetBankID(i);
+    if (IsValidBankId(bankId)) continue;
+    ShowWarning("An invalid Bank ID was detected.  Valid Bank IDs must be configured in Setup.", kCaption);
+    Trace("Invalid Bank ID " + bankId + " found.");
+    ok = false;
+    StopCommand();
+  }
+  bool formatted = false;
+  Guarded("Start", [&] {
+    TQVDatabase database;
+    formatted = database.CheckFormat();
+  });
+  if (!formatted) {
+    ShowWarning(std::string("The Quorlen database is not formatted correctly for Quorlen version ") + VersionFull +
+                    "!",
+                kCaption);
+    ok = false;
+  }
+  if (!ok) return;
+  Trace("Quorlen Server Started");
+  Trace("~LINE~");
+  view_.SetTimerEnabled(true);
+  const TListenerSettings listen = ReadListenerSettings();
+  listener_.SetAllowList(listen.allowList);
+  listener_.Activate(listen.address, listen.port);
+  view_.SetStatusText(kWaiting);
+  view_.SetServerStarted(true);
+  Guarded("Start", [this] { DeletePCChargeFlags(Folders()); });
+}
+
+void TMonitorCore::StopCommand() {
+  Trace("Quorlen Server Stopped");
+  view_.SetTimerEnabled(false);
+  listener_.Deactivate();
+  view_.SetStatusText(kStopped);
+  view_.SetServerStarted(false);
+  Guarded("Stop", [this] {
+    if (serverSetup_ != nullptr && serverSetup_->PCCCompatibility) WritePCChargeStopFlags(Folders());
+  });
+}
+
+void TMonitorCore::TimerTick() {
+  // Message processing inside a tick can run a timer event; ticks never overlap.
+  if (tickRunning_) return;
+  tickRunning_ = true;
+  view_.SetTimerEnabled(false);
+  try {
+    for (const TTimedJob& job : jobs_) {
+      if (job.isDue && job.isDue()) job.run();
+    }
+    ProcessRequests();
+  } catch (const std::exception& e) {
+    Trace(std::string("ERROR: TimerTimer- ") + e.what());
+  } catch (...) {
+    Trace("ERROR: TimerTimer- unknown error");
+  }
+  tickRunning_ = false;
+  FinishTick();
+}
+
+void TMonitorCore::CloseMainForm() {
+  closing_ = true;
+  view_.CloseMainForm();
+}
+
+void TMonitorCore::FinishTick() {
+  if (shutdownPending_) {
+    Trace("Server shutdown");
+    CloseMainForm();
+    return;
+  }
+  view_.SetTimerEnabled(true);
+}
+
+void TMonitorCore::ProcessRequests() {
+  TTransactFileQueue queue(ipRequests_);
+  queue.Refresh(Folders());
+  std::string name;
+  bool isQuery = false;
+  TRequestPtr request;
+  while (queue.Next(name, isQuery, request)) {
+    if (isQuery) {
+      if (reportQuery_) {
+        view_.SetStatusText(kProcessingQuery);
+        reportQuery_(request);
+      }
+    } else if (connections_ != nullptr) {
+      view_.SetHoldLineTimerEnabled(false);
+      view_.SetStatusText(kProcessing);
+      try {
+        connections_->Process(*request, offline_);
+      } catch (const std::exception& e) {
+        Trace(std::string("ERROR: ProcessRequests- ") + e.what());
+      }
+      // Processing may have changed them (a fail-over to the modem).
+      merchantSettings_->Load();
+      giftSettings_->Load();
+      view_.SetStatusText(kWaiting);
+    }
+    request.reset();
+    view_.ProcessMessages();
+  }
+}
+
+void TMonitorCore::RequestShutdown() {
+  if (tickRunning_ || holdLineRunning_) {
+    shutdownPending_ = true;
+    return;
+  }
+  CloseMainForm();
+}
+
+void TMonitorCore::ShutdownMessage() {
+  // Later posts of a repeated "/SHUTDOWN" find the server already ending.
+  if (closing_ || shutdownPending_) return;
+  view_.SetTimerEnabled(false);
+  view_.SetHoldLineTimerEnabled(false);
+  Trace("Server shutdown");
+  RequestShutdown();
+}
+
+void TMonitorCore::ExitCommand() {
+  // "No" leaves both timers as they were, so a stopped server stays stopped.
+  const bool timer = view_.TimerEnabled();
+  const bool holdLine = view_.HoldLineTimerEnabled();
+  view_.SetTimerEnabled(false);
+  view_.SetHoldLineTimerEnabled(false);
+  if (!AskYesNo("Exit Quorlen Server?", kCaption)) {
+    view_.SetTimerEnabled(timer);
+    view_.SetHoldLineTimerEnabled(holdLine);
+    return;
+  }
+  if (tickRunning_ || holdLineRunning_) {
+    shutdownPending_ = true;
+    return;
+  }
+  Trace("Server shutdown");
+  CloseMainForm();
+}
+
+}  // namespace quorlen

@@ -1,0 +1,154 @@
+#pragma once
+// The processing server's monitor without its widgets: the start-up steps of
+// the monitor form, the start and stop commands, the once-a-second tick with
+// its request loop, and the shutdown rules that keep a shutdown from ending
+// the program under a running tick. The form (Fmonitor) shows what this asks
+// for through TMonitorView and drives it from its timer, menus and messages;
+// tests drive it directly.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/named_lock.h"
+#include "server/intake/ip_request_queue.h"
+#include "server/shell/ip_listener.h"
+#include "server/shell/server_log.h"
+
+namespace quorlen {
+
+class TMonitorSetup;
+class TVSKKDRini;
+class TGiftIni;
+class TConcordINI;
+class TSysEventLog;
+
+// What the monitor asks of its window. Main thread only.
+class TMonitorView {
+ public:
+  virtual ~TMonitorView() = default;
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual void SetStatusText(const std::string& text) = 0;
+  // Shows the monitor window and brings it to the front.
+  virtual void ShowMonitor() = 0;
+  virtual void CreateTrayIcon() = 0;
+  virtual void WriteGridHeadings() = 0;
+  virtual void ShowOfflinePanel(bool visible) = 0;
+  // Checks "St&art Quorlen Server" (started) or "St&op Quorlen Server".
+  virtual void SetServerStarted(bool started) = 0;
+  virtual void SetTimerEnabled(bool enabled) = 0;
+  virtual bool TimerEnabled() const = 0;
+  virtual void SetHoldLineTimerEnabled(bool enabled) = 0;
+  virtual bool HoldLineTimerEnabled() const = 0;
+  // Closes the hidden main form, which ends the program once the running
+  // event handler has returned.
+  virtual void CloseMainForm() = 0;
+  virtual void ProcessMessages() = 0;
+};
+
+// How requests are answered: the processor connections and the per-request
+// processing object. The program wires the real ones; tests their own.
+class TRequestProcessing {
+ public:
+  virtual ~TRequestProcessing() = default;
+  // The folders of the request loop, the clean-up and the settings copies.
+  virtual std::vector<std::string> TransactionFolders() = 0;
+  // Reads, processes and answers one request that is not a report query.
+  virtual void Process(TRequest& request, bool offline) = 0;
+};
+using TRequestProcessingFactory = std::function<std::unique_ptr<TRequestProcessing>()>;
+
+// A job of the tick that runs before the request loop when it is due.
+struct TTimedJob {
+  std::string name;
+  std::function<bool()> isDue;
+  std::function<void()> run;
+};
+
+class TMonitorCore {
+ public:
+  enum class TStartup { Running, End };
+
+  TMonitorCore(TMonitorView& view, TRequestProcessingFactory processing);
+  // The release at the end: timers off, settings copies deleted, stop flags
+  // written, listener closed, connections freed, the lock given back.
+  ~TMonitorCore();
+  TMonitorCore(const TMonitorCore&) = delete;
+  TMonitorCore& operator=(const TMonitorCore&) = delete;
+
+  // The start-up steps; End when the program must end (another instance, no
+  // key service, an ending switch, the operator's No). `arguments` is the
+  // command line, program path first.
+  TStartup FormCreate(const std::vector<std::string>& arguments);
+
+  void StartCommand();
+  void StopCommand();
+
+  // One tick of the main timer.
+  void TimerTick();
+  void ProcessRequests();
+
+  // "E&xit" of the tray menu.
+  void ExitCommand();
+  // The shutdown message (also SIGTERM and the end of the session).
+  void ShutdownMessage();
+  void RequestShutdown();
+
+  // Jobs of the tick, run in the order added.
+  void AddTimedJob(TTimedJob job) { jobs_.push_back(std::move(job)); }
+  // Report queries go here; without a handler they stay in their folders.
+  void SetReportQueryHandler(std::function<void(TRequestPtr)> handler) { reportQuery_ = std::move(handler); }
+  void SetListenerLimits(const TIPListenerLimits& limits);
+  void SetSecurityServiceWait(std::chrono::milliseconds wait) { securityWait_ = wait; }
+
+  // The server's lock exists (some process holds it).
+  static bool ServerMutexExists();
+
+  TServerLog& Log() { return log_; }
+  TIPRequestQueue& IPRequests() { return ipRequests_; }
+  TIPListener& Listener() { return listener_; }
+  bool Offline() const { return offline_; }
+  bool TickRunning() const { return tickRunning_; }
+  bool ShutdownPending() const { return shutdownPending_; }
+  void SetHoldLineRunning(bool running) { holdLineRunning_ = running; }
+
+  static constexpr const char* kCaption = "Quorlen Server";
+  static constexpr const char* kWaiting = "Waiting for transactions...";
+  static constexpr const char* kProcessing = "Processing transaction, please wait...";
+  static constexpr const char* kProcessingQuery = "Processing query transaction";
+  static constexpr const char* kStopped = "Quorlen Server stopped!";
+
+ private:
+  void Trace(const std::string& text);
+  std::vector<std::string> Folders();
+  std::vector<std::string> SettingsCopyFolders();
+  void CleanUpFolders();
+  void SwitchBackFailedOverLinks();
+  void VerifyDatabase();
+  void FinishTick();
+  void CloseMainForm();
+
+  TMonitorView& view_;
+  TRequestProcessingFactory processingFactory_;
+  TServerLog log_;
+  TIPRequestQueue ipRequests_;
+  TIPListener listener_;
+  TNamedLock instanceLock_;
+  std::unique_ptr<TSysEventLog> eventLog_;
+  std::unique_ptr<TMonitorSetup> serverSetup_;
+  std::unique_ptr<TVSKKDRini> merchantSettings_;
+  std::unique_ptr<TGiftIni> giftSettings_;
+  std::unique_ptr<TConcordINI> concordSettings_;
+  std::unique_ptr<TRequestProcessing> connections_;
+  std::vector<TTimedJob> jobs_;
+  std::function<void(TRequestPtr)> reportQuery_;
+  std::chrono::milliseconds securityWait_{1000};
+  bool offline_ = false;
+  bool tickRunning_ = false;
+  bool holdLineRunning_ = false;
+  bool shutdownPending_ = false;
+  bool created_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace quorlen

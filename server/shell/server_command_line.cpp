@@ -1,0 +1,64 @@
+#include "server/shell/server_command_line.h"
+
+#include <strings.h>
+
+#include "server/shell/message_window.h"
+
+namespace quorlen {
+
+namespace {
+
+struct SwitchName {
+  const char* text;
+  TServerSwitch value;
+};
+
+constexpr SwitchName kSwitches[] = {
+    {"/UNINSTALL", TServerSwitch::Uninstall}, {"/SHUTDOWN", TServerSwitch::Shutdown},
+    {"/S", TServerSwitch::Show},              {"/C", TServerSwitch::Convert},
+    {"/P", TServerSwitch::Setup},             {"/U", TServerSwitch::RegisterAutoStart},
+};
+
+}  // namespace
+
+TServerSwitch ServerSwitchOf(const std::string& argument) {
+  for (const SwitchName& name : kSwitches) {
+    if (::strcasecmp(argument.c_str(), name.text) == 0) return name.value;
+  }
+  return TServerSwitch::None;
+}
+
+TServerSwitch EntrySwitch(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    const TServerSwitch value = ServerSwitchOf(argument);
+    if (value == TServerSwitch::Uninstall || value == TServerSwitch::Shutdown) return value;
+  }
+  return TServerSwitch::None;
+}
+
+TStartupSwitches StartupSwitches(const std::vector<std::string>& arguments) {
+  TStartupSwitches result;
+  for (const std::string& argument : arguments) {
+    switch (ServerSwitchOf(argument)) {
+      case TServerSwitch::Show:
+        result.show = true;
+        break;
+      case TServerSwitch::Convert:
+      case TServerSwitch::Setup:
+      case TServerSwitch::RegisterAutoStart:
+        result.ending = ServerSwitchOf(argument);
+        return result;
+      default:
+        break;
+    }
+  }
+  return result;
+}
+
+int PostShutdownMessages(int maxPosts) {
+  int posts = 0;
+  while (posts < maxPosts && PostWindowMessage(kMonitorWindowClass, kShutdownMessage)) ++posts;
+  return posts;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,30 @@
+#pragma once
+// The server's command switches. Each argument is compared, without case, as
+// a whole switch; an argument that only begins with one is not it.
+#include <string>
+#include <vector>
+
+namespace quorlen {
+
+enum class TServerSwitch { None, Uninstall, Shutdown, Show, Convert, Setup, RegisterAutoStart };
+
+// The switch an argument is, or None.
+TServerSwitch ServerSwitchOf(const std::string& argument);
+
+// The entry point's walk: the first "/UNINSTALL" or "/SHUTDOWN" ends it and
+// is given back; None when there is neither.
+TServerSwitch EntrySwitch(const std::vector<std::string>& arguments);
+
+// The monitor form's walk: whether "/S" came before the first switch that
+// ends the program ("/C", "/P", "/U"), and that switch (None: the server starts).
+struct TStartupSwitches {
+  bool show = false;
+  TServerSwitch ending = TServerSwitch::None;
+};
+TStartupSwitches StartupSwitches(const std::vector<std::string>& arguments);
+
+// "/SHUTDOWN": posts the shutdown message to the server's hidden window while
+// one answers, at most `maxPosts` times without pause. Gives the posts made.
+int PostShutdownMessages(int maxPosts = 11);
+
+}  // namespace quorlen
