@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "tests/common_forms/qt_test_app.h"
@@ -80,8 +81,22 @@ TEST(QtPromptTest, BoxAskedFromAnotherThreadIsShownByTheWindowThread) {
     }
   });
   answerer.start(5);
-  for (int i = 0; i < 1000 && !done; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  // The worker's request may arrive any time; this thread must keep serving
+  // events until it is answered, or the worker waits for it forever.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the box was not answered";
+      break;
+    }
+  }
   answerer.stop();
+  if (!done) {
+    worker.detach();
+    return;
+  }
   worker.join();
   EXPECT_EQ(answer, TPromptAnswer::No);
   EXPECT_EQ(text, "From a worker?");
