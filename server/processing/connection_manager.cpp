@@ -31,7 +31,8 @@ std::string Upper(std::string text) {
 
 bool LessNoCase(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
+    return std::toupper(static_cast<unsigned char>(x)) <
+           std::toupper(static_cast<unsigned char>(y));
   });
 }
 
@@ -78,8 +79,9 @@ void Create(const char* classId, const std::function<HRESULT(std::shared_ptr<Obj
     object.reset();
     std::string text;
     if (!TakeLastCallError(text)) text = LocalServerErrorText(hr);
-    TransactLog(true, 0, std::string("ERROR: TConnectionManager- ") + classId + " not created (" +
-                             FormatHResult(hr) + (text.empty() ? "" : " " + text) + ")");
+    TransactLog(true, 0,
+                std::string("ERROR: TConnectionManager- ") + classId + " not created (" +
+                    FormatHResult(hr) + (text.empty() ? "" : " " + text) + ")");
   }
 }
 
@@ -191,8 +193,8 @@ void TConnectionManager::GetTransactionFolders(std::vector<std::string>& folders
   if (processor != kFirstProcessor && processor != kConcordEFSNet) return;
   AddFolder(folders, serverSettings_->TransactionDir);
   AddFolder(folders, JoinPath(InstallDir(), kLocalFolder));
-  const int count =
-      processor == kFirstProcessor ? merchantSettings_->MerchantCount : concordSettings_->StoreCount;
+  const int count = processor == kFirstProcessor ? merchantSettings_->MerchantCount
+                                                 : concordSettings_->StoreCount;
   for (int i = 0; i < count; ++i) {
     const std::string folder = processor == kFirstProcessor
                                    ? merchantSettings_->GetTransactionFolder(i)

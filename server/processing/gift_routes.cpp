@@ -23,7 +23,8 @@ const std::array kGiftRoutes = {
     TGiftRoute{ttGiftIssue, "GiftIssueTransaction",
                {[](L& l, T& t) { l.fz.GiftIssueTransaction(t, RequireStoreValue(l)); }},
                {[](L& l, T& t) {
-                 l.fzWeb.GiftIssue(t.ACCOUNT, t.AMOUNT, "", t.CLERK, t.RECEIPT, t.REGISTER, kKeyed, t);
+                 l.fzWeb.GiftIssue(t.ACCOUNT, t.AMOUNT, "", t.CLERK, t.RECEIPT, t.REGISTER, kKeyed,
+                                   t);
                }},
                {[](L& l, T& t) {
                  RequireStore(l).GiftCardActivate(t, t.RECEIPT, t.CLERK, t.AMOUNT, t.ACCOUNT, t.CV,
@@ -127,7 +128,8 @@ const std::array kGiftRoutes = {
     TGiftRoute{ttQVVoid, "GiftQVVoidTransaction",
                {[](L& l, T& t) { l.fz.GiftQVVoidTransaction(t, RequireStoreValue(l)); }},
                {[](L& l, T& t) {
-                 l.fzWeb.GiftVoid(t.ACCOUNT, t.ITEMNO, "", t.CLERK, t.RECEIPT, t.REGISTER, kKeyed, t);
+                 l.fzWeb.GiftVoid(t.ACCOUNT, t.ITEMNO, "", t.CLERK, t.RECEIPT, t.REGISTER, kKeyed,
+                                  t);
                }},
                {[](L& l, T& t) { RequireStore(l).VoidTransaction(t, t.ITEMNO); }}},
 };

@@ -39,7 +39,8 @@ class TMonitorTransProcess {
   TMonitorTransProcess(TRequest& request, bool offline, TConcordTransactions* store,
                        std::shared_ptr<fennickcom::IGeneral> fennickGeneral,
                        std::shared_ptr<IStoreValue> storeValue,
-                       std::shared_ptr<kdrcom::IGeneral> kdrGeneral, std::shared_ptr<IRetail> retail);
+                       std::shared_ptr<kdrcom::IGeneral> kdrGeneral,
+                       std::shared_ptr<IRetail> retail);
   ~TMonitorTransProcess();
   TMonitorTransProcess(const TMonitorTransProcess&) = delete;
   TMonitorTransProcess& operator=(const TMonitorTransProcess&) = delete;

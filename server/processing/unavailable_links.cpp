@@ -81,9 +81,7 @@ int TUnavailableTWLTransactions::TotalsReview(TQVTran& tran, bool, IRetailRef) {
   return 0;
 }
 
-void TUnavailableTWLTransactions::GetReport(TQVTran& tran) {
-  Decline(tran, "GetReport");
-}
+void TUnavailableTWLTransactions::GetReport(TQVTran& tran) { Decline(tran, "GetReport"); }
 
 void TUnavailableFZTransaction::GiftIssueTransaction(TQVTran& tran, IStoreValueRef) {
   Decline(tran, "GiftIssueTransaction");
@@ -133,75 +131,141 @@ void TUnavailableFZTransaction::GiftBatchCloseoutTransaction(TQVTran& tran, ISto
   Decline(tran, "GiftBatchCloseoutTransaction");
 }
 
-void TUnavailableFZWebTransaction::GiftIssue(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, TQVTran& tran) {
+void TUnavailableFZWebTransaction::GiftIssue(const std::string&, const std::string&,
+                                             const std::string&, const std::string&,
+                                             const std::string&, const std::string&,
+                                             const std::string&, TQVTran& tran) {
   Decline(tran, "GiftIssue");
 }
 
-void TUnavailableFZWebTransaction::GiftActivate(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, TQVTran& tran) {
+void TUnavailableFZWebTransaction::GiftActivate(const std::string&, const std::string&,
+                                                const std::string&, const std::string&,
+                                                const std::string&, const std::string&,
+                                                TQVTran& tran) {
   Decline(tran, "GiftActivate");
 }
 
-void TUnavailableFZWebTransaction::GiftRedemption(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, TQVTran& tran) {
+void TUnavailableFZWebTransaction::GiftRedemption(const std::string&, const std::string&,
+                                                  const std::string&, const std::string&,
+                                                  const std::string&, const std::string&,
+                                                  const std::string&, const std::string&,
+                                                  const std::string&, TQVTran& tran) {
   Decline(tran, "GiftRedemption");
 }
 
-void TUnavailableFZWebTransaction::GiftReturn(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, TQVTran& tran) {
+void TUnavailableFZWebTransaction::GiftReturn(const std::string&, const std::string&,
+                                              const std::string&, const std::string&,
+                                              const std::string&, const std::string&,
+                                              const std::string&, TQVTran& tran) {
   Decline(tran, "GiftReturn");
 }
 
-void TUnavailableFZWebTransaction::GiftAdjustment(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, TQVTran& tran) {
+void TUnavailableFZWebTransaction::GiftAdjustment(const std::string&, const std::string&,
+                                                  const std::string&, const std::string&,
+                                                  const std::string&, const std::string&,
+                                                  const std::string&, TQVTran& tran) {
   Decline(tran, "GiftAdjustment");
 }
 
-void TUnavailableFZWebTransaction::GiftVoidWithLookup(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, TQVTran& tran) {
+void TUnavailableFZWebTransaction::GiftVoidWithLookup(const std::string&, const std::string&,
+                                                      const std::string&, const std::string&,
+                                                      const std::string&, const std::string&,
+                                                      const std::string&, TQVTran& tran) {
   Decline(tran, "GiftVoidWithLookup");
 }
 
-void TUnavailableFZWebTransaction::GiftVoid(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, TQVTran& tran) {
+void TUnavailableFZWebTransaction::GiftVoid(const std::string&, const std::string&,
+                                            const std::string&, const std::string&,
+                                            const std::string&, const std::string&,
+                                            const std::string&, TQVTran& tran) {
   Decline(tran, "GiftVoid");
 }
 
-void TUnavailableFZWebTransaction::GiftInquiry(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, TQVTran& tran) {
+void TUnavailableFZWebTransaction::GiftInquiry(const std::string&, const std::string&,
+                                               const std::string&, const std::string&,
+                                               const std::string&, const std::string&,
+                                               TQVTran& tran) {
   Decline(tran, "GiftInquiry");
 }
 
-void TUnavailableFZWebTransaction::GiftCombine(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, TQVTran& tran) {
+void TUnavailableFZWebTransaction::GiftCombine(const std::string&, const std::string&,
+                                               const std::string&, const std::string&,
+                                               const std::string&, const std::string&,
+                                               const std::string&, const std::string&,
+                                               TQVTran& tran) {
   Decline(tran, "GiftCombine");
 }
 
-void TUnavailableFZWebTransaction::GiftReplace(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, TQVTran& tran) {
+void TUnavailableFZWebTransaction::GiftReplace(const std::string&, const std::string&,
+                                               const std::string&, const std::string&,
+                                               const std::string&, const std::string&,
+                                               const std::string&, const std::string&,
+                                               TQVTran& tran) {
   Decline(tran, "GiftReplace");
 }
 
-void TUnavailableFZWebTransaction::GiftQVMultiIssue(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, TQVTran& tran) {
+void TUnavailableFZWebTransaction::GiftQVMultiIssue(const std::string&, const std::string&,
+                                                    const std::string&, const std::string&,
+                                                    const std::string&, const std::string&,
+                                                    const std::string&, const std::string&,
+                                                    const std::string&, TQVTran& tran) {
   Decline(tran, "GiftQVMultiIssue");
 }
 
-void TUnavailableConcordTransactions::CreditCardCharge(TQVTran& tran, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) {
+void TUnavailableConcordTransactions::CreditCardCharge(TQVTran& tran, const std::string&,
+                                                       const std::string&, const std::string&,
+                                                       const std::string&, const std::string&,
+                                                       const std::string&, const std::string&,
+                                                       const std::string&, const std::string&,
+                                                       const std::string&) {
   Decline(tran, "CreditCardCharge");
 }
 
-void TUnavailableConcordTransactions::CreditCardAuthorize(TQVTran& tran, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) {
+void TUnavailableConcordTransactions::CreditCardAuthorize(TQVTran& tran, const std::string&,
+                                                          const std::string&, const std::string&,
+                                                          const std::string&, const std::string&,
+                                                          const std::string&, const std::string&,
+                                                          const std::string&, const std::string&,
+                                                          const std::string&) {
   Decline(tran, "CreditCardAuthorize");
 }
 
-void TUnavailableConcordTransactions::CreditCardCredit(TQVTran& tran, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) {
+void TUnavailableConcordTransactions::CreditCardCredit(TQVTran& tran, const std::string&,
+                                                       const std::string&, const std::string&,
+                                                       const std::string&, const std::string&,
+                                                       const std::string&, const std::string&) {
   Decline(tran, "CreditCardCredit");
 }
 
-void TUnavailableConcordTransactions::CreditCardForce(TQVTran& tran, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) {
+void TUnavailableConcordTransactions::CreditCardForce(TQVTran& tran, const std::string&,
+                                                      const std::string&, const std::string&,
+                                                      const std::string&, const std::string&,
+                                                      const std::string&, const std::string&,
+                                                      const std::string&) {
   Decline(tran, "CreditCardForce");
 }
 
-void TUnavailableConcordTransactions::DebitCardCharge(TQVTran& tran, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) {
+void TUnavailableConcordTransactions::DebitCardCharge(
+    TQVTran& tran, const std::string&, const std::string&, const std::string&, const std::string&,
+    const std::string&, const std::string&, const std::string&, const std::string&,
+    const std::string&, const std::string&, const std::string&, const std::string&) {
   Decline(tran, "DebitCardCharge");
 }
 
-void TUnavailableConcordTransactions::DebitCardCredit(TQVTran& tran, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) {
+void TUnavailableConcordTransactions::DebitCardCredit(TQVTran& tran, const std::string&,
+                                                      const std::string&, const std::string&,
+                                                      const std::string&, const std::string&,
+                                                      const std::string&, const std::string&,
+                                                      const std::string&, const std::string&,
+                                                      const std::string&, const std::string&) {
   Decline(tran, "DebitCardCredit");
 }
 
-void TUnavailableConcordTransactions::VoidTransactionWithSearch(TQVTran& tran, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) {
+void TUnavailableConcordTransactions::VoidTransactionWithSearch(TQVTran& tran, const std::string&,
+                                                                const std::string&,
+                                                                const std::string&,
+                                                                const std::string&,
+                                                                const std::string&) {
   Decline(tran, "VoidTransactionWithSearch");
 }
 
@@ -209,7 +273,10 @@ void TUnavailableConcordTransactions::VoidTransaction(TQVTran& tran, const std::
   Decline(tran, "VoidTransaction");
 }
 
-void TUnavailableConcordTransactions::STARChek(TQVTran& tran, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) {
+void TUnavailableConcordTransactions::STARChek(TQVTran& tran, const std::string&,
+                                               const std::string&, const std::string&,
+                                               const std::string&, const std::string&,
+                                               const std::string&, const std::string&) {
   Decline(tran, "STARChek");
 }
 
@@ -217,35 +284,58 @@ void TUnavailableConcordTransactions::GetProcessorTotals(TQVTran& tran, const st
   Decline(tran, "GetProcessorTotals");
 }
 
-void TUnavailableConcordTransactions::GetQVReport(TQVTran& tran, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) {
+void TUnavailableConcordTransactions::GetQVReport(TQVTran& tran, const std::string&,
+                                                  const std::string&, const std::string&,
+                                                  const std::string&, const std::string&) {
   Decline(tran, "GetQVReport");
 }
 
-void TUnavailableConcordTransactions::GiftCardActivate(TQVTran& tran, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) {
+void TUnavailableConcordTransactions::GiftCardActivate(TQVTran& tran, const std::string&,
+                                                       const std::string&, const std::string&,
+                                                       const std::string&, const std::string&,
+                                                       const std::string&) {
   Decline(tran, "GiftCardActivate");
 }
 
-void TUnavailableConcordTransactions::GiftCardCharge(TQVTran& tran, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) {
+void TUnavailableConcordTransactions::GiftCardCharge(TQVTran& tran, const std::string&,
+                                                     const std::string&, const std::string&,
+                                                     const std::string&, const std::string&,
+                                                     const std::string&, const std::string&) {
   Decline(tran, "GiftCardCharge");
 }
 
-void TUnavailableConcordTransactions::GiftCardCredit(TQVTran& tran, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) {
+void TUnavailableConcordTransactions::GiftCardCredit(TQVTran& tran, const std::string&,
+                                                     const std::string&, const std::string&,
+                                                     const std::string&, const std::string&,
+                                                     const std::string&, const std::string&) {
   Decline(tran, "GiftCardCredit");
 }
 
-void TUnavailableConcordTransactions::GiftCardBalanceIncrease(TQVTran& tran, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) {
+void TUnavailableConcordTransactions::GiftCardBalanceIncrease(
+    TQVTran& tran, const std::string&, const std::string&, const std::string&, const std::string&,
+    const std::string&, const std::string&) {
   Decline(tran, "GiftCardBalanceIncrease");
 }
 
-void TUnavailableConcordTransactions::GiftCardBalanceInquiry(TQVTran& tran, const std::string&, const std::string&, const std::string&, const std::string&) {
+void TUnavailableConcordTransactions::GiftCardBalanceInquiry(TQVTran& tran, const std::string&,
+                                                             const std::string&, const std::string&,
+                                                             const std::string&) {
   Decline(tran, "GiftCardBalanceInquiry");
 }
 
-void TUnavailableConcordTransactions::GiftCardCombine(TQVTran& tran, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) {
+void TUnavailableConcordTransactions::GiftCardCombine(TQVTran& tran, const std::string&,
+                                                      const std::string&, const std::string&,
+                                                      const std::string&, const std::string&,
+                                                      const std::string&, const std::string&,
+                                                      const std::string&) {
   Decline(tran, "GiftCardCombine");
 }
 
-void TUnavailableConcordTransactions::GiftCardReplace(TQVTran& tran, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, const std::string&) {
+void TUnavailableConcordTransactions::GiftCardReplace(TQVTran& tran, const std::string&,
+                                                      const std::string&, const std::string&,
+                                                      const std::string&, const std::string&,
+                                                      const std::string&, const std::string&,
+                                                      const std::string&) {
   Decline(tran, "GiftCardReplace");
 }
 

@@ -94,7 +94,8 @@ class ProcessingTest : public TempRootTest {
   };
   static void SetStores(const std::vector<Store>& stores) {
     TConcordINI settings;
-    for (const Store& store : stores) ASSERT_TRUE(settings.AddStore(store.id, "KEY-" + store.id, store.folder));
+    for (const Store& store : stores)
+      ASSERT_TRUE(settings.AddStore(store.id, "KEY-" + store.id, store.folder));
     settings.Save();
   }
 
