@@ -128,6 +128,18 @@ TEST_F(OuRegTest, ValueExistsAndDeleteValuesByDataIgnoreCase) {
   EXPECT_FALSE(reg.DeleteValue("Other"));
 }
 
+TEST_F(OuRegTest, CreateKeyThatTheStoreCannotWriteReportsTheSystemsText) {
+  root_.Write("registry", "not a folder");
+  TOUReg reg;
+  reg.SetKey("SOFTWARE\\Quorlen");
+  EXPECT_THROW(reg.OpenKey(true), EQuorlenError);
+  std::string reported;
+  reg.OnError = [&](TOUReg&, const std::string& text) { reported = text; };
+  EXPECT_FALSE(reg.CreateKey());
+  EXPECT_EQ(reported, "Permission denied");
+  EXPECT_FALSE(reg.IsOpen());
+}
+
 TEST_F(OuRegTest, KeyExistsTakesAFullPathWithTheRootInAnyCase) {
   Seed("SOFTWARE\\Microsoft\\MSSOAP\\30", {});
   TOUReg reg;
