@@ -125,6 +125,19 @@ TEST_F(ConnectionManagerTest, AnObjectThatCannotBeCreatedStaysEmptyAndIsTraced) 
   EXPECT_TRUE(Traced("E ERROR: DropLine- KdrCom.General not available"));
 }
 
+TEST_F(ConnectionManagerTest, UnregisteredLocalServersLeaveEveryReferenceEmpty) {
+  SetProcessors("TWL", "FENNICK");
+  TConnectionManager manager;
+  EXPECT_FALSE(manager.KdrComRetail() || manager.KdrComGeneral() ||
+               manager.FennickComStoreValue() || manager.FennickComGeneral());
+  for (const char* name :
+       {"KdrCom.Retail", "KdrCom.General", "FennickCom.StoreValue", "FennickCom.General"}) {
+    EXPECT_TRUE(
+        Traced(std::string("E ERROR: TConnectionManager- ") + name + " not created (0x80040154"))
+        << name;
+  }
+}
+
 TEST_F(ConnectionManagerTest, TheStoreOfAFileRequestIsFoundByItsFolder) {
   SetProcessors("CONCORD", "CONCORD");
   SetStores({{"Store1", "C:\\SHOP1"}, {"STORE2", "c:\\shop2\\"}});
