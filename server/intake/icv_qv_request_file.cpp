@@ -28,27 +28,6 @@ void TraceError(const std::string& step, const std::exception& e) {
   TransactLog(true, 0, "ERROR: " + step + "- " + e.what());
 }
 
-// Lines end at CR LF, CR or LF; a break at the very end opens no new line.
-std::vector<std::string> SplitTextLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string current;
-  bool open = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(current);
-      current.clear();
-      open = false;
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current += c;
-      open = true;
-    }
-  }
-  if (open) lines.push_back(current);
-  return lines;
-}
-
 // A line that holds a double quote: quoted fields run to their closing quote
 // (a doubled quote stands for one); an unquoted field runs to the next comma,
 // blanks inside it included; blanks and control characters around the

@@ -13,6 +13,7 @@
 #include "common/transact_log.h"
 #include "platform/system_root.h"
 #include "server/core/tran_utilities.h"
+#include "server/intake/intake_text.h"
 #include "server/intake/pccharge_record_layout.h"
 
 namespace quorlen {
@@ -23,27 +24,6 @@ const char* const kCRLF = "\r\n";
 
 void TraceError(const std::string& step, const std::exception& e) {
   TransactLog(true, 0, "ERROR: " + step + "- " + e.what());
-}
-
-// Lines end at CR LF, CR or LF; a break at the very end opens no new line.
-std::vector<std::string> SplitTextLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string current;
-  bool open = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(current);
-      current.clear();
-      open = false;
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current += c;
-      open = true;
-    }
-  }
-  if (open) lines.push_back(current);
-  return lines;
 }
 
 // A stored transaction id: decimal digits with an optional sign; -1 for
