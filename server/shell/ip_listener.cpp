@@ -55,6 +55,7 @@ TClientAllowList::TClientAllowList(const std::string& text) {
   }
   std::istringstream words(normalised);
   while (words >> item) {
+    configured_ = true;
     Entry entry;
     std::string address = item;
     int bits = 32;
@@ -79,7 +80,7 @@ TClientAllowList::TClientAllowList(const std::string& text) {
 bool TClientAllowList::Allows(const std::string& address) const {
   std::uint32_t value = 0;
   if (!ParseIPv4(address, value)) return false;
-  if (entries_.empty()) return (value >> 24) == 127;
+  if (!configured_) return (value >> 24) == 127;
   for (const Entry& entry : entries_) {
     if ((value & entry.mask) == entry.network) return true;
   }

@@ -33,11 +33,11 @@ struct TIPListenerLimits {
 class TClientAllowList {
  public:
   TClientAllowList() = default;
-  // Comma- or blank-separated entries; an entry that is not an address is
-  // ignored (and so admits nobody).
+  // Comma- or blank-separated entries; an entry that is not an address
+  // admits nobody (a list of only such entries admits no client at all).
   explicit TClientAllowList(const std::string& text);
   bool Allows(const std::string& address) const;
-  bool Empty() const { return entries_.empty(); }
+  bool Empty() const { return !configured_; }
 
  private:
   struct Entry {
@@ -45,6 +45,7 @@ class TClientAllowList {
     std::uint32_t mask = 0;
   };
   std::vector<Entry> entries_;
+  bool configured_ = false;
 };
 
 class TIPListener {

@@ -1,0 +1,214 @@
+// The TCP request listener against real client sockets.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "server/shell/ip_listener.h"
+#include "tests/support/temp_root.h"
+#include "tests/support/trace_capture.h"
+
+namespace quorlen {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempRootTest;
+using testing::TraceCapture;
+
+constexpr char kEOT = '\x04';
+
+int Connect(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void Send(int fd, const std::string& bytes) { ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+
+// Everything until the server closes the connection (or 5 s pass).
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd one{fd, POLLIN, 0};
+    if (::poll(&one, 1, 100) <= 0) continue;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+class ListenerTest : public TempRootTest {
+ protected:
+  ListenerTest() : listener_(queue_, [this] { return running_.load(); }) {
+    TIPListenerLimits limits;
+    limits.readTimeout = 300ms;
+    limits.pollInterval = 10ms;
+    limits.maxPolls = 500;
+    listener_.SetLimits(limits);
+  }
+  ~ListenerTest() override {
+    stop_ = true;
+    if (mainThread_.joinable()) mainThread_.join();
+    listener_.Deactivate();
+  }
+
+  // Stands in for the request loop: answers each queued request with its text reversed.
+  void AnswerRequests() {
+    mainThread_ = std::thread([this] {
+      while (!stop_) {
+        TRequestPtr request;
+        if (queue_.Pop(request)) {
+          const std::string text = request->GetRequestText();
+          const std::string answer(text.rbegin(), text.rend());
+          request->SendReply(answer + "\r\n\r\n");
+        }
+        std::this_thread::sleep_for(5ms);
+      }
+    });
+  }
+
+  bool WaitFor(const std::function<bool()>& test) {
+    for (int i = 0; i < 400; ++i) {
+      if (test()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return test();
+  }
+
+  TIPRequestQueue queue_;
+  std::atomic<bool> running_{true};
+  std::atomic<bool> stop_{false};
+  std::thread mainThread_;
+  TIPListener listener_;
+};
+
+TEST_F(ListenerTest, ARequestIsQueuedAnsweredWithEOTAndTheConnectionClosed) {
+  ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+  AnswerRequests();
+  const int fd = Connect(listener_.Port());
+  ASSERT_GE(fd, 0);
+  Send(fd, "C1,A,B");
+  Send(fd, std::string(",C") + kEOT);
+  EXPECT_EQ(ReadAll(fd), std::string("C,B,A,1C\r\n\r\n") + kEOT);
+  ::close(fd);
+}
+
+TEST_F(ListenerTest, NothingUsableWithinTheReadTimeIsAnInvalidRequest) {
+  ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+  for (const std::string& sent : {std::string(), std::string(1, kEOT), std::string("no end mark")}) {
+    const int fd = Connect(listener_.Port());
+    ASSERT_GE(fd, 0);
+    if (!sent.empty()) Send(fd, sent);
+    EXPECT_EQ(ReadAll(fd), std::string("NInvalid IP Request") + kEOT) << sent;
+    ::close(fd);
+  }
+  EXPECT_EQ(queue_.Count(), 0u);
+}
+
+TEST_F(ListenerTest, TheFiftyFirstConnectionIsRefused) {
+  TIPListenerLimits limits;
+  limits.readTimeout = 10s;
+  listener_.SetLimits(limits);
+  ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+  std::vector<int> open;
+  for (int i = 0; i < 50; ++i) open.push_back(Connect(listener_.Port()));
+  ASSERT_TRUE(WaitFor([&] { return listener_.OpenConnections() == 50; }));
+  const int extra = Connect(listener_.Port());
+  EXPECT_EQ(ReadAll(extra), "NConnection Refused - Max IP connections exceeded\r\n\r\n");
+  ::close(extra);
+
+  // The fifty are still served.
+  AnswerRequests();
+  Send(open[0], std::string("XY") + kEOT);
+  EXPECT_EQ(ReadAll(open[0]), std::string("YX\r\n\r\n") + kEOT);
+  for (int fd : open) ::close(fd);
+}
+
+TEST_F(ListenerTest, ClientsOutsideTheAllowListAreRefusedAndTraced) {
+  TraceCapture trace;
+  listener_.SetAllowList(TClientAllowList("192.0.2.0/24"));
+  ASSERT_TRUE(listener_.Activate("", 0));
+  const int fd = Connect(listener_.Port());
+  EXPECT_EQ(ReadAll(fd), "");
+  ::close(fd);
+  EXPECT_TRUE(WaitFor([&] { return trace.Contains("IP Request Error - Connection refused for client 127.0.0.1"); }));
+  EXPECT_EQ(queue_.Count(), 0u);
+}
+
+TEST(ClientAllowListTest, AddressesAndNetworks) {
+  struct Case {
+    const char* list;
+    const char* client;
+    bool allowed;
+  } cases[] = {
+      {"", "127.0.0.1", true},           {"", "127.1.2.3", true},
+      {"", "10.0.0.5", false},           {"10.0.0.5", "10.0.0.5", true},
+      {"10.0.0.5", "10.0.0.6", false},   {"10.0.0.5, 192.168.1.0/24", "192.168.1.77", true},
+      {"192.168.1.0/24", "192.168.2.1", false}, {"192.168.1.0/24", "127.0.0.1", false},
+      {"not-an-address", "127.0.0.1", false},   {"0.0.0.0/0", "203.0.113.9", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TClientAllowList(c.list).Allows(c.client), c.allowed) << c.list << " / " << c.client;
+  }
+}
+
+TEST_F(ListenerTest, ARequestAboveTheSizeLimitIsRefused) {
+  TraceCapture trace;
+  TIPListenerLimits limits;
+  limits.maxRequestBytes = 100;
+  listener_.SetLimits(limits);
+  ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+  const int fd = Connect(listener_.Port());
+  Send(fd, std::string(101, 'A') + kEOT);
+  EXPECT_EQ(ReadAll(fd), std::string("NInvalid IP Request") + kEOT);
+  ::close(fd);
+  EXPECT_EQ(queue_.Count(), 0u);
+  EXPECT_TRUE(trace.Contains("IP Request Error - Request of more than 100 bytes from 127.0.0.1 refused"));
+}
+
+TEST_F(ListenerTest, TheWaitEndsWhenTheServerEndsAndNoReplyIsWrittenAfterwards) {
+  ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+  const int fd = Connect(listener_.Port());
+  Send(fd, std::string("C1") + kEOT);
+  ASSERT_TRUE(WaitFor([&] { return queue_.Count() == 1; }));
+  running_ = false;
+  EXPECT_EQ(ReadAll(fd), "");  // closed without an answer
+  ::close(fd);
+
+  // The main thread may still take the request; its reply goes nowhere.
+  TRequestPtr request;
+  ASSERT_TRUE(queue_.Pop(request));
+  EXPECT_TRUE(request->SendReply("late"));
+  EXPECT_TRUE(request->IsDone());
+}
+
+TEST_F(ListenerTest, AnActivePortThatIsTakenIsTraced) {
+  TraceCapture trace;
+  ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+  TIPRequestQueue other;
+  TIPListener second(other, [] { return true; });
+  EXPECT_FALSE(second.Activate("127.0.0.1", listener_.Port()));
+  EXPECT_TRUE(trace.Contains("IP Request Error - Could not bind socket."));
+  // Starting again on the same port leaves the listener as it is.
+  const int port = listener_.Port();
+  EXPECT_TRUE(listener_.Activate("127.0.0.1", port));
+  EXPECT_EQ(listener_.Port(), port);
+}
+
+}  // namespace
+}  // namespace quorlen

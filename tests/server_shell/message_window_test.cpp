@@ -1,0 +1,132 @@
+// The hidden window's stand-in: found by class, messages posted to it, and the
+// start-up clean-up and the command switches that use it.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "server/shell/message_window.h"
+#include "server/shell/server_command_line.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempRootTest;
+
+class Received {
+ public:
+  void Add(unsigned message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.push_back(message);
+    changed_.notify_all();
+  }
+  std::vector<unsigned> WaitFor(std::size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, 5s, [&] { return messages_.size() >= count; });
+    return messages_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<unsigned> messages_;
+};
+
+using MessageWindowTest = TempRootTest;
+
+TEST_F(MessageWindowTest, AWindowIsFoundByItsClassAndReceivesPostedMessages) {
+  EXPECT_FALSE(FindWindowOfClass(kMonitorWindowClass));
+  EXPECT_FALSE(PostWindowMessage(kMonitorWindowClass, kShowMonitorMessage));
+
+  Received received;
+  TMessageWindow window;
+  ASSERT_TRUE(window.Create(kMonitorWindowClass, [&](unsigned m) { received.Add(m); }));
+  EXPECT_TRUE(FindWindowOfClass(kMonitorWindowClass));
+  EXPECT_FALSE(FindWindowOfClass("AnotherClass"));
+  EXPECT_TRUE(PostWindowMessage(kMonitorWindowClass, kShowMonitorMessage));
+  EXPECT_TRUE(PostWindowMessage(kMonitorWindowClass, kShutdownMessage));
+  EXPECT_EQ(received.WaitFor(2), (std::vector<unsigned>{1025, 1026}));
+
+  struct stat st {};
+  ASSERT_EQ(::stat(MessageWindowPath(kMonitorWindowClass).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  window.Destroy();
+  EXPECT_FALSE(FindWindowOfClass(kMonitorWindowClass));
+}
+
+TEST_F(MessageWindowTest, ASecondWindowOfTheClassIsRefusedWhileTheFirstAnswers) {
+  TMessageWindow first;
+  TMessageWindow second;
+  ASSERT_TRUE(first.Create(kMonitorWindowClass, [](unsigned) {}));
+  EXPECT_FALSE(second.Create(kMonitorWindowClass, [](unsigned) {}));
+  EXPECT_TRUE(FindWindowOfClass(kMonitorWindowClass));
+}
+
+TEST_F(MessageWindowTest, TheSocketLeftByADeadServerIsReplaced) {
+  // A bound socket nobody listens on any more, as a crashed server leaves it.
+  const std::string path = MessageWindowPath(kMonitorWindowClass);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+  EXPECT_FALSE(FindWindowOfClass(kMonitorWindowClass));
+
+  Received received;
+  TMessageWindow window;
+  ASSERT_TRUE(window.Create(kMonitorWindowClass, [&](unsigned m) { received.Add(m); }));
+  EXPECT_TRUE(PostWindowMessage(kMonitorWindowClass, kShutdownMessage));
+  EXPECT_EQ(received.WaitFor(1), std::vector<unsigned>{1026});
+}
+
+TEST_F(MessageWindowTest, ShutdownPostsAtMostElevenTimesAndNoneWithoutAServer) {
+  EXPECT_EQ(PostShutdownMessages(11), 0);
+  Received received;
+  TMessageWindow window;
+  ASSERT_TRUE(window.Create(kMonitorWindowClass, [&](unsigned m) { received.Add(m); }));
+  EXPECT_EQ(PostShutdownMessages(11), 11);
+  EXPECT_EQ(received.WaitFor(11).size(), 11u);
+}
+
+TEST(ServerSwitchTest, WholeSwitchesInAnyCase) {
+  struct Case {
+    const char* argument;
+    TServerSwitch value;
+  } cases[] = {
+      {"/shutdown", TServerSwitch::Shutdown}, {"/SHUTDOWNNOW", TServerSwitch::None},
+      {"/Uninstall", TServerSwitch::Uninstall}, {"/s", TServerSwitch::Show},
+      {"/c", TServerSwitch::Convert},          {"/P", TServerSwitch::Setup},
+      {"/u", TServerSwitch::RegisterAutoStart}, {"/T", TServerSwitch::None},
+      {"S", TServerSwitch::None},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ServerSwitchOf(c.argument), c.value) << c.argument;
+}
+
+TEST(ServerSwitchTest, TheFirstEndingSwitchEndsTheWalk) {
+  EXPECT_EQ(EntrySwitch({"QorlnSrv", "/S", "/shutdown", "/UNINSTALL"}), TServerSwitch::Shutdown);
+  EXPECT_EQ(EntrySwitch({"QorlnSrv", "/S", "/T"}), TServerSwitch::None);
+
+  TStartupSwitches s = StartupSwitches({"QorlnSrv", "/s", "/u", "/c"});
+  EXPECT_TRUE(s.show);
+  EXPECT_EQ(s.ending, TServerSwitch::RegisterAutoStart);
+  s = StartupSwitches({"QorlnSrv", "/P", "/S"});
+  EXPECT_FALSE(s.show);
+  EXPECT_EQ(s.ending, TServerSwitch::Setup);
+  s = StartupSwitches({"QorlnSrv", "/T"});
+  EXPECT_FALSE(s.show);
+  EXPECT_EQ(s.ending, TServerSwitch::None);
+}
+
+}  // namespace
+}  // namespace quorlen

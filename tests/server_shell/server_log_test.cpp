@@ -1,0 +1,190 @@
+// The log view's rows and the server log file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "common/transact_log.h"
+#include "platform/system_root.h"
+#include "server/shell/log_ring.h"
+#include "server/shell/server_log.h"
+#include "server/shell/server_log_file.h"
+#include "tests/support/scripted_prompt.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen {
+namespace {
+
+using testing::FixClock;
+using testing::PromptScript;
+using testing::TempRootTest;
+
+const std::string kDashes(150, '-');
+
+TEST(CleanLogTextTest, TrimsDropsLineBreaksAndDrawsTheSeparator) {
+  struct Case {
+    const char* text;
+    std::string clean;
+  } cases[] = {
+      {"  ~LINE~  ", kDashes},
+      {"first\r\nsecond\r\n", "firstsecond"},
+      {"\tpadded text ", "padded text"},
+      {"~LINE~ and more", "~LINE~ and more"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CleanLogText(c.text), c.clean) << c.text;
+}
+
+TEST(LogFileLineTest, TimeColonTwoBlanksText) {
+  LocalDateTime t;
+  t.year = 2026;
+  t.month = 3;
+  t.day = 4;
+  t.hour = 5;
+  t.minute = 6;
+  t.second = 7;
+  EXPECT_EQ(LogFileLine(t, "Quorlen Server Started"), "03/04 05:06:07:  Quorlen Server Started");
+}
+
+class LogFileTest : public TempRootTest {
+ protected:
+  std::string Path(const std::string& name) const { return root_.File("Quorlen/" + name); }
+  void MakeFileOfSize(const std::string& path, off_t size) {
+    ForceDirectories(root_.File("Quorlen"));
+    root_.Write("Quorlen/Server.log", "");
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+  }
+};
+
+TEST_F(LogFileTest, RotationMovesOnlyAFileAboveTenMillionBytes) {
+  FixClock(2006, 12, 31, 23, 59, 59);
+  const std::string path = Path("Server.log");
+  MakeFileOfSize(path, 10'000'000);
+  EXPECT_FALSE(RotateLogFile(path));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 10'000'000);
+
+  ASSERT_EQ(::truncate(path.c_str(), 10'000'001), 0);
+  EXPECT_TRUE(RotateLogFile(path));
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  const std::string moved = path + " 12-31-2006 23-59-59.log";
+  ASSERT_EQ(::stat(moved.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 10'000'001);
+}
+
+TEST_F(LogFileTest, RotationCreatesAMissingFileEmpty) {
+  ForceDirectories(root_.File("Quorlen"));
+  EXPECT_FALSE(RotateLogFile("C:\\Quorlen\\New.log"));
+  EXPECT_TRUE(FileExists(Path("New.log")));
+}
+
+TEST_F(LogFileTest, ReadOnlyFileIsMadeWritableAndAppended) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes a read-only file anyway";
+  ForceDirectories(root_.File("Quorlen"));
+  root_.Write("Quorlen/Server.log", "old\r\n");
+  ASSERT_EQ(::chmod(Path("Server.log").c_str(), 0444), 0);
+  EXPECT_EQ(AppendLogFileLine(Path("Server.log"), "new"), TLogAppendResult::MadeWritable);
+  EXPECT_EQ(root_.Read("Quorlen/Server.log"), "old\r\nnew\r\n");
+}
+
+TEST(LogRingTest, KeepsFiveHundredRowsAndStartsWithOneEmptyRow) {
+  TLogRing ring;
+  ASSERT_EQ(ring.Rows().size(), 1u);
+  EXPECT_EQ(ring.Add("t", "line 1"), 0u);  // the first line fills the empty row
+  for (int i = 2; i <= 500; ++i) ring.Add("t", "line " + std::to_string(i));
+  ASSERT_EQ(ring.Rows().size(), 500u);
+  EXPECT_FALSE(ring.Shifted());
+  ring.Add("t", "line 501");
+  ASSERT_EQ(ring.Rows().size(), 500u);
+  EXPECT_TRUE(ring.Shifted());
+  EXPECT_EQ(ring.Rows().front().text, "line 2");
+  EXPECT_EQ(ring.Rows().back().text, "line 501");
+
+  ring.AddNotice("t", "notice");  // outside the limit
+  EXPECT_EQ(ring.Rows().size(), 501u);
+
+  ring.Clear();
+  ASSERT_EQ(ring.Rows().size(), 1u);
+  EXPECT_EQ(ring.Add("t", "after clear"), 0u);
+  EXPECT_EQ(ring.Rows().size(), 1u);
+}
+
+class ServerLogTest : public TempRootTest {
+ protected:
+  ServerLogTest() : log_([this] { return settings_; }) {
+    log_.SetLoggingOn(true);
+    ForceDirectories(root_.File("Quorlen"));
+  }
+  TLogFileSettings settings_{true, "C:\\Quorlen\\QorlnSrv.log"};
+  TServerLog log_;
+};
+
+TEST_F(ServerLogTest, EachLineGoesToTheViewAndTheFile) {
+  FixClock(2026, 12, 13, 14, 15, 16);
+  log_.AddLogLine(false, " Quorlen Server Started\r\n");
+  log_.AddLogLine(true, "~LINE~");
+  EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.log"),
+            "12/13 14:15:16:  Quorlen Server Started\r\n12/13 14:15:16:  " + kDashes + "\r\n");
+  ASSERT_EQ(log_.Ring().Rows().size(), 2u);
+  EXPECT_EQ(log_.Ring().Rows()[0].time, "12/13 14:15:16");
+  EXPECT_EQ(log_.RowLines()[0], "12/13 14:15:16     Quorlen Server Started");
+
+  settings_.toFile = false;
+  log_.AddLogLine(false, "only shown");
+  EXPECT_EQ(log_.Ring().Rows().size(), 3u);
+  EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.log").find("only shown"), std::string::npos);
+
+  log_.SetLoggingOn(false);
+  log_.AddLogLine(false, "dropped");
+  EXPECT_EQ(log_.Ring().Rows().size(), 3u);
+}
+
+TEST_F(ServerLogTest, AnEmptyFileNameWarnsOnceAndWritesNothing) {
+  PromptScript prompt;
+  settings_.fileName.clear();
+  log_.AddLogLine(false, "one");
+  log_.AddLogLine(false, "two");
+  EXPECT_EQ(prompt->Texts(), std::vector<std::string>{TServerLog::kEmptyFileNameWarning});
+  EXPECT_EQ(log_.Ring().Rows().size(), 2u);
+
+  // A name set in the setup is used again, and a later empty name warns again.
+  settings_.fileName = "C:\\Quorlen\\QorlnSrv.log";
+  log_.AddLogLine(false, "three");
+  EXPECT_NE(root_.Read("Quorlen/QorlnSrv.log").find("three"), std::string::npos);
+  settings_.fileName.clear();
+  log_.AddLogLine(false, "four");
+  EXPECT_EQ(prompt->Texts().size(), 2u);
+}
+
+TEST_F(ServerLogTest, AFileThatCannotBeWrittenShowsANoticeRow) {
+  settings_.fileName = "C:\\Quorlen\\missing folder\\QorlnSrv.log";
+  log_.AddLogLine(false, "line");
+  ASSERT_EQ(log_.Ring().Rows().size(), 2u);
+  EXPECT_EQ(log_.Ring().Rows()[1].text, "Error saving Quorlen Server log file to: " + settings_.fileName);
+}
+
+TEST_F(ServerLogTest, LinesOfOtherThreadsWaitForTheMainThreadInTheirOrder) {
+  int wakes = 0;
+  log_.SetWake([&] { ++wakes; });
+  log_.RegisterAsTraceSink();
+  std::thread other([] {
+    TransactLog(false, 0, "from the listener 1");
+    TransactLog(false, 0, "from the listener 2");
+  });
+  other.join();
+  EXPECT_EQ(wakes, 2);
+  EXPECT_TRUE(log_.Ring().Rows().front().text.empty());  // nothing shown yet
+
+  log_.AddLogLine(false, "main thread");  // shows the waiting lines first
+  ASSERT_EQ(log_.Ring().Rows().size(), 3u);
+  EXPECT_EQ(log_.Ring().Rows()[0].text, "from the listener 1");
+  EXPECT_EQ(log_.Ring().Rows()[1].text, "from the listener 2");
+  EXPECT_EQ(log_.Ring().Rows()[2].text, "main thread");
+  const std::string file = root_.Read("Quorlen/QorlnSrv.log");
+  EXPECT_LT(file.find("listener 2"), file.find("main thread"));
+}
+
+}  // namespace
+}  // namespace quorlen
