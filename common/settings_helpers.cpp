@@ -15,6 +15,7 @@
 #include "common/report_utility.h"
 #include "common/text_helpers.h"
 #include "common/vskkdr_ini.h"
+#include "platform/process.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -46,12 +47,6 @@ std::vector<std::string> KernelArguments() {
     start = end + 1;
   }
   return arguments;
-}
-
-std::string KernelProgramPath() {
-  std::array<char, 4096> buffer{};
-  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  return n > 0 ? std::string(buffer.data(), static_cast<size_t>(n)) : std::string();
 }
 
 // ---- Name tables ----
@@ -129,7 +124,7 @@ std::string RunningProgramPath() {
     std::lock_guard<std::mutex> lock(Identity().mutex);
     if (!Identity().pathForTesting.empty()) return Identity().pathForTesting;
   }
-  return KernelProgramPath();
+  return OwnExecutablePath();
 }
 
 void SetRunningProgramPathForTesting(std::string path) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -132,7 +133,11 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned
   if (slash != std::string::npos && slash > 0 && !ForceDirectories(path.substr(0, slash))) {
     return false;
   }
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
+  // Unique per writer, so two threads of one process saving the same file at
+  // once never share a temporary file.
+  static std::atomic<unsigned> sequence{0};
+  const std::string temp =
+      path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(sequence.fetch_add(1));
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return false;
   ::fchmod(fd, mode);
