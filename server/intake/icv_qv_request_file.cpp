@@ -9,7 +9,6 @@
 #include "common/system_helpers.h"
 #include "common/text_helpers.h"
 #include "common/transact_log.h"
-#include "platform/system_root.h"
 #include "server/intake/request_codes.h"
 #include "server/intake/intake_text.h"
 
@@ -24,9 +23,18 @@ bool IsSeparatorChar(char c) {
   return u >= 0x01 && u <= 0x20;
 }
 
-void TraceError(const std::string& step, const std::exception& e) {
-  TransactLog(true, 0, "ERROR: " + step + "- " + e.what());
-}
+constexpr TRequestFileProtocol kProtocol = {
+    .holdExtension = ".hld",
+    .answerExtension = ".ans",
+    .renameToHoldStep = "RenameReqToHld",
+    .loadingTrace = "Loading Req file ",
+    .creatingTrace = "Creating Ans file ",
+    .deletingTrace = "Deleting Hld file ",
+    .tracedHoldExtension = ".hld",
+    .deleteHoldStep = "DeleteHldFile",
+    .renameToAnswerStep = "RenameTempToAns",
+    .renameToAnswerErrorStep = "RenameTmpToAns",
+};
 
 // A line that holds a double quote: quoted fields run to their closing quote
 // (a doubled quote stands for one); an unquoted field runs to the next comma,
@@ -129,11 +137,8 @@ std::vector<std::string> TICVQVRequestFile::SplitLine(const std::string& line) {
 }
 
 bool TICVQVRequestFile::Load(TRequest& request) {
-  requestKind_ = request.GetKind();
-  clientAddress_ = request.GetClientAddress();
-  requestPath_ = request.GetFileName();
-  SetFileName(requestPath_);
-  if (requestKind_ == TRequest::kFileRequest) return RenameReqToHld() && LoadHldFile();
+  TakeRequest(request);
+  if (requestKind_ == TRequest::kFileRequest) return RenameRequestToHold(kProtocol) && LoadHldFile();
   if (requestKind_ == TRequest::kIPRequest) {
     requestLines_.assign(1, request.GetRequestText());
     return true;
@@ -141,26 +146,10 @@ bool TICVQVRequestFile::Load(TRequest& request) {
   return false;
 }
 
-bool TICVQVRequestFile::RenameReqToHld() {
-  try {
-    // The request's own name, whatever the case of its extension.
-    return RenameToHold(requestPath_, SiblingPath(".hld"));
-  } catch (const std::exception& e) {
-    TraceError("RenameReqToHld", e);
-    return false;
-  }
-}
-
 bool TICVQVRequestFile::LoadHldFile() {
   try {
-    const std::string hold = SiblingPath(".hld");
-    if (!FileExists(hold)) {
-      TransactLog(false, 1, "Invalid file: " + hold);
-      return false;
-    }
-    TransactLog(false, 1, "Loading Req file " + hold);
     std::string text;
-    if (!ReadWholeFile(hold, text)) throw EQuorlenError("Cannot read " + hold);
+    if (!ReadHoldFile(kProtocol, text)) return false;
     const auto nul = text.find('\0');
     if (nul != std::string::npos) text.resize(nul);
     requestLines_ = SplitTextLines(text);
@@ -168,12 +157,9 @@ bool TICVQVRequestFile::LoadHldFile() {
     // The request's card data must not stay on the disk while it is worked on.
     std::size_t length = 0;
     for (const std::string& line : requestLines_) length += line.size() + 2;
-    OverwriteInPlace(hold, std::string(length, '\0') + kCRLF);
+    OverwriteInPlace(SiblingPath(kProtocol.holdExtension), std::string(length, '\0') + kCRLF);
 
-    for (std::size_t k = requestLines_.size(); k-- > 0;) {
-      if (Trim(requestLines_[k]).empty()) requestLines_.erase(requestLines_.begin() + static_cast<long>(k));
-    }
-    if (requestLines_.empty()) requestLines_.emplace_back();
+    DropBlankRequestLines();
     return true;
   } catch (const std::exception& e) {
     TraceError("LoadHldFile", e);
@@ -337,57 +323,8 @@ void TICVQVRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
 }
 
 bool TICVQVRequestFile::Finish(TRequest& request) {
-  if (requestKind_ == TRequest::kFileRequest) {
-    CreateTempAnsFile();
-    DeleteHldFile();
-    RenameTempToAns();
-  } else {
-    std::string reply;
-    for (const std::string& line : answerLines_) reply += line + kCRLF;
-    reply += kCRLF;
-    request.SendReply(reply);
-  }
+  FinishAnswer(request, kProtocol);
   return true;
-}
-
-void TICVQVRequestFile::CreateTempAnsFile() {
-  try {
-    TransactLog(false, 1, "Creating Ans file " + SiblingPath(".ans"));
-    std::string bytes;
-    for (const std::string& line : answerLines_) {
-      TransactLog(true, 1, "AnswerFile = " + line);
-      bytes += line + kCRLF;
-    }
-    const std::string temporary = SiblingPath(".qvh");
-    WriteWhole(temporary, bytes);
-    if (!FileExists(temporary)) TransactLog(true, 1, "ERROR creating file " + temporary + ".");
-  } catch (const std::exception& e) {
-    TraceError("CreateTempAnsFile", e);
-  }
-}
-
-void TICVQVRequestFile::DeleteHldFile() {
-  try {
-    const std::string hold = SiblingPath(".hld");
-    TransactLog(false, 1, "Deleting Hld file " + hold);
-    DeleteIfPresent(hold);
-  } catch (const std::exception& e) {
-    TraceError("DeleteHldFile", e);
-  }
-}
-
-bool TICVQVRequestFile::RenameTempToAns() {
-  try {
-    const std::string answer = SiblingPath(".ans");
-    if (!RenameIntoPlace(SiblingPath(".qvh"), answer)) {
-      TransactLog(true, 1, "ERROR: RenameTempToAns- Error creating file: " + answer);
-      return false;
-    }
-    return true;
-  } catch (const std::exception& e) {
-    TraceError("RenameTmpToAns", e);
-    return false;
-  }
 }
 
 }  // namespace quorlen

@@ -37,19 +37,14 @@ class TICVQVRequestFile : public TRequestFile {
   static std::vector<std::string> SplitLine(const std::string& line);
 
  private:
-  bool RenameReqToHld();
   bool LoadHldFile();
   bool ParseFile(int index, TQVTran& tran);
   void CompleteTran(TQVTran& tran);
-  void CreateTempAnsFile();
-  void DeleteHldFile();
-  bool RenameTempToAns();
   // The request line as it may be echoed: account masked, no track, CVV2 or PIN block.
   std::string ShowableRequestLine(const std::string& line) const;
   void AppendToErrorFile(const std::string& line);
   bool IsIPRequest() const { return baseName_ == "qviptemp"; }
 
-  std::string requestPath_;
   std::vector<std::string> fields_;
 };
 

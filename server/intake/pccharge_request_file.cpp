@@ -8,10 +8,8 @@
 
 #include "common/qv_database.h"
 #include "common/qv_encrypt.h"
-#include "common/qv_exception.h"
 #include "common/text_helpers.h"
 #include "common/transact_log.h"
-#include "platform/system_root.h"
 #include "server/core/tran_utilities.h"
 #include "server/intake/intake_text.h"
 #include "server/intake/pccharge_record_layout.h"
@@ -22,9 +20,19 @@ namespace {
 
 const char* const kCRLF = "\r\n";
 
-void TraceError(const std::string& step, const std::exception& e) {
-  TransactLog(true, 0, "ERROR: " + step + "- " + e.what());
-}
+// The trace has always spelt the hold file ".Pro" when it deletes it.
+constexpr TRequestFileProtocol kProtocol = {
+    .holdExtension = ".pro",
+    .answerExtension = ".out",
+    .renameToHoldStep = "RenameInpToPro",
+    .loadingTrace = "Loading Input file ",
+    .creatingTrace = "Creating Out file ",
+    .deletingTrace = "Deleting Pro file ",
+    .tracedHoldExtension = ".Pro",
+    .deleteHoldStep = "DeleteProFile",
+    .renameToAnswerStep = "RenameTmpToOut",
+    .renameToAnswerErrorStep = "RenameTmpToOut",
+};
 
 // A stored transaction id: decimal digits with an optional sign; -1 for
 // anything else, which names no row.
@@ -62,17 +70,14 @@ std::string StoredCentsToAmount(const std::string& stored) {
 }  // namespace
 
 bool TPCChargeRequestFile::Load(TRequest& request) {
-  requestKind_ = request.GetKind();
-  clientAddress_ = request.GetClientAddress();
-  requestPath_ = request.GetFileName();
-  SetFileName(requestPath_);
+  TakeRequest(request);
   if (requestKind_ == TRequest::kIPRequest) {
     TransactLog(false, 1, "Loading IP INP file");
     requestLines_.assign(1, request.GetRequestText());
     return true;
   }
   if (requestKind_ != TRequest::kFileRequest) return false;
-  if (!RenameInpToPro() || !LoadProFile()) return false;
+  if (!RenameRequestToHold(kProtocol) || !LoadProFile()) return false;
   if (requestLines_.size() <= 1) return true;
 
   // Every record of such a file would be read from the first record's
@@ -92,31 +97,13 @@ bool TPCChargeRequestFile::Load(TRequest& request) {
   return false;
 }
 
-bool TPCChargeRequestFile::RenameInpToPro() {
-  try {
-    return RenameToHold(requestPath_, SiblingPath(".pro"));
-  } catch (const std::exception& e) {
-    TraceError("RenameInpToPro", e);
-    return false;
-  }
-}
-
 bool TPCChargeRequestFile::LoadProFile() {
   try {
-    const std::string hold = SiblingPath(".pro");
-    if (!FileExists(hold)) {
-      TransactLog(false, 1, "Invalid file: " + hold);
-      return false;
-    }
-    TransactLog(false, 1, "Loading Input file " + hold);
     std::string text;
-    if (!ReadWholeFile(hold, text)) throw EQuorlenError("Cannot read " + hold);
+    if (!ReadHoldFile(kProtocol, text)) return false;
     proSize_ = text.size();
     requestLines_ = SplitTextLines(text);
-    for (std::size_t k = requestLines_.size(); k-- > 0;) {
-      if (Trim(requestLines_[k]).empty()) requestLines_.erase(requestLines_.begin() + static_cast<long>(k));
-    }
-    if (requestLines_.empty()) requestLines_.emplace_back();
+    DropBlankRequestLines();
     return true;
   } catch (const std::exception& e) {
     TraceError("LoadProFile", e);
@@ -238,64 +225,23 @@ void TPCChargeRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
 }
 
 bool TPCChargeRequestFile::Finish(TRequest& request) {
-  if (requestKind_ == TRequest::kFileRequest) {
-    CreateTempAnsFile();
-    DeleteProFile();
-    RenameTmpToOut();
-  } else {
-    std::string reply;
-    for (const std::string& line : answerLines_) reply += line + kCRLF;
-    reply += kCRLF;
-    request.SendReply(reply);
-  }
+  FinishAnswer(request, kProtocol);
   return true;
 }
 
-void TPCChargeRequestFile::CreateTempAnsFile() {
-  try {
-    TransactLog(false, 1, "Creating Out file " + SiblingPath(".out"));
-    std::string answer;
-    for (const std::string& line : answerLines_) {
-      TransactLog(true, 1, "AnswerFile = " + line);
-      answer += line;
-    }
-    answer = RemoveCharacter(RemoveCharacter(answer, '\r'), '\n');
-    answer.resize(kPCChargeAnswerLength, ' ');
-    const std::string temporary = SiblingPath(".qvh");
-    WriteWhole(temporary, answer);
-    if (!FileExists(temporary)) TransactLog(true, 1, "ERROR creating file " + temporary + ".");
-  } catch (const std::exception& e) {
-    TraceError("CreateTempAnsFile", e);
-  }
+std::string TPCChargeRequestFile::AnswerFileBytes() {
+  // Exactly one record of exactly 128 characters, whatever was collected.
+  std::string answer;
+  for (const std::string& line : answerLines_) answer += line;
+  answer = RemoveCharacter(RemoveCharacter(answer, '\r'), '\n');
+  answer.resize(kPCChargeAnswerLength, ' ');
+  return answer;
 }
 
-void TPCChargeRequestFile::DeleteProFile() {
-  try {
-    const std::string hold = SiblingPath(".pro");
-    TransactLog(false, 1, "Deleting Pro file " + SiblingPath(".Pro"));
-    if (!FileExists(hold)) return;
-    // Every byte the hold file held is overwritten before it is deleted, so
-    // the card data of the request does not stay on the disk.
-    const std::size_t length = std::max(proSize_, RequestText().size());
-    OverwriteInPlace(hold, std::string(length, 'X') + kCRLF);
-    DeleteIfPresent(hold);
-  } catch (const std::exception& e) {
-    TraceError("DeleteProFile", e);
-  }
-}
-
-bool TPCChargeRequestFile::RenameTmpToOut() {
-  try {
-    const std::string answer = SiblingPath(".out");
-    if (!RenameIntoPlace(SiblingPath(".qvh"), answer)) {
-      TransactLog(true, 1, "ERROR: RenameTmpToOut- Error creating file: " + answer);
-      return false;
-    }
-    return true;
-  } catch (const std::exception& e) {
-    TraceError("RenameTmpToOut", e);
-    return false;
-  }
+std::optional<std::string> TPCChargeRequestFile::HoldFileWipe() {
+  // Every byte the hold file held is overwritten before it is deleted.
+  const std::size_t length = std::max(proSize_, RequestText().size());
+  return std::string(length, 'X') + kCRLF;
 }
 
 }  // namespace quorlen

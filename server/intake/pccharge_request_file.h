@@ -3,6 +3,7 @@
 // record of 256 characters, answered by one fixed record of exactly 128
 // characters. File requests are ".inp" files (hold ".pro", answer ".out"); an
 // IP request is one 256-character text received over TCP.
+#include <optional>
 #include <string>
 
 #include "server/intake/request_file.h"
@@ -49,18 +50,15 @@ class TPCChargeRequestFile : public TRequestFile {
  private:
   enum class TOriginal { Taken, NotFound, OtherMerchant };
 
-  bool RenameInpToPro();
   bool LoadProFile();
   // Completes a follow-up from the stored transaction its id names.
   TOriginal LoadOriginalTran(TQVTran& tran);
   // The merchant a follow-up's original transaction must belong to.
   std::string RequestMerchantID(const TQVTran& tran) const;
   void CompleteTran(TQVTran& tran);
-  void CreateTempAnsFile();
-  void DeleteProFile();
-  bool RenameTmpToOut();
+  std::string AnswerFileBytes() override;
+  std::optional<std::string> HoldFileWipe() override;
 
-  std::string requestPath_;
   std::size_t proSize_ = 0;
 };
 

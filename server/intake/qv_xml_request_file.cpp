@@ -4,10 +4,8 @@
 #include <sstream>
 
 #include "common/cc_util.h"
-#include "common/qv_exception.h"
 #include "common/text_helpers.h"
 #include "common/transact_log.h"
-#include "platform/system_root.h"
 #include "server/intake/intake_text.h"
 #include "server/intake/xml_request_elements.h"
 
@@ -17,9 +15,18 @@ namespace {
 
 constexpr unsigned kParseOptions = pugi::parse_default;
 
-void TraceError(const std::string& step, const std::exception& e) {
-  TransactLog(true, 0, "ERROR: " + step + "- " + e.what());
-}
+constexpr TRequestFileProtocol kProtocol = {
+    .holdExtension = ".QVHLD",
+    .answerExtension = ".QVA",
+    .renameToHoldStep = "RenameReqToHld",
+    .loadingTrace = "Loading QVR file ",
+    .creatingTrace = "Creating QVA file ",
+    .deletingTrace = "Deleting Hld file ",
+    .tracedHoldExtension = ".QVHLD",
+    .deleteHoldStep = "DeleteHldFile",
+    .renameToAnswerStep = "RenameTempToAns",
+    .renameToAnswerErrorStep = "RenameTmpToAns",
+};
 
 }  // namespace
 
@@ -30,13 +37,10 @@ TQVXMLRequestFile::TQVXMLRequestFile() {
 }
 
 bool TQVXMLRequestFile::Load(TRequest& request) {
-  requestKind_ = request.GetKind();
-  clientAddress_ = request.GetClientAddress();
-  requestPath_ = request.GetFileName();
-  SetFileName(requestPath_);
+  TakeRequest(request);
   bool loaded = false;
   if (requestKind_ == TRequest::kFileRequest) {
-    if (!RenameReqToHld()) return false;
+    if (!RenameRequestToHold(kProtocol)) return false;
     loaded = LoadHldFile();
   } else if (requestKind_ == TRequest::kIPRequest) {
     loaded = LoadMemory(request.GetRequestText());
@@ -64,15 +68,6 @@ std::string TQVXMLRequestFile::ErrorListText() const {
   return text;
 }
 
-bool TQVXMLRequestFile::RenameReqToHld() {
-  try {
-    return RenameToHold(requestPath_, SiblingPath(".QVHLD"));
-  } catch (const std::exception& e) {
-    TraceError("RenameReqToHld", e);
-    return false;
-  }
-}
-
 bool TQVXMLRequestFile::ParseDocument(const char* data, std::size_t size) {
   const pugi::xml_parse_result result = request_.load_buffer(data, size, kParseOptions);
   if (!result) {
@@ -88,14 +83,8 @@ bool TQVXMLRequestFile::ParseDocument(const char* data, std::size_t size) {
 
 bool TQVXMLRequestFile::LoadHldFile() {
   try {
-    const std::string hold = SiblingPath(".QVHLD");
-    if (!FileExists(hold)) {
-      TransactLog(false, 1, "Invalid file: " + hold);
-      return false;
-    }
-    TransactLog(false, 1, "Loading QVR file " + hold);
     std::string text;
-    if (!ReadWholeFile(hold, text)) throw EQuorlenError("Cannot read " + hold);
+    if (!ReadHoldFile(kProtocol, text)) return false;
     holdSize_ = text.size();
     return ParseDocument(text.data(), text.size());
   } catch (const std::exception& e) {
@@ -226,59 +215,24 @@ bool TQVXMLRequestFile::Finish(TRequest& request) {
     failure.RESULT_DESCRIPTION = "Error processing request";
     AddTransactionResultToAnswerFile(failure);
   }
-  if (requestKind_ == TRequest::kFileRequest) {
-    CreateTempAnsFile();
-    DeleteHldFile();
-    RenameTempToAns();
-  } else {
-    std::string reply;
-    try {
-      reply = AnswerText();
-    } catch (const std::exception& e) {
-      TraceError("Finish", e);
-    }
-    request.SendReply(reply);
-  }
+  FinishAnswer(request, kProtocol);
   return true;
 }
 
-void TQVXMLRequestFile::CreateTempAnsFile() {
+std::string TQVXMLRequestFile::AnswerFileBytes() { return AnswerText(); }
+
+std::string TQVXMLRequestFile::IPReply() {
   try {
-    TransactLog(false, 1, "Creating QVA file " + SiblingPath(".QVA"));
-    const std::string temporary = SiblingPath(".qvh");
-    WriteWhole(temporary, AnswerText());
-    if (!FileExists(temporary)) TransactLog(true, 1, "ERROR creating file " + temporary + ".");
+    return AnswerText();
   } catch (const std::exception& e) {
-    TraceError("CreateTempAnsFile", e);
+    TraceError("Finish", e);
+    return {};
   }
 }
 
-void TQVXMLRequestFile::DeleteHldFile() {
-  try {
-    const std::string hold = SiblingPath(".QVHLD");
-    TransactLog(false, 1, "Deleting Hld file " + hold);
-    if (!FileExists(hold)) return;
-    // The request's card data must not stay on the disk: every byte the hold
-    // file held is overwritten before it is deleted.
-    OverwriteInPlace(hold, std::string(holdSize_, '\0') + "\r\n");
-    DeleteIfPresent(hold);
-  } catch (const std::exception& e) {
-    TraceError("DeleteHldFile", e);
-  }
-}
-
-bool TQVXMLRequestFile::RenameTempToAns() {
-  try {
-    const std::string answer = SiblingPath(".QVA");
-    if (!RenameIntoPlace(SiblingPath(".qvh"), answer)) {
-      TransactLog(true, 1, "ERROR: RenameTempToAns- Error creating file: " + answer);
-      return false;
-    }
-    return true;
-  } catch (const std::exception& e) {
-    TraceError("RenameTmpToAns", e);
-    return false;
-  }
+std::optional<std::string> TQVXMLRequestFile::HoldFileWipe() {
+  // Every byte the hold file held is overwritten before it is deleted.
+  return std::string(holdSize_, '\0') + "\r\n";
 }
 
 }  // namespace quorlen

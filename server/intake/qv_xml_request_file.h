@@ -5,6 +5,7 @@
 // The answer is one document with one TRANSACTION per answered transaction.
 #include <pugixml.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,19 +35,18 @@ class TQVXMLRequestFile : public TRequestFile {
   std::string AnswerText();
 
  private:
-  bool RenameReqToHld();
   bool LoadHldFile();
   bool LoadMemory(const std::string& text);
   bool ParseDocument(const char* data, std::size_t size);
   bool ParseFile(int index, TQVTran& tran);
   void CompleteTran(TQVTran& tran);
-  void CreateTempAnsFile();
-  void DeleteHldFile();
-  bool RenameTempToAns();
+  // The answer is the document, not a list of lines.
+  std::string AnswerFileBytes() override;
+  std::string IPReply() override;
+  std::optional<std::string> HoldFileWipe() override;
   void AttachAnswerRoot();
   std::string ErrorListText() const;
 
-  std::string requestPath_;
   pugi::xml_document request_;
   std::vector<std::string> parseErrors_;
   std::vector<pugi::xml_node> transactions_;

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "common/qv_exception.h"
+#include "common/text_helpers.h"
+#include "common/transact_log.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -20,6 +22,44 @@ namespace {
 
 // The existing spelling of a file whatever the case of its name.
 std::string Existing(const std::string& path) { return MapPath(path); }
+
+const char* const kCRLF = "\r\n";
+// The answer of a file request is written under this name first.
+const char* const kTemporaryExtension = ".qvh";
+
+// Deletes a file if it is there; true when it is gone afterwards.
+bool DeleteIfPresent(const std::string& path) {
+  const std::string existing = Existing(path);
+  if (::unlink(existing.c_str()) == 0 || errno == ENOENT) return true;
+  RaiseSystemError("Cannot delete", existing);
+}
+
+// Writes the whole file (an old file of that name deleted first).
+void WriteWhole(const std::string& path, const std::string& bytes) {
+  DeleteIfPresent(path);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) RaiseSystemError("Cannot create", path);
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int saved = errno;
+      ::close(fd);
+      errno = saved;
+      RaiseSystemError("Cannot write", path);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) RaiseSystemError("Cannot write", path);
+}
+
+// Deletes an old file of the target name and renames the file to it; false
+// when the rename fails.
+bool RenameReplacing(const std::string& from, const std::string& to) {
+  DeleteIfPresent(to);
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
 
 }  // namespace
 
@@ -42,36 +82,6 @@ std::string TRequestFile::SiblingPath(const std::string& extension) const {
   // The folder as it exists; the file under its own canonical spelling.
   if (folder_.empty()) return baseName_ + extension;
   return JoinPath(MapPath(folder_), baseName_ + extension);
-}
-
-bool TRequestFile::DeleteIfPresent(const std::string& path) {
-  const std::string existing = Existing(path);
-  if (::unlink(existing.c_str()) == 0 || errno == ENOENT) return true;
-  RaiseSystemError("Cannot delete", existing);
-}
-
-bool TRequestFile::RenameToHold(const std::string& requestPath, const std::string& holdPath) const {
-  DeleteIfPresent(holdPath);
-  return std::rename(MapPath(requestPath).c_str(), holdPath.c_str()) == 0;
-}
-
-void TRequestFile::WriteWhole(const std::string& path, const std::string& bytes) {
-  DeleteIfPresent(path);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) RaiseSystemError("Cannot create", path);
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      RaiseSystemError("Cannot write", path);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) RaiseSystemError("Cannot write", path);
 }
 
 void TRequestFile::OverwriteInPlace(const std::string& path, const std::string& content) {
@@ -100,9 +110,109 @@ void TRequestFile::OverwriteInPlace(const std::string& path, const std::string& 
   ::close(fd);
 }
 
-bool TRequestFile::RenameIntoPlace(const std::string& temporaryPath, const std::string& answerPath) {
-  DeleteIfPresent(answerPath);
-  return std::rename(temporaryPath.c_str(), answerPath.c_str()) == 0;
+void TRequestFile::TakeRequest(const TRequest& request) {
+  requestKind_ = request.GetKind();
+  clientAddress_ = request.GetClientAddress();
+  requestPath_ = request.GetFileName();
+  SetFileName(requestPath_);
+}
+
+void TRequestFile::TraceError(const std::string& step, const std::exception& e) {
+  TransactLog(true, 0, "ERROR: " + step + "- " + e.what());
+}
+
+bool TRequestFile::RenameRequestToHold(const TRequestFileProtocol& protocol) {
+  try {
+    const std::string hold = SiblingPath(protocol.holdExtension);
+    DeleteIfPresent(hold);
+    // The request's own name, whatever the case of its extension.
+    return std::rename(MapPath(requestPath_).c_str(), hold.c_str()) == 0;
+  } catch (const std::exception& e) {
+    TraceError(protocol.renameToHoldStep, e);
+    return false;
+  }
+}
+
+bool TRequestFile::ReadHoldFile(const TRequestFileProtocol& protocol, std::string& text) const {
+  const std::string hold = SiblingPath(protocol.holdExtension);
+  if (!FileExists(hold)) {
+    TransactLog(false, 1, "Invalid file: " + hold);
+    return false;
+  }
+  TransactLog(false, 1, protocol.loadingTrace + hold);
+  if (!ReadWholeFile(hold, text)) throw EQuorlenError("Cannot read " + hold);
+  return true;
+}
+
+void TRequestFile::DropBlankRequestLines() {
+  for (std::size_t k = requestLines_.size(); k-- > 0;) {
+    if (Trim(requestLines_[k]).empty()) requestLines_.erase(requestLines_.begin() + static_cast<long>(k));
+  }
+  if (requestLines_.empty()) requestLines_.emplace_back();
+}
+
+std::string TRequestFile::AnswerLinesText() const {
+  std::string text;
+  for (const std::string& line : answerLines_) text += line + kCRLF;
+  return text;
+}
+
+std::string TRequestFile::AnswerFileBytes() { return AnswerLinesText(); }
+
+std::string TRequestFile::IPReply() { return AnswerLinesText() + kCRLF; }
+
+std::optional<std::string> TRequestFile::HoldFileWipe() { return std::nullopt; }
+
+void TRequestFile::FinishAnswer(TRequest& request, const TRequestFileProtocol& protocol) {
+  if (requestKind_ == TRequest::kFileRequest) {
+    CreateTempAnswerFile(protocol);
+    DeleteHoldFile(protocol);
+    RenameTempToAnswer(protocol);
+  } else {
+    request.SendReply(IPReply());
+  }
+}
+
+void TRequestFile::CreateTempAnswerFile(const TRequestFileProtocol& protocol) {
+  try {
+    TransactLog(false, 1, protocol.creatingTrace + SiblingPath(protocol.answerExtension));
+    for (const std::string& line : answerLines_) TransactLog(true, 1, "AnswerFile = " + line);
+    const std::string bytes = AnswerFileBytes();
+    const std::string temporary = SiblingPath(kTemporaryExtension);
+    WriteWhole(temporary, bytes);
+    if (!FileExists(temporary)) TransactLog(true, 1, "ERROR creating file " + temporary + ".");
+  } catch (const std::exception& e) {
+    TraceError("CreateTempAnsFile", e);
+  }
+}
+
+void TRequestFile::DeleteHoldFile(const TRequestFileProtocol& protocol) {
+  try {
+    const std::string hold = SiblingPath(protocol.holdExtension);
+    TransactLog(false, 1, protocol.deletingTrace + SiblingPath(protocol.tracedHoldExtension));
+    if (const std::optional<std::string> wipe = HoldFileWipe()) {
+      if (!FileExists(hold)) return;
+      OverwriteInPlace(hold, *wipe);
+    }
+    DeleteIfPresent(hold);
+  } catch (const std::exception& e) {
+    TraceError(protocol.deleteHoldStep, e);
+  }
+}
+
+bool TRequestFile::RenameTempToAnswer(const TRequestFileProtocol& protocol) {
+  try {
+    const std::string answer = SiblingPath(protocol.answerExtension);
+    if (!RenameReplacing(SiblingPath(kTemporaryExtension), answer)) {
+      TransactLog(true, 1,
+                  std::string("ERROR: ") + protocol.renameToAnswerStep + "- Error creating file: " + answer);
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    TraceError(protocol.renameToAnswerErrorStep, e);
+    return false;
+  }
 }
 
 }  // namespace quorlen

@@ -4,6 +4,8 @@
 // transactions one by one, collects one answer per answered transaction and
 // finishes the request by writing the answer (a file request) or sending it
 // back (an IP request).
+#include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,24 @@
 #include "server/intake/request.h"
 
 namespace quorlen {
+
+// How one format names the files of its file protocol and what its trace
+// calls them: a request file is renamed to its hold name while it is worked
+// on, the answer is written under a temporary name and renamed to the answer
+// name at the end. The texts are those the trace of each format has always
+// shown, including where a step is traced under another spelling.
+struct TRequestFileProtocol {
+  const char* holdExtension;         // ".hld"
+  const char* answerExtension;       // ".ans"
+  const char* renameToHoldStep;      // step traced when the rename to hold raises
+  const char* loadingTrace;          // "Loading Req file " (the hold path follows)
+  const char* creatingTrace;         // "Creating Ans file " (the answer path follows)
+  const char* deletingTrace;         // "Deleting Hld file " (the hold path follows)
+  const char* tracedHoldExtension;   // the hold extension as the deleting trace spells it
+  const char* deleteHoldStep;        // step traced when deleting the hold file raises
+  const char* renameToAnswerStep;    // step named when the answer cannot be renamed into place
+  const char* renameToAnswerErrorStep;  // step traced when that rename raises
+};
 
 class TRequestFile {
  public:
@@ -42,34 +62,62 @@ class TRequestFile {
   void SetFileName(const std::string& path);
 
  protected:
+  // The kind, client address and file name of the request this object serves.
+  void TakeRequest(const TRequest& request);
+
   // Folder, base name and the given extension (".hld", ".qvh", ...), as a
   // path on this machine.
   std::string SiblingPath(const std::string& extension) const;
 
-  // The steps of the file protocol that every file format shares. Each
-  // raises on an operating-system failure, so that the format traces it
-  // under its own step name.
+  // The trace line of a step that raised.
+  static void TraceError(const std::string& step, const std::exception& e);
+
+  // The steps of the file protocol that every file format shares.
   //
-  // Deletes an old file of the hold name, then renames the request file to it.
-  [[nodiscard]] bool RenameToHold(const std::string& requestPath, const std::string& holdPath) const;
-  // Deletes a file if it is there; true when it is gone afterwards.
-  static bool DeleteIfPresent(const std::string& path);
-  // Writes the whole file (an old file of that name deleted first).
-  static void WriteWhole(const std::string& path, const std::string& bytes);
+  // Deletes an old file of the hold name, then renames the request file to
+  // it; false (traced) when that fails.
+  bool RenameRequestToHold(const TRequestFileProtocol& protocol);
+  // Reads the whole hold file; false (traced) when there is none. Raises when
+  // it cannot be read.
+  bool ReadHoldFile(const TRequestFileProtocol& protocol, std::string& text) const;
+  // Drops the blank request lines; a request without any line keeps one empty
+  // line, so that it still gets its answer.
+  void DropBlankRequestLines();
+  // A file request: the answer written under its temporary name, the hold
+  // file deleted, the answer renamed into place. Otherwise the reply is sent.
+  void FinishAnswer(TRequest& request, const TRequestFileProtocol& protocol);
+
+  // What differs between the formats' answers.
+  //
+  // The bytes of the answer file; here every answer line followed by CR LF.
+  virtual std::string AnswerFileBytes();
+  // The reply to an IP request; here every answer line followed by CR LF,
+  // then one more CR LF.
+  virtual std::string IPReply();
+  // What is written over the hold file's bytes before it is deleted, so that
+  // the request's card data does not stay on the disk; none here (the hold
+  // file is deleted as it is).
+  virtual std::optional<std::string> HoldFileWipe();
+
   // Writes `content` over a file's old bytes in place, so that the request's
   // card data does not stay on the disk, and cuts the file to its length.
+  // Raises on an operating-system failure.
   static void OverwriteInPlace(const std::string& path, const std::string& content);
-  // Deletes an old answer and renames the temporary answer into place; false
-  // when the rename fails.
-  [[nodiscard]] static bool RenameIntoPlace(const std::string& temporaryPath,
-                                            const std::string& answerPath);
 
   int requestKind_ = 0;
+  std::string requestPath_;
   std::string baseName_;
   std::string folder_;
   std::string clientAddress_;
   std::vector<std::string> requestLines_;
   std::vector<std::string> answerLines_;
+
+ private:
+  void CreateTempAnswerFile(const TRequestFileProtocol& protocol);
+  void DeleteHoldFile(const TRequestFileProtocol& protocol);
+  bool RenameTempToAnswer(const TRequestFileProtocol& protocol);
+  // Every answer line followed by CR LF.
+  std::string AnswerLinesText() const;
 };
 
 }  // namespace quorlen
