@@ -361,9 +361,9 @@ std::vector<std::string> CreateStatements() {
     sql +=
         " from QVTRANSACTION a, QVPROCESSOR b, QVTRANTYPE c, QVACCOUNTENTRY d, QVACCOUNTTYPE e"
         " where a.QVPROCESSOR = b.QVPROCESSOR"
-        " and ifnull(a.TRANTYPE, 999) = c.TRANTYPE"
-        " and ifnull(a.ACCOUNTENTRY, '9') = d.ACCOUNTENTRY"
-        " and ifnull(a.ACCOUNTTYPE, '999') = e.ACCOUNTTYPE"
+        " and ifnull(a.trantype, 999) = c.TRANTYPE"
+        " and ifnull(a.accountentry, '9') = d.ACCOUNTENTRY"
+        " and ifnull(a.accounttype, '999') = e.ACCOUNTTYPE"
         " and a.QVPROCESSOR = " +
         std::to_string(view.Processor);
     statements.push_back(sql);

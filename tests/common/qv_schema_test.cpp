@@ -168,6 +168,13 @@ TEST_F(SchemaTest, ViewsShowOnlyRowsWithKnownCodes) {
   EXPECT_EQ(Integer("select count(*) from FZTRANSACTIONS"), 1);
   EXPECT_EQ(Text("select TRANTYPE from FZTRANSACTIONS"), "Gift Issue");
   EXPECT_EQ(Integer("select count(*) from EFSNETTRANSACTIONS"), 0);
+  // Outside readers see the joins in the system's own words.
+  for (const char* view : {"TWLTRANSACTIONS", "FZTRANSACTIONS", "EFSNETTRANSACTIONS"}) {
+    const std::string sql = Text(std::string("select sql from sqlite_master where name = '") + view + "'");
+    for (const char* join : {"ifnull(a.trantype, 999)", "ifnull(a.accountentry, '9')", "ifnull(a.accounttype, '999')"}) {
+      EXPECT_NE(sql.find(join), std::string::npos) << view << ": " << join;
+    }
+  }
 }
 
 }  // namespace
