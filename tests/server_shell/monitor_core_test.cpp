@@ -1,0 +1,308 @@
+// The monitor without its window: start-up, the start and stop commands, the
+// tick and the shutdown rules, with a recording view and processing that
+// only notes what it was given.
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/encryption_key.h"
+#include "common/monitor_setup.h"
+#include "common/settings_helpers.h"
+#include "common/system_helpers.h"
+#include "platform/event_log.h"
+#include "common/vskkdr_ini.h"
+#include "platform/ini_file.h"
+#include "platform/named_lock.h"
+#include "platform/system_root.h"
+#include "server/shell/default_installation.h"
+#include "server/shell/monitor_core.h"
+#include "server/shell/security_service.h"
+#include "tests/support/scripted_prompt.h"
+#include "tests/support/temp_root.h"
+#include "tests/support/trace_capture.h"
+
+namespace quorlen {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::PromptScript;
+using testing::TempRootTest;
+
+class RecordingView : public TMonitorView {
+ public:
+  void SetCaption(const std::string& c) override { caption = c; }
+  void SetStatusText(const std::string& t) override { statuses.push_back(t); }
+  void ShowMonitor() override { ++shown; }
+  void CreateTrayIcon() override { tray = true; }
+  void WriteGridHeadings() override {}
+  void ShowOfflinePanel(bool v) override { offlinePanel = v; }
+  void SetServerStarted(bool s) override { started = s; }
+  void SetTimerEnabled(bool e) override { timer = e; }
+  bool TimerEnabled() const override { return timer; }
+  void SetHoldLineTimerEnabled(bool e) override { holdLine = e; }
+  bool HoldLineTimerEnabled() const override { return holdLine; }
+  void CloseMainForm() override { ++closes; }
+  void ProcessMessages() override {
+    if (onMessages) onMessages();
+  }
+
+  std::string caption;
+  std::vector<std::string> statuses;
+  int shown = 0;
+  bool tray = false;
+  bool offlinePanel = false;
+  bool started = false;
+  bool timer = false;
+  bool holdLine = false;
+  int closes = 0;
+  std::function<void()> onMessages;
+};
+
+struct ProcessingLog {
+  std::vector<std::string> folders;
+  std::vector<std::string> processed;  // base names, in order
+  std::function<void()> during;
+};
+
+class RecordingProcessing : public TRequestProcessing {
+ public:
+  explicit RecordingProcessing(ProcessingLog& log) : log_(log) {}
+  std::vector<std::string> TransactionFolders() override { return log_.folders; }
+  void Process(TRequest& request, bool) override {
+    const std::string path = request.GetFileName();
+    log_.processed.push_back(path.substr(path.find_last_of('/') + 1));
+    if (log_.during) log_.during();
+    // Answered: the request leaves its folder.
+    std::string bytes;
+    (void)ReadWholeFile(path, bytes);
+    ::unlink(path.c_str());
+    (void)WriteFileAtomic(path + ".answered", bytes);
+  }
+
+ private:
+  ProcessingLog& log_;
+};
+
+class MonitorCoreTest : public TempRootTest {
+ protected:
+  MonitorCoreTest() {
+    ::setenv(kEventLogFileVariable, root_.File("events.log").c_str(), 1);
+    SetProgramArguments({"QorlnSrv"});
+    TDefaultInstallation installation;
+    installation.ipPort = 0;
+    PrepareDefaultInstallation(installation);
+    log_.folders = {"C:\\Quorlen\\Transactions", "C:\\Quorlen\\Transactions\\Merchant1"};
+  }
+  ~MonitorCoreTest() override {
+    core_.reset();
+    ResetProgramArguments();
+    ::unsetenv(kEventLogFileVariable);
+  }
+
+  void HoldKeyService() { ASSERT_TRUE(keyService_.Acquire()); }
+
+  TMonitorCore& Core() {
+    if (core_ == nullptr) {
+      core_ = std::make_unique<TMonitorCore>(view_, [this] { return std::make_unique<RecordingProcessing>(log_); });
+      core_->SetSecurityServiceWait(10ms);
+    }
+    return *core_;
+  }
+
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (const TLogRow& row : core_->Log().Ring().Rows()) lines.push_back(row.text);
+    return lines;
+  }
+  int CountLines(const std::string& text) const {
+    int n = 0;
+    for (const std::string& line : Lines()) n += line == text;
+    return n;
+  }
+
+  PromptScript prompt_;
+  RecordingView view_;
+  ProcessingLog log_;
+  TNamedLock keyService_{KeyServiceLockName};
+  std::unique_ptr<TMonitorCore> core_;
+};
+
+TEST_F(MonitorCoreTest, AStartedServerListensWaitsAndCleanedItsFolders) {
+  HoldKeyService();
+  root_.Write("Quorlen/Transactions/Merchant1/crash.hld", "held at the crash");
+  root_.Write("Quorlen/Transactions/Merchant1/sys.pcc", "0\r\n");
+  SetProgramArguments({"QorlnSrv", "/t"});
+
+  ASSERT_EQ(Core().FormCreate({"QorlnSrv", "/t"}), TMonitorCore::TStartup::Running);
+  EXPECT_EQ(view_.caption, "Quorlen Server - TRAINING MODE - TRAINING MODE - TRAINING MODE");
+  EXPECT_TRUE(view_.tray);
+  EXPECT_TRUE(view_.timer);
+  EXPECT_TRUE(view_.started);
+  EXPECT_EQ(view_.statuses.back(), "Waiting for transactions...");
+  EXPECT_TRUE(Core().Listener().Active());
+  EXPECT_GT(Core().Listener().Port(), 0);
+  EXPECT_EQ(CountLines("Training Mode Enabled"), 1);
+  EXPECT_EQ(CountLines("Quorlen Server Started"), 1);
+  EXPECT_EQ(Lines().back(), std::string(150, '-'));
+
+  EXPECT_FALSE(FileExists(root_.File("Quorlen/Transactions/Merchant1/crash.hld")));
+  EXPECT_FALSE(FileExists(root_.File("Quorlen/Transactions/Merchant1/sys.pcc")));
+  EXPECT_TRUE(FileExists(root_.File("Quorlen/Transactions/Merchant1/DezOri.INI")));
+  EXPECT_TRUE(FileExists(root_.File("Quorlen/History/tran.qdb")));
+
+  // The release: copies gone, a stop flag in every folder, the lock given back.
+  core_.reset();
+  EXPECT_FALSE(FileExists(root_.File("Quorlen/Transactions/Merchant1/DezOri.INI")));
+  EXPECT_EQ(root_.Read("Quorlen/Transactions/Merchant1/sys.pcc"), "0\r\n");
+  EXPECT_FALSE(TMonitorCore::ServerMutexExists());
+}
+
+TEST_F(MonitorCoreTest, InvalidBankIdsKeepTheServerStopped) {
+  HoldKeyService();
+  {
+    TVSKKDRini merchants;
+    merchants.AddMerchant("2", "999999", "C:\\Quorlen\\Transactions\\Merchant2", "R");
+    merchants.AddMerchant("3", "", "C:\\Quorlen\\Transactions\\Merchant3", "R");
+    merchants.Save();
+  }
+  ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+  const std::string box = "An invalid Bank ID was detected.  Valid Bank IDs must be configured in Setup.";
+  EXPECT_EQ(prompt_->Texts(), (std::vector<std::string>{box, box}));
+  EXPECT_EQ(CountLines("Invalid Bank ID 999999 found."), 1);
+  EXPECT_EQ(CountLines("Invalid Bank ID  found."), 1);
+  EXPECT_EQ(CountLines("Quorlen Server Stopped"), 2);
+  EXPECT_EQ(CountLines("Quorlen Server Started"), 0);
+  EXPECT_FALSE(view_.timer);
+  EXPECT_FALSE(Core().Listener().Active());
+  EXPECT_EQ(view_.statuses.back(), "Quorlen Server stopped!");
+  // A stop with PCCCOMPATIBILITY on leaves the flag, one line per stop.
+  EXPECT_EQ(root_.Read("Quorlen/Transactions/Merchant1/sys.pcc"), "0\r\n0\r\n");
+}
+
+TEST_F(MonitorCoreTest, WithoutTheKeyServiceTheServerEnds) {
+  ASSERT_FALSE(IsSecurityServiceRunning());
+  EXPECT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::End);
+  ASSERT_EQ(prompt_->Shown().size(), 1u);
+  EXPECT_EQ(prompt_->Shown()[0].text, kSecurityServiceMissing);
+  EXPECT_EQ(prompt_->Shown()[0].caption, "Quorlen");
+  EXPECT_FALSE(Core().Listener().Active());
+}
+
+TEST_F(MonitorCoreTest, ASecondServerEndsSilently) {
+  HoldKeyService();
+  TNamedLock first(kServerLockName);
+  ASSERT_TRUE(first.Acquire());
+  EXPECT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::End);
+  EXPECT_TRUE(prompt_->Shown().empty());
+}
+
+TEST_F(MonitorCoreTest, EndingSwitchesStopBeforeTheServerStarts) {
+  HoldKeyService();
+  EXPECT_EQ(Core().FormCreate({"QorlnSrv", "/S", "/C"}), TMonitorCore::TStartup::End);
+  EXPECT_EQ(view_.shown, 1);
+  EXPECT_FALSE(view_.tray);
+  EXPECT_FALSE(FileExists(root_.File("Quorlen/History/tran.qdb")));
+}
+
+TEST_F(MonitorCoreTest, TheTickRunsDueJobsFirstThenEveryRequestOldestFirst) {
+  HoldKeyService();
+  ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+  std::vector<std::string> order;
+  Core().AddTimedJob({"due", [] { return true; }, [&] { order.push_back("due job"); }});
+  Core().AddTimedJob({"not due", [] { return false; }, [&] { order.push_back("not due job"); }});
+  log_.during = [&] { order.push_back("request"); };
+
+  root_.Write("Quorlen/Transactions/Merchant1/second.req", "C1");
+  root_.Write("Quorlen/Transactions/first.QVR", "<QVTRANSACTION/>");
+  ASSERT_EQ(::system(("touch -d '2026-01-01 10:00:00' '" + root_.File("Quorlen/Transactions/first.QVR") + "'").c_str()), 0);
+  root_.Write("Quorlen/Transactions/Merchant1/query.QVXMLREQ", "report");
+  view_.statuses.clear();
+
+  Core().TimerTick();
+  EXPECT_EQ(order, (std::vector<std::string>{"due job", "request", "request"}));
+  EXPECT_EQ(log_.processed, (std::vector<std::string>{"first.QVR", "second.req"}));
+  EXPECT_EQ(view_.statuses,
+            (std::vector<std::string>{"Processing transaction, please wait...", "Waiting for transactions...",
+                                      "Processing transaction, please wait...", "Waiting for transactions..."}));
+  // Report queries wait in their folder until something takes them.
+  EXPECT_TRUE(FileExists(root_.File("Quorlen/Transactions/Merchant1/query.QVXMLREQ")));
+  EXPECT_TRUE(view_.timer);
+  EXPECT_FALSE(Core().TickRunning());
+}
+
+TEST_F(MonitorCoreTest, AShutdownDuringATickWaitsForTheRequestsAnswer) {
+  HoldKeyService();
+  ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+  root_.Write("Quorlen/Transactions/Merchant1/one.req", "C1");
+  log_.during = [&] {
+    Core().ShutdownMessage();
+    Core().ShutdownMessage();  // a repeated post changes nothing
+    EXPECT_EQ(view_.closes, 0);
+  };
+  Core().TimerTick();
+  EXPECT_TRUE(FileExists(root_.File("Quorlen/Transactions/Merchant1/one.req.answered")));
+  EXPECT_EQ(view_.closes, 1);
+  EXPECT_EQ(CountLines("Server shutdown"), 2);  // when asked and when the tick ended
+  EXPECT_FALSE(view_.timer);
+}
+
+TEST_F(MonitorCoreTest, ExitAskedAndAnsweredNoLeavesTheTimersAsTheyWere) {
+  HoldKeyService();
+  ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+  Core().StopCommand();
+  ASSERT_FALSE(view_.timer);
+  prompt_->QueueAnswer(TPromptAnswer::No);
+  Core().ExitCommand();
+  EXPECT_EQ(prompt_->Texts().back(), "Exit Quorlen Server?");
+  EXPECT_FALSE(view_.timer);
+  EXPECT_FALSE(view_.holdLine);
+  EXPECT_EQ(view_.closes, 0);
+
+  Core().StartCommand();
+  prompt_->QueueAnswer(TPromptAnswer::No);
+  Core().ExitCommand();
+  EXPECT_TRUE(view_.timer);
+
+  prompt_->QueueAnswer(TPromptAnswer::Yes);
+  Core().ExitCommand();
+  EXPECT_EQ(view_.closes, 1);
+  EXPECT_EQ(CountLines("Server shutdown"), 1);
+}
+
+TEST_F(MonitorCoreTest, OfflineModeFromTheSettingsAndAFailOverUndoneAtStart) {
+  HoldKeyService();
+  {
+    TMemIniFile ini(TMonitorSetup::FileName());
+    ini.WriteString("SETUP", "AUTOENABLEOFFLINE", "1");
+    ini.UpdateFile();
+    TVSKKDRini merchants;
+    merchants.CommTypePrimary = "MODEM";
+    merchants.CommTypeSecondary = "IP";
+    merchants.Save();
+  }
+  ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+  EXPECT_TRUE(Core().Offline());
+  EXPECT_TRUE(view_.offlinePanel);
+  EXPECT_EQ(CountLines("Enabling Offline Processing"), 1);
+  TVSKKDRini merchants;
+  EXPECT_EQ(merchants.CommTypePrimary, "IP");
+  EXPECT_EQ(merchants.CommTypeSecondary, "MODEM");
+}
+
+TEST_F(MonitorCoreTest, AClientMachineAsksBeforeRunning) {
+  HoldKeyService();
+  {
+    TVSKKDRini merchants;
+    merchants.UseLocalModem = false;
+    merchants.Save();
+  }
+  prompt_->QueueAnswer(TPromptAnswer::No);
+  EXPECT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::End);
+  ASSERT_FALSE(prompt_->Texts().empty());
+  EXPECT_EQ(prompt_->Texts().back().rfind("Quorlen is currently configured on this computer as a client.", 0), 0u);
+  EXPECT_EQ(CountLines("Quorlen Server Started"), 0);
+}
+
+}  // namespace
+}  // namespace quorlen

@@ -1,0 +1,371 @@
+// The real QorlnSrv, started headless in training mode on a system root of
+// its own, driven the way point-of-sale software and the other programs of
+// the system drive it: request files, TCP requests, a second start,
+// "/SHUTDOWN" and SIGTERM.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/encryption_key.h"
+#include "platform/event_log.h"
+#include "platform/system_root.h"
+#include "server/shell/default_installation.h"
+#include "server/shell/security_service.h"
+#include "tests/support/temp_root.h"
+
+extern char** environ;
+
+namespace quorlen {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempRootTest;
+
+constexpr char kEOT = '\x04';
+const std::string kSaleLine = "C1,CLERK1,77,4111111111111111,3012,10.00,55555,ADDR,123";
+const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
+
+std::string BuildDir() {
+  const char* dir = std::getenv("QUORLEN_BUILD_DIR");
+  return dir != nullptr ? dir : ".";
+}
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// Starts a program with its output in a file.
+pid_t Start(const std::vector<std::string>& argv, const std::string& output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The exit code, or -1 when the process did not end in time (or died of a signal).
+int WaitExit(pid_t pid, std::chrono::milliseconds limit = 15s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(20ms);
+  }
+  return -1;
+}
+
+int Connect(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The listener opens just after the start is logged; a client tries again for a moment.
+int ConnectWhenListening(int port) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  int fd = Connect(port);
+  while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+    fd = Connect(port);
+  }
+  return fd;
+}
+
+std::string ReadAll(int fd, std::chrono::milliseconds limit = 10s) {
+  std::string text;
+  char buffer[4096];
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd one{fd, POLLIN, 0};
+    if (::poll(&one, 1, 50) <= 0) continue;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+std::string Exchange(int port, const std::string& request) {
+  const int fd = ConnectWhenListening(port);
+  if (fd < 0) return "(no connection)";
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  const std::string reply = ReadAll(fd);
+  ::close(fd);
+  return reply;
+}
+
+// A fixed record of the PCCharge interface: blanks, the code in columns 61-62
+// and each value from its column (counted from 1).
+std::string FixedRecord(const std::string& code, const std::map<int, std::string>& values) {
+  std::string record(256, ' ');
+  record.replace(60, 2, code);
+  for (const auto& [column, value] : values) record.replace(static_cast<std::size_t>(column - 1), value.size(), value);
+  return record;
+}
+
+class QorlnSrvTest : public TempRootTest {
+ protected:
+  QorlnSrvTest() {
+    ::setenv(kEventLogFileVariable, root_.File("events.log").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QUORLEN_IP_READ_TIMEOUT_MS", "400", 1);
+    installation_.ipPort = FreePort();
+  }
+  ~QorlnSrvTest() override {
+    for (pid_t pid : {server_, keyService_}) {
+      if (pid <= 0) continue;
+      ::kill(pid, SIGTERM);
+      if (WaitExit(pid, 10s) == -1) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+    ::unsetenv(kEventLogFileVariable);
+    ::unsetenv("QUORLEN_IP_READ_TIMEOUT_MS");
+  }
+
+  static std::string Program() { return BuildDir() + "/server/shell/QorlnSrv"; }
+
+  void StartKeyService() {
+    keyService_ = Start({BuildDir() + "/tools/keyservice/VURazodiru", "--foreground", "--port",
+                         std::getenv(KeyServicePortVariable)},
+                        root_.File("keyservice.out"));
+    ASSERT_GT(keyService_, 0);
+    ASSERT_TRUE(Eventually([] { return IsSecurityServiceRunning(); }));
+  }
+
+  // Installs, starts the key service and the server, and waits until it runs.
+  void StartServer(bool waitForStart = true) {
+    PrepareDefaultInstallation(installation_);
+    StartKeyService();
+    server_ = Start({Program(), "/T"}, root_.File("server.out"));
+    ASSERT_GT(server_, 0);
+    if (waitForStart) ASSERT_TRUE(Eventually([&] { return Log().find("Quorlen Server Started") != std::string::npos; }));
+  }
+
+  std::string Log() const {
+    std::string text;
+    (void)ReadWholeFile(root_.File("Quorlen/QorlnSrv.log"), text);
+    return text;
+  }
+
+  bool Eventually(const std::function<bool()>& test, std::chrono::milliseconds limit = 15s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (test()) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return test();
+  }
+
+  // The answer file once it is there.
+  std::string Answer(const std::string& relative) {
+    std::string text;
+    EXPECT_TRUE(Eventually([&] { return FileExists(root_.File(relative)); })) << relative;
+    (void)ReadWholeFile(root_.File(relative), text);
+    return text;
+  }
+
+  int Port() const { return installation_.ipPort; }
+
+  TDefaultInstallation installation_;
+  pid_t server_ = -1;
+  pid_t keyService_ = -1;
+};
+
+TEST_F(QorlnSrvTest, RequestFilesAndTcpRequestsOfEachFormatGetTheTrainingAnswer) {
+  StartServer();
+
+  root_.Write(kMerchant + "SALE1.req", kSaleLine + "\r\n");
+  EXPECT_EQ(Answer(kMerchant + "SALE1.ans"), "\"YTRNING\"\r\n");
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "SALE1.req")));
+
+  root_.Write(kMerchant + "SALE2.QVR",
+              "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE>"
+              "<ACCOUNT>4111111111111111</ACCOUNT><EXPIRATION>3012</EXPIRATION><AMOUNT>12.00</AMOUNT>"
+              "</TRANSACTION></QVTRANSACTION>");
+  const std::string xml = Answer(kMerchant + "SALE2.QVA");
+  EXPECT_NE(xml.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<RESULT_APPROVALCODE>TRNING</RESULT_APPROVALCODE>"), std::string::npos) << xml;
+
+  const std::string record = FixedRecord("01", {{37, "4111111111111111"}, {57, "1230"}, {64, "12.00"}});
+  root_.Write(kMerchant + "pos1.inp", record + "\r\n");
+  const std::string fixed = Answer(kMerchant + "pos1.out");
+  EXPECT_EQ(fixed.size(), 128u);
+  EXPECT_NE(fixed.find("TRNING"), std::string::npos) << fixed;
+
+  // The same over TCP: the answer, a blank line and EOT.
+  EXPECT_EQ(Exchange(Port(), kSaleLine + kEOT), std::string("\"YTRNING\"\r\n\r\n") + kEOT);
+  // Declined by the last digit of the amount.
+  const std::string declined = Exchange(Port(), "C1,CLERK1,78,4111111111111111,3012,10.01,55555,ADDR,123" + std::string(1, kEOT));
+  EXPECT_EQ(declined.rfind("\"N", 0), 0u) << declined;
+  const std::string ipRecord = Exchange(Port(), record + kEOT);
+  EXPECT_NE(ipRecord.find("TRNING"), std::string::npos) << ipRecord;
+
+  // The log never shows the card number.
+  EXPECT_EQ(Log().find("4111111111111111"), std::string::npos);
+}
+
+TEST_F(QorlnSrvTest, TheFiftyFirstConnectionIsRefusedWhileFiftyAreServed) {
+  ::setenv("QUORLEN_IP_READ_TIMEOUT_MS", "30000", 1);
+  StartServer();
+  std::vector<int> open;
+  for (int i = 0; i < 50; ++i) open.push_back(ConnectWhenListening(Port()));
+  const int extra = Connect(Port());
+  EXPECT_EQ(ReadAll(extra, 10s), "NConnection Refused - Max IP connections exceeded\r\n\r\n");
+  ::close(extra);
+  const std::string request = kSaleLine + kEOT;
+  ::send(open[0], request.data(), request.size(), MSG_NOSIGNAL);
+  EXPECT_EQ(ReadAll(open[0]), std::string("\"YTRNING\"\r\n\r\n") + kEOT);
+  for (int fd : open) ::close(fd);
+}
+
+TEST_F(QorlnSrvTest, AnIdleClientGetsTheInvalidRequestAnswer) {
+  StartServer();
+  const int fd = ConnectWhenListening(Port());
+  EXPECT_EQ(ReadAll(fd), std::string("NInvalid IP Request") + kEOT);
+  ::close(fd);
+}
+
+TEST_F(QorlnSrvTest, ASecondStartHandsOverToTheRunningServerAndEnds) {
+  StartServer();
+  const pid_t second = Start({Program()}, root_.File("second.out"));
+  EXPECT_EQ(WaitExit(second, 10s), 0);
+  EXPECT_EQ(::kill(server_, 0), 0);  // the first still runs
+  EXPECT_EQ(Exchange(Port(), kSaleLine + kEOT), std::string("\"YTRNING\"\r\n\r\n") + kEOT);
+}
+
+// A long request, so that the shutdown comes while it is processed.
+std::string ManyLines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += kSaleLine + "\r\n";
+  return text;
+}
+
+TEST_F(QorlnSrvTest, ShutdownSwitchEndsTheServerAfterItsCurrentRequest) {
+  StartServer();
+  root_.Write(kMerchant + "BIG.req", ManyLines(400));
+  ASSERT_TRUE(Eventually([&] {
+    return FileExists(root_.File(kMerchant + "BIG.hld")) || FileExists(root_.File(kMerchant + "BIG.ans"));
+  }));
+  const pid_t shutdown = Start({Program(), "/SHUTDOWN"}, root_.File("shutdown.out"));
+  EXPECT_EQ(WaitExit(shutdown), 0);
+  EXPECT_EQ(WaitExit(server_), 0);
+  server_ = -1;
+  std::string answer;
+  ASSERT_TRUE(ReadWholeFile(root_.File(kMerchant + "BIG.ans"), answer));
+  EXPECT_EQ(answer, [] {
+    std::string expected;
+    for (int i = 0; i < 400; ++i) expected += "\"YTRNING\"\r\n";
+    return expected;
+  }());
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "BIG.hld")));
+  EXPECT_NE(Log().find("Server shutdown"), std::string::npos);
+  // Stopped: the settings copies are gone and the PCCharge stop flag is there.
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "DezOri.INI")));
+  EXPECT_TRUE(FileExists(root_.File(kMerchant + "sys.pcc")));
+  EXPECT_FALSE(FileExists(root_.File("run/TfrmMonitorSplash.window")));
+}
+
+TEST_F(QorlnSrvTest, SigtermTakesTheOrderlyPath) {
+  StartServer();
+  root_.Write(kMerchant + "BIG.req", ManyLines(400));
+  ASSERT_TRUE(Eventually([&] {
+    return FileExists(root_.File(kMerchant + "BIG.hld")) || FileExists(root_.File(kMerchant + "BIG.ans"));
+  }));
+  ::kill(server_, SIGTERM);
+  EXPECT_EQ(WaitExit(server_), 0);
+  server_ = -1;
+  std::string answer;
+  ASSERT_TRUE(ReadWholeFile(root_.File(kMerchant + "BIG.ans"), answer));
+  EXPECT_EQ(answer.size(), 400 * std::string("\"YTRNING\"\r\n").size());
+  EXPECT_NE(Log().find("Server shutdown"), std::string::npos);
+}
+
+TEST_F(QorlnSrvTest, FilesLeftFromACrashedRunAreMovedNotAnswered) {
+  root_.Write(kMerchant + "LEFT.hld", kSaleLine + "\r\n");
+  root_.Write(kMerchant + "OLD.ans", "\"YOLD\"\r\n");
+  root_.Write("Quorlen/Transactions/WAITING.req", kSaleLine + "\r\n");
+  StartServer();
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "LEFT.hld")));
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "OLD.ans")));
+  EXPECT_FALSE(FileExists(root_.File("Quorlen/Transactions/WAITING.req")));
+  std::vector<std::string> moved;
+  for (const auto& folder : std::filesystem::directory_iterator(root_.File("Quorlen/History"))) {
+    if (!folder.is_directory()) continue;
+    for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
+      moved.push_back(file.path().filename().string());
+    }
+  }
+  std::sort(moved.begin(), moved.end());
+  EXPECT_EQ(moved, (std::vector<std::string>{"LEFT.hld", "OLD.ans", "WAITING.req"}));
+  EXPECT_NE(Log().find("Request file left from the last run moved: "), std::string::npos);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "LEFT.ans")));
+}
+
+TEST_F(QorlnSrvTest, AnInvalidBankIdKeepsTheServerStopped) {
+  installation_.bankId = "999999";
+  StartServer(false);
+  ASSERT_TRUE(Eventually([&] { return Log().find("Quorlen Server Stopped") != std::string::npos; }));
+  EXPECT_NE(Log().find("Invalid Bank ID 999999 found."), std::string::npos);
+  EXPECT_EQ(Log().find("Quorlen Server Started"), std::string::npos);
+  EXPECT_EQ(Connect(Port()), -1);  // no listener
+  std::string out;
+  (void)ReadWholeFile(root_.File("server.out"), out);
+  EXPECT_NE(out.find("An invalid Bank ID was detected."), std::string::npos) << out;
+}
+
+TEST_F(QorlnSrvTest, WithoutTheKeyServiceTheServerRefusesToRun) {
+  PrepareDefaultInstallation(installation_);
+  // A copy of the program with no key service beside it and none running.
+  const std::string copy = root_.File("bin/QorlnSrv");
+  ForceDirectories(root_.File("bin"));
+  std::filesystem::copy_file(Program(), copy);
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+  const pid_t pid = Start({copy, "/T"}, root_.File("server.out"));
+  EXPECT_EQ(WaitExit(pid), 0);
+  std::string out;
+  (void)ReadWholeFile(root_.File("server.out"), out);
+  EXPECT_NE(out.find(kSecurityServiceMissing), std::string::npos) << out;
+  EXPECT_EQ(Log().find("Quorlen Server Started"), std::string::npos);
+  EXPECT_FALSE(IsSecurityServiceRunning());
+}
+
+}  // namespace
+}  // namespace quorlen
