@@ -222,24 +222,8 @@ bool TICVQVRequestFile::GetTran(int index, TQVTran& tran) {
 }
 
 void TICVQVRequestFile::CompleteTran(TQVTran& tran) {
-  tran.KEYED = tran.TRACK.empty();
-  tran.REQUESTBASENAME = baseName_;
-  tran.REQUESTFOLDER = folder_;
-  tran.ACCOUNT = RemoveCharacter(tran.ACCOUNT, ' ');
-  tran.ZIP = RemoveCharacter(tran.ZIP, '-');
-  if (tran.DEBITKEY.empty() && tran.DEBITPIN.size() > 20) {
-    // PIN block and key serial number sent together: the block is the last 16.
-    tran.DEBITKEY = tran.DEBITPIN.substr(0, tran.DEBITPIN.size() - 16);
-    tran.DEBITPIN = tran.DEBITPIN.substr(tran.DEBITPIN.size() - 16);
-  }
-  for (std::string* amount : {&tran.SALESTAXAMOUNT, &tran.AMOUNT, &tran.AMOUNT2, &tran.TIPAMOUNT}) {
-    if (amount->empty()) *amount = "0.00";
-  }
-  if (!tran.ORIGINALAPPROVAL.empty()) tran.ORIGINALAPPROVAL = PadRight(tran.ORIGINALAPPROVAL, ' ', 6);
-  tran.REPORTTYPE = UpperAscii(tran.REPORTTYPE);
-  tran.REPORTGROUPBY = UpperAscii(tran.REPORTGROUPBY);
-  tran.REQUESTKIND = requestKind_;
-  tran.CLIENTADDRESS = clientAddress_;
+  CompleteRequestLink(tran);
+  CompleteTypedFields(tran);
 }
 
 std::string TICVQVRequestFile::ShowableRequestLine(const std::string& line) const {

@@ -198,16 +198,10 @@ TPCChargeRequestFile::TOriginal TPCChargeRequestFile::LoadOriginalTran(TQVTran& 
 }
 
 void TPCChargeRequestFile::CompleteTran(TQVTran& tran) {
-  tran.KEYED = tran.TRACK.empty();
-  tran.REQUESTBASENAME = baseName_;
-  tran.REQUESTFOLDER = folder_;
-  tran.ACCOUNT = RemoveCharacter(tran.ACCOUNT, ' ');
+  CompleteRequestLink(tran);
   for (std::string* amount : {&tran.SALESTAXAMOUNT, &tran.AMOUNT, &tran.AMOUNT2}) {
     if (amount->empty()) *amount = "0.00";
   }
-  if (!tran.ORIGINALAPPROVAL.empty()) tran.ORIGINALAPPROVAL = PadRight(tran.ORIGINALAPPROVAL, ' ', 6);
-  tran.REQUESTKIND = requestKind_;
-  tran.CLIENTADDRESS = clientAddress_;
 }
 
 std::string TPCChargeRequestFile::GetResultText(const TQVTran& tran) { return PCChargeResultText(tran); }

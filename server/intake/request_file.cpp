@@ -11,6 +11,7 @@
 #include "common/text_helpers.h"
 #include "common/transact_log.h"
 #include "platform/system_root.h"
+#include "server/intake/intake_text.h"
 
 namespace quorlen {
 
@@ -142,6 +143,30 @@ bool TRequestFile::ReadHoldFile(const TRequestFileProtocol& protocol, std::strin
   TransactLog(false, 1, protocol.loadingTrace + hold);
   if (!ReadWholeFile(hold, text)) throw EQuorlenError("Cannot read " + hold);
   return true;
+}
+
+void TRequestFile::CompleteRequestLink(TQVTran& tran) const {
+  tran.KEYED = tran.TRACK.empty();
+  tran.REQUESTBASENAME = baseName_;
+  tran.REQUESTFOLDER = folder_;
+  tran.ACCOUNT = RemoveCharacter(tran.ACCOUNT, ' ');
+  if (!tran.ORIGINALAPPROVAL.empty()) tran.ORIGINALAPPROVAL = PadRight(tran.ORIGINALAPPROVAL, ' ', 6);
+  tran.REQUESTKIND = requestKind_;
+  tran.CLIENTADDRESS = clientAddress_;
+}
+
+void TRequestFile::CompleteTypedFields(TQVTran& tran) {
+  tran.ZIP = RemoveCharacter(tran.ZIP, '-');
+  if (tran.DEBITKEY.empty() && tran.DEBITPIN.size() > 20) {
+    // PIN block and key serial number sent together: the block is the last 16.
+    tran.DEBITKEY = tran.DEBITPIN.substr(0, tran.DEBITPIN.size() - 16);
+    tran.DEBITPIN = tran.DEBITPIN.substr(tran.DEBITPIN.size() - 16);
+  }
+  for (std::string* amount : {&tran.SALESTAXAMOUNT, &tran.AMOUNT, &tran.AMOUNT2, &tran.TIPAMOUNT}) {
+    if (amount->empty()) *amount = "0.00";
+  }
+  tran.REPORTTYPE = UpperAscii(tran.REPORTTYPE);
+  tran.REPORTGROUPBY = UpperAscii(tran.REPORTGROUPBY);
 }
 
 void TRequestFile::DropBlankRequestLines() {

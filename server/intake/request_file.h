@@ -80,6 +80,16 @@ class TRequestFile {
   // Reads the whole hold file; false (traced) when there is none. Raises when
   // it cannot be read.
   bool ReadHoldFile(const TRequestFileProtocol& protocol, std::string& text) const;
+  // What every format completes in a record it read: the record's link to
+  // this request, whether it was keyed, the account without blanks and an
+  // original approval code padded to six characters.
+  void CompleteRequestLink(TQVTran& tran) const;
+  // What the formats of typed fields (comma-separated lines and XML) complete
+  // further: the ZIP code without '-', a PIN block sent together with its key
+  // serial number split from it, empty amounts as "0.00" and the report
+  // names in upper case.
+  static void CompleteTypedFields(TQVTran& tran);
+
   // Drops the blank request lines; a request without any line keeps one empty
   // line, so that it still gets its answer.
   void DropBlankRequestLines();
