@@ -35,11 +35,9 @@ bool DeleteIfPresent(const std::string& path) {
   RaiseSystemError("Cannot delete", existing);
 }
 
-// Writes the whole file (an old file of that name deleted first).
-void WriteWhole(const std::string& path, const std::string& bytes) {
-  DeleteIfPresent(path);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) RaiseSystemError("Cannot create", path);
+// Writes all the bytes to an open file; on a failure the file is closed and
+// `what` raised.
+void WriteAll(int fd, const std::string& bytes, const std::string& what, const std::string& path) {
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -48,10 +46,18 @@ void WriteWhole(const std::string& path, const std::string& bytes) {
       const int saved = errno;
       ::close(fd);
       errno = saved;
-      RaiseSystemError("Cannot write", path);
+      RaiseSystemError(what, path);
     }
     written += static_cast<std::size_t>(n);
   }
+}
+
+// Writes the whole file (an old file of that name deleted first).
+void WriteWhole(const std::string& path, const std::string& bytes) {
+  DeleteIfPresent(path);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) RaiseSystemError("Cannot create", path);
+  WriteAll(fd, bytes, "Cannot write", path);
   if (::fsync(fd) != 0 || ::close(fd) != 0) RaiseSystemError("Cannot write", path);
 }
 
@@ -90,18 +96,7 @@ void TRequestFile::OverwriteInPlace(const std::string& path, const std::string& 
   // held the request are the ones overwritten.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) RaiseSystemError("Cannot open", path);
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      RaiseSystemError("Cannot overwrite", path);
-    }
-    written += static_cast<std::size_t>(n);
-  }
+  WriteAll(fd, content, "Cannot overwrite", path);
   if (::ftruncate(fd, static_cast<off_t>(content.size())) != 0 || ::fsync(fd) != 0) {
     const int saved = errno;
     ::close(fd);
