@@ -19,3 +19,8 @@ test: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Runs the server on the embedded default installation (training mode).
+.PHONY: run
+run: build
+	@scripts/run-default-server.sh $(BUILD_DIR)
