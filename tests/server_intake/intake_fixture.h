@@ -1,12 +1,15 @@
 #pragma once
 // What the intake tests share: a system root of their own, the server
-// settings they vary, the trace lines written and the audit entries.
+// settings they vary, the trace lines written and the audit entries; for the
+// request formats also the request folder, IP requests whose reply is
+// recorded and the framework's calling order.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "common/monitor_setup.h"
@@ -14,6 +17,8 @@
 #include "common/transact_log.h"
 #include "platform/event_log.h"
 #include "platform/ini_file.h"
+#include "platform/system_root.h"
+#include "server/intake/qv_tran_file.h"
 #include "server/intake/request.h"
 #include "tests/support/temp_root.h"
 
@@ -67,5 +72,51 @@ class IntakeTest : public TempRootTest {
   std::string auditFile_;
   std::unique_ptr<TSysEventLog> audit_;
 };
+
+// A test of requests in the files of a request folder and over IP.
+class RequestFolderTest : public IntakeTest {
+ protected:
+  // An IP request of the text; its reply is recorded.
+  std::unique_ptr<TRequest> IPRequest(const std::string& text) {
+    connection_ = std::make_shared<RecordingConnection>();
+    return std::make_unique<TRequest>(TRequest::kIPRequest, "", "10.1.2.3", text, connection_);
+  }
+  std::string Reply() const { return connection_->written; }
+
+  std::string Folder(const std::string& name = "LocalTran") const { return root_.File("Quorlen/" + name); }
+  std::string InFolder(const std::string& name) const { return JoinPath(Folder(), name); }
+  bool Exists(const std::string& name) const { return FileExists(InFolder(name)); }
+  std::string ReadFile(const std::string& name) const {
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(InFolder(name), bytes)) << name;
+    return bytes;
+  }
+  void Write(const std::string& name, const std::string& bytes) const {
+    ASSERT_TRUE(WriteFileAtomic(InFolder(name), bytes));
+  }
+
+  std::shared_ptr<RecordingConnection> connection_;
+};
+
+// Runs a request in the calling order every format relies on, as request
+// processing does: `process` plays the processing step of each transaction
+// the format hands out (index, record), then the record is answered. False
+// when the request could not be loaded.
+inline bool ProcessInCallingOrder(TRequest& request, const std::function<void(int, TQVTran&)>& process) {
+  TQVTranFile file;
+  if (!file.Load(request)) {
+    file.Clear();
+    return false;
+  }
+  TQVTran tran;
+  for (int i = 0; i < file.Count(); ++i) {
+    if (!file.GetTran(i, tran)) continue;
+    process(i, tran);
+    file.AddAnswer(tran);
+  }
+  file.Finish(request);
+  file.Clear();
+  return true;
+}
 
 }  // namespace quorlen::testing

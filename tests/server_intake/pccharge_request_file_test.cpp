@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,15 +12,14 @@
 #include "common/vskkdr_ini.h"
 #include "platform/system_root.h"
 #include "server/intake/pccharge_record_layout.h"
-#include "server/intake/qv_tran_file.h"
 #include "tests/common/no_key_service.h"
 #include "tests/server_intake/intake_fixture.h"
 
 namespace quorlen {
 namespace {
 
-using testing::IntakeTest;
-using testing::RecordingConnection;
+using testing::ProcessInCallingOrder;
+using testing::RequestFolderTest;
 
 // A 256-character record: blanks, the code in columns 61-62 and each value
 // written from its column (counted from 1).
@@ -44,33 +42,17 @@ class StubProcessing {
   std::vector<TQVTran> processed;
 
   bool Execute(TRequest& request) {
-    TQVTranFile file;
-    if (!file.Load(request)) {
-      file.Clear();
-      return false;
-    }
-    TQVTran tran;
-    for (int i = 0; i < file.Count(); ++i) {
-      if (!file.GetTran(i, tran)) continue;
+    return ProcessInCallingOrder(request, [this](int, TQVTran& tran) {
       if (tran.TRANSACTIONTYPE != ttNone) {
         decide(tran);
         processed.push_back(tran);
       }
-      file.AddAnswer(tran);
-    }
-    file.Finish(request);
-    file.Clear();
-    return true;
+    });
   }
 };
 
-class PCChargeTest : public IntakeTest {
+class PCChargeTest : public RequestFolderTest {
  protected:
-  std::unique_ptr<TRequest> IPRequest(const std::string& text) {
-    connection_ = std::make_shared<RecordingConnection>();
-    return std::make_unique<TRequest>(TRequest::kIPRequest, "", "10.1.2.3", text, connection_);
-  }
-
   // Reads the record through the format as an IP request would come.
   TQVTran Read(const std::string& record, bool expectRead = true) {
     auto request = IPRequest(record);
@@ -80,20 +62,6 @@ class PCChargeTest : public IntakeTest {
     EXPECT_EQ(format.GetTran(0, tran), expectRead);
     return tran;
   }
-
-  std::string Folder(const std::string& name = "LocalTran") const { return root_.File("Quorlen/" + name); }
-  std::string InFolder(const std::string& name) const { return JoinPath(Folder(), name); }
-  bool Exists(const std::string& name) const { return FileExists(InFolder(name)); }
-  std::string ReadFile(const std::string& name) const {
-    std::string bytes;
-    EXPECT_TRUE(ReadWholeFile(InFolder(name), bytes)) << name;
-    return bytes;
-  }
-  void Write(const std::string& name, const std::string& bytes) const {
-    ASSERT_TRUE(WriteFileAtomic(InFolder(name), bytes));
-  }
-
-  std::shared_ptr<RecordingConnection> connection_;
 };
 
 // ---- Reading the record ---------------------------------------------------------

@@ -19,8 +19,9 @@
 namespace quorlen {
 namespace {
 
-using testing::IntakeTest;
+using testing::ProcessInCallingOrder;
 using testing::RecordingConnection;
+using testing::RequestFolderTest;
 
 // Stands in for the request-processing step: approves card and gift lines of
 // an amount below 50.00 and declines the rest, in the calling order that
@@ -30,14 +31,7 @@ class StubProcessing {
   std::function<void(int index)> onTransaction;
 
   bool Execute(TRequest& request) {
-    TQVTranFile file;
-    if (!file.Load(request)) {
-      file.Clear();
-      return false;
-    }
-    TQVTran tran;
-    for (int i = 0; i < file.Count(); ++i) {
-      if (!file.GetTran(i, tran)) continue;
+    return ProcessInCallingOrder(request, [this](int i, TQVTran& tran) {
       if (onTransaction) onTransaction(i);
       if (tran.TRANSACTIONTYPE != ttNone) {
         int64_t cents = 0;
@@ -47,28 +41,11 @@ class StubProcessing {
         tran.RESULT_DESCRIPTION = approve ? "Approved" : "Declined";
         if (tran.IsGift()) tran.RESULT_BALANCE = "75.00";
       }
-      file.AddAnswer(tran);
-    }
-    file.Finish(request);
-    file.Clear();
-    return true;
+    });
   }
 };
 
-class RequestFileProtocolTest : public IntakeTest {
- protected:
-  std::string Folder() const { return root_.File("Quorlen/LocalTran"); }
-  std::string InFolder(const std::string& name) const { return JoinPath(Folder(), name); }
-  bool Exists(const std::string& name) const { return FileExists(InFolder(name)); }
-  std::string Read(const std::string& name) const {
-    std::string bytes;
-    EXPECT_TRUE(ReadWholeFile(InFolder(name), bytes)) << name;
-    return bytes;
-  }
-  void Write(const std::string& name, const std::string& bytes) const {
-    ASSERT_TRUE(WriteFileAtomic(InFolder(name), bytes));
-  }
-};
+using RequestFileProtocolTest = RequestFolderTest;
 
 TEST_F(RequestFileProtocolTest, RequestIsHeldAnsweredAndReplacedByItsAnswer) {
   const std::string text =
@@ -88,7 +65,7 @@ TEST_F(RequestFileProtocolTest, RequestIsHeldAnsweredAndReplacedByItsAnswer) {
   processing.onTransaction = [&](int index) {
     if (index != 0) return;
     EXPECT_FALSE(Exists("a.req"));
-    held = Read("a.hld");
+    held = ReadFile("a.hld");
   };
   TRequest request(TRequest::kFileRequest, InFolder("a.req"), "", "", nullptr);
   ASSERT_TRUE(processing.Execute(request));
@@ -99,7 +76,7 @@ TEST_F(RequestFileProtocolTest, RequestIsHeldAnsweredAndReplacedByItsAnswer) {
   EXPECT_FALSE(Exists("a.req"));
   EXPECT_FALSE(Exists("a.hld"));
   EXPECT_FALSE(Exists("a.qvh"));
-  EXPECT_EQ(Read("a.ans"),
+  EXPECT_EQ(ReadFile("a.ans"),
             "C1,CL,77,XXXXXXXXXXXX1111,1205,10.00\r\n"
             "\"YAP0\"\r\n"
             "C1,CL,78,XXXXXXXXXXXX1111,1205,90.00\r\n"
@@ -132,7 +109,7 @@ TEST_F(RequestFileProtocolTest, UpperCaseExtensionAndEmptyRequest) {
   TRequest request(TRequest::kFileRequest, InFolder("B.REQ"), "", "", nullptr);
   ASSERT_TRUE(StubProcessing().Execute(request));
   EXPECT_FALSE(Exists("B.REQ"));
-  EXPECT_EQ(Read("B.ans"), "\"N Unrecognized transaction file format\"\r\n");
+  EXPECT_EQ(ReadFile("B.ans"), "\"N Unrecognized transaction file format\"\r\n");
 }
 
 TEST_F(RequestFileProtocolTest, RequestThatIsGoneIsNotAnswered) {
@@ -162,7 +139,7 @@ TEST_F(RequestFileProtocolTest, DeclinedLinesOfTheOfflineRequestAreKeptEncrypted
                            "\r\nGCREDEEM,6000123412341234,,99.00\r\n");
   TRequest request(TRequest::kFileRequest, InFolder("Offline.req"), "", "", nullptr);
   ASSERT_TRUE(StubProcessing().Execute(request));
-  const std::string err = Read("Offline.err");
+  const std::string err = ReadFile("Offline.err");
   EXPECT_EQ(err.find("4111"), std::string::npos);
   ASSERT_GE(err.size(), 2u);
   ASSERT_EQ(err.substr(err.size() - 2), "\r\n");
@@ -202,7 +179,7 @@ TEST_F(RequestFileProtocolTest, QueuedRequestsAreAnsweredOnceInTimeOrder) {
   // The IP request arrived now, after both files were written.
   EXPECT_EQ(amounts, (std::vector<std::string>{"Approved ( - 2.00 - AP0)", "Approved ( - 1.00 - AP0)",
                                                "Approved ( - 3.00 - AP0)"}));
-  EXPECT_EQ(Read("late.ans"), "\"YAP0\"\r\n");
+  EXPECT_EQ(ReadFile("late.ans"), "\"YAP0\"\r\n");
   EXPECT_TRUE(FileExists(JoinPath(other, "early.ans")));
   EXPECT_EQ(connection->written, "\"YAP0\"\r\n\r\n\x04");
 
@@ -233,8 +210,8 @@ TEST_F(RequestFileProtocolTest, RequestOfAFormatWithoutReaderStaysAndIsTracedOnc
     TRequest other(TRequest::kFileRequest, InFolder("x.txt"), "", "", nullptr);
     EXPECT_FALSE(StubProcessing().Execute(other));
   }
-  EXPECT_EQ(Read("r.QVXMLREQ"), "REPORTDETAIL");
-  EXPECT_EQ(Read("x.txt"), "C1");
+  EXPECT_EQ(ReadFile("r.QVXMLREQ"), "REPORTDETAIL");
+  EXPECT_EQ(ReadFile("x.txt"), "C1");
   int traced = 0;
   for (const std::string& line : traces_) traced += line.find("r.QVXMLREQ") != std::string::npos;
   EXPECT_EQ(traced, 1);

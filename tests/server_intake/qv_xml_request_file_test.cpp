@@ -4,7 +4,6 @@
 #include <pugixml.hpp>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,8 +17,8 @@
 namespace quorlen {
 namespace {
 
-using testing::IntakeTest;
-using testing::RecordingConnection;
+using testing::ProcessInCallingOrder;
+using testing::RequestFolderTest;
 
 const char kEOT = '\x04';
 
@@ -53,50 +52,17 @@ class StubProcessing {
   int processed = 0;
 
   bool Execute(TRequest& request) {
-    TQVTranFile file;
-    if (!file.Load(request)) {
-      file.Clear();
-      return false;
-    }
-    TQVTran tran;
-    for (int i = 0; i < file.Count(); ++i) {
-      if (!file.GetTran(i, tran)) continue;
+    return ProcessInCallingOrder(request, [this](int i, TQVTran& tran) {
       ++processed;
       tran.RESULT_SUCCESS = true;
       tran.RESULT_APPROVALCODE = "A" + std::to_string(i);
       tran.RESULT_DESCRIPTION = "Approved";
       if (onTransaction) onTransaction(i, tran);
-      file.AddAnswer(tran);
-    }
-    file.Finish(request);
-    file.Clear();
-    return true;
+    });
   }
 };
 
-class XMLRequestTest : public IntakeTest {
- protected:
-  // An IP request of the text; its reply is recorded.
-  std::unique_ptr<TRequest> IPRequest(const std::string& text) {
-    connection_ = std::make_shared<RecordingConnection>();
-    return std::make_unique<TRequest>(TRequest::kIPRequest, "", "10.1.2.3", text, connection_);
-  }
-  std::string Reply() const { return connection_->written; }
-
-  std::string Folder() const { return root_.File("Quorlen/LocalTran"); }
-  std::string InFolder(const std::string& name) const { return JoinPath(Folder(), name); }
-  bool Exists(const std::string& name) const { return FileExists(InFolder(name)); }
-  std::string Read(const std::string& name) const {
-    std::string bytes;
-    EXPECT_TRUE(ReadWholeFile(InFolder(name), bytes)) << name;
-    return bytes;
-  }
-  void Write(const std::string& name, const std::string& bytes) const {
-    ASSERT_TRUE(WriteFileAtomic(InFolder(name), bytes));
-  }
-
-  std::shared_ptr<RecordingConnection> connection_;
-};
+using XMLRequestTest = RequestFolderTest;
 
 // ---- Reading -----------------------------------------------------------------
 
@@ -334,7 +300,7 @@ TEST_F(XMLRequestTest, RequestFileIsHeldAnsweredAndReplacedByItsAnswer) {
   processing.onTransaction = [&](int index, TQVTran& tran) {
     if (index == 0) {
       EXPECT_FALSE(Exists("order.qvr"));
-      held = Read("order.QVHLD");
+      held = ReadFile("order.QVHLD");
       EXPECT_EQ(tran.REQUESTFOLDER, Folder() + "/");
       EXPECT_EQ(tran.REQUESTKIND, rkFile);
     }
@@ -346,7 +312,7 @@ TEST_F(XMLRequestTest, RequestFileIsHeldAnsweredAndReplacedByItsAnswer) {
   EXPECT_EQ(processing.processed, 2);
   EXPECT_FALSE(Exists("order.QVHLD"));
   EXPECT_FALSE(Exists("order.qvh"));
-  const std::vector<Elements> answers = AnswerTransactions(Read("order.QVA"));
+  const std::vector<Elements> answers = AnswerTransactions(ReadFile("order.QVA"));
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(answers[0].back().second, "first");
   EXPECT_EQ(answers[1].back().second, "third");
@@ -364,7 +330,7 @@ TEST_F(XMLRequestTest, MalformedRequestFileIsAnsweredAndItsHoldFileRemoved) {
   EXPECT_FALSE(Exists("bad.QVR"));
   EXPECT_FALSE(Exists("bad.QVHLD"));
   EXPECT_FALSE(Exists("bad.qvh"));
-  const std::vector<Elements> answers = AnswerTransactions(Read("bad.QVA"));
+  const std::vector<Elements> answers = AnswerTransactions(ReadFile("bad.QVA"));
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0][0].second, "F");
   EXPECT_EQ(answers[0][1].second.rfind("XML Error - ", 0), 0u);
