@@ -89,6 +89,15 @@ bool TMonitorCore::ServerMutexExists() { return TNamedLock::IsHeld(kServerLockNa
 
 void TMonitorCore::Trace(const std::string& text) { log_.AddLogLine(false, text); }
 
+void TMonitorCore::TraceBeforeStart(const std::string& text) {
+  // The log is not on yet at this step; this one line still reaches the log
+  // file and the trace log.
+  serverSetup_ = std::make_unique<TMonitorSetup>();
+  log_.SetLoggingOn(true);
+  TransactLog(false, 0, text);
+  log_.SetLoggingOn(false);
+}
+
 std::vector<std::string> TMonitorCore::Folders() {
   if (connections_ == nullptr) return {};
   return connections_->TransactionFolders();
@@ -122,10 +131,10 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
   if (switches.show) view_.ShowMonitor();
   switch (switches.ending) {
     case TServerSwitch::Convert:
-      TransactLog(false, 0, "The conversion of old history files (/C) is not in this build");
+      TraceBeforeStart("The conversion of old history files (/C) is not in this build");
       return TStartup::End;
     case TServerSwitch::Setup:
-      TransactLog(false, 0, "The server setup dialog (/P) is not in this build");
+      TraceBeforeStart("The server setup dialog (/P) is not in this build");
       return TStartup::End;
     case TServerSwitch::RegisterAutoStart:
       Guarded("RegisterAutoStart", [] { RegisterAutoStart(); });

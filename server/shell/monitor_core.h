@@ -120,6 +120,7 @@ class TMonitorCore {
 
  private:
   void Trace(const std::string& text);
+  void TraceBeforeStart(const std::string& text);
   std::vector<std::string> Folders();
   std::vector<std::string> SettingsCopyFolders();
   void CleanUpFolders();

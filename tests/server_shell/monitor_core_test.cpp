@@ -199,10 +199,13 @@ TEST_F(MonitorCoreTest, ASecondServerEndsSilently) {
 
 TEST_F(MonitorCoreTest, EndingSwitchesStopBeforeTheServerStarts) {
   HoldKeyService();
+  Core().Log().RegisterAsTraceSink();
   EXPECT_EQ(Core().FormCreate({"QorlnSrv", "/S", "/C"}), TMonitorCore::TStartup::End);
   EXPECT_EQ(view_.shown, 1);
   EXPECT_FALSE(view_.tray);
   EXPECT_FALSE(FileExists(root_.File("Quorlen/History/tran.qdb")));
+  EXPECT_NE(root_.Read("Quorlen/QorlnSrv.log").find("The conversion of old history files (/C) is not in this build"),
+            std::string::npos);
 }
 
 TEST_F(MonitorCoreTest, TheTickRunsDueJobsFirstThenEveryRequestOldestFirst) {
@@ -275,7 +278,7 @@ TEST_F(MonitorCoreTest, OfflineModeFromTheSettingsAndAFailOverUndoneAtStart) {
   {
     TMemIniFile ini(TMonitorSetup::FileName());
     ini.WriteString("SETUP", "AUTOENABLEOFFLINE", "1");
-    ini.UpdateFile();
+    ASSERT_TRUE(ini.UpdateFile());
     TVSKKDRini merchants;
     merchants.CommTypePrimary = "MODEM";
     merchants.CommTypeSecondary = "IP";

@@ -1,0 +1,108 @@
+// The monitor window, the tray icon and the hidden main form, headless.
+#include <QApplication>
+#include <QPointer>
+#include <QTableWidget>
+#include <QElapsedTimer>
+#include <functional>
+#include <thread>
+
+#include "common/transact_log.h"
+#include "server/shell/Fmonitor.h"
+#include "server/shell/Fmonitorsplash.h"
+#include "server/shell/Ftrayicon.h"
+#include "tests/common_forms/qt_test_app.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen {
+namespace {
+
+using testing::QtTestApp;
+using testing::TempRootTest;
+
+// Runs the event loop until the test holds (at most 5 s).
+bool Eventually(const std::function<bool()>& test) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!test() && clock.elapsed() < 5000) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return test();
+}
+
+class MonitorFormTest : public TempRootTest {
+ protected:
+  MonitorFormTest() {
+    QtTestApp();
+    splash_ = new TfrmMonitorSplash();
+    monitor_ = new TfrmMonitor(splash_, [] { return std::unique_ptr<TRequestProcessing>(); });
+    splash_->SetMonitor(monitor_);
+    monitor_->Core().Log().SetLoggingOn(true);
+    monitor_->WriteGridHeadings();
+  }
+  ~MonitorFormTest() override { delete splash_; }
+
+  QString Cell(int row, int column) const {
+    QTableWidgetItem* item = monitor_->Grid()->item(row, column);
+    return item == nullptr ? QString() : item->text();
+  }
+
+  TfrmMonitorSplash* splash_;
+  TfrmMonitor* monitor_;
+};
+
+TEST_F(MonitorFormTest, TheGridShowsTheNewestFiveHundredLinesAndClears) {
+  for (int i = 1; i <= 501; ++i) monitor_->Core().Log().AddLogLine(false, "line " + std::to_string(i));
+  QTableWidget* grid = monitor_->Grid();
+  EXPECT_EQ(grid->rowCount(), 500);
+  EXPECT_EQ(Cell(0, 1), "line 2");
+  EXPECT_EQ(Cell(499, 1), "line 501");
+  EXPECT_EQ(grid->currentRow(), 499);
+  EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "Time");
+  EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), "Description");
+
+  monitor_->mnuClearDisplayClick();
+  EXPECT_EQ(grid->rowCount(), 1);
+  EXPECT_EQ(Cell(0, 1), "");
+  monitor_->Core().Log().AddLogLine(false, "after");
+  EXPECT_EQ(grid->rowCount(), 1);
+  EXPECT_EQ(Cell(0, 1), "after");
+}
+
+TEST_F(MonitorFormTest, LinesOfOtherThreadsReachTheGridThroughTheMainThread) {
+  monitor_->Core().Log().RegisterAsTraceSink();
+  std::thread other([] { TransactLog(false, 0, "IP Request Error - from a connection"); });
+  other.join();
+  EXPECT_EQ(Cell(0, 1), "");
+  EXPECT_TRUE(Eventually([&] { return Cell(0, 1) == "IP Request Error - from a connection"; }));
+}
+
+TEST_F(MonitorFormTest, ShowMessageShowsTheWindowAndMinimisingHidesIt) {
+  EXPECT_TRUE(monitor_->isHidden());
+  splash_->HandleMessage(kShowMonitorMessage);
+  EXPECT_TRUE(monitor_->isVisible());
+  monitor_->showMinimized();
+  EXPECT_TRUE(Eventually([&] { return monitor_->isHidden(); }));
+  splash_->HandleMessage(1027);  // ignored
+  EXPECT_TRUE(monitor_->isHidden());
+}
+
+TEST_F(MonitorFormTest, TheTrayTipKeepsSixtyThreeCharacters) {
+  monitor_->CreateTrayIcon();
+  ASSERT_NE(monitor_->TrayIcon(), nullptr);
+  EXPECT_EQ(monitor_->TrayIcon()->Hint(), "Quorlen Server");
+  EXPECT_TRUE(monitor_->TrayIcon()->Visible());
+  monitor_->TrayIcon()->SetHint(QString(70, 'x'));
+  EXPECT_EQ(monitor_->TrayIcon()->Hint(), QString(63, 'x'));
+}
+
+TEST_F(MonitorFormTest, ClosingTheMainFormFreesTheMonitor) {
+  QPointer<TfrmMonitor> monitor(monitor_);
+  monitor_->CloseMainForm();
+  EXPECT_FALSE(monitor.isNull());  // not under the caller's feet
+  EXPECT_TRUE(Eventually([&] { return monitor.isNull(); }));
+  EXPECT_EQ(splash_->Monitor(), nullptr);
+}
+
+}  // namespace
+}  // namespace quorlen
