@@ -72,14 +72,6 @@ class TRequestFile {
   // The trace line of a step that raised.
   static void TraceError(const std::string& step, const std::exception& e);
 
-  // The steps of the file protocol that every file format shares.
-  //
-  // Deletes an old file of the hold name, then renames the request file to
-  // it; false (traced) when that fails.
-  bool RenameRequestToHold(const TRequestFileProtocol& protocol);
-  // Reads the whole hold file; false (traced) when there is none. Raises when
-  // it cannot be read.
-  bool ReadHoldFile(const TRequestFileProtocol& protocol, std::string& text) const;
   // What every format completes in a record it read: the record's link to
   // this request, whether it was keyed, the account without blanks and an
   // original approval code padded to six characters.
@@ -89,6 +81,15 @@ class TRequestFile {
   // serial number split from it, empty amounts as "0.00" and the report
   // names in upper case.
   static void CompleteTypedFields(TQVTran& tran);
+
+  // The steps of the file protocol that every file format shares.
+  //
+  // Deletes an old file of the hold name, then renames the request file to
+  // it; false (traced) when that fails.
+  bool RenameRequestToHold(const TRequestFileProtocol& protocol);
+  // Reads the whole hold file; false (traced) when there is none. Raises when
+  // it cannot be read.
+  bool ReadHoldFile(const TRequestFileProtocol& protocol, std::string& text) const;
 
   // Drops the blank request lines; a request without any line keeps one empty
   // line, so that it still gets its answer.
