@@ -183,15 +183,18 @@ MerchantConfigValues ReadMerchantConfigFile(const std::string& path) {
   if (!ReadWholeFile(MapPath(path), bytes)) {
     throw EQuorlenError("Cannot open file \"" + path + "\".");
   }
+  // A line ends at CR LF, LF or a lone CR: the files come from outside and
+  // may carry any of the three.
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
+    size_t end = bytes.find_first_of("\r\n", start);
     if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(TQVEncrypt::UnscrambleHex(line));
+    lines.push_back(TQVEncrypt::UnscrambleHex(bytes.substr(start, end - start)));
     start = end + 1;
+    if (end < bytes.size() && bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') {
+      ++start;
+    }
   }
   std::array<std::string, kMerchantConfigNames.size()> values;
   for (size_t k = 0; k < kMerchantConfigNames.size(); ++k) {

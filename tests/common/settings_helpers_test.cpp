@@ -155,6 +155,15 @@ TEST_F(SettingsHelpersFileTest, MerchantConfigFile) {
   EXPECT_EQ(values.DateTime, "2026-12-13 10:00:00");
   EXPECT_EQ(values.Workstation, "TILL1");
   EXPECT_THROW(ReadMerchantConfigFile(root_.File("missing.qvm")), EQuorlenError);
+
+  // Lines ended by a lone CR or a bare LF are lines too.
+  root_.Write("mixed.qvm", TQVEncrypt::ScrambleHex("PROCESSOR=CONCORD") + "\r" +
+                               TQVEncrypt::ScrambleHex("ID1=9") + "\n" +
+                               TQVEncrypt::ScrambleHex("ID2=8"));
+  const MerchantConfigValues mixed = ReadMerchantConfigFile(root_.File("mixed.qvm"));
+  EXPECT_EQ(mixed.Processor, "CONCORD");
+  EXPECT_EQ(mixed.ID1, "9");
+  EXPECT_EQ(mixed.ID2, "8");
 }
 
 }  // namespace

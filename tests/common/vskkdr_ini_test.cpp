@@ -1,8 +1,10 @@
 #include "common/vskkdr_ini.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/ini_file.h"
+#include "platform/system_root.h"
 #include "tests/common/settings_fixture.h"
 
 namespace quorlen {
@@ -140,8 +142,10 @@ TEST_F(VskkdrIniTest, MainFileChoice) {
     EXPECT_EQ(server.MainFileName, "C:\\TWL\\DezOri.INI");
     EXPECT_EQ(server.GetMerchantID(0), "FIXED");
     server.CommTypePrimary = "IP";
+    server.StoreName = "Server Shop";
     server.Save();
     EXPECT_EQ(MainOnDisk().ReadString("COMM TYPE", "COMMTYPEPRIMARY", "-"), "-");
+    EXPECT_EQ(LocalOnDisk().ReadString("RECEIPTS", "STORE_NAME", ""), "Server Shop");
     server.UseLocalModem = true;
     server.Save();
     EXPECT_EQ(MainOnDisk().ReadString("COMM TYPE", "COMMTYPEPRIMARY", "-"), "IP");
@@ -173,6 +177,27 @@ TEST_F(VskkdrIniTest, OldMerchantKeysAreConverted) {
   for (const char* key : {"MERCHANTID", "BANKID", "MERCHANTTYPE", "COMMERCETYPE"}) {
     EXPECT_FALSE(main.ValueExists("MERCHANT DETAILS", key)) << key;
   }
+
+  // A file with neither the list nor the old keys gets an empty first slot and
+  // no merchant; the marker of absent values stays for the next conversion.
+  root_.Write("TWL/DezOri.INI", "[COMM TYPE]\r\nCOMMTYPEPRIMARY=IP\r\n");
+  const TVSKKDRini empty(true);
+  EXPECT_EQ(empty.MerchantCount, 0);
+  EXPECT_EQ(empty.MerchantType, "R");
+  EXPECT_EQ(empty.CommerceType, "T");
+  const TMemIniFile emptyMain = MainOnDisk();
+  EXPECT_EQ(emptyMain.ReadString("MERCHANT DETAILS", "MERCHANTCOUNT", ""), "0");
+  EXPECT_EQ(emptyMain.ReadString("MERCHANT DETAILS", "TRANSACTIONFOLDER1", ""), "<Default>");
+  EXPECT_EQ(emptyMain.ReadString("MERCHANT DETAILS", "MERCHANTID1", ""), "NA");
+  EXPECT_EQ(emptyMain.ReadString("MERCHANT DETAILS", "BANKID1", ""), "NA");
+  EXPECT_EQ(emptyMain.ReadString("MERCHANT DETAILS", "MARKETTYPE1", ""), "R");
+  EXPECT_EQ(emptyMain.ReadString("COMM TYPE", "COMMTYPEPRIMARY", ""), "IP");
+
+  // A missing main file is not created by the conversion.
+  ASSERT_EQ(::unlink(MainFile().c_str()), 0);
+  const TVSKKDRini none(true);
+  EXPECT_EQ(none.MerchantCount, 0);
+  EXPECT_FALSE(FileExists(MainFile()));
 }
 
 TEST_F(VskkdrIniTest, OldMarketTypes) {
