@@ -154,6 +154,13 @@ bool TQVEncrypt::TransformFile(const std::string& source, const std::string& tar
                                bool deleteSource) const {
   struct stat st;
   if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // Writing a file onto itself would replace the source before it could be
+  // kept, and a delete afterwards would remove the only copy: refuse it.
+  struct stat existing;
+  if (::stat(target.c_str(), &existing) == 0 && existing.st_dev == st.st_dev &&
+      existing.st_ino == st.st_ino) {
+    return false;
+  }
   std::string input;
   if (!ReadWholeFile(source, input)) return false;
   std::string output;

@@ -55,8 +55,8 @@ class TQVEncrypt {
 
   // Writes the target whole (temporary name, then rename) with the source's
   // permission bits; on success and when asked, deletes the source (a failed
-  // delete is ignored). False on any failure: the source is then kept and no
-  // target is left behind.
+  // delete is ignored). False on any failure, and for a target that is the
+  // source itself: the source is then kept and no target is left behind.
   [[nodiscard]] bool EncryptFile(const std::string& source, const std::string& target,
                                  bool deleteSource) const;
   [[nodiscard]] bool DecryptFile(const std::string& source, const std::string& target,

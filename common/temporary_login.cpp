@@ -4,6 +4,7 @@
 #include <sys/random.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -73,7 +74,12 @@ std::string InstallationSecret() {
   size_t filled = 0;
   while (filled < sizeof random) {
     const ssize_t n = getrandom(random + filled, sizeof random - filled, 0);
-    if (n > 0) filled += static_cast<size_t>(n);
+    if (n > 0) {
+      filled += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      // No randomness to be had: refuse the log-in rather than spin here.
+      return "";
+    }
   }
   secret = ToHex(random, sizeof random);
   ini.WriteString(TemporaryLogInSecretSection, TemporaryLogInSecretKey, secret);

@@ -12,6 +12,8 @@
 
 #ifdef __cplusplus
 extern "C" {
+#else
+#include <stdbool.h>
 #endif
 
 // Writes EncryptString(text) ("" for a blank text or a failure); always true.

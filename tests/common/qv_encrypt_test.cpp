@@ -284,6 +284,14 @@ TEST_F(QVEncryptFileTest, FailuresKeepTheSourceAndLeaveNoTarget) {
   EXPECT_FALSE(e.DecryptFile(root_.File("plain.txt"), root_.File("out.txt"), true));
   EXPECT_TRUE(FileExists(root_.File("plain.txt")));
   EXPECT_FALSE(FileExists(root_.File("out.txt")));
+
+  // A target that is the source itself (by name or by another link): the
+  // delete would otherwise remove the only copy.
+  ASSERT_EQ(::link(root_.File("plain.txt").c_str(), root_.File("alias.txt").c_str()), 0);
+  for (const char* target : {"plain.txt", "alias.txt"}) {
+    EXPECT_FALSE(e.EncryptFile(root_.File("plain.txt"), root_.File(target), true)) << target;
+    EXPECT_EQ(root_.Read("plain.txt"), "not encrypted, 27 bytes....") << target;
+  }
 }
 
 }  // namespace
