@@ -171,8 +171,11 @@ void TfrmMonitor::SetHoldLineTimerEnabled(bool enabled) {
 bool TfrmMonitor::HoldLineTimerEnabled() const { return timerHoldLine_->isActive(); }
 
 void TfrmMonitor::CloseMainForm() {
-  // Queued, so the handler that asked returns before the forms go.
-  QMetaObject::invokeMethod(mainForm_, "close", Qt::QueuedConnection);
+  // The program's message loop ends once every handler on the stack has
+  // returned (message processing inside a handler goes on meanwhile); the
+  // forms are freed after it, never under a running handler.
+  closeRequested_ = true;
+  QCoreApplication::exit(0);
 }
 
 void TfrmMonitor::ProcessMessages() { QCoreApplication::processEvents(); }

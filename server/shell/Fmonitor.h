@@ -25,7 +25,7 @@ class TfrmMonitor : public QMainWindow, public TMonitorView {
   Q_OBJECT
 
  public:
-  // `mainForm` is the hidden main form; closing it ends the program.
+  // `mainForm` is the hidden main form, which owns the monitor.
   TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing);
   ~TfrmMonitor() override;
 
@@ -47,6 +47,8 @@ class TfrmMonitor : public QMainWindow, public TMonitorView {
   void SetHoldLineTimerEnabled(bool enabled) override;
   bool HoldLineTimerEnabled() const override;
   void CloseMainForm() override;
+  // The main form was asked to close (before the message loop ran, too).
+  bool CloseRequested() const { return closeRequested_; }
   void ProcessMessages() override;
 
   QTableWidget* Grid() const { return gridDebug_; }
@@ -77,6 +79,7 @@ class TfrmMonitor : public QMainWindow, public TMonitorView {
   QMenu* popupMenuTray_ = nullptr;
   TTrayIcon* trayIcon_ = nullptr;
   std::unique_ptr<TMonitorCore> core_;
+  bool closeRequested_ = false;
 };
 
 }  // namespace quorlen

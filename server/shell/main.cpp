@@ -70,11 +70,13 @@ int Main(int argc, char** argv) {
   splash->SetMonitor(monitor);
   QObject::connect(&application, &QGuiApplication::commitDataRequest, splash,
                    [splash](QSessionManager&) { splash->EndSession(); });
-  if (monitor->FormCreate(arguments) == TMonitorCore::TStartup::End) {
+  if (monitor->FormCreate(arguments) == TMonitorCore::TStartup::End || monitor->CloseRequested()) {
     delete splash;
     return 0;
   }
   const int code = application.exec();
+  // Closing the main form frees the monitor form, whose release runs now.
+  splash->close();
   delete splash;
   return code;
 }

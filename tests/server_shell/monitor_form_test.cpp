@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTableWidget>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <functional>
 #include <thread>
@@ -96,11 +97,14 @@ TEST_F(MonitorFormTest, TheTrayTipKeepsSixtyThreeCharacters) {
   EXPECT_EQ(monitor_->TrayIcon()->Hint(), QString(63, 'x'));
 }
 
-TEST_F(MonitorFormTest, ClosingTheMainFormFreesTheMonitor) {
+TEST_F(MonitorFormTest, AskingToCloseEndsTheMessageLoopAndClosingFreesTheMonitor) {
+  QTimer::singleShot(0, monitor_, [this] { monitor_->CloseMainForm(); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(monitor_->CloseRequested());
+
   QPointer<TfrmMonitor> monitor(monitor_);
-  monitor_->CloseMainForm();
-  EXPECT_FALSE(monitor.isNull());  // not under the caller's feet
-  EXPECT_TRUE(Eventually([&] { return monitor.isNull(); }));
+  splash_->close();
+  EXPECT_TRUE(monitor.isNull());
   EXPECT_EQ(splash_->Monitor(), nullptr);
 }
 
