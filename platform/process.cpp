@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -72,6 +73,32 @@ int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
+}
+
+// Writes to a helper's input pipe. A helper that ends without reading all of
+// its input (lp refusing a queue) must not take this program down with
+// SIGPIPE: the signal is blocked on this thread for the write, and one it
+// raised is taken back before the mask is restored.
+ssize_t WriteToPipe(int fd, const char* data, size_t size) {
+  sigset_t pipeOnly;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
+  sigset_t pending;
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+  const ssize_t n = ::write(fd, data, size);
+  const int writeError = errno;
+  if (n < 0 && writeError == EPIPE && !wasPending) {
+    const timespec now{0, 0};
+    while (::sigtimedwait(&pipeOnly, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = writeError;
+  return n;
 }
 
 }  // namespace
@@ -153,7 +180,7 @@ TCapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
     if (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) {
-      const ssize_t n = ::write(in[1], input.data() + fed, input.size() - fed);
+      const ssize_t n = WriteToPipe(in[1], input.data() + fed, input.size() - fed);
       if (n > 0) fed += static_cast<size_t>(n);
       if ((n < 0 && errno != EAGAIN && errno != EINTR) || fed == input.size()) CloseFd(in[1]);
     }

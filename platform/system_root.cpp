@@ -152,7 +152,9 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned
     }
     written += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  const bool synced = ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (!synced || !closed) {
     ::unlink(temp.c_str());
     return false;
   }

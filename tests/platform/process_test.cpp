@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +35,23 @@ TEST_F(TempRootTest, CapturedRunFeedsLargeInputAndKillsAHelperPastItsLimit) {
 
   const TCapturedRun missing = RunCaptured({"/no/such/program"}, {}, std::chrono::seconds(1));
   EXPECT_FALSE(missing.started);
+}
+
+// A helper that refuses its input (a print queue that is gone) ends before
+// reading it; the write into its closed pipe must not end this program.
+TEST_F(TempRootTest, HelperThatEndsWithoutReadingItsInputIsNoSignalToTheCaller) {
+  ASSERT_EQ(::signal(SIGPIPE, SIG_DFL), SIG_DFL);
+  const TCapturedRun refusing =
+      RunCaptured({"/bin/sh", "-c", "exec 0<&-; echo refused >&2; exit 3"}, std::string(1 << 20, 'q'),
+                  std::chrono::seconds(10));
+  EXPECT_TRUE(refusing.started);
+  EXPECT_FALSE(refusing.timedOut);
+  EXPECT_EQ(refusing.exitCode, 3);
+  EXPECT_EQ(refusing.err, "refused\n");
+  sigset_t pending;
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
 TEST_F(TempRootTest, StartedProgramGetsOnlyTheStandardDescriptorsAndItsWorkingFolder) {
