@@ -33,7 +33,7 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
-// Reads a decimal amount exactly and gives its value times 100 as the Part's
+// Reads a decimal amount exactly and gives its value times 100 as the system's
 // money arithmetic does: rounded half away from zero at two decimals, then cut
 // toward zero. False for anything that is not a plain decimal number.
 bool DollarsTextToPennies(const std::string& text, int64_t& pennies) {
