@@ -318,7 +318,9 @@ int TMonitorTransProcess::HoldLineTotalsReview(bool requested) {
     }
     if (merchantSettings_->CreditCardProcessor != kFirstProcessor) return 0;
     if (tran_.REQUESTFOLDER.empty()) tran_.REQUESTFOLDER = serverSettings_->TransactionDir;
-    return twl_->TotalsReview(tran_, requested, retail_);
+    // Like every route, the link is never handed a missing server object.
+    const TRouteLinks links{*twl_, *fz_, *fzWeb_, store_, retail_, storeValue_};
+    return twl_->TotalsReview(tran_, requested, RequireRetail(links));
   } catch (...) {
     TraceError("HoldLineTotalsReview", MessageOf(std::current_exception()));
     return 0;

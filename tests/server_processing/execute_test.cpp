@@ -129,6 +129,16 @@ TEST_F(ExecuteTest, ARequestOfNoKnownFormatIsLeftAlone) {
   EXPECT_TRUE(Traced("~LINE~"));
 }
 
+TEST_F(ExecuteTest, TheHoldLineQueryWithoutTheRetailObjectSendsNothingAndIsTraced) {
+  TRequest holdLine(TRequest::kFileRequest, root_.File("TRAN/AHL^2.req"), "", "", nullptr);
+  TMonitorTransProcess process(holdLine, false, nullptr, nullptr, nullptr, nullptr, nullptr);
+  links_.log->calls.clear();
+  EXPECT_EQ(process.HoldLineTotalsReview(false), 0);
+  EXPECT_TRUE(links_.log->calls.empty());
+  EXPECT_TRUE(
+      Traced("E ERROR: HoldLineTotalsReview- The KdrCom Retail object is not available"));
+}
+
 TEST_F(ExecuteTest, TheHoldLineQueryIsRefusedUnderEFSNet) {
   SetProcessors("CONCORD", "FENNICK");
   TRequest holdLine(TRequest::kFileRequest, root_.File("TRAN/AHL^2.req"), "", "", nullptr);
