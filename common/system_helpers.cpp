@@ -28,6 +28,19 @@ bool IsExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+bool HasExeExtension(const std::string& name) {
+  return name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0;
+}
+
+// Callers name the system's programs as they are known on Windows
+// ("RivuvirUR.exe", "C:\TWL\KDRConfigModem.exe"); such a program is not in
+// the data folders but beside the running program, where ProgramPath finds it.
+std::string ResolveProgram(const std::string& mapped, const std::string& name) {
+  if (IsExecutableFile(mapped) || !HasExeExtension(name)) return mapped;
+  const std::string installed = ProgramPath(name);
+  return IsExecutableFile(installed) ? installed : mapped;
+}
+
 }  // namespace
 
 std::string InstallDir() {
@@ -54,7 +67,7 @@ std::string ProgramPath(const std::string& name) {
   std::string base = name;
   const size_t slash = base.find_last_of("/\\");
   if (slash != std::string::npos) base = base.substr(slash + 1);
-  if (base.size() > 4 && ::strcasecmp(base.c_str() + base.size() - 4, ".exe") == 0) base.resize(base.size() - 4);
+  if (HasExeExtension(base)) base.resize(base.size() - 4);
   return JoinPath(OwnExecutableFolder(), base);
 }
 
@@ -62,6 +75,7 @@ void ShellOpenInInstallDir(const std::string& file) {
   const std::string folder = InstallDir();
   std::string path = MapPath(file);
   if (!path.empty() && path[0] != '/') path = JoinPath(folder, path);
+  path = ResolveProgram(path, file);
   const std::string workingFolder = DirectoryExists(folder) ? folder : std::string();
   if (IsExecutableFile(path)) {
     StartDetached({path}, workingFolder);
@@ -72,7 +86,7 @@ void ShellOpenInInstallDir(const std::string& file) {
 
 void RunAndWait(const std::string& program, const std::vector<std::string>& parameters) {
   if (program.empty()) return;
-  std::vector<std::string> argv{MapPath(program)};
+  std::vector<std::string> argv{ResolveProgram(MapPath(program), program)};
   argv.insert(argv.end(), parameters.begin(), parameters.end());
   int error = 0;
   const pid_t pid = SpawnProcess(argv, {}, error);

@@ -23,14 +23,17 @@ inline constexpr const char* kServerLockName = "Global\\Quorlen Server Exclusive
 // program's own file, under their names without ".exe".
 std::string ProgramPath(const std::string& name);
 
-// Opens a document with the desktop's default application (a program of the
-// system is started instead), with the installation folder as working folder.
-// Nothing is reported; callers test for the file first where it matters.
+// Opens a document with the desktop's default application (a program is
+// started instead), with the installation folder as working folder. A program
+// of the system named "X.exe" that is not in the installation folder is the one
+// of ProgramPath. Nothing is reported; callers test for the file first where
+// it matters.
 void ShellOpenInInstallDir(const std::string& file);
 
 // Starts a program with its arguments (no shell) and waits until it ends,
-// keeping the caller's windows responsive. An empty program does nothing; a
-// program that cannot be started is not reported.
+// keeping the caller's windows responsive. A program of the system named
+// "X.exe" that is not at the mapped path is the one of ProgramPath. An empty
+// program does nothing; a program that cannot be started is not reported.
 void RunAndWait(const std::string& program, const std::vector<std::string>& parameters = {});
 
 // Appends the text and CR LF to a file in one write, creating the file when

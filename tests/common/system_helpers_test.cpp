@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -78,6 +79,26 @@ TEST_F(SystemHelpersTest, ShellOpenStartsAProgramOfTheInstallationInItsFolder) {
   for (int i = 0; i < 500 && root_.Read("Quorlen/started.txt").empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  EXPECT_EQ(root_.Read("Quorlen/started.txt"), root_.File("Quorlen") + "\n");
+}
+
+// The system's programs keep their Windows names in the callers; they are
+// found beside the running program, not in the data folders.
+TEST_F(SystemHelpersTest, ProgramsNamedAsOnWindowsStartFromBesideTheRunningProgram) {
+  const std::string name = "QuorlenProbe" + std::to_string(::getpid());
+  const std::string installed = OwnExecutableFolder() + "/" + name;
+  ASSERT_TRUE(WriteFileAtomic(installed, "#!/bin/sh\nif [ -n \"$1\" ]; then echo ran > \"$1\"; else pwd > started.txt; fi\n",
+                              0755));
+  RunAndWait("C:\\TWL\\" + name + ".EXE", {root_.File("ran.txt")});
+  const std::string ran = root_.Read("ran.txt");
+
+  ASSERT_TRUE(ForceDirectories(root_.File("Quorlen")));
+  ShellOpenInInstallDir(name + ".exe");
+  for (int i = 0; i < 500 && root_.Read("Quorlen/started.txt").empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::unlink(installed.c_str());
+  EXPECT_EQ(ran, "ran\n");
   EXPECT_EQ(root_.Read("Quorlen/started.txt"), root_.File("Quorlen") + "\n");
 }
 
