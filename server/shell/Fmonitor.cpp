@@ -79,7 +79,12 @@ TfrmMonitor::TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing
   log.SetView([this](std::size_t row, bool all) { ShowRows(row, all); });
   log.SetPump([] { QCoreApplication::processEvents(); });
   log.SetWake([this] {
-    QMetaObject::invokeMethod(this, [this] { core_->Log().DrainPending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (core_ != nullptr) core_->Log().DrainPending();
+        },
+        Qt::QueuedConnection);
   });
   log.RegisterAsTraceSink();
   BuildMenus();
@@ -90,7 +95,6 @@ TfrmMonitor::~TfrmMonitor() {
   TServerLog& log = core_->Log();
   log.SetView({});
   log.SetPump({});
-  log.SetWake({});
   core_.reset();
   delete trayIcon_;
   trayIcon_ = nullptr;

@@ -4,6 +4,7 @@
 // other threads (the listener, report queries) are queued with their time and
 // shown and written by the main thread in the order they came, so no other
 // thread ever touches the window.
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -37,7 +38,7 @@ class TServerLog {
 
   void SetView(RowsChanged view) { view_ = std::move(view); }
   // Called from another thread after it queued a line: the main thread must
-  // call DrainPending soon.
+  // call DrainPending soon. Set before other threads log.
   void SetWake(std::function<void()> wake) { wake_ = std::move(wake); }
   // Lets the window show a line at once (main thread only).
   void SetPump(std::function<void()> pump) { pump_ = std::move(pump); }
@@ -80,7 +81,7 @@ class TServerLog {
   std::mutex pendingLock_;
   std::deque<Pending> pending_;
   TLogRing ring_;
-  bool loggingOn_ = false;
+  std::atomic<bool> loggingOn_{false};
   bool registered_ = false;
   // An empty file name is warned about once; the file stays off until a
   // name is set, rather than a box for every line.
