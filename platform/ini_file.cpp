@@ -23,6 +23,15 @@ bool SameName(const std::string& a, const std::string& b) {
   return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
+// An entry is one line of the file: a line break inside a name or a value
+// would otherwise start a key or a section of its own when the file is read.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return text;
+}
+
 }  // namespace
 
 TMemIniFile::TMemIniFile(std::string fileName) : fileName_(std::move(fileName)) { Reload(); }
@@ -222,9 +231,9 @@ std::string TMemIniFile::ToText() const {
   std::string text;
   for (const std::string& line : preamble_) text += line + "\r\n";
   for (const Section& s : sections_) {
-    text += "[" + s.name + "]\r\n";
+    text += "[" + OneLine(s.name) + "]\r\n";
     for (const Entry& e : s.entries) {
-      text += (e.key.empty() ? e.raw : e.key + "=" + e.value) + "\r\n";
+      text += OneLine(e.key.empty() ? e.raw : e.key + "=" + e.value) + "\r\n";
     }
     text += "\r\n";
   }

@@ -43,6 +43,18 @@ TEST_F(TempRootTest, IniTypedValuesAndDefaults) {
   EXPECT_EQ(ini.ReadTime("s", "t", seconds(7)), seconds(7));
 }
 
+// A value that holds a line break must not become keys or sections of its own.
+TEST_F(TempRootTest, IniValueWithALineBreakStaysOneEntry) {
+  TMemIniFile ini(root_.File("s.ini"));
+  ini.WriteString("General", "Name", "Shop\r\n[Security]\r\nUSER1=forged");
+  ini.WriteString("General", "Port", "26");
+  ASSERT_TRUE(ini.UpdateFile());
+  const TMemIniFile back(root_.File("s.ini"));
+  EXPECT_EQ(back.ReadSections(), std::vector<std::string>{"General"});
+  EXPECT_EQ(back.ReadString("General", "Name", ""), "Shop  [Security]  USER1=forged");
+  EXPECT_EQ(back.ReadString("General", "Port", ""), "26");
+}
+
 TEST_F(TempRootTest, IniSectionsKeysAndErase) {
   TMemIniFile ini(root_.File("x.ini"));
   ini.WriteString("A", "k1", "1");
