@@ -6,6 +6,7 @@
 #include "common/ou_reg.h"
 #include "common/qv_exception.h"
 #include "common/system_helpers.h"
+#include "common/text_helpers.h"
 #include "platform/error_info.h"
 #include "platform/ini_file.h"
 #include "platform/printer.h"
@@ -19,14 +20,6 @@ namespace {
 
 std::mutex g_documentPrinterMutex;
 std::shared_ptr<TTextDocumentPrinter> g_documentPrinter;
-
-std::string Trim(const std::string& s) {
-  size_t b = 0;
-  size_t e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
 
 void ShowPrintError(const char* step, const std::string& error) {
   ShowWarning(std::string(step) + error, "Print");
