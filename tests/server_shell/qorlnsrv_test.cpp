@@ -175,7 +175,9 @@ class QorlnSrvTest : public TempRootTest {
     StartKeyService();
     server_ = Start({Program(), "/T"}, root_.File("server.out"));
     ASSERT_GT(server_, 0);
-    if (waitForStart) ASSERT_TRUE(Eventually([&] { return Log().find("Quorlen Server Started") != std::string::npos; }));
+    if (waitForStart) {
+      ASSERT_TRUE(Eventually([&] { return Log().find("Quorlen Server Started") != std::string::npos; }));
+    }
   }
 
   std::string Log() const {
@@ -356,8 +358,9 @@ TEST_F(QorlnSrvTest, WithoutTheKeyServiceTheServerRefusesToRun) {
   // A copy of the program with no key service beside it and none running.
   const std::string copy = root_.File("bin/QorlnSrv");
   ForceDirectories(root_.File("bin"));
-  std::filesystem::copy_file(Program(), copy);
-  std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+  std::error_code error;
+  std::filesystem::create_hard_link(Program(), copy, error);
+  if (error) std::filesystem::copy_file(Program(), copy);
   const pid_t pid = Start({copy, "/T"}, root_.File("server.out"));
   EXPECT_EQ(WaitExit(pid), 0);
   std::string out;
