@@ -143,6 +143,12 @@ bool TCCUtil::ParseTrack1First() {
   Track2Data = Copy(SwipeText, split, static_cast<long>(SwipeText.size()));
   DefaultTrackData = defaultTrack_ == 1 ? Track1Data : Track2Data;
   NameAndExpiryFromTrack1();
+  return FinishBothTracks();
+}
+
+// The common end of the two-track forms: the line separators go, each track is
+// checked, and the sentinels leave the account and the tracks.
+bool TCCUtil::FinishBothTracks() {
   Track1Data = Without(Track1Data, '|');
   Track2Data = Without(Track2Data, '|');
   if (!FinishTrack1() || !FinishTrack2()) return false;
@@ -169,14 +175,7 @@ bool TCCUtil::ParseTrack2First() {
   const int second = NthCharPos(SwipeText, '^', 2);
   CardholderName = Trim(Copy(SwipeText, first + 1, second - first - 1));
   ExpiryFromTrack2();
-  Track1Data = Without(Track1Data, '|');
-  Track2Data = Without(Track2Data, '|');
-  if (!FinishTrack1() || !FinishTrack2()) return false;
-  Account = StripSentinels(Account);
-  Track1Data = StripSentinels(Track1Data);
-  Track2Data = StripSentinels(Track2Data);
-  DefaultTrackData = StripSentinels(DefaultTrackData);
-  return true;
+  return FinishBothTracks();
 }
 
 bool TCCUtil::ParseTrack1Only() {

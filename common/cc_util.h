@@ -57,6 +57,7 @@ class TCCUtil {
   void ExpiryFromTrack2();
   bool FinishTrack1();
   bool FinishTrack2();
+  bool FinishBothTracks();
 
   int defaultTrack_ = 1;
 };
