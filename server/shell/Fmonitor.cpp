@@ -186,15 +186,22 @@ void TfrmMonitor::ProcessMessages() { QCoreApplication::processEvents(); }
 
 void TfrmMonitor::ShowRows(std::size_t row, bool all) {
   const std::vector<TLogRow>& rows = core_->Log().Ring().Rows();
-  gridDebug_->setRowCount(static_cast<int>(rows.size()));
   const auto fill = [this, &rows](std::size_t i) {
     const int r = static_cast<int>(i);
     gridDebug_->setItem(r, 0, new QTableWidgetItem(Q(rows[i].time)));
     gridDebug_->setItem(r, 1, new QTableWidgetItem(Q(rows[i].text)));
   };
-  if (all) {
+  const int count = static_cast<int>(rows.size());
+  if (all && count >= static_cast<int>(TLogRing::kMaxRows) && gridDebug_->rowCount() == count) {
+    // The oldest line left: move the rows up instead of redrawing all of them.
+    gridDebug_->removeRow(0);
+    gridDebug_->insertRow(count - 1);
+    fill(rows.size() - 1);
+  } else if (all) {
+    gridDebug_->setRowCount(count);
     for (std::size_t i = 0; i < rows.size(); ++i) fill(i);
   } else if (row < rows.size()) {
+    gridDebug_->setRowCount(count);
     fill(row);
   }
   if (row < rows.size()) {

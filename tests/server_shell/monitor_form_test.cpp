@@ -59,6 +59,11 @@ TEST_F(MonitorFormTest, TheGridShowsTheNewestFiveHundredLinesAndClears) {
   EXPECT_EQ(Cell(0, 1), "line 2");
   EXPECT_EQ(Cell(499, 1), "line 501");
   EXPECT_EQ(grid->currentRow(), 499);
+  monitor_->Core().Log().AddLogLine(false, "line 502");
+  EXPECT_EQ(grid->rowCount(), 500);
+  EXPECT_EQ(Cell(0, 1), "line 3");
+  EXPECT_EQ(Cell(498, 1), "line 501");
+  EXPECT_EQ(Cell(499, 1), "line 502");
   EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "Time");
   EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), "Description");
 
