@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -76,7 +77,10 @@ int WaitExit(pid_t pid, std::chrono::milliseconds limit = 15s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Not a child of ours (a service started by the server): gone is enough.
+    if (done < 0 && errno == ECHILD && ::kill(pid, 0) != 0) return 0;
     std::this_thread::sleep_for(20ms);
   }
   return -1;
@@ -351,6 +355,37 @@ TEST_F(QorlnSrvTest, AnInvalidBankIdKeepsTheServerStopped) {
   std::string out;
   (void)ReadWholeFile(root_.File("server.out"), out);
   EXPECT_NE(out.find("An invalid Bank ID was detected."), std::string::npos) << out;
+}
+
+// The processes whose environment names this system root, other than the given one.
+std::vector<pid_t> ProcessesOfRoot(const std::string& root, const std::string& program) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string environment;
+    std::string commandLine;
+    if (!ReadWholeFile(entry.path().string() + "/environ", environment) ||
+        !ReadWholeFile(entry.path().string() + "/cmdline", commandLine)) {
+      continue;
+    }
+    if (environment.find(std::string("QUORLEN_ROOT=") + root + '\0') == std::string::npos) continue;
+    if (commandLine.find(program) == std::string::npos) continue;
+    found.push_back(static_cast<pid_t>(std::stoi(name)));
+  }
+  return found;
+}
+
+TEST_F(QorlnSrvTest, AMissingKeyServiceIsStartedFromBesideTheServer) {
+  PrepareDefaultInstallation(installation_);
+  ASSERT_FALSE(IsSecurityServiceRunning());
+  server_ = Start({Program(), "/T"}, root_.File("server.out"));
+  const bool started = Eventually([&] { return Log().find("Quorlen Server Started") != std::string::npos; });
+  EXPECT_TRUE(IsSecurityServiceRunning());
+  const std::vector<pid_t> services = ProcessesOfRoot(root_.Path(), "VURazodiru");
+  EXPECT_EQ(services.size(), 1u);
+  if (!services.empty()) keyService_ = services.front();  // ended with the test
+  EXPECT_TRUE(started);
 }
 
 TEST_F(QorlnSrvTest, WithoutTheKeyServiceTheServerRefusesToRun) {
