@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 #include "common/forms/qt_text.h"
-#include "common/windows_integration.h"
+#include "common/receipt_printing.h"
 #include "platform/system_root.h"
 #include "server/shell/Ftrayicon.h"
 
@@ -227,7 +227,7 @@ void TfrmMonitor::PrintLog1Click() {
   QPrintDialog dialog(&printer, this);
   dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
   if (dialog.exec() != QDialog::Accepted) return;
-  PrintStringList(lines, printer.printerName().toStdString(), TReceiptPrintOptions{true, true, true, 0});
+  PrintStringListWithReceiptSettings(lines, printer.printerName().toStdString());
 }
 
 void TfrmMonitor::mnuClearDisplayClick() { core_->Log().ClearDisplay(); }

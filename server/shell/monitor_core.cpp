@@ -238,6 +238,12 @@ void TMonitorCore::StartCommand() {
                 kCaption);
     ok = false;
   }
+  // Without the processing objects nothing could answer a request: taking
+  // requests would leave their clients waiting for answers that never come.
+  if (connections_ == nullptr) {
+    Trace("ERROR: Start- the connection manager is not available; requests are not taken");
+    ok = false;
+  }
   if (!ok) return;
   Trace("Quorlen Server Started");
   Trace("~LINE~");

@@ -180,6 +180,18 @@ TEST_F(MonitorCoreTest, InvalidBankIdsKeepTheServerStopped) {
   EXPECT_EQ(root_.Read("Quorlen/Transactions/Merchant1/sys.pcc"), "0\r\n0\r\n");
 }
 
+TEST_F(MonitorCoreTest, WithoutTheConnectionManagerTheServerTakesNoRequests) {
+  HoldKeyService();
+  core_ = std::make_unique<TMonitorCore>(
+      view_, []() -> std::unique_ptr<TRequestProcessing> { throw std::runtime_error("no objects"); });
+  core_->SetSecurityServiceWait(10ms);
+  ASSERT_EQ(core_->FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+  EXPECT_EQ(CountLines("ERROR: Start- the connection manager is not available; requests are not taken"), 1);
+  EXPECT_EQ(CountLines("Quorlen Server Started"), 0);
+  EXPECT_FALSE(view_.timer);
+  EXPECT_FALSE(core_->Listener().Active());
+}
+
 TEST_F(MonitorCoreTest, WithoutTheKeyServiceTheServerEnds) {
   ASSERT_FALSE(IsSecurityServiceRunning());
   EXPECT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::End);
