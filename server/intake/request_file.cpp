@@ -62,9 +62,10 @@ void WriteWhole(const std::string& path, const std::string& bytes) {
 }
 
 // Deletes an old file of the target name and renames the file to it; false
-// when the rename fails.
+// when the rename fails. An old answer that cannot be deleted shows as the
+// failed rename, which names the answer that could not be put in place.
 bool RenameReplacing(const std::string& from, const std::string& to) {
-  DeleteIfPresent(to);
+  ::unlink(Existing(to).c_str());
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 

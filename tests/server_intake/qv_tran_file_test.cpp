@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -102,6 +103,66 @@ TEST_F(RequestFileProtocolTest, RequestIsHeldAnsweredAndReplacedByItsAnswer) {
   EXPECT_TRUE(Traced("Deleting Hld file " + InFolder("a.hld")));
   EXPECT_TRUE(Traced("AnswerFile = C1,CL,77,XXXXXXXXXXXX1111,1205,10.00"));
   for (const std::string& line : traces_) EXPECT_EQ(line.find("4111111111111111"), std::string::npos) << line;
+}
+
+// Each file format traces its steps under its own names, and an answer that
+// cannot be put in place is traced as such, its temporary file left behind.
+TEST_F(RequestFileProtocolTest, EachFormatTracesItsFileStepsUnderItsOwnNames) {
+  std::string record(256, ' ');
+  record.replace(60, 2, "01");
+  record.replace(63, 5, "10.00");
+  struct Case {
+    const char* request;
+    std::string text;
+    const char* hold;
+    const char* answer;
+    std::vector<std::string> traces;  // the error flag first: "E " or "  "
+    const char* failedRename;
+  } cases[] = {
+      {"t.req", "QV_SALE,,1.00", "t.hld", "t.ans",
+       {"  Loading Req file @t.hld", "  Parsing Req file t", "  Creating Ans file @t.ans",
+        "E AnswerFile = \"YAP0\"", "  Deleting Hld file @t.hld"},
+       "E ERROR: RenameTempToAns- Error creating file: @t.ans"},
+      {"t.qvr",
+       "<QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><AMOUNT>1.00</AMOUNT>"
+       "</TRANSACTION></QVTRANSACTION>",
+       "t.QVHLD", "t.QVA",
+       {"  Loading QVR file @t.QVHLD", "  Parsing QVR file t", "  Creating QVA file @t.QVA",
+        "  Deleting Hld file @t.QVHLD"},
+       "E ERROR: RenameTempToAns- Error creating file: @t.QVA"},
+      {"t.inp", record, "t.pro", "t.out",
+       {"  Loading Input file @t.pro", "  Creating Out file @t.out", "  Deleting Pro file @t.Pro"},
+       "E ERROR: RenameTmpToOut- Error creating file: @t.out"},
+  };
+  const auto expand = [this](const std::string& trace) {
+    const std::size_t at = trace.find('@');
+    return at == std::string::npos ? trace : trace.substr(0, at) + InFolder(trace.substr(at + 1));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    for (const bool answerBlocked : {false, true}) {
+      traces_.clear();
+      Write(c.request, c.text);
+      // A folder in the answer's place: the rename into place fails.
+      if (answerBlocked) {
+        ASSERT_TRUE(ForceDirectories(InFolder(std::string(c.answer) + "/x")));
+      }
+      TRequest request(TRequest::kFileRequest, InFolder(c.request), "", "", nullptr);
+      ASSERT_TRUE(StubProcessing().Execute(request));
+      EXPECT_FALSE(Exists(c.hold));
+      if (!answerBlocked) {
+        for (const std::string& trace : c.traces) EXPECT_TRUE(Traced(expand(trace))) << trace;
+        EXPECT_FALSE(Exists("t.qvh"));
+        EXPECT_TRUE(Exists(c.answer));
+        std::filesystem::remove(InFolder(c.answer));
+      } else {
+        EXPECT_TRUE(Traced(expand(c.failedRename))) << c.failedRename;
+        EXPECT_TRUE(Exists("t.qvh"));
+        std::filesystem::remove_all(InFolder(c.answer));
+        std::filesystem::remove(InFolder("t.qvh"));
+      }
+    }
+  }
 }
 
 TEST_F(RequestFileProtocolTest, UpperCaseExtensionAndEmptyRequest) {
