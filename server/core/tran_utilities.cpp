@@ -19,6 +19,7 @@
 #include "common/vskkdr_ini.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
+#include "platform/system_root.h"
 
 namespace quorlen {
 
@@ -82,10 +83,11 @@ int AdvanceGiftBatchRefNo(int step) {
   return static_cast<int>(value);
 }
 
-// Folders are compared as the system names them: without letter case and
-// without trailing separators.
+// Folders are compared as the system names them: as this machine sees them
+// (a setting may name a folder "C:\X\Y", a request file lies in its mapped
+// path), without letter case and without trailing separators.
 std::string FolderKey(const std::string& folder) {
-  std::string key = folder;
+  std::string key = folder.empty() ? folder : MapPath(folder);
   while (!key.empty() && (key.back() == '\\' || key.back() == '/')) key.pop_back();
   return UpperCase(key);
 }

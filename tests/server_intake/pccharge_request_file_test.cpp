@@ -436,6 +436,23 @@ TEST_F(PCChargeFollowUpTest, VoidOfAnotherMerchantsTransactionIsRefused) {
   EXPECT_EQ(ownProcessing.processed[0].AMOUNT, "50.00");
 }
 
+// The merchant list names its folders the Windows way; a request file lies in
+// the same folder as this machine names it.
+TEST_F(PCChargeFollowUpTest, MerchantFolderNamedTheWindowsWayIsTheRequestsFolder) {
+  {
+    TVSKKDRini merchants;
+    ASSERT_TRUE(merchants.ModifyMerchant(0, "MA", "213500", "C:\\Quorlen\\StoreA", "R"));
+    ASSERT_TRUE(merchants.ModifyMerchant(1, "MB", "213500", "c:\\quorlen\\storeb\\", "R"));
+    merchants.Save();
+  }
+  std::string answer;
+  const std::vector<TQVTran> own = RunFile("StoreB", Record("03", {{219, idOfB_}}), answer);
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_EQ(own[0].MERCHANTID, "MB");
+  EXPECT_TRUE(RunFile("StoreB", Record("03", {{219, idOfA_}}), answer).empty());
+  EXPECT_EQ(RunFile("StoreA", Record("03", {{219, idOfA_}}), answer).size(), 1u);
+}
+
 TEST_F(PCChargeFollowUpTest, ForceOfAnUnknownIdLooksThePreAuthorisationUp) {
   std::string answer;
   for (const char* id : {"999999", "12x", "-5"}) {
