@@ -245,6 +245,7 @@ void TMonitorCore::StartCommand() {
     ok = false;
   }
   if (!ok) return;
+  stopped_ = false;
   Trace("Quorlen Server Started");
   Trace("~LINE~");
   view_.SetTimerEnabled(true);
@@ -257,6 +258,7 @@ void TMonitorCore::StartCommand() {
 }
 
 void TMonitorCore::StopCommand() {
+  stopped_ = true;
   Trace("Quorlen Server Stopped");
   view_.SetTimerEnabled(false);
   listener_.Deactivate();
@@ -297,7 +299,9 @@ void TMonitorCore::FinishTick() {
     CloseMainForm();
     return;
   }
-  view_.SetTimerEnabled(true);
+  // A stop command given while the tick ran (its messages are processed
+  // between requests) keeps the server stopped.
+  if (!stopped_) view_.SetTimerEnabled(true);
 }
 
 void TMonitorCore::ProcessRequests() {
@@ -339,8 +343,10 @@ void TMonitorCore::RequestShutdown() {
 }
 
 void TMonitorCore::ShutdownMessage() {
-  // Later posts of a repeated "/SHUTDOWN" find the server already ending.
-  if (closing_ || shutdownPending_) return;
+  // Later posts of a repeated "/SHUTDOWN" find the server already ending,
+  // also those that the log line below lets in.
+  if (closing_ || shutdownPending_ || shutdownAsked_) return;
+  shutdownAsked_ = true;
   view_.SetTimerEnabled(false);
   view_.SetHoldLineTimerEnabled(false);
   Trace("Server shutdown");

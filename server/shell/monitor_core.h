@@ -148,6 +148,9 @@ class TMonitorCore {
   bool tickRunning_ = false;
   bool holdLineRunning_ = false;
   bool shutdownPending_ = false;
+  bool shutdownAsked_ = false;
+  // The stop command ran and no start command has succeeded since.
+  bool stopped_ = false;
   bool created_ = false;
   bool closing_ = false;
 };

@@ -262,6 +262,35 @@ TEST_F(MonitorCoreTest, AShutdownDuringATickWaitsForTheRequestsAnswer) {
   EXPECT_FALSE(view_.timer);
 }
 
+TEST_F(MonitorCoreTest, AStopDuringATickKeepsTheServerStopped) {
+  HoldKeyService();
+  ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+  root_.Write("Quorlen/Transactions/Merchant1/one.req", "C1");
+  log_.during = [&] { Core().StopCommand(); };
+  Core().TimerTick();
+  EXPECT_EQ(log_.processed, std::vector<std::string>{"one.req"});
+  EXPECT_FALSE(view_.timer);
+  EXPECT_FALSE(view_.started);
+
+  log_.during = {};
+  Core().StartCommand();
+  Core().TimerTick();
+  EXPECT_TRUE(view_.timer);
+}
+
+TEST_F(MonitorCoreTest, RepeatedShutdownMessagesEndTheServerOnce) {
+  HoldKeyService();
+  ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+  // The next post arrives while the first one writes its log line.
+  int posts = 10;
+  Core().Log().SetPump([&] {
+    if (posts-- > 0) Core().ShutdownMessage();
+  });
+  Core().ShutdownMessage();
+  EXPECT_EQ(CountLines("Server shutdown"), 1);
+  EXPECT_EQ(view_.closes, 1);
+}
+
 TEST_F(MonitorCoreTest, ExitAskedAndAnsweredNoLeavesTheTimersAsTheyWere) {
   HoldKeyService();
   ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
