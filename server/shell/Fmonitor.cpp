@@ -102,24 +102,29 @@ TfrmMonitor::~TfrmMonitor() {
 
 void TfrmMonitor::BuildMenus() {
   QMenu* file = menuBar()->addMenu("&File");
-  QAction* saveAs = file->addAction("Save Log &As...", this, &TfrmMonitor::SaveAs1Click);
-  QAction* print = file->addAction("&Print Log...", this, &TfrmMonitor::PrintLog1Click);
+  file->addAction("Save Log &As...", this, &TfrmMonitor::SaveAs1Click);
+  file->addAction("&Print Log...", this, &TfrmMonitor::PrintLog1Click);
   file->addSeparator();
   file->addAction("&Hide", this, [this] { hide(); });
-
-  QMenu* server = menuBar()->addMenu("&Server");
-  mnuStartMonitor_ = server->addAction("St&art Quorlen Server", this, [this] { core_->StartCommand(); });
-  mnuStopMonitor_ = server->addAction("St&op Quorlen Server", this, [this] { core_->StopCommand(); });
-  mnuStartMonitor_->setCheckable(true);
-  mnuStopMonitor_->setCheckable(true);
 
   auto* toolBar = addToolBar("CoolBar");
   QAction* hide = toolBar->addAction("Hide", this, [this] { this->hide(); });
   hide->setToolTip("Hide Server");
 
-  // The log grid's pop-up menu; "Clear Display" stays hidden there.
-  gridDebug_->addAction(saveAs);
-  gridDebug_->addAction(print);
+  // The log grid's pop-up menu holds the start and stop commands; "Clear
+  // Display" stays hidden there.
+  const auto popupItem = [this](const char* caption, auto slot) {
+    auto* action = new QAction(caption, gridDebug_);
+    connect(action, &QAction::triggered, this, slot);
+    gridDebug_->addAction(action);
+    return action;
+  };
+  popupItem("Save Log As...", [this] { SaveAs1Click(); });
+  popupItem("&Print Log...", [this] { PrintLog1Click(); });
+  mnuStopMonitor_ = popupItem("St&op Quorlen Server", [this] { core_->StopCommand(); });
+  mnuStartMonitor_ = popupItem("St&art Quorlen Server", [this] { core_->StartCommand(); });
+  mnuStartMonitor_->setCheckable(true);
+  mnuStopMonitor_->setCheckable(true);
   QAction* clear = new QAction("&Clear Display", gridDebug_);
   connect(clear, &QAction::triggered, this, &TfrmMonitor::mnuClearDisplayClick);
   clear->setVisible(false);
@@ -211,8 +216,11 @@ void TfrmMonitor::ShowRows(std::size_t row, bool all) {
 }
 
 void TfrmMonitor::SaveAs1Click() {
-  const QString file = QFileDialog::getSaveFileName(this, "Save Log As", "QuorlenServer.log", "Text files (*.log)");
-  if (file.isEmpty()) return;
+  QFileDialog dialog(this, "Save Log As", "QuorlenServer.log", "Text files (*.log)");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("txt");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString file = dialog.selectedFiles().front();
   std::string text;
   for (const std::string& line : core_->Log().RowLines()) text += line + "\r\n";
   if (!WriteFileAtomic(FromQString(file), text)) {
