@@ -70,7 +70,17 @@ int Main(int argc, char** argv) {
   splash->SetMonitor(monitor);
   QObject::connect(&application, &QGuiApplication::commitDataRequest, splash,
                    [splash](QSessionManager&) { splash->EndSession(); });
-  if (monitor->FormCreate(arguments) == TMonitorCore::TStartup::End || monitor->CloseRequested()) {
+  TMonitorCore::TStartup startup = TMonitorCore::TStartup::End;
+  try {
+    startup = monitor->FormCreate(arguments);
+  } catch (const std::exception& e) {
+    // What the start-up could not get past is shown, and the program ends
+    // with what was created released.
+    ShowError(e.what(), "Quorlen Server");
+    delete splash;
+    return 1;
+  }
+  if (startup == TMonitorCore::TStartup::End || monitor->CloseRequested()) {
     delete splash;
     return 0;
   }
