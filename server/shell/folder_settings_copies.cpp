@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "common/system_helpers.h"
 #include "common/transact_log.h"
@@ -19,11 +21,26 @@ constexpr const char* kFlagFile = "sys.pcc";
 // Nothing happens for a folder that does not exist.
 bool UsableFolder(const std::string& folder) { return !folder.empty() && DirectoryExists(MapPath(folder)); }
 
+// A folder of the list may be the one that holds a settings file itself (the
+// installation folder, "C:\TWL"): the "copy" there is the original, which
+// neither the copy nor the clean-up at the end may delete.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error);
+}
+
+std::string ConcordSource() { return JoinPath(InstallDir(), "Concord.ini"); }
+
+void DeleteCopy(const std::string& copy, const std::string& source) {
+  if (!SameFile(copy, MapPath(source))) ::unlink(copy.c_str());
+}
+
 }  // namespace
 
 void CopySettingsFile(const std::string& source, const std::string& target) {
   const std::string from = MapPath(source);
   const std::string to = MapPath(target);
+  if (SameFile(from, to)) return;
   ::unlink(to.c_str());
   if (!FileExists(from)) return;
   std::string bytes;
@@ -35,7 +52,7 @@ void CopySettingsFile(const std::string& source, const std::string& target) {
 }
 
 void CopySettingsToFolders(const std::vector<std::string>& folders) {
-  const std::string concord = JoinPath(InstallDir(), "Concord.ini");
+  const std::string concord = ConcordSource();
   for (const std::string& folder : folders) {
     if (!UsableFolder(folder)) continue;
     CopySettingsFile(kMerchantSettingsSource, JoinPath(MapPath(folder), "DezOri.INI"));
@@ -46,8 +63,8 @@ void CopySettingsToFolders(const std::vector<std::string>& folders) {
 void DeleteSettingsCopies(const std::vector<std::string>& folders) {
   for (const std::string& folder : folders) {
     if (!UsableFolder(folder)) continue;
-    ::unlink(MapPath(JoinPath(folder, "DezOri.INI")).c_str());
-    ::unlink(MapPath(JoinPath(folder, "Concord.ini")).c_str());
+    DeleteCopy(MapPath(JoinPath(folder, "DezOri.INI")), kMerchantSettingsSource);
+    DeleteCopy(MapPath(JoinPath(folder, "Concord.ini")), ConcordSource());
   }
 }
 

@@ -64,6 +64,22 @@ TEST_F(FolderFilesTest, SettingsCopiesFollowTheirSources) {
   EXPECT_FALSE(FileExists(root_.File("Tran/M1/DezOri.INI")));
 }
 
+TEST_F(FolderFilesTest, AFolderThatHoldsASettingsFileKeepsIt) {
+  root_.Write("TWL/DezOri.INI", "merchants");
+  root_.Write("Quorlen/Concord.ini", "stores");
+  const std::vector<std::string> folders = {"C:\\TWL", "C:\\Quorlen"};
+  CopySettingsToFolders(folders);
+  EXPECT_EQ(root_.Read("TWL/DezOri.INI"), "merchants");
+  EXPECT_EQ(root_.Read("Quorlen/Concord.ini"), "stores");
+  EXPECT_EQ(root_.Read("Quorlen/DezOri.INI"), "merchants");
+
+  DeleteSettingsCopies(folders);
+  EXPECT_EQ(root_.Read("TWL/DezOri.INI"), "merchants");
+  EXPECT_EQ(root_.Read("Quorlen/Concord.ini"), "stores");
+  EXPECT_FALSE(FileExists(root_.File("Quorlen/DezOri.INI")));
+  EXPECT_FALSE(FileExists(root_.File("TWL/Concord.ini")));
+}
+
 TEST_F(FolderFilesTest, EachStopAddsAFlagLineAndTheStartDeletesTheFile) {
   ForceDirectories(root_.File("Tran/M1"));
   ForceDirectories(root_.File("Tran/M2"));
