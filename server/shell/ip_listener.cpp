@@ -284,7 +284,12 @@ void TIPListener::Serve(std::shared_ptr<Connection> connection) {
       if (ready <= 0) break;
       const ssize_t n = ::recv(connection->Fd(), chunk, sizeof chunk, 0);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
+      if (n < 0) {
+        if (connection->Closed()) return;
+        TraceError(std::string("Socket Error # ") + std::to_string(errno) + " " + std::strerror(errno));
+        return;
+      }
+      if (n == 0) {
         peerClosed = true;
         break;
       }
