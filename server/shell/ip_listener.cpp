@@ -221,7 +221,15 @@ void TIPListener::AcceptLoop() {
     sockaddr_in remote{};
     socklen_t length = sizeof remote;
     const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&remote), &length, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      // Out of descriptors (or alike): the pending connection stays readable,
+      // so wait a moment (or for the stop) instead of spinning on it.
+      if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
+        pollfd stop = {stopPipe_[0], POLLIN, 0};
+        if (::poll(&stop, 1, 100) > 0) return;
+      }
+      continue;
+    }
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &remote.sin_addr, text, sizeof text);
     const std::string peer = text;
