@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/monitor_setup.h"
+#include "platform/ini_file.h"
 
 namespace quorlen {
 
@@ -26,10 +27,12 @@ std::shared_ptr<const TraceSink> Sink() {
 }
 
 // The level is read anew for every entry so that an edit of the file takes
-// effect at once; a file that cannot be read gives level 0.
+// effect at once; a file that cannot be read gives level 0. Only the one key
+// is read: the whole server settings object would also read the registry.
 int ConfiguredLevel() {
   try {
-    return TMonitorSetup().DetailLevel;
+    const TMemIniFile ini(TMonitorSetup::FileName());
+    return static_cast<int>(ini.ReadInteger("LOGGING", "DETAILLEVEL", 0));
   } catch (...) {
     return 0;
   }
