@@ -215,7 +215,13 @@ bool TICVQVRequestFile::GetTran(int index, TQVTran& tran) {
     TraceError("GetTran", e);
     tran.RESULT_SUCCESS = false;
     tran.RESULT_DESCRIPTION = "Error reading transaction request";
-    // Not processed, but answered: every line of a request gets its answer.
+    // Not processed, but answered: every line of a request gets its answer,
+    // and every answer its audit entry. The line could not be read, so the
+    // entry names no type: what the record holds besides may be an earlier
+    // line's.
+    TQVTran unread = tran;
+    unread.TRANSACTIONTYPE = ttNone;
+    AuditOwnAnswer(unread);
     AddTransactionResultToAnswerFile(tran);
     return false;
   }

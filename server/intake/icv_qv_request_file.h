@@ -25,7 +25,8 @@ class TICVQVRequestFile : public TRequestFile {
   int Count() override;
   // Parses line `index` and fills the record. True also for an unrecognized
   // code and the report codes (the record then carries the answer). False
-  // when the line cannot be read; that line is then answered declined here.
+  // when the line cannot be read; that line is then answered declined and
+  // audited here.
   bool GetTran(int index, TQVTran& tran) override;
   // Field 0 of the line parsed last.
   std::string DebugTestTransaction(int index) override;

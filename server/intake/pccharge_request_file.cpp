@@ -89,6 +89,7 @@ bool TPCChargeRequestFile::Load(TRequest& request) {
     TQVTran refused;
     refused.RESULT_SUCCESS = false;
     refused.RESULT_DESCRIPTION = kOneTransactionDescription;
+    AuditOwnAnswer(refused);
     answerLines_.push_back(BuildPCChargeAnswer(refused, kOneTransactionResultText));
   } catch (const std::exception& e) {
     TraceError("Load", e);
@@ -142,7 +143,8 @@ bool TPCChargeRequestFile::GetTran(int, TQVTran& tran) {
         tran.RESULT_DESCRIPTION = kOtherMerchantDescription;
         TransactLog(true, 0, "Transaction id " + tran.QVID + " refused: the stored transaction is not of merchant " +
                                  RequestMerchantID(tran));
-        // Not processed, but answered.
+        // Not processed, but answered, and audited as every answer is.
+        AuditOwnAnswer(tran);
         AddTransactionResultToAnswerFile(tran);
         return false;
       }

@@ -23,8 +23,8 @@ class TPCChargeRequestFile : public TRequestFile {
   TPCChargeRequestFile() = default;
 
   // A request file of more than one record is refused as a whole: it is
-  // answered here at once with one declined record and the result is false,
-  // so no record of it is processed.
+  // answered and audited here at once with one declined record and the
+  // result is false, so no record of it is processed.
   bool Load(TRequest& request) override;
   // Appends the answer record of a card, check, debit or gift transaction;
   // other types get none.
@@ -35,7 +35,7 @@ class TPCChargeRequestFile : public TRequestFile {
   // True also for an unsupported code (the record then carries the reason).
   // False when the record cannot be read, and for a follow-up whose
   // transaction id names another merchant's transaction: that one is answered
-  // declined here and not processed.
+  // declined and audited here, and not processed.
   bool GetTran(int index, TQVTran& tran) override;
   // The transaction code, columns 61-62 (two characters, '0' in front).
   std::string DebugTestTransaction(int index) override;

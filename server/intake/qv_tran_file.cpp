@@ -4,7 +4,6 @@
 #include <mutex>
 #include <set>
 
-#include "common/sys_event_log.h"
 #include "common/text_helpers.h"
 #include "common/transact_log.h"
 #include "server/intake/icv_qv_request_file.h"
@@ -89,13 +88,6 @@ bool TQVTranFile::GetTran(int index, TQVTran& tran) {
   return format_ != nullptr && format_->GetTran(index, tran);
 }
 
-std::string TQVTranFile::AuditResultText(const TQVTran& tran) {
-  if (!tran.IsCreditCardOrCheck()) return tran.RESULT_DESCRIPTION;
-  std::string text = tran.RESULT_DESCRIPTION + " (" + MaskAccountMiddle(tran.ACCOUNT) + " - " + tran.AMOUNT;
-  if (tran.RESULT_SUCCESS) text += " - " + tran.RESULT_APPROVALCODE;
-  return text + ")";
-}
-
 std::string TQVTranFile::AuditLocation(const TQVTran& tran) const {
   if (tran.REQUESTKIND == rkIP) return tran.CLIENTADDRESS;
   if (format_ != nullptr) return format_->GetFolder() + format_->GetBaseName();
@@ -103,10 +95,7 @@ std::string TQVTranFile::AuditLocation(const TQVTran& tran) const {
 }
 
 void TQVTranFile::AddAnswer(TQVTran& tran) {
-  if (TSysEventLog* audit = SysEventLog()) {
-    audit->LogTransactionEvent("", tran.GetTranTypeName(), AuditResultText(tran), AuditLocation(tran),
-                               tran.TRANSACTIONTYPE);
-  }
+  TRequestFile::AuditAnswer(tran, AuditLocation(tran));
   if (format_ != nullptr) format_->AddTransactionResultToAnswerFile(tran);
 }
 

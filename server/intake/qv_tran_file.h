@@ -42,9 +42,6 @@ class TQVTranFile {
   static std::string GetExtension(const std::string& fileName);
   static int GetFileKind(const std::string& fileName);
 
-  // The audit entry's result text of an answered record.
-  static std::string AuditResultText(const TQVTran& tran);
-
  private:
   std::string AuditLocation(const TQVTran& tran) const;
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/qv_exception.h"
+#include "common/sys_event_log.h"
 #include "common/text_helpers.h"
 #include "common/transact_log.h"
 #include "platform/system_root.h"
@@ -105,6 +106,25 @@ void TRequestFile::OverwriteInPlace(const std::string& path, const std::string& 
     RaiseSystemError("Cannot overwrite", path);
   }
   ::close(fd);
+}
+
+void TRequestFile::AuditAnswer(const TQVTran& tran, const std::string& location) {
+  if (TSysEventLog* audit = SysEventLog()) {
+    audit->LogTransactionEvent("", tran.GetTranTypeName(), AuditResultText(tran), location, tran.TRANSACTIONTYPE);
+  }
+}
+
+std::string TRequestFile::AuditResultText(const TQVTran& tran) {
+  if (!tran.IsCreditCardOrCheck()) return tran.RESULT_DESCRIPTION;
+  std::string text = tran.RESULT_DESCRIPTION + " (" + MaskAccountMiddle(tran.ACCOUNT) + " - " + tran.AMOUNT;
+  if (tran.RESULT_SUCCESS) text += " - " + tran.RESULT_APPROVALCODE;
+  return text + ")";
+}
+
+void TRequestFile::AuditOwnAnswer(const TQVTran& tran) const {
+  // Located by the request itself: a refused record may not have been linked
+  // to it yet.
+  AuditAnswer(tran, requestKind_ == TRequest::kIPRequest ? clientAddress_ : folder_ + baseName_);
 }
 
 void TRequestFile::TakeRequest(const TRequest& request) {

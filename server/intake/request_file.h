@@ -61,7 +61,21 @@ class TRequestFile {
   // '.' leaves the base name as it was.
   void SetFileName(const std::string& path);
 
+  // The audit entry of one answered transaction: its type, its result text
+  // and where the request came from (`location`: the client's address, or the
+  // request's path without extension). Every answered transaction gets one,
+  // processed or refused.
+  static void AuditAnswer(const TQVTran& tran, const std::string& location);
+  // The result text of that entry: for a card, check or debit type the
+  // description, the masked account, the amount and (approved) the approval
+  // code; for every other type the description alone.
+  static std::string AuditResultText(const TQVTran& tran);
+
  protected:
+  // The audit entry of a transaction this format answers itself, refused
+  // without processing: nobody else answers it, so nobody else audits it.
+  void AuditOwnAnswer(const TQVTran& tran) const;
+
   // The kind, client address and file name of the request this object serves.
   void TakeRequest(const TRequest& request);
 

@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "server/intake/icv_qv_request_file.h"
 #include "tests/server_intake/intake_fixture.h"
@@ -12,6 +14,7 @@ namespace {
 
 using testing::IntakeTest;
 using testing::RecordingConnection;
+using testing::RequestFolderTest;
 
 class AnswerTest : public IntakeTest {
  protected:
@@ -130,6 +133,48 @@ TEST_F(AnswerTest, IcverifyLineIsEchoedWithoutCardDataWhenAsked) {
   for (const std::string& line : traces_) {
     EXPECT_EQ(line.find("4111111111111111"), std::string::npos) << line;
     EXPECT_EQ(line.find("PINBLOCK"), std::string::npos) << line;
+  }
+}
+
+// A line whose reader raises, whatever the line holds.
+class UnreadableLines : public TICVQVRequestFile {
+ public:
+  std::string DebugTestTransaction(int) override { throw std::runtime_error("field cannot be read"); }
+};
+
+using UnreadableLineTest = RequestFolderTest;
+
+// A line that cannot be read is not processed, but it is answered, so it is
+// audited as every answered transaction is: once, with its declined result
+// and where the request came from. Nothing of the record's earlier line shows.
+TEST_F(UnreadableLineTest, IsAnsweredDeclinedAndAudited) {
+  Write("u.req", "C1,CL,78,5500000000000004,1205,20.00\r\n");
+  TRequest fileRequest(TRequest::kFileRequest, InFolder("u.req"), "", "", nullptr);
+  auto ipRequest = IPRequest("C1,CL,78,5500000000000004,1205,20.00");
+  for (TRequest* request : {&fileRequest, ipRequest.get()}) {
+    UnreadableLines format;
+    ASSERT_TRUE(format.Load(*request));
+    TQVTran tran;  // as an earlier line of the request left it
+    tran.TRANSACTIONTYPE = ttPurchase;
+    tran.ACCOUNT = "4111111111111111";
+    tran.AMOUNT = "10.00";
+    EXPECT_FALSE(format.GetTran(0, tran));
+    EXPECT_TRUE(format.Finish(*request));
+  }
+  EXPECT_EQ(ReadFile("u.ans"), "\"N Error reading transaction request\"\r\n");
+  EXPECT_EQ(Reply().rfind("\"N Error reading transaction request\"\r\n", 0), 0u) << Reply();
+
+  const std::vector<TEventLogEntry> audit = AuditEntries();
+  ASSERT_EQ(audit.size(), 2u);
+  const std::vector<std::vector<std::string>> expected = {
+      {"Unknown", "Error reading transaction request", JoinPath(Folder(), "u")},
+      {"Unknown", "Error reading transaction request", "10.1.2.3"},
+  };
+  for (std::size_t i = 0; i < audit.size(); ++i) {
+    EXPECT_EQ(audit[i].eventId, 9u);
+    EXPECT_EQ(audit[i].strings[0], "N/A");
+    ASSERT_EQ(audit[i].strings.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(audit[i].strings.begin() + 2, audit[i].strings.end()), expected[i]);
   }
 }
 

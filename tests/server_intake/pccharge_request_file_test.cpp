@@ -282,7 +282,14 @@ TEST_F(PCChargeTest, FileOfTwoRecordsIsRefusedWithoutProcessingAny) {
   EXPECT_FALSE(processing.Execute(request));
 
   EXPECT_TRUE(processing.processed.empty());
-  EXPECT_TRUE(AuditEntries().empty());
+  // Answered, so audited as every answer is: once, for the file.
+  const std::vector<TEventLogEntry> audit = AuditEntries();
+  ASSERT_EQ(audit.size(), 1u);
+  EXPECT_EQ(audit[0].eventId, 9u);
+  EXPECT_EQ(audit[0].type, TEventType::Information);
+  EXPECT_EQ(audit[0].strings,
+            (std::vector<std::string>{"N/A", audit[0].strings[1], "Unknown",
+                                      TPCChargeRequestFile::kOneTransactionDescription, Folder() + "/two"}));
   EXPECT_FALSE(Exists("two.inp"));
   EXPECT_FALSE(Exists("two.pro"));
   EXPECT_FALSE(Exists("two.qvh"));
@@ -434,6 +441,33 @@ TEST_F(PCChargeFollowUpTest, VoidOfAnotherMerchantsTransactionIsRefused) {
   ASSERT_TRUE(ownProcessing.Execute(*own));
   ASSERT_EQ(ownProcessing.processed.size(), 1u);
   EXPECT_EQ(ownProcessing.processed[0].AMOUNT, "50.00");
+}
+
+// A refused follow-up is answered without processing, and audited as every
+// answered transaction is, with its declined result: once, where the request
+// came from.
+TEST_F(PCChargeFollowUpTest, RefusedFollowUpIsAuditedWithItsDeclinedResult) {
+  std::string answer;
+  EXPECT_TRUE(
+      RunFile("StoreA", Record("03", {{37, "4111111111111111"}, {64, "1.00"}, {219, idOfB_}}), answer).empty());
+  auto request = IPRequest(Record("43", {{5, "MA"}, {219, idOfB_}}));
+  StubProcessing processing;
+  ASSERT_TRUE(processing.Execute(*request));
+  EXPECT_TRUE(processing.processed.empty());
+
+  const std::vector<TEventLogEntry> audit = AuditEntries();
+  ASSERT_EQ(audit.size(), 2u);
+  const std::string refused = TPCChargeRequestFile::kOtherMerchantDescription;
+  const std::vector<std::vector<std::string>> expected = {
+      {"Void Sale", refused + " (411111XXXXXX1111 - 1.00)", JoinPath(Folder("StoreA"), "f")},
+      {"Debit Void", refused + " ( - 0.00)", "10.1.2.3"},
+  };
+  for (std::size_t i = 0; i < audit.size(); ++i) {
+    EXPECT_EQ(audit[i].eventId, 9u);
+    EXPECT_EQ(audit[i].type, TEventType::Warning);  // voids
+    ASSERT_EQ(audit[i].strings.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(audit[i].strings.begin() + 2, audit[i].strings.end()), expected[i]);
+  }
 }
 
 // The merchant list names its folders the Windows way; a request file lies in
