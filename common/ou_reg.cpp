@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/qv_exception.h"
+#include "platform/ascii_text.h"
 #include "platform/error_info.h"
 #include "platform/prompt.h"
 
@@ -33,13 +34,6 @@ constexpr AccessSwitch kAccessSwitches[] = {
 
 // Longest value name and data the enumerations make room for.
 constexpr size_t kEnumLimit = 16383;
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -137,10 +131,10 @@ bool TOUReg::ValueExists(const std::string& name) {
     if (!key_) return false;
     std::vector<std::pair<std::string, std::string>> values;
     if (key_->EnumValues(values) != 0) return false;
-    const std::string wanted = Upper(name);
+    const std::string wanted = UpperCase(name);
     for (const auto& [valueName, data] : values) {
       if (valueName.size() > kEnumLimit) break;  // the enumeration fails there
-      if (Upper(valueName) == wanted) return true;
+      if (UpperCase(valueName) == wanted) return true;
     }
     return false;
   } catch (...) {
@@ -162,12 +156,12 @@ bool TOUReg::DeleteValuesByData(const std::string& text) {
   }
   std::vector<std::pair<std::string, std::string>> values;
   if (key_->EnumValues(values) != 0) return false;
-  const std::string wanted = Upper(text);
+  const std::string wanted = UpperCase(text);
   std::vector<std::string> matching;
   for (const auto& [valueName, data] : values) {
     // A value too large for the enumeration's room is skipped, not compared.
     if (valueName.size() > kEnumLimit || data.size() + 1 > kEnumLimit) continue;
-    if (Upper(data) == wanted) matching.push_back(valueName);
+    if (UpperCase(data) == wanted) matching.push_back(valueName);
   }
   for (const std::string& valueName : matching) DeleteValue(valueName);
   return !matching.empty();

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/qv_exception.h"
+#include "platform/ascii_text.h"
 
 namespace quorlen {
 
@@ -14,11 +15,6 @@ namespace {
 
 std::mutex defaultRetryMutex;
 TQVRetryPolicy defaultRetry;
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 }  // namespace
 

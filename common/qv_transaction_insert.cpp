@@ -10,6 +10,7 @@
 #include "common/settings_helpers.h"
 #include "common/text_helpers.h"
 #include "common/transact_log.h"
+#include "platform/ascii_text.h"
 #include "platform/clock.h"
 
 namespace quorlen {
@@ -171,11 +172,6 @@ const char* FindCode(const TNameCode* begin, const TNameCode* end, const std::st
     if (name == entry->Name) return entry->Code;
   }
   return fallback;
-}
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 std::string LocalTimeText() { return FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow()); }

@@ -11,6 +11,7 @@
 #include "common/temporary_login.h"
 #include "common/text_helpers.h"
 #include "common/vskkdr_ini.h"
+#include "platform/ascii_text.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
 
@@ -76,11 +77,6 @@ constexpr auto kFlagPositions = std::to_array<FlagPosition>({
     {78, &TSecurity::ServerPurge},
     {79, &TSecurity::ServerEncKey},
 });
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 const char* Flag(bool value) { return value ? "1" : "0"; }
 

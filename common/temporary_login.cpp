@@ -13,6 +13,7 @@
 #include "common/monitor_setup.h"
 #include "common/sys_event_log.h"
 #include "common/transact_log.h"
+#include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/named_lock.h"
@@ -39,11 +40,6 @@ std::string ToHex(const unsigned char* bytes, size_t count) {
     out += kHexDigits[bytes[i] & 0x0F];
   }
   return out;
-}
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 // The secret is made once per installation. The lock keeps two programs that

@@ -14,7 +14,6 @@ namespace {
 // records and reports have always shown it that way.
 constexpr int32_t kSentinel = -9999999;
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int32_t TextToIntWithSentinel(const std::string& text) {
@@ -113,14 +112,6 @@ int64_t RoundToCents(const DecimalNumber& number) {
 }
 
 }  // namespace
-
-std::string Trim(const std::string& text) {
-  std::size_t first = 0;
-  std::size_t last = text.size();
-  while (first < last && IsBlank(text[first])) ++first;
-  while (last > first && IsBlank(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
 
 std::string SubText(const std::string& text, int position, int length) {
   if (length <= 0) return {};

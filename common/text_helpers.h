@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ascii_text.h"
+
 namespace quorlen {
 
-// Removes leading and trailing characters whose code is 32 or less.
-std::string Trim(const std::string& text);
 
 // The sub-text from 1-based `position` with `length` characters: empty when
 // the position lies past the end (or the length is not positive), cut at the

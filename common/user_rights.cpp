@@ -6,6 +6,7 @@
 #include "common/security.h"
 #include "common/temporary_login.h"
 #include "common/vskkdr_ini.h"
+#include "platform/ascii_text.h"
 
 namespace quorlen {
 
@@ -31,11 +32,6 @@ constexpr std::array<bool TSecurity::*, RightCount> kRightFlags = {
     &TSecurity::ServerPurge,
     &TSecurity::ServerEncKey,
 };
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 }  // namespace
 

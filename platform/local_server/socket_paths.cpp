@@ -5,16 +5,12 @@
 
 #include <cctype>
 
+#include "platform/ascii_text.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool MakePrivate(const std::string& folder) {
   if (!ForceDirectories(folder, 0700)) return false;
@@ -44,11 +40,11 @@ bool EnsurePrivateLocalServerFolder() {
 }
 
 std::string LocalServerSocketPath(const std::string& serverName) {
-  return JoinPath(LocalServerFolder(), Lower(serverName) + ".sock");
+  return JoinPath(LocalServerFolder(), LowerCase(serverName) + ".sock");
 }
 
 std::string LocalServerLockName(const std::string& serverName) {
-  return "local_server_" + Lower(serverName);
+  return "local_server_" + LowerCase(serverName);
 }
 
 }  // namespace quorlen

@@ -17,6 +17,7 @@
 #include "common/text_helpers.h"
 #include "common/transact_log.h"
 #include "common/vskkdr_ini.h"
+#include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
@@ -27,11 +28,6 @@ namespace {
 
 void TraceFailure(const char* operation, const std::string& message) {
   TransactLog(true, 0, std::string("ERROR: ") + operation + "- " + message);
-}
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 // Reads a decimal amount exactly and gives its value times 100 as the system's

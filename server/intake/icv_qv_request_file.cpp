@@ -92,7 +92,7 @@ std::vector<std::string> SplitPlain(const std::string& line) {
 std::vector<std::string> SplitUnpadded(const std::string& line) {
   if (line.find('"') == std::string::npos) return SplitPlain(line);
   std::vector<std::string> fields = SplitCommaText(line);
-  for (std::string& field : fields) field = Trim(UpperAscii(field));
+  for (std::string& field : fields) field = Trim(UpperCase(field));
   return fields;
 }
 
@@ -303,7 +303,7 @@ void TICVQVRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
         lines.push_back(answer);
       } else {
         lines.push_back(declined);
-        if (UpperAscii(baseName_) == "OFFLINE") AppendToErrorFile(tran.REQUESTLINE);
+        if (UpperCase(baseName_) == "OFFLINE") AppendToErrorFile(tran.REQUESTLINE);
       }
     }
     answerLines_.insert(answerLines_.end(), lines.begin(), lines.end());

@@ -1,16 +1,12 @@
 #pragma once
-// Letter case and lines of the request texts: codes, extensions and names
-// compare in upper case, byte by byte, whatever the locale.
-#include <cctype>
+// Lines of the request texts; their codes, extensions and names compare in
+// upper case (UpperCase), byte by byte, whatever the locale.
 #include <string>
 #include <vector>
 
-namespace quorlen {
+#include "platform/ascii_text.h"
 
-inline std::string UpperAscii(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+namespace quorlen {
 
 // Lines end at CR LF, CR or LF; a break at the very end opens no new line.
 inline std::vector<std::string> SplitTextLines(const std::string& text) {

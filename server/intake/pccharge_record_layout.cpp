@@ -179,7 +179,7 @@ std::span<const TPCChargeAnswerRow> PCChargeAnswerFields() { return kAnswerField
 
 std::string PCChargeResultText(const TQVTran& tran) {
   if (tran.RESULT_SUCCESS) return "CAPTURED";
-  const std::string description = UpperAscii(tran.RESULT_DESCRIPTION);
+  const std::string description = UpperCase(tran.RESULT_DESCRIPTION);
   for (const TResultTextRow& row : kResultTexts) {
     if (description.find(row.word) == std::string::npos) continue;
     if (row.alsoWord != nullptr && description.find(row.alsoWord) == std::string::npos) continue;

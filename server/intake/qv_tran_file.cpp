@@ -62,7 +62,7 @@ std::string TQVTranFile::GetExtension(const std::string& fileName) {
   const std::string name = separator == std::string::npos ? fileName : fileName.substr(separator + 1);
   const auto dot = name.rfind('.');
   if (dot == std::string::npos) return {};
-  return UpperAscii(name.substr(dot + 1));
+  return UpperCase(name.substr(dot + 1));
 }
 
 int TQVTranFile::GetFileKind(const std::string& fileName) {

@@ -78,7 +78,7 @@ std::string TRequest::TempFileNameFor(const std::string& text) {
   if (text.size() == 256 && IsIntegerText(TrimBlanks(text.substr(60, 2)))) {
     name = "qviptemp.INP";
   } else {
-    const std::string upper = UpperAscii(text);
+    const std::string upper = UpperCase(text);
     if (upper.rfind("<?XML VERSION", 0) == 0 || upper.rfind("<QVTRANSACTION>", 0) == 0) {
       name = "qviptemp.QVR";
     }

@@ -67,7 +67,7 @@ void ApplyRule(const TFieldRule& rule, const std::string& field, TQVTran& tran) 
       tran.*rule.text = field;
       break;
     case TFieldKind::UpperText:
-      tran.*rule.text = UpperAscii(field);
+      tran.*rule.text = UpperCase(field);
       break;
     case TFieldKind::TwoTexts:
       tran.*rule.text = field;
@@ -77,7 +77,7 @@ void ApplyRule(const TFieldRule& rule, const std::string& field, TQVTran& tran) 
       tran.*rule.flag = TextToBool(field);
       break;
     case TFieldKind::TrueOnTorY: {
-      const std::string upper = UpperAscii(field);
+      const std::string upper = UpperCase(field);
       tran.*rule.flag = upper == "T" || upper == "Y";
       break;
     }

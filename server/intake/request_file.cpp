@@ -181,8 +181,8 @@ void TRequestFile::CompleteTypedFields(TQVTran& tran) {
   for (std::string* amount : {&tran.SALESTAXAMOUNT, &tran.AMOUNT, &tran.AMOUNT2, &tran.TIPAMOUNT}) {
     if (amount->empty()) *amount = "0.00";
   }
-  tran.REPORTTYPE = UpperAscii(tran.REPORTTYPE);
-  tran.REPORTGROUPBY = UpperAscii(tran.REPORTGROUPBY);
+  tran.REPORTTYPE = UpperCase(tran.REPORTTYPE);
+  tran.REPORTGROUPBY = UpperCase(tran.REPORTGROUPBY);
 }
 
 void TRequestFile::DropBlankRequestLines() {

@@ -116,7 +116,7 @@ bool TTransactFileQueue::Next(std::string& name, bool& isQuery, TRequestPtr& req
     // The path as the request carries it: a Linux path may be longer than 256
     // characters and may end in a blank, so it is not cut from the key.
     name = request->GetFileName();
-    isQuery = UpperAscii(name).find(".QVXMLREQ") != std::string::npos;
+    isQuery = UpperCase(name).find(".QVXMLREQ") != std::string::npos;
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include "common/system_helpers.h"
 #include "common/transact_log.h"
 #include "common/vskkdr_ini.h"
+#include "platform/ascii_text.h"
 #include "platform/local_server/last_error.h"
 #include "platform/system_root.h"
 #include "server/processing/processor_link_factory.h"
@@ -24,11 +25,6 @@ constexpr const char* kLocalFolder = "LocalTran";
 constexpr const char* kMerchantOpen = "<MERCHANTID>";
 constexpr const char* kMerchantClose = "</MERCHANTID>";
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool LessNoCase(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::toupper(static_cast<unsigned char>(x)) <
@@ -42,7 +38,7 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 std::string FolderKey(const std::string& folder) {
   std::string key = folder.empty() ? folder : MapPath(folder);
   while (!key.empty() && (key.back() == '/' || key.back() == '\\')) key.pop_back();
-  return Upper(key);
+  return UpperCase(key);
 }
 
 std::string FolderOfFile(const std::string& path) {
@@ -51,7 +47,7 @@ std::string FolderOfFile(const std::string& path) {
 }
 
 std::string MerchantOfRequest(const std::string& text) {
-  const std::string upper = Upper(text);
+  const std::string upper = UpperCase(text);
   const auto open = upper.find(kMerchantOpen);
   const auto close = upper.find(kMerchantClose);
   if (open == std::string::npos || close == std::string::npos) return {};
@@ -163,7 +159,7 @@ void TConnectionManager::Reload() {
     std::unique_ptr<TConcordTransactions> store = ProcessorLinkFactory().MakeConcordTransactions();
     store->StoreID = concordSettings_->GetStoreID(i);
     store->StoreKey = concordSettings_->GetStoreKey(i);
-    store->TransactionFolder = Upper(concordSettings_->GetTransactionFolder(i));
+    store->TransactionFolder = UpperCase(concordSettings_->GetTransactionFolder(i));
     stores_.push_back(std::move(store));
   }
 }
@@ -181,7 +177,7 @@ TConcordTransactions* TConnectionManager::GetConcordTransactions(const TRequest&
   if (request.GetKind() == TRequest::kIPRequest) {
     const std::string merchant = MerchantOfRequest(request.GetRequestText());
     for (const auto& store : stores_) {
-      if (Upper(store->StoreID) == merchant) return store.get();
+      if (UpperCase(store->StoreID) == merchant) return store.get();
     }
   }
   return nullptr;
