@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/fd_io.h"
+
 namespace quorlen {
 
 namespace {
@@ -141,16 +143,10 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return false;
   ::fchmod(fd, mode);
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return false;
-    }
-    written += static_cast<size_t>(n);
+  if (!WriteAll(fd, bytes)) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return false;
   }
   const bool synced = ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;

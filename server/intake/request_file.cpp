@@ -11,6 +11,7 @@
 #include "common/sys_event_log.h"
 #include "common/text_helpers.h"
 #include "common/transact_log.h"
+#include "platform/fd_io.h"
 #include "platform/system_root.h"
 #include "server/intake/intake_text.h"
 
@@ -38,19 +39,13 @@ bool DeleteIfPresent(const std::string& path) {
 
 // Writes all the bytes to an open file; on a failure the file is closed and
 // `what` raised.
-void WriteAll(int fd, const std::string& bytes, const std::string& what, const std::string& path) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      RaiseSystemError(what, path);
-    }
-    written += static_cast<std::size_t>(n);
-  }
+// Writes every byte or raises (closing the file first, errno kept for the text).
+void WriteAllOrRaise(int fd, const std::string& bytes, const std::string& what, const std::string& path) {
+  if (WriteAll(fd, bytes)) return;
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  RaiseSystemError(what, path);
 }
 
 // Writes the whole file (an old file of that name deleted first).
@@ -58,7 +53,7 @@ void WriteWhole(const std::string& path, const std::string& bytes) {
   DeleteIfPresent(path);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) RaiseSystemError("Cannot create", path);
-  WriteAll(fd, bytes, "Cannot write", path);
+  WriteAllOrRaise(fd, bytes, "Cannot write", path);
   if (::fsync(fd) != 0 || ::close(fd) != 0) RaiseSystemError("Cannot write", path);
 }
 
@@ -98,7 +93,7 @@ void TRequestFile::OverwriteInPlace(const std::string& path, const std::string& 
   // held the request are the ones overwritten.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) RaiseSystemError("Cannot open", path);
-  WriteAll(fd, content, "Cannot overwrite", path);
+  WriteAllOrRaise(fd, content, "Cannot overwrite", path);
   if (::ftruncate(fd, static_cast<off_t>(content.size())) != 0 || ::fsync(fd) != 0) {
     const int saved = errno;
     ::close(fd);

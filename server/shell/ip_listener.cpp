@@ -14,6 +14,7 @@
 #include "common/qv_exception.h"
 #include "common/transact_log.h"
 #include "platform/clock.h"
+#include "platform/fd_io.h"
 
 namespace quorlen {
 
@@ -27,19 +28,6 @@ bool ParseIPv4(const std::string& text, std::uint32_t& address) {
   in_addr parsed{};
   if (::inet_pton(AF_INET, text.c_str(), &parsed) != 1) return false;
   address = ntohl(parsed.s_addr);
-  return true;
-}
-
-bool SendAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
   return true;
 }
 
@@ -244,7 +232,7 @@ void TIPListener::AcceptLoop() {
       continue;
     }
     if (open_.load() >= limits_.maxConnections) {
-      SendAll(fd, std::string(kRefusal) + "\r\n\r\n");
+      (void)SendAll(fd, std::string(kRefusal) + "\r\n\r\n");
       ::close(fd);
       continue;
     }

@@ -16,6 +16,7 @@
 #include "common/qv_constants.h"
 #include "common/qv_encrypt.h"
 #include "platform/clock.h"
+#include "platform/fd_io.h"
 #include "tools/keyservice/peer_user.h"
 #include "tools/keyservice/service_log.h"
 
@@ -65,17 +66,6 @@ bool ReadRequest(int fd, std::string& request) {
       return false;
     }
   }
-}
-
-bool SendAll(int fd, const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // Ends a connection without discarding what the client still sends (its CR LF):
