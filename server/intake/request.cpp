@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/system_helpers.h"
+#include "common/text_helpers.h"
 #include "platform/system_root.h"
 #include "server/intake/intake_text.h"
 
@@ -22,13 +23,8 @@ std::string TrimBlanks(const std::string& text) {
 
 // An optional sign followed by decimal digits, nothing else.
 bool IsIntegerText(const std::string& text) {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  if (i == text.size()) return false;
-  for (; i < text.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-  }
-  return true;
+  int32_t ignored = 0;
+  return TryTextToInt(text, ignored);
 }
 
 }  // namespace

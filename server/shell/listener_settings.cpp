@@ -11,11 +11,10 @@ namespace quorlen {
 namespace {
 
 bool ParseInt(const std::string& text, long long& value) {
-  const std::string trimmed = Trim(text);
-  if (trimmed.empty()) return false;
-  char* end = nullptr;
-  value = std::strtoll(trimmed.c_str(), &end, 10);
-  return end != nullptr && *end == '\0';
+  int32_t parsed = 0;
+  if (!TryTextToInt(Trim(text), parsed)) return false;
+  value = parsed;
+  return true;
 }
 
 bool EnvironmentNumber(const char* name, long long& value) {
