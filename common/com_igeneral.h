@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "common/com_method_list.h"
 #include "common/com_types.h"
 #include "platform/local_server/remote_object.h"
 
@@ -20,16 +21,20 @@ namespace kdrcom {
 
 inline constexpr const char* kGeneralClass = "KdrCom.General";
 
+// The methods of IGeneral: a row each, in slot order (com_method_list.h).
+#define QUORLEN_KDRCOM_IGENERAL_METHODS(METHOD)         \
+  METHOD(StartServer)                                   \
+  METHOD(StopServer)                                    \
+  METHOD(CreateTransHistory)                            \
+  METHOD(GetVersionInfo, (ComTextRef, pvarVersionInfo)) \
+  METHOD(ConfigureKdrCom)                               \
+  METHOD(DropLine)
+
 class IGeneral {
  public:
   virtual ~IGeneral() = default;
 
-  virtual HRESULT StartServer() = 0;
-  virtual HRESULT StopServer() = 0;
-  virtual HRESULT CreateTransHistory() = 0;
-  virtual HRESULT GetVersionInfo(ComTextRef pvarVersionInfo) = 0;
-  virtual HRESULT ConfigureKdrCom() = 0;
-  virtual HRESULT DropLine() = 0;
+  QUORLEN_KDRCOM_IGENERAL_METHODS(QUORLEN_COM_PURE_VIRTUAL)
 };
 
 std::span<const TComMethod> ComMethodsOf(const IGeneral*);
@@ -43,16 +48,20 @@ namespace fennickcom {
 
 inline constexpr const char* kGeneralClass = "FennickCom.General";
 
+// The methods of IGeneral: a row each, in slot order (com_method_list.h).
+#define QUORLEN_FENNICKCOM_IGENERAL_METHODS(METHOD)     \
+  METHOD(StartServer)                                   \
+  METHOD(StopServer)                                    \
+  METHOD(CreateTransHistory)                            \
+  METHOD(ConfigureFZCom)                                \
+  METHOD(GetVersionInfo, (ComTextRef, pvarVersionInfo)) \
+  METHOD(DropLine)
+
 class IGeneral {
  public:
   virtual ~IGeneral() = default;
 
-  virtual HRESULT StartServer() = 0;
-  virtual HRESULT StopServer() = 0;
-  virtual HRESULT CreateTransHistory() = 0;
-  virtual HRESULT ConfigureFZCom() = 0;
-  virtual HRESULT GetVersionInfo(ComTextRef pvarVersionInfo) = 0;
-  virtual HRESULT DropLine() = 0;
+  QUORLEN_FENNICKCOM_IGENERAL_METHODS(QUORLEN_COM_PURE_VIRTUAL)
 };
 
 std::span<const TComMethod> ComMethodsOf(const IGeneral*);

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "common/com_method_list.h"
 #include "common/com_types.h"
 #include "platform/local_server/remote_object.h"
 
@@ -19,87 +20,88 @@ struct TComMethod;
 
 inline constexpr const char* kFennickComStoreValueClass = "FennickCom.StoreValue";
 
+// The methods of IStoreValue: a row each, in slot order (com_method_list.h).
+#define QUORLEN_ISTOREVALUE_METHODS(METHOD)                                                                  \
+  METHOD(SVIssuanceReq, (ComText, bstrRegister), (ComText, bstrBatchNo), (ComText, bstrBatchRefNo),          \
+         (ComText, bstrReconTransID), (ComText, bstrReconAmt), (ComText, bstrSalesPersonNo),                 \
+         (ComLong, nType), (ComText, bstrAccountNo), (ComText, bstrRegData), (ComText, bstrPurAmt),          \
+         (ComText, bstrPrefixName), (ComText, bstrFirstName), (ComText, bstrMiddleName),                     \
+         (ComText, bstrLastName1), (ComText, bstrLaseName2), (ComText, bstrSuffixName),                      \
+         (ComText, bstrAddr1), (ComText, bstrAddr2), (ComText, bstrCity), (ComText, bstrState),              \
+         (ComText, bstrZip), (ComText, bstrCountry), (ComText, bstrPhone1), (ComText, bstrPhone2),           \
+         (ComText, bstrEmail), (ComText, bstrBirth), (ComText, bstrPrivacy), (ComText, bstrUsrParam1),       \
+         (ComText, bstrUsrParam2), (ComText, bstrUsrParam3), (ComTextRef, pvarResponseCode))                 \
+  METHOD(SVActivationReq, (ComText, bstrRegister), (ComText, bstrBatchNo), (ComText, bstrBatchRefNo),        \
+         (ComText, bstrReconTransID), (ComText, bstrReconAmt), (ComText, bstrSalesPerNo), (ComLong, lType),  \
+         (ComText, bstrAccntNo), (ComText, bstrRegData), (ComText, bstrPurchAmt), (ComText, bstrPrefixName), \
+         (ComText, bstrFirstName), (ComText, bstrMiddleName), (ComText, bstrLastName1),                      \
+         (ComText, bstrLastName2), (ComText, bstrSuffixName), (ComText, bstrAdd1), (ComText, Add2),          \
+         (ComText, bstrCity), (ComText, bstrState), (ComText, bstrZip), (ComText, bstrCountry),              \
+         (ComText, bstrPhone1), (ComText, bstrPhone2), (ComText, bstrEmail), (ComText, bstrBirth),           \
+         (ComText, bstrPrivacy), (ComText, bstrPreferenceCount), (ComText, bstrPreferenceType),              \
+         (ComText, bstrPreference), (ComText, bstrUsrParam1), (ComText, bstrUsrParam2),                      \
+         (ComText, bstrUsrParam3), (ComTextRef, pvarResponseCode))                                           \
+  METHOD(SVRedemptionReq, (ComText, bstrRegister), (ComText, bstrBatchNo), (ComText, bstrBatchRefNo),        \
+         (ComText, bstrReconTransID), (ComText, bstrReconAmt), (ComText, bstrSalesPerNo), (ComLong, lType),  \
+         (ComText, bstrAccntNo), (ComText, bstrRegData), (ComText, bstrPurchAmt), (ComText, bstrUsrParam1),  \
+         (ComText, bstrUsrParam2), (ComText, bstrUsrParam3), (ComTextRef, pvarResponseCode))                 \
+  METHOD(SVBalInquiryReq, (ComText, bstrRegister), (ComText, bstrBatchNo), (ComText, bstrBatchRefNo),        \
+         (ComText, bstrReconTransID), (ComText, bstrReconAmt), (ComText, bstrSalesPerNo), (ComLong, lType),  \
+         (ComText, bstrAccntNo), (ComText, bstrRegData), (ComText, bstrPurchAmt), (ComText, bstrUsrParam1),  \
+         (ComText, bstrUsrParam2), (ComText, bstrUsrParam3), (ComTextRef, pvarResponseCode))                 \
+  METHOD(SVTranVoid, (ComText, bstrRegister), (ComText, bstrBatchNo), (ComText, bstrBatchRefNo),             \
+         (ComText, bstrReconTransID), (ComText, bstrReconAmt), (ComText, bstrSalesPerNo), (ComLong, lType),  \
+         (ComText, bstrAccntNo), (ComText, bstrRegData), (ComText, bstrPrevBatchNo),                         \
+         (ComText, bstrPrevBatchRefNo), (ComText, bstrPrevTransID), (ComText, bstrUsrParam1),                \
+         (ComText, bstrUsrParam2), (ComText, bstrUsrParam3), (ComTextRef, pvarResponseCode))                 \
+  METHOD(SVMercRetIssuanceReq, (ComText, bstrRegister), (ComText, bstrBatchNo), (ComText, bstrBatchRefNo),   \
+         (ComText, bstrReconTransID), (ComText, bstrReconAmt), (ComText, bstrSalesPerNo), (ComLong, lType),  \
+         (ComText, bstrAccntNo), (ComText, bstrRegData), (ComText, bstrPurchAmt), (ComText, bstrPrefixName), \
+         (ComText, szFirstName), (ComText, szMiddleName), (ComText, bstrLastName1),                          \
+         (ComText, bstrLastName2), (ComText, szSuffixName), (ComText, bstrAdd1), (ComText, Add2),            \
+         (ComText, bstrCity), (ComText, bstrState), (ComText, bstrZip), (ComText, bstrCountry),              \
+         (ComText, bstrPhone1), (ComText, bstrPhone2), (ComText, bstrEmail), (ComText, bstrBirth),           \
+         (ComText, bstrPrivacy), (ComText, bstrUsrParam1), (ComText, bstrUsrParam2),                         \
+         (ComText, bstrUsrParam3), (ComTextRef, pvarResponseCode))                                           \
+  METHOD(SVAccountReplaceReq, (ComText, bstrRegister), (ComText, bstrBatchNo), (ComText, bstrBatchRefNo),    \
+         (ComText, bstrReconTransID), (ComText, bstrReconAmt), (ComText, bstrSalesPerNo), (ComLong, lType),  \
+         (ComText, bstrAccntNo), (ComText, bstrRegData), (ComText, bstrPurchAmt), (ComText, bstrInputType),  \
+         (ComText, bstrAccountNo), (ComText, bstrUsrParam1), (ComText, bstrUsrParam2),                       \
+         (ComText, bstrUsrParam3), (ComTextRef, pvarResponseCode))                                           \
+  METHOD(SVAccountCombinationReq, (ComText, bstrRegister), (ComText, bstrBatchNo),                           \
+         (ComText, bstrBatchRefNo), (ComText, bstrReconTransID), (ComText, bstrReconAmt),                    \
+         (ComText, bstrSalesPerNo), (ComLong, lType), (ComText, bstrAccntNo), (ComText, bstrRegData),        \
+         (ComText, bstrPurchAmt), (ComText, bstrInputType), (ComText, bstrAccountNo),                        \
+         (ComText, bstrUsrParam1), (ComText, bstrUsrParam2), (ComText, bstrUsrParam3),                       \
+         (ComTextRef, pvarResponseCode))                                                                     \
+  METHOD(SVBatchCloseOutReq, (ComText, bstrRegister), (ComText, bstrBatchNo), (ComText, bstrBatchRefNo),     \
+         (ComText, bstrReconTransID), (ComText, bstrReconAmt), (ComText, bstrSalesPerNo),                    \
+         (ComText, bstrTotalAcc), (ComText, bstrTotalRejested), (ComText, bstrSummaryCount),                 \
+         (ComText, bstrPacketType), (ComText, bstrPacketCount), (ComText, bstrPacketTotAmt),                 \
+         (ComText, bstrUsrParam1), (ComText, bstrUsrParam2), (ComText, bstrUsrParam3),                       \
+         (ComTextRef, pvarResponseCode))                                                                     \
+  METHOD(SVAdjustmentReq, (ComText, bstrRegister), (ComText, bstrBatchNo), (ComText, bstrBatchRefNo),        \
+         (ComText, bstrReconTransID), (ComText, bstrReconAmt), (ComText, bstrSalesPerNo), (ComLong, lType),  \
+         (ComText, bstrAccntNo), (ComText, bstrRegData), (ComText, bstrPurchAmt),                            \
+         (ComText, bstrAdjustedAmount), (ComText, bstrAdjustmentMethod), (ComText, bstrUsrParam1),           \
+         (ComText, bstrUsrParam2), (ComText, bstrUsrParam3), (ComTextRef, pvarResponseCode))                 \
+  METHOD(SVMultIssuanceValueReq, (ComText, bstrRegister), (ComText, bstrBatchNo), (ComText, bstrBatchRefNo), \
+         (ComText, bstrReconTransID), (ComText, bstrReconAmt), (ComText, bstrSalesPerNo), (ComLong, lType),  \
+         (ComText, bstrAccntNo), (ComText, bstrRegData), (ComText, bstrPurchAmt), (ComText, bstrPrefixName), \
+         (ComText, szFirstName), (ComText, szMiddleName), (ComText, bstrLastName1),                          \
+         (ComText, bstrLastName2), (ComText, szSuffixName), (ComText, bstrAdd1), (ComText, bstrAdd2),        \
+         (ComText, bstrCity), (ComText, bstrState), (ComText, bstrZip), (ComText, bstrCountry),              \
+         (ComText, bstrPhone1), (ComText, bstrPhone2), (ComText, bstrEmail), (ComText, bstrBirth),           \
+         (ComText, bstrPrivacy), (ComText, bstrMultRange), (ComText, bstrMultCount),                         \
+         (ComText, bstrMultNumbAccount), (ComText, bstrMultValue), (ComText, bstrMultAccountNo),             \
+         (ComText, bstrMultInputType), (ComText, bstrUsrParam1), (ComText, bstrUsrParam2),                   \
+         (ComText, bstrUsrParam3), (ComTextRef, pvarResponseCode))
+
 class IStoreValue {
  public:
   virtual ~IStoreValue() = default;
 
-  virtual HRESULT SVIssuanceReq(
-      ComText bstrRegister, ComText bstrBatchNo, ComText bstrBatchRefNo, ComText bstrReconTransID,
-      ComText bstrReconAmt, ComText bstrSalesPersonNo, ComLong nType, ComText bstrAccountNo,
-      ComText bstrRegData, ComText bstrPurAmt, ComText bstrPrefixName, ComText bstrFirstName,
-      ComText bstrMiddleName, ComText bstrLastName1, ComText bstrLaseName2, ComText bstrSuffixName,
-      ComText bstrAddr1, ComText bstrAddr2, ComText bstrCity, ComText bstrState, ComText bstrZip,
-      ComText bstrCountry, ComText bstrPhone1, ComText bstrPhone2, ComText bstrEmail,
-      ComText bstrBirth, ComText bstrPrivacy, ComText bstrUsrParam1, ComText bstrUsrParam2,
-      ComText bstrUsrParam3, ComTextRef pvarResponseCode) = 0;
-  virtual HRESULT SVActivationReq(
-      ComText bstrRegister, ComText bstrBatchNo, ComText bstrBatchRefNo, ComText bstrReconTransID,
-      ComText bstrReconAmt, ComText bstrSalesPerNo, ComLong lType, ComText bstrAccntNo,
-      ComText bstrRegData, ComText bstrPurchAmt, ComText bstrPrefixName, ComText bstrFirstName,
-      ComText bstrMiddleName, ComText bstrLastName1, ComText bstrLastName2, ComText bstrSuffixName,
-      ComText bstrAdd1, ComText Add2, ComText bstrCity, ComText bstrState, ComText bstrZip,
-      ComText bstrCountry, ComText bstrPhone1, ComText bstrPhone2, ComText bstrEmail,
-      ComText bstrBirth, ComText bstrPrivacy, ComText bstrPreferenceCount, ComText bstrPreferenceType,
-      ComText bstrPreference, ComText bstrUsrParam1, ComText bstrUsrParam2, ComText bstrUsrParam3,
-      ComTextRef pvarResponseCode) = 0;
-  virtual HRESULT SVRedemptionReq(
-      ComText bstrRegister, ComText bstrBatchNo, ComText bstrBatchRefNo, ComText bstrReconTransID,
-      ComText bstrReconAmt, ComText bstrSalesPerNo, ComLong lType, ComText bstrAccntNo,
-      ComText bstrRegData, ComText bstrPurchAmt, ComText bstrUsrParam1, ComText bstrUsrParam2,
-      ComText bstrUsrParam3, ComTextRef pvarResponseCode) = 0;
-  virtual HRESULT SVBalInquiryReq(
-      ComText bstrRegister, ComText bstrBatchNo, ComText bstrBatchRefNo, ComText bstrReconTransID,
-      ComText bstrReconAmt, ComText bstrSalesPerNo, ComLong lType, ComText bstrAccntNo,
-      ComText bstrRegData, ComText bstrPurchAmt, ComText bstrUsrParam1, ComText bstrUsrParam2,
-      ComText bstrUsrParam3, ComTextRef pvarResponseCode) = 0;
-  virtual HRESULT SVTranVoid(
-      ComText bstrRegister, ComText bstrBatchNo, ComText bstrBatchRefNo, ComText bstrReconTransID,
-      ComText bstrReconAmt, ComText bstrSalesPerNo, ComLong lType, ComText bstrAccntNo,
-      ComText bstrRegData, ComText bstrPrevBatchNo, ComText bstrPrevBatchRefNo,
-      ComText bstrPrevTransID, ComText bstrUsrParam1, ComText bstrUsrParam2, ComText bstrUsrParam3,
-      ComTextRef pvarResponseCode) = 0;
-  virtual HRESULT SVMercRetIssuanceReq(
-      ComText bstrRegister, ComText bstrBatchNo, ComText bstrBatchRefNo, ComText bstrReconTransID,
-      ComText bstrReconAmt, ComText bstrSalesPerNo, ComLong lType, ComText bstrAccntNo,
-      ComText bstrRegData, ComText bstrPurchAmt, ComText bstrPrefixName, ComText szFirstName,
-      ComText szMiddleName, ComText bstrLastName1, ComText bstrLastName2, ComText szSuffixName,
-      ComText bstrAdd1, ComText Add2, ComText bstrCity, ComText bstrState, ComText bstrZip,
-      ComText bstrCountry, ComText bstrPhone1, ComText bstrPhone2, ComText bstrEmail,
-      ComText bstrBirth, ComText bstrPrivacy, ComText bstrUsrParam1, ComText bstrUsrParam2,
-      ComText bstrUsrParam3, ComTextRef pvarResponseCode) = 0;
-  virtual HRESULT SVAccountReplaceReq(
-      ComText bstrRegister, ComText bstrBatchNo, ComText bstrBatchRefNo, ComText bstrReconTransID,
-      ComText bstrReconAmt, ComText bstrSalesPerNo, ComLong lType, ComText bstrAccntNo,
-      ComText bstrRegData, ComText bstrPurchAmt, ComText bstrInputType, ComText bstrAccountNo,
-      ComText bstrUsrParam1, ComText bstrUsrParam2, ComText bstrUsrParam3, ComTextRef pvarResponseCode) = 0;
-  virtual HRESULT SVAccountCombinationReq(
-      ComText bstrRegister, ComText bstrBatchNo, ComText bstrBatchRefNo, ComText bstrReconTransID,
-      ComText bstrReconAmt, ComText bstrSalesPerNo, ComLong lType, ComText bstrAccntNo,
-      ComText bstrRegData, ComText bstrPurchAmt, ComText bstrInputType, ComText bstrAccountNo,
-      ComText bstrUsrParam1, ComText bstrUsrParam2, ComText bstrUsrParam3, ComTextRef pvarResponseCode) = 0;
-  virtual HRESULT SVBatchCloseOutReq(
-      ComText bstrRegister, ComText bstrBatchNo, ComText bstrBatchRefNo, ComText bstrReconTransID,
-      ComText bstrReconAmt, ComText bstrSalesPerNo, ComText bstrTotalAcc, ComText bstrTotalRejested,
-      ComText bstrSummaryCount, ComText bstrPacketType, ComText bstrPacketCount,
-      ComText bstrPacketTotAmt, ComText bstrUsrParam1, ComText bstrUsrParam2, ComText bstrUsrParam3,
-      ComTextRef pvarResponseCode) = 0;
-  virtual HRESULT SVAdjustmentReq(
-      ComText bstrRegister, ComText bstrBatchNo, ComText bstrBatchRefNo, ComText bstrReconTransID,
-      ComText bstrReconAmt, ComText bstrSalesPerNo, ComLong lType, ComText bstrAccntNo,
-      ComText bstrRegData, ComText bstrPurchAmt, ComText bstrAdjustedAmount,
-      ComText bstrAdjustmentMethod, ComText bstrUsrParam1, ComText bstrUsrParam2,
-      ComText bstrUsrParam3, ComTextRef pvarResponseCode) = 0;
-  virtual HRESULT SVMultIssuanceValueReq(
-      ComText bstrRegister, ComText bstrBatchNo, ComText bstrBatchRefNo, ComText bstrReconTransID,
-      ComText bstrReconAmt, ComText bstrSalesPerNo, ComLong lType, ComText bstrAccntNo,
-      ComText bstrRegData, ComText bstrPurchAmt, ComText bstrPrefixName, ComText szFirstName,
-      ComText szMiddleName, ComText bstrLastName1, ComText bstrLastName2, ComText szSuffixName,
-      ComText bstrAdd1, ComText bstrAdd2, ComText bstrCity, ComText bstrState, ComText bstrZip,
-      ComText bstrCountry, ComText bstrPhone1, ComText bstrPhone2, ComText bstrEmail,
-      ComText bstrBirth, ComText bstrPrivacy, ComText bstrMultRange, ComText bstrMultCount,
-      ComText bstrMultNumbAccount, ComText bstrMultValue, ComText bstrMultAccountNo,
-      ComText bstrMultInputType, ComText bstrUsrParam1, ComText bstrUsrParam2, ComText bstrUsrParam3,
-      ComTextRef pvarResponseCode) = 0;
+  QUORLEN_ISTOREVALUE_METHODS(QUORLEN_COM_PURE_VIRTUAL)
 };
 
 // The method table of IStoreValue, in slot order.

@@ -1,10 +1,11 @@
 #pragma once
-// Marshalling of the local servers' interfaces. Each interface has one table
-// of method descriptors (name, argument kinds, invoker) in slot order; the
-// kinds and the invoker are derived from the method's C++ signature, so the
-// table cannot disagree with the interface. A client proxy's method hands its
-// arguments to CallRemote, and a server's dispatch runs the table's invoker:
-// one routine each way for every method of every interface.
+// Marshalling of the local servers' interfaces. An interface's method list
+// (com_method_list.h) expands into its table of method descriptors (name,
+// argument kinds, invoker) in slot order and into its client proxy's methods;
+// the kinds and the invoker are derived from the method's C++ signature. A
+// proxy's method hands its arguments to CallRemote, and a server's dispatch
+// runs the table's invoker: one routine each way for every method of every
+// interface.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <tuple>
 #include <utility>
 
+#include "common/com_method_list.h"
 #include "common/com_types.h"
 #include "platform/local_server/dispatch_object.h"
 #include "platform/error_info.h"
@@ -174,5 +176,31 @@ std::unique_ptr<TDispatchObject> MakeComDispatch(std::shared_ptr<I> implementati
   return std::make_unique<TComDispatch>(std::static_pointer_cast<void>(std::move(implementation)),
                                         ComMethodsOf(static_cast<const I*>(nullptr)));
 }
+
+// Defines, from an interface's method list (com_method_list.h), what its
+// callers link against: its method table (ComMethodsOf), its client proxy and
+// CreateObject, which creates an object of a registered class behind that
+// proxy. Once per namespace.
+#define QUORLEN_COM_MARSHALLING(I, METHODS, CreateObject)                              \
+  namespace {                                                                          \
+  using Interface = I;                                                                 \
+  constexpr TComMethod kMethods[] = {METHODS(QUORLEN_COM_TABLE_ROW)};                  \
+  class TProxy final : public TComProxy<Interface> {                                   \
+   public:                                                                             \
+    using TComProxy::TComProxy;                                                        \
+    METHODS(QUORLEN_COM_FORWARD)                                                       \
+  };                                                                                   \
+  }                                                                                    \
+  std::span<const TComMethod> ComMethodsOf(const Interface*) { return kMethods; }      \
+  HRESULT CreateObject(const std::string& classId, std::shared_ptr<Interface>& object, \
+                       const TCreateOptions& options) {                                \
+    return CreateComObject<TProxy>(classId, object, options);                          \
+  }
+// A row of the list as a row of the table, and as the proxy's method.
+#define QUORLEN_COM_TABLE_ROW(Name, ...) ComMethod<&Interface::Name>(#Name),
+#define QUORLEN_COM_FORWARD(Name, ...)                                 \
+  HRESULT Name(QUORLEN_COM_PARAMETERS(__VA_ARGS__)) override {         \
+    return Call<&Interface::Name>(QUORLEN_COM_ARGUMENTS(__VA_ARGS__)); \
+  }
 
 }  // namespace quorlen
