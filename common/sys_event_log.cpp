@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "common/transact_log.h"
+
 namespace quorlen {
 
 namespace {
@@ -36,7 +38,11 @@ TEventType TypeFor(bool information) { return information ? TEventType::Informat
 }  // namespace
 
 TSysEventLog::TSysEventLog(std::string sourceName)
-    : sourceName_(std::move(sourceName)), source_(RegisterEventSource(sourceName_)) {}
+    : sourceName_(std::move(sourceName)), source_(RegisterEventSource(sourceName_)) {
+  // Entries that miss the system log are kept in a file of the system root;
+  // whoever reads the program's log must learn where.
+  SetEventLogWarningSink([](const std::string& text) { TransactLog(true, 0, text); });
+}
 
 TSysEventLog::~TSysEventLog() = default;
 

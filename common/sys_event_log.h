@@ -3,7 +3,9 @@
 // rights, key changes and card-number purges, and one entry per answered
 // transaction. Each program makes one writer at start-up under its event source
 // ("Quorlen Server" or "Quorlen Client") and reaches it through SysEventLog().
-// No operation raises; a refused entry gives false.
+// No operation raises; a refused entry gives false. Where the system log
+// cannot be reached, the one warning that entries go to a file instead is
+// also written to the trace log.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,11 +1,15 @@
 #include "platform/event_log.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "platform/clock.h"
@@ -17,6 +21,12 @@ namespace {
 
 std::mutex g_syslogMutex;
 std::string g_syslogIdent;  // openlog keeps the pointer, so the text lives here
+
+// The socket, the warning sink and whether the warning was given.
+std::mutex g_fallbackMutex;
+std::string g_syslogSocket = _PATH_LOG;
+std::function<void(const std::string&)> g_warningSink;
+bool g_fallbackWarned = false;
 
 // Fields of an entry never hold a raw tab or line break, so one entry is one
 // line and no insertion string can forge another entry.
@@ -71,6 +81,57 @@ bool AppendToFile(const std::string& path, const std::string& line) {
   return ok;
 }
 
+// syslog() drops an entry without a word when nothing listens on the socket,
+// so the socket is tried first, as syslog() itself connects to it.
+bool SyslogReachable() {
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(g_fallbackMutex);
+    path = g_syslogSocket;
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
+    const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) continue;
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    if (connected) return true;
+  }
+  return false;
+}
+
+std::string EntryLine(const std::string& source, TEventType type, std::uint16_t category,
+                      std::uint32_t eventId, const std::vector<std::string>& strings) {
+  std::string line = FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow()) + "\t" + EscapeField(source) + "\t" +
+                     EventTypeName(type) + "\t" + std::to_string(category) + "\t" + std::to_string(eventId);
+  for (const std::string& s : strings) line += "\t" + EscapeField(s);
+  return line + "\n";
+}
+
+bool ReportToFallback(const std::string& source, const std::string& line) {
+  const std::string path = AuditFallbackPath();
+  const std::string folder = path.substr(0, path.find_last_of('/'));
+  const bool written = ForceDirectories(folder, 0700) && AppendToFile(path, line);
+  const int error = errno;
+  std::function<void(const std::string&)> sink;
+  {
+    std::lock_guard<std::mutex> lock(g_fallbackMutex);
+    if (g_fallbackWarned) return written;
+    g_fallbackWarned = true;
+    sink = g_warningSink;
+  }
+  std::string warning =
+      "The system log cannot be reached: audit entries of " + source + " are written to " + path;
+  if (!written) warning += ", which cannot be written either (" + std::string(std::strerror(error)) + ")";
+  std::fprintf(stderr, "%s\n", warning.c_str());
+  std::fflush(stderr);
+  if (sink) sink(warning);
+  return written;
+}
+
 int SyslogPriority(TEventType type) {
   switch (type) {
     case TEventType::Error: return LOG_ERR;
@@ -95,11 +156,10 @@ bool TEventSource::Report(TEventType type, std::uint16_t category, std::uint32_t
                           const std::vector<std::string>& strings) const {
   const char* file = std::getenv(kEventLogFileVariable);
   if (file != nullptr && *file != '\0') {
-    std::string line = FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow()) + "\t" + EscapeField(source_) +
-                       "\t" + EventTypeName(type) + "\t" + std::to_string(category) + "\t" +
-                       std::to_string(eventId);
-    for (const std::string& s : strings) line += "\t" + EscapeField(s);
-    return AppendToFile(file, line + "\n");
+    return AppendToFile(file, EntryLine(source_, type, category, eventId, strings));
+  }
+  if (!SyslogReachable()) {
+    return ReportToFallback(source_, EntryLine(source_, type, category, eventId, strings));
   }
   std::string message = "event " + std::to_string(eventId);
   for (size_t i = 0; i < strings.size(); ++i) message += (i == 0 ? ": " : " | ") + EscapeField(strings[i]);
@@ -115,6 +175,19 @@ bool TEventSource::Report(TEventType type, std::uint16_t category, std::uint32_t
 
 std::unique_ptr<TEventSource> RegisterEventSource(const std::string& source) {
   return std::make_unique<TEventSource>(source);
+}
+
+std::string AuditFallbackPath() { return JoinPath(JoinPath(QuorlenRoot(), "Logs"), "audit.log"); }
+
+void SetEventLogWarningSink(std::function<void(const std::string&)> sink) {
+  std::lock_guard<std::mutex> lock(g_fallbackMutex);
+  g_warningSink = std::move(sink);
+}
+
+void SetSyslogSocketForTesting(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_fallbackMutex);
+  g_syslogSocket = path.empty() ? std::string(_PATH_LOG) : path;
+  g_fallbackWarned = false;
 }
 
 std::vector<TEventLogEntry> ReadEventLogFile(const std::string& path) {

@@ -23,6 +23,14 @@ KEY_SERVICE=$BUILD_DIR/tools/keyservice/VURazodiru
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
 fi
+# Outside a desktop session (a container, a plain ssh log-in) there is no
+# runtime folder; Qt wants one of the user's own and warns without it.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$QUORLEN_ROOT/run/desktop
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 0700 "$XDG_RUNTIME_DIR"
+  export XDG_RUNTIME_DIR
+fi
 
 KEY_PID=
 cleanup() {

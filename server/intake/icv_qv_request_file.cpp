@@ -6,7 +6,6 @@
 #include "common/monitor_setup.h"
 #include "common/qv_encrypt.h"
 #include "common/qv_exception.h"
-#include "common/system_helpers.h"
 #include "common/text_helpers.h"
 #include "common/transact_log.h"
 #include "server/intake/request_codes.h"
@@ -24,6 +23,7 @@ bool IsSeparatorChar(char c) {
 }
 
 constexpr TRequestFileProtocol kProtocol = {
+    .requestExtension = ".req",
     .holdExtension = ".hld",
     .answerExtension = ".ans",
     .renameToHoldStep = "RenameReqToHld",
@@ -150,16 +150,7 @@ bool TICVQVRequestFile::LoadHldFile() {
   try {
     std::string text;
     if (!ReadHoldFile(kProtocol, text)) return false;
-    const auto nul = text.find('\0');
-    if (nul != std::string::npos) text.resize(nul);
-    requestLines_ = SplitTextLines(text);
-
-    // The request's card data must not stay on the disk while it is worked on.
-    std::size_t length = 0;
-    for (const std::string& line : requestLines_) length += line.size() + 2;
-    OverwriteInPlace(SiblingPath(kProtocol.holdExtension), std::string(length, '\0') + kCRLF);
-
-    DropBlankRequestLines();
+    TakeRequestLines(text);
     return true;
   } catch (const std::exception& e) {
     TraceError("LoadHldFile", e);
@@ -167,7 +158,31 @@ bool TICVQVRequestFile::LoadHldFile() {
   }
 }
 
+void TICVQVRequestFile::TakeRequestLines(std::string text) {
+  const auto nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+  requestLines_ = SplitTextLines(text);
+  DropBlankRequestLines();
+}
+
+int TICVQVRequestFile::CountRequestTransactions(const std::string& requestText) {
+  TakeRequestLines(requestText);
+  return Count();
+}
+
+int TICVQVRequestFile::CountJournalAnswers(const std::string& journal) {
+  // Every answer begins with a double quote and Y or N; the other lines are
+  // echoed requests (they begin with their code) and report texts.
+  int answers = 0;
+  for (const std::string& line : SplitTextLines(journal)) {
+    if (line.rfind("\"Y", 0) == 0 || line.rfind("\"N", 0) == 0) ++answers;
+  }
+  return answers;
+}
+
 int TICVQVRequestFile::Count() { return static_cast<int>(requestLines_.size()); }
+
+const TRequestFileProtocol* TICVQVRequestFile::Protocol() const { return &kProtocol; }
 
 bool TICVQVRequestFile::ParseFile(int index, TQVTran& tran) {
   try {
@@ -264,7 +279,7 @@ void TICVQVRequestFile::AppendToErrorFile(const std::string& line) {
     const TQVEncrypt cipher;
     const std::string encrypted = cipher.EncryptString(line);
     if (encrypted.empty()) throw EQuorlenError("Cannot encrypt the request line for " + path);
-    AppendLineToFile(path, encrypted);
+    AppendFolderLine(path, encrypted);
   } catch (const std::exception& e) {
     TraceError("AppendToErrorFile", e);
   }
@@ -307,6 +322,9 @@ void TICVQVRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
       }
     }
     answerLines_.insert(answerLines_.end(), lines.begin(), lines.end());
+    std::string entry;
+    for (const std::string& line : lines) entry += line + kCRLF;
+    JournalAnswer(entry);
   } catch (const std::exception& e) {
     TraceError("AddTransactionResultToAnswerFile", e);
   }

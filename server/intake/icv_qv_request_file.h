@@ -30,6 +30,9 @@ class TICVQVRequestFile : public TRequestFile {
   bool GetTran(int index, TQVTran& tran) override;
   // Field 0 of the line parsed last.
   std::string DebugTestTransaction(int index) override;
+  const TRequestFileProtocol* Protocol() const override;
+  int CountRequestTransactions(const std::string& requestText) override;
+  int CountJournalAnswers(const std::string& journal) override;
 
   // The fields of the line parsed last.
   const std::vector<std::string>& Fields() const { return fields_; }
@@ -39,6 +42,9 @@ class TICVQVRequestFile : public TRequestFile {
 
  private:
   bool LoadHldFile();
+  // The request's lines as the hold file's text gives them: up to a NUL, no
+  // blank line, at least one line.
+  void TakeRequestLines(std::string text);
   bool ParseFile(int index, TQVTran& tran);
   void CompleteTran(TQVTran& tran);
   // The request line as it may be echoed: account masked, no track, CVV2 or PIN block.

@@ -22,6 +22,7 @@ const char* const kCRLF = "\r\n";
 
 // The trace has always spelt the hold file ".Pro" when it deletes it.
 constexpr TRequestFileProtocol kProtocol = {
+    .requestExtension = ".inp",
     .holdExtension = ".pro",
     .answerExtension = ".out",
     .renameToHoldStep = "RenameInpToPro",
@@ -102,9 +103,7 @@ bool TPCChargeRequestFile::LoadProFile() {
   try {
     std::string text;
     if (!ReadHoldFile(kProtocol, text)) return false;
-    proSize_ = text.size();
-    requestLines_ = SplitTextLines(text);
-    DropBlankRequestLines();
+    TakeRequestLines(text);
     return true;
   } catch (const std::exception& e) {
     TraceError("LoadProFile", e);
@@ -112,7 +111,23 @@ bool TPCChargeRequestFile::LoadProFile() {
   }
 }
 
+void TPCChargeRequestFile::TakeRequestLines(const std::string& text) {
+  requestLines_ = SplitTextLines(text);
+  DropBlankRequestLines();
+}
+
 int TPCChargeRequestFile::Count() { return static_cast<int>(requestLines_.size()); }
+
+const TRequestFileProtocol* TPCChargeRequestFile::Protocol() const { return &kProtocol; }
+
+int TPCChargeRequestFile::CountRequestTransactions(const std::string& requestText) {
+  TakeRequestLines(requestText);
+  return Count();
+}
+
+int TPCChargeRequestFile::CountJournalAnswers(const std::string& journal) {
+  return static_cast<int>(journal.size() / kPCChargeAnswerLength);
+}
 
 std::string TPCChargeRequestFile::RequestText() const {
   std::string text;
@@ -214,7 +229,10 @@ std::string TPCChargeRequestFile::BuildAnswerRecord(const TQVTran& tran) {
 
 void TPCChargeRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
   try {
-    if (tran.IsCreditCardOrCheck() || tran.IsGift()) answerLines_.push_back(BuildAnswerRecord(tran));
+    if (tran.IsCreditCardOrCheck() || tran.IsGift()) {
+      answerLines_.push_back(BuildAnswerRecord(tran));
+      JournalAnswer(answerLines_.back());
+    }
   } catch (const std::exception& e) {
     TraceError("AddTransactionResultToAnswerFile", e);
   }
@@ -234,10 +252,6 @@ std::string TPCChargeRequestFile::AnswerFileBytes() {
   return answer;
 }
 
-std::optional<std::string> TPCChargeRequestFile::HoldFileWipe() {
-  // Every byte the hold file held is overwritten before it is deleted.
-  const std::size_t length = std::max(proSize_, RequestText().size());
-  return std::string(length, 'X') + kCRLF;
-}
+char TPCChargeRequestFile::HoldFileFill() const { return 'X'; }
 
 }  // namespace quorlen

@@ -3,7 +3,6 @@
 // record of 256 characters, answered by one fixed record of exactly 128
 // characters. File requests are ".inp" files (hold ".pro", answer ".out"); an
 // IP request is one 256-character text received over TCP.
-#include <optional>
 #include <string>
 
 #include "server/intake/request_file.h"
@@ -39,6 +38,10 @@ class TPCChargeRequestFile : public TRequestFile {
   bool GetTran(int index, TQVTran& tran) override;
   // The transaction code, columns 61-62 (two characters, '0' in front).
   std::string DebugTestTransaction(int index) override;
+  const TRequestFileProtocol* Protocol() const override;
+  int CountRequestTransactions(const std::string& requestText) override;
+  // Answer records have no line end: each is 128 characters.
+  int CountJournalAnswers(const std::string& journal) override;
 
   // The request lines joined, each followed by CR LF: the text the columns
   // count in.
@@ -51,15 +54,14 @@ class TPCChargeRequestFile : public TRequestFile {
   enum class TOriginal { Taken, NotFound, OtherMerchant };
 
   bool LoadProFile();
+  void TakeRequestLines(const std::string& text);
   // Completes a follow-up from the stored transaction its id names.
   TOriginal LoadOriginalTran(TQVTran& tran);
   // The merchant a follow-up's original transaction must belong to.
   std::string RequestMerchantID(const TQVTran& tran) const;
   void CompleteTran(TQVTran& tran);
   std::string AnswerFileBytes() override;
-  std::optional<std::string> HoldFileWipe() override;
-
-  std::size_t proSize_ = 0;
+  char HoldFileFill() const override;
 };
 
 }  // namespace quorlen

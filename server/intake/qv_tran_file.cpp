@@ -1,15 +1,18 @@
 #include "server/intake/qv_tran_file.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
-#include <mutex>
-#include <set>
 
 #include "common/text_helpers.h"
 #include "common/transact_log.h"
+#include "server/intake/folder_file_io.h"
+#include "server/intake/held_request_cipher.h"
 #include "server/intake/icv_qv_request_file.h"
 #include "server/intake/intake_text.h"
 #include "server/intake/pccharge_request_file.h"
 #include "server/intake/qv_xml_request_file.h"
+#include "server/intake/trace_once.h"
 
 namespace quorlen {
 
@@ -43,18 +46,6 @@ const TFormatRow* FindFormat(const std::string& fileName) {
   return nullptr;
 }
 
-// A request of a format this server cannot read stays where it is and is
-// found again on every pass; it is reported once, not on every pass.
-void TraceUnreadOnce(const std::string& fileName) {
-  static std::mutex lock;
-  static std::set<std::string> reported;
-  {
-    std::lock_guard<std::mutex> guard(lock);
-    if (!reported.insert(fileName).second) return;
-  }
-  TransactLog(true, 0, "Request not processed, no reader for its format: " + fileName);
-}
-
 }  // namespace
 
 std::string TQVTranFile::GetExtension(const std::string& fileName) {
@@ -75,7 +66,9 @@ bool TQVTranFile::Load(TRequest& request) {
   const TFormatRow* row = FindFormat(request.GetFileName());
   if (row == nullptr) return false;
   if (row->make == nullptr) {
-    TraceUnreadOnce(request.GetFileName());
+    // It stays where it is and is met again on every pass.
+    TraceOnce("no reader", request.GetFileName(),
+              "Request not processed, no reader for its format: " + request.GetFileName());
     return false;
   }
   format_ = row->make();
@@ -106,5 +99,33 @@ bool TQVTranFile::Finish(TRequest& request) {
 }
 
 void TQVTranFile::Clear() { format_.reset(); }
+
+bool TQVTranFile::DescribeHeldRequest(const std::string& holdPath, THeldRequest& held) {
+  const auto separator = holdPath.find_last_of('/');
+  const auto dot = holdPath.rfind('.');
+  if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return false;
+  const std::string extension = UpperCase(holdPath.substr(dot));
+  for (const TFormatRow& row : kFormats) {
+    if (row.make == nullptr) continue;
+    const std::unique_ptr<TRequestFile> format = row.make();
+    const TRequestFileProtocol* protocol = format->Protocol();
+    if (protocol == nullptr || UpperCase(protocol->holdExtension) != extension) continue;
+    const std::string base = holdPath.substr(0, dot);
+    held = THeldRequest();
+    held.requestPath = base + protocol->requestExtension;
+    std::string content;
+    ReadFolderFile(holdPath, content);
+    held.total = format->CountRequestTransactions(HeldRequestText(content));
+    std::string journal;
+    struct stat st;
+    if (::lstat((base + ".qvh").c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      held.journalPath = base + ".qvh";
+      ReadFolderFile(held.journalPath, journal);
+      held.answered = format->CountJournalAnswers(journal);
+    }
+    return true;
+  }
+  return false;
+}
 
 }  // namespace quorlen

@@ -20,6 +20,16 @@ enum TRequestFileKind : int {
   fkXML = 4,           // "QVR"
 };
 
+// A request that the server held when it stopped, as it left it: the request
+// file as its client named it, the partial answer file (empty when there is
+// none), how many of its transactions were answered and how many it has.
+struct THeldRequest {
+  std::string requestPath;
+  std::string journalPath;
+  int answered = 0;
+  int total = 0;
+};
+
 class TQVTranFile {
  public:
   TQVTranFile() = default;
@@ -41,6 +51,10 @@ class TQVTranFile {
   // The text after the last '.' of the file name part, upper-cased; empty without '.'.
   static std::string GetExtension(const std::string& fileName);
   static int GetFileKind(const std::string& fileName);
+
+  // What a hold file of a transaction format tells of its request; false for
+  // any other file. Raises when the files cannot be read.
+  static bool DescribeHeldRequest(const std::string& holdPath, THeldRequest& held);
 
  private:
   std::string AuditLocation(const TQVTran& tran) const;

@@ -15,7 +15,17 @@ namespace {
 
 constexpr unsigned kParseOptions = pugi::parse_default;
 
+// Line breaks inside a text made blanks, so that it stays one line.
+std::string OneLine(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return text;
+}
+
 constexpr TRequestFileProtocol kProtocol = {
+    .requestExtension = ".QVR",
     .holdExtension = ".QVHLD",
     .answerExtension = ".QVA",
     .renameToHoldStep = "RenameReqToHld",
@@ -49,7 +59,8 @@ bool TQVXMLRequestFile::Load(TRequest& request) {
   }
   if (loaded) return true;
 
-  // The sender gets exactly this one answer.
+  // The sender gets exactly this one answer, traced and audited as every
+  // answer is.
   TQVTran failure;
   failure.RESULT_SUCCESS = false;
   try {
@@ -57,9 +68,17 @@ bool TQVXMLRequestFile::Load(TRequest& request) {
   } catch (const std::exception&) {
     failure.RESULT_DESCRIPTION = "Error Loading XML";
   }
-  AddTransactionResultToAnswerFile(failure);
+  AnswerOwnRefusal(failure);
   Finish(request);
   return false;
+}
+
+void TQVXMLRequestFile::AnswerOwnRefusal(TQVTran& refusal) {
+  const std::string from = requestKind_ == TRequest::kIPRequest ? "IP request from " + clientAddress_
+                                                                   : "Request " + requestPath_;
+  TransactLog(true, 0, from + " answered: " + OneLine(refusal.RESULT_DESCRIPTION));
+  AuditOwnAnswer(refusal);
+  AddTransactionResultToAnswerFile(refusal);
 }
 
 std::string TQVXMLRequestFile::ErrorListText() const {
@@ -85,7 +104,6 @@ bool TQVXMLRequestFile::LoadHldFile() {
   try {
     std::string text;
     if (!ReadHoldFile(kProtocol, text)) return false;
-    holdSize_ = text.size();
     return ParseDocument(text.data(), text.size());
   } catch (const std::exception& e) {
     TraceError("LoadHldFile", e);
@@ -103,6 +121,16 @@ bool TQVXMLRequestFile::LoadMemory(const std::string& text) {
 }
 
 int TQVXMLRequestFile::Count() { return static_cast<int>(transactions_.size()); }
+
+const TRequestFileProtocol* TQVXMLRequestFile::Protocol() const { return &kProtocol; }
+
+int TQVXMLRequestFile::CountRequestTransactions(const std::string& requestText) {
+  return ParseDocument(requestText.data(), requestText.size()) ? Count() : 0;
+}
+
+int TQVXMLRequestFile::CountJournalAnswers(const std::string& journal) {
+  return static_cast<int>(SplitTextLines(journal).size());
+}
 
 std::string TQVXMLRequestFile::DebugTestTransaction(int index) {
   try {
@@ -174,6 +202,10 @@ void TQVXMLRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
     ++answered_;
     pugi::xml_node transaction = answerRoot_.append_child("TRANSACTION");
     WriteXMLAnswer(tran, transaction);
+    // Until the document is finished, each answer is one line of its own.
+    std::ostringstream element;
+    transaction.print(element, "", pugi::format_raw, pugi::encoding_utf8);
+    JournalAnswer(OneLine(element.str()) + "\r\n");
   } catch (const std::exception& e) {
     TraceError("AddTransactionResultToAnswerFile", e);
   }
@@ -197,7 +229,7 @@ bool TQVXMLRequestFile::Finish(TRequest& request) {
     TQVTran failure;
     failure.RESULT_SUCCESS = false;
     failure.RESULT_DESCRIPTION = "Error processing request";
-    AddTransactionResultToAnswerFile(failure);
+    AnswerOwnRefusal(failure);
   }
   FinishAnswer(request, kProtocol);
   return true;
@@ -212,11 +244,6 @@ std::string TQVXMLRequestFile::IPReply() {
     TraceError("Finish", e);
     return {};
   }
-}
-
-std::optional<std::string> TQVXMLRequestFile::HoldFileWipe() {
-  // Every byte the hold file held is overwritten before it is deleted.
-  return std::string(holdSize_, '\0') + "\r\n";
 }
 
 }  // namespace quorlen

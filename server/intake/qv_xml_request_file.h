@@ -5,7 +5,6 @@
 // The answer is one document with one TRANSACTION per answered transaction.
 #include <pugixml.hpp>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +29,9 @@ class TQVXMLRequestFile : public TRequestFile {
   bool GetTran(int index, TQVTran& tran) override;
   // The TRANSACTIONTYPE text of transaction `index`.
   std::string DebugTestTransaction(int index) override;
+  const TRequestFileProtocol* Protocol() const override;
+  int CountRequestTransactions(const std::string& requestText) override;
+  int CountJournalAnswers(const std::string& journal) override;
 
   // The answer document as it is written or sent.
   std::string AnswerText();
@@ -43,14 +45,15 @@ class TQVXMLRequestFile : public TRequestFile {
   // The answer is the document, not a list of lines.
   std::string AnswerFileBytes() override;
   std::string IPReply() override;
-  std::optional<std::string> HoldFileWipe() override;
+  // An answer this format gives itself, without processing: traced,
+  // audited and answered.
+  void AnswerOwnRefusal(TQVTran& refusal);
   void AttachAnswerRoot();
   std::string ErrorListText() const;
 
   pugi::xml_document request_;
   std::vector<std::string> parseErrors_;
   std::vector<pugi::xml_node> transactions_;
-  std::size_t holdSize_ = 0;
   pugi::xml_document answer_;
   // Holds the answer's root until the answer is finished.
   pugi::xml_document answerRootHolder_;

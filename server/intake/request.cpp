@@ -52,7 +52,10 @@ bool TRequest::SendReply(const std::string& answer) {
     std::lock_guard<std::mutex> lock(peerLock_);
     if (peer_ != nullptr) {
       try {
-        if (peer_->Connected()) peer_->Write(answer + kEOT);
+        if (peer_->Connected()) {
+          peer_->Write(answer + kEOT);
+          delivered_.store(true, std::memory_order_release);
+        }
       } catch (...) {
         result = false;
       }
@@ -62,6 +65,12 @@ bool TRequest::SendReply(const std::string& answer) {
   // only after the write has finished or failed.
   done_.store(true, std::memory_order_release);
   return result;
+}
+
+bool TRequest::ClientConnected() {
+  if (kind_ != kIPRequest) return true;
+  std::lock_guard<std::mutex> lock(peerLock_);
+  return peer_ != nullptr && peer_->Connected();
 }
 
 void TRequest::ReleasePeer() {

@@ -46,6 +46,14 @@ class TRequest {
   // unless the write failed. Sets done in every case, after the write.
   bool SendReply(const std::string& answer);
   bool IsDone() const { return done_.load(std::memory_order_acquire); }
+  // Whether SendReply wrote the answer on the connection: false when the
+  // client had gone or the write failed.
+  bool AnswerDelivered() const { return delivered_.load(std::memory_order_acquire); }
+
+  // Whether the client of an IP request is still there to take its answer
+  // (a look at its connection that does not wait); false once the connection
+  // thread has let go of it. True for a file request.
+  bool ClientConnected();
 
   // The connection thread calls this when it stops waiting (time-out or
   // shutdown): after it returns no reply is written on its connection, and a
@@ -66,6 +74,7 @@ class TRequest {
   LocalDateTime created_;
   int kind_;
   std::atomic<bool> done_{false};
+  std::atomic<bool> delivered_{false};
 };
 
 using TRequestPtr = std::shared_ptr<TRequest>;

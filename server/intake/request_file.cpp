@@ -1,6 +1,6 @@
 #include "server/intake/request_file.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,15 +13,13 @@
 #include "common/transact_log.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
+#include "server/intake/held_request_cipher.h"
 #include "server/intake/intake_text.h"
+#include "server/intake/trace_once.h"
 
 namespace quorlen {
 
 namespace {
-
-[[noreturn]] void RaiseSystemError(const std::string& what, const std::string& path) {
-  throw EQuorlenError(what + " " + path + ": " + std::strerror(errno));
-}
 
 // The existing spelling of a file whatever the case of its name.
 std::string Existing(const std::string& path) { return MapPath(path); }
@@ -29,33 +27,6 @@ std::string Existing(const std::string& path) { return MapPath(path); }
 const char* const kCRLF = "\r\n";
 // The answer of a file request is written under this name first.
 const char* const kTemporaryExtension = ".qvh";
-
-// Deletes a file if it is there; true when it is gone afterwards.
-bool DeleteIfPresent(const std::string& path) {
-  const std::string existing = Existing(path);
-  if (::unlink(existing.c_str()) == 0 || errno == ENOENT) return true;
-  RaiseSystemError("Cannot delete", existing);
-}
-
-// Writes all the bytes to an open file; on a failure the file is closed and
-// `what` raised.
-// Writes every byte or raises (closing the file first, errno kept for the text).
-void WriteAllOrRaise(int fd, const std::string& bytes, const std::string& what, const std::string& path) {
-  if (WriteAll(fd, bytes)) return;
-  const int saved = errno;
-  ::close(fd);
-  errno = saved;
-  RaiseSystemError(what, path);
-}
-
-// Writes the whole file (an old file of that name deleted first).
-void WriteWhole(const std::string& path, const std::string& bytes) {
-  DeleteIfPresent(path);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) RaiseSystemError("Cannot create", path);
-  WriteAllOrRaise(fd, bytes, "Cannot write", path);
-  if (::fsync(fd) != 0 || ::close(fd) != 0) RaiseSystemError("Cannot write", path);
-}
 
 // Deletes an old file of the target name and renames the file to it; false
 // when the rename fails. An old answer that cannot be deleted shows as the
@@ -67,12 +38,19 @@ bool RenameReplacing(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+TRequestFile::~TRequestFile() {
+  CloseJournal();
+  if (holdKeptOpen_ >= 0) ::close(holdKeptOpen_);
+}
+
 bool TRequestFile::Load(TRequest&) { return false; }
 void TRequestFile::AddTransactionResultToAnswerFile(TQVTran&) {}
 bool TRequestFile::Finish(TRequest&) { return false; }
 int TRequestFile::Count() { return 0; }
 bool TRequestFile::GetTran(int, TQVTran&) { return false; }
 std::string TRequestFile::DebugTestTransaction(int) { return {}; }
+int TRequestFile::CountRequestTransactions(const std::string&) { return 0; }
+int TRequestFile::CountJournalAnswers(const std::string&) { return 0; }
 
 void TRequestFile::SetFileName(const std::string& path) {
   const auto separator = path.find_last_of("/\\");
@@ -86,21 +64,6 @@ std::string TRequestFile::SiblingPath(const std::string& extension) const {
   // The folder as it exists; the file under its own canonical spelling.
   if (folder_.empty()) return baseName_ + extension;
   return JoinPath(MapPath(folder_), baseName_ + extension);
-}
-
-void TRequestFile::OverwriteInPlace(const std::string& path, const std::string& content) {
-  // Written over the old bytes, not as a new file, so that the blocks that
-  // held the request are the ones overwritten.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) RaiseSystemError("Cannot open", path);
-  WriteAllOrRaise(fd, content, "Cannot overwrite", path);
-  if (::ftruncate(fd, static_cast<off_t>(content.size())) != 0 || ::fsync(fd) != 0) {
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    RaiseSystemError("Cannot overwrite", path);
-  }
-  ::close(fd);
 }
 
 void TRequestFile::AuditAnswer(const TQVTran& tran, const std::string& location) {
@@ -134,26 +97,77 @@ void TRequestFile::TraceError(const std::string& step, const std::exception& e) 
 }
 
 bool TRequestFile::RenameRequestToHold(const TRequestFileProtocol& protocol) {
-  try {
-    const std::string hold = SiblingPath(protocol.holdExtension);
-    DeleteIfPresent(hold);
-    // The request's own name, whatever the case of its extension.
-    return std::rename(MapPath(requestPath_).c_str(), hold.c_str()) == 0;
-  } catch (const std::exception& e) {
-    TraceError(protocol.renameToHoldStep, e);
-    return false;
+  const std::string hold = SiblingPath(protocol.holdExtension);
+  // The request's own name, whatever the case of its extension.
+  if ((::unlink(Existing(hold).c_str()) == 0 || errno == ENOENT) &&
+      std::rename(MapPath(requestPath_).c_str(), hold.c_str()) == 0) {
+    return true;
   }
+  // One its client took back meanwhile is simply gone; any other stays and
+  // is met again on every pass: why, once.
+  const int error = errno;
+  if (error != ENOENT) {
+    TraceOnce(protocol.renameToHoldStep, requestPath_,
+              "Request file " + requestPath_ + " cannot be taken: " + std::strerror(error));
+  }
+  return false;
 }
 
-bool TRequestFile::ReadHoldFile(const TRequestFileProtocol& protocol, std::string& text) const {
+bool TRequestFile::ReadHoldFile(const TRequestFileProtocol& protocol, std::string& text) {
   const std::string hold = SiblingPath(protocol.holdExtension);
-  if (!FileExists(hold)) {
+  struct stat st;
+  if (::lstat(hold.c_str(), &st) != 0) {
     TransactLog(false, 1, "Invalid file: " + hold);
     return false;
   }
   TransactLog(false, 1, protocol.loadingTrace + hold);
-  if (!ReadWholeFile(hold, text)) throw EQuorlenError("Cannot read " + hold);
+  ReadFolderFile(hold, text, &holdIdentity_, &holdKeptOpen_);
+  SecureHoldFile(hold, text);
+  OpenJournal();
   return true;
+}
+
+void TRequestFile::SecureHoldFile(const std::string& hold, const std::string& text) {
+  try {
+    // The encrypted request is longer than the clear one, so written over it
+    // in place it covers every clear byte, and at no moment is the request
+    // in the file in neither form.
+    std::string kept;
+    if (KeptRequestContent(text, kept)) {
+      if (kept != text) OverwriteFolderFile(hold, kept, holdIdentity_);
+    } else {
+      // Not encrypted, yet its card data still must not stay.
+      OverwriteFolderFile(hold, std::string(text.size(), '\0') + kCRLF, holdIdentity_);
+      throw EQuorlenError("Cannot encrypt the request held in " + hold + "; it was overwritten with NULs");
+    }
+  } catch (const std::exception& e) {
+    TraceError("LoadHldFile", e);
+  }
+}
+
+void TRequestFile::OpenJournal() {
+  try {
+    journal_ = CreateFolderFile(SiblingPath(kTemporaryExtension));
+  } catch (const std::exception& e) {
+    TraceError("CreateTempAnsFile", e);
+  }
+}
+
+void TRequestFile::CloseJournal() {
+  if (journal_ >= 0) ::close(journal_);
+  journal_ = -1;
+}
+
+void TRequestFile::JournalAnswer(const std::string& entry) {
+  if (journal_ < 0) return;
+  if (WriteAll(journal_, entry)) {
+    journaled_ += entry;
+    return;
+  }
+  const int error = errno;
+  TraceError("CreateTempAnsFile",
+             EQuorlenError("Cannot write " + SiblingPath(kTemporaryExtension) + ": " + std::strerror(error)));
+  CloseJournal();
 }
 
 void TRequestFile::CompleteRequestLink(TQVTran& tran) const {
@@ -197,8 +211,6 @@ std::string TRequestFile::AnswerFileBytes() { return AnswerLinesText(); }
 
 std::string TRequestFile::IPReply() { return AnswerLinesText() + kCRLF; }
 
-std::optional<std::string> TRequestFile::HoldFileWipe() { return std::nullopt; }
-
 void TRequestFile::FinishAnswer(TRequest& request, const TRequestFileProtocol& protocol) {
   if (requestKind_ == TRequest::kFileRequest) {
     CreateTempAnswerFile(protocol);
@@ -215,7 +227,10 @@ void TRequestFile::CreateTempAnswerFile(const TRequestFileProtocol& protocol) {
     for (const std::string& line : answerLines_) TransactLog(true, 1, "AnswerFile = " + line);
     const std::string bytes = AnswerFileBytes();
     const std::string temporary = SiblingPath(kTemporaryExtension);
-    WriteWhole(temporary, bytes);
+    // The answers already given are the answer as it stands, most often.
+    const bool complete = journal_ >= 0 && journaled_ == bytes && ::fsync(journal_) == 0;
+    CloseJournal();
+    if (!complete) WriteFolderFile(temporary, bytes);
     if (!FileExists(temporary)) TransactLog(true, 1, "ERROR creating file " + temporary + ".");
   } catch (const std::exception& e) {
     TraceError("CreateTempAnsFile", e);
@@ -226,11 +241,16 @@ void TRequestFile::DeleteHoldFile(const TRequestFileProtocol& protocol) {
   try {
     const std::string hold = SiblingPath(protocol.holdExtension);
     TransactLog(false, 1, protocol.deletingTrace + SiblingPath(protocol.tracedHoldExtension));
-    if (const std::optional<std::string> wipe = HoldFileWipe()) {
-      if (!FileExists(hold)) return;
-      OverwriteInPlace(hold, *wipe);
+    if (holdIdentity_.known) {
+      try {
+        FillFolderFile(hold, HoldFileFill(), holdIdentity_);
+      } catch (const std::exception& e) {
+        TraceError(protocol.deleteHoldStep, e);
+        // Whatever took the hold file's name meanwhile is not ours to delete.
+        if (!IsSameFolderFile(hold, holdIdentity_)) return;
+      }
     }
-    DeleteIfPresent(hold);
+    DeleteFolderFile(hold);
   } catch (const std::exception& e) {
     TraceError(protocol.deleteHoldStep, e);
   }

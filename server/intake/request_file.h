@@ -5,11 +5,11 @@
 // finishes the request by writing the answer (a file request) or sending it
 // back (an IP request).
 #include <exception>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "server/core/qv_tran.h"
+#include "server/intake/folder_file_io.h"
 #include "server/intake/request.h"
 
 namespace quorlen {
@@ -20,6 +20,7 @@ namespace quorlen {
 // name at the end. The texts are those the trace of each format has always
 // shown, including where a step is traced under another spelling.
 struct TRequestFileProtocol {
+  const char* requestExtension;      // ".req", as the format spells it
   const char* holdExtension;         // ".hld"
   const char* answerExtension;       // ".ans"
   const char* renameToHoldStep;      // step traced when the rename to hold raises
@@ -35,7 +36,7 @@ struct TRequestFileProtocol {
 class TRequestFile {
  public:
   TRequestFile() = default;
-  virtual ~TRequestFile() = default;
+  virtual ~TRequestFile();
   TRequestFile(const TRequestFile&) = delete;
   TRequestFile& operator=(const TRequestFile&) = delete;
 
@@ -49,6 +50,14 @@ class TRequestFile {
   virtual bool GetTran(int index, TQVTran& tran);
   // The type text of transaction `index` as the request carries it.
   virtual std::string DebugTestTransaction(int index);
+
+  // What a request of this format left when the server stopped while it was
+  // answered. The file names of the format; none for the base.
+  virtual const TRequestFileProtocol* Protocol() const { return nullptr; }
+  // The number of transactions of a request text.
+  virtual int CountRequestTransactions(const std::string& requestText);
+  // The number of transactions answered in a partial answer file.
+  virtual int CountJournalAnswers(const std::string& journal);
 
   int GetRequestKind() const { return requestKind_; }
   std::string GetClientAddress() const { return clientAddress_; }
@@ -99,11 +108,18 @@ class TRequestFile {
   // The steps of the file protocol that every file format shares.
   //
   // Deletes an old file of the hold name, then renames the request file to
-  // it; false (traced) when that fails.
+  // it; false when that fails (why traced once for the file's name).
   bool RenameRequestToHold(const TRequestFileProtocol& protocol);
   // Reads the whole hold file; false (traced) when there is none. Raises when
-  // it cannot be read.
-  bool ReadHoldFile(const TRequestFileProtocol& protocol, std::string& text) const;
+  // it cannot be read (a link or a FIFO is not). Then the hold file is made
+  // to hold the request encrypted, written over its clear bytes, and the
+  // temporary answer file is opened, into which each answer goes as soon as
+  // it is given: a crash loses neither the request nor what was answered.
+  bool ReadHoldFile(const TRequestFileProtocol& protocol, std::string& text);
+  // Puts one transaction's answer into the temporary answer file at once
+  // (file requests). Each format writes its entries so that
+  // CountJournalAnswers can count them.
+  void JournalAnswer(const std::string& entry);
 
   // Drops the blank request lines; a request without any line keeps one empty
   // line, so that it still gets its answer.
@@ -119,15 +135,9 @@ class TRequestFile {
   // The reply to an IP request; here every answer line followed by CR LF,
   // then one more CR LF.
   virtual std::string IPReply();
-  // What is written over the hold file's bytes before it is deleted, so that
-  // the request's card data does not stay on the disk; none here (the hold
-  // file is deleted as it is).
-  virtual std::optional<std::string> HoldFileWipe();
-
-  // Writes `content` over a file's old bytes in place, so that the request's
-  // card data does not stay on the disk, and cuts the file to its length.
-  // Raises on an operating-system failure.
-  static void OverwriteInPlace(const std::string& path, const std::string& content);
+  // The character written over every byte of the hold file before it is
+  // deleted.
+  virtual char HoldFileFill() const { return '\0'; }
 
   int requestKind_ = 0;
   std::string requestPath_;
@@ -138,11 +148,21 @@ class TRequestFile {
   std::vector<std::string> answerLines_;
 
  private:
+  void SecureHoldFile(const std::string& hold, const std::string& text);
+  void OpenJournal();
+  void CloseJournal();
   void CreateTempAnswerFile(const TRequestFileProtocol& protocol);
   void DeleteHoldFile(const TRequestFileProtocol& protocol);
   bool RenameTempToAnswer(const TRequestFileProtocol& protocol);
   // Every answer line followed by CR LF.
   std::string AnswerLinesText() const;
+
+  // The hold file as it was taken, kept open until the request is finished.
+  TFileIdentity holdIdentity_;
+  int holdKeptOpen_ = -1;
+  // The temporary answer file while answers are put into it, and what it holds.
+  int journal_ = -1;
+  std::string journaled_;
 };
 
 }  // namespace quorlen

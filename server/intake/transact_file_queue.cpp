@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <utility>
 
+#include "common/system_helpers.h"
+#include "common/transact_log.h"
 #include "platform/system_root.h"
 #include "server/intake/intake_text.h"
+#include "server/intake/trace_once.h"
 
 namespace quorlen {
 
@@ -92,12 +95,33 @@ void TTransactFileQueue::AddFiles(const std::string& folder, const std::string& 
     if (name.empty() || name[0] == '.' || !EndsWithNoCase(name, extension)) continue;
     const std::string path = JoinPath(mapped, name);
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
+      SetLinkAside(path);
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      TraceOnce("not regular", path, "Request file " + path + " is not a regular file; it is not taken");
+      continue;
+    }
     const LocalDateTime written = ToLocal(std::chrono::system_clock::from_time_t(st.st_mtime));
     AddEntry(TimeStamp(written) + path,
              std::make_shared<TRequest>(TRequest::kFileRequest, path, "", "", nullptr));
   }
   ::closedir(dir);
+}
+
+void TTransactFileQueue::SetLinkAside(const std::string& path) {
+  // Whoever may write into the folder could point it at any file the server
+  // may write: it is never followed, and moved out of the way.
+  try {
+    if (!setAside_) setAside_ = std::make_unique<TSetAsideFolder>(JoinPath(InstallDir(), "History"), "Set aside");
+    const std::string destination = setAside_->Move(path, TSetAsideFolder::TContent::Request);
+    TransactLog(true, 0, "Request file " + path + " is a link, which is not followed; moved aside to " + destination);
+  } catch (const std::exception& e) {
+    TraceOnce("link", path,
+              "Request file " + path + " is a link, which is not followed; it cannot be moved aside: " + e.what());
+  }
 }
 
 void TTransactFileQueue::AddEntry(const std::string& key, TRequestPtr request) {

@@ -5,11 +5,13 @@
 // drained; what arrives after the refresh waits for the next tick.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "server/intake/ip_request_queue.h"
 #include "server/intake/request.h"
+#include "server/intake/set_aside_folder.h"
 
 namespace quorlen {
 
@@ -41,12 +43,16 @@ class TTransactFileQueue {
     bool operator()(const std::string& a, const std::string& b) const;
   };
 
+  // Takes regular files only: a link is moved aside (traced), anything else
+  // that is not a plain file is left and traced once.
   void AddFiles(const std::string& folder, const std::string& extension);
+  void SetLinkAside(const std::string& path);
   void AddEntry(const std::string& key, TRequestPtr request);
 
   std::map<std::string, TRequestPtr, KeyLess> entries_;
   TIPRequestQueue& ipQueue_;
   std::uint64_t ipSequence_ = 0;
+  std::unique_ptr<TSetAsideFolder> setAside_;
 };
 
 }  // namespace quorlen

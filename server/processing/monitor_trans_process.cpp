@@ -180,6 +180,7 @@ void TMonitorTransProcess::AnswerLine(int index) {
   } catch (...) {
     TraceError("Execute", MessageOf(std::current_exception()));
   }
+  if (request_.GetKind() == TRequest::kIPRequest) answeredIP_.push_back(tran_);
 }
 
 void TMonitorTransProcess::ProcessTransaction() {

@@ -12,6 +12,7 @@
 // Main thread only.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/com_igeneral.h"
 #include "common/com_iretail.h"
@@ -57,6 +58,9 @@ class TMonitorTransProcess {
 
   // The record every transaction of the request passes through.
   TQVTran& WorkingRecord() { return tran_; }
+  // An IP request's transactions as they were answered, in order: what names
+  // them when the answer does not reach the client.
+  const std::vector<TQVTran>& AnsweredIPTransactions() const { return answeredIP_; }
 
  private:
   void DebugTestTransaction();
@@ -79,6 +83,7 @@ class TMonitorTransProcess {
   std::unique_ptr<TGiftIni> giftSettings_;
   TQVTranFile tranFile_;
   TQVTran tran_;
+  std::vector<TQVTran> answeredIP_;
   TRequest& request_;
   std::string requestPath_;
   std::string requestFolder_;

@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "common/forms/auto_size_grid_columns.h"
 #include "common/forms/qt_text.h"
 #include "common/receipt_printing.h"
 #include "platform/system_root.h"
@@ -26,6 +27,7 @@ namespace quorlen {
 
 namespace {
 
+// Until the first line gives the time column its text to fit.
 constexpr int kTimeColumnWidth = 97;
 constexpr int kRowHeight = 18;
 
@@ -154,6 +156,8 @@ void TfrmMonitor::CreateTrayIcon() {
   trayIcon_->SetPopupMenu(popupMenuTray_);
   trayIcon_->SetVisible(true);
   connect(trayIcon_, &TTrayIcon::DblClick, this, [this] { ShowMonitor(); });
+  // Without a tray nothing would lead to the window: it is shown at once.
+  if (!TTrayIcon::TrayAvailable()) ShowMonitor();
 }
 
 void TfrmMonitor::WriteGridHeadings() { gridDebug_->setHorizontalHeaderLabels({"Time", "Description"}); }
@@ -209,10 +213,23 @@ void TfrmMonitor::ShowRows(std::size_t row, bool all) {
     gridDebug_->setRowCount(count);
     fill(row);
   }
+  if (!timeColumnSized_ && !rows.empty() && !rows.front().time.empty()) SizeColumns();
   if (row < rows.size()) {
     gridDebug_->selectRow(static_cast<int>(row));
     gridDebug_->scrollToItem(gridDebug_->item(static_cast<int>(row), 0));
   }
+}
+
+void TfrmMonitor::SizeColumns() {
+  // The time column fits its text ("mm/dd hh:nn:ss") in the grid's font; the
+  // description takes the rest of the width.
+  AutoSizeGridColumns(gridDebug_, false);
+  timeColumnSized_ = true;
+  FitDescriptionColumn();
+}
+
+void TfrmMonitor::FitDescriptionColumn() {
+  gridDebug_->setColumnWidth(1, std::max(0, gridDebug_->viewport()->width() - gridDebug_->columnWidth(0)));
 }
 
 void TfrmMonitor::SaveAs1Click() {
@@ -252,7 +269,7 @@ void TfrmMonitor::changeEvent(QEvent* event) {
 
 void TfrmMonitor::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  gridDebug_->setColumnWidth(1, std::max(0, gridDebug_->viewport()->width() - kTimeColumnWidth));
+  FitDescriptionColumn();
 }
 
 }  // namespace quorlen

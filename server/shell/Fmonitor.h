@@ -67,6 +67,8 @@ class TfrmMonitor : public QMainWindow, public TMonitorView {
  private:
   void BuildMenus();
   void ShowRows(std::size_t row, bool all);
+  void SizeColumns();
+  void FitDescriptionColumn();
 
   QWidget* mainForm_;
   QTableWidget* gridDebug_ = nullptr;
@@ -80,6 +82,7 @@ class TfrmMonitor : public QMainWindow, public TMonitorView {
   TTrayIcon* trayIcon_ = nullptr;
   std::unique_ptr<TMonitorCore> core_;
   bool closeRequested_ = false;
+  bool timeColumnSized_ = false;
 };
 
 }  // namespace quorlen

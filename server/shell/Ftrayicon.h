@@ -1,7 +1,7 @@
 #pragma once
 // The server's icon in the desktop's tray: an icon, a tip of at most 63
 // characters, a pop-up menu and a double-click. On a desktop without a tray
-// (or headless) it simply shows nothing.
+// (or headless) it simply shows nothing; the monitor window is shown instead.
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -16,6 +16,9 @@ class TTrayIcon : public QObject {
 
  public:
   static constexpr int kMaxHint = 63;
+
+  // Whether the desktop shows a tray now (several desktops have none).
+  static bool TrayAvailable();
 
   explicit TTrayIcon(QObject* owner);
   ~TTrayIcon() override;
@@ -32,7 +35,7 @@ class TTrayIcon : public QObject {
   void DblClick();
 
  private:
-  QSystemTrayIcon* tray_;
+  QSystemTrayIcon* tray_ = nullptr;
   QString hint_;
   bool visible_ = false;
 };

@@ -1,5 +1,6 @@
 #include "server/shell/connection_processing.h"
 
+#include "server/intake/qv_tran_file.h"
 #include "server/processing/connection_manager.h"
 #include "server/processing/monitor_trans_process.h"
 
@@ -15,11 +16,24 @@ class TConnectionProcessing : public TRequestProcessing {
     return folders;
   }
 
-  void Process(TRequest& request, bool offline) override {
+  std::vector<TQVTran> Process(TRequest& request, bool offline) override {
     TMonitorTransProcess process(request, offline, connections_.GetConcordTransactions(request),
                                  connections_.FennickComGeneral(), connections_.FennickComStoreValue(),
                                  connections_.KdrComGeneral(), connections_.KdrComRetail());
     process.Execute();
+    return process.AnsweredIPTransactions();
+  }
+
+  std::vector<TQVTran> ReadTransactions(TRequest& request) override {
+    // Read as processing reads it, but never finished: nothing is answered.
+    std::vector<TQVTran> read;
+    TQVTranFile file;
+    if (!file.Load(request)) return read;
+    for (int index = 0; index < file.Count(); ++index) {
+      TQVTran tran;
+      if (file.GetTran(index, tran)) read.push_back(tran);
+    }
+    return read;
   }
 
  private:

@@ -77,34 +77,55 @@ bool TClientAllowList::Allows(const std::string& address) const {
 
 // ---- one connection --------------------------------------------------------------
 
+// A connection holds one of the listener's slots from its accept until its
+// reply is written or it is closed, whichever comes first: a client that sends
+// its next request as soon as it has the answer finds its slot free again.
 class TIPListener::Connection : public TRequestConnection {
  public:
-  Connection(int fd, std::string peer) : fd_(fd), peer_(std::move(peer)) {}
-  ~Connection() override { ::close(fd_); }
+  Connection(int fd, std::string peer, std::atomic<int>& open) : fd_(fd), peer_(std::move(peer)), open_(open) {}
+  ~Connection() override {
+    FreeSlot();
+    ::close(fd_);
+  }
 
+  // A look that does not wait: the client that closed its side reads as
+  // end of file (or a reset); one still waiting has nothing to read.
   bool Connected() const override {
     if (closed_.load()) return false;
+    char byte = 0;
+    const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0) return false;
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    // Bytes after the request: still there unless it closed behind them.
     pollfd one{fd_, POLLRDHUP, 0};
-    if (::poll(&one, 1, 0) > 0 && (one.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) return false;
-    return true;
+    return !(::poll(&one, 1, 0) > 0 && (one.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0);
   }
+  // Writes the connection's last bytes (the reply); its slot is free from here on.
   void Write(const std::string& bytes) override {
     std::lock_guard<std::mutex> lock(writeLock_);
+    FreeSlot();
     if (!SendAll(fd_, bytes)) throw EQuorlenError(std::string("Socket Error # ") + std::to_string(errno) + " " + std::strerror(errno));
   }
   // Ends the connection from outside: a read in progress returns at once.
   void Close() {
     closed_.store(true);
     ::shutdown(fd_, SHUT_RDWR);
+    FreeSlot();
   }
   bool Closed() const { return closed_.load(); }
   int Fd() const { return fd_; }
   const std::string& Peer() const { return peer_; }
 
  private:
+  void FreeSlot() {
+    if (!slotFreed_.exchange(true)) open_.fetch_sub(1);
+  }
+
   int fd_;
   std::string peer_;
+  std::atomic<int>& open_;
   std::atomic<bool> closed_{false};
+  std::atomic<bool> slotFreed_{false};
   std::mutex writeLock_;
 };
 
@@ -237,12 +258,11 @@ void TIPListener::AcceptLoop() {
       continue;
     }
     open_.fetch_add(1);
-    auto connection = std::make_shared<Connection>(fd, peer);
+    auto connection = std::make_shared<Connection>(fd, peer, open_);
     auto finished = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard<std::mutex> lock(lock_);
     workers_.push_back({connection, std::thread([this, connection, finished] {
                           Serve(connection);
-                          open_.fetch_sub(1);
                           finished->store(true);
                         }),
                         finished});
@@ -314,8 +334,10 @@ void TIPListener::Serve(std::shared_ptr<Connection> connection) {
     }
     request = std::make_shared<TRequest>(TRequest::kIPRequest, "", connection->Peer(), text, connection);
     queue_.Add(request);
+    // A client that leaves before its answer ends the wait too: the request
+    // loop then finds it gone and does not process it.
     for (int poll = 0; poll < limits_.maxPolls; ++poll) {
-      if (request->IsDone() || connection->Closed()) break;
+      if (request->IsDone() || connection->Closed() || !connection->Connected()) break;
       if (serverRunning_ && !serverRunning_()) break;
       std::this_thread::sleep_for(limits_.pollInterval);
     }

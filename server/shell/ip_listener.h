@@ -2,8 +2,9 @@
 // The TCP request listener: each connection is served on a thread of its own,
 // reads one request up to EOT, queues it for the main thread and waits until
 // the main thread has written the answer on the connection (or the server
-// ends, or the wait runs out); then the connection is closed. Only clients
-// of the allow-list are served, and a request has a size limit.
+// ends, the client leaves, or the wait runs out); then the connection is
+// closed. Only clients of the allow-list are served, and a request has a size
+// limit.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -72,6 +73,7 @@ class TIPListener {
   void Deactivate();
   bool Active() const { return listenFd_ >= 0; }
   int Port() const { return port_; }
+  // Connections that hold a slot: accepted, and neither answered nor closed.
   int OpenConnections() const;
 
  private:

@@ -3,10 +3,13 @@
 // answers them through the processor links.
 //
 //   QorlnSrv [/S] [/T] [/U] [/C] [/P] [/UNINSTALL] [/SHUTDOWN]
+//   QorlnSrv /DECRYPT <file>   (prints a file the server keeps encrypted, then ends)
+//   QorlnSrv --help | -h       (lists the switches, then ends)
 #include <QApplication>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +17,15 @@
 #include "common/forms/qt_services.h"
 #include "common/monitor_setup.h"
 #include "platform/prompt.h"
+#include "platform/system_root.h"
 #include "server/shell/Fmonitor.h"
 #include "server/shell/Fmonitorsplash.h"
 #include "server/shell/connection_processing.h"
+#include "server/shell/headless_notices.h"
 #include "server/shell/message_window.h"
+#include "server/shell/moved_file_print.h"
 #include "server/shell/server_command_line.h"
+#include "server/shell/server_usage.h"
 
 namespace quorlen {
 namespace {
@@ -41,11 +48,19 @@ bool Headless() {
 
 int Main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
+  if (std::string path; DecryptSwitch(arguments, path)) return PrintDecryptedFile(path, std::cout, std::cerr);
+  if (AsksForHelp(arguments)) {
+    std::fputs(ServerUsage().c_str(), stdout);
+    return 0;
+  }
   switch (EntrySwitch(arguments)) {
     case TServerSwitch::Uninstall:
       return Uninstall();
     case TServerSwitch::Shutdown:
-      PostShutdownMessages(11);
+      if (PostShutdownMessages(11) == 0) {
+        std::fprintf(stderr, "QorlnSrv: no Quorlen Server is running on the system root %s\n", QuorlenRoot().c_str());
+        return 1;
+      }
       return 0;
     default:
       break;
@@ -58,8 +73,12 @@ int Main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   InstallQtServices();
   // Without a display nobody can answer a box: it is written to standard
-  // error and answered with "No".
-  if (Headless()) SetCurrentPrompt(std::make_shared<TScriptedPrompt>(true));
+  // error and answered with "No". Nor can anyone act on the platform's
+  // notices about the windows it cannot show.
+  if (Headless()) {
+    SetCurrentPrompt(std::make_shared<TScriptedPrompt>(true));
+    DropHeadlessPlatformNotices();
+  }
 
   auto* splash = new TfrmMonitorSplash();
   if (!splash->CreateWindowHandle() && PostWindowMessage(kMonitorWindowClass, kShowMonitorMessage)) {

@@ -22,6 +22,7 @@
 #include "server/shell/server_command_line.h"
 #include "server/shell/server_log_file.h"
 #include "server/shell/stale_request_files.h"
+#include "server/shell/unanswered_ip_requests.h"
 
 namespace quorlen {
 
@@ -118,8 +119,8 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
 
   // 4-5: one server per installation, and the key service must run.
   if (!instanceLock_.Acquire()) return TStartup::End;
-  if (!EnsureSecurityService(securityWait_)) {
-    ShowWarning(kSecurityServiceMissing, "Quorlen");
+  if (const TSecurityServiceCheck service = EnsureSecurityService(securityWait_); !service.running) {
+    ShowWarning(SecurityServiceMissingText(service.reason), "Quorlen");
     return TStartup::End;
   }
 
@@ -320,7 +321,7 @@ void TMonitorCore::ProcessRequests() {
       view_.SetHoldLineTimerEnabled(false);
       view_.SetStatusText(kProcessing);
       try {
-        connections_->Process(*request, offline_);
+        ProcessRequest(*request);
       } catch (const std::exception& e) {
         Trace(std::string("ERROR: ProcessRequests- ") + e.what());
       }
@@ -332,6 +333,20 @@ void TMonitorCore::ProcessRequests() {
     request.reset();
     view_.ProcessMessages();
   }
+}
+
+void TMonitorCore::ProcessRequest(TRequest& request) {
+  const bool ip = request.GetKind() == TRequest::kIPRequest;
+  // A client that gave up has no answer coming: processing its request would
+  // make a charge it does not know about and will likely send again.
+  if (ip && !request.ClientConnected()) {
+    std::vector<TQVTran> read;
+    Guarded("ProcessRequests", [&] { read = connections_->ReadTransactions(request); });
+    ReportAbandonedIPRequest(request, read);
+    return;
+  }
+  const std::vector<TQVTran> answered = connections_->Process(request, offline_);
+  if (ip && !request.AnswerDelivered()) ReportUndeliveredAnswer(request, answered);
 }
 
 void TMonitorCore::RequestShutdown() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/named_lock.h"
+#include "server/core/qv_tran.h"
 #include "server/intake/ip_request_queue.h"
 #include "server/shell/ip_listener.h"
 #include "server/shell/server_log.h"
@@ -53,8 +54,11 @@ class TRequestProcessing {
   virtual ~TRequestProcessing() = default;
   // The folders of the request loop, the clean-up and the settings copies.
   virtual std::vector<std::string> TransactionFolders() = 0;
-  // Reads, processes and answers one request that is not a report query.
-  virtual void Process(TRequest& request, bool offline) = 0;
+  // Reads, processes and answers one request that is not a report query;
+  // gives an IP request's transactions as answered.
+  virtual std::vector<TQVTran> Process(TRequest& request, bool offline) = 0;
+  // Reads an IP request's transactions without processing or answering them.
+  virtual std::vector<TQVTran> ReadTransactions(TRequest& request) = 0;
 };
 using TRequestProcessingFactory = std::function<std::unique_ptr<TRequestProcessing>()>;
 
@@ -127,6 +131,7 @@ class TMonitorCore {
   void SwitchBackFailedOverLinks();
   void VerifyDatabase();
   void FinishTick();
+  void ProcessRequest(TRequest& request);
   void CloseMainForm();
 
   TMonitorView& view_;

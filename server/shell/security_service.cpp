@@ -8,6 +8,7 @@
 
 #include "common/encryption_key.h"
 #include "common/system_helpers.h"
+#include "platform/ascii_text.h"
 #include "platform/named_lock.h"
 #include "platform/process.h"
 #include "platform/system_root.h"
@@ -17,6 +18,7 @@ namespace quorlen {
 namespace {
 
 const std::string kUnit = std::string(KeyServiceProgramName) + ".service";
+constexpr std::chrono::milliseconds kStartLimit{10000};
 
 struct UnitPlace {
   bool user;           // a unit of the user's own service manager
@@ -49,33 +51,63 @@ const char* Systemctl() {
 
 bool IsSecurityServiceRunning() { return TNamedLock::IsHeld(KeyServiceLockName); }
 
-void StartSecurityService() {
+std::string StartSecurityService() {
   try {
-    if (const char* systemctl = Systemctl()) {
-      for (const UnitPlace& place : UnitPlaces()) {
-        if (!FileExists(JoinPath(place.folder, kUnit))) continue;
-        std::vector<std::string> argv = {systemctl};
-        if (place.user) argv.push_back("--user");
-        argv.insert(argv.end(), {"start", kUnit});
-        RunCaptured(argv, "", std::chrono::seconds(10));
-        return;
-      }
-    }
-    const std::string program = ProgramPath(KeyServiceProgramName);
-    if (::access(program.c_str(), X_OK) != 0) return;
-    // "--daemon" returns once the service listens, so the check that follows
-    // sees it.
-    RunCaptured({program, "--daemon"}, "", std::chrono::seconds(10));
+    return StartSecurityService(ProgramPath(KeyServiceProgramName));
   } catch (...) {
+    return {};
   }
 }
 
-bool EnsureSecurityService(std::chrono::milliseconds wait) {
-  if (IsSecurityServiceRunning()) return true;
-  StartSecurityService();
-  if (IsSecurityServiceRunning()) return true;
+std::string StartSecurityService(const std::string& program) {
+  try {
+    std::vector<std::string> argv;
+    if (const char* systemctl = Systemctl()) {
+      for (const UnitPlace& place : UnitPlaces()) {
+        if (!FileExists(JoinPath(place.folder, kUnit))) continue;
+        argv = {systemctl};
+        if (place.user) argv.push_back("--user");
+        argv.insert(argv.end(), {"start", kUnit});
+        break;
+      }
+    }
+    if (argv.empty()) {
+      if (::access(program.c_str(), X_OK) != 0) return {};
+      // "--daemon" returns once the service listens, or says why it could not.
+      argv = {program, "--daemon"};
+    }
+    const TCapturedRun run = RunCaptured(argv, "", kStartLimit);
+    if (run.started && run.exitCode == 0) return {};
+    if (!run.started) return std::string(KeyServiceProgramName) + ": " + argv[0] + " could not be started";
+    if (run.timedOut) {
+      return std::string(KeyServiceProgramName) + ": no answer from " + argv[0] + " within " +
+             std::to_string(kStartLimit.count() / 1000) + " s";
+    }
+    // The service prints its reason prefixed with its name; systemctl's
+    // message names the unit.
+    const std::string said = Trim(run.err.empty() ? run.out : run.err);
+    if (!said.empty()) return said;
+    return std::string(KeyServiceProgramName) + ": ended with status " + std::to_string(run.exitCode);
+  } catch (...) {
+    return {};
+  }
+}
+
+TSecurityServiceCheck EnsureSecurityService(std::chrono::milliseconds wait) {
+  TSecurityServiceCheck check;
+  check.running = IsSecurityServiceRunning();
+  if (check.running) return check;
+  check.reason = StartSecurityService();
+  check.running = IsSecurityServiceRunning();
+  if (check.running) return check;
   std::this_thread::sleep_for(wait);
-  return IsSecurityServiceRunning();
+  check.running = IsSecurityServiceRunning();
+  return check;
+}
+
+std::string SecurityServiceMissingText(const std::string& reason) {
+  if (reason.empty()) return kSecurityServiceMissing;
+  return std::string(kSecurityServiceMissing) + "\n\n" + reason;
 }
 
 }  // namespace quorlen

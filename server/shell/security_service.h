@@ -10,15 +10,26 @@ namespace quorlen {
 bool IsSecurityServiceRunning();
 
 // Starts the key service: through systemd when a unit for it is installed,
-// otherwise the program beside the server's own. Failures are ignored; the
-// following check of the lock decides.
-void StartSecurityService();
+// otherwise `program` (the one beside the server's own by default). Gives the
+// reason a start that was tried failed with ("VURazodiru: cannot listen on
+// ...: Address already in use"), "" when it started or there was nothing to
+// start; the check of the lock that follows decides.
+std::string StartSecurityService();
+std::string StartSecurityService(const std::string& program);
 
-// The start-up rule: check, start, check, wait `wait`, check. True when the
-// service runs in the end.
-bool EnsureSecurityService(std::chrono::milliseconds wait = std::chrono::milliseconds(1000));
+struct TSecurityServiceCheck {
+  bool running = false;
+  std::string reason;  // why a start failed, when one was tried
+};
+
+// The start-up rule: check, start, check, wait `wait`, check.
+TSecurityServiceCheck EnsureSecurityService(std::chrono::milliseconds wait = std::chrono::milliseconds(1000));
 
 inline constexpr const char* kSecurityServiceMissing =
     "Error!  The Quorlen Security Service was not detected.  The Quorlen Server will now shutdown.";
+
+// The warning of a missing service, with the reason a start failed with
+// below it, so the operator can put it right.
+std::string SecurityServiceMissingText(const std::string& reason);
 
 }  // namespace quorlen

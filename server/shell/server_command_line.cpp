@@ -17,6 +17,7 @@ constexpr SwitchName kSwitches[] = {
     {"/UNINSTALL", TServerSwitch::Uninstall}, {"/SHUTDOWN", TServerSwitch::Shutdown},
     {"/S", TServerSwitch::Show},              {"/C", TServerSwitch::Convert},
     {"/P", TServerSwitch::Setup},             {"/U", TServerSwitch::RegisterAutoStart},
+    {"/DECRYPT", TServerSwitch::Decrypt},
 };
 
 }  // namespace
@@ -26,6 +27,15 @@ TServerSwitch ServerSwitchOf(const std::string& argument) {
     if (::strcasecmp(argument.c_str(), name.text) == 0) return name.value;
   }
   return TServerSwitch::None;
+}
+
+bool DecryptSwitch(const std::vector<std::string>& arguments, std::string& path) {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    if (ServerSwitchOf(arguments[i]) != TServerSwitch::Decrypt) continue;
+    path = i + 1 < arguments.size() ? arguments[i + 1] : std::string();
+    return true;
+  }
+  return false;
 }
 
 TServerSwitch EntrySwitch(const std::vector<std::string>& arguments) {

@@ -6,10 +6,14 @@
 
 namespace quorlen {
 
-enum class TServerSwitch { None, Uninstall, Shutdown, Show, Convert, Setup, RegisterAutoStart };
+enum class TServerSwitch { None, Uninstall, Shutdown, Show, Convert, Setup, RegisterAutoStart, Decrypt };
 
 // The switch an argument is, or None.
 TServerSwitch ServerSwitchOf(const std::string& argument);
+
+// "/DECRYPT <file>": true when the switch is given, with the argument that
+// follows it (empty when none does).
+bool DecryptSwitch(const std::vector<std::string>& arguments, std::string& path);
 
 // The entry point's walk: the first "/UNINSTALL" or "/SHUTDOWN" ends it and
 // is given back; None when there is neither.

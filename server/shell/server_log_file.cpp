@@ -4,8 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "common/text_helpers.h"
 #include "platform/fd_io.h"
@@ -22,7 +28,80 @@ bool AppendBytes(const std::string& file, const std::string& bytes) {
   return ::close(fd) == 0 && ok;
 }
 
+bool PathTaken(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Rename never replaces an earlier file moved aside in the same second.
+std::string RotatedName(const std::string& file) {
+  const std::string stamped = file + FormatDateTime(" mm-dd-yyyy hh-nn-ss", LocalNow());
+  std::string name = stamped + ".log";
+  for (int n = 2; PathTaken(name); ++n) name = stamped + " (" + std::to_string(n) + ").log";
+  return name;
+}
+
+bool MoveAside(const std::string& file) {
+  if (::rename(file.c_str(), RotatedName(file).c_str()) != 0) return false;
+  AppendBytes(file, "");
+  RemoveOldRotatedLogFiles(file);
+  return true;
+}
+
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
+}
+
+// Year, month, day, hour, minute, second and number of a name that
+// RotatedName gave for `base`, so that the keys sort oldest first.
+using TRotatedKey = std::array<int, 7>;
+
+bool ParseRotatedName(const std::string& name, const std::string& base, TRotatedKey& key) {
+  const std::string prefix = base + " ";
+  static const std::string kStamp = "00-00-0000 00-00-00";
+  if (name.size() < prefix.size() + kStamp.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string stamp = name.substr(prefix.size(), kStamp.size());
+  for (std::size_t i = 0; i < kStamp.size(); ++i) {
+    if (kStamp[i] == '0' ? !IsDigit(stamp[i]) : stamp[i] != kStamp[i]) return false;
+  }
+  const std::string rest = name.substr(prefix.size() + kStamp.size());
+  int number = 1;
+  if (rest != ".log") {
+    if (rest.size() < 7 || rest.compare(0, 2, " (") != 0 || rest.compare(rest.size() - 5, 5, ").log") != 0) {
+      return false;
+    }
+    const std::string digits = rest.substr(2, rest.size() - 7);
+    if (!AllDigits(digits) || digits.size() > 6) return false;
+    number = std::stoi(digits);
+  }
+  const auto field = [&](std::size_t at, std::size_t length) { return std::stoi(stamp.substr(at, length)); };
+  key = {field(6, 4), field(0, 2), field(3, 2), field(11, 2), field(14, 2), field(17, 2), number};
+  return true;
+}
+
 }  // namespace
+
+void RemoveOldRotatedLogFiles(const std::string& file) try {
+  const std::filesystem::path path(file);
+  const std::string base = path.filename().string();
+  std::vector<std::pair<TRotatedKey, std::filesystem::path>> rotated;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
+    TRotatedKey key{};
+    if (entry.is_regular_file(error) && ParseRotatedName(entry.path().filename().string(), base, key)) {
+      rotated.emplace_back(key, entry.path());
+    }
+  }
+  if (rotated.size() <= kKeptRotatedLogFiles) return;
+  std::sort(rotated.begin(), rotated.end());
+  for (std::size_t i = 0; i + kKeptRotatedLogFiles < rotated.size(); ++i) {
+    std::filesystem::remove(rotated[i].second, error);
+  }
+} catch (...) {
+  // A folder that cannot be listed keeps its files; the log goes on.
+}
 
 std::string CleanLogText(const std::string& text) {
   std::string clean;
@@ -49,10 +128,7 @@ bool RotateLogFile(const std::string& path) {
     return false;
   }
   if (static_cast<std::uintmax_t>(st.st_size) <= kLogFileRotateSize) return false;
-  const std::string moved = file + FormatDateTime(" mm-dd-yyyy hh-nn-ss", LocalNow()) + ".log";
-  if (::rename(file.c_str(), moved.c_str()) != 0) return false;
-  AppendBytes(file, "");
-  return true;
+  return MoveAside(file);
 }
 
 TLogAppendResult AppendLogFileLine(const std::string& path, const std::string& line) {
@@ -66,7 +142,13 @@ TLogAppendResult AppendLogFileLine(const std::string& path, const std::string& l
     }
     result = TLogAppendResult::MadeWritable;
   }
-  if (!AppendBytes(file, line + "\r\n")) return TLogAppendResult::Failed;
+  const std::string bytes = line + "\r\n";
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0 && st.st_size > 0 &&
+      static_cast<std::uintmax_t>(st.st_size) + bytes.size() > kLogFileRotateSize) {
+    MoveAside(file);
+  }
+  if (!AppendBytes(file, bytes)) return TLogAppendResult::Failed;
   return result;
 }
 

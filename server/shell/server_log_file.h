@@ -1,9 +1,10 @@
 #pragma once
 // The server log file: one line per trace entry ("mm/dd hh:nn:ss", ":  ", the
 // text, CR LF), appended and closed for each entry so that nothing is lost
-// when the server dies, and moved aside at start-up once it has grown past
-// ten million bytes so that it never fills the disk of a server that runs
-// for months.
+// when the server dies. So that it never fills the disk of a server that runs
+// for months, it is moved aside once it has grown past ten million bytes (at
+// start-up, and while the server runs before a line would take it past that
+// size), and only the ten newest files moved aside are kept.
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,7 @@
 namespace quorlen {
 
 inline constexpr std::uintmax_t kLogFileRotateSize = 10'000'000;
+inline constexpr std::size_t kKeptRotatedLogFiles = 10;
 inline constexpr std::size_t kLogSeparatorWidth = 150;
 
 // What a trace text looks like in the view and the file: trimmed, without CR
@@ -25,10 +27,15 @@ std::string LogTimeText(const LocalDateTime& t);
 std::string LogFileLine(const LocalDateTime& t, const std::string& text);
 
 // Moves a log file above the limit to its name followed by
-// " mm-dd-yyyy hh-nn-ss.log" and leaves an empty file under the old name;
+// " mm-dd-yyyy hh-nn-ss.log" (" (2)" and so on before ".log" when a file of
+// that name is already there) and leaves an empty file under the old name;
 // a missing file is created empty. `path` is as the settings write it.
 // True when the file was moved.
 bool RotateLogFile(const std::string& path);
+
+// Removes all but the ten newest files moved aside from the log file `file`
+// (a path on this machine), newest by the time in their names.
+void RemoveOldRotatedLogFiles(const std::string& file);
 
 enum class TLogAppendResult {
   Appended,
@@ -37,7 +44,8 @@ enum class TLogAppendResult {
   Failed          // the file could not be created or written
 };
 
-// Appends the line and CR LF, creating the file when it is missing.
+// Appends the line and CR LF, creating the file when it is missing; a file
+// that the line would take past the limit is moved aside first.
 TLogAppendResult AppendLogFileLine(const std::string& path, const std::string& line);
 
 }  // namespace quorlen

@@ -3,19 +3,20 @@
 // run are not processed: nobody waits for their answer any more. They are
 // not deleted either, since a request held at a crash may have reached the
 // processor; each is moved into one dated folder below "History" of the
-// installation and traced, so that nothing is lost.
+// installation and traced, so that nothing is lost (set_aside_folder.h: card
+// data kept encrypted, the folder for the server's user only).
 #include <string>
 #include <vector>
 
 namespace quorlen {
 
-// The extensions of the files the clean-up takes, compared without case.
-const std::vector<std::string>& StaleRequestExtensions();
-
 // Moves every such file of the folders (as the settings name them) into
 // "<history>/Left at start-up yyyy-mm-dd hh-nn-ss", made only when something
 // is moved; a name already taken there gets " (2)", " (3)", ... before its
-// extension. Traces each move. Gives the number of files moved.
+// extension. A request that the server was answering when it stopped (its
+// hold file, with the answers already given in its ".qvh") is traced as an
+// error and audited as interrupted, with how far it got. Links are moved, never
+// followed. Traces each move. Gives the number of files moved.
 int MoveStaleRequestFiles(const std::vector<std::string>& folders, const std::string& historyFolder);
 
 }  // namespace quorlen

@@ -69,10 +69,11 @@ inline int FreePort() {
 // The real key service, started for one test in the test's own system root.
 class KeyServiceProcess {
  public:
-  explicit KeyServiceProcess(const std::string& portFile) {
+  // `port` 0 takes any free port.
+  explicit KeyServiceProcess(const std::string& portFile, int port = 0) {
     program_ = ServiceProgram();
     ::unlink(portFile.c_str());
-    std::vector<std::string> args = {program_, "--port", "0", "--port-file", portFile};
+    std::vector<std::string> args = {program_, "--port", std::to_string(port), "--port-file", portFile};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

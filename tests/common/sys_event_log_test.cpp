@@ -4,8 +4,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
+#include "platform/system_root.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/trace_capture.h"
 
 namespace quorlen {
 namespace {
@@ -89,6 +93,31 @@ TEST_F(SysEventLogTest, DefaultUserStandsInForAnEmptyUser) {
   SetSysEventLog(&log_);
   EXPECT_EQ(SysEventLog(), &log_);
   SetSysEventLog(nullptr);
+}
+
+// A machine without a syslog socket keeps the entries in the system root and
+// the server's log says where, once.
+using SysEventLogFallbackTest = testing::TempRootTest;
+
+TEST_F(SysEventLogFallbackTest, WithoutSyslogEntriesGoToTheAuditFileAndTheTraceLogSaysSo) {
+  ::unsetenv(kEventLogFileVariable);
+  SetSyslogSocketForTesting(root_.File("run/no-syslog"));
+  testing::TraceCapture trace;
+  {
+    TSysEventLog log("Quorlen Server");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(log.LogLogin("", "Success", true));
+    EXPECT_TRUE(log.LogTransactionEvent("", "Purchase", "APPROVED", "127.0.0.1", 0));
+    ::testing::internal::GetCapturedStderr();
+  }
+  SetSyslogSocketForTesting("");
+  const auto entries = ReadEventLogFile(root_.File("Logs/audit.log"));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].eventId, 1u);
+  EXPECT_EQ(entries[1].strings.back(), "127.0.0.1");
+  ASSERT_EQ(trace.Entries().size(), 1u);
+  EXPECT_TRUE(trace.Entries()[0].isError);
+  EXPECT_NE(trace.Entries()[0].text.find(root_.File("Logs/audit.log")), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,15 @@
 #include "platform/event_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/system_root.h"
 
 #include "tests/support/audit_capture.h"
 #include "tests/support/temp_root.h"
@@ -27,6 +36,77 @@ TEST_F(TempRootTest, FileSinkKeepsEveryEntryWholeAndInOrder) {
   EXPECT_EQ(entries[0].strings, (std::vector<std::string>{"N/A", "clerk", "Return", "a\tb\nc\\d", ""}));
   EXPECT_EQ(entries[1].type, TEventType::Information);
   EXPECT_EQ(entries[1].eventId, 1u);
+}
+
+// Without a file named by the environment and without a syslog socket, every
+// entry is kept in the fallback file and the process warns once.
+class EventLogFallbackTest : public TempRootTest {
+ protected:
+  EventLogFallbackTest() {
+    ::unsetenv(kEventLogFileVariable);
+    SetSyslogSocketForTesting(root_.File("run/no-syslog"));
+    SetEventLogWarningSink([this](const std::string& text) { warnings_.push_back(text); });
+  }
+  ~EventLogFallbackTest() override {
+    SetEventLogWarningSink({});
+    SetSyslogSocketForTesting("");
+  }
+  std::vector<std::string> warnings_;
+};
+
+TEST_F(EventLogFallbackTest, EntriesLandInTheAuditFileWithOneWarning) {
+  const std::string path = root_.File("Logs/audit.log");
+  EXPECT_EQ(AuditFallbackPath(), path);
+  auto source = RegisterEventSource("Quorlen Server");
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(source->Report(TEventType::Warning, 0, 9, {"N/A", "clerk", "Return", "line\nbreak", ""}));
+  EXPECT_TRUE(source->Report(TEventType::Information, 0, 1, {"Manager", "clerk", "Success"}));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+
+  const auto entries = ReadEventLogFile(path);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].source, "Quorlen Server");
+  EXPECT_EQ(entries[0].eventId, 9u);
+  EXPECT_EQ(entries[0].strings, (std::vector<std::string>{"N/A", "clerk", "Return", "line\nbreak", ""}));
+  EXPECT_EQ(entries[1].strings, (std::vector<std::string>{"Manager", "clerk", "Success"}));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(root_.File("Logs").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_NE(warnings_[0].find(path), std::string::npos) << warnings_[0];
+  EXPECT_EQ(err, warnings_[0] + "\n");
+}
+
+TEST_F(EventLogFallbackTest, AnUnwritableFallbackFileIsReportedAsAFailure) {
+  // A folder where the file should be: nothing can be appended.
+  ASSERT_TRUE(ForceDirectories(root_.File("Logs/audit.log")));
+  auto source = RegisterEventSource("Quorlen Server");
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(source->Report(TEventType::Information, 0, 1, {"Manager", "clerk", "Success"}));
+  EXPECT_FALSE(source->Report(TEventType::Information, 0, 1, {"Manager", "clerk", "Success"}));
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_NE(warnings_[0].find("cannot be written"), std::string::npos) << warnings_[0];
+}
+
+TEST_F(EventLogFallbackTest, AListeningSyslogSocketTakesTheEntries) {
+  const std::string socketPath = root_.File("run/syslog");
+  ASSERT_TRUE(ForceDirectories(root_.File("run")));
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  SetSyslogSocketForTesting(socketPath);
+
+  EXPECT_TRUE(RegisterEventSource("Quorlen Test")->Report(TEventType::Information, 0, 2, {"a", "b"}));
+  ::close(fd);
+  EXPECT_FALSE(FileExists(root_.File("Logs/audit.log")));
+  EXPECT_TRUE(warnings_.empty());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/event_log.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
+#include "server/intake/held_request_cipher.h"
 #include "server/intake/qv_tran_file.h"
 #include "server/intake/request.h"
 #include "tests/support/temp_root.h"
@@ -93,6 +94,14 @@ class RequestFolderTest : public IntakeTest {
   }
   void Write(const std::string& name, const std::string& bytes) const {
     ASSERT_TRUE(WriteFileAtomic(InFolder(name), bytes));
+  }
+
+  // The request a hold file keeps while it is answered: encrypted, so that
+  // none of its clear bytes is on the disk, and readable again.
+  static std::string HeldRequest(const std::string& held) {
+    std::string clear;
+    EXPECT_TRUE(DecryptRequestContent(held, clear)) << "not held encrypted: " << held;
+    return clear;
   }
 
   std::shared_ptr<RecordingConnection> connection_;

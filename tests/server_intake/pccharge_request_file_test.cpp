@@ -239,7 +239,7 @@ TEST_F(PCChargeTest, RequestFileIsHeldAnsweredAndReplacedByAnAnswerOfExactly128B
   TRequest request(TRequest::kFileRequest, InFolder("pos1.inp"), "", "", nullptr);
   ASSERT_TRUE(processing.Execute(request));
 
-  EXPECT_EQ(held, record + "\r\n\r\n");
+  EXPECT_EQ(HeldRequest(held), record + "\r\n\r\n");
   ASSERT_EQ(processing.processed.size(), 1u);
   EXPECT_FALSE(Exists("pos1.inp"));
   EXPECT_FALSE(Exists("pos1.pro"));

@@ -71,9 +71,8 @@ TEST_F(RequestFileProtocolTest, RequestIsHeldAnsweredAndReplacedByItsAnswer) {
   TRequest request(TRequest::kFileRequest, InFolder("a.req"), "", "", nullptr);
   ASSERT_TRUE(processing.Execute(request));
 
-  // The hold file was overwritten at once: one NUL per character of the lines
-  // joined with CR LF, then CR LF.
-  EXPECT_EQ(held, std::string(text.size() + 2, '\0') + "\r\n");
+  // The hold file was overwritten at once with the request encrypted.
+  EXPECT_EQ(HeldRequest(held), text);
   EXPECT_FALSE(Exists("a.req"));
   EXPECT_FALSE(Exists("a.hld"));
   EXPECT_FALSE(Exists("a.qvh"));

@@ -308,7 +308,7 @@ TEST_F(XMLRequestTest, RequestFileIsHeldAnsweredAndReplacedByItsAnswer) {
   TRequest request(TRequest::kFileRequest, InFolder("order.qvr"), "", "", nullptr);
   ASSERT_TRUE(processing.Execute(request));
 
-  EXPECT_EQ(held, text);
+  EXPECT_EQ(HeldRequest(held), text);
   EXPECT_EQ(processing.processed, 2);
   EXPECT_FALSE(Exists("order.QVHLD"));
   EXPECT_FALSE(Exists("order.qvh"));

@@ -1,8 +1,17 @@
 // What the server leaves in and takes from the transaction folders at start
 // and stop: files of a crashed run, the settings copies and the stop flags.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/sys_event_log.h"
 #include "platform/system_root.h"
+#include "server/intake/held_request_cipher.h"
 #include "server/shell/folder_settings_copies.h"
 #include "server/shell/stale_request_files.h"
+#include "tests/support/audit_capture.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/trace_capture.h"
 
@@ -14,13 +23,29 @@ using testing::TempRootTest;
 using testing::TraceCapture;
 
 using FolderFilesTest = TempRootTest;
+using testing::AuditCapture;
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+std::string Decrypted(const std::string& kept) {
+  std::string clear;
+  EXPECT_TRUE(DecryptRequestContent(kept, clear)) << "not kept encrypted: " << kept;
+  return clear;
+}
 
 TEST_F(FolderFilesTest, FilesOfACrashedRunAreMovedIntoADatedHistoryFolder) {
   FixClock(2026, 12, 13, 9, 8, 7);
   TraceCapture trace;
-  const std::vector<std::string> stale = {"a.req", "a.hld", "a.ANS", "b.inp", "b.pro", "b.out", "q.QVXMLREQ",
-                                          "q.qvxmlhld", "q.qvxmlans", "x.QVR", "x.qva", "x.QVHLD"};
-  for (const std::string& name : stale) root_.Write("Tran/M1/" + name, name);
+  // Requests and hold files may hold card numbers: kept encrypted; answers as they are.
+  const std::vector<std::pair<std::string, bool>> stale = {
+      {"a.req", true},        {"a.hld", true},        {"a.ANS", false},      {"b.inp", true},
+      {"b.pro", true},        {"b.out", false},       {"q.QVXMLREQ", true},  {"q.qvxmlhld", true},
+      {"q.qvxmlans", false},  {"x.QVR", true},        {"x.qva", false},      {"x.QVHLD", true},
+      {"y.qvh", false}};
+  for (const auto& [name, request] : stale) root_.Write("Tran/M1/" + name, name + " 4111111111111111");
   root_.Write("Tran/M1/DezOri.INI", "keep");
   root_.Write("Tran/M1/notes.txt", "keep");
   root_.Write("Tran/M1/a.req.bak", "keep");
@@ -28,19 +53,107 @@ TEST_F(FolderFilesTest, FilesOfACrashedRunAreMovedIntoADatedHistoryFolder) {
 
   const int moved = MoveStaleRequestFiles({"C:\\Tran\\M1", "C:\\Tran\\M2", "C:\\Tran\\Missing", ""},
                                           "C:\\Quorlen\\History");
-  EXPECT_EQ(moved, 13);
+  EXPECT_EQ(moved, 14);
   const std::string dated = "Quorlen/History/Left at start-up 2026-12-13 09-08-07/";
-  for (const std::string& name : stale) {
-    EXPECT_FALSE(FileExists(root_.File("Tran/M1/" + name))) << name;
-    EXPECT_EQ(root_.Read(dated + name), name);
+  EXPECT_EQ(ModeOf(root_.File(dated)), 0700u);
+  for (const auto& [name, request] : stale) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(FileExists(root_.File("Tran/M1/" + name)));
+    const std::string kept = root_.Read(dated + name);
+    EXPECT_EQ(request ? Decrypted(kept) : kept, name + " 4111111111111111");
+    if (request) {
+      EXPECT_EQ(kept.find("4111111111111111"), std::string::npos);
+    }
+    EXPECT_EQ(ModeOf(root_.File(dated + name)), 0600u);
   }
   // The same name from two folders: neither is lost.
-  EXPECT_EQ(root_.Read(dated + "a (2).req"), "second folder");
+  EXPECT_EQ(Decrypted(root_.Read(dated + "a (2).req")), "second folder");
   for (const char* kept : {"DezOri.INI", "notes.txt", "a.req.bak"}) {
     EXPECT_TRUE(FileExists(root_.File(std::string("Tran/M1/") + kept))) << kept;
   }
   EXPECT_TRUE(trace.Contains("Request file left from the last run moved: "));
-  EXPECT_TRUE(trace.Contains("x.QVHLD"));
+  EXPECT_TRUE(trace.Contains("x.qva"));
+}
+
+// A request the server was answering when it stopped: its hold file and the
+// answers already given go aside together, and how far it got is told.
+TEST_F(FolderFilesTest, AnInterruptedRequestIsMovedWithItsAnswersSoFarAndReported) {
+  FixClock(2026, 12, 13, 9, 8, 7);
+  AuditCapture audit;
+  TSysEventLog eventLog("Quorlen Server");
+  SetSysEventLog(&eventLog);
+  TraceCapture trace;
+  const std::string sale = "C1,CL,77,4111111111111111,1205,10.00\r\n";
+  const std::string xmlSale = "<TRANSACTION><TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE></TRANSACTION>";
+  std::string record(256, ' ');
+  record.replace(60, 2, "01");
+  const struct Case {
+    const char* hold;
+    std::string request;
+    const char* journal;
+    std::string answers;
+    const char* requestName;
+    const char* counted;
+  } cases[] = {
+      {"a.hld", sale + "\r\n" + sale + sale, "a.qvh", "\"YAP0\"\r\n\"N05 Declined\"\r\n", "a.req", "2 of 3"},
+      {"x.QVHLD", "<QVTRANSACTION>" + xmlSale + xmlSale + "</QVTRANSACTION>", "x.qvh",
+       "<TRANSACTION><RESULT_SUCCESS>T</RESULT_SUCCESS></TRANSACTION>\r\n", "x.QVR", "1 of 2"},
+      {"p.pro", record + "\r\n", "p.qvh", "", "p.inp", "0 of 1"},
+      {"n.hld", sale, nullptr, "", "n.req", "0 of 1"},
+  };
+  for (const Case& c : cases) {
+    std::string held;
+    ASSERT_TRUE(KeptRequestContent(c.request, held));
+    root_.Write(std::string("Tran/M1/") + c.hold, held);
+    if (c.journal != nullptr) root_.Write(std::string("Tran/M1/") + c.journal, c.answers);
+  }
+  // A hold file of an earlier version, still in the clear.
+  root_.Write("Tran/M1/old.hld", sale);
+
+  MoveStaleRequestFiles({"C:\\Tran\\M1"}, "C:\\Quorlen\\History");
+  SetSysEventLog(nullptr);
+  const std::string dated = "Quorlen/History/Left at start-up 2026-12-13 09-08-07";
+  std::vector<std::string> reported;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hold);
+    EXPECT_EQ(Decrypted(root_.Read(dated + "/" + c.hold)), c.request);
+    if (c.journal != nullptr) {
+      EXPECT_EQ(root_.Read(dated + "/" + c.journal), c.answers);
+    }
+    reported.push_back("Request file " + root_.File(std::string("Tran/M1/") + c.requestName) +
+                       " was interrupted: " + c.counted + " lines were answered before the server stopped; see " +
+                       root_.File(dated));
+  }
+  EXPECT_EQ(Decrypted(root_.Read(dated + "/old.hld")), sale);
+  for (const std::string& text : reported) {
+    const auto entries = trace.Entries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                            [&](const testing::TraceEntry& e) { return e.isError && e.text == text; }))
+        << text;
+    const auto audited = audit.Entries();
+    EXPECT_TRUE(std::any_of(audited.begin(), audited.end(), [&](const TEventLogEntry& e) {
+      return e.eventId == 9u && std::find(e.strings.begin(), e.strings.end(), text) != e.strings.end();
+    })) << text;
+  }
+}
+
+// Whoever may write into a transaction folder may put a link there: it is
+// moved aside as a link, and what it points at is never read or written.
+TEST_F(FolderFilesTest, LinksAreMovedAsideNeverFollowed) {
+  FixClock(2026, 12, 13, 9, 8, 7);
+  TraceCapture trace;
+  root_.Write("decoy", "not the server's 4111111111111111");
+  ForceDirectories(root_.File("Tran/M1"));
+  for (const char* name : {"l.req", "l.hld", "l.QVHLD", "l.pro", "l.qvh", "l.ans"}) {
+    ASSERT_EQ(::symlink(root_.File("decoy").c_str(), root_.File(std::string("Tran/M1/") + name).c_str()), 0);
+  }
+  EXPECT_EQ(MoveStaleRequestFiles({"C:\\Tran\\M1"}, "C:\\Quorlen\\History"), 6);
+  EXPECT_EQ(root_.Read("decoy"), "not the server's 4111111111111111");
+  const std::string dated = root_.File("Quorlen/History/Left at start-up 2026-12-13 09-08-07/");
+  EXPECT_TRUE(std::filesystem::is_symlink(dated + "l.req"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dated + "l.hld"));
+  EXPECT_FALSE(trace.Contains("was interrupted"));
+  EXPECT_TRUE(trace.Contains("Request file " + root_.File("Tran/M1/l.req") + " is a link, which is not followed"));
 }
 
 TEST_F(FolderFilesTest, NothingLeftMeansNoHistoryFolder) {

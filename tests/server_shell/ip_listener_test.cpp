@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "server/shell/ip_listener.h"
+#include "tests/support/pos_clients.h"
+#include "tests/support/real_server.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/trace_capture.h"
 
@@ -22,35 +24,12 @@ using testing::TraceCapture;
 
 constexpr char kEOT = '\x04';
 
-int Connect(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+using testing::Connect;
 
 void Send(int fd, const std::string& bytes) { ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
 
 // Everything until the server closes the connection (or 5 s pass).
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd one{fd, POLLIN, 0};
-    if (::poll(&one, 1, 100) <= 0) continue;
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return text;
-}
+std::string ReadAll(int fd) { return testing::ReadAll(fd, 5s); }
 
 class ListenerTest : public TempRootTest {
  protected:
@@ -72,12 +51,13 @@ class ListenerTest : public TempRootTest {
     mainThread_ = std::thread([this] {
       while (!stop_) {
         TRequestPtr request;
-        if (queue_.Pop(request)) {
-          const std::string text = request->GetRequestText();
-          const std::string answer(text.rbegin(), text.rend());
-          request->SendReply(answer + "\r\n\r\n");
+        if (!queue_.Pop(request)) {
+          std::this_thread::sleep_for(1ms);
+          continue;
         }
-        std::this_thread::sleep_for(5ms);
+        const std::string text = request->GetRequestText();
+        const std::string answer(text.rbegin(), text.rend());
+        request->SendReply(answer + "\r\n\r\n");
       }
     });
   }
@@ -137,6 +117,38 @@ TEST_F(ListenerTest, TheFiftyFirstConnectionIsRefused) {
   Send(open[0], std::string("XY") + kEOT);
   EXPECT_EQ(ReadAll(open[0]), std::string("YX\r\n\r\n") + kEOT);
   for (int fd : open) ::close(fd);
+}
+
+TEST_F(ListenerTest, FiftyClientsSendingOneRequestAfterAnotherAreNeverRefused) {
+  listener_.SetLimits(TIPListenerLimits{});  // the server's own: a poll every 50 ms
+  ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+  AnswerRequests();
+  // Each client sends its number; the stand-in answers it reversed.
+  const testing::TClientTally tally = testing::SendOneAfterAnother(
+      listener_.Port(), 50, 40, [](int c) { return "C" + std::to_string(c) + kEOT; },
+      [](int c) {
+        const std::string text = std::to_string(c);
+        return std::string(text.rbegin(), text.rend()) + "C\r\n\r\n" + kEOT;
+      });
+  EXPECT_EQ(tally.refused, 0);
+  EXPECT_EQ(tally.answered, 50 * 40);
+}
+
+TEST_F(ListenerTest, AClientThatLeavesWhileWaitingFreesItsSlot) {
+  ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+  const int fd = Connect(listener_.Port());
+  Send(fd, std::string("C1") + kEOT);
+  ASSERT_TRUE(WaitFor([&] { return queue_.Count() == 1; }));
+  EXPECT_EQ(listener_.OpenConnections(), 1);
+  ::close(fd);
+  EXPECT_TRUE(WaitFor([&] { return listener_.OpenConnections() == 0; }));
+
+  // The request loop finds it gone; a reply would go nowhere.
+  TRequestPtr request;
+  ASSERT_TRUE(queue_.Pop(request));
+  EXPECT_FALSE(request->ClientConnected());
+  request->SendReply("late");
+  EXPECT_FALSE(request->AnswerDelivered());
 }
 
 TEST_F(ListenerTest, ClientsOutsideTheAllowListAreRefusedAndTraced) {

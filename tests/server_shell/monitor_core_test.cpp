@@ -1,9 +1,13 @@
 // The monitor without its window: start-up, the start and stop commands, the
 // tick and the shutdown rules, with a recording view and processing that
 // only notes what it was given.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/encryption_key.h"
@@ -18,6 +22,7 @@
 #include "server/shell/default_installation.h"
 #include "server/shell/monitor_core.h"
 #include "server/shell/security_service.h"
+#include "tests/support/real_server.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/trace_capture.h"
@@ -65,20 +70,40 @@ struct ProcessingLog {
   std::function<void()> during;
 };
 
+// The one transaction every IP request of these tests holds.
+TQVTran IPSale(bool answered) {
+  TQVTran tran;
+  tran.TRANSACTIONTYPE = ttPurchase;
+  tran.ACCOUNT = "4111111111111111";
+  tran.AMOUNT = "10.00";
+  if (answered) {
+    tran.RESULT_SUCCESS = true;
+    tran.RESULT_DESCRIPTION = "APPROVED";
+    tran.RESULT_APPROVALCODE = "TRNING";
+  }
+  return tran;
+}
+
 class RecordingProcessing : public TRequestProcessing {
  public:
   explicit RecordingProcessing(ProcessingLog& log) : log_(log) {}
   std::vector<std::string> TransactionFolders() override { return log_.folders; }
-  void Process(TRequest& request, bool) override {
+  std::vector<TQVTran> Process(TRequest& request, bool) override {
     const std::string path = request.GetFileName();
     log_.processed.push_back(path.substr(path.find_last_of('/') + 1));
     if (log_.during) log_.during();
+    if (request.GetKind() == TRequest::kIPRequest) {
+      request.SendReply("\"YTRNING\"\r\n\r\n");
+      return {IPSale(true)};
+    }
     // Answered: the request leaves its folder.
     std::string bytes;
     (void)ReadWholeFile(path, bytes);
     ::unlink(path.c_str());
     (void)WriteFileAtomic(path + ".answered", bytes);
+    return {};
   }
+  std::vector<TQVTran> ReadTransactions(TRequest&) override { return {IPSale(false)}; }
 
  private:
   ProcessingLog& log_;
@@ -346,6 +371,75 @@ TEST_F(MonitorCoreTest, AClientMachineAsksBeforeRunning) {
   ASSERT_FALSE(prompt_->Texts().empty());
   EXPECT_EQ(prompt_->Texts().back().rfind("Quorlen is currently configured on this computer as a client.", 0), 0u);
   EXPECT_EQ(CountLines("Quorlen Server Started"), 0);
+}
+
+// Asks in short steps until the test holds (at most 5 s).
+bool Eventually(const std::function<bool()>& test) {
+  for (int i = 0; i < 500 && !test(); ++i) std::this_thread::sleep_for(10ms);
+  return test();
+}
+
+// The audit entries that hold the text in one of their strings.
+int CountAudits(const std::string& path, const std::string& text) {
+  int n = 0;
+  for (const TEventLogEntry& entry : ReadEventLogFile(path)) {
+    for (const std::string& value : entry.strings) n += value.find(text) != std::string::npos;
+  }
+  return n;
+}
+
+class MonitorCoreIPTest : public MonitorCoreTest {
+ protected:
+  MonitorCoreIPTest() {
+    HoldKeyService();
+    EXPECT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+    Core().Log().RegisterAsTraceSink();
+  }
+
+  // A client whose request is queued for the next tick.
+  int QueuedClient() {
+    const int fd = testing::Connect(Core().Listener().Port());
+    const std::string request = "C1,CLERK1,77,4111111111111111,3012,10.00\x04";
+    EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    const std::size_t before = Core().IPRequests().Count();
+    EXPECT_TRUE(Eventually([&] { return Core().IPRequests().Count() == before + 1; }));
+    return fd;
+  }
+  // Closes the client and waits until the listener has seen it go.
+  void Leave(int fd) {
+    ::close(fd);
+    EXPECT_TRUE(Eventually([&] { return Core().Listener().OpenConnections() == 0; }));
+  }
+  int Audits(const std::string& text) const { return CountAudits(root_.File("events.log"), text); }
+};
+
+TEST_F(MonitorCoreIPTest, AClientThatLeftBeforeItsTurnHasItsRequestNotProcessed) {
+  Leave(QueuedClient());
+  Core().TimerTick();
+  EXPECT_TRUE(log_.processed.empty());
+  const std::string text =
+      "IP request from 127.0.0.1 not processed: the client closed the connection before its turn "
+      "(411111XXXXXX1111 - 10.00)";
+  EXPECT_EQ(CountLines(text), 1);
+  EXPECT_EQ(Audits(text), 1);
+  EXPECT_EQ(Audits("4111111111111111"), 0);
+}
+
+TEST_F(MonitorCoreIPTest, AnAnswerThatFindsItsClientGoneIsTracedAndAudited) {
+  // A client that stays gets its answer, and nothing is reported.
+  const int stays = QueuedClient();
+  Core().TimerTick();
+  EXPECT_EQ(testing::ReadAll(stays), "\"YTRNING\"\r\n\r\n\x04");
+  ::close(stays);
+
+  const int leaves = QueuedClient();
+  log_.during = [&] { Leave(leaves); };
+  Core().TimerTick();
+  EXPECT_EQ(log_.processed, (std::vector<std::string>{"qviptemp.REQ", "qviptemp.REQ"}));
+  const std::string text = "Answer not delivered to 127.0.0.1 (411111XXXXXX1111 - 10.00 - APPROVED TRNING)";
+  EXPECT_EQ(CountLines(text), 1);
+  EXPECT_EQ(Audits(text), 1);
+  EXPECT_EQ(Audits("Answer not delivered"), 1);
 }
 
 }  // namespace

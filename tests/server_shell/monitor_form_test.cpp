@@ -4,6 +4,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -100,6 +102,34 @@ TEST_F(MonitorFormTest, TheTrayTipKeepsSixtyThreeCharacters) {
   EXPECT_TRUE(monitor_->TrayIcon()->Visible());
   monitor_->TrayIcon()->SetHint(QString(70, 'x'));
   EXPECT_EQ(monitor_->TrayIcon()->Hint(), QString(63, 'x'));
+}
+
+TEST_F(MonitorFormTest, WithoutATrayTheMonitorIsShownWithItsTrayIcon) {
+  ASSERT_FALSE(TTrayIcon::TrayAvailable());  // the offscreen platform has none
+  EXPECT_TRUE(monitor_->isHidden());
+  monitor_->CreateTrayIcon();
+  EXPECT_TRUE(monitor_->isVisible());
+}
+
+TEST_F(MonitorFormTest, TheTimeColumnFitsItsTextAndTheDescriptionTakesTheRest) {
+  monitor_->show();
+  monitor_->Core().Log().AddLogLine(false, "Quorlen Server Started");
+  monitor_->Core().Log().AddLogLine(false, "~LINE~");
+  monitor_->Core().Log().AddLogLine(true, "Answer not delivered to 127.0.0.1 (411111XXXXXX1111 - 10.00 - APPROVED TRNING)");
+  QTableWidget* grid = monitor_->Grid();
+  const QFontMetrics metrics(grid->font());
+  const int text = metrics.horizontalAdvance(Cell(0, 0));
+  ASSERT_EQ(Cell(0, 0).size(), 14);  // "mm/dd hh:nn:ss"
+  EXPECT_GE(grid->columnWidth(0), text + metrics.horizontalAdvance("0I"));
+  EXPECT_LE(grid->columnWidth(0), text + 2 * metrics.horizontalAdvance("0I"));
+  EXPECT_GE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
+  monitor_->resize(900, 300);
+  QCoreApplication::processEvents();
+  EXPECT_GE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
+  // Looked at by eye: QUORLEN_SCREENSHOT_DIR=... keeps a picture of the window.
+  if (const char* folder = std::getenv("QUORLEN_SCREENSHOT_DIR")) {
+    EXPECT_TRUE(monitor_->grab().save(QString(folder) + "/monitor.png"));
+  }
 }
 
 TEST_F(MonitorFormTest, AskingToCloseEndsTheMessageLoopAndClosingFreesTheMonitor) {

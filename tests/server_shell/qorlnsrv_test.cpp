@@ -26,7 +26,7 @@
 #include "platform/system_root.h"
 #include "server/shell/default_installation.h"
 #include "server/shell/security_service.h"
-#include "tests/support/temp_root.h"
+#include "tests/support/real_server.h"
 
 extern char** environ;
 
@@ -34,104 +34,11 @@ namespace quorlen {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TempRootTest;
+using namespace testing;
 
 constexpr char kEOT = '\x04';
 const std::string kSaleLine = "C1,CLERK1,77,4111111111111111,3012,10.00,55555,ADDR,123";
 const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
-
-std::string BuildDir() {
-  const char* dir = std::getenv("QUORLEN_BUILD_DIR");
-  return dir != nullptr ? dir : ".";
-}
-
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-// Starts a program with its output in a file.
-pid_t Start(const std::vector<std::string>& argv, const std::string& output) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  if (::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// The exit code, or -1 when the process did not end in time (or died of a signal).
-int WaitExit(pid_t pid, std::chrono::milliseconds limit = 15s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    // Not a child of ours (a service started by the server): gone is enough.
-    if (done < 0 && errno == ECHILD && ::kill(pid, 0) != 0) return 0;
-    std::this_thread::sleep_for(20ms);
-  }
-  return -1;
-}
-
-int Connect(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// The listener opens just after the start is logged; a client tries again for a moment.
-int ConnectWhenListening(int port) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  int fd = Connect(port);
-  while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
-    fd = Connect(port);
-  }
-  return fd;
-}
-
-std::string ReadAll(int fd, std::chrono::milliseconds limit = 10s) {
-  std::string text;
-  char buffer[4096];
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd one{fd, POLLIN, 0};
-    if (::poll(&one, 1, 50) <= 0) continue;
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
-std::string Exchange(int port, const std::string& request) {
-  const int fd = ConnectWhenListening(port);
-  if (fd < 0) return "(no connection)";
-  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-  const std::string reply = ReadAll(fd);
-  ::close(fd);
-  return reply;
-}
 
 // A fixed record of the PCCharge interface: blanks, the code in columns 61-62
 // and each value from its column (counted from 1).
@@ -142,77 +49,7 @@ std::string FixedRecord(const std::string& code, const std::map<int, std::string
   return record;
 }
 
-class QorlnSrvTest : public TempRootTest {
- protected:
-  QorlnSrvTest() {
-    ::setenv(kEventLogFileVariable, root_.File("events.log").c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("QUORLEN_IP_READ_TIMEOUT_MS", "400", 1);
-    installation_.ipPort = FreePort();
-  }
-  ~QorlnSrvTest() override {
-    for (pid_t pid : {server_, keyService_}) {
-      if (pid <= 0) continue;
-      ::kill(pid, SIGTERM);
-      if (WaitExit(pid, 10s) == -1) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-      }
-    }
-    ::unsetenv(kEventLogFileVariable);
-    ::unsetenv("QUORLEN_IP_READ_TIMEOUT_MS");
-  }
-
-  static std::string Program() { return BuildDir() + "/server/shell/QorlnSrv"; }
-
-  void StartKeyService() {
-    keyService_ = Start({BuildDir() + "/tools/keyservice/VURazodiru", "--foreground", "--port",
-                         std::getenv(KeyServicePortVariable)},
-                        root_.File("keyservice.out"));
-    ASSERT_GT(keyService_, 0);
-    ASSERT_TRUE(Eventually([] { return IsSecurityServiceRunning(); }));
-  }
-
-  // Installs, starts the key service and the server, and waits until it runs.
-  void StartServer(bool waitForStart = true) {
-    PrepareDefaultInstallation(installation_);
-    StartKeyService();
-    server_ = Start({Program(), "/T"}, root_.File("server.out"));
-    ASSERT_GT(server_, 0);
-    if (waitForStart) {
-      ASSERT_TRUE(Eventually([&] { return Log().find("Quorlen Server Started") != std::string::npos; }));
-    }
-  }
-
-  std::string Log() const {
-    std::string text;
-    (void)ReadWholeFile(root_.File("Quorlen/QorlnSrv.log"), text);
-    return text;
-  }
-
-  bool Eventually(const std::function<bool()>& test, std::chrono::milliseconds limit = 15s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (test()) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return test();
-  }
-
-  // The answer file once it is there.
-  std::string Answer(const std::string& relative) {
-    std::string text;
-    EXPECT_TRUE(Eventually([&] { return FileExists(root_.File(relative)); })) << relative;
-    (void)ReadWholeFile(root_.File(relative), text);
-    return text;
-  }
-
-  int Port() const { return installation_.ipPort; }
-
-  TDefaultInstallation installation_;
-  pid_t server_ = -1;
-  pid_t keyService_ = -1;
-};
+using QorlnSrvTest = testing::RealServerTest;
 
 TEST_F(QorlnSrvTest, RequestFilesAndTcpRequestsOfEachFormatGetTheTrainingAnswer) {
   StartServer();

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "common/transact_log.h"
@@ -74,6 +76,49 @@ TEST_F(LogFileTest, RotationMovesOnlyAFileAboveTenMillionBytes) {
   EXPECT_EQ(st.st_size, 10'000'001);
 }
 
+TEST_F(LogFileTest, ElevenRotationsKeepTheTenNewestFiles) {
+  const std::string path = Path("Server.log");
+  MakeFileOfSize(path, 0);
+  root_.Write("Quorlen/Server.log.bak", "kept");
+  root_.Write("Quorlen/Server.log notes.log", "kept");
+  root_.Write("Quorlen/Other.log 12-24-2006 00-00-00.log", "kept");
+  // Ten days across the turn of the year, then a second rotation within the
+  // last second: names do not sort by their text, and none may replace another.
+  for (int i = 0; i < 11; ++i) {
+    const int day = 25 + std::min(i, 9);
+    if (day <= 31) {
+      FixClock(2006, 12, day, 8, 0, 0);
+    } else {
+      FixClock(2007, 1, day - 31, 8, 0, 0);
+    }
+    ASSERT_EQ(::truncate(path.c_str(), 10'000'001), 0);
+    ASSERT_TRUE(RotateLogFile(path)) << i;
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(root_.File("Quorlen"))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = {
+      "Other.log 12-24-2006 00-00-00.log",
+      "Server.log",
+      "Server.log 01-01-2007 08-00-00.log",
+      "Server.log 01-02-2007 08-00-00.log",
+      "Server.log 01-03-2007 08-00-00.log",
+      "Server.log 01-03-2007 08-00-00 (2).log",
+      "Server.log 12-26-2006 08-00-00.log",
+      "Server.log 12-27-2006 08-00-00.log",
+      "Server.log 12-28-2006 08-00-00.log",
+      "Server.log 12-29-2006 08-00-00.log",
+      "Server.log 12-30-2006 08-00-00.log",
+      "Server.log 12-31-2006 08-00-00.log",
+      "Server.log notes.log",
+      "Server.log.bak",
+  };
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+}
+
 TEST_F(LogFileTest, RotationCreatesAMissingFileEmpty) {
   ForceDirectories(root_.File("Quorlen"));
   EXPECT_FALSE(RotateLogFile("C:\\Quorlen\\New.log"));
@@ -139,6 +184,27 @@ TEST_F(ServerLogTest, EachLineGoesToTheViewAndTheFile) {
   log_.SetLoggingOn(false);
   log_.AddLogLine(false, "dropped");
   EXPECT_EQ(log_.Ring().Rows().size(), 3u);
+}
+
+TEST_F(ServerLogTest, ALineThatWouldPassTheLimitGoesToANewFile) {
+  FixClock(2026, 12, 13, 14, 15, 16);
+  const std::string path = root_.File("Quorlen/QorlnSrv.log");
+  const std::string line = "12/13 14:15:16:  crossing\r\n";
+  root_.Write("Quorlen/QorlnSrv.log", "");
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kLogFileRotateSize - line.size())), 0);
+  log_.AddLogLine(false, "crossing");  // fills the file exactly
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(static_cast<std::uintmax_t>(st.st_size), kLogFileRotateSize);
+
+  log_.AddLogLine(false, "crossing");
+  EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.log"), line);
+  const std::string moved = path + " 12-13-2026 14-15-16.log";
+  ASSERT_EQ(::stat(moved.c_str(), &st), 0);
+  EXPECT_EQ(static_cast<std::uintmax_t>(st.st_size), kLogFileRotateSize);
+  log_.AddLogLine(false, "next");
+  EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.log"), line + "12/13 14:15:16:  next\r\n");
+  EXPECT_EQ(log_.Ring().Rows().size(), 3u);  // no notice row
 }
 
 TEST_F(ServerLogTest, AnEmptyFileNameWarnsOnceAndWritesNothing) {

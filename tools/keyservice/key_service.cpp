@@ -103,8 +103,13 @@ bool TKeyService::Listen(const std::string& address, int port, std::string& erro
     error = std::string("socket: ") + std::strerror(errno);
     return false;
   }
+  // A service started again within a minute of a stop must not fail on the
+  // TIME-WAIT state of the connections it closed before.
   const int on = 1;
-  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+    error = std::string("cannot set SO_REUSEADDR: ") + std::strerror(errno);
+    return false;
+  }
   if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(listenFd_, 64) != 0) {
     error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);

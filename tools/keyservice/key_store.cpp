@@ -1,5 +1,7 @@
 #include "tools/keyservice/key_store.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -14,7 +16,10 @@ std::string TKeyStore::DefaultPath() {
 bool TKeyStore::Load(std::string& error) {
   std::lock_guard<std::mutex> lock(mutex_);
   key_.clear();
-  if (!FileExists(path_)) return true;
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0 && errno == ENOENT) return true;
+  // Anything else at the key's place (a folder, a file that cannot be
+  // looked at) is a key the service cannot read, not a missing key.
   std::string bytes;
   if (!ReadWholeFile(path_, bytes)) {
     error = "cannot read " + path_ + ": " + std::strerror(errno);

@@ -1,0 +1,123 @@
+#include "server/intake/folder_file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/qv_exception.h"
+#include "platform/fd_io.h"
+
+namespace quorlen {
+
+namespace {
+
+[[noreturn]] void Raise(const std::string& what, const std::string& path, int error) {
+  const std::string reason = error == ELOOP ? "it is a link, which is not followed" : std::strerror(error);
+  throw EQuorlenError(what + " " + path + ": " + reason);
+}
+
+// Closes the descriptor, keeping errno for the message.
+[[noreturn]] void CloseAndRaise(int fd, const std::string& what, const std::string& path) {
+  const int error = errno;
+  ::close(fd);
+  Raise(what, path, error);
+}
+
+// An open regular file, never through a link and never waiting on a FIFO.
+int OpenRegular(const std::string& path, int flags, const std::string& what, struct stat& st) {
+  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) Raise(what, path, errno);
+  if (::fstat(fd, &st) != 0) CloseAndRaise(fd, what, path);
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw EQuorlenError(what + " " + path + ": it is not a regular file");
+  }
+  return fd;
+}
+
+// The identified file, open for writing.
+int OpenIdentified(const std::string& path, const TFileIdentity& identity, struct stat& st) {
+  if (!identity.known) throw EQuorlenError("Cannot overwrite " + path + ": it was never read");
+  const int fd = OpenRegular(path, O_WRONLY, "Cannot overwrite", st);
+  if (st.st_dev != identity.device || st.st_ino != identity.inode) {
+    ::close(fd);
+    throw EQuorlenError("Cannot overwrite " + path + ": it is no longer the file that was taken");
+  }
+  return fd;
+}
+
+void WriteCutAndSync(int fd, const std::string& content, const std::string& path) {
+  if (!WriteAll(fd, content) || ::ftruncate(fd, static_cast<off_t>(content.size())) != 0 || ::fsync(fd) != 0) {
+    CloseAndRaise(fd, "Cannot overwrite", path);
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+void ReadFolderFile(const std::string& path, std::string& bytes, TFileIdentity* identity, int* keptOpen) {
+  struct stat st;
+  const int fd = OpenRegular(path, O_RDONLY, "Cannot read", st);
+  bytes.clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) CloseAndRaise(fd, "Cannot read", path);
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (keptOpen != nullptr) {
+    *keptOpen = fd;
+  } else {
+    ::close(fd);
+  }
+  if (identity != nullptr) *identity = {st.st_dev, st.st_ino, true};
+}
+
+void OverwriteFolderFile(const std::string& path, const std::string& content, const TFileIdentity& identity) {
+  struct stat st;
+  WriteCutAndSync(OpenIdentified(path, identity, st), content, path);
+}
+
+void FillFolderFile(const std::string& path, char fill, const TFileIdentity& identity) {
+  struct stat st;
+  const int fd = OpenIdentified(path, identity, st);
+  WriteCutAndSync(fd, std::string(static_cast<std::size_t>(st.st_size), fill), path);
+}
+
+int CreateFolderFile(const std::string& path, unsigned mode) {
+  DeleteFolderFile(path);
+  // O_EXCL: a link or anything else that appeared meanwhile is not written through.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) Raise("Cannot create", path, errno);
+  return fd;
+}
+
+void WriteFolderFile(const std::string& path, const std::string& bytes, unsigned mode) {
+  const int fd = CreateFolderFile(path, mode);
+  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) CloseAndRaise(fd, "Cannot write", path);
+  if (::close(fd) != 0) Raise("Cannot write", path, errno);
+}
+
+void AppendFolderLine(const std::string& path, const std::string& line) {
+  struct stat st;
+  const int fd = OpenRegular(path, O_WRONLY | O_APPEND | O_CREAT, "Cannot append to", st);
+  if (!WriteAll(fd, line + "\r\n")) CloseAndRaise(fd, "Cannot append to", path);
+  ::close(fd);
+}
+
+bool IsSameFolderFile(const std::string& path, const TFileIdentity& identity) {
+  struct stat st;
+  return identity.known && ::lstat(path.c_str(), &st) == 0 && st.st_dev == identity.device &&
+         st.st_ino == identity.inode;
+}
+
+void DeleteFolderFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) Raise("Cannot delete", path, errno);
+}
+
+}  // namespace quorlen

@@ -1,0 +1,50 @@
+#pragma once
+// The files of a transaction folder as the server touches them. Anybody who
+// can write into such a folder can put a link or a FIFO under a request's
+// name, so no open here follows a link, none waits on a FIFO, and only a
+// regular file is read or written. A file the server overwrites is first
+// checked to be the very file it took (same device and inode).
+//
+// Every failure raises EQuorlenError with the path and the system's reason.
+#include <sys/types.h>
+
+#include <string>
+
+namespace quorlen {
+
+// Which file a path named when it was taken.
+struct TFileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool known = false;
+};
+
+// The whole content of a regular file, never read through a link; `identity`
+// (when given) receives which file it was. With `keptOpen` the file stays
+// open (the descriptor given there, for the caller to close): while it is
+// open its inode cannot be given to another file, so the identity stays exact.
+void ReadFolderFile(const std::string& path, std::string& bytes, TFileIdentity* identity = nullptr,
+                    int* keptOpen = nullptr);
+
+// Writes `content` over the file's old bytes in place (so the blocks that held
+// them are the ones overwritten), cuts it to that length and syncs it; only
+// while the path still names the identified file.
+void OverwriteFolderFile(const std::string& path, const std::string& content, const TFileIdentity& identity);
+// The same with the file's whole current length filled with `fill`.
+void FillFolderFile(const std::string& path, char fill, const TFileIdentity& identity);
+
+// A new file in place of any old one of the name (a link there is removed,
+// never followed); gives the open descriptor for writing.
+int CreateFolderFile(const std::string& path, unsigned mode = 0644);
+// Writes the whole file anew, synced.
+void WriteFolderFile(const std::string& path, const std::string& bytes, unsigned mode = 0644);
+// Appends one line and CR LF, creating the file when it is missing.
+void AppendFolderLine(const std::string& path, const std::string& line);
+
+// Whether the path (not followed) still names the identified file.
+bool IsSameFolderFile(const std::string& path, const TFileIdentity& identity);
+
+// Deletes the file (a link itself, never its target); nothing when it is not there.
+void DeleteFolderFile(const std::string& path);
+
+}  // namespace quorlen

@@ -1,0 +1,31 @@
+#include "server/intake/held_request_cipher.h"
+
+#include "common/qv_encrypt.h"
+
+namespace quorlen {
+
+bool KeptRequestContent(const std::string& clear, std::string& content) {
+  bool blank = true;
+  for (char c : clear) blank = blank && static_cast<unsigned char>(c) <= ' ';
+  if (blank) {
+    content = clear;
+    return true;
+  }
+  const std::string line = TQVEncrypt().EncryptString(clear);
+  content = line + "\r\n";
+  return !line.empty();
+}
+
+bool DecryptRequestContent(const std::string& content, std::string& clear) {
+  std::string line = content;
+  if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) line.resize(line.size() - 2);
+  if (line.empty() || line.find_first_of("\r\n") != std::string::npos) return false;
+  return TQVEncrypt().TryDecryptString(line, clear);
+}
+
+std::string HeldRequestText(const std::string& content) {
+  std::string clear;
+  return DecryptRequestContent(content, clear) ? clear : content;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,133 @@
+#include "server/intake/set_aside_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "common/qv_exception.h"
+#include "platform/clock.h"
+#include "platform/system_root.h"
+#include "server/intake/folder_file_io.h"
+#include "server/intake/held_request_cipher.h"
+
+namespace quorlen {
+
+namespace {
+
+[[noreturn]] void Raise(const std::string& what, const std::string& path) {
+  const std::string reason = std::strerror(errno);
+  throw EQuorlenError(what + " " + path + ": " + reason);
+}
+
+std::string FileNameOf(const std::string& path) {
+  const auto separator = path.find_last_of('/');
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+bool Present(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+void MoveLink(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return;
+  if (errno != EXDEV) Raise("Cannot move", from);
+  // Another file system: the link is made anew there, pointing where it pointed.
+  std::vector<char> target(4096);
+  const ssize_t length = ::readlink(from.c_str(), target.data(), target.size() - 1);
+  if (length < 0) Raise("Cannot read the link", from);
+  if (::symlink(std::string(target.data(), static_cast<std::size_t>(length)).c_str(), to.c_str()) != 0) {
+    Raise("Cannot create", to);
+  }
+  DeleteFolderFile(from);
+}
+
+// The file as it is, readable by its owner only.
+void MoveKept(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    if (errno != EXDEV) Raise("Cannot move", from);
+    std::string bytes;
+    ReadFolderFile(from, bytes);
+    WriteFolderFile(to, bytes, 0600);
+    DeleteFolderFile(from);
+  }
+  const int fd = ::open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+    if (fd >= 0) ::close(fd);
+    Raise("Cannot protect", to);
+  }
+  ::close(fd);
+}
+
+// A request kept encrypted; the clear bytes it had are overwritten before
+// the file is deleted.
+void MoveEncrypted(const std::string& from, const std::string& to) {
+  std::string content;
+  TFileIdentity identity;
+  ReadFolderFile(from, content, &identity);
+  std::string clear;
+  if (DecryptRequestContent(content, clear)) {
+    MoveKept(from, to);
+    return;
+  }
+  std::string kept;
+  if (!KeptRequestContent(content, kept)) throw EQuorlenError("Cannot encrypt " + from + "; it is left where it is");
+  WriteFolderFile(to, kept, 0600);
+  try {
+    FillFolderFile(from, '\0', identity);
+  } catch (const EQuorlenError&) {
+    // A file that may not be written is still deleted; one that is no longer
+    // the file read is not ours.
+    if (!IsSameFolderFile(from, identity)) throw;
+  }
+  DeleteFolderFile(from);
+}
+
+}  // namespace
+
+TSetAsideFolder::TSetAsideFolder(std::string historyFolder, std::string label)
+    : historyFolder_(std::move(historyFolder)), label_(std::move(label)) {}
+
+void TSetAsideFolder::MakeFolder() {
+  if (!path_.empty()) return;
+  const std::string path =
+      JoinPath(MapPath(historyFolder_), label_ + " " + FormatDateTime("yyyy-mm-dd hh-nn-ss", LocalNow()));
+  if (!ForceDirectories(path, 0700) || ::chmod(path.c_str(), 0700) != 0) Raise("Cannot create", path);
+  path_ = path;
+}
+
+std::string TSetAsideFolder::FreeName(const std::string& name) const {
+  const std::string first = JoinPath(path_, name);
+  if (!Present(first)) return first;
+  const std::size_t dot = name.find_last_of('.');
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+  for (int n = 2;; ++n) {
+    const std::string candidate = JoinPath(path_, stem + " (" + std::to_string(n) + ")" + extension);
+    if (!Present(candidate)) return candidate;
+  }
+}
+
+std::string TSetAsideFolder::Move(const std::string& path, TContent content) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) Raise("Cannot move", path);
+  MakeFolder();
+  const std::string destination = FreeName(FileNameOf(path));
+  if (S_ISLNK(st.st_mode)) {
+    MoveLink(path, destination);
+  } else if (!S_ISREG(st.st_mode)) {
+    throw EQuorlenError("Cannot move " + path + ": it is not a regular file");
+  } else if (content == TContent::Request) {
+    MoveEncrypted(path, destination);
+  } else {
+    MoveKept(path, destination);
+  }
+  return destination;
+}
+
+}  // namespace quorlen

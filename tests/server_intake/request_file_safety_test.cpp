@@ -1,0 +1,249 @@
+// What anybody who can write into a transaction folder must not be able to
+// do (make the server read or overwrite another file through a link or a
+// FIFO), and what a crash must not lose (the request and the answers already
+// given), for each file format.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/system_root.h"
+#include "server/intake/qv_tran_file.h"
+#include "server/intake/transact_file_queue.h"
+#include "tests/server_intake/intake_fixture.h"
+
+namespace quorlen {
+namespace {
+
+using testing::ProcessInCallingOrder;
+using testing::RequestFolderTest;
+
+const std::string kCard = "4111111111111111";
+const std::string kSale = "C1,CL,77," + kCard + ",1205,10.00";
+
+std::string XMLSale() {
+  return "<TRANSACTION><TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>" + kCard +
+         "</ACCOUNT><AMOUNT>1.00</AMOUNT></TRANSACTION>";
+}
+
+std::string FixedSale() {
+  std::string record(256, ' ');
+  record.replace(36, kCard.size(), kCard);
+  record.replace(60, 2, "01");
+  record.replace(63, 5, "12.00");
+  return record;
+}
+
+// One request of each file format.
+struct Format {
+  const char* request;
+  const char* hold;
+  const char* answer;
+  std::string text;
+  int transactions;
+};
+
+std::vector<Format> Formats() {
+  return {
+      {"r.req", "r.hld", "r.ans", kSale + "\r\n\r\n" + kSale + "\r\n" + kSale + "\r\n", 3},
+      {"r.QVR", "r.QVHLD", "r.QVA", "<QVTRANSACTION>" + XMLSale() + XMLSale() + "</QVTRANSACTION>", 2},
+      {"r.inp", "r.pro", "r.out", FixedSale() + "\r\n", 1},
+  };
+}
+
+class RequestFileSafetyTest : public RequestFolderTest {
+ protected:
+  void SetUp() override {
+    RequestFolderTest::SetUp();
+    ASSERT_TRUE(ForceDirectories(Folder()));
+    decoy_ = root_.File("decoy.txt");
+    root_.Write("decoy.txt", kSale + "\r\n");
+  }
+
+  // Processes the request approving every transaction; `during` runs before
+  // each one. Gives the number processed.
+  int Process(const std::string& name, const std::function<void(int)>& during = {}) {
+    int processed = 0;
+    TRequest request(TRequest::kFileRequest, InFolder(name), "", "", nullptr);
+    ProcessInCallingOrder(request, [&](int index, TQVTran& tran) {
+      if (during) during(index);
+      ++processed;
+      tran.RESULT_SUCCESS = true;
+      tran.RESULT_APPROVALCODE = "AP" + std::to_string(index);
+      tran.RESULT_DESCRIPTION = "Approved";
+    });
+    return processed;
+  }
+
+  void Link(const std::string& name, const std::string& target) const {
+    ASSERT_EQ(::symlink(target.c_str(), InFolder(name).c_str()), 0) << name;
+  }
+
+  std::string Decoy() const { return root_.Read("decoy.txt"); }
+
+  int TraceCount(const std::string& text) const {
+    int count = 0;
+    for (const std::string& line : traces_) count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+  }
+
+  std::string decoy_;
+};
+
+// ---- Links and FIFOs ----------------------------------------------------------
+
+TEST_F(RequestFileSafetyTest, TheQueueNeverFollowsALinkAndMovesItAside) {
+  testing::FixClock(2026, 12, 13, 9, 8, 7);
+  const std::string fifo = root_.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const char* name : {"L1.req", "L2.QVR", "L3.inp"}) Link(name, decoy_);
+  Link("L4.req", fifo);
+  ASSERT_EQ(::mkfifo(InFolder("P.req").c_str(), 0600), 0);
+
+  TIPRequestQueue ipQueue;
+  for (int pass = 0; pass < 2; ++pass) {
+    TTransactFileQueue queue(ipQueue);
+    queue.Refresh({Folder()});
+    EXPECT_EQ(queue.Count(), 0u);
+  }
+
+  EXPECT_EQ(Decoy(), kSale + "\r\n");
+  const std::string aside = root_.File("Quorlen/History/Set aside 2026-12-13 09-08-07/");
+  for (const char* name : {"L1.req", "L2.QVR", "L3.inp", "L4.req"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(std::filesystem::is_symlink(InFolder(name)));
+    EXPECT_TRUE(std::filesystem::is_symlink(aside + name));
+    EXPECT_EQ(TraceCount("Request file " + InFolder(name) + " is a link, which is not followed; moved aside to " +
+                         aside + name),
+              1);
+  }
+  // A FIFO is not taken either, and said once, not on every pass.
+  EXPECT_TRUE(std::filesystem::is_fifo(InFolder("P.req")));
+  EXPECT_EQ(TraceCount("Request file " + InFolder("P.req") + " is not a regular file; it is not taken"), 1);
+  EXPECT_TRUE(AuditEntries().empty());
+}
+
+// A link put in place of the request between the queue's look and the
+// rename: it is renamed, but neither read nor written through.
+TEST_F(RequestFileSafetyTest, ALinkThatTakesARequestsPlaceIsNeitherReadNorWritten) {
+  for (const Format& format : Formats()) {
+    SCOPED_TRACE(format.request);
+    Link(format.request, decoy_);
+    EXPECT_EQ(Process(format.request), 0);
+    EXPECT_EQ(Decoy(), kSale + "\r\n");
+    EXPECT_TRUE(Traced("Cannot read " + InFolder(format.hold) + ": it is a link, which is not followed"));
+    std::filesystem::remove(InFolder(format.hold));
+    std::filesystem::remove(InFolder(format.answer));
+  }
+}
+
+// The hold file is overwritten before it is deleted, but only while it is
+// still the file that was taken.
+TEST_F(RequestFileSafetyTest, TheHoldFileIsWipedOnlyWhileItIsTheFileThatWasTaken) {
+  for (const Format& format : Formats()) {
+    for (const bool asLink : {true, false}) {
+      SCOPED_TRACE(std::string(format.request) + (asLink ? " link" : " other file"));
+      traces_.clear();
+      Write(format.request, format.text);
+      const int processed = Process(format.request, [&](int index) {
+        if (index != 0) return;
+        std::filesystem::remove(InFolder(format.hold));
+        if (asLink) {
+          Link(format.hold, decoy_);
+        } else {
+          Write(format.hold, "someone else's file");
+        }
+      });
+      EXPECT_EQ(processed, format.transactions);
+      EXPECT_EQ(Decoy(), kSale + "\r\n");
+      EXPECT_TRUE(FileExists(InFolder(format.answer)));
+      if (asLink) {
+        EXPECT_TRUE(Traced("Cannot overwrite " + InFolder(format.hold) + ": it is a link, which is not followed"));
+      } else {
+        EXPECT_TRUE(Traced("Cannot overwrite " + InFolder(format.hold) + ": it is no longer the file that was taken"));
+        // Not ours: left as it is.
+        EXPECT_EQ(ReadFile(format.hold), "someone else's file");
+      }
+      std::filesystem::remove(InFolder(format.hold));
+      std::filesystem::remove(InFolder(format.answer));
+    }
+  }
+}
+
+// ---- A crash loses nothing ------------------------------------------------------
+
+// While a request is answered, its hold file holds it encrypted and each
+// answer is in the temporary answer file as soon as it is given: what a crash
+// at any moment leaves tells how far it got.
+TEST_F(RequestFileSafetyTest, EachAnswerIsKeptAsSoonAsItIsGiven) {
+  SetServerSetting("SETUP", "CCANSWERFILEFORMAT", "2");  // echoed request lines are not answers
+  for (const Format& format : Formats()) {
+    SCOPED_TRACE(format.request);
+    Write(format.request, format.text);
+    std::vector<int> answeredBefore;
+    Process(format.request, [&](int) {
+      const std::string held = ReadFile(format.hold);
+      EXPECT_EQ(held.find(kCard), std::string::npos);
+      EXPECT_EQ(HeldRequest(held), format.text);
+      THeldRequest state;
+      ASSERT_TRUE(TQVTranFile::DescribeHeldRequest(InFolder(format.hold), state));
+      EXPECT_EQ(state.requestPath, InFolder(format.request));
+      EXPECT_EQ(state.journalPath, InFolder("r.qvh"));
+      EXPECT_EQ(state.total, format.transactions);
+      answeredBefore.push_back(state.answered);
+    });
+    std::vector<int> expected;
+    for (int i = 0; i < format.transactions; ++i) expected.push_back(i);
+    EXPECT_EQ(answeredBefore, expected);
+    // Finished: the complete answer in place, nothing else left.
+    EXPECT_FALSE(Exists(format.hold));
+    EXPECT_FALSE(Exists("r.qvh"));
+    EXPECT_TRUE(Exists(format.answer));
+    std::filesystem::remove(InFolder(format.answer));
+  }
+  // The answers as they stood before the last line of the comma-separated request.
+  Write("s.req", kSale + "\r\n" + kSale + "\r\n");
+  std::string partial;
+  Process("s.req", [&](int index) {
+    if (index == 1) partial = ReadFile("s.qvh");
+  });
+  EXPECT_EQ(partial, "C1,CL,77,XXXXXXXXXXXX1111,1205,10.00\r\n\"YAP0\"\r\n");
+  EXPECT_EQ(ReadFile("s.ans"), partial + "C1,CL,77,XXXXXXXXXXXX1111,1205,10.00\r\n\"YAP1\"\r\n");
+}
+
+// ---- Requests that cannot be taken or read -------------------------------------
+
+TEST_F(RequestFileSafetyTest, WhyARequestCannotBeTakenIsTracedOncePerFile) {
+  // Its hold name would be longer than a file name may be.
+  const std::string name = std::string(251, 'n') + ".QVR";
+  std::ofstream(InFolder(name)) << "<QVTRANSACTION>" << XMLSale() << "</QVTRANSACTION>";
+  for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(Process(name), 0);
+  EXPECT_TRUE(Exists(name));
+  EXPECT_EQ(TraceCount("Request file " + InFolder(name) + " cannot be taken: File name too long"), 1);
+}
+
+TEST_F(RequestFileSafetyTest, AMalformedXMLRequestIsTracedAndAuditedAsAnswered) {
+  Write("bad.QVR", "<QVTRANSACTION><TRANSACTION>");
+  EXPECT_EQ(Process("bad.QVR"), 0);
+  auto ip = IPRequest("<?xml version=\"1.0\"?><QVTRANSACTION>");
+  TQVTranFile file;
+  EXPECT_FALSE(file.Load(*ip));
+  EXPECT_NE(Reply().find("XML Error - "), std::string::npos);
+
+  EXPECT_TRUE(Traced("E Request " + InFolder("bad.QVR") + " answered: XML Error - "));
+  EXPECT_TRUE(Traced("E IP request from 10.1.2.3 answered: XML Error - "));
+  const std::vector<TEventLogEntry> audit = AuditEntries();
+  ASSERT_EQ(audit.size(), 2u);
+  EXPECT_EQ(audit[0].strings[3].rfind("XML Error - ", 0), 0u);
+  EXPECT_EQ(audit[0].strings[4], InFolder("bad"));
+  EXPECT_EQ(audit[1].strings[4], "10.1.2.3");
+}
+
+}  // namespace
+}  // namespace quorlen

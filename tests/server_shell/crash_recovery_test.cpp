@@ -1,0 +1,170 @@
+// The real QorlnSrv killed (SIGKILL) in the middle of a long request file and
+// started again: the answers it had given are not lost, the request is kept
+// encrypted for the operator, who reads it with "QorlnSrv /DECRYPT", and no
+// card number is left in clear anywhere below the system root.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/event_log.h"
+#include "platform/system_root.h"
+#include "server/intake/held_request_cipher.h"
+#include "server/intake/intake_text.h"
+#include "tests/support/real_server.h"
+
+namespace quorlen {
+namespace {
+
+using testing::RealServerTest;
+
+const std::string kCard = "4111111111111111";
+const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
+constexpr int kLines = 2000;
+
+std::string LongRequest() {
+  std::string text;
+  for (int i = 0; i < kLines; ++i) {
+    text += "C1,CLERK1," + std::to_string(i) + "," + kCard + ",3012,10.00,55555,ADDR,123\r\n";
+  }
+  return text;
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+class CrashRecoveryTest : public RealServerTest {
+ protected:
+  // The audit entries whose location is the request.
+  std::vector<TEventLogEntry> AuditedFor(const std::string& location) const {
+    std::vector<TEventLogEntry> found;
+    for (const TEventLogEntry& entry : ReadEventLogFile(root_.File("events.log"))) {
+      if (!entry.strings.empty() && entry.strings.back() == location) found.push_back(entry);
+    }
+    return found;
+  }
+
+  // The one folder the start-up moved the files of the crashed run into.
+  std::string MovedAsideFolder() const {
+    std::vector<std::string> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(root_.File("Quorlen/History"))) {
+      if (entry.path().filename().string().rfind("Left at start-up ", 0) == 0) folders.push_back(entry.path());
+    }
+    EXPECT_EQ(folders.size(), 1u);
+    return folders.empty() ? std::string() : folders.front();
+  }
+
+  // The files below the system root that hold the card number in clear.
+  std::vector<std::string> FilesWithTheCardNumber() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.Path())) {
+      std::string bytes;
+      if (entry.is_regular_file() && !entry.is_symlink() && ReadWholeFile(entry.path(), bytes) &&
+          bytes.find(kCard) != std::string::npos) {
+        found.push_back(entry.path());
+      }
+    }
+    return found;
+  }
+
+  // QorlnSrv /DECRYPT: its exit status and what it wrote (standard output and error).
+  int Decrypt(const std::string& path, std::string& output) {
+    const pid_t pid = testing::Start({Program(), "/DECRYPT", path}, root_.File("decrypt.out"));
+    const int status = testing::WaitExit(pid);
+    output.clear();
+    (void)ReadWholeFile(root_.File("decrypt.out"), output);
+    std::filesystem::remove(root_.File("decrypt.out"));
+    return status;
+  }
+};
+
+TEST_F(CrashRecoveryTest, AServerKilledInALongRequestLosesNothingItAnswered) {
+  StartServer();
+  const std::string request = LongRequest();
+  root_.Write(kMerchant + "BIG.req", request);
+  const std::string journal = root_.File(kMerchant + "BIG.qvh");
+  ASSERT_TRUE(Eventually([&] {
+    std::string answers;
+    return ReadWholeFile(journal, answers) && SplitTextLines(answers).size() >= 20;
+  }));
+  ASSERT_EQ(::kill(server_, SIGKILL), 0);
+  ::waitpid(server_, nullptr, 0);
+  server_ = -1;
+  const std::size_t audited = AuditedFor(root_.File(kMerchant + "BIG")).size();
+  ASSERT_GE(audited, 20u);
+
+  LaunchServer();
+  const std::string aside = MovedAsideFolder();
+  EXPECT_EQ(ModeOf(aside), 0700u);
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "BIG.hld")));
+  EXPECT_FALSE(FileExists(journal));
+
+  // The request, encrypted, as its client wrote it.
+  std::string held;
+  ASSERT_TRUE(ReadWholeFile(aside + "/BIG.hld", held));
+  EXPECT_EQ(ModeOf(aside + "/BIG.hld"), 0600u);
+  std::string clear;
+  ASSERT_TRUE(DecryptRequestContent(held, clear));
+  EXPECT_EQ(clear, request);
+
+  // The answers of the lines the audit shows answered (the kill may have come
+  // between a line's audit entry and its answer, never the other way round).
+  std::string answers;
+  ASSERT_TRUE(ReadWholeFile(aside + "/BIG.qvh", answers));
+  EXPECT_EQ(ModeOf(aside + "/BIG.qvh"), 0600u);
+  const std::vector<std::string> lines = SplitTextLines(answers);
+  EXPECT_TRUE(lines.size() == audited || lines.size() + 1 == audited) << lines.size() << " of " << audited;
+  for (const std::string& line : lines) EXPECT_EQ(line, "\"YTRNING\"");
+
+  const std::string interrupted = "Request file " + root_.File(kMerchant + "BIG.req") + " was interrupted: " +
+                                  std::to_string(lines.size()) + " of " + std::to_string(kLines) +
+                                  " lines were answered before the server stopped; see " + aside;
+  EXPECT_NE(Log().find(interrupted), std::string::npos) << Log();
+  const std::vector<TEventLogEntry> reported = AuditedFor(root_.File(kMerchant + "BIG"));
+  ASSERT_FALSE(reported.empty());
+  EXPECT_NE(std::find(reported.back().strings.begin(), reported.back().strings.end(), interrupted),
+            reported.back().strings.end());
+
+  EXPECT_EQ(FilesWithTheCardNumber(), std::vector<std::string>());
+
+  // The operator reads the request back.
+  std::string output;
+  EXPECT_EQ(Decrypt(aside + "/BIG.hld", output), 0);
+  EXPECT_EQ(output, request);
+  EXPECT_EQ(Decrypt(aside + "/BIG.qvh", output), 1);
+  EXPECT_NE(output.find("cannot be decrypted"), std::string::npos) << output;
+  EXPECT_EQ(Decrypt(aside + "/missing.hld", output), 1);
+  EXPECT_NE(output.find("cannot read " + aside + "/missing.hld"), std::string::npos) << output;
+  EXPECT_EQ(Decrypt("", output), 1);
+  EXPECT_NE(output.find("/DECRYPT needs the path of the file to show"), std::string::npos) << output;
+}
+
+// Files of a run that ended without a crash's partial answer: requests and
+// hold files kept encrypted, answers as they are, all for the server's user only.
+TEST_F(CrashRecoveryTest, FilesLeftFromTheLastRunAreKeptForTheOperatorOnly) {
+  const std::string sale = "C1,CLERK1,77," + kCard + ",3012,10.00,55555,ADDR,123\r\n";
+  root_.Write(kMerchant + "WAITING.req", sale);
+  root_.Write(kMerchant + "OLD.ans", "\"YOLD\"\r\n");
+  StartServer();
+  const std::string aside = MovedAsideFolder();
+  EXPECT_EQ(ModeOf(aside + "/WAITING.req"), 0600u);
+  EXPECT_EQ(ModeOf(aside + "/OLD.ans"), 0600u);
+  std::string answer;
+  ASSERT_TRUE(ReadWholeFile(aside + "/OLD.ans", answer));
+  EXPECT_EQ(answer, "\"YOLD\"\r\n");
+  std::string output;
+  EXPECT_EQ(Decrypt(aside + "/WAITING.req", output), 0);
+  EXPECT_EQ(output, sale);
+  EXPECT_EQ(FilesWithTheCardNumber(), std::vector<std::string>());
+}
+
+}  // namespace
+}  // namespace quorlen

@@ -1,0 +1,79 @@
+// The real QorlnSrv and its TCP clients as a busy store has them: a client
+// that gives up while the server is busy, and fifty clients that each send
+// their next request as soon as they have the answer to the last.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/event_log.h"
+#include "platform/system_root.h"
+#include "tests/support/pos_clients.h"
+#include "tests/support/real_server.h"
+
+namespace quorlen {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RealServerTest;
+
+constexpr char kEOT = '\x04';
+const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
+
+std::string SaleLine(int clerk) {
+  return "C1,CLERK1," + std::to_string(clerk) + ",4111111111111111,3012,10.00,55555,ADDR,123";
+}
+
+class QorlnSrvClientsTest : public RealServerTest {
+ protected:
+  // The audit entries located at the client's address.
+  std::vector<std::string> AuditedFor(const std::string& address) const {
+    std::vector<std::string> found;
+    for (const TEventLogEntry& entry : ReadEventLogFile(root_.File("events.log"))) {
+      // The strings end with the result text and the location.
+      const std::size_t n = entry.strings.size();
+      if (n >= 2 && entry.strings.back() == address) found.push_back(entry.strings[n - 2]);
+    }
+    return found;
+  }
+};
+
+TEST_F(QorlnSrvClientsTest, AClientThatLeavesWhileTheServerIsBusyHasItsRequestNotProcessed) {
+  StartServer();
+  std::string big;
+  for (int i = 0; i < 600; ++i) big += SaleLine(i) + "\r\n";
+  root_.Write(kMerchant + "BIG.req", big);
+  ASSERT_TRUE(Eventually([&] { return FileExists(root_.File(kMerchant + "BIG.hld")); }));
+
+  const int fd = testing::ConnectWhenListening(Port());
+  const std::string request = SaleLine(7) + kEOT;
+  ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  ::close(fd);
+  ASSERT_FALSE(FileExists(root_.File(kMerchant + "BIG.ans")));  // still busy when the client left
+
+  const std::string text =
+      "IP request from 127.0.0.1 not processed: the client closed the connection before its turn "
+      "(411111XXXXXX1111 - 10.00)";
+  ASSERT_TRUE(Eventually([&] { return Log().find(text) != std::string::npos; }, 60s));
+  EXPECT_TRUE(FileExists(root_.File(kMerchant + "BIG.ans")));
+  // Audited once, and never as an answered transaction.
+  EXPECT_EQ(AuditedFor("127.0.0.1"), std::vector<std::string>{text});
+  // The next client is served as ever.
+  EXPECT_EQ(testing::Exchange(Port(), SaleLine(8) + kEOT), std::string("\"YTRNING\"\r\n\r\n") + kEOT);
+}
+
+TEST_F(QorlnSrvClientsTest, FiftyClientsSendingOneRequestAfterAnotherAreNeverRefused) {
+  StartServer();
+  ASSERT_EQ(testing::Exchange(Port(), SaleLine(0) + kEOT), std::string("\"YTRNING\"\r\n\r\n") + kEOT);
+  const testing::TClientTally tally = testing::SendOneAfterAnother(
+      Port(), 50, 3, [](int c) { return SaleLine(c) + kEOT; },
+      [](int) { return std::string("\"YTRNING\"\r\n\r\n") + kEOT; });
+  EXPECT_EQ(tally.refused, 0);
+  EXPECT_EQ(tally.answered, 150);
+}
+
+}  // namespace
+}  // namespace quorlen

@@ -1,0 +1,191 @@
+#include "tests/support/real_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+
+#include "common/encryption_key.h"
+#include "platform/event_log.h"
+#include "platform/system_root.h"
+#include "server/shell/security_service.h"
+
+extern char** environ;
+
+namespace quorlen::testing {
+
+using namespace std::chrono_literals;
+
+std::string BuildDir() {
+  const char* dir = std::getenv("QUORLEN_BUILD_DIR");
+  return dir != nullptr ? dir : ".";
+}
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+pid_t Start(const std::vector<std::string>& argv, const std::string& output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Not a child of ours (a service started by the server): gone is enough.
+    if (done < 0 && errno == ECHILD && ::kill(pid, 0) != 0) return 0;
+    std::this_thread::sleep_for(20ms);
+  }
+  return -1;
+}
+
+int Connect(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int ConnectWhenListening(int port) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  int fd = Connect(port);
+  while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+    fd = Connect(port);
+  }
+  return fd;
+}
+
+std::string ReadAll(int fd, std::chrono::milliseconds limit) {
+  std::string text;
+  char buffer[4096];
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd one{fd, POLLIN, 0};
+    if (::poll(&one, 1, 50) <= 0) continue;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+std::string Exchange(int port, const std::string& request) {
+  const int fd = ConnectWhenListening(port);
+  if (fd < 0) return "(no connection)";
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  const std::string reply = ReadAll(fd);
+  ::close(fd);
+  return reply;
+}
+
+RealServerTest::RealServerTest() {
+  ::setenv(kEventLogFileVariable, root_.File("events.log").c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::setenv("QUORLEN_IP_READ_TIMEOUT_MS", "400", 1);
+  installation_.ipPort = FreePort();
+}
+
+RealServerTest::~RealServerTest() {
+  for (pid_t pid : {server_, keyService_}) {
+    if (pid <= 0) continue;
+    ::kill(pid, SIGTERM);
+    if (WaitExit(pid, 10s) == -1) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  ::unsetenv(kEventLogFileVariable);
+  ::unsetenv("QUORLEN_IP_READ_TIMEOUT_MS");
+}
+
+std::string RealServerTest::Program() { return BuildDir() + "/server/shell/QorlnSrv"; }
+
+void RealServerTest::StartKeyService() {
+  keyService_ = Start({BuildDir() + "/tools/keyservice/VURazodiru", "--foreground", "--port",
+                       std::getenv(KeyServicePortVariable)},
+                      root_.File("keyservice.out"));
+  ASSERT_GT(keyService_, 0);
+  ASSERT_TRUE(Eventually([] { return IsSecurityServiceRunning(); }));
+}
+
+void RealServerTest::StartServer(bool waitForStart) {
+  PrepareDefaultInstallation(installation_);
+  StartKeyService();
+  LaunchServer(waitForStart);
+}
+
+void RealServerTest::LaunchServer(bool waitForStart) {
+  // A start logged by an earlier run does not count.
+  const std::size_t logged = Log().size();
+  server_ = Start({Program(), "/T"}, root_.File("server.out"));
+  ASSERT_GT(server_, 0);
+  if (waitForStart) {
+    ASSERT_TRUE(Eventually([&] {
+      const std::string log = Log();
+      return log.find("Quorlen Server Started", log.size() < logged ? 0 : logged) != std::string::npos;
+    }));
+  }
+}
+
+std::string RealServerTest::Log() const {
+  std::string text;
+  (void)ReadWholeFile(root_.File("Quorlen/QorlnSrv.log"), text);
+  return text;
+}
+
+bool RealServerTest::Eventually(const std::function<bool()>& test, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (test()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return test();
+}
+
+std::string RealServerTest::Answer(const std::string& relative) {
+  std::string text;
+  EXPECT_TRUE(Eventually([&] { return FileExists(root_.File(relative)); })) << relative;
+  (void)ReadWholeFile(root_.File(relative), text);
+  return text;
+}
+
+}  // namespace quorlen::testing

@@ -1,0 +1,70 @@
+#pragma once
+// The real QorlnSrv and its key service, started as programs on a system root
+// of the test's own, and the plain socket client that talks to its listener.
+// Shared by the end-to-end tests of the server.
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "server/shell/default_installation.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen::testing {
+
+// The build folder the test programs belong to.
+std::string BuildDir();
+
+// A loopback port that was free a moment ago.
+int FreePort();
+
+// Starts a program with its standard output and error appended to a file;
+// -1 when it cannot be started.
+pid_t Start(const std::vector<std::string>& argv, const std::string& output);
+
+// The exit code, or -1 when the process did not end in time (or died of a signal).
+int WaitExit(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(15));
+
+// A connection to the loopback port; -1 when nobody listens.
+int Connect(int port);
+// The listener opens just after the start is logged; a client tries again for a moment.
+int ConnectWhenListening(int port);
+// What the peer sends until it closes or the time is up.
+std::string ReadAll(int fd, std::chrono::milliseconds limit = std::chrono::seconds(10));
+// One request on a connection of its own, and the whole reply.
+std::string Exchange(int port, const std::string& request);
+
+// A test with the real server: headless, training mode, the event log in a
+// file of the root ("events.log"), the listener on a free port.
+class RealServerTest : public TempRootTest {
+ protected:
+  RealServerTest();
+  // Ends the server and the key service the test started.
+  ~RealServerTest() override;
+
+  static std::string Program();
+
+  void StartKeyService();
+  // Installs, starts the key service and the server, and waits until it runs.
+  void StartServer(bool waitForStart = true);
+  // Starts the server alone on the installation and key service already there.
+  void LaunchServer(bool waitForStart = true);
+
+  // The server's log file.
+  std::string Log() const;
+  // Whether the test becomes true within the limit, asked in short steps.
+  bool Eventually(const std::function<bool()>& test,
+                  std::chrono::milliseconds limit = std::chrono::seconds(15));
+  // The answer file once it is there.
+  std::string Answer(const std::string& relative);
+
+  int Port() const { return installation_.ipPort; }
+
+  TDefaultInstallation installation_;
+  pid_t server_ = -1;
+  pid_t keyService_ = -1;
+};
+
+}  // namespace quorlen::testing
