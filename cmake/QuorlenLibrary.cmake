@@ -1,9 +1,17 @@
 # Each source folder is one library built from the sources it holds, so adding
-# a unit is adding its files.
+# a unit is adding its files. FOLDERS names the folders (below the current one)
+# when a library is made of more than the current folder.
 function(quorlen_library name)
-  cmake_parse_arguments(ARG "" "" "LINK;QT" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "" "" "LINK;QT;FOLDERS" ${ARGN})
+  if(NOT ARG_FOLDERS)
+    set(ARG_FOLDERS .)
+  endif()
+  set(_sources)
+  foreach(_folder ${ARG_FOLDERS})
+    file(GLOB _found CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/${_folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${_folder}/*.h)
+    list(APPEND _sources ${_found})
+  endforeach()
   if(_sources)
     add_library(${name} STATIC ${_sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

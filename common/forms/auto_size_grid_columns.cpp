@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/grid_column_widths.h"
+#include "common/system/grid_column_widths.h"
 
 namespace quorlen {
 

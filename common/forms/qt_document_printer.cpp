@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "common/forms/qt_text.h"
-#include "common/qv_exception.h"
+#include "common/base/qv_exception.h"
 #include "platform/printer.h"
 #include "platform/system_root.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/windows_integration.h"
+#include "common/system/windows_integration.h"
 
 namespace quorlen {
 

@@ -5,7 +5,7 @@
 
 #include "common/forms/qt_document_printer.h"
 #include "common/forms/qt_prompt.h"
-#include "common/windows_integration.h"
+#include "common/system/windows_integration.h"
 #include "platform/process.h"
 #include "platform/prompt.h"
 

@@ -15,14 +15,14 @@
 #include <string_view>
 #include <vector>
 
-#include "common/cc_util.h"
-#include "common/field_validators.h"
-#include "common/monitor_setup.h"
-#include "common/option_tables.h"
-#include "common/qv_constants.h"
-#include "common/text_helpers.h"
-#include "common/transact_log.h"
-#include "common/vskkdr_ini.h"
+#include "common/cards/cc_util.h"
+#include "common/cards/field_validators.h"
+#include "common/settings/monitor_setup.h"
+#include "common/cards/option_tables.h"
+#include "common/base/qv_constants.h"
+#include "common/base/text_helpers.h"
+#include "common/system/transact_log.h"
+#include "common/settings/vskkdr_ini.h"
 #include "server/core/qv_tran.h"
 
 namespace quorlen {

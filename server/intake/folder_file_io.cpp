@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/qv_exception.h"
+#include "common/base/qv_exception.h"
 #include "platform/fd_io.h"
 
 namespace quorlen {

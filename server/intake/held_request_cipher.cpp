@@ -1,6 +1,6 @@
 #include "server/intake/held_request_cipher.h"
 
-#include "common/qv_encrypt.h"
+#include "common/crypto/qv_encrypt.h"
 
 namespace quorlen {
 

@@ -3,11 +3,11 @@
 #include <cctype>
 #include <exception>
 
-#include "common/monitor_setup.h"
-#include "common/qv_encrypt.h"
-#include "common/qv_exception.h"
-#include "common/text_helpers.h"
-#include "common/transact_log.h"
+#include "common/settings/monitor_setup.h"
+#include "common/crypto/qv_encrypt.h"
+#include "common/base/qv_exception.h"
+#include "common/base/text_helpers.h"
+#include "common/system/transact_log.h"
 #include "server/intake/request_codes.h"
 #include "server/intake/intake_text.h"
 

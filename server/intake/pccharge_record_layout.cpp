@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "common/qv_exception.h"
-#include "common/text_helpers.h"
+#include "common/base/qv_exception.h"
+#include "common/base/text_helpers.h"
 #include "platform/clock.h"
 #include "server/intake/intake_text.h"
 

@@ -6,10 +6,10 @@
 #include <exception>
 #include <vector>
 
-#include "common/qv_database.h"
-#include "common/qv_encrypt.h"
-#include "common/text_helpers.h"
-#include "common/transact_log.h"
+#include "common/store/qv_database.h"
+#include "common/crypto/qv_encrypt.h"
+#include "common/base/text_helpers.h"
+#include "common/system/transact_log.h"
 #include "server/core/tran_utilities.h"
 #include "server/intake/intake_text.h"
 #include "server/intake/pccharge_record_layout.h"

@@ -4,8 +4,8 @@
 
 #include <cctype>
 
-#include "common/text_helpers.h"
-#include "common/transact_log.h"
+#include "common/base/text_helpers.h"
+#include "common/system/transact_log.h"
 #include "server/intake/folder_file_io.h"
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/icv_qv_request_file.h"

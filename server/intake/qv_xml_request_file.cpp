@@ -3,9 +3,9 @@
 #include <exception>
 #include <sstream>
 
-#include "common/cc_util.h"
-#include "common/text_helpers.h"
-#include "common/transact_log.h"
+#include "common/cards/cc_util.h"
+#include "common/base/text_helpers.h"
+#include "common/system/transact_log.h"
 #include "server/intake/intake_text.h"
 #include "server/intake/xml_request_elements.h"
 

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <utility>
 
-#include "common/system_helpers.h"
-#include "common/text_helpers.h"
+#include "common/system/system_helpers.h"
+#include "common/base/text_helpers.h"
 #include "platform/system_root.h"
 #include "server/intake/intake_text.h"
 

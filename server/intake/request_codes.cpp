@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <exception>
 
-#include "common/field_validators.h"
-#include "common/monitor_setup.h"
-#include "common/settings_helpers.h"
-#include "common/text_helpers.h"
-#include "common/transact_log.h"
-#include "common/vskkdr_ini.h"
+#include "common/cards/field_validators.h"
+#include "common/settings/monitor_setup.h"
+#include "common/settings/settings_helpers.h"
+#include "common/base/text_helpers.h"
+#include "common/system/transact_log.h"
+#include "common/settings/vskkdr_ini.h"
 #include "server/core/tran_utilities.h"
 #include "server/intake/intake_text.h"
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/qv_exception.h"
-#include "common/sys_event_log.h"
-#include "common/text_helpers.h"
-#include "common/transact_log.h"
+#include "common/base/qv_exception.h"
+#include "common/system/sys_event_log.h"
+#include "common/base/text_helpers.h"
+#include "common/system/transact_log.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
 #include "server/intake/held_request_cipher.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/qv_exception.h"
+#include "common/base/qv_exception.h"
 #include "platform/clock.h"
 #include "platform/system_root.h"
 #include "server/intake/folder_file_io.h"

@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "common/transact_log.h"
+#include "common/system/transact_log.h"
 
 namespace quorlen {
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "common/system_helpers.h"
-#include "common/transact_log.h"
+#include "common/system/system_helpers.h"
+#include "common/system/transact_log.h"
 #include "platform/system_root.h"
 #include "server/intake/intake_text.h"
 #include "server/intake/trace_once.h"

@@ -2,9 +2,9 @@
 #include <array>
 #include <string>
 
-#include "common/qv_constants.h"
-#include "common/qv_exception.h"
-#include "common/transact_log.h"
+#include "common/base/qv_constants.h"
+#include "common/base/qv_exception.h"
+#include "common/system/transact_log.h"
 #include "server/processing/processing_texts.h"
 #include "server/processing/transaction_routes.h"
 

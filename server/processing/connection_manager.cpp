@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "common/concord_ini.h"
-#include "common/monitor_setup.h"
-#include "common/system_helpers.h"
-#include "common/transact_log.h"
-#include "common/vskkdr_ini.h"
+#include "common/settings/concord_ini.h"
+#include "common/settings/monitor_setup.h"
+#include "common/system/system_helpers.h"
+#include "common/system/transact_log.h"
+#include "common/settings/vskkdr_ini.h"
 #include "platform/ascii_text.h"
 #include "platform/local_server/last_error.h"
 #include "platform/system_root.h"

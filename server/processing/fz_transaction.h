@@ -7,7 +7,7 @@
 // failures.
 #include <memory>
 
-#include "common/com_istorevalue.h"
+#include "common/com/com_istorevalue.h"
 #include "server/core/qv_tran.h"
 
 namespace quorlen {

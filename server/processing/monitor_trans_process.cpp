@@ -3,12 +3,12 @@
 #include <exception>
 #include <string>
 
-#include "common/gift_ini.h"
-#include "common/monitor_setup.h"
-#include "common/qv_constants.h"
-#include "common/qv_exception.h"
-#include "common/transact_log.h"
-#include "common/vskkdr_ini.h"
+#include "common/settings/gift_ini.h"
+#include "common/settings/monitor_setup.h"
+#include "common/base/qv_constants.h"
+#include "common/base/qv_exception.h"
+#include "common/system/transact_log.h"
+#include "common/settings/vskkdr_ini.h"
 #include "server/processing/offline_requests.h"
 #include "server/processing/processor_link_factory.h"
 #include "server/processing/transaction_routes.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "common/com_igeneral.h"
-#include "common/com_iretail.h"
-#include "common/com_istorevalue.h"
+#include "common/com/com_igeneral.h"
+#include "common/com/com_iretail.h"
+#include "common/com/com_istorevalue.h"
 #include "server/core/qv_tran.h"
 #include "server/intake/qv_tran_file.h"
 #include "server/intake/request.h"

@@ -1,8 +1,8 @@
 #include "server/processing/offline_requests.h"
 
-#include "common/qv_encrypt.h"
-#include "common/qv_exception.h"
-#include "common/system_helpers.h"
+#include "common/crypto/qv_encrypt.h"
+#include "common/base/qv_exception.h"
+#include "common/system/system_helpers.h"
 #include "platform/system_root.h"
 
 namespace quorlen {

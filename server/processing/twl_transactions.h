@@ -6,7 +6,7 @@
 // object holds; it is empty when the server object could not be created.
 #include <memory>
 
-#include "common/com_iretail.h"
+#include "common/com/com_iretail.h"
 #include "server/core/qv_tran.h"
 
 namespace quorlen {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/transact_log.h"
+#include "common/system/transact_log.h"
 
 namespace quorlen {
 

@@ -19,7 +19,7 @@
 
 #include "common/forms/auto_size_grid_columns.h"
 #include "common/forms/qt_text.h"
-#include "common/receipt_printing.h"
+#include "common/system/receipt_printing.h"
 #include "platform/system_root.h"
 #include "server/shell/Ftrayicon.h"
 

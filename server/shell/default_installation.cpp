@@ -1,9 +1,9 @@
 #include "server/shell/default_installation.h"
 
-#include "common/monitor_setup.h"
-#include "common/ou_reg.h"
-#include "common/security.h"
-#include "common/vskkdr_ini.h"
+#include "common/settings/monitor_setup.h"
+#include "common/system/ou_reg.h"
+#include "common/users/security.h"
+#include "common/settings/vskkdr_ini.h"
 #include "platform/system_root.h"
 
 namespace quorlen {

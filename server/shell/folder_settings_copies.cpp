@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/system_helpers.h"
-#include "common/transact_log.h"
+#include "common/system/system_helpers.h"
+#include "common/system/transact_log.h"
 #include "platform/system_root.h"
 
 namespace quorlen {

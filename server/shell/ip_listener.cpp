@@ -11,8 +11,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "common/qv_exception.h"
-#include "common/transact_log.h"
+#include "common/base/qv_exception.h"
+#include "common/system/transact_log.h"
 #include "platform/clock.h"
 #include "platform/fd_io.h"
 

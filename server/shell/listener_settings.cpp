@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "common/monitor_setup.h"
-#include "common/text_helpers.h"
+#include "common/settings/monitor_setup.h"
+#include "common/base/text_helpers.h"
 #include "platform/ini_file.h"
 
 namespace quorlen {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/forms/qt_services.h"
-#include "common/monitor_setup.h"
+#include "common/settings/monitor_setup.h"
 #include "platform/prompt.h"
 #include "platform/system_root.h"
 #include "server/shell/Fmonitor.h"

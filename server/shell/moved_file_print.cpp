@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/qv_encrypt.h"
+#include "common/crypto/qv_encrypt.h"
 #include "platform/system_root.h"
 #include "server/intake/intake_text.h"
 #include "server/shell/security_service.h"

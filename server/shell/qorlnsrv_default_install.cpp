@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/system_helpers.h"
+#include "common/system/system_helpers.h"
 #include "platform/system_root.h"
 #include "server/shell/default_installation.h"
 

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/encryption_key.h"
-#include "common/system_helpers.h"
+#include "common/crypto/encryption_key.h"
+#include "common/system/system_helpers.h"
 #include "platform/ascii_text.h"
 #include "platform/named_lock.h"
 #include "platform/process.h"

@@ -1,6 +1,6 @@
 #include "server/shell/server_log.h"
 
-#include "common/transact_log.h"
+#include "common/system/transact_log.h"
 #include "platform/prompt.h"
 #include "server/shell/server_log_file.h"
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/text_helpers.h"
+#include "common/base/text_helpers.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
 

@@ -8,8 +8,8 @@
 #include <set>
 #include <system_error>
 
-#include "common/sys_event_log.h"
-#include "common/transact_log.h"
+#include "common/system/sys_event_log.h"
+#include "common/system/transact_log.h"
 #include "platform/system_root.h"
 #include "server/intake/qv_tran_file.h"
 #include "server/intake/set_aside_folder.h"

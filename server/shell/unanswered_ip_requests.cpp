@@ -1,8 +1,8 @@
 #include "server/shell/unanswered_ip_requests.h"
 
-#include "common/sys_event_log.h"
-#include "common/text_helpers.h"
-#include "common/transact_log.h"
+#include "common/system/sys_event_log.h"
+#include "common/base/text_helpers.h"
+#include "common/system/transact_log.h"
 
 namespace quorlen {
 

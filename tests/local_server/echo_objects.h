@@ -9,9 +9,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "common/com_igeneral.h"
-#include "common/com_iretail.h"
-#include "common/com_istorevalue.h"
+#include "common/com/com_igeneral.h"
+#include "common/com/com_iretail.h"
+#include "common/com/com_istorevalue.h"
 
 namespace quorlen::testing {
 

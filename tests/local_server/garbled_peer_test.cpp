@@ -8,7 +8,7 @@
 #include <cstring>
 #include <functional>
 
-#include "common/com_igeneral.h"
+#include "common/com/com_igeneral.h"
 #include "platform/local_server/protocol.h"
 #include "platform/local_server/server_connection.h"
 #include "platform/local_server/wire_codec.h"

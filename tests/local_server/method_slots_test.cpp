@@ -6,10 +6,10 @@
 
 #include <span>
 
-#include "common/com_igeneral.h"
-#include "common/com_iretail.h"
-#include "common/com_istorevalue.h"
-#include "common/com_marshal.h"
+#include "common/com/com_igeneral.h"
+#include "common/com/com_iretail.h"
+#include "common/com/com_istorevalue.h"
+#include "common/com/com_marshal.h"
 
 namespace quorlen {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "common/com_igeneral.h"
-#include "common/com_iretail.h"
-#include "common/com_istorevalue.h"
-#include "common/com_marshal.h"
-#include "common/windows_integration.h"
+#include "common/com/com_igeneral.h"
+#include "common/com/com_iretail.h"
+#include "common/com/com_istorevalue.h"
+#include "common/com/com_marshal.h"
+#include "common/system/windows_integration.h"
 #include "platform/error_info.h"
 #include "tests/local_server/echo_objects.h"
 #include "tests/local_server/test_server_fixture.h"

@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-#include "common/com_igeneral.h"
+#include "common/com/com_igeneral.h"
 #include "platform/local_server/protocol.h"
 #include "platform/local_server/wire_codec.h"
 #include "tests/local_server/test_server_fixture.h"

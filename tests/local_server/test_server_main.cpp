@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "common/com_marshal.h"
+#include "common/com/com_marshal.h"
 #include "platform/local_server/local_server.h"
 #include "tests/local_server/echo_objects.h"
 

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "common/concord_ini.h"
-#include "common/qv_database.h"
-#include "common/qv_transaction_insert.h"
-#include "common/monitor_setup.h"
-#include "common/text_helpers.h"
-#include "common/transact_log.h"
-#include "common/vskkdr_ini.h"
+#include "common/settings/concord_ini.h"
+#include "common/store/qv_database.h"
+#include "common/store/qv_transaction_insert.h"
+#include "common/settings/monitor_setup.h"
+#include "common/base/text_helpers.h"
+#include "common/system/transact_log.h"
+#include "common/settings/vskkdr_ini.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
-#include "tests/common/no_key_service.h"
+#include "tests/support/no_key_service.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/monitor_setup.h"
-#include "common/transact_log.h"
-#include "common/vskkdr_ini.h"
+#include "common/settings/monitor_setup.h"
+#include "common/system/transact_log.h"
+#include "common/settings/vskkdr_ini.h"
 #include "server/core/qv_tran.h"
 #include "tests/support/temp_root.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/qv_constants.h"
+#include "common/base/qv_constants.h"
 #include "platform/system_root.h"
 #include "tests/server_intake/intake_fixture.h"
 

@@ -12,9 +12,9 @@
 #include <functional>
 #include <memory>
 
-#include "common/monitor_setup.h"
-#include "common/sys_event_log.h"
-#include "common/transact_log.h"
+#include "common/settings/monitor_setup.h"
+#include "common/system/sys_event_log.h"
+#include "common/system/transact_log.h"
 #include "platform/event_log.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "common/qv_database.h"
-#include "common/qv_transaction_insert.h"
-#include "common/system_helpers.h"
-#include "common/vskkdr_ini.h"
+#include "common/store/qv_database.h"
+#include "common/store/qv_transaction_insert.h"
+#include "common/system/system_helpers.h"
+#include "common/settings/vskkdr_ini.h"
 #include "platform/system_root.h"
 #include "server/intake/pccharge_record_layout.h"
-#include "tests/common/no_key_service.h"
+#include "tests/support/no_key_service.h"
 #include "tests/server_intake/intake_fixture.h"
 
 namespace quorlen {

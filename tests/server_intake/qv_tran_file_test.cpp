@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/qv_encrypt.h"
-#include "common/text_helpers.h"
+#include "common/crypto/qv_encrypt.h"
+#include "common/base/text_helpers.h"
 #include "platform/system_root.h"
 #include "server/intake/transact_file_queue.h"
 #include "tests/server_intake/intake_fixture.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/system_helpers.h"
-#include "common/text_helpers.h"
+#include "common/system/system_helpers.h"
+#include "common/base/text_helpers.h"
 #include "platform/system_root.h"
 #include "server/intake/qv_tran_file.h"
 #include "server/intake/xml_request_elements.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "common/concord_ini.h"
-#include "common/monitor_setup.h"
-#include "common/qv_constants.h"
-#include "common/settings_helpers.h"
-#include "common/transact_log.h"
+#include "common/settings/concord_ini.h"
+#include "common/settings/monitor_setup.h"
+#include "common/base/qv_constants.h"
+#include "common/settings/settings_helpers.h"
+#include "common/system/transact_log.h"
 #include "platform/ini_file.h"
 #include "platform/registry_store.h"
 #include "platform/system_root.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/qv_encrypt.h"
+#include "common/crypto/qv_encrypt.h"
 #include "platform/system_root.h"
 #include "server/processing/monitor_trans_process.h"
 #include "server/processing/offline_requests.h"

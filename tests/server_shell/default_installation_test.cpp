@@ -1,8 +1,8 @@
 // The installation that a first "make run" prepares.
-#include "common/monitor_setup.h"
-#include "common/security.h"
-#include "common/system_helpers.h"
-#include "common/vskkdr_ini.h"
+#include "common/settings/monitor_setup.h"
+#include "common/users/security.h"
+#include "common/system/system_helpers.h"
+#include "common/settings/vskkdr_ini.h"
 #include "platform/system_root.h"
 #include "server/shell/default_installation.h"
 #include "tests/support/temp_root.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "common/sys_event_log.h"
+#include "common/system/sys_event_log.h"
 #include "platform/system_root.h"
 #include "server/intake/held_request_cipher.h"
 #include "server/shell/folder_settings_copies.h"

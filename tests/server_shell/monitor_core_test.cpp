@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "common/encryption_key.h"
-#include "common/monitor_setup.h"
-#include "common/settings_helpers.h"
-#include "common/system_helpers.h"
+#include "common/crypto/encryption_key.h"
+#include "common/settings/monitor_setup.h"
+#include "common/settings/settings_helpers.h"
+#include "common/system/system_helpers.h"
 #include "platform/event_log.h"
-#include "common/vskkdr_ini.h"
+#include "common/settings/vskkdr_ini.h"
 #include "platform/ini_file.h"
 #include "platform/named_lock.h"
 #include "platform/system_root.h"

@@ -9,11 +9,11 @@
 #include <functional>
 #include <thread>
 
-#include "common/transact_log.h"
+#include "common/system/transact_log.h"
 #include "server/shell/Fmonitor.h"
 #include "server/shell/Fmonitorsplash.h"
 #include "server/shell/Ftrayicon.h"
-#include "tests/common_forms/qt_test_app.h"
+#include "tests/common/forms/qt_test_app.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {

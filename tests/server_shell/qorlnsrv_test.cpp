@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/encryption_key.h"
+#include "common/crypto/encryption_key.h"
 #include "platform/event_log.h"
 #include "platform/system_root.h"
 #include "server/shell/default_installation.h"

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "common/encryption_key.h"
+#include "common/crypto/encryption_key.h"
 #include "platform/process.h"
 #include "platform/system_root.h"
 #include "server/shell/default_installation.h"
-#include "tests/common/busy_port.h"
+#include "tests/support/busy_port.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/temp_root.h"
 

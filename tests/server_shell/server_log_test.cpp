@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "common/transact_log.h"
+#include "common/system/transact_log.h"
 #include "platform/system_root.h"
 #include "server/shell/log_ring.h"
 #include "server/shell/server_log.h"

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "common/encryption_key.h"
+#include "common/crypto/encryption_key.h"
 #include "platform/event_log.h"
 #include "platform/system_root.h"
 #include "server/shell/security_service.h"
@@ -26,11 +26,6 @@ extern char** environ;
 namespace quorlen::testing {
 
 using namespace std::chrono_literals;
-
-std::string BuildDir() {
-  const char* dir = std::getenv("QUORLEN_BUILD_DIR");
-  return dir != nullptr ? dir : ".";
-}
 
 int FreePort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

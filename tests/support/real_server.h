@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "server/shell/default_installation.h"
+#include "tests/support/build_dir.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen::testing {
-
-// The build folder the test programs belong to.
-std::string BuildDir();
 
 // A loopback port that was free a moment ago.
 int FreePort();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/transact_log.h"
+#include "common/system/transact_log.h"
 
 namespace quorlen::testing {
 

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "common/encryption_key.h"
-#include "common/key_material.h"
-#include "common/qv_constants.h"
-#include "common/qv_encrypt.h"
+#include "common/crypto/encryption_key.h"
+#include "common/crypto/key_material.h"
+#include "common/base/qv_constants.h"
+#include "common/crypto/qv_encrypt.h"
 #include "platform/clock.h"
 #include "platform/fd_io.h"
 #include "tools/keyservice/peer_user.h"

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/encryption_key.h"
+#include "common/crypto/encryption_key.h"
 #include "platform/named_lock.h"
 #include "platform/system_root.h"
 #include "tools/keyservice/key_service.h"

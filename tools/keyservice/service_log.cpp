@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "common/encryption_key.h"
+#include "common/crypto/encryption_key.h"
 #include "platform/clock.h"
 #include "platform/event_log.h"
 

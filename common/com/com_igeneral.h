@@ -1,0 +1,74 @@
+#pragma once
+// IGeneral: control of a local server's host link (start, stop, dropping the
+// line, rolling the record files over, the version text, the settings
+// dialog). Both servers have one, with their own identity: they differ in the
+// slot of the version text and in the name of the settings method, so each
+// has its own declaration below. Methods return S_OK or a failure code whose
+// error text is in the caller's last-error slot.
+#include <memory>
+#include <span>
+#include <string>
+
+#include "common/com/com_method_list.h"
+#include "common/com/com_types.h"
+#include "platform/local_server/remote_object.h"
+
+namespace quorlen {
+
+struct TComMethod;
+
+namespace kdrcom {
+
+inline constexpr const char* kGeneralClass = "KdrCom.General";
+
+// The methods of IGeneral: a row each, in slot order (com_method_list.h).
+#define QUORLEN_KDRCOM_IGENERAL_METHODS(METHOD)         \
+  METHOD(StartServer)                                   \
+  METHOD(StopServer)                                    \
+  METHOD(CreateTransHistory)                            \
+  METHOD(GetVersionInfo, (ComTextRef, pvarVersionInfo)) \
+  METHOD(ConfigureKdrCom)                               \
+  METHOD(DropLine)
+
+class IGeneral {
+ public:
+  virtual ~IGeneral() = default;
+
+  QUORLEN_KDRCOM_IGENERAL_METHODS(QUORLEN_COM_PURE_VIRTUAL)
+};
+
+std::span<const TComMethod> ComMethodsOf(const IGeneral*);
+
+HRESULT CreateGeneralObject(const std::string& classId, std::shared_ptr<IGeneral>& object,
+                            const TCreateOptions& options = {});
+
+}  // namespace kdrcom
+
+namespace fennickcom {
+
+inline constexpr const char* kGeneralClass = "FennickCom.General";
+
+// The methods of IGeneral: a row each, in slot order (com_method_list.h).
+#define QUORLEN_FENNICKCOM_IGENERAL_METHODS(METHOD)     \
+  METHOD(StartServer)                                   \
+  METHOD(StopServer)                                    \
+  METHOD(CreateTransHistory)                            \
+  METHOD(ConfigureFZCom)                                \
+  METHOD(GetVersionInfo, (ComTextRef, pvarVersionInfo)) \
+  METHOD(DropLine)
+
+class IGeneral {
+ public:
+  virtual ~IGeneral() = default;
+
+  QUORLEN_FENNICKCOM_IGENERAL_METHODS(QUORLEN_COM_PURE_VIRTUAL)
+};
+
+std::span<const TComMethod> ComMethodsOf(const IGeneral*);
+
+HRESULT CreateGeneralObject(const std::string& classId, std::shared_ptr<IGeneral>& object,
+                            const TCreateOptions& options = {});
+
+}  // namespace fennickcom
+
+}  // namespace quorlen

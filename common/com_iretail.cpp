@@ -1,9 +1,0 @@
-#include "common/com_iretail.h"
-
-#include "common/com_marshal.h"
-
-namespace quorlen {
-
-QUORLEN_COM_MARSHALLING(IRetail, QUORLEN_IRETAIL_METHODS, CreateRetailObject)
-
-}  // namespace quorlen

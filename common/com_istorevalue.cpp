@@ -1,9 +1,0 @@
-#include "common/com_istorevalue.h"
-
-#include "common/com_marshal.h"
-
-namespace quorlen {
-
-QUORLEN_COM_MARSHALLING(IStoreValue, QUORLEN_ISTOREVALUE_METHODS, CreateStoreValueObject)
-
-}  // namespace quorlen

@@ -1,0 +1,191 @@
+#include "common/crypto/encryption_key.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+#include "common/crypto/key_material.h"
+#include "common/base/qv_constants.h"
+#include "common/crypto/qv_encrypt.h"
+#include "platform/clock.h"
+
+namespace quorlen {
+
+namespace {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+int RemainingMs(Deadline deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - MonotonicNow()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits for `events` on `fd` until the deadline; false on time-out or error.
+bool WaitFor(int fd, short events, Deadline deadline) {
+  for (;;) {
+    const int left = RemainingMs(deadline);
+    if (left <= 0) return false;
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, left);
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
+
+class Socket {
+ public:
+  Socket() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {}
+  ~Socket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool Connect(int fd, int port) {
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::inet_pton(AF_INET, KeyServiceAddress, &addr.sin_addr) != 1) return false;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
+  if (errno != EINPROGRESS) return false;
+  if (!WaitFor(fd, POLLOUT, MonotonicNow() + KeyServiceConnectTimeout)) return false;
+  int error = 0;
+  socklen_t length = sizeof error;
+  return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+}
+
+bool SendAll(int fd, const std::string& bytes, Deadline deadline) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!WaitFor(fd, POLLOUT, deadline)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReceiveUpToEot(int fd, std::string& reply, Deadline deadline) {
+  std::string received;
+  char buffer[1024];
+  for (;;) {
+    const auto eot = received.find(EotText[0]);
+    if (eot != std::string::npos) {
+      reply = received.substr(0, eot);
+      return true;
+    }
+    if (received.size() > KeyServiceMaxMessage) return false;
+    if (!WaitFor(fd, POLLIN, deadline)) return false;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n > 0) {
+      received.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return false;  // closed before the EOT
+    } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      return false;
+    }
+  }
+}
+
+std::string DefaultKey() { return TQVEncrypt::UnscrambleHex(DefaultKeyScrambled()); }
+
+// The process-wide key cache. The fetch flag starts true: the first
+// GetCurrentKey of the process asks the service.
+struct KeyCache {
+  std::mutex mutex;
+  bool fetch = true;
+  std::string key;
+};
+
+KeyCache& Cache() {
+  static KeyCache cache;
+  return cache;
+}
+
+}  // namespace
+
+int KeyServicePort() {
+  const char* text = std::getenv(KeyServicePortVariable);
+  if (text != nullptr && *text != '\0') {
+    char* end = nullptr;
+    errno = 0;
+    const long port = std::strtol(text, &end, 10);
+    if (errno == 0 && *end == '\0' && port > 0 && port <= 65535) return static_cast<int>(port);
+  }
+  return KeyServiceDefaultPort;
+}
+
+std::string KeyServiceRequest(const std::string& command, const std::string* argument) {
+  std::string request = FormatDateTime("mm/dd/yy hh:nn:ss", LocalNow());
+  request += KeyServiceFieldSeparator;
+  request += KeyServiceClientCode;
+  request += KeyServiceFieldSeparator;
+  request += command;
+  if (argument != nullptr) {
+    request += KeyServiceFieldSeparator;
+    request += *argument;
+  }
+  return request;
+}
+
+bool KeyServiceExchange(const std::string& request, std::string& reply) {
+  Socket socket;
+  if (socket.fd() < 0 || !Connect(socket.fd(), KeyServicePort())) return false;
+  const Deadline deadline = MonotonicNow() + KeyServiceReadTimeout;
+  return SendAll(socket.fd(), request + EotText + "\r\n", deadline) &&
+         ReceiveUpToEot(socket.fd(), reply, deadline);
+}
+
+std::string FetchCurrentKey(TQVEncrypt& encryption) {
+  KeyCache& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (!cache.fetch) return cache.key;
+
+  std::string reply;
+  if (!KeyServiceExchange(KeyServiceRequest(GetKeyCommand), reply)) reply.clear();
+  const std::string defaultKey = DefaultKey();
+  // A reply that does not decrypt is taken as the key itself.
+  cache.key = reply.empty() ? defaultKey : encryption.DecryptStringWithKey(reply, defaultKey);
+  // A blank reply decrypts to nothing; an empty pass phrase is never a key.
+  if (cache.key.empty()) cache.key = defaultKey;
+  cache.fetch = false;
+  return cache.key;
+}
+
+void RearmKeyFetch() {
+  KeyCache& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.fetch = true;
+}
+
+bool TEncryptionKey::StoreKey(const std::string& newKey) {
+  TQVEncrypt encryption;
+  const std::string encrypted = encryption.EncryptStringWithKey(newKey, DefaultKey());
+  if (encrypted.empty()) return false;
+
+  std::string reply;
+  if (!KeyServiceExchange(KeyServiceRequest(SetKeyCommand, &encrypted), reply)) return false;
+  RearmKeyFetch();
+  return reply == encrypted;
+}
+
+}  // namespace quorlen

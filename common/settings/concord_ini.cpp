@@ -1,0 +1,139 @@
+#include "common/settings/concord_ini.h"
+
+#include <algorithm>
+
+#include "common/base/qv_constants.h"
+#include "common/crypto/qv_encrypt.h"
+#include "common/settings/settings_helpers.h"
+#include "common/system/system_helpers.h"
+#include "common/settings/vskkdr_ini.h"
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+namespace {
+
+using Field = SettingsField<TConcordINI>;
+using T = TConcordINI;
+
+constexpr const char* kSetupSection = "SETUP";
+constexpr const char* kStoresSection = "STORES";
+constexpr const char* kReferenceKey = "SYSTEMREFERENCENUMBER";
+
+// The file of the running program: the installation folder's in the server and
+// wherever the modem is; elsewhere the copy the server put in its folder.
+std::string ChooseFile() {
+  const std::string installed = InstallDir() + "\\" + ConcordIniName;
+  if (IsServerProgram()) return installed;
+  const TVSKKDRini merchantSettings(false);
+  if (merchantSettings.UseLocalModem) return installed;
+  return SettingsFileInFolder(merchantSettings.TransactionDir, ConcordIniName);
+}
+
+}  // namespace
+
+const char* const TConcordINI::DefaultServerLocation =
+    "https://efsnet.concord.example/efsnet.asmx?WSDL";
+
+const std::vector<Field>& TConcordINI::Fields() {
+  static const std::vector<Field> fields = {
+      {kSetupSection, "SERVERLOCATION", &T::ServerLocation, DefaultServerLocation},
+      // Set only by editing the file.
+      {kSetupSection, "LOCALTRANSACTIONFILE", &T::LocalTransactionFile, "1", 0},
+      {kSetupSection, "USESYSTEMGENERATEDREFERENCENUMBERS", &T::UseSystemGeneratedReferenceNumbers,
+       "0"},
+      // Saved only when this object changed it (see Save).
+      {kSetupSection, kReferenceKey, &T::SystemReferenceNumber, "1", 0},
+  };
+  return fields;
+}
+
+TConcordINI::TConcordINI() : slots_(kMaxStores) { Load(); }
+
+void TConcordINI::Load() {
+  fileName_ = ChooseFile();
+  ini_ = std::make_unique<TMemIniFile>(MapPath(fileName_));
+  ApplicationID = std::string("Quorlen v") + VersionFull;
+  ReadSettingsFields(*ini_, Fields(), *this);
+  loadedSystemReferenceNumber_ = SystemReferenceNumber;
+  // The object holds 1000 stores; a count outside 0..1000 reads as the nearest.
+  StoreCount = std::clamp(ReadSettingInt(*ini_, kStoresSection, "STORECOUNT", 0), 0, kMaxStores);
+  for (int i = 0; i < StoreCount; ++i) {
+    const std::string number = std::to_string(i + 1);
+    StoreSlot& slot = slots_[i];
+    slot.TransactionFolder = ini_->ReadString(kStoresSection, "TRANSACTIONFOLDER" + number, "");
+    slot.StoreID = TQVEncrypt::UnscrambleHex(ini_->ReadString(kStoresSection, "STOREID" + number, ""));
+    slot.StoreKey =
+        TQVEncrypt::UnscrambleHex(ini_->ReadString(kStoresSection, "STOREKEY" + number, ""));
+  }
+}
+
+void TConcordINI::Save() {
+  WriteSettingsFields(*ini_, Fields(), *this);
+  // A reference number is never handed out twice: unless this object generated
+  // a newer one, the file keeps the number that is there now, which another
+  // object may have advanced since this one loaded.
+  if (SystemReferenceNumber != loadedSystemReferenceNumber_) {
+    ini_->WriteInteger(kSetupSection, kReferenceKey, SystemReferenceNumber);
+  } else {
+    const TMemIniFile current(ini_->FileName());
+    if (current.ValueExists(kSetupSection, kReferenceKey)) {
+      ini_->WriteString(kSetupSection, kReferenceKey,
+                        current.ReadString(kSetupSection, kReferenceKey, ""));
+    } else {
+      ini_->WriteInteger(kSetupSection, kReferenceKey, SystemReferenceNumber);
+    }
+  }
+
+  DeleteNumberedKeys(*ini_, kStoresSection, {"TRANSACTIONFOLDER", "STOREID", "STOREKEY"},
+                     kMaxStores);
+  ini_->WriteInteger(kStoresSection, "STORECOUNT", StoreCount);
+  for (int i = 0; i < StoreCount && i < kMaxStores; ++i) {
+    const std::string number = std::to_string(i + 1);
+    const StoreSlot& slot = slots_[i];
+    ini_->WriteString(kStoresSection, "TRANSACTIONFOLDER" + number, slot.TransactionFolder);
+    ini_->WriteString(kStoresSection, "STOREID" + number, TQVEncrypt::ScrambleHex(slot.StoreID));
+    ini_->WriteString(kStoresSection, "STOREKEY" + number, TQVEncrypt::ScrambleHex(slot.StoreKey));
+  }
+  UpdateSettingsFile(*ini_);
+  loadedSystemReferenceNumber_ = SystemReferenceNumber;
+}
+
+bool TConcordINI::ValidSlot(int i) const { return i >= 0 && i < StoreCount && i < kMaxStores; }
+
+std::string TConcordINI::GetTransactionFolder(int i) const {
+  return i >= 0 && i < kMaxStores ? slots_[i].TransactionFolder : std::string();
+}
+
+std::string TConcordINI::GetStoreID(int i) const {
+  return i >= 0 && i < kMaxStores ? slots_[i].StoreID : std::string();
+}
+
+std::string TConcordINI::GetStoreKey(int i) const {
+  return i >= 0 && i < kMaxStores ? slots_[i].StoreKey : std::string();
+}
+
+bool TConcordINI::AddStore(const std::string& storeId, const std::string& storeKey,
+                           const std::string& folder) {
+  if (StoreCount >= kMaxStores) return false;
+  if (StoreCount < 0) StoreCount = 0;
+  slots_[StoreCount] = StoreSlot{folder, storeId, storeKey};
+  ++StoreCount;
+  return true;
+}
+
+bool TConcordINI::ModifyStore(int i, const std::string& storeId, const std::string& storeKey,
+                              const std::string& folder) {
+  if (!ValidSlot(i)) return false;
+  slots_[i] = StoreSlot{folder, storeId, storeKey};
+  return true;
+}
+
+bool TConcordINI::DeleteStore(int i) {
+  if (!ValidSlot(i)) return false;
+  for (int k = i; k < kMaxStores - 1; ++k) slots_[k] = slots_[k + 1];
+  --StoreCount;
+  return true;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,170 @@
+#include "common/store/gift_detail_items.h"
+
+#include "common/store/gift_type_names.h"
+#include "common/base/qv_constants.h"
+#include "common/store/qv_database.h"
+#include "common/crypto/qv_encrypt.h"
+#include "common/base/text_helpers.h"
+
+namespace quorlen {
+
+namespace {
+
+enum TSource {
+  kColumn,       // the column as read
+  kTypeCaption,  // caption of the stored type code
+  kAccount,      // decrypted, or sixteen '0' when not printable
+  kNoCommas,     // balances: every ',' removed
+  kDatePart,
+  kTimePart,
+  kEmpty,
+};
+
+struct TRowText {
+  TGCDetailText Text;
+  const char* Column;
+  TSource Source;
+};
+
+constexpr TRowText kRowTexts[] = {
+    {gcCARDTYPE, "", kEmpty},
+    {gcREQTYPE, "TRANTYPE", kTypeCaption},
+    {gcINPUTTYPE, "ACCOUNTENTRY", kColumn},
+    {gcRESPONSECODE, "RESULTCODE", kColumn},
+    {gcBATCHNUM, "BATCHNO", kColumn},
+    {gcBATCHREFNUM, "ITEMNO", kColumn},
+    {gcTRANSID, "HOSTTRANSID", kColumn},
+    {gcCOMMENT, "DESCRIPTION", kColumn},
+    {gcACCOUNT, "ACCOUNT", kAccount},
+    {gcACCOUNTEXP, "EXPYYMM", kColumn},
+    {gcAMOUNT, "AMT", kColumn},
+    {gcPREVBALANCE, "GIFT_PREVBALANCEAMT", kNoCommas},
+    {gcCURRBALANCE, "GIFT_BALANCEAMT", kNoCommas},
+    {gcDATE, "DATE_TIME", kDatePart},
+    {gcTIME, "DATE_TIME", kTimePart},
+    {gcREGISTER, "REGISTER", kColumn},
+    {gcSALESPERSON, "CLERK", kColumn},
+    {gcCUSTOMCLERK, "CLERK_RAW", kColumn},
+    {gcCUSTOMRECEIPT, "RECEIPT_RAW", kColumn},
+    {gcCUSTOMREGISTER, "REGISTER_RAW", kColumn},
+};
+
+constexpr const char* kSelect =
+    "select a.qvid as QVID, b.name as QVPROCESSOR, a.qvversion as QVVERSION, a.trantype as TRANTYPE, "
+    "a.resultcode as RESULTCODE, a.itemno as ITEMNO, a.batchno as BATCHNO, a.accountx as ACCOUNTX, "
+    "a.account as ACCOUNT, a.expyymm as EXPYYMM, e.name as ACCOUNTTYPE, d.name as ACCOUNTENTRY, "
+    "a.amt as AMT, a.gift_balanceamt as GIFT_BALANCEAMT, a.gift_prevbalanceamt as GIFT_PREVBALANCEAMT, "
+    "a.merchantid as MERCHANTID, a.bankid as BANKID, a.date_time_local as DATE_TIME_LOCAL, "
+    "a.date_time as DATE_TIME, a.clerk as CLERK, a.register as REGISTER, a.hosttransid as HOSTTRANSID, "
+    "a.clerk_raw as CLERK_RAW, a.register_raw as REGISTER_RAW, a.receiptno_raw as RECEIPT_RAW, "
+    "a.description as DESCRIPTION "
+    "from qvtransaction a, qvprocessor b, qvaccountentry d, qvaccounttype e ";
+
+bool IsDigits(const std::string& text) {
+  if (text.empty() || text.size() > 18) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// The batch condition: each listed batch number as quoted text, and those
+// that are numbers also as numbers against stored batch numbers of digits.
+std::string BatchCondition(const std::vector<std::string>& batchList) {
+  std::string texts;
+  std::string numbers;
+  for (const auto& item : batchList) {
+    const std::string batch = Trim(item);
+    if (batch.empty()) continue;
+    texts += (texts.empty() ? "" : ",") + TQVDatabase::QuotedStr(batch);
+    if (IsDigits(batch)) numbers += (numbers.empty() ? "" : ",") + std::to_string(std::stoll(batch));
+  }
+  if (texts.empty()) return " and 1 = 0";
+  std::string condition = " and (a.batchno in (" + texts + ")";
+  if (!numbers.empty()) {
+    condition += " or (a.batchno <> '' and a.batchno not glob '*[^0-9]*' and length(a.batchno) <= 18"
+                 " and cast(a.batchno as integer) in (" + numbers + "))";
+  }
+  return condition + ")";
+}
+
+}  // namespace
+
+void TReportGCDetailItems::Load(const std::string& selectionKind, const std::vector<std::string>& batchList,
+                                const LocalDateTime& from, const LocalDateTime& to) {
+  // The database of this machine is the source on the server's machine (its
+  // local-modem option is on); the terminal's query of the server is built
+  // with the terminal.
+  LoadFromDatabase(selectionKind, batchList, from, to);
+}
+
+void TReportGCDetailItems::LoadFromDatabase(const std::string& selectionKind,
+                                            const std::vector<std::string>& batchList,
+                                            const LocalDateTime& from, const LocalDateTime& to) {
+  TQVDatabase database;
+  const TQVEncrypt decryptor;
+  Clear();
+
+  const std::string lower = TQVDatabase::QuotedStr(FormatDateTime("yyyy-mm-dd", from) + " 00:00:00");
+  const std::string upper = TQVDatabase::QuotedStr(FormatDateTime("yyyy-mm-dd", to) + " 23:59:59");
+  std::string sql = std::string(kSelect) + "where a.date_time_local >= " + lower +
+                    " and a.date_time_local <= " + upper +
+                    " and a.qvprocessor = 3"
+                    " and a.qvprocessor = b.qvprocessor"
+                    " and ifnull(a.accountentry, '9') = d.accountentry"
+                    " and ifnull(a.accounttype, '999') = e.accounttype";
+  if (selectionKind == CaptionBatchNumbers) sql += BatchCondition(batchList);
+  sql += " order by qvid";
+  database.Exec(sql);
+
+  while (database.Next()) {
+    TReportGCDetailRow row;
+    row.RowNumber = Count() + 1;
+    for (const auto& text : kRowTexts) {
+      if (text.Source == kEmpty) continue;
+      std::string value = database.FieldByName(text.Column).AsString();
+      switch (text.Source) {
+        case kColumn:
+        case kEmpty:
+          break;
+        case kTypeCaption:
+          value = TranTypeText(value);
+          break;
+        case kAccount:
+          value = decryptor.DecryptString(value);
+          if (ContainsNonPrintable(value)) value = std::string(16, '0');
+          break;
+        case kNoCommas:
+          value = RemoveCharacter(value, ',');
+          break;
+        case kDatePart:
+          value = SqlDateToYYYYMMDD(value);
+          break;
+        case kTimePart:
+          value = SqlDateToHHNNSS(value);
+          break;
+      }
+      row.Texts[text.Text] = std::move(value);
+    }
+    rows_.push_back(std::move(row));
+  }
+}
+
+const TReportGCDetailItemsColumn& TReportGCDetailItems::GetItem(int index) {
+  if (index < 0 || index >= Count()) {
+    cursor_.Clear();
+  } else {
+    cursor_.Fill(rows_[static_cast<size_t>(index)]);
+  }
+  return cursor_;
+}
+
+std::string TReportGCDetailItems::TranTypeText(const std::string& code) { return GiftTypeCaption(code); }
+
+std::string TReportGCDetailItems::JoinBatchList(const std::vector<std::string>& batchList) {
+  std::string joined;
+  for (size_t i = 0; i < batchList.size(); ++i) joined += (i == 0 ? "" : ",") + batchList[i];
+  return joined;
+}
+
+}  // namespace quorlen

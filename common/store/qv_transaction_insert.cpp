@@ -1,0 +1,278 @@
+#include "common/store/qv_transaction_insert.h"
+
+#include <array>
+#include <cctype>
+#include <exception>
+
+#include "common/store/qv_database.h"
+#include "common/crypto/qv_encrypt.h"
+#include "common/base/qv_exception.h"
+#include "common/settings/settings_helpers.h"
+#include "common/store/report_utility.h"
+#include "common/base/text_helpers.h"
+#include "common/system/transact_log.h"
+#include "platform/ascii_text.h"
+#include "platform/clock.h"
+
+namespace quorlen {
+
+namespace {
+
+enum TValueKind {
+  kPlain,          // as given; empty is NULL
+  kQVVersion,      // the writing program's version text
+  kRecordVersion,  // the record layout version
+  kTranType,       // empty is 999
+  kEncrypted,      // stored only encrypted; a value that cannot be encrypted is an error
+  kLocalTime,      // empty is the local time of the insert
+};
+
+struct TInsertColumn {
+  const char* Name;
+  std::string TQVTransactionValues::*Value;
+  TValueKind Kind;
+};
+
+// The columns of the insert after QVID, in the order of the statement.
+constexpr std::array<TInsertColumn, 58> kInsertColumns = {{
+    {"QVPROCESSOR", &TQVTransactionValues::QVPROCESSOR, kPlain},
+    {"QVVERSION", nullptr, kQVVersion},
+    {"QVRECORDVERSION", nullptr, kRecordVersion},
+    {"TRANTYPE", &TQVTransactionValues::TRANTYPE, kTranType},
+    {"ACCOUNTENTRY", &TQVTransactionValues::ACCOUNTENTRY, kPlain},
+    {"ACCOUNT", &TQVTransactionValues::ACCOUNT, kEncrypted},
+    {"EXPYYMM", &TQVTransactionValues::EXPYYMM, kPlain},
+    {"DESCRIPTION", &TQVTransactionValues::DESCRIPTION, kPlain},
+    {"ITEMNO", &TQVTransactionValues::ITEMNO, kPlain},
+    {"BATCHNO", &TQVTransactionValues::BATCHNO, kPlain},
+    {"BATCHAMT", &TQVTransactionValues::BATCHAMT, kPlain},
+    {"DATE_TIME", &TQVTransactionValues::DATE_TIME, kPlain},
+    {"RESULTCODE", &TQVTransactionValues::RESULTCODE, kPlain},
+    {"APPROVALCODE", &TQVTransactionValues::APPROVALCODE, kPlain},
+    {"AMT", &TQVTransactionValues::AMT, kPlain},
+    {"AMT2", &TQVTransactionValues::AMT2, kPlain},
+    {"RECEIPTNO", &TQVTransactionValues::RECEIPTNO, kPlain},
+    {"CHECK_CUSTOMERID", &TQVTransactionValues::CHECK_CUSTOMERID, kEncrypted},
+    {"CHECK_STATECODE", &TQVTransactionValues::CHECK_STATECODE, kEncrypted},
+    {"CLERK", &TQVTransactionValues::CLERK, kPlain},
+    {"AUTHCHAR", &TQVTransactionValues::AUTHCHAR, kPlain},
+    {"AUTHTRANSID", &TQVTransactionValues::AUTHTRANSID, kPlain},
+    {"AVSRESULT", &TQVTransactionValues::AVSRESULT, kPlain},
+    {"CVVRESULT", &TQVTransactionValues::CVVRESULT, kPlain},
+    {"CLERK_RAW", &TQVTransactionValues::CLERK_RAW, kPlain},
+    {"RECEIPTNO_RAW", &TQVTransactionValues::RECEIPTNO_RAW, kPlain},
+    {"REGISTER_RAW", &TQVTransactionValues::REGISTER_RAW, kPlain},
+    {"POSENTRYMODE", &TQVTransactionValues::POSENTRYMODE, kPlain},
+    {"MARKETDATA", &TQVTransactionValues::MARKETDATA, kPlain},
+    {"MERCHANTTYPE", &TQVTransactionValues::MERCHANTTYPE, kPlain},
+    {"MERCHANTID", &TQVTransactionValues::MERCHANTID, kPlain},
+    {"BANKID", &TQVTransactionValues::BANKID, kPlain},
+    {"ACQUIRERREFDATA", &TQVTransactionValues::ACQUIRERREFDATA, kPlain},
+    {"REVERSALNO", &TQVTransactionValues::REVERSALNO, kPlain},
+    {"ACCOUNTX", &TQVTransactionValues::ACCOUNTX, kPlain},
+    {"ACCOUNTTYPE", &TQVTransactionValues::ACCOUNTTYPE, kPlain},
+    {"DATE_TIME_LOCAL", &TQVTransactionValues::DATE_TIME_LOCAL, kLocalTime},
+    {"SETTLE_BATCHCNT", &TQVTransactionValues::SETTLE_BATCHCNT, kPlain},
+    {"SETTLE_CCPURCHASECNT", &TQVTransactionValues::SETTLE_CCPURCHASECNT, kPlain},
+    {"SETTLE_CCPURCHASEAMT", &TQVTransactionValues::SETTLE_CCPURCHASEAMT, kPlain},
+    {"SETTLE_CCRETURNCNT", &TQVTransactionValues::SETTLE_CCRETURNCNT, kPlain},
+    {"SETTLE_CCRETURNAMT", &TQVTransactionValues::SETTLE_CCRETURNAMT, kPlain},
+    {"SETTLE_DBPURCHASECNT", &TQVTransactionValues::SETTLE_DBPURCHASECNT, kPlain},
+    {"SETTLE_DBPURCHASEAMT", &TQVTransactionValues::SETTLE_DBPURCHASEAMT, kPlain},
+    {"SETTLE_DBRETURNCNT", &TQVTransactionValues::SETTLE_DBRETURNCNT, kPlain},
+    {"SETTLE_DBRETURNAMT", &TQVTransactionValues::SETTLE_DBRETURNAMT, kPlain},
+    {"DEBIT_ACCOUNTTYPE", &TQVTransactionValues::DEBIT_ACCOUNTTYPE, kPlain},
+    {"DEBIT_REFERENCENO", &TQVTransactionValues::DEBIT_REFERENCENO, kPlain},
+    {"DEBIT_TRACENO", &TQVTransactionValues::DEBIT_TRACENO, kPlain},
+    {"GIFT_BALANCEAMT", &TQVTransactionValues::GIFT_BALANCEAMT, kPlain},
+    {"GIFT_PREVBALANCEAMT", &TQVTransactionValues::GIFT_PREVBALANCEAMT, kPlain},
+    {"HOSTTRANSID", &TQVTransactionValues::HOSTTRANSID, kPlain},
+    {"ORIGAMT", &TQVTransactionValues::ORIGAMT, kPlain},
+    {"SALESTAXAMT", &TQVTransactionValues::SALESTAXAMT, kPlain},
+    {"ORIGHOSTTRANSID", &TQVTransactionValues::ORIGHOSTTRANSID, kPlain},
+    {"CLIENTIPADDRESS", &TQVTransactionValues::CLIENTIPADDRESS, kPlain},
+    {"CURRENCY", &TQVTransactionValues::CURRENCY, kPlain},
+    {"REGISTER", &TQVTransactionValues::REGISTER, kPlain},
+}};
+
+struct TNameCode {
+  const char* Name;
+  const char* Code;
+};
+
+// Operation names of the EFSNet service and of the gift-card processor.
+constexpr TNameCode kOperationCodes[] = {
+    {"CreditCardCharge", "1"},
+    {"CreditCardAuthorize", "7"},
+    {"CreditCardAuthorizationWithAuthentication", "999"},
+    {"CreditCardVoiceAuthorize", "3"},
+    {"CreditCardSettle", "10"},
+    {"CreditCardCapture", "999"},
+    {"CreditCardRefund", "999"},
+    {"CreditCardCredit", "4"},
+    {"DebitCardCharge", "100"},
+    {"DebitCardCredit", "101"},
+    {"DebitCardChargePINless", "104"},
+    {"FoodStampCharge", "500"},
+    {"FoodStampCredit", "501"},
+    {"FoodStampVoucher", "502"},
+    {"CashBenefitCharge", "503"},
+    {"BenefitsBalanceInquiry", "504"},
+    {"GiftCardCharge", "402"},
+    {"GiftCardRefund", "999"},
+    {"GiftCardCredit", "405"},
+    {"GiftCardBalanceInquiry", "406"},
+    {"GiftCardActivate", "401"},
+    {"GiftCardDeactivate", "415"},
+    {"GiftCardBalanceIncrease", "416"},
+    {"StarCheck", "201"},
+    {"SafeCheckVerify", "202"},
+    {"SafeCheckTransfer", "203"},
+    // Stored one code below the EFS names of QVTRANTYPE; the history converter
+    // stores them the same way, so both stay so.
+    {"RequestPassThrough", "305"},
+    {"Void", "6"},
+    {"TimeOutReversal", "303"},
+    {"GetProcessorTotals", "304"},
+    {"SV ISSUANCE", "400"},
+    {"SV ACTIVATION", "401"},
+    {"SV REDEMPTION", "402"},
+    {"SV TRANSACTION VOID", "403"},
+    {"SV ADJUSTMENT", "404"},
+    {"SV RETURN ISSUANCE", "405"},
+    {"SV BALANCE INQUIRY", "406"},
+    {"SV MULTI ISSUANCE", "407"},
+    {"SV MULTI ISSUANCE VALUE", "408"},
+    {"SV ACCOUNT COMBINATION", "409"},
+    {"SV ACCOUNT REPLACEMENT", "410"},
+    {"SV BATCH CLOSEOUT", "411"},
+    {"SV TIP REDEMPTION", "412"},
+    {"SV CANCEL", "413"},
+    {"SV REACTIVATE", "414"},
+};
+
+constexpr TNameCode kEntryCodes[] = {
+    {"KEYED", "K"},
+    {"SWIPED", "S"},
+    {"M", "K"},
+    {"S", "S"},
+};
+
+// Card brand names and their account type codes.
+constexpr TNameCode kBrandCodes[] = {
+    {"MasterCard", "MAS"},
+    {"VISA", "VIS"},
+    {"American Express", "AMX"},
+    {"Diners Club", "DIN"},
+    {"Discover", "DIS"},
+    {"JCB", "JCB"},
+};
+
+const char* FindCode(const TNameCode* begin, const TNameCode* end, const std::string& name, const char* fallback) {
+  for (const TNameCode* entry = begin; entry != end; ++entry) {
+    if (name == entry->Name) return entry->Code;
+  }
+  return fallback;
+}
+
+std::string LocalTimeText() { return FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow()); }
+
+}  // namespace
+
+std::string TQVDatabase::NextQVID() {
+  Exec("select NEXTQVID from QVTRANID");
+  if (Next()) {
+    const std::string id = Column(1).AsString();
+    Exec("update QVTRANID set NEXTQVID = NEXTQVID+1");
+    return id;
+  }
+  // The counter row is missing: continue after the highest stored id.
+  Exec("select max(QVID)+1 from QVTRANSACTION");
+  const int64_t id = Next() ? Column(1).AsInteger() : 0;
+  Exec("insert into QVTRANID (NEXTQVID) values (" + std::to_string(id + 1) + ")");
+  return std::to_string(id);
+}
+
+bool TQVDatabase::InsertTransaction(const TQVTransactionValues& values) {
+  try {
+    const TQVEncrypt encrypt;
+    std::string columns = "QVID";
+    std::string texts;
+    for (const auto& column : kInsertColumns) {
+      std::string value = column.Value != nullptr ? values.*column.Value : std::string();
+      switch (column.Kind) {
+        case kPlain:
+          break;
+        case kQVVersion:
+          value = kInsertQVVersion;
+          break;
+        case kRecordVersion:
+          value = kInsertRecordVersion;
+          break;
+        case kTranType:
+          if (value.empty()) value = "999";
+          break;
+        case kEncrypted: {
+          std::string encrypted = encrypt.EncryptString(value);
+          // Only a blank value may be stored as NULL; losing a card number
+          // to a failed encryption must not look like success.
+          if (encrypted.empty() && !Trim(value).empty()) {
+            throw EQuorlenError(std::string("Cannot encrypt ") + column.Name);
+          }
+          value = std::move(encrypted);
+          break;
+        }
+        case kLocalTime:
+          if (value.empty()) value = LocalTimeText();
+          break;
+      }
+      columns += ", ";
+      columns += column.Name;
+      texts += ", ";
+      texts += QuotedOrNull(value);
+    }
+    const std::string head = "insert into QVTRANSACTION (" + columns + ") VALUES (";
+    RunWriteTransaction([&] {
+      const std::string id = NextQVID();
+      Exec(head + QuotedOrNull(id) + texts + ")");
+    });
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, std::string("ERROR: InsertTransaction- ") + e.what());
+    throw;
+  }
+  return true;
+}
+
+std::string TQVDatabase::TranTypeCode(const std::string& operationName) {
+  return FindCode(std::begin(kOperationCodes), std::end(kOperationCodes), operationName, "999");
+}
+
+std::string TQVDatabase::AccountEntryCode(const std::string& entryMode) {
+  return FindCode(std::begin(kEntryCodes), std::end(kEntryCodes), UpperCase(entryMode), "9");
+}
+
+std::string TQVDatabase::AmountDigits(const std::string& amount) {
+  if (amount.empty()) return amount;
+  // Read as an exact decimal, so "5" is 500 cents and "5.5" is 550, not 5 and 55.
+  int64_t cents = 0;
+  if (!ParseAmountToCents(amount, cents)) throw EQuorlenError("Invalid amount - " + amount);
+  return std::to_string(cents);
+}
+
+std::string TQVDatabase::HostDateTimeToSQL(const std::string& date, const std::string& time) {
+  if (date.empty() || time.empty()) return "";
+  std::string result;
+  if (date.size() == 8) {
+    result = SubText(date, 1, 4) + "-" + SubText(date, 5, 2) + "-" + SubText(date, 7, 2);
+  } else if (date.size() == 6) {
+    result = "20" + SubText(date, 1, 2) + "-" + SubText(date, 3, 2) + "-" + SubText(date, 5, 2);
+  }
+  result += " " + SubText(time, 1, 2) + ":" + SubText(time, 3, 2) + ":" + SubText(time, 5, 2);
+  return result;
+}
+
+std::string TQVDatabase::AccountTypeCode(const std::string& account) {
+  return FindCode(std::begin(kBrandCodes), std::end(kBrandCodes), CardTypeName(account), "999");
+}
+
+}  // namespace quorlen

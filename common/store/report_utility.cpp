@@ -1,0 +1,64 @@
+#include "common/store/report_utility.h"
+
+#include <array>
+#include <charconv>
+#include <utility>
+
+#include "common/base/qv_constants.h"
+#include "common/base/qv_exception.h"
+
+namespace quorlen {
+
+namespace {
+
+// The first `n` characters read as a decimal integer (optional sign).
+int Prefix(const std::string& account, size_t n) {
+  const std::string text = account.substr(0, n);
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (first != last && *first == '+') ++first;
+  int value = 0;
+  const auto [ptr, ec] = std::from_chars(first, last, value);
+  if (first == last || ec != std::errc() || ptr != last) {
+    throw EQuorlenError("'" + text + "' is not a valid integer value");
+  }
+  return value;
+}
+
+// Card type numbers of the report utility and their brand names.
+constexpr std::array<std::pair<int, const char*>, 6> kCardTypeNumbers = {{
+    {1, CardTypeNames[1]},  // MasterCard
+    {2, CardTypeNames[2]},  // VISA
+    {3, CardTypeNames[3]},  // American Express
+    {4, CardTypeNames[4]},  // Diners Club
+    {5, CardTypeNames[5]},  // Discover
+    {7, CardTypeNames[6]},  // JCB
+}};
+
+}  // namespace
+
+int TReportUtility::GetCardType(const std::string& account) const {
+  if (account.size() < 13 || account[0] == 'X') return 0;
+  const int two = Prefix(account, 2);
+  if (two >= 50 && two <= 55) return 1;
+  if (Prefix(account, 1) == 4) return 2;
+  if (two == 34 || two == 37) return 3;
+  if (Prefix(account, 4) == 6011 || two == 65 || Prefix(account, 3) == 622) return 5;
+  const int three = Prefix(account, 3);
+  if (three >= 300 && three <= 305) return 4;
+  if (two == 36) return 1;
+  if (two == 38) return 4;
+  const int four = Prefix(account, 4);
+  if (four >= 3528 && four <= 3589) return 7;
+  return 0;
+}
+
+std::string CardTypeName(const std::string& account) {
+  const int type = TReportUtility().GetCardType(account);
+  for (const auto& [number, name] : kCardTypeNumbers) {
+    if (number == type) return name;
+  }
+  return CardTypeNames[0];
+}
+
+}  // namespace quorlen

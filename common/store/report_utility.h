@@ -1,0 +1,26 @@
+#pragma once
+// The report utility that every report class owns. Only the card type of an
+// account is here so far; the captions of gift types and report columns join
+// it with the reports.
+#include <string>
+
+namespace quorlen {
+
+class TReportUtility {
+ public:
+  // Card type numbers of the reports: 0 unknown, 1 MasterCard, 2 VISA,
+  // 3 American Express, 4 Diners Club, 5 Discover, 6 debit (never from an
+  // account), 7 JCB.
+  //
+  // Judged by the account's leading digits; an empty account, one shorter than
+  // 13 characters and a masked one (leading 'X') are 0. A leading part that is
+  // not a number raises EQuorlenError, so a garbled account is not mistaken
+  // for a card of some brand.
+  int GetCardType(const std::string& account) const;
+};
+
+// Brand name of an account by its leading digits ("Unknown" when none fits).
+// Raises EQuorlenError for an account whose leading characters are not digits.
+std::string CardTypeName(const std::string& account);
+
+}  // namespace quorlen

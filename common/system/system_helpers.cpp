@@ -1,0 +1,110 @@
+#include "common/system/system_helpers.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/system/ou_reg.h"
+#include "platform/named_lock.h"
+#include "platform/process.h"
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+namespace {
+
+const char* const kXdgOpen = "/usr/bin/xdg-open";
+
+std::string WithoutTrailingSeparators(std::string path) {
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  return path;
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool HasExeExtension(const std::string& name) {
+  return name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0;
+}
+
+// Callers name the system's programs as they are known on Windows
+// ("RivuvirUR.exe", "C:\TWL\KDRConfigModem.exe"); such a program is not in
+// the data folders but beside the running program, where ProgramPath finds it.
+std::string ResolveProgram(const std::string& mapped, const std::string& name) {
+  if (IsExecutableFile(mapped) || !HasExeExtension(name)) return mapped;
+  const std::string installed = ProgramPath(name);
+  return IsExecutableFile(installed) ? installed : mapped;
+}
+
+}  // namespace
+
+std::string InstallDir() {
+  std::string folder;
+  try {
+    TOUReg reg;
+    reg.RootKey = hkey_LOCAL_MACHINE;
+    reg.SetKey("SOFTWARE\\Quorlen");
+    reg.AccessMask.key_ALL_ACCESS = false;
+    reg.AccessMask.key_READ = true;
+    if (reg.OpenKey(false)) folder = reg.ReadString("INSTALLDIR");
+  } catch (...) {
+    folder.clear();
+  }
+  // The program's own folder is not the data folder on this system, so the
+  // fallback is the installation folder below the system root.
+  if (folder.empty()) return JoinPath(QuorlenRoot(), "Quorlen");
+  return WithoutTrailingSeparators(MapPath(folder));
+}
+
+bool IsServerRunning() { return TNamedLock::IsHeld(kServerLockName); }
+
+std::string ProgramPath(const std::string& name) {
+  std::string base = name;
+  const size_t slash = base.find_last_of("/\\");
+  if (slash != std::string::npos) base = base.substr(slash + 1);
+  if (HasExeExtension(base)) base.resize(base.size() - 4);
+  return JoinPath(OwnExecutableFolder(), base);
+}
+
+void ShellOpenInInstallDir(const std::string& file) {
+  const std::string folder = InstallDir();
+  std::string path = MapPath(file);
+  if (!path.empty() && path[0] != '/') path = JoinPath(folder, path);
+  path = ResolveProgram(path, file);
+  const std::string workingFolder = DirectoryExists(folder) ? folder : std::string();
+  if (IsExecutableFile(path)) {
+    StartDetached({path}, workingFolder);
+  } else {
+    StartDetached({kXdgOpen, path}, workingFolder);
+  }
+}
+
+void RunAndWait(const std::string& program, const std::vector<std::string>& parameters) {
+  if (program.empty()) return;
+  std::vector<std::string> argv{ResolveProgram(MapPath(program), program)};
+  argv.insert(argv.end(), parameters.begin(), parameters.end());
+  int error = 0;
+  const pid_t pid = SpawnProcess(argv, {}, error);
+  if (pid > 0) WaitForProcess(pid);
+}
+
+void AppendLineToFile(const std::string& path, const std::string& text) {
+  const int fd = ::open(MapPath(path).c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const std::string line = text + "\r\n";
+  size_t written = 0;
+  while (written < line.size()) {
+    const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  ::close(fd);
+}
+
+}  // namespace quorlen

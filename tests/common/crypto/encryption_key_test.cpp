@@ -1,0 +1,358 @@
+#include "common/crypto/encryption_key.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/crypto/key_material.h"
+#include "common/crypto/qv_encrypt.h"
+#include "platform/clock.h"
+#include "platform/event_log.h"
+#include "platform/named_lock.h"
+#include "platform/system_root.h"
+#include "tests/support/key_service_process.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen {
+namespace {
+
+using testing::DefaultKey;
+using testing::FreePort;
+using testing::KeyServiceProcess;
+using testing::ServiceProgram;
+
+using namespace std::chrono_literals;
+
+int ConnectTo(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Everything the peer sends until it closes (or 5 s pass).
+std::string ReadToClose(int fd) {
+  std::string all;
+  char buffer[512];
+  const auto deadline = MonotonicNow() + 5s;
+  while (MonotonicNow() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    all.append(buffer, static_cast<size_t>(n));
+  }
+  return all;
+}
+
+// One raw exchange, as any local program could make it.
+std::string RawExchange(int port, const std::string& request) {
+  const int fd = ConnectTo(port);
+  if (fd < 0) return "<no connection>";
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string reply = ReadToClose(fd);
+  ::close(fd);
+  return reply;
+}
+
+// A stand-in that answers every request with one fixed reply and counts
+// connections; for the replies the real service never gives.
+class FixedReplyPeer {
+ public:
+  explicit FixedReplyPeer(std::string reply) : reply_(std::move(reply)) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listen_, 16);
+    socklen_t length = sizeof addr;
+    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &length);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Loop(); });
+  }
+  ~FixedReplyPeer() {
+    stop_ = true;
+    thread_.join();
+    ::close(listen_);
+  }
+  int Port() const { return port_; }
+  int Connections() const { return connections_; }
+  std::string LastRequest() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastRequest_;
+  }
+
+ private:
+  void Loop() {
+    while (!stop_) {
+      pollfd p{listen_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const int fd = ::accept(listen_, nullptr, nullptr);
+      if (fd < 0) continue;
+      ++connections_;
+      std::string request;
+      char buffer[512];
+      while (request.find("\r\n") == std::string::npos) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<size_t>(n));
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lastRequest_ = request;
+      }
+      const std::string reply = reply_ + "\x04";
+      ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+      ::close(fd);
+    }
+  }
+
+  std::string reply_;
+  int listen_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> connections_{0};
+  std::mutex mutex_;
+  std::string lastRequest_;
+  std::thread thread_;
+};
+
+class EncryptionKeyTest : public testing::TempRootTest {
+ protected:
+  void SetUp() override { RearmKeyFetch(); }
+  void TearDown() override {
+    ::unsetenv(KeyServicePortVariable);
+    RearmKeyFetch();
+    testing::TempRootTest::TearDown();
+  }
+  static void UsePort(int port) { ::setenv(KeyServicePortVariable, std::to_string(port).c_str(), 1); }
+  std::string PortFile() const { return root_.File("keyservice.port"); }
+  std::string KeyFile() const { return root_.File("etc/keyservice.key"); }
+  static void HoldKey(const std::string& key) { ASSERT_TRUE(testing::HoldKey(key)); }
+};
+
+TEST_F(EncryptionKeyTest, FirstObjectFetchesTheKeyAndLaterOnesMakeNoConnection) {
+  HoldKey("installation key 1");
+  KeyServiceProcess service(PortFile());
+  ASSERT_TRUE(service.Running());
+  UsePort(service.Port());
+
+  TQVEncrypt first;
+  EXPECT_EQ(first.GetCurrentKey(), "installation key 1");
+  const std::string encrypted = first.EncryptString("4111111111111111");
+  EXPECT_EQ(TQVEncrypt("installation key 1").DecryptString(encrypted), "4111111111111111");
+
+  // With the service gone, a connection attempt would give the default key.
+  service.Stop();
+  TQVEncrypt second;
+  EXPECT_EQ(second.GetCurrentKey(), "installation key 1");
+  EXPECT_EQ(second.DecryptString(encrypted), "4111111111111111");
+}
+
+TEST_F(EncryptionKeyTest, ObjectsBuiltOnManyThreadsAtOnceAskOnceAndAgree) {
+  FixedReplyPeer peer(TQVEncrypt(DefaultKey()).EncryptString("threaded key"));
+  UsePort(peer.Port());
+  std::vector<std::thread> threads;
+  std::vector<std::string> keys(8);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    threads.emplace_back([&keys, i] { keys[i] = TQVEncrypt().GetCurrentKey(); });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const std::string& key : keys) EXPECT_EQ(key, "threaded key");
+  EXPECT_EQ(peer.Connections(), 1);
+  // Time stamp, client code and command, then EOT and CR LF.
+  EXPECT_TRUE(std::regex_match(peer.LastRequest(),
+                               std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d\|\d{5}\|<GETKEY>\x04\r\n)")))
+      << peer.LastRequest();
+}
+
+TEST_F(EncryptionKeyTest, StoredKeyIsKeptSafelyAndFetchedAgainAfterTheStore) {
+  const std::string eventLog = root_.File("events.log");
+  ::setenv(kEventLogFileVariable, eventLog.c_str(), 1);
+  KeyServiceProcess service(PortFile());
+  ::unsetenv(kEventLogFileVariable);
+  ASSERT_TRUE(service.Running());
+  UsePort(service.Port());
+  // The service holds no key yet: its empty reply means the default key.
+  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), DefaultKey());
+
+  TEncryptionKey changer;
+  ASSERT_TRUE(changer.StoreKey("brand new key"));
+  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), "brand new key");
+
+  struct stat st;
+  ASSERT_EQ(::stat(KeyFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(root_.Read("etc/keyservice.key").find("brand new key"), std::string::npos);
+
+  // The service logs the store, but neither the key nor its encrypted form.
+  service.Stop();
+  const std::string encrypted = root_.Read("etc/keyservice.key");
+  bool logged = false;
+  for (const TEventLogEntry& entry : ReadEventLogFile(eventLog)) {
+    EXPECT_EQ(entry.source, KeyServiceProgramName);
+    for (const std::string& text : entry.strings) {
+      EXPECT_EQ(text.find("brand new key"), std::string::npos) << text;
+      EXPECT_EQ(text.find(encrypted.substr(0, 12)), std::string::npos) << text;
+      logged = logged || text.find("key was stored") != std::string::npos;
+    }
+  }
+  EXPECT_TRUE(logged);
+
+  // The key outlives the service.
+  KeyServiceProcess again(PortFile());
+  ASSERT_TRUE(again.Running());
+  UsePort(again.Port());
+  RearmKeyFetch();
+  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), "brand new key");
+}
+
+TEST_F(EncryptionKeyTest, ServiceDownGivesTheDefaultKeyUntilAStore) {
+  UsePort(FreePort());
+  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), DefaultKey());
+
+  // A service that starts later does not change the key of a running process.
+  HoldKey("later key");
+  KeyServiceProcess service(PortFile());
+  ASSERT_TRUE(service.Running());
+  UsePort(service.Port());
+  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), DefaultKey());
+}
+
+TEST_F(EncryptionKeyTest, FailedStoresReportFalse) {
+  // Nobody listening: false, and the key in force stays without a new fetch.
+  UsePort(FreePort());
+  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), DefaultKey());
+  HoldKey("held key");
+  KeyServiceProcess service(PortFile());
+  ASSERT_TRUE(service.Running());
+  const int deadPort = FreePort();
+  UsePort(deadPort);
+  EXPECT_FALSE(TEncryptionKey().StoreKey("unreachable"));
+  UsePort(service.Port());
+  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), DefaultKey());
+
+  // A blank key is never sent: the service could not hand it out again.
+  EXPECT_FALSE(TEncryptionKey().StoreKey(" \t "));
+  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), DefaultKey());
+  RearmKeyFetch();
+  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), "held key");
+}
+
+TEST_F(EncryptionKeyTest, AStoreWhoseEchoDiffersFailsButReArmsTheFetch) {
+  FixedReplyPeer peer("not the key that was sent");
+  UsePort(peer.Port());
+  EXPECT_FALSE(TEncryptionKey().StoreKey("some key"));  // its construction fetched once
+  const int afterStore = peer.Connections();
+  EXPECT_EQ(afterStore, 2);
+  EXPECT_TRUE(peer.LastRequest().find("|<SETKEY>|") != std::string::npos);
+  // The reply does not decrypt, so it is taken as the key itself.
+  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), "not the key that was sent");
+  EXPECT_EQ(peer.Connections(), afterStore + 1);
+}
+
+TEST_F(EncryptionKeyTest, ServiceRefusesBadRequestsWithoutAReply) {
+  HoldKey("held key");
+  KeyServiceProcess service(PortFile());
+  ASSERT_TRUE(service.Running());
+  const int port = service.Port();
+  const std::string held = root_.Read("etc/keyservice.key");
+
+  const std::string stamp = "12/13/26 10:00:00|61027|";
+  const std::string garbage = TQVEncrypt("another key").EncryptString("xyz");
+  for (const std::string& request :
+       {stamp + "<SETKEY>|" + garbage + "\x04\r\n", stamp + "<SETKEY>|\x04\r\n",
+        stamp + "<DELKEY>\x04\r\n", stamp + "<GETKEY>|extra\x04\r\n", std::string("<GETKEY>\x04\r\n")}) {
+    EXPECT_EQ(RawExchange(port, request), "") << request;
+  }
+  EXPECT_EQ(root_.Read("etc/keyservice.key"), held);
+
+  // The reply to a key request is the held key under the default key, then EOT.
+  const std::string reply = RawExchange(port, stamp + "<GETKEY>\x04\r\n");
+  ASSERT_FALSE(reply.empty());
+  EXPECT_EQ(reply.back(), '\x04');
+  EXPECT_EQ(TQVEncrypt(DefaultKey()).DecryptString(reply.substr(0, reply.size() - 1)), "held key");
+}
+
+TEST_F(EncryptionKeyTest, OnlyTheServiceUserOrRootMayStoreAKey) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  KeyServiceProcess service(PortFile());
+  ASSERT_TRUE(service.Running());
+  const std::string encrypted = TQVEncrypt(DefaultKey()).EncryptString("intruder key");
+  const std::string request = "12/13/26 10:00:00|61027|<SETKEY>|" + encrypted + "\x04\r\n";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    const std::string reply = RawExchange(service.Port(), request);
+    ::_exit(reply.empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "another user's store was answered";
+  EXPECT_FALSE(FileExists(KeyFile()));
+
+  // The same request from the service's own user is taken and echoed.
+  EXPECT_EQ(RawExchange(service.Port(), request), encrypted + "\x04");
+}
+
+TEST_F(EncryptionKeyTest, ServiceHoldsTheSecurityLockAndRunsOnce) {
+  EXPECT_FALSE(TNamedLock::IsHeld(KeyServiceLockName));
+  KeyServiceProcess service(PortFile());
+  ASSERT_TRUE(service.Running());
+  EXPECT_TRUE(TNamedLock::IsHeld(KeyServiceLockName));
+  KeyServiceProcess second(root_.File("second.port"));
+  EXPECT_FALSE(second.Running());
+  service.Stop();
+  EXPECT_FALSE(TNamedLock::IsHeld(KeyServiceLockName));
+}
+
+TEST_F(EncryptionKeyTest, DaemonModeReturnsOnceTheServiceListens) {
+  const std::string command = std::string(kEventLogFileVariable) + "='" + root_.File("events.log") + "' " +
+                              ServiceProgram() + " --daemon --port 0 --port-file '" + PortFile() + "'";
+  FILE* out = ::popen(command.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  char line[256] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+  EXPECT_EQ(::pclose(out), 0);
+  std::cmatch match;
+  ASSERT_TRUE(std::regex_search(line, match, std::regex(R"(port (\d+), process (\d+))"))) << line;
+  const int port = std::stoi(match[1]);
+  const pid_t pid = std::stoi(match[2]);
+  // The daemon is not our child: make sure it ends whatever happens below.
+  struct Stopper {
+    pid_t pid;
+    ~Stopper() { ::kill(pid, SIGTERM); }
+  } stopper{pid};
+  EXPECT_TRUE(TNamedLock::IsHeld(KeyServiceLockName));
+  UsePort(port);
+  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), DefaultKey());
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  const auto deadline = MonotonicNow() + 10s;
+  while (TNamedLock::IsHeld(KeyServiceLockName) && MonotonicNow() < deadline) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(TNamedLock::IsHeld(KeyServiceLockName));
+}
+
+}  // namespace
+}  // namespace quorlen

@@ -1,0 +1,125 @@
+// The key service's listening socket: a restart right after a stop, and the
+// reason it gives when it cannot listen.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "common/crypto/encryption_key.h"
+#include "platform/event_log.h"
+#include "platform/process.h"
+#include "platform/system_root.h"
+#include "tests/support/busy_port.h"
+#include "tests/support/key_service_process.h"
+#include "tests/support/audit_capture.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::BusyPort;
+using testing::KeyServiceProcess;
+using testing::ServiceProgram;
+
+// One "<GETKEY>" exchange, read until the service closes.
+std::string GetKey(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const std::string request = KeyServiceRequest(GetKeyCommand) + "\x04\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buffer[256];
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 5000) <= 0) break;
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      reply.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  return reply;
+}
+
+// A connection of the loopback port is in TIME-WAIT (state 06 of the kernel's table).
+bool TimeWaitOn(int port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // headings
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, ":%04X", port);
+  while (std::getline(table, line)) {
+    char local[64] = {};
+    char remote[64] = {};
+    char state[8] = {};
+    if (std::sscanf(line.c_str(), " %*[^:]: %63s %63s %7s", local, remote, state) != 3) continue;
+    if (std::string(local).find(suffix) != std::string::npos && std::string(state) == "06") return true;
+  }
+  return false;
+}
+
+using KeyServiceListenTest = testing::TempRootTest;
+
+TEST_F(KeyServiceListenTest, RestartedAtOnceAfterAStopItListensOnItsPortAgain) {
+  KeyServiceProcess first(root_.File("first.port"));
+  ASSERT_TRUE(first.Running());
+  const int port = first.Port();
+  // The service closes a served connection first, so its end stays in TIME-WAIT.
+  EXPECT_EQ(GetKey(port), "\x04");
+  first.Stop();
+  EXPECT_TRUE(TimeWaitOn(port));
+
+  KeyServiceProcess second(root_.File("second.port"), port);
+  ASSERT_TRUE(second.Running());
+  EXPECT_EQ(second.Port(), port);
+  EXPECT_EQ(GetKey(port), "\x04");
+}
+
+TEST_F(KeyServiceListenTest, WhenItCannotStartItSaysWhyOnStandardErrorAndInTheEventLog) {
+  const BusyPort busy;
+  ASSERT_GT(busy.Port(), 0);
+  struct Case {
+    const char* name;
+    bool busyPort;      // else the key file cannot be read
+    const char* reason;
+  } cases[] = {
+      {"port in use", true, "Address already in use"},
+      {"key file unreadable", false, "cannot read "},
+  };
+  for (const Case& c : cases) {
+    for (const char* mode : {"--foreground", "--daemon"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + mode);
+      testing::TempRoot root;
+      testing::AuditCapture audit;
+      // A folder where the key file should be: it exists but cannot be read.
+      if (!c.busyPort) {
+        ASSERT_TRUE(ForceDirectories(root.File("etc/keyservice.key")));
+      }
+      const int port = c.busyPort ? busy.Port() : testing::FreePort();
+      const TCapturedRun run = RunCaptured({ServiceProgram(), mode, "--port", std::to_string(port)}, "", 10s);
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(KeyServiceProgramName), std::string::npos) << run.err;
+      bool logged = false;
+      for (const TEventLogEntry& entry : audit.Entries()) {
+        logged = logged || (entry.source == KeyServiceProgramName && entry.type == TEventType::Error &&
+                            !entry.strings.empty() && entry.strings[0].find(c.reason) != std::string::npos);
+      }
+      EXPECT_TRUE(logged);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorlen

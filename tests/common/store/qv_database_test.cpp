@@ -1,0 +1,218 @@
+#include "common/store/qv_database.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "common/base/qv_exception.h"
+#include "platform/system_root.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DatabaseTest : public testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(ForceDirectories(root_.File("History")));
+    path_ = root_.File("History/tran.qdb");
+    db_ = std::make_unique<TQVDatabase>(path_);
+    db_->Exec("create table T (ID integer, NAME varchar(20), RESULTCODE varchar(5))");
+    db_->Exec("insert into T values (1, 'one', '000'); insert into T values (2, NULL, '05')");
+  }
+
+  std::string path_;
+  std::unique_ptr<TQVDatabase> db_;
+};
+
+TEST_F(DatabaseTest, RowsAreWalkedOnceAndColumnsReadByNumberOrName) {
+  db_->Exec("select ID, NAME, resultcode from T order by ID");
+  EXPECT_EQ(db_->RecordCount(), 2);
+  EXPECT_EQ(db_->ColumnNames(), (std::vector<std::string>{"ID", "NAME", "RESULTCODE"}));
+  ASSERT_TRUE(db_->Next());
+  EXPECT_EQ(db_->Column(1).AsInteger(), 1);
+  EXPECT_EQ(db_->FieldByName("resultcode").AsString(), "000");
+  ASSERT_TRUE(db_->Next());
+  EXPECT_EQ(db_->FieldByName("Name").AsString(), "");  // NULL reads as empty
+  EXPECT_EQ(db_->Column(3).AsInteger(), 5);
+  EXPECT_FALSE(db_->Next());
+  EXPECT_FALSE(db_->Next());
+}
+
+TEST_F(DatabaseTest, EmptyResultAndEmptyAggregate) {
+  db_->Exec("select ID from T where ID > 5");
+  EXPECT_EQ(db_->RecordCount(), 0);
+  EXPECT_TRUE(db_->ColumnNames().empty());
+  EXPECT_FALSE(db_->Next());
+  EXPECT_FALSE(db_->Next());
+
+  db_->Exec("select max(ID) from T where ID > 5");
+  ASSERT_TRUE(db_->Next());
+  EXPECT_EQ(db_->Column(1).AsString(), "");
+  EXPECT_EQ(db_->Column(1).AsInteger(), 0);
+}
+
+TEST_F(DatabaseTest, BadColumnsRaiseTheirTexts) {
+  db_->Exec("select ID, NAME from T");
+  ASSERT_TRUE(db_->Next());
+  try {
+    db_->Column(0);
+    FAIL();
+  } catch (const EQuorlenError& e) {
+    EXPECT_STREQ(e.what(), "Invalid Column - 0");
+  }
+  try {
+    db_->Column(3);
+    FAIL();
+  } catch (const EQuorlenError& e) {
+    EXPECT_STREQ(e.what(), "Invalid Column - 3");
+  }
+  try {
+    db_->FieldByName("Missing");
+    FAIL();
+  } catch (const EQuorlenError& e) {
+    EXPECT_STREQ(e.what(), "Invalid Field Name - Missing");
+  }
+}
+
+TEST_F(DatabaseTest, FailingStatementRaisesAndLeavesNoEarlierRows) {
+  db_->Exec("select ID from T");
+  EXPECT_EQ(db_->RecordCount(), 2);
+  EXPECT_THROW(db_->Exec("select x from nowhere"), EQuorlenError);
+  EXPECT_EQ(db_->RecordCount(), 0);
+  EXPECT_FALSE(db_->Next());
+  EXPECT_NE(db_->GetErrorMessage().find("nowhere"), std::string::npos);
+}
+
+TEST_F(DatabaseTest, TryExecNeverRaisesAndListsMessageStatementAndBlankLine) {
+  std::vector<std::string> errors;
+  db_->TryExec("select x from nowhere", &errors);
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_NE(errors[0].find("nowhere"), std::string::npos);
+  EXPECT_EQ(errors[1], "select x from nowhere");
+  EXPECT_EQ(errors[2], "");
+  db_->TryExec("select x from nowhere");  // without a list
+}
+
+TEST(DatabaseQuoting, ValuesAreQuotedOrNull) {
+  struct Case {
+    const char* text;
+    const char* quoted;
+    const char* quotedOrNull;
+  };
+  const Case cases[] = {
+      {"O'Brien", "'O''Brien'", "'O''Brien'"},
+      {"", "''", "NULL"},
+      {" ", "' '", "' '"},
+      {"''", "''''''", "''''''"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TQVDatabase::QuotedStr(c.text), c.quoted) << c.text;
+    EXPECT_EQ(TQVDatabase::QuotedOrNull(c.text), c.quotedOrNull) << c.text;
+  }
+}
+
+TEST(DatabaseColumn, IntegersOnlyFromWholeDecimalTexts) {
+  testing::TempRoot root;
+  TQVDatabase db(root.File("x.qdb"));
+  db.Exec("select '42', '-7', '', 'abc', '12.5', ' 3', '99999999999999999999'");
+  ASSERT_TRUE(db.Next());
+  const int64_t expected[] = {42, -7, 0, 0, 0, 0, 0};
+  for (int i = 1; i <= 7; ++i) EXPECT_EQ(db.Column(i).AsInteger(), expected[i - 1]) << i;
+}
+
+TEST(DatabaseOpen, MissingFolderFailsWithSqliteMessage) {
+  testing::TempRoot root;
+  EXPECT_THROW(TQVDatabase(root.File("no/such/folder/tran.qdb")), EQuorlenError);
+}
+
+// A second connection that holds the write lock for `holdFor`, or until told
+// to let go.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& path, std::chrono::milliseconds holdFor = 60s) {
+    thread_ = std::thread([this, path, holdFor] {
+      TQVDatabase db(path);
+      db.Exec("BEGIN IMMEDIATE");
+      db.Exec("insert into T values (99, 'holder', '000')");
+      locked_ = true;
+      const auto until = std::chrono::steady_clock::now() + holdFor;
+      while (!release_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
+      db.Commit();
+    });
+    while (!locked_) std::this_thread::sleep_for(1ms);
+  }
+  ~LockHolder() {
+    Release();
+    thread_.join();
+  }
+  void Release() { release_ = true; }
+
+ private:
+  std::atomic<bool> locked_{false};
+  std::atomic<bool> release_{false};
+  std::thread thread_;
+};
+
+TEST_F(DatabaseTest, ExecRetryWaitsForAnotherWriter) {
+  db_->SetRetryPolicy({400, 5ms});
+  LockHolder holder(path_, 60ms);
+  // A plain Exec meets the lock at once.
+  EXPECT_THROW(db_->Exec("insert into T values (3, 'three', '000')"), EQuorlenError);
+  EXPECT_EQ(db_->LastResultCode(), TQVDatabase::kBusyCode);
+  EXPECT_TRUE(db_->ExecRetry("insert into T values (3, 'three', '000')"));
+  db_->Exec("select count(*) from T");
+  ASSERT_TRUE(db_->Next());
+  EXPECT_EQ(db_->Column(1).AsInteger(), 4);
+}
+
+TEST_F(DatabaseTest, ExecRetryGivesUpWithoutRaisingWhenTheLockStays) {
+  db_->SetRetryPolicy({4, 2ms});
+  LockHolder holder(path_);
+  EXPECT_FALSE(db_->ExecRetry("insert into T values (3, 'three', '000')"));
+  holder.Release();
+}
+
+TEST_F(DatabaseTest, WriteTransactionRollsBackOnFailure) {
+  EXPECT_THROW(db_->RunWriteTransaction([&] {
+    db_->Exec("insert into T values (3, 'three', '000')");
+    db_->Exec("insert into Missing values (1)");
+  }),
+               EQuorlenError);
+  db_->Exec("select count(*) from T");
+  ASSERT_TRUE(db_->Next());
+  EXPECT_EQ(db_->Column(1).AsInteger(), 2);
+  // The connection is usable for the next transaction.
+  db_->RunWriteTransaction([&] { db_->Exec("insert into T values (3, 'three', '000')"); });
+  db_->Exec("select count(*) from T");
+  ASSERT_TRUE(db_->Next());
+  EXPECT_EQ(db_->Column(1).AsInteger(), 3);
+}
+
+TEST_F(DatabaseTest, WriteTransactionWaitsForTheLockAndReportsWhenItStays) {
+  db_->SetRetryPolicy({3, 2ms});
+  {
+    LockHolder holder(path_);
+    try {
+      db_->RunWriteTransaction([&] { db_->Exec("insert into T values (3, 'three', '000')"); });
+      FAIL();
+    } catch (const EQuorlenError& e) {
+      EXPECT_EQ(db_->LastResultCode(), TQVDatabase::kBusyCode);
+      EXPECT_NE(std::string(e.what()).find("locked"), std::string::npos) << e.what();
+    }
+  }
+  db_->SetRetryPolicy({400, 5ms});
+  LockHolder holder(path_, 60ms);
+  db_->RunWriteTransaction([&] { db_->Exec("insert into T values (3, 'three', '000')"); });
+  // Our row once, beside the two rows the holders stored.
+  db_->Exec("select count(*) from T where ID = 3");
+  ASSERT_TRUE(db_->Next());
+  EXPECT_EQ(db_->Column(1).AsInteger(), 1);
+}
+
+}  // namespace
+}  // namespace quorlen

@@ -1,0 +1,247 @@
+#include "common/store/qv_transaction_insert.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "common/store/qv_database.h"
+#include "common/crypto/qv_encrypt.h"
+#include "common/base/qv_exception.h"
+#include "common/system/transact_log.h"
+#include "platform/system_root.h"
+#include "tests/support/no_key_service.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen {
+namespace {
+
+using namespace std::chrono_literals;
+
+class InsertTest : public testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    testing::FixClock(2026, 3, 1, 10, 0, 0);
+    ASSERT_TRUE(ForceDirectories(root_.File("History")));
+    path_ = root_.File("History/tran.qdb");
+    db_ = std::make_unique<TQVDatabase>(path_);
+    db_->VerifyAndUpgrade();
+    previousSink_ = SetTraceSink([this](bool isError, const std::string& text) {
+      if (isError) traces_.push_back(text);
+    });
+  }
+  void TearDown() override {
+    SetTraceSink(previousSink_);
+    testing::TempRootTest::TearDown();
+  }
+  static TQVTransactionValues GiftRow(const std::string& amount) {
+    TQVTransactionValues v;
+    v.QVPROCESSOR = "3";
+    v.TRANTYPE = "402";
+    v.ACCOUNTENTRY = "S";
+    v.ACCOUNT = "6035710000001234";
+    v.ACCOUNTX = "XXXXXXXXXXXX1234";
+    v.ACCOUNTTYPE = "GFT";
+    v.AMT = amount;
+    v.RESULTCODE = "0045";
+    v.APPROVALCODE = "A" + amount;
+    v.HOSTTRANSID = "H" + amount;
+    v.CLERK = "O'Brien";
+    v.DATE_TIME = "2026-03-01 09:59:58";
+    return v;
+  }
+
+  int64_t Integer(const std::string& sql) {
+    db_->Exec(sql);
+    if (!db_->Next()) return -1;
+    return db_->Column(1).AsInteger();
+  }
+  std::string Text(const std::string& sql) {
+    db_->Exec(sql);
+    if (!db_->Next()) return "<no row>";
+    return db_->Column(1).AsString();
+  }
+
+  const testing::NoKeyService noKeyService_;
+  std::string path_;
+  std::unique_ptr<TQVDatabase> db_;
+  std::vector<std::string> traces_;
+  TraceSink previousSink_;
+};
+
+TEST_F(InsertTest, StoresEncryptedAccountNullsAndQuotesIntact) {
+  TQVTransactionValues v = GiftRow("1250");
+  v.TRANTYPE = "";
+  v.CHECK_CUSTOMERID = "D1234567";
+  v.DESCRIPTION = "it's 'quoted'";
+  EXPECT_TRUE(db_->InsertTransaction(v));
+
+  EXPECT_EQ(Integer("select QVID from QVTRANSACTION"), 0);
+  EXPECT_EQ(Integer("select NEXTQVID from QVTRANID"), 1);
+  const std::string stored = Text("select ACCOUNT from QVTRANSACTION");
+  EXPECT_NE(stored, v.ACCOUNT);
+  EXPECT_EQ(TQVEncrypt().DecryptString(stored), v.ACCOUNT);
+  const std::string customer = Text("select CHECK_CUSTOMERID from QVTRANSACTION");
+  EXPECT_NE(customer, v.CHECK_CUSTOMERID);
+  EXPECT_EQ(TQVEncrypt().DecryptString(customer), v.CHECK_CUSTOMERID);
+  EXPECT_EQ(Text("select typeof(CHECK_STATECODE) from QVTRANSACTION"), "null");
+  EXPECT_EQ(Text("select typeof(EXPYYMM) from QVTRANSACTION"), "null");
+  EXPECT_EQ(Text("select typeof(BATCHAMT) from QVTRANSACTION"), "null");
+  EXPECT_EQ(Text("select CLERK from QVTRANSACTION"), "O'Brien");
+  EXPECT_EQ(Text("select DESCRIPTION from QVTRANSACTION"), "it's 'quoted'");
+  EXPECT_EQ(Integer("select TRANTYPE from QVTRANSACTION"), 999);
+  EXPECT_EQ(Text("select typeof(AMT) from QVTRANSACTION"), "integer");
+  EXPECT_EQ(Text("select DATE_TIME_LOCAL from QVTRANSACTION"), "2026-03-01 10:00:00");
+  EXPECT_EQ(Text("select QVVERSION || '/' || QVRECORDVERSION from QVTRANSACTION"), "6.0/2");
+  EXPECT_TRUE(traces_.empty());
+
+  // An empty account is stored as NULL.
+  v = GiftRow("300");
+  v.ACCOUNT = "";
+  EXPECT_TRUE(db_->InsertTransaction(v));
+  EXPECT_EQ(Text("select typeof(ACCOUNT) from QVTRANSACTION where QVID = 1"), "null");
+}
+
+TEST_F(InsertTest, IdsContinueAfterTheHighestStoredIdWhenTheCounterRowIsGone) {
+  db_->Exec("delete from QVTRANID");
+  EXPECT_TRUE(db_->InsertTransaction(GiftRow("100")));
+  EXPECT_EQ(Integer("select QVID from QVTRANSACTION"), 0);
+  EXPECT_EQ(Integer("select NEXTQVID from QVTRANID"), 1);
+
+  db_->Exec("update QVTRANSACTION set QVID = 41; delete from QVTRANID");
+  EXPECT_TRUE(db_->InsertTransaction(GiftRow("200")));
+  EXPECT_EQ(Integer("select max(QVID) from QVTRANSACTION"), 42);
+  EXPECT_EQ(Integer("select NEXTQVID from QVTRANID"), 43);
+  EXPECT_TRUE(db_->InsertTransaction(GiftRow("300")));
+  EXPECT_EQ(Integer("select max(QVID) from QVTRANSACTION"), 43);
+  EXPECT_EQ(Integer("select count(*) from QVTRANID"), 1);
+}
+
+TEST_F(InsertTest, DuplicateIsRefusedRolledBackAndTraced) {
+  EXPECT_TRUE(db_->InsertTransaction(GiftRow("1250")));
+  try {
+    db_->InsertTransaction(GiftRow("1250"));
+    FAIL() << "duplicate stored";
+  } catch (const EQuorlenError& e) {
+    EXPECT_NE(std::string(e.what()).find("UNIQUE"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Integer("select count(*) from QVTRANSACTION"), 1);
+  EXPECT_EQ(Integer("select NEXTQVID from QVTRANID"), 1);
+  ASSERT_EQ(traces_.size(), 1u);
+  EXPECT_EQ(traces_[0].rfind("ERROR: InsertTransaction- ", 0), 0u) << traces_[0];
+  // The connection goes on working.
+  EXPECT_TRUE(db_->InsertTransaction(GiftRow("1300")));
+  EXPECT_EQ(Integer("select max(QVID) from QVTRANSACTION"), 1);
+}
+
+// Another program (a local server) storing its own row the same way: it holds
+// the write lock from its id to its commit.
+void StoreLikeAnotherWriter(const std::string& path, std::chrono::milliseconds holdFor,
+                            std::atomic<bool>& locked) {
+  TQVDatabase other(path);
+  other.Exec("BEGIN IMMEDIATE");
+  const std::string id = other.NextQVID();
+  other.Exec("insert into QVTRANSACTION (QVID, QVPROCESSOR, TRANTYPE, DATE_TIME_LOCAL) values (" +
+             TQVDatabase::QuotedStr(id) + ", 1, 1, '2026-03-01 10:00:00')");
+  locked = true;
+  std::this_thread::sleep_for(holdFor);
+  other.Commit();
+}
+
+TEST_F(InsertTest, SecondWriterWaitsAndBothRowsAreStored) {
+  db_->SetRetryPolicy({400, 5ms});
+  std::atomic<bool> locked{false};
+  std::thread writer(StoreLikeAnotherWriter, path_, 80ms, std::ref(locked));
+  while (!locked) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(db_->InsertTransaction(GiftRow("1250")));
+  writer.join();
+  EXPECT_EQ(Integer("select count(*) from QVTRANSACTION"), 2);
+  EXPECT_EQ(Integer("select count(distinct QVID) from QVTRANSACTION"), 2);
+  EXPECT_EQ(Integer("select NEXTQVID from QVTRANID"), 2);
+  EXPECT_TRUE(traces_.empty());
+}
+
+TEST_F(InsertTest, LockHeldPastTheRetriesIsAReportedFailureWithNoHalfRow) {
+  db_->SetRetryPolicy({3, 2ms});
+  std::atomic<bool> locked{false};
+  std::thread writer(StoreLikeAnotherWriter, path_, 150ms, std::ref(locked));
+  while (!locked) std::this_thread::sleep_for(1ms);
+  EXPECT_THROW(db_->InsertTransaction(GiftRow("1250")), EQuorlenError);
+  writer.join();
+  EXPECT_EQ(Integer("select count(*) from QVTRANSACTION"), 1);
+  EXPECT_EQ(Integer("select count(*) from QVTRANSACTION where QVPROCESSOR = 3"), 0);
+  EXPECT_EQ(Integer("select NEXTQVID from QVTRANID"), 1);
+  ASSERT_EQ(traces_.size(), 1u);
+  EXPECT_EQ(traces_[0].rfind("ERROR: InsertTransaction- ", 0), 0u);
+}
+
+TEST_F(InsertTest, ConcurrentWritersNeverShareAnId) {
+  constexpr int kWriters = 3;
+  constexpr int kRows = 8;
+  std::vector<std::thread> writers;
+  std::atomic<int> failures{0};
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      TQVDatabase db(path_);
+      db.SetRetryPolicy({2000, 1ms});
+      for (int i = 0; i < kRows; ++i) {
+        try {
+          db.InsertTransaction(GiftRow(std::to_string(w * 100 + i + 1)));
+        } catch (const EQuorlenError&) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (auto& t : writers) t.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(Integer("select count(*) from QVTRANSACTION"), kWriters * kRows);
+  EXPECT_EQ(Integer("select count(distinct QVID) from QVTRANSACTION"), kWriters * kRows);
+  EXPECT_EQ(Integer("select NEXTQVID from QVTRANID"), kWriters * kRows);
+}
+
+TEST(InsertMappers, OperationNamesBecomeTypeCodes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"CreditCardCharge", "1"},    {"creditcardcharge", "999"}, {"CreditCardRefund", "999"},
+      {"TimeOutReversal", "303"},   {"GetProcessorTotals", "304"}, {"RequestPassThrough", "305"},
+      {"SV REACTIVATE", "414"},     {"GiftCardBalanceIncrease", "416"}, {"", "999"},
+  };
+  for (const auto& [name, code] : cases) EXPECT_EQ(TQVDatabase::TranTypeCode(name), code) << name;
+}
+
+TEST(InsertMappers, EntryModesBecomeEntryCodes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"keyed", "K"}, {"m", "K"}, {"Swiped", "S"}, {"s", "S"}, {"X", "9"}, {"", "9"},
+  };
+  for (const auto& [mode, code] : cases) EXPECT_EQ(TQVDatabase::AccountEntryCode(mode), code) << mode;
+}
+
+TEST(InsertMappers, AmountsAreReadAsExactDecimals) {
+  EXPECT_EQ(TQVDatabase::AmountDigits("12.34"), "1234");
+  EXPECT_EQ(TQVDatabase::AmountDigits("5"), "500");
+  EXPECT_EQ(TQVDatabase::AmountDigits("5.5"), "550");
+  EXPECT_EQ(TQVDatabase::AmountDigits("-0.05"), "-5");
+  EXPECT_EQ(TQVDatabase::AmountDigits(""), "");
+  EXPECT_THROW(TQVDatabase::AmountDigits("12.345"), EQuorlenError);
+  EXPECT_THROW(TQVDatabase::AmountDigits("abc"), EQuorlenError);
+}
+
+TEST(InsertMappers, HostDatesBecomeSqlDates) {
+  EXPECT_EQ(TQVDatabase::HostDateTimeToSQL("20260301", "093015"), "2026-03-01 09:30:15");
+  EXPECT_EQ(TQVDatabase::HostDateTimeToSQL("260301", "093015"), "2026-03-01 09:30:15");
+  EXPECT_EQ(TQVDatabase::HostDateTimeToSQL("2603011", "093015"), " 09:30:15");
+  EXPECT_EQ(TQVDatabase::HostDateTimeToSQL("", "093015"), "");
+  EXPECT_EQ(TQVDatabase::HostDateTimeToSQL("20260301", ""), "");
+}
+
+TEST(InsertMappers, AccountsBecomeAccountTypeCodes) {
+  EXPECT_EQ(TQVDatabase::AccountTypeCode("4111111111111111"), "VIS");
+  EXPECT_EQ(TQVDatabase::AccountTypeCode("5500000000000004"), "MAS");
+  EXPECT_EQ(TQVDatabase::AccountTypeCode("340000000000009"), "AMX");
+  EXPECT_EQ(TQVDatabase::AccountTypeCode("XXXXXXXXXXXX1111"), "999");
+  EXPECT_EQ(TQVDatabase::AccountTypeCode(""), "999");
+}
+
+}  // namespace
+}  // namespace quorlen

@@ -1,0 +1,74 @@
+#include "common/system/transact_log.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "tests/support/settings_fixture.h"
+#include "tests/support/trace_capture.h"
+
+namespace quorlen {
+namespace {
+
+using testing::SettingsTest;
+using testing::TraceCapture;
+
+class TransactLogTest : public SettingsTest {
+ protected:
+  void SetLevel(const std::string& level) {
+    WriteInstalled("QorlnSrv.ini", "[LOGGING]\r\nDETAILLEVEL=" + level + "\r\n");
+  }
+};
+
+TEST_F(TransactLogTest, ConfiguredLevelDecidesWhichEntriesPass) {
+  struct Case {
+    const char* level;  // nullptr: key absent
+    bool detailShown;
+    bool basicShown;
+  };
+  const Case cases[] = {{nullptr, false, true}, {"0", false, true}, {"1", true, true},
+                        {"2", true, true},      {"-1", false, false}, {"abc", false, true}};
+  for (const Case& c : cases) {
+    if (c.level == nullptr) {
+      WriteInstalled("QorlnSrv.ini", "");
+    } else {
+      SetLevel(c.level);
+    }
+    TraceCapture capture;
+    TransactLog(false, 0, "basic");
+    TransactLog(false, 1, "detail");
+    EXPECT_EQ(capture.Contains("basic"), c.basicShown) << (c.level ? c.level : "absent");
+    EXPECT_EQ(capture.Contains("detail"), c.detailShown) << (c.level ? c.level : "absent");
+  }
+}
+
+TEST_F(TransactLogTest, ALevelChangeTakesEffectWithTheNextEntry) {
+  TraceCapture capture;
+  TransactLog(false, 1, "first");
+  SetLevel("1");
+  TransactLog(false, 1, "second");
+  EXPECT_EQ(capture.Lines(), std::vector<std::string>{"second"});
+}
+
+TEST_F(TransactLogTest, EntriesPassUnchangedWithTheirErrorFlag) {
+  TraceCapture capture;
+  TransactLog(true, 0, "ERROR: Purchase- host down");
+  TransactLog(false, 0, "~LINE~");
+  const auto entries = capture.Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_TRUE(entries[0].isError);
+  EXPECT_EQ(entries[0].text, "ERROR: Purchase- host down");
+  EXPECT_FALSE(entries[1].isError);
+  EXPECT_EQ(entries[1].text, "~LINE~");
+}
+
+TEST_F(TransactLogTest, WithoutASinkOrWithAFailingSinkTheCallerGoesOn) {
+  const TraceSink previous = SetTraceSink(nullptr);
+  EXPECT_NO_THROW(TransactLog(false, 0, "nobody listens"));
+  SetTraceSink([](bool, const std::string&) { throw std::runtime_error("window gone"); });
+  EXPECT_NO_THROW(TransactLog(true, 0, "lost"));
+  SetTraceSink(previous);
+}
+
+}  // namespace
+}  // namespace quorlen
