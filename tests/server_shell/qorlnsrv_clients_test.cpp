@@ -1,6 +1,7 @@
 // The real QorlnSrv and its TCP clients as a busy store has them: a client
 // that gives up while the server is busy, and fifty clients that each send
 // their next request as soon as they have the answer to the last.
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,11 +49,18 @@ TEST_F(QorlnSrvClientsTest, AClientThatLeavesWhileTheServerIsBusyHasItsRequestNo
   root_.Write(kMerchant + "BIG.req", big);
   ASSERT_TRUE(Eventually([&] { return FileExists(root_.File(kMerchant + "BIG.hld")); }));
 
+  // The server is held still while the client comes and goes, so that on any
+  // machine the client has left before the file's last line is answered; the
+  // kernel takes the connection and its bytes meanwhile.
+  ASSERT_EQ(::kill(server_, SIGSTOP), 0);
   const int fd = testing::ConnectWhenListening(Port());
   const std::string request = SaleLine(7) + kEOT;
-  ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  const ssize_t sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
   ::close(fd);
-  ASSERT_FALSE(FileExists(root_.File(kMerchant + "BIG.ans")));  // still busy when the client left
+  const bool busy = !FileExists(root_.File(kMerchant + "BIG.ans"));
+  ASSERT_EQ(::kill(server_, SIGCONT), 0);
+  ASSERT_EQ(sent, static_cast<ssize_t>(request.size()));
+  ASSERT_TRUE(busy);  // still busy when the client left
 
   const std::string text =
       "IP request from 127.0.0.1 not processed: the client closed the connection before its turn "
