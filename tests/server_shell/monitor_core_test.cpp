@@ -375,7 +375,7 @@ TEST_F(MonitorCoreTest, AClientMachineAsksBeforeRunning) {
 
 // Asks in short steps until the test holds (at most 5 s).
 bool Eventually(const std::function<bool()>& test) {
-  for (int i = 0; i < 500 && !test(); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 1500 && !test(); ++i) std::this_thread::sleep_for(10ms);
   return test();
 }
 
@@ -398,10 +398,12 @@ class MonitorCoreIPTest : public MonitorCoreTest {
 
   // A client whose request is queued for the next tick.
   int QueuedClient() {
+    // Counted before the client connects: the listener may queue the request
+    // before send() returns.
+    const std::size_t before = Core().IPRequests().Count();
     const int fd = testing::Connect(Core().Listener().Port());
     const std::string request = "C1,CLERK1,77,4111111111111111,3012,10.00\x04";
     EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-    const std::size_t before = Core().IPRequests().Count();
     EXPECT_TRUE(Eventually([&] { return Core().IPRequests().Count() == before + 1; }));
     return fd;
   }

@@ -46,7 +46,7 @@ TEST_F(QorlnSrvClientsTest, AClientThatLeavesWhileTheServerIsBusyHasItsRequestNo
   StartServer();
   std::string big;
   for (int i = 0; i < 600; ++i) big += SaleLine(i) + "\r\n";
-  root_.Write(kMerchant + "BIG.req", big);
+  WriteRequest(kMerchant + "BIG.req", big);
   ASSERT_TRUE(Eventually([&] { return FileExists(root_.File(kMerchant + "BIG.hld")); }));
 
   // The server is held still while the client comes and goes, so that on any
@@ -67,7 +67,9 @@ TEST_F(QorlnSrvClientsTest, AClientThatLeavesWhileTheServerIsBusyHasItsRequestNo
       "(411111XXXXXX1111 - 10.00)";
   ASSERT_TRUE(Eventually([&] { return Log().find(text) != std::string::npos; }, 60s));
   EXPECT_TRUE(FileExists(root_.File(kMerchant + "BIG.ans")));
-  // Audited once, and never as an answered transaction.
+  // Audited once, and never as an answered transaction; the entry is written
+  // just after the trace line.
+  EXPECT_TRUE(Eventually([&] { return !AuditedFor("127.0.0.1").empty(); }));
   EXPECT_EQ(AuditedFor("127.0.0.1"), std::vector<std::string>{text});
   // The next client is served as ever.
   EXPECT_EQ(testing::Exchange(Port(), SaleLine(8) + kEOT), std::string("\"YTRNING\"\r\n\r\n") + kEOT);
