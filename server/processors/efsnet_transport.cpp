@@ -1,0 +1,125 @@
+#include "server/processors/efsnet_transport.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+#include "common/settings/concord_ini.h"
+#include "platform/ascii_text.h"
+#include "platform/ini_file.h"
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr const char* kSetupSection = "SETUP";
+
+std::chrono::seconds ReadLimit(const TMemIniFile& ini, const char* key, std::chrono::seconds fallback) {
+  const long long seconds = ini.ReadInteger(kSetupSection, key, fallback.count());
+  return seconds > 0 && seconds <= 86400 ? std::chrono::seconds(seconds) : fallback;
+}
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t Collect(char* data, size_t size, size_t count, void* target) {
+  static_cast<std::string*>(target)->append(data, size * count);
+  return size * count;
+}
+
+// A parsed address; every part is empty when it does not parse.
+class TCurlUrl {
+ public:
+  explicit TCurlUrl(const std::string& location) {
+    valid_ = url_ && curl_url_set(url_.get(), CURLUPART_URL, location.c_str(), 0) == CURLUE_OK;
+  }
+  std::string Part(CURLUPart part) const {
+    char* text = nullptr;
+    if (!valid_ || curl_url_get(url_.get(), part, &text, 0) != CURLUE_OK) return {};
+    std::string value(text);
+    curl_free(text);
+    return value;
+  }
+
+ private:
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url_{curl_url(), &curl_url_cleanup};
+  bool valid_ = false;
+};
+
+}  // namespace
+
+TEfsNetTransport ReadEfsNetTransport() {
+  const TConcordINI settings;
+  const TMemIniFile ini(MapPath(settings.FileName()));
+  TEfsNetTransport transport;
+  transport.caBundle = ini.ReadString(kSetupSection, "CABUNDLE", "");
+  transport.connectLimit = ReadLimit(ini, "CONNECTTIMEOUT", transport.connectLimit);
+  transport.callLimit = ReadLimit(ini, "CALLTIMEOUT", transport.callLimit);
+  transport.fileLimit = ReadLimit(ini, "FILETIMEOUT", transport.fileLimit);
+  return transport;
+}
+
+THttpsResult HttpsTransfer(const std::string& url, const std::string* body,
+                           const std::vector<std::string>& headers, const TEfsNetTransport& transport,
+                           std::chrono::seconds limit) {
+  InitCurlOnce();
+  THttpsResult result;
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  if (!curl) {
+    result.error = "The HTTPS transfer could not be set up";
+    return result;
+  }
+  curl_slist* headerList = nullptr;
+  for (const std::string& h : headers) headerList = curl_slist_append(headerList, h.c_str());
+  const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerGuard(headerList,
+                                                                                &curl_slist_free_all);
+  char errorText[CURL_ERROR_SIZE] = {};
+  const std::string caBundle = transport.caBundle.empty() ? std::string() : MapPath(transport.caBundle);
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caBundle.empty()) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, caBundle.c_str());
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+  }
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(std::chrono::milliseconds(transport.connectLimit).count()));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::chrono::milliseconds(limit).count()));
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Collect);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &result.body);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerList);
+  if (body != nullptr) {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+  }
+  const CURLcode code = curl_easy_perform(c);
+  if (code != CURLE_OK) {
+    result.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+    result.body.clear();
+    return result;
+  }
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
+  result.transferred = true;
+  return result;
+}
+
+bool IsHttpsAddress(const std::string& location) {
+  const TCurlUrl url(location);
+  return LowerCase(url.Part(CURLUPART_SCHEME)) == "https" && !url.Part(CURLUPART_HOST).empty();
+}
+
+std::string AddressHost(const std::string& location) {
+  return LowerCase(TCurlUrl(location).Part(CURLUPART_HOST));
+}
+
+}  // namespace quorlen

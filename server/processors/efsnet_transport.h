@@ -1,0 +1,40 @@
+#pragma once
+// How the EFSNet link reaches the service: HTTPS only, the certificate and the
+// host name verified, TLS 1.2 or newer, no redirects, and every transfer
+// bounded in time. The limits and a private CA bundle are keys of [SETUP] in
+// "Concord.ini" (see efsnet-soap.md).
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace quorlen {
+
+struct TEfsNetTransport {
+  std::string caBundle;  // PEM file of the CAs to trust; empty: the system's
+  std::chrono::seconds connectLimit{15};
+  std::chrono::seconds callLimit{60};  // a whole call or description fetch
+  std::chrono::seconds fileLimit{30};  // each fetch of a query's result file
+};
+
+// The transport keys of the "Concord.ini" this program reads; a missing key,
+// or a limit that is not a whole number of seconds from 1 to 86400, gives the default.
+TEfsNetTransport ReadEfsNetTransport();
+
+struct THttpsResult {
+  bool transferred = false;  // an HTTP answer came; else `error` says why not
+  long status = 0;
+  std::string body;
+  std::string error;
+};
+
+// A GET, or a POST when `body` is given, with these extra header lines.
+THttpsResult HttpsTransfer(const std::string& url, const std::string* body,
+                           const std::vector<std::string>& headers, const TEfsNetTransport& transport,
+                           std::chrono::seconds limit);
+
+// True for an address whose scheme is https, in any case.
+bool IsHttpsAddress(const std::string& location);
+// The host of an address, lower case; empty when it has none.
+std::string AddressHost(const std::string& location);
+
+}  // namespace quorlen

@@ -1,0 +1,437 @@
+#!/usr/bin/env python3
+"""The simulated EFSNet web service: the other side of the EFSNet client.
+
+Serves over HTTPS (the peers' test certificates) a WSDL 1.1 description of the
+service "EFSnet2" in the shape of server/processors/efsnet-soap.md, checks
+every call against the methods it knows, answers from a script and records
+every request it sees.
+
+    efsnet_service.py --cert host.pem --key host.key --port-file F
+                      --record R [--script S.json]
+
+It listens on a free loopback port and writes the port into the port file
+once it is ready. Paths:
+    GET  /efsnet.asmx?WSDL   the description
+    POST /efsnet.asmx        the calls
+    GET  /files/<name>       the result files of the two query methods
+
+The record file is rewritten whole after every request, as one XML document:
+    <record>
+      <description/>
+      <call method="SystemCheck" action="..." refused="...">
+        <param name="StoreID">S1</param> ...
+      </call>
+      <fetch name="q.xml" served="0"/>
+      <get path="/other"/>                (any other GET, answered 404)
+    </record>
+
+The script (JSON, all keys optional):
+    {"service": "EFSnet2",              name of the service in the description
+     "omit": ["VoidTransaction"],       methods left out of the description
+     "endpoint_host": "localhost",      host named in soap:address and in locations
+     "endpoint_scheme": "https",        scheme of soap:address
+     "answers": {"SystemCheck": [A, ...], "*": [A, ...]},
+     "stall_seconds": 30}
+Each call takes the next answer of its method's list (or of "*"); the last
+one repeats. Without any, a call is approved. An answer A:
+    {"code": 0,                          the <Method>Result (an integer)
+     "result": "abc",                    a raw <Method>Result text instead
+     "outputs": {"ResultCode": "05"},    outputs by this service's names
+     "omit": ["TransactionID"],          outputs left out of the answer
+     "element": "VoidTransaction",       answer as this method's response
+     "fail": "stall" | "status" | "not_xml" | "fault",
+     "status": 500,                      HTTP status of "status" (empty body)
+     "faultstring": "...",               text of "fault" (HTTP 500)
+     "file": {"name": "q.xml", "scheme": "https", "host": "localhost",
+              "after": 0, "never": false, "body": "<rows/>"},
+     "location": "/etc/passwd"}          a FileLocation given literally
+A query's "file" is served from /files/<name> once it has been asked for
+"after" times before ("never": not at all: 404 every time).
+"""
+
+import argparse
+import json
+import os
+import ssl
+import sys
+import threading
+import time
+import xml.etree.ElementTree as ET
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+NS = "https://efsnet.example/EFSnet2/"
+SOAP_ENV = "http://schemas.xmlsoap.org/soap/envelope/"
+BLANKS = " " * 37
+CREDENTIALS = ["StoreID", "StoreKey", "ApplicationID"]
+
+
+def inputs(count, named):
+    """The names of a method's inputs: the named positions, "FieldN" for the rest."""
+    return [named.get(i, "Field%d" % i) for i in range(1, count + 1)]
+
+
+CARD = {2: "ReferenceNumber", 3: "CashierNumber", 4: "TransactionAmount",
+        5: "SalesTaxAmount", 7: "AccountNumber", 8: "ExpirationMonth",
+        9: "ExpirationYear", 10: "CardVerificationValue", 11: "Track1",
+        12: "Track2", 14: "BillingAddress", 17: "BillingPostalCode"}
+CREDIT = {2: "ReferenceNumber", 3: "CashierNumber", 4: "TransactionAmount",
+          5: "SalesTaxAmount", 7: "AccountNumber", 8: "ExpirationMonth",
+          9: "ExpirationYear", 10: "Track1", 11: "Track2", 20: "ClientIPAddress"}
+DEBIT = {2: "ReferenceNumber", 3: "CashierNumber", 4: "TransactionAmount",
+         5: "SalesTaxAmount", 6: "CashBackAmount", 8: "AccountNumber",
+         9: "Track1", 10: "Track2", 11: "PIN", 12: "KeySerialNumber"}
+DEBIT_CREDIT = {2: "ReferenceNumber", 3: "CashierNumber", 4: "TransactionAmount",
+                5: "SalesTaxAmount", 7: "AccountNumber", 8: "Track1", 9: "Track2",
+                10: "PIN", 11: "KeySerialNumber"}
+GIFT = {2: "ReferenceNumber", 3: "CashierNumber", 4: "TransactionAmount",
+        5: "SalesTaxAmount", 6: "AccountNumber", 7: "CardSecurityCode",
+        8: "CardCheckDigits", 9: "Track1", 10: "Track2"}
+GIFT_SHORT = {2: "ReferenceNumber", 3: "CashierNumber", 4: "TransactionAmount",
+              5: "AccountNumber", 6: "CardSecurityCode", 7: "CardCheckDigits",
+              8: "Track1", 9: "Track2"}
+QUERY = {1: "DeliveryMethod", **{i: "Criterion%d" % (i - 1) for i in range(2, 44)}}
+
+CARD_OUT = ["ResultCode", "ResultMessage", "TransactionID", "AVSResult", "CVVResult",
+            "ApprovalNumber", "AuthorizationNumber", "TransactionDate", "TransactionTime"]
+SHORT_OUT = ["ResultCode", "ResultMessage", "TransactionID", "TransactionDate",
+             "TransactionTime"]
+SETTLE_OUT = ["ResultCode", "ResultMessage", "TransactionID", "ApprovalNumber",
+              "TransactionDate", "TransactionTime"]
+DEBIT_OUT = ["ResultCode", "ResultMessage", "TransactionID", "ApprovalNumber",
+             "AuthorizationNumber", "TransactionDate", "TransactionTime"]
+GIFT_OUT = SHORT_OUT + ["BalanceAmount"]
+RESULT_OUT = ["ResultCode", "ResultMessage"]
+QUERY_OUT = ["RecordCount", "QueryStatus", "FileLocation"]
+
+# Every method the client calls: its inputs after the credentials, its outputs.
+METHODS = {
+    "SystemCheck": ([], RESULT_OUT),
+    "CreditCardCharge": (inputs(29, {**CARD, 29: "ClientIPAddress"}), CARD_OUT),
+    "CreditCardAuthorize": (inputs(29, {**CARD, 29: "ClientIPAddress"}), CARD_OUT),
+    "CreditCardVoiceAuthorize": (
+        inputs(30, {**CARD, 29: "VoiceAuthorizationCode", 30: "ClientIPAddress"}),
+        SHORT_OUT),
+    "CreditCardSettle": (
+        inputs(7, {1: "ReferenceNumber", 2: "CashierNumber", 3: "TransactionAmount",
+                   4: "SalesTaxAmount", 5: "OriginalTransactionID",
+                   6: "OriginalTransactionAmount", 7: "ClientIPAddress"}), SETTLE_OUT),
+    "CreditCardCredit": (inputs(20, CREDIT), SETTLE_OUT),
+    "DebitCardCharge": (inputs(32, {**DEBIT, 32: "ClientIPAddress"}), DEBIT_OUT),
+    "DebitCardCredit": (inputs(23, {**DEBIT_CREDIT, 23: "ClientIPAddress"}), DEBIT_OUT),
+    "GiftCardCharge": (inputs(27, {**GIFT, 27: "ClientIPAddress"}), GIFT_OUT),
+    "GiftCardCredit": (inputs(19, {**GIFT, 19: "ClientIPAddress"}), GIFT_OUT),
+    "GiftCardBalanceInquiry": (
+        inputs(8, {2: "CashierNumber", 3: "AccountNumber", 4: "CardSecurityCode",
+                   5: "CardCheckDigits", 6: "Track1", 7: "Track2", 8: "ClientIPAddress"}),
+        GIFT_OUT),
+    "GiftCardActivate": (inputs(9, GIFT_SHORT), GIFT_OUT),
+    "GiftCardDeactivate": (inputs(9, GIFT_SHORT), GIFT_OUT),
+    "GiftCardBalanceIncrease": (inputs(9, GIFT_SHORT), GIFT_OUT),
+    "STARChek": (
+        inputs(9, {2: "ReferenceNumber", 3: "CashierNumber", 4: "TransactionAmount",
+                   6: "CheckAccountNumber", 7: "RoutingNumber", 8: "CheckNumber"}),
+        SHORT_OUT),
+    "VoidTransaction": (["TransactionID"], RESULT_OUT),
+    "TimeOutReversal": (["ReferenceNumber", "TransactionAmount"], RESULT_OUT),
+    "GetProcessorTotals": (inputs(2, {2: "ActivityPeriod"}),
+                           RESULT_OUT + ["ProcessedAmount", "TotalsDetail"]),
+    "QueryTransactions": (inputs(43, QUERY), QUERY_OUT),
+    "QueryTransactionTotals": (inputs(43, QUERY), QUERY_OUT),
+}
+
+
+def escape(text):
+    out = []
+    for ch in text:
+        if ch in "&<>\"" or ord(ch) < 32:
+            out.append("&#%d;" % ord(ch))
+        else:
+            out.append(ch)
+    return "".join(out)
+
+
+def description(service, endpoint, omit):
+    """The WSDL 1.1 document: document/literal, wrapped."""
+    methods = [m for m in METHODS if m not in omit]
+    parts = ['<?xml version="1.0" encoding="utf-8"?>',
+             '<wsdl:definitions xmlns:wsdl="http://schemas.xmlsoap.org/wsdl/"'
+             ' xmlns:soap="http://schemas.xmlsoap.org/wsdl/soap/"'
+             ' xmlns:s="http://www.w3.org/2001/XMLSchema"'
+             ' xmlns:tns="%s" targetNamespace="%s">' % (NS, NS),
+             '<wsdl:types><s:schema elementFormDefault="qualified" targetNamespace="%s">' % NS]
+    for m in methods:
+        ins, outs = METHODS[m]
+        parts.append('<s:element name="%s"><s:complexType><s:sequence>' % m)
+        for name in CREDENTIALS + ins + outs:
+            parts.append('<s:element minOccurs="0" maxOccurs="1" name="%s" type="s:string"/>'
+                         % name)
+        parts.append('</s:sequence></s:complexType></s:element>')
+        parts.append('<s:element name="%sResponse"><s:complexType><s:sequence>' % m)
+        parts.append('<s:element minOccurs="1" maxOccurs="1" name="%sResult" type="s:int"/>' % m)
+        for name in outs:
+            parts.append('<s:element minOccurs="0" maxOccurs="1" name="%s" type="s:string"/>'
+                         % name)
+        parts.append('</s:sequence></s:complexType></s:element>')
+    parts.append('</s:schema></wsdl:types>')
+    for m in methods:
+        parts.append('<wsdl:message name="%sSoapIn"><wsdl:part name="parameters" element="tns:%s"/>'
+                     '</wsdl:message>' % (m, m))
+        parts.append('<wsdl:message name="%sSoapOut"><wsdl:part name="parameters"'
+                     ' element="tns:%sResponse"/></wsdl:message>' % (m, m))
+    parts.append('<wsdl:portType name="EFSnet2Soap">')
+    for m in methods:
+        parts.append('<wsdl:operation name="%s"><wsdl:input message="tns:%sSoapIn"/>'
+                     '<wsdl:output message="tns:%sSoapOut"/></wsdl:operation>' % (m, m, m))
+    parts.append('</wsdl:portType>')
+    parts.append('<wsdl:binding name="EFSnet2Soap" type="tns:EFSnet2Soap">'
+                 '<soap:binding transport="http://schemas.xmlsoap.org/soap/http"'
+                 ' style="document"/>')
+    for m in methods:
+        parts.append('<wsdl:operation name="%s"><soap:operation soapAction="%s%s"'
+                     ' style="document"/><wsdl:input><soap:body use="literal"/></wsdl:input>'
+                     '<wsdl:output><soap:body use="literal"/></wsdl:output></wsdl:operation>'
+                     % (m, NS, m))
+    parts.append('</wsdl:binding>')
+    parts.append('<wsdl:service name="%s"><wsdl:port name="EFSnet2Soap" binding="tns:EFSnet2Soap">'
+                 '<soap:address location="%s"/></wsdl:port></wsdl:service>' % (service, endpoint))
+    parts.append('</wsdl:definitions>')
+    return "\n".join(parts)
+
+
+def envelope(body):
+    return ('<?xml version="1.0" encoding="utf-8"?>'
+            '<soap:Envelope xmlns:soap="%s"><soap:Body>%s</soap:Body></soap:Envelope>'
+            % (SOAP_ENV, body))
+
+
+def fault(text, code="soap:Client"):
+    return envelope("<soap:Fault><faultcode>%s</faultcode><faultstring>%s</faultstring>"
+                    "</soap:Fault>" % (code, escape(text)))
+
+
+class Service:
+    def __init__(self, script, record_path, port):
+        self.script = script
+        self.record_path = record_path
+        self.port = port
+        self.lock = threading.Lock()
+        self.events = []
+        self.taken = {}
+        self.fetches = {}
+        self.files = {}
+        self.host = script.get("endpoint_host", "localhost")
+
+    def endpoint(self):
+        return "%s://%s:%d/efsnet.asmx" % (self.script.get("endpoint_scheme", "https"),
+                                           self.host, self.port)
+
+    def record(self, element):
+        with self.lock:
+            self.events.append(element)
+            root = ET.Element("record")
+            root.extend(self.events)
+            tmp = self.record_path + ".tmp"
+            ET.ElementTree(root).write(tmp, encoding="utf-8", xml_declaration=True)
+            os.replace(tmp, self.record_path)
+
+    def next_answer(self, method):
+        answers = self.script.get("answers", {})
+        key = method if method in answers else "*"
+        if key not in answers or not answers[key]:
+            return {}
+        with self.lock:
+            n = self.taken.get(key, 0)
+            self.taken[key] = n + 1
+        return answers[key][min(n, len(answers[key]) - 1)]
+
+    def location(self, spec, answer):
+        if "location" in answer:
+            return answer["location"]
+        name = spec.get("name", "result.xml")
+        with self.lock:
+            self.files[name] = spec
+        return "%s://%s:%d/files/%s" % (spec.get("scheme", "https"),
+                                        spec.get("host", self.host), self.port, name)
+
+    def fetch(self, name):
+        """The body of a result file, or None while it is not there (yet)."""
+        with self.lock:
+            spec = self.files.get(name)
+            count = self.fetches.get(name, 0)
+            self.fetches[name] = count + 1
+        served = spec is not None and not spec.get("never") and count >= spec.get("after", 0)
+        self.record(ET.Element("fetch", name=name, served="1" if served else "0"))
+        return spec.get("body", "<rows/>") if served else None
+
+
+def check_call(method, action, names, values):
+    """The problem with a call, or an empty text."""
+    if method not in METHODS:
+        return "Unknown method %s" % method
+    ins, outs = METHODS[method]
+    if action != NS + method:
+        return "SOAPAction %s does not name %s" % (action, method)
+    expected = CREDENTIALS + ins + outs
+    if names[:3] != CREDENTIALS:
+        return "The credentials StoreID, StoreKey and ApplicationID must come first"
+    if len(names) != len(expected):
+        return "%s takes %d parameters, %d sent" % (method, len(expected), len(names))
+    for position, (got, want) in enumerate(zip(names, expected), 1):
+        if got != want:
+            return "Parameter %d of %s is %s, not %s" % (position, method, want, got)
+    for name, value in zip(names[len(names) - len(outs):], values[len(values) - len(outs):]):
+        if value != BLANKS:
+            return "Output %s of %s was not sent as 37 blanks" % (name, method)
+    return ""
+
+
+class Handler(BaseHTTPRequestHandler):
+    server_version = "EFSnet2/1.0"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, body, content_type="text/xml; charset=utf-8"):
+        data = body.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        service = self.server.service
+        if self.path.lower() == "/efsnet.asmx?wsdl":
+            service.record(ET.Element("description"))
+            script = service.script
+            self.reply(200, description(script.get("service", "EFSnet2"), service.endpoint(),
+                                        script.get("omit", [])))
+            return
+        if self.path.startswith("/files/"):
+            body = service.fetch(self.path[len("/files/"):])
+            if body is not None:
+                self.reply(200, body)
+            else:
+                self.reply(404, "not yet", "text/plain")
+            return
+        service.record(ET.Element("get", path=self.path))
+        self.reply(404, "not here", "text/plain")
+
+    def do_POST(self):
+        service = self.server.service
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length)
+        action = self.headers.get("SOAPAction", "").strip('"')
+        call = ET.Element("call", action=action)
+        try:
+            root = ET.fromstring(body)
+            wrapper = list(root.find("{%s}Body" % SOAP_ENV))[0]
+        except (ET.ParseError, TypeError, IndexError):
+            call.set("refused", "The request is not a SOAP envelope")
+            service.record(call)
+            self.reply(500, fault(call.get("refused")))
+            return
+        method = wrapper.tag.split("}")[-1]
+        call.set("method", method)
+        names, values = [], []
+        for child in wrapper:
+            names.append(child.tag.split("}")[-1])
+            values.append(child.text or "")
+            ET.SubElement(call, "param", name=names[-1]).text = values[-1]
+        problem = ""
+        if wrapper.tag != "{%s}%s" % (NS, method):
+            problem = "%s is not in the namespace %s" % (method, NS)
+        if not problem and not self.headers.get("Content-Type", "").startswith("text/xml"):
+            problem = "The request is not text/xml"
+        problem = problem or check_call(method, action, names, values)
+        if problem:
+            call.set("refused", problem)
+            service.record(call)
+            self.reply(500, fault(problem))
+            return
+        service.record(call)
+        self.answer(method, service.next_answer(method))
+
+    def answer(self, method, a):
+        service = self.server.service
+        fail = a.get("fail")
+        if fail == "stall":
+            time.sleep(service.script.get("stall_seconds", 30))
+            return
+        if fail == "status":
+            self.reply(a.get("status", 500), "", "text/plain")
+            return
+        if fail == "not_xml":
+            self.reply(200, "this is not XML <")
+            return
+        if fail == "fault":
+            self.reply(500, fault(a.get("faultstring", "Server error"), "soap:Server"))
+            return
+        outs = METHODS[method][1]
+        values = {name: "%s-%s" % (method, name) for name in outs}
+        values["ResultCode"] = "00"
+        values["ResultMessage"] = "APPROVED"
+        if "FileLocation" in outs:
+            values["FileLocation"] = service.location(a.get("file", {}), a)
+        values.update(a.get("outputs", {}))
+        element = a.get("element", method)
+        result = a.get("result", str(a.get("code", 0)))
+        body = ['<%sResponse xmlns="%s"><%sResult>%s</%sResult>'
+                % (element, NS, element, escape(result), element)]
+        for name in outs:
+            if name not in a.get("omit", []):
+                body.append("<%s>%s</%s>" % (name, escape(values[name]), name))
+        body.append("</%sResponse>" % element)
+        self.reply(200, envelope("".join(body)))
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, context):
+        super().__init__(("127.0.0.1", 0), Handler)
+        self.context = context
+
+    def finish_request(self, request, client_address):
+        # The handshake runs on the request's own thread, so a client that
+        # stalls or refuses the certificate holds up nobody else.
+        try:
+            tls = self.context.wrap_socket(request, server_side=True)
+        except (ssl.SSLError, OSError):
+            return
+        try:
+            super().finish_request(tls, client_address)
+        finally:
+            tls.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--port-file", required=True)
+    parser.add_argument("--record", required=True)
+    parser.add_argument("--script")
+    args = parser.parse_args()
+    script = {}
+    if args.script:
+        with open(args.script, encoding="utf-8") as f:
+            script = json.load(f)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.minimum_version = ssl.TLSVersion.TLSv1_2
+    context.load_cert_chain(args.cert, args.key)
+    server = Server(context)
+    server.service = Service(script, args.record, server.server_address[1])
+    tmp = args.port_file + ".tmp"
+    with open(tmp, "w") as f:
+        f.write("%d\n" % server.server_address[1])
+    os.replace(tmp, args.port_file)
+    try:
+        server.serve_forever(poll_interval=0.05)
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
