@@ -19,6 +19,7 @@
 #include "platform/prompt.h"
 #include "platform/system_root.h"
 #include "server/shell/Fmonitor.h"
+#include "server/shell/Fmonitorsetup.h"
 #include "server/shell/Fmonitorsplash.h"
 #include "server/shell/connection_processing.h"
 #include "server/shell/headless_notices.h"
@@ -72,6 +73,7 @@ int Main(int argc, char** argv) {
   QApplication::setApplicationName("Quorlen Server");
   QApplication::setQuitOnLastWindowClosed(false);
   InstallQtServices();
+  InstallServerSetupHook();
   // Without a display nobody can answer a box: it is written to standard
   // error and answered with "No". Nor can anyone act on the platform's
   // notices about the windows it cannot show.

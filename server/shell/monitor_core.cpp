@@ -135,7 +135,7 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
       TraceBeforeStart("The conversion of old history files (/C) is not in this build");
       return TStartup::End;
     case TServerSwitch::Setup:
-      TraceBeforeStart("The server setup dialog (/P) is not in this build");
+      RunServerSetupHook();
       return TStartup::End;
     case TServerSwitch::RegisterAutoStart:
       Guarded("RegisterAutoStart", [] { RegisterAutoStart(); });

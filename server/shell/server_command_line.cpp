@@ -13,6 +13,11 @@ struct SwitchName {
   TServerSwitch value;
 };
 
+std::function<void()>& SetupHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 constexpr SwitchName kSwitches[] = {
     {"/UNINSTALL", TServerSwitch::Uninstall}, {"/SHUTDOWN", TServerSwitch::Shutdown},
     {"/S", TServerSwitch::Show},              {"/C", TServerSwitch::Convert},
@@ -63,6 +68,12 @@ TStartupSwitches StartupSwitches(const std::vector<std::string>& arguments) {
     }
   }
   return result;
+}
+
+void SetServerSetupHook(std::function<void()> hook) { SetupHook() = std::move(hook); }
+
+void RunServerSetupHook() {
+  if (SetupHook()) SetupHook()();
 }
 
 int PostShutdownMessages(int maxPosts) {

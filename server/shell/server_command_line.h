@@ -1,6 +1,7 @@
 #pragma once
 // The server's command switches. Each argument is compared, without case, as
 // a whole switch; an argument that only begins with one is not it.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct TStartupSwitches {
   TServerSwitch ending = TServerSwitch::None;
 };
 TStartupSwitches StartupSwitches(const std::vector<std::string>& arguments);
+
+// "/P" opens the setup dialog, a form that the start-up's core cannot show
+// itself: the program installs it here. Without one, "/P" only ends the program.
+void SetServerSetupHook(std::function<void()> hook);
+void RunServerSetupHook();
 
 // "/SHUTDOWN": posts the shutdown message to the server's hidden window while
 // one answers, at most `maxPosts` times without pause. Gives the posts made.

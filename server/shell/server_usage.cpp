@@ -21,7 +21,7 @@ constexpr TSwitchHelp kSwitchHelp[] = {
     {"/UNINSTALL", "no longer start the server at log-on, then end"},
     {"/DECRYPT <file>", "print a request file moved aside at start-up, decrypted, then end"},
     {"/C", "convert the history files of earlier versions, then end (not in this build)"},
-    {"/P", "open the server setup, then end (not in this build)"},
+    {"/P", "open the server setup, then end"},
     {"--help, -h", "print this list and end"},
 };
 

@@ -1,0 +1,108 @@
+#include "server/shell/server_setup_core.h"
+
+#include <algorithm>
+
+#include "common/settings/concord_ini.h"
+#include "common/settings/gift_ini.h"
+#include "common/settings/monitor_setup.h"
+#include "common/settings/settings_helpers.h"
+#include "common/settings/vskkdr_ini.h"
+#include "common/users/security.h"
+#include "platform/prompt.h"
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+TServerSetupCore::TServerSetupCore(TServerSetupView& view)
+    : view_(view),
+      server_(std::make_unique<TMonitorSetup>()),
+      merchant_(std::make_unique<TVSKKDRini>()),
+      gift_(std::make_unique<TGiftIni>()),
+      concord_(std::make_unique<TConcordINI>()) {}
+
+TServerSetupCore::~TServerSetupCore() = default;
+
+TSetupModels TServerSetupCore::Models() { return {*server_, *merchant_, *gift_, *concord_}; }
+
+void TServerSetupCore::Open() {
+  Load();
+  const TUserList users = LoadUsers(*merchant_);
+  securityEnabledSaved_ = users.front().EnableAllUserSecurity;
+  fullCardNumberSaved_ = securityEnabledSaved_ && std::any_of(users.begin(), users.end(), [](const TSecurity& user) {
+                           return user.ShowFullCCNumbers;
+                         });
+}
+
+void TServerSetupCore::Load() {
+  values_ = TSetupValues();
+  LoadSetupValues(Models(), values_);
+  view_.ShowValues(values_);
+  view_.SetCategories(SetupCategories(merchant_->GiftCardProcessor));
+  // Filling the controls fired their change events.
+  changed_ = false;
+  view_.SetSaveEnabled(false);
+}
+
+void TServerSetupCore::ChangeSettings() {
+  changed_ = true;
+  view_.SetSaveEnabled(true);
+}
+
+unsigned char TServerSetupCore::CreditProcessor() const { return merchant_->CreditCardProcessor; }
+
+std::vector<TSetupPage> TServerSetupCore::PagesOf(int categoryItem) const {
+  return CategoryPages(categoryItem, merchant_->CreditCardProcessor);
+}
+
+bool TServerSetupCore::Validate() {
+  // The folder is tested where it is, without making it the working folder,
+  // which the server's other threads share.
+  if (values_.txtDir.empty() || !DirectoryExists(MapPath(values_.txtDir))) {
+    ShowWarning(kInvalidFolder, kCaption);
+    view_.ShowControl("txtDir");
+    return false;
+  }
+  if (NEMBEnabled(values_.cmbCheckType) && !IsValidNEMBLocationID(values_.txtCheckNEMBID)) {
+    ShowWarning(kInvalidNEMBID, kCaption);
+    view_.ShowControl("txtCheckNEMBID");
+    return false;
+  }
+  return true;
+}
+
+TServerSetupCore::TSaveResult TServerSetupCore::Save() {
+  if (!changed_) return TSaveResult::Unchanged;
+  view_.ReadValues(values_);
+  if (!Validate()) return TSaveResult::Invalid;
+  TSetupModels models = Models();
+  try {
+    SaveSetupValues(values_, models);
+  } catch (const ESetupFieldError& e) {
+    ShowError(e.what(), kCaption);
+    view_.ShowControl(e.Control());
+    return TSaveResult::Failed;
+  }
+  server_->Save();
+  merchant_->Save();
+  gift_->Save();
+  concord_->Save();
+  changed_ = false;
+  view_.SetSaveEnabled(false);
+  return TSaveResult::Saved;
+}
+
+bool TServerSetupCore::CloseQuery() {
+  if (!changed_) return true;
+  switch (AskYesNoCancel(kSaveQuestion, kCaption, TPromptIcon::Question)) {
+    case TPromptAnswer::Yes:
+      // A validation message still lets the dialog close; a number it could
+      // not read keeps it open with the edits.
+      return Save() != TSaveResult::Failed;
+    case TPromptAnswer::No:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace quorlen

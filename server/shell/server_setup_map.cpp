@@ -1,0 +1,210 @@
+#include "server/shell/server_setup_map.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "common/base/text_helpers.h"
+#include "common/cards/option_tables.h"
+#include "common/settings/concord_ini.h"
+#include "common/settings/monitor_setup.h"
+#include "common/settings/vskkdr_ini.h"
+#include "server/shell/local_ip_addresses.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr unsigned char kEFSNet = 1;
+constexpr int kLoadSteps = 14;
+
+template <class Model>
+Model& Of(const TSetupModels& models);
+template <>
+TMonitorSetup& Of(const TSetupModels& models) { return models.server; }
+template <>
+TVSKKDRini& Of(const TSetupModels& models) { return models.merchant; }
+template <>
+TConcordINI& Of(const TSetupModels& models) { return models.concord; }
+
+int WholeNumber(const std::string& text, const char* control) {
+  int32_t value = 0;
+  if (!TryTextToInt(text, value)) throw ESetupFieldError(control, "'" + text + "' is not a valid integer value");
+  return value;
+}
+
+// A control's value from a setting of the same kind, or a number as its text;
+// a number box's text back to its number.
+template <class To, class From>
+To Convert(const From& from, const char* control) {
+  if constexpr (std::is_same_v<To, From>) {
+    return from;
+  } else if constexpr (std::is_same_v<To, std::string>) {
+    static_assert(std::is_same_v<From, int>);
+    return std::to_string(from);
+  } else {
+    static_assert(std::is_same_v<To, int> && std::is_same_v<From, std::string>);
+    return WholeNumber(from, control);
+  }
+}
+
+template <class V, class Model, class S>
+TSettingRow Bind(const char* control, V TSetupValues::*value, int step, S Model::*setting,
+                 TSaveFor saveFor = TSaveFor::Any) {
+  return {control, value, step, saveFor,
+          [value, setting, control](const TSetupModels& m, TSetupValues& v) {
+            v.*value = Convert<V>(Of<Model>(m).*setting, control);
+          },
+          [value, setting, control](const TSetupValues& v, TSetupModels& m) {
+            Of<Model>(m).*setting = Convert<S>(v.*value, control);
+          }};
+}
+
+// A text setting that only a whole number may fill.
+TSettingRow BindNumberText(const char* control, std::string TSetupValues::*value, int step,
+                           std::string TMonitorSetup::*setting) {
+  TSettingRow row = Bind(control, value, step, setting);
+  row.save = [value, setting, control](const TSetupValues& v, TSetupModels& m) {
+    (void)WholeNumber(v.*value, control);
+    m.server.*setting = v.*value;
+  };
+  return row;
+}
+
+// A list that shows a stored number by name: no selection when the name is
+// not one of the list's items.
+TSettingRow BindChoice(const char* control, std::string TSetupValues::*value, int step,
+                       int TMonitorSetup::*setting, const std::vector<std::string>& items,
+                       std::string (*name)(int), int (*index)(const std::string&), TSaveFor saveFor = TSaveFor::Any) {
+  return {control, value, step, saveFor,
+          [value, setting, &items, name](const TSetupModels& m, TSetupValues& v) {
+            const std::string shown = name(m.server.*setting);
+            v.*value = std::find(items.begin(), items.end(), shown) != items.end() ? shown : std::string();
+          },
+          [value, setting, index](const TSetupValues& v, TSetupModels& m) { m.server.*setting = index(v.*value); }};
+}
+
+template <class V>
+TSettingRow ShownOnly(const char* control, V TSetupValues::*value, int step,
+                      std::function<V(const TSetupModels&)> shown) {
+  return {control, value, step, TSaveFor::Any,
+          [value, shown](const TSetupModels& m, TSetupValues& v) { v.*value = shown(m); }, {}};
+}
+
+bool EFSNetCredit(const TSetupModels& m) { return m.merchant.CreditCardProcessor == kEFSNet; }
+
+std::vector<TSettingRow> MakeMap() {
+  using V = TSetupValues;
+  using S = TMonitorSetup;
+  using M = TVSKKDRini;
+  constexpr TSaveFor kFirst = TSaveFor::FirstProcessor;
+  constexpr TSaveFor kEFS = TSaveFor::EFSNet;
+  return {
+      // Transactions of the first processor
+      BindChoice("cmbCheckType", &V::cmbCheckType, 3, &S::CheckVerType, CheckTypeItems(), CheckVerTypeName,
+                 CheckVerTypeIndex),
+      Bind("txtCheckNEMBID", &V::txtCheckNEMBID, 3, &S::NEMBLocationID),
+      Bind("chkDups", &V::chkDups, 3, &S::AcceptDuplicates),
+      BindChoice("cmbAVSSupport", &V::cmbAVSSupport, 7, &S::AVSCVV2Support, AvsSupportItems(), AvsCvv2SupportName,
+                 AvsCvv2SupportIndex, kFirst),
+      Bind("txtDefaultZIP", &V::txtDefaultZIP, 5, &S::DefaultZip, kFirst),
+      Bind("txtMaxTWLChargeValue", &V::txtMaxTWLChargeValue, 5, &S::MaxChargeValue, kFirst),
+      // Settlement: EFSNet settles by the host's time, so the merchant's
+      // choice and the review are not offered.
+      {"rbTimeInitSettle", &V::rbTimeInitSettle, 4, TSaveFor::Any,
+       [](const TSetupModels& m, V& v) { v.rbTimeInitSettle = m.merchant.HostInitSettlement || EFSNetCredit(m); },
+       [](const V& v, TSetupModels& m) { m.merchant.HostInitSettlement = v.rbTimeInitSettle; }},
+      ShownOnly<bool>("rbMerchInitSettle", &V::rbMerchInitSettle, 4,
+                      [](const TSetupModels& m) { return !(m.merchant.HostInitSettlement || EFSNetCredit(m)); }),
+      Bind("dtSettleTime", &V::dtSettleTime, 4, &M::TranFileBackupTime),
+      {"chkAutoReview", &V::chkAutoReview, 4, TSaveFor::Any,
+       [](const TSetupModels& m, V& v) { v.chkAutoReview = !EFSNetCredit(m) && m.merchant.AutoReview; },
+       [](const V& v, TSetupModels& m) { m.merchant.AutoReview = v.chkAutoReview; }},
+      Bind("dtReviewTime", &V::dtReviewTime, 4, &M::ReviewTime),
+      // EFSNet
+      Bind("txtConcordRefNo", &V::txtConcordRefNo, 6, &TConcordINI::SystemReferenceNumber),
+      Bind("txtConcordServerLocation", &V::txtConcordServerLocation, 7, &TConcordINI::ServerLocation),
+      BindChoice("cmbConcordAVS", &V::cmbConcordAVS, 5, &S::AVSCVV2Support, AvsSupportItems(), AvsCvv2SupportName,
+                 AvsCvv2SupportIndex, kEFS),
+      Bind("txtConcordDefaultZIP", &V::txtConcordDefaultZIP, 7, &S::DefaultZip, kEFS),
+      Bind("txtMaxConcordChargeValue", &V::txtMaxConcordChargeValue, 5, &S::MaxChargeValue, kEFS),
+      // Server, Logging and Scanning
+      Bind("chkRun", &V::chkRun, 8, &S::AutoStart),
+      Bind("chkAutoEnableOffline", &V::chkAutoEnableOffline, 8, &S::AutoEnableOffline),
+      Bind("chkLogDetail", &V::chkLogDetail, 8, &S::LogDetailToFile),
+      Bind("txtLogFile", &V::txtLogFile, 8, &S::LogFileName),
+      {"cmbLevel", &V::cmbLevel, 8, TSaveFor::Any,
+       [](const TSetupModels& m, V& v) {
+         const int level = m.server.DetailLevel;
+         v.cmbLevel = level >= 0 && level < static_cast<int>(LogLevelItems().size()) ? level : -1;
+       },
+       [](const V& v, TSetupModels& m) { m.server.DetailLevel = v.cmbLevel; }},
+      Bind("txtDir", &V::txtDir, 8, &S::TransactionDir),
+      // The sentinels are saved from these boxes, so they show the stored ones.
+      Bind("txtTrack1", &V::txtTrack1, 8, &S::Track1Sentinal),
+      Bind("txtTrack2", &V::txtTrack2, 8, &S::Track2Sentinal),
+      BindNumberText("txtIPTranPort", &V::txtIPTranPort, 8, &S::IPPort),
+      ShownOnly<std::string>("lblLocalIPAddress", &V::lblLocalIPAddress, 8,
+                             [](const TSetupModels&) { return LocalIPAddresses(); }),
+      // Scheduled Reporting
+      {"treelistReport", std::monostate{}, 10, TSaveFor::Any,
+       [](const TSetupModels& m, V& v) { v.report = LoadScheduledReport(m.server); },
+       [](const V& v, TSetupModels& m) { SaveScheduledReport(v.report, m.server); }},
+      // Gift batch close-out
+      {"rbGiftAutoBatchCloseout", &V::rbGiftAutoBatchCloseout, 12, TSaveFor::Any,
+       [](const TSetupModels& m, V& v) { v.rbGiftAutoBatchCloseout = m.merchant.GiftAutoBatchClose; },
+       [](const V& v, TSetupModels& m) { m.merchant.GiftAutoBatchClose = v.rbGiftAutoBatchCloseout; }},
+      ShownOnly<bool>("rbGiftManualBatchCloseout", &V::rbGiftManualBatchCloseout, 12,
+                      [](const TSetupModels& m) { return !m.merchant.GiftAutoBatchClose; }),
+      Bind("dtGiftAutoBatchCloseTime", &V::dtGiftAutoBatchCloseTime, 12, &M::GiftBatchCloseTime),
+  };
+}
+
+bool SavedFor(TSaveFor saveFor, unsigned char creditProcessor) {
+  switch (saveFor) {
+    case TSaveFor::FirstProcessor:
+      return creditProcessor == 0;
+    case TSaveFor::EFSNet:
+      return creditProcessor == kEFSNet;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+const std::vector<std::string>& CheckTypeItems() {
+  static const std::vector<std::string> items = {"None", "Tarnwell Check DL", "TeleCheck", kTarnwellECheck};
+  return items;
+}
+
+const std::vector<std::string>& AvsSupportItems() {
+  static const std::vector<std::string> items = {"None", "AVS only", "AVS & CVC\\CVV2"};
+  return items;
+}
+
+const std::vector<std::string>& LogLevelItems() {
+  static const std::vector<std::string> items = {"Low - Transaction List", "High - All details"};
+  return items;
+}
+
+const std::vector<TSettingRow>& SetupMap() {
+  static const std::vector<TSettingRow> rows = MakeMap();
+  return rows;
+}
+
+void LoadSetupValues(const TSetupModels& models, TSetupValues& values) {
+  for (int step = 1; step <= kLoadSteps; ++step) {
+    for (const TSettingRow& row : SetupMap()) {
+      if (row.loadStep == step) row.load(models, values);
+    }
+  }
+}
+
+void SaveSetupValues(const TSetupValues& values, TSetupModels& models) {
+  const unsigned char creditProcessor = models.merchant.CreditCardProcessor;
+  for (const TSettingRow& row : SetupMap()) {
+    if (row.save && SavedFor(row.saveFor, creditProcessor)) row.save(values, models);
+  }
+}
+
+}  // namespace quorlen
