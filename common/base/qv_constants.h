@@ -80,6 +80,8 @@ inline constexpr auto AnswerValueNames = std::to_array<const char*>({
 // system root).
 inline constexpr const char* TwlFolder = "C:\\TWL";
 inline constexpr const char* TwlAdminFile = "C:\\TWL\\ADM_BALFile.dat";
+inline constexpr const char* TwlCardFile = "C:\\TWL\\CC_CHFile.dat";
+inline constexpr const char* TwlDebitFile = "C:\\TWL\\DC_TRANSFile.dat";
 inline constexpr const char* TwlIniPath = "C:\\TWL\\DezOri.INI";
 inline constexpr const char* TwlIniName = "DezOri.INI";
 inline constexpr const char* ConcordIniName = "Concord.ini";
@@ -238,15 +240,20 @@ inline constexpr const char* ScrambleHexKey =
 inline constexpr const char* RecordScrambleKey =
     ".7b6!E:00SU>e5K9gCpZoPTv0|4@}0FJY2,+WS/4G5&/Q)zM4y,eCq4%NyjOnK6^8JHerjATWr!korxsv2:(}@reIA2tEuB^P`";
 inline constexpr const char* UserScrambleKey = "510W!R%ty!hwYE,I/k1Sfj7TJ/mC,qNh$s0eXM9/r4DWSl1qvR";
+// The local servers' stored pass phrase (44 printable characters): the batch
+// check decrypts stored rows with it, and it stands for the card-data key.
+inline constexpr const char* LocalServerPassPhrase = "D#d#6XnK*l6A_C:.3auKVc?qBb>)KU2~J4Awg/jlBy_8";
 
 inline constexpr std::size_t DefaultKeyScrambledLength = 88;
 inline constexpr std::size_t ScrambleHexKeyLength = 95;
 inline constexpr std::size_t RecordScrambleKeyLength = 98;
 inline constexpr std::size_t UserScrambleKeyLength = 50;
+inline constexpr std::size_t LocalServerPassPhraseLength = 44;
 static_assert(std::string_view(DefaultKeyScrambled).size() == DefaultKeyScrambledLength);
 static_assert(std::string_view(ScrambleHexKey).size() == ScrambleHexKeyLength);
 static_assert(std::string_view(RecordScrambleKey).size() == RecordScrambleKeyLength);
 static_assert(std::string_view(UserScrambleKey).size() == UserScrambleKeyLength);
+static_assert(std::string_view(LocalServerPassPhrase).size() == LocalServerPassPhraseLength);
 }  // namespace builtin_keys
 
 // Index of the first entry of `list` equal to `text`, -1 when there is none.

@@ -18,13 +18,21 @@ struct KeyItem {
   const char* builtin;
 };
 
-enum KeyIndex { kDefaultKeyScrambled, kScrambleHexKey, kRecordScrambleKey, kUserScrambleKey, kKeyCount };
+enum KeyIndex {
+  kDefaultKeyScrambled,
+  kScrambleHexKey,
+  kRecordScrambleKey,
+  kUserScrambleKey,
+  kLocalServerPassPhrase,
+  kKeyCount
+};
 
 constexpr std::array<KeyItem, kKeyCount> kKeyItems = {{
     {"DefaultKeyScrambled", builtin_keys::DefaultKeyScrambled},
     {"ScrambleHexKey", builtin_keys::ScrambleHexKey},
     {"RecordScrambleKey", builtin_keys::RecordScrambleKey},
     {"UserScrambleKey", builtin_keys::UserScrambleKey},
+    {"LocalServerPassPhrase", builtin_keys::LocalServerPassPhrase},
 }};
 
 using KeyValues = std::array<std::string, kKeyCount>;
@@ -84,5 +92,6 @@ std::string DefaultKeyScrambled() { return Value(kDefaultKeyScrambled); }
 std::string ScrambleHexKey() { return Value(kScrambleHexKey); }
 std::string RecordScrambleKey() { return Value(kRecordScrambleKey); }
 std::string UserScrambleKey() { return Value(kUserScrambleKey); }
+std::string LocalServerPassPhrase() { return Value(kLocalServerPassPhrase); }
 
 }  // namespace quorlen

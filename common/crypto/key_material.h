@@ -1,8 +1,9 @@
 #pragma once
-// The key material in force: the default card-data pass phrase (scrambled) and
-// the keys of the three XOR scramblers. The built-in values only seed the
-// installation's own file, $QUORLEN_ROOT/etc/keys.ini (owner-only, mode 0600),
-// which is created with them when it is missing; from then on the file decides,
+// The key material in force: the default card-data pass phrase (scrambled),
+// the keys of the three XOR scramblers and the local servers' pass phrase. The
+// built-in values only seed the installation's own file,
+// $QUORLEN_ROOT/etc/keys.ini (owner-only, mode 0600), which is created with
+// them when it is missing; from then on the file decides,
 // so an installation can change its keys without a new build. Every program
 // of one installation reads the same file, so they agree with each other.
 //
@@ -24,6 +25,8 @@ std::string ScrambleHexKey();
 std::string RecordScrambleKey();
 // Key of the users' old record coding.
 std::string UserScrambleKey();
+// The local servers' stored pass phrase (44 printable characters).
+std::string LocalServerPassPhrase();
 
 // Path of the file the values come from.
 std::string KeyMaterialFilePath();

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <charconv>
 #include <mutex>
 #include <thread>
 
@@ -39,6 +40,14 @@ int64_t TQVDBColumn::AsInteger() const {
   if (negative) return magnitude == (UINT64_C(1) << 63) ? INT64_MIN : -static_cast<int64_t>(magnitude);
   if (magnitude > static_cast<uint64_t>(INT64_MAX)) return 0;
   return static_cast<int64_t>(magnitude);
+}
+
+double TQVDBColumn::AsFloat() const {
+  double value = 0;
+  const char* end = value_.data() + value_.size();
+  const auto [stop, error] = std::from_chars(value_.data(), end, value);
+  if (value_.empty() || error != std::errc() || stop != end) return 0;
+  return value;
 }
 
 TQVDatabase::TQVDatabase(const std::string& path) : retry_(DefaultRetryPolicy()) { Open(path); }
@@ -180,14 +189,28 @@ void TQVDatabase::RunWriteTransaction(const std::function<void()>& work) {
   }
 }
 
-bool TQVDatabase::Next() {
-  if (cursor_ == -2 || cursor_ >= RecordCount() - 1) {
+bool TQVDatabase::Select(int row) {
+  if (row < 0 || row >= RecordCount()) {
     cursor_ = -2;
     currentRow_ = nullptr;
     return false;
   }
-  ++cursor_;
-  currentRow_ = &rows_[static_cast<size_t>(cursor_)];
+  cursor_ = row;
+  currentRow_ = &rows_[static_cast<size_t>(row)];
+  return true;
+}
+
+bool TQVDatabase::First() { return Select(0); }
+
+bool TQVDatabase::Last() { return Select(RecordCount() - 1); }
+
+// Before the first row (-1) the next row is the first; after a failed move (-2) there is none.
+bool TQVDatabase::Next() { return Select(cursor_ == -2 ? -1 : cursor_ + 1); }
+
+bool TQVDatabase::Prior() { return Select(cursor_ >= 1 ? cursor_ - 1 : -1); }
+
+bool TQVDatabase::MoveTo(int row) {
+  if (!Select(row)) throw EQuorlenError("Invalid Row");
   return true;
 }
 
@@ -219,6 +242,10 @@ std::string TQVDatabase::GetErrorMessage() const {
   return message != nullptr ? message : "";
 }
 
+int TQVDatabase::GetErrorCode() const {
+  return connection_ != nullptr ? sqlite3_errcode(connection_) : SQLITE_MISUSE;
+}
+
 std::string TQVDatabase::EscapeQuotes(const std::string& text) {
   std::string result;
   result.reserve(text.size() + 8);
@@ -234,6 +261,8 @@ std::string TQVDatabase::QuotedStr(const std::string& text) { return "'" + Escap
 std::string TQVDatabase::QuotedOrNull(const std::string& text) {
   return text.empty() ? std::string("NULL") : QuotedStr(text);
 }
+
+std::string TQVDatabase::ValueOrNull(const std::string& text) { return text.empty() ? std::string("NULL") : text; }
 
 void TQVDatabase::Wait() const { std::this_thread::sleep_for(retry_.Interval); }
 

@@ -16,7 +16,9 @@ struct sqlite3;
 
 namespace quorlen {
 
-struct TQVTransactionValues;  // common/qv_transaction_insert.h
+struct TQVTransactionValues;  // common/store/qv_transaction_insert.h
+struct TQVRowWriter;
+const TQVRowWriter& ServerRowWriter();
 
 // How long a write waits for another writer: 80 attempts 250 ms apart, about
 // 20 seconds. Tests shorten it.
@@ -33,6 +35,9 @@ class TQVDBColumn {
   // The value as a decimal integer; a text that is not one (the empty text
   // included) gives 0.
   int64_t AsInteger() const;
+  // The value as a decimal number ("1.5", "-2", "1e3"); a text that is not
+  // one (the empty text included) gives 0.
+  double AsFloat() const;
 
  private:
   friend class TQVDatabase;
@@ -76,7 +81,14 @@ class TQVDatabase {
   // attempt included) is rolled back and raised; nothing of it stays stored.
   void RunWriteTransaction(const std::function<void()>& work);
 
+  // Cursor moves; each answers whether a row became current. A move that
+  // finds no row leaves no current row, and Next stays false after that.
+  bool First();
+  bool Last();
   bool Next();
+  bool Prior();
+  // Makes the 0-based row current; a row outside the result raises "Invalid Row".
+  bool MoveTo(int row);
   // Column n of the current row, counted from 1; raises "Invalid Column - n".
   TQVDBColumn& Column(int n);
   // The column of that name (any case; the first of equal names) in the
@@ -90,6 +102,8 @@ class TQVDatabase {
   void Commit();
   void Rollback();
   std::string GetErrorMessage() const;
+  // SQLite's code of the connection's last failure (misuse while closed).
+  int GetErrorCode() const;
   // SQLite's code of the last open, statement or close; -1 after ClearResult.
   int LastResultCode() const { return resultCode_; }
 
@@ -97,6 +111,9 @@ class TQVDatabase {
   static std::string QuotedStr(const std::string& text);
   // "NULL" for an empty text (a text of blanks is not empty), else QuotedStr.
   static std::string QuotedOrNull(const std::string& text);
+  // "NULL" for an empty text, else the text unquoted: only for numbers that
+  // have been checked as numbers.
+  static std::string ValueOrNull(const std::string& text);
 
   void SetRetryPolicy(const TQVRetryPolicy& policy) { retry_ = policy; }
   const TQVRetryPolicy& RetryPolicy() const { return retry_; }
@@ -120,10 +137,10 @@ class TQVDatabase {
   // Hands out the next QVID and advances the counter; call it inside the
   // caller's open write transaction, before the insert that uses the id.
   std::string NextQVID();
-  // Stores one row as its own write transaction (id, insert, commit). True on
-  // success; every failure is rolled back, traced to the trace log as
-  // "ERROR: InsertTransaction- " and the message, and raised.
-  bool InsertTransaction(const TQVTransactionValues& values);
+  // Stores one row as its own write transaction (id, insert, commit) as the
+  // writer describes it. True on success; every failure is rolled back, traced
+  // to the trace log as "ERROR: InsertTransaction- " and the message, and raised.
+  bool InsertTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer = ServerRowWriter());
   // Code mappers of the processor links; they do not touch the database.
   static std::string TranTypeCode(const std::string& operationName);
   static std::string AccountEntryCode(const std::string& entryMode);
@@ -138,6 +155,8 @@ class TQVDatabase {
   void RaiseLastError();
   void Wait() const;
   bool UpgradeStep(int fromVersion, const std::function<void()>& statements);
+  // Makes `row` current when it is one of the result's rows; otherwise no row is.
+  bool Select(int row);
 
   sqlite3* connection_ = nullptr;
   std::vector<std::vector<std::string>> rows_;

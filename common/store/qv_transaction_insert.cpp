@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <exception>
+#include <optional>
 
 #include "common/store/qv_database.h"
 #include "common/crypto/qv_encrypt.h"
@@ -19,81 +20,117 @@ namespace quorlen {
 namespace {
 
 enum TValueKind {
-  kPlain,          // as given; empty is NULL
-  kQVVersion,      // the writing program's version text
-  kRecordVersion,  // the record layout version
-  kTranType,       // empty is 999
-  kEncrypted,      // stored only encrypted; a value that cannot be encrypted is an error
-  kLocalTime,      // empty is the local time of the insert
+  kPlain,      // as given; empty is NULL
+  kTranType,   // empty is 999
+  kEncrypted,  // stored only encrypted; a value that cannot be encrypted is an error
+  kLocalTime,  // empty is the local time of the insert
 };
 
 struct TInsertColumn {
   const char* Name;
   std::string TQVTransactionValues::*Value;
   TValueKind Kind;
+  bool ServerStores;  // a column of the server's links' rows
 };
 
-// The columns of the insert after QVID, in the order of the statement.
-constexpr std::array<TInsertColumn, 58> kInsertColumns = {{
-    {"QVPROCESSOR", &TQVTransactionValues::QVPROCESSOR, kPlain},
-    {"QVVERSION", nullptr, kQVVersion},
-    {"QVRECORDVERSION", nullptr, kRecordVersion},
-    {"TRANTYPE", &TQVTransactionValues::TRANTYPE, kTranType},
-    {"ACCOUNTENTRY", &TQVTransactionValues::ACCOUNTENTRY, kPlain},
-    {"ACCOUNT", &TQVTransactionValues::ACCOUNT, kEncrypted},
-    {"EXPYYMM", &TQVTransactionValues::EXPYYMM, kPlain},
-    {"DESCRIPTION", &TQVTransactionValues::DESCRIPTION, kPlain},
-    {"ITEMNO", &TQVTransactionValues::ITEMNO, kPlain},
-    {"BATCHNO", &TQVTransactionValues::BATCHNO, kPlain},
-    {"BATCHAMT", &TQVTransactionValues::BATCHAMT, kPlain},
-    {"DATE_TIME", &TQVTransactionValues::DATE_TIME, kPlain},
-    {"RESULTCODE", &TQVTransactionValues::RESULTCODE, kPlain},
-    {"APPROVALCODE", &TQVTransactionValues::APPROVALCODE, kPlain},
-    {"AMT", &TQVTransactionValues::AMT, kPlain},
-    {"AMT2", &TQVTransactionValues::AMT2, kPlain},
-    {"RECEIPTNO", &TQVTransactionValues::RECEIPTNO, kPlain},
-    {"CHECK_CUSTOMERID", &TQVTransactionValues::CHECK_CUSTOMERID, kEncrypted},
-    {"CHECK_STATECODE", &TQVTransactionValues::CHECK_STATECODE, kEncrypted},
-    {"CLERK", &TQVTransactionValues::CLERK, kPlain},
-    {"AUTHCHAR", &TQVTransactionValues::AUTHCHAR, kPlain},
-    {"AUTHTRANSID", &TQVTransactionValues::AUTHTRANSID, kPlain},
-    {"AVSRESULT", &TQVTransactionValues::AVSRESULT, kPlain},
-    {"CVVRESULT", &TQVTransactionValues::CVVRESULT, kPlain},
-    {"CLERK_RAW", &TQVTransactionValues::CLERK_RAW, kPlain},
-    {"RECEIPTNO_RAW", &TQVTransactionValues::RECEIPTNO_RAW, kPlain},
-    {"REGISTER_RAW", &TQVTransactionValues::REGISTER_RAW, kPlain},
-    {"POSENTRYMODE", &TQVTransactionValues::POSENTRYMODE, kPlain},
-    {"MARKETDATA", &TQVTransactionValues::MARKETDATA, kPlain},
-    {"MERCHANTTYPE", &TQVTransactionValues::MERCHANTTYPE, kPlain},
-    {"MERCHANTID", &TQVTransactionValues::MERCHANTID, kPlain},
-    {"BANKID", &TQVTransactionValues::BANKID, kPlain},
-    {"ACQUIRERREFDATA", &TQVTransactionValues::ACQUIRERREFDATA, kPlain},
-    {"REVERSALNO", &TQVTransactionValues::REVERSALNO, kPlain},
-    {"ACCOUNTX", &TQVTransactionValues::ACCOUNTX, kPlain},
-    {"ACCOUNTTYPE", &TQVTransactionValues::ACCOUNTTYPE, kPlain},
-    {"DATE_TIME_LOCAL", &TQVTransactionValues::DATE_TIME_LOCAL, kLocalTime},
-    {"SETTLE_BATCHCNT", &TQVTransactionValues::SETTLE_BATCHCNT, kPlain},
-    {"SETTLE_CCPURCHASECNT", &TQVTransactionValues::SETTLE_CCPURCHASECNT, kPlain},
-    {"SETTLE_CCPURCHASEAMT", &TQVTransactionValues::SETTLE_CCPURCHASEAMT, kPlain},
-    {"SETTLE_CCRETURNCNT", &TQVTransactionValues::SETTLE_CCRETURNCNT, kPlain},
-    {"SETTLE_CCRETURNAMT", &TQVTransactionValues::SETTLE_CCRETURNAMT, kPlain},
-    {"SETTLE_DBPURCHASECNT", &TQVTransactionValues::SETTLE_DBPURCHASECNT, kPlain},
-    {"SETTLE_DBPURCHASEAMT", &TQVTransactionValues::SETTLE_DBPURCHASEAMT, kPlain},
-    {"SETTLE_DBRETURNCNT", &TQVTransactionValues::SETTLE_DBRETURNCNT, kPlain},
-    {"SETTLE_DBRETURNAMT", &TQVTransactionValues::SETTLE_DBRETURNAMT, kPlain},
-    {"DEBIT_ACCOUNTTYPE", &TQVTransactionValues::DEBIT_ACCOUNTTYPE, kPlain},
-    {"DEBIT_REFERENCENO", &TQVTransactionValues::DEBIT_REFERENCENO, kPlain},
-    {"DEBIT_TRACENO", &TQVTransactionValues::DEBIT_TRACENO, kPlain},
-    {"GIFT_BALANCEAMT", &TQVTransactionValues::GIFT_BALANCEAMT, kPlain},
-    {"GIFT_PREVBALANCEAMT", &TQVTransactionValues::GIFT_PREVBALANCEAMT, kPlain},
-    {"HOSTTRANSID", &TQVTransactionValues::HOSTTRANSID, kPlain},
-    {"ORIGAMT", &TQVTransactionValues::ORIGAMT, kPlain},
-    {"SALESTAXAMT", &TQVTransactionValues::SALESTAXAMT, kPlain},
-    {"ORIGHOSTTRANSID", &TQVTransactionValues::ORIGHOSTTRANSID, kPlain},
-    {"CLIENTIPADDRESS", &TQVTransactionValues::CLIENTIPADDRESS, kPlain},
-    {"CURRENCY", &TQVTransactionValues::CURRENCY, kPlain},
-    {"REGISTER", &TQVTransactionValues::REGISTER, kPlain},
+// The columns of the insert after QVID, in the order of the statement. The
+// server's links fix the two version columns themselves.
+constexpr std::array<TInsertColumn, 62> kInsertColumns = {{
+    {"QVPROCESSOR", &TQVTransactionValues::QVPROCESSOR, kPlain, true},
+    {"QVVERSION", &TQVTransactionValues::QVVERSION, kPlain, false},
+    {"QVRECORDVERSION", &TQVTransactionValues::QVRECORDVERSION, kPlain, false},
+    {"TRANTYPE", &TQVTransactionValues::TRANTYPE, kTranType, true},
+    {"ACCOUNTENTRY", &TQVTransactionValues::ACCOUNTENTRY, kPlain, true},
+    {"ACCOUNT", &TQVTransactionValues::ACCOUNT, kEncrypted, true},
+    {"EXPYYMM", &TQVTransactionValues::EXPYYMM, kPlain, true},
+    {"DESCRIPTION", &TQVTransactionValues::DESCRIPTION, kPlain, true},
+    {"ITEMNO", &TQVTransactionValues::ITEMNO, kPlain, true},
+    {"BATCHNO", &TQVTransactionValues::BATCHNO, kPlain, true},
+    {"BATCHAMT", &TQVTransactionValues::BATCHAMT, kPlain, true},
+    {"DATE_TIME", &TQVTransactionValues::DATE_TIME, kPlain, true},
+    {"RESULTCODE", &TQVTransactionValues::RESULTCODE, kPlain, true},
+    {"APPROVALCODE", &TQVTransactionValues::APPROVALCODE, kPlain, true},
+    {"AMT", &TQVTransactionValues::AMT, kPlain, true},
+    {"AMT2", &TQVTransactionValues::AMT2, kPlain, true},
+    {"RECEIPTNO", &TQVTransactionValues::RECEIPTNO, kPlain, true},
+    {"CHECK_CUSTOMERID", &TQVTransactionValues::CHECK_CUSTOMERID, kEncrypted, true},
+    {"CHECK_STATECODE", &TQVTransactionValues::CHECK_STATECODE, kEncrypted, true},
+    {"CLERK", &TQVTransactionValues::CLERK, kPlain, true},
+    {"AUTHCHAR", &TQVTransactionValues::AUTHCHAR, kPlain, true},
+    {"AUTHTRANSID", &TQVTransactionValues::AUTHTRANSID, kPlain, true},
+    {"AVSRESULT", &TQVTransactionValues::AVSRESULT, kPlain, true},
+    {"CVVRESULT", &TQVTransactionValues::CVVRESULT, kPlain, true},
+    {"CLERK_RAW", &TQVTransactionValues::CLERK_RAW, kPlain, true},
+    {"RECEIPTNO_RAW", &TQVTransactionValues::RECEIPTNO_RAW, kPlain, true},
+    {"REGISTER_RAW", &TQVTransactionValues::REGISTER_RAW, kPlain, true},
+    {"POSENTRYMODE", &TQVTransactionValues::POSENTRYMODE, kPlain, true},
+    {"MARKETDATA", &TQVTransactionValues::MARKETDATA, kPlain, true},
+    {"MERCHANTTYPE", &TQVTransactionValues::MERCHANTTYPE, kPlain, true},
+    {"MERCHANTID", &TQVTransactionValues::MERCHANTID, kPlain, true},
+    {"BANKID", &TQVTransactionValues::BANKID, kPlain, true},
+    {"ACQUIRERREFDATA", &TQVTransactionValues::ACQUIRERREFDATA, kPlain, true},
+    {"REVERSALNO", &TQVTransactionValues::REVERSALNO, kPlain, true},
+    {"ACCOUNTX", &TQVTransactionValues::ACCOUNTX, kPlain, true},
+    {"ACCOUNTTYPE", &TQVTransactionValues::ACCOUNTTYPE, kPlain, true},
+    {"DATE_TIME_LOCAL", &TQVTransactionValues::DATE_TIME_LOCAL, kLocalTime, true},
+    {"SETTLE_BATCHCNT", &TQVTransactionValues::SETTLE_BATCHCNT, kPlain, true},
+    {"SETTLE_CCPURCHASECNT", &TQVTransactionValues::SETTLE_CCPURCHASECNT, kPlain, true},
+    {"SETTLE_CCPURCHASEAMT", &TQVTransactionValues::SETTLE_CCPURCHASEAMT, kPlain, true},
+    {"SETTLE_CCRETURNCNT", &TQVTransactionValues::SETTLE_CCRETURNCNT, kPlain, true},
+    {"SETTLE_CCRETURNAMT", &TQVTransactionValues::SETTLE_CCRETURNAMT, kPlain, true},
+    {"SETTLE_DBPURCHASECNT", &TQVTransactionValues::SETTLE_DBPURCHASECNT, kPlain, true},
+    {"SETTLE_DBPURCHASEAMT", &TQVTransactionValues::SETTLE_DBPURCHASEAMT, kPlain, true},
+    {"SETTLE_DBRETURNCNT", &TQVTransactionValues::SETTLE_DBRETURNCNT, kPlain, true},
+    {"SETTLE_DBRETURNAMT", &TQVTransactionValues::SETTLE_DBRETURNAMT, kPlain, true},
+    {"DEBIT_ACCOUNTTYPE", &TQVTransactionValues::DEBIT_ACCOUNTTYPE, kPlain, true},
+    {"DEBIT_REFERENCENO", &TQVTransactionValues::DEBIT_REFERENCENO, kPlain, true},
+    {"DEBIT_TRACENO", &TQVTransactionValues::DEBIT_TRACENO, kPlain, true},
+    {"GIFT_BALANCEAMT", &TQVTransactionValues::GIFT_BALANCEAMT, kPlain, true},
+    {"GIFT_PREVBALANCEAMT", &TQVTransactionValues::GIFT_PREVBALANCEAMT, kPlain, true},
+    {"HOSTTRANSID", &TQVTransactionValues::HOSTTRANSID, kPlain, true},
+    {"ORIGAMT", &TQVTransactionValues::ORIGAMT, kPlain, true},
+    {"SALESTAXAMT", &TQVTransactionValues::SALESTAXAMT, kPlain, true},
+    {"ORIGHOSTTRANSID", &TQVTransactionValues::ORIGHOSTTRANSID, kPlain, true},
+    {"CLIENTIPADDRESS", &TQVTransactionValues::CLIENTIPADDRESS, kPlain, true},
+    {"CURRENCY", &TQVTransactionValues::CURRENCY, kPlain, true},
+    {"REGISTER", &TQVTransactionValues::REGISTER, kPlain, true},
+    {"CASHBACKAMT", &TQVTransactionValues::CASHBACKAMT, kPlain, false},
+    {"RECURRING", &TQVTransactionValues::RECURRING, kPlain, false},
+    {"PURCHASECARD", &TQVTransactionValues::PURCHASECARD, kPlain, false},
+    {"CONTACTLESS", &TQVTransactionValues::CONTACTLESS, kPlain, false},
 }};
+
+bool IsInsertColumn(const std::string& name) {
+  for (const TInsertColumn& column : kInsertColumns) {
+    if (name == column.Name) return true;
+  }
+  return false;
+}
+
+// The writer's fixed value of a column, or null when it has none.
+const std::string* FixedValueOf(const TQVRowWriter& writer, const char* column) {
+  for (const TQVColumnValue& fixed : writer.FixedValues) {
+    if (fixed.Column == column) return &fixed.Value;
+  }
+  return nullptr;
+}
+
+bool StoresColumn(const TQVRowWriter& writer, const char* column) {
+  for (const std::string& name : writer.Columns) {
+    if (name == column) return true;
+  }
+  return false;
+}
+
+// A writer that names a column the insert does not know is a fault of the writer.
+void CheckWriter(const TQVRowWriter& writer) {
+  for (const TQVColumnValue& fixed : writer.FixedValues) {
+    if (!IsInsertColumn(fixed.Column)) throw EQuorlenError("Unknown column - " + fixed.Column);
+  }
+  for (const std::string& name : writer.Columns) {
+    if (!IsInsertColumn(name)) throw EQuorlenError("Unknown column - " + name);
+  }
+}
 
 struct TNameCode {
   const char* Name;
@@ -193,30 +230,47 @@ std::string TQVDatabase::NextQVID() {
   return std::to_string(id);
 }
 
-bool TQVDatabase::InsertTransaction(const TQVTransactionValues& values) {
+const TQVRowWriter& ServerRowWriter() {
+  static const TQVRowWriter writer = [] {
+    TQVRowWriter w;
+    w.FixedValues = {{"QVVERSION", kInsertQVVersion}, {"QVRECORDVERSION", kInsertRecordVersion}};
+    for (const TInsertColumn& column : kInsertColumns) {
+      if (column.ServerStores) w.Columns.emplace_back(column.Name);
+    }
+    return w;
+  }();
+  return writer;
+}
+
+bool TQVDatabase::InsertTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer) {
   try {
-    const TQVEncrypt encrypt;
+    CheckWriter(writer);
+    std::optional<TQVEncrypt> cardDataKey;
+    if (!writer.Encrypt) cardDataKey.emplace();
     std::string columns = "QVID";
     std::string texts;
     for (const auto& column : kInsertColumns) {
-      std::string value = column.Value != nullptr ? values.*column.Value : std::string();
-      switch (column.Kind) {
+      const std::string* fixed = FixedValueOf(writer, column.Name);
+      if (fixed == nullptr && !StoresColumn(writer, column.Name)) continue;
+      std::string value = fixed != nullptr ? *fixed : values.*column.Value;
+      switch (fixed != nullptr ? kPlain : column.Kind) {
         case kPlain:
-          break;
-        case kQVVersion:
-          value = kInsertQVVersion;
-          break;
-        case kRecordVersion:
-          value = kInsertRecordVersion;
           break;
         case kTranType:
           if (value.empty()) value = "999";
           break;
         case kEncrypted: {
-          std::string encrypted = encrypt.EncryptString(value);
+          if (value.empty()) break;  // stored as NULL; nothing to encrypt
+          std::string encrypted;
+          bool done = true;
+          if (writer.Encrypt) {
+            done = writer.Encrypt(value, encrypted);
+          } else {
+            encrypted = cardDataKey->EncryptString(value);
+          }
           // Only a blank value may be stored as NULL; losing a card number
           // to a failed encryption must not look like success.
-          if (encrypted.empty() && !Trim(value).empty()) {
+          if (!done || (encrypted.empty() && !Trim(value).empty())) {
             throw EQuorlenError(std::string("Cannot encrypt ") + column.Name);
           }
           value = std::move(encrypted);

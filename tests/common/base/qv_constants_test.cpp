@@ -66,7 +66,8 @@ TEST(QvConstants, BuiltInKeysHaveTheirFixedForms) {
   EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string_view::npos);
   for (std::string_view key : {std::string_view(builtin_keys::ScrambleHexKey),
                                std::string_view(builtin_keys::RecordScrambleKey),
-                               std::string_view(builtin_keys::UserScrambleKey)}) {
+                               std::string_view(builtin_keys::UserScrambleKey),
+                               std::string_view(builtin_keys::LocalServerPassPhrase)}) {
     for (char c : key) {
       EXPECT_GT(c, ' ') << key;
       EXPECT_LT(c, '\x7f') << key;
@@ -76,6 +77,7 @@ TEST(QvConstants, BuiltInKeysHaveTheirFixedForms) {
   EXPECT_EQ(std::string_view(builtin_keys::ScrambleHexKey).size(), 95u);
   EXPECT_EQ(std::string_view(builtin_keys::RecordScrambleKey).size(), 98u);
   EXPECT_EQ(std::string_view(builtin_keys::UserScrambleKey).size(), 50u);
+  EXPECT_EQ(std::string_view(builtin_keys::LocalServerPassPhrase).size(), 44u);
 }
 
 }  // namespace

@@ -223,15 +223,22 @@ TEST_F(QVEncryptTest, KeyMaterialFileIsCreatedOwnerOnlyAndThenDecides) {
   EXPECT_EQ(DefaultKeyScrambled(), builtin_keys::DefaultKeyScrambled);
   EXPECT_EQ(RecordScrambleKey(), builtin_keys::RecordScrambleKey);
   EXPECT_EQ(UserScrambleKey(), builtin_keys::UserScrambleKey);
+  EXPECT_EQ(LocalServerPassPhrase(), builtin_keys::LocalServerPassPhrase);
+  std::string file;
+  ASSERT_TRUE(ReadWholeFile(KeyMaterialFilePath(), file));
+  EXPECT_NE(file.find(std::string("LocalServerPassPhrase=\"") + builtin_keys::LocalServerPassPhrase + "\""),
+            std::string::npos);
 
   // Another installation with keys of its own, one of them with blanks at its ends.
   testing::TempRoot other;
   other.Write("etc/keys.ini",
-              "[Keys]\r\nScrambleHexKey=\" k \"\r\nRecordScrambleKey=plain\r\nUserScrambleKey=\r\n");
+              "[Keys]\r\nScrambleHexKey=\" k \"\r\nRecordScrambleKey=plain\r\nUserScrambleKey=\r\n"
+              "LocalServerPassPhrase=\"pass phrase of this installation\"\r\n");
   EXPECT_EQ(ScrambleHexKey(), " k ");
   EXPECT_EQ(RecordScrambleKey(), "plain");
   EXPECT_EQ(UserScrambleKey(), builtin_keys::UserScrambleKey);
   EXPECT_EQ(DefaultKeyScrambled(), builtin_keys::DefaultKeyScrambled);
+  EXPECT_EQ(LocalServerPassPhrase(), "pass phrase of this installation");
   EXPECT_EQ(TQVEncrypt::ScrambleHex("ab"), "420A");  // 'b' ^ ' ', 'a' ^ 'k'
 }
 

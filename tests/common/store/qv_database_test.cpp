@@ -56,6 +56,49 @@ TEST_F(DatabaseTest, EmptyResultAndEmptyAggregate) {
   EXPECT_EQ(db_->Column(1).AsInteger(), 0);
 }
 
+TEST_F(DatabaseTest, CursorMovesBothWaysAndToAGivenRow) {
+  db_->Exec("insert into T values (3, 'three', '000')");
+  db_->Exec("select ID from T order by ID");
+  auto current = [&] { return db_->Column(1).AsInteger(); };
+  ASSERT_TRUE(db_->Last());
+  EXPECT_EQ(current(), 3);
+  ASSERT_TRUE(db_->Prior());
+  EXPECT_EQ(current(), 2);
+  ASSERT_TRUE(db_->First());
+  EXPECT_EQ(current(), 1);
+  // Before the first row there is none, and Next does not start over.
+  EXPECT_FALSE(db_->Prior());
+  EXPECT_FALSE(db_->Next());
+  EXPECT_THROW(current(), EQuorlenError);
+  ASSERT_TRUE(db_->MoveTo(1));
+  EXPECT_EQ(current(), 2);
+  ASSERT_TRUE(db_->Next());
+  EXPECT_EQ(current(), 3);
+  for (int row : {-1, 3}) {
+    try {
+      db_->MoveTo(row);
+      FAIL() << row;
+    } catch (const EQuorlenError& e) {
+      EXPECT_STREQ(e.what(), "Invalid Row");
+    }
+    EXPECT_FALSE(db_->Next()) << row;
+    EXPECT_FALSE(db_->Prior()) << row;
+  }
+}
+
+TEST_F(DatabaseTest, StatementWithoutRowsHasNoRowToMoveTo) {
+  for (const char* sql : {"BEGIN", "update T set NAME = 'x' where ID = 1", "COMMIT"}) {
+    db_->Exec(sql);
+    EXPECT_EQ(db_->RecordCount(), 0) << sql;
+    EXPECT_FALSE(db_->First()) << sql;
+    EXPECT_FALSE(db_->Last()) << sql;
+    EXPECT_FALSE(db_->Next()) << sql;
+    EXPECT_THROW(db_->MoveTo(0), EQuorlenError) << sql;
+  }
+  EXPECT_THROW(db_->Exec("insert into T values (1, 'one')"), EQuorlenError);
+  EXPECT_EQ(db_->GetErrorCode(), 1);  // SQLITE_ERROR
+}
+
 TEST_F(DatabaseTest, BadColumnsRaiseTheirTexts) {
   db_->Exec("select ID, NAME from T");
   ASSERT_TRUE(db_->Next());
@@ -114,6 +157,21 @@ TEST(DatabaseQuoting, ValuesAreQuotedOrNull) {
     EXPECT_EQ(TQVDatabase::QuotedStr(c.text), c.quoted) << c.text;
     EXPECT_EQ(TQVDatabase::QuotedOrNull(c.text), c.quotedOrNull) << c.text;
   }
+}
+
+TEST(DatabaseQuoting, NumbersAreBareOrNull) {
+  EXPECT_EQ(TQVDatabase::ValueOrNull("1250"), "1250");
+  EXPECT_EQ(TQVDatabase::ValueOrNull("-5"), "-5");
+  EXPECT_EQ(TQVDatabase::ValueOrNull(""), "NULL");
+}
+
+TEST(DatabaseColumn, DecimalNumbersFromWholeNumberTexts) {
+  testing::TempRoot root;
+  TQVDatabase db(root.File("x.qdb"));
+  db.Exec("select '1.5', '-2', '1e3', '', 'abc', '12abc', ' 3', NULL");
+  ASSERT_TRUE(db.Next());
+  const double expected[] = {1.5, -2, 1000, 0, 0, 0, 0, 0};
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(db.Column(i).AsFloat(), expected[i - 1]) << i;
 }
 
 TEST(DatabaseColumn, IntegersOnlyFromWholeDecimalTexts) {

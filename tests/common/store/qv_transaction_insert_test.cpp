@@ -103,6 +103,64 @@ TEST_F(InsertTest, StoresEncryptedAccountNullsAndQuotesIntact) {
   EXPECT_EQ(Text("select typeof(ACCOUNT) from QVTRANSACTION where QVID = 1"), "null");
 }
 
+TEST_F(InsertTest, WriterGivesItsFixedValuesItsColumnsAndItsEncryption) {
+  TQVRowWriter writer;
+  writer.FixedValues = {{"QVPROCESSOR", "1"}, {"QVVERSION", "6.1"}, {"QVRECORDVERSION", "2"}};
+  writer.Columns = {"ACCOUNT", "AMT", "CONTACTLESS", "DATE_TIME_LOCAL"};
+  writer.Encrypt = [](const std::string& plain, std::string& encrypted) {
+    encrypted = "sealed:" + plain;
+    return true;
+  };
+  TQVTransactionValues v = GiftRow("1250");
+  v.CONTACTLESS = "Y";
+  EXPECT_TRUE(db_->InsertTransaction(v, writer));
+  EXPECT_EQ(Text("select QVPROCESSOR || '/' || QVVERSION || '/' || QVRECORDVERSION from QVTRANSACTION"), "1/6.1/2");
+  EXPECT_EQ(Text("select ACCOUNT from QVTRANSACTION"), "sealed:6035710000001234");
+  EXPECT_EQ(Integer("select AMT from QVTRANSACTION"), 1250);
+  EXPECT_EQ(Text("select CONTACTLESS from QVTRANSACTION"), "Y");
+  // Columns the writer does not name keep the table's defaults.
+  EXPECT_EQ(Text("select typeof(CLERK) from QVTRANSACTION"), "null");
+  EXPECT_EQ(Integer("select TRANTYPE from QVTRANSACTION"), 999);
+
+  // The server's links store neither the indicator columns nor a version of their own choosing.
+  v.QVVERSION = "9.9";
+  v.CASHBACKAMT = "500";
+  EXPECT_TRUE(db_->InsertTransaction(v));
+  EXPECT_EQ(Text("select QVPROCESSOR || '/' || QVVERSION from QVTRANSACTION where QVID = 1"), "3/6.0");
+  EXPECT_EQ(Text("select typeof(CASHBACKAMT) || typeof(CONTACTLESS) from QVTRANSACTION where QVID = 1"), "nullnull");
+  EXPECT_TRUE(traces_.empty());
+}
+
+TEST_F(InsertTest, WriterThatCannotEncryptOrNamesAnUnknownColumnStoresNothing) {
+  TQVRowWriter writer;
+  writer.Columns = {"ACCOUNT", "CHECK_CUSTOMERID"};
+  writer.Encrypt = [](const std::string&, std::string& encrypted) {
+    encrypted.clear();
+    return false;
+  };
+  TQVTransactionValues v = GiftRow("1250");
+  try {
+    db_->InsertTransaction(v, writer);
+    FAIL() << "stored without encryption";
+  } catch (const EQuorlenError& e) {
+    EXPECT_STREQ(e.what(), "Cannot encrypt ACCOUNT");
+  }
+  // Empty values never reach the encryption.
+  v.ACCOUNT = "";
+  EXPECT_TRUE(db_->InsertTransaction(v, writer));
+
+  writer.Columns.push_back("NOSUCHCOLUMN");
+  try {
+    db_->InsertTransaction(v, writer);
+    FAIL() << "unknown column accepted";
+  } catch (const EQuorlenError& e) {
+    EXPECT_STREQ(e.what(), "Unknown column - NOSUCHCOLUMN");
+  }
+  EXPECT_EQ(Integer("select count(*) from QVTRANSACTION"), 1);
+  EXPECT_EQ(Integer("select NEXTQVID from QVTRANID"), 1);
+  EXPECT_EQ(traces_.size(), 2u);
+}
+
 TEST_F(InsertTest, IdsContinueAfterTheHighestStoredIdWhenTheCounterRowIsGone) {
   db_->Exec("delete from QVTRANID");
   EXPECT_TRUE(db_->InsertTransaction(GiftRow("100")));

@@ -1,0 +1,50 @@
+#include "KDRCom/storage/error_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "common/base/qv_exception.h"
+#include "platform/clock.h"
+#include "platform/fd_io.h"
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr std::size_t kMessageWidth = 255;
+
+}  // namespace
+
+void CErrorLog::Write(const std::string& text) const noexcept {
+  try {
+    const LocalDateTime now = LocalNow();
+    const std::string line = fmt::format("{:02}/{:02}/{:02} {:02}:{:02}:{:02}.{:03}  ", now.month, now.day, now.year,
+                                         now.hour, now.minute, now.second, now.millisecond) +
+                             text + "\r\n";
+    const int fd = ::open(MapPath(kErrorLogFile).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    // One write of the whole line, so lines of several threads never mix.
+    (void)WriteAll(fd, line);
+    ::close(fd);
+  } catch (...) {
+    // The line is lost; the operation that logs goes on.
+  }
+}
+
+void LogCaughtError(const std::string& operation) noexcept {
+  try {
+    try {
+      throw;
+    } catch (const EQuorlenError& e) {
+      CErrorLog().Write("Error in " + operation + ": " + std::string(e.what()).substr(0, kMessageWidth));
+    } catch (...) {
+      CErrorLog().Write("General error in " + operation);
+    }
+  } catch (...) {
+  }
+}
+
+}  // namespace quorlen

@@ -1,0 +1,127 @@
+#include "KDRCom/storage/transaction_row.h"
+
+#include "KDRCom/storage/error_log.h"
+#include "KDRCom/support/videre_binding.h"
+#include "common/base/qv_constants.h"
+#include "platform/ascii_text.h"
+
+namespace quorlen {
+
+namespace {
+
+struct TTypeName {
+  const char* Name;
+  const char* Code;
+};
+
+// KdrCom's own names; there is no code "10".
+constexpr TTypeName kTranTypes[] = {
+    {"CC Purchase", "1"},
+    {"CC Purchase Override", "2"},
+    {"CC Force", "3"},
+    {"CC Return", "4"},
+    {"CC Return Override", "5"},
+    {"CC Void", "6"},
+    {"CC Pre-Auth", "7"},
+    {"CC Partial Reversal", "8"},
+    {"CC Adjustment", "9"},
+    {"CC Force Override", "11"},
+    {"CC Pre-Auth Completion", "12"},
+    {"DB Purchase", "100"},
+    {"DB Return", "101"},
+    {"DB Purchase Override", "102"},
+    {"DB Return Override", "103"},
+    {"DB Reversal", "104"},
+    {"CH Verification", "200"},
+    {"eCheck Verify", "204"},
+    {"eCheck Override", "205"},
+    {"eCheck Void", "206"},
+    {"eCheck Deposit", "207"},
+    {"Totals Review", "300"},
+    {"Force Balance", "301"},
+    {"Balance Tran", "302"},
+};
+
+}  // namespace
+
+const TQVRowWriter& KdrComRowWriter() {
+  static const TQVRowWriter writer{
+      {{"QVPROCESSOR", "1"}, {"QVVERSION", VersionShort}, {"QVRECORDVERSION", "2"}},
+      {"TRANTYPE",
+       "ACCOUNTENTRY",
+       "ACCOUNT",
+       "EXPYYMM",
+       "DESCRIPTION",
+       "ITEMNO",
+       "BATCHNO",
+       "BATCHAMT",
+       "DATE_TIME",
+       "RESULTCODE",
+       "APPROVALCODE",
+       "AMT",
+       "AMT2",
+       "RECEIPTNO",
+       "CHECK_CUSTOMERID",
+       "CHECK_STATECODE",
+       "CLERK",
+       "AUTHCHAR",
+       "AUTHTRANSID",
+       "AVSRESULT",
+       "CVVRESULT",
+       "CLERK_RAW",
+       "RECEIPTNO_RAW",
+       "REGISTER_RAW",
+       "POSENTRYMODE",
+       "MARKETDATA",
+       "MERCHANTTYPE",
+       "MERCHANTID",
+       "BANKID",
+       "ACQUIRERREFDATA",
+       "REVERSALNO",
+       "ACCOUNTX",
+       "ACCOUNTTYPE",
+       "DATE_TIME_LOCAL",
+       "SETTLE_BATCHCNT",
+       "SETTLE_CCPURCHASECNT",
+       "SETTLE_CCPURCHASEAMT",
+       "SETTLE_CCRETURNCNT",
+       "SETTLE_CCRETURNAMT",
+       "SETTLE_DBPURCHASECNT",
+       "SETTLE_DBPURCHASEAMT",
+       "SETTLE_DBRETURNCNT",
+       "SETTLE_DBRETURNAMT",
+       "DEBIT_ACCOUNTTYPE",
+       "DEBIT_REFERENCENO",
+       "DEBIT_TRACENO",
+       "GIFT_BALANCEAMT",
+       "GIFT_PREVBALANCEAMT",
+       "CASHBACKAMT",
+       "RECURRING",
+       "PURCHASECARD",
+       "CONTACTLESS"},
+      [](const std::string& plain, std::string& encrypted) { return CVIDere().EncryptString(plain, "", encrypted); },
+  };
+  return writer;
+}
+
+bool CDatabase::AddRecordData(CTranData row) {
+  return RunGuarded("CDatabase::AddRecordData", [&] { database_.InsertTransaction(row, KdrComRowWriter()); });
+}
+
+std::string CDatabase::GetTranTypeCode(const std::string& name) {
+  for (const TTypeName& type : kTranTypes) {
+    if (name == type.Name) return type.Code;
+  }
+  return "999";
+}
+
+std::string CDatabase::FormatSignedAmount(const std::string& amount) {
+  std::string text = UpperCase(amount);
+  if (!text.empty() && text.back() == 'C') {
+    text.pop_back();
+    text = "-" + text;
+  }
+  return text;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,48 @@
+#pragma once
+// KdrCom's store of a completed transaction: CDatabase gives the row its id
+// and stores it through the system's one insert (TQVDatabase::
+// InsertTransaction) as KdrCom's writer: processor 1, versions "6.1" and "2",
+// the 56 columns KdrCom has always written, the account and check columns
+// encrypted through libVIDere.so with the empty pass phrase. The conversions
+// with which the response records fill a row are here too.
+#include <string>
+
+#include "KDRCom/support/local_database.h"
+#include "KDRCom/support/tran_data.h"
+
+namespace quorlen {
+
+// KdrCom's writer of QVTRANSACTION rows.
+const TQVRowWriter& KdrComRowWriter();
+
+class CDatabase {
+ public:
+  // Opens the transaction database; raises EQuorlenError when it cannot.
+  CDatabase() = default;
+
+  // Stores the row as one write transaction (id, insert, commit), which takes
+  // the write lock first and is tried again whole while the database is busy.
+  // False when the row was not stored, after one error-log line
+  // ("Error in CDatabase::AddRecordData: " and the reason); nothing of it
+  // stays, not even its id.
+  [[nodiscard]] bool AddRecordData(CTranData row);
+  // The next id of QVTRANID (inside the caller's write transaction).
+  std::string GetNextQVID() { return database_.NextQVID(); }
+
+  // The type code of a transaction name ("CC Purchase" "1" ... "Balance Tran"
+  // "302"); "999" for any other name (exact comparison).
+  static std::string GetTranTypeCode(const std::string& name);
+  static std::string GetEntryModeCode(const std::string& entryMode) { return quorlen::GetEntryModeCode(entryMode); }
+  // Upper-cased; a trailing credit mark "C" becomes a leading "-" ("12.34c" is "-12.34").
+  static std::string FormatSignedAmount(const std::string& amount);
+  // "YYYY-MM-DD hh:mm:ss" of the host's date (YYMMDD or YYYYMMDD) and time (hhmmss).
+  static std::string FormatDateTime(const std::string& date, const std::string& time) {
+    return TQVDatabase::HostDateTimeToSQL(date, time);
+  }
+  static std::string FormatText(const std::string& text) { return text; }
+
+ private:
+  CQVDatabase database_;
+};
+
+}  // namespace quorlen
