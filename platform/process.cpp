@@ -70,6 +70,21 @@ class SpawnSetup {
 
 int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
+// How long a waiting caller goes without its message pump.
+constexpr long long kPumpStepMs = 20;
+
+// Collects a child that has closed its output, waiting no later than
+// `deadline`; false when it still runs then.
+bool ReapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline, bool pumpMessages, int& status) {
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) return true;
+    if (MonotonicNow() >= deadline) return false;
+    if (pumpMessages) PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -133,7 +148,7 @@ bool StartDetached(const std::vector<std::string>& argv, const std::string& work
 }
 
 TCapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string& input,
-                         std::chrono::milliseconds limit) {
+                         std::chrono::milliseconds limit, bool pumpMessages) {
   TCapturedRun run;
   int in[2] = {-1, -1};
   int out[2] = {-1, -1};
@@ -176,7 +191,9 @@ TCapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string
       break;
     }
     pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
-    const int ready = ::poll(fds, 3, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+    const long long wait = std::min<long long>(left.count(), pumpMessages ? kPumpStepMs : INT_MAX);
+    const int ready = ::poll(fds, 3, static_cast<int>(wait));
+    if (pumpMessages) PumpMessages();
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
     if (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) {
@@ -200,7 +217,13 @@ TCapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string
   CloseFd(out[0]);
   CloseFd(err[0]);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (!run.timedOut && !ReapBefore(pid, deadline, pumpMessages, status)) {
+    run.timedOut = true;
+    ::kill(pid, SIGKILL);
+  }
+  if (run.timedOut) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   run.exitCode = run.timedOut ? -1 : ExitCodeOf(status);
   return run;

@@ -35,9 +35,12 @@ struct TCapturedRun {
 };
 
 // Runs a helper program to its end, feeding `input` to its standard input and
-// collecting its output; a helper still running after `limit` is killed.
+// collecting its output; a helper still running after `limit` is killed, also
+// one that has closed its output and goes on. With `pumpMessages` the message
+// pump runs between short polls, so the caller's windows stay responsive
+// while it waits.
 TCapturedRun RunCaptured(const std::vector<std::string>& argv, const std::string& input,
-                         std::chrono::milliseconds limit);
+                         std::chrono::milliseconds limit, bool pumpMessages = false);
 
 // The message pump of the program's windows, run while it waits for a child
 // (forms install one; the core alone has none).

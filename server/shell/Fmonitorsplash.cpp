@@ -4,10 +4,29 @@
 #include <QCloseEvent>
 #include <QLabel>
 
+#include "common/base/qv_constants.h"
+#include "common/settings/vskkdr_ini.h"
+#include "server/processors/twl_ip_utils.h"
 #include "server/shell/Fmonitor.h"
 #include "server/shell/shutdown_signals.h"
 
 namespace quorlen {
+
+namespace {
+
+// A tunnel the server's IP/VPN connection opened is not left up after the
+// server ends. Nothing here may keep the program from ending.
+void TakeDownVpnTunnel() {
+  try {
+    const TVSKKDRini merchants;
+    if (merchants.IPType != ConnTypeIPVPN || merchants.CommTypePrimary != ConnTypeIP) return;
+    TTWLIPUtils vpn;
+    if (vpn.IsConnected()) vpn.Disconnect();
+  } catch (...) {
+  }
+}
+
+}  // namespace
 
 TfrmMonitorSplash::TfrmMonitorSplash() {
   setWindowTitle("Zindell Monitor");
@@ -53,8 +72,10 @@ void TfrmMonitorSplash::HandleMessage(unsigned message) {
 void TfrmMonitorSplash::EndSession() { HandleMessage(kShutdownMessage); }
 
 void TfrmMonitorSplash::closeEvent(QCloseEvent* event) {
-  // Whoever closes the main form: the monitor goes (its release runs), the
-  // window disappears for other processes, and the program ends.
+  // Whoever closes the main form: the VPN tunnel is taken down, the monitor
+  // goes (its release runs), the window disappears for other processes, and
+  // the program ends.
+  TakeDownVpnTunnel();
   try {
     delete monitor_;
   } catch (...) {

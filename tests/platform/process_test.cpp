@@ -37,6 +37,27 @@ TEST_F(TempRootTest, CapturedRunFeedsLargeInputAndKillsAHelperPastItsLimit) {
   EXPECT_FALSE(missing.started);
 }
 
+// A caller that waits with its windows open gets its message pump run, and a
+// helper that closes its output but goes on is still ended at the limit.
+TEST_F(TempRootTest, CapturedRunCanPumpMessagesAndEndsAHelperThatClosedItsOutput) {
+  int pumped = 0;
+  SetMessagePump([&] { ++pumped; });
+  const TCapturedRun quiet = RunCaptured({"/bin/sleep", "10"}, {}, std::chrono::milliseconds(100));
+  EXPECT_EQ(pumped, 0);
+  const TCapturedRun waited = RunCaptured({"/bin/sh", "-c", "sleep 0.2; echo done"}, {},
+                                          std::chrono::seconds(10), true);
+  SetMessagePump(nullptr);
+  EXPECT_TRUE(quiet.timedOut);
+  EXPECT_EQ(waited.out, "done\n");
+  EXPECT_EQ(waited.exitCode, 0);
+  EXPECT_GT(pumped, 1);
+
+  const TCapturedRun closed = RunCaptured({"/bin/sh", "-c", "exec >&- 2>&-; sleep 10"}, {},
+                                          std::chrono::milliseconds(200));
+  EXPECT_TRUE(closed.timedOut);
+  EXPECT_EQ(closed.exitCode, -1);
+}
+
 // A helper that refuses its input (a print queue that is gone) ends before
 // reading it; the write into its closed pipe must not end this program.
 TEST_F(TempRootTest, HelperThatEndsWithoutReadingItsInputIsNoSignalToTheCaller) {
