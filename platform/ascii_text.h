@@ -1,8 +1,9 @@
 #pragma once
-// Letter case and blanks as the system's texts know them: byte by byte, ASCII
-// letters only, whatever locale the program (or Qt) has switched to, so that
-// codes, names and keys compare the same on every machine.
+// Letter case, blanks and lines as the system's texts know them: byte by
+// byte, ASCII letters only, whatever locale the program (or Qt) has switched
+// to, so that codes, names and keys compare the same on every machine.
 #include <string>
+#include <vector>
 
 namespace quorlen {
 
@@ -27,6 +28,27 @@ inline std::string Trim(const std::string& text) {
   while (first < last && static_cast<unsigned char>(text[first]) <= 32) ++first;
   while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
   return text.substr(first, last - first);
+}
+
+// Lines end at CR LF, CR or LF; a break at the very end opens no new line.
+inline std::vector<std::string> SplitTextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string current;
+  bool open = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(current);
+      current.clear();
+      open = false;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      current += c;
+      open = true;
+    }
+  }
+  if (open) lines.push_back(current);
+  return lines;
 }
 
 }  // namespace quorlen

@@ -98,8 +98,8 @@ bool WithinCurrencyRange(const DecimalNumber& number) {
   return number.digits.find_first_not_of('0', kLimit.size()) == std::string::npos;
 }
 
-// Cents of an in-range number, rounded half away from zero.
-int64_t RoundToCents(const DecimalNumber& number) {
+// Cents of an in-range number, rounded half away from zero or cut toward it.
+int64_t RoundToCents(const DecimalNumber& number, TCentsRounding rounding = TCentsRounding::HalfAwayFromZero) {
   if (number.digits.empty() || number.pointPos < -2) return 0;
   const auto digitAt = [&](int64_t index) -> int64_t {
     return index < static_cast<int64_t>(number.digits.size()) ? number.digits[index] - '0' : 0;
@@ -107,7 +107,7 @@ int64_t RoundToCents(const DecimalNumber& number) {
   const int64_t centDigits = number.pointPos + 2;  // digits left of the cents' point, <= 17
   int64_t cents = 0;
   for (int64_t k = 0; k < centDigits; ++k) cents = cents * 10 + digitAt(k);
-  if (digitAt(centDigits) >= 5) ++cents;
+  if (rounding == TCentsRounding::HalfAwayFromZero && digitAt(centDigits) >= 5) ++cents;
   return number.negative ? -cents : cents;
 }
 
@@ -235,6 +235,13 @@ std::string CentsToAmountText(int64_t cents) {
   const uint64_t fraction = magnitude % 100;
   return (cents < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." +
          static_cast<char>('0' + fraction / 10) + static_cast<char>('0' + fraction % 10);
+}
+
+bool DecimalTextToCents(const std::string& text, TCentsRounding rounding, int64_t& cents) {
+  DecimalNumber number;
+  if (!ParseDecimalNumber(Trim(text), number) || !WithinCurrencyRange(number)) return false;
+  cents = RoundToCents(number, rounding);
+  return true;
 }
 
 std::string SqlDateToYYYYMMDD(const std::string& sqlDate) {

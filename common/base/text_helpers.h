@@ -66,6 +66,14 @@ std::string EmptyToZero(const std::string& text);
 // Cents as an amount text with two decimals: "12.34", "-0.05", "0.00".
 std::string CentsToAmountText(int64_t cents);
 
+// An amount text as a floating-point conversion reads it (blanks around it, a
+// leading sign, any number of decimals, an exponent: "5", "-2.5", "0.125",
+// "1e3"), kept exact and brought to whole cents by one rounding: half away
+// from zero, or toward zero. False (`cents` untouched) when it is not such a
+// number or lies beyond the currency range.
+enum class TCentsRounding { HalfAwayFromZero, TowardZero };
+[[nodiscard]] bool DecimalTextToCents(const std::string& text, TCentsRounding rounding, int64_t& cents);
+
 // ---- Dates, times and expiries --------------------------------------------
 
 // "YYYY-MM-DD hh:nn:ss" to "YYYYMMDD" / "hhnnss"; the input is not checked.

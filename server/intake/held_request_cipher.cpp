@@ -28,4 +28,15 @@ std::string HeldRequestText(const std::string& content) {
   return DecryptRequestContent(content, clear) ? clear : content;
 }
 
+std::string ClearRequestLine(const std::string& line, const TQVEncrypt& cipher) {
+  if (line.size() >= 2 && line.front() == '"' && line.back() == '"') return line;
+  std::string clear;
+  return cipher.TryDecryptString(line, clear) ? clear : line;
+}
+
+std::string ClearXmlRequestText(const std::string& content) {
+  if (!content.empty() && content.front() == '<') return content;
+  return HeldRequestText(content);
+}
+
 }  // namespace quorlen

@@ -8,6 +8,8 @@
 
 namespace quorlen {
 
+class TQVEncrypt;
+
 // The content that keeps `clear`: encrypted, or as it is when the text is
 // blank (it holds nothing to keep secret). False when it cannot be encrypted.
 [[nodiscard]] bool KeptRequestContent(const std::string& clear, std::string& content);
@@ -18,5 +20,18 @@ namespace quorlen {
 
 // The request of a held file's content, whichever form it is in.
 std::string HeldRequestText(const std::string& content);
+
+// The programs of this system write a request that carries card or check
+// data in the same way: the request text encrypted under the card-data key.
+// Such a request is read in memory only.
+//
+// A line of a comma-separated request file: decrypted when it does not both
+// begin and end with a double quote and decrypts (one line of the layout
+// above, without its CR LF); any other line as it stands, so a line that does
+// not decrypt is read, and answered, as it was written.
+std::string ClearRequestLine(const std::string& line, const TQVEncrypt& cipher);
+// The text of an XML request file: decrypted when it does not begin with '<'
+// and is content of the layout above; any other text as it stands.
+std::string ClearXmlRequestText(const std::string& content);
 
 }  // namespace quorlen

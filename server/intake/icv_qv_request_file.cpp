@@ -8,6 +8,7 @@
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
 #include "common/system/transact_log.h"
+#include "server/intake/held_request_cipher.h"
 #include "server/intake/request_codes.h"
 #include "server/intake/intake_text.h"
 
@@ -162,6 +163,8 @@ void TICVQVRequestFile::TakeRequestLines(std::string text) {
   const auto nul = text.find('\0');
   if (nul != std::string::npos) text.resize(nul);
   requestLines_ = SplitTextLines(text);
+  const TQVEncrypt cipher;
+  for (std::string& line : requestLines_) line = ClearRequestLine(line, cipher);
   DropBlankRequestLines();
 }
 

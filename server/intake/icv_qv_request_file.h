@@ -42,8 +42,9 @@ class TICVQVRequestFile : public TRequestFile {
 
  private:
   bool LoadHldFile();
-  // The request's lines as the hold file's text gives them: up to a NUL, no
-  // blank line, at least one line.
+  // The request's lines as the hold file's text gives them: up to a NUL, an
+  // encrypted line decrypted in memory (ClearRequestLine), no blank line, at
+  // least one line.
   void TakeRequestLines(std::string text);
   bool ParseFile(int index, TQVTran& tran);
   void CompleteTran(TQVTran& tran);

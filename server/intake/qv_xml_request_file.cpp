@@ -6,6 +6,7 @@
 #include "common/cards/cc_util.h"
 #include "common/base/text_helpers.h"
 #include "common/system/transact_log.h"
+#include "server/intake/held_request_cipher.h"
 #include "server/intake/intake_text.h"
 #include "server/intake/xml_request_elements.h"
 
@@ -104,6 +105,7 @@ bool TQVXMLRequestFile::LoadHldFile() {
   try {
     std::string text;
     if (!ReadHoldFile(kProtocol, text)) return false;
+    text = ClearXmlRequestText(text);
     return ParseDocument(text.data(), text.size());
   } catch (const std::exception& e) {
     TraceError("LoadHldFile", e);

@@ -129,6 +129,9 @@ bool TRequestFile::ReadHoldFile(const TRequestFileProtocol& protocol, std::strin
 
 void TRequestFile::SecureHoldFile(const std::string& hold, const std::string& text) {
   try {
+    // A request its writer encrypted is kept as it came.
+    std::string clear;
+    if (DecryptRequestContent(text, clear)) return;
     // The encrypted request is longer than the clear one, so written over it
     // in place it covers every clear byte, and at no moment is the request
     // in the file in neither form.

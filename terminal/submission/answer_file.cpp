@@ -1,0 +1,124 @@
+#include "terminal/submission/answer_file.h"
+
+#include <pugixml.hpp>
+
+#include "common/base/text_helpers.h"
+#include "platform/ascii_text.h"
+
+namespace quorlen {
+
+namespace {
+
+const char* const kNoMessage = "Failure, no message available";
+
+// The approval code, AVS and CV results that a first line of this length
+// carries after its "Y" (1-based positions; 0 for none).
+struct TApprovalLayout {
+  std::size_t length;
+  int avsPosition;
+  int cvPosition;
+};
+
+constexpr TApprovalLayout kApprovalLayouts[] = {
+    {7, 0, 0},
+    {8, 8, 0},
+    {9, 8, 9},
+};
+
+void ReadApprovedLine(const std::string& line, TAnswerResult& result) {
+  if (UpperCase(result.message) == "APPROVEDOFFLINE") return;
+  for (const TApprovalLayout& layout : kApprovalLayouts) {
+    if (line.size() != layout.length) continue;
+    result.approvalCode = SubText(line, 2, 6);
+    if (layout.avsPosition == 0) return;
+    result.message = result.approvalCode;
+    result.avsResult = SubText(line, layout.avsPosition, 1);
+    if (layout.cvPosition != 0) result.cvResult = SubText(line, layout.cvPosition, 1);
+    return;
+  }
+}
+
+// One element of an XML answer and where its text goes.
+struct TXmlResultElement {
+  const char* path;
+  std::string TAnswerResult::*field;
+};
+
+constexpr const char* kSuccessPath = "/QVTRANSACTION/TRANSACTION/RESULT_SUCCESS";
+constexpr const char* kDescriptionPath = "/QVTRANSACTION/TRANSACTION/RESULT_DESCRIPTION";
+
+const TXmlResultElement kXmlResultElements[] = {
+    {"/QVTRANSACTION/TRANSACTION/RESULT_APPROVALCODE", &TAnswerResult::approvalCode},
+    {"/QVTRANSACTION/TRANSACTION/RESULT_AVSRESULTCODE", &TAnswerResult::avsResult},
+    {"/QVTRANSACTION/TRANSACTION/RESULT_CVRESULTCODE", &TAnswerResult::cvResult},
+    {"/QVTRANSACTION/TRANSACTION/RESULT_BATCHNO", &TAnswerResult::batchNumber},
+    {"/QVTRANSACTION/TRANSACTION/RESULT_ITEMNO", &TAnswerResult::itemNumber},
+};
+
+std::string NodeText(const pugi::xml_document& document, const char* path) {
+  return document.select_node(path).node().text().get();
+}
+
+// The name=value lines of an outcome, in the order they are added.
+struct TResultValue {
+  const char* name;
+  std::string TAnswerResult::*field;
+};
+
+const TResultValue kResultValues[] = {
+    {"APPROVAL", &TAnswerResult::approvalCode}, {"BATCH", &TAnswerResult::batchNumber},
+    {"ITEM", &TAnswerResult::itemNumber},       {"DESCRIPTION", &TAnswerResult::message},
+    {"AVSRESULT", &TAnswerResult::avsResult},   {"CVRESULT", &TAnswerResult::cvResult},
+};
+
+// A name=value line of a list: set, or removed when the value is empty.
+void SetValue(std::vector<std::string>& lines, const std::string& name, const std::string& value) {
+  const std::string key = UpperCase(name) + "=";
+  for (auto line = lines.begin(); line != lines.end(); ++line) {
+    if (UpperCase(line->substr(0, key.size())) != key) continue;
+    if (value.empty()) {
+      lines.erase(line);
+    } else {
+      *line = name + "=" + value;
+    }
+    return;
+  }
+  if (!value.empty()) lines.push_back(name + "=" + value);
+}
+
+}  // namespace
+
+TAnswerResult ReadCommaSeparatedAnswer(const std::string& bytes) {
+  TAnswerResult result;
+  result.answerLines = SplitTextLines(bytes);
+  if (result.answerLines.empty()) {
+    result.message = "Transaction Error - Invalid answer file";
+    return result;
+  }
+  const std::string line = RemoveCharacter(result.answerLines.front(), '"');
+  const std::string rest = line.size() > 1 ? line.substr(1) : std::string();
+  if (line.empty() || (line[0] != 'Y' && line[0] != 'T')) {
+    result.message = rest.empty() ? kNoMessage : rest;
+    return result;
+  }
+  result.approved = true;
+  result.message = rest.empty() ? "Approved" : rest;
+  ReadApprovedLine(line, result);
+  return result;
+}
+
+TAnswerResult ReadXmlAnswer(const std::string& bytes) {
+  TAnswerResult result;
+  pugi::xml_document document;
+  (void)document.load_buffer(bytes.data(), bytes.size());
+  for (const TXmlResultElement& element : kXmlResultElements) result.*element.field = NodeText(document, element.path);
+  result.approved = NodeText(document, kSuccessPath) == std::string("T");
+  result.message = result.approved ? result.approvalCode : NodeText(document, kDescriptionPath);
+  return result;
+}
+
+void AddResultValues(std::vector<std::string>& lines, const TAnswerResult& result) {
+  for (const TResultValue& value : kResultValues) SetValue(lines, value.name, result.*value.field);
+}
+
+}  // namespace quorlen

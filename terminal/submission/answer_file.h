@@ -1,0 +1,39 @@
+#pragma once
+// The server's answer to a transaction as the terminal reads it: the first
+// line of a comma-separated answer file, or the RESULT_ elements of an XML
+// answer, and the name=value lines the terminal hands on with the outcome.
+#include <string>
+#include <vector>
+
+namespace quorlen {
+
+struct TAnswerResult {
+  bool approved = false;
+  std::string message;
+  std::string approvalCode;
+  std::string avsResult;
+  std::string cvResult;
+  std::string batchNumber;
+  std::string itemNumber;
+  // Every line of a comma-separated answer file; none for an XML answer.
+  std::vector<std::string> answerLines;
+};
+
+inline constexpr const char* kNoTransactionResult = "No transaction result returned from server";
+
+// A comma-separated answer file's bytes: its lines, and the outcome of the
+// first with every double quote removed. "Y" or "T" first is approved;
+// seven, eight or nine characters are "Y", the approval code and the AVS and
+// CV results.
+TAnswerResult ReadCommaSeparatedAnswer(const std::string& bytes);
+
+// An XML answer file's bytes; an element that is missing (or a document that
+// does not load) reads as empty.
+TAnswerResult ReadXmlAnswer(const std::string& bytes);
+
+// Adds the lines "APPROVAL", "BATCH", "ITEM", "DESCRIPTION" (the message),
+// "AVSRESULT" and "CVRESULT", each as name=value and only when its value is
+// not empty; an empty value removes a line of that name instead.
+void AddResultValues(std::vector<std::string>& lines, const TAnswerResult& result);
+
+}  // namespace quorlen
