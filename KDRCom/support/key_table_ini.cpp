@@ -17,7 +17,10 @@ std::string TKeyTableIni::ReadText(const TSettingKey& key) const {
 
 std::int32_t TKeyTableIni::ReadNumber(const TSettingKey& key) const { return LeadingIntegerOrZero(ReadText(key)); }
 
-bool TKeyTableIni::ReadFlag(const TSettingKey& key) const { return UpperCase(ReadText(key)) == "YES"; }
+bool TKeyTableIni::ReadFlag(const TSettingKey& key) const {
+  const std::string text = ReadText(key);
+  return (key.Kind == TSettingKind::ExactFlag ? text : UpperCase(text)) == "YES";
+}
 
 void TKeyTableIni::Write(const TSettingKey& key, const std::string& value) const {
   TMemIniFile ini(MapPath(fileName_));

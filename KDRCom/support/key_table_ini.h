@@ -17,6 +17,7 @@ enum class TSettingKind {
   UpperText,  // upper-cased after the cut
   Number,     // the number at the start of the text (0 without digits)
   Flag,       // on exactly when the text, upper-cased, is "YES"
+  ExactFlag,  // on only when the text is "YES" as it stands ("yes" is off)
 };
 
 // Sections of the local servers' settings files.

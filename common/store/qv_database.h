@@ -27,6 +27,13 @@ struct TQVRetryPolicy {
   std::chrono::milliseconds Interval{250};
 };
 
+// Where NextQVID continues when QVTRANID has lost its row. Either way the
+// counter row is made again, holding the id after the one handed out.
+enum class TQVMissingCounter {
+  AfterHighest,  // the highest stored QVID + 1 (0 for an empty table)
+  SkipOne,       // the highest stored QVID + 2 (1 for an empty table): FennickCom's rule
+};
+
 // The value of the column read last. The database object owns it and hands out
 // the same object for every read, so callers copy a value before the next read.
 class TQVDBColumn {
@@ -136,7 +143,7 @@ class TQVDatabase {
   // ---- Transaction ids and rows (common/qv_transaction_insert.cpp) ----
   // Hands out the next QVID and advances the counter; call it inside the
   // caller's open write transaction, before the insert that uses the id.
-  std::string NextQVID();
+  std::string NextQVID(TQVMissingCounter missing = TQVMissingCounter::AfterHighest);
   // Stores one row as its own write transaction (id, insert, commit) as the
   // writer describes it. True on success; every failure is rolled back, traced
   // to the trace log as "ERROR: InsertTransaction- " and the message, and raised.

@@ -216,7 +216,7 @@ std::string LocalTimeText() { return FormatDateTime("yyyy-mm-dd hh:nn:ss", Local
 
 }  // namespace
 
-std::string TQVDatabase::NextQVID() {
+std::string TQVDatabase::NextQVID(TQVMissingCounter missing) {
   Exec("select NEXTQVID from QVTRANID");
   if (Next()) {
     const std::string id = Column(1).AsString();
@@ -225,7 +225,7 @@ std::string TQVDatabase::NextQVID() {
   }
   // The counter row is missing: continue after the highest stored id.
   Exec("select max(QVID)+1 from QVTRANSACTION");
-  const int64_t id = Next() ? Column(1).AsInteger() : 0;
+  const int64_t id = (Next() ? Column(1).AsInteger() : 0) + (missing == TQVMissingCounter::SkipOne ? 1 : 0);
   Exec("insert into QVTRANID (NEXTQVID) values (" + std::to_string(id + 1) + ")");
   return std::to_string(id);
 }
@@ -287,7 +287,7 @@ bool TQVDatabase::InsertTransaction(const TQVTransactionValues& values, const TQ
     }
     const std::string head = "insert into QVTRANSACTION (" + columns + ") VALUES (";
     RunWriteTransaction([&] {
-      const std::string id = NextQVID();
+      const std::string id = NextQVID(writer.MissingCounter);
       Exec(head + QuotedOrNull(id) + texts + ")");
     });
   } catch (const std::exception& e) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/store/qv_database.h"
+
 namespace quorlen {
 
 struct TQVTransactionValues {
@@ -105,6 +107,8 @@ struct TQVRowWriter {
   // Its encryption of the account and check columns; empty: TQVEncrypt with
   // the card-data key in force.
   TQVEncryptValue Encrypt;
+  // Where its ids continue when the counter row is missing.
+  TQVMissingCounter MissingCounter = TQVMissingCounter::AfterHighest;
 };
 
 // The writer of the server's processor links: the processor is the row's own,

@@ -176,6 +176,32 @@ TEST_F(InsertTest, IdsContinueAfterTheHighestStoredIdWhenTheCounterRowIsGone) {
   EXPECT_EQ(Integer("select count(*) from QVTRANID"), 1);
 }
 
+TEST_F(InsertTest, MissingCounterRuleSaysHowFarAboveTheHighestIdsGoOn) {
+  struct Case {
+    TQVMissingCounter rule;
+    const char* rows;
+    const char* id;
+    int64_t counter;
+  };
+  const Case cases[] = {
+      {TQVMissingCounter::AfterHighest, "", "0", 1},
+      {TQVMissingCounter::SkipOne, "", "1", 2},
+      {TQVMissingCounter::AfterHighest, "insert into QVTRANSACTION (QVID) values (41)", "42", 43},
+      {TQVMissingCounter::SkipOne, "insert into QVTRANSACTION (QVID) values (41)", "43", 44},
+  };
+  for (const Case& c : cases) {
+    db_->Exec("delete from QVTRANSACTION; delete from QVTRANID");
+    if (*c.rows != '\0') db_->Exec(c.rows);
+    std::string id;
+    db_->RunWriteTransaction([&] { id = db_->NextQVID(c.rule); });
+    EXPECT_EQ(id, c.id) << c.rows;
+    EXPECT_EQ(Integer("select NEXTQVID from QVTRANID"), c.counter) << c.rows;
+    // With the counter row back, both rules take the counter's id.
+    db_->RunWriteTransaction([&] { id = db_->NextQVID(c.rule); });
+    EXPECT_EQ(id, std::to_string(c.counter)) << c.rows;
+  }
+}
+
 TEST_F(InsertTest, DuplicateIsRefusedRolledBackAndTraced) {
   EXPECT_TRUE(db_->InsertTransaction(GiftRow("1250")));
   try {

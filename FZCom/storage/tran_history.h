@@ -1,0 +1,54 @@
+#pragma once
+// FennickCom's store of a completed stored-value transaction: CFZTranHistory
+// gives the row its id and stores it through the system's one insert
+// (TQVDatabase::InsertTransaction) as FennickCom's writer: processor 3,
+// versions "6.0" and "1", account type "GFT" whatever the record holds, the 53
+// columns FennickCom has always written, the account and check columns
+// encrypted through libVIDere.so with the empty pass phrase. When the id
+// counter has lost its row, ids go on two above the highest stored one. The
+// conversions with which the response builders fill a CFZTranData are here too.
+#include <string>
+
+#include "KDRCom/support/local_database.h"
+#include "KDRCom/support/tran_data.h"
+
+namespace quorlen {
+
+// FennickCom's writer of QVTRANSACTION rows.
+const TQVRowWriter& FennickComRowWriter();
+
+class CFZTranHistory {
+ public:
+  // Opens the transaction database; raises EQuorlenError when it cannot.
+  CFZTranHistory() = default;
+  virtual ~CFZTranHistory() = default;
+
+  // Stores the record as one write transaction (id, insert, commit), which
+  // takes the write lock first and is tried again whole while the database is
+  // busy. True when the row is stored; a row that was not stored raises
+  // EQuorlenError with the reason (a database still busy after the retries, a
+  // card number that cannot be encrypted, any failing statement), and nothing
+  // of it stays, not even its id.
+  bool AddRecord(CFZTranData record);
+  // The next id of QVTRANID (inside the caller's write transaction).
+  std::string NextQVID() { return database_.NextQVID(TQVMissingCounter::SkipOne); }
+
+  // The TRANTYPE code of a stored-value operation name ("SV ISSUANCE" "400" ...
+  // "SV TIP REDEMPTION" "412"); "999" for a name the table does not know.
+  static std::string GetTranTypeCode(const std::string& name) { return TQVDatabase::TranTypeCode(name); }
+  static std::string GetEntryModeCode(const std::string& entryMode) { return quorlen::GetEntryModeCode(entryMode); }
+  // The last character is the sign position: "125-" gives "-125", "125+" and
+  // any other last character give the text without it ("125" gives "12"). An
+  // empty text stays empty.
+  static std::string FormatSignedAmount(const std::string& amount);
+  // "YYYY-MM-DD hh:mm:ss" of a date YYYYMMDD and a time hhmmss; empty when
+  // either is empty.
+  static std::string FormatDateTime(const std::string& date, const std::string& time) {
+    return TQVDatabase::HostDateTimeToSQL(date, time);
+  }
+
+ private:
+  CFZDatabase database_;
+};
+
+}  // namespace quorlen
