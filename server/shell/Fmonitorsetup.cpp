@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -22,14 +23,16 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <exception>
 #include <variant>
 
 #include "common/forms/auto_size_grid_columns.h"
 #include "common/forms/browse_for_folder.h"
 #include "common/forms/qt_text.h"
 #include "platform/prompt.h"
+#include "server/shell/Fmonitorsetup_accounts.h"
+#include "server/shell/Fmonitorsetup_connection.h"
 #include "server/shell/Fmonitorsetup_pages.h"
+#include "server/shell/form_errors.h"
 #include "server/shell/server_command_line.h"
 
 namespace quorlen {
@@ -40,18 +43,6 @@ QString Q(const std::string& text) { return ToQString(text); }
 
 QTime ToTime(std::chrono::seconds s) { return QTime(0, 0).addSecs(static_cast<int>(s.count() % 86400)); }
 std::chrono::seconds FromTime(const QTime& t) { return std::chrono::seconds(QTime(0, 0).secsTo(t)); }
-
-// A handler's failure is shown as the program shows any error, and the dialog goes on.
-template <class Handler>
-bool Guarded(Handler handler) {
-  try {
-    handler();
-    return true;
-  } catch (const std::exception& e) {
-    ShowError(e.what(), "Quorlen Server");
-  }
-  return false;
-}
 
 // The glyph of a category: a screen for the general options, a card for the
 // card categories.
@@ -90,8 +81,18 @@ struct TShow {
     else if (auto* label = qobject_cast<QLabel*>(control)) label->setText(Q(text));
   }
   void operator()(bool checked) const { qobject_cast<QAbstractButton*>(control)->setChecked(checked); }
-  void operator()(int index) const { qobject_cast<QComboBox*>(control)->setCurrentIndex(index); }
+  void operator()(int number) const {
+    if (auto* spin = qobject_cast<QSpinBox*>(control)) spin->setValue(number);
+    else qobject_cast<QComboBox*>(control)->setCurrentIndex(number);
+  }
   void operator()(std::chrono::seconds time) const { qobject_cast<QTimeEdit*>(control)->setTime(ToTime(time)); }
+  void operator()(const TSetupChoice& choice) const {
+    auto* list = qobject_cast<QComboBox*>(control);
+    list->clear();
+    for (const std::string& item : choice.items) list->addItem(Q(item));
+    list->setCurrentIndex(list->findText(Q(choice.text)));
+  }
+  void operator()(const TSetupGrid& grid) const { FillSetupGrid(qobject_cast<QTableWidget*>(control), grid); }
 };
 
 struct TRead {
@@ -103,8 +104,15 @@ struct TRead {
     else if (auto* label = qobject_cast<QLabel*>(control)) text = FromQString(label->text());
   }
   void operator()(bool& checked) const { checked = qobject_cast<QAbstractButton*>(control)->isChecked(); }
-  void operator()(int& index) const { index = qobject_cast<QComboBox*>(control)->currentIndex(); }
+  void operator()(int& number) const {
+    if (auto* spin = qobject_cast<QSpinBox*>(control)) number = spin->value();
+    else number = qobject_cast<QComboBox*>(control)->currentIndex();
+  }
   void operator()(std::chrono::seconds& time) const { time = FromTime(qobject_cast<QTimeEdit*>(control)->time()); }
+  void operator()(TSetupChoice& choice) const {
+    choice.text = FromQString(qobject_cast<QComboBox*>(control)->currentText());
+  }
+  void operator()(TSetupGrid&) const {}
 };
 
 // Calls `f` with the member a row names, as a reference into `values`.
@@ -150,6 +158,8 @@ TfrmMonitorSetup::TfrmMonitorSetup(QWidget* parent) : QDialog(parent) {
 
   core_ = std::make_unique<TServerSetupCore>(*this);
   BindEditingEvents();
+  new TSetupAccountPages(*this);
+  new TSetupConnectionPages(*this);
   // Opening: the Server page first, then the load.
   PageControl1_->setCurrentWidget(Control("tabServer"));
   core_->Open();
@@ -418,11 +428,7 @@ void TfrmMonitorSetup::btnConcordReferenceClick() {
 }
 
 void TfrmMonitorSetup::SetReadOnlyLook(const char* name, bool readOnly) {
-  auto* box = Control<QLineEdit>(name);
-  box->setReadOnly(readOnly);
-  QPalette colours = QApplication::palette(box);
-  if (readOnly) colours.setColor(QPalette::Base, colours.color(QPalette::Button));
-  box->setPalette(colours);
+  ShowReadOnly(Control<QLineEdit>(name), readOnly);
 }
 
 void TfrmMonitorSetup::cmbCheckTypeChange() {

@@ -18,11 +18,15 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "common/forms/digit_key_filters.h"
 #include "common/forms/qt_text.h"
 #include "server/shell/scheduled_report_setup.h"
 #include "server/shell/server_setup_map.h"
 #include "server/shell/server_setup_pages.h"
+#include "server/shell/setup_connection.h"
 
 namespace quorlen {
 
@@ -35,12 +39,16 @@ enum class TKind {
   Radio,       // radio button over the whole row
   Note,        // explaining text over the whole row
   Edit,        // caption and text box
+  Secret,      // caption and a text box that shows no text
+  Spin,        // caption and a number from 1 to the row's maxLength
   Combo,       // caption and drop-down list
   Time,        // caption and time picker
   Value,       // caption and a shown value
   Button,      // push button beside the previous row's box
   ReportGrid,  // caption and the list of scheduled reports
   DayList,     // caption and the days of the week in one line
+  Grid,        // list of entries over the whole row, one entry a line
+  GridButton,  // push button in the line of buttons under the grid
 };
 
 struct TControlSpec {
@@ -48,15 +56,35 @@ struct TControlSpec {
   TKind kind;
   const char* name;
   const char* caption;
-  int maxLength = 0;
+  int maxLength = 0;  // of a box; the largest value of a spin box
   const std::vector<std::string>& (*items)() = nullptr;
   void (*keys)(QWidget*) = nullptr;
   bool readOnly = false;
   bool hidden = false;
-  int width = 0;  // in characters; a box with a maximum length is as wide as that
+  // In characters: a box with a maximum length is as wide as that; a list
+  // is at least this wide.
+  int width = 0;
 };
 
 constexpr const char* kTimeFormat = "h:mm:ss AP";
+
+// Enter in the hold-line time does nothing: it neither acts on the dialog
+// nor ends an edit.
+class TEnterKeyFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<const QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+void DropEnterKey(QWidget* control) { control->installEventFilter(new TEnterKeyFilter(control)); }
 
 // The duplicate memo and the explanations of the settlement choices.
 constexpr const char* kDupsNote =
@@ -110,6 +138,29 @@ const std::vector<TControlSpec>& Controls() {
        FullNumericOnly, false, false, 9},
 
       {P::ConcordConnection, K::Edit, "txtConcordServerLocation", "Server Location"},
+      {P::ConcordConnection, K::Grid, "gridConcordMerchantInfo", "Stores"},
+      {P::ConcordConnection, K::GridButton, "btnConcordAddMerchant", "Add"},
+      {P::ConcordConnection, K::GridButton, "btnConcordModifyMerchant", "Modify"},
+      {P::ConcordConnection, K::GridButton, "btnConcordDeleteMerchant", "Delete"},
+      {P::ConcordConnection, K::GridButton, "btnConcordTestMerchant", "Test"},
+
+      {P::CCConnection, K::Combo, "cmbCCCommType", "Connection Type", 0, CCCommTypeItems},
+      {P::CCConnection, K::Edit, "txtCCIPAddress", "IP/VPN Address", 15},
+      {P::CCConnection, K::Edit, "txtCCIPPort", "IP/VPN Port", 0, nullptr, nullptr, false, false, 6},
+      {P::CCConnection, K::Edit, "txtCCIPSSLURL_Primary", "Primary URL"},
+      {P::CCConnection, K::Edit, "txtCCIPSSLURL_Secondary", "Secondary URL"},
+      {P::CCConnection, K::Combo, "cmbCCModem", "Modem", 0, nullptr, nullptr, false, false, 24},
+      {P::CCConnection, K::Button, "Button4", "Configure..."},
+      {P::CCConnection, K::Combo, "cmbDialAttempts", "Dial Attempts", 0, DialAttemptItems},
+      {P::CCConnection, K::Spin, "spinHoldLineTime", "Hold Line Time (sec)", kMaxHoldLineTime, nullptr, DropEnterKey},
+      {P::CCConnection, K::Combo, "cmbPrimaryModemSpeed", "Modem Speed", 0, ModemSpeedItems},
+      {P::CCConnection, K::Edit, "txtCCAuthPrimary", "Primary Phone #", 0, nullptr, nullptr, false, false, 20},
+      {P::CCConnection, K::Edit, "txtCCAuthSecondary", "Secondary Phone #", 0, nullptr, nullptr, false, false, 20},
+
+      {P::CCMerchant, K::Grid, "gridTWLMerchantInfo", "Merchants"},
+      {P::CCMerchant, K::GridButton, "btnTWLMerchantAdd", "Add"},
+      {P::CCMerchant, K::GridButton, "btnTWLMerchantModify", "Modify"},
+      {P::CCMerchant, K::GridButton, "btnTWLMerchantDelete", "Delete"},
 
       {P::CCSettlement, K::Radio, "rbTimeInitSettle", "Host/Time Initiated Settlement"},
       {P::CCSettlement, K::Note, "lblHostSettleNote", kHostSettleNote},
@@ -129,6 +180,28 @@ const std::vector<TControlSpec>& Controls() {
       {P::GFSettlement, K::Time, "dtGiftAutoBatchCloseTime", "Automatically close batch at:"},
       {P::GFSettlement, K::Radio, "rbGiftManualBatchCloseout", "Manual Batch Closeout"},
       {P::GFSettlement, K::Note, "lblManualCloseNote", kManualCloseNote},
+
+      {P::GFTransactions, K::Edit, "txtGiftBatchNo", "Current Batch Number", 6, nullptr, NumericOnly, true},
+      {P::GFTransactions, K::Edit, "txtGiftBatchRefNo", "Current Batch Reference Number", 6, nullptr, NumericOnly,
+       true},
+      {P::GFTransactions, K::Button, "Button2", "Modify..."},
+
+      {P::GFConnection, K::Combo, "cmbGiftCommType", "Connection Type", 0, GiftCommTypeItems},
+      {P::GFConnection, K::Combo, "cmbGiftModem", "Modem", 0, nullptr, nullptr, false, false, 24},
+      {P::GFConnection, K::Button, "cmbGiftModemConfig", "Configure..."},
+      {P::GFConnection, K::Combo, "cmbGiftModemSpeed", "Modem Speed", 0, ModemSpeedItems},
+      {P::GFConnection, K::Combo, "cmbGiftDialAttempts", "Dial Attempts", 0, DialAttemptItems},
+      {P::GFConnection, K::Edit, "txtGiftPrimaryPhoneNum", "Primary Phone #", 0, nullptr, nullptr, false, false, 20},
+      {P::GFConnection, K::Edit, "txtGiftSecondaryPhoneNum", "Secondary Phone #", 0, nullptr, nullptr, false, false,
+       20},
+      {P::GFConnection, K::Edit, "txtGiftPrimaryURL", "Primary IP URL"},
+      {P::GFConnection, K::Edit, "txtGiftClientID", "Client ID", 12, nullptr, nullptr, true},
+      {P::GFConnection, K::Button, "btnFZCfgFileLoad", "Load Setup File..."},
+      {P::GFConnection, K::Edit, "txtGiftStoreNumber", "Store Number", 10},
+      {P::GFConnection, K::Edit, "txtGiftIPClientID", "IP Client ID"},
+      {P::GFConnection, K::Edit, "txtGiftIPUserName", "IP User Name"},
+      {P::GFConnection, K::Secret, "txtGiftIPPassword", "IP Password"},
+      {P::GFConnection, K::Secret, "txtGiftIPSessionID", "IP Session ID"},
   };
   return controls;
 }
@@ -172,6 +245,19 @@ QWidget* MakeDayList(QWidget* page) {
   return days;
 }
 
+// A list of entries: whole lines selected, nothing edited in place.
+QWidget* MakeEntryGrid(QWidget* page) {
+  auto* grid = new QTableWidget(0, 0, page);
+  grid->verticalHeader()->hide();
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setWordWrap(false);
+  grid->horizontalHeader()->setHighlightSections(false);
+  grid->setMinimumHeight(grid->verticalHeader()->defaultSectionSize() * 8);
+  return grid;
+}
+
 QLabel* MakeNote(const char* text, QWidget* page) {
   auto* note = new QLabel(text, page);
   note->setWordWrap(true);
@@ -181,23 +267,37 @@ QLabel* MakeNote(const char* text, QWidget* page) {
 
 QWidget* MakeField(const TControlSpec& spec, QWidget* page) {
   switch (spec.kind) {
-    case TKind::Edit: {
+    case TKind::Edit:
+    case TKind::Secret: {
       auto* box = new QLineEdit(page);
+      if (spec.kind == TKind::Secret) box->setEchoMode(QLineEdit::Password);
       if (spec.maxLength > 0) box->setMaxLength(spec.maxLength);
       // A box of a few characters is as wide as they are.
       if (const int width = spec.width > 0 ? spec.width : spec.maxLength; width > 0) {
         box->setFixedWidth(box->fontMetrics().horizontalAdvance(QString(width + 2, QChar('0'))) + 8);
+        box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
       }
       if (spec.keys != nullptr) spec.keys(box);
-      box->setReadOnly(spec.readOnly);
+      ShowReadOnly(box, spec.readOnly);
       return box;
     }
+    case TKind::Spin: {
+      auto* spin = new QSpinBox(page);
+      spin->setRange(1, spec.maxLength);
+      spin->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+      if (spec.keys != nullptr) spec.keys(spin);
+      return spin;
+    }
+    case TKind::Grid:
+      return MakeEntryGrid(page);
     case TKind::Combo: {
       auto* list = new QComboBox(page);
       if (spec.items != nullptr) {
         for (const std::string& item : spec.items()) list->addItem(ToQString(item));
       }
       list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+      // A list filled at the load (the modem lines) keeps its width when empty.
+      if (spec.width > 0) list->setMinimumContentsLength(spec.width);
       list->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
       return list;
     }
@@ -220,17 +320,37 @@ QWidget* MakeField(const TControlSpec& spec, QWidget* page) {
     case TKind::Note:
       return MakeNote(spec.caption, page);
     case TKind::Button:
+    case TKind::GridButton: {
       if (std::string(spec.caption) == "...") {
         auto* browse = new QToolButton(page);
         browse->setText(spec.caption);
         return browse;
       }
-      return new QPushButton(spec.caption, page);
+      // The setup dialog has no default button: Enter acts on no page's button.
+      auto* button = new QPushButton(spec.caption, page);
+      button->setAutoDefault(false);
+      return button;
+    }
   }
   return nullptr;
 }
 
-bool SpansRow(TKind kind) { return kind == TKind::Check || kind == TKind::Radio || kind == TKind::Note; }
+bool SpansRow(TKind kind) {
+  return kind == TKind::Check || kind == TKind::Radio || kind == TKind::Note || kind == TKind::Grid;
+}
+
+// The buttons of a grid stand in one line under it, left to right.
+void AddUnderGrid(QFormLayout* form, QWidget* button) {
+  const int row = form->rowCount() - 1;
+  QLayoutItem* item = form->itemAt(row, QFormLayout::SpanningRole);
+  auto* line = item != nullptr ? qobject_cast<QHBoxLayout*>(item->layout()) : nullptr;
+  if (line == nullptr) {
+    line = new QHBoxLayout();
+    line->addStretch(1);
+    form->addRow(line);
+  }
+  line->insertWidget(line->count() - 1, button);
+}
 
 // A box and the buttons that act on it share one line.
 void AddBesideLastField(QFormLayout* form, QWidget* button) {
@@ -257,6 +377,8 @@ void FillPage(TSetupPage page, QWidget* widget) {
     control->setObjectName(spec.name);
     if (spec.kind == TKind::Button) {
       AddBesideLastField(form, control);
+    } else if (spec.kind == TKind::GridButton) {
+      AddUnderGrid(form, control);
     } else if (SpansRow(spec.kind)) {
       form->addRow(control);
     } else {
@@ -277,6 +399,13 @@ void BuildSetupPages(QTabWidget* pages) {
     FillPage(info.page, page);
     pages->addTab(page, info.caption);
   }
+}
+
+void ShowReadOnly(QLineEdit* box, bool readOnly) {
+  box->setReadOnly(readOnly);
+  QPalette colours = QApplication::palette(box);
+  if (readOnly) colours.setColor(QPalette::Base, colours.color(QPalette::Button));
+  box->setPalette(colours);
 }
 
 QLabel* CaptionOf(QWidget* control) {

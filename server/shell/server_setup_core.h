@@ -54,6 +54,8 @@ class TServerSetupCore {
   unsigned char CreditProcessor() const;
   std::vector<TSetupPage> PagesOf(int categoryItem) const;
   const TSetupValues& Values() const { return values_; }
+  // The four models, which the account lists edit in place.
+  TSetupModels Models();
   bool SecurityEnabledSaved() const { return securityEnabledSaved_; }
   bool FullCardNumberSaved() const { return fullCardNumberSaved_; }
 
@@ -68,7 +70,6 @@ class TServerSetupCore {
 
  private:
   bool Validate();
-  TSetupModels Models();
 
   TServerSetupView& view_;
   std::unique_ptr<TMonitorSetup> server_;

@@ -6,6 +6,7 @@
 #include "common/base/text_helpers.h"
 #include "common/cards/option_tables.h"
 #include "common/settings/concord_ini.h"
+#include "common/settings/gift_ini.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
 #include "server/shell/local_ip_addresses.h"
@@ -25,6 +26,8 @@ template <>
 TVSKKDRini& Of(const TSetupModels& models) { return models.merchant; }
 template <>
 TConcordINI& Of(const TSetupModels& models) { return models.concord; }
+template <>
+TGiftIni& Of(const TSetupModels& models) { return models.gift; }
 
 int WholeNumber(const std::string& text, const char* control) {
   int32_t value = 0;
@@ -92,13 +95,46 @@ TSettingRow ShownOnly(const char* control, V TSetupValues::*value, int step,
 
 bool EFSNetCredit(const TSetupModels& m) { return m.merchant.CreditCardProcessor == kEFSNet; }
 
+// A modem list: the machine's lines with the stored one shown; saving writes
+// the shown text, empty when none is.
+template <class Model>
+TSettingRow BindModem(const char* control, TSetupChoice TSetupValues::*value, int step,
+                      std::string Model::*line) {
+  return {control, value, step, TSaveFor::Any,
+          [value, line](const TSetupModels& m, TSetupValues& v) { v.*value = ModemChoice(Of<Model>(m).*line); },
+          [value, line](const TSetupValues& v, TSetupModels& m) { Of<Model>(m).*line = (v.*value).text; }};
+}
+
 std::vector<TSettingRow> MakeMap() {
   using V = TSetupValues;
   using S = TMonitorSetup;
   using M = TVSKKDRini;
   constexpr TSaveFor kFirst = TSaveFor::FirstProcessor;
   constexpr TSaveFor kEFS = TSaveFor::EFSNet;
+  using G = TGiftIni;
   return {
+      {"gridTWLMerchantInfo", &V::gridTWLMerchantInfo, 1, TSaveFor::Any,
+       [](const TSetupModels& m, V& v) { v.gridTWLMerchantInfo = MerchantGrid(m.merchant); }, {}},
+      // Connection of the first processor
+      {"cmbCCCommType", &V::cmbCCCommType, 2, TSaveFor::Any,
+       [](const TSetupModels& m, V& v) {
+         v.cmbCCCommType = CommTypeItem(CCCommTypes(), m.merchant.CommTypePrimary, m.merchant.CommTypeSecondary,
+                                        m.merchant.IPType);
+       },
+       [](const V& v, TSetupModels& m) {
+         StoreCommType(CCCommTypes(), v.cmbCCCommType, m.merchant.CommTypePrimary, m.merchant.CommTypeSecondary,
+                       &m.merchant.IPType);
+       }},
+      Bind("txtCCIPAddress", &V::txtCCIPAddress, 2, &M::IPAddress),
+      Bind("txtCCIPPort", &V::txtCCIPPort, 2, &M::IPPort),
+      Bind("txtCCIPSSLURL_Primary", &V::txtCCIPSSLURL_Primary, 2, &M::IPSSLAddressPrimary),
+      Bind("txtCCIPSSLURL_Secondary", &V::txtCCIPSSLURL_Secondary, 2, &M::IPSSLAddressSecondary),
+      BindModem("cmbCCModem", &V::cmbCCModem, 2, &M::Line),
+      Bind("cmbDialAttempts", &V::cmbDialAttempts, 2, &M::DialAttempts),
+      Bind("spinHoldLineTime", &V::spinHoldLineTime, 2, &M::HoldLineTime),
+      Bind("cmbPrimaryModemSpeed", &V::cmbPrimaryModemSpeed, 2, &M::PrimaryModemSpeed),
+      Bind("txtCCAuthPrimary", &V::txtCCAuthPrimary, 2, &M::CCAuthPrimary),
+      Bind("txtCCAuthSecondary", &V::txtCCAuthSecondary, 2, &M::CCAuthSecondary),
       // Transactions of the first processor
       BindChoice("cmbCheckType", &V::cmbCheckType, 3, &S::CheckVerType, CheckTypeItems(), CheckVerTypeName,
                  CheckVerTypeIndex),
@@ -121,6 +157,8 @@ std::vector<TSettingRow> MakeMap() {
        [](const V& v, TSetupModels& m) { m.merchant.AutoReview = v.chkAutoReview; }},
       Bind("dtReviewTime", &V::dtReviewTime, 4, &M::ReviewTime),
       // EFSNet
+      {"gridConcordMerchantInfo", &V::gridConcordMerchantInfo, 6, TSaveFor::Any,
+       [](const TSetupModels& m, V& v) { v.gridConcordMerchantInfo = StoreGrid(m.concord); }, {}},
       Bind("txtConcordRefNo", &V::txtConcordRefNo, 6, &TConcordINI::SystemReferenceNumber),
       Bind("txtConcordServerLocation", &V::txtConcordServerLocation, 7, &TConcordINI::ServerLocation),
       BindChoice("cmbConcordAVS", &V::cmbConcordAVS, 5, &S::AVSCVV2Support, AvsSupportItems(), AvsCvv2SupportName,
@@ -149,6 +187,16 @@ std::vector<TSettingRow> MakeMap() {
       {"treelistReport", std::monostate{}, 10, TSaveFor::Any,
        [](const TSetupModels& m, V& v) { v.report = LoadScheduledReport(m.server); },
        [](const V& v, TSetupModels& m) { SaveScheduledReport(v.report, m.server); }},
+      // Gift connection type and batch numbers
+      {"cmbGiftCommType", &V::cmbGiftCommType, 12, TSaveFor::Any,
+       [](const TSetupModels& m, V& v) {
+         v.cmbGiftCommType = CommTypeItem(GiftCommTypes(), m.gift.CommTypePrimary, m.gift.CommTypeSecondary);
+       },
+       [](const V& v, TSetupModels& m) {
+         StoreCommType(GiftCommTypes(), v.cmbGiftCommType, m.gift.CommTypePrimary, m.gift.CommTypeSecondary, nullptr);
+       }},
+      Bind("txtGiftBatchNo", &V::txtGiftBatchNo, 12, &S::GiftBatchNo),
+      Bind("txtGiftBatchRefNo", &V::txtGiftBatchRefNo, 12, &S::GiftBatchRefNo),
       // Gift batch close-out
       {"rbGiftAutoBatchCloseout", &V::rbGiftAutoBatchCloseout, 12, TSaveFor::Any,
        [](const TSetupModels& m, V& v) { v.rbGiftAutoBatchCloseout = m.merchant.GiftAutoBatchClose; },
@@ -156,6 +204,19 @@ std::vector<TSettingRow> MakeMap() {
       ShownOnly<bool>("rbGiftManualBatchCloseout", &V::rbGiftManualBatchCloseout, 12,
                       [](const TSetupModels& m) { return !m.merchant.GiftAutoBatchClose; }),
       Bind("dtGiftAutoBatchCloseTime", &V::dtGiftAutoBatchCloseTime, 12, &M::GiftBatchCloseTime),
+      // Gift modem, phones, address and the gift processor's merchant
+      BindModem("cmbGiftModem", &V::cmbGiftModem, 12, &G::Line),
+      Bind("cmbGiftModemSpeed", &V::cmbGiftModemSpeed, 12, &G::PrimaryModemSpeed),
+      Bind("cmbGiftDialAttempts", &V::cmbGiftDialAttempts, 12, &G::DialAttempts),
+      Bind("txtGiftPrimaryPhoneNum", &V::txtGiftPrimaryPhoneNum, 12, &G::CCAuthPrimary),
+      Bind("txtGiftSecondaryPhoneNum", &V::txtGiftSecondaryPhoneNum, 12, &G::CCAuthSecondary),
+      Bind("txtGiftPrimaryURL", &V::txtGiftPrimaryURL, 12, &G::PrimaryIPURL),
+      Bind("txtGiftClientID", &V::txtGiftClientID, 12, &G::ClientID),
+      Bind("txtGiftStoreNumber", &V::txtGiftStoreNumber, 12, &G::StoreNumber),
+      Bind("txtGiftIPClientID", &V::txtGiftIPClientID, 12, &G::WebClientID),
+      Bind("txtGiftIPUserName", &V::txtGiftIPUserName, 12, &G::WebUserName),
+      Bind("txtGiftIPPassword", &V::txtGiftIPPassword, 12, &G::WebPassword),
+      Bind("txtGiftIPSessionID", &V::txtGiftIPSessionID, 12, &G::WebSessionID),
   };
 }
 

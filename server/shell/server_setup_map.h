@@ -12,6 +12,8 @@
 
 #include "common/base/qv_exception.h"
 #include "server/shell/scheduled_report_setup.h"
+#include "server/shell/setup_account_lists.h"
+#include "server/shell/setup_connection.h"
 
 namespace quorlen {
 
@@ -31,6 +33,22 @@ struct TSetupValues {
   int cmbLevel = -1;
   bool chkLogDetail = false;
   std::string txtLogFile;
+  // The merchant list (first processor) and the store list (EFSNet): only
+  // shown, as the lists are edited in the models themselves.
+  TSetupGrid gridTWLMerchantInfo;
+  TSetupGrid gridConcordMerchantInfo;
+  // Connection of the first processor
+  std::string cmbCCCommType;
+  std::string txtCCIPAddress;
+  std::string txtCCIPPort;
+  std::string txtCCIPSSLURL_Primary;
+  std::string txtCCIPSSLURL_Secondary;
+  TSetupChoice cmbCCModem;
+  std::string cmbDialAttempts;
+  int spinHoldLineTime = 30;
+  std::string cmbPrimaryModemSpeed;
+  std::string txtCCAuthPrimary;
+  std::string txtCCAuthSecondary;
   // Transactions of the first processor
   bool chkDups = false;
   std::string cmbCheckType;
@@ -57,6 +75,23 @@ struct TSetupValues {
   bool rbGiftAutoBatchCloseout = false;
   bool rbGiftManualBatchCloseout = false;
   std::chrono::seconds dtGiftAutoBatchCloseTime{0};
+  // Gift batch numbers
+  std::string txtGiftBatchNo;
+  std::string txtGiftBatchRefNo;
+  // Gift connection and the gift processor's merchant
+  std::string cmbGiftCommType;
+  TSetupChoice cmbGiftModem;
+  std::string cmbGiftModemSpeed;
+  std::string cmbGiftDialAttempts;
+  std::string txtGiftPrimaryPhoneNum;
+  std::string txtGiftSecondaryPhoneNum;
+  std::string txtGiftPrimaryURL;
+  std::string txtGiftClientID;
+  std::string txtGiftStoreNumber;
+  std::string txtGiftIPClientID;
+  std::string txtGiftIPUserName;
+  std::string txtGiftIPPassword;
+  std::string txtGiftIPSessionID;
   // Scheduled Reporting
   TScheduledReportValues report;
 };
@@ -72,7 +107,7 @@ struct TSetupModels {
 // that the form binds itself (the scheduled-report page).
 using TSetupValueMember =
     std::variant<std::monostate, std::string TSetupValues::*, bool TSetupValues::*, int TSetupValues::*,
-                 std::chrono::seconds TSetupValues::*>;
+                 std::chrono::seconds TSetupValues::*, TSetupChoice TSetupValues::*, TSetupGrid TSetupValues::*>;
 
 // Whose save a row belongs to: the credit-card processor's own boxes are
 // saved only for that processor.

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "common/settings/concord_ini.h"
 #include "common/settings/monitor_setup.h"
 #include "platform/ini_file.h"
 #include "platform/printer.h"
@@ -504,9 +505,17 @@ TEST_F(SetupFormTest, EveryControlOfTheMapIsOnTheForm) {
 // page is also saved as a picture to look at.
 TEST_F(SetupFormTest, EveryPageShowsItsTextsWhole) {
   const char* shots = std::getenv("QUORLEN_SCREENSHOT_DIR");
+  root_.Write("etc/modems.ini", "[USR Modem]\r\n[Line 2]\r\n");
   for (const char* processors : {"CREDITCARD=TWL\r\nGIFTCARD=FENNICK", "CREDITCARD=CONCORD\r\nGIFTCARD=CONCORD"}) {
-    WriteFiles(std::string("[PROCESSOR]\r\n") + processors + "\r\n",
+    WriteFiles(std::string("[PROCESSOR]\r\n") + processors +
+                   "\r\n[MERCHANT DETAILS]\r\nMERCHANTCOUNT=2\r\nMERCHANTID1=4445551234\r\nBANKID1=025600\r\n"
+                   "TRANSACTIONFOLDER1=<Default>\r\nMARKETTYPE1=R\r\nMERCHANTID2=4445559876\r\nBANKID2=213500\r\n"
+                   "TRANSACTIONFOLDER2=C:\\Quorlen\\Other\r\nMARKETTYPE2=E\r\n[MODEM SETTINGS]\r\nLINE=USR Modem\r\n",
                "[SCHEDULEDREPORTING]\r\nENABLED=1\r\nCCTOTALS=7\r\n");
+    TConcordINI stores;
+    ASSERT_TRUE(stores.AddStore("STORE-0001", "a-store-key", "<Default>"));
+    ASSERT_TRUE(stores.AddStore("STORE-0002", "another-key", "C:\\Quorlen\\Other"));
+    stores.Save();
     Reopen();
     Form().show();
     QListWidget* bar = Form().Categories();
@@ -526,6 +535,17 @@ TEST_F(SetupFormTest, EveryPageShowsItsTextsWhole) {
           } else if (label != nullptr || qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)) {
             EXPECT_GE(w->width(), w->sizeHint().width())
                 << page->objectName().toStdString() << " " << w->objectName().toStdString();
+          }
+        }
+        // The lists of merchants and stores show every cell whole.
+        for (QTableWidget* list : page->findChildren<QTableWidget*>()) {
+          if (list == Reports()) continue;
+          const QFontMetrics metrics(list->font());
+          for (int r = 0; r < list->rowCount(); ++r) {
+            for (int c = 0; c < list->columnCount(); ++c) {
+              EXPECT_GE(list->columnWidth(c), metrics.horizontalAdvance(list->item(r, c)->text()))
+                  << list->objectName().toStdString() << " " << r << "," << c;
+            }
           }
         }
         QTableWidget* grid = Reports();

@@ -90,6 +90,8 @@ TEST_F(ServerSetupCoreTest, EachNumberBoxStopsTheSaveAtItself) {
       {&TSetupValues::txtConcordRefNo, "txtConcordRefNo", 0},
       {&TSetupValues::txtMaxConcordChargeValue, "txtMaxConcordChargeValue", 1},
       {&TSetupValues::txtIPTranPort, "txtIPTranPort", 0},
+      {&TSetupValues::txtGiftBatchNo, "txtGiftBatchNo", 0},
+      {&TSetupValues::txtGiftBatchRefNo, "txtGiftBatchRefNo", 1},
   };
   const std::string before = root_.Read("Quorlen/QorlnSrv.ini");
   for (const Case& c : cases) {
