@@ -24,3 +24,16 @@ clean:
 .PHONY: run
 run: build
 	@scripts/run-default-server.sh $(BUILD_DIR)
+
+# Runs every benchmark in full: a table here and $(BUILD_DIR)/bench/results.json.
+.PHONY: bench
+bench: build
+	@bench/run-benchmarks.sh $(BUILD_DIR)
+
+# Fuzzes each request parser for FUZZ_SECONDS (ten minutes by default), all
+# four side by side; the inputs found are kept in $(BUILD_DIR)/fuzz-runs for
+# the next run. `make test` runs each for a short while only.
+FUZZ_SECONDS ?= 600
+.PHONY: fuzz
+fuzz: build
+	@tests/fuzz/run_fuzzers.sh $(BUILD_DIR)/fuzz $(BUILD_DIR)/fuzz-runs $(FUZZ_SECONDS)

@@ -16,6 +16,7 @@ packages=(
   cups-client
   python3
   iproute2
+  clang libclang-rt-14-dev
 )
 
 missing=()

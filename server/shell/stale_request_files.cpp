@@ -79,6 +79,9 @@ class TStaleFiles {
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(mapped, error)) {
       const std::string name = entry.path().filename().string();
+      // A hidden name is a file its client is still writing, to be renamed
+      // into place: the request queue leaves it alone, and so does this.
+      if (name[0] == '.') continue;
       if (StaleKindOf(name) != nullptr && IsFileOrLink(entry.path())) files.push_back(entry.path().string());
     }
     std::sort(files.begin(), files.end());

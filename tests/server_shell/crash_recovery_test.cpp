@@ -17,6 +17,7 @@
 #include "platform/system_root.h"
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/intake_text.h"
+#include "tests/support/card_number_scan.h"
 #include "tests/support/real_server.h"
 
 namespace quorlen {
@@ -62,19 +63,6 @@ class CrashRecoveryTest : public RealServerTest {
     return folders.empty() ? std::string() : folders.front();
   }
 
-  // The files below the system root that hold the card number in clear.
-  std::vector<std::string> FilesWithTheCardNumber() const {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.Path())) {
-      std::string bytes;
-      if (entry.is_regular_file() && !entry.is_symlink() && ReadWholeFile(entry.path(), bytes) &&
-          bytes.find(kCard) != std::string::npos) {
-        found.push_back(entry.path());
-      }
-    }
-    return found;
-  }
-
   // QorlnSrv /DECRYPT: its exit status and what it wrote (standard output and error).
   int Decrypt(const std::string& path, std::string& output) {
     const pid_t pid = testing::Start({Program(), "/DECRYPT", path}, root_.File("decrypt.out"));
@@ -89,7 +77,7 @@ class CrashRecoveryTest : public RealServerTest {
 TEST_F(CrashRecoveryTest, AServerKilledInALongRequestLosesNothingItAnswered) {
   StartServer();
   const std::string request = LongRequest();
-  root_.Write(kMerchant + "BIG.req", request);
+  WriteRequest(kMerchant + "BIG.req", request);
   const std::string journal = root_.File(kMerchant + "BIG.qvh");
   ASSERT_TRUE(Eventually([&] {
     std::string answers;
@@ -133,7 +121,8 @@ TEST_F(CrashRecoveryTest, AServerKilledInALongRequestLosesNothingItAnswered) {
   EXPECT_NE(std::find(reported.back().strings.begin(), reported.back().strings.end(), interrupted),
             reported.back().strings.end());
 
-  EXPECT_EQ(FilesWithTheCardNumber(), std::vector<std::string>());
+  // Not even the requests it wrote itself, now that they are kept.
+  testing::ExpectNoCardNumbers(root_.Path());
 
   // The operator reads the request back.
   std::string output;
@@ -151,7 +140,7 @@ TEST_F(CrashRecoveryTest, AServerKilledInALongRequestLosesNothingItAnswered) {
 // hold files kept encrypted, answers as they are, all for the server's user only.
 TEST_F(CrashRecoveryTest, FilesLeftFromTheLastRunAreKeptForTheOperatorOnly) {
   const std::string sale = "C1,CLERK1,77," + kCard + ",3012,10.00,55555,ADDR,123\r\n";
-  root_.Write(kMerchant + "WAITING.req", sale);
+  WriteRequest(kMerchant + "WAITING.req", sale);
   root_.Write(kMerchant + "OLD.ans", "\"YOLD\"\r\n");
   StartServer();
   const std::string aside = MovedAsideFolder();
@@ -163,7 +152,8 @@ TEST_F(CrashRecoveryTest, FilesLeftFromTheLastRunAreKeptForTheOperatorOnly) {
   std::string output;
   EXPECT_EQ(Decrypt(aside + "/WAITING.req", output), 0);
   EXPECT_EQ(output, sale);
-  EXPECT_EQ(FilesWithTheCardNumber(), std::vector<std::string>());
+  // Not even the requests it wrote itself, now that they are kept.
+  testing::ExpectNoCardNumbers(root_.Path());
 }
 
 }  // namespace

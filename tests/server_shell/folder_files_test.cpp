@@ -49,6 +49,7 @@ TEST_F(FolderFilesTest, FilesOfACrashedRunAreMovedIntoADatedHistoryFolder) {
   root_.Write("Tran/M1/DezOri.INI", "keep");
   root_.Write("Tran/M1/notes.txt", "keep");
   root_.Write("Tran/M1/a.req.bak", "keep");
+  root_.Write("Tran/M1/.c.req", "keep");  // its client is still writing it
   root_.Write("Tran/M2/a.req", "second folder");
 
   const int moved = MoveStaleRequestFiles({"C:\\Tran\\M1", "C:\\Tran\\M2", "C:\\Tran\\Missing", ""},
@@ -68,7 +69,7 @@ TEST_F(FolderFilesTest, FilesOfACrashedRunAreMovedIntoADatedHistoryFolder) {
   }
   // The same name from two folders: neither is lost.
   EXPECT_EQ(Decrypted(root_.Read(dated + "a (2).req")), "second folder");
-  for (const char* kept : {"DezOri.INI", "notes.txt", "a.req.bak"}) {
+  for (const char* kept : {"DezOri.INI", "notes.txt", "a.req.bak", ".c.req"}) {
     EXPECT_TRUE(FileExists(root_.File(std::string("Tran/M1/") + kept))) << kept;
   }
   EXPECT_TRUE(trace.Contains("Request file left from the last run moved: "));

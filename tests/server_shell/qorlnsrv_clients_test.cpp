@@ -46,7 +46,7 @@ TEST_F(QorlnSrvClientsTest, AClientThatLeavesWhileTheServerIsBusyHasItsRequestNo
   StartServer();
   std::string big;
   for (int i = 0; i < 600; ++i) big += SaleLine(i) + "\r\n";
-  root_.Write(kMerchant + "BIG.req", big);
+  WriteRequest(kMerchant + "BIG.req", big);
   ASSERT_TRUE(Eventually([&] { return FileExists(root_.File(kMerchant + "BIG.hld")); }));
 
   // The server is held still while the client comes and goes, so that on any

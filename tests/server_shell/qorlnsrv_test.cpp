@@ -54,20 +54,20 @@ using QorlnSrvTest = testing::RealServerTest;
 TEST_F(QorlnSrvTest, RequestFilesAndTcpRequestsOfEachFormatGetTheTrainingAnswer) {
   StartServer();
 
-  root_.Write(kMerchant + "SALE1.req", kSaleLine + "\r\n");
+  WriteRequest(kMerchant + "SALE1.req", kSaleLine + "\r\n");
   EXPECT_EQ(Answer(kMerchant + "SALE1.ans"), "\"YTRNING\"\r\n");
   EXPECT_FALSE(FileExists(root_.File(kMerchant + "SALE1.req")));
 
-  root_.Write(kMerchant + "SALE2.QVR",
-              "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE>"
-              "<ACCOUNT>4111111111111111</ACCOUNT><EXPIRATION>3012</EXPIRATION><AMOUNT>12.00</AMOUNT>"
-              "</TRANSACTION></QVTRANSACTION>");
+  WriteRequest(kMerchant + "SALE2.QVR",
+               "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE>"
+               "<ACCOUNT>4111111111111111</ACCOUNT><EXPIRATION>3012</EXPIRATION><AMOUNT>12.00</AMOUNT>"
+               "</TRANSACTION></QVTRANSACTION>");
   const std::string xml = Answer(kMerchant + "SALE2.QVA");
   EXPECT_NE(xml.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<RESULT_APPROVALCODE>TRNING</RESULT_APPROVALCODE>"), std::string::npos) << xml;
 
   const std::string record = FixedRecord("01", {{37, "4111111111111111"}, {57, "1230"}, {64, "12.00"}});
-  root_.Write(kMerchant + "pos1.inp", record + "\r\n");
+  WriteRequest(kMerchant + "pos1.inp", record + "\r\n");
   const std::string fixed = Answer(kMerchant + "pos1.out");
   EXPECT_EQ(fixed.size(), 128u);
   EXPECT_NE(fixed.find("TRNING"), std::string::npos) << fixed;
@@ -122,7 +122,7 @@ std::string ManyLines(int count) {
 
 TEST_F(QorlnSrvTest, ShutdownSwitchEndsTheServerAfterItsCurrentRequest) {
   StartServer();
-  root_.Write(kMerchant + "BIG.req", ManyLines(400));
+  WriteRequest(kMerchant + "BIG.req", ManyLines(400));
   ASSERT_TRUE(Eventually([&] {
     return FileExists(root_.File(kMerchant + "BIG.hld")) || FileExists(root_.File(kMerchant + "BIG.ans"));
   }));
@@ -147,7 +147,7 @@ TEST_F(QorlnSrvTest, ShutdownSwitchEndsTheServerAfterItsCurrentRequest) {
 
 TEST_F(QorlnSrvTest, SigtermTakesTheOrderlyPath) {
   StartServer();
-  root_.Write(kMerchant + "BIG.req", ManyLines(400));
+  WriteRequest(kMerchant + "BIG.req", ManyLines(400));
   ASSERT_TRUE(Eventually([&] {
     return FileExists(root_.File(kMerchant + "BIG.hld")) || FileExists(root_.File(kMerchant + "BIG.ans"));
   }));
@@ -161,9 +161,9 @@ TEST_F(QorlnSrvTest, SigtermTakesTheOrderlyPath) {
 }
 
 TEST_F(QorlnSrvTest, FilesLeftFromACrashedRunAreMovedNotAnswered) {
-  root_.Write(kMerchant + "LEFT.hld", kSaleLine + "\r\n");
+  WriteRequest(kMerchant + "LEFT.hld", kSaleLine + "\r\n");
   root_.Write(kMerchant + "OLD.ans", "\"YOLD\"\r\n");
-  root_.Write("Quorlen/Transactions/WAITING.req", kSaleLine + "\r\n");
+  WriteRequest("Quorlen/Transactions/WAITING.req", kSaleLine + "\r\n");
   StartServer();
   EXPECT_FALSE(FileExists(root_.File(kMerchant + "LEFT.hld")));
   EXPECT_FALSE(FileExists(root_.File(kMerchant + "OLD.ans")));

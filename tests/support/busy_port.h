@@ -8,16 +8,17 @@
 
 namespace quorlen::testing {
 
-// Listens on a free loopback port for its lifetime.
+// Listens on a free loopback port for its lifetime; a server of the test's
+// own accepts on Fd().
 class BusyPort {
  public:
-  BusyPort() {
+  explicit BusyPort(int backlog = 1) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof addr;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 1) == 0 &&
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, backlog) == 0 &&
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length) == 0) {
       port_ = ntohs(addr.sin_port);
     }
@@ -26,6 +27,7 @@ class BusyPort {
   BusyPort(const BusyPort&) = delete;
   BusyPort& operator=(const BusyPort&) = delete;
   int Port() const { return port_; }
+  int Fd() const { return fd_; }
 
  private:
   int fd_ = -1;

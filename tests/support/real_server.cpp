@@ -14,12 +14,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "common/crypto/encryption_key.h"
 #include "platform/event_log.h"
 #include "platform/system_root.h"
 #include "server/shell/security_service.h"
+#include "tests/support/card_number_scan.h"
 
 extern char** environ;
 
@@ -112,6 +114,47 @@ std::string Exchange(int port, const std::string& request) {
   return reply;
 }
 
+bool Eventually(const std::function<bool()>& test, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (test()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return test();
+}
+
+bool StartKeyServiceProgram(const std::string& output, pid_t& pid) {
+  const char* port = std::getenv(KeyServicePortVariable);
+  pid = Start({BuildDir() + "/tools/keyservice/VURazodiru", "--foreground", "--port", port != nullptr ? port : ""},
+              output);
+  return pid > 0 && Eventually([] { return IsSecurityServiceRunning(); });
+}
+
+bool StartServerProgram(const std::string& log, const std::string& output, bool waitForStart, pid_t& pid) {
+  const auto text = [&] {
+    std::string bytes;
+    (void)ReadWholeFile(log, bytes);
+    return bytes;
+  };
+  // A start logged by an earlier run does not count.
+  const std::size_t logged = text().size();
+  pid = Start({BuildDir() + "/server/shell/QorlnSrv", "/T"}, output);
+  if (pid <= 0) return false;
+  return !waitForStart || Eventually([&] {
+    const std::string now = text();
+    return now.find("Quorlen Server Started", now.size() < logged ? 0 : logged) != std::string::npos;
+  });
+}
+
+void StopProgram(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  if (WaitExit(pid, 10s) == -1) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+}
+
 RealServerTest::RealServerTest() {
   ::setenv(kEventLogFileVariable, root_.File("events.log").c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -120,26 +163,34 @@ RealServerTest::RealServerTest() {
 }
 
 RealServerTest::~RealServerTest() {
-  for (pid_t pid : {server_, keyService_}) {
-    if (pid <= 0) continue;
-    ::kill(pid, SIGTERM);
-    if (WaitExit(pid, 10s) == -1) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
+  StopProcesses();
   ::unsetenv(kEventLogFileVariable);
   ::unsetenv("QUORLEN_IP_READ_TIMEOUT_MS");
+}
+
+void RealServerTest::StopProcesses() {
+  for (pid_t* pid : {&server_, &keyService_}) {
+    StopProgram(*pid);
+    *pid = -1;
+  }
+}
+
+void RealServerTest::TearDown() {
+  // Scanned once nothing writes below the root any more.
+  StopProcesses();
+  ExpectNoCardNumbers(root_.Path(), pointOfSaleRequests_);
+  TempRootTest::TearDown();
+}
+
+void RealServerTest::WriteRequest(const std::string& relative, const std::string& bytes) {
+  pointOfSaleRequests_.push_back(std::filesystem::path(relative).filename().string());
+  root_.Write(relative, bytes);
 }
 
 std::string RealServerTest::Program() { return BuildDir() + "/server/shell/QorlnSrv"; }
 
 void RealServerTest::StartKeyService() {
-  keyService_ = Start({BuildDir() + "/tools/keyservice/VURazodiru", "--foreground", "--port",
-                       std::getenv(KeyServicePortVariable)},
-                      root_.File("keyservice.out"));
-  ASSERT_GT(keyService_, 0);
-  ASSERT_TRUE(Eventually([] { return IsSecurityServiceRunning(); }));
+  ASSERT_TRUE(StartKeyServiceProgram(root_.File("keyservice.out"), keyService_));
 }
 
 void RealServerTest::StartServer(bool waitForStart) {
@@ -149,31 +200,13 @@ void RealServerTest::StartServer(bool waitForStart) {
 }
 
 void RealServerTest::LaunchServer(bool waitForStart) {
-  // A start logged by an earlier run does not count.
-  const std::size_t logged = Log().size();
-  server_ = Start({Program(), "/T"}, root_.File("server.out"));
-  ASSERT_GT(server_, 0);
-  if (waitForStart) {
-    ASSERT_TRUE(Eventually([&] {
-      const std::string log = Log();
-      return log.find("Quorlen Server Started", log.size() < logged ? 0 : logged) != std::string::npos;
-    }));
-  }
+  ASSERT_TRUE(StartServerProgram(root_.File("Quorlen/QorlnSrv.log"), root_.File("server.out"), waitForStart, server_));
 }
 
 std::string RealServerTest::Log() const {
   std::string text;
   (void)ReadWholeFile(root_.File("Quorlen/QorlnSrv.log"), text);
   return text;
-}
-
-bool RealServerTest::Eventually(const std::function<bool()>& test, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (test()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return test();
 }
 
 std::string RealServerTest::Answer(const std::string& relative) {

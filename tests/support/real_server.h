@@ -34,13 +34,30 @@ std::string ReadAll(int fd, std::chrono::milliseconds limit = std::chrono::secon
 // One request on a connection of its own, and the whole reply.
 std::string Exchange(int port, const std::string& request);
 
+// Whether the test becomes true within the limit, asked in short steps.
+bool Eventually(const std::function<bool()>& test, std::chrono::milliseconds limit = std::chrono::seconds(15));
+
+// The programs themselves, for the tests and the benchmarks alike. Each start
+// gives the process in `pid` as soon as it runs (for the caller to end) and
+// answers whether it came up.
+// The key service on the port that $QUORLEN_KEY_SERVICE_PORT names, until it answers.
+bool StartKeyServiceProgram(const std::string& output, pid_t& pid);
+// QorlnSrv in training mode on the installation of the current system root;
+// with `waitForStart`, until `log` (its log file) shows a start logged after
+// the bytes it held before.
+bool StartServerProgram(const std::string& log, const std::string& output, bool waitForStart, pid_t& pid);
+// SIGTERM, and SIGKILL when the process has not ended within 10 s.
+void StopProgram(pid_t pid);
+
 // A test with the real server: headless, training mode, the event log in a
-// file of the root ("events.log"), the listener on a free port.
+// file of the root ("events.log"), the listener on a free port. Every test
+// ends with the server and its key service stopped and the card-number scan
+// of its system root (card_number_scan.h).
 class RealServerTest : public TempRootTest {
  protected:
   RealServerTest();
-  // Ends the server and the key service the test started.
   ~RealServerTest() override;
+  void TearDown() override;
 
   static std::string Program();
 
@@ -52,17 +69,26 @@ class RealServerTest : public TempRootTest {
 
   // The server's log file.
   std::string Log() const;
-  // Whether the test becomes true within the limit, asked in short steps.
   bool Eventually(const std::function<bool()>& test,
-                  std::chrono::milliseconds limit = std::chrono::seconds(15));
+                  std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+    return testing::Eventually(test, limit);
+  }
   // The answer file once it is there.
   std::string Answer(const std::string& relative);
 
   int Port() const { return installation_.ipPort; }
 
+  // Writes a request file below the root as the point of sale does; the scan
+  // at the end does not read it (nor its hold file, nor where it was moved).
+  void WriteRequest(const std::string& relative, const std::string& bytes);
+  // Ends the server and the key service the test started.
+  void StopProcesses();
+
   TDefaultInstallation installation_;
   pid_t server_ = -1;
   pid_t keyService_ = -1;
+  // The names of the request files the test wrote as the point of sale.
+  std::vector<std::string> pointOfSaleRequests_;
 };
 
 }  // namespace quorlen::testing

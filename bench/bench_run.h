@@ -1,0 +1,33 @@
+#pragma once
+// The frame of every benchmark program: its switches, its report and how it ends.
+//
+//   --short     the brief run of the test suite (a few seconds)
+//   --seed N    the seed of the run's data (default 1)
+//   --json F    also writes the benchmark's entry of results.json to F
+//   --fault     breaks the benchmark's own bookkeeping once (never the system),
+//               so that its correctness check is seen to fail
+//
+// The run's system roots are made below $QUORLEN_BENCH_DIR, else in memory
+// (/dev/shm) where the machine has it.
+//
+// Exit codes: 0 done, 1 a wrong result (named on standard error), 2 the run
+// itself could not be made (bad switch, a program that would not start).
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "bench/bench_report.h"
+
+namespace quorlen::bench {
+
+struct TBenchOptions {
+  bool shortRun = false;
+  uint64_t seed = 1;
+  std::string jsonPath;
+  bool fault = false;
+};
+
+int RunBenchmark(int argc, char** argv, const std::string& name,
+                 const std::function<void(const TBenchOptions&, TBenchReport&)>& measure);
+
+}  // namespace quorlen::bench

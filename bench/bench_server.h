@@ -1,0 +1,46 @@
+#pragma once
+// The real programs a benchmark measures, on a system root of its own: the key
+// service on a free loopback port (so nothing here meets another service of
+// this machine), and QorlnSrv in training mode on the default installation
+// that `make run` prepares, its listener on a free port. Audit entries go to a
+// file of the root. Both end with their objects.
+#include <sys/types.h>
+
+#include <string>
+
+#include "server/shell/default_installation.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen::bench {
+
+class TBenchKeyService {
+ public:
+  // Raises std::runtime_error when the service does not come up.
+  explicit TBenchKeyService(const testing::TempRoot& root);
+  ~TBenchKeyService();
+  TBenchKeyService(const TBenchKeyService&) = delete;
+  TBenchKeyService& operator=(const TBenchKeyService&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+class TBenchServer {
+ public:
+  // Raises std::runtime_error, with the server's own words, when it does not start.
+  explicit TBenchServer(const testing::TempRoot& root);
+  ~TBenchServer();
+  TBenchServer(const TBenchServer&) = delete;
+  TBenchServer& operator=(const TBenchServer&) = delete;
+
+  int Port() const { return installation_.ipPort; }
+  // The merchant's transaction folder, as a path of this machine.
+  std::string MerchantFolder() const;
+
+ private:
+  TDefaultInstallation installation_;
+  TBenchKeyService keyService_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace quorlen::bench

@@ -1,0 +1,168 @@
+// The IP path: 50 point-of-sale clients at once, each sending its requests one
+// after another, one request per connection ended by EOT, to the real
+// QorlnSrv's listener (training mode); beside it the same clients against a
+// bare loopback server in this program with the same framing (read to EOT,
+// write a fixed reply and EOT, close). Every reply is checked, and no client
+// may be refused: the listener serves 50 connections at once.
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "bench/bench_run.h"
+#include "bench/bench_server.h"
+#include "platform/fd_io.h"
+#include "tests/support/busy_port.h"
+#include "tests/support/pos_clients.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kClients = 50;
+constexpr char kEOT = '\x04';
+const std::string kApproved = std::string("\"YTRNING\"\r\n\r\n") + kEOT;
+const std::string kDeclined = std::string("\"N Decline training transaction\"\r\n\r\n") + kEOT;
+
+// What each client sends in each round, and what the training rule answers.
+struct TRound {
+  std::string request;
+  std::string answer;
+};
+
+std::vector<std::vector<TRound>> MakeRounds(int rounds, uint64_t seed, bool fault) {
+  std::mt19937_64 random(seed);
+  std::uniform_int_distribution<int> amount(100, 99999);
+  std::vector<std::vector<TRound>> all(kClients);
+  for (int c = 0; c < kClients; ++c) {
+    for (int i = 0; i < rounds; ++i) {
+      const int cents = amount(random);
+      all[c].push_back({fmt::format("C1,CLERK{},{},4111111111111111,3012,{}.{:02},55555,1 MAIN ST,123{}", c, 1000 + i,
+                                    cents / 100, cents % 100, kEOT),
+                        cents % 2 == 0 ? kApproved : kDeclined});
+    }
+  }
+  // The bench's own slip: the first request loses its EOT, so it is never
+  // complete and cannot be answered.
+  if (fault) all[0][0].request.pop_back();
+  return all;
+}
+
+// A loopback server with nothing but the framing: one thread that takes each
+// connection, reads to EOT, writes the fixed reply and EOT, and closes.
+class TBareServer {
+ public:
+  TBareServer() : listener_(128) {
+    if (listener_.Port() == 0) throw std::runtime_error("the bare server cannot listen");
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~TBareServer() {
+    stop_ = true;
+    thread_.join();
+  }
+  int Port() const { return listener_.Port(); }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd one{listener_.Fd(), POLLIN, 0};
+      if (::poll(&one, 1, 50) <= 0) continue;
+      const int client = ::accept4(listener_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      std::string text;
+      char chunk[4096];
+      ssize_t n = 0;
+      while (text.find(kEOT) == std::string::npos && (n = ::recv(client, chunk, sizeof chunk, 0)) > 0) {
+        text.append(chunk, static_cast<std::size_t>(n));
+      }
+      if (text.find(kEOT) != std::string::npos) (void)SendAll(client, kApproved);
+      ::close(client);
+    }
+  }
+
+  testing::BusyPort listener_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+struct TRun {
+  testing::TClientTally tally;
+  std::chrono::nanoseconds took{0};
+};
+
+TRun RunClients(int port, const std::vector<std::vector<TRound>>& rounds, bool bare) {
+  const auto begin = Clock::now();
+  testing::TClientTally tally = testing::SendRounds(
+      port, kClients, static_cast<int>(rounds[0].size()), [&](int c, int i) { return rounds[c][i].request; },
+      [&](int c, int i) { return bare ? kApproved : rounds[c][i].answer; });
+  return {std::move(tally), Clock::now() - begin};
+}
+
+void Check(const std::string& who, const TRun& run, int requests) {
+  if (run.tally.refused != 0) {
+    throw EBenchMismatch(fmt::format("{}: {} of {} requests refused", who, run.tally.refused, requests));
+  }
+  if (run.tally.answered != requests) {
+    throw EBenchMismatch(fmt::format("{}: {} of {} requests answered as expected; first: {}", who, run.tally.answered,
+                                     requests, run.tally.firstMismatch));
+  }
+}
+
+void Add(TBenchReport& report, const std::string& key, const std::string& who, const TRun& run, int requests) {
+  report.Add(key + "_rate", who + ": rate", requests / Seconds(run.took), "requests/s");
+  report.Add(key + "_p50_ms", who + ": latency p50", PercentileMs(run.tally.latencies, 50), "ms");
+  report.Add(key + "_p99_ms", who + ": latency p99", PercentileMs(run.tally.latencies, 99), "ms");
+  report.Add(key + "_refused", who + ": refusals", run.tally.refused, "");
+}
+
+void Measure(const TBenchOptions& options, TBenchReport& report) {
+  const int perClient = options.shortRun ? 2 : 10;
+  const int requests = kClients * perClient;
+  const auto rounds = MakeRounds(perClient, options.seed, options.fault);
+  testing::TempRoot root;
+  TRun server;
+  {
+    TBenchServer qorlnsrv(root);
+    // The listener opens just after the start is logged: one request first,
+    // answered, and the clients find it open.
+    const TRound first = MakeRounds(1, 0, false)[0][0];
+    if (testing::Exchange(qorlnsrv.Port(), first.request) != first.answer) {
+      throw std::runtime_error("the listener of QorlnSrv did not answer");
+    }
+    server = RunClients(qorlnsrv.Port(), rounds, false);
+  }
+  Check("QorlnSrv", server, requests);
+  TRun bare;
+  {
+    TBareServer baseline;
+    bare = RunClients(baseline.Port(), rounds, true);
+  }
+  Check("bare TCP server", bare, requests);
+
+  report.Add("clients", "clients at once", kClients, "");
+  report.Add("requests", "requests", requests, "");
+  Add(report, "server", "QorlnSrv", server, requests);
+  Add(report, "bare", "bare TCP server", bare, requests);
+  report.Add("p50_vs_bare", "latency p50: QorlnSrv / bare",
+             PercentileMs(server.tally.latencies, 50) / PercentileMs(bare.tally.latencies, 50), "x");
+  report.Add("p99_vs_bare", "latency p99: QorlnSrv / bare",
+             PercentileMs(server.tally.latencies, 99) / PercentileMs(bare.tally.latencies, 99), "x");
+  report.SetRatio("ip_vs_bare", "ip: QorlnSrv rate / bare TCP server rate",
+                  Seconds(bare.took) / Seconds(server.took));
+}
+
+}  // namespace
+}  // namespace quorlen::bench
+
+int main(int argc, char** argv) { return quorlen::bench::RunBenchmark(argc, argv, "ip", quorlen::bench::Measure); }

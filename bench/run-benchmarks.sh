@@ -1,0 +1,28 @@
+#!/bin/sh
+# Runs every benchmark in full, one after another, prints their figures as one
+# table and writes the entries to BUILD_DIR/bench/results.json with the seed
+# and the machine's core count. A benchmark that finds a wrong result names it
+# and the run ends non-zero; no rate fails it.
+#
+#   bench/run-benchmarks.sh [BUILD_DIR]        (BENCH_SEED=N for another seed)
+set -eu
+
+BUILD_DIR=${1:-build}
+OUT=$BUILD_DIR/bench
+SEED=${BENCH_SEED:-1}
+CORES=$(nproc)
+
+printf 'Quorlen benchmarks, full runs: seed %s, %s cores\n\n' "$SEED" "$CORES"
+printf '%-14s %-52s %12s  %s\n' benchmark figure value unit
+status=0
+entries=
+for name in request_drain ip_path db_writers; do
+  rm -f "$OUT/$name.json"
+  "$OUT/bench_$name" --seed "$SEED" --json "$OUT/$name.json" || status=1
+  if [ -f "$OUT/$name.json" ]; then
+    entries="$entries${entries:+, }$(cat "$OUT/$name.json")"
+  fi
+done
+printf '{"seed": %s, "cores": %s, "benchmarks": [%s]}\n' "$SEED" "$CORES" "$entries" >"$OUT/results.json"
+printf '\nWritten: %s\n' "$OUT/results.json"
+exit $status
