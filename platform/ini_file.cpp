@@ -38,6 +38,8 @@ void TMemIniFile::Reload() {
 
 void TMemIniFile::Parse(const std::string& text) {
   size_t pos = 0;
+  // 1 + the index of the section that takes the lines that follow; 0 before the first section.
+  size_t current = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
@@ -48,7 +50,9 @@ void TMemIniFile::Parse(const std::string& text) {
     if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
       const std::string name = Trim(trimmed.substr(1, trimmed.size() - 2));
       // A section that appears twice is one section, as the readers of these files see it.
-      if (FindSection(name) == nullptr) sections_.push_back(Section{name, {}});
+      const Section* found = FindSection(name);
+      if (found == nullptr) sections_.push_back(Section{name, {}});
+      current = found == nullptr ? sections_.size() : static_cast<size_t>(found - sections_.data()) + 1;
       continue;
     }
     Entry entry;
@@ -58,13 +62,13 @@ void TMemIniFile::Parse(const std::string& text) {
       entry.key = Trim(line.substr(0, eq));
       entry.value = Trim(line.substr(eq + 1));
     }
-    if (sections_.empty()) {
+    if (current == 0) {
       if (!trimmed.empty()) preamble_.push_back(line);
     } else if (!trimmed.empty()) {
-      Section& current = sections_.back();
+      Section& section = sections_[current - 1];
       bool duplicate = false;
       if (!entry.key.empty()) {
-        for (Entry& existing : current.entries) {
+        for (Entry& existing : section.entries) {
           if (!existing.key.empty() && SameName(existing.key, entry.key)) {
             existing.value = entry.value;  // the first spelling stays, the last value wins
             duplicate = true;
@@ -72,7 +76,7 @@ void TMemIniFile::Parse(const std::string& text) {
           }
         }
       }
-      if (!duplicate) current.entries.push_back(entry);
+      if (!duplicate) section.entries.push_back(entry);
     }
   }
 }

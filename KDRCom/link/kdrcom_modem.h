@@ -1,0 +1,14 @@
+#pragma once
+// KdrCom's modem line: its folder and its settings file.
+#include <memory>
+
+#include "KDRCom/link/modem.h"
+#include "KDRCom/storage/settings_file.h"
+
+namespace quorlen {
+
+inline std::unique_ptr<CModem> NewKdrComModem() {
+  return std::make_unique<CModem>(kKdrComModem, std::make_unique<TModemSettingsOf<CIniFile>>());
+}
+
+}  // namespace quorlen

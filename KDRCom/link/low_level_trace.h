@@ -1,0 +1,38 @@
+#pragma once
+// The modem line's low-level trace "txrx_lowlevel.log" in the server's
+// folder: event lines stamped with the local time, and between them the
+// control bytes of the line protocol under "S: " (sent) and "R: " (received)
+// headings that change with the direction. Data bytes never reach it: they
+// carry card numbers and customer data. The file is created readable by its
+// owner only and every write goes straight to it.
+#include <string>
+
+namespace quorlen {
+
+class TLowLevelTrace {
+ public:
+  // `folder` as the system writes it ("C:\TWL\"); off: no file at all.
+  TLowLevelTrace(const std::string& folder, bool on);
+  ~TLowLevelTrace();
+  TLowLevelTrace(const TLowLevelTrace&) = delete;
+  TLowLevelTrace& operator=(const TLowLevelTrace&) = delete;
+
+  static constexpr const char* kFileName = "txrx_lowlevel.log";
+
+  bool IsOn() const { return fd_ >= 0; }
+  // "\nMM/DD/YYYY hh:mm:ss - " and the text.
+  void Line(const std::string& text);
+  // A read or a write: the heading when the direction changes, then the byte
+  // when it passed and the caller marks it as a control byte.
+  void Received(bool passed, char byte, bool traced) { Byte('R', passed, byte, traced); }
+  void Sent(bool passed, char byte, bool traced) { Byte('S', passed, byte, traced); }
+
+ private:
+  void Byte(char direction, bool passed, char byte, bool traced);
+  void Put(const std::string& bytes);
+
+  int fd_ = -1;
+  char direction_ = 'R';
+};
+
+}  // namespace quorlen
