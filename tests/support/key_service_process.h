@@ -19,6 +19,7 @@
 #include "common/crypto/key_material.h"
 #include "common/crypto/qv_encrypt.h"
 #include "tests/support/build_dir.h"
+#include "tests/support/free_port.h"
 #include "platform/clock.h"
 #include "platform/event_log.h"
 #include "platform/system_root.h"
@@ -37,19 +38,6 @@ inline std::string DefaultKey() { return TQVEncrypt::UnscrambleHex(DefaultKeyScr
 inline bool HoldKey(const std::string& key) {
   return WriteFileAtomic(JoinPath(QuorlenRoot(), "etc/keyservice.key"),
                          TQVEncrypt(DefaultKey()).EncryptString(key) + "\n", 0600);
-}
-
-// A loopback port on which nothing listens.
-inline int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t length = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-  ::close(fd);
-  return ntohs(addr.sin_port);
 }
 
 // The real key service, started for one test in the test's own system root.

@@ -10,21 +10,14 @@
 #include <string>
 
 #include "common/crypto/encryption_key.h"
+#include "tests/support/free_port.h"
 
 namespace quorlen::testing {
 
 class NoKeyService {
  public:
   NoKeyService() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(s);
-    ::setenv(KeyServicePortVariable, std::to_string(ntohs(address.sin_port)).c_str(), 1);
+    ::setenv(KeyServicePortVariable, std::to_string(testing::FreePort()).c_str(), 1);
     RearmKeyFetch();
   }
   ~NoKeyService() {

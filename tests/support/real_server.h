@@ -11,12 +11,11 @@
 
 #include "server/shell/default_installation.h"
 #include "tests/support/build_dir.h"
+#include "tests/support/free_port.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen::testing {
 
-// A loopback port that was free a moment ago.
-int FreePort();
 
 // Starts a program with its standard output and error appended to a file;
 // -1 when it cannot be started.

@@ -17,6 +17,7 @@
 #include "common/crypto/key_material.h"
 #include "common/base/qv_constants.h"
 #include "platform/system_root.h"
+#include "tests/support/free_port.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -27,15 +28,9 @@ namespace {
 class QVEncryptTest : public testing::TempRootTest {
  protected:
   void SetUp() override {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t length = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-    ::close(fd);
-    ::setenv(KeyServicePortVariable, std::to_string(ntohs(addr.sin_port)).c_str(), 1);
+    const int port = testing::FreePort();
+    ASSERT_NE(port, 1);  // a port could be bound
+    ::setenv(KeyServicePortVariable, std::to_string(port).c_str(), 1);
     RearmKeyFetch();
   }
   void TearDown() override {
