@@ -11,7 +11,7 @@
 
 #include "common/crypto/qv_encrypt.h"
 #include "platform/system_root.h"
-#include "tests/KDRCom/running_key_service.h"
+#include "tests/support/running_key_service.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {

@@ -7,7 +7,7 @@
 #include "common/crypto/key_material.h"
 #include "common/crypto/qv_encrypt.h"
 #include "platform/process.h"
-#include "tests/KDRCom/running_key_service.h"
+#include "tests/support/running_key_service.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {

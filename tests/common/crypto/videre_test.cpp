@@ -10,6 +10,7 @@
 #include "common/crypto/videre/videre.h"
 #include "platform/system_root.h"
 #include "tests/support/key_service_process.h"
+#include "tests/support/running_key_service.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -19,10 +20,8 @@ class VidereTest : public testing::TempRootTest {
  protected:
   void SetUp() override {
     // The library keeps its own key cache, so the service must run before its first call.
-    ASSERT_TRUE(testing::HoldKey("service key"));
-    service_ = std::make_unique<testing::KeyServiceProcess>(root_.File("keyservice.port"));
+    service_ = std::make_unique<testing::RunningKeyService>();
     ASSERT_TRUE(service_->Running());
-    ::setenv(KeyServicePortVariable, std::to_string(service_->Port()).c_str(), 1);
 
     library_ = ::dlopen(testing::VidereLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library_, nullptr) << ::dlerror();
@@ -36,7 +35,7 @@ class VidereTest : public testing::TempRootTest {
   }
   void TearDown() override {
     if (library_ != nullptr) ::dlclose(library_);
-    ::unsetenv(KeyServicePortVariable);
+    service_.reset();
     testing::TempRootTest::TearDown();
   }
 
@@ -55,7 +54,7 @@ class VidereTest : public testing::TempRootTest {
     return buffer.c_str();
   }
 
-  std::unique_ptr<testing::KeyServiceProcess> service_;
+  std::unique_ptr<testing::RunningKeyService> service_;
   void* library_ = nullptr;
   QVEncryptString1Function encryptString_ = nullptr;
   QVDecryptString1Function decryptString_ = nullptr;
