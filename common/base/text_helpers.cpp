@@ -379,4 +379,13 @@ bool IsAmountKey(char key) {
 
 bool IsDigitKey(char key) { return key == '\b' || IsDigit(key); }
 
+std::string DoubleQuoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
 }  // namespace quorlen

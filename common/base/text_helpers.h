@@ -132,6 +132,10 @@ std::string SetFixedField(const std::string& text, int start, int length,
 // account number that did not decrypt cleanly.
 bool ContainsNonPrintable(const std::string& text);
 
+// A field of a comma-separated request or answer line: in double quotes, a
+// double quote inside doubled.
+std::string DoubleQuoted(const std::string& text);
+
 // ---- Key filters of the edit boxes -----------------------------------------
 
 // Backspace (8), "+", "-", "." and the digits.

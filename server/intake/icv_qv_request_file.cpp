@@ -120,15 +120,6 @@ std::vector<std::string> MaskCardLikeFields(std::vector<std::string> fields) {
   return fields;
 }
 
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 }  // namespace
 
 std::vector<std::string> TICVQVRequestFile::SplitLine(const std::string& line) {
@@ -258,7 +249,7 @@ std::string TICVQVRequestFile::ShowableRequestLine(const std::string& line) cons
   if (shown == parsed) return line;
   if (line.find('"') != std::string::npos) {
     std::string out;
-    for (std::size_t k = 0; k < shown.size(); ++k) out += (k == 0 ? "" : ",") + Quoted(shown[k]);
+    for (std::size_t k = 0; k < shown.size(); ++k) out += (k == 0 ? "" : ",") + DoubleQuoted(shown[k]);
     return out;
   }
   // Unquoted: the line as it came, only the pieces that change replaced.

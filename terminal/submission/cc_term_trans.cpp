@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/base/qv_exception.h"
+#include "common/base/text_helpers.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/system/system_helpers.h"
@@ -33,12 +34,7 @@ TCCTermTrans::~TCCTermTrans() = default;
 
 std::string TCCTermTrans::Quote(const std::string& text) {
   if (text.find_first_of("\r\n") != std::string::npos) throw EQuorlenError("Invalid character in request field");
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
+  return DoubleQuoted(text);
 }
 
 std::string TCCTermTrans::MakeBaseFileName() {
