@@ -30,6 +30,16 @@ inline std::string Trim(const std::string& text) {
   return text.substr(first, last - first);
 }
 
+// A character below 0x20, or DEL: among them the field separators and the
+// framing bytes of the host messages, which would move or end their fields.
+inline bool HasControlCharacter(const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return true;
+  }
+  return false;
+}
+
 // Lines end at CR LF, CR or LF; a break at the very end opens no new line.
 inline std::vector<std::string> SplitTextLines(const std::string& text) {
   std::vector<std::string> lines;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "KDRCom/storage/settings_file.h"
+#include "platform/ascii_text.h"
 
 namespace quorlen {
 
@@ -19,13 +20,6 @@ constexpr TTextLimit kCommonLimits[] = {
     {TField::MarketType, 4},     {TField::MerchantId, 15},  {TField::BankId, 6},
     {TField::BrandData, 99},     {TField::AdditionalData, 130},
 };
-
-// Below 0x20 or DEL: the field separator and the line protocol's framing
-// bytes among them, which would move or end the fields of the message.
-bool IsControl(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
-}
 
 bool Fits(const std::string& text, const TTextLimit& limit) {
   return text.size() <= static_cast<std::size_t>(limit.Capacity) &&
@@ -76,7 +70,7 @@ int CRequest::PackMessage() {
 int CRequest::CheckTexts() const {
   if (IsShortRouting(Text(TField::Routing)) || IsShortRouting(Text(TField::DebitRouting))) return kErrorInRoutingData;
   for (const std::string& text : fields_) {
-    if (std::any_of(text.begin(), text.end(), IsControl)) return kInvalidParameter;
+    if (HasControlCharacter(text)) return kInvalidParameter;
   }
   for (const auto& limits : {std::span<const TTextLimit>(kCommonLimits), spec_->Limits}) {
     for (const TTextLimit& limit : limits) {
