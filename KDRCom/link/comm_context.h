@@ -1,0 +1,83 @@
+#pragma once
+// The line context: the host line as the exchange engine sees it. It holds
+// the current line state (chosen by COMMTYPEPRIMARY before every exchange),
+// the modem line of the modem states and the traffic log, and forwards open,
+// transact, close and "is the line open" to the current state.
+//
+// Only the engine's link thread uses a line context while the link thread
+// runs; the engine hands every other request (a dropped line) to that thread.
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "KDRCom/link/comm_state.h"
+#include "KDRCom/link/ip_state.h"
+#include "KDRCom/link/link_windows.h"
+#include "KDRCom/link/modem_states.h"
+#include "KDRCom/link/traffic_log.h"
+
+namespace quorlen {
+
+class CModem;
+
+// What the line asks of the engine while it works.
+class ILinkControl {
+ public:
+  virtual ~ILinkControl() = default;
+  // The exchange is no longer wanted: its caller gave up or the engine stops.
+  virtual bool Cancelled() = 0;
+  // Asked before the first byte of a request goes out: false, it must not;
+  // true, the exchange counts from now on as one whose request went out.
+  virtual bool MaySend() = 0;
+};
+
+class CCommContext {
+ public:
+  enum TStatus { kOpening = 0, kOpenAndUsed = 1, kClosed = 2 };
+
+  explicit CCommContext(const TLinkWindows& windows, ILinkControl* control = nullptr);
+  ~CCommContext();
+  CCommContext(const CCommContext&) = delete;
+  CCommContext& operator=(const CCommContext&) = delete;
+
+  // The IP state when COMMTYPEPRIMARY is exactly "IP", else the modem's opening state.
+  void SelectState();
+  int Open(std::chrono::milliseconds budget);
+  int Transact(std::string_view request, std::span<char, kReceiveBufferSize> receive);
+  int Close();
+  // False also closes the current state when its line has dropped.
+  bool IsLineOpen();
+  bool IsOpening() const { return status_ == kOpening; }
+  int GetStatus() const { return status_; }
+  void SetStatus(int status) { status_ = status; }
+  void ChangeState(CCommClass& state) { state_ = &state; }
+  const CCommClass& State() const { return *state_; }
+
+  StateOpen& Opening() { return open_; }
+  StateTransact& Transacting() { return transact_; }
+  StateHangup& HangingUp() { return hangup_; }
+
+  // The modem line the modem states share; null while no line is open.
+  std::unique_ptr<CModem>& Modem() { return modem_; }
+  const TLinkWindows& Windows() const { return windows_; }
+  bool Cancelled() { return control_ != nullptr && control_->Cancelled(); }
+  bool MaySend() { return control_ == nullptr || control_->MaySend(); }
+
+  void LogSent(std::string_view message) { log_.Sent(message); }
+  void LogReceived(std::string_view data) { log_.Received(data); }
+  void LogEvent(std::string_view text) { log_.Event(text); }
+
+ private:
+  const TLinkWindows windows_;
+  ILinkControl* control_;
+  CTxRxLog log_;
+  std::unique_ptr<CModem> modem_;
+  StateOpen open_;
+  StateTransact transact_;
+  StateHangup hangup_;
+  IPStateTransact ip_;
+  CCommClass* state_ = &open_;
+  int status_ = kClosed;
+};
+
+}  // namespace quorlen

@@ -1,0 +1,67 @@
+#include "KDRCom/link/traffic_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cctype>
+
+#include "KDRCom/link/ms_since_midnight.h"
+#include "KDRCom/storage/settings_file.h"
+#include "platform/clock.h"
+#include "platform/fd_io.h"
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr char kFS = 0x1C;
+constexpr int kSeparatorsShown = 3;
+constexpr std::string_view kECheckMark = ":SPKT:";
+constexpr std::string_view kCut = "...";
+
+}  // namespace
+
+CTxRxLog::CTxRxLog() {
+  fd_ = ::open(MapPath(kFile).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+}
+
+CTxRxLog::~CTxRxLog() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string CTxRxLog::SentPart(std::string_view message) {
+  int separators = 0;
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    if (message[i] == kFS && ++separators == kSeparatorsShown) return std::string(message.substr(0, i + 1)) + std::string(kCut);
+  }
+  std::size_t end = message.size();
+  if (const std::size_t mark = message.find(kECheckMark); mark != std::string_view::npos) {
+    end = mark + kECheckMark.size();
+    while (end < message.size() && std::isalnum(static_cast<unsigned char>(message[end]))) ++end;
+  }
+  return std::string(message.substr(0, end)) + std::string(kCut);
+}
+
+void CTxRxLog::Sent(std::string_view message) { Entry("XMT", SentPart(message)); }
+
+void CTxRxLog::Received(std::string_view data) { Entry("RCV", data); }
+
+void CTxRxLog::Event(std::string_view text) { Entry("", text); }
+
+void CTxRxLog::TimedOut() { Entry("", "Request Timed out"); }
+
+void CTxRxLog::Entry(const char* tag, std::string_view data) {
+  if (fd_ < 0 || !CIniFile().ShouldLog()) return;
+  const LocalDateTime t = LocalNow();
+  const std::string header = fmt::format("{:02}/{:02}/{:02} {:02}:{:02}:{:02}.{:03} <{:3.3}>", t.month, t.day, t.year,
+                                         t.hour, t.minute, t.second, GetMsSinceMidnight() % 1000, tag);
+  std::string entry = fmt::format("\n({:03})", header.size()) + header + fmt::format("({:03})", data.size());
+  entry.append(data);
+  // A log that cannot be written loses the entry; the exchange goes on.
+  (void)WriteAll(fd_, entry);
+}
+
+}  // namespace quorlen
