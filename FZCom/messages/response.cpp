@@ -1,0 +1,168 @@
+#include "FZCom/messages/response.h"
+
+#include <algorithm>
+
+#include "common/base/text_helpers.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr std::size_t Index(TFZAnswerField field) { return static_cast<std::size_t>(field); }
+
+// A value as one column of the record line: a CR, LF or comma would start a
+// new line or column for the history converter that reads the file.
+std::string ColumnText(std::string value) {
+  std::replace_if(
+      value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == ','; }, ' ');
+  return value;
+}
+
+std::string Shown(std::string_view field, TFZShown shown) {
+  switch (shown) {
+    case TFZShown::AsIs:
+      break;
+    case TFZShown::Account:
+      return MaskAccount(std::string(field));
+    case TFZShown::Customer:
+      return std::string(field.size(), ' ');
+  }
+  return std::string(field);
+}
+
+}  // namespace
+
+// One pass over the answer. Every operation stops at the answer's end and
+// marks the walk ended; what it read until then is kept. The log text is
+// written beside the walk.
+class CFZResponse::TWalk {
+ public:
+  explicit TWalk(std::string_view answer) : answer_(answer) {
+    // The walk ends before the answer's closing ETX.
+    if (!answer_.empty() && answer_.back() == kETX) answer_.remove_suffix(1);
+  }
+
+  bool Ended() const { return ended_; }
+
+  void Pass(std::size_t separators, TFZShown shown) {
+    for (std::size_t i = 0; i < separators && !ended_; ++i) {
+      const std::size_t fs = answer_.find(kFS, at_);
+      log_ += Shown(Take(fs == std::string_view::npos ? Rest() : fs - at_), shown);
+      if (!ended_) {
+        log_ += kFS;
+        ++at_;
+      }
+    }
+  }
+  void Skip(std::size_t characters) { log_ += Take(characters); }
+  std::string Copy(std::size_t characters) {
+    const std::string_view copied = Take(characters);
+    log_ += copied;
+    return std::string(copied);
+  }
+  std::string CopyToSeparator() {
+    const std::size_t fs = answer_.find(kFS, at_);
+    std::string copied = Copy(fs == std::string_view::npos ? Rest() : fs - at_);
+    if (at_ < answer_.size()) {
+      log_ += kFS;
+      ++at_;
+    } else {
+      ended_ = true;
+    }
+    return copied;
+  }
+  // The log of what was walked and the rest of the answer as it is.
+  std::string LogText(std::string_view whole) const { return log_ + std::string(whole.substr(at_)); }
+
+ private:
+  std::size_t Rest() const { return answer_.size() - at_; }
+  // Up to `count` bytes from the position on; fewer at the answer's end, which ends the walk.
+  std::string_view Take(std::size_t count) {
+    if (count >= Rest()) {
+      ended_ = true;
+      count = Rest();
+    }
+    const std::string_view taken = answer_.substr(at_, count);
+    at_ += count;
+    return taken;
+  }
+
+  std::string_view answer_;
+  std::size_t at_ = 0;
+  bool ended_ = false;
+  std::string log_;
+};
+
+CFZResponse::CFZResponse(const TFZAnswerLayout& layout, const std::string& recordType, const std::string& recordName,
+                         std::string_view answer, const std::string& userParam1, const std::string& userParam2,
+                         const std::string& userParam3)
+    : recordType_(recordType.substr(0, kRecordTypeWidth)),
+      recordName_(recordName.substr(0, kRecordNameWidth)),
+      userParams_{userParam1.substr(0, kUserParamWidth), userParam2.substr(0, kUserParamWidth),
+                  userParam3.substr(0, kUserParamWidth)} {
+  UnPackMessage(layout, answer);
+}
+
+CFZResponse::~CFZResponse() = default;
+
+void CFZResponse::UnPackMessage(const TFZAnswerLayout& layout, std::string_view answer) {
+  // Read even when the answer ends early: it is the moment the answer came, not a value of it.
+  if (layout.LocalClock) {
+    CFZFiles::GetLocalDateTime(values_[Index(TFZAnswerField::Date)], values_[Index(TFZAnswerField::Time)]);
+  }
+  TWalk walk(answer);
+  std::string indicator;
+  const auto keep = [this](TFZAnswerField field, const std::string& text) {
+    values_[Index(field)] = text.substr(0, kFZAnswerWidths[Index(field)]);
+  };
+  const auto run = [&](TFZSteps steps) {
+    for (const TFZStep& step : steps) {
+      if (walk.Ended()) return;
+      switch (step.Kind) {
+        case TFZStepKind::Pass:
+          walk.Pass(step.Count, step.Shown);
+          break;
+        case TFZStepKind::Skip:
+          walk.Skip(step.Count);
+          break;
+        case TFZStepKind::Copy:
+          keep(step.Field, walk.Copy(step.Count));
+          break;
+        case TFZStepKind::CopyToSeparator:
+          keep(step.Field, walk.CopyToSeparator());
+          break;
+        case TFZStepKind::Indicator:
+          indicator = walk.Copy(step.Count);
+          break;
+      }
+    }
+  };
+  const auto marked = [&indicator](std::size_t position) {
+    return position < indicator.size() && indicator[position] == '1';
+  };
+
+  for (const TFZSteps steps : layout.Steps) run(steps);
+  for (std::size_t position = 0; position < layout.Groups.size(); ++position) {
+    const TFZAnswerGroup group = layout.Groups[position];
+    if (group != TFZAnswerGroup::None && marked(position)) groupFlags_[static_cast<std::size_t>(group)] = true;
+  }
+  for (const TFZTailGroup& group : layout.Tail) {
+    const bool taken = group.Position < 0 || marked(static_cast<std::size_t>(group.Position));
+    run(taken ? group.Present : group.Absent);
+  }
+  logText_ = walk.LogText(answer);
+}
+
+void CFZResponse::AppendColumn(const std::string& value) {
+  recordLine_ += ColumnText(value);
+  recordLine_ += " , ";
+}
+
+void CFZResponse::AppendUserDefinedParams() {
+  recordLine_ += ColumnText(userParams_[0]) + " ,  " + ColumnText(userParams_[1]) + " ,  " + ColumnText(userParams_[2]);
+  record_->CLERK_RAW = userParams_[0];
+  record_->RECEIPTNO_RAW = userParams_[1];
+  record_->REGISTER_RAW = userParams_[2];
+}
+
+}  // namespace quorlen

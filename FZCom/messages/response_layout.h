@@ -1,0 +1,110 @@
+#pragma once
+// The vocabulary in which the gift-card host's answers are described: each
+// answer is a list of steps (pass n separators, skip n characters, copy n
+// characters, copy to the separator, read the indicator) and a tail of
+// optional groups, each taken or not by one character of the indicator. The
+// one walker of CFZResponse follows them; a new answer layout is a new table
+// (response_tables.h), not new parsing code.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace quorlen {
+
+// The values an answer gives, each cut to its width when it is read.
+enum class TFZAnswerField : std::uint8_t {
+  None,
+  ResponseCode,
+  Date,
+  Time,
+  HostTransId,
+  Balance,
+  PrevBalance,
+  Amount,
+  VoidAmount,
+  SixthField,
+  Description,
+  kCount
+};
+
+inline constexpr std::size_t kFZAnswerWidths[] = {0, 4, 8, 6, 15, 15, 15, 14, 14, 15, 60};
+static_assert(std::size(kFZAnswerWidths) == static_cast<std::size_t>(TFZAnswerField::kCount));
+
+// The optional groups an answer's indicator announces, each with its flag.
+enum class TFZAnswerGroup : std::uint8_t {
+  None,  // an indicator character the class ignores
+  Demographics,
+  FiveCharacter,
+  Description,
+  AfterDescription,
+  OneField,
+  VoidDetail,
+  VoidSpecific,
+  AccountDetail,
+  Adjustment,
+  MultipleAccountWithValue,
+  Association,
+  Preference,
+  Product,
+  RedemptionOption,
+  NewAccount,
+  kCount
+};
+// The base keeps seventeen group flags.
+inline constexpr std::size_t kFZGroupFlags = 17;
+static_assert(static_cast<std::size_t>(TFZAnswerGroup::kCount) <= kFZGroupFlags);
+
+// How the traffic log shows the fields a step passes.
+enum class TFZShown : std::uint8_t {
+  AsIs,
+  Account,   // all but the last four characters masked
+  Customer,  // blanked
+};
+
+enum class TFZStepKind : std::uint8_t { Pass, Skip, Copy, CopyToSeparator, Indicator };
+
+struct TFZStep {
+  TFZStepKind Kind;
+  std::uint8_t Count;
+  TFZAnswerField Field;
+  TFZShown Shown;
+};
+
+using TFZSteps = std::span<const TFZStep>;
+
+// One optional group of the tail: taken as Present when its indicator
+// character is '1', as Absent otherwise. Position -1 marks steps taken always.
+struct TFZTailGroup {
+  std::int8_t Position;
+  TFZSteps Present;
+  TFZSteps Absent = {};
+};
+
+struct TFZAnswerLayout {
+  // Walked in order: the header, the account part, the middle part and the result group.
+  std::array<TFZSteps, 5> Steps;
+  // The group flag each indicator character sets.
+  std::array<TFZAnswerGroup, 4> Groups;
+  std::span<const TFZTailGroup> Tail;
+  // The stored-value answers skip the host's date and time and take the PC's.
+  bool LocalClock = false;
+};
+
+namespace fz_steps {
+
+constexpr TFZStep Pass(std::uint8_t separators, TFZShown shown = TFZShown::AsIs) {
+  return {TFZStepKind::Pass, separators, TFZAnswerField::None, shown};
+}
+constexpr TFZStep Skip(std::uint8_t characters) {
+  return {TFZStepKind::Skip, characters, TFZAnswerField::None, TFZShown::AsIs};
+}
+constexpr TFZStep Copy(std::uint8_t characters, TFZAnswerField field) {
+  return {TFZStepKind::Copy, characters, field, TFZShown::AsIs};
+}
+constexpr TFZStep CopyTo(TFZAnswerField field) { return {TFZStepKind::CopyToSeparator, 0, field, TFZShown::AsIs}; }
+constexpr TFZStep Indicator() { return {TFZStepKind::Indicator, 4, TFZAnswerField::None, TFZShown::AsIs}; }
+
+}  // namespace fz_steps
+
+}  // namespace quorlen
