@@ -1,5 +1,5 @@
-// The IP path: 50 point-of-sale clients at once, each sending its requests one
-// after another, one request per connection ended by EOT, to the real
+// The IP path: 1, 10 and 50 point-of-sale clients at once (the one client's
+// latency is a lone request's), each sending its requests one after another, one request per connection ended by EOT, to the real
 // QorlnSrv's listener (training mode); beside it the same clients against a
 // bare loopback server in this program with the same framing (read to EOT,
 // write a fixed reply and EOT, close). Every reply is checked, and no client
@@ -41,11 +41,11 @@ struct TRound {
   std::string answer;
 };
 
-std::vector<std::vector<TRound>> MakeRounds(int rounds, uint64_t seed, bool fault) {
+std::vector<std::vector<TRound>> MakeRounds(int clients, int rounds, uint64_t seed, bool fault) {
   std::mt19937_64 random(seed);
   std::uniform_int_distribution<int> amount(100, 99999);
-  std::vector<std::vector<TRound>> all(kClients);
-  for (int c = 0; c < kClients; ++c) {
+  std::vector<std::vector<TRound>> all(static_cast<std::size_t>(clients));
+  for (int c = 0; c < clients; ++c) {
     for (int i = 0; i < rounds; ++i) {
       const int cents = amount(random);
       all[c].push_back({fmt::format("C1,CLERK{},{},4111111111111111,3012,{}.{:02},55555,1 MAIN ST,123{}", c, 1000 + i,
@@ -104,7 +104,7 @@ struct TRun {
 TRun RunClients(int port, const std::vector<std::vector<TRound>>& rounds, bool bare) {
   const auto begin = Clock::now();
   testing::TClientTally tally = testing::SendRounds(
-      port, kClients, static_cast<int>(rounds[0].size()), [&](int c, int i) { return rounds[c][i].request; },
+      port, static_cast<int>(rounds.size()), static_cast<int>(rounds[0].size()), [&](int c, int i) { return rounds[c][i].request; },
       [&](int c, int i) { return bare ? kApproved : rounds[c][i].answer; });
   return {std::move(tally), Clock::now() - begin};
 }
@@ -128,38 +128,44 @@ void Add(TBenchReport& report, const std::string& key, const std::string& who, c
 
 void Measure(const TBenchOptions& options, TBenchReport& report) {
   const int perClient = options.shortRun ? 2 : 10;
-  const int requests = kClients * perClient;
-  const auto rounds = MakeRounds(perClient, options.seed, options.fault);
+  const std::vector<int> clientCounts = options.shortRun ? std::vector<int>{kClients} : std::vector<int>{1, 10, kClients};
   testing::TempRoot root;
-  TRun server;
+  std::vector<TRun> server;
   {
     TBenchServer qorlnsrv(root);
     // The listener opens just after the start is logged: one request first,
     // answered, and the clients find it open.
-    const TRound first = MakeRounds(1, 0, false)[0][0];
+    const TRound first = MakeRounds(1, 1, 0, false)[0][0];
     if (testing::Exchange(qorlnsrv.Port(), first.request) != first.answer) {
       throw std::runtime_error("the listener of QorlnSrv did not answer");
     }
-    server = RunClients(qorlnsrv.Port(), rounds, false);
+    for (const int clients : clientCounts) {
+      server.push_back(RunClients(qorlnsrv.Port(), MakeRounds(clients, perClient, options.seed, options.fault), false));
+      Check("QorlnSrv", server.back(), clients * perClient);
+    }
   }
-  Check("QorlnSrv", server, requests);
-  TRun bare;
+  std::vector<TRun> bare;
   {
     TBareServer baseline;
-    bare = RunClients(baseline.Port(), rounds, true);
+    for (const int clients : clientCounts) {
+      bare.push_back(RunClients(baseline.Port(), MakeRounds(clients, perClient, options.seed, false), true));
+      Check("bare TCP server", bare.back(), clients * perClient);
+    }
   }
-  Check("bare TCP server", bare, requests);
 
-  report.Add("clients", "clients at once", kClients, "");
-  report.Add("requests", "requests", requests, "");
-  Add(report, "server", "QorlnSrv", server, requests);
-  Add(report, "bare", "bare TCP server", bare, requests);
-  report.Add("p50_vs_bare", "latency p50: QorlnSrv / bare",
-             PercentileMs(server.tally.latencies, 50) / PercentileMs(bare.tally.latencies, 50), "x");
-  report.Add("p99_vs_bare", "latency p99: QorlnSrv / bare",
-             PercentileMs(server.tally.latencies, 99) / PercentileMs(bare.tally.latencies, 99), "x");
+  report.Add("requests_per_client", "requests per client", perClient, "");
+  for (std::size_t i = 0; i < clientCounts.size(); ++i) {
+    const int clients = clientCounts[i];
+    const int requests = clients * perClient;
+    const std::string suffix = fmt::format("_c{}", clients);
+    const std::string who = fmt::format(" ({} clients)", clients);
+    Add(report, "server" + suffix, "QorlnSrv" + who, server[i], requests);
+    Add(report, "bare" + suffix, "bare TCP server" + who, bare[i], requests);
+    report.Add("rate_vs_bare" + suffix, "rate: QorlnSrv / bare" + who, Seconds(bare[i].took) / Seconds(server[i].took),
+               "x");
+  }
   report.SetRatio("ip_vs_bare", "ip: QorlnSrv rate / bare TCP server rate",
-                  Seconds(bare.took) / Seconds(server.took));
+                  Seconds(bare.back().took) / Seconds(server.back().took));
 }
 
 }  // namespace

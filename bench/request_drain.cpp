@@ -195,24 +195,56 @@ TDrainTimes ServerDrain(const testing::TempRoot& root, const TRequests& requests
   return {taken - begin, Clock::now() - taken};
 }
 
-void Measure(const TBenchOptions& options, TBenchReport& report) {
-  const int count = options.shortRun ? 50 : 2000;
-  const TRequests requests = MakeRequests(count, options.seed);
-  testing::TempRoot root;
-  const std::chrono::nanoseconds bare = BareProtocol(root.File("bare"), requests);
-  const TDrainTimes drain = ServerDrain(root, requests, options.fault);
+// Lone requests, one at a time on an idle server: each renamed into place and
+// timed until its answer has been read.
+std::vector<std::chrono::nanoseconds> LoneLatencies(const testing::TempRoot& root, int count, uint64_t seed) {
+  TBenchServer server(root);
+  const std::string folder = server.MerchantFolder();
+  const TRequests all = MakeRequests(count, seed);
+  WriteTemporaries(folder, all);
+  WaitForATick(folder);
+  std::vector<std::chrono::nanoseconds> latencies;
+  for (int i = 0; i < count; ++i) {
+    const TRequests one{{all.names[i]}, {all.lines[i]}, {all.answers[i]}};
+    const auto begin = Clock::now();
+    Rename(PathOf(folder, one.names[0], ".tmp"), PathOf(folder, one.names[0], ".req"));
+    ReadAnswers(folder, one);
+    latencies.push_back(Clock::now() - begin);
+  }
+  return latencies;
+}
 
-  const double drainRate = count / Seconds(drain.processing);
-  const double bareRate = count / Seconds(bare);
-  report.Add("requests", "request files", count, "");
-  report.Add("server_ms_per_request", "QorlnSrv: time per request", Milliseconds(drain.processing) / count, "ms");
-  report.Add("server_rate", "QorlnSrv: drain rate", drainRate, "requests/s");
-  report.Add("server_tick_wait_s", "QorlnSrv: wait for the tick (apart)", Seconds(drain.tickWait), "s");
-  report.Add("server_drain_s", "QorlnSrv: first rename to last answer read", Seconds(drain.tickWait + drain.processing),
-             "s");
-  report.Add("bare_ms_per_request", "bare file protocol: time per request", Milliseconds(bare) / count, "ms");
-  report.Add("bare_rate", "bare file protocol: rate", bareRate, "requests/s");
-  report.SetRatio("drain_vs_bare", "drain: QorlnSrv rate / bare file protocol rate", drainRate / bareRate);
+void Measure(const TBenchOptions& options, TBenchReport& report) {
+  const std::vector<int> counts = options.shortRun ? std::vector<int>{50} : std::vector<int>{200, 1000, 5000};
+  const int ratioCount = options.shortRun ? 50 : 1000;
+  testing::TempRoot root;
+  double ratioAtRatioCount = 0;
+  std::vector<double> ratios;
+  for (const int count : counts) {
+    const TRequests requests = MakeRequests(count, options.seed);
+    const std::chrono::nanoseconds bare = BareProtocol(root.File(fmt::format("bare{}", count)), requests);
+    const TDrainTimes drain = ServerDrain(root, requests, options.fault);
+    const double drainRate = count / Seconds(drain.processing);
+    const double bareRate = count / Seconds(bare);
+    const std::string n = fmt::format("_{}", count);
+    const std::string at = fmt::format(" (N = {})", count);
+    report.Add("server_ms_per_request" + n, "QorlnSrv: time per request" + at, Milliseconds(drain.processing) / count,
+               "ms");
+    report.Add("server_rate" + n, "QorlnSrv: drain rate" + at, drainRate, "requests/s");
+    report.Add("server_first_taken_s" + n, "QorlnSrv: first rename to first taken" + at, Seconds(drain.tickWait), "s");
+    report.Add("bare_rate" + n, "bare file protocol: rate" + at, bareRate, "requests/s");
+    report.Add("ratio" + n, "drain rate / bare rate" + at, drainRate / bareRate, "x");
+    ratios.push_back(drainRate / bareRate);
+    if (count == ratioCount) ratioAtRatioCount = drainRate / bareRate;
+  }
+  if (ratios.size() > 1) {
+    report.Add("ratio_largest_vs_smallest", "ratio at the largest N / ratio at the smallest", ratios.back() / ratios.front(),
+               "x");
+  }
+  const auto lone = LoneLatencies(root, options.shortRun ? 3 : 25, options.seed + 1);
+  report.Add("lone_file_p50_ms", "lone request file: rename to answer read, p50", PercentileMs(lone, 50), "ms");
+  report.Add("lone_file_p99_ms", "lone request file: rename to answer read, p99", PercentileMs(lone, 99), "ms");
+  report.SetRatio("drain_vs_bare", "drain: QorlnSrv rate / bare file protocol rate", ratioAtRatioCount);
 }
 
 }  // namespace

@@ -3,10 +3,15 @@
 // file is loaded at construction and written back whole by UpdateFile, so keys
 // that a class does not know survive its save; of two objects that save one
 // after the other, the later one decides the file. Nothing is written when the
-// object is destroyed.
+// object is destroyed. Loading goes through the process's cache of parsed
+// settings files (ini_file_cache.h): the file is parsed again only when it
+// changed.
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/ini_content.h"
 
 namespace quorlen {
 
@@ -58,24 +63,12 @@ class TMemIniFile {
   std::string ToText() const;
 
  private:
-  struct Entry {
-    std::string key;  // empty for a line that is not key=value (kept as it stands)
-    std::string value;
-    std::string raw;
-  };
-  struct Section {
-    std::string name;
-    std::vector<Entry> entries;
-  };
-
-  void Parse(const std::string& text);
-  const Section* FindSection(const std::string& name) const;
-  Section* FindSection(const std::string& name);
-  static const Entry* FindEntry(const Section& section, const std::string& key);
+  // Copy on write: objects that change nothing share the parsed file with the cache.
+  TIniContent& Mutable();
 
   std::string fileName_;
-  std::vector<std::string> preamble_;  // lines before the first section
-  std::vector<Section> sections_;
+  std::shared_ptr<const TIniContent> content_;
+  bool owned_ = false;  // content_ was made by this object, not shared from the cache
 };
 
 // Parses "HH:MM:SS" (or "H:MM[:SS]"); false when the text is not a time of day.

@@ -55,6 +55,13 @@ std::string ResolveComponent(const std::string& folder, const std::string& name)
   return found;
 }
 
+// A path of this machine, written as MapPath would give it back, that exists
+// as it is spelled: every component is then its own existing spelling.
+bool ExistsAsSpelled(const std::string& path) {
+  return path.size() > 1 && path[0] == '/' && path.back() != '/' && path.find('\\') == std::string::npos &&
+         path.find("//") == std::string::npos && Exists(path);
+}
+
 }  // namespace
 
 std::string QuorlenRoot() {
@@ -84,6 +91,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 std::string MapPath(const std::string& path) {
+  if (ExistsAsSpelled(path)) return path;
   std::string prefix;
   std::string rest = path;
   const bool drive = path.size() >= 2 && path[1] == ':' &&
@@ -96,9 +104,17 @@ std::string MapPath(const std::string& path) {
   } else if (!path.empty() && (path[0] == '/' || path[0] == '\\')) {
     prefix = "/";
   }
+  const std::vector<std::string> parts = SplitComponents(rest);
   std::string result = prefix;
+  // The folder as spelled exists: each of its components is then its own
+  // spelling, and only the last one needs looking for.
+  if (parts.size() >= 2) {
+    std::string folder = prefix;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) folder = folder.empty() ? parts[i] : JoinPath(folder, parts[i]);
+    if (Exists(folder)) return JoinPath(folder, ResolveComponent(folder, parts.back()));
+  }
   bool resolving = true;
-  for (const std::string& part : SplitComponents(rest)) {
+  for (const std::string& part : parts) {
     const std::string name = resolving ? ResolveComponent(result, part) : part;
     if (resolving && !Exists(JoinPath(result.empty() ? "." : result, name))) resolving = false;
     result = result.empty() ? name : JoinPath(result, name);

@@ -34,7 +34,9 @@ ProgramIdentity& Identity() {
   return identity;
 }
 
-std::vector<std::string> KernelArguments() {
+// The process's own command line, read once: it does not change while the
+// process runs.
+std::vector<std::string> ReadKernelArguments() {
   std::vector<std::string> arguments;
   std::string bytes;
   if (!ReadWholeFile("/proc/self/cmdline", bytes)) return arguments;
@@ -45,6 +47,11 @@ std::vector<std::string> KernelArguments() {
     arguments.push_back(bytes.substr(start, end - start));
     start = end + 1;
   }
+  return arguments;
+}
+
+const std::vector<std::string>& KernelArguments() {
+  static const std::vector<std::string> arguments = ReadKernelArguments();
   return arguments;
 }
 

@@ -128,7 +128,7 @@ const std::vector<Field>& TVSKKDRini::LocalFields() {
 }
 
 TVSKKDRini::TVSKKDRini(bool convertOldMerchantKeys)
-    : ConvertOldMerchantKeys(convertOldMerchantKeys), slots_(kMaxMerchants) {
+    : ConvertOldMerchantKeys(convertOldMerchantKeys) {
   Load();
 }
 
@@ -181,6 +181,7 @@ void TVSKKDRini::LoadMain() {
   // The object holds 1000 merchants; a count outside 0..1000 reads as the nearest.
   MerchantCount =
       std::clamp(ReadSettingInt(ini, kMerchantSection, "MERCHANTCOUNT", 0), 0, kMaxMerchants);
+  if (slots_.size() < static_cast<std::size_t>(MerchantCount)) slots_.resize(static_cast<std::size_t>(MerchantCount));
   for (int n = 1; n <= MerchantCount; ++n) {
     MerchantSlot& slot = slots_[n - 1];
     const std::string number = std::to_string(n);
@@ -220,7 +221,7 @@ void TVSKKDRini::SaveMain() {
   DeleteNumberedKeys(ini, kMerchantSection, MerchantKeyPrefixes(), kMaxMerchants);
   ini.WriteInteger(kMerchantSection, "MERCHANTCOUNT", MerchantCount);
   for (int n = 1; n <= MerchantCount && n <= kMaxMerchants; ++n) {
-    const MerchantSlot& slot = slots_[n - 1];
+    const MerchantSlot& slot = Slot(n - 1);
     const std::string number = std::to_string(n);
     ini.WriteString(kMerchantSection, "TRANSACTIONFOLDER" + number, slot.TransactionFolder);
     ini.WriteString(kMerchantSection, "MERCHANTID" + number, slot.MerchantID);
@@ -246,6 +247,7 @@ bool TVSKKDRini::AddMerchant(const std::string& merchantId, const std::string& b
                              const std::string& transactionFolder, const std::string& marketType) {
   if (MerchantCount >= kMaxMerchants) return false;
   if (MerchantCount < 0) MerchantCount = 0;
+  if (slots_.size() <= static_cast<std::size_t>(MerchantCount)) slots_.resize(static_cast<std::size_t>(MerchantCount) + 1);
   slots_[MerchantCount] = MerchantSlot{transactionFolder, merchantId, bankId, marketType};
   ++MerchantCount;
   return true;
@@ -255,6 +257,7 @@ bool TVSKKDRini::ModifyMerchant(int i, const std::string& merchantId, const std:
                                 const std::string& transactionFolder,
                                 const std::string& marketType) {
   if (!ValidSlot(i)) return false;
+  if (slots_.size() <= static_cast<std::size_t>(i)) slots_.resize(static_cast<std::size_t>(i) + 1);
   slots_[i] = MerchantSlot{transactionFolder, merchantId, bankId, marketType};
   return true;
 }
@@ -262,25 +265,26 @@ bool TVSKKDRini::ModifyMerchant(int i, const std::string& merchantId, const std:
 bool TVSKKDRini::DeleteMerchant(int i) {
   if (!ValidSlot(i)) return false;
   // Slot 999 keeps its values; the slots beyond the count hold no merchant.
-  for (int k = i; k < kMaxMerchants - 1; ++k) slots_[k] = slots_[k + 1];
+  if (static_cast<std::size_t>(i) < slots_.size()) {
+    for (std::size_t k = static_cast<std::size_t>(i); k + 1 < slots_.size(); ++k) slots_[k] = slots_[k + 1];
+    // The slot after the last one filled was empty, and moved down.
+    if (slots_.size() < static_cast<std::size_t>(kMaxMerchants)) slots_.back() = MerchantSlot{};
+  }
   --MerchantCount;
   return true;
 }
 
-std::string TVSKKDRini::GetTransactionFolder(int i) const {
-  return i >= 0 && i < kMaxMerchants ? slots_[i].TransactionFolder : std::string();
+const TVSKKDRini::MerchantSlot& TVSKKDRini::Slot(int i) const {
+  static const MerchantSlot kEmpty;
+  return i >= 0 && static_cast<std::size_t>(i) < slots_.size() ? slots_[static_cast<std::size_t>(i)] : kEmpty;
 }
 
-std::string TVSKKDRini::GetMerchantID(int i) const {
-  return i >= 0 && i < kMaxMerchants ? slots_[i].MerchantID : std::string();
-}
+std::string TVSKKDRini::GetTransactionFolder(int i) const { return Slot(i).TransactionFolder; }
 
-std::string TVSKKDRini::GetBankID(int i) const {
-  return i >= 0 && i < kMaxMerchants ? slots_[i].BankID : std::string();
-}
+std::string TVSKKDRini::GetMerchantID(int i) const { return Slot(i).MerchantID; }
 
-std::string TVSKKDRini::GetMarketType(int i) const {
-  return i >= 0 && i < kMaxMerchants ? slots_[i].MarketType : std::string();
-}
+std::string TVSKKDRini::GetBankID(int i) const { return Slot(i).BankID; }
+
+std::string TVSKKDRini::GetMarketType(int i) const { return Slot(i).MarketType; }
 
 }  // namespace quorlen

@@ -152,9 +152,12 @@ class TVSKKDRini {
   void LoadLocal();
   void SaveMain();
   bool ValidSlot(int i) const;
+  // The slot, or an empty one for a slot never filled.
+  const MerchantSlot& Slot(int i) const;
 
   std::unique_ptr<TMemIniFile> mainIni_;
   std::unique_ptr<TMemIniFile> localIni_;
+  // The slots filled so far, of at most kMaxMerchants; those beyond hold nothing.
   std::vector<MerchantSlot> slots_;
 };
 

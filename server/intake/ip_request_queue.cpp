@@ -5,8 +5,11 @@
 namespace quorlen {
 
 void TIPRequestQueue::Add(TRequestPtr request) {
-  std::lock_guard<std::mutex> lock(lock_);
-  requests_.push_back(std::move(request));
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    requests_.push_back(std::move(request));
+  }
+  if (added_) added_();
 }
 
 std::size_t TIPRequestQueue::Count() const {

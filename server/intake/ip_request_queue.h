@@ -4,6 +4,7 @@
 // one locked step.
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 #include "server/intake/request.h"
@@ -16,6 +17,10 @@ class TIPRequestQueue {
   TIPRequestQueue(const TIPRequestQueue&) = delete;
   TIPRequestQueue& operator=(const TIPRequestQueue&) = delete;
 
+  // Called after each Add, on the adding thread, outside the lock. Set
+  // before any thread adds.
+  void SetAdded(std::function<void()> added) { added_ = std::move(added); }
+
   void Add(TRequestPtr request);
   std::size_t Count() const;
   // False (and `request` untouched) when the queue is empty.
@@ -24,6 +29,7 @@ class TIPRequestQueue {
  private:
   mutable std::mutex lock_;
   std::deque<TRequestPtr> requests_;
+  std::function<void()> added_;
 };
 
 }  // namespace quorlen

@@ -13,6 +13,7 @@
 #include "common/system/transact_log.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
+#include "server/intake/folder_scan.h"
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/intake_text.h"
 #include "server/intake/trace_once.h"
@@ -21,8 +22,9 @@ namespace quorlen {
 
 namespace {
 
-// The existing spelling of a file whatever the case of its name.
-std::string Existing(const std::string& path) { return MapPath(path); }
+// The existing spelling of a file whatever the case of its name, as the
+// request loop's listing of the folder has it.
+std::string Existing(const std::string& path) { return ScannedSpelling(path); }
 
 const char* const kCRLF = "\r\n";
 // The answer of a file request is written under this name first.

@@ -12,6 +12,7 @@
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
+#include "server/intake/folder_scan.h"
 #include "server/intake/intake_text.h"
 #include "server/intake/trace_once.h"
 
@@ -71,9 +72,8 @@ std::string TTransactFileQueue::StripTimeStamp(const std::string& key) {
 
 void TTransactFileQueue::Refresh(const std::vector<std::string>& folders) {
   entries_.clear();
-  for (const std::string& folder : folders) {
-    for (const char* extension : kRequestExtensions) AddFiles(folder, extension);
-  }
+  ForgetFolderScans();
+  for (const std::string& folder : folders) AddFiles(folder);
   TRequestPtr request;
   while (ipQueue_.Pop(request)) {
     char sequence[24];
@@ -85,30 +85,41 @@ void TTransactFileQueue::Refresh(const std::vector<std::string>& folders) {
   }
 }
 
-void TTransactFileQueue::AddFiles(const std::string& folder, const std::string& extension) {
+bool TTransactFileQueue::IsRequestFileName(const std::string& name) {
+  // Names beginning with '.' are this system's hidden files.
+  if (name.empty() || name[0] == '.') return false;
+  return std::any_of(kRequestExtensions.begin(), kRequestExtensions.end(),
+                     [&](const char* extension) { return EndsWithNoCase(name, extension); });
+}
+
+void TTransactFileQueue::AddFiles(const std::string& folder) {
   const std::string mapped = MapPath(folder);
   DIR* dir = ::opendir(mapped.c_str());
   if (dir == nullptr) return;
+  std::vector<std::string> names;
   while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    // Names beginning with '.' are this system's hidden files.
-    if (name.empty() || name[0] == '.' || !EndsWithNoCase(name, extension)) continue;
-    const std::string path = JoinPath(mapped, name);
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) continue;
-    if (S_ISLNK(st.st_mode)) {
-      SetLinkAside(path);
-      continue;
-    }
-    if (!S_ISREG(st.st_mode)) {
-      TraceOnce("not regular", path, "Request file " + path + " is not a regular file; it is not taken");
-      continue;
-    }
-    const LocalDateTime written = ToLocal(std::chrono::system_clock::from_time_t(st.st_mtime));
-    AddEntry(TimeStamp(written) + path,
-             std::make_shared<TRequest>(TRequest::kFileRequest, path, "", "", nullptr));
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (IsRequestFileName(name)) AddFile(JoinPath(mapped, name));
+    names.push_back(std::move(name));
   }
   ::closedir(dir);
+  RecordFolderScan(mapped, names);
+}
+
+void TTransactFileQueue::AddFile(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return;
+  if (S_ISLNK(st.st_mode)) {
+    SetLinkAside(path);
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    TraceOnce("not regular", path, "Request file " + path + " is not a regular file; it is not taken");
+    return;
+  }
+  const LocalDateTime written = ToLocal(std::chrono::system_clock::from_time_t(st.st_mtime));
+  AddEntry(TimeStamp(written) + path, std::make_shared<TRequest>(TRequest::kFileRequest, path, "", "", nullptr));
 }
 
 void TTransactFileQueue::SetLinkAside(const std::string& path) {

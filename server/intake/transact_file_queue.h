@@ -33,6 +33,9 @@ class TTransactFileQueue {
 
   std::size_t Count() const { return entries_.size(); }
 
+  // A name the queue takes as a request file, whatever the case of its extension.
+  static bool IsRequestFileName(const std::string& name);
+
   // "yyyy-mm-dd_hh_nn_ss" of a local time.
   static std::string TimeStamp(const LocalDateTime& t);
   // The key without its leading time stamp, trimmed of blanks.
@@ -43,9 +46,12 @@ class TTransactFileQueue {
     bool operator()(const std::string& a, const std::string& b) const;
   };
 
+  // Lists the folder once: its request files are taken and its names kept
+  // for the look-ups of this pass (folder_scan.h).
+  void AddFiles(const std::string& folder);
   // Takes regular files only: a link is moved aside (traced), anything else
   // that is not a plain file is left and traced once.
-  void AddFiles(const std::string& folder, const std::string& extension);
+  void AddFile(const std::string& path);
   void SetLinkAside(const std::string& path);
   void AddEntry(const std::string& key, TRequestPtr request);
 

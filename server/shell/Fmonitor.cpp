@@ -10,12 +10,16 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
 
 #include "common/forms/auto_size_grid_columns.h"
 #include "common/forms/qt_text.h"
@@ -30,6 +34,7 @@ namespace {
 // Until the first line gives the time column its text to fit.
 constexpr int kTimeColumnWidth = 97;
 constexpr int kRowHeight = 18;
+constexpr std::chrono::milliseconds kRowsInterval{100};
 
 QString Q(const std::string& text) { return ToQString(text); }
 
@@ -74,12 +79,20 @@ TfrmMonitor::TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing
   timerHoldLine_ = new QTimer(this);
   timerHoldLine_->setInterval(30000);
 
+  rowsTimer_ = new QTimer(this);
+  rowsTimer_->setSingleShot(true);
+  connect(rowsTimer_, &QTimer::timeout, this, [this] { ShowPendingRows(); });
+
   core_ = std::make_unique<TMonitorCore>(*this, std::move(processing));
   connect(timer_, &QTimer::timeout, this, [this] { core_->TimerTick(); });
+  if (core_->WakeFd() >= 0) {
+    wake_ = new QSocketNotifier(core_->WakeFd(), QSocketNotifier::Read, this);
+    connect(wake_, &QSocketNotifier::activated, this, [this] { core_->WakeUp(); });
+  }
 
   TServerLog& log = core_->Log();
-  log.SetView([this](std::size_t row, bool all) { ShowRows(row, all); });
-  log.SetPump([] { QCoreApplication::processEvents(); });
+  log.SetView([this](std::size_t row, bool all) { NoteRows(row, all); });
+  log.SetPump([this] { PumpEvents(); });
   log.SetWake([this] {
     QMetaObject::invokeMethod(
         this,
@@ -97,6 +110,8 @@ TfrmMonitor::~TfrmMonitor() {
   TServerLog& log = core_->Log();
   log.SetView({});
   log.SetPump({});
+  delete wake_;
+  wake_ = nullptr;
   core_.reset();
   delete trayIcon_;
   trayIcon_ = nullptr;
@@ -193,30 +208,48 @@ void TfrmMonitor::CloseMainForm() {
 
 void TfrmMonitor::ProcessMessages() { QCoreApplication::processEvents(); }
 
-void TfrmMonitor::ShowRows(std::size_t row, bool all) {
+void TfrmMonitor::NoteRows(std::size_t row, bool all) {
+  firstPendingRow_ = rowsPending_ ? std::min(firstPendingRow_, row) : row;
+  rowsAll_ = rowsAll_ || all;
+  rowsPending_ = true;
+  currentRow_ = row;
+  const auto since = std::chrono::steady_clock::now() - rowsShown_;
+  if (since >= kRowsInterval) {
+    ShowPendingRows();
+  } else if (!rowsTimer_->isActive()) {
+    rowsTimer_->start(std::chrono::duration_cast<std::chrono::milliseconds>(kRowsInterval - since) +
+                      std::chrono::milliseconds(1));
+  }
+}
+
+void TfrmMonitor::PumpEvents() {
+  // The window still shows the lines and takes its messages while a long
+  // tick logs, without an event pump for every line.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - pumped_ < kRowsInterval) return;
+  pumped_ = now;
+  ShowPendingRows();
+  QCoreApplication::processEvents();
+}
+
+void TfrmMonitor::ShowPendingRows() {
+  if (!rowsPending_) return;
+  rowsPending_ = false;
+  rowsTimer_->stop();
+  rowsShown_ = std::chrono::steady_clock::now();
   const std::vector<TLogRow>& rows = core_->Log().Ring().Rows();
-  const auto fill = [this, &rows](std::size_t i) {
+  const std::size_t first = rowsAll_ ? 0 : firstPendingRow_;
+  rowsAll_ = false;
+  gridDebug_->setRowCount(static_cast<int>(rows.size()));
+  for (std::size_t i = first; i < rows.size(); ++i) {
     const int r = static_cast<int>(i);
     gridDebug_->setItem(r, 0, new QTableWidgetItem(Q(rows[i].time)));
     gridDebug_->setItem(r, 1, new QTableWidgetItem(Q(rows[i].text)));
-  };
-  const int count = static_cast<int>(rows.size());
-  if (all && count >= static_cast<int>(TLogRing::kMaxRows) && gridDebug_->rowCount() == count) {
-    // The oldest line left: move the rows up instead of redrawing all of them.
-    gridDebug_->removeRow(0);
-    gridDebug_->insertRow(count - 1);
-    fill(rows.size() - 1);
-  } else if (all) {
-    gridDebug_->setRowCount(count);
-    for (std::size_t i = 0; i < rows.size(); ++i) fill(i);
-  } else if (row < rows.size()) {
-    gridDebug_->setRowCount(count);
-    fill(row);
   }
   if (!timeColumnSized_ && !rows.empty() && !rows.front().time.empty()) SizeColumns();
-  if (row < rows.size()) {
-    gridDebug_->selectRow(static_cast<int>(row));
-    gridDebug_->scrollToItem(gridDebug_->item(static_cast<int>(row), 0));
+  if (currentRow_ < rows.size()) {
+    gridDebug_->selectRow(static_cast<int>(currentRow_));
+    gridDebug_->scrollToItem(gridDebug_->item(static_cast<int>(currentRow_), 0));
   }
 }
 
@@ -255,7 +288,10 @@ void TfrmMonitor::PrintLog1Click() {
   PrintStringListWithReceiptSettings(lines, printer.printerName().toStdString());
 }
 
-void TfrmMonitor::mnuClearDisplayClick() { core_->Log().ClearDisplay(); }
+void TfrmMonitor::mnuClearDisplayClick() {
+  core_->Log().ClearDisplay();
+  ShowPendingRows();  // the operator's command shows at once
+}
 
 void TfrmMonitor::ExitMonitor1Click() { core_->ExitCommand(); }
 

@@ -4,6 +4,8 @@
 // icon. All processing lives in TMonitorCore; this form shows it and drives it
 // from its timer, menus and the messages of other processes.
 #include <QMainWindow>
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QSocketNotifier;
 class QTableWidget;
 class QTimer;
 class QWidget;
@@ -51,7 +54,11 @@ class TfrmMonitor : public QMainWindow, public TMonitorView {
   bool CloseRequested() const { return closeRequested_; }
   void ProcessMessages() override;
 
-  QTableWidget* Grid() const { return gridDebug_; }
+  // The log grid with every line logged so far shown.
+  QTableWidget* Grid() {
+    ShowPendingRows();
+    return gridDebug_;
+  }
   TTrayIcon* TrayIcon() const { return trayIcon_; }
 
  public slots:
@@ -66,7 +73,11 @@ class TfrmMonitor : public QMainWindow, public TMonitorView {
 
  private:
   void BuildMenus();
-  void ShowRows(std::size_t row, bool all);
+  // Lines come in batches: the grid is filled at most every 100 ms, and the
+  // events are pumped as often, not once per line.
+  void NoteRows(std::size_t row, bool all);
+  void ShowPendingRows();
+  void PumpEvents();
   void SizeColumns();
   void FitDescriptionColumn();
 
@@ -76,6 +87,8 @@ class TfrmMonitor : public QMainWindow, public TMonitorView {
   QLabel* status_ = nullptr;
   QTimer* timer_ = nullptr;
   QTimer* timerHoldLine_ = nullptr;
+  QTimer* rowsTimer_ = nullptr;
+  QSocketNotifier* wake_ = nullptr;
   QAction* mnuStartMonitor_ = nullptr;
   QAction* mnuStopMonitor_ = nullptr;
   QMenu* popupMenuTray_ = nullptr;
@@ -83,6 +96,13 @@ class TfrmMonitor : public QMainWindow, public TMonitorView {
   std::unique_ptr<TMonitorCore> core_;
   bool closeRequested_ = false;
   bool timeColumnSized_ = false;
+  // Rows changed since the grid was last filled.
+  bool rowsPending_ = false;
+  bool rowsAll_ = false;
+  std::size_t firstPendingRow_ = 0;
+  std::size_t currentRow_ = 0;
+  std::chrono::steady_clock::time_point rowsShown_{};
+  std::chrono::steady_clock::time_point pumped_{};
 };
 
 }  // namespace quorlen

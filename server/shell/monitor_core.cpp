@@ -61,6 +61,7 @@ TMonitorCore::TMonitorCore(TMonitorView& view, TRequestProcessingFactory process
       listener_(ipRequests_, [] { return ServerMutexExists(); }),
       instanceLock_(kServerLockName) {
   listener_.SetLimits(ListenerLimitsFromEnvironment());
+  ipRequests_.SetAdded([this] { wake_.Signal(); });
 }
 
 TMonitorCore::~TMonitorCore() {
@@ -250,6 +251,7 @@ void TMonitorCore::StartCommand() {
   Trace("Quorlen Server Started");
   Trace("~LINE~");
   view_.SetTimerEnabled(true);
+  wake_.Watch(Folders());
   const TListenerSettings listen = ReadListenerSettings();
   listener_.SetAllowList(listen.allowList);
   listener_.Activate(listen.address, listen.port);
@@ -270,14 +272,25 @@ void TMonitorCore::StopCommand() {
   });
 }
 
-void TMonitorCore::TimerTick() {
+void TMonitorCore::TimerTick() { RunTick(true); }
+
+void TMonitorCore::WakeUp() {
+  if (!wake_.Take()) return;
+  if (tickRunning_) {
+    wakePending_ = true;
+    return;
+  }
+  if (view_.TimerEnabled()) RunTick(false);
+}
+
+void TMonitorCore::RunTick(bool timedJobs) {
   // Message processing inside a tick can run a timer event; ticks never overlap.
   if (tickRunning_) return;
   tickRunning_ = true;
   view_.SetTimerEnabled(false);
   try {
     for (const TTimedJob& job : jobs_) {
-      if (job.isDue && job.isDue()) job.run();
+      if (timedJobs && job.isDue && job.isDue()) job.run();
     }
     ProcessRequests();
   } catch (const std::exception& e) {
@@ -302,12 +315,19 @@ void TMonitorCore::FinishTick() {
   }
   // A stop command given while the tick ran (its messages are processed
   // between requests) keeps the server stopped.
-  if (!stopped_) view_.SetTimerEnabled(true);
+  if (stopped_) return;
+  view_.SetTimerEnabled(true);
+  if (wakePending_) {
+    wakePending_ = false;
+    wake_.Signal();
+  }
 }
 
 void TMonitorCore::ProcessRequests() {
   TTransactFileQueue queue(ipRequests_);
-  queue.Refresh(Folders());
+  const std::vector<std::string> folders = Folders();
+  queue.Refresh(folders);
+  wake_.Watch(folders);
   std::string name;
   bool isQuery = false;
   TRequestPtr request;

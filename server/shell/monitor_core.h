@@ -14,6 +14,7 @@
 #include "server/core/qv_tran.h"
 #include "server/intake/ip_request_queue.h"
 #include "server/shell/ip_listener.h"
+#include "server/shell/request_wake.h"
 #include "server/shell/server_log.h"
 
 namespace quorlen {
@@ -91,6 +92,15 @@ class TMonitorCore {
   // One tick of the main timer.
   void TimerTick();
   void ProcessRequests();
+  // Readable when a request waits (a request file closed or renamed into a
+  // folder of the loop, or an IP request queued); -1 when only the timer
+  // can start the loop.
+  int WakeFd() const { return wake_.Fd(); }
+  // Main thread, when WakeFd is readable: runs the request loop at once as a
+  // tick without its timed jobs, under the tick's rules. While a tick runs
+  // the loop runs again right after it; while the timer is off (stopped,
+  // ending, the exit question open) the request waits for the timer.
+  void WakeUp();
 
   // "E&xit" of the tray menu.
   void ExitCommand();
@@ -130,6 +140,7 @@ class TMonitorCore {
   void CleanUpFolders();
   void SwitchBackFailedOverLinks();
   void VerifyDatabase();
+  void RunTick(bool timedJobs);
   void FinishTick();
   void ProcessRequest(TRequest& request);
   void CloseMainForm();
@@ -137,6 +148,7 @@ class TMonitorCore {
   TMonitorView& view_;
   TRequestProcessingFactory processingFactory_;
   TServerLog log_;
+  TRequestWake wake_;
   TIPRequestQueue ipRequests_;
   TIPListener listener_;
   TNamedLock instanceLock_;
@@ -154,6 +166,8 @@ class TMonitorCore {
   bool holdLineRunning_ = false;
   bool shutdownPending_ = false;
   bool shutdownAsked_ = false;
+  // A wake-up came while a tick ran: the loop runs again when it ends.
+  bool wakePending_ = false;
   // The stop command ran and no start command has succeeded since.
   bool stopped_ = false;
   bool created_ = false;

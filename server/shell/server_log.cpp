@@ -66,7 +66,7 @@ void TServerLog::WriteFile(const LocalDateTime& time, const std::string& text) {
     return;
   }
   warnedEmptyName_ = false;
-  switch (AppendLogFileLine(settings.fileName, LogFileLine(time, text))) {
+  switch (file_.Append(settings.fileName, LogFileLine(time, text))) {
     case TLogAppendResult::Appended:
       break;
     case TLogAppendResult::MadeWritable:

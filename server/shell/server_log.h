@@ -15,6 +15,7 @@
 
 #include "platform/clock.h"
 #include "server/shell/log_ring.h"
+#include "server/shell/server_log_file.h"
 
 namespace quorlen {
 
@@ -81,6 +82,7 @@ class TServerLog {
   std::mutex pendingLock_;
   std::deque<Pending> pending_;
   TLogRing ring_;
+  TLogFileAppender file_;
   std::atomic<bool> loggingOn_{false};
   bool registered_ = false;
   // An empty file name is warned about once; the file stays off until a

@@ -132,23 +132,73 @@ bool RotateLogFile(const std::string& path) {
 }
 
 TLogAppendResult AppendLogFileLine(const std::string& path, const std::string& line) {
-  const std::string file = MapPath(path);
+  TLogFileAppender appender;
+  return appender.Append(path, line);
+}
+
+TLogFileAppender::~TLogFileAppender() { Close(); }
+
+void TLogFileAppender::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool TLogFileAppender::StillOpen() {
+  if (fd_ < 0) return false;
+  struct stat st {};
+  if (::stat(file_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) {
+    size_ = static_cast<std::uintmax_t>(st.st_size);  // also when someone else wrote to it
+    return true;
+  }
+  Close();
+  return false;
+}
+
+TLogAppendResult TLogFileAppender::Open() {
+  file_ = MapPath(path_);
   TLogAppendResult result = TLogAppendResult::Appended;
-  if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), R_OK | W_OK) != 0) {
+  if (::access(file_.c_str(), F_OK) == 0 && ::access(file_.c_str(), R_OK | W_OK) != 0) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 || ::chmod(file.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0 ||
-        ::access(file.c_str(), R_OK | W_OK) != 0) {
+    if (::stat(file_.c_str(), &st) != 0 || ::chmod(file_.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0 ||
+        ::access(file_.c_str(), R_OK | W_OK) != 0) {
       return TLogAppendResult::NotWritable;
     }
     result = TLogAppendResult::MadeWritable;
   }
-  const std::string bytes = line + "\r\n";
+  fd_ = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   struct stat st {};
-  if (::stat(file.c_str(), &st) == 0 && st.st_size > 0 &&
-      static_cast<std::uintmax_t>(st.st_size) + bytes.size() > kLogFileRotateSize) {
-    MoveAside(file);
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+    Close();
+    return TLogAppendResult::Failed;
   }
-  if (!AppendBytes(file, bytes)) return TLogAppendResult::Failed;
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
+  size_ = static_cast<std::uintmax_t>(st.st_size);
+  return result;
+}
+
+TLogAppendResult TLogFileAppender::Append(const std::string& path, const std::string& line) {
+  if (path != path_) {
+    Close();
+    path_ = path;
+  }
+  TLogAppendResult result = TLogAppendResult::Appended;
+  if (!StillOpen()) {
+    result = Open();
+    if (fd_ < 0) return result;
+  }
+  const std::string bytes = line + "\r\n";
+  if (size_ > 0 && size_ + bytes.size() > kLogFileRotateSize) {
+    Close();
+    MoveAside(file_);
+    result = Open();
+    if (fd_ < 0) return result;
+  }
+  if (!WriteAll(fd_, bytes)) {
+    Close();
+    return TLogAppendResult::Failed;
+  }
+  size_ += bytes.size();
   return result;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The server log file: one line per trace entry ("mm/dd hh:nn:ss", ":  ", the
-// text, CR LF), appended and closed for each entry so that nothing is lost
-// when the server dies. So that it never fills the disk of a server that runs
+// text, CR LF), each written through to the file at once so that nothing is
+// lost when the server dies. So that it never fills the disk of a server that runs
 // for months, it is moved aside once it has grown past ten million bytes (at
 // start-up, and while the server runs before a line would take it past that
 // size), and only the ten newest files moved aside are kept.
@@ -47,5 +47,30 @@ enum class TLogAppendResult {
 // Appends the line and CR LF, creating the file when it is missing; a file
 // that the line would take past the limit is moved aside first.
 TLogAppendResult AppendLogFileLine(const std::string& path, const std::string& line);
+
+// AppendLogFileLine for a stream of lines: the file stays open between lines
+// and is opened again when its name changes, when it was moved aside, or when
+// the file under its name is no longer the one open (deleted or replaced).
+class TLogFileAppender {
+ public:
+  TLogFileAppender() = default;
+  ~TLogFileAppender();
+  TLogFileAppender(const TLogFileAppender&) = delete;
+  TLogFileAppender& operator=(const TLogFileAppender&) = delete;
+
+  TLogAppendResult Append(const std::string& path, const std::string& line);
+
+ private:
+  bool StillOpen();
+  TLogAppendResult Open();
+  void Close();
+
+  std::string path_;  // as the settings write it
+  std::string file_;  // the path on this machine
+  int fd_ = -1;
+  std::uintmax_t device_ = 0;
+  std::uintmax_t inode_ = 0;
+  std::uintmax_t size_ = 0;  // as the file was when this line came
+};
 
 }  // namespace quorlen

@@ -1,6 +1,8 @@
 // The monitor without its window: start-up, the start and stop commands, the
 // tick and the shutdown rules, with a recording view and processing that
 // only notes what it was given.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "common/settings/settings_helpers.h"
 #include "common/system/system_helpers.h"
 #include "platform/event_log.h"
+#include "platform/fd_io.h"
 #include "common/settings/vskkdr_ini.h"
 #include "platform/ini_file.h"
 #include "platform/named_lock.h"
@@ -442,6 +445,88 @@ TEST_F(MonitorCoreIPTest, AnAnswerThatFindsItsClientGoneIsTracedAndAudited) {
   EXPECT_EQ(CountLines(text), 1);
   EXPECT_EQ(Audits(text), 1);
   EXPECT_EQ(Audits("Answer not delivered"), 1);
+}
+
+// The request loop started by what arrives, not by the timer: the tests never
+// tick; only the wake-up descriptor and WakeUp run the loop.
+class MonitorCoreWakeTest : public MonitorCoreIPTest {
+ protected:
+  MonitorCoreWakeTest() {
+    EXPECT_GE(Core().WakeFd(), 0);
+    // What the start-up itself left in the folders.
+    Core().WakeUp();
+    log_.processed.clear();
+  }
+
+  bool WakeWaiting() {
+    pollfd one{Core().WakeFd(), POLLIN, 0};
+    return ::poll(&one, 1, 0) > 0;
+  }
+  // The wake-up the event loop would get; false when none comes.
+  bool WakeUpArrives() {
+    if (!Eventually([&] { return WakeWaiting(); })) return false;
+    Core().WakeUp();
+    return true;
+  }
+  // A request written whole under another name and renamed into place.
+  void RenameIn(const std::string& name) {
+    root_.Write("Quorlen/Transactions/Merchant1/" + name + ".tmp", "C1,CLERK1,77,4111111111111111,3012,10.00\r\n");
+    ASSERT_EQ(std::rename(Merchant(name + ".tmp").c_str(), Merchant(name).c_str()), 0);
+  }
+  std::string Merchant(const std::string& name) const { return root_.File("Quorlen/Transactions/Merchant1/" + name); }
+};
+
+TEST_F(MonitorCoreWakeTest, ARenamedRequestFileAndATCPRequestAreAnsweredWithoutATick) {
+  RenameIn("one.req");
+  ASSERT_TRUE(WakeUpArrives());
+  EXPECT_EQ(log_.processed, std::vector<std::string>{"one.req"});
+  EXPECT_TRUE(FileExists(Merchant("one.req.answered")));
+  EXPECT_TRUE(view_.timer);  // the fallback timer runs on
+
+  const int client = QueuedClient();
+  ASSERT_TRUE(WakeUpArrives());
+  EXPECT_EQ(testing::ReadAll(client), "\"YTRNING\"\r\n\r\n\x04");
+  ::close(client);
+  EXPECT_EQ(log_.processed, (std::vector<std::string>{"one.req", "qviptemp.REQ"}));
+}
+
+TEST_F(MonitorCoreWakeTest, AFileStillBeingWrittenIsTakenOnlyAfterItsClose) {
+  const std::string text = "C1,CLERK1,77,4111111111111111,3012,10.00\r\n";
+  const int fd = ::open(Merchant("slow.req").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(WriteAll(fd, text.substr(0, 10)));
+  EXPECT_FALSE(WakeWaiting());
+  ASSERT_TRUE(WriteAll(fd, text.substr(10)));
+  EXPECT_FALSE(WakeWaiting());
+  ::close(fd);
+  ASSERT_TRUE(WakeUpArrives());
+  EXPECT_EQ(log_.processed, std::vector<std::string>{"slow.req"});
+  EXPECT_EQ(root_.Read("Quorlen/Transactions/Merchant1/slow.req.answered"), text);
+}
+
+TEST_F(MonitorCoreWakeTest, ARequestArrivingDuringTheLoopRunsItAgainRightAfter) {
+  // The event loop runs while the loop processes messages between requests.
+  view_.onMessages = [&] { Core().WakeUp(); };
+  log_.during = [&] {
+    log_.during = {};
+    RenameIn("two.req");
+    EXPECT_TRUE(Eventually([&] { return WakeWaiting(); }));
+  };
+  RenameIn("one.req");
+  ASSERT_TRUE(WakeUpArrives());
+  // Not re-entered: the second request waited for the first loop to end.
+  EXPECT_EQ(log_.processed, std::vector<std::string>{"one.req"});
+  ASSERT_TRUE(WakeUpArrives());
+  EXPECT_EQ(log_.processed, (std::vector<std::string>{"one.req", "two.req"}));
+}
+
+TEST_F(MonitorCoreWakeTest, AStoppedServerIsNotWoken) {
+  Core().StopCommand();
+  RenameIn("one.req");
+  ASSERT_TRUE(WakeUpArrives());
+  EXPECT_TRUE(log_.processed.empty());
+  EXPECT_TRUE(FileExists(Merchant("one.req")));
+  EXPECT_FALSE(view_.timer);
 }
 
 }  // namespace

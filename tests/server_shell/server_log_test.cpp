@@ -207,6 +207,23 @@ TEST_F(ServerLogTest, ALineThatWouldPassTheLimitGoesToANewFile) {
   EXPECT_EQ(log_.Ring().Rows().size(), 3u);  // no notice row
 }
 
+TEST_F(ServerLogTest, AFileRemovedOrRenamedWhileTheServerRunsIsStartedAgain) {
+  FixClock(2026, 12, 13, 14, 15, 16);
+  log_.AddLogLine(false, "one");
+  ASSERT_EQ(::unlink(root_.File("Quorlen/QorlnSrv.log").c_str()), 0);
+  log_.AddLogLine(false, "two");
+  EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.log"), "12/13 14:15:16:  two\r\n");
+  ASSERT_EQ(std::rename(root_.File("Quorlen/QorlnSrv.log").c_str(), root_.File("Quorlen/kept.log").c_str()), 0);
+  log_.AddLogLine(false, "three");
+  EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.log"), "12/13 14:15:16:  three\r\n");
+  EXPECT_EQ(root_.Read("Quorlen/kept.log"), "12/13 14:15:16:  two\r\n");
+  // Another name in the settings: the lines go there from the next one on.
+  settings_.fileName = "C:\\Quorlen\\Other.log";
+  log_.AddLogLine(false, "four");
+  EXPECT_EQ(root_.Read("Quorlen/Other.log"), "12/13 14:15:16:  four\r\n");
+  EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.log"), "12/13 14:15:16:  three\r\n");
+}
+
 TEST_F(ServerLogTest, AnEmptyFileNameWarnsOnceAndWritesNothing) {
   PromptScript prompt;
   settings_.fileName.clear();

@@ -1,0 +1,20 @@
+#pragma once
+// The names each transaction folder held when the request loop last listed
+// it. The loop lists every folder once per pass; a look-up that must find an
+// existing file of the folder whatever the case of its name takes that list
+// instead of reading the folder again for every file the server creates.
+#include <string>
+#include <vector>
+
+namespace quorlen {
+
+// Forgets the lists of the previous pass.
+void ForgetFolderScans();
+// Keeps the names found in `folder` (a path of this machine, as listed).
+void RecordFolderScan(const std::string& folder, const std::vector<std::string>& names);
+// The path of an existing file whatever the case of its name: the spelling the
+// folder's last listing holds, or `path` itself when it holds none. A folder
+// that was not listed is looked up on disk (MapPath).
+std::string ScannedSpelling(const std::string& path);
+
+}  // namespace quorlen

@@ -1,0 +1,43 @@
+#pragma once
+// What starts the request loop before the next tick: a request file closed
+// after writing or renamed into a transaction folder (inotify), and a request
+// queued by the listener (a signal from its thread). Both end up readable on
+// one descriptor that the main thread's event loop watches; the one-second
+// timer stays for folders whose file system reports no events and for events
+// that were lost.
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quorlen {
+
+class TRequestWake {
+ public:
+  TRequestWake();
+  ~TRequestWake();
+  TRequestWake(const TRequestWake&) = delete;
+  TRequestWake& operator=(const TRequestWake&) = delete;
+
+  // Readable when a wake-up is waiting; -1 when none can be given (the timer
+  // alone then drives the loop).
+  int Fd() const { return epoll_; }
+
+  // Watches these folders (as the settings write them) from now on; an
+  // unchanged list costs nothing. Main thread.
+  void Watch(const std::vector<std::string>& folders);
+  // Any thread.
+  void Signal();
+  // Takes what is waiting; true when it asks for the request loop. Never blocks.
+  bool Take();
+
+ private:
+  bool TakeFileEvents();
+
+  int epoll_ = -1;
+  int inotify_ = -1;
+  int signal_ = -1;
+  std::vector<std::string> watched_;
+  std::unordered_map<int, std::string> watches_;  // descriptor -> folder
+};
+
+}  // namespace quorlen

@@ -1,0 +1,148 @@
+// Settings files parsed once per change: an unchanged file is not read again,
+// and every change on disk is seen by the next read, however it was made.
+#include "platform/ini_file_cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+#include "platform/fd_io.h"
+#include "platform/ini_file.h"
+#include "platform/system_root.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen {
+namespace {
+
+using testing::TempRootTest;
+
+// Sets the file's modification time to `secondsAgo` before now, so that the
+// file counts as long unchanged.
+void SetAge(const std::string& path, int secondsAgo) {
+  timespec times[2];
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= secondsAgo;
+  times[1] = times[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Writes over the file's bytes in place: same inode, and here the same size.
+void OverwriteInPlace(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(WriteAll(fd, bytes));
+  ::close(fd);
+}
+
+std::string Value(const std::string& path) { return TMemIniFile(path).ReadString("S", "K", "missing"); }
+
+class IniFileCacheTest : public TempRootTest {
+ protected:
+  IniFileCacheTest() : path_(root_.File("s.ini")) {
+    root_.Write("s.ini", "[S]\r\nK=1\r\n");
+    SetAge(path_, 3600);
+  }
+  std::string path_;
+};
+
+TEST_F(IniFileCacheTest, AnUnchangedFileIsReadOnce) {
+  EXPECT_EQ(Value(path_), "1");
+  const std::uint64_t reads = IniFileReads();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Value(path_), "1");
+  EXPECT_EQ(IniFileReads(), reads);
+}
+
+TEST_F(IniFileCacheTest, EveryKindOfChangeIsSeenByTheNextRead) {
+  struct Case {
+    const char* what;
+    void (*change)(const std::string& path);
+    const char* value;
+  };
+  const Case cases[] = {
+      // Same size and inode, another modification time.
+      {"in place, same size", [](const std::string& p) { OverwriteInPlace(p, "[S]\r\nK=2\r\n"); SetAge(p, 1800); }, "2"},
+      // A new inode under the name, with the old file's age.
+      {"atomic replace", [](const std::string& p) { ASSERT_TRUE(WriteFileAtomic(p, "[S]\r\nK=3\r\n")); SetAge(p, 3600); },
+       "3"},
+      // Changed again at once, its time set back: only its text tells.
+      {"just changed", [](const std::string& p) { OverwriteInPlace(p, "[S]\r\nK=4\r\n"); }, "4"},
+      {"same second", [](const std::string& p) { OverwriteInPlace(p, "[S]\r\nK=5\r\n"); }, "5"},
+      {"deleted", [](const std::string& p) { ::unlink(p.c_str()); }, "missing"},
+      {"back", [](const std::string& p) { ASSERT_TRUE(WriteFileAtomic(p, "[S]\r\nK=6\r\n")); }, "6"},
+  };
+  EXPECT_EQ(Value(path_), "1");
+  for (const Case& c : cases) {
+    c.change(path_);
+    EXPECT_EQ(Value(path_), c.value) << c.what;
+  }
+}
+
+TEST_F(IniFileCacheTest, ASaveIsSeenByAnotherObjectAndTheSaversChangesStayItsOwn) {
+  TMemIniFile reader(path_);
+  TMemIniFile writer(path_);
+  writer.WriteString("S", "K", "saved");
+  // Not saved yet: nobody else sees it, the cached copy is not changed.
+  EXPECT_EQ(Value(path_), "1");
+  EXPECT_EQ(reader.ReadString("S", "K", ""), "1");
+  ASSERT_TRUE(writer.UpdateFile());
+  EXPECT_EQ(Value(path_), "saved");
+  EXPECT_EQ(reader.ReadString("S", "K", ""), "1");  // loaded before the save
+  reader.Reload();
+  EXPECT_EQ(reader.ReadString("S", "K", ""), "saved");
+  // A change after the save is the writer's alone until it saves again.
+  writer.WriteString("S", "K", "later");
+  EXPECT_EQ(Value(path_), "saved");
+  EXPECT_EQ(root_.Read("s.ini"), "[S]\r\nK=saved\r\n\r\n");
+}
+
+// What a file reads as when written back: order, comments, unknown keys and
+// the first spelling of a name kept; a repeated section is one section, a
+// repeated key keeps its last value.
+TEST_F(TempRootTest, IniFilesAreWrittenBackAsTheyWereRead) {
+  struct Case {
+    const char* text;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"; top\r\n[A]\r\nk=1\r\n", "; top\r\n[A]\r\nk=1\r\n\r\n"},
+      {"[A]\nk=1\n[B]\nx=2\n[a]\nK=3\nj=4\n", "[A]\r\nk=3\r\nj=4\r\n\r\n[B]\r\nx=2\r\n\r\n"},
+      {"[A]\r\n; note=1\r\n junk line \r\nKey = v \r\n\r\nkEY=w\r\n", "[A]\r\n; note=1\r\n junk line \r\nKey=w\r\n\r\n"},
+      {"[ Sp ]\r\n=x\r\n[sp]\r\na=b=c\r\n", "[Sp]\r\n=x\r\na=b=c\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    root_.Write("t.ini", c.text);
+    const TMemIniFile ini(root_.File("t.ini"));
+    EXPECT_EQ(ini.ToText(), c.written) << c.text;
+  }
+}
+
+TEST_F(TempRootTest, AThousandSectionsAreReadAndWrittenBackWhole) {
+  std::string text;
+  std::string written;
+  for (int i = 1; i <= 1000; ++i) {
+    const std::string n = std::to_string(i);
+    text += "[Merchant" + n + "]\r\nID=" + n + "\r\nFolder=C:\\T\\" + n + "\r\n";
+    written += "[Merchant" + n + "]\r\nID=" + n + "\r\nFolder=C:\\T\\" + n + "\r\n\r\n";
+  }
+  root_.Write("big.ini", text);
+  TMemIniFile ini(root_.File("big.ini"));
+  EXPECT_EQ(ini.ReadString("MERCHANT1000", "folder", ""), "C:\\T\\1000");
+  EXPECT_EQ(ini.ReadString("merchant500", "ID", ""), "500");
+  EXPECT_EQ(ini.ReadSections().size(), 1000u);
+  EXPECT_EQ(ini.ToText(), written);
+  ini.EraseSection("Merchant2");
+  ini.DeleteKey("Merchant3", "ID");
+  EXPECT_FALSE(ini.SectionExists("merchant2"));
+  EXPECT_EQ(ini.ReadString("Merchant3", "Folder", ""), "C:\\T\\3");
+  EXPECT_EQ(ini.ReadString("Merchant3", "ID", "none"), "none");
+  EXPECT_EQ(ini.ReadString("Merchant4", "ID", ""), "4");
+}
+
+}  // namespace
+}  // namespace quorlen
