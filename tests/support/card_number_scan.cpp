@@ -130,6 +130,9 @@ std::vector<TCardNumberHit> ScanForCardNumbers(const std::string& root,
     if (skipped.count(NameParts(it->path().filename().string()))) continue;
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) continue;
+    // The programs and libraries copied into the root are not stored data;
+    // their texts may show example numbers to the user.
+    if (bytes.compare(0, 4, "\x7f" "ELF") == 0) continue;
     for (const std::string& number : CardNumbersIn(bytes)) hits.push_back({path, Masked(number)});
   }
   std::sort(hits.begin(), hits.end(), [](const TCardNumberHit& a, const TCardNumberHit& b) {

@@ -1,0 +1,45 @@
+#include "common/store/card_number_purge.h"
+
+#include <string>
+
+#include "common/base/qv_exception.h"
+#include "common/crypto/qv_encrypt.h"
+#include "common/store/qv_database.h"
+
+namespace quorlen {
+
+std::string PurgeCutOff(int dayCount, const LocalDateTime& now) {
+  LocalDateTime day = now;
+  // Midday keeps a change of daylight saving time from moving the date.
+  day.hour = 12;
+  day.minute = day.second = day.millisecond = 0;
+  day.day -= dayCount;
+  return FormatDateTime("yyyy-mm-dd", ToLocal(FromLocal(day))) + " 00:00:00";
+}
+
+int PurgeNumbers(int dayCount) {
+  TQVDatabase db;
+  const TQVEncrypt cipher;
+  std::array<std::string, kPurgeReplacements.size()> encrypted;
+  for (size_t i = 0; i < kPurgeReplacements.size(); ++i) {
+    encrypted[i] = cipher.EncryptString(kPurgeReplacements[i].Number);
+    // An empty account would lose the number without leaving its replacement.
+    if (encrypted[i].empty()) throw EQuorlenError("The replacement card numbers could not be encrypted");
+  }
+  const std::string cutOff = PurgeCutOff(dayCount, LocalNow());
+
+  int changed = 0;
+  db.RunWriteTransaction([&] {
+    changed = 0;
+    for (size_t i = 0; i < kPurgeReplacements.size(); ++i) {
+      db.Exec("update qvtransaction set account = " + TQVDatabase::QuotedStr(encrypted[i]) +
+              " where date_time_local < " + TQVDatabase::QuotedStr(cutOff) +
+              " and accounttype = " + TQVDatabase::QuotedStr(kPurgeReplacements[i].AccountType));
+      db.Exec("select changes()");
+      if (db.First()) changed += static_cast<int>(db.Column(1).AsInteger());
+    }
+  });
+  return changed;
+}
+
+}  // namespace quorlen
