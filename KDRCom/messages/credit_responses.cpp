@@ -1,0 +1,175 @@
+#include "KDRCom/messages/credit_responses.h"
+
+#include "KDRCom/storage/transaction_row.h"
+
+namespace quorlen {
+
+namespace {
+
+using namespace answer_steps;
+using F = TAnswerField;
+using V = TQVTransactionValues;
+
+constexpr const char* kCredit = "CCTranResp";
+constexpr const char* kReversal = "CCReversalResp";
+
+// leading | verbiage | batch | item | batch amount | yymmdd hhmmss action code | AVS | approval | amount |
+// second amount | acquirer data | reversal number | (one more FS) CVV2 result
+constexpr TAnswerStep kCreditSteps[] = {
+    Field(F::Leading, 20), Field(F::Verbiage, 64), Field(F::BatchNo, 4),    Field(F::ItemNo, 4),
+    Field(F::BatchAmt, 14), Part(F::Date, 6),      Part(F::Time, 6),        Field(F::ActionCode, 3),
+    Field(F::AvsResult, 2), Field(F::ApprovalCode, 6), Field(F::Amount, 14), Field(F::Amount2, 14),
+    Field(F::AcqRefData, 98), Field(F::ReversalNo, 11), SkipFs(),          Part(F::Cvv2Result, 1),
+};
+constexpr TAnswerLayout kCreditLayout{kCredit, {kCreditSteps}};
+
+// leading | verbiage | yymmdd hhmmss action code | amount | second amount | acquirer data, FS and all
+constexpr TAnswerStep kReversalSteps[] = {
+    Field(F::Leading, 20), Field(F::Verbiage, 64), Part(F::Date, 6),         Part(F::Time, 6),
+    Field(F::ActionCode, 3), Field(F::Amount, 14), Field(F::Amount2, 14),   Rest(F::AcqRefData, 98),
+};
+constexpr TAnswerLayout kReversalLayout{kReversal, {kReversalSteps}};
+
+constexpr TAnswerColumn kCreditColumns[] = {
+    {F::ItemNo, &V::ITEMNO},
+    {F::BatchNo, &V::BATCHNO},
+    {F::BatchAmt, &V::BATCHAMT, TColumnForm::Signed},
+    {F::ApprovalCode, &V::APPROVALCODE},
+    {F::Amount, &V::AMT, TColumnForm::Signed},
+    {F::AvsResult, &V::AVSRESULT},
+    {F::Cvv2Result, &V::CVVRESULT},
+    {F::ReversalNo, &V::REVERSALNO},
+};
+
+constexpr TAnswerColumn kReversalColumns[] = {
+    {F::ApprovalCode, &V::APPROVALCODE},
+    {F::Amount, &V::AMT, TColumnForm::Signed},
+    {F::Amount2, &V::AMT2, TColumnForm::Signed},
+    {F::AcqRefData, &V::ACQUIRERREFDATA},
+};
+
+}  // namespace
+
+// What a request class's row leaves out beyond the values its request does not
+// publish (receipt, recurring and contactless flags, how the card was read;
+// the void and the adjustment count as keyed).
+struct CCTranResp::TRowRule {
+  const char* Operation;
+  bool Amount2;
+  bool AcqRefData;
+};
+
+CCTranResp::CCTranResp(const std::string& description, std::string_view answer, const std::string& userText1,
+                       const std::string& userText2, const std::string& userText3) {
+  Receive(kCreditLayout, description, answer, userText1, userText2, userText3);
+}
+
+void CCTranResp::UnPackMessage(std::string_view answer) { UnPackAs(kCreditLayout, answer); }
+
+const std::string& CCTranResp::GetAmount2() {
+  RunGuarded("CCTranResp::GetAmount2", [&] {
+    if (Value(F::Amount2).empty()) Value(F::Amount2).assign(1, '0');
+  });
+  return WithoutCommas(F::Amount2);
+}
+
+void CCTranResp::UnPackAcqRefData() { UnPackAcqRefDataAs(kCredit); }
+
+const std::string& CCTranResp::GetTransactionId() {
+  return AcqRefValueAs(kCredit, "GetTransactionId", F::TransactionId);
+}
+
+const std::string& CCTranResp::GetAuthCharIndicator() {
+  return AcqRefValueAs(kCredit, "GetAuthCharIndicator", F::AuthChar);
+}
+
+template <typename Request>
+CTranData& CCTranResp::CreditRecord(Request& request, const TRowRule& rule) {
+  Guard(kCreditLayout, rule.Operation, [&] {
+    CTranData& row = NewRow();
+    if constexpr (requires { request.GetEntryMode(); }) {
+      row.ACCOUNTENTRY = CDatabase::GetEntryModeCode(request.GetEntryMode());
+    } else {
+      row.ACCOUNTENTRY = CDatabase::GetEntryModeCode("Keyed");
+    }
+    FillAccountColumns(request, row);
+    FillColumns(kCreditLayout, kStatusColumns);
+    FillColumns(kCreditLayout, kCreditColumns);
+    if (rule.Amount2) row.AMT2 = CDatabase::FormatSignedAmount(GetAmount2());
+    if constexpr (requires { request.GetReceiptNo(); }) row.RECEIPTNO = request.GetReceiptNo();
+    row.AUTHCHAR = GetAuthCharIndicator();
+    row.AUTHTRANSID = GetTransactionId();
+    FillRequestColumns(request, row);
+    if (rule.AcqRefData) row.ACQUIRERREFDATA = GetAcqRefData();
+    if constexpr (requires { request.GetRecurring(); }) row.RECURRING = request.GetRecurring();
+    if constexpr (requires { request.GetContactless(); }) row.CONTACTLESS = request.GetContactless();
+  });
+  return Row();
+}
+
+CTranData& CCTranResp::GetTransactionRecord(CCPurTranReq request) {
+  return CreditRecord(request, {"GetTransactionRecord(CCPurTranReq oCCPurTrReq)", true, true});
+}
+
+CTranData& CCTranResp::GetTransactionRecord(CCRetTranReq request) {
+  return CreditRecord(request, {"GetTransactionRecord(CCRetTranReq oCCRetTrReq)", true, true});
+}
+
+CTranData& CCTranResp::GetTransactionRecord(CCForceTranReq request) {
+  return CreditRecord(request, {"GetTransactionRecord(CCForceTranReq oCCForTrReq)", true, true});
+}
+
+CTranData& CCTranResp::GetTransactionRecord(CCPreAuthCompletionTranReq request) {
+  return CreditRecord(request,
+                      {"GetTransactionRecord(CCPreAuthCompletionTranReq oCCPreAuthCompletionTrReq)", true, false});
+}
+
+CTranData& CCTranResp::GetTransactionRecord(CCVoidTranReq request) {
+  return CreditRecord(request, {"GetTransactionRecord(CCVoidTranReq oCCVoidTrReq)", true, true});
+}
+
+CTranData& CCTranResp::GetTransactionRecord(CCAdjTranReq request) {
+  return CreditRecord(request, {"GetTransactionRecord(CCAdjTranReq oCCAdjTrReq)", true, true});
+}
+
+CTranData& CCTranResp::GetTransactionRecord(CCPreAuthTranReq request) {
+  return CreditRecord(request, {"GetTransactionRecord(CCPreAuthTranReq oCCPreAuthTranReq)", false, true});
+}
+
+CCReversalResp::CCReversalResp(const std::string& description, std::string_view answer, const std::string& userText1,
+                               const std::string& userText2, const std::string& userText3) {
+  Receive(kReversalLayout, description, answer, userText1, userText2, userText3);
+}
+
+void CCReversalResp::UnPackMessage(std::string_view answer) { UnPackAs(kReversalLayout, answer); }
+
+void CCReversalResp::UnPackAcqRefData() { UnPackAcqRefDataAs(kReversal); }
+
+const std::string& CCReversalResp::GetTransactionId() {
+  return AcqRefValueAs(kReversal, "GetTransactionId", F::TransactionId);
+}
+
+const std::string& CCReversalResp::GetAuthCharIndicator() {
+  return AcqRefValueAs(kReversal, "GetAuthCharIndicator", F::AuthChar);
+}
+
+CTranData& CCReversalResp::GetTransactionRecord(CCParRevTranReq request) {
+  Guard(kReversalLayout, "GetTransactionRecord(CCParRevTranReq oCCParRevTranReq)", [&] {
+    std::string batchNo;
+    std::string batchAmt;
+    GetCurrentBatchAmtAndNoFromFiles(batchNo, batchAmt);
+    CTranData& row = NewRow();
+    row.ACCOUNTENTRY = CDatabase::GetEntryModeCode(request.GetEntryMode());
+    FillAccountColumns(request, row);
+    FillColumns(kReversalLayout, kStatusColumns);
+    FillColumns(kReversalLayout, kReversalColumns);
+    row.BATCHNO = batchNo;
+    row.AUTHCHAR = GetAuthCharIndicator();
+    row.AUTHTRANSID = GetTransactionId();
+    FillRequestColumns(request, row);
+    row.RECURRING = request.GetRecurring();
+  });
+  return Row();
+}
+
+}  // namespace quorlen

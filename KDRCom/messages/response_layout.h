@@ -1,0 +1,80 @@
+#pragma once
+// The vocabulary in which every host answer is described: the values an
+// answer gives, its layout as a list of steps walked by the one unpacker of
+// CResponse, and the row columns each value feeds. A new answer or a new
+// variant of one is a new table, not new parsing code.
+//
+// Walking rules shared by every layout: one pass from the start; an answer
+// ends at its first ETX (or NUL), and nothing past that end is ever read, the
+// steps after it finding nothing; each value is cut to its capacity; no value
+// is tested and no answer refused.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "KDRCom/support/tran_data.h"
+
+namespace quorlen {
+
+enum class TAnswerField : std::uint8_t {
+  None,  // read and dropped
+  Leading, Verbiage, ActionCode, ApprovalCode, Date, Time, BatchNo, ItemNo, BatchAmt, BatchCount, AvsResult, Amount,
+  Amount2, AcqRefData, ReversalNo, Cvv2Result, TransactionId, AuthChar,
+  CCPurchaseCount, CCPurchaseAmt, CCReturnCount, CCReturnAmt, DBPurchaseCount, DBPurchaseAmt, DBReturnCount,
+  DBReturnAmt, ControlNo,
+  AccountType, ReferenceNo, TraceNo,
+  Header, AnswerText, ResultText, StatusCode,
+  kCount
+};
+
+enum class TStepKind : std::uint8_t {
+  Field,   // up to the next FS, which it passes, or to the end
+  Part,    // at most Capacity characters of a block, stopping before an FS
+  Rest,    // to the end, any FS included
+  SkipFs,  // passes one FS when one comes next
+};
+
+struct TAnswerStep {
+  TStepKind Kind;
+  TAnswerField Field;
+  std::uint8_t Capacity;
+};
+
+namespace answer_steps {
+
+constexpr TAnswerStep Field(TAnswerField field, std::uint8_t capacity) { return {TStepKind::Field, field, capacity}; }
+constexpr TAnswerStep Part(TAnswerField field, std::uint8_t capacity) { return {TStepKind::Part, field, capacity}; }
+constexpr TAnswerStep Rest(TAnswerField field, std::uint8_t capacity) { return {TStepKind::Rest, field, capacity}; }
+constexpr TAnswerStep Skip() { return {TStepKind::Field, TAnswerField::None, 0}; }
+constexpr TAnswerStep SkipFs() { return {TStepKind::SkipFs, TAnswerField::None, 0}; }
+
+}  // namespace answer_steps
+
+// How a value reaches its column.
+enum class TColumnForm : std::uint8_t {
+  AsSent,
+  Signed,        // a trailing credit mark "C" becomes a leading "-"
+  HostDateTime,  // the host's date with its time, "YYYY-MM-DD hh:mm:ss"
+};
+
+struct TAnswerColumn {
+  TAnswerField Field;
+  std::string TQVTransactionValues::*Column;
+  TColumnForm Form = TColumnForm::AsSent;
+};
+
+using TAnswerSteps = std::span<const TAnswerStep>;
+
+// An answer class: the name its failures are logged under, its layout (pieces
+// walked one after the other), whether it guards its own operations (the
+// debit answer lets a failure reach the calling method) and whether its
+// accessors remove commas (the debit and e-check answers keep them).
+struct TAnswerLayout {
+  const char* ClassName;
+  std::array<TAnswerSteps, 4> Steps;
+  bool Guarded = true;
+  bool RemovesCommas = true;
+};
+
+}  // namespace quorlen
