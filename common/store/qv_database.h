@@ -147,7 +147,11 @@ class TQVDatabase {
   // Stores one row as its own write transaction (id, insert, commit) as the
   // writer describes it. True on success; every failure is rolled back, traced
   // to the trace log as "ERROR: InsertTransaction- " and the message, and raised.
-  bool InsertTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer = ServerRowWriter());
+  // `storedId`, when given, receives the QVID of the stored row (and is left
+  // alone when nothing was stored), so a caller can name its own row later
+  // even while other writers insert rows of their own.
+  bool InsertTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer = ServerRowWriter(),
+                         std::string* storedId = nullptr);
   // Code mappers of the processor links; they do not touch the database.
   static std::string TranTypeCode(const std::string& operationName);
   static std::string AccountEntryCode(const std::string& entryMode);

@@ -242,7 +242,8 @@ const TQVRowWriter& ServerRowWriter() {
   return writer;
 }
 
-bool TQVDatabase::InsertTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer) {
+bool TQVDatabase::InsertTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer,
+                                    std::string* storedId) {
   try {
     CheckWriter(writer);
     std::optional<TQVEncrypt> cardDataKey;
@@ -286,10 +287,12 @@ bool TQVDatabase::InsertTransaction(const TQVTransactionValues& values, const TQ
       texts += QuotedOrNull(value);
     }
     const std::string head = "insert into QVTRANSACTION (" + columns + ") VALUES (";
+    std::string id;
     RunWriteTransaction([&] {
-      const std::string id = NextQVID(writer.MissingCounter);
+      id = NextQVID(writer.MissingCounter);
       Exec(head + QuotedOrNull(id) + texts + ")");
     });
+    if (storedId != nullptr) *storedId = id;
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: InsertTransaction- ") + e.what());
     throw;

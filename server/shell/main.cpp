@@ -18,6 +18,7 @@
 #include "common/settings/monitor_setup.h"
 #include "platform/prompt.h"
 #include "platform/system_root.h"
+#include "server/processors/server_processor_links.h"
 #include "server/shell/Fmonitor.h"
 #include "server/shell/Fmonitorsetup.h"
 #include "server/shell/Fmonitorsplash.h"
@@ -74,6 +75,7 @@ int Main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   InstallQtServices();
   InstallServerSetupHook();
+  SetProcessorLinkFactory(ServerProcessorLinks());
   // Without a display nobody can answer a box: it is written to standard
   // error and answered with "No". Nor can anyone act on the platform's
   // notices about the windows it cannot show.

@@ -118,7 +118,8 @@ bool StartKeyServiceProgram(const std::string& output, pid_t& pid) {
   return pid > 0 && Eventually([] { return IsSecurityServiceRunning(); });
 }
 
-bool StartServerProgram(const std::string& log, const std::string& output, bool waitForStart, pid_t& pid) {
+bool StartServerProgram(const std::string& log, const std::string& output, bool waitForStart, pid_t& pid,
+                        bool training) {
   const auto text = [&] {
     std::string bytes;
     (void)ReadWholeFile(log, bytes);
@@ -126,7 +127,9 @@ bool StartServerProgram(const std::string& log, const std::string& output, bool 
   };
   // A start logged by an earlier run does not count.
   const std::size_t logged = text().size();
-  pid = Start({BuildDir() + "/server/shell/QorlnSrv", "/T"}, output);
+  std::vector<std::string> argv = {BuildDir() + "/server/shell/QorlnSrv"};
+  if (training) argv.emplace_back("/T");
+  pid = Start(argv, output);
   if (pid <= 0) return false;
   return !waitForStart || Eventually([&] {
     const std::string now = text();
@@ -188,7 +191,8 @@ void RealServerTest::StartServer(bool waitForStart) {
 }
 
 void RealServerTest::LaunchServer(bool waitForStart) {
-  ASSERT_TRUE(StartServerProgram(root_.File("Quorlen/QorlnSrv.log"), root_.File("server.out"), waitForStart, server_));
+  ASSERT_TRUE(StartServerProgram(root_.File("Quorlen/QorlnSrv.log"), root_.File("server.out"), waitForStart, server_,
+                                 training_));
 }
 
 std::string RealServerTest::Log() const {

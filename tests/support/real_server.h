@@ -44,7 +44,9 @@ bool StartKeyServiceProgram(const std::string& output, pid_t& pid);
 // QorlnSrv in training mode on the installation of the current system root;
 // with `waitForStart`, until `log` (its log file) shows a start logged after
 // the bytes it held before.
-bool StartServerProgram(const std::string& log, const std::string& output, bool waitForStart, pid_t& pid);
+// `training` false starts it with the processors of its installation.
+bool StartServerProgram(const std::string& log, const std::string& output, bool waitForStart, pid_t& pid,
+                        bool training = true);
 // SIGTERM, and SIGKILL when the process has not ended within 10 s.
 void StopProgram(pid_t pid);
 
@@ -85,6 +87,8 @@ class RealServerTest : public TempRootTest {
 
   TDefaultInstallation installation_;
   pid_t server_ = -1;
+  // False: the server answers through the processors its installation names.
+  bool training_ = true;
   pid_t keyService_ = -1;
   // The names of the request files the test wrote as the point of sale.
   std::vector<std::string> pointOfSaleRequests_;

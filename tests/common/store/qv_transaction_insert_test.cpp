@@ -176,6 +176,24 @@ TEST_F(InsertTest, IdsContinueAfterTheHighestStoredIdWhenTheCounterRowIsGone) {
   EXPECT_EQ(Integer("select count(*) from QVTRANID"), 1);
 }
 
+TEST_F(InsertTest, HandsBackTheIdOfTheRowItStoredAndNothingWhenItStoredNothing) {
+  std::string id = "untouched";
+  EXPECT_TRUE(db_->InsertTransaction(GiftRow("100"), ServerRowWriter(), &id));
+  EXPECT_EQ(id, "0");
+  // Another writer's row in between: the next id handed back is still this call's own.
+  TQVDatabase other(path_);
+  EXPECT_TRUE(other.InsertTransaction(GiftRow("200")));
+  EXPECT_TRUE(db_->InsertTransaction(GiftRow("300"), ServerRowWriter(), &id));
+  EXPECT_EQ(id, "2");
+  EXPECT_EQ(Text("select AMT from QVTRANSACTION where QVID = " + id), "300");
+
+  TQVRowWriter refusing;
+  refusing.Columns = {"NOSUCHCOLUMN"};
+  id = "untouched";
+  EXPECT_THROW(db_->InsertTransaction(GiftRow("400"), refusing, &id), EQuorlenError);
+  EXPECT_EQ(id, "untouched");
+}
+
 TEST_F(InsertTest, MissingCounterRuleSaysHowFarAboveTheHighestIdsGoOn) {
   struct Case {
     TQVMissingCounter rule;

@@ -1,0 +1,84 @@
+#include "common/store/concord_local_transactions.h"
+
+#include <cstdint>
+
+#include "common/base/text_helpers.h"
+#include "platform/ascii_text.h"
+#include "common/settings/concord_ini.h"
+#include "common/store/qv_database.h"
+#include "common/store/qv_transaction_insert.h"
+#include "common/system/transact_log.h"
+#include "platform/clock.h"
+
+namespace quorlen {
+
+namespace {
+
+inline constexpr const char* kEfsNetProcessor = "2";
+
+struct TCopiedColumn {
+  std::string TQVTransactionValues::*Column;
+  std::string TConcordCallRecord::*Text;
+};
+
+// The texts stored as they are; the worked-out columns follow in ToRow.
+constexpr TCopiedColumn kCopiedColumns[] = {
+    {&TQVTransactionValues::ACCOUNT, &TConcordCallRecord::AccountNumber},
+    {&TQVTransactionValues::SALESTAXAMT, &TConcordCallRecord::SalesTaxAmount},
+    {&TQVTransactionValues::RECEIPTNO, &TConcordCallRecord::ReferenceNumber},
+    {&TQVTransactionValues::CLERK, &TConcordCallRecord::CashierNumber},
+    {&TQVTransactionValues::CURRENCY, &TConcordCallRecord::Currency},
+    {&TQVTransactionValues::CLIENTIPADDRESS, &TConcordCallRecord::ClientIPAddress},
+    {&TQVTransactionValues::ORIGHOSTTRANSID, &TConcordCallRecord::OrigTransactionID},
+    {&TQVTransactionValues::ORIGAMT, &TConcordCallRecord::OrigTransactionAmount},
+    {&TQVTransactionValues::RESULTCODE, &TConcordCallRecord::ResultCode},
+    {&TQVTransactionValues::DESCRIPTION, &TConcordCallRecord::ResultMessage},
+    {&TQVTransactionValues::APPROVALCODE, &TConcordCallRecord::ApprovalNumber},
+    {&TQVTransactionValues::AVSRESULT, &TConcordCallRecord::AVSResponseCode},
+    {&TQVTransactionValues::CVVRESULT, &TConcordCallRecord::CVVResponseCode},
+    {&TQVTransactionValues::HOSTTRANSID, &TConcordCallRecord::TransactionID},
+    {&TQVTransactionValues::RECEIPTNO_RAW, &TConcordCallRecord::CustomRefNumber},
+    {&TQVTransactionValues::CLERK_RAW, &TConcordCallRecord::CustomClerk},
+    {&TQVTransactionValues::REGISTER_RAW, &TConcordCallRecord::CustomRegister},
+    {&TQVTransactionValues::MERCHANTID, &TConcordCallRecord::StoreID},
+};
+
+// A balance the service gave in a form that is not an amount costs the row
+// nothing but the balance itself.
+std::string BalanceDigits(const std::string& balance) {
+  if (Trim(balance).empty()) return "";
+  int64_t cents = 0;
+  if (ParseAmountToCents(balance, cents)) return std::to_string(cents);
+  TransactLog(true, 1, "SaveTransaction- balance not stored, not an amount: " + balance);
+  return "";
+}
+
+TQVTransactionValues ToRow(const TConcordCallRecord& record) {
+  TQVTransactionValues row;
+  for (const TCopiedColumn& copied : kCopiedColumns) row.*copied.Column = record.*copied.Text;
+  row.QVPROCESSOR = kEfsNetProcessor;
+  row.TRANTYPE = TQVDatabase::TranTypeCode(record.MethodName);
+  row.ACCOUNTX = MaskAccount(record.AccountNumber);
+  row.ACCOUNTTYPE = TQVDatabase::AccountTypeCode(record.AccountNumber);
+  row.AMT = TQVDatabase::AmountDigits(record.TransactionAmount);
+  row.EXPYYMM = record.ExpirationYear + record.ExpirationMonth;
+  row.DATE_TIME = TQVDatabase::HostDateTimeToSQL(record.TransactionDate, record.TransactionTime);
+  row.GIFT_BALANCEAMT = BalanceDigits(record.BalanceAmount);
+  row.ACCOUNTENTRY = TQVDatabase::AccountEntryCode(record.CCEntry);
+  row.DATE_TIME_LOCAL = FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow());
+  return row;
+}
+
+}  // namespace
+
+bool TConcordLocalTransactions::SaveTransaction(const TConcordCallRecord& record,
+                                                std::string* storedId) const {
+  if (storedId != nullptr) storedId->clear();
+  const TConcordINI settings;
+  if (!settings.LocalTransactionFile) return true;
+  const TQVTransactionValues row = ToRow(record);
+  TQVDatabase database;
+  return database.InsertTransaction(row, ServerRowWriter(), storedId);
+}
+
+}  // namespace quorlen

@@ -1,0 +1,87 @@
+#pragma once
+// One EFSNet store of the server: its SOAP client, the texts of its last
+// answer and the keeper of its call records, with one operation per EFSNet
+// transaction type. Every operation draws its reference number, calls the
+// service once the client is connected, writes the answer into the working
+// record, stores a record of the call whatever happened, and sends a time-out
+// reversal after a call whose outcome is unknown. Operations that have not
+// come to this link yet keep the answer of the unavailable link.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/store/concord_local_transactions.h"
+#include "server/processing/unavailable_links.h"
+#include "server/processors/concord_result.h"
+#include "server/processors/efsnet_concord.h"
+
+namespace quorlen {
+
+// This computer's IPv4 addresses in the resolver's order; nothing when the
+// host name is not found. May raise.
+using THostAddresses = std::function<std::optional<std::vector<std::string>>()>;
+// The system's resolver: the host name's IPv4 addresses.
+std::optional<std::vector<std::string>> LocalHostAddresses();
+
+class TConcordStore : public TUnavailableConcordTransactions {
+ public:
+  struct TCallValues;
+  struct TOperation;
+
+  // Creates LocalTransactions, then Result, then Concord; not yet connected.
+  TConcordStore();
+  ~TConcordStore() override;
+  TConcordStore(const TConcordStore&) = delete;
+  TConcordStore& operator=(const TConcordStore&) = delete;
+
+  std::unique_ptr<TConcord> Concord;
+  std::unique_ptr<TConcordResult> Result;
+  bool Initialized = false;
+  std::unique_ptr<TConcordLocalTransactions> LocalTransactions;
+  std::uint8_t ResultKind = rkCreditCard;
+  THostAddresses HostAddresses = LocalHostAddresses;
+
+  // ---- Card operations ----
+  void CreditCardCharge(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account, S expiration,
+                        S zip, S address, S cv, S track) override;
+  void CreditCardAuthorize(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account,
+                           S expiration, S zip, S address, S cv, S track) override;
+  // True when approved; only the stored record carries the voice code as its approval.
+  bool CreditCardVoiceAuthorize(TQVTran& tran, S reference, S clerk, S amount, S salesTax, S account,
+                                S expiration, S zip, S address, S cv, S track, S voiceCode);
+  // Completes an authorization; true when approved.
+  bool CreditCardSettle(TQVTran& tran, S reference, S clerk, S amount, S salesTax, S account, S expiration,
+                        S authorizationId, S authorizationAmount);
+  // Asks the service to reverse a call whose outcome is unknown; the
+  // record's result words stay as they are.
+  void TimeOutReversal(TQVTran& tran, S reference, S amount);
+
+  // ---- Steps the operations share ----
+  bool InitConcord();
+  std::string FmtRef(std::string text);
+  std::string FmtClerk(const std::string& text) const;
+  std::string ExpMonth(const std::string& expiry) const;
+  std::string ExpYear(const std::string& expiry) const;
+  std::string GiftFieldHead(const std::string& text) const;
+  std::string GiftFieldTail(const std::string& text) const;
+  static std::string EntryMode(const std::string& track);
+  void GetTrack1n2(const std::string& swipe, std::string& track1, std::string& track2) const;
+  void GetCCnExp(const std::string& swipe, std::string& account, std::string& month, std::string& year) const;
+  std::string GetIPAddress() const;
+  static std::string FmtAmt(const std::string& amount);
+  static std::string StripSpaces(const std::string& text);
+  static bool IsApproved(const std::string& resultCode) { return resultCode == "00"; }
+  bool IsTimeOut() const;
+  // Copies the client's answer into `result` and the record's result words; always true.
+  bool SetConcordResults(TConcordResult& result, bool approved, TQVTran& tran);
+
+ private:
+  bool Run(const TOperation& operation, TQVTran& tran, TCallValues values);
+  // Stores a call's record; a failure costs the record, never the answer.
+  void Store(const TConcordCallRecord& record, TQVTran* tran);
+};
+
+}  // namespace quorlen

@@ -1,0 +1,10 @@
+#pragma once
+// The processor links this library has, as the makers the server installs
+// at start-up; a link not made here stays the unavailable one.
+#include "server/processing/processor_link_factory.h"
+
+namespace quorlen {
+
+TProcessorLinkFactory ServerProcessorLinks();
+
+}  // namespace quorlen

@@ -1,0 +1,129 @@
+// The real QorlnSrv with EFSNet as its credit-card processor: request files
+// dropped into the stores' folders travel through the store objects to the
+// simulated EFSNet service, and come back as answers and stored rows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/crypto/qv_encrypt.h"
+#include "common/settings/concord_ini.h"
+#include "common/store/qv_database.h"
+#include "platform/ini_file.h"
+#include "platform/system_root.h"
+#include "tests/server_processors/efsnet_peer.h"
+#include "tests/support/real_server.h"
+
+namespace quorlen {
+namespace {
+
+using testing::EfsNetService;
+using testing::RecordedCall;
+
+constexpr const char* kCard = "4111111111111111";
+constexpr const char* kKey1 = "K3y-0f-the-st0re";
+constexpr const char* kKey2 = "K3y-0f-st0re-tw0";
+const std::string kStore1 = "Quorlen/Transactions/Store1/";
+const std::string kStore2 = "Quorlen/Transactions/Store2/";
+
+std::string SaleRequest(const std::string& receipt, const std::string& track, const std::string& type = "QV_SALE") {
+  return "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>" + type +
+         "</TRANSACTIONTYPE><ACCOUNT>" + kCard + "</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>12.50</AMOUNT>"
+         "<RECEIPT>" + receipt + "</RECEIPT><CLERK>CLERK-00042</CLERK><ZIP>55555</ZIP><ADDRESS>1 MAIN ST</ADDRESS>"
+         "<CV>123</CV><TRACK>" + track + "</TRACK></TRANSACTION></QVTRANSACTION>";
+}
+
+class ConcordServerTest : public testing::RealServerTest {
+ protected:
+  // The default installation with EFSNet as its credit-card processor and two
+  // stores, each with a transaction folder of its own.
+  void Install(const EfsNetService& service) {
+    PrepareDefaultInstallation(installation_);
+    TMemIniFile merchant(MapPath("C:\\TWL\\DezOri.INI"));
+    merchant.WriteString("PROCESSOR", "CREDITCARD", "CONCORD");
+    ASSERT_TRUE(merchant.UpdateFile());
+    ForceDirectories(root_.File(kStore1));
+    ForceDirectories(root_.File(kStore2));
+    root_.Write("Quorlen/Concord.ini", "[SETUP]\r\nCABUNDLE=" + testing::TestCaBundle() +
+                                           "\r\nCONNECTTIMEOUT=5\r\nCALLTIMEOUT=10\r\nSERVERLOCATION=" +
+                                           service.DescriptionUrl() + "\r\n");
+    TConcordINI settings;
+    settings.AddStore("STORE-0042", kKey1, "C:\\Quorlen\\Transactions\\Store1");
+    settings.AddStore("STORE-0077", kKey2, "C:\\Quorlen\\Transactions\\Store2");
+    settings.Save();
+    // The service's record of what it received is the processor's side, not the system's.
+    pointOfSaleRequests_.push_back("efsnet-record.xml");
+    training_ = false;
+    StartKeyService();
+    LaunchServer();
+  }
+
+  std::string Stored(const std::string& column, const std::string& where) {
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    database.Exec("select " + column + " from QVTRANSACTION where " + where);
+    return database.Next() ? database.Column(1).AsString() : "<no row>";
+  }
+
+  static std::string Param(const RecordedCall& call, const std::string& name) {
+    for (const auto& [n, value] : call.params) {
+      if (n == name) return value;
+    }
+    return "<absent>";
+  }
+};
+
+TEST_F(ConcordServerTest, SalesAndAPreAuthorizationTravelThroughTheirStores) {
+  EfsNetService service(root_.File("efsnet"), R"({"answers": {"*": [{"outputs": {"ApprovalNumber": "12A",
+      "TransactionDate": "20271231", "TransactionTime": "235958", "TransactionID": "T-1"}},
+      {"outputs": {"ApprovalNumber": "12B", "TransactionID": "T-2"}},
+      {"outputs": {"ApprovalNumber": "12C", "TransactionID": "T-3"}}]}})");
+  ASSERT_NE(service.Port(), 0);
+  Install(service);
+  const std::string swipe = "%B4111111111111111^CARDHOLDER/TEST^27121010000000000000?;4111111111111111=27121010000000000000?";
+  struct Case {
+    std::string folder;
+    std::string name;
+    std::string request;
+    const char* method;
+    const char* storeId;
+    const char* approval;
+    const char* type;
+    const char* entry;
+  };
+  const Case cases[] = {
+      {kStore1, "SWIPED", SaleRequest("R-1234567", swipe), "CreditCardCharge", "STORE-0042", "12A", "1", "S"},
+      {kStore1, "KEYED", SaleRequest("R-7654321", ""), "CreditCardCharge", "STORE-0042", "12B", "1", "K"},
+      {kStore2, "PREAUTH", SaleRequest("R-5555555", "", "QV_PREAUTH"), "CreditCardAuthorize", "STORE-0077", "12C",
+       "7", "K"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteRequest(c.folder + c.name + ".QVR", c.request);
+    const std::string answer = Answer(c.folder + c.name + ".QVA");
+    EXPECT_NE(answer.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(std::string("<RESULT_APPROVALCODE>") + c.approval + "   </RESULT_APPROVALCODE>"),
+              std::string::npos)
+        << answer;
+    const RecordedCall call = service.LastCall();
+    EXPECT_EQ(call.method, c.method);
+    ASSERT_EQ(call.params.size(), 41u);
+    EXPECT_EQ(Param(call, "StoreID"), c.storeId);
+    EXPECT_EQ(Param(call, "TransactionAmount"), "12.50");
+    EXPECT_EQ(Param(call, "AccountNumber"), kCard);
+    EXPECT_EQ(Param(call, "ExpirationMonth") + Param(call, "ExpirationYear"), "1227");
+    EXPECT_EQ(Param(call, "CashierNumber"), "-00042");
+    const std::string where = std::string("APPROVALCODE = '") + c.approval + "'";
+    EXPECT_EQ(Stored("TRANTYPE || '/' || AMT || '/' || EXPYYMM || '/' || ACCOUNTENTRY || '/' || MERCHANTID", where),
+              std::string(c.type) + "/1250/2712/" + c.entry + "/" + c.storeId);
+    EXPECT_EQ(TQVEncrypt().DecryptString(Stored("ACCOUNT", where)), kCard);
+  }
+  EXPECT_EQ(Stored("DATE_TIME || '/' || RECEIPTNO || '/' || RECEIPTNO_RAW", "APPROVALCODE = '12A'"),
+            "2027-12-31 23:59:58/234567/R-1234567");
+  // Nothing the server writes shows the card number, the track or a store key.
+  for (const char* secret : {kCard, kKey1, kKey2, "CARDHOLDER"}) {
+    EXPECT_EQ(Log().find(secret), std::string::npos) << secret;
+  }
+}
+
+}  // namespace
+}  // namespace quorlen
