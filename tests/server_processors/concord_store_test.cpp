@@ -332,15 +332,26 @@ TEST_F(ConcordStoreTest, EachSaleNamesItsOwnRowWhileAnotherWriterInsertsRows) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   });
-  auto store = MakeStore();
+  // Stopped and joined however the sales end, so a failing sale fails the
+  // test instead of ending the program with a running thread.
+  struct TStopWriter {
+    std::atomic<bool>& stop;
+    std::thread& writer;
+    ~TStopWriter() {
+      stop = true;
+      if (writer.joinable()) writer.join();
+    }
+  };
   std::vector<std::pair<std::string, std::string>> sales;  // QVID, receipt
-  for (int i = 1; i <= 5; ++i) {
-    TQVTran tran = Sale("MINE-" + std::to_string(i), "");
-    Charge(*store, tran);
-    sales.emplace_back(tran.QVID, tran.RECEIPT);
+  {
+    TStopWriter stopWriter{stop, writer};
+    auto store = MakeStore();
+    for (int i = 1; i <= 5; ++i) {
+      TQVTran tran = Sale("MINE-" + std::to_string(i), "");
+      Charge(*store, tran);
+      sales.emplace_back(tran.QVID, tran.RECEIPT);
+    }
   }
-  stop = true;
-  writer.join();
   for (const auto& [id, receipt] : sales) {
     ASSERT_FALSE(id.empty()) << receipt;
     EXPECT_EQ(Column("RECEIPTNO_RAW", "QVID = " + id), std::vector<std::string>{receipt});
