@@ -20,6 +20,21 @@ test: build
 clean:
 	rm -rf $(BUILD_DIR)
 
+# The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer in
+# a folder of its own, leak detection on (tests/sanitize/), and the fuzz
+# targets' short runs. -O1 and line tables only: quicker to build, and the
+# reports still name the lines.
+SANITIZE_DIR ?= build-sanitize
+.PHONY: configure-sanitize test-sanitize
+
+configure-sanitize: deps
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLEN_SANITIZE=ON \
+	  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" >/dev/null
+
+test-sanitize: configure-sanitize
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@tests/sanitize/ctest.sh $(SANITIZE_DIR) -j $(JOBS) --output-on-failure --timeout 300
+
 # Runs the server on the embedded default installation (training mode).
 .PHONY: run
 run: build
@@ -31,9 +46,10 @@ bench: build
 	@bench/run-benchmarks.sh $(BUILD_DIR)
 
 # Fuzzes each request parser for FUZZ_SECONDS (ten minutes by default), all
-# four side by side; the inputs found are kept in $(BUILD_DIR)/fuzz-runs for
-# the next run. `make test` runs each for a short while only.
+# four side by side; the inputs found are kept in $(SANITIZE_DIR)/fuzz-runs for
+# the next run. `make test-sanitize` runs each for a short while only.
 FUZZ_SECONDS ?= 600
 .PHONY: fuzz
-fuzz: build
-	@tests/fuzz/run_fuzzers.sh $(BUILD_DIR)/fuzz $(BUILD_DIR)/fuzz-runs $(FUZZ_SECONDS)
+fuzz: configure-sanitize
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS) --target quorlen_fuzz_build
+	@tests/fuzz/run_fuzzers.sh $(SANITIZE_DIR)/fuzz $(SANITIZE_DIR)/fuzz-runs $(FUZZ_SECONDS)

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,14 +83,23 @@ TEST_F(TempRootTest, StartedProgramGetsOnlyTheStandardDescriptorsAndItsWorkingFo
   ::close(leaked);
   EXPECT_EQ(run.out, "0\n1\n2\n3\n");  // 3 is ls's own listing of the folder
 
+  // The child waits for a line on a named pipe that only the first pump of
+  // the wait writes, so it cannot end before the wait has pumped once.
   ASSERT_TRUE(ForceDirectories(root_.File("work")));
+  ASSERT_EQ(::mkfifo(root_.File("work/go").c_str(), 0600), 0);
+  const int go = ::open(root_.File("work/go").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(go, 0);
   int error = 0;
-  const pid_t pid = SpawnProcess({"/bin/sh", "-c", "pwd > here.txt; exit 3"}, root_.File("work"), error);
+  const pid_t pid =
+      SpawnProcess({"/bin/sh", "-c", "pwd > here.txt; read line < go; exit 3"}, root_.File("work"), error);
   ASSERT_GT(pid, 0);
   int pumped = 0;
-  SetMessagePump([&] { ++pumped; });
+  SetMessagePump([&] {
+    if (++pumped == 1) EXPECT_EQ(::write(go, "\n", 1), 1);
+  });
   EXPECT_EQ(WaitForProcess(pid), 3);
   SetMessagePump(nullptr);
+  ::close(go);
   EXPECT_GT(pumped, 0);
   EXPECT_EQ(root_.Read("work/here.txt"), root_.File("work") + "\n");
 

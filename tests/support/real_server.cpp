@@ -43,8 +43,16 @@ pid_t Start(const std::vector<std::string>& argv, const std::string& output) {
   return pid;
 }
 
+// The sanitizer build runs every program several times slower; its test
+// runner stretches the waits (QUORLEN_TEST_WAIT_SCALE) instead of each test.
+static std::chrono::milliseconds Stretched(std::chrono::milliseconds limit) {
+  const char* scale = std::getenv("QUORLEN_TEST_WAIT_SCALE");
+  const int factor = scale != nullptr ? std::atoi(scale) : 1;
+  return factor > 1 ? limit * factor : limit;
+}
+
 int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto deadline = std::chrono::steady_clock::now() + Stretched(limit);
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
@@ -103,7 +111,7 @@ std::string Exchange(int port, const std::string& request) {
 }
 
 bool Eventually(const std::function<bool()>& test, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto deadline = std::chrono::steady_clock::now() + Stretched(limit);
   while (std::chrono::steady_clock::now() < deadline) {
     if (test()) return true;
     std::this_thread::sleep_for(20ms);
