@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <fmt/format.h>
+
 #include "common/crypto/encryption_key.h"
+#include "common/settings/vskkdr_ini.h"
 #include "platform/event_log.h"
 #include "platform/system_root.h"
 #include "tests/support/real_server.h"
@@ -22,9 +25,32 @@ TBenchKeyService::TBenchKeyService(const testing::TempRoot& root) {
 
 TBenchKeyService::~TBenchKeyService() { testing::StopProgram(pid_); }
 
-TBenchServer::TBenchServer(const testing::TempRoot& root) : keyService_(root) {
+namespace {
+
+std::string MerchantFolderName(const TDefaultInstallation& installation, int i) {
+  return i == 0 ? installation.merchantFolder : installation.transactionDir + "\\Merchant" + std::to_string(i + 1);
+}
+
+// Merchants 2..count after the default one, each with a folder of its own.
+void AddMerchants(const TDefaultInstallation& installation, int count) {
+  if (count <= 1) return;
+  TVSKKDRini merchants;
+  for (int i = 1; i < count; ++i) {
+    const std::string folder = MerchantFolderName(installation, i);
+    ForceDirectories(MapPath(folder));
+    if (!merchants.AddMerchant(fmt::format("{:012}", i + 1), installation.bankId, folder, "R")) {
+      throw std::runtime_error(fmt::format("merchant {} of {} cannot be added", i + 1, count));
+    }
+  }
+  merchants.Save();
+}
+
+}  // namespace
+
+TBenchServer::TBenchServer(const testing::TempRoot& root, int merchants) : keyService_(root) {
   installation_.ipPort = testing::FreePort();
   PrepareDefaultInstallation(installation_);
+  AddMerchants(installation_, merchants);
   if (!testing::StartServerProgram(root.File("Quorlen/QorlnSrv.log"), root.File("server.out"), true, pid_)) {
     testing::StopProgram(pid_);
     throw std::runtime_error("QorlnSrv did not start: " + root.Read("server.out") +
@@ -34,6 +60,6 @@ TBenchServer::TBenchServer(const testing::TempRoot& root) : keyService_(root) {
 
 TBenchServer::~TBenchServer() { testing::StopProgram(pid_); }
 
-std::string TBenchServer::MerchantFolder() const { return MapPath(installation_.merchantFolder); }
+std::string TBenchServer::MerchantFolder(int i) const { return MapPath(MerchantFolderName(installation_, i)); }
 
 }  // namespace quorlen::bench

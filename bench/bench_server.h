@@ -3,7 +3,8 @@
 // service on a free loopback port (so nothing here meets another service of
 // this machine), and QorlnSrv in training mode on the default installation
 // that `make run` prepares, its listener on a free port. Audit entries go to a
-// file of the root. Both end with their objects.
+// file of the root. Both end with their objects. More merchants than the
+// default one each get a transaction folder of their own beside the first.
 #include <sys/types.h>
 
 #include <string>
@@ -28,14 +29,15 @@ class TBenchKeyService {
 class TBenchServer {
  public:
   // Raises std::runtime_error, with the server's own words, when it does not start.
-  explicit TBenchServer(const testing::TempRoot& root);
+  explicit TBenchServer(const testing::TempRoot& root, int merchants = 1);
   ~TBenchServer();
   TBenchServer(const TBenchServer&) = delete;
   TBenchServer& operator=(const TBenchServer&) = delete;
 
   int Port() const { return installation_.ipPort; }
-  // The merchant's transaction folder, as a path of this machine.
-  std::string MerchantFolder() const;
+  pid_t Pid() const { return pid_; }
+  // Merchant i's transaction folder (0 is the default merchant's), as a path of this machine.
+  std::string MerchantFolder(int i = 0) const;
 
  private:
   TDefaultInstallation installation_;

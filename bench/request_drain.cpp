@@ -4,23 +4,18 @@
 // system, the bare file protocol on the same lines with no server at all.
 // Every answer is checked against the training rule (an even last digit of
 // the amount is approved); one missing or wrong is a mismatch.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <random>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "bench/bench_run.h"
 #include "bench/bench_server.h"
+#include "bench/request_files.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
 #include "tests/support/temp_root.h"
@@ -30,72 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-// A request answered nowhere within this long after the last answer is lost.
-constexpr auto kNoProgressLimit = 30s;
-constexpr auto kPollStep = 200us;
-
-struct TRequests {
-  std::vector<std::string> names;  // base names, in the order the server takes them
-  std::vector<std::string> lines;
-  std::vector<std::string> answers;
-};
-
-std::string TrainingAnswer(int cents) {
-  return cents % 2 == 0 ? "\"YTRNING\"\r\n" : "\"N Decline training transaction\"\r\n";
-}
-
-TRequests MakeRequests(int count, uint64_t seed) {
-  std::mt19937_64 random(seed);
-  std::uniform_int_distribution<int> amount(100, 99999);
-  TRequests requests;
-  for (int i = 0; i < count; ++i) {
-    const int cents = amount(random);
-    requests.names.push_back(fmt::format("R{:05}", i));
-    requests.lines.push_back(fmt::format("C1,CLERK1,{},4111111111111111,3012,{}.{:02},55555,1 MAIN ST,123", 1000 + i,
-                                         cents / 100, cents % 100));
-    requests.answers.push_back(TrainingAnswer(cents));
-  }
-  return requests;
-}
-
-std::string PathOf(const std::string& folder, const std::string& name, const char* extension) {
-  return folder + "/" + name + extension;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes, bool sync) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const bool written = fd >= 0 && WriteAll(fd, bytes) && (!sync || ::fsync(fd) == 0);
-  if (fd >= 0) ::close(fd);
-  if (!written) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-}
-
-void Rename(const std::string& from, const std::string& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
-    throw std::runtime_error("cannot rename " + from + ": " + std::strerror(errno));
-  }
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Each request written whole under a name no queue takes, ready to be renamed.
-void WriteTemporaries(const std::string& folder, const TRequests& requests) {
-  ForceDirectories(folder);
-  for (std::size_t i = 0; i < requests.names.size(); ++i) {
-    WriteFile(PathOf(folder, requests.names[i], ".tmp"), requests.lines[i] + "\r\n", false);
-  }
-}
-
-// The answer read as a client reads it, then removed.
-void ConsumeAnswer(const std::string& path, const std::string& text, const std::string& expected) {
-  if (text != expected) {
-    throw EBenchMismatch(fmt::format("{}: answer \"{}\" instead of \"{}\"", path, text, expected));
-  }
-  ::unlink(path.c_str());
-}
 
 // The bare file protocol, client and server in one thread: rename to ".req";
 // rename to ".hld", read it, write the answer under ".qvh" (synced, as every
@@ -126,52 +55,10 @@ std::chrono::nanoseconds BareProtocol(const std::string& folder, const TRequests
   return Clock::now() - begin;
 }
 
-// Whether none of the request's files is left: looked at in the order the
-// server moves it along, so a file that moves meanwhile is still seen.
-bool Gone(const std::string& folder, const std::string& name) {
-  for (const char* extension : {".req", ".hld", ".qvh", ".ans"}) {
-    if (Exists(PathOf(folder, name, extension))) return false;
-  }
-  return true;
-}
-
-// Reads the answers in the server's order; a request with no file left and
-// no answer, or none for too long, is a mismatch.
-void ReadAnswers(const std::string& folder, const TRequests& requests) {
-  auto progress = Clock::now();
-  for (std::size_t i = 0; i < requests.names.size(); ++i) {
-    const std::string answer = PathOf(folder, requests.names[i], ".ans");
-    std::string text;
-    while (!ReadWholeFile(answer, text)) {
-      if (Gone(folder, requests.names[i]) && !ReadWholeFile(answer, text)) {
-        throw EBenchMismatch(fmt::format("request {} of {} ({}.req) has no answer, and no file of it is left", i + 1,
-                                         requests.names.size(), requests.names[i]));
-      }
-      if (Clock::now() - progress > kNoProgressLimit) {
-        throw EBenchMismatch(fmt::format("request {} of {} ({}.req) not answered within {} s", i + 1,
-                                         requests.names.size(), requests.names[i], kNoProgressLimit.count()));
-      }
-      std::this_thread::sleep_for(kPollStep);
-    }
-    ConsumeAnswer(answer, text, requests.answers[i]);
-    progress = Clock::now();
-  }
-}
-
 struct TDrainTimes {
   std::chrono::nanoseconds tickWait{0};    // first rename until the server took the first file
   std::chrono::nanoseconds processing{0};  // from then until the last answer was read
 };
-
-// One request alone first: the batch then lands just after a tick and is
-// taken whole by the next.
-void WaitForATick(const std::string& folder) {
-  const TRequests one = MakeRequests(1, 0);
-  const TRequests tick{{"TICK"}, one.lines, one.answers};
-  WriteTemporaries(folder, tick);
-  Rename(PathOf(folder, "TICK", ".tmp"), PathOf(folder, "TICK", ".req"));
-  ReadAnswers(folder, tick);
-}
 
 TDrainTimes ServerDrain(const testing::TempRoot& root, const TRequests& requests, bool fault) {
   TBenchServer server(root);
@@ -180,16 +67,8 @@ TDrainTimes ServerDrain(const testing::TempRoot& root, const TRequests& requests
   WaitForATick(folder);
   const std::size_t dropped = fault ? requests.names.size() / 2 : requests.names.size();
   const auto begin = Clock::now();
-  for (std::size_t i = 0; i < requests.names.size(); ++i) {
-    const std::string request = PathOf(folder, requests.names[i], ".req");
-    Rename(PathOf(folder, requests.names[i], ".tmp"), request);
-    if (i == dropped) ::unlink(request.c_str());
-  }
-  const std::string first = PathOf(folder, requests.names.front(), ".req");
-  while (Exists(first)) {
-    if (Clock::now() - begin > kNoProgressLimit) throw EBenchMismatch(first + " never taken");
-    std::this_thread::sleep_for(kPollStep);
-  }
+  for (std::size_t i = 0; i < requests.names.size(); ++i) Submit(folder, requests, i, i == dropped);
+  WaitTaken(folder, requests.names.front());
   const auto taken = Clock::now();
   ReadAnswers(folder, requests);
   return {taken - begin, Clock::now() - taken};
@@ -205,9 +84,9 @@ std::vector<std::chrono::nanoseconds> LoneLatencies(const testing::TempRoot& roo
   WaitForATick(folder);
   std::vector<std::chrono::nanoseconds> latencies;
   for (int i = 0; i < count; ++i) {
-    const TRequests one{{all.names[i]}, {all.lines[i]}, {all.answers[i]}};
+    const TRequests one = OneRequest(all, static_cast<std::size_t>(i));
     const auto begin = Clock::now();
-    Rename(PathOf(folder, one.names[0], ".tmp"), PathOf(folder, one.names[0], ".req"));
+    Submit(folder, one, 0);
     ReadAnswers(folder, one);
     latencies.push_back(Clock::now() - begin);
   }

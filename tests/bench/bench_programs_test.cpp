@@ -30,6 +30,10 @@ const TBenchProgram kPrograms[] = {
      "QorlnSrv: 99 of 100 requests answered as expected; first: client 0, request 0: reply \"\" instead of"},
     {"bench_db_writers", "writers", "writers: three-writer rate / one-writer rate",
      "150 rows in the database, 151 reported stored"},
+    {"bench_merchant_folders", "merchants", "merchants: spread rate / one-folder rate",
+     "request 1 of 1 \\(S00025.req\\) has no answer, and no file of it is left"},
+    {"bench_server_memory", "memory", "memory: peak at the end / peak after the first tenth",
+     "request 51 of 100 \\(M00050.req\\) has no answer, and no file of it is left"},
 };
 
 void PrintTo(const TBenchProgram& program, std::ostream* out) { *out << program.program; }

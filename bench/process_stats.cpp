@@ -1,0 +1,43 @@
+#include "bench/process_stats.h"
+
+#include <dirent.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace quorlen::bench {
+
+std::chrono::nanoseconds ProcessCpuTime(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = ::opendir(tasks.c_str());
+  if (dir == nullptr) throw std::runtime_error("cannot read " + tasks);
+  long long total = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    // The first field of schedstat is the thread's time on a processor in ns;
+    // a thread that ended meanwhile is simply not counted.
+    std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+    long long running = 0;
+    if (in >> running) total += running;
+  }
+  ::closedir(dir);
+  return std::chrono::nanoseconds(total);
+}
+
+long PeakResidentKb(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/status";
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      std::istringstream fields(line.substr(6));
+      long kb = 0;
+      if (fields >> kb) return kb;
+    }
+  }
+  throw std::runtime_error("no peak memory in " + path);
+}
+
+}  // namespace quorlen::bench
