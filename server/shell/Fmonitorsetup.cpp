@@ -32,6 +32,8 @@
 #include "server/shell/Fmonitorsetup_accounts.h"
 #include "server/shell/Fmonitorsetup_connection.h"
 #include "server/shell/Fmonitorsetup_pages.h"
+#include "server/shell/Fmonitorsetup_security.h"
+#include "server/shell/Fscancheck.h"
 #include "server/shell/form_errors.h"
 #include "server/shell/server_command_line.h"
 
@@ -160,6 +162,7 @@ TfrmMonitorSetup::TfrmMonitorSetup(QWidget* parent) : QDialog(parent) {
   BindEditingEvents();
   new TSetupAccountPages(*this);
   new TSetupConnectionPages(*this);
+  security_ = new TSetupSecurityPage(*this);
   // Opening: the Server page first, then the load.
   PageControl1_->setCurrentWidget(Control("tabServer"));
   core_->Open();
@@ -260,6 +263,7 @@ void TfrmMonitorSetup::BindEditingEvents() {
   connect(Control<QAbstractButton>("SpeedButton1"), &QAbstractButton::clicked, this, &TfrmMonitorSetup::SpeedButton1Click);
   connect(Control<QAbstractButton>("btnConcordReference"), &QAbstractButton::clicked, this,
           &TfrmMonitorSetup::btnConcordReferenceClick);
+  connect(Control<QAbstractButton>("btnDetect"), &QAbstractButton::clicked, this, &TfrmMonitorSetup::btnDetectClick);
   SetReadOnlyLook("txtConcordRefNo", true);
 }
 
@@ -277,6 +281,7 @@ void TfrmMonitorSetup::ShowValues(const TSetupValues& values) {
     }
   }
   chkReportEnableClick();
+  security_->Load();
 }
 
 void TfrmMonitorSetup::ReadValues(TSetupValues& values) {
@@ -425,6 +430,14 @@ void TfrmMonitorSetup::btnConcordReferenceClick() {
   }
   SetReadOnlyLook("txtConcordRefNo", false);
   Control("txtConcordRefNo")->setFocus();
+}
+
+void TfrmMonitorSetup::btnDetectClick() {
+  std::string track1Start, track1End, track2Start, track2End;
+  if (!DetectTrackSentinels(track1Start, track1End, track2Start, track2End, this)) return;
+  // The boxes' change events mark the settings changed; Save writes them.
+  Control<QLineEdit>("txtTrack1")->setText(Q(track1Start + track1End));
+  Control<QLineEdit>("txtTrack2")->setText(Q(track2Start + track2End));
 }
 
 void TfrmMonitorSetup::SetReadOnlyLook(const char* name, bool readOnly) {

@@ -19,6 +19,8 @@ class QTableWidget;
 
 namespace quorlen {
 
+class TSetupSecurityPage;
+
 class TfrmMonitorSetup : public QDialog, public TServerSetupView {
   Q_OBJECT
 
@@ -57,6 +59,8 @@ class TfrmMonitorSetup : public QDialog, public TServerSetupView {
   void cmbCheckTypeChange();
   void rbTimeInitSettleClick();
   void chkReportEnableClick();
+  // "Auto detect..." of the Scanning page.
+  void btnDetectClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -79,6 +83,7 @@ class TfrmMonitorSetup : public QDialog, public TServerSetupView {
   QTabWidget* PageControl1_ = nullptr;
   QStatusBar* StatusBar1_ = nullptr;
   std::unique_ptr<TServerSetupCore> core_;
+  TSetupSecurityPage* security_ = nullptr;
   bool closing_ = false;
 };
 

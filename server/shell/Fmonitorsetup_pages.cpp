@@ -174,6 +174,7 @@ const std::vector<TControlSpec>& Controls() {
 
       {P::CCScanning, K::Edit, "txtTrack1", "Track 1 Sentinels", 0, nullptr, nullptr, false, false, 4},
       {P::CCScanning, K::Edit, "txtTrack2", "Track 2 Sentinels", 0, nullptr, nullptr, false, false, 4},
+      {P::CCScanning, K::Button, "btnDetect", "Auto detect..."},
 
       {P::GFSettlement, K::Radio, "rbGiftAutoBatchCloseout", "Automatic Batch Closeout"},
       {P::GFSettlement, K::Note, "lblAutoCloseNote", kAutoCloseNote},

@@ -10,6 +10,7 @@
 #include "common/users/security.h"
 #include "platform/prompt.h"
 #include "platform/system_root.h"
+#include "server/shell/user_security_rights.h"
 
 namespace quorlen {
 
@@ -26,9 +27,8 @@ TSetupModels TServerSetupCore::Models() { return {*server_, *merchant_, *gift_, 
 
 void TServerSetupCore::Open() {
   Load();
-  const TUserList users = LoadUsers(*merchant_);
-  securityEnabledSaved_ = users.front().EnableAllUserSecurity;
-  fullCardNumberSaved_ = securityEnabledSaved_ && std::any_of(users.begin(), users.end(), [](const TSecurity& user) {
+  securityEnabledSaved_ = users_.front().EnableAllUserSecurity;
+  fullCardNumberSaved_ = securityEnabledSaved_ && std::any_of(users_.begin(), users_.end(), [](const TSecurity& user) {
                            return user.ShowFullCCNumbers;
                          });
 }
@@ -36,6 +36,10 @@ void TServerSetupCore::Open() {
 void TServerSetupCore::Load() {
   values_ = TSetupValues();
   LoadSetupValues(Models(), values_);
+  users_ = LoadUsers(*merchant_);
+  // Each user carries its slot's name from the start, so that the warnings of
+  // a save name users the page never showed.
+  for (size_t i = 0; i < users_.size(); ++i) users_[i].SetUser(UserSlotName(static_cast<int>(i) + 1));
   view_.ShowValues(values_);
   view_.SetCategories(SetupCategories(merchant_->GiftCardProcessor));
   // Filling the controls fired their change events.
@@ -82,6 +86,8 @@ TServerSetupCore::TSaveResult TServerSetupCore::Save() {
     view_.ShowControl(e.Control());
     return TSaveResult::Failed;
   }
+  AuditSecuritySave(users_, fullCardNumberSaved_, securityEnabledSaved_);
+  StoreUsers(*merchant_, users_);
   server_->Save();
   merchant_->Save();
   gift_->Save();

@@ -10,6 +10,7 @@
 
 #include "server/shell/server_setup_map.h"
 #include "server/shell/server_setup_pages.h"
+#include "common/users/security.h"
 
 namespace quorlen {
 
@@ -56,6 +57,8 @@ class TServerSetupCore {
   const TSetupValues& Values() const { return values_; }
   // The four models, which the account lists edit in place.
   TSetupModels Models();
+  // The six users, which the Security page edits in place.
+  TUserList& Users() { return users_; }
   bool SecurityEnabledSaved() const { return securityEnabledSaved_; }
   bool FullCardNumberSaved() const { return fullCardNumberSaved_; }
 
@@ -77,6 +80,7 @@ class TServerSetupCore {
   std::unique_ptr<TGiftIni> gift_;
   std::unique_ptr<TConcordINI> concord_;
   TSetupValues values_;
+  TUserList users_;
   bool changed_ = false;
   bool securityEnabledSaved_ = false;
   bool fullCardNumberSaved_ = false;
