@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "FZCom/com/fennickcom_module.h"
+#include "FZCom/com/fz_general.h"
+#include "FZCom/forms/FConfigureFZCom.h"
 
 int main(int argc, char** argv) {
+  quorlen::SetFZConfigurationDialog(quorlen::ShowConfigureFZCom);
   return quorlen::RunFennickCom(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -1,9 +1,9 @@
 #pragma once
-// FennickCom's classes: CStoreValue serves IStoreValue and CGeneral serves
-// IGeneral. Until their transactions and controls are built, every method
-// answers 0x80040028, FennickCom's "Unknown Error", so a caller never takes a
-// call that did nothing for a completed one.
-#include "common/com/com_igeneral.h"
+// FennickCom's classes: CStoreValue serves IStoreValue and CGeneral
+// (fz_general.h) serves IGeneral. Until its transactions are built, every
+// method of CStoreValue answers 0x80040028, FennickCom's "Unknown Error", so
+// a caller never takes a call that did nothing for a completed one.
+#include "FZCom/com/fz_general.h"
 #include "common/com/com_istorevalue.h"
 #include "common/com/com_method_list.h"
 
@@ -20,11 +20,6 @@ inline constexpr HRESULT kFennickComNotServed = MakeHResult(0x80040028);
 class CStoreValue final : public IStoreValue {
  public:
   QUORLEN_ISTOREVALUE_METHODS(QUORLEN_FZCOM_NOT_SERVED)
-};
-
-class CGeneral final : public fennickcom::IGeneral {
- public:
-  QUORLEN_FENNICKCOM_IGENERAL_METHODS(QUORLEN_FZCOM_NOT_SERVED)
 };
 
 }  // namespace quorlen

@@ -1,12 +1,11 @@
 #include "KDRCom/link/comm_context.h"
 
 #include "KDRCom/link/modem.h"
-#include "KDRCom/storage/settings_file.h"
 
 namespace quorlen {
 
-CCommContext::CCommContext(const TLinkWindows& windows, ILinkControl* control)
-    : windows_(windows), control_(control) {
+CCommContext::CCommContext(const TLinkWindows& windows, const TLinkDialect& dialect, ILinkControl* control)
+    : windows_(windows), dialect_(dialect), control_(control), log_(dialect) {
   SelectState();
 }
 
@@ -14,7 +13,7 @@ CCommContext::CCommContext(const TLinkWindows& windows, ILinkControl* control)
 CCommContext::~CCommContext() = default;
 
 void CCommContext::SelectState() {
-  if (CIniFile().GetCommTypePrimary() == "IP") {
+  if (Settings().UseIp) {
     state_ = &ip_;
   } else {
     state_ = &open_;
@@ -32,6 +31,14 @@ int CCommContext::Close() {
   state_->Close(*this);
   status_ = kClosed;
   return 0;
+}
+
+void CCommContext::LogSent(std::string_view message) {
+  log_.Sent(texts_ != nullptr && texts_->Sent ? *texts_->Sent : dialect_.SentText(message));
+}
+
+void CCommContext::LogReceived(std::string_view data) {
+  log_.Received(texts_ != nullptr && texts_->Answer ? texts_->Answer(data) : dialect_.ReceivedText(data));
 }
 
 bool CCommContext::IsLineOpen() {

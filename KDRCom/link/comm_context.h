@@ -6,12 +6,16 @@
 //
 // Only the engine's link thread uses a line context while the link thread
 // runs; the engine hands every other request (a dropped line) to that thread.
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "KDRCom/link/comm_state.h"
 #include "KDRCom/link/ip_state.h"
+#include "KDRCom/link/link_dialect.h"
 #include "KDRCom/link/link_windows.h"
 #include "KDRCom/link/modem_states.h"
 #include "KDRCom/link/traffic_log.h"
@@ -31,16 +35,23 @@ class ILinkControl {
   virtual bool MaySend() = 0;
 };
 
+// The traffic log's texts of one exchange, given by whoever built its
+// request: the request's text and the way to the text of an answer.
+struct TExchangeLog {
+  std::optional<std::string> Sent;
+  std::function<std::string(std::string_view)> Answer;
+};
+
 class CCommContext {
  public:
   enum TStatus { kOpening = 0, kOpenAndUsed = 1, kClosed = 2 };
 
-  explicit CCommContext(const TLinkWindows& windows, ILinkControl* control = nullptr);
+  CCommContext(const TLinkWindows& windows, const TLinkDialect& dialect, ILinkControl* control = nullptr);
   ~CCommContext();
   CCommContext(const CCommContext&) = delete;
   CCommContext& operator=(const CCommContext&) = delete;
 
-  // The IP state when COMMTYPEPRIMARY is exactly "IP", else the modem's opening state.
+  // The IP state when the settings ask for the IP line, else the modem's opening state.
   void SelectState();
   int Open(std::chrono::milliseconds budget);
   int Transact(std::string_view request, std::span<char, kReceiveBufferSize> receive);
@@ -60,19 +71,30 @@ class CCommContext {
   // The modem line the modem states share; null while no line is open.
   std::unique_ptr<CModem>& Modem() { return modem_; }
   const TLinkWindows& Windows() const { return windows_; }
+  const TLinkDialect& Dialect() const { return dialect_; }
+  TLinkSettings Settings() const { return dialect_.ReadSettings(); }
   bool Cancelled() { return control_ != nullptr && control_->Cancelled(); }
   bool MaySend() { return control_ == nullptr || control_->MaySend(); }
 
-  void LogSent(std::string_view message) { log_.Sent(message); }
-  void LogReceived(std::string_view data) { log_.Received(data); }
+  // The texts of the exchange under way (null: the dialect's own); the
+  // caller keeps them until it hands in the next.
+  void SetExchangeLog(const TExchangeLog* texts) { texts_ = texts; }
+  void LogSent(std::string_view message);
+  void LogReceived(std::string_view data);
   void LogEvent(std::string_view text) { log_.Event(text); }
+  // A line event logged as received ("ENQ RECEIVED...").
+  void LogReceivedEvent(std::string_view text) { log_.Received(text); }
+  // A control byte the line sent.
+  void LogControlSent(char byte) { log_.Sent(std::string_view(&byte, 1)); }
 
  private:
   const TLinkWindows windows_;
+  const TLinkDialect& dialect_;
   ILinkControl* control_;
+  const TExchangeLog* texts_ = nullptr;
   CTxRxLog log_;
   std::unique_ptr<CModem> modem_;
-  StateOpen open_;
+  StateOpen open_{dialect_.OpeningStateName};
   StateTransact transact_;
   StateHangup hangup_;
   IPStateTransact ip_;

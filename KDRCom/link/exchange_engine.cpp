@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <system_error>
+#include <utility>
 
 #include "KDRCom/link/msg_agent.h"
-#include "KDRCom/storage/settings_file.h"
 #include "platform/clock.h"
 
 namespace quorlen {
@@ -17,7 +17,6 @@ using std::chrono::milliseconds;
 constexpr char kETX = 0x03;
 // How often an idle link thread looks at the held line.
 constexpr milliseconds kIdlePass{50};
-constexpr std::chrono::hours kHoldOtherLines{1};
 
 }  // namespace
 
@@ -32,7 +31,12 @@ VskComm& VskComm::GetInstance() {
   return engine;
 }
 
-VskComm::VskComm() : windows_(LinkWindows()), context_(windows_, this) {}
+VskComm::VskComm(const TLinkDialect& dialect)
+    : windows_(LinkWindows()), dialect_(dialect), context_(windows_, dialect, this) {}
+
+std::chrono::milliseconds VskComm::CallerBound() const {
+  return windows_.Deadline + DiallingBudget(windows_, dialect_.ReadSettings().DialAttempts);
+}
 
 VskComm::~VskComm() {
   {
@@ -215,19 +219,15 @@ void VskComm::ProcessNext() {
     return;
   }
   if (CheckTimeout()) return;
-  {
-    CIniFile settings;
-    holdTime_ = settings.GetCommTypePrimary() == "MODEM"
-                    ? milliseconds(std::max<std::int64_t>(0, settings.GetHoldLineTime()) * 1000)
-                    : milliseconds(kHoldOtherLines);
-  }
+  const TLinkSettings settings = dialect_.ReadSettings();
+  holdTime_ = settings.HoldTime;
   if (context_.IsLineOpen()) {
     Exchange();
     return;
   }
   // An open that did not finish leaves the exchange queued until its deadline.
   if (context_.IsOpening()) return;
-  const int opened = context_.Open(DiallingBudget(windows_, CIniFile().GetMaxDialAttempts()));
+  const int opened = context_.Open(DiallingBudget(windows_, settings.DialAttempts));
   if (opened != link_status::kOpen && opened != link_status::kAlreadyOpen) {
     CompleteCurrent(opened);
     context_.Close();
@@ -273,7 +273,9 @@ void VskComm::CompleteCurrent(int status) {
 void VskComm::Exchange() {
   std::array<char, kReceiveBufferSize> receive{};
   lastActivity_ = MonotonicNow();
+  context_.SetExchangeLog(&current_->Log);
   const int received = context_.Transact(current_->Request, receive);
+  context_.SetExchangeLog(nullptr);
   if (received > 0) {
     std::lock_guard lock(mutex_);
     current_->Response.assign(receive.data(), static_cast<std::size_t>(received));

@@ -40,6 +40,7 @@ struct TExchange {
   bool RequestSent = false;  // a byte of the request may have gone out
   std::chrono::steady_clock::time_point Start;
   std::chrono::steady_clock::time_point Deadline;
+  TExchangeLog Log;  // fixed once queued, like the request
 
   void Complete(int status);
 };
@@ -53,9 +54,9 @@ class VskComm final : private ILinkControl {
   // The process's engine, created on the first call.
   static VskComm& GetInstance();
 
-  // An engine of its own (the tests'); the program uses GetInstance. Opens
-  // the traffic log and selects the first line state.
-  VskComm();
+  // An engine of its own (the tests', or another server's link); KdrCom uses
+  // GetInstance. Opens the traffic log and selects the first line state.
+  explicit VskComm(const TLinkDialect& dialect = KdrComLink());
   ~VskComm() override;
   VskComm(const VskComm&) = delete;
   VskComm& operator=(const VskComm&) = delete;
@@ -81,6 +82,9 @@ class VskComm final : private ILinkControl {
   void GetLastRequest(std::span<char, kMessageSize> buffer, std::int32_t& length);
 
   const TLinkWindows& Windows() const { return windows_; }
+  const TLinkDialect& Dialect() const { return dialect_; }
+  // The longest a caller may wait for an exchange queued now.
+  std::chrono::milliseconds CallerBound() const;
 
  private:
   void CommThreadProc();
@@ -96,6 +100,7 @@ class VskComm final : private ILinkControl {
   bool MaySend() override;
 
   const TLinkWindows windows_;
+  const TLinkDialect& dialect_;
   std::mutex mutex_;  // everything below up to the line context
   std::condition_variable wake_;
   std::condition_variable done_;

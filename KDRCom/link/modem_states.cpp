@@ -7,8 +7,7 @@
 #include <thread>
 
 #include "KDRCom/link/comm_context.h"
-#include "KDRCom/link/kdrcom_modem.h"
-#include "KDRCom/storage/settings_file.h"
+#include "KDRCom/link/modem.h"
 #include "platform/clock.h"
 
 namespace quorlen {
@@ -58,6 +57,19 @@ void DrainOutput(CModem& modem) {
   while (modem.GetTransmitCount() > 0 && MonotonicNow() < end) std::this_thread::sleep_for(milliseconds(1));
 }
 
+// The frame taken or refused and the ACK or NAK that answered it, where the
+// server's log has them.
+void LogFrame(CCommContext& context, std::span<const char> buffer, int count, char answer) {
+  if (!context.Dialect().LogsControlBytes) return;
+  context.LogReceived(std::string_view(buffer.data(), static_cast<std::size_t>(std::max(count, 0))));
+  context.LogControlSent(answer);
+}
+
+// The bytes a refused frame left in the buffer (it was emptied before).
+int StoredCount(std::span<const char> buffer) {
+  return static_cast<int>(::strnlen(buffer.data(), buffer.size()));
+}
+
 }  // namespace
 
 bool StateClass::IsLineOpen(CCommContext& context) {
@@ -70,15 +82,17 @@ int StateOpen::Open(CCommContext& context, milliseconds budget) {
   attempts_ = 0;
   numberIndex_ = 0;
   context.Modem().reset();
-  context.Modem() = NewKdrComModem();
-  CIniFile settings;
-  const std::int32_t speed = numberIndex_ == 0 ? settings.GetPrimModemSpeed() : settings.GetSecModemSpeed();
-  if (!context.Modem()->Open(settings.GetPortNumber(), speed)) return link_status::kNoModemLine;
+  context.Modem() = context.Dialect().NewModem();
+  const TLinkSettings settings = context.Settings();
+  const std::int32_t speed = numberIndex_ == 0 ? settings.PrimarySpeed : settings.SecondarySpeed;
+  if (!context.Modem()->Open(settings.Port, speed)) return link_status::kNoModemLine;
   context.SetStatus(CCommContext::kOpening);
+  const milliseconds reserve =
+      context.Dialect().KeepsDialReserve ? context.Windows().Carrier + context.Windows().Enq : milliseconds(0);
   const auto t0 = MonotonicNow();
-  while (Since(t0) < budget && !context.Cancelled()) {
+  while (Since(t0) + reserve < budget && !context.Cancelled()) {
     if (const int dialled = Dial(context); dialled != 0) {
-      context.LogEvent("DIAL FAILED...");
+      context.LogEvent(FailureText("DIAL FAILED...", context));
       return dialled;
     }
     if (Since(t0) >= budget) break;
@@ -89,13 +103,21 @@ int StateOpen::Open(CCommContext& context, milliseconds budget) {
     if (NextDialAttempt(context) != 0) return link_status::kNumbersUsedUp;
     context.LogEvent("ATTEMPTING REDIAL...");
   }
-  context.LogEvent(fmt::format("DIAL FAILED...TIMEOUT...{}", ""));
+  context.LogEvent(FailureText("DIAL FAILED...TIMEOUT...", context));
   return link_status::kTimeout;
 }
 
+std::string StateOpen::CurrentNumber(const TLinkSettings& settings) const {
+  return numberIndex_ == 0 ? settings.PrimaryNumber : settings.SecondaryNumber;
+}
+
+std::string StateOpen::FailureText(const char* text, CCommContext& context) const {
+  if (!context.Dialect().NamesNumberInDialFailure) return text;
+  return text + CurrentNumber(context.Settings());
+}
+
 int StateOpen::Dial(CCommContext& context) {
-  CIniFile settings;
-  const std::string number = numberIndex_ == 0 ? settings.GetCCPrimaryAuthPhNo() : settings.GetCCSecAuthPhNo();
+  const std::string number = CurrentNumber(context.Settings());
   if (number.empty()) return link_status::kEmptyNumber;
   context.LogEvent("DIALING " + number);
   const bool dialled = context.Modem()->Dial(number);
@@ -104,7 +126,7 @@ int StateOpen::Dial(CCommContext& context) {
 }
 
 int StateOpen::NextDialAttempt(CCommContext& context) {
-  const std::int32_t perNumber = CIniFile().GetMaxDialAttempts();
+  const std::int32_t perNumber = context.Settings().DialAttempts;
   context.Modem()->Hangup();
   if (attempts_ > perNumber - 1) {
     ++numberIndex_;
@@ -140,10 +162,12 @@ int StateOpen::AutoBaudAndWaitEnq(CCommContext& context) {
       return link_status::kEotForEnq;
     }
     if (byte == kENQ) {
-      context.LogReceived("ENQ RECEIVED...");
+      context.LogReceivedEvent("ENQ RECEIVED...");
       return link_status::kOpen;
     }
-    context.LogEvent(fmt::format("Debug - Waiting for ENQ, Received (HEX) '{:x}'", static_cast<unsigned char>(byte)));
+    if (context.Dialect().LogsStrayBytes) {
+      context.LogEvent(fmt::format("Debug - Waiting for ENQ, Received (HEX) '{:x}'", static_cast<unsigned char>(byte)));
+    }
   }
 }
 
@@ -177,7 +201,9 @@ int StateTransact::Transact(CCommContext& context, std::string_view request,
     context.LogSent(request);
     std::fill(receive.begin(), receive.end(), '\0');
     const int received = ReceiveFrame(context, receive.first(kReceiveCapacity));
-    context.LogReceived(std::string_view(receive.data(), ::strnlen(receive.data(), receive.size())));
+    if (!context.Dialect().LogsControlBytes) {
+      context.LogReceived(std::string_view(receive.data(), ::strnlen(receive.data(), receive.size())));
+    }
     if (received == kHostNak && resends < kMaxResends) continue;
     if (received <= 0) {
       receive[0] = '\0';
@@ -233,6 +259,7 @@ int StateTransact::ReceiveFrame(CCommContext& context, std::span<char> buffer) {
         if (!modem.IsCD()) return kNoCarrier;
         modem.WriteByte(kACK, true);
         DrainOutput(modem);
+        LogFrame(context, buffer, count, kACK);
         return count;
       }
       // An answer longer than the receive holds is never taken cut short:
@@ -244,6 +271,7 @@ int StateTransact::ReceiveFrame(CCommContext& context, std::span<char> buffer) {
     }
     modem.FlushInput();
     modem.WriteByte(kNAK, true);
+    LogFrame(context, buffer, StoredCount(buffer), kNAK);
     std::fill(buffer.begin(), buffer.end(), '\0');
     DrainOutput(modem);
     if (++naks >= kMaxNaks) return kNoFrame;
@@ -300,6 +328,7 @@ int StateHangup::Close(CCommContext& context) {
     modem->WriteByte(kEOT, true);
     DrainOutput(*modem);
     context.LogEvent("SENDING EOT...");
+    if (context.Dialect().LogsControlBytes) context.LogControlSent(kEOT);
     modem->Hangup();
     context.LogEvent("DROPPED LINE...");
     modem.reset();

@@ -4,7 +4,10 @@
 // message, ETX and LRC (the exclusive or of the message and ETX) and runs
 // the ACK/NAK exchange for the answer frame; StateHangup sends EOT and hangs
 // up. The line context owns the modem line that the three share.
+#include <string>
+
 #include "KDRCom/link/comm_state.h"
+#include "KDRCom/link/link_dialect.h"
 
 namespace quorlen {
 
@@ -19,16 +22,21 @@ class StateClass : public CCommClass {
 
 class StateOpen final : public StateClass {
  public:
+  explicit StateOpen(const char* name) : name_(name) {}
   int Open(CCommContext& context, std::chrono::milliseconds budget) override;
   int Transact(CCommContext& context, std::string_view request, std::span<char, kReceiveBufferSize> receive) override;
   int Close(CCommContext& context) override;
-  const char* GetStateName() const override { return "StateOpen"; }
+  const char* GetStateName() const override { return name_; }
 
   int Dial(CCommContext& context);
   int NextDialAttempt(CCommContext& context);
   int AutoBaudAndWaitEnq(CCommContext& context);
 
  private:
+  std::string CurrentNumber(const TLinkSettings& settings) const;
+  std::string FailureText(const char* text, CCommContext& context) const;
+
+  const char* name_;
   int attempts_ = 0;     // dials made on the current number
   int numberIndex_ = 0;  // 0 the primary number, 1 the secondary
 };

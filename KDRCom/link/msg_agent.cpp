@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "KDRCom/storage/settings_file.h"
 #include "platform/clock.h"
 
 namespace quorlen {
@@ -22,9 +21,11 @@ constexpr int kUnknown = -1028;
 }  // namespace
 
 CMsgAgent::CMsgAgent(const char* request, std::int32_t length, std::int32_t timeoutMs, VskComm& engine)
-    : engine_(engine),
-      request_(request, static_cast<std::size_t>(std::clamp<std::int32_t>(length, 0, kMessageSize))),
-      timeout_(timeoutMs) {}
+    : CMsgAgent(std::string_view(request, static_cast<std::size_t>(std::clamp<std::int32_t>(length, 0, kMessageSize))),
+                timeoutMs, engine) {}
+
+CMsgAgent::CMsgAgent(std::string_view request, std::int32_t timeoutMs, VskComm& engine)
+    : engine_(engine), request_(request), timeout_(timeoutMs) {}
 
 int CMsgAgent::MapLinkResult(int status) {
   const int positive = std::abs(static_cast<int>(static_cast<std::int16_t>(status)));
@@ -38,7 +39,8 @@ int CMsgAgent::SendAndWait(std::span<char, kMessageSize> response) {
   exchange->Request = request_;
   exchange->Start = MonotonicNow();
   exchange->Deadline = exchange->Start + engine_.Windows().Deadline;
-  const auto bound = exchange->Deadline + DiallingBudget(engine_.Windows(), CIniFile().GetMaxDialAttempts());
+  exchange->Log = log_;
+  const auto bound = exchange->Start + engine_.CallerBound();
   engine_.SelectLineState();
   TExchange finished;
   if (engine_.Enqueue(exchange)) {

@@ -4,8 +4,10 @@
 // exchange to the host-link engine and waits for the answer or the failure.
 // The same agent may be sent again.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "KDRCom/link/exchange_engine.h"
 
@@ -18,6 +20,8 @@ class CMsgAgent {
   // `request`: at most 1500 bytes (more are not sent). `timeoutMs` is kept
   // for the callers' sake; the engine's deadline window bounds the exchange.
   CMsgAgent(const char* request, std::int32_t length, std::int32_t timeoutMs, VskComm& engine = VskComm::GetInstance());
+  // A request of any length (another server's messages are longer).
+  CMsgAgent(std::string_view request, std::int32_t timeoutMs, VskComm& engine);
   virtual ~CMsgAgent() = default;
   CMsgAgent(const CMsgAgent&) = delete;
   CMsgAgent& operator=(const CMsgAgent&) = delete;
@@ -25,6 +29,13 @@ class CMsgAgent {
   // The internal result code. On success the answer and the ETX after it
   // are copied into `response`; otherwise its first byte is 0.
   [[nodiscard]] int SendAndWait(std::span<char, kMessageSize> response);
+
+  // The traffic log's texts of this exchange: the request's, and the way to
+  // an answer's. Without them the link's own texts are logged.
+  void SetLogTexts(std::string sent, std::function<std::string(std::string_view)> answer) {
+    log_.Sent = std::move(sent);
+    log_.Answer = std::move(answer);
+  }
 
   // The internal result code of a link status (a negative one taken as positive).
   static int MapLinkResult(int status);
@@ -46,6 +57,7 @@ class CMsgAgent {
   int result_ = 0;
   std::int16_t linkStatus_ = 0;
   bool requestSent_ = false;
+  TExchangeLog log_;
 };
 
 }  // namespace quorlen

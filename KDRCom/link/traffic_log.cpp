@@ -8,7 +8,7 @@
 #include <cctype>
 
 #include "KDRCom/link/ms_since_midnight.h"
-#include "KDRCom/storage/settings_file.h"
+#include "KDRCom/link/link_dialect.h"
 #include "platform/clock.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
@@ -24,8 +24,8 @@ constexpr std::string_view kCut = "...";
 
 }  // namespace
 
-CTxRxLog::CTxRxLog() {
-  fd_ = ::open(MapPath(kFile).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+CTxRxLog::CTxRxLog(const TLinkDialect& dialect) : dialect_(dialect) {
+  fd_ = ::open(MapPath(dialect.TrafficLog).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
 }
 
 CTxRxLog::~CTxRxLog() {
@@ -45,16 +45,10 @@ std::string CTxRxLog::SentPart(std::string_view message) {
   return std::string(message.substr(0, end)) + std::string(kCut);
 }
 
-void CTxRxLog::Sent(std::string_view message) { Entry("XMT", SentPart(message)); }
-
-void CTxRxLog::Received(std::string_view data) { Entry("RCV", data); }
-
-void CTxRxLog::Event(std::string_view text) { Entry("", text); }
-
 void CTxRxLog::TimedOut() { Entry("", "Request Timed out"); }
 
 void CTxRxLog::Entry(const char* tag, std::string_view data) {
-  if (fd_ < 0 || !CIniFile().ShouldLog()) return;
+  if (fd_ < 0 || !dialect_.ShouldLog()) return;
   const LocalDateTime t = LocalNow();
   const std::string header = fmt::format("{:02}/{:02}/{:02} {:02}:{:02}:{:02}.{:03} <{:3.3}>", t.month, t.day, t.year,
                                          t.hour, t.minute, t.second, GetMsSinceMidnight() % 1000, tag);

@@ -1,12 +1,13 @@
 #pragma once
 // The host traffic log "txrx.log" in the server's folder: what went to the
 // host, what came back and what the line did, one entry each, written only
-// while the settings file's LOG flag is on (read again for every entry).
+// while the settings file's LOG flag is on (read again for every entry). The
+// line hands in the texts to log; no raw message goes into the file.
 //
 // An entry: "\n(NNN)" with the length of the header, the header
 // "MM/DD/YYYY hh:mm:ss.mmm <TAG>" (TAG "XMT" sent, "RCV" received, three
 // blanks for events), then "(NNN)" with the length of the data and the data.
-// A sent message is logged only up to and including its third field
+// KdrCom logs a sent message only up to and including its third field
 // separator, followed by "...": what comes after carries the card. An
 // e-check message has no separators; it is logged up to ":SPKT:" and the
 // kind that follows, never with its check and identification data. The file
@@ -16,27 +17,28 @@
 
 namespace quorlen {
 
+struct TLinkDialect;
+
 class CTxRxLog {
  public:
-  static constexpr const char* kFile = "C:\\TWL\\txrx.log";
-
-  CTxRxLog();
+  explicit CTxRxLog(const TLinkDialect& dialect);
   ~CTxRxLog();
   CTxRxLog(const CTxRxLog&) = delete;
   CTxRxLog& operator=(const CTxRxLog&) = delete;
 
-  void Sent(std::string_view message);
-  void Received(std::string_view data);
-  void Event(std::string_view text);
+  void Sent(std::string_view text) { Entry("XMT", text); }
+  void Received(std::string_view text) { Entry("RCV", text); }
+  void Event(std::string_view text) { Entry("", text); }
   // The entry of an exchange that got no answer: "Request Timed out".
   void TimedOut();
 
-  // What a sent entry holds of a message.
+  // What KdrCom's sent entry holds of a message.
   static std::string SentPart(std::string_view message);
 
  private:
   void Entry(const char* tag, std::string_view data);
 
+  const TLinkDialect& dialect_;
   int fd_ = -1;
 };
 

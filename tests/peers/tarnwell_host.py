@@ -127,10 +127,13 @@ class Host:
         if self.silent:
             return
         self.line.send(bytes([ACK]))
-        code = transaction_code(self.frame)
+        code = self.transaction_code(self.frame)
         self.answer = self.answers.get(code, self.default).encode("latin-1")
         self.repeated = False
         self.answer_at = time.monotonic() + self.slow
+
+    def transaction_code(self, message):
+        return transaction_code(message)
 
     def send_answer(self):
         lrc = lrc_of(self.answer)

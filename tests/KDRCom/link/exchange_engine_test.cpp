@@ -19,15 +19,8 @@ using testing::kPrimary;
 using testing::kSecondary;
 using testing::ModemEvent;
 using testing::THostSettings;
-
-// A traffic-log entry as written under the fixed clock of these tests.
-std::string Entry(const std::string& tag, const std::string& data) {
-  char length[16];
-  std::snprintf(length, sizeof length, "(%03zu)", data.size());
-  return "\n(029)12/13/2026 12:00:00.000 <" + tag + ">" + length + data;
-}
-
-bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::Holds;
+using testing::LogEntry;
 
 class ExchangeEngineTest : public testing::HostLinkTest {
  protected:
@@ -50,8 +43,10 @@ TEST_F(ExchangeEngineTest, OneExchangeDialsFramesAndLogsTheTraffic) {
   EXPECT_TRUE(modem_->WaitFor({"ack", ""}));
 
   const std::string sent = std::string("*02ROUTE12345\x1c") + "000001MERCH00000001\x1c" + "CM1000100\x1c...";
-  EXPECT_EQ(TrafficLog(), Entry("   ", "DIALING 5550100") + Entry("   ", "CONNECTED SUCCESSFULLY...WAITING FOR ENQ...") +
-                              Entry("RCV", "ENQ RECEIVED...") + Entry("XMT", sent) + Entry("RCV", "APPROVED 123456"));
+  EXPECT_EQ(TrafficLog(), LogEntry("   ", "DIALING 5550100") +
+                              LogEntry("   ", "CONNECTED SUCCESSFULLY...WAITING FOR ENQ...") +
+                              LogEntry("RCV", "ENQ RECEIVED...") + LogEntry("XMT", sent) +
+                              LogEntry("RCV", "APPROVED 123456"));
   EXPECT_TRUE(Holds(TrafficLog(), "<XMT>(047)*02ROUTE12345"));
   EXPECT_FALSE(Holds(TrafficLog(), "4111111111111111"));
   struct stat st {};

@@ -5,6 +5,7 @@
 // an engine of the test's own.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -25,6 +26,15 @@ inline constexpr const char* kPrimary = "5550100";
 inline constexpr const char* kSecondary = "5550200";
 inline constexpr char kFS = 0x1C;
 inline constexpr char kEtx = 0x03;
+
+// A traffic-log entry as written under the clock fixed at 12:00 on 13 December 2026.
+inline std::string LogEntry(const std::string& tag, const std::string& data) {
+  char length[16];
+  std::snprintf(length, sizeof length, "(%03zu)", data.size());
+  return "\n(029)12/13/2026 12:00:00.000 <" + tag + ">" + length + data;
+}
+
+inline bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Windows short enough for tests, long enough for a loaded machine.
 inline constexpr const char* kTestWindows = "carrier=3000,enq=1500,frame=1500,deadline=5000,overhead=2000,drop=5000";

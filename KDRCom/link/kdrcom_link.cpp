@@ -1,0 +1,45 @@
+#include "KDRCom/link/kdrcom_modem.h"
+#include "KDRCom/link/link_dialect.h"
+#include "KDRCom/link/traffic_log.h"
+#include "KDRCom/storage/settings_file.h"
+
+namespace quorlen {
+
+namespace {
+
+// A line that is no modem line is held for an hour.
+constexpr std::chrono::hours kHoldOtherLines{1};
+
+TLinkSettings ReadKdrComSettings() {
+  CIniFile ini;
+  TLinkSettings s = ModemLinkSettings(ini);
+  const std::string type = ini.GetCommTypePrimary();
+  if (type != "MODEM") s.HoldTime = kHoldOtherLines;
+  s.UseIp = type == "IP";
+  return s;
+}
+
+bool KdrComShouldLog() { return CIniFile().ShouldLog(); }
+
+std::string Unchanged(std::string_view answer) { return std::string(answer); }
+
+}  // namespace
+
+const TLinkDialect& KdrComLink() {
+  static const TLinkDialect dialect{
+      .TrafficLog = "C:\\TWL\\txrx.log",
+      .NewModem = NewKdrComModem,
+      .ReadSettings = ReadKdrComSettings,
+      .ShouldLog = KdrComShouldLog,
+      .SentText = CTxRxLog::SentPart,
+      .ReceivedText = Unchanged,
+      .OpeningStateName = "StateOpen",
+      .LogsControlBytes = false,
+      .KeepsDialReserve = false,
+      .NamesNumberInDialFailure = false,
+      .LogsStrayBytes = true,
+  };
+  return dialect;
+}
+
+}  // namespace quorlen

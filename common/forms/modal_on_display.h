@@ -1,0 +1,14 @@
+#pragma once
+// A modal dialog of a program without windows of its own (a local server):
+// shown only when the process has a display. `run` builds the dialog over the
+// active window and runs it; it is not called, and the result is false, when
+// no display is named or Qt runs its offscreen platform, where no one could
+// close the dialog. The program's application object is made for the dialog
+// when there is none.
+#include <functional>
+
+namespace quorlen {
+
+bool RunModalOnDisplay(const char* programName, const std::function<void()>& run);
+
+}  // namespace quorlen
