@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
@@ -142,6 +145,114 @@ class WriteLock {
   int fd_ = -1;
 };
 
+// Entries that are not values: '%' starts every stored name only as an escape
+// of two hex digits, so "%T<stored name>" (the kind of a value other than plain
+// text) and "%H" (the hive file a loaded key came from) cannot be value names.
+constexpr const char* kHiveOrigin = "%H";
+constexpr const char* kHiveTop = "@";
+
+bool IsMarker(const std::string& stored) { return !stored.empty() && stored[0] == '%' && !HasHex(stored, 0); }
+std::string TypeMarker(const std::string& stored) { return "%T" + stored; }
+
+bool IsTextKind(std::uint32_t type) { return type == reg_type::Sz || type == reg_type::ExpandSz; }
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() && ::strncasecmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
+}
+
+std::string ChildPath(const std::string& path, const std::string& name) {
+  return path.empty() ? name : path + "\\" + name;
+}
+
+// Sections of the key and of every key below it, in file order.
+std::vector<std::string> TreeSections(const TMemIniFile& file, const std::string& path) {
+  std::vector<std::string> found;
+  for (const std::string& section : file.ReadSections()) {
+    if (path.empty() || SameName(section, path) || StartsWithNoCase(section, path + "\\")) found.push_back(section);
+  }
+  return found;
+}
+
+void EnsureSection(TMemIniFile& file, const std::string& section) {
+  if (section.empty() || file.SectionExists(section)) return;
+  file.WriteString(section, "%", "");
+  file.DeleteKey(section, "%");
+}
+
+// Names of the direct sub-keys, also of keys that exist only as parents.
+std::vector<std::string> SubKeyNames(const TMemIniFile& file, const std::string& path) {
+  std::vector<std::string> names;
+  const std::string prefix = path.empty() ? "" : path + "\\";
+  for (const std::string& section : file.ReadSections()) {
+    if (section.size() <= prefix.size() || !StartsWithNoCase(section, prefix)) continue;
+    const std::string rest = section.substr(prefix.size());
+    const std::string name = rest.substr(0, rest.find('\\'));
+    bool known = name.empty();
+    for (const std::string& n : names) known = known || SameName(n, name);
+    if (!known) names.push_back(name);
+  }
+  return names;
+}
+
+// Runs a change of one root's file under its lock; the change answers 0 to
+// have the file written.
+int ChangeRootFile(TRegistryRoot root, const std::function<int(TMemIniFile&)>& change) {
+  WriteLock lock(root);
+  if (!lock.Held()) return EACCES;
+  TMemIniFile file(RegistryFilePath(root));
+  const int error = change(file);
+  if (error != 0) return error;
+  return file.UpdateFile() ? 0 : EIO;
+}
+
+void CopyEntries(const TMemIniFile& from, const std::string& fromSection, TMemIniFile& to,
+                 const std::string& toSection) {
+  EnsureSection(to, toSection);
+  for (const std::string& stored : from.ReadSection(fromSection)) {
+    if (stored != kHiveOrigin) to.WriteString(toSection, stored, from.ReadString(fromSection, stored, ""));
+  }
+}
+
+int WriteHive(const TMemIniFile& file, const std::string& path, const std::string& hivePath) {
+  if (path.empty()) return EINVAL;
+  TMemIniFile hive(hivePath);
+  hive.Clear();
+  EnsureSection(hive, kHiveTop);
+  for (const std::string& section : TreeSections(file, path)) {
+    CopyEntries(file, section, hive, kHiveTop + section.substr(path.size()));
+  }
+  return hive.UpdateFile() ? 0 : EIO;
+}
+
+void EraseTree(TMemIniFile& file, const std::string& path) {
+  for (const std::string& section : TreeSections(file, path)) file.EraseSection(section);
+  // The parent stays a key even when this was all that made it one.
+  const size_t slash = path.rfind('\\');
+  if (slash != std::string::npos) EnsureSection(file, path.substr(0, slash));
+}
+
+int ReadHive(TMemIniFile& file, const std::string& path, const std::string& hivePath) {
+  if (path.empty()) return EINVAL;
+  if (!FileExists(hivePath)) return ENOENT;
+  const TMemIniFile hive(hivePath);
+  if (!hive.SectionExists(kHiveTop)) return EINVAL;
+  EraseTree(file, path);
+  for (const std::string& section : hive.ReadSections()) {
+    if (section == kHiveTop || section.rfind(std::string(kHiveTop) + "\\", 0) == 0) {
+      CopyEntries(hive, section, file, path + section.substr(1));
+    }
+  }
+  return 0;
+}
+
+// The bytes of a stored value as a caller sees them, with its kind.
+void TypedData(const TMemIniFile& file, const std::string& path, const std::string& stored, std::uint32_t& type,
+               std::string& data) {
+  data = Unescape(file.ReadString(path, stored, ""), false);
+  type = static_cast<std::uint32_t>(file.ReadInteger(path, TypeMarker(stored), reg_type::Sz));
+  if (IsTextKind(type)) data += '\0';
+}
+
 bool IsRunKey(TRegistryRoot root, const std::string& path) {
   return (root == TRegistryRoot::LocalMachine || root == TRegistryRoot::CurrentUser) &&
          SameName(path, kRunKeyPath);
@@ -247,7 +358,9 @@ int TRegistryKey::SetValue(const std::string& name, const std::string& data) {
     WriteLock lock(root_);
     if (!lock.Held()) return EACCES;
     TMemIniFile file(RegistryFilePath(root_));
-    file.WriteString(path_, Escape(name, true), Escape(data, false));
+    const std::string stored = Escape(name, true);
+    file.WriteString(path_, stored, Escape(data, false));
+    file.DeleteKey(path_, TypeMarker(stored));
     if (!file.UpdateFile()) return EIO;
   }
   if (IsRunKey(root_, path_)) WriteAutostartEntry(name, data);
@@ -263,6 +376,7 @@ int TRegistryKey::DeleteValue(const std::string& name) {
     const std::string stored = Escape(name, true);
     if (!file.ValueExists(path_, stored)) return ENOENT;
     file.DeleteKey(path_, stored);
+    file.DeleteKey(path_, TypeMarker(stored));
     if (!file.UpdateFile()) return EIO;
   }
   if (IsRunKey(root_, path_)) RemoveAutostartEntry(name);
@@ -275,9 +389,117 @@ int TRegistryKey::EnumValues(std::vector<std::pair<std::string, std::string>>& v
   const TMemIniFile file(RegistryFilePath(root_));
   if (!KeyInFile(file, path_)) return ENOENT;
   for (const std::string& stored : file.ReadSection(path_)) {
+    if (IsMarker(stored)) continue;
     values.emplace_back(Unescape(stored, true), Unescape(file.ReadString(path_, stored, ""), false));
   }
   return 0;
+}
+
+int TRegistryKey::QueryTypedValue(const std::string& name, std::uint32_t& type, std::string& data) const {
+  if ((access_ & reg_access::QueryValue) == 0) return EACCES;
+  const TMemIniFile file(RegistryFilePath(root_));
+  if (!KeyInFile(file, path_)) return ENOENT;
+  const std::string stored = Escape(name, true);
+  if (!file.ValueExists(path_, stored)) return ENOENT;
+  TypedData(file, path_, stored, type, data);
+  return 0;
+}
+
+int TRegistryKey::SetTypedValue(const std::string& name, std::uint32_t type, const std::string& data) {
+  std::string bytes = data;
+  if (IsTextKind(type) && !bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+  if (type == reg_type::Sz) return SetValue(name, bytes);
+  if ((access_ & reg_access::SetValue) == 0) return EACCES;
+  return ChangeRootFile(root_, [&](TMemIniFile& file) {
+    const std::string stored = Escape(name, true);
+    file.WriteString(path_, stored, Escape(bytes, false));
+    file.WriteInteger(path_, TypeMarker(stored), type);
+    return 0;
+  });
+}
+
+int TRegistryKey::EnumSubKeys(std::vector<std::string>& names) const {
+  names.clear();
+  if ((access_ & reg_access::EnumerateSubKeys) == 0) return EACCES;
+  const TMemIniFile file(RegistryFilePath(root_));
+  if (!KeyInFile(file, path_)) return ENOENT;
+  names = SubKeyNames(file, path_);
+  return 0;
+}
+
+int TRegistryKey::DeleteSubKey(const std::string& name) {
+  if ((access_ & kWriteRights) == 0) return EACCES;
+  const std::string child = ChildPath(path_, NormalisedPath(name));
+  return ChangeRootFile(root_, [&](TMemIniFile& file) {
+    if (!KeyInFile(file, child)) return ENOENT;
+    if (!SubKeyNames(file, child).empty()) return ENOTEMPTY;
+    EraseTree(file, child);
+    return 0;
+  });
+}
+
+int TRegistryKey::QueryInfo(TRegistryKeyInfo& info) const {
+  if ((access_ & reg_access::QueryValue) == 0) return EACCES;
+  const std::string fileName = RegistryFilePath(root_);
+  const TMemIniFile file(fileName);
+  if (!KeyInFile(file, path_)) return ENOENT;
+  info = TRegistryKeyInfo{};
+  for (const std::string& name : SubKeyNames(file, path_)) {
+    ++info.subKeys;
+    info.maxSubKeyLength = std::max<std::uint32_t>(info.maxSubKeyLength, static_cast<std::uint32_t>(name.size()));
+  }
+  for (const std::string& stored : file.ReadSection(path_)) {
+    if (IsMarker(stored)) continue;
+    ++info.values;
+    std::uint32_t type = 0;
+    std::string data;
+    TypedData(file, path_, stored, type, data);
+    const auto nameLength = static_cast<std::uint32_t>(Unescape(stored, true).size());
+    info.maxValueNameLength = std::max(info.maxValueNameLength, nameLength);
+    info.maxValueLength = std::max(info.maxValueLength, static_cast<std::uint32_t>(data.size()));
+  }
+  struct stat st{};
+  if (::stat(fileName.c_str(), &st) == 0) {
+    constexpr std::uint64_t kSecondsFrom1601To1970 = 11644473600ULL;
+    info.lastWriteTime = (static_cast<std::uint64_t>(st.st_mtim.tv_sec) + kSecondsFrom1601To1970) * 10000000ULL +
+                         static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 100;
+  }
+  return 0;
+}
+
+int TRegistryKey::SaveTree(const std::string& hiveFile) const {
+  if ((access_ & reg_access::QueryValue) == 0) return EACCES;
+  const TMemIniFile file(RegistryFilePath(root_));
+  if (!KeyInFile(file, path_)) return ENOENT;
+  return WriteHive(file, path_, hiveFile);
+}
+
+int TRegistryKey::RestoreTree(const std::string& hiveFile) {
+  if ((access_ & kWriteRights) == 0) return EACCES;
+  return ChangeRootFile(root_, [&](TMemIniFile& file) { return ReadHive(file, path_, hiveFile); });
+}
+
+int TRegistryKey::LoadTree(const std::string& subKey, const std::string& hiveFile) {
+  if (!MayWrite(root_)) return EACCES;
+  const std::string child = ChildPath(path_, NormalisedPath(subKey));
+  return ChangeRootFile(root_, [&](TMemIniFile& file) {
+    if (KeyInFile(file, child)) return EEXIST;
+    const int error = ReadHive(file, child, hiveFile);
+    if (error == 0) file.WriteString(child, kHiveOrigin, Escape(hiveFile, false));
+    return error;
+  });
+}
+
+int TRegistryKey::UnloadTree(TRegistryRoot root, const std::string& path) {
+  if (!MayWrite(root)) return EACCES;
+  const std::string key = NormalisedPath(path);
+  return ChangeRootFile(root, [&](TMemIniFile& file) {
+    if (!KeyInFile(file, key)) return ENOENT;
+    if (!file.ValueExists(key, kHiveOrigin)) return EINVAL;
+    const int error = WriteHive(file, key, Unescape(file.ReadString(key, kHiveOrigin, ""), false));
+    if (error == 0) EraseTree(file, key);
+    return error;
+  });
 }
 
 }  // namespace quorlen

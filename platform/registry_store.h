@@ -33,6 +33,33 @@ inline constexpr std::uint32_t Execute = 0x20019;
 inline constexpr std::uint32_t AllAccess = 0xF003F;
 }  // namespace reg_access
 
+// Kinds of value data, numbered as the system's callers number them. A value
+// written as plain text (every writer that gives no kind) is reg_type::Sz.
+namespace reg_type {
+inline constexpr std::uint32_t None = 0;
+inline constexpr std::uint32_t Sz = 1;
+inline constexpr std::uint32_t ExpandSz = 2;
+inline constexpr std::uint32_t Binary = 3;
+inline constexpr std::uint32_t Dword = 4;
+inline constexpr std::uint32_t DwordBigEndian = 5;
+inline constexpr std::uint32_t Link = 6;
+inline constexpr std::uint32_t MultiSz = 7;
+inline constexpr std::uint32_t ResourceList = 8;
+}  // namespace reg_type
+
+// Counts and longest lengths of one key; lengths in characters (names) or
+// bytes (data, a text counting its closing NUL).
+struct TRegistryKeyInfo {
+  std::uint32_t subKeys = 0;
+  std::uint32_t maxSubKeyLength = 0;
+  std::uint32_t values = 0;
+  std::uint32_t maxValueNameLength = 0;
+  std::uint32_t maxValueLength = 0;
+  // When the root's file was last written, in 100-ns steps since 1601-01-01
+  // (the store keeps no time per key).
+  std::uint64_t lastWriteTime = 0;
+};
+
 // "HKEY_LOCAL_MACHINE", ...
 std::string RegistryRootName(TRegistryRoot root);
 // Accepts the root's name in any case; false for any other name.
@@ -66,6 +93,31 @@ class TRegistryKey {
   int DeleteValue(const std::string& name);
   // Every value of the key as (name, data), in the order they were written.
   int EnumValues(std::vector<std::pair<std::string, std::string>>& values) const;
+
+  // A value with its kind, as the bytes the system's callers expect: a text
+  // kind carries its closing NUL. The kind of a value other than plain text is
+  // kept beside it in the key's section, under a name no value can have, so
+  // readers that know only texts see the value unchanged.
+  int QueryTypedValue(const std::string& name, std::uint32_t& type, std::string& data) const;
+  // A closing NUL of a text kind is dropped; the text kinds are stored as text.
+  int SetTypedValue(const std::string& name, std::uint32_t type, const std::string& data);
+
+  // Names of the direct sub-keys, in the order they were created.
+  int EnumSubKeys(std::vector<std::string>& names) const;
+  // Deletes a direct sub-key with its values; ENOTEMPTY when it has sub-keys.
+  int DeleteSubKey(const std::string& name);
+  int QueryInfo(TRegistryKeyInfo& info) const;
+
+  // Hive files have the stand-in's own layout: the saved key is the section
+  // "@", its sub-keys "@\<relative path>", values as in the root's file.
+  int SaveTree(const std::string& file) const;
+  // Replaces the key's values and sub-keys by the file's.
+  int RestoreTree(const std::string& file);
+  // Loads a hive file as a new sub-key, remembering the file for UnloadTree.
+  int LoadTree(const std::string& subKey, const std::string& file);
+  // Writes a loaded key back to its file and removes it; EINVAL when the key
+  // was not loaded from a file.
+  static int UnloadTree(TRegistryRoot root, const std::string& path);
 
  private:
   TRegistryKey(TRegistryRoot root, std::string path, std::uint32_t access)

@@ -37,6 +37,26 @@ constexpr size_t kEnumLimit = 16383;
 
 }  // namespace
 
+TRegistryRoot RegistryRootOf(TRootKey key) {
+  switch (key) {
+    case hkey_CLASSES_ROOT: return TRegistryRoot::ClassesRoot;
+    case hkey_CURRENT_USER: return TRegistryRoot::CurrentUser;
+    case hkey_LOCAL_MACHINE: return TRegistryRoot::LocalMachine;
+    case hkey_USERS: return TRegistryRoot::Users;
+  }
+  return TRegistryRoot::LocalMachine;
+}
+
+bool SplitRootedKeyPath(const std::string& fullPath, TRegistryRoot& root, std::string& path) {
+  std::string rest = fullPath;
+  while (!rest.empty() && rest.front() == '\\') rest.erase(0, 1);
+  const size_t slash = rest.find('\\');
+  if (slash == std::string::npos) return false;
+  if (!ParseRegistryRootName(rest.substr(0, slash), root)) return false;
+  path = rest.substr(slash + 1);
+  return true;
+}
+
 std::uint32_t TRSAccessMask::DesiredAccess() const {
   std::uint32_t access = 0;
   for (const AccessSwitch& s : kAccessSwitches) {
@@ -55,14 +75,7 @@ void TOUReg::ReportError(const std::string& text) {
   throw EQuorlenError(text);
 }
 
-void TOUReg::DeriveRoot() {
-  switch (RootKey) {
-    case hkey_CLASSES_ROOT: rootHandle_ = TRegistryRoot::ClassesRoot; break;
-    case hkey_CURRENT_USER: rootHandle_ = TRegistryRoot::CurrentUser; break;
-    case hkey_LOCAL_MACHINE: rootHandle_ = TRegistryRoot::LocalMachine; break;
-    case hkey_USERS: rootHandle_ = TRegistryRoot::Users; break;
-  }
-}
+void TOUReg::DeriveRoot() { rootHandle_ = RegistryRootOf(RootKey); }
 
 void TOUReg::DeriveCreationOptions() {
   if (Options <= reg_OPTION_BACKUP_RESTORE) creationOptions_ = Options;
@@ -168,15 +181,11 @@ bool TOUReg::DeleteValuesByData(const std::string& text) {
 }
 
 bool TOUReg::KeyExists(const std::string& fullPath) {
-  if (fullPath.empty()) return false;
-  std::string path = fullPath;
-  while (!path.empty() && path.front() == '\\') path.erase(0, 1);
-  const size_t slash = path.find('\\');
-  if (slash == std::string::npos) return false;
   TRegistryRoot root;
-  if (!ParseRegistryRootName(path.substr(0, slash), root)) return false;
+  std::string path;
+  if (!SplitRootedKeyPath(fullPath, root, path)) return false;
   int error = 0;
-  return TRegistryKey::Open(root, path.substr(slash + 1), reg_access::Read, error) != nullptr;
+  return TRegistryKey::Open(root, path, reg_access::Read, error) != nullptr;
 }
 
 }  // namespace quorlen

@@ -24,6 +24,14 @@ enum TRegOptions : std::uint8_t {
   reg_OPTION_BACKUP_RESTORE = 2,
 };
 
+// The store's root for a root key.
+TRegistryRoot RegistryRootOf(TRootKey key);
+
+// Reads "HKEY_...\<key path>" (root name in any case, leading backslashes
+// ignored) into the root and the key path; false when the first part is no
+// root's name or no backslash follows it.
+bool SplitRootedKeyPath(const std::string& fullPath, TRegistryRoot& root, std::string& path);
+
 // The access that open and create ask for, as ten switches. Readers clear
 // key_ALL_ACCESS and set key_READ; writers keep key_ALL_ACCESS.
 class TRSAccessMask {
