@@ -40,6 +40,12 @@ test-sanitize: configure-sanitize
 run: build
 	@scripts/run-default-server.sh $(BUILD_DIR)
 
+# The same with EFSNet as the credit-card processor against the simulated
+# EFSNet service, in a root of its own (not training mode).
+.PHONY: run-sim
+run-sim: build
+	@scripts/run-default-server.sh --sim $(BUILD_DIR)
+
 # Runs every benchmark in full: a table here and $(BUILD_DIR)/bench/results.json.
 .PHONY: bench
 bench: build

@@ -1,9 +1,15 @@
 #include "server/shell/default_installation.h"
 
+#include <cstdio>
+#include <random>
+
+#include "common/base/qv_exception.h"
+#include "common/settings/concord_ini.h"
 #include "common/settings/monitor_setup.h"
 #include "common/system/ou_reg.h"
 #include "common/users/security.h"
 #include "common/settings/vskkdr_ini.h"
+#include "platform/ini_file.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -11,6 +17,20 @@ namespace quorlen {
 namespace {
 
 constexpr const char* kInstallKey = "SOFTWARE\\Quorlen";
+constexpr unsigned char kConcordEFSNet = 1;
+
+// A store key of 32 hex digits: a run against a simulated service needs no
+// known one, and a shared built-in key would be one more secret in the open.
+std::string RandomStoreKey() {
+  std::random_device random;
+  std::string key;
+  for (int i = 0; i < 4; ++i) {
+    char part[9];
+    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+    key += part;
+  }
+  return key;
+}
 
 }  // namespace
 
@@ -60,6 +80,21 @@ bool PrepareDefaultInstallation(const TDefaultInstallation& installation, bool f
   StoreUsers(merchants, users);
   merchants.Save();
   return true;
+}
+
+void PrepareDefaultEFSNet(const TDefaultInstallation& installation, const TDefaultEFSNet& efsnet) {
+  TConcordINI stores;
+  stores.ServerLocation = efsnet.serverLocation;
+  if (stores.StoreCount == 0) stores.AddStore(efsnet.storeId, RandomStoreKey(), installation.merchantFolder);
+  stores.Save();
+  // The link reads the CA it trusts straight from the file; it is no setting of the store list.
+  TMemIniFile file(MapPath(stores.FileName()));
+  file.WriteString("SETUP", "CABUNDLE", efsnet.caBundle);
+  if (!file.UpdateFile()) throw EQuorlenError("Cannot write " + stores.FileName());
+
+  TVSKKDRini merchants;
+  merchants.CreditCardProcessor = kConcordEFSNet;
+  merchants.Save();
 }
 
 }  // namespace quorlen

@@ -4,7 +4,9 @@
 // listener port that needs no privileges and file logging, and "DezOri.INI"
 // with one merchant of a valid bank id and a Manager whose user security is
 // off (a fresh installation otherwise has security on and no user who can
-// log in). The server runs it in training mode, so no processor is needed.
+// log in). The server runs it in training mode, so no processor is needed,
+// or, for a run against the simulated EFSNet service, with EFSNet as the
+// credit-card processor.
 #include <string>
 
 namespace quorlen {
@@ -26,5 +28,20 @@ bool InstallationExists();
 // exists and `force` is false). Raises EQuorlenError when a file cannot be
 // written. Gives true when it wrote one.
 bool PrepareDefaultInstallation(const TDefaultInstallation& installation, bool force = false);
+
+// EFSNet as the credit-card processor: the web service's description and the
+// certificate authority the link trusts for it.
+struct TDefaultEFSNet {
+  std::string serverLocation;
+  std::string caBundle;
+  std::string storeId = "STORE-0001";
+};
+
+// Makes EFSNet the credit-card processor of the installation below the
+// current system root: "Concord.ini" names the service and trusts the CA,
+// and holds one store on the merchant's folder (its key drawn at random) when
+// it has none. Written on every call, since the service's port may change
+// from run to run. Raises EQuorlenError when a file cannot be written.
+void PrepareDefaultEFSNet(const TDefaultInstallation& installation, const TDefaultEFSNet& efsnet);
 
 }  // namespace quorlen

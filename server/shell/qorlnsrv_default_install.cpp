@@ -1,7 +1,9 @@
 // Prepares the default installation of a first run below the system root
-// ($QUORLEN_ROOT) when it has none, and says where it is.
+// ($QUORLEN_ROOT) when it has none, and says where it is. With --efsnet,
+// EFSNet becomes its credit-card processor at the service whose description
+// is at URL, trusting the certificate authority in CA_FILE.
 //
-//   QorlnSrvDefaults [--port N] [--force]
+//   QorlnSrvDefaults [--port N] [--force] [--efsnet URL --ca-bundle CA_FILE]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,21 +15,35 @@
 
 int main(int argc, char** argv) {
   quorlen::TDefaultInstallation installation;
+  quorlen::TDefaultEFSNet efsnet;
   bool force = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+  bool understood = true;
+  for (int i = 1; i < argc && understood; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--port") == 0 && hasValue) {
       installation.ipPort = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--force") == 0) {
       force = true;
+    } else if (std::strcmp(argv[i], "--efsnet") == 0 && hasValue) {
+      efsnet.serverLocation = argv[++i];
+    } else if (std::strcmp(argv[i], "--ca-bundle") == 0 && hasValue) {
+      efsnet.caBundle = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--port N] [--force]\n", argv[0]);
-      return 2;
+      understood = false;
     }
+  }
+  if (!understood || efsnet.serverLocation.empty() != efsnet.caBundle.empty()) {
+    std::fprintf(stderr, "usage: %s [--port N] [--force] [--efsnet URL --ca-bundle CA_FILE]\n", argv[0]);
+    return 2;
   }
   try {
     const bool written = quorlen::PrepareDefaultInstallation(installation, force);
     std::printf("%s installation in %s\n", written ? "Prepared the default" : "Using the existing",
                 quorlen::InstallDir().c_str());
+    if (!efsnet.serverLocation.empty()) {
+      quorlen::PrepareDefaultEFSNet(installation, efsnet);
+      std::printf("EFSNet is the credit-card processor, at %s\n", efsnet.serverLocation.c_str());
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "QorlnSrvDefaults: %s\n", e.what());
     return 1;

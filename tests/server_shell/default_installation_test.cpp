@@ -1,9 +1,15 @@
-// The installation that a first "make run" prepares.
+// The installation that a first "make run" prepares, and the EFSNet processor
+// that "make run-sim" adds to it.
+#include <functional>
+#include <string>
+
+#include "common/settings/concord_ini.h"
 #include "common/settings/monitor_setup.h"
 #include "common/users/security.h"
 #include "common/system/system_helpers.h"
 #include "common/settings/vskkdr_ini.h"
 #include "platform/system_root.h"
+#include "server/processors/efsnet_transport.h"
 #include "server/shell/default_installation.h"
 #include "tests/support/temp_root.h"
 
@@ -44,6 +50,42 @@ TEST_F(DefaultInstallationTest, AnExistingInstallationIsLeftAsItIs) {
   }
   EXPECT_FALSE(PrepareDefaultInstallation(installation));
   EXPECT_EQ(TVSKKDRini().MerchantCount, 2);
+}
+
+// Written twice, as two runs against services on different ports do: the
+// second run moves the service and keeps the store and its key.
+TEST_F(DefaultInstallationTest, EFSNetAsTheProcessorReadsBackAsTheLinkReadsIt) {
+  TDefaultInstallation installation;
+  ASSERT_TRUE(PrepareDefaultInstallation(installation));
+  TDefaultEFSNet efsnet{"https://localhost:4001/efsnet.asmx?WSDL", "/opt/peers/tls/ca.pem"};
+  PrepareDefaultEFSNet(installation, efsnet);
+  const std::string firstKey = TConcordINI().GetStoreKey(0);
+  efsnet.serverLocation = "https://localhost:4002/efsnet.asmx?WSDL";
+  PrepareDefaultEFSNet(installation, efsnet);
+
+  const TConcordINI stores;
+  struct Field {
+    const char* name;
+    std::function<std::string()> read;
+    std::string expected;
+  };
+  const Field fields[] = {
+      {"processor", [] { return std::to_string(TVSKKDRini().CreditCardProcessor); }, "1"},
+      {"service", [&] { return stores.ServerLocation; }, "https://localhost:4002/efsnet.asmx?WSDL"},
+      {"trusted CA", [] { return ReadEfsNetTransport().caBundle; }, "/opt/peers/tls/ca.pem"},
+      {"stores", [&] { return std::to_string(stores.StoreCount); }, "1"},
+      {"store id", [&] { return stores.GetStoreID(0); }, "STORE-0001"},
+      {"store folder", [&] { return stores.GetTransactionFolder(0); }, installation.merchantFolder},
+      {"store key kept", [&] { return stores.GetStoreKey(0); }, firstKey},
+      {"store key length", [&] { return std::to_string(stores.GetStoreKey(0).size()); }, "32"},
+  };
+  for (const Field& field : fields) {
+    EXPECT_EQ(field.read(), field.expected) << field.name;
+  }
+  // The key is kept scrambled in the file, never in clear.
+  std::string file;
+  ASSERT_TRUE(ReadWholeFile(root_.File("Quorlen/Concord.ini"), file));
+  EXPECT_EQ(file.find(firstKey), std::string::npos);
 }
 
 }  // namespace
