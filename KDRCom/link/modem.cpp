@@ -31,17 +31,6 @@ constexpr TDisconnect kDisconnects[] = {
     {TModemAnswer::LineLost, "TAPI MESSAGE - DISCONNECTED UNKNOWN REASON"},
 };
 
-std::uint32_t ErrorOf(TLineResult result) {
-  switch (result) {
-    case TLineResult::Held:
-      return kLineErrResourceUnavail;
-    case TLineResult::BadSetting:
-      return kLineErrInvalParam;
-    default:
-      return kLineErrNoDevice;
-  }
-}
-
 // Only the characters of a dial string: a phone number from the settings
 // file cannot end the dial command and give the modem commands of its own.
 bool Dialable(const std::string& number) {
@@ -120,7 +109,7 @@ bool CModem::Dial(const std::string& number) {
   Trace("Calling lineOpen()...");
   const TLineResult opened = device_.Open(line_, settings_->GetPrimModemSpeed());
   if (opened != TLineResult::Ok) {
-    HandleTAPIError(ErrorOf(opened));
+    HandleTAPIError(LineErrorOf(opened));
     Trace("lineOpen() Failed!!!");
     return false;
   }

@@ -34,6 +34,17 @@ constexpr TErrorText kErrorTexts[] = {
 
 }  // namespace
 
+std::uint32_t LineErrorOf(TLineResult result) {
+  switch (result) {
+    case TLineResult::Held:
+      return kLineErrResourceUnavail;
+    case TLineResult::BadSetting:
+      return kLineErrInvalParam;
+    default:
+      return kLineErrNoDevice;
+  }
+}
+
 const char* TapiErrorText(std::uint32_t code) {
   for (const TErrorText& e : kErrorTexts) {
     if (e.Code == code) return e.Text;

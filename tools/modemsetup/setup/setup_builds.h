@@ -1,0 +1,23 @@
+#pragma once
+// What tells the two builds of the modem set-up program apart: the local
+// server each one serves, its folder, settings file and texts.
+#include <string>
+
+namespace quorlen::modemsetup {
+
+struct TSetupBuild {
+  const char* Folder;        // as the system writes it; mapped below the root
+  const char* SettingsFile;  // in Folder, found whatever its case
+  const char* AppName;
+  const char* Title;  // of every message box
+  const char* FolderMissing;
+};
+
+inline constexpr TSetupBuild kFZConfigModem{
+    "C:\\FZ\\", "FZCOM.INI", "FZCOM", "FZConfigModem",
+    "C:\\FZ directory does not exist..Create the Directory to proceed further"};
+inline constexpr TSetupBuild kKDRConfigModem{
+    "C:\\TWL\\", "DEZORI.INI", "KDRCOM", "KDRConfigModem",
+    "C:\\TWL directory does not exist..Create the Directory to proceed further"};
+
+}  // namespace quorlen::modemsetup

@@ -1,0 +1,147 @@
+#include "tools/modemsetup/setup/setup_modem.h"
+
+#include <utility>
+
+#include "KDRCom/link/modem_texts.h"
+#include "platform/ascii_text.h"
+#include "platform/ini_file.h"
+#include "platform/modem_settings_file.h"
+#include "platform/prompt.h"
+#include "platform/system_root.h"
+
+namespace quorlen::modemsetup {
+
+namespace {
+
+constexpr std::size_t kLineNameLength = 255;
+constexpr std::size_t kLogFlagLength = 4;
+// The stand-in's lines are serial lines; the speed only matters for a call.
+constexpr int kOpenSpeed = 9600;
+
+}  // namespace
+
+CModem::CModem(const TSetupBuild& build, TConfigDialog dialog, TConfigWriter writer)
+    : build_(build), dialog_(std::move(dialog)), writer_(std::move(writer)) {
+  if (!writer_) writer_ = [](const std::string& path, const std::string& c) { return WriteModemSettingsFile(path, c); };
+  const TMemIniFile settings(MapPath(std::string(build_.Folder) + build_.SettingsFile));
+  lineName_ = settings.ReadString("MODEM SETTINGS", "LINE", "").substr(0, kLineNameLength);
+  const bool log = UpperCase(settings.ReadString("LOGFILE", "LOWLEVELLOG", "NO").substr(0, kLogFlagLength)) == "YES";
+  trace_ = std::make_unique<TLowLevelTrace>(build_.Folder, log);
+  WriteLowLevelLog("CModem Constructor");
+}
+
+CModem::~CModem() { WriteLowLevelLog("CModem Destructor"); }
+
+void CModem::WriteLowLevelLog(const std::string& text) { trace_->Line(text); }
+
+void CModem::HandleTAPIError(std::uint32_t code) { WriteLowLevelLog(TapiErrorText(code)); }
+
+void CModem::Show(const std::string& text) const { ShowMessage(text, build_.Title); }
+
+bool CModem::Open() {
+  if (!DirectoryExists(MapPath(build_.Folder))) {
+    Show(build_.FolderMissing);
+    return false;
+  }
+  WriteLowLevelLog("CModem::Open()");
+  WriteLowLevelLog("Calling lineInitializeEx()...");
+  std::string list;
+  if (FileExists(ModemLinesFile()) && !ReadWholeFile(ModemLinesFile(), list)) {
+    Show("lineInitializeEx Failed...");
+    HandleTAPIError(kLineErrOperationFailed);
+    return false;
+  }
+  lines_ = ModemLineNames();
+  initialised_ = true;
+  device_ = SelectLine();
+  if (device_ < 0) {
+    Show("SelectLine Failed...");
+    WriteLowLevelLog("SelectLine() Failed!!!");
+    initialised_ = false;
+    return false;
+  }
+  return true;
+}
+
+// Every line of the stand-in is a data-modem line. The last match wins.
+int CModem::SelectLine() {
+  int selected = -1;
+  const std::string wanted = UpperCase(lineName_);
+  for (std::size_t d = 0; d < lines_.size(); ++d) {
+    WriteLowLevelLog("Calling lineNegotiateAPIVerision() on Device " + std::to_string(d));
+    const std::string name = UpperCase(lines_[d]);
+    if (name == wanted) {
+      selected = static_cast<int>(d);
+      WriteLowLevelLog("SELECTED LINE :  " + name);
+    }
+  }
+  return selected;
+}
+
+bool CModem::Dial() {
+  WriteLowLevelLog("CModem::Dial()");
+  WriteLowLevelLog("Calling lineOpen()...");
+  TLineResult opened = TLineResult::NoDevice;
+  if (FindModemLine(lines_[static_cast<std::size_t>(device_)], line_)) opened = modem_.Open(line_, kOpenSpeed);
+  if (opened != TLineResult::Ok) {
+    Show("lineOpen Failed...");
+    HandleTAPIError(LineErrorOf(opened));
+    WriteLowLevelLog("lineOpen() Failed!!!");
+    return false;
+  }
+  WriteLowLevelLog("***Calling lineConfigDialog***");
+  configuration_ = CurrentConfiguration();
+  std::string chosen = configuration_;
+  if (dialog_ && dialog_(line_.Name, chosen)) configuration_ = chosen;
+  return SaveDevConfig();
+}
+
+// What the line's server would dial with: its stored configuration when the
+// file reads whole, else the line's own init string.
+std::string CModem::CurrentConfiguration() const {
+  std::string stored;
+  const std::string path = MapPath(std::string(build_.Folder) + kModemSettingsFileName);
+  if (ReadModemSettingsFile(path, stored) == TModemSettingsRead::Read) return stored;
+  return line_.InitString;
+}
+
+// The file is replaced whole, so a failed write keeps the configuration that
+// worked; an empty one would leave the servers nothing to send.
+bool CModem::SaveDevConfig() {
+  const std::string folder = MapPath(build_.Folder);
+  if (!DirectoryExists(folder)) {
+    Show("Failed Creating Modem Configuration File");
+    WriteLowLevelLog("fopen failed...");
+    return false;
+  }
+  if (configuration_.empty() ||
+      !writer_(MapPath(std::string(build_.Folder) + kModemSettingsFileName), configuration_)) {
+    Show("Failed writing to Modem Configuration File");
+    WriteLowLevelLog("fwrite failed...");
+    return false;
+  }
+  return true;
+}
+
+bool CModem::HangUp() {
+  WriteLowLevelLog("CModem::HangUp()");
+  if (modem_.IsOpen()) {
+    WriteLowLevelLog("Calling lineClose()...");
+    modem_.Close();
+  }
+  if (initialised_) {
+    WriteLowLevelLog("Calling lineShutdown()...");
+    initialised_ = false;
+  }
+  return true;
+}
+
+int RunModemSetup(const TSetupBuild& build, const TConfigDialog& dialog, const TConfigWriter& writer) {
+  CModem modem(build, dialog, writer);
+  if (!modem.Open()) return 1;
+  const bool saved = modem.Dial();
+  modem.HangUp();
+  return saved ? 0 : 1;
+}
+
+}  // namespace quorlen::modemsetup
