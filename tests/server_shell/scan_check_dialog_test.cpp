@@ -76,7 +76,7 @@ TEST_F(ScanCheckTest, OkPutsTheDetectedSentinelsIntoTheBoxes) {
     ASSERT_EQ(Box("txtTrack1"), "#?");
     ASSERT_FALSE(Changed());
     AutoDetect([&](TfrmScanCheck& dialog) {
-      EXPECT_EQ(QApplication::focusWidget(), dialog.Memo());
+      EXPECT_EQ(dialog.focusWidget(), dialog.Memo());
       TypeSwipe(dialog.Memo(), c.swipe);
       dialog.findChild<QPushButton*>("btnOK")->click();
     });

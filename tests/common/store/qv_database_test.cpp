@@ -200,7 +200,16 @@ class LockHolder {
       locked_ = true;
       const auto until = std::chrono::steady_clock::now() + holdFor;
       while (!release_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
-      db.Commit();
+      // The commit itself can meet the test's own connection in the middle
+      // of a retry; the transaction stays open then, so it is tried again.
+      for (;;) {
+        try {
+          db.Commit();
+          break;
+        } catch (const EQuorlenError&) {
+          std::this_thread::sleep_for(2ms);
+        }
+      }
     });
     while (!locked_) std::this_thread::sleep_for(1ms);
   }
