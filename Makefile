@@ -35,6 +35,17 @@ test-sanitize: configure-sanitize
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@tests/sanitize/ctest.sh $(SANITIZE_DIR) -j $(JOBS) --output-on-failure --timeout 300
 
+# CI's share of it: only the tests of the units that read outside input and
+# store data (and the fuzz targets), each folder built with what its tests
+# need, so that CI stays well inside its time on two cores.
+SANITIZE_UNITS ?= tests/server_intake tests/common/store tests/common/crypto \
+  tests/common/settings tests/KDRCom/messages tests/FZCom/messages tests/fuzz
+.PHONY: test-sanitize-units
+test-sanitize-units: configure-sanitize
+	@for unit in $(SANITIZE_UNITS); do cmake --build $(SANITIZE_DIR) -j $(JOBS) --target $$unit/all || exit 1; done
+	@for unit in $(SANITIZE_UNITS); do \
+	  tests/sanitize/ctest.sh $(SANITIZE_DIR) --test-dir $$unit -j $(JOBS) --output-on-failure --timeout 300 || exit 1; done
+
 # Runs the server on the embedded default installation (training mode).
 .PHONY: run
 run: build
