@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <string>
 
-#include "KDRCom/forms/server_dialog.h"
 #include "common/forms/center_on_screen.h"
 #include "common/forms/form_controls.h"
+#include "common/forms/modal_on_display.h"
 #include "common/forms/qt_text.h"
 
 namespace quorlen {
@@ -185,7 +185,7 @@ void CConfigureKdrCom::OnSave() {
 void CConfigureKdrCom::OnExit() { done(kExitId); }
 
 bool ShowConfigureKdrCom() {
-  return ShowServerDialog([] {
+  return RunModalOnDisplay("KdrCom", [] {
     CConfigureKdrCom dialog(QApplication::activeWindow());
     CenterOnScreen(&dialog);
     dialog.exec();
