@@ -81,16 +81,8 @@ TEST_F(FennickComProgramTest, StartedOnDemandServesBothClassesFromOneProcessUnti
   EXPECT_EQ(version, "FZCOM V1.0(Build 8)");
 
   // A second copy finds the first serving and ends at once.
-  const TCapturedRun second = Run({});
-  EXPECT_EQ(second.exitCode, 1);
-  EXPECT_NE(second.err.find("Another FennickCom server is running"), std::string::npos) << second.err;
-
-  general.reset();
-  const auto released = MonotonicNow();
-  ASSERT_TRUE(WaitForServerEnd(5s));
-  const auto lived = MonotonicNow() - released;
-  EXPECT_GE(lived, 300ms);
-  EXPECT_LT(lived, 3s);
+  ExpectSecondCopyRefused();
+  ExpectEndAfterLastRelease([&] { general.reset(); }, 300ms);
 }
 
 TEST(FennickComModule, IdleDelayIsFiveSecondsUnlessATestShortensIt) {
