@@ -14,7 +14,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -27,6 +26,7 @@
 
 #include "common/forms/auto_size_grid_columns.h"
 #include "common/forms/browse_for_folder.h"
+#include "common/forms/center_on_screen.h"
 #include "common/forms/qt_text.h"
 #include "platform/prompt.h"
 #include "server/shell/Fmonitorsetup_accounts.h"
@@ -508,11 +508,7 @@ bool TfrmMonitorSetup::eventFilter(QObject* watched, QEvent* event) {
 
 void ShowServerSetup() {
   const std::unique_ptr<TfrmMonitorSetup> form = std::make_unique<TfrmMonitorSetup>();
-  if (const QScreen* screen = form->screen()) {
-    const QRect work = screen->availableGeometry();
-    form->adjustSize();
-    form->move(work.center() - form->rect().center());
-  }
+  CenterOnScreen(form.get());
   form->exec();
 }
 

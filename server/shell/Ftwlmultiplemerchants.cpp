@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,6 +16,8 @@
 #include <optional>
 
 #include "common/forms/browse_for_folder.h"
+#include "common/forms/center_on_screen.h"
+#include "common/forms/form_controls.h"
 #include "common/forms/qt_text.h"
 #include "server/shell/Fmonitorsetup_pages.h"
 #include "server/shell/Fsetup_file_dialog.h"
@@ -31,12 +32,6 @@ namespace {
 constexpr const char* kExplanation =
     "The following Merchant ID/Bank ID will be used for all transaction request files processed from the "
     "selected Transaction Folder.";
-
-template <class W>
-W* Named(W* widget, const char* name) {
-  widget->setObjectName(name);
-  return widget;
-}
 
 }  // namespace
 
@@ -206,11 +201,7 @@ bool TfrmTWLMultipleMerchant::eventFilter(QObject* watched, QEvent* event) {
 bool EditTWLMerchant(std::string& merchantId, std::string& bankId, std::string& folder, std::string& marketType) {
   const auto form = std::make_unique<TfrmTWLMultipleMerchant>(QApplication::activeWindow());
   form->Fill(merchantId, bankId, folder, marketType);
-  form->adjustSize();
-  if (const QScreen* screen = form->screen()) {
-    const QRect work = screen->availableGeometry();
-    form->move(work.center() - form->rect().center());
-  }
+  CenterOnScreen(form.get());
   if (form->exec() != QDialog::Accepted) return false;
   form->Read(merchantId, bankId, folder, marketType);
   return true;
