@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QScreen>
 #include <mutex>
 
+#include "common/forms/center_on_screen.h"
 #include "common/forms/qt_text.h"
 
 namespace quorlen {
@@ -20,11 +20,7 @@ bool TQtFolderDialog::Choose(const std::string& title, std::string& folder) {
   QFileDialog dialog(QApplication::activeWindow(), ToQString(title));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  dialog.adjustSize();
-  if (const QScreen* screen = dialog.screen()) {
-    const QRect work = screen->availableGeometry();
-    dialog.move(work.x() + (work.width() - dialog.width()) / 2, work.y() + (work.height() - dialog.height()) / 2);
-  }
+  CenterOnScreen(&dialog);
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   folder = chosen.isEmpty() ? std::string() : FromQString(chosen.front());

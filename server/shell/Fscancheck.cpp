@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 
 #include "common/cards/cc_util.h"
+#include "common/forms/center_on_screen.h"
 #include "common/forms/qt_text.h"
 
 namespace quorlen {
@@ -96,10 +96,7 @@ void TfrmScanCheck::btnCancelClick() { reject(); }
 bool DetectTrackSentinels(std::string& track1Start, std::string& track1End, std::string& track2Start,
                           std::string& track2End, QWidget* parent) {
   const auto form = std::make_unique<TfrmScanCheck>(parent);
-  if (const QScreen* screen = form->screen()) {
-    form->adjustSize();
-    form->move(screen->availableGeometry().center() - form->rect().center());
-  }
+  CenterOnScreen(form.get());
   if (form->exec() != QDialog::Accepted) return false;
   track1Start = form->Track1Start;
   track1End = form->Track1End;
