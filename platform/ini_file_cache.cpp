@@ -6,35 +6,17 @@
 
 #include <atomic>
 #include <cerrno>
-#include <ctime>
 #include <mutex>
 #include <unordered_map>
+
+#include "platform/file_stamp.h"
 
 namespace quorlen {
 
 namespace {
 
-// A file whose modification time is not older than this, taken from when it
-// was read, may still change without changing its identity.
-constexpr std::int64_t kQuietNanoseconds = 2'000'000'000;
-
-std::int64_t Nanoseconds(const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
-
-struct TFileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t modified = 0;
-  std::int64_t changed = 0;
-
-  static TFileIdentity Of(const struct stat& st) {
-    return {st.st_dev, st.st_ino, st.st_size, Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
-  }
-  bool operator==(const TFileIdentity&) const = default;
-};
-
 struct TCachedFile {
-  TFileIdentity identity;
+  TFileStamp identity;
   bool quiet = false;  // the identity alone tells whether the file changed
   std::string text;
   std::shared_ptr<const TIniContent> content;
@@ -57,21 +39,9 @@ const std::shared_ptr<const TIniContent>& EmptyContent() {
   return empty;
 }
 
-std::int64_t Now() {
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  return Nanoseconds(now);
-}
-
-// Any write after the read gives the file a modification time of about the
-// time of that write, which then differs from one this much older.
-bool IsQuiet(const TFileIdentity& identity, std::int64_t readAt) {
-  return identity.modified + kQuietNanoseconds < readAt;
-}
-
 // The text and the identity of the file that was read, taken from the one
 // open descriptor so that they belong together.
-bool ReadFile(const std::string& path, std::string& text, TFileIdentity& identity) {
+bool ReadFile(const std::string& path, std::string& text, TFileStamp& identity) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   ++fileReads;
@@ -92,7 +62,7 @@ bool ReadFile(const std::string& path, std::string& text, TFileIdentity& identit
     }
   }
   ::close(fd);
-  identity = TFileIdentity::Of(st);
+  identity = TFileStamp::Of(st);
   return ok;
 }
 
@@ -111,13 +81,13 @@ std::shared_ptr<const TIniContent> LoadIniContent(const std::string& path) {
   {
     std::lock_guard<std::mutex> lock(CacheMutex());
     const auto it = Cache().find(path);
-    if (it != Cache().end() && it->second.identity == TFileIdentity::Of(st)) {
+    if (it != Cache().end() && it->second.identity == TFileStamp::Of(st)) {
       if (it->second.quiet) return it->second.content;
       previousText = it->second.text;
       previous = it->second.content;
     }
   }
-  const std::int64_t readAt = Now();
+  const std::int64_t readAt = RealTimeNanoseconds();
   TCachedFile fresh;
   if (!ReadFile(path, fresh.text, fresh.identity)) return EmptyContent();
   fresh.content = previous != nullptr && previousText == fresh.text
@@ -141,7 +111,7 @@ void StoreIniContent(const std::string& path, const std::string& text) {
     return;
   }
   // Just written: never quiet yet, so the next read still compares the text.
-  Cache()[path] = TCachedFile{TFileIdentity::Of(st), false, text, std::move(content)};
+  Cache()[path] = TCachedFile{TFileStamp::Of(st), false, text, std::move(content)};
 }
 
 std::uint64_t IniFileReads() { return fileReads.load(); }

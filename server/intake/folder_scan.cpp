@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/ini_content.h"
 #include "platform/system_root.h"
@@ -31,9 +32,11 @@ std::string WithoutTrailingSlash(std::string folder) {
 
 }  // namespace
 
-void ForgetFolderScans() {
+void KeepFolderScans(const std::vector<std::string>& folders) {
+  std::unordered_set<std::string> kept;
+  for (const std::string& folder : folders) kept.insert(WithoutTrailingSlash(folder));
   std::lock_guard<std::mutex> lock(ScansMutex());
-  Scans().clear();
+  std::erase_if(Scans(), [&](const auto& scan) { return !kept.contains(scan.first); });
 }
 
 void RecordFolderScan(const std::string& folder, const std::vector<std::string>& names) {

@@ -1,6 +1,6 @@
 #pragma once
 // The names each transaction folder held when the request loop last listed
-// it. The loop lists every folder once per pass; a look-up that must find an
+// it. The loop lists a folder when it changed; a look-up that must find an
 // existing file of the folder whatever the case of its name takes that list
 // instead of reading the folder again for every file the server creates.
 #include <string>
@@ -8,8 +8,8 @@
 
 namespace quorlen {
 
-// Forgets the lists of the previous pass.
-void ForgetFolderScans();
+// Forgets the lists of every folder but these (paths as recorded).
+void KeepFolderScans(const std::vector<std::string>& folders);
 // Keeps the names found in `folder` (a path of this machine, as listed).
 void RecordFolderScan(const std::string& folder, const std::vector<std::string>& names);
 // The path of an existing file whatever the case of its name: the spelling the

@@ -1,6 +1,5 @@
 #include "server/intake/transact_file_queue.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -72,8 +71,10 @@ std::string TTransactFileQueue::StripTimeStamp(const std::string& key) {
 
 void TTransactFileQueue::Refresh(const std::vector<std::string>& folders) {
   entries_.clear();
-  ForgetFolderScans();
-  for (const std::string& folder : folders) AddFiles(folder);
+  std::vector<std::string> listed;
+  for (const std::string& folder : folders) AddFiles(folder, listed);
+  listings_.ForgetUnlisted();
+  KeepFolderScans(listed);
   TRequestPtr request;
   while (ipQueue_.Pop(request)) {
     char sequence[24];
@@ -92,19 +93,14 @@ bool TTransactFileQueue::IsRequestFileName(const std::string& name) {
                      [&](const char* extension) { return EndsWithNoCase(name, extension); });
 }
 
-void TTransactFileQueue::AddFiles(const std::string& folder) {
-  const std::string mapped = MapPath(folder);
-  DIR* dir = ::opendir(mapped.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (IsRequestFileName(name)) AddFile(JoinPath(mapped, name));
-    names.push_back(std::move(name));
+void TTransactFileQueue::AddFiles(const std::string& folder, std::vector<std::string>& listed) {
+  const TFolderListings::TListing* listing = listings_.List(folder);
+  if (listing == nullptr) return;
+  for (const std::string& name : listing->names) {
+    if (IsRequestFileName(name)) AddFile(JoinPath(listing->path, name));
   }
-  ::closedir(dir);
-  RecordFolderScan(mapped, names);
+  if (listing->fresh) RecordFolderScan(listing->path, listing->names);
+  listed.push_back(listing->path);
 }
 
 void TTransactFileQueue::AddFile(const std::string& path) {

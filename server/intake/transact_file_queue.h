@@ -1,14 +1,15 @@
 #pragma once
 // Every pending request of the server in one order, oldest first: the request
 // files of all transaction folders and the IP requests waiting in the IP
-// queue. Built afresh on every tick of the request loop, refreshed once and
-// drained; what arrives after the refresh waits for the next tick.
+// queue. Refreshed once on every tick of the request loop and drained; what
+// arrives after the refresh waits for the next tick.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "server/intake/folder_listings.h"
 #include "server/intake/ip_request_queue.h"
 #include "server/intake/request.h"
 #include "server/intake/set_aside_folder.h"
@@ -46,9 +47,10 @@ class TTransactFileQueue {
     bool operator()(const std::string& a, const std::string& b) const;
   };
 
-  // Lists the folder once: its request files are taken and its names kept
-  // for the look-ups of this pass (folder_scan.h).
-  void AddFiles(const std::string& folder);
+  // Takes the folder's request files; its names, listed again when the
+  // folder changed, are kept for the look-ups (folder_scan.h). Adds the
+  // folder's path to `listed`.
+  void AddFiles(const std::string& folder, std::vector<std::string>& listed);
   // Takes regular files only: a link is moved aside (traced), anything else
   // that is not a plain file is left and traced once.
   void AddFile(const std::string& path);
@@ -59,6 +61,7 @@ class TTransactFileQueue {
   TIPRequestQueue& ipQueue_;
   std::uint64_t ipSequence_ = 0;
   std::unique_ptr<TSetAsideFolder> setAside_;
+  TFolderListings listings_;
 };
 
 }  // namespace quorlen

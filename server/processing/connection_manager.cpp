@@ -195,7 +195,7 @@ void TConnectionManager::GetTransactionFolders(std::vector<std::string>& folders
     const std::string folder = processor == kFirstProcessor
                                    ? merchantSettings_->GetTransactionFolder(i)
                                    : concordSettings_->GetTransactionFolder(i);
-    if (folder != kDefaultFolder && !folder.empty() && DirectoryExists(MapPath(folder))) {
+    if (folder != kDefaultFolder && !merchantFolders_.Existing(folder).empty()) {
       AddFolder(folders, folder);
     }
   }

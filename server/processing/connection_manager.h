@@ -12,6 +12,7 @@
 #include "common/com/com_igeneral.h"
 #include "common/com/com_iretail.h"
 #include "common/com/com_istorevalue.h"
+#include "platform/mapped_folders.h"
 #include "server/intake/request.h"
 #include "server/processing/concord_transactions.h"
 
@@ -80,6 +81,7 @@ class TConnectionManager {
   std::shared_ptr<kdrcom::IGeneral> kdrGeneral_;
   std::shared_ptr<IStoreValue> storeValue_;
   std::shared_ptr<fennickcom::IGeneral> fennickGeneral_;
+  mutable TMappedFolders merchantFolders_;  // asked every tick, resolved once
 };
 
 }  // namespace quorlen

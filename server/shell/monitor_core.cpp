@@ -324,7 +324,7 @@ void TMonitorCore::FinishTick() {
 }
 
 void TMonitorCore::ProcessRequests() {
-  TTransactFileQueue queue(ipRequests_);
+  TTransactFileQueue& queue = requests_;
   const std::vector<std::string> folders = Folders();
   queue.Refresh(folders);
   wake_.Watch(folders);

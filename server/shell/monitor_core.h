@@ -13,6 +13,7 @@
 #include "platform/named_lock.h"
 #include "server/core/qv_tran.h"
 #include "server/intake/ip_request_queue.h"
+#include "server/intake/transact_file_queue.h"
 #include "server/shell/ip_listener.h"
 #include "server/shell/request_wake.h"
 #include "server/shell/server_log.h"
@@ -150,6 +151,8 @@ class TMonitorCore {
   TServerLog log_;
   TRequestWake wake_;
   TIPRequestQueue ipRequests_;
+  // Refreshed on every tick; kept so that the folders' listings carry over.
+  TTransactFileQueue requests_{ipRequests_};
   TIPListener listener_;
   TNamedLock instanceLock_;
   std::unique_ptr<TSysEventLog> eventLog_;

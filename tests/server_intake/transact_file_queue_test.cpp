@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "platform/system_root.h"
+#include "server/intake/folder_scan.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -137,6 +139,43 @@ TEST_F(TransactFileQueueTest, RefreshStartsOverAndAFileIsQueuedOnce) {
   EXPECT_EQ(queue.Count(), 1u);
   queue.Refresh({root_.File("Tran")});
   EXPECT_EQ(Drain(queue), (std::vector<std::string>{path}));
+}
+
+// A folder unchanged for a while is not read again; any change to it (a
+// file added, removed or renamed, the folder renamed) is seen by the next
+// refresh, and the names it lists still serve the case-blind look-ups.
+TEST_F(TransactFileQueueTest, AQuietFolderIsListedAgainOnlyWhenItChanges) {
+  const std::string first = Drop("Quorlen/LocalTran/a.req", 8, 0, 0);
+  const std::string folder = root_.File("Quorlen/LocalTran");
+  const auto settle = [&] {
+    const std::time_t past = std::time(nullptr) - 60;
+    struct timespec times[2] = {{past, 0}, {past, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+  };
+  settle();
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh({"C:\\QUORLEN\\localtran"});
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{first}));
+  queue.Refresh({"C:\\QUORLEN\\localtran"});  // unchanged: the kept listing
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{first}));
+  EXPECT_EQ(ScannedSpelling(JoinPath(folder, "A.REQ")), first);
+
+  const std::string second = Drop("Quorlen/LocalTran/b.req", 8, 0, 1);
+  queue.Refresh({"C:\\QUORLEN\\localtran"});
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{first, second}));
+
+  settle();
+  queue.Refresh({"C:\\QUORLEN\\localtran"});
+  ASSERT_EQ(::unlink(first.c_str()), 0);
+  queue.Refresh({"C:\\QUORLEN\\localtran"});
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{second}));
+
+  settle();
+  queue.Refresh({"C:\\QUORLEN\\localtran"});
+  const std::string renamed = root_.File("Quorlen/LOCALTRAN");
+  ASSERT_EQ(::rename(folder.c_str(), renamed.c_str()), 0);
+  queue.Refresh({"C:\\QUORLEN\\localtran"});
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{JoinPath(renamed, "b.req")}));
 }
 
 TEST(TransactFileQueueStamp, StampIsNineteenCharactersAndStripGivesThePath) {

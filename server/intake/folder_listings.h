@@ -1,0 +1,39 @@
+#pragma once
+// The names each transaction folder holds, listed again only when the folder
+// changed. With many merchants most folders hold nothing new on most passes
+// of the request loop, and one status of each folder tells so.
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/file_stamp.h"
+#include "platform/mapped_folders.h"
+
+namespace quorlen {
+
+class TFolderListings {
+ public:
+  struct TListing {
+    std::string path;                // the folder on this machine
+    std::vector<std::string> names;  // every entry but "." and ".."
+    bool fresh = false;              // read from the folder by this call
+  };
+
+  // Null when `folder` is not an existing folder.
+  const TListing* List(const std::string& folder);
+  // Forgets every folder but those listed since the last call.
+  void ForgetUnlisted();
+
+ private:
+  struct TEntry {
+    TListing listing;
+    TFileStamp stamp;
+    bool quiet = false;  // the stamp alone tells whether the folder changed
+    bool listed = false;
+  };
+
+  TMappedFolders folders_;
+  std::unordered_map<std::string, TEntry> entries_;  // by the folder as named
+};
+
+}  // namespace quorlen
