@@ -23,6 +23,24 @@ function(quorlen_library name)
   endif()
 endfunction()
 
+# A shared library that programs load by name (libVIDere.so, libQVTWLIP.so):
+# only the C functions its version script `map` lists are exported.
+function(quorlen_loadable_library name map)
+  add_library(${name} SHARED ${ARGN})
+  target_link_options(${name} PRIVATE "-Wl,--version-script=${map}" "-Wl,--no-undefined")
+  set_target_properties(${name} PROPERTIES LINK_DEPENDS ${map})
+endfunction()
+
+# Programs load such a library by its full path in their own folder, never
+# through the library search path, so the build puts it beside each of them.
+function(quorlen_library_beside target library)
+  add_dependencies(${target} ${library})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${library}>
+            $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_NAME:${library}>
+    VERBATIM)
+endfunction()
+
 # One test program per test file, each test case its own CTest entry so the
 # whole suite runs in parallel.
 function(quorlen_tests folder)

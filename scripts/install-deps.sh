@@ -11,7 +11,7 @@ packages=(
   libpugixml-dev
   libcurl4-openssl-dev
   nettle-dev
-  libasio-dev
+  libasio-dev libssl-dev
   libfmt-dev
   cups-client
   python3

@@ -1,6 +1,7 @@
 #include "KDRCom/link/comm_context.h"
 
 #include "KDRCom/link/modem.h"
+#include "KDRCom/link/winsock_qv.h"
 
 namespace quorlen {
 
@@ -10,14 +11,18 @@ CCommContext::CCommContext(const TLinkWindows& windows, const TLinkDialect& dial
 }
 
 // The modem line goes with the context; its own close gives the device back.
+// The IP link object goes too, leaving the library's connection to the next
+// connect, which replaces it.
 CCommContext::~CCommContext() = default;
 
 void CCommContext::SelectState() {
   if (Settings().UseIp) {
     state_ = &ip_;
-  } else {
-    state_ = &open_;
+    return;
   }
+  // An IP line left open would never be closed once the modem serves the host.
+  if (state_ == &ip_ && ipLink_ != nullptr) Close();
+  state_ = &open_;
 }
 
 int CCommContext::Open(std::chrono::milliseconds budget) { return state_->Open(*this, budget); }

@@ -23,6 +23,7 @@
 namespace quorlen {
 
 class CModem;
+class CWinsock_QV;
 
 // What the line asks of the engine while it works.
 class ILinkControl {
@@ -70,6 +71,10 @@ class CCommContext {
 
   // The modem line the modem states share; null while no line is open.
   std::unique_ptr<CModem>& Modem() { return modem_; }
+  // The IP link object of the IP state; null while no IP line is open.
+  std::unique_ptr<CWinsock_QV>& IpLink() { return ipLink_; }
+  // The keep-alive of an IP line, between the link thread's passes.
+  void KeepAlive() { ip_.KeepAlive(*this); }
   const TLinkWindows& Windows() const { return windows_; }
   const TLinkDialect& Dialect() const { return dialect_; }
   TLinkSettings Settings() const { return dialect_.ReadSettings(); }
@@ -94,6 +99,7 @@ class CCommContext {
   const TExchangeLog* texts_ = nullptr;
   CTxRxLog log_;
   std::unique_ptr<CModem> modem_;
+  std::unique_ptr<CWinsock_QV> ipLink_;
   StateOpen open_{dialect_.OpeningStateName};
   StateTransact transact_;
   StateHangup hangup_;

@@ -23,7 +23,7 @@ inline constexpr int kNoModemLine = 12;
 inline constexpr int kDialFailed = 13;
 inline constexpr int kModemErrorAtConnect = 18;
 inline constexpr int kNoConnect = 19;
-inline constexpr int kNoIpLink = -32;
+inline constexpr int kNoIpLink = -32;  // no IP link library: a WINSOCK error
 }  // namespace link_status
 
 // The most data bytes of an answer frame.

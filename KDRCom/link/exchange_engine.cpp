@@ -90,6 +90,7 @@ void VskComm::CommThreadProc() {
       {
         std::lock_guard line(lineMutex_);
         ProcessNext();
+        context_.KeepAlive();
       }
       std::unique_lock lock(mutex_);
       wake_.wait_for(lock, kIdlePass,

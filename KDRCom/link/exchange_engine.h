@@ -4,7 +4,8 @@
 // line when needed, sends the request through the line context, stores the
 // answer and hands the exchange back. After an exchange the line is held for
 // the hold time (HOLDLINETIME seconds on a modem line, an hour otherwise)
-// and closed on the first idle pass after it.
+// and closed on the first idle pass after it. While an IP line is open the
+// link thread calls its keep-alive after every pass.
 //
 // The engine never resends a request: a failed exchange goes back to its
 // caller with its code and with whether any byte of the request went out.

@@ -1,22 +1,94 @@
 #include "KDRCom/link/ip_state.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "KDRCom/link/comm_context.h"
+#include "KDRCom/link/winsock_qv.h"
+
 namespace quorlen {
 
 namespace {
-// What a send answers without a connected link object.
+// What a send or receive answers without a connected link object.
 constexpr int kNotConnected = -20;
 // What a close answers without a link object.
 constexpr int kNoLinkObject = -1;
+constexpr int kTransactFailed = -1;
+// Receive results that end the exchange as a plain failure.
+constexpr int kNoCarrier = -14;
+constexpr int kHostEot = -4;
+// The host asks for the request again.
+constexpr int kHostNak = -21;
 }  // namespace
 
-int IPStateTransact::Open(CCommContext&, std::chrono::milliseconds) { return link_status::kNoIpLink; }
-
-int IPStateTransact::Transact(CCommContext&, std::string_view, std::span<char, kReceiveBufferSize>) {
-  return kNotConnected;
+int IPStateTransact::Open(CCommContext& context, std::chrono::milliseconds) {
+  try {
+    std::unique_ptr<CWinsock_QV>& link = context.IpLink();
+    if (link == nullptr) link = std::make_unique<CWinsock_QV>();
+    context.SetStatus(CCommContext::kOpening);
+    const int r = link->Connect();
+    if (r == 0) {
+      context.SetStatus(CCommContext::kOpenAndUsed);
+    } else {
+      context.LogEvent("Connection FAILED...");
+    }
+    return r;
+  } catch (...) {
+    return link_status::kNoIpLink;
+  }
 }
 
-int IPStateTransact::Close(CCommContext&) { return kNoLinkObject; }
+int IPStateTransact::SendData(CCommContext& context, std::string_view request) {
+  CWinsock_QV* link = context.IpLink().get();
+  if (link == nullptr || !link->IsConnected()) return kNotConnected;
+  if (!context.MaySend()) return kTransactFailed;
+  return link->SendData(request.data(), static_cast<std::int32_t>(request.size()));
+}
 
-bool IPStateTransact::IsLineOpen(CCommContext&) { return false; }
+int IPStateTransact::RecvData(CCommContext& context, std::span<char> buffer) {
+  CWinsock_QV* link = context.IpLink().get();
+  if (link == nullptr || !link->IsConnected()) return kNotConnected;
+  const int status = link->RcvData(buffer.data(), static_cast<std::int32_t>(buffer.size()));
+  if (status != 0) return static_cast<std::int16_t>(status) < 0 ? static_cast<std::int16_t>(status) : kTransactFailed;
+  return link->ReceivedCount() > 0 ? link->ReceivedCount() : kTransactFailed;
+}
+
+int IPStateTransact::Transact(CCommContext& context, std::string_view request,
+                              std::span<char, kReceiveBufferSize> receive) {
+  try {
+    for (int resends = 0;; ++resends) {
+      context.LogSent(request);
+      const int sent = SendData(context, request);
+      if (sent != 0) return sent;
+      std::fill(receive.begin(), receive.end(), '\0');
+      const int r = RecvData(context, receive.first(kReceiveCapacity));
+      context.LogReceived(std::string_view(receive.data(), ::strnlen(receive.data(), kReceiveCapacity)));
+      if (r == kHostNak && resends < kMaxResends) continue;
+      if (r == 0 || r == kNoCarrier || r == kHostEot) return kTransactFailed;
+      receive[r > 0 ? static_cast<std::size_t>(r) : 0] = '\0';
+      return r;
+    }
+  } catch (...) {
+    return kTransactFailed;
+  }
+}
+
+int IPStateTransact::Close(CCommContext& context) {
+  std::unique_ptr<CWinsock_QV>& link = context.IpLink();
+  if (link == nullptr) return kNoLinkObject;
+  const int r = link->Disconnect();
+  link.reset();
+  context.LogEvent("DROPPED CONNECTION...");
+  return r;
+}
+
+bool IPStateTransact::IsLineOpen(CCommContext& context) {
+  return context.IpLink() != nullptr && context.IpLink()->IsConnected();
+}
+
+void IPStateTransact::KeepAlive(CCommContext& context) {
+  if (context.IpLink() != nullptr) context.IpLink()->NoOp();
+}
 
 }  // namespace quorlen

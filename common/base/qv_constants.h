@@ -34,6 +34,11 @@ inline constexpr const char* ConnTypeModem = "MODEM";
 inline constexpr const char* ConnTypeIP = "IP";
 inline constexpr const char* ConnTypeIPVPN = "IPVPN";
 inline constexpr const char* ConnTypeIPSSL = "IPSSL";
+// IPTYPE when the settings file has none: the VPN when either connection
+// type is IP, otherwise the SSL gateway.
+constexpr const char* DefaultIPType(std::string_view commTypePrimary, std::string_view commTypeSecondary) {
+  return commTypePrimary == ConnTypeIP || commTypeSecondary == ConnTypeIP ? ConnTypeIPVPN : ConnTypeIPSSL;
+}
 
 // Defaults of the first processor's IP keys. Deliberately names and an address
 // that can never reach a real host: an installation must configure its

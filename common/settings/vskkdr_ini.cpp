@@ -192,8 +192,7 @@ void TVSKKDRini::LoadMain() {
   }
   ReadSettingsFields(ini, MainFields(), *this);
   if (!ini.ValueExists(kIPSection, "IPTYPE")) {
-    IPType = CommTypePrimary == ConnTypeIP || CommTypeSecondary == ConnTypeIP ? ConnTypeIPVPN
-                                                                               : ConnTypeIPSSL;
+    IPType = DefaultIPType(CommTypePrimary, CommTypeSecondary);
   }
   for (int n = 1; n <= kUserCount; ++n) {
     Users[n - 1] = ini.ReadString(kSecuritySection, "USER" + std::to_string(n), "");

@@ -1,5 +1,6 @@
-"""The first processor's host behind the simulated modem: the host's side of
-the dial-up line protocol.
+"""The first processor's host: the host's side of the dial-up line protocol
+behind the simulated modem, and of the IP link over TCP and TLS when run as
+a program (see serve_tcp below).
 
 When the call is up the host sends ENQ (or EOT, or nothing). A request comes
 as STX, the message, ETX and the LRC (the exclusive or of the message and
@@ -30,7 +31,14 @@ Recorded (kind and detail, through the modem's record):
     eot              EOT from the terminal
     reply HEX        an answer frame sent (the message only)
 """
+import json
+import os
 import re
+import socket
+import ssl
+import struct
+import sys
+import threading
 import time
 
 STX, ETX, EOT, ENQ, ACK, NAK = 0x02, 0x03, 0x04, 0x05, 0x06, 0x15
@@ -151,3 +159,128 @@ class Host:
 
     def ended(self):
         pass
+
+
+# The IP side:
+#
+#     tarnwell_host.py SCRIPT RECORD PORTFILE
+#
+# listens on a loopback port of its own choosing and writes the port number
+# into PORTFILE. Each message comes and goes as a 2-byte big-endian length and
+# the bytes. SCRIPT is a JSON object with the options above that apply to a
+# connection ("answers", "default", "silent", "slow", "twice"), "drop" as
+# true or a count (the connection is closed at the first request, or at each
+# of the first n requests, of all connections together) and
+#
+#     "tls"   "host" (default): TLS with the test CA's host certificate;
+#             "unknown-host": TLS with a certificate of a CA nobody trusts;
+#             "none": plain TCP
+#
+# RECORD gets one line per event (kind TAB detail): "connect", "message HEX",
+# "reply HEX", "dropped" (the host closed the connection after a request),
+# "closed" (the other side closed it) and "handshake-failed".
+
+
+class Record:
+    def __init__(self, path):
+        self.lock = threading.Lock()
+        self.file = open(path, "a", encoding="ascii")
+
+    def __call__(self, kind, detail=""):
+        with self.lock:
+            self.file.write("%s\t%s\n" % (kind, detail))
+            self.file.flush()
+
+
+def read_exactly(conn, n):
+    data = b""
+    while len(data) < n:
+        part = conn.recv(n - len(data))
+        if not part:
+            return None
+        data += part
+    return data
+
+
+drop_lock = threading.Lock()
+
+
+def take_drop(script):
+    with drop_lock:
+        left = int(script.get("drop", 0))
+        if left > 0:
+            script["drop"] = left - 1
+        return left > 0
+
+
+def serve_connection(conn, script, record):
+    answers = script.get("answers", {})
+    default = script.get("default", "")
+    record("connect")
+    while True:
+        head = read_exactly(conn, 2)
+        message = read_exactly(conn, struct.unpack(">H", head)[0]) if head else None
+        if message is None:
+            record("closed")
+            return
+        record("message", message.hex())
+        if take_drop(script):
+            record("dropped")
+            return
+        if script.get("silent"):
+            continue
+        time.sleep(float(script.get("slow", 0)))
+        answer = answers.get(transaction_code(message), default).encode("latin-1")
+        for _ in range(2 if script.get("twice") else 1):
+            record("reply", answer.hex())
+            conn.sendall(struct.pack(">H", len(answer)) + answer)
+
+
+def serve_tcp(script, record, port_file):
+    certificate = script.get("tls", "host")
+    context = None
+    if certificate != "none":
+        folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tls")
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.minimum_version = ssl.TLSVersion.TLSv1_2
+        context.load_cert_chain(os.path.join(folder, certificate + ".pem"),
+                                os.path.join(folder, certificate + ".key"))
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    tmp = port_file + ".tmp"
+    with open(tmp, "w") as f:
+        f.write("%d\n" % listener.getsockname()[1])
+    os.replace(tmp, port_file)
+
+    def serve(conn):
+        try:
+            if context is not None:
+                try:
+                    conn = context.wrap_socket(conn, server_side=True)
+                except (ssl.SSLError, OSError):
+                    record("handshake-failed")
+                    return
+            serve_connection(conn, script, record)
+        except OSError:
+            record("closed")
+        finally:
+            conn.close()
+
+    while True:
+        conn, _ = listener.accept()
+        threading.Thread(target=serve, args=(conn,), daemon=True).start()
+
+
+def main(argv):
+    if len(argv) != 4:
+        sys.stderr.write("usage: tarnwell_host.py SCRIPT RECORD PORTFILE\n")
+        return 2
+    with open(argv[1], encoding="utf-8") as f:
+        script = json.load(f)
+    serve_tcp(script, Record(argv[2]), argv[3])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -19,9 +19,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kStep{10};
 
-std::string PeerProgram() {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path() / "peers" / "simulated_modem.py").string();
-}
 
 // The escape guard time of the tests' lines and modems, and an answer wait
 // that a silent modem does not make long.
@@ -44,11 +41,7 @@ SimulatedModem::SimulatedModem(const std::string& folder, const std::string& scr
   ::unlink(record_.c_str());
   const std::string script = JoinPath(folder, "modem-script.json");
   if (!WriteFileAtomic(script, scriptJson)) return;
-  std::vector<std::string> argv = {"/usr/bin/python3"};
-  if (::access(argv[0].c_str(), X_OK) != 0) argv = {"/usr/bin/env", "python3"};
-  for (const std::string& a : {PeerProgram(), script, record_, device_}) argv.push_back(a);
-  int error = 0;
-  pid_ = SpawnProcess(argv, "", error);
+  pid_ = StartPeer("simulated_modem.py", {script, record_, device_});
   const auto deadline = MonotonicNow() + std::chrono::seconds(10);
   while (pid_ > 0 && !ready_ && MonotonicNow() < deadline) {
     ready_ = ::access(device_.c_str(), F_OK) == 0;
@@ -70,9 +63,20 @@ void SimulatedModem::AddLine(const std::string& lineName, const std::string& key
   (void)WriteFileAtomic(ModemLinesFile(), text);
 }
 
-std::vector<ModemEvent> SimulatedModem::Events() const {
+pid_t StartPeer(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/usr/bin/python3"};
+  if (::access(argv[0].c_str(), X_OK) != 0) argv = {"/usr/bin/env", "python3"};
+  argv.push_back((std::filesystem::path(__FILE__).parent_path().parent_path() / "peers" / program).string());
+  argv.insert(argv.end(), args.begin(), args.end());
+  int error = 0;
+  return SpawnProcess(argv, "", error);
+}
+
+std::vector<ModemEvent> SimulatedModem::Events() const { return ReadPeerRecord(record_); }
+
+std::vector<ModemEvent> ReadPeerRecord(const std::string& path) {
   std::string text;
-  (void)ReadWholeFile(record_, text);
+  (void)ReadWholeFile(path, text);
   std::vector<ModemEvent> events;
   for (const std::string& line : SplitTextLines(text)) {
     const std::size_t tab = line.find('\t');
@@ -81,9 +85,11 @@ std::vector<ModemEvent> SimulatedModem::Events() const {
   return events;
 }
 
-std::vector<std::string> SimulatedModem::Details(const std::string& kind) const {
+std::vector<std::string> SimulatedModem::Details(const std::string& kind) const { return PeerDetails(record_, kind); }
+
+std::vector<std::string> PeerDetails(const std::string& path, const std::string& kind) {
   std::vector<std::string> details;
-  for (const ModemEvent& e : Events()) {
+  for (const ModemEvent& e : ReadPeerRecord(path)) {
     if (e.kind == kind) details.push_back(e.detail);
   }
   return details;

@@ -49,6 +49,14 @@ class SimulatedModem {
   bool ready_ = false;
 };
 
+// A peer of tests/peers/ (`program` such as "tarnwell_host.py") started with
+// `args` under python3; -1 when it could not be started.
+pid_t StartPeer(const std::string& program, const std::vector<std::string>& args);
+// A peer's record: one event a line, its kind and detail separated by a TAB.
+std::vector<ModemEvent> ReadPeerRecord(const std::string& path);
+// The details of the record's events of a kind, in order.
+std::vector<std::string> PeerDetails(const std::string& path, const std::string& kind);
+
 // A script in which each listed number gets one call of the given outcome
 // ("connect", "busy", ...), with the escape guard time of the tests.
 std::string OneCallPerNumber(const std::vector<std::pair<std::string, std::string>>& outcomes);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "KDRCom/link/msg_agent.h"
+#include "KDRCom/link/winsock_qv.h"
 #include "KDRCom/messages/echeck_requests.h"
 #include "platform/clock.h"
 #include "tests/KDRCom/link/host_link_fixture.h"
@@ -87,13 +88,15 @@ TEST_F(ExchangeEngineTest, DiallingGoesThroughTheNumbersAsTheSettingsSay) {
        {kPrimary, kSecondary}, {"ERROR - Couldn't Connect to Host", "DIALING 5550200"}},
       {"EOT instead of ENQ: the next dial", {.DialAttempts = 2}, p + "[" + eot + ", " + answered + "]", 0,
        {kPrimary, kPrimary}, {"EOT RECEIVED...WHEN WAITING FOR ENQ"}},
-      // Until the IP link is part of the program, an IP open finds no link object.
-      {"IP: no link object", {.CommType = "IP"}, p + "[" + answered + "]", -4012, {}, {}},
+      // Without the IP link library (the test's empty program folder) an IP open cannot connect.
+      {"IP: no link library", {.CommType = "IP"}, p + "[" + answered + "]", -4012, {}, {}},
       {"empty secondary after the primary's dials", {.Secondary = ""}, p + "[" + noEnq + "]", -1015, {kPrimary},
        {"DIAL FAILED..."}},
   };
   // Hosts that never send ENQ are given up on sooner.
   ::setenv(kLinkWindowsVariable, "carrier=3000,enq=600,frame=1500,deadline=5000,overhead=2000", 1);
+  ASSERT_TRUE(ForceDirectories(root_.File("programs")));
+  SetIpLinkFolderForTesting(root_.File("programs"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Settings(c.settings);
@@ -110,6 +113,7 @@ TEST_F(ExchangeEngineTest, DiallingGoesThroughTheNumbersAsTheSettingsSay) {
     const std::string log = TrafficLog().substr(before);
     for (const std::string& text : c.logged) EXPECT_TRUE(Holds(log, text)) << text << log;
   }
+  SetIpLinkFolderForTesting("");
 }
 
 TEST_F(ExchangeEngineTest, FrameFaultsAreAnsweredAndBounded) {

@@ -1,0 +1,50 @@
+#pragma once
+// libQVTWLIP.so, the first processor's IP link library: KdrCom hands it each
+// host message and takes the host's answer back. The library finds the host
+// itself, from "DezOri.INI" in the server's folder; the caller passes no
+// address. Only these six functions are exported, with C linkage.
+//
+// Results:
+//   connect     0 up; 28 refused, unreachable or not up in time; 32 TLS
+//               handshake, certificate or other socket failure; 35 missing
+//               or invalid settings
+//   send        0 sent; -33 not sent (no connection, or it failed)
+//   receive     0 with the count of bytes received; -29 nothing in time;
+//               -30 the connection dropped; -31 a message longer than the
+//               capacity (read and thrown away)
+// A receive that times out gives the connection up as well, so that a late
+// answer is never read as the answer to the next request.
+#include <cstdint>
+
+extern "C" {
+std::int32_t TWLWinsock_Connect();
+std::int32_t TWLWinsock_Disconnect();
+std::int32_t TWLWinsock_SendData(const char* bytes, std::int32_t length);
+std::int32_t TWLWinsock_RcvData(char* buffer, std::int32_t capacity, std::int32_t* received);
+// Writes nothing: the caller's traffic log is the one log of the link.
+std::int32_t TWLWinsock_LogMsg(const char* text);
+// Notices a connection that the host closed; returns at once.
+std::int32_t TWLWinsock_NOOP();
+}
+
+namespace quorlen::qvtwlip {
+
+using ConnectFunction = std::int32_t (*)();
+using DisconnectFunction = std::int32_t (*)();
+using SendDataFunction = std::int32_t (*)(const char*, std::int32_t);
+using RcvDataFunction = std::int32_t (*)(char*, std::int32_t, std::int32_t*);
+using LogMsgFunction = std::int32_t (*)(const char*);
+using NoOpFunction = std::int32_t (*)();
+
+inline constexpr std::int32_t kUp = 0;
+inline constexpr std::int32_t kNotReached = 28;
+inline constexpr std::int32_t kSocketError = 32;
+inline constexpr std::int32_t kBadSettings = 35;
+inline constexpr std::int32_t kSent = 0;
+inline constexpr std::int32_t kSendFailed = -33;
+inline constexpr std::int32_t kReceived = 0;
+inline constexpr std::int32_t kReceiveTimedOut = -29;
+inline constexpr std::int32_t kDropped = -30;
+inline constexpr std::int32_t kTooLong = -31;
+
+}  // namespace quorlen::qvtwlip

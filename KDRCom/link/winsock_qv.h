@@ -1,0 +1,44 @@
+#pragma once
+// CWinsock_QV: KdrCom's binding of the IP link library libQVTWLIP.so, loaded
+// once per process by its full path in the program's own folder (a failed
+// load is tried again by the next object). One object per open IP line.
+//
+// A missing library or entry point is never called: the connect answers -32
+// (a WINSOCK error), a send or receive fails and the keep-alive does nothing.
+// A connection the library reports lost (a failed send, or a receive that
+// timed out or found the connection dropped) marks the object not connected,
+// so the line is closed and the next exchange connects again.
+#include <cstdint>
+#include <string>
+
+namespace quorlen {
+
+class CWinsock_QV {
+ public:
+  CWinsock_QV();  // binds the library when no object of the process has yet
+  virtual ~CWinsock_QV() = default;  // neither disconnects nor unloads
+  CWinsock_QV(const CWinsock_QV&) = delete;
+  CWinsock_QV& operator=(const CWinsock_QV&) = delete;
+
+  void Bind();
+  std::int32_t Connect();
+  std::int32_t Disconnect();
+  std::int32_t SendData(const char* bytes, std::int32_t length);
+  // Received count: the length of the message on success, else 0.
+  std::int32_t RcvData(char* buffer, std::int32_t capacity);
+  bool IsConnected() const { return connected_; }
+  std::int32_t ReceivedCount() const { return received_; }
+  void NoOp();
+
+ private:
+  bool connected_ = false;
+  std::int32_t received_ = 0;
+};
+
+// "libQVTWLIP.so" in the running program's own folder, or in the folder a test named.
+std::string IpLinkLibraryPath();
+// Tests: load from this folder instead (empty: the program's own folder again).
+// An earlier successful load stays in force.
+void SetIpLinkFolderForTesting(const std::string& folder);
+
+}  // namespace quorlen
