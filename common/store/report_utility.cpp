@@ -2,10 +2,12 @@
 
 #include <array>
 #include <charconv>
+#include <ctime>
 #include <utility>
 
 #include "common/base/qv_constants.h"
 #include "common/base/qv_exception.h"
+#include "platform/ascii_text.h"
 
 namespace quorlen {
 
@@ -51,6 +53,29 @@ int TReportUtility::GetCardType(const std::string& account) const {
   const int four = Prefix(account, 4);
   if (four >= 3528 && four <= 3589) return 7;
   return 0;
+}
+
+void TReportUtility::SplitDelimited(const std::string& text, char delimiter,
+                                    std::vector<std::string>& fields) {
+  fields.clear();
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find(delimiter, start);
+    const std::string field = Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    fields.push_back(field.empty() ? " " : field);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
+bool TReportUtility::GetEasternTimeOffset(int& hours, int& minutes) {
+  ::tzset();
+  // `timezone` is the zone's standard offset in seconds west of UTC, whether
+  // or not the zone keeps daylight saving time.
+  const long bias = ::timezone / 60;
+  hours = 5 - static_cast<int>(bias / 60);
+  minutes = static_cast<int>(bias % 60);
+  return true;
 }
 
 std::string CardTypeName(const std::string& account) {

@@ -3,6 +3,7 @@
 // account is here so far; the captions of gift types and report columns join
 // it with the reports.
 #include <string>
+#include <vector>
 
 namespace quorlen {
 
@@ -17,6 +18,18 @@ class TReportUtility {
   // not a number raises EQuorlenError, so a garbled account is not mistaken
   // for a card of some brand.
   int GetCardType(const std::string& account) const;
+
+  // Clears `fields` and fills it with the text's fields, split at every
+  // delimiter and trimmed; an empty field becomes a single blank " ", so an
+  // empty text gives one field " ".
+  static void SplitDelimited(const std::string& text, char delimiter, std::vector<std::string>& fields);
+
+  // Hours and minutes to add to Eastern time (UTC-5) to get this machine's
+  // local time, from the standard offset of the process's time zone (TZ):
+  // hours = 5 - bias / 60 and minutes = bias % 60, where bias is the standard
+  // offset west of UTC in minutes. A zone without daylight saving gives its
+  // own offset (Phoenix: -2 and 0). Always true.
+  static bool GetEasternTimeOffset(int& hours, int& minutes);
 };
 
 // Brand name of an account by its leading digits ("Unknown" when none fits).

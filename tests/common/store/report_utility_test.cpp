@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "common/base/qv_exception.h"
+#include "tests/support/scoped_time_zone.h"
 
 namespace quorlen {
 namespace {
@@ -61,6 +65,54 @@ TEST(ReportUtilityTest, CardTypeNameOfAnAccount) {
                               {"9912345678901234", "Unknown"}};
   for (const Account& a : accounts) EXPECT_EQ(CardTypeName(a.account), a.name) << a.account;
   EXPECT_THROW(CardTypeName("AB12345678901234"), EQuorlenError);
+}
+
+TEST(ReportUtilityTest, SplitDelimitedTrimsAndKeepsEmptyFieldsAsABlank) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> fields;
+  };
+  const Case cases[] = {
+      {"a, ,b", {"a", " ", "b"}},
+      {"a,b,", {"a", "b", " "}},
+      {" x ,,\ty\t", {"x", " ", "y"}},
+      {"single", {"single"}},
+      {"", {" "}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> fields{"old"};
+    TReportUtility::SplitDelimited(c.text, ',', fields);
+    EXPECT_EQ(fields, c.fields) << c.text;
+  }
+  std::vector<std::string> fields;
+  TReportUtility::SplitDelimited("a;b,c", ';', fields);
+  EXPECT_EQ(fields, (std::vector<std::string>{"a", "b,c"}));
+}
+
+// POSIX zone strings, so no zone files are needed.
+TEST(ReportUtilityTest, EasternTimeOffsetFromTheStandardOffset) {
+  struct Case {
+    const char* zone;
+    int hours;
+    int minutes;
+  };
+  const Case cases[] = {
+      {"EST5EDT,M3.2.0,M11.1.0", 0, 0},
+      {"CST6CDT,M3.2.0,M11.1.0", -1, 0},
+      {"PST8PDT,M3.2.0,M11.1.0", -3, 0},
+      {"<-0930>9:30", -4, 30},  // bias 570
+      {"MST7", -2, 0},          // no daylight saving time: its own offset
+      {"UTC0", 5, 0},
+      {"<+0530>-5:30", 10, -30},
+  };
+  for (const Case& c : cases) {
+    const testing::ScopedTimeZone zone(c.zone);
+    int hours = 99;
+    int minutes = 99;
+    EXPECT_TRUE(TReportUtility::GetEasternTimeOffset(hours, minutes));
+    EXPECT_EQ(hours, c.hours) << c.zone;
+    EXPECT_EQ(minutes, c.minutes) << c.zone;
+  }
 }
 
 }  // namespace
