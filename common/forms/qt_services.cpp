@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <memory>
 
+#include "common/forms/Fconcordstatus.h"
 #include "common/forms/qt_document_printer.h"
 #include "common/forms/qt_prompt.h"
+#include "common/system/concord_status.h"
 #include "common/system/windows_integration.h"
 #include "platform/process.h"
 #include "platform/prompt.h"
@@ -15,6 +17,7 @@ void InstallQtServices() {
   SetCurrentPrompt(std::make_shared<TQtPrompt>());
   SetTextDocumentPrinter(std::make_shared<TQtTextDocumentPrinter>());
   SetMessagePump([] { QCoreApplication::processEvents(); });
+  SetConcordStatusWindow(QtConcordStatusWindow());
 }
 
 }  // namespace quorlen

@@ -10,6 +10,7 @@
 #include "common/forms/qt_text.h"
 #include "server/shell/Fmonitorsetup.h"
 #include "server/shell/Fmonitorsetup_pages.h"
+#include "server/shell/Fmultiplemerchants.h"
 #include "server/shell/Ftwlmultiplemerchants.h"
 #include "server/shell/efsnet_store_setup.h"
 #include "server/shell/form_errors.h"
@@ -24,6 +25,8 @@ constexpr const char* kStoreGrid = "gridConcordMerchantInfo";
 bool EditMerchant(TAccountEntry& entry) {
   return EditTWLMerchant(entry.id, entry.key, entry.folder, entry.marketType);
 }
+
+bool EditStore(TAccountEntry& entry) { return EditConcordMerchant(entry.id, entry.key, entry.folder); }
 
 }  // namespace
 
@@ -46,7 +49,7 @@ void FillSetupGrid(QTableWidget* grid, const TSetupGrid& content) {
 }
 
 TSetupAccountPages::TSetupAccountPages(TfrmMonitorSetup& form)
-    : QObject(&form), form_(form), merchantEditor_(EditMerchant), storeEditor_(EditConcordMerchant) {
+    : QObject(&form), form_(form), merchantEditor_(EditMerchant), storeEditor_(EditStore) {
   setObjectName("AccountPages");
   ConnectClicks(&form_, this,
                 {{"btnTWLMerchantAdd", &TSetupAccountPages::btnTWLMerchantAddClick},
@@ -119,7 +122,8 @@ void TSetupAccountPages::btnConcordTestMerchantClick() {
     const int index = Grid(TList::Stores)->currentRow();
     if (!stores.HasEntry(index)) return;
     // The key comes from the model: the grid shows it masked.
-    TestConcordStore(stores.Entry(index), FromQString(form_.Control<QLineEdit>("txtConcordServerLocation")->text()));
+    const TAccountEntry store = stores.Entry(index);
+    TestConcordStore(store.id, store.key, FromQString(form_.Control<QLineEdit>("txtConcordServerLocation")->text()));
   });
 }
 

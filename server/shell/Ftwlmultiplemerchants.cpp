@@ -1,6 +1,5 @@
 #include "server/shell/Ftwlmultiplemerchants.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -12,17 +11,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <memory>
 #include <optional>
 
-#include "common/forms/browse_for_folder.h"
-#include "common/forms/center_on_screen.h"
 #include "common/forms/form_controls.h"
 #include "common/forms/qt_text.h"
-#include "server/shell/Fmonitorsetup_pages.h"
 #include "server/shell/Fsetup_file_dialog.h"
 #include "server/shell/form_errors.h"
-#include "server/shell/setup_account_lists.h"
 #include "server/shell/twl_merchant_entry.h"
 
 namespace quorlen {
@@ -36,7 +30,8 @@ constexpr const char* kExplanation =
 }  // namespace
 
 TfrmTWLMultipleMerchant::TfrmTWLMultipleMerchant(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      folder_(this) {
   setWindowTitle(kFormCaption);
   auto* layout = new QVBoxLayout(this);
   auto* explanation = new QLabel(kExplanation, this);
@@ -56,39 +51,24 @@ TfrmTWLMultipleMerchant::TfrmTWLMultipleMerchant(QWidget* parent)
   cmbMarketType_ = Named(new QComboBox(this), "cmbMarketType");
   for (const std::string& item : MarketTypeItems()) cmbMarketType_->addItem(ToQString(item));
   fields->addRow("Market Type", cmbMarketType_);
-  txtTransactionFolder_ = Named(new QLineEdit(this), "txtTransactionFolder");
-  txtTransactionFolder_->setMinimumWidth(fontMetrics().horizontalAdvance(QString(36, QChar('0'))));
-  btnBrowse_ = Named(new QToolButton(this), "btnBrowse");
-  btnBrowse_->setText("...");
-  // A speed button: clicked, never focused.
-  btnBrowse_->setFocusPolicy(Qt::NoFocus);
-  auto* folderLine = new QHBoxLayout();
-  folderLine->addWidget(txtTransactionFolder_, 1);
-  folderLine->addWidget(btnBrowse_);
+  folder_.Box()->setMinimumWidth(fontMetrics().horizontalAdvance(QString(36, QChar('0'))));
+  QHBoxLayout* folderLine = folder_.Line();
+  folderLine->setStretch(0, 1);
   fields->addRow("Transaction Folder", folderLine);
-  chkIPOnly_ = Named(new QCheckBox("IP Only - No folder required", this), "chkIPOnly");
-  fields->addRow(QString(), chkIPOnly_);
+  fields->addRow(QString(), folder_.IPOnlyBox());
   layout->addLayout(fields);
-
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch(1);
-  btnOK_ = Named(new QPushButton("&OK", this), "btnOK");
-  btnLoad_ = Named(new QPushButton("Load Setup File...", this), "btnLoad");
-  btnCancel_ = Named(new QPushButton("&Cancel", this), "btnCancel");
-  for (QPushButton* button : {btnOK_, btnLoad_, btnCancel_}) buttons->addWidget(button);
-  btnOK_->setDefault(true);
-  layout->addLayout(buttons);
+  buttons_ = AddEntryButtons(this, layout);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  QWidget* order[] = {txtMerchantID_, cmbBankID_, cmbMarketType_, txtTransactionFolder_,
-                      chkIPOnly_,     btnOK_,     btnLoad_,       btnCancel_};
+  QWidget* order[] = {txtMerchantID_,      cmbBankID_,  cmbMarketType_, folder_.Box(),
+                      folder_.IPOnlyBox(), buttons_.ok, buttons_.load,  buttons_.cancel};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
-  connect(btnOK_, &QPushButton::clicked, this, &TfrmTWLMultipleMerchant::btnOKClick);
-  connect(btnCancel_, &QPushButton::clicked, this, &TfrmTWLMultipleMerchant::btnCancelClick);
-  connect(btnLoad_, &QPushButton::clicked, this, &TfrmTWLMultipleMerchant::btnLoadClick);
-  connect(btnBrowse_, &QToolButton::clicked, this, &TfrmTWLMultipleMerchant::btnBrowseClick);
-  connect(chkIPOnly_, &QCheckBox::clicked, this, &TfrmTWLMultipleMerchant::chkIPOnlyClick);
+  connect(buttons_.ok, &QPushButton::clicked, this, &TfrmTWLMultipleMerchant::btnOKClick);
+  connect(buttons_.cancel, &QPushButton::clicked, this, &TfrmTWLMultipleMerchant::btnCancelClick);
+  connect(buttons_.load, &QPushButton::clicked, this, &TfrmTWLMultipleMerchant::btnLoadClick);
+  connect(folder_.BrowseButton(), &QToolButton::clicked, this, &TfrmTWLMultipleMerchant::btnBrowseClick);
+  connect(folder_.IPOnlyBox(), &QCheckBox::clicked, this, &TfrmTWLMultipleMerchant::chkIPOnlyClick);
 
   // FormCreate: the first bank id, and Retail.
   cmbBankID_->setCurrentIndex(0);
@@ -99,23 +79,16 @@ void TfrmTWLMultipleMerchant::Fill(const std::string& merchantId, const std::str
                                    const std::string& folder, const std::string& marketType) {
   txtMerchantID_->setText(ToQString(merchantId));
   if (!bankId.empty()) SetBankID(bankId);
-  txtTransactionFolder_->setText(ToQString(folder));
   cmbMarketType_->setCurrentIndex(MarketTypeIndex(marketType));
-  if (folder == TAccountListSetup::kIPOnlyFolder) {
-    SetIPOnly(true);
-  } else if (folder == TAccountListSetup::kDefaultFolder) {
-    LockFolder(true);
-  } else if (!merchantId.empty()) {
-    // An entry already set up keeps the ids it was set up with.
-    btnLoad_->setEnabled(false);
-  }
+  // An entry already set up keeps the ids it was set up with.
+  if (folder_.Open(folder) == TEntryFolder::TKind::Other && !merchantId.empty()) buttons_.load->setEnabled(false);
 }
 
 void TfrmTWLMultipleMerchant::Read(std::string& merchantId, std::string& bankId, std::string& folder,
                                    std::string& marketType) const {
   merchantId = FromQString(txtMerchantID_->text());
   bankId = FromQString(cmbBankID_->currentText());
-  folder = FromQString(txtTransactionFolder_->text());
+  folder = folder_.Text();
   marketType = MarketTypeOfIndex(cmbMarketType_->currentIndex());
 }
 
@@ -125,35 +98,20 @@ void TfrmTWLMultipleMerchant::SetBankID(const std::string& bankId) {
   if (listed < 0) cmbBankID_->setEditText(ToQString(bankId));
 }
 
-void TfrmTWLMultipleMerchant::LockFolder(bool locked) {
-  ShowReadOnly(txtTransactionFolder_, locked);
-  btnBrowse_->setEnabled(!locked);
-}
+void TfrmTWLMultipleMerchant::SetIPOnly(bool ipOnly) { folder_.SetIPOnly(ipOnly); }
 
-void TfrmTWLMultipleMerchant::SetIPOnly(bool ipOnly) {
-  chkIPOnly_->setChecked(ipOnly);
-  chkIPOnlyClick();
-}
+void TfrmTWLMultipleMerchant::chkIPOnlyClick() { folder_.IPOnlyClicked(); }
 
-void TfrmTWLMultipleMerchant::chkIPOnlyClick() {
-  const bool ipOnly = chkIPOnly_->isChecked();
-  txtTransactionFolder_->setText(ipOnly ? TAccountListSetup::kIPOnlyFolder : "");
-  LockFolder(ipOnly);
-}
-
-void TfrmTWLMultipleMerchant::btnBrowseClick() {
-  std::string folder = FromQString(txtTransactionFolder_->text());
-  if (BrowseForFolder(folder)) txtTransactionFolder_->setText(ToQString(folder));
-}
+void TfrmTWLMultipleMerchant::btnBrowseClick() { folder_.Browse(); }
 
 void TfrmTWLMultipleMerchant::btnOKClick() {
-  std::string folder = FromQString(txtTransactionFolder_->text());
+  std::string folder = folder_.Text();
   const TMerchantEntryProblem problem =
       CheckMerchantEntry(FromQString(txtMerchantID_->text()), FromQString(cmbBankID_->currentText()), folder,
-                         chkIPOnly_->isChecked(), cmbMarketType_->currentIndex());
-  if (problem == TMerchantEntryProblem::Folder) txtTransactionFolder_->setFocus();
+                         folder_.IPOnlyBox()->isChecked(), cmbMarketType_->currentIndex());
+  if (problem == TMerchantEntryProblem::Folder) folder_.Box()->setFocus();
   if (problem != TMerchantEntryProblem::None) return;
-  txtTransactionFolder_->setText(ToQString(folder));
+  folder_.SetText(folder);
   accept();
 }
 
@@ -199,12 +157,7 @@ bool TfrmTWLMultipleMerchant::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool EditTWLMerchant(std::string& merchantId, std::string& bankId, std::string& folder, std::string& marketType) {
-  const auto form = std::make_unique<TfrmTWLMultipleMerchant>(QApplication::activeWindow());
-  form->Fill(merchantId, bankId, folder, marketType);
-  CenterOnScreen(form.get());
-  if (form->exec() != QDialog::Accepted) return false;
-  form->Read(merchantId, bankId, folder, marketType);
-  return true;
+  return RunEntryDialog<TfrmTWLMultipleMerchant>(merchantId, bankId, folder, marketType);
 }
 
 }  // namespace quorlen

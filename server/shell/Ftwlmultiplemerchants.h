@@ -5,11 +5,10 @@
 #include <QDialog>
 #include <string>
 
-class QCheckBox;
+#include "server/shell/Fentry_dialog_parts.h"
+
 class QComboBox;
 class QLineEdit;
-class QPushButton;
-class QToolButton;
 
 namespace quorlen {
 
@@ -43,17 +42,12 @@ class TfrmTWLMultipleMerchant : public QDialog {
 
  private:
   void SetBankID(const std::string& bankId);
-  void LockFolder(bool locked);
 
   QLineEdit* txtMerchantID_ = nullptr;
   QComboBox* cmbBankID_ = nullptr;
   QComboBox* cmbMarketType_ = nullptr;
-  QLineEdit* txtTransactionFolder_ = nullptr;
-  QToolButton* btnBrowse_ = nullptr;
-  QCheckBox* chkIPOnly_ = nullptr;
-  QPushButton* btnOK_ = nullptr;
-  QPushButton* btnLoad_ = nullptr;
-  QPushButton* btnCancel_ = nullptr;
+  TEntryFolder folder_;
+  TEntryButtons buttons_;
 };
 
 // Edits one merchant in a modal dialog: true, with the four values written

@@ -5,6 +5,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "platform/ascii_text.h"
 #include "platform/prompt.h"
+#include "platform/system_root.h"
 
 namespace quorlen {
 
@@ -159,6 +160,14 @@ bool TAccountListSetup::Delete(int index) {
 }
 
 TSetupGrid MerchantGrid(TVSKKDRini& settings) { return TAccountListSetup(MerchantAccounts(settings), {}, {}).Grid(); }
+
+bool EntryFolderAccepted(std::string& folder, bool ipOnly) {
+  if (ipOnly) {
+    folder = TAccountListSetup::kIPOnlyFolder;
+    return true;
+  }
+  return folder == TAccountListSetup::kDefaultFolder || (!folder.empty() && DirectoryExists(MapPath(folder)));
+}
 
 TSetupGrid StoreGrid(TConcordINI& settings) { return TAccountListSetup(StoreAccounts(settings), {}, {}).Grid(); }
 

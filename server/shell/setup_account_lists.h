@@ -99,6 +99,11 @@ class TAccountListSetup {
   std::function<std::string()> serverFolder_;
 };
 
+// The folder check of the entry dialogs' OK: with IP Only the folder becomes
+// "<IP Only>"; otherwise it must be "<Default>" or name an existing directory,
+// written either way ("C:\\..." through the system root).
+bool EntryFolderAccepted(std::string& folder, bool ipOnly);
+
 // The grids the dialog's load shows.
 TSetupGrid MerchantGrid(TVSKKDRini& settings);
 TSetupGrid StoreGrid(TConcordINI& settings);

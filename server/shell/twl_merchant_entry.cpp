@@ -3,7 +3,6 @@
 #include <array>
 
 #include "platform/prompt.h"
-#include "platform/system_root.h"
 #include "server/shell/processor_setup_file.h"
 #include "server/shell/setup_account_lists.h"
 
@@ -44,11 +43,7 @@ TMerchantEntryProblem CheckMerchantEntry(const std::string& merchantId, const st
   };
   if (merchantId.empty()) return refuse(kInvalidMerchantID, TMerchantEntryProblem::MerchantID);
   if (bankId.empty()) return refuse(kInvalidBankID, TMerchantEntryProblem::BankID);
-  if (ipOnly) {
-    folder = TAccountListSetup::kIPOnlyFolder;
-  } else if (folder != TAccountListSetup::kDefaultFolder && (folder.empty() || !DirectoryExists(MapPath(folder)))) {
-    return refuse(kInvalidTransactionFolder, TMerchantEntryProblem::Folder);
-  }
+  if (!EntryFolderAccepted(folder, ipOnly)) return refuse(kInvalidTransactionFolder, TMerchantEntryProblem::Folder);
   if (MarketTypeOfIndex(marketType).empty()) return refuse(kInvalidMarketType, TMerchantEntryProblem::MarketType);
   return TMerchantEntryProblem::None;
 }

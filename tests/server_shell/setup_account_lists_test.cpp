@@ -11,7 +11,6 @@
 #include "common/settings/concord_ini.h"
 #include "common/settings/vskkdr_ini.h"
 #include "platform/system_root.h"
-#include "server/shell/efsnet_store_setup.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/settings_fixture.h"
 
@@ -34,16 +33,17 @@ class AccountListTest : public SettingsTest {
   }
   // A list whose dialog records what it was opened with and answers `typed`
   // (nullptr: Cancel).
-  L Merchants(TVSKKDRini& settings) {
-    return L(MerchantAccounts(settings),
-             [this](TAccountEntry& entry) {
-               offered_.push_back(entry);
-               if (typed_ == nullptr) return false;
-               entry = *typed_;
-               return true;
-             },
-             [] { return std::string(kServerFolder); });
+  L Merchants(TVSKKDRini& settings) { return L(MerchantAccounts(settings), Dialog(), ServerFolder); }
+  L Stores(TConcordINI& settings) { return L(StoreAccounts(settings), Dialog(), ServerFolder); }
+  TAccountEditor Dialog() {
+    return [this](TAccountEntry& entry) {
+      offered_.push_back(entry);
+      if (typed_ == nullptr) return false;
+      entry = *typed_;
+      return true;
+    };
   }
+  static std::string ServerFolder() { return kServerFolder; }
 
   PromptScript prompt_;
   const TAccountEntry* typed_ = nullptr;
@@ -166,30 +166,35 @@ TEST_F(AccountListTest, AThousandAndFirstMerchantChangesNothing) {
   EXPECT_TRUE(prompt_->Shown().empty());
 }
 
-TEST_F(AccountListTest, TheStoreGridNeverShowsAKeyAndTheEFSNetDialogsAreNotInThisBuild) {
+TEST_F(AccountListTest, TheStoreGridNeverShowsAKeyAndStoresFollowTheMerchantRules) {
   TConcordINI settings;
   ASSERT_TRUE(settings.AddStore("S1", "XK2-secret-key", "<Default>"));
   ASSERT_TRUE(settings.AddStore("S2", "", "C:\\Quorlen\\Other"));
-  L stores(StoreAccounts(settings), EditConcordMerchant, [] { return std::string(kServerFolder); });
+  L stores = Stores(settings);
   const TSetupGrid grid = stores.Grid();
   EXPECT_EQ(grid.headings, (std::vector<std::string>{"   ", "Store ID", "Transaction Folder", "Store Key"}));
   EXPECT_EQ(grid.rows, (Rows{{"*1", "S1", "<Default>", "********"}, {"2", "S2", "C:\\Quorlen\\Other", ""}}));
   // The model still has the key for the store's dialog and test.
   EXPECT_EQ(stores.Entry(0).key, "XK2-secret-key");
 
-  EXPECT_FALSE(stores.Add());
-  EXPECT_FALSE(stores.Modify(1));
-  TestConcordStore(stores.Entry(0), "https://efsnet.test/ws");
-  EXPECT_EQ(prompt_->Texts(), std::vector<std::string>(3, kEFSNetStoreSetupMissing));
-  EXPECT_EQ(settings.StoreCount, 2);
-  EXPECT_EQ(settings.GetStoreID(1), "S2");
-  // Delete works now, with the merchant list's rules.
-  prompt_->ClearShown();
+  // The dialog gets the whole key; a cancelled dialog changes nothing.
+  EXPECT_FALSE(stores.Modify(0));
+  ASSERT_EQ(offered_.size(), 1u);
+  EXPECT_EQ(offered_[0].key, "XK2-secret-key");
+  const TAccountEntry typed{"S3", "key-3", "<IP Only>", ""};
+  typed_ = &typed;
+  EXPECT_TRUE(stores.Add());
+  EXPECT_EQ(offered_.back().folder, "");
+  EXPECT_EQ(settings.StoreCount, 3);
+  EXPECT_EQ(settings.GetStoreKey(2), "key-3");
+  EXPECT_TRUE(prompt_->Shown().empty());
+  // Delete works with the merchant list's rules.
   prompt_->QueueAnswer(TPromptAnswer::Yes);
   EXPECT_FALSE(stores.Delete(0));
   EXPECT_TRUE(stores.Delete(1));
   EXPECT_EQ(prompt_->Texts(), (std::vector<std::string>{L::kDefaultNotDeleted, L::kDeleteQuestion}));
-  EXPECT_EQ(settings.StoreCount, 1);
+  EXPECT_EQ(settings.StoreCount, 2);
+  EXPECT_EQ(settings.GetStoreID(1), "S3");
 }
 
 }  // namespace

@@ -26,7 +26,6 @@
 #include "server/shell/Fmonitorsetup_accounts.h"
 #include "server/shell/Fmonitorsetup_connection.h"
 #include "server/shell/Fsetup_file_dialog.h"
-#include "server/shell/efsnet_store_setup.h"
 #include "server/shell/processor_setup_file.h"
 #include "server/shell/setup_connection.h"
 #include "tests/common/forms/qt_test_app.h"
@@ -365,7 +364,7 @@ TEST_F(ConnectionPagesTest, TheMerchantGridShowsTheListAndEditsIt) {
         entry.id = "201";
         return true;
       },
-      EditConcordMerchant);
+      [](TAccountEntry&) { return false; });
   // A double click modifies the line clicked.
   auto* grid = Get<QTableWidget>("gridTWLMerchantInfo");
   grid->setCurrentCell(1, 2);
@@ -383,7 +382,7 @@ TEST_F(ConnectionPagesTest, TheMerchantGridShowsTheListAndEditsIt) {
         entry = {"300", "213500", root_.File("QUORLEN/TRAN"), "R"};
         return true;
       },
-      EditConcordMerchant);
+      [](TAccountEntry&) { return false; });
   Get<QPushButton>("btnTWLMerchantAdd")->click();
   EXPECT_EQ(prompt_->Texts().size(), 1u);
   EXPECT_EQ(Column("gridTWLMerchantInfo", 1).size(), 2u);
@@ -391,7 +390,7 @@ TEST_F(ConnectionPagesTest, TheMerchantGridShowsTheListAndEditsIt) {
   EXPECT_EQ(Value(TK, "MERCHANT DETAILS", "MERCHANTID2"), "201");
 }
 
-TEST_F(ConnectionPagesTest, TheStoreGridMasksKeysAndItsDialogsAreNotInThisBuild) {
+TEST_F(ConnectionPagesTest, TheStoreGridMasksKeysAndEditsTheList) {
   Write("", "", "CONCORD");
   {
     TConcordINI stores;
@@ -408,11 +407,20 @@ TEST_F(ConnectionPagesTest, TheStoreGridMasksKeysAndItsDialogsAreNotInThisBuild)
       EXPECT_EQ(cell.find("key"), std::string::npos) << cell;
     }
   }
+  // Modify hands the dialog the whole key of the selected store; Cancel changes nothing.
+  std::vector<TAccountEntry> offered;
+  Accounts().SetEditors({}, [&](TAccountEntry& entry) {
+    offered.push_back(entry);
+    return false;
+  });
   grid->setCurrentCell(1, 0);
-  for (const char* button : {"btnConcordAddMerchant", "btnConcordModifyMerchant", "btnConcordTestMerchant"}) {
+  for (const char* button : {"btnConcordAddMerchant", "btnConcordModifyMerchant"}) {
     Get<QPushButton>(button)->click();
   }
-  EXPECT_EQ(prompt_->Texts(), std::vector<std::string>(3, kEFSNetStoreSetupMissing));
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_EQ(offered[0].id, "");
+  EXPECT_EQ(offered[1].key, "another-key");
+  EXPECT_TRUE(prompt_->Shown().empty());
   EXPECT_FALSE(form_->SaveButton()->isEnabled());
   prompt_->QueueAnswer(TPromptAnswer::Yes);
   Get<QPushButton>("btnConcordDeleteMerchant")->click();

@@ -16,40 +16,21 @@
 #include <string>
 #include <vector>
 
-#include "common/crypto/qv_encrypt.h"
-#include "common/forms/browse_for_folder.h"
 #include "platform/system_root.h"
 #include "server/shell/Fsetup_file_dialog.h"
 #include "server/shell/Ftwlmultiplemerchants.h"
 #include "server/shell/processor_setup_file.h"
 #include "server/shell/twl_merchant_entry.h"
-#include "tests/common/forms/qt_test_app.h"
-#include "tests/support/scripted_prompt.h"
-#include "tests/support/settings_fixture.h"
+#include "tests/server_shell/entry_dialog_fixture.h"
 
 namespace quorlen {
 namespace {
 
-using testing::PromptScript;
-using testing::SettingsTest;
-
-class MerchantDialogTest : public SettingsTest {
+class MerchantDialogTest : public testing::EntryDialogTest {
  protected:
-  void SetUp() override {
-    SettingsTest::SetUp();
-    testing::QtTestApp();
-    BeTheServer();
-    ASSERT_TRUE(ForceDirectories(root_.File("Quorlen/Other")));
-    previousChooser_ = SetSetupFileChooser([this](std::string& path) {
-      if (chosen_.empty()) return false;
-      path = chosen_;
-      return true;
-    });
-  }
   void TearDown() override {
-    SetSetupFileChooser(previousChooser_);
     form_.reset();
-    SettingsTest::TearDown();
+    EntryDialogTest::TearDown();
   }
 
   TfrmTWLMultipleMerchant& Open(const std::string& id, const std::string& bank, const std::string& folder,
@@ -74,22 +55,12 @@ class MerchantDialogTest : public SettingsTest {
     form_->Read(v.id, v.bank, v.folder, v.market);
     return v;
   }
-  // A setup file as the vendor's program writes it: each line hex-scrambled.
-  std::string SetupFile(const std::string& name, const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += TQVEncrypt::ScrambleHex(line) + "\r\n";
-    root_.Write(name, text);
-    return root_.File(name);
-  }
   void Press(QWidget* control, Qt::Key key, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(control, &press);
   }
 
-  PromptScript prompt_;
   std::unique_ptr<TfrmTWLMultipleMerchant> form_;
-  std::string chosen_;
-  TSetupFileChooser previousChooser_;
 };
 
 TEST_F(MerchantDialogTest, IPOnlyLocksTheFolderAndUntickingDemandsAnExistingOne) {
@@ -256,28 +227,11 @@ TEST_F(MerchantDialogTest, TheSetupFileFillsIdsOnlyForTheFirstProcessor) {
 TEST_F(MerchantDialogTest, TabOrderAndBrowse) {
   Open("", "", "", "R");
   form_->show();
-  std::vector<std::string> order;
-  QWidget* w = Get("txtMerchantID");
-  for (int i = 0; i < 8; ++i) {
-    order.push_back(w->objectName().toStdString());
-    do {
-      w = w->nextInFocusChain();
-    } while (w->focusPolicy() == Qt::NoFocus || w->focusProxy() != nullptr || w->objectName().isEmpty());
-  }
-  EXPECT_EQ(order, (std::vector<std::string>{"txtMerchantID", "cmbBankID", "cmbMarketType", "txtTransactionFolder",
-                                             "chkIPOnly", "btnOK", "btnLoad", "btnCancel"}));
+  EXPECT_EQ(TabOrder(Get("txtMerchantID"), 8),
+            (std::vector<std::string>{"txtMerchantID", "cmbBankID", "cmbMarketType", "txtTransactionFolder",
+                                      "chkIPOnly", "btnOK", "btnLoad", "btnCancel"}));
 
-  class Chooser : public TFolderDialog {
-   public:
-    bool Choose(const std::string& title, std::string& folder) override {
-      EXPECT_EQ(title, "Select Transaction Directory");
-      folder = "/chosen/folder";
-      return true;
-    }
-  };
-  const auto previous = SetFolderDialog(std::make_shared<Chooser>());
-  Get<QToolButton>("btnBrowse")->click();
-  SetFolderDialog(previous);
+  BrowseTo(Get<QToolButton>("btnBrowse"));
   EXPECT_EQ(Text("txtTransactionFolder"), "/chosen/folder");
 
   // With QUORLEN_SCREENSHOT_DIR set the dialog is saved as a picture to look at.
