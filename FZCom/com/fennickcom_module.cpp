@@ -18,6 +18,8 @@ std::unique_ptr<TDispatchObject> Create() {
 constexpr TServerProgramClass kClasses[] = {
     {kFennickComStoreValueClass, Create<IStoreValue, CStoreValue>},
     {"FennickCom.StoreValue.1", Create<IStoreValue, CStoreValue>},
+    {kFennickComLoyaltyClass, Create<ILoyalty, CLoyalty>},
+    {"FennickCom.Loyalty.1", Create<ILoyalty, CLoyalty>},
     {fennickcom::kGeneralClass, Create<fennickcom::IGeneral, CGeneral>},
     {"FennickCom.General.1", Create<fennickcom::IGeneral, CGeneral>},
 };

@@ -15,7 +15,7 @@ inline constexpr const char* kFennickComServerName = "FennickCom";
 inline constexpr const char* kFennickComEventSource = "FennickCom";
 
 // Each class under its two ids ("FennickCom.StoreValue" and
-// "FennickCom.StoreValue.1", the same for General).
+// "FennickCom.StoreValue.1", the same for Loyalty and General).
 const TServerProgram& FennickComProgram();
 
 inline std::chrono::milliseconds FennickComIdleDelay() { return LocalServerIdleDelay(); }

@@ -32,3 +32,5 @@
 
 // A row as the interface's declaration.
 #define QUORLEN_COM_PURE_VIRTUAL(Name, ...) virtual HRESULT Name(QUORLEN_COM_PARAMETERS(__VA_ARGS__)) = 0;
+// A row as an implementation's declaration of its override.
+#define QUORLEN_COM_OVERRIDE(Name, ...) HRESULT Name(QUORLEN_COM_PARAMETERS(__VA_ARGS__)) override;

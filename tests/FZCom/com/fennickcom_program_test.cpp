@@ -22,14 +22,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr HRESULT kUnknownError = MakeHResult(0x80040028);
+constexpr HRESULT kServerNotRunning = MakeHResult(0x80040030);
 
 class FennickComProgramTest : public testing::ServerProgramTest {
  protected:
   FennickComProgramTest()
       : ServerProgramTest(QUORLEN_FENNICKCOM_PATH, kFennickComServerName,
-                          {"FennickCom.StoreValue", "FennickCom.StoreValue.1", "FennickCom.General",
-                           "FennickCom.General.1"}) {}
+                          {"FennickCom.StoreValue", "FennickCom.StoreValue.1", "FennickCom.Loyalty",
+                           "FennickCom.Loyalty.1", "FennickCom.General", "FennickCom.General.1"}) {}
 };
 
 TEST_F(FennickComProgramTest, SwitchesRegisterAndUnregisterEveryClassIdAndEnd) {
@@ -62,10 +62,11 @@ TEST_F(FennickComProgramTest, StartedOnDemandServesBothClassesFromOneProcessUnti
   const pid_t server = ServerPid();
   ASSERT_GT(server, 0);
   EXPECT_EQ(std::filesystem::canonical("/proc/" + std::to_string(server) + "/exe").string(), Program());
+  // Before the engine is started a transaction is refused and its code left as it was.
   std::string response = "kept";
   EXPECT_EQ(storeValue->SVBalInquiryReq("1", "2", "3", "", "", "", 1, "6035710000001234", "", "0", "", "", "",
                                         response),
-            kUnknownError);
+            kServerNotRunning);
   EXPECT_EQ(response, "kept");
 
   // A second client's General, by its version id, is served by the same process.

@@ -20,8 +20,8 @@ class FZGeneralProgramTest : public testing::ServerProgramTest {
  protected:
   FZGeneralProgramTest()
       : ServerProgramTest(QUORLEN_FENNICKCOM_PATH, kFennickComServerName,
-                          {"FennickCom.StoreValue", "FennickCom.StoreValue.1", "FennickCom.General",
-                           "FennickCom.General.1"}) {}
+                          {"FennickCom.StoreValue", "FennickCom.StoreValue.1", "FennickCom.Loyalty",
+                           "FennickCom.Loyalty.1", "FennickCom.General", "FennickCom.General.1"}) {}
   static std::string ErrorText() {
     std::string text;
     return TakeLastCallError(text) ? text : "(none)";

@@ -15,15 +15,8 @@ class LoyResponseTest : public FZRequestTest {
   // The columns of a line, without its CR LF; the blank that begins columns
   // 19 and 20 (their separator is " ,  ") is taken off, column 9 decrypted.
   static std::vector<string> Columns(const string& line) {
-    std::vector<string> columns;
     EXPECT_TRUE(line.ends_with("\r\n")) << line;
-    const string text = line.substr(0, line.size() - 2);
-    for (std::size_t at = 0;;) {
-      const std::size_t next = text.find(" , ", at);
-      columns.push_back(text.substr(at, next == string::npos ? string::npos : next - at));
-      if (next == string::npos) break;
-      at = next + 3;
-    }
+    std::vector<string> columns = SplitRecordLine(line);
     if (columns.size() != 20) return columns;
     for (const std::size_t i : {18, 19}) {
       EXPECT_TRUE(columns[i].starts_with(" ")) << line;

@@ -40,6 +40,19 @@ inline string Shown(string text) {
   return text;
 }
 
+// The columns of a record line without its CR LF, split at " , ".
+inline std::vector<string> SplitRecordLine(const string& line) {
+  std::vector<string> columns;
+  const string text = line.ends_with("\r\n") ? line.substr(0, line.size() - 2) : line;
+  for (std::size_t at = 0;;) {
+    const std::size_t next = text.find(" , ", at);
+    columns.push_back(text.substr(at, next == string::npos ? string::npos : next - at));
+    if (next == string::npos) break;
+    at = next + 3;
+  }
+  return columns;
+}
+
 // Everything a response read, whatever its class.
 struct TRead {
   string responseCode, hostTransId, date, time, balance, prevBalance, amount, description, sixthField, voidAmount;

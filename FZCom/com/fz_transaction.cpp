@@ -1,0 +1,84 @@
+#include "FZCom/com/fz_transaction.h"
+
+#include <exception>
+#include <memory>
+
+#include "FZCom/com/fennickcom_module.h"
+#include "FZCom/com/fz_errors.h"
+#include "FZCom/storage/record_files.h"
+#include "FZCom/storage/tran_history.h"
+#include "common/base/text_helpers.h"
+#include "common/system/sys_event_log.h"
+
+namespace quorlen::fz_transaction {
+
+namespace {
+
+constexpr HRESULT kServerNotRunning = MakeHResult(0x80040030);
+constexpr std::size_t kResponseCodeWidth = 4;
+// The event of a transaction entry: the program user, the system user, the
+// record name, the text and the source.
+constexpr std::uint32_t kTransactionEvent = 9;
+
+HRESULT Report(HRESULT result) {
+  FZReportComError(result);
+  return result;
+}
+
+}  // namespace
+
+HRESULT Fail(int code) { return Report(FZMapResultToHResult(code)); }
+
+HRESULT NotRunning() { return Report(kServerNotRunning); }
+
+int Exchange(CFZApi& api, std::span<const char> message, const std::string& sentLog,
+             std::function<std::string(std::string_view)> answerLog, std::string& answer) {
+  CFZMsgAgent agent(message.data(), static_cast<std::int32_t>(message.size()), kFZExchangeBudgetMs, api);
+  agent.SetLogTexts(sentLog, std::move(answerLog));
+  std::array<char, CFZApi::kMessageSize> buffer{};
+  const int result = agent.SubmitAndWait(buffer);
+  if (result == 0) answer = agent.GetResponse();
+  return result;
+}
+
+HRESULT Unrecorded(const TFZCall& call, const std::string& account, const std::string& hostResponseCode, int code,
+                   const std::string& reason) {
+  const std::string text = "The host completed the transaction but it was not recorded: account " +
+                           MaskAccount(account) + ", response code " + hostResponseCode + " (" + reason + ")";
+  // The program's writer; a caller in another process (tests) gets one for the entry.
+  std::unique_ptr<TSysEventLog> own;
+  TSysEventLog* log = SysEventLog();
+  if (log == nullptr) {
+    own = std::make_unique<TSysEventLog>(kFennickComEventSource);
+    log = own.get();
+  }
+  (void)log->ReportEvent(kTransactionEvent,
+                         {log->DefaultUser(), TSysEventLog::LoggedOnUserName(), call.Method.RecordName, text,
+                          kFennickComEventSource},
+                         TEventType::Warning);
+  return Fail(code);
+}
+
+HRESULT Answer(const TFZCall& call, const std::string& hostResponseCode) {
+  call.ResponseCode = hostResponseCode.substr(0, kResponseCodeWidth);
+  return S_OK;
+}
+
+int StoreRow(const CFZTranData& record, std::string& reason) {
+  try {
+    CFZTranHistory history;
+    if (history.AddRecord(record)) return 0;
+    reason = "the row was not stored";
+  } catch (const std::exception& e) {
+    reason = e.what();
+  }
+  return -1011;
+}
+
+int AppendLine(const std::string& line, std::string& reason) {
+  const int result = CFZTranFile().Append(line);
+  if (result != 0) reason = "the record file " + std::string(kFzTranFile) + " cannot be written";
+  return result;
+}
+
+}  // namespace quorlen::fz_transaction

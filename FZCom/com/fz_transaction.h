@@ -1,0 +1,132 @@
+#pragma once
+// The one flow of every stored-value and loyalty method of FennickCom: the
+// running check, the request packed with the method's transaction code, the
+// exchange with the gift-card host, the answer read into the method's
+// response, the transaction recorded (a QVTRANSACTION row for stored value, a
+// line of "SV_LOY_TRAN.dat" for loyalty) and the host's response code handed
+// back. A declining answer is a success. A failure returns its HRESULT with
+// its error text and leaves the caller's response code as it was.
+//
+// A transaction the host completed but that cannot be recorded fails the
+// call: the processing server would otherwise take the previous row for this
+// one. It is first written to the audit log (record name, masked account,
+// the host's response code), so the host's outcome can be reconciled.
+#include <array>
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "FZCom/link/fz_link.h"
+#include "FZCom/messages/request.h"
+#include "FZCom/messages/response.h"
+#include "KDRCom/support/tran_data.h"
+#include "platform/local_server/hresult.h"
+
+namespace quorlen {
+
+inline constexpr const char* kStoredValueRecordType = "STOREDVALUE TRANSACTION";
+inline constexpr const char* kLoyaltyRecordType = "LOYALTY TRANSACTION";
+// The engine bounds the exchange; the agent keeps this for its caller.
+inline constexpr std::int32_t kFZExchangeBudgetMs = 30000;
+
+// A method's own values.
+struct TFZMethodRow {
+  const char* Code;        // the transaction code the request is packed with
+  const char* RecordName;  // the record's name of the transaction
+};
+
+// One call: the engine, the method's row, the caller's three texts and the
+// response code to fill.
+struct TFZCall {
+  CFZApi& Api;
+  const TFZMethodRow& Method;
+  const std::string& UsrParam1;
+  const std::string& UsrParam2;
+  const std::string& UsrParam3;
+  std::string& ResponseCode;
+};
+
+namespace fz_transaction {
+
+// The HRESULT of an internal result code, with its error text.
+HRESULT Fail(int code);
+// 0x80040030 "Server Not Running", with its text.
+HRESULT NotRunning();
+// The exchange: 0 and the host's answer, or the engine's result code.
+int Exchange(CFZApi& api, std::span<const char> message, const std::string& sentLog,
+             std::function<std::string(std::string_view)> answerLog, std::string& answer);
+// The audit entry of a completed transaction that was not recorded, then the failure of `code`.
+HRESULT Unrecorded(const TFZCall& call, const std::string& account, const std::string& hostResponseCode, int code,
+                   const std::string& reason);
+// Sets the response code (at most four characters) and gives S_OK.
+HRESULT Answer(const TFZCall& call, const std::string& hostResponseCode);
+
+// Records a stored-value transaction as its row: 0, or -1011 with the reason.
+int StoreRow(const CFZTranData& record, std::string& reason);
+// Appends a loyalty transaction's line: 0, -1007 or -1011 (with the reason).
+int AppendLine(const std::string& line, std::string& reason);
+
+}  // namespace fz_transaction
+
+// Runs the method's call for its request, read by Response.
+template <class Response, class Request>
+HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
+  using namespace fz_transaction;
+  constexpr bool kStoredValue = std::derived_from<Request, CSVRequest>;
+  constexpr const char* kRecordType = kStoredValue ? kStoredValueRecordType : kLoyaltyRecordType;
+  if (!call.Api.IsRunning()) return NotRunning();
+
+  std::array<char, CFZRequest::kMessageSize> message{};
+  std::int32_t length = 0;
+  int result = 0;
+  if constexpr (kStoredValue) {
+    result = request.PackSV(message, length, call.Method.Code);
+  } else {
+    result = request.Pack(message, length, call.Method.Code);
+  }
+  if (result != 0) return Fail(result);
+
+  // The traffic log shows the answer as its response masks it.
+  const auto answerLog = [&call](std::string_view answer) {
+    return Response(kRecordType, call.Method.RecordName, answer).GetLogText();
+  };
+  std::string answer;
+  result = Exchange(call.Api, std::span<const char>(message.data(), static_cast<std::size_t>(length)),
+                    request.GetLogText(), answerLog, answer);
+  if (result != 0) return Fail(result);
+
+  Response response(kRecordType, call.Method.RecordName, answer, call.UsrParam1, call.UsrParam2, call.UsrParam3);
+  std::string reason;
+  try {
+    if constexpr (kStoredValue) {
+      result = StoreRow(response.GetTransactionRecord(request), reason);
+    } else {
+      result = AppendLine(response.GetTransactionRecord(request), reason);
+    }
+  } catch (const std::exception& e) {
+    // The record could not be built (a card number that cannot be encrypted).
+    result = -1011;
+    reason = e.what();
+  }
+  if (result != 0) return Unrecorded(call, request.GetAccountNo(), response.GetResponseCode(), result, reason);
+  return Answer(call, response.GetResponseCode());
+}
+
+// A method's row: its values with its request and response classes.
+template <class Request, class Response>
+struct TFZMethod : TFZMethodRow {};
+
+// Builds the method's request from `arguments` (in its constructor's order)
+// and runs the call.
+template <class Request, class Response, class... A>
+HRESULT CallFZMethod(CFZApi& api, const TFZMethod<Request, Response>& method, const std::string& usrParam1,
+                     const std::string& usrParam2, const std::string& usrParam3, std::string& responseCode,
+                     const A&... arguments) {
+  Request request(arguments...);
+  return RunFZTransaction<Response>(TFZCall{api, method, usrParam1, usrParam2, usrParam3, responseCode}, request);
+}
+
+}  // namespace quorlen

@@ -1,0 +1,190 @@
+// FennickCom's stored-value methods end to end: through the local-server
+// layer to the started program, over the simulated modem to the gift-card
+// host, and into the transaction database.
+#include <functional>
+#include <thread>
+
+#include "tests/FZCom/com/fz_transactions_fixture.h"
+
+namespace quorlen::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const string kAccount = "6035710000001234";
+const string kSent = "S" + kAccount + "|RD1|1500|";
+
+TEST_F(FZTransactionsTest, TipRedemptionIsMarkedOnlyForTipOrTipInLowerCase) {
+  StartHost({{"0103", SVAnswerOf("0103")}});
+  struct Case {
+    const char* param;
+    const char* ending;  // the end of the Amount Transaction Group
+  };
+  const Case cases[] = {{"TIP", "     T"}, {"tip", "     T"}, {"Tip", "      "}, {"TIP ", "      "}, {"", "      "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(string("\"") + c.param + "\"");
+    string code = "kept";
+    ASSERT_EQ(storeValue_->SVRedemptionReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", c.param, "", "",
+                                           code),
+              S_OK)
+        << ErrorText();
+    EXPECT_EQ(code, "0000");
+    EXPECT_EQ(LastMessage(), WithLength(Head("0103", "0000") + kSent + c.ending));
+  }
+  EXPECT_EQ(Rows("TRANTYPE"), std::vector<string>(5, "402"));
+  EXPECT_EQ(Rows("CLERK_RAW"), (std::vector<string>{"TIP", "tip", "Tip", "TIP ", ""}));
+}
+
+// One accepted call of each method: what the host receives, the code and the row.
+TEST_F(FZTransactionsTest, EachStoredValueMethodSendsItsRequestAndStoresItsRow) {
+  struct Case {
+    const char* code;
+    const char* tranType;
+    std::function<HRESULT(IStoreValue&, string&)> call;
+    string sent;  // the message after the Register Header's indicator
+    string indicator = "0000";
+    string account = kAccount;
+  };
+  const string d = "MR|JOHN|Q||SMITH|JR|1 MAIN ST|APT 2|SPRINGFIELD|IL|62701|USA|5551234|5555678|J@X.COM|19700101|Y" +
+                   string(17, ' ');
+  const Case cases[] = {
+      {"0101", "400",
+       [](IStoreValue& s, string& r) {
+         return s.SVIssuanceReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "MR", "JOHN", "Q", "SMITH", "",
+                                "JR", "1 MAIN ST", "APT 2", "SPRINGFIELD", "IL", "62701", "USA", "5551234", "5555678",
+                                "J@X.COM", "19700101", "Y", "", "", "", r);
+       },
+       kSent + "      " + d, "1000"},
+      {"0102", "401",
+       [](IStoreValue& s, string& r) {
+         return s.SVActivationReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "MR", "JOHN", "Q", "SMITH",
+                                  "", "JR", "1 MAIN ST", "APT 2", "SPRINGFIELD", "IL", "62701", "USA", "5551234",
+                                  "5555678", "J@X.COM", "19700101", "Y", "1", "PT", "PREF", "", "", "", r);
+       },
+       kSent + "      " + d + "1   PTPREF|", "1100"},
+      {"0104", "406",
+       [](IStoreValue& s, string& r) {
+         return s.SVBalInquiryReq("12", "1", "2", "", "", "3", 1, kAccount, "", "1500", "", "", "", r);
+       },
+       "S" + kAccount + "||1500|      "},
+      {"0105", "403",
+       [](IStoreValue& s, string& r) {
+         return s.SVTranVoid("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "PB1", "PR2", "PT3", "", "", "", r);
+       },
+       "S" + kAccount + "|RD1||      PB1|PR2|PT3|   "},
+      {"0106", "405",
+       [](IStoreValue& s, string& r) {
+         return s.SVMercRetIssuanceReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "MR", "JOHN", "Q",
+                                       "SMITH", "", "JR", "1 MAIN ST", "APT 2", "SPRINGFIELD", "IL", "62701", "USA",
+                                       "5551234", "5555678", "J@X.COM", "19700101", "Y", "", "", "", r);
+       },
+       kSent + "      " + d, "1000"},
+      {"0108", "410",
+       [](IStoreValue& s, string& r) {
+         return s.SVAccountReplaceReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "K", "7000111122223333",
+                                      "", "", "", r);
+       },
+       kSent + "      K7000111122223333| ", "0000", "7000111122223333"},
+      {"0109", "409",
+       [](IStoreValue& s, string& r) {
+         return s.SVAccountCombinationReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "S",
+                                          "7000111122223333", "", "", "", r);
+       },
+       kSent + "      S7000111122223333| ", "0000", "7000111122223333"},
+      {"0110", "411",
+       [](IStoreValue& s, string& r) {
+         return s.SVBatchCloseOutReq("12", "1", "2", "", "", "3", "7", "0", "1", "GC", "3", "1500", "", "", "", r);
+       },
+       "7|0| 1  GC3|1500|", "0000", ""},
+      {"0111", "404",
+       [](IStoreValue& s, string& r) {
+         return s.SVAdjustmentReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "500", "A", "", "", "", r);
+       },
+       kSent + "      500|A  "},
+      {"0114", "408",
+       [](IStoreValue& s, string& r) {
+         return s.SVMultIssuanceValueReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "MR", "JOHN", "Q",
+                                         "SMITH", "", "JR", "1 MAIN ST", "APT 2", "SPRINGFIELD", "IL", "62701", "USA",
+                                         "5551234", "5555678", "J@X.COM", "19700101", "Y", "R", "1", "1", "1000",
+                                         "6000", "K", "", "", "", r);
+       },
+       kSent + "      " + d + "R0101 1000|6000|K", "1010"},
+  };
+  std::vector<std::pair<string, string>> answers;
+  for (const Case& c : cases) answers.emplace_back(c.code, SVAnswerOf(c.code, string("00") + c.code[3] + "1"));
+  StartHost(answers);
+  std::size_t rows = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    string code = "kept";
+    ASSERT_EQ(c.call(*storeValue_, code), S_OK) << ErrorText();
+    EXPECT_EQ(code, string("00") + c.code[3] + "1");
+    EXPECT_EQ(LastMessage(), WithLength(Head(c.code, c.indicator) + c.sent));
+    ASSERT_EQ(Rows("QVID").size(), ++rows);
+    EXPECT_EQ(Rows("TRANTYPE").back(), c.tranType);
+    EXPECT_EQ(Rows("RESULTCODE").back(), code);
+    EXPECT_EQ(Rows("ACCOUNTX").back(), c.account.empty() ? "" : "XXXXXXXXXXXX" + c.account.substr(12));
+  }
+  // No full account and no customer field in the traffic log.
+  const string log = root_.Read("FZ/txrx.log");
+  EXPECT_FALSE(log.empty());
+  for (const char* hidden : {"6035710000001234", "7000111122223333", "JOHN", "SMITH", "J@X.COM", "5551234"}) {
+    EXPECT_EQ(log.find(hidden), string::npos) << hidden;
+  }
+}
+
+TEST_F(FZTransactionsTest, DeclineIsSuccessWithItsCodeAndARow) {
+  StartHost({{"0104", SVAnswerOf("0104", "0051")}});
+  string code = "kept";
+  ASSERT_EQ(storeValue_->SVBalInquiryReq("12", "1", "2", "", "", "3", 1, kAccount, "", "", "", "", "", code), S_OK);
+  EXPECT_EQ(code, "0051");
+  EXPECT_EQ(Rows("RESULTCODE"), std::vector<string>{"0051"});
+}
+
+TEST_F(FZTransactionsTest, SilentHostTimesOutWithoutARow) {
+  StartHost({}, ", \"silent\": true");
+  string code = "kept";
+  const auto started = MonotonicNow();
+  EXPECT_EQ(storeValue_->SVBalInquiryReq("12", "1", "2", "", "", "3", 1, kAccount, "", "1500", "", "", "", code),
+            MakeHResult(0x80040020));
+  EXPECT_EQ(ErrorText(), "Connection TimeOut");
+  EXPECT_LT(MonotonicNow() - started, 30s);
+  EXPECT_EQ(code, "kept");
+  EXPECT_TRUE(Rows("QVID").empty());
+}
+
+TEST_F(FZTransactionsTest, CallOutsideTheRunningEngineIsRefusedUntouched) {
+  StartHost({{"0104", SVAnswerOf("0104")}});
+  ASSERT_EQ(general_->StopServer(), S_OK);
+  string code = "kept";
+  EXPECT_EQ(storeValue_->SVBalInquiryReq("12", "1", "2", "", "", "3", 1, kAccount, "", "1500", "", "", "", code),
+            MakeHResult(0x80040030));
+  EXPECT_EQ(ErrorText(), "Server Not Running");
+  EXPECT_EQ(loyalty_->LoyBalEnquiryReq("12", "1", "2", "", "", "3", 1, "6000", "", "", "", code),
+            MakeHResult(0x80040030));
+  EXPECT_EQ(code, "kept");
+  EXPECT_TRUE(Rows("QVID").empty());
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(FZTransactionsTest, RowThatCannotBeStoredFailsTheCallAndIsAudited) {
+  StartHost({{"0103", SVAnswerOf("0103", "0002")}});
+  TQVDatabase holder(TQVDatabase::GetDatabasePath());
+  holder.Exec("BEGIN IMMEDIATE");
+  string code = "kept";
+  // The program's writer tries for about five seconds while the lock is held.
+  EXPECT_EQ(storeValue_->SVRedemptionReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "TIP", "", "", code),
+            MakeHResult(0x80040011));
+  EXPECT_EQ(ErrorText(), "Error writing transaction file");
+  holder.Rollback();
+  EXPECT_EQ(code, "kept");
+  EXPECT_TRUE(Rows("QVID").empty());
+  const std::vector<string> audited = AuditTexts("SV REDEMPTION");
+  ASSERT_EQ(audited.size(), 1u);
+  EXPECT_NE(audited[0].find("XXXXXXXXXXXX1234"), string::npos) << audited[0];
+  EXPECT_NE(audited[0].find("response code 0002"), string::npos) << audited[0];
+  EXPECT_EQ(audited[0].find(kAccount), string::npos) << audited[0];
+}
+
+}  // namespace
+}  // namespace quorlen::testing
