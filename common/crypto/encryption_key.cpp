@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "common/crypto/key_material.h"
+#include "common/base/qv_exception.h"
 #include "common/base/qv_constants.h"
 #include "common/crypto/qv_encrypt.h"
 #include "platform/clock.h"
@@ -175,6 +176,31 @@ void RearmKeyFetch() {
   KeyCache& cache = Cache();
   std::lock_guard<std::mutex> lock(cache.mutex);
   cache.fetch = true;
+}
+
+bool IsUsableKey(const std::string& key) {
+  return !TQVEncrypt(DefaultKey()).EncryptString(key).empty();
+}
+
+bool ReEncryptWith(std::string& value, const TQVEncrypt& from, const TQVEncrypt& to,
+                   const std::function<bool(const std::string&)>& accept) {
+  if (value.find_first_not_of(" \t\r\n") == std::string::npos) return true;
+  std::string plain;
+  if (!from.TryDecryptString(value, plain) || (accept && !accept(plain))) return false;
+  const std::string encrypted = to.EncryptString(plain);
+  if (encrypted.empty() && IsUsableKey(plain)) throw EQuorlenError("A value could not be encrypted under the new key");
+  value = encrypted;
+  return true;
+}
+
+bool TEncryptionKey::ChangeKeyOnly(const std::string& /*oldKey*/, const std::string& newKey) {
+  return StoreKey(newKey);
+}
+
+std::string TEncryptionKey::ReEncryptValue(const std::string& value, const std::string& oldKey,
+                                           const std::string& newKey) {
+  std::string result = value;
+  return ReEncryptWith(result, TQVEncrypt(oldKey), TQVEncrypt(newKey)) ? result : value;
 }
 
 bool TEncryptionKey::StoreKey(const std::string& newKey) {

@@ -13,7 +13,9 @@
 // Keys travel encrypted with TQVEncrypt under the default key, the pass phrase
 // UnscrambleHex(DefaultKeyScrambled()).
 #include <chrono>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace quorlen {
 
@@ -67,6 +69,41 @@ class TEncryptionKey {
   // the service again. A blank key (or one that cannot be encrypted) is not
   // sent and gives false: the service could not hand it out again.
   [[nodiscard]] bool StoreKey(const std::string& newKey);
+
+  // For data that is already under the new key (restored from a backup, for
+  // instance): StoreKey(new key); the old key is not used.
+  [[nodiscard]] bool ChangeKeyOnly(const std::string& oldKey, const std::string& newKey);
+
+  // Progress of a re-encryption: rows done and rows in all.
+  using TProgress = std::function<void(int done, int total)>;
+
+  // Re-encrypts every value under the card-data key, in the database and in
+  // the files that hold such values, from the old key to the new one, and
+  // stores the new key, as one unit: it ends with everything under the new
+  // key held by the service, or with everything as it was (a crash is
+  // finished or undone at the next start, RecoverKeyChange). Failures are
+  // shown through the prompt and give false. Values that do not decrypt
+  // under the old key stay as they are; those of columns and files that are
+  // always encrypted are named in `unreadable` (and in an audit entry).
+  // Defined with the database it works on (common/store/card_key_change.cpp).
+  [[nodiscard]] bool ChangeKeyAndReEncrypt(const std::string& oldKey, const std::string& newKey,
+                                           const TProgress& progress, int& rowsDone,
+                                           std::vector<std::string>* unreadable = nullptr);
+
+  // The value decrypted under the old key and encrypted under the new one;
+  // a value that does not decrypt under the old key comes back unchanged.
+  std::string ReEncryptValue(const std::string& value, const std::string& oldKey, const std::string& newKey);
 };
+
+// True, with `value` re-encrypted from `from` to `to`, when it decrypts under
+// `from` and `accept` (when given) accepts the plain value; a blank text is
+// its own result. False, with `value` untouched, otherwise. Raises
+// EQuorlenError when the plain value cannot be encrypted.
+[[nodiscard]] bool ReEncryptWith(std::string& value, const TQVEncrypt& from, const TQVEncrypt& to,
+                                 const std::function<bool(const std::string&)>& accept = {});
+
+// A new key that the string encryption turns into the empty text (blanks or
+// control characters only) can never be handed out by the service.
+[[nodiscard]] bool IsUsableKey(const std::string& key);
 
 }  // namespace quorlen

@@ -6,6 +6,7 @@
 #include "common/settings/gift_ini.h"
 #include "common/settings/monitor_setup.h"
 #include "common/base/qv_constants.h"
+#include "common/store/card_key_change.h"
 #include "common/store/qv_database.h"
 #include "common/users/security.h"
 #include "common/system/sys_event_log.h"
@@ -65,6 +66,7 @@ TMonitorCore::TMonitorCore(TMonitorView& view, TRequestProcessingFactory process
 }
 
 TMonitorCore::~TMonitorCore() {
+  SetKeyChangeSources({});
   try {
     view_.SetHoldLineTimerEnabled(false);
     view_.SetTimerEnabled(false);
@@ -91,12 +93,12 @@ bool TMonitorCore::ServerMutexExists() { return TNamedLock::IsHeld(kServerLockNa
 
 void TMonitorCore::Trace(const std::string& text) { log_.AddLogLine(false, text); }
 
-void TMonitorCore::TraceBeforeStart(const std::string& text) {
+void TMonitorCore::TraceBeforeStart(const std::string& text, bool isError) {
   // The log is not on yet at this step; this one line still reaches the log
   // file and the trace log.
   serverSetup_ = std::make_unique<TMonitorSetup>();
   log_.SetLoggingOn(true);
-  TransactLog(false, 0, text);
+  TransactLog(isError, 0, text);
   log_.SetLoggingOn(false);
 }
 
@@ -124,6 +126,9 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
     ShowWarning(SecurityServiceMissingText(service.reason), "Quorlen");
     return TStartup::End;
   }
+  // A card-data key change cut short by a crash is finished or undone before
+  // anything reads the database or the files under the key.
+  RecoverKeyChangeAtStartup([this](bool isError, const std::string& text) { TraceBeforeStart(text, isError); });
 
   // 6-8
   tickRunning_ = holdLineRunning_ = shutdownPending_ = false;
@@ -171,6 +176,8 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
   // 19-21
   Guarded("FormCreate", [this] { connections_ = processingFactory_(); });
   created_ = true;
+  SetKeyChangeSources({[this] { return KeyBoundFiles(Folders()); },
+                       [this] { return KeyChangeBusyReason(); }});
   CleanUpFolders();
   Guarded("CopySettingsToFolders", [this] { CopySettingsToFolders(SettingsCopyFolders()); });
 
@@ -270,6 +277,16 @@ void TMonitorCore::StopCommand() {
   Guarded("Stop", [this] {
     if (serverSetup_ != nullptr && serverSetup_->PCCCompatibility) WritePCChargeStopFlags(Folders());
   });
+}
+
+void TMonitorCore::StopForKeyChange() {
+  StopCommand();
+  view_.SetHoldLineTimerEnabled(false);
+}
+
+std::string TMonitorCore::KeyChangeBusyReason() const {
+  if (!tickRunning_ && !holdLineRunning_) return {};
+  return "The card-data key cannot be changed while transactions are being processed.  Please try again.";
 }
 
 void TMonitorCore::TimerTick() { RunTick(true); }

@@ -89,6 +89,13 @@ class TMonitorCore {
 
   void StartCommand();
   void StopCommand();
+  // What the key-management command runs before a card-data key change: the
+  // stop command and the hold-line timer off, so no request is processed
+  // (and no row written under the old key) while the values are re-encrypted.
+  void StopForKeyChange();
+  // Why a key change may not start now (a tick or a hold-line review runs);
+  // empty when it may.
+  std::string KeyChangeBusyReason() const;
 
   // One tick of the main timer.
   void TimerTick();
@@ -135,7 +142,7 @@ class TMonitorCore {
 
  private:
   void Trace(const std::string& text);
-  void TraceBeforeStart(const std::string& text);
+  void TraceBeforeStart(const std::string& text, bool isError = false);
   std::vector<std::string> Folders();
   std::vector<std::string> SettingsCopyFolders();
   void CleanUpFolders();

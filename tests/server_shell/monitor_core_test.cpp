@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "common/crypto/encryption_key.h"
+#include "common/crypto/qv_encrypt.h"
+#include "common/store/card_key_change.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/settings_helpers.h"
 #include "common/system/system_helpers.h"
@@ -26,6 +28,7 @@
 #include "server/shell/monitor_core.h"
 #include "server/shell/security_service.h"
 #include "tests/support/real_server.h"
+#include "tests/support/running_key_service.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/trace_capture.h"
@@ -389,6 +392,52 @@ int CountAudits(const std::string& path, const std::string& text) {
     for (const std::string& value : entry.strings) n += value.find(text) != std::string::npos;
   }
   return n;
+}
+
+// A key change cut short before its commit, as its journal left it: the
+// start-up undoes it after the key-service check and reports it.
+TEST_F(MonitorCoreTest, StartUpUndoesAnInterruptedKeyChange) {
+  testing::RunningKeyService service;  // the key service's check and the repair ask it
+  root_.Write("Quorlen/Offline/Offline.req", "under the old key\r\n");
+  root_.Write("Quorlen/Offline/Offline.req.keychange", "under the new key\r\n");
+  const std::string target = root_.File("Quorlen/Offline/Offline.req");
+  root_.Write("etc/keychange.journal", "STATE\tprepared\nOLDKEY\t" + TQVEncrypt("new key").EncryptString("old key") +
+                                           "\nFILE\t" + target + "\t" + target + ".keychange\n");
+
+  Core().Log().RegisterAsTraceSink();
+  ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+  EXPECT_FALSE(FileExists(KeyChangeJournalPath()));
+  EXPECT_FALSE(FileExists(target + ".keychange"));
+  EXPECT_EQ(root_.Read("Quorlen/Offline/Offline.req"), "under the old key\r\n");
+  const std::string undone = "An interrupted card-data key change was undone";
+  EXPECT_EQ(CountAudits(root_.File("events.log"), undone), 1);
+  int traced = 0;
+  for (const std::string& line : Lines()) traced += line.find(undone) != std::string::npos;
+  EXPECT_EQ(traced, 1);
+}
+
+// The change refuses to run under a tick; its caller stops the server and
+// the hold-line timer first.
+TEST_F(MonitorCoreTest, NoKeyChangeWhileRequestsAreProcessed) {
+  HoldKeyService();
+  ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+  root_.Write("Quorlen/Transactions/Merchant1/a.req", "\"1\"\r\n");
+  bool refused = false;
+  log_.during = [&] {
+    int rows = 0;
+    refused = !TEncryptionKey().ChangeKeyAndReEncrypt("old key", "new key", {}, rows);
+  };
+  Core().TimerTick();
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(prompt_->Texts().back(),
+            "The card-data key cannot be changed while transactions are being processed.  Please try again.");
+  EXPECT_TRUE(Core().KeyChangeBusyReason().empty());
+
+  view_.holdLine = true;
+  Core().StopForKeyChange();
+  EXPECT_FALSE(view_.timer);
+  EXPECT_FALSE(view_.holdLine);
+  EXPECT_EQ(view_.statuses.back(), "Quorlen Server stopped!");
 }
 
 class MonitorCoreIPTest : public MonitorCoreTest {

@@ -1,0 +1,434 @@
+#include "common/store/card_key_change.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "common/base/qv_exception.h"
+#include "common/crypto/encryption_key.h"
+#include "common/crypto/qv_encrypt.h"
+#include "common/store/qv_database.h"
+#include "common/system/sys_event_log.h"
+#include "common/system/transact_log.h"
+#include "platform/fd_io.h"
+#include "platform/process.h"
+#include "platform/prompt.h"
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr const char* kCaption = "Quorlen Server";
+constexpr const char* kProcessError = "An Error occurred during the encryption process.  ";
+constexpr const char* kStoreRefused = "Unable to save new encryption key to registry!";
+constexpr const char* kInvalidKey = "Invalid new key";
+constexpr const char* kTemporarySuffix = ".keychange";
+// Marks the old key in the journal, so that only the right key decrypts it.
+constexpr const char* kOldKeyMark = "QUORLEN OLD KEY:";
+constexpr int kPumpEvery = 100;
+constexpr std::size_t kNamedUnreadable = 20;
+
+constexpr const char* kPrepared = "prepared";
+constexpr const char* kStoring = "storing";
+constexpr const char* kStored = "stored";
+constexpr const char* kCommitted = "committed";
+
+// The columns of QVTRANSACTION under the card-data key. Writers always
+// encrypt the first four; imported rows may hold the check columns in clear,
+// so a value of those that does not decrypt is expected and not reported.
+struct TKeyColumn {
+  const char* name;
+  bool alwaysEncrypted;
+};
+constexpr TKeyColumn kKeyColumns[] = {
+    {"ACCOUNT", true},     {"CHECK_ACCOUNTNO", true}, {"CHECK_CUSTOMERID", true},   {"CHECK_STATECODE", true},
+    {"CHECK_MICR", false}, {"CHECK_CHECKNO", false},  {"CHECK_ROUTINGDATA", false},
+};
+
+struct TReplacedFile {
+  std::string target;
+  std::string temporary;
+};
+
+struct TJournal {
+  std::string state;
+  std::string oldKey;  // encrypted under the new key, with its mark
+  // One re-encrypted value as committed (row, column, new text): tells at
+  // start-up whether the commit happened.
+  std::string sampleRow, sampleColumn, sampleValue;
+  std::vector<TReplacedFile> files;
+};
+
+std::mutex& SourcesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+TKeyChangeSources& Sources() {
+  static TKeyChangeSources sources;
+  return sources;
+}
+std::function<void(const std::string&)>& StageHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+void Warn(const std::string& text) { ShowWarning(text, kCaption); }
+
+std::string Last4(const std::string& text) { return text.size() > 4 ? text.substr(text.size() - 4) : text; }
+
+// Writes the file whole under a temporary name, flushed to disk, then renames it.
+void WriteWhole(const std::string& path, const std::string& bytes, mode_t mode) {
+  const std::string temporary = path + ".tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) throw EQuorlenError("Cannot write " + temporary);
+  const bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    throw EQuorlenError("Cannot write " + path);
+  }
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EQuorlenError("Cannot read " + path);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) throw EQuorlenError("Cannot read " + path);
+  return bytes.str();
+}
+
+void WriteJournal(const TJournal& journal) {
+  std::string text = "STATE\t" + journal.state + "\nOLDKEY\t" + journal.oldKey + "\n";
+  if (!journal.sampleRow.empty()) {
+    text += "SAMPLE\t" + journal.sampleRow + "\t" + journal.sampleColumn + "\t" + journal.sampleValue + "\n";
+  }
+  for (const TReplacedFile& file : journal.files) text += "FILE\t" + file.target + "\t" + file.temporary + "\n";
+  const std::string path = KeyChangeJournalPath();
+  ForceDirectories(JoinPath(QuorlenRoot(), "etc"), 0700);
+  WriteWhole(path, text, 0600);
+  if (StageHook()) StageHook()(journal.state);
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+    fields.push_back(line.substr(start, tab - start));
+  }
+  fields.push_back(line.substr(start));
+  return fields;
+}
+
+bool ReadJournal(TJournal& journal) {
+  if (!FileExists(KeyChangeJournalPath())) return false;
+  std::istringstream text(ReadWhole(KeyChangeJournalPath()));
+  for (std::string line; std::getline(text, line);) {
+    const std::vector<std::string> f = Fields(line);
+    if (f[0] == "STATE" && f.size() == 2) journal.state = f[1];
+    if (f[0] == "OLDKEY" && f.size() == 2) journal.oldKey = f[1];
+    if (f[0] == "SAMPLE" && f.size() == 4) {
+      journal.sampleRow = f[1];
+      journal.sampleColumn = f[2];
+      journal.sampleValue = f[3];
+    }
+    if (f[0] == "FILE" && f.size() == 3) journal.files.push_back({f[1], f[2]});
+  }
+  return true;
+}
+
+void RemoveJournal() {
+  if (std::remove(KeyChangeJournalPath().c_str()) != 0 && FileExists(KeyChangeJournalPath())) {
+    throw EQuorlenError("Cannot remove " + KeyChangeJournalPath());
+  }
+}
+
+void RemoveTemporaries(const TJournal& journal) {
+  for (const TReplacedFile& file : journal.files) std::remove(file.temporary.c_str());
+}
+
+// A temporary that is gone was renamed already (by an earlier attempt).
+void RenameTemporaries(const TJournal& journal) {
+  for (const TReplacedFile& file : journal.files) {
+    if (!FileExists(file.temporary)) continue;
+    if (std::rename(file.temporary.c_str(), file.target.c_str()) != 0) {
+      throw EQuorlenError("Cannot replace " + file.target);
+    }
+  }
+}
+
+// Whether the sample row holds its re-encrypted value, i.e. the rows were committed.
+bool SampleCommitted(const TJournal& journal) {
+  bool known = false;
+  for (const TKeyColumn& column : kKeyColumns) known = known || journal.sampleColumn == column.name;
+  char* end = nullptr;
+  const long long row = std::strtoll(journal.sampleRow.c_str(), &end, 10);
+  if (!known || end == journal.sampleRow.c_str() || *end != '\0') throw EQuorlenError("The journal is damaged");
+  TQVDatabase database;
+  database.Exec("select " + journal.sampleColumn + " from QVTRANSACTION where QVID = " + std::to_string(row));
+  return database.First() && database.Column(1).AsString() == journal.sampleValue;
+}
+
+// Brings the rows, the files and the service's key into agreement, forwards
+// when the rows were committed, else backwards. Raises when it cannot.
+std::string Resolve(const TJournal& journal, bool knownUncommitted) {
+  // Without an answer nobody can tell which key the service holds.
+  std::string reply;
+  if (!KeyServiceExchange(KeyServiceRequest(GetKeyCommand), reply)) {
+    throw EQuorlenError("the key service cannot be reached");
+  }
+  RearmKeyFetch();
+  TQVEncrypt probe;
+  const std::string current = probe.GetCurrentKey();
+  std::string marked;
+  const bool serviceHasNew = TQVEncrypt(current).TryDecryptString(journal.oldKey, marked) &&
+                             marked.rfind(kOldKeyMark, 0) == 0;
+  bool committed = journal.state == kCommitted;
+  if (!knownUncommitted && journal.state == kStored) {
+    committed = journal.sampleRow.empty() ? serviceHasNew : SampleCommitted(journal);
+  }
+  if (committed) {
+    if (!serviceHasNew) throw EQuorlenError("the key service does not hold the new card-data key");
+    RenameTemporaries(journal);
+    RemoveJournal();
+    return "An interrupted card-data key change was finished: the rows and files are under the new key";
+  }
+  if (serviceHasNew && !TEncryptionKey().StoreKey(marked.substr(std::string(kOldKeyMark).size()))) {
+    throw EQuorlenError("the old card-data key could not be stored again");
+  }
+  RemoveTemporaries(journal);
+  RemoveJournal();
+  return "An interrupted card-data key change was undone: the rows, the files and the key are as they were";
+}
+
+void AuditUnreadable(const std::vector<std::string>& unreadable) {
+  if (unreadable.empty()) return;
+  std::string text = "Card-data key change: " + std::to_string(unreadable.size()) +
+                     " value(s) not readable under the old key were left as they were:";
+  // Named up to a limit, so the trace line stays readable.
+  for (std::size_t i = 0; i < unreadable.size() && i < kNamedUnreadable; ++i) text += " " + unreadable[i] + ";";
+  if (unreadable.size() > kNamedUnreadable) {
+    text += " and " + std::to_string(unreadable.size() - kNamedUnreadable) + " more";
+  }
+  TransactLog(true, 0, text);
+  if (TSysEventLog* audit = SysEventLog()) audit->LogDataProtectionEvent("", text);
+}
+
+class TKeyChange {
+ public:
+  TKeyChange(const std::string& oldKey, const std::string& newKey, const TEncryptionKey::TProgress& progress)
+      : newKey_(newKey), from_(oldKey), to_(newKey), progress_(progress) {
+    journal_.state = kPrepared;
+    journal_.oldKey = to_.EncryptString(kOldKeyMark + oldKey);
+  }
+
+  bool Run(int& rowsDone, std::vector<std::string>& unreadable) {
+    bool storeRefused = false;
+    try {
+      PrepareFiles(unreadable);
+      WriteJournal(journal_);
+      const std::size_t fileValues = unreadable.size();
+      TQVDatabase database;
+      database.RunWriteTransaction([&] {
+        // Run again whole when the database was busy at the commit.
+        unreadable.resize(fileValues);
+        journal_.sampleRow.clear();
+        ReEncryptRows(database, rowsDone, unreadable);
+        journal_.state = kStoring;
+        WriteJournal(journal_);
+        if (!TEncryptionKey().StoreKey(newKey_)) {
+          storeRefused = true;
+          throw EQuorlenError(kStoreRefused);
+        }
+        journal_.state = kStored;
+        WriteJournal(journal_);
+      });
+    } catch (const std::exception& error) {
+      Warn(storeRefused ? std::string(kStoreRefused) : kProcessError + std::string(error.what()));
+      Undo();
+      return false;
+    }
+    journal_.state = kCommitted;
+    try {
+      WriteJournal(journal_);
+      RenameTemporaries(journal_);
+      RemoveJournal();
+    } catch (const std::exception& error) {
+      // The rows and the key agree; the files are renamed at the next start.
+      Warn(kProcessError + std::string(error.what()));
+      AuditUnreadable(unreadable);
+      return false;
+    }
+    AuditUnreadable(unreadable);
+    return true;
+  }
+
+ private:
+  void PrepareFiles(std::vector<std::string>& unreadable) {
+    std::vector<TKeyBoundFile> files;
+    {
+      std::lock_guard<std::mutex> lock(SourcesMutex());
+      files = Sources().Files ? Sources().Files() : KeyBoundFiles({});
+    }
+    for (const TKeyBoundFile& file : files) {
+      const std::string content = ReadWhole(file.path);
+      const std::string changed = ReEncryptFileContent(content, file.layout, file.path, from_, to_, unreadable);
+      if (changed == content) continue;
+      struct stat st;
+      const mode_t mode = ::stat(file.path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
+      const TReplacedFile replaced{file.path, file.path + kTemporarySuffix};
+      journal_.files.push_back(replaced);
+      WriteWhole(replaced.temporary, changed, mode);
+    }
+  }
+
+  void ReEncryptRows(TQVDatabase& database, int& rowsDone, std::vector<std::string>& unreadable) {
+    // The rows are copied first: every update replaces the database's held result.
+    std::string select = "select QVID, ACCOUNTX";
+    for (const TKeyColumn& column : kKeyColumns) select += std::string(", ") + column.name;
+    database.Exec(select + " from QVTRANSACTION order by QVID");
+    std::vector<std::vector<std::string>> rows;
+    for (bool row = database.First(); row; row = database.Next()) {
+      std::vector<std::string>& values = rows.emplace_back();
+      for (int i = 1; i <= 2 + static_cast<int>(std::size(kKeyColumns)); ++i) values.push_back(database.Column(i).AsString());
+    }
+    const int total = static_cast<int>(rows.size());
+    rowsDone = 0;
+    for (const std::vector<std::string>& row : rows) {
+      const std::string update = RowUpdate(row, unreadable);
+      if (!update.empty() && !database.ExecRetry(update)) throw EQuorlenError("The database stayed busy");
+      ++rowsDone;
+      if (progress_) progress_(rowsDone, total);
+      if (rowsDone % kPumpEvery == 0) PumpMessages();
+    }
+  }
+
+  // The update of one row (QVID, ACCOUNTX, then the key columns), or "" when
+  // nothing in it changes.
+  std::string RowUpdate(const std::vector<std::string>& row, std::vector<std::string>& unreadable) {
+    const std::string& id = row[0];
+    const std::string& accountX = row[1];
+    char* end = nullptr;
+    const long long qvid = std::strtoll(id.c_str(), &end, 10);
+    if (id.empty() || *end != '\0') throw EQuorlenError("A row has no numeric QVID");
+    // A wrong key can decrypt to something by chance; the account's last
+    // digits, kept in clear, tell.
+    const auto accountMatches = [&](const std::string& plain) {
+      return accountX.empty() || Last4(plain) == Last4(accountX);
+    };
+
+    std::string assignments;
+    for (std::size_t i = 0; i < std::size(kKeyColumns); ++i) {
+      const TKeyColumn& column = kKeyColumns[i];
+      std::string value = row[2 + i];
+      const bool isAccount = i == 0;
+      if (!ReEncryptWith(value, from_, to_, isAccount ? accountMatches : std::function<bool(const std::string&)>{})) {
+        if (column.alwaysEncrypted) unreadable.push_back("QVID " + id + " " + column.name);
+        continue;
+      }
+      if (value == row[2 + i]) continue;
+      if (!assignments.empty()) assignments += ", ";
+      assignments += std::string(column.name) + " = " + TQVDatabase::QuotedStr(value);
+      if (journal_.sampleRow.empty() && !value.empty()) {
+        journal_.sampleRow = std::to_string(qvid);
+        journal_.sampleColumn = column.name;
+        journal_.sampleValue = value;
+      }
+    }
+    if (assignments.empty()) return {};
+    return "update QVTRANSACTION set " + assignments + " where QVID = " + std::to_string(qvid);
+  }
+
+  // Nothing is committed: the old key is stored again when the new one may
+  // have been, and the temporary files go.
+  void Undo() {
+    if (!FileExists(KeyChangeJournalPath())) {
+      // Failed before anything but temporary files was written.
+      RemoveTemporaries(journal_);
+      return;
+    }
+    try {
+      Resolve(journal_, true);
+    } catch (const std::exception& error) {
+      // The journal stays; the next start repairs what is left.
+      TransactLog(true, 0, std::string("ERROR: card-data key change not undone: ") + error.what());
+    }
+  }
+
+  std::string newKey_;
+  TQVEncrypt from_;
+  TQVEncrypt to_;
+  TEncryptionKey::TProgress progress_;
+  TJournal journal_;
+};
+
+}  // namespace
+
+void SetKeyChangeSources(TKeyChangeSources sources) {
+  std::lock_guard<std::mutex> lock(SourcesMutex());
+  Sources() = std::move(sources);
+}
+
+void SetKeyChangeStageHook(std::function<void(const std::string&)> hook) { StageHook() = std::move(hook); }
+
+std::string KeyChangeJournalPath() { return JoinPath(QuorlenRoot(), "etc/keychange.journal"); }
+
+TKeyChangeRecovery RecoverKeyChange() {
+  TKeyChangeRecovery recovery;
+  TJournal journal;
+  try {
+    recovery.Found = ReadJournal(journal);
+    if (recovery.Found) recovery.Text = Resolve(journal, false);
+  } catch (const std::exception& error) {
+    recovery.Resolved = false;
+    recovery.Text = std::string("ERROR: An interrupted card-data key change could not be repaired: ") + error.what() +
+                    "; the journal " + KeyChangeJournalPath() + " is kept";
+  }
+  return recovery;
+}
+
+void RecoverKeyChangeAtStartup(const std::function<void(bool isError, const std::string& text)>& trace) {
+  const TKeyChangeRecovery recovery = RecoverKeyChange();
+  if (!recovery.Found && recovery.Resolved) return;
+  if (trace) {
+    trace(!recovery.Resolved, recovery.Text);
+  } else {
+    TransactLog(!recovery.Resolved, 0, recovery.Text);
+  }
+  if (TSysEventLog* audit = SysEventLog()) audit->LogDataProtectionEvent("", recovery.Text);
+}
+
+bool TEncryptionKey::ChangeKeyAndReEncrypt(const std::string& oldKey, const std::string& newKey,
+                                           const TProgress& progress, int& rowsDone,
+                                           std::vector<std::string>* unreadable) {
+  rowsDone = 0;
+  if (!IsUsableKey(newKey)) {
+    Warn(kInvalidKey);
+    return false;
+  }
+  std::string busy;
+  {
+    std::lock_guard<std::mutex> lock(SourcesMutex());
+    if (Sources().BusyReason) busy = Sources().BusyReason();
+  }
+  if (!busy.empty()) {
+    Warn(busy);
+    return false;
+  }
+  if (const TKeyChangeRecovery recovery = RecoverKeyChange(); !recovery.Resolved) {
+    Warn(recovery.Text);
+    return false;
+  }
+  std::vector<std::string> found;
+  const bool ok = TKeyChange(oldKey, newKey, progress).Run(rowsDone, found);
+  if (unreadable != nullptr) *unreadable = std::move(found);
+  return ok;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,54 @@
+#pragma once
+// The card-data key change as one unit (TEncryptionKey::ChangeKeyAndReEncrypt)
+// and its repair after a crash. A journal, $QUORLEN_ROOT/etc/keychange.journal
+// (0600), records the change's state, the old key encrypted under the new one
+// and the files being replaced, so that the rows, the files and the key the
+// service holds never disagree:
+//   prepared   new file contents written under temporary names
+//   storing    rows updated (not committed), the new key being stored
+//   stored     the new key stored; the commit follows
+//   committed  rows committed; the files are being renamed into place
+// The journal goes last. A journal found at start-up is finished (rows
+// committed: the files renamed) or undone (the old key stored again, the
+// temporary files removed).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/store/key_bound_files.h"
+
+namespace quorlen {
+
+// What the change needs of the program that runs it.
+struct TKeyChangeSources {
+  // The key-bound files (KeyBoundFiles with the program's transaction folders).
+  std::function<std::vector<TKeyBoundFile>()> Files;
+  // Why no change may start now (requests being processed); empty when it may.
+  std::function<std::string()> BusyReason;
+};
+
+// Installed by the server at start-up; without it the change finds the files
+// of the installation folder and never counts as busy.
+void SetKeyChangeSources(TKeyChangeSources sources);
+
+std::string KeyChangeJournalPath();
+
+struct TKeyChangeRecovery {
+  bool Found = false;     // a journal was there
+  bool Resolved = true;   // the data and the key agree again; the journal is gone
+  std::string Text;       // what was done, for the trace and the audit
+};
+
+// Finishes or undoes a change that a crash interrupted.
+TKeyChangeRecovery RecoverKeyChange();
+
+// RecoverKeyChange at start-up: its text traced (as an error when unresolved)
+// through `trace` (the trace log when empty) and written to the event log as
+// a data-protection event.
+void RecoverKeyChangeAtStartup(const std::function<void(bool isError, const std::string& text)>& trace = {});
+
+// Called with each state's name once the journal holds it (tests stop the
+// change there). Empty: none.
+void SetKeyChangeStageHook(std::function<void(const std::string&)> hook);
+
+}  // namespace quorlen

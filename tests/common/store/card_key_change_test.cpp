@@ -1,0 +1,387 @@
+// The card-data key change over a seeded installation, with the real key
+// service on a free loopback port and the prompt scripted.
+#include "common/store/card_key_change.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/base/qv_exception.h"
+#include "common/crypto/encryption_key.h"
+#include "common/crypto/qv_encrypt.h"
+#include "common/settings/gift_ini.h"
+#include "common/store/qv_database.h"
+#include "common/store/qv_transaction_insert.h"
+#include "common/system/sys_event_log.h"
+#include "common/system/system_helpers.h"
+#include "platform/process.h"
+#include "platform/system_root.h"
+#include "tests/support/audit_capture.h"
+#include "tests/support/fixed_reply_peer.h"
+#include "tests/support/running_key_service.h"
+#include "tests/support/scripted_prompt.h"
+#include "tests/support/temp_root.h"
+#include "tests/support/trace_capture.h"
+
+namespace quorlen {
+namespace {
+
+constexpr const char* kOld = testing::kServiceKey;
+constexpr const char* kNew = "fresh key";
+constexpr const char* kForeign = "some other key";
+
+// Columns read back, in this order, by Values.
+constexpr const char* kColumns[] = {"ACCOUNT", "CHECK_ACCOUNTNO", "CHECK_CUSTOMERID", "CHECK_STATECODE",
+                                    "CHECK_MICR", "CHECK_CHECKNO", "CHECK_ROUTINGDATA"};
+
+class CardKeyChangeTest : public testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    SetSysEventLog(&eventLog_);
+    RearmKeyFetch();
+    ASSERT_EQ(TQVEncrypt().GetCurrentKey(), kOld);
+    ASSERT_TRUE(ForceDirectories(JoinPath(InstallDir(), "History")));
+    TQVDatabase database;
+    database.VerifyAndUpgrade();
+    SetKeyChangeSources({[] { return KeyBoundFiles({JoinPath(InstallDir(), "Trans")}); }, [this] { return busy_; }});
+  }
+  void TearDown() override {
+    SetKeyChangeSources({});
+    SetKeyChangeStageHook({});
+    SetSysEventLog(nullptr);
+    SetMessagePump({});
+    TQVDatabase::SetDefaultRetryPolicy({});
+    RearmKeyFetch();
+    TempRootTest::TearDown();
+  }
+
+  static std::string Enc(const std::string& plain, const std::string& key = kOld) {
+    return TQVEncrypt(key).EncryptString(plain);
+  }
+
+  // One row through the server's insert, its check columns set as the
+  // check writers and imports store them.
+  static void AddRow(const std::string& account, const std::vector<std::string>& checks) {
+    TQVDatabase database;
+    TQVTransactionValues values;
+    values.QVPROCESSOR = "1";
+    values.TRANTYPE = "1";
+    values.ACCOUNT = account;
+    values.ACCOUNTX = "XXXXXXXXXXXX" + account.substr(account.size() - 4);
+    values.AMT = "1000";
+    database.InsertTransaction(values);
+    std::string set;
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+      set += std::string(i ? ", " : "") + kColumns[i + 1] + " = " + TQVDatabase::QuotedStr(checks[i]);
+    }
+    if (!set.empty()) database.Exec("update QVTRANSACTION set " + set + " where QVID = (select max(QVID) from QVTRANSACTION)");
+  }
+
+  void Seed() {
+    AddRow("4111111111111111", {Enc("12345678"), Enc("CUST1"), Enc("TX"), Enc("MICR1"), Enc("1001"), Enc("ROUTE1")});
+    AddRow("5454545454545454", {});
+    AddRow("6011000990139424", {Enc("87654321"), Enc("CUST2"), Enc("CA"), "T123456789T", "1002", "clear route"});
+    // A row under a key this installation never held.
+    AddRow("378282246310005", {});
+    TQVDatabase database;
+    database.Exec("update QVTRANSACTION set ACCOUNT = " + TQVDatabase::QuotedStr(Enc("378282246310005", kForeign)) +
+                  " where QVID = (select max(QVID) from QVTRANSACTION)");
+
+    root_.Write("Quorlen/Offline/Offline.req", Enc("offline line one") + "\r\n" + Enc("offline line two") + "\r\n");
+    root_.Write("Quorlen/Trans/OFFLINE.err", Enc("offline error line") + "\r\n");
+    root_.Write("FZ/SV_LOY_TRAN.dat", RecordLine("6035710000001234"));
+    root_.Write("FZ/SV_LOY_TRAN.dat20261201_120000", RecordLine("6035710000005678"));
+    root_.Write("Quorlen/History/Left at start-up 2026-12-13 10-00-00/pos1.req", Enc("\"1\",\"4111111111111111\"") + "\r\n");
+    const std::string gift = MapPath(TGiftIni().FileName());
+    ASSERT_TRUE(ForceDirectories(gift.substr(0, gift.find_last_of('/'))));
+    root_.Write(gift.substr(root_.Path().size() + 1), "[MERCHANT DETAILS]\nWEBUSERNAME=clerk\nWEBPASSWORD=" +
+                                                          Enc("web secret") + "\nWEBSESSIONID=" + Enc("session 42") + "\n");
+  }
+
+  static std::string RecordLine(const std::string& account) {
+    std::string line;
+    for (int column = 1; column <= 12; ++column) line += (column == 9 ? Enc(account) : "c" + std::to_string(column)) + " , ";
+    return line + "\r\n";
+  }
+
+  // Every seeded value, decrypted under `key` (a value that does not decrypt
+  // comes back as it is stored).
+  std::vector<std::string> Values(const std::string& key) const {
+    const TQVEncrypt cipher(key);
+    std::vector<std::string> values;
+    TQVDatabase database;
+    database.Exec("select ACCOUNT, CHECK_ACCOUNTNO, CHECK_CUSTOMERID, CHECK_STATECODE, CHECK_MICR, CHECK_CHECKNO, "
+                  "CHECK_ROUTINGDATA from QVTRANSACTION order by QVID");
+    for (bool row = database.First(); row; row = database.Next()) {
+      for (int i = 1; i <= 7; ++i) values.push_back(cipher.DecryptString(database.Column(i).AsString()));
+    }
+    const auto lines = [&](const std::string& file) {
+      std::string content = root_.Read(file);
+      for (std::size_t at; (at = content.find("\r\n")) != std::string::npos; content.erase(0, at + 2)) {
+        values.push_back(cipher.DecryptString(content.substr(0, at)));
+      }
+    };
+    lines("Quorlen/Offline/Offline.req");
+    lines("Quorlen/Trans/OFFLINE.err");
+    lines("Quorlen/History/Left at start-up 2026-12-13 10-00-00/pos1.req");
+    for (const char* file : {"FZ/SV_LOY_TRAN.dat", "FZ/SV_LOY_TRAN.dat20261201_120000"}) {
+      const std::string line = root_.Read(file);
+      std::size_t start = 0;
+      for (int column = 1; column < 9; ++column) start = line.find(" , ", start) + 3;
+      values.push_back(cipher.DecryptString(line.substr(start, line.find(" , ", start) - start)));
+    }
+    const std::string gift = MapPath(TGiftIni().FileName()).substr(root_.Path().size() + 1);
+    const std::string ini = root_.Read(gift);
+    for (const std::string key : {"WEBPASSWORD=", "WEBSESSIONID="}) {
+      const std::size_t at = ini.find(key) + key.size();
+      values.push_back(cipher.DecryptString(ini.substr(at, ini.find('\n', at) - at)));
+    }
+    return values;
+  }
+
+  static std::vector<std::string> Plain() {
+    return {"4111111111111111", "12345678", "CUST1", "TX", "MICR1", "1001", "ROUTE1",  //
+            "5454545454545454", "", "", "", "", "", "",                                //
+            "6011000990139424", "87654321", "CUST2", "CA", "T123456789T", "1002", "clear route",
+            "", "", "", "", "", "", "",  // the foreign row, checked on its own
+            "offline line one", "offline line two", "offline error line", "\"1\",\"4111111111111111\"",
+            "6035710000001234", "6035710000005678", "web secret", "session 42"};
+  }
+
+  // The values as seeded, the foreign account left out.
+  static void ExpectSeeded(std::vector<std::string> values) {
+    ASSERT_EQ(values.size(), Plain().size());
+    values[21] = "";
+    EXPECT_EQ(values, Plain());
+  }
+
+  static std::string ServiceKey() {
+    RearmKeyFetch();
+    return TQVEncrypt().GetCurrentKey();
+  }
+
+  static bool Change(const std::string& newKey, std::vector<std::string>* unreadable = nullptr) {
+    int rows = 0;
+    return TEncryptionKey().ChangeKeyAndReEncrypt(kOld, newKey, {}, rows, unreadable);
+  }
+
+  TSysEventLog eventLog_{"Quorlen Server"};
+  testing::RunningKeyService service_;
+  testing::PromptScript prompt_;
+  std::string busy_;
+};
+
+TEST_F(CardKeyChangeTest, EveryValueEndsUnderTheNewKeyAndTheServiceHoldsIt) {
+  Seed();
+  testing::AuditCapture audit;
+  const std::string foreign = Enc("378282246310005", kForeign);
+  TQVDatabase before;
+  before.Exec("select ACCOUNT from QVTRANSACTION where QVID = (select max(QVID) from QVTRANSACTION)");
+  ASSERT_TRUE(before.First());
+  const std::string foreignStored = before.Column(1).AsString();
+  before.Exec("select max(QVID) from QVTRANSACTION");
+  ASSERT_TRUE(before.First());
+  const std::string foreignRow = "QVID " + before.Column(1).AsString() + " ACCOUNT";
+
+  std::vector<std::string> unreadable;
+  ASSERT_TRUE(Change(kNew, &unreadable));
+  EXPECT_TRUE(prompt_->Texts().empty());
+  EXPECT_EQ(ServiceKey(), kNew);
+  ExpectSeeded(Values(kNew));
+  EXPECT_FALSE(FileExists(KeyChangeJournalPath()));
+
+  // The foreign account and the plain check values stay as stored; only the
+  // foreign one is reported, by its row, and audited.
+  const std::vector<std::string> after = Values(kNew);
+  EXPECT_EQ(after[21], foreignStored);
+  EXPECT_EQ(after[18], "T123456789T");
+  ASSERT_EQ(unreadable.size(), 1u);
+  EXPECT_EQ(unreadable[0], foreignRow);
+  bool audited = false;
+  for (const TEventLogEntry& entry : audit.Entries()) {
+    for (const std::string& text : entry.strings) audited = audited || text.find(foreignRow) != std::string::npos;
+  }
+  EXPECT_TRUE(audited);
+  // Nothing readable under the old key is left.
+  const std::vector<std::string> underOld = Values(kOld);
+  EXPECT_NE(underOld[0], "4111111111111111");
+  EXPECT_NE(underOld.back(), "session 42");
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<void()> arrange;
+  const char* newKey;
+  const char* message;  // the start of the one box shown
+};
+
+TEST_F(CardKeyChangeTest, AFailureLeavesEveryValueAndTheKeyAsTheyWere) {
+  const FailureCase cases[] = {
+      {"third row",
+       [] {
+         TQVDatabase().Exec("create trigger refuse_third before update on QVTRANSACTION "
+                            "when old.QVID = (select QVID from QVTRANSACTION order by QVID limit 1 offset 2) "
+                            "begin select raise(abort, 'row three refused'); end");
+       },
+       kNew, "An Error occurred during the encryption process.  row three refused"},
+      {"blank key", [] {}, " \t\x01 ", "Invalid new key"},
+      {"file not replaceable",
+       [this] {
+         ASSERT_TRUE(ForceDirectories(root_.File("Quorlen/Trans/OFFLINE.err.keychange.tmp")));
+       },
+       kNew, "An Error occurred during the encryption process.  Cannot write"},
+      {"failure after the store",
+       [] {
+         SetKeyChangeStageHook([](const std::string& stage) {
+           if (stage == "stored") throw EQuorlenError("commit failed");
+         });
+       },
+       kNew, "An Error occurred during the encryption process.  commit failed"},
+      {"busy processing", [this] { busy_ = "Requests are being processed."; }, kNew,
+       "Requests are being processed."},
+  };
+  Seed();
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string offline = root_.Read("Quorlen/Offline/Offline.req");
+    c.arrange();
+    prompt_->ClearShown();
+    EXPECT_FALSE(Change(c.newKey));
+    ASSERT_EQ(prompt_->Texts().size(), 1u);
+    EXPECT_EQ(prompt_->Texts()[0].rfind(c.message, 0), 0u) << prompt_->Texts()[0];
+    EXPECT_EQ(ServiceKey(), kOld);
+    ExpectSeeded(Values(kOld));
+    EXPECT_EQ(root_.Read("Quorlen/Offline/Offline.req"), offline);
+    EXPECT_FALSE(FileExists(root_.File("Quorlen/Offline/Offline.req.keychange")));
+    EXPECT_FALSE(FileExists(KeyChangeJournalPath()));
+    TQVDatabase().Exec("drop trigger if exists refuse_third");
+    std::filesystem::remove_all(root_.File("Quorlen/Trans/OFFLINE.err.keychange.tmp"));
+    busy_.clear();
+    SetKeyChangeStageHook({});
+  }
+}
+
+TEST_F(CardKeyChangeTest, ARefusedStoreOrAHeldWriteLockChangesNothing) {
+  Seed();
+  {
+    SCOPED_TRACE("refused store");
+    testing::FixedReplyPeer peer("not the echo");
+    const std::string port = std::getenv(KeyServicePortVariable);
+    ::setenv(KeyServicePortVariable, std::to_string(peer.Port()).c_str(), 1);
+    EXPECT_FALSE(Change(kNew));
+    ::setenv(KeyServicePortVariable, port.c_str(), 1);
+    EXPECT_EQ(prompt_->Texts(), std::vector<std::string>{"Unable to save new encryption key to registry!"});
+    EXPECT_EQ(ServiceKey(), kOld);
+    ExpectSeeded(Values(kOld));
+    EXPECT_FALSE(FileExists(KeyChangeJournalPath()));
+  }
+  {
+    SCOPED_TRACE("write lock held");
+    prompt_->ClearShown();
+    TQVDatabase::SetDefaultRetryPolicy({2, std::chrono::milliseconds(1)});
+    TQVDatabase holder;
+    holder.Exec("BEGIN IMMEDIATE");
+    EXPECT_FALSE(Change(kNew));
+    holder.Exec("ROLLBACK");
+    ASSERT_EQ(prompt_->Texts().size(), 1u);
+    EXPECT_EQ(prompt_->Texts()[0].rfind("An Error occurred during the encryption process.  ", 0), 0u);
+    EXPECT_EQ(ServiceKey(), kOld);
+    ExpectSeeded(Values(kOld));
+  }
+}
+
+// A child process runs the change and is killed once the journal reaches
+// `stage`; the next start-up repairs what it left.
+TEST_F(CardKeyChangeTest, ACrashIsFinishedOrUndoneAtTheNextStart) {
+  const struct {
+    const char* stage;
+    const char* keyAfter;
+    const char* traced;
+  } cases[] = {
+      {"stored", kOld, "was undone"},
+      {"committed", kNew, "was finished"},
+  };
+  Seed();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stage);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string stage = c.stage;
+      SetKeyChangeStageHook([stage](const std::string& reached) {
+        if (reached == stage) ::raise(SIGKILL);
+      });
+      (void)Change(kNew);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(FileExists(KeyChangeJournalPath()));
+
+    testing::TraceCapture trace;
+    testing::AuditCapture audit;
+    RecoverKeyChangeAtStartup();
+    EXPECT_FALSE(FileExists(KeyChangeJournalPath()));
+    EXPECT_EQ(ServiceKey(), c.keyAfter);
+    ExpectSeeded(Values(c.keyAfter));
+    EXPECT_TRUE(trace.Contains(c.traced));
+    ASSERT_EQ(audit.Entries().size(), 1u);
+    // Back to the old key for the next case.
+    if (std::string(c.keyAfter) == kNew) {
+      int rows = 0;
+      ASSERT_TRUE(TEncryptionKey().ChangeKeyAndReEncrypt(kNew, kOld, {}, rows));
+    }
+  }
+}
+
+TEST_F(CardKeyChangeTest, ProgressAfterEveryRowAndMessagesEveryHundred) {
+  {
+    SCOPED_TRACE("no rows");
+    int rows = -1;
+    EXPECT_TRUE(TEncryptionKey().ChangeKeyAndReEncrypt(kOld, kNew, {}, rows));
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(ServiceKey(), kNew);
+    ASSERT_TRUE(TEncryptionKey().ChangeKeyOnly(kNew, kOld));
+  }
+  {
+    TQVDatabase database;
+    database.RunWriteTransaction([&] {
+      for (int i = 0; i < 250; ++i) {
+        database.Exec("insert into QVTRANSACTION (QVID, ACCOUNT, ACCOUNTX) values (" + std::to_string(i + 1) + ", " +
+                      TQVDatabase::QuotedStr(Enc("4111111111111111")) + ", 'XXXXXXXXXXXX1111')");
+      }
+    });
+  }
+  int done = 0;
+  std::vector<int> pumpedAt;
+  std::vector<int> calls;
+  SetMessagePump([&] { pumpedAt.push_back(done); });
+  int rows = 0;
+  ASSERT_TRUE(TEncryptionKey().ChangeKeyAndReEncrypt(
+      kOld, kNew, [&](int d, int total) { calls.push_back(total), done = d; }, rows));
+  EXPECT_EQ(rows, 250);
+  EXPECT_EQ(calls.size(), 250u);
+  EXPECT_EQ(calls.back(), 250);
+  EXPECT_EQ(pumpedAt, (std::vector<int>{100, 200}));
+  TQVDatabase database;
+  database.Exec("select ACCOUNT from QVTRANSACTION where QVID = 250");
+  ASSERT_TRUE(database.First());
+  EXPECT_EQ(TQVEncrypt(kNew).DecryptString(database.Column(1).AsString()), "4111111111111111");
+}
+
+TEST(ReEncryptValueTest, ReadableValuesMoveToTheNewKeyOthersStay) {
+  TEncryptionKey key;
+  const std::string value = TQVEncrypt("a").EncryptString("4111111111111111");
+  EXPECT_EQ(TQVEncrypt("b").DecryptString(key.ReEncryptValue(value, "a", "b")), "4111111111111111");
+  EXPECT_EQ(key.ReEncryptValue("T123T", "a", "b"), "T123T");
+  EXPECT_EQ(key.ReEncryptValue("", "a", "b"), "");
+}
+
+}  // namespace
+}  // namespace quorlen
