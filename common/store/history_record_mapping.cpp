@@ -112,10 +112,19 @@ std::string TTWLCnvrtToDBUtil::IntegerOrNull(const std::string& text) const {
 
 std::string TTWLCnvrtToDBUtil::UnscrambleField(const std::string& field) const {
   if (field.empty()) return "";
-  const TQVEncrypt encrypt;
+  const TQVEncrypt cipher;
+  return UnscrambleField(field, [&cipher](const std::string& plain, std::string& encrypted) {
+    encrypted = cipher.EncryptString(plain);
+    return !encrypted.empty();
+  });
+}
+
+std::string TTWLCnvrtToDBUtil::UnscrambleField(const std::string& field, const TQVEncryptValue& encrypt) const {
+  if (field.empty()) return "";
   const std::string plain = TQVEncrypt::UnscrambleRecordHex(field);
-  std::string encrypted = encrypt.EncryptString(plain);
-  if (encrypted.empty() && !Trim(plain).empty()) throw EQuorlenError("Cannot encrypt the card number");
+  if (Trim(plain).empty()) return "";
+  std::string encrypted;
+  if (!encrypt(plain, encrypted) || encrypted.empty()) throw EQuorlenError("Cannot encrypt the card number");
   return encrypted;
 }
 

@@ -5,6 +5,8 @@
 // numbers are checked here, the converter quotes the rest.
 #include <string>
 
+#include "common/store/qv_transaction_insert.h"
+
 namespace quorlen {
 
 class TTWLCnvrtToDBUtil {
@@ -29,6 +31,9 @@ class TTWLCnvrtToDBUtil {
   // Raises EQuorlenError when a number cannot be encrypted, so no card number
   // is lost as an empty column.
   std::string UnscrambleField(const std::string& field) const;
+  // The same with the caller's encryption, so that a converter can keep one
+  // cipher for a whole file.
+  std::string UnscrambleField(const std::string& field, const TQVEncryptValue& encrypt) const;
 };
 
 }  // namespace quorlen

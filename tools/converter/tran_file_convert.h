@@ -10,9 +10,12 @@
 // into "ConversionErrors.log".
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/crypto/qv_encrypt.h"
+#include "common/store/qv_transaction_insert.h"
 #include "tools/converter/conversion_progress.h"
 
 namespace quorlen {
@@ -21,6 +24,7 @@ class TQVDatabase;
 struct TUpgradeStep;  // tools/converter/layout_edits.h
 struct TFieldEdit;
 enum class TBackupFolder;
+struct TRecordLayout;  // tools/converter/record_layouts.h
 
 // How an upgrade step ended for one file. A failed step leaves the file in
 // its previous layout, so the run stops that file's chain of steps.
@@ -124,6 +128,34 @@ class TTranFileConvert {
   bool DuplicateTestFailed() const { return duplicateTestFailed_; }
   void ClearDuplicateTestFailure() { duplicateTestFailed_ = false; }
 
+  // ---- Record builders ----------------------------------------------------
+  // The field list of one line of an upgraded file: its fields, trimmed (an
+  // empty one a single blank), then empty texts up to position 49.
+  static constexpr int RecordFieldCount = 50;
+  void RecordFields(const std::string& line, std::vector<std::string>& fields);
+
+  // One line of an upgraded history file as the insert statement of its
+  // QVTRANSACTION row, put into `sql` and returned. Every call takes one id
+  // of NextTransactionId. `alreadyStored` is set by the duplicate test. A
+  // builder that fails logs "<builder>:  <message>", leaves `alreadyStored`
+  // as it was and returns the statement as far as it got, which the import
+  // does not store. Card numbers reach the statement only encrypted and
+  // masked; one that cannot be encrypted fails the line.
+  std::string GetTWLTranTo60DBSQL(const std::vector<std::string>& fields, bool& alreadyStored, std::string& sql,
+                                  TQVDatabase& database);  // credit, kind T
+  std::string GetTWLDebitTo60DBSQL(const std::vector<std::string>& fields, bool& alreadyStored, std::string& sql,
+                                   TQVDatabase& database);  // debit, kind D
+  std::string GetTWLAdminTo60DBSQL(const std::vector<std::string>& fields, bool& alreadyStored, std::string& sql,
+                                   TQVDatabase& database);  // administrative, kind A
+  std::string GetConcordTranTo60DBSQL(const std::vector<std::string>& fields, bool& alreadyStored,
+                                      std::string& sql, TQVDatabase& database);  // EFSNet, kind C
+  std::string GetFennickGiftTo60DBSQL(const std::vector<std::string>& fields, bool& alreadyStored,
+                                      std::string& sql, TQVDatabase& database);  // gift card, kind G
+
+  // How the builders encrypt card numbers and check values; empty: the
+  // card-data cipher of the run.
+  TQVEncryptValue EncryptCardData;
+
  private:
   TUpgradeResult RunUpgradeStep(const TUpgradeStep& step, const std::string& path, char kind);
   void ApplyEdits(const TUpgradeStep& step, char kind, std::vector<std::string>& fields);
@@ -132,6 +164,9 @@ class TTranFileConvert {
   bool RunLayoutTest(const char* name, const std::function<bool()>& test);
   std::string LocalDateTime(const char* operation, bool wantDate, const std::string& date,
                             const std::string& time);
+  std::string BuildRecord(const TRecordLayout& layout, const std::vector<std::string>& fields, bool& alreadyStored,
+                          std::string& sql, TQVDatabase& database);
+  const TQVEncrypt& CardCipher();
 
   TSilentProgress silent_;
   IConversionProgress* progress_;
@@ -145,6 +180,11 @@ class TTranFileConvert {
   std::string merchantId_;
   std::string bankId_;
   bool duplicateTestFailed_ = false;
+  // Made at the first line that needs it and kept for the run: the card-data
+  // key of a process changes only when the process itself stores a new key,
+  // which a conversion never does, so every line gets the key it would get
+  // from a cipher of its own.
+  std::optional<TQVEncrypt> cardCipher_;
 };
 
 }  // namespace quorlen
