@@ -105,7 +105,7 @@ TEST_F(ScanCheckTest, TheMemoTurnsEnterIntoABarAndShowsUpperCase) {
     }
     dialog.findChild<QPushButton*>("btnClear")->click();
     EXPECT_EQ(dialog.Memo()->toPlainText(), "");
-    EXPECT_TRUE(dialog.Memo()->hasFocus());
+    EXPECT_EQ(dialog.focusWidget(), dialog.Memo());  // the window itself may not be active yet
     dialog.findChild<QPushButton*>("btnCancel")->click();
   });
 }

@@ -222,7 +222,12 @@ TEST_F(EncryptionKeyTest, ServiceRefusesBadRequestsWithoutAReply) {
   const std::string held = root_.Read("etc/keyservice.key");
 
   const std::string stamp = "12/13/26 10:00:00|61027|";
-  const std::string garbage = TQVEncrypt("another key").EncryptString("xyz");
+  // Under a random IV a wrong key's text decrypts by chance about once in
+  // three hundred tries: take one that surely does not.
+  std::string garbage;
+  for (std::string plain; garbage.empty() || TQVEncrypt(DefaultKey()).TryDecryptString(garbage, plain);) {
+    garbage = TQVEncrypt("another key").EncryptString("xyz");
+  }
   for (const std::string& request :
        {stamp + "<SETKEY>|" + garbage + "\x04\r\n", stamp + "<SETKEY>|\x04\r\n",
         stamp + "<DELKEY>\x04\r\n", stamp + "<GETKEY>|extra\x04\r\n", std::string("<GETKEY>\x04\r\n")}) {
