@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "KDRCom/com/retail.h"
 #include "common/com/com_iretail.h"
 #include "common/com/com_marshal.h"
 
@@ -13,13 +14,15 @@ std::unique_ptr<TDispatchObject> CreateGeneral() {
   return MakeComDispatch<kdrcom::IGeneral>(std::make_shared<CGeneral>());
 }
 
+std::unique_ptr<TDispatchObject> CreateRetail() { return MakeComDispatch<IRetail>(std::make_shared<CRetail>()); }
+
 // Each class under its version-independent id and its version 1 id.
 constexpr TServerProgramClass kClasses[] = {
+    {kKdrComRetailClass, CreateRetail},
+    {"KdrCom.Retail.1", CreateRetail},
     {kdrcom::kGeneralClass, CreateGeneral},
     {"KdrCom.General.1", CreateGeneral},
 };
-
-constexpr const char* kRetailClassIds[] = {kKdrComRetailClass, "KdrCom.Retail.1"};
 
 }  // namespace
 
@@ -28,11 +31,7 @@ const TServerProgram& KdrComProgram() {
   return program;
 }
 
-std::vector<std::string> KdrComClassIds() {
-  std::vector<std::string> ids(std::begin(kRetailClassIds), std::end(kRetailClassIds));
-  for (const std::string& id : ServedClassIds(KdrComProgram())) ids.push_back(id);
-  return ids;
-}
+std::vector<std::string> KdrComClassIds() { return ServedClassIds(KdrComProgram()); }
 
 int RunKdrCom(const std::vector<std::string>& arguments, TConfigurationDialog dialog) {
   SetConfigurationDialog(dialog);

@@ -1,7 +1,6 @@
 #pragma once
-// The KdrCom program as a local server (server_program.h): the class General
-// under its two class ids. Retail's two class ids are registered with the
-// program too, as the processing server creates objects of both classes.
+// The KdrCom program as a local server (server_program.h): the classes Retail
+// and General, each under its two class ids.
 #include <string>
 #include <vector>
 

@@ -101,9 +101,11 @@ TEST_F(KdrComProgramTest, GivesItsVersionAndEndsAboutTheIdleDelayAfterTheLastRel
   ASSERT_GT(server, 0);
   EXPECT_EQ(std::filesystem::canonical("/proc/" + std::to_string(server) + "/exe").string(), Program());
 
-  // Retail is registered with the program but not served by it yet.
+  // Retail is served by the same process.
   std::shared_ptr<IRetail> retail;
-  EXPECT_EQ(CreateRetailObject(kKdrComRetailClass, retail), local_server_error::ClassNotAvailable);
+  EXPECT_EQ(CreateRetailObject(kKdrComRetailClass, retail), S_OK);
+  EXPECT_EQ(ServerPid(), server);
+  retail.reset();
 
   // A new object within the delay keeps the same process.
   general_.reset();

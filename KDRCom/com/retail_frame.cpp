@@ -1,0 +1,88 @@
+#include "KDRCom/com/retail_frame.h"
+
+#include <algorithm>
+
+#include "KDRCom/messages/credit_responses.h"
+#include "KDRCom/storage/transaction_row.h"
+#include "common/system/sys_event_log.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr int kConnectionTimedOut = -1020;
+constexpr std::uint32_t kTransactionNotStoredEvent = 9;
+// The answer text goes through a buffer of this size before it is cut to kAnswerWidth.
+constexpr std::size_t kAnswerBuffer = 20;
+
+void AuditRowNotStored(const std::string& method, const CTranData& row) {
+  TSysEventLog* audit = SysEventLog();
+  if (audit == nullptr) return;
+  const std::string text = "KdrCom transaction not stored (" + row.ACCOUNTX + " - " + row.AMT + " - action code " +
+                           row.RESULTCODE + " - approval code " + row.APPROVALCODE + ")";
+  audit->ReportEvent(kTransactionNotStoredEvent,
+                     {audit->DefaultUser(), TSysEventLog::LoggedOnUserName(), method, text, "KdrCom"},
+                     TEventType::Error);
+}
+
+}  // namespace
+
+HRESULT CRetailFrame::Exchange(CMsgAgent& agent, TBuffer& response, bool retriesUnsent) {
+  for (;;) {
+    response.fill('\0');
+    const int result = agent.SendAndWait(response);
+    if (result == 0) return S_OK;
+    if (retriesUnsent && result == kConnectionTimedOut && !agent.RequestSent() && timeOutRetries_ < 1) {
+      ++timeOutRetries_;
+      continue;
+    }
+    return MapResultToHResult(result);
+  }
+}
+
+int CRetailFrame::Validate(const CTranData& row) const {
+  try {
+    return CValidateTransaction().Validate(row);
+  } catch (...) {
+    LogCaughtError("CValidateTransaction::Validate (" + method_ + " stores the host's answer unchecked)");
+    return 0;
+  }
+}
+
+void CRetailFrame::ResendLastRequest() const {
+  TBuffer last{};
+  std::int32_t length = 0;
+  engine_.GetLastRequest(last, length);
+  if (length == 0) return;
+  CMsgAgent agent(last.data(), length, kExchangeTimeoutMs, engine_);
+  TBuffer answer{};
+  const int result = agent.SendAndWait(answer);
+  const std::string what = method_ + ": the last request, sent again as the host reversed it, ";
+  if (result != 0) {
+    CErrorLog().Write(what + "failed with " + std::to_string(result));
+    return;
+  }
+  CCTranResp response("", std::string_view(answer.data(), answer.size()), "", "", "");
+  CErrorLog().Write(what + "was answered \"" + response.GetVerbiage() + "\", action code \"" +
+                    response.GetActionCode() + "\"");
+}
+
+bool CRetailFrame::Store(const CTranData& row) const {
+  bool stored = false;
+  // The writer logs its own failure; opening the database may fail first.
+  (void)RunGuarded("CDatabase::AddRecordData", [&] { stored = CDatabase().AddRecordData(row); });
+  if (stored) return true;
+  CErrorLog().Write("Error in " + method_ + ": the host's answer was not stored (" + row.ACCOUNTX + ", amount " +
+                    row.AMT + ", action code " + row.RESULTCODE + ", approval code " + row.APPROVALCODE + ")");
+  AuditRowNotStored(method_, row);
+  return false;
+}
+
+HRESULT CRetailFrame::Finish(std::string_view answerText, std::string& answer, const TRetailCourse& course,
+                             const TBuffer& message, std::int32_t length) {
+  answer.assign(answerText.substr(0, std::min(kAnswerBuffer - 1, course.AnswerWidth)));
+  if (course.KeepsLastRequest) engine_.SetLastRequest(message.data(), length);
+  return S_OK;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,186 @@
+#pragma once
+// The one course of every IRetail method: the link check, the method's own
+// argument rules, the host request and its message, the exchange, the answer,
+// its check against the last stored row, the store, the answer text and the
+// last-request copy. A method gives its rule table, its request and what it
+// answers; CRetailFrame does the rest, the same way for all of them.
+//
+// What the frame guarantees a caller: a failed rule leaves the out argument,
+// the database and the last-request copy as they were; a financial message
+// goes to the host again only when that cannot charge twice; and a
+// transaction the host completed is either stored and answered, or reported
+// as not stored (error log and audit entry) with 0x80040011.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "KDRCom/com/validate_transaction.h"
+#include "KDRCom/link/exchange_engine.h"
+#include "KDRCom/link/msg_agent.h"
+#include "KDRCom/storage/error_log.h"
+#include "KDRCom/support/bstr_arg.h"
+#include "KDRCom/support/com_errors.h"
+#include "KDRCom/support/tran_data.h"
+#include "common/com/com_types.h"
+
+namespace quorlen {
+
+inline constexpr HRESULT kNotSupportedResult = MakeHResult(0x80040206);
+inline constexpr HRESULT kRowNotStoredResult = MakeHResult(0x80040011);
+
+// A flag counts as set only when it is the automation TRUE (-1); 1 is not.
+inline bool IsTrue(ComBool flag) { return flag == kComTrue; }
+
+// One step of a method's argument rules, in their order: a conversion of
+// texts (Convert) or a check that fails the method with Result (Fails).
+template <typename Args>
+struct TRetailRule {
+  void (*Convert)(Args& args);
+  bool (*Fails)(const Args& args);
+  HRESULT Result;
+};
+
+// How a method's answer is checked against the last stored row.
+enum class TValidation : std::uint8_t { None, Card };
+
+// How a method's course departs from the purchase's.
+struct TRetailCourse {
+  TValidation Validation = TValidation::Card;
+  // One more try after a time-out before any of the message went out.
+  bool RetriesUnsent = true;
+  // The request becomes the engine's last request, resent after a reversal.
+  bool KeepsLastRequest = true;
+  // The characters of the answer text handed back.
+  std::size_t AnswerWidth = 7;
+  // The transaction becomes a database row.
+  bool StoresRow = true;
+};
+
+// What the frame needs of a method beyond its request.
+struct TRetailTexts {
+  std::string Description;  // names the transaction; the row's type code follows from it
+  const std::string& UserText1;
+  const std::string& UserText2;
+  const std::string& UserText3;
+};
+
+class CRetailFrame {
+ public:
+  static constexpr std::int32_t kExchangeTimeoutMs = 30000;
+  static constexpr std::size_t kAnswerWidth = 7;
+
+  CRetailFrame(const char* method, VskComm& engine) : method_(std::string("CRetail::") + method), engine_(engine) {}
+
+  // The exception frame around the link check and `body`: the system's
+  // exception is logged as "Error in CRetail::<method>: <message>", anything
+  // else as "General error in CRetail::<method>"; both answer 0x80040028.
+  template <typename Body>
+  HRESULT Run(Body&& body) noexcept {
+    try {
+      if (!engine_.IsRunning()) return Fail(MakeHResult(0x80040030));
+      return body();
+    } catch (...) {
+      LogCaughtError(method_);
+      return Fail(kUnknownErrorResult);
+    }
+  }
+
+  // The rule steps in their order; the first failing check ends the method.
+  template <typename Args>
+  HRESULT Check(std::span<const TRetailRule<Args>> rules, Args& args) const {
+    for (const TRetailRule<Args>& rule : rules) {
+      if (rule.Convert != nullptr) rule.Convert(args);
+      if (rule.Fails != nullptr && rule.Fails(args)) return Fail(rule.Result);
+    }
+    return S_OK;
+  }
+
+  // The request's exchange through to the answer: `answerOf` picks the text
+  // that goes into `answer` (at most 7 characters).
+  template <typename Response, typename Request>
+  HRESULT Transact(const Request& request, const TRetailTexts& texts, TValidation validation, std::string& answer,
+                   const std::string& (Response::*answerOf)()) {
+    return Transact<Response>(request, texts, TRetailCourse{validation}, answer, answerOf);
+  }
+  template <typename Response, typename Request>
+  HRESULT Transact(const Request& request, const TRetailTexts& texts, const TRetailCourse& course,
+                   std::string& answer, const std::string& (Response::*answerOf)());
+
+  HRESULT Fail(HRESULT result) const {
+    reporter_.ReportComError(result);
+    return result;
+  }
+
+ private:
+  using TBuffer = std::array<char, VskComm::kMessageSize>;
+
+  // One send of the message, and one more when it timed out before any of it
+  // went out (a time-out after sending may have reached the host).
+  HRESULT Exchange(CMsgAgent& agent, TBuffer& response, bool retriesUnsent);
+  // The check's result; a check that cannot be made is logged and passes,
+  // as the host has completed the transaction by then.
+  int Validate(const CTranData& row) const;
+  // After the host reversed the previous transaction: its message once more,
+  // the outcome into the error log.
+  void ResendLastRequest() const;
+  // Stores the row; a row that cannot be stored is logged and audited.
+  [[nodiscard]] bool Store(const CTranData& row) const;
+  HRESULT Finish(std::string_view answerText, std::string& answer, const TRetailCourse& course, const TBuffer& message,
+                 std::int32_t length);
+  // The response of the host's answer; a response that names itself takes no description.
+  template <typename Response>
+  static std::unique_ptr<Response> MakeResponse(const TRetailTexts& texts, std::string_view received) {
+    if constexpr (std::is_constructible_v<Response, std::string_view, const std::string&, const std::string&,
+                                          const std::string&>) {
+      return std::make_unique<Response>(received, texts.UserText1, texts.UserText2, texts.UserText3);
+    } else {
+      return std::make_unique<Response>(texts.Description, received, texts.UserText1, texts.UserText2,
+                                        texts.UserText3);
+    }
+  }
+
+  const std::string method_;
+  VskComm& engine_;
+  const CComErrorReporter reporter_;
+  int timeOutRetries_ = 0;
+};
+
+template <typename Response, typename Request>
+HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts, const TRetailCourse& course,
+                               std::string& answer, const std::string& (Response::*answerOf)()) {
+  TBuffer message{};
+  std::int32_t length = 0;
+  if (const int code = Request(request).GetMessage(message, length); code != 0) {
+    return Fail(MapResultToHResult(code));
+  }
+  CMsgAgent agent(message.data(), length, kExchangeTimeoutMs, engine_);
+  int sameAnswers = 0;
+  for (;;) {
+    TBuffer buffer{};
+    if (const HRESULT result = Exchange(agent, buffer, course.RetriesUnsent); result != S_OK) return Fail(result);
+    const std::string_view received(buffer.data(), buffer.size());
+    auto response = MakeResponse<Response>(texts, received);
+    const int check = course.Validation == TValidation::Card ? Validate(response->GetTransactionRecord(request)) : 0;
+    if (check == kSameResponseTwice) {
+      // The same message once more; a host that repeats itself again ends the method.
+      if (++sameAnswers > 1) return Fail(MapResultToHResult(check));
+      continue;
+    }
+    if (check == kPreviousTranReversed) {
+      ResendLastRequest();
+    } else if (check == kDupeNotStored) {
+      response->ChangeActionCode("000");
+      response->ChangeVerbiage("AP");
+    } else if (check != 0) {
+      return Fail(MapResultToHResult(check));
+    }
+    if (course.StoresRow && !Store(response->GetTransactionRecord(request))) return Fail(kRowNotStoredResult);
+    return Finish((*response.*answerOf)(), answer, course, message, length);
+  }
+}
+
+}  // namespace quorlen

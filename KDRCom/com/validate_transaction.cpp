@@ -1,0 +1,257 @@
+#include "KDRCom/com/validate_transaction.h"
+
+#include <string>
+
+#include "KDRCom/storage/error_log.h"
+#include "KDRCom/support/leading_integer.h"
+#include "KDRCom/support/videre_binding.h"
+#include "common/crypto/key_material.h"
+
+namespace quorlen {
+
+namespace {
+
+using TColumn = std::string TQVTransactionValues::*;
+
+struct TReadColumn {
+  const char* Name;
+  TColumn Field;
+  bool Encrypted;
+};
+
+#define QUORLEN_READ(NAME) {#NAME, &TQVTransactionValues::NAME, false}
+#define QUORLEN_READ_ENCRYPTED(NAME) {#NAME, &TQVTransactionValues::NAME, true}
+
+// The columns of the first schema that the check reads, ROUTINGNO aside; the
+// account and check columns are stored encrypted.
+constexpr TReadColumn kReadColumns[] = {
+    QUORLEN_READ(QVID),
+    QUORLEN_READ(QVPROCESSOR),
+    QUORLEN_READ(QVVERSION),
+    QUORLEN_READ(QVRECORDVERSION),
+    QUORLEN_READ(QVTRANSTATUS),
+    QUORLEN_READ(TRANTYPE),
+    QUORLEN_READ_ENCRYPTED(ACCOUNT),
+    QUORLEN_READ(ACCOUNTX),
+    QUORLEN_READ(ACCOUNTTYPE),
+    QUORLEN_READ(ACCOUNTENTRY),
+    QUORLEN_READ(EXPYYMM),
+    QUORLEN_READ(AMT),
+    QUORLEN_READ(AMT2),
+    QUORLEN_READ(BATCHAMT),
+    QUORLEN_READ(CASHBACKAMT),
+    QUORLEN_READ(ORIGAMT),
+    QUORLEN_READ(SALESTAXAMT),
+    QUORLEN_READ(MERCHANTID),
+    QUORLEN_READ(BANKID),
+    QUORLEN_READ(HOSTTRANSID),
+    QUORLEN_READ(ORIGHOSTTRANSID),
+    QUORLEN_READ(ITEMNO),
+    QUORLEN_READ(BATCHNO),
+    QUORLEN_READ(MERCHANTTYPE),
+    QUORLEN_READ(DATE_TIME),
+    QUORLEN_READ(DATE_TIME_LOCAL),
+    QUORLEN_READ(ACQUIRERREFDATA),
+    QUORLEN_READ(APPROVALCODE),
+    QUORLEN_READ(AUTHCHAR),
+    QUORLEN_READ(AUTHORIZATIONNO),
+    QUORLEN_READ(AUTHTRANSID),
+    QUORLEN_READ(AVSRESULT),
+    QUORLEN_READ_ENCRYPTED(CHECK_ACCOUNTNO),
+    QUORLEN_READ_ENCRYPTED(CHECK_CUSTOMERID),
+    QUORLEN_READ_ENCRYPTED(CHECK_MICR),
+    QUORLEN_READ_ENCRYPTED(CHECK_CHECKNO),
+    QUORLEN_READ_ENCRYPTED(CHECK_ROUTINGDATA),
+    QUORLEN_READ_ENCRYPTED(CHECK_STATECODE),
+    QUORLEN_READ(CLERK),
+    QUORLEN_READ(CLERK_RAW),
+    QUORLEN_READ(CLIENTIPADDRESS),
+    QUORLEN_READ(CURRENCY),
+    QUORLEN_READ(CVVRESULT),
+    QUORLEN_READ(DEBIT_ACCOUNTTYPE),
+    QUORLEN_READ(DEBIT_REFERENCENO),
+    QUORLEN_READ(DEBIT_TRACENO),
+    QUORLEN_READ(DESCRIPTION),
+    QUORLEN_READ(GIFT_BALANCEAMT),
+    QUORLEN_READ(GIFT_PREVBALANCEAMT),
+    QUORLEN_READ(MARKETDATA),
+    QUORLEN_READ(POSENTRYMODE),
+    QUORLEN_READ(RECEIPTNO),
+    QUORLEN_READ(RECEIPTNO_RAW),
+    QUORLEN_READ(REGISTER),
+    QUORLEN_READ(REGISTER_RAW),
+    QUORLEN_READ(RESULTCODE),
+    QUORLEN_READ(REVERSALNO),
+    QUORLEN_READ(TERMINALID),
+    QUORLEN_READ(TRANSTATUS),
+    QUORLEN_READ(SETTLE_BATCHCNT),
+    QUORLEN_READ(SETTLE_CCPURCHASECNT),
+    QUORLEN_READ(SETTLE_CCPURCHASEAMT),
+    QUORLEN_READ(SETTLE_CCRETURNCNT),
+    QUORLEN_READ(SETTLE_CCRETURNAMT),
+    QUORLEN_READ(SETTLE_DBPURCHASECNT),
+    QUORLEN_READ(SETTLE_DBPURCHASEAMT),
+    QUORLEN_READ(SETTLE_DBRETURNCNT),
+    QUORLEN_READ(SETTLE_DBRETURNAMT),
+};
+
+#undef QUORLEN_READ
+#undef QUORLEN_READ_ENCRYPTED
+
+static_assert(std::size(kReadColumns) == 68);
+
+constexpr const char* kLastTranQuery =
+    "select * from qvtransaction \t\t\t\t\t\t\t  where qvid = (select max(qvid) from qvtransaction where "
+    "\t\t\t\t\t\t\t                qvprocessor = 1)";
+constexpr const char* kLastApprovedTranQuery =
+    "select * from qvtransaction \t\t\t\t\twhere \t\t\t\t\t\tqvid > (select max(qvid)-200 from qvtransaction) "
+    "\t\t\t\t\t\tand qvprocessor = 1 \t\t\t\t\t\tand resultcode = '000' \t\t\t\t\torder by qvid desc "
+    "\t\t\t\t\tlimit 1";
+
+// How a transaction type moves the batch total.
+enum class TBatchEffect { Adds, Subtracts, Ignored, None };
+
+struct TTypeEffect {
+  const char* TranType;
+  TBatchEffect Effect;
+};
+
+// Purchases, forces and debit purchases add; returns and debit returns and
+// reversals subtract; adjustments and partial reversals leave the check out.
+// A void is worked out from its row (EffectOf).
+constexpr TTypeEffect kTypeEffects[] = {
+    {"1", TBatchEffect::Adds},        {"2", TBatchEffect::Adds},        {"3", TBatchEffect::Adds},
+    {"100", TBatchEffect::Adds},      {"102", TBatchEffect::Adds},      {"4", TBatchEffect::Subtracts},
+    {"5", TBatchEffect::Subtracts},   {"101", TBatchEffect::Subtracts}, {"103", TBatchEffect::Subtracts},
+    {"104", TBatchEffect::Subtracts}, {"8", TBatchEffect::Ignored},     {"9", TBatchEffect::Ignored},
+};
+
+constexpr const char* kVoidType = "6";
+constexpr const char* kApprovedVerbiages[] = {"AP", "APPROVED", "AP BATCH MISMATCH"};
+
+TBatchEffect EffectOf(const CTranData& row) {
+  if (row.TRANTYPE == kVoidType) return row.IsReturnVoid ? TBatchEffect::Subtracts : TBatchEffect::Adds;
+  for (const TTypeEffect& type : kTypeEffects) {
+    if (row.TRANTYPE == type.TranType) return type.Effect;
+  }
+  return TBatchEffect::None;
+}
+
+bool IsApproved(const CTranData& row) {
+  for (const char* verbiage : kApprovedVerbiages) {
+    if (row.DESCRIPTION == verbiage) return true;
+  }
+  return false;
+}
+
+std::int64_t Amount(const std::string& text) { return LeadingIntegerOrZero(text); }
+
+}  // namespace
+
+int CValidateTransaction::Validate(const CTranData& current) {
+  CTranData last;
+  (void)GetLastTran(last);
+  // A void counts by what it cancelled, so its mark is worked out for the
+  // answer being checked.
+  CTranData checked = current;
+  if (checked.TRANTYPE == kVoidType) {
+    CQVDatabase database;
+    checked.IsReturnVoid = IsVoidOfApprovedReturn(database, checked);
+  }
+  return CheckTransaction(last, checked);
+}
+
+bool CValidateTransaction::GetLastTran(CTranData& row) { return ReadRow(kLastTranQuery, row); }
+
+bool CValidateTransaction::GetLastApprovedTran(CTranData& row) { return ReadRow(kLastApprovedTranQuery, row); }
+
+bool CValidateTransaction::ReadRow(const std::string& query, CTranData& row) {
+  CQVDatabase database;
+  const CVIDere videre;
+  const std::string passphrase = LocalServerPassPhrase();
+  database.Exec(query);
+  if (!database.First()) {
+    row.Clear();
+    return false;
+  }
+  for (const TReadColumn& column : kReadColumns) {
+    const std::string value = database.FieldByName(column.Name).AsString();
+    row.*column.Field = column.Encrypted ? videre.DecryptString(value, passphrase) : value;
+  }
+  row.IsReturnVoid = row.TRANTYPE == kVoidType && IsVoidOfApprovedReturn(database, row);
+  return true;
+}
+
+bool CValidateTransaction::IsVoidOfApprovedReturn(CQVDatabase& database, const CTranData& row) {
+  const auto q = &CQVDatabase::QuotedStr;
+  database.Exec("select trantype from qvtransaction  \t\t\t\t\t\t\t  where qvprocessor = 1  \t\t\t\t\t\t\t  and batchno = " +
+                q(row.BATCHNO) + "  \t\t\t\t\t\t\t  and itemno = " + q(row.ITEMNO) +
+                "  \t\t\t\t\t\t\t  and merchantid = " + q(row.MERCHANTID) + " \t\t\t\t\t\t\t  and bankid = " +
+                q(row.BANKID) + " \t\t\t\t\t\t\t  and trantype in (4, 5)  \t\t\t\t\t\t\t  and accountx = " +
+                q(row.ACCOUNTX) + " \t\t\t\t\t\t\t  and resultcode = '000'");
+  return database.RecordCount() > 0;
+}
+
+int CValidateTransaction::CheckTransaction(const CTranData& last, const CTranData& current) {
+  std::optional<std::int64_t> difference;
+  const bool batchOk = ValidateBatchAmt(last, current, difference);
+  const bool dupe = IsApDupe(current);
+  if (!dupe && batchOk) return 0;
+  if (IsRepeatedResponse(last, current)) return kSameResponseTwice;
+  if (IsPrevTranReversed(last, current, difference)) return kPreviousTranReversed;
+  if (!dupe) return 0;
+  if (IsDupeNotStored(last, current)) return kDupeNotStored;
+  return 0;
+}
+
+bool CValidateTransaction::ValidateBatchAmt(const CTranData& last, const CTranData& current,
+                                            std::optional<std::int64_t>& difference) {
+  if (last.BATCHNO != current.BATCHNO) return true;
+  std::int64_t expected = 0;
+  bool ignored = false;
+  RunGuarded("CValidateTransaction::ValidateBatchAmt", [&] {
+    const std::int64_t lastTotal = Amount(last.BATCHAMT);
+    const std::int64_t amount = IsApproved(current) ? Amount(current.AMT) : 0;
+    switch (EffectOf(current)) {
+      case TBatchEffect::Adds:
+        expected = lastTotal + amount;
+        break;
+      case TBatchEffect::Subtracts:
+        expected = lastTotal - amount;
+        break;
+      case TBatchEffect::Ignored:
+        ignored = true;
+        return;
+      case TBatchEffect::None:
+        break;
+    }
+    difference = expected - Amount(current.BATCHAMT);
+  });
+  if (ignored) return true;
+  const std::int64_t reported = Amount(current.BATCHAMT);
+  return expected == reported || reported == 0;
+}
+
+bool CValidateTransaction::IsApDupe(const CTranData& current) { return current.DESCRIPTION == "AP DUPE"; }
+
+bool CValidateTransaction::IsRepeatedResponse(const CTranData& last, const CTranData& current) {
+  return last.DATE_TIME == current.DATE_TIME && last.BATCHNO == current.BATCHNO && last.AMT == current.AMT;
+}
+
+bool CValidateTransaction::IsPrevTranReversed(const CTranData& last, const CTranData& current,
+                                              const std::optional<std::int64_t>& difference) {
+  return difference.has_value() && last.BATCHNO == current.BATCHNO && Amount(last.AMT) == *difference;
+}
+
+bool CValidateTransaction::IsDupeNotStored(const CTranData& last, const CTranData& current) {
+  CQVDatabase database;
+  if (last.ITEMNO == current.ITEMNO && last.BATCHNO == current.BATCHNO) return false;
+  if (last.DATE_TIME.size() < 10) return false;
+  const auto q = &CQVDatabase::QuotedStr;
+  database.Exec("select qvid from qvtransaction \t\t\t\twhere date_time > " + q(current.DATE_TIME.substr(0, 10)) +
+                " \t\t\t\tand itemno = " + q(current.ITEMNO) + " \t\t\t\tand batchno = " + q(current.BATCHNO) +
+                " \t\t\t\tand resultcode = '000'");
+  return database.RecordCount() == 0;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,57 @@
+#pragma once
+// CValidateTransaction: the check of a host answer against the newest stored
+// row of the first processor, before the answer is stored. It recognises the
+// three ways in which the host and KdrCom lose step: the host repeating its
+// previous answer (-3002), the host having reversed the previous transaction
+// so that its batch total lacks exactly that amount (-3003), and an "AP DUPE"
+// answer for an item the database does not hold as approved (-3005).
+//
+// Every reader opens its own connection to the transaction database. A
+// database that cannot be read (busy, broken, a column missing) raises; the
+// caller decides what that means for the transaction.
+#include <cstdint>
+#include <optional>
+
+#include "KDRCom/support/local_database.h"
+#include "KDRCom/support/tran_data.h"
+
+namespace quorlen {
+
+// Internal result codes of the validation.
+inline constexpr int kSameResponseTwice = -3002;
+inline constexpr int kPreviousTranReversed = -3003;
+inline constexpr int kDupeNotStored = -3005;
+
+class CValidateTransaction {
+ public:
+  virtual ~CValidateTransaction() = default;
+
+  // 0, kSameResponseTwice, kPreviousTranReversed or kDupeNotStored for the
+  // row built from the host's answer (not yet stored).
+  int Validate(const CTranData& current);
+
+  // The newest stored row of processor 1, its encrypted columns decrypted;
+  // false, with `row` cleared, when there is none.
+  bool GetLastTran(CTranData& row);
+  // The same for the newest approved row of processor 1 among the newest 200 ids.
+  bool GetLastApprovedTran(CTranData& row);
+
+  int CheckTransaction(const CTranData& last, const CTranData& current);
+  // Whether the host's batch total follows from the last row's. `difference`
+  // (expected total - reported total) is set only when a total was computed.
+  bool ValidateBatchAmt(const CTranData& last, const CTranData& current, std::optional<std::int64_t>& difference);
+  bool IsApDupe(const CTranData& current);
+  bool IsRepeatedResponse(const CTranData& last, const CTranData& current);
+  bool IsPrevTranReversed(const CTranData& last, const CTranData& current,
+                          const std::optional<std::int64_t>& difference);
+  bool IsDupeNotStored(const CTranData& last, const CTranData& current);
+
+  // Whether a void row cancelled an approved return of the same batch, item,
+  // merchant, bank and masked account.
+  static bool IsVoidOfApprovedReturn(CQVDatabase& database, const CTranData& row);
+
+ private:
+  bool ReadRow(const std::string& query, CTranData& row);
+};
+
+}  // namespace quorlen

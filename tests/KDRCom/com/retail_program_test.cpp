@@ -1,0 +1,233 @@
+// KdrCom's Retail object as the processing server meets it: the program
+// started on demand through the local-server layer in the test's system root,
+// its host link to the first processor's host (tests/peers/tarnwell_host.py)
+// behind the simulated modem, and the purchase stored in the transaction
+// database that the store's own schema routines made.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "KDRCom/com/kdrcom_module.h"
+#include "KDRCom/link/link_windows.h"
+#include "KDRCom/messages/credit_requests.h"
+#include "KDRCom/support/videre_binding.h"
+#include "common/com/com_igeneral.h"
+#include "common/com/com_iretail.h"
+#include "common/crypto/key_material.h"
+#include "common/store/qv_database.h"
+#include "platform/error_info.h"
+#include "platform/system_root.h"
+#include "tests/support/running_key_service.h"
+#include "tests/support/server_program_fixture.h"
+#include "tests/support/simulated_modem.h"
+#include "tests/KDRCom/link/ip_link_fixture.h"
+
+namespace quorlen {
+namespace {
+
+constexpr char kFS = 0x1C;
+const std::string kTrack2 = "4111111111111111=25121011000012345678";
+
+class RetailProgramTest : public testing::ServerProgramTest {
+ protected:
+  RetailProgramTest()
+      : ServerProgramTest(QUORLEN_KDRCOM_PATH, kKdrComServerName,
+                          {"KdrCom.Retail", "KdrCom.Retail.1", "KdrCom.General", "KdrCom.General.1"}) {}
+
+  void SetUp() override {
+    ServerProgramTest::SetUp();
+    ForceDirectories(root_.File("TWL"));
+    ForceDirectories(root_.File("Quorlen/History"));
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv(kLinkWindowsVariable, "carrier=3000,enq=1500,frame=1500,deadline=5000,overhead=2000,drop=5000", 1);
+    root_.Write("TWL/DezOri.INI",
+                "[PHONE NUMBERS]\r\nCCAUTHPRIMARY=5550100\r\nCCAUTHSECONDARY=\r\n[COMM TYPE]\r\n"
+                "COMMTYPEPRIMARY=MODEM\r\n[MODEM SETTINGS]\r\nLINE=USR Modem\r\nHOLDLINETIME=20\r\n"
+                "DIALATTEMPTS=1\r\n");
+    TQVDatabase(TQVDatabase::GetDatabasePath()).VerifyAndUpgrade();
+    service_ = std::make_unique<testing::RunningKeyService>();
+    ASSERT_EQ(Run({"/RegServer"}).exitCode, 0);
+  }
+  void TearDown() override {
+    retail_.reset();
+    general_.reset();
+    ServerProgramTest::TearDown();
+    modem_.reset();
+    service_.reset();
+    ::unsetenv(kLinkWindowsVariable);
+  }
+
+  // The host answering `code` with `answer`, and any other request with `other`.
+  void StartHost(const std::string& code, const std::string& answer, const std::string& other = "") {
+    const auto json = [](const std::string& text) {
+      std::string out;
+      for (const char c : text) out += c == kFS ? std::string("\\u001c") : std::string(1, c);
+      return out;
+    };
+    modem_ = std::make_unique<testing::SimulatedModem>(
+        root_.File("peer"), R"({"guard": 0.05, "numbers": {"5550100": [{"outcome": "connect", "host": )"
+                            R"("tarnwell_host", "options": {"answers": {")" +
+                                code + "\": \"" + json(answer) + "\"}, \"default\": \"" + json(other) + "\"}}]}}");
+    ASSERT_TRUE(modem_->Running());
+    modem_->AddLine("USR Modem");
+  }
+  static std::string ErrorText() {
+    std::string text;
+    return TakeThreadErrorInfo(text) ? text : "<none>";
+  }
+
+  std::unique_ptr<testing::RunningKeyService> service_;
+  std::unique_ptr<testing::SimulatedModem> modem_;
+  std::shared_ptr<kdrcom::IGeneral> general_;
+  std::shared_ptr<IRetail> retail_;
+};
+
+TEST_F(RetailProgramTest, APurchaseGoesFromTheClientThroughTheHostIntoTheDatabase) {
+  CCPurTranReq request(false, "", false, true, false, false, false, "", "", "R77", kTrack2, 1000, 0, "", "", "", "",
+                       "", "", "C1", "M1", "B1", "");
+  std::array<char, CRequest::kMessageSize> buffer{};
+  std::int32_t length = 0;
+  ASSERT_EQ(request.GetMessage(buffer, length), 0);
+  const std::string message(buffer.data(), static_cast<std::size_t>(length));
+  const std::string fs(1, kFS);
+  StartHost(message.substr(message.find("CM1") + 3, 6),
+            "L1" + fs + "AP" + fs + "0012" + fs + "0003" + fs + "1000" + fs + "061208134501000" + fs + "Y" + fs +
+                "123456" + fs + "1000" + fs + fs + "aAb1234567890" + fs + fs + "M");
+
+  ASSERT_EQ(CreateRetailObject("KdrCom.Retail.1", retail_), S_OK);
+  std::string appCode = "kept";
+  // The link is not started yet.
+  EXPECT_EQ(retail_->CCPurchaseReq(0, kComTrue, 0, 0, 0, 0, 1000, 0, "", "", "R77", "", kTrack2, "", "", "", "", "",
+                                   "", "C1", "M1", "B1", "", "u1", "u2", "u3", appCode),
+            MakeHResult(0x80040030));
+  EXPECT_EQ(ErrorText(), "Server Not Running");
+  ASSERT_EQ(kdrcom::CreateGeneralObject(kdrcom::kGeneralClass, general_), S_OK);
+  ASSERT_EQ(general_->StartServer(), S_OK);
+  ASSERT_EQ(retail_->CCPurchaseReq(0, kComTrue, 0, 0, 0, 0, 1000, 0, "", "", "R77", "", kTrack2, "", "", "", "", "",
+                                   "", "C1", "M1", "B1", "", "u1", "u2", "u3", appCode),
+            S_OK)
+      << ErrorText();
+  EXPECT_EQ(appCode, "123456");
+  const std::vector<std::string> received = modem_->Details("message");
+  std::string hex;
+  for (const char c : message) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+    hex += two;
+  }
+  EXPECT_EQ(received, std::vector<std::string>{hex});
+
+  TQVDatabase db(TQVDatabase::GetDatabasePath());
+  db.Exec("select TRANTYPE, ACCOUNT, ACCOUNTX, DATE_TIME, CLERK_RAW, RECEIPTNO_RAW, REGISTER_RAW, QVPROCESSOR "
+          "from qvtransaction");
+  ASSERT_EQ(db.RecordCount(), 1);
+  ASSERT_TRUE(db.First());
+  EXPECT_EQ(db.FieldByName("TRANTYPE").AsString(), "1");
+  const std::string account = db.FieldByName("ACCOUNT").AsString();
+  EXPECT_NE(account, "4111111111111111");
+  EXPECT_EQ(CVIDere().DecryptString(account, LocalServerPassPhrase()), "4111111111111111");
+  EXPECT_NE(db.FieldByName("ACCOUNTX").AsString().find("1111"), std::string::npos);
+  EXPECT_EQ(db.FieldByName("ACCOUNTX").AsString().find("41111111"), std::string::npos);
+  EXPECT_EQ(db.FieldByName("DATE_TIME").AsString(), "2006-12-08 13:45:01");
+  EXPECT_EQ(db.FieldByName("CLERK_RAW").AsString(), "u1");
+  EXPECT_EQ(db.FieldByName("RECEIPTNO_RAW").AsString(), "u2");
+  EXPECT_EQ(db.FieldByName("REGISTER_RAW").AsString(), "u3");
+  EXPECT_EQ(db.FieldByName("QVPROCESSOR").AsString(), "1");
+
+  // The debit reversal is no transaction of this host link, and says so.
+  std::string actionCode = "kept";
+  EXPECT_EQ(retail_->DBReversal(1, "4111111111111111", "R1", 1000, 0, "", "", "", "", "C1", "M1", "B1", "", "", "",
+                                "", actionCode),
+            MakeHResult(0x80040206));
+  EXPECT_EQ(ErrorText(), "This Transaction is currently not Supported");
+  EXPECT_EQ(actionCode, "kept");
+  EXPECT_EQ(modem_->Details("message").size(), 1u);
+}
+
+// The force, with the longest argument list, and the partial reversal, with
+// its action code, as the server calls them.
+TEST_F(RetailProgramTest, AForceAndPartialReversalsGoThroughTheLayer) {
+  const std::string fs(1, kFS);
+  CCForceTranReq force(false, "", false, true, false, false, false, "654321", "R77", "Y", "A", "123456789012345",
+                       "AB12", "5", "00", kTrack2, 1000, 1200, 0, "", "", "", "M", "", "C1", "M1", "B1", "", true, "",
+                       "", "", "");
+  std::array<char, CRequest::kMessageSize> buffer{};
+  std::int32_t length = 0;
+  ASSERT_EQ(force.GetMessage(buffer, length), 0);
+  const std::string message(buffer.data(), static_cast<std::size_t>(length));
+  StartHost(message.substr(message.find("CM1") + 3, 6),
+            "L1" + fs + "AP" + fs + "0012" + fs + "0003" + fs + "1000" + fs + "061208134501000" + fs + "Y" + fs +
+                "123456" + fs + "1000" + fs + fs + "aAb1234567890" + fs + fs + "M",
+            "L1" + fs + "AP" + fs + "061208134502000" + fs + "500" + fs + "0" + fs + "aAb1234567890");
+  ASSERT_EQ(CreateRetailObject("KdrCom.Retail.1", retail_), S_OK);
+  ASSERT_EQ(kdrcom::CreateGeneralObject(kdrcom::kGeneralClass, general_), S_OK);
+  ASSERT_EQ(general_->StartServer(), S_OK);
+
+  std::string appCode = "kept";
+  ASSERT_EQ(retail_->CCForceReq(0, kComTrue, 0, 0, 0, kComTrue, 0, 1000, 1200, "654321", 0, "Y", "A",
+                                "123456789012345", "AB12", "5", "00", "R77", "", kTrack2, "", "", "M", "", "", "C1",
+                                "M1", "B1", "", "", "", "", "", "u1", "u2", "u3", appCode),
+            S_OK)
+      << ErrorText();
+  EXPECT_EQ(appCode, "123456");
+  std::string actionCode = "kept";
+  for (const ComLong type : {2, 0}) {
+    ASSERT_EQ(retail_->CCParReversalReq(type, "4111111111111111", "1229", 500, 1000, "654321", "A", "123456789012345",
+                                        "", kComTrue, 0, 0, 0, "", "", "C1", "M1", "B1", "", "u1", "u2", "u3",
+                                        actionCode),
+              S_OK)
+        << ErrorText();
+    EXPECT_EQ(actionCode, "000");
+  }
+  EXPECT_EQ(modem_->Details("message").size(), 3u);
+
+  // The force's row and the reversal of kind 0; the reversal of kind 2 has none.
+  TQVDatabase db(TQVDatabase::GetDatabasePath());
+  db.Exec("select TRANTYPE from qvtransaction order by qvid");
+  std::vector<std::string> types;
+  for (bool row = db.First(); row; row = db.Next()) types.push_back(db.Column(1).AsString());
+  EXPECT_EQ(types, (std::vector<std::string>{"3", "8"}));
+}
+
+TEST_F(RetailProgramTest, AnECheckAndATotalsReviewGoOverTheIpLink) {
+  // The host's IP side under the test CA: the totals review by its code, the e-check by default.
+  testing::TarnwellIpHost host(root_.File("ip-host"),
+                               R"({"answers": {"A30001": "L1\u001c000061208134501REVIEWED\u001c00012\u001c3)"
+                               R"(\u001c4500C\u001c2\u001c5000\u001c1\u001c500C\u001c0\u001c0\u001c0\u001c25C"},)"
+                               R"( "default": "HDR0123456789ABCAUTH NUM 778899"})");
+  ASSERT_NE(host.Port(), 0);
+  root_.Write("TWL/DezOri.INI", "[COMM TYPE]\r\nCOMMTYPEPRIMARY=ip\r\n[IP DETAILS]\r\nIPTYPE=IPVPN\r\n"
+                                "IPADDRESS=127.0.0.1\r\nIPPort=" + std::to_string(host.Port()) +
+                                    "\r\n[IP LINK]\r\nCABUNDLE=" + testing::TestCaBundle() + "\r\n");
+  ASSERT_EQ(CreateRetailObject("KdrCom.Retail.1", retail_), S_OK);
+  ASSERT_EQ(kdrcom::CreateGeneralObject(kdrcom::kGeneralClass, general_), S_OK);
+  ASSERT_EQ(general_->StartServer(), S_OK);
+
+  std::string appCode = "kept";
+  ASSERT_EQ(retail_->ECheckVerification("P", 0, "T123456789A987654C1001", "1001", "2500", "2000", "D", "D98765432",
+                                        "CA", "MID01", "u1", "u2", "u3", appCode),
+            S_OK)
+      << ErrorText();
+  EXPECT_EQ(appCode, "778899");
+  // The processing server's hold-line timer sends this one.
+  std::string reason = "kept";
+  ComBool success = 7;
+  ASSERT_EQ(retail_->TotalsReviewReq("", "", "C1", "M1", "B1", "", "", "", "", reason, success), S_OK) << ErrorText();
+  EXPECT_EQ(reason, "000");
+  EXPECT_EQ(success, 1);
+  EXPECT_EQ(host.Details("message").size(), 2u);
+
+  TQVDatabase db(TQVDatabase::GetDatabasePath());
+  db.Exec("select TRANTYPE, DESCRIPTION from qvtransaction order by qvid");
+  std::vector<std::string> rows;
+  for (bool row = db.First(); row; row = db.Next()) {
+    const std::string type = db.FieldByName("TRANTYPE").AsString();
+    rows.push_back(type + " " + db.FieldByName("DESCRIPTION").AsString());
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"204 AUTH NUM 778899", "300 REVIEWED"}));
+}
+
+}  // namespace
+}  // namespace quorlen

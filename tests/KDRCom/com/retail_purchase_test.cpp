@@ -1,0 +1,359 @@
+// The purchase through KdrCom's Retail object in this process: its argument
+// rules, and its exchange with the first processor's host (tests/peers/
+// tarnwell_host.py behind the simulated modem), the answer check and the
+// store in a real transaction database.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "KDRCom/com/retail.h"
+#include "KDRCom/messages/credit_requests.h"
+#include "KDRCom/storage/transaction_row.h"
+#include "KDRCom/support/videre_binding.h"
+#include "common/crypto/key_material.h"
+#include "common/system/sys_event_log.h"
+#include "platform/error_info.h"
+#include "tests/KDRCom/com/retail_fixture.h"
+#include "tests/KDRCom/link/host_link_fixture.h"
+#include "tests/support/audit_capture.h"
+#include "tests/support/running_key_service.h"
+
+namespace quorlen {
+namespace {
+
+const std::string kTrack2 = "4111111111111111=25121011000012345678";
+
+// The purchase's arguments; a case changes them by name.
+struct Purchase {
+  ComBool keyed = 0, present = kComTrue, recurring = 0, purchaseCard = 0, override = 0, contactless = 0;
+  ComLong amount = 1000, amount2 = 0;
+  std::string zip, address, receipt = "R77", customer, track = kTrack2, account, expiry, cvv2Presence, cvv2Value,
+      routing, shift, clerk = "C1", merchant = "M1", bank = "B1", market, user1 = "u1", user2 = "u2", user3 = "u3";
+
+  HRESULT Call(IRetail& retail, std::string& appCode) const {
+    return retail.CCPurchaseReq(keyed, present, recurring, purchaseCard, override, contactless, amount, amount2, zip,
+                                address, receipt, customer, track, account, expiry, cvv2Presence, cvv2Value,
+                                routing, shift, clerk, merchant, bank, market, user1, user2, user3, appCode);
+  }
+  // The message the host must receive for this purchase.
+  std::string Message() const {
+    const bool isKeyed = keyed != 0;
+    CCPurTranReq request(override == kComTrue, routing, isKeyed, isKeyed ? present == kComTrue : true,
+                         recurring == kComTrue, purchaseCard == kComTrue, contactless == kComTrue, zip, address,
+                         receipt, track, amount, amount2, customer, account, expiry, cvv2Presence, cvv2Value, shift,
+                         clerk, merchant, bank, market);
+    std::array<char, CRequest::kMessageSize> buffer{};
+    std::int32_t length = 0;
+    EXPECT_EQ(request.GetMessage(buffer, length), 0);
+    return std::string(buffer.data(), static_cast<std::size_t>(length));
+  }
+  // Its transaction code, by which the host picks the answer.
+  std::string Code() const {
+    const std::string message = Message();
+    return message.substr(message.find("CM1") + 3, 6);
+  }
+};
+
+// A purchase answer of the host: verbiage, batch 0012, the item, the batch
+// total, 13:45:01 on 8 December 2006, approval code 123456, the amount.
+std::string HostAnswer(const std::string& verbiage, const std::string& item, const std::string& total,
+                       const std::string& amount = "1000", const std::string& date = "061208134501") {
+  const std::string fs(1, testing::kFS);
+  return "L1" + fs + verbiage + fs + "0012" + fs + item + fs + total + fs + date + "000" + fs + "Y" + fs + "123456" +
+         fs + amount + fs + fs + "aAb1234567890" + fs + fs + "M";
+}
+
+using testing::Json;
+
+class RetailPurchaseTest : public testing::RetailTest<testing::HostLinkTest> {
+ protected:
+  void SetUp() override {
+    RetailTest::SetUp();
+    TQVDatabase::SetDefaultRetryPolicy({3, std::chrono::milliseconds(20)});
+  }
+  void TearDown() override {
+    TQVDatabase::SetDefaultRetryPolicy(TQVRetryPolicy());
+    RetailTest::TearDown();
+  }
+
+  // The host answering the purchase with `answer`, and more options.
+  void StartAnswering(const std::string& answer, const std::string& more = "") {
+    StartHost("{\"answers\": {\"" + Purchase().Code() + "\": \"" + Json(answer) + "\"}" + more + "}");
+  }
+
+  HRESULT Buy(const Purchase& purchase, std::string& appCode) {
+    CRetail retail(*engine_);
+    ClearThreadErrorInfo();
+    return purchase.Call(retail, appCode);
+  }
+  std::string ErrorLog() const {
+    std::string text;
+    return ReadWholeFile(root_.File("TWL/kdrcom_errors.log"), text) ? text : "";
+  }
+  // A stored row of processor 1 that the next answer is checked against.
+  void StoreLast(const std::string& verbiage, const std::string& item, const std::string& total,
+                 const std::string& amount, const std::string& dateTime) {
+    CTranData row;
+    row.TRANTYPE = "1";
+    row.DESCRIPTION = verbiage;
+    row.RESULTCODE = "000";
+    row.BATCHNO = "0012";
+    row.ITEMNO = item;
+    row.BATCHAMT = total;
+    row.AMT = amount;
+    row.DATE_TIME = dateTime;
+    ASSERT_TRUE(CDatabase().AddRecordData(row));
+  }
+};
+
+TEST_F(RetailPurchaseTest, ASwipedPurchaseGoesToTheHostAndIntoTheDatabase) {
+  const Purchase purchase;
+  StartAnswering(HostAnswer("AP", "0003", "1000"));
+  std::string appCode = "kept";
+  ASSERT_EQ(Buy(purchase, appCode), S_OK) << ErrorText();
+  EXPECT_EQ(appCode, "123456");
+  ASSERT_EQ(Messages(), std::vector<std::string>{purchase.Message()});
+  EXPECT_EQ(LastRequest(), purchase.Message());
+
+  EXPECT_EQ(Column("TRANTYPE"), std::vector<std::string>{"1"});
+  EXPECT_EQ(Column("ACCOUNTX"), std::vector<std::string>{Column("ACCOUNTX")[0]});
+  EXPECT_NE(Column("ACCOUNTX")[0].find("1111"), std::string::npos);
+  EXPECT_EQ(Column("ACCOUNTX")[0].find("411111111111"), std::string::npos);
+  const std::string account = Column("ACCOUNT")[0];
+  EXPECT_NE(account, "4111111111111111");
+  EXPECT_EQ(CVIDere().DecryptString(account, LocalServerPassPhrase()), "4111111111111111");
+  EXPECT_EQ(Column("DATE_TIME"), std::vector<std::string>{"2006-12-08 13:45:01"});
+  EXPECT_EQ(Column("CLERK_RAW"), std::vector<std::string>{"u1"});
+  EXPECT_EQ(Column("RECEIPTNO_RAW"), std::vector<std::string>{"u2"});
+  EXPECT_EQ(Column("REGISTER_RAW"), std::vector<std::string>{"u3"});
+  EXPECT_EQ(Column("RESULTCODE"), std::vector<std::string>{"000"});
+
+  // An override is stored as one.
+  Purchase override = purchase;
+  override.override = kComTrue;
+  StartHost("{\"answers\": {\"" + override.Code() + "\": \"" + Json(HostAnswer("AP", "0004", "2000")) + "\"}}");
+  ASSERT_EQ(Buy(override, appCode), S_OK) << ErrorText();
+  EXPECT_EQ(Column("TRANTYPE"), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST_F(RetailPurchaseTest, TheRulesFailInTheirOrderWithoutTouchingTheHost) {
+  struct Case {
+    const char* name;
+    Purchase purchase;
+    HRESULT result;
+    const char* text;
+  };
+  Purchase keyed;
+  keyed.keyed = kComTrue;
+  keyed.track = "";
+  keyed.account = "4111111111111111";
+  keyed.expiry = "1229";
+  keyed.zip = "97201";
+  const auto with = [](Purchase p, auto change) {
+    change(p);
+    return p;
+  };
+  const Case cases[] = {
+      {"swiped with the card not present", with(Purchase(), [](Purchase& p) { p.present = 0; }),
+       MakeHResult(0x80040040), "Card Should be present for Swiped Transactions"},
+      {"swiped e-commerce", with(Purchase(), [](Purchase& p) { p.market = "E"; }), MakeHResult(0x80040041),
+       "For Ecommerce Transaction Card Present cannot be TRUE"},
+      {"a present flag of 1 is not TRUE", with(Purchase(), [](Purchase& p) { p.present = 1, p.market = "E"; }),
+       MakeHResult(0x80040034), "Ecommerce supported only for Keyed Transactions"},
+      {"swiped recurring", with(Purchase(), [](Purchase& p) { p.recurring = kComTrue; }), MakeHResult(0x80040038),
+       "Recurring supported only for Keyed Transactions"},
+      {"keyed as 1, recurring without a receipt",
+       with(keyed, [](Purchase& p) { p.keyed = 1, p.recurring = kComTrue, p.receipt = ""; }),
+       MakeHResult(0x80040036), "Receipt Number not found.  Its must for Transaction with Card Not Present."},
+      {"keyed without an expiry", with(keyed, [](Purchase& p) { p.expiry = ""; }), MakeHResult(0x80040044),
+       "Expiry Date is a must for KEYED Transactions"},
+      {"keyed e-commerce without a receipt", with(keyed, [](Purchase& p) { p.market = "E", p.present = 0, p.receipt = ""; }),
+       MakeHResult(0x80040035), "ZipCode or Receipt not found.  Both are required for ECom Transactions."},
+      {"keyed without a ZIP code", with(keyed, [](Purchase& p) { p.zip = ""; }), MakeHResult(0x80040032),
+       "ZipCode cannot be empty for keyed transactions"},
+      {"keyed, lower-case e, not present, no receipt",
+       with(keyed, [](Purchase& p) { p.market = "e", p.present = 0, p.receipt = ""; }), MakeHResult(0x80040039),
+       "Receipt Number not found.  Its must for transactions with Card Not Present."},
+      {"purchase card without a customer code", with(Purchase(), [](Purchase& p) { p.purchaseCard = kComTrue; }),
+       MakeHResult(0x80040205), "Customer Code is a must for Purchase Card Transactions"},
+      {"a CVV2 value without presence", with(Purchase(), [](Purchase& p) { p.cvv2Value = "123"; }),
+       MakeHResult(0x80040304), "Mismatch between CVV2 Presence Indicator and Value"},
+      {"presence 3", with(Purchase(), [](Purchase& p) { p.cvv2Presence = "3"; }), MakeHResult(0x80040042),
+       "Invalid CVV2 Presence Indicator. Should be 0,1,2 or 9"},
+      {"presence 9 with a value", with(Purchase(), [](Purchase& p) { p.cvv2Presence = "9", p.cvv2Value = "123"; }),
+       MakeHResult(0x80040304), "Mismatch between CVV2 Presence Indicator and Value"},
+      {"presence 1 without a value", with(Purchase(), [](Purchase& p) { p.cvv2Presence = "1"; }),
+       MakeHResult(0x80040304), "Mismatch between CVV2 Presence Indicator and Value"},
+      {"presence X reads 0", with(Purchase(), [](Purchase& p) { p.cvv2Presence = "X", p.cvv2Value = "123"; }),
+       MakeHResult(0x80040304), "Mismatch between CVV2 Presence Indicator and Value"},
+      {"keyed without an account", with(keyed, [](Purchase& p) { p.account = ""; }), MakeHResult(0x80040045),
+       "Not a valid Account Number.  Account number should not be empty. "},
+  };
+  Start("");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string appCode = "kept";
+    EXPECT_EQ(Buy(c.purchase, appCode), c.result);
+    EXPECT_EQ(ErrorText(), c.text);
+    EXPECT_EQ(appCode, "kept");
+  }
+  EXPECT_TRUE(modem_->Dials().empty());
+  EXPECT_TRUE(Column("QVID").empty());
+  EXPECT_EQ(LastRequest(), "");
+
+  // A link that does not run is the first rule.
+  engine_->StopCommThread();
+  std::string appCode = "kept";
+  EXPECT_EQ(Buy(with(Purchase(), [](Purchase& p) { p.present = 0; }), appCode), MakeHResult(0x80040030));
+  EXPECT_EQ(ErrorText(), "Server Not Running");
+}
+
+// What the host answers and what is stored before the purchase decide how
+// the exchange and the answer check end.
+TEST_F(RetailPurchaseTest, ExchangeAndCheckOutcomes) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> stored;  // verbiage, item, total, amount, date and time
+    std::string answer;
+    std::string more;  // host options besides the answer
+    const char* windows;
+    HRESULT result;
+    std::size_t messages;
+    std::vector<std::string> resultCodes;  // RESULTCODE of every row afterwards
+    std::vector<std::string> descriptions;
+  };
+  const char* quick = "carrier=1500,enq=500,deadline=500,overhead=100";
+  const Case cases[] = {
+      {"a time-out after the request went out is not sent again", {}, HostAnswer("AP", "0003", "1000"),
+       R"(, "silent": true)", quick, MakeHResult(0x80040020), 1, {}, {}},
+      {"the same answer twice: one resend, then a failure",
+       {{"AP", "0003", "5000", "1000", "2006-12-08 13:45:01"}}, HostAnswer("AP", "0003", "5000"), "", testing::kTestWindows,
+       MakeHResult(0x80040302), 2, {"000"}, {"AP"}},
+      {"a reversed previous transaction and no last request: stored",
+       {{"AP", "0003", "5000", "1000", "2006-12-08 13:40:00"}}, HostAnswer("AP", "0004", "5000"), "",
+       testing::kTestWindows, S_OK, 1, {"000", "000"}, {"AP", "AP"}},
+      {"AP DUPE for an item not stored: stored as approved",
+       {{"AP", "0003", "5000", "1000", "2006-12-08 13:40:00"}}, HostAnswer("AP DUPE", "0005", "6000", "1000"), "",
+       testing::kTestWindows, S_OK, 1, {"000", "000"}, {"AP", "AP"}},
+      {"a declined answer is stored and answered", {}, HostAnswer("DECLINED", "0003", "0"), "",
+       testing::kTestWindows, S_OK, 1, {"000"}, {"DECLINED"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::setenv(kLinkWindowsVariable, c.windows, 1);
+    db_->Exec("delete from qvtransaction");
+    for (const std::vector<std::string>& row : c.stored) StoreLast(row[0], row[1], row[2], row[3], row[4]);
+    StartAnswering(c.answer, c.more);
+    std::string appCode = "kept";
+    EXPECT_EQ(Buy(Purchase(), appCode), c.result) << ErrorText();
+    EXPECT_EQ(appCode, c.result == S_OK ? "123456" : "kept");
+    EXPECT_EQ(Messages(), std::vector<std::string>(c.messages, Purchase().Message()));
+    EXPECT_EQ(Column("RESULTCODE"), c.resultCodes);
+    EXPECT_EQ(Column("DESCRIPTION"), c.descriptions);
+    EXPECT_EQ(LastRequest(), c.result == S_OK ? Purchase().Message() : "");
+  }
+}
+
+TEST_F(RetailPurchaseTest, AnExchangeThatTimedOutBeforeSendingIsTriedOnceMore) {
+  // The line is busy with another exchange past the purchase's deadline, so
+  // nothing of the purchase went out when its first exchange timed out.
+  ::setenv(kLinkWindowsVariable, "carrier=3000,enq=1500,frame=3000,deadline=600,overhead=2000", 1);
+  const Purchase purchase;
+  StartAnswering(HostAnswer("AP", "0003", "1000"), R"(, "slow": 1.0, "default": "OTHER")");
+  testing::HostLinkTest::TResult other;
+  std::thread first([&] { other = Exchange(Request("000200")); });
+  ASSERT_TRUE(modem_->WaitFor({"message", Hex(Request("000200"))}));
+  std::string appCode;
+  EXPECT_EQ(Buy(purchase, appCode), S_OK) << ErrorText();
+  first.join();
+  EXPECT_EQ(other.Code, 0);
+  EXPECT_EQ(appCode, "123456");
+  EXPECT_EQ(Messages(), (std::vector<std::string>{Request("000200"), purchase.Message()}));
+  EXPECT_EQ(Column("TRANTYPE"), std::vector<std::string>{"1"});
+}
+
+TEST_F(RetailPurchaseTest, AReversedPreviousPurchaseIsSentOnceMoreAndItsAnswerLogged) {
+  Purchase swiped;
+  Purchase keyed;
+  keyed.keyed = kComTrue;
+  keyed.track = "";
+  keyed.account = "4111111111111111";
+  keyed.expiry = "1229";
+  keyed.zip = "97201";
+  ASSERT_NE(swiped.Code(), keyed.Code());
+  // The keyed purchase's total lacks exactly the swiped one's 1000.
+  StartHost("{\"answers\": {\"" + swiped.Code() + "\": \"" + Json(HostAnswer("AP", "0003", "1000")) + "\", \"" +
+            keyed.Code() + "\": \"" + Json(HostAnswer("AP", "0004", "1000", "1000", "061208134702")) + "\"}}");
+  std::string appCode;
+  ASSERT_EQ(Buy(swiped, appCode), S_OK) << ErrorText();
+  ASSERT_EQ(Buy(keyed, appCode), S_OK) << ErrorText();
+  EXPECT_EQ(Messages(), (std::vector<std::string>{swiped.Message(), keyed.Message(), swiped.Message()}));
+  EXPECT_EQ(Column("ITEMNO"), (std::vector<std::string>{"0003", "0004"}));
+  EXPECT_EQ(LastRequest(), keyed.Message());
+  const std::string log = ErrorLog();
+  EXPECT_NE(log.find("CRetail::CCPurchaseReq: the last request, sent again as the host reversed it, was answered "
+                     "\"AP\", action code \"000\""),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(RetailPurchaseTest, ARowThatCannotBeStoredIsReportedNotLost) {
+  testing::AuditCapture audit;
+  TSysEventLog auditLog("KdrCom");
+  SetSysEventLog(&auditLog);
+  StartAnswering(HostAnswer("AP", "0003", "1000"));
+  TQVDatabase holder(TQVDatabase::GetDatabasePath());
+  holder.Exec("begin immediate");
+  std::string appCode = "kept";
+  EXPECT_EQ(Buy(Purchase(), appCode), MakeHResult(0x80040011));
+  EXPECT_EQ(ErrorText(), "Error writing record to Transaction File");
+  holder.Exec("rollback");
+  SetSysEventLog(nullptr);
+  EXPECT_EQ(appCode, "kept");
+  EXPECT_TRUE(Column("QVID").empty());
+  EXPECT_EQ(LastRequest(), "");
+  const std::string log = ErrorLog();
+  EXPECT_NE(log.find("Error in CRetail::CCPurchaseReq: the host's answer was not stored"), std::string::npos) << log;
+  EXPECT_EQ(log.find("4111111111111111"), std::string::npos) << log;
+  const auto entries = audit.Entries();
+  ASSERT_EQ(entries.size(), 1u);
+  std::string texts;
+  for (const std::string& text : entries[0].strings) texts += text + "|";
+  for (const char* part : {"CRetail::CCPurchaseReq", "1111", "1000", "action code 000", "approval code 123456"}) {
+    EXPECT_NE(texts.find(part), std::string::npos) << part << " in " << texts;
+  }
+  EXPECT_EQ(texts.find("4111111111111111"), std::string::npos) << texts;
+}
+
+TEST_F(RetailPurchaseTest, ACheckThatCannotBeMadeIsLoggedAndTheAnswerStored) {
+  // A stored row for the check to read, through a column it alone reads.
+  StoreLast("AP", "0002", "0", "1000", "2006-12-08 13:40:00");
+  db_->Exec("alter table qvtransaction rename column TERMINALID to TERMINAL_GONE");
+  StartAnswering(HostAnswer("AP", "0003", "1000"));
+  std::string appCode;
+  EXPECT_EQ(Buy(Purchase(), appCode), S_OK) << ErrorText();
+  EXPECT_EQ(appCode, "123456");
+  EXPECT_EQ(Column("ITEMNO"), (std::vector<std::string>{"0002", "0003"}));
+  const std::string log = ErrorLog();
+  EXPECT_NE(log.find("Error in CValidateTransaction::Validate"), std::string::npos) << log;
+  EXPECT_NE(log.find("TERMINALID"), std::string::npos) << log;
+}
+
+TEST_F(RetailPurchaseTest, ADatabaseThatCannotBeOpenedIsAStoreFailure) {
+  // The answer check cannot read it (logged and passed over), and the row
+  // cannot be stored.
+  StartAnswering(HostAnswer("AP", "0003", "1000"));
+  db_.reset();
+  std::filesystem::remove(TQVDatabase::GetDatabasePath());
+  std::filesystem::create_directory(TQVDatabase::GetDatabasePath());
+  std::string appCode = "kept";
+  EXPECT_EQ(Buy(Purchase(), appCode), MakeHResult(0x80040011));
+  EXPECT_EQ(appCode, "kept");
+}
+
+}  // namespace
+}  // namespace quorlen

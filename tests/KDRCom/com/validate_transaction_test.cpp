@@ -1,0 +1,210 @@
+// The answer check over crafted last and current rows, and over rows stored
+// in a real transaction database.
+#include "KDRCom/com/validate_transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "KDRCom/storage/transaction_row.h"
+#include "platform/system_root.h"
+#include "tests/support/running_key_service.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen {
+namespace {
+
+CTranData Row(const std::string& type, const std::string& verbiage, const std::string& amount,
+              const std::string& batchTotal, const std::string& batch = "7", const std::string& item = "4",
+              const std::string& dateTime = "2006-12-08 13:45:01") {
+  CTranData row;
+  row.TRANTYPE = type;
+  row.DESCRIPTION = verbiage;
+  row.AMT = amount;
+  row.BATCHAMT = batchTotal;
+  row.BATCHNO = batch;
+  row.ITEMNO = item;
+  row.DATE_TIME = dateTime;
+  return row;
+}
+
+// The last row: an approved purchase of 1000 that brought batch 7 to 5000.
+const CTranData kLast = Row("1", "AP", "1000", "5000", "7", "3", "2006-12-08 13:40:00");
+
+TEST(ValidateBatchAmtTest, ExpectedTotalsFollowTheTypeAndTheAnswer) {
+  struct Case {
+    const char* name;
+    CTranData last;
+    CTranData current;
+    bool returnVoid;
+    bool ok;
+    std::optional<std::int64_t> difference;
+  };
+  const Case cases[] = {
+      {"new batch", kLast, Row("1", "AP", "1000", "3000", "8"), false, true, std::nullopt},
+      {"no last row", CTranData(), Row("1", "AP", "1000", "3000"), false, true, std::nullopt},
+      {"approved purchase adds", kLast, Row("1", "AP", "1000", "6000"), false, true, 0},
+      {"approved purchase, total unchanged", kLast, Row("1", "AP", "1000", "5000"), false, false, 1000},
+      {"APPROVED and AP BATCH MISMATCH are approvals", kLast, Row("2", "APPROVED", "700", "5700"), false, true, 0},
+      {"AP BATCH MISMATCH", kLast, Row("100", "AP BATCH MISMATCH", "700", "5700"), false, true, 0},
+      {"approved in lower case is a decline", kLast, Row("1", "approved", "1000", "5000"), false, true, 0},
+      {"declined purchase keeps the total", kLast, Row("1", "DECLINED", "1000", "5000"), false, true, 0},
+      {"approved return subtracts", kLast, Row("4", "AP", "1000", "4000"), false, true, 0},
+      {"approved return, total unchanged", kLast, Row("5", "AP", "1000", "5000"), false, false, -1000},
+      {"declined return keeps the total", kLast, Row("104", "DECLINED", "1000", "5000"), false, true, 0},
+      {"a total of 0 passes", kLast, Row("1", "AP", "1000", "0"), false, true, 6000},
+      {"an empty total passes", kLast, Row("1", "AP", "1000", ""), false, true, 6000},
+      {"a non-numeric total passes", kLast, Row("1", "AP", "1000", "n/a"), false, true, 6000},
+      {"adjustment passes at once", kLast, Row("9", "AP", "1000", "1"), false, true, std::nullopt},
+      {"partial reversal passes at once", kLast, Row("8", "AP", "1000", "1"), false, true, std::nullopt},
+      {"force override expects 0", kLast, Row("11", "AP", "1000", "6000"), false, false, -6000},
+      {"completion passes only without a total", kLast, Row("12", "AP", "1000", "0"), false, true, 0},
+      {"void of a sale adds", kLast, Row("6", "AP", "1000", "6000"), false, true, 0},
+      {"void of an approved return subtracts", kLast, Row("6", "AP", "1000", "4000"), true, true, 0},
+      {"void of an approved return, added total", kLast, Row("6", "AP", "1000", "6000"), true, false, -2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTranData current = c.current;
+    current.IsReturnVoid = c.returnVoid;
+    std::optional<std::int64_t> difference;
+    EXPECT_EQ(CValidateTransaction().ValidateBatchAmt(c.last, current, difference), c.ok);
+    EXPECT_EQ(difference, c.difference);
+  }
+}
+
+class ValidateTransactionTest : public testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(ForceDirectories(root_.File("TWL")));
+    ASSERT_TRUE(ForceDirectories(root_.File("Quorlen/History")));
+    db_ = std::make_unique<TQVDatabase>(TQVDatabase::GetDatabasePath());
+    db_->VerifyAndUpgrade();
+    ASSERT_TRUE(service_.Running());
+  }
+
+  static void Store(CTranData row) {
+    if (row.RESULTCODE.empty()) row.RESULTCODE = row.DESCRIPTION == "AP" ? "000" : "005";
+    ASSERT_TRUE(CDatabase().AddRecordData(row));
+  }
+
+  const testing::RunningKeyService service_;
+  std::unique_ptr<TQVDatabase> db_;
+};
+
+TEST_F(ValidateTransactionTest, CheckTransactionNamesEachLossOfStep) {
+  struct Case {
+    const char* name;
+    CTranData last;
+    CTranData current;
+    int result;
+  };
+  const CTranData approvedItem9 = Row("1", "AP", "500", "9000", "7", "9", "2006-12-08 09:00:00");
+  const Case cases[] = {
+      {"consistent total", kLast, Row("1", "AP", "1000", "6000"), 0},
+      {"the same answer again", kLast, Row("1", "AP", "1000", "5000", "7", "3", "2006-12-08 13:40:00"),
+       kSameResponseTwice},
+      {"amounts compare as texts", kLast, Row("1", "AP", "01000", "5000", "7", "3", "2006-12-08 13:40:00"),
+       kPreviousTranReversed},
+      {"the previous transaction reversed", kLast, Row("1", "AP", "1000", "5000"), kPreviousTranReversed},
+      {"a total that does not follow, nothing else", kLast, Row("1", "AP", "1000", "5500"), 0},
+      {"AP DUPE of the last item", kLast, Row("1", "AP DUPE", "1000", "6000", "7", "3"), 0},
+      {"AP DUPE of an item not stored", kLast, Row("1", "AP DUPE", "1000", "6000", "7", "5"), kDupeNotStored},
+      {"AP DUPE of a stored approved item", kLast, Row("1", "AP DUPE", "500", "5500", "7", "9"), 0},
+      {"AP DUPE in a new batch", kLast, Row("1", "AP DUPE", "1000", "1000", "8", "1"), kDupeNotStored},
+      {"AP DUPE after a short last date", Row("1", "AP", "1000", "5000", "7", "3", "2006-12"),
+       Row("1", "AP DUPE", "1000", "6000", "7", "5"), 0},
+      {"AP DUPE and a blank is no duplicate", kLast, Row("1", "AP DUPE ", "1000", "6000", "7", "5"), 0},
+      {"AP DUPE of an adjustment has no difference", kLast, Row("9", "AP DUPE", "1000", "5000", "7", "5"),
+       kDupeNotStored},
+      {"a host date holding a quote", kLast, Row("1", "AP DUPE", "1000", "6000", "7", "5", "2006-'2-08 13:45:01"),
+       kDupeNotStored},
+  };
+  Store(approvedItem9);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CValidateTransaction().CheckTransaction(c.last, c.current), c.result);
+  }
+  db_->Exec("select count(*) from qvtransaction");
+  ASSERT_TRUE(db_->First());
+  EXPECT_EQ(db_->Column(1).AsString(), "1");
+}
+
+TEST_F(ValidateTransactionTest, TheLastRowIsTheNewestOfTheFirstProcessorDecrypted) {
+  CTranData row;
+  EXPECT_FALSE(CValidateTransaction().GetLastTran(row));
+  EXPECT_TRUE(row.TRANTYPE.empty());
+
+  CTranData purchase = kLast;
+  purchase.ACCOUNT = "4111111111111111";
+  purchase.ACCOUNTX = "XXXXXXXXXXXX1111";
+  purchase.CHECK_CUSTOMERID = "D1234567";
+  Store(purchase);
+  CTranData declined = Row("4", "DECLINED", "300", "5000", "7", "4");
+  Store(declined);
+  // Another processor's newer row is not the first processor's last.
+  CTranData other = Row("1", "AP", "999", "1", "99", "1");
+  other.QVPROCESSOR = "2";
+  ASSERT_TRUE(db_->InsertTransaction(other));
+
+  ASSERT_TRUE(CValidateTransaction().GetLastTran(row));
+  EXPECT_EQ(row.TRANTYPE, "4");
+  EXPECT_EQ(row.AMT, "300");
+  EXPECT_EQ(row.QVPROCESSOR, "1");
+
+  ASSERT_TRUE(CValidateTransaction().GetLastApprovedTran(row));
+  EXPECT_EQ(row.ITEMNO, "3");
+  EXPECT_EQ(row.ACCOUNT, "4111111111111111");
+  EXPECT_EQ(row.CHECK_CUSTOMERID, "D1234567");
+  EXPECT_EQ(row.ACCOUNTX, "XXXXXXXXXXXX1111");
+  EXPECT_EQ(row.DATE_TIME, "2006-12-08 13:40:00");
+}
+
+TEST_F(ValidateTransactionTest, AVoidCountsByWhetherItCancelledAnApprovedReturn) {
+  // Batch 7 stands at 5000 after a purchase of 2000; the void's item 3 is
+  // an approved return of the same card, merchant and bank, or not.
+  CTranData last = Row("1", "AP", "2000", "5000", "7", "2");
+  last.MERCHANTID = "M1";
+  last.BANKID = "B1";
+  CTranData voidRow = Row("6", "AP", "1000", "4000", "7", "3");
+  voidRow.MERCHANTID = "M1";
+  voidRow.BANKID = "B1";
+  voidRow.ACCOUNTX = "XXXXXXXXXXXX1111";
+  CTranData ret = voidRow;
+  ret.TRANTYPE = "4";
+  ret.BATCHAMT = "3000";
+  ret.ACCOUNT = "4111111111111111";
+
+  Store(last);
+  // As a void of a sale, 4000 lacks exactly the last purchase.
+  EXPECT_EQ(CValidateTransaction().Validate(voidRow), kPreviousTranReversed);
+
+  CTranData otherCard = ret;
+  otherCard.ACCOUNTX = "XXXXXXXXXXXX2222";
+  Store(otherCard);
+  Store(last);
+  EXPECT_EQ(CValidateTransaction().Validate(voidRow), kPreviousTranReversed);
+
+  Store(ret);
+  CTranData lastAgain = last;
+  lastAgain.BATCHAMT = "5000";
+  Store(lastAgain);
+  EXPECT_EQ(CValidateTransaction().Validate(voidRow), 0);
+  // The stored row read back carries its own mark.
+  Store(voidRow);
+  CTranData read;
+  ASSERT_TRUE(CValidateTransaction().GetLastTran(read));
+  EXPECT_TRUE(read.IsReturnVoid);
+}
+
+TEST_F(ValidateTransactionTest, AMissingColumnFailsTheReader) {
+  Store(kLast);
+  db_->Exec("alter table qvtransaction rename column TERMINALID to TERMINAL_GONE");
+  CTranData row;
+  EXPECT_THROW((void)CValidateTransaction().GetLastTran(row), std::exception);
+}
+
+}  // namespace
+}  // namespace quorlen
