@@ -71,11 +71,15 @@ std::string ProgramPath(const std::string& name) {
   return JoinPath(OwnExecutableFolder(), base);
 }
 
+std::string InstallDirFilePath(const std::string& file) {
+  std::string path = MapPath(file);
+  if (!path.empty() && path[0] != '/') path = JoinPath(InstallDir(), path);
+  return ResolveProgram(path, file);
+}
+
 void ShellOpenInInstallDir(const std::string& file) {
   const std::string folder = InstallDir();
-  std::string path = MapPath(file);
-  if (!path.empty() && path[0] != '/') path = JoinPath(folder, path);
-  path = ResolveProgram(path, file);
+  const std::string path = InstallDirFilePath(file);
   const std::string workingFolder = DirectoryExists(folder) ? folder : std::string();
   if (IsExecutableFile(path)) {
     StartDetached({path}, workingFolder);

@@ -18,10 +18,18 @@ bool IsServerRunning();
 // The name of the server's lock.
 inline constexpr const char* kServerLockName = "Global\\Quorlen Server Exclusive";
 
+// The program that starts the server again after it has ended (a key change).
+inline constexpr const char* kRestartProgramFile = "RivuvirUR.exe";
+
 // The path of one of the system's programs ("QorlnSrv.exe", "QVUpgrade.exe",
 // "C:\TWL\KDRConfigModem.exe"): the programs are installed beside the running
 // program's own file, under their names without ".exe".
 std::string ProgramPath(const std::string& name);
+
+// Where ShellOpenInInstallDir finds `file`: a relative name in the
+// installation folder, except that a program of the system named "X.exe"
+// that is not there is the one of ProgramPath.
+std::string InstallDirFilePath(const std::string& file);
 
 // Opens a document with the desktop's default application (a program is
 // started instead), with the installation folder as working folder. A program

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/forms/Fencryptionkey.h"
 #include "common/forms/qt_services.h"
 #include "common/settings/monitor_setup.h"
 #include "platform/prompt.h"
@@ -91,6 +92,8 @@ int Main(int argc, char** argv) {
   }
   auto* monitor = new TfrmMonitor(splash, CreateConnectionProcessing);
   splash->SetMonitor(monitor);
+  // The key dialog has no monitor of its own: after a change it ends this server through it.
+  SetEncryptionKeyRestartHook([monitor] { monitor->Core().RestartAfterKeyChange(); });
   QObject::connect(&application, &QGuiApplication::commitDataRequest, splash,
                    [splash](QSessionManager&) { splash->EndSession(); });
   TMonitorCore::TStartup startup = TMonitorCore::TStartup::End;

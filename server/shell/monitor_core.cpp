@@ -14,7 +14,9 @@
 #include "common/system/transact_log.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/system/windows_integration.h"
+#include "common/settings/settings_helpers.h"
 #include "platform/prompt.h"
+#include "platform/process.h"
 #include "platform/system_root.h"
 #include "server/intake/transact_file_queue.h"
 #include "server/shell/folder_settings_copies.h"
@@ -282,6 +284,16 @@ void TMonitorCore::StopCommand() {
 void TMonitorCore::StopForKeyChange() {
   StopCommand();
   view_.SetHoldLineTimerEnabled(false);
+}
+
+void TMonitorCore::RestartAfterKeyChange() {
+  std::vector<std::string> argv = ProgramArguments();
+  const std::string program = InstallDirFilePath(kRestartProgramFile);
+  if (argv.empty()) argv.push_back(program);
+  argv.front() = program;
+  // A missing restart program does not keep the server from ending.
+  if (!StartDetached(argv, {})) Trace("ERROR: Unable to start the restart program " + program);
+  ShutdownMessage();
 }
 
 std::string TMonitorCore::KeyChangeBusyReason() const {

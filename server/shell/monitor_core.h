@@ -96,6 +96,11 @@ class TMonitorCore {
   // Why a key change may not start now (a tick or a hold-line review runs);
   // empty when it may.
   std::string KeyChangeBusyReason() const;
+  // After a successful key change every program must fetch the new key: the
+  // restart program is started with this server's switches (it waits until
+  // this server and its local servers have ended, then starts the server
+  // again) and the server ends along its orderly path.
+  void RestartAfterKeyChange();
 
   // One tick of the main timer.
   void TimerTick();

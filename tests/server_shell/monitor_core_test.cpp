@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -438,6 +439,31 @@ TEST_F(MonitorCoreTest, NoKeyChangeWhileRequestsAreProcessed) {
   EXPECT_FALSE(view_.timer);
   EXPECT_FALSE(view_.holdLine);
   EXPECT_EQ(view_.statuses.back(), "Quorlen Server stopped!");
+}
+
+TEST_F(MonitorCoreTest, AfterAKeyChangeTheRestartProgramGetsTheServersSwitchesAndTheServerEnds) {
+  HoldKeyService();
+  ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+  // The restart program of the installation folder, recording how it was started.
+  root_.Write("Quorlen/RivuvirUR.exe", "#!/bin/sh\necho \"$*\" > \"$QUORLEN_ROOT/restart.log\"\n");
+  ASSERT_EQ(::chmod(root_.File("Quorlen/RivuvirUR.exe").c_str(), 0755), 0);
+  SetProgramArguments({"/opt/quorlen/bin/QorlnSrv", "/T", "/S"});
+  view_.timer = view_.holdLine = true;
+  Core().RestartAfterKeyChange();
+  EXPECT_TRUE(testing::Eventually([&] { return FileExists(root_.File("restart.log")); }));
+  EXPECT_EQ(root_.Read("restart.log"), "/T /S\n");
+  EXPECT_EQ(view_.closes, 1);
+  EXPECT_FALSE(view_.timer);
+  EXPECT_FALSE(view_.holdLine);
+  EXPECT_EQ(CountLines("Server shutdown"), 1);
+
+  // Without the program the server ends all the same.
+  core_.reset();
+  view_.closes = 0;
+  ::unlink(root_.File("Quorlen/RivuvirUR.exe").c_str());
+  ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+  Core().RestartAfterKeyChange();
+  EXPECT_EQ(view_.closes, 1);
 }
 
 class MonitorCoreIPTest : public MonitorCoreTest {
