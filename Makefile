@@ -51,11 +51,18 @@ test-sanitize-units: configure-sanitize
 run: build
 	@scripts/run-default-server.sh $(BUILD_DIR)
 
-# The same with EFSNet as the credit-card processor against the simulated
-# EFSNet service, in a root of its own (not training mode).
+# The same with the first processor as the credit-card processor, dialled
+# over the simulated modem to its simulated host, in a root of its own (not
+# training mode).
 .PHONY: run-sim
 run-sim: build
 	@scripts/run-default-server.sh --sim $(BUILD_DIR)
+
+# The same with EFSNet as the credit-card processor against the simulated
+# EFSNet service, in a root of its own (not training mode).
+.PHONY: run-sim-efsnet
+run-sim-efsnet: build
+	@scripts/run-default-server.sh --sim-efsnet $(BUILD_DIR)
 
 # Runs every benchmark in full: a table here and $(BUILD_DIR)/bench/results.json.
 .PHONY: bench

@@ -3,27 +3,35 @@
 # system root with one merchant when it has no installation yet, registers the
 # local servers KdrCom and FennickCom, starts the key
 # service and then QorlnSrv in training mode (no processor is contacted).
-# With --sim it runs in a root of its own with EFSNet as the credit-card
-# processor instead, not in training mode: it starts the simulated EFSNet
-# service (tests/peers/efsnet_service.py, with the peers' test certificates)
-# on a free loopback port, and the installation's "Concord.ini" names that
-# service and trusts the test CA.
+# With --sim it runs in a root of its own, not in training mode, with the
+# first processor as the credit-card processor: it starts the simulated modem
+# (tests/peers/simulated_modem.py) whose calls to the host's number reach the
+# first processor's simulated host (tests/peers/tarnwell_host.py, approving
+# every request), and the installation dials it over that modem line; the
+# gift-card host (tests/peers/gift_host.py) answers on a number of its own, and
+# FennickCom dials it over the same line as the gift-card processor.
+# With --sim-efsnet EFSNet is the credit-card processor instead: it starts the
+# simulated EFSNet service (tests/peers/efsnet_service.py, with the peers'
+# test certificates) on a free loopback port, and the installation's
+# "Concord.ini" names that service and trusts the test CA.
 # Ctrl-C ends the server the orderly way and stops the key service (and the
-# simulated service).
+# simulated peer).
 #
-#   scripts/run-default-server.sh [--sim] [BUILD_DIR]
+#   scripts/run-default-server.sh [--sim | --sim-efsnet] [BUILD_DIR]
 set -eu
 
 SIM=
-if [ "${1:-}" = "--sim" ]; then
-  SIM=1
-  shift
-fi
+case "${1:-}" in
+  --sim) SIM=first; shift ;;
+  --sim-efsnet) SIM=efsnet; shift ;;
+esac
 BUILD_DIR=${1:-build}
 BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
 SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd)
-if [ -n "$SIM" ]; then
+if [ "$SIM" = first ]; then
   : "${QUORLEN_ROOT:=$BUILD_DIR/sim-root}"
+elif [ "$SIM" = efsnet ]; then
+  : "${QUORLEN_ROOT:=$BUILD_DIR/sim-efsnet-root}"
 else
   : "${QUORLEN_ROOT:=$BUILD_DIR/demo-root}"
 fi
@@ -42,10 +50,68 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
+# Waits (10 s at most) until the simulated peer SERVICE_PID has made FILE
+# (test -e) or written it (test -s); the peer's NAME and OUTPUT for the error.
+wait_for_peer() {
+  tries=0
+  while [ ! "$1" "$2" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 100 ] || ! kill -0 "$SERVICE_PID" 2>/dev/null; then
+      echo "$3 did not start; see $4" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
+
 MODE="training mode"
 SERVER_ARGS=/T
-if [ -n "$SIM" ]; then
-  PEERS=$SOURCE_DIR/tests/peers
+PEERS=$SOURCE_DIR/tests/peers
+if [ "$SIM" = first ]; then
+  MODEM_DIR=$QUORLEN_ROOT/simulated-modem
+  mkdir -p "$MODEM_DIR"
+  rm -f "$MODEM_DIR/device"
+  # The host approves every request with approval code 123456 (its answer
+  # frame, the fields separated by FS). KdrCom refuses an answer that repeats
+  # the one before, so the answer of each of the first 99 calls carries an
+  # item number and a time of its own.
+  FS='\u001c'
+  CALLS=
+  n=1
+  while [ "$n" -le 99 ]; do
+    NN=$(printf '%02d' "$n")
+    ANSWER="L1${FS}AP${FS}00${NN}${FS}0003${FS}1000${FS}0612081345${NN}000${FS}Y${FS}123456${FS}1000${FS}${FS}aAb1234567890${FS}${FS}M"
+    CALLS="${CALLS:+$CALLS, }{\"outcome\": \"connect\", \"host\": \"tarnwell_host\", \"options\": {\"default\": \"$ANSWER\"}}"
+    n=$((n + 1))
+  done
+  printf '{"numbers": {"5550100": [%s]}}\n' "$CALLS" >"$MODEM_DIR/script.json"
+  # The gift-card host (tests/peers/gift_host.py) answers on a number of its
+  # own: it approves every stored-value request ("0045", balance 15.97), each
+  # answer in the layout of its transaction code.
+  python3 - "$MODEM_DIR/script.json" <<'PY'
+import json, sys
+def answer(code):
+    head = "0085A0110 |FZ|" + code + "0045CLIENT1|0001|12|199912312359591|2|3|||" + " " * 9 + "0000"
+    rest = ("H9|5000+|4000+|1000+|F5|F6|" if code == "0110"
+            else "S6035710000001234|RD1|1500|" + " " * 6 + "H123|1597+|1000+|1000+|F5|F6|")
+    return (head + rest).replace("|", "\x1c")
+codes = "0101 0102 0103 0104 0105 0106 0108 0109 0110 0111 0113 0114".split()
+with open(sys.argv[1]) as f:
+    script = json.load(f)
+script["numbers"]["5550200"] = [{"outcome": "connect", "host": "gift_host",
+                                 "options": {"answers": {c: answer(c) for c in codes}}}]
+with open(sys.argv[1], "w") as f:
+    json.dump(script, f)
+PY
+  python3 "$PEERS/simulated_modem.py" "$MODEM_DIR/script.json" "$MODEM_DIR/record.txt" "$MODEM_DIR/device" \
+    >"$MODEM_DIR/modem.out" 2>&1 &
+  SERVICE_PID=$!
+  # The modem publishes its pseudo-terminal once it is ready.
+  wait_for_peer -e "$MODEM_DIR/device" "The simulated modem" "$MODEM_DIR/modem.out"
+  "$SHELL_DIR/QorlnSrvDefaults" --port "$QUORLEN_IPPORT" --modem "$MODEM_DIR/device"
+  MODE="the first processor at its simulated host behind the simulated modem"
+  SERVER_ARGS=
+elif [ "$SIM" = efsnet ]; then
   SERVICE_DIR=$QUORLEN_ROOT/efsnet-service
   mkdir -p "$SERVICE_DIR"
   rm -f "$SERVICE_DIR/port"
@@ -53,15 +119,7 @@ if [ -n "$SIM" ]; then
     --port-file "$SERVICE_DIR/port" --record "$SERVICE_DIR/record.xml" >"$SERVICE_DIR/service.out" 2>&1 &
   SERVICE_PID=$!
   # The service writes its port once it listens.
-  tries=0
-  while [ ! -s "$SERVICE_DIR/port" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ] || ! kill -0 "$SERVICE_PID" 2>/dev/null; then
-      echo "The simulated EFSNet service did not start; see $SERVICE_DIR/service.out" >&2
-      exit 1
-    fi
-    sleep 0.1
-  done
+  wait_for_peer -s "$SERVICE_DIR/port" "The simulated EFSNet service" "$SERVICE_DIR/service.out"
   SERVICE_URL="https://localhost:$(cat "$SERVICE_DIR/port")/efsnet.asmx?WSDL"
   "$SHELL_DIR/QorlnSrvDefaults" --port "$QUORLEN_IPPORT" --efsnet "$SERVICE_URL" --ca-bundle "$PEERS/tls/ca.pem"
   MODE="EFSNet at the simulated service $SERVICE_URL"
@@ -103,7 +161,9 @@ Quorlen Server ($MODE) on the system root $QUORLEN_ROOT
   Log file:      $QUORLEN_ROOT/Quorlen/QorlnSrv.log
   Stop:          Ctrl-C here, or "$SHELL_DIR/QorlnSrv /SHUTDOWN" with the same QUORLEN_ROOT.
 INFO
-if [ -n "$SIM" ]; then
+if [ "$SIM" = first ]; then
+  echo "  Calls seen:    $MODEM_DIR/record.txt (the host's requests as hex; it approves every one)"
+elif [ "$SIM" = efsnet ]; then
   echo "  Calls seen:    $SERVICE_DIR/record.xml (the simulated service approves every call)"
 fi
 echo

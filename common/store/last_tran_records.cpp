@@ -105,6 +105,7 @@ constexpr TGiftField kGiftFields[] = {
     {&G::CLERK, "CLERK", kAsStored},
     {&G::CLERK_RAW, "CLERK_RAW", kAsStored},
     {&G::RECEIPTNO_RAW, "RECEIPTNO_RAW", kAsStored},
+    {&G::QVID, "QVID", kAsStored},
 };
 
 // Result codes of the first processor that mean approved.

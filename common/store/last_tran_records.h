@@ -116,6 +116,7 @@ class TLastGFTranFileRecord {
   std::string CLERK;
   std::string CLERK_RAW;
   std::string RECEIPTNO_RAW;
+  std::string QVID;  // tells whether the row is newer than one seen before
 
  private:
   TQVDatabase database_;

@@ -200,8 +200,8 @@ bool GetGiftReconValues(std::string& transId, std::string& amount) {
   transId.clear();
   amount.clear();
   try {
-    const TVSKKDRini merchants;
-    const TLastGFTranFileRecord last(true, merchants.UseLocalModem);
+    // The server reads its own database, whatever the local-modem option says.
+    const TLastGFTranFileRecord last(true, true);
     if (!IsGiftApprovalCode(last.RESULTCODE)) return false;
     transId = last.HOSTTRANSID;
     amount = last.AMT == "0+" ? "0" : last.AMT;
@@ -238,12 +238,24 @@ void DecrementGiftBatchRefNo() {
   }
 }
 
+bool StartGiftBatch(int batchNo) {
+  try {
+    TMemIniFile ini(TMonitorSetup::FileName());
+    ini.WriteInteger("GIFTCARD", "GIFTBATCHNO", batchNo);
+    ini.WriteInteger("GIFTCARD", "GIFTBATCHREFNO", 1);
+    if (ini.UpdateFile()) return true;
+    throw EQuorlenError("Unable to write " + TMonitorSetup::FileName());
+  } catch (const std::exception& e) {
+    TraceFailure("StartGiftBatch", e.what());
+  }
+  return false;
+}
+
 bool FindGiftItemForVoid(const std::string& account, const std::string& amount,
                          const std::string& receipt, std::string& batchNo,
                          std::string& batchRefNo, std::string& itemNo) {
   try {
-    const TVSKKDRini merchants;
-    const TLastGFTranFileRecord last(true, merchants.UseLocalModem);
+    const TLastGFTranFileRecord last(true, true);
     const LocalDateTime today = LocalNow();
     LocalDateTime threeDaysAgo = today;
     threeDaysAgo.day -= 3;

@@ -39,7 +39,8 @@ std::string GetTrackData(const std::string& field);
 std::string GetExpirationData(const std::string& field);
 
 // The host transaction id and amount of the last approved gift-card
-// transaction ("0+" given as "0"); false, both empty, when there is none.
+// transaction ("0+" given as "0"), read from this machine's database; false,
+// both empty, when there is none.
 bool GetGiftReconValues(std::string& transId, std::string& amount);
 
 // The current gift-card batch number; empty on failure.
@@ -51,6 +52,10 @@ std::string GetGiftBatchNo();
 std::string GetGiftBatchRefNo();
 // Takes back a reference number whose request failed (never below 1).
 void DecrementGiftBatchRefNo();
+// Starts gift-card batch `batchNo` with the reference number 1, written
+// straight into the file as the reference counter is. False (traced) when the
+// file could not be written.
+bool StartGiftBatch(int batchNo);
 
 // Looks for the approved gift transaction (not itself a void) of the last
 // approved gift batch, from three days ago to today, with this account, amount

@@ -3,11 +3,15 @@
 #include <memory>
 
 #include "server/processors/concord_store.h"
+#include "server/processors/fz_transaction.h"
+#include "server/processors/twl_transactions.h"
 
 namespace quorlen {
 
 TProcessorLinkFactory ServerProcessorLinks() {
   TProcessorLinkFactory links;
+  links.MakeTWLTransactions = [] { return std::make_unique<TTWLRetailTransactions>(); };
+  links.MakeFZTransaction = [] { return std::make_unique<TFZStoreValueTransactions>(); };
   links.MakeConcordTransactions = [] { return std::make_unique<TConcordStore>(); };
   return links;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <random>
 
+#include "common/base/qv_constants.h"
 #include "common/base/qv_exception.h"
 #include "common/settings/concord_ini.h"
 #include "common/settings/monitor_setup.h"
@@ -10,6 +11,7 @@
 #include "common/users/security.h"
 #include "common/settings/vskkdr_ini.h"
 #include "platform/ini_file.h"
+#include "platform/modem_line.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -18,6 +20,8 @@ namespace {
 
 constexpr const char* kInstallKey = "SOFTWARE\\Quorlen";
 constexpr unsigned char kConcordEFSNet = 1;
+constexpr unsigned char kFirstProcessor = 0;
+constexpr unsigned char kFennickGift = 0;
 
 // A store key of 32 hex digits: a run against a simulated service needs no
 // known one, and a shared built-in key would be one more secret in the open.
@@ -94,6 +98,47 @@ void PrepareDefaultEFSNet(const TDefaultInstallation& installation, const TDefau
 
   TVSKKDRini merchants;
   merchants.CreditCardProcessor = kConcordEFSNet;
+  merchants.Save();
+}
+
+void PrepareDefaultFirstProcessor(const TDefaultFirstProcessor& firstProcessor) {
+  TMemIniFile lines(ModemLinesFile());
+  lines.WriteString(firstProcessor.lineName, "DEVICE", firstProcessor.device);
+  if (!lines.UpdateFile()) throw EQuorlenError("Cannot write " + ModemLinesFile());
+
+  TVSKKDRini merchants;
+  merchants.CreditCardProcessor = kFirstProcessor;
+  merchants.CommTypePrimary = "MODEM";
+  merchants.CCAuthPrimary = firstProcessor.phoneNumber;
+  merchants.Line = firstProcessor.lineName;
+  // An empty speed would be saved as an empty key, which the local server
+  // reads as no speed at all and refuses the line.
+  if (merchants.PrimaryModemSpeed.empty()) merchants.PrimaryModemSpeed = "1200";
+  // Every transaction is a call of its own, not held for the next one.
+  merchants.HoldLineTime = 0;
+  merchants.Save();
+}
+
+void PrepareDefaultGiftProcessor(const TDefaultGiftProcessor& giftProcessor) {
+  TMemIniFile lines(ModemLinesFile());
+  lines.WriteString(giftProcessor.lineName, "DEVICE", giftProcessor.device);
+  if (!lines.UpdateFile()) throw EQuorlenError("Cannot write " + ModemLinesFile());
+
+  const std::string giftFile = MapPath(FzIniPath);
+  ForceDirectories(giftFile.substr(0, giftFile.find_last_of('/')));
+  TMemIniFile gift(giftFile);
+  gift.WriteString("COMMTYPE", "COMMTYPEPRIMARY", "MODEM");
+  gift.WriteString("MERCHANT DETAILS", "CLIENTID", "CLIENT1");
+  gift.WriteString("MERCHANT DETAILS", "STORENUMBER", "0001");
+  gift.WriteString("PHONE NUMBERS", "CCAUTHPRIMARY", giftProcessor.phoneNumber);
+  gift.WriteString("MODEM SETTINGS", "LINE", giftProcessor.lineName);
+  gift.WriteString("MODEM SETTINGS", "HOLDLINETIME", "0");
+  gift.WriteString("MODEM SETTINGS", "DIALATTEMPTS", "1");
+  gift.WriteString("LOGFILE", "LOG", "YES");
+  if (!gift.UpdateFile()) throw EQuorlenError("Cannot write " + giftFile);
+
+  TVSKKDRini merchants;
+  merchants.GiftCardProcessor = kFennickGift;
   merchants.Save();
 }
 

@@ -44,4 +44,34 @@ struct TDefaultEFSNet {
 // from run to run. Raises EQuorlenError when a file cannot be written.
 void PrepareDefaultEFSNet(const TDefaultInstallation& installation, const TDefaultEFSNet& efsnet);
 
+// The first processor behind a modem: the telephone number its host answers
+// on and the device of the modem line (a simulated modem's pseudo-terminal).
+struct TDefaultFirstProcessor {
+  std::string device;
+  std::string phoneNumber = "5550100";
+  std::string lineName = "Simulated Modem";
+};
+
+// Makes the first processor the credit-card processor of the installation
+// below the current system root, reached by dialling over the modem line
+// "<root>/etc/modems.ini" names for the device. Written on every call, since
+// the device may change from run to run. Raises EQuorlenError when a file
+// cannot be written.
+void PrepareDefaultFirstProcessor(const TDefaultFirstProcessor& firstProcessor);
+
+// The gift-card processor behind a modem, through FennickCom: its host's
+// telephone number and the modem line (which the first processor may share;
+// the server drops KdrCom's line before every gift transaction).
+struct TDefaultGiftProcessor {
+  std::string device;
+  std::string phoneNumber = "5550200";
+  std::string lineName = "Simulated Modem";
+};
+
+// Makes FennickCom by modem the gift-card processor of the installation below
+// the current system root: the merchant settings select it and "FZCOM.INI"
+// names the number and the line. Written on every call. Raises EQuorlenError
+// when a file cannot be written.
+void PrepareDefaultGiftProcessor(const TDefaultGiftProcessor& giftProcessor);
+
 }  // namespace quorlen

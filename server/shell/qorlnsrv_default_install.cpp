@@ -1,9 +1,11 @@
 // Prepares the default installation of a first run below the system root
 // ($QUORLEN_ROOT) when it has none, and says where it is. With --efsnet,
 // EFSNet becomes its credit-card processor at the service whose description
-// is at URL, trusting the certificate authority in CA_FILE.
+// is at URL, trusting the certificate authority in CA_FILE. With --modem, the
+// first processor becomes it instead, dialled over a modem line on DEVICE, and
+// FennickCom the gift-card processor over the same line.
 //
-//   QorlnSrvDefaults [--port N] [--force] [--efsnet URL --ca-bundle CA_FILE]
+//   QorlnSrvDefaults [--port N] [--force] [--efsnet URL --ca-bundle CA_FILE | --modem DEVICE]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 int main(int argc, char** argv) {
   quorlen::TDefaultInstallation installation;
   quorlen::TDefaultEFSNet efsnet;
+  quorlen::TDefaultFirstProcessor firstProcessor;
   bool force = false;
   bool understood = true;
   for (int i = 1; i < argc && understood; ++i) {
@@ -28,12 +31,16 @@ int main(int argc, char** argv) {
       efsnet.serverLocation = argv[++i];
     } else if (std::strcmp(argv[i], "--ca-bundle") == 0 && hasValue) {
       efsnet.caBundle = argv[++i];
+    } else if (std::strcmp(argv[i], "--modem") == 0 && hasValue) {
+      firstProcessor.device = argv[++i];
     } else {
       understood = false;
     }
   }
-  if (!understood || efsnet.serverLocation.empty() != efsnet.caBundle.empty()) {
-    std::fprintf(stderr, "usage: %s [--port N] [--force] [--efsnet URL --ca-bundle CA_FILE]\n", argv[0]);
+  if (!understood || efsnet.serverLocation.empty() != efsnet.caBundle.empty() ||
+      (!efsnet.serverLocation.empty() && !firstProcessor.device.empty())) {
+    std::fprintf(stderr, "usage: %s [--port N] [--force] [--efsnet URL --ca-bundle CA_FILE | --modem DEVICE]\n",
+                 argv[0]);
     return 2;
   }
   try {
@@ -43,6 +50,17 @@ int main(int argc, char** argv) {
     if (!efsnet.serverLocation.empty()) {
       quorlen::PrepareDefaultEFSNet(installation, efsnet);
       std::printf("EFSNet is the credit-card processor, at %s\n", efsnet.serverLocation.c_str());
+    }
+    if (!firstProcessor.device.empty()) {
+      quorlen::PrepareDefaultFirstProcessor(firstProcessor);
+      std::printf("The first processor is the credit-card processor, dialled on %s\n", firstProcessor.device.c_str());
+      // The gift-card processor shares the line, on a number of its own.
+      quorlen::TDefaultGiftProcessor giftProcessor;
+      giftProcessor.device = firstProcessor.device;
+      giftProcessor.lineName = firstProcessor.lineName;
+      quorlen::PrepareDefaultGiftProcessor(giftProcessor);
+      std::printf("FennickCom is the gift-card processor, dialling %s on the same line\n",
+                  giftProcessor.phoneNumber.c_str());
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "QorlnSrvDefaults: %s\n", e.what());

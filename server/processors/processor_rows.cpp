@@ -1,0 +1,55 @@
+#include "server/processors/processor_rows.h"
+
+#include <charconv>
+#include <memory>
+
+#include "common/base/qv_constants.h"
+#include "common/base/text_helpers.h"
+#include "common/store/qv_database.h"
+#include "common/system/sys_event_log.h"
+#include "common/system/transact_log.h"
+#include "server/processors/twl_transactions.h"
+
+namespace quorlen {
+
+namespace {
+
+// The id of a row's QVID text; false for a text that is none (no row).
+bool RowId(const std::string& qvid, int64_t& value) {
+  const auto [end, error] = std::from_chars(qvid.data(), qvid.data() + qvid.size(), value);
+  return !qvid.empty() && error == std::errc() && end == qvid.data() + qvid.size();
+}
+
+}  // namespace
+
+int64_t NewestRowId(int processor) {
+  TQVDatabase database;
+  database.Exec("select max(qvid) from qvtransaction where qvprocessor = " + std::to_string(processor));
+  int64_t id = 0;
+  return database.Next() && RowId(database.Column(1).AsString(), id) ? id : kNoRow;
+}
+
+bool IsNewerRow(const std::string& qvid, int64_t before) {
+  int64_t id = 0;
+  return RowId(qvid, id) && id > before;
+}
+
+void DeclineNotRecorded(TQVTran& tran, const std::string& method, const std::string& processorName) {
+  tran.RESULT_SUCCESS = false;
+  tran.RESULT_DESCRIPTION = kResultNotRecorded;
+  TransactLog(true, 0, "ERROR: " + method + "- " + kResultNotRecorded);
+  // The program's writer; without one (a caller outside the server) an own one.
+  std::unique_ptr<TSysEventLog> own;
+  TSysEventLog* audit = SysEventLog();
+  if (audit == nullptr) {
+    own = std::make_unique<TSysEventLog>(EventSourceServer);
+    audit = own.get();
+  }
+  audit->ReportEvent(9,
+                     {audit->DefaultUser(), TSysEventLog::LoggedOnUserName(), method,
+                      std::string(kResultNotRecorded) + " (" + MaskAccount(tran.ACCOUNT) + " - " + tran.AMOUNT + ")",
+                      processorName},
+                     TEventType::Error);
+}
+
+}  // namespace quorlen

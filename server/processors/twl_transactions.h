@@ -1,0 +1,103 @@
+#pragma once
+// The link to the first processor through the Retail object of its local
+// server KdrCom. Every operation reads the settings afresh, completes the
+// record's merchant fields, makes one IRetail call and takes the host's
+// answer from the row KdrCom stored for that call (never from the call's
+// output), then retries a duplicate as an override or reverses a sale whose
+// IP/SSL exchange timed out. Operations that have not come to this link yet
+// keep the answer of the unavailable link.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/settings/monitor_setup.h"
+#include "common/settings/vskkdr_ini.h"
+#include "server/processing/unavailable_links.h"
+
+namespace quorlen {
+
+// The decline of a call that answered success while no new row of the first
+// processor appeared: the newest row belongs to another transaction.
+inline constexpr const char* kResultNotRecorded = "Transaction result not recorded by processor link";
+
+class TTWLRetailTransactions : public TUnavailableTWLTransactions {
+ public:
+  // Blocks the calling thread; tests pass one that returns at once.
+  using TWait = std::function<void(std::chrono::milliseconds)>;
+
+  // What a partial reversal takes back: the amounts are decimal cents.
+  struct TReversal {
+    int type = 0;  // 0 the rest of a completion, 1 a timed-out sale, 2 the same with ZIP or address
+    bool cardPresent = false;
+    std::string account;
+    std::string expiry;
+    std::string authCode;
+    std::string authAmount;
+    std::string newAmount;
+    std::string authCharIndicator;
+    std::string transId;
+    std::string acquirerRefData;
+    std::string clerk;
+  };
+
+  TTWLRetailTransactions();
+
+  void PurchaseTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) override;
+  void ReturnTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) override;
+  void PreAuthTransaction(TQVTran& tran, IRetailRef retail) override;
+  // The approved flag of the record afterwards.
+  bool PartialReversalTransaction(TQVTran& tran, IRetailRef retail, const TReversal& reversal);
+
+  // ---- Steps the operations share ----
+  void ReloadSettings();
+  void FillMerchantFields(TQVTran& tran) const;
+  // The answer of a card, debit or check transaction from its stored row.
+  void GetTranResultCode(TQVTran& tran);
+  // The answer of a host administration request, with its totals line.
+  void GetQVAdmResultCode(TQVTran& tran);
+  // The answer of a reversal of type 0: the issuer's code in its stored row.
+  void GetIssuerResponseCode(TQVTran& tran);
+
+  // ---- Argument conventions ----
+  static ComBool Flag(bool value) { return value ? kComTrue : kComFalse; }
+  // Cents of an amount text (`positive`: their absolute value); raises when
+  // they do not fit the argument.
+  static ComLong Cents(const std::string& amount, bool positive = false);
+  // 0 for an empty text, and 0 with a trace for a text that is no integer.
+  static ComLong StrToLong(const std::string& text);
+  std::string HostZip(const TQVTran& tran) const;
+  static std::string HostReceipt(const std::string& receipt);
+  static std::string ClerkId(const std::string& clerk);
+  static bool CardPresent(const TQVTran& tran);
+  static std::string CVV2Presence(const std::string& cv);
+
+  // The wait before a time-out reversal.
+  TWait Wait;
+
+ protected:
+  TMonitorSetup FSetup;
+  TVSKKDRini FMerchantIni;
+  HRESULT FReturnCode = 0;
+  std::string FAppCode;
+
+ private:
+  // The frame around one IRetail call: the contacting trace (`label` and
+  // " - Contacting Processor..."), the call, the return-code trace and, for a
+  // failed call, the declined record. True when the call answered.
+  bool Call(TQVTran& tran, const std::string& label, const std::string& returnLabel,
+            const std::function<HRESULT()>& method);
+  // Runs an operation's body; an exception declines the record.
+  void Guarded(const char* name, TQVTran& tran, const std::function<void()>& body);
+  // True (and traced) when the duplicate should be sent again as an override.
+  bool OverrideDuplicate(TQVTran& tran, bool isOverride);
+  void TimeOutReversal(const TQVTran& sale, const IRetailRef& retail, ComLong cents, bool cardPresent);
+  // The answer of a reversal of type 1 or 2, which stores no row: its action code.
+  void ReversalActionCode(TQVTran& tran, const TReversal& reversal);
+
+  std::string FReturnText;    // the "H" code of the last call
+  int64_t FNewestBefore = -1;  // the newest row of the first processor before the last call
+  std::string FMethod;        // the IRetail method of the last call
+};
+
+}  // namespace quorlen
