@@ -273,6 +273,10 @@ TEST_F(GiftServerTest, ATableOfGiftRequestsThroughFennickComAndTheModem) {
     if (!c.accountGroup.empty()) {
       EXPECT_NE(sent.find(c.accountGroup), std::string::npos) << sent;
     }
+    // Each request its own call: a request that came before FennickCom had
+    // ended the call would be sent on it, where the simulated host, which
+    // answers once per call, says nothing.
+    EXPECT_TRUE(Eventually([&] { return modem_->Details("hangup").size() >= i + 1; }));
   }
   EXPECT_NE(Log().find("Gift Card Issue- Contacting Processor..."), std::string::npos);
   EXPECT_NE(Log().find("Gift Card Multiple With Value Result :  0048"), std::string::npos);
@@ -306,6 +310,8 @@ TEST_F(GiftServerTest, TheLineIsSharedAndTheReferenceNumberIsGivenBackOnlyWhenNo
   EXPECT_EQ(order[1].substr(0, 6), "hangup");
   EXPECT_EQ(order[2], std::string("dial ") + kGiftNumber);
   EXPECT_EQ(GiftCounter("GIFTBATCHREFNO"), "1");
+  // The purchase's call ends before the next gift request, which must dial.
+  EXPECT_TRUE(Eventually([&] { return modem_->Details("hangup").size() >= 2; }));
 
   // A gift void without an earlier item: answered here, nothing sent.
   const std::string voided =
@@ -341,6 +347,16 @@ TEST_F(GiftServerTest, TheLineIsSharedAndTheReferenceNumberIsGivenBackOnlyWhenNo
   EXPECT_NE(Log().find("Gift Card Purchase- the host's outcome is unknown (H32); reference number 2 of batch 7 stays used"),
             std::string::npos);
   EXPECT_EQ(GiftCounter("GIFTBATCHREFNO"), "2");
+
+  // The silent call ends before the close-out, which must dial.
+  EXPECT_TRUE(Eventually([&] {
+    const std::vector<testing::ModemEvent> events = modem_->Events();
+    for (auto event = events.rbegin(); event != events.rend(); ++event) {
+      if (event->kind == "hangup") return true;
+      if (event->kind == "dial") return false;
+    }
+    return false;
+  }));
 
   // The close-out sends the batch's totals; "0045" starts batch 8 at 1.
   const std::string closeOut = Request("CLOSE", "GCBATCHCLOSE", "");
