@@ -19,9 +19,6 @@ namespace quorlen {
 
 namespace {
 
-constexpr unsigned kBackupFolderMode = 0700;
-constexpr unsigned kBackupFileMode = 0600;
-
 // The version tag of the credit and debit layouts from 3.1 on.
 constexpr const char* kVersionTag = " 3.1 ";
 // A field that a step adds empty.
@@ -150,11 +147,6 @@ std::span<const TFieldEdit> EditsOf(const TUpgradeStep& step, char kind) {
   return {};
 }
 
-std::string FileName(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 // ---- Layout tests --------------------------------------------------------------
@@ -235,12 +227,7 @@ TUpgradeResult TTranFileConvert::RunUpgradeStep(const TUpgradeStep& step, const 
     progress_->ProcessMessages();
     if (lines.empty() || (this->*step.layoutTest)(lines.front(), kind)) return TUpgradeResult::Untouched;
 
-    const std::string& backupFolder = BackupFolderPath(step.backup);
-    if (!ForceDirectories(backupFolder, kBackupFolderMode)) {
-      throw EQuorlenError("Cannot create folder " + backupFolder);
-    }
-    ::chmod(backupFolder.c_str(), kBackupFolderMode);
-    WriteWholeFile(JoinPath(backupFolder, FileName(file)), original, kBackupFileMode);
+    WriteBackupCopy(BackupFolderPath(step.backup), file, original);
 
     std::string upgraded;
     std::vector<std::string> fields;

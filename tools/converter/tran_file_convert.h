@@ -156,6 +156,29 @@ class TTranFileConvert {
   // card-data cipher of the run.
   TQVEncryptValue EncryptCardData;
 
+  // ---- Import and the finishing work of a run -------------------------------
+  // Imports one upgraded history file of the kind's letter as one write
+  // transaction: backup copy, one row per line not yet stored, commit, and
+  // only then the file deleted. A missing or empty file is left alone. A
+  // database that cannot be opened raises (the run's file loop ends).
+  void ConvertSingleFileToVersion60(const std::string& path, char kind);
+  // Imported completions of first-processor pre-authorizations get type 12.
+  // Raises; the run logs it.
+  void FixTranType999();
+  // Numbers the whole table 1..n in the order of local transaction time, in
+  // one write transaction; nothing changes when no imported row exists.
+  void UpdateQVIDValues();
+  // Encrypts the plain "*.dat" files of the five backup folders.
+  void EncryptBackupFiles();
+  void EncryptFilesInList(const std::vector<std::string>& files);
+
+  // Tests: called where a crash matters, with the connection at work; a hook
+  // that raises stops the work there as a crash would.
+  enum class TCrashPoint { FileLocked, LineImported, Committed, RenumberedChunk };
+  std::function<void(TCrashPoint, TQVDatabase&)> CrashHookForTesting;
+  // Tests: rows per step of the renumbering.
+  int RenumberChunkRows = 1000;
+
  private:
   TUpgradeResult RunUpgradeStep(const TUpgradeStep& step, const std::string& path, char kind);
   void ApplyEdits(const TUpgradeStep& step, char kind, std::vector<std::string>& fields);
@@ -167,6 +190,10 @@ class TTranFileConvert {
   std::string BuildRecord(const TRecordLayout& layout, const std::vector<std::string>& fields, bool& alreadyStored,
                           std::string& sql, TQVDatabase& database);
   const TQVEncrypt& CardCipher();
+  void RaiseIdsAboveStored(TQVDatabase& database);
+  void ImportLines(const std::vector<std::string>& lines, char kind, TQVDatabase& database);
+  void RenumberTable(TQVDatabase& database);
+  void CrashPoint(TCrashPoint point, TQVDatabase& database);
 
   TSilentProgress silent_;
   IConversionProgress* progress_;

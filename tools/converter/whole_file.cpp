@@ -100,6 +100,16 @@ void WriteWholeFile(const std::string& path, const std::string& bytes, unsigned 
   }
 }
 
+void WriteBackupCopy(const std::string& folder, const std::string& file, const std::string& bytes) {
+  constexpr unsigned kBackupFolderMode = 0700;
+  constexpr unsigned kBackupFileMode = 0600;
+  if (!ForceDirectories(folder, kBackupFolderMode)) throw EQuorlenError("Cannot create folder " + folder);
+  ::chmod(folder.c_str(), kBackupFolderMode);
+  const auto slash = file.find_last_of('/');
+  WriteWholeFile(JoinPath(folder, slash == std::string::npos ? file : file.substr(slash + 1)), bytes,
+                 kBackupFileMode);
+}
+
 void RemoveInterruptedRewrites(const std::string& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;

@@ -23,6 +23,11 @@ std::vector<std::string> SplitTextLines(const std::string& bytes);
 // the older file as it was and no temporary file behind, when it fails.
 void WriteWholeFile(const std::string& path, const std::string& bytes, unsigned mode);
 
+// Copies `bytes`, the content of `file`, whole into `folder` under the file's
+// own name, replacing an older copy. Backups may hold card numbers in clear:
+// the folder (made when missing) and the copy are for the owner only.
+void WriteBackupCopy(const std::string& folder, const std::string& file, const std::string& bytes);
+
 // Removes the temporary files of whole writes in `folder` (not below it).
 void RemoveInterruptedRewrites(const std::string& folder);
 
