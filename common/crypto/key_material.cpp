@@ -24,6 +24,7 @@ enum KeyIndex {
   kRecordScrambleKey,
   kUserScrambleKey,
   kLocalServerPassPhrase,
+  kGiftWebAccessValue,
   kKeyCount
 };
 
@@ -33,6 +34,7 @@ constexpr std::array<KeyItem, kKeyCount> kKeyItems = {{
     {"RecordScrambleKey", builtin_keys::RecordScrambleKey},
     {"UserScrambleKey", builtin_keys::UserScrambleKey},
     {"LocalServerPassPhrase", builtin_keys::LocalServerPassPhrase},
+    {"GiftWebAccessValue", "HVN_TQARZ"},
 }};
 
 using KeyValues = std::array<std::string, kKeyCount>;
@@ -93,5 +95,6 @@ std::string ScrambleHexKey() { return Value(kScrambleHexKey); }
 std::string RecordScrambleKey() { return Value(kRecordScrambleKey); }
 std::string UserScrambleKey() { return Value(kUserScrambleKey); }
 std::string LocalServerPassPhrase() { return Value(kLocalServerPassPhrase); }
+std::string GiftWebAccessValue() { return Value(kGiftWebAccessValue); }
 
 }  // namespace quorlen

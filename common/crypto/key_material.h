@@ -27,6 +27,8 @@ std::string RecordScrambleKey();
 std::string UserScrambleKey();
 // The local servers' stored pass phrase (44 printable characters).
 std::string LocalServerPassPhrase();
+// The access value (PAS) of the gift-card processor's query interface.
+std::string GiftWebAccessValue();
 
 // Path of the file the values come from.
 std::string KeyMaterialFilePath();

@@ -41,6 +41,7 @@ constexpr TTwlField kTwlFields[] = {
     {&R::ACCOUNTENTRY, "ACCOUNTENTRY", kAsStored},
     {&R::ACCOUNT, "ACCOUNT", kDecrypt},
     {&R::EXPMMYY, "EXPYYMM", kExpiryMMYY},
+    {&R::EXPYYMM, "EXPYYMM", kAsStored},
     {&R::DESCRIPTION, "DESCRIPTION", kAsStored},
     {&R::ITEMNO, "ITEMNO", kAsStored},
     {&R::BATCHNO, "BATCHNO", kAsStored},

@@ -32,6 +32,7 @@ class TLastTranFileRecord {
   std::string ACCOUNTENTRY;
   std::string ACCOUNT;  // decrypted
   std::string EXPMMYY;
+  std::string EXPYYMM;  // as stored
   std::string DESCRIPTION;
   std::string ITEMNO;
   std::string BATCHNO;

@@ -1,9 +1,9 @@
 #pragma once
 // The link to the gift-card processor over its HTTPS query interface. Each
-// operation sends one query (logging in first when there is no session),
-// writes the answer into the record given last, and catches and traces its
-// own failures; destroying the link logs the session out. The entry kind "M"
-// marks an account typed by hand.
+// operation sends one query, which carries the configured session id (there
+// is no log-in or log-out), writes the answer into the record given last, and
+// catches and traces its own failures. The entry kind "M" marks an account
+// typed by hand.
 #include <string>
 
 #include "server/core/qv_tran.h"

@@ -16,11 +16,6 @@ namespace {
 
 constexpr const char* kSetupSection = "SETUP";
 
-std::chrono::seconds ReadLimit(const TMemIniFile& ini, const char* key, std::chrono::seconds fallback) {
-  const long long seconds = ini.ReadInteger(kSetupSection, key, fallback.count());
-  return seconds > 0 && seconds <= 86400 ? std::chrono::seconds(seconds) : fallback;
-}
-
 void InitCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -52,14 +47,20 @@ class TCurlUrl {
 
 }  // namespace
 
+std::chrono::seconds ReadTransportLimit(const TMemIniFile& ini, const char* section, const char* key,
+                                        std::chrono::seconds fallback) {
+  const long long seconds = ini.ReadInteger(section, key, fallback.count());
+  return seconds > 0 && seconds <= 86400 ? std::chrono::seconds(seconds) : fallback;
+}
+
 TEfsNetTransport ReadEfsNetTransport() {
   const TConcordINI settings;
   const TMemIniFile ini(MapPath(settings.FileName()));
   TEfsNetTransport transport;
   transport.caBundle = ini.ReadString(kSetupSection, "CABUNDLE", "");
-  transport.connectLimit = ReadLimit(ini, "CONNECTTIMEOUT", transport.connectLimit);
-  transport.callLimit = ReadLimit(ini, "CALLTIMEOUT", transport.callLimit);
-  transport.fileLimit = ReadLimit(ini, "FILETIMEOUT", transport.fileLimit);
+  transport.connectLimit = ReadTransportLimit(ini, kSetupSection, "CONNECTTIMEOUT", transport.connectLimit);
+  transport.callLimit = ReadTransportLimit(ini, kSetupSection, "CALLTIMEOUT", transport.callLimit);
+  transport.fileLimit = ReadTransportLimit(ini, kSetupSection, "FILETIMEOUT", transport.fileLimit);
   return transport;
 }
 
@@ -103,6 +104,9 @@ THttpsResult HttpsTransfer(const std::string& url, const std::string* body,
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
   }
   const CURLcode code = curl_easy_perform(c);
+  long requestSize = 0;
+  curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &requestSize);
+  result.requestSent = requestSize > 0;
   if (code != CURLE_OK) {
     result.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
     result.body.clear();

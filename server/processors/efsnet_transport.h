@@ -9,6 +9,8 @@
 
 namespace quorlen {
 
+class TMemIniFile;
+
 struct TEfsNetTransport {
   std::string caBundle;  // PEM file of the CAs to trust; empty: the system's
   std::chrono::seconds connectLimit{15};
@@ -19,9 +21,13 @@ struct TEfsNetTransport {
 // The transport keys of the "Concord.ini" this program reads; a missing key,
 // or a limit that is not a whole number of seconds from 1 to 86400, gives the default.
 TEfsNetTransport ReadEfsNetTransport();
+// A limit key of a transport's settings: whole seconds from 1 to 86400, else `fallback`.
+std::chrono::seconds ReadTransportLimit(const TMemIniFile& ini, const char* section, const char* key,
+                                        std::chrono::seconds fallback);
 
 struct THttpsResult {
   bool transferred = false;  // an HTTP answer came; else `error` says why not
+  bool requestSent = false;  // the request reached the connection (the peer may have seen it)
   long status = 0;
   std::string body;
   std::string error;

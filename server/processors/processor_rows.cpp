@@ -38,6 +38,11 @@ void DeclineNotRecorded(TQVTran& tran, const std::string& method, const std::str
   tran.RESULT_SUCCESS = false;
   tran.RESULT_DESCRIPTION = kResultNotRecorded;
   TransactLog(true, 0, "ERROR: " + method + "- " + kResultNotRecorded);
+  AuditLinkError(method, std::string(kResultNotRecorded) + " (" + MaskAccount(tran.ACCOUNT) + " - " + tran.AMOUNT + ")",
+                 processorName);
+}
+
+void AuditLinkError(const std::string& method, const std::string& text, const std::string& processorName) {
   // The program's writer; without one (a caller outside the server) an own one.
   std::unique_ptr<TSysEventLog> own;
   TSysEventLog* audit = SysEventLog();
@@ -45,10 +50,7 @@ void DeclineNotRecorded(TQVTran& tran, const std::string& method, const std::str
     own = std::make_unique<TSysEventLog>(EventSourceServer);
     audit = own.get();
   }
-  audit->ReportEvent(9,
-                     {audit->DefaultUser(), TSysEventLog::LoggedOnUserName(), method,
-                      std::string(kResultNotRecorded) + " (" + MaskAccount(tran.ACCOUNT) + " - " + tran.AMOUNT + ")",
-                      processorName},
+  audit->ReportEvent(9, {audit->DefaultUser(), TSysEventLog::LoggedOnUserName(), method, text, processorName},
                      TEventType::Error);
 }
 

@@ -25,6 +25,8 @@ bool IsNewerRow(const std::string& qvid, int64_t before);
 // Declines the record with kResultNotRecorded, traces "ERROR: <method>- ..."
 // and writes an audit entry under `processorName` (the account masked).
 void DeclineNotRecorded(TQVTran& tran, const std::string& method, const std::string& processorName);
+// An audit entry (event 9, an error) of a link's failure; `text` shows no full account.
+void AuditLinkError(const std::string& method, const std::string& text, const std::string& processorName);
 
 // Runs a result reader: its own failure is traced as "ERROR: <name>- " and
 // the message, and the record keeps what was set so far.

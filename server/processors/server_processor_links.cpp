@@ -4,6 +4,7 @@
 
 #include "server/processors/concord_store.h"
 #include "server/processors/fz_transaction.h"
+#include "server/processors/fz_web_transaction.h"
 #include "server/processors/twl_transactions.h"
 
 namespace quorlen {
@@ -12,6 +13,7 @@ TProcessorLinkFactory ServerProcessorLinks() {
   TProcessorLinkFactory links;
   links.MakeTWLTransactions = [] { return std::make_unique<TTWLRetailTransactions>(); };
   links.MakeFZTransaction = [] { return std::make_unique<TFZStoreValueTransactions>(); };
+  links.MakeFZWebTransaction = [](bool) { return std::make_unique<TFZWebQueryTransactions>(); };
   links.MakeConcordTransactions = [] { return std::make_unique<TConcordStore>(); };
   return links;
 }

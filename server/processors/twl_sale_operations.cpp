@@ -11,15 +11,14 @@ namespace quorlen {
 
 namespace {
 
-// The local server's object, which may be missing when it could not be created.
-IRetail& Retail(const IRetailRef& retail) {
-  if (!retail) throw EQuorlenError("the first processor's local server is not available");
-  return *retail;
-}
-
 constexpr auto kTimeOutReversalWait = std::chrono::milliseconds(5000);
 
 }  // namespace
+
+IRetail& RetailOf(const IRetailRef& retail) {
+  if (!retail) throw EQuorlenError("the first processor's local server is not available");
+  return *retail;
+}
 
 void TTWLRetailTransactions::PurchaseTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) {
   Guarded("PurchaseTransaction", tran, [&] {
@@ -31,7 +30,7 @@ void TTWLRetailTransactions::PurchaseTransaction(TQVTran& tran, bool isOverride,
     const bool present = CardPresent(tran);
     const bool answered =
         Call(tran, isOverride ? "CCPurchaseReq (Override)" : "CCPurchaseReq", "CCPurchaseReq return code:  ", [&] {
-          return Retail(retail).CCPurchaseReq(
+          return RetailOf(retail).CCPurchaseReq(
               Flag(tran.KEYED), Flag(present), Flag(tran.RECURRING), Flag(tran.PURCHASECARD), Flag(isOverride),
               Flag(tran.CONTACTLESS), cents, 0, HostZip(tran), tran.ADDRESS, HostReceipt(tran.RECEIPT), "",
               SwipeTrackData(tran.TRACK), tran.ACCOUNT, tran.EXPIRATION, CVV2Presence(tran.CV), tran.CV, "", "",
@@ -55,7 +54,7 @@ void TTWLRetailTransactions::ReturnTransaction(TQVTran& tran, bool isOverride, I
     const ComLong sent = Cents(tran.AMOUNT, true);
     const bool answered =
         Call(tran, isOverride ? "CCReturnReq (Override)" : "CCReturnReq", "CCReturnReq return code: ", [&] {
-          return Retail(retail).CCReturnReq(Flag(tran.KEYED), Flag(tran.PURCHASECARD), Flag(isOverride),
+          return RetailOf(retail).CCReturnReq(Flag(tran.KEYED), Flag(tran.PURCHASECARD), Flag(isOverride),
                                             Flag(tran.CONTACTLESS), sent, 0, SwipeTrackData(tran.TRACK), tran.ACCOUNT,
                                             tran.EXPIRATION, "", "", 0, 0, 0, "", "", ClerkId(tran.CLERK),
                                             tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE, tran.CLERK, tran.RECEIPT,
@@ -75,7 +74,7 @@ void TTWLRetailTransactions::PreAuthTransaction(TQVTran& tran, IRetailRef retail
     const bool present = CardPresent(tran);
     // A pre-authorisation sends no receipt number.
     const bool answered = Call(tran, "CCPreAuthReqReq", "CCPreAuthReqReq return code:  ", [&] {
-      return Retail(retail).CCPreAuthReq(Flag(tran.KEYED), Flag(present), Flag(tran.RECURRING),
+      return RetailOf(retail).CCPreAuthReq(Flag(tran.KEYED), Flag(present), Flag(tran.RECURRING),
                                          Flag(tran.PURCHASECARD), Flag(tran.CONTACTLESS), cents, HostZip(tran),
                                          tran.ADDRESS, SwipeTrackData(tran.TRACK), tran.ACCOUNT, tran.EXPIRATION,
                                          CVV2Presence(tran.CV), tran.CV, "", "", ClerkId(tran.CLERK),
@@ -92,7 +91,7 @@ bool TTWLRetailTransactions::PartialReversalTransaction(TQVTran& tran, IRetailRe
     ReloadSettings();
     FillMerchantFields(tran);
     const bool answered = Call(tran, "CCParReversalReq", "CCParReversalReq return code: ", [&] {
-      return Retail(retail).CCParReversalReq(
+      return RetailOf(retail).CCParReversalReq(
           reversal.type, reversal.account, reversal.expiry, StrToLong(reversal.newAmount),
           StrToLong(reversal.authAmount), reversal.authCode, reversal.authCharIndicator, reversal.transId,
           reversal.acquirerRefData, kComTrue, Flag(reversal.cardPresent), Flag(tran.RECURRING),

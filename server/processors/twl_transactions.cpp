@@ -24,6 +24,7 @@
 #include "server/core/tran_utilities.h"
 #include "server/processing/processing_texts.h"
 #include "server/processors/processor_rows.h"
+#include "server/processors/twl_lookups.h"
 
 namespace quorlen {
 
@@ -66,7 +67,7 @@ void TraceResult(const TLastTranFileRecord& row) {
 
 std::string Quoted(const std::string& value) { return "\"" + value + "\","; }
 
-std::string Dollars(const std::string& cents) { return Without(FormatPennies(cents), '$'); }
+std::string Dollars(const std::string& cents) { return CentsAsDollars(cents); }
 
 }  // namespace
 

@@ -17,6 +17,9 @@
 
 namespace quorlen {
 
+// The local server's object, which may be missing when it could not be created.
+IRetail& RetailOf(const IRetailRef& retail);
+
 // The decline of a call that answered success while no new row of the first
 // processor appeared: the newest row belongs to another transaction.
 inline constexpr const char* kResultNotRecorded = "Transaction result not recorded by processor link";
@@ -48,6 +51,19 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   void PreAuthTransaction(TQVTran& tran, IRetailRef retail) override;
   // The approved flag of the record afterwards.
   bool PartialReversalTransaction(TQVTran& tran, IRetailRef retail, const TReversal& reversal);
+
+  // Operations on transactions the host has already seen, found again in the
+  // stored rows (twl_void_operations.cpp).
+  void VoidTransaction(TQVTran& tran, IRetailRef retail) override;
+  void ForceTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) override;
+  void AdjustmentTransaction(TQVTran& tran, IRetailRef retail) override;
+  bool PreAuthCompletionTransaction(TQVTran& tran, bool isOverride, IRetailRef retail);
+  // A force as it stands; never retried as an override.
+  bool InternalForceTransaction(TQVTran& tran, bool keyed, IRetailRef retail, bool cardPresent, ComLong authAmount,
+                                const std::string& avsResult, const std::string& cvvResult,
+                                const std::string& receipt, const std::string& posEntryMode,
+                                const std::string& acquirerRefData, const std::string& marketData,
+                                const std::string& merchantType);
 
   // ---- Steps the operations share ----
   void ReloadSettings();

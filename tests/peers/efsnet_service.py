@@ -52,12 +52,13 @@ A query's "file" is served from /files/<name> once it has been asked for
 import argparse
 import json
 import os
-import ssl
 import sys
 import threading
 import time
 import xml.etree.ElementTree as ET
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
+
+import tls_peer
 
 NS = "https://efsnet.example/EFSnet2/"
 SOAP_ENV = "http://schemas.xmlsoap.org/soap/envelope/"
@@ -385,26 +386,6 @@ class Handler(BaseHTTPRequestHandler):
         self.reply(200, envelope("".join(body)))
 
 
-class Server(ThreadingHTTPServer):
-    daemon_threads = True
-
-    def __init__(self, context):
-        super().__init__(("127.0.0.1", 0), Handler)
-        self.context = context
-
-    def finish_request(self, request, client_address):
-        # The handshake runs on the request's own thread, so a client that
-        # stalls or refuses the certificate holds up nobody else.
-        try:
-            tls = self.context.wrap_socket(request, server_side=True)
-        except (ssl.SSLError, OSError):
-            return
-        try:
-            super().finish_request(tls, client_address)
-        finally:
-            tls.close()
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cert", required=True)
@@ -417,20 +398,8 @@ def main():
     if args.script:
         with open(args.script, encoding="utf-8") as f:
             script = json.load(f)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.minimum_version = ssl.TLSVersion.TLSv1_2
-    context.load_cert_chain(args.cert, args.key)
-    server = Server(context)
-    server.service = Service(script, args.record, server.server_address[1])
-    tmp = args.port_file + ".tmp"
-    with open(tmp, "w") as f:
-        f.write("%d\n" % server.server_address[1])
-    os.replace(tmp, args.port_file)
-    try:
-        server.serve_forever(poll_interval=0.05)
-    except KeyboardInterrupt:
-        pass
-    return 0
+    return tls_peer.serve(args.cert, args.key, args.port_file, Handler,
+                          lambda port: Service(script, args.record, port))
 
 
 if __name__ == "__main__":

@@ -24,6 +24,30 @@ inline std::string PeersDir() {
 }
 inline std::string TestCaBundle() { return PeersDir() + "/tls/ca.pem"; }
 
+// Starts a peer of tests/peers serving TLS with the test CA's host certificate
+// (or with one of a CA nobody trusts) and waits for its port file; `port`
+// stays 0 when it did not come up.
+inline pid_t StartTlsPeer(const std::string& program, bool unknownCa, const std::string& portFile,
+                          const std::vector<std::string>& arguments, int& port) {
+  const std::string host = unknownCa ? "unknown-host" : "host";
+  std::vector<std::string> argv = {"/usr/bin/python3"};
+  if (::access(argv[0].c_str(), X_OK) != 0) argv = {"/usr/bin/env", "python3"};
+  for (const std::string& a : {PeersDir() + "/" + program, std::string("--cert"), PeersDir() + "/tls/" + host + ".pem",
+                               std::string("--key"), PeersDir() + "/tls/" + host + ".key", std::string("--port-file"),
+                               portFile}) {
+    argv.push_back(a);
+  }
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  int error = 0;
+  const pid_t pid = SpawnProcess(argv, "", error);
+  for (int i = 0; pid > 0 && i < 1000 && port == 0; ++i) {
+    std::string text;
+    if (ReadWholeFile(portFile, text)) port = std::atoi(text.c_str());
+    if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pid;
+}
+
 struct RecordedCall {
   std::string method;
   std::string refused;                                      // the service's reason when it refused the call
@@ -41,22 +65,7 @@ class EfsNetService {
     ::unlink(portFile.c_str());
     ::unlink(record_.c_str());
     (void)WriteFileAtomic(script, scriptJson);
-    const std::string host = unknownCa ? "unknown-host" : "host";
-    std::vector<std::string> argv = {"/usr/bin/python3"};
-    if (::access(argv[0].c_str(), X_OK) != 0) argv = {"/usr/bin/env", "python3"};
-    for (const std::string& a :
-         {PeersDir() + "/efsnet_service.py", std::string("--cert"), PeersDir() + "/tls/" + host + ".pem",
-          std::string("--key"), PeersDir() + "/tls/" + host + ".key", std::string("--port-file"), portFile,
-          std::string("--record"), record_, std::string("--script"), script}) {
-      argv.push_back(a);
-    }
-    int error = 0;
-    pid_ = SpawnProcess(argv, "", error);
-    for (int i = 0; pid_ > 0 && i < 1000 && port_ == 0; ++i) {
-      std::string text;
-      if (ReadWholeFile(portFile, text)) port_ = std::atoi(text.c_str());
-      if (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    pid_ = StartTlsPeer("efsnet_service.py", unknownCa, portFile, {"--record", record_, "--script", script}, port_);
   }
   ~EfsNetService() {
     if (pid_ > 0) {

@@ -202,5 +202,64 @@ TEST_F(TWLServerTest, ARefusedIpConnectionDeclinesWithItsCodeAndSwitchesToTheMod
   EXPECT_TRUE(modem_->Details("message").empty());
 }
 
+TEST_F(TWLServerTest, AVoidFindsTheSaleKdrComStoredAndSendsItsItemNumber) {
+  Install({Approval("777001", 1), Approval("777002", 2), Approval("777003", 3)});
+  const std::string card = "<ACCOUNT>4111111111111111</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT>"
+                           "<RECEIPT>R55</RECEIPT><ZIP>55401</ZIP>";
+  const std::string sale = Send("SALE", "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE>" + card);
+  ASSERT_NE(sale.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << sale;
+  const std::string item = Stored("ITEMNO");
+  ASSERT_FALSE(item.empty());
+  ASSERT_TRUE(Eventually([&] { return modem_->Details("hangup").size() >= 1; }));
+
+  // A void of another receipt finds nothing and reaches no host.
+  const std::string lost = Send("LOSTVOID", "<TRANSACTIONTYPE>QV_VOID</TRANSACTIONTYPE><ACCOUNT>4111111111111111"
+                                            "</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT>"
+                                            "<RECEIPT>R56</RECEIPT>");
+  EXPECT_NE(lost.find("Void Sale - Unable to locate ItemNo for item."), std::string::npos) << lost;
+  EXPECT_EQ(modem_->Details("message").size(), 1u);
+
+  Send("VOID", "<TRANSACTIONTYPE>QV_VOID</TRANSACTIONTYPE>" + card);
+  EXPECT_NE(Log().find("CCVoidReq - Contacting Processor..."), std::string::npos) << Log();
+  const std::vector<std::string> messages = modem_->Details("message");
+  ASSERT_EQ(messages.size(), 2u);
+  // The stored item number, as the number the call carries in its own field.
+  const std::string field = std::string(1, kFS) + std::to_string(std::stoi(item)) + kFS;
+  EXPECT_NE(FromHex(messages[1]).find(field), std::string::npos) << item;
+  EXPECT_NE(FromHex(messages[1]).find("4111111111111111"), std::string::npos);
+  ASSERT_TRUE(Eventually([&] { return modem_->Details("hangup").size() >= 2; }));
+
+  // An adjustment without an item number finds the same sale and sends its new amount.
+  Send("ADJUST", "<TRANSACTIONTYPE>QV_ADJUSTMENT</TRANSACTIONTYPE><AMOUNT2>12.75</AMOUNT2>" + card);
+  EXPECT_NE(Log().find("CCAdjustmentReq - Contacting Processor..."), std::string::npos) << Log();
+  ASSERT_EQ(modem_->Details("message").size(), 3u);
+  const std::string adjustment = FromHex(modem_->Details("message")[2]);
+  EXPECT_NE(adjustment.find(field), std::string::npos);
+  EXPECT_NE(adjustment.find("1275"), std::string::npos);
+}
+
+TEST_F(TWLServerTest, AForceOfAStoredPreAuthorisationIsSentAsItsCompletion) {
+  Install({Approval("PA0001", 1), Approval("PA0001", 2), Approval("FC0003", 3)});
+  const std::string card = "<ACCOUNT>5454545454545454</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT>"
+                           "<RECEIPT>R60</RECEIPT><ZIP>55401</ZIP>";
+  const std::string pre = Send("PREAUTH", "<TRANSACTIONTYPE>QV_PREAUTH</TRANSACTIONTYPE>" + card);
+  ASSERT_NE(pre.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << pre;
+  ASSERT_TRUE(Eventually([&] { return modem_->Details("hangup").size() >= 1; }));
+  const std::string force =
+      Send("FORCE", "<TRANSACTIONTYPE>QV_FORCE</TRANSACTIONTYPE><ORIGINALAPPROVAL>PA0001</ORIGINALAPPROVAL>" + card);
+  EXPECT_NE(Log().find("CCPreAuthCompletion - Contacting Processor..."), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("CCForceReq"), std::string::npos);
+  EXPECT_EQ(modem_->Details("message").size(), 2u);
+  EXPECT_EQ(Stored("TRANTYPE"), "12") << force;
+  ASSERT_TRUE(Eventually([&] { return modem_->Details("hangup").size() >= 2; }));
+
+  // Without a pre-authorisation of its approval number: a plain force.
+  Send("PLAINFORCE",
+       "<TRANSACTIONTYPE>QV_FORCE</TRANSACTIONTYPE><ORIGINALAPPROVAL>ZZ9999</ORIGINALAPPROVAL>" + card);
+  EXPECT_NE(Log().find("CCForceReq - Contacting Processor..."), std::string::npos) << Log();
+  EXPECT_EQ(modem_->Details("message").size(), 3u);
+  EXPECT_EQ(Stored("TRANTYPE"), "3");
+}
+
 }  // namespace
 }  // namespace quorlen

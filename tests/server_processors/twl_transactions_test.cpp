@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "common/base/text_helpers.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
 #include "common/system/sys_event_log.h"
+#include "platform/clock.h"
 #include "server/processing/processing_texts.h"
+#include "server/reports/report_detail_items.h"
 #include "tests/server_processing/fake_com_objects.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/no_key_service.h"
@@ -45,6 +48,10 @@ struct Sent {
   std::string user1;
   std::string user2;
   std::string bankId;
+  ComLong itemNo = 0;
+  std::string posEntryMode;
+  std::string approval;
+  ComLong amount2 = 0;
 };
 
 // Each call takes the next answer: it may store a row and gives the status.
@@ -86,8 +93,54 @@ class RecordingRetail : public FakeRetail {
                      user1, user2, bankId});
     return Next(out);
   }
+  HRESULT CCVoidReq(ComText, ComText, ComLong amount, ComLong itemNo, ComText, ComText, ComText clerkId, ComText,
+                    ComText bankId, ComText, ComText posEntryMode, ComText user1, ComText user2, ComText,
+                    ComTextRef out) override {
+    Sent s{"CCVoidReq", 0, 0, 0, amount, 0, -1, "", "", "", clerkId, user1, user2, bankId};
+    s.itemNo = itemNo;
+    s.posEntryMode = posEntryMode;
+    calls.push_back(s);
+    return Next(out);
+  }
+  HRESULT CCAdjustmentReq(ComBool, ComText, ComText, ComLong amount, ComLong itemNo, ComLong amount2, ComText,
+                          ComText, ComText clerkId, ComText, ComText bankId, ComText, ComText user1, ComText user2,
+                          ComText, ComTextRef out) override {
+    Sent s{"CCAdjustmentReq", 0, 0, 0, amount, 0, -1, "", "", "", clerkId, user1, user2, bankId};
+    s.itemNo = itemNo;
+    s.amount2 = amount2;
+    calls.push_back(s);
+    return Next(out);
+  }
+  HRESULT CCForceReq(ComBool keyed, ComBool present, ComBool, ComBool, ComBool isOverride, ComBool, ComBool,
+                     ComLong amount, ComLong authAmount, ComText approval, ComLong, ComText, ComText, ComText,
+                     ComText, ComText, ComText, ComText receipt, ComText, ComText track, ComText, ComText, ComText,
+                     ComText, ComText, ComText clerkId, ComText, ComText bankId, ComText, ComText posEntryMode,
+                     ComText, ComText, ComText, ComText user1, ComText user2, ComText, ComTextRef out) override {
+    return Force("CCForceReq", keyed, present, isOverride, amount, authAmount, approval, receipt, track, clerkId,
+                 bankId, posEntryMode, user1, user2, out);
+  }
+  HRESULT CCPreAuthCompletion(ComBool keyed, ComBool present, ComBool, ComBool, ComBool isOverride, ComBool, ComBool,
+                              ComLong amount, ComLong authAmount, ComText approval, ComLong, ComText, ComText,
+                              ComText, ComText, ComText, ComText, ComText receipt, ComText, ComText track, ComText,
+                              ComText, ComText, ComText, ComText, ComText clerkId, ComText, ComText bankId, ComText,
+                              ComText posEntryMode, ComText, ComText, ComText, ComText user1, ComText user2, ComText,
+                              ComTextRef out) override {
+    return Force("CCPreAuthCompletion", keyed, present, isOverride, amount, authAmount, approval, receipt, track,
+                 clerkId, bankId, posEntryMode, user1, user2, out);
+  }
 
  private:
+  HRESULT Force(const char* method, ComBool keyed, ComBool present, ComBool isOverride, ComLong amount,
+                ComLong authAmount, ComText approval, ComText receipt, ComText track, ComText clerkId,
+                ComText bankId, ComText posEntryMode, ComText user1, ComText user2, std::string& out) {
+    Sent s{method, keyed, present, isOverride, amount, authAmount, -1, "", receipt, track, clerkId, user1, user2,
+           bankId};
+    s.approval = approval;
+    s.posEntryMode = posEntryMode;
+    calls.push_back(s);
+    return Next(out);
+  }
+
   HRESULT Next(std::string& out) {
     if (answers.empty()) return local_server_error::Unexpected;
     const Answer answer = answers.front();
@@ -455,6 +508,324 @@ TEST_F(TWLTransactionsTest, IntegersFromTextAreReadOrTracedAsZero) {
   EXPECT_EQ(TTWLRetailTransactions::StrToLong("12a"), 0);
   EXPECT_TRUE(trace_.Contains("ERROR: StrToLong- '12a' is not a valid integer value"));
   EXPECT_EQ(TTWLRetailTransactions::StrToLong("99999999999"), 0);
+}
+
+// ---- Void, force, completion and adjustment ---------------------------------
+
+// A stored row of the first processor, as KdrCom's writer leaves it: an
+// approved keyed VISA sale of $12.50 of the first merchant, stored now.
+TQVTransactionValues EarlierRow(const std::string& type = "1", const std::string& cents = "1250",
+                                const std::string& item = "21") {
+  TQVTransactionValues v;
+  v.QVPROCESSOR = "1";
+  v.TRANTYPE = type;
+  v.ACCOUNT = kCard;
+  v.ACCOUNTX = MaskAccount(kCard);
+  v.ACCOUNTENTRY = "K";
+  v.EXPYYMM = "2712";
+  v.AMT = cents;
+  v.RESULTCODE = "000";
+  v.APPROVALCODE = "PA0001";
+  v.ITEMNO = item;
+  v.BATCHNO = "4";
+  v.POSENTRYMODE = "90";
+  v.MERCHANTID = "MID-1";
+  v.BANKID = "BANK-1";
+  v.RECEIPTNO = "R1";
+  v.RECEIPTNO_RAW = "R1";
+  v.DATE_TIME_LOCAL = FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow());
+  return v;
+}
+
+void Store(const TQVTransactionValues& v) { ASSERT_TRUE(TQVDatabase().InsertTransaction(v)); }
+
+TEST_F(TWLTransactionsTest, AVoidFindsItsSaleOrIsDeclinedWithoutAHostCall) {
+  struct Case {
+    const char* name;
+    std::vector<TQVTransactionValues> rows;
+    std::function<void(TQVTran&)> change;
+    ComLong item;  // -1: no host call
+    const char* posEntryMode;
+  };
+  auto with = [](TQVTransactionValues v, const std::function<void(TQVTransactionValues&)>& f) {
+    f(v);
+    return v;
+  };
+  const std::vector<Case> cases = {
+      {"its sale", {EarlierRow()}, [](TQVTran&) {}, 21, "90"},
+      {"nothing and no item number", {}, [](TQVTran&) {}, -1, ""},
+      {"nothing but an item number", {}, [](TQVTran& t) { t.ITEMNO = "55"; }, 55, ""},
+      {"a sale approved with 0P1", {with(EarlierRow(), [](auto& v) { v.RESULTCODE = "0P1"; })}, [](TQVTran&) {}, 21,
+       "90"},
+      {"a sale approved with 006", {with(EarlierRow(), [](auto& v) { v.RESULTCODE = "006"; })}, [](TQVTran&) {}, 21,
+       "90"},
+      {"not a sale approved with 0NC", {with(EarlierRow(), [](auto& v) { v.RESULTCODE = "0NC"; })}, [](TQVTran&) {},
+       -1, ""},
+      {"a sale older than 2 days given its item number",
+       {with(EarlierRow(), [](auto& v) { v.DATE_TIME_LOCAL = "2020-01-01 10:00:00"; })},
+       [](TQVTran& t) { t.ITEMNO = "21"; }, 21, ""},
+      {"a partially reversed sale gives the row before the reversal",
+       {EarlierRow("1", "1500", "31"), with(EarlierRow("8", "1250", ""), [](auto& v) { v.RESULTCODE = "006"; })},
+       [](TQVTran&) {}, 31, "90"},
+      {"a debit sale is not found", {EarlierRow("100")}, [](TQVTran&) {}, -1, ""},
+      {"12.5 finds its row of 12.50", {EarlierRow()}, [](TQVTran& t) { t.AMOUNT = "12.5"; }, 21, "90"},
+      {"12.5 does not find a row of 1.25", {EarlierRow("1", "125")}, [](TQVTran& t) { t.AMOUNT = "12.5"; }, -1, ""},
+      {"another card's sale is not found",
+       {with(EarlierRow(), [](auto& v) { v.ACCOUNT = "4000000000001111"; })}, [](TQVTran&) {}, -1, ""},
+      {"an account holding a quote finds nothing", {EarlierRow()},
+       [](TQVTran& t) { t.ACCOUNT = "4111'1111111111"; }, -1, ""},
+      {"a receipt holding a quote finds nothing", {EarlierRow()}, [](TQVTran& t) { t.RECEIPT = "R1' or '1'='1"; }, -1,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQVDatabase().Exec("delete from qvtransaction");
+    for (const auto& row : c.rows) Store(row);
+    retail_->calls.clear();
+    retail_->answers = {Stores("000")};
+    TQVTran tran = Sale("12.50");
+    tran.TRANSACTIONTYPE = ttVoidSale;
+    tran.RECEIPT = "R1";
+    c.change(tran);
+    link_->VoidTransaction(tran, retail_);
+    if (c.item < 0) {
+      EXPECT_TRUE(retail_->calls.empty());
+      EXPECT_FALSE(tran.RESULT_SUCCESS);
+      EXPECT_EQ(tran.RESULT_APPROVALCODE, "0QV");
+      EXPECT_EQ(tran.RESULT_DESCRIPTION,
+                "Void Sale - Unable to locate ItemNo for item.  Void item using Quorlen Client.");
+      continue;
+    }
+    ASSERT_EQ(retail_->calls.size(), 1U);
+    EXPECT_EQ(retail_->calls[0].method, "CCVoidReq");
+    EXPECT_EQ(retail_->calls[0].itemNo, c.item);
+    EXPECT_EQ(retail_->calls[0].posEntryMode, c.posEntryMode);
+    EXPECT_TRUE(tran.RESULT_SUCCESS);
+  }
+  EXPECT_TRUE(trace_.Contains("Result : Void Sale - Unable to locate ItemNo for item."));
+  EXPECT_TRUE(trace_.Contains("CCVoidReq - Contacting Processor..."));
+}
+
+TEST_F(TWLTransactionsTest, AnAdjustmentSendsItsNewAmountForItsItem) {
+  Store(EarlierRow());
+  struct Case {
+    const char* itemNo;
+    const char* amount;
+    ComLong item;  // -1: declined without a call
+  };
+  for (const Case& c : {Case{"", "12.50", 21}, Case{"77", "12.50", 77}, Case{"", "99.00", -1}}) {
+    SCOPED_TRACE(c.item);
+    retail_->calls.clear();
+    retail_->answers = {Stores("000")};
+    TQVTran tran = Sale(c.amount);
+    tran.RECEIPT = "R1";
+    tran.ITEMNO = c.itemNo;
+    tran.AMOUNT2 = "15.00";
+    link_->AdjustmentTransaction(tran, retail_);
+    if (c.item < 0) {
+      EXPECT_TRUE(retail_->calls.empty());
+      EXPECT_EQ(tran.RESULT_APPROVALCODE, "0QV");
+      continue;
+    }
+    ASSERT_EQ(retail_->calls.size(), 1U);
+    EXPECT_EQ(retail_->calls[0].itemNo, c.item);
+    EXPECT_EQ(retail_->calls[0].amount, 1500);
+    EXPECT_EQ(retail_->calls[0].amount2, 1500);
+  }
+}
+
+TEST_F(TWLTransactionsTest, AForceBecomesACompletionOfItsPreAuthorisation) {
+  // Without a pre-authorisation: a plain force with nothing authorised.
+  retail_->answers = {Stores("000")};
+  TQVTran plain = Sale("12.50");
+  plain.ORIGINALAPPROVAL = "PA0001";
+  link_->ForceTransaction(plain, false, retail_);
+  ASSERT_EQ(retail_->calls.size(), 1U);
+  EXPECT_EQ(retail_->calls[0].method, "CCForceReq");
+  EXPECT_EQ(retail_->calls[0].authAmount, 0);
+  EXPECT_EQ(retail_->calls[0].posEntryMode, "");
+  EXPECT_EQ(retail_->calls[0].approval, "PA0001");
+
+  // Asked to look the approval up, with no pre-authorisation: declined, no call.
+  retail_->calls.clear();
+  TQVTran lookUp = Sale("12.50");
+  lookUp.LOCATEPREAUTH = true;
+  lookUp.RECEIPT = "R1";
+  link_->ForceTransaction(lookUp, false, retail_);
+  EXPECT_TRUE(retail_->calls.empty());
+  EXPECT_EQ(lookUp.RESULT_DESCRIPTION,
+            "Force - Unable to locate original Pre-Auth approval number.  Force using Quorlen Client.");
+
+  // A swiped VISA pre-authorisation of $20.00 of the second merchant: the
+  // keyed completion of $12.50 is sent present for $20.00, then reduced.
+  auto pre = EarlierRow("7", "2000", "40");
+  pre.ACCOUNTENTRY = "S";
+  pre.MERCHANTID = "MID-2";
+  pre.BANKID = "BANK-2";
+  Store(pre);
+  retail_->calls.clear();
+  retail_->answers = {Stores("000", "PA0001"), Stores("000", "PA0001", "APPROVED", "e00")};
+  TQVTran completion = Sale("12.50");
+  completion.MERCHANTID = "MID-2";
+  completion.REQUESTKIND = rkIP;
+  completion.MARKETTYPE = "R";
+  completion.LOCATEPREAUTH = true;
+  completion.RECEIPT = "R1";
+  link_->ForceTransaction(completion, false, retail_);
+  ASSERT_EQ(retail_->calls.size(), 2U);
+  EXPECT_EQ(retail_->calls[0].method, "CCPreAuthCompletion");
+  EXPECT_EQ(retail_->calls[0].approval, "PA0001");
+  EXPECT_EQ(retail_->calls[0].amount, 2000);
+  EXPECT_EQ(retail_->calls[0].authAmount, 2000);
+  EXPECT_EQ(retail_->calls[0].present, kComTrue);
+  EXPECT_EQ(retail_->calls[0].receipt, "R1");
+  EXPECT_EQ(retail_->calls[1].method, "CCParReversalReq");
+  EXPECT_EQ(retail_->calls[1].reversalType, 0);
+  EXPECT_EQ(retail_->calls[1].amount, 1250);
+  EXPECT_EQ(retail_->calls[1].authAmount, 2000);
+  EXPECT_TRUE(completion.RESULT_SUCCESS);
+  EXPECT_EQ(completion.RESULT_APPROVALCODE, "PA0001");
+}
+
+// An answer that stores the given row, as KdrCom would for the call.
+Answer StoresRow(const TQVTransactionValues& v) {
+  return [v](std::string& out) {
+    EXPECT_TRUE(TQVDatabase().InsertTransaction(v));
+    out = v.APPROVALCODE;
+    return S_OK;
+  };
+}
+
+TEST_F(TWLTransactionsTest, ASecondCompletionInTheMerchantsBatchVoidsTheFirst) {
+  constexpr const char* kMasterCard = "5454545454545454";
+  auto mc = [&](TQVTransactionValues v) {
+    v.ACCOUNT = kMasterCard;
+    v.ACCOUNTX = MaskAccount(kMasterCard);
+    return v;
+  };
+  Store(mc(EarlierRow("7", "2000", "40")));
+  Store(mc(EarlierRow("12", "1250", "50")));
+  // Another merchant's newer row of another batch does not decide the batch.
+  auto other = EarlierRow("1", "500", "70");
+  other.MERCHANTID = "MID-2";
+  other.BANKID = "BANK-2";
+  other.BATCHNO = "9";
+  Store(other);
+  retail_->answers = {Stores("000"), Stores("000", "PA0001")};
+  TQVTran tran = Sale("15.00");
+  tran.ACCOUNT = kMasterCard;
+  tran.RECEIPT = "R1";
+  tran.ORIGINALAPPROVAL = "PA0001";
+  link_->ForceTransaction(tran, false, retail_);
+  ASSERT_EQ(retail_->calls.size(), 2U);
+  EXPECT_EQ(retail_->calls[0].method, "CCVoidReq");
+  EXPECT_EQ(retail_->calls[0].itemNo, 50);
+  EXPECT_EQ(retail_->calls[0].amount, 1250);
+  // A MasterCard completion is sent for its own amount, with no reversal.
+  EXPECT_EQ(retail_->calls[1].method, "CCPreAuthCompletion");
+  EXPECT_EQ(retail_->calls[1].amount, 1500);
+  EXPECT_EQ(retail_->calls[1].authAmount, 2000);
+  EXPECT_TRUE(tran.RESULT_SUCCESS);
+
+  // A refused void of the earlier completion refuses the new one.
+  retail_->calls.clear();
+  Store(mc(EarlierRow("12", "1500", "51")));
+  retail_->answers = {Stores("005", "", "DECLINED")};
+  TQVTran again = Sale("15.00");
+  again.ACCOUNT = kMasterCard;
+  again.RECEIPT = "R1";
+  again.ORIGINALAPPROVAL = "PA0001";
+  link_->ForceTransaction(again, false, retail_);
+  ASSERT_EQ(retail_->calls.size(), 1U);
+  EXPECT_FALSE(again.RESULT_SUCCESS);
+  EXPECT_EQ(again.RESULT_DESCRIPTION, "Force - CC already forced with same approval number in current batch.");
+}
+
+TEST_F(TWLTransactionsTest, ARefusedReductionIsRepairedByVoidAndForce) {
+  Store(EarlierRow("7", "2000", "40"));
+  auto completion = EarlierRow("12", "2000", "60");
+  completion.EXPYYMM = "712";
+  completion.AUTHCHAR = "A";
+  completion.AUTHTRANSID = "T-9";
+  completion.CLERK = "CLERK7";
+  retail_->answers = {StoresRow(completion), Stores("000", "", "DECLINED", "e05"), Stores("000"), Stores("000")};
+  TQVTran tran = Sale("12.50");
+  tran.RECEIPT = "R1";
+  tran.ORIGINALAPPROVAL = "PA0001";
+  link_->ForceTransaction(tran, false, retail_);
+  ASSERT_EQ(retail_->calls.size(), 4U);
+  EXPECT_EQ(retail_->calls[0].method, "CCPreAuthCompletion");
+  EXPECT_EQ(retail_->calls[0].amount, 2000);
+  EXPECT_EQ(retail_->calls[1].method, "CCParReversalReq");
+  EXPECT_EQ(retail_->calls[1].clerkId, "CLERK7");
+  EXPECT_EQ(retail_->calls[2].method, "CCVoidReq");
+  EXPECT_EQ(retail_->calls[2].itemNo, 60);
+  EXPECT_EQ(retail_->calls[2].amount, 2000);
+  EXPECT_EQ(retail_->calls[3].method, "CCForceReq");
+  EXPECT_EQ(retail_->calls[3].amount, 1250);
+  EXPECT_EQ(retail_->calls[3].authAmount, 2000);
+  EXPECT_EQ(retail_->calls[3].isOverride, kComFalse);
+  EXPECT_TRUE(tran.RESULT_SUCCESS);
+}
+
+TEST_F(TWLTransactionsTest, ALookUpOnAnUnreadableDatabaseDeclinesWithItsTrace) {
+  TQVDatabase().Exec("drop table qvtransaction");
+  TQVTran tran = Sale("12.50");
+  link_->VoidTransaction(tran, retail_);
+  EXPECT_TRUE(retail_->calls.empty());
+  EXPECT_FALSE(tran.RESULT_SUCCESS);
+  EXPECT_EQ(tran.RESULT_DESCRIPTION, kProcessingError);
+  EXPECT_TRUE(trace_.Contains("ERROR: VoidTransaction- "));
+}
+
+TEST_F(TWLTransactionsTest, TheDetailRowsOfADateRangeAreTheMerchantsFirstProcessorRows) {
+  auto at = [](const std::string& when, const std::string& approval) {
+    auto v = EarlierRow("7");
+    v.DATE_TIME_LOCAL = when;
+    v.APPROVALCODE = approval;
+    return v;
+  };
+  Store(at("2026-03-01 23:59:59", "BEFORE"));
+  Store(at("2026-03-02 00:00:00", "FIRST"));
+  Store(at("2026-03-03 23:59:59", "LAST"));
+  Store(at("2026-03-04 00:00:00", "AFTER"));
+  auto other = at("2026-03-02 12:00:00", "OTHERMID");
+  other.MERCHANTID = "MID-2";
+  other.BANKID = "BANK-2";
+  Store(other);
+  auto gift = at("2026-03-02 12:00:00", "GIFT");
+  gift.QVPROCESSOR = "3";
+  Store(gift);
+  auto quoted = at("2026-03-02 13:00:00", "QUOTED");
+  quoted.MERCHANTID = "O'MID";
+  quoted.BANKID = "BANK-Q";
+  Store(quoted);
+  TVSKKDRini merchants;
+  merchants.AddMerchant("O'MID", "BANK-Q", "C:\\SHOP3", "R");
+  merchants.Save();
+
+  TReportDetailItems report;
+  EXPECT_EQ(report.MerchantID, "MID-1");
+  LocalDateTime start;
+  start.year = 2026;
+  start.month = 3;
+  start.day = 2;
+  LocalDateTime end = start;
+  end.day = 3;
+  report.Load("date range", {}, start, end);
+  ASSERT_EQ(report.Count(), 2);
+  EXPECT_EQ(report.Row(0).Slot(rsApprovalCode), "FIRST");
+  EXPECT_EQ(report.Row(1).Slot(rsApprovalCode), "LAST");
+  EXPECT_EQ(report.Row(0).Slot(rsTranType), "CC Pre-Auth");
+  EXPECT_EQ(report.Row(0).Slot(rsAccount), kCard);
+  EXPECT_EQ(report.Row(0).Slot(rsBankID), "BANK-1");
+
+  report.MerchantID = "O'MID";
+  report.Load("Date Range", {}, start, end);
+  ASSERT_EQ(report.Count(), 1);
+  EXPECT_EQ(report.Row(0).Slot(rsApprovalCode), "QUOTED");
+  EXPECT_EQ(TReportDetailItems::TranTypeName("12"), "CC Pre-Auth Completion");
+  EXPECT_EQ(TReportDetailItems::TranTypeName("10"), "");
 }
 
 }  // namespace
