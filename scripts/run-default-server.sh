@@ -10,6 +10,10 @@
 # every request), and the installation dials it over that modem line; the
 # gift-card host (tests/peers/gift_host.py) answers on a number of its own, and
 # FennickCom dials it over the same line as the gift-card processor.
+# With --sim --gift-web the gift-card processor is reached over HTTPS first:
+# it also starts the simulated query interface (tests/peers/gift_web_host.py,
+# with the peers' test certificates, approving every request) on a free
+# loopback port, and the gift host behind the modem becomes the back-up.
 # With --sim-efsnet EFSNet is the credit-card processor instead: it starts the
 # simulated EFSNet service (tests/peers/efsnet_service.py, with the peers'
 # test certificates) on a free loopback port, and the installation's
@@ -17,7 +21,7 @@
 # Ctrl-C ends the server the orderly way and stops the key service (and the
 # simulated peer).
 #
-#   scripts/run-default-server.sh [--sim | --sim-efsnet] [BUILD_DIR]
+#   scripts/run-default-server.sh [--sim [--gift-web] | --sim-efsnet] [BUILD_DIR]
 set -eu
 
 SIM=
@@ -25,6 +29,11 @@ case "${1:-}" in
   --sim) SIM=first; shift ;;
   --sim-efsnet) SIM=efsnet; shift ;;
 esac
+GIFT_WEB=
+if [ "$SIM" = first ] && [ "${1:-}" = --gift-web ]; then
+  GIFT_WEB=yes
+  shift
+fi
 BUILD_DIR=${1:-build}
 BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
 SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,20 +53,23 @@ KEY_SERVICE=$BUILD_DIR/tools/keyservice/VURazodiru
 
 KEY_PID=
 SERVICE_PID=
+GIFT_WEB_PID=
 cleanup() {
   if [ -n "$KEY_PID" ]; then kill "$KEY_PID" 2>/dev/null || true; fi
   if [ -n "$SERVICE_PID" ]; then kill "$SERVICE_PID" 2>/dev/null || true; fi
+  if [ -n "$GIFT_WEB_PID" ]; then kill "$GIFT_WEB_PID" 2>/dev/null || true; fi
 }
 trap cleanup EXIT INT TERM
 
-# Waits (10 s at most) until the simulated peer SERVICE_PID has made FILE
-# (test -e) or written it (test -s); the peer's NAME and OUTPUT for the error.
+# wait_for_peer PID TEST FILE NAME OUTPUT: waits (10 s at most) until the
+# simulated peer PID has made FILE (TEST -e) or written it (TEST -s); the
+# peer's NAME and OUTPUT for the error.
 wait_for_peer() {
   tries=0
-  while [ ! "$1" "$2" ]; do
+  while [ ! "$2" "$3" ]; do
     tries=$((tries + 1))
-    if [ "$tries" -gt 100 ] || ! kill -0 "$SERVICE_PID" 2>/dev/null; then
-      echo "$3 did not start; see $4" >&2
+    if [ "$tries" -gt 100 ] || ! kill -0 "$1" 2>/dev/null; then
+      echo "$4 did not start; see $5" >&2
       exit 1
     fi
     sleep 0.1
@@ -107,8 +119,21 @@ PY
     >"$MODEM_DIR/modem.out" 2>&1 &
   SERVICE_PID=$!
   # The modem publishes its pseudo-terminal once it is ready.
-  wait_for_peer -e "$MODEM_DIR/device" "The simulated modem" "$MODEM_DIR/modem.out"
-  "$SHELL_DIR/QorlnSrvDefaults" --port "$QUORLEN_IPPORT" --modem "$MODEM_DIR/device"
+  wait_for_peer "$SERVICE_PID" -e "$MODEM_DIR/device" "The simulated modem" "$MODEM_DIR/modem.out"
+  GIFT_ARGS=
+  if [ -n "$GIFT_WEB" ]; then
+    GIFT_DIR=$QUORLEN_ROOT/gift-web
+    mkdir -p "$GIFT_DIR"
+    rm -f "$GIFT_DIR/port"
+    python3 "$PEERS/gift_web_host.py" --cert "$PEERS/tls/host.pem" --key "$PEERS/tls/host.key" \
+      --port-file "$GIFT_DIR/port" --record "$GIFT_DIR/record.txt" >"$GIFT_DIR/host.out" 2>&1 &
+    GIFT_WEB_PID=$!
+    wait_for_peer "$GIFT_WEB_PID" -s "$GIFT_DIR/port" "The simulated gift query interface" "$GIFT_DIR/host.out"
+    GIFT_URL="https://localhost:$(cat "$GIFT_DIR/port")/fz/trx"
+    GIFT_ARGS="--gift-web $GIFT_URL --ca-bundle $PEERS/tls/ca.pem"
+  fi
+  # shellcheck disable=SC2086 # GIFT_ARGS: no argument at all without --gift-web
+  "$SHELL_DIR/QorlnSrvDefaults" --port "$QUORLEN_IPPORT" --modem "$MODEM_DIR/device" $GIFT_ARGS
   MODE="the first processor at its simulated host behind the simulated modem"
   SERVER_ARGS=
 elif [ "$SIM" = efsnet ]; then
@@ -119,7 +144,7 @@ elif [ "$SIM" = efsnet ]; then
     --port-file "$SERVICE_DIR/port" --record "$SERVICE_DIR/record.xml" >"$SERVICE_DIR/service.out" 2>&1 &
   SERVICE_PID=$!
   # The service writes its port once it listens.
-  wait_for_peer -s "$SERVICE_DIR/port" "The simulated EFSNet service" "$SERVICE_DIR/service.out"
+  wait_for_peer "$SERVICE_PID" -s "$SERVICE_DIR/port" "The simulated EFSNet service" "$SERVICE_DIR/service.out"
   SERVICE_URL="https://localhost:$(cat "$SERVICE_DIR/port")/efsnet.asmx?WSDL"
   "$SHELL_DIR/QorlnSrvDefaults" --port "$QUORLEN_IPPORT" --efsnet "$SERVICE_URL" --ca-bundle "$PEERS/tls/ca.pem"
   MODE="EFSNet at the simulated service $SERVICE_URL"
@@ -163,6 +188,9 @@ Quorlen Server ($MODE) on the system root $QUORLEN_ROOT
 INFO
 if [ "$SIM" = first ]; then
   echo "  Calls seen:    $MODEM_DIR/record.txt (the host's requests as hex; it approves every one)"
+  if [ -n "$GIFT_WEB" ]; then
+    echo "  Gift queries:  $GIFT_DIR/record.txt (the query interface at $GIFT_URL approves every one)"
+  fi
 elif [ "$SIM" = efsnet ]; then
   echo "  Calls seen:    $SERVICE_DIR/record.xml (the simulated service approves every call)"
 fi

@@ -16,9 +16,7 @@ TProcessorLinkFactory WithUnavailableDefaults(TProcessorLinkFactory factory) {
     factory.MakeFZTransaction = [] { return std::make_unique<TUnavailableFZTransaction>(); };
   }
   if (!factory.MakeFZWebTransaction) {
-    factory.MakeFZWebTransaction = [](bool) {
-      return std::make_unique<TUnavailableFZWebTransaction>();
-    };
+    factory.MakeFZWebTransaction = [] { return std::make_unique<TUnavailableFZWebTransaction>(); };
   }
   if (!factory.MakeConcordTransactions) {
     factory.MakeConcordTransactions = [] {

@@ -16,8 +16,7 @@ namespace quorlen {
 struct TProcessorLinkFactory {
   std::function<std::unique_ptr<TTWLTransactions>()> MakeTWLTransactions;
   std::function<std::unique_ptr<TFZTransaction>()> MakeFZTransaction;
-  // The argument has no use (the web link has no session to open); request processing passes false.
-  std::function<std::unique_ptr<TFZWebTransaction>(bool)> MakeFZWebTransaction;
+  std::function<std::unique_ptr<TFZWebTransaction>()> MakeFZWebTransaction;
   std::function<std::unique_ptr<TConcordTransactions>()> MakeConcordTransactions;
 };
 

@@ -13,7 +13,7 @@ TProcessorLinkFactory ServerProcessorLinks() {
   TProcessorLinkFactory links;
   links.MakeTWLTransactions = [] { return std::make_unique<TTWLRetailTransactions>(); };
   links.MakeFZTransaction = [] { return std::make_unique<TFZStoreValueTransactions>(); };
-  links.MakeFZWebTransaction = [](bool) { return std::make_unique<TFZWebQueryTransactions>(); };
+  links.MakeFZWebTransaction = [] { return std::make_unique<TFZWebQueryTransactions>(); };
   links.MakeConcordTransactions = [] { return std::make_unique<TConcordStore>(); };
   return links;
 }

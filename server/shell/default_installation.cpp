@@ -128,6 +128,13 @@ void PrepareDefaultGiftProcessor(const TDefaultGiftProcessor& giftProcessor) {
   ForceDirectories(giftFile.substr(0, giftFile.find_last_of('/')));
   TMemIniFile gift(giftFile);
   gift.WriteString("COMMTYPE", "COMMTYPEPRIMARY", "MODEM");
+  if (!giftProcessor.webUrl.empty()) {
+    gift.WriteString("COMMTYPE", "COMMTYPEPRIMARY", "IP");
+    gift.WriteString("COMMTYPE", "COMMTYPESECONDARY", "MODEM");
+    gift.WriteString("IP SETTINGS", "PRIMARYIPURL", giftProcessor.webUrl);
+    gift.WriteString("IP SETTINGS", "TESTURL", giftProcessor.webUrl);
+    gift.WriteString("IP SETTINGS", "CABUNDLE", giftProcessor.caBundle);
+  }
   gift.WriteString("MERCHANT DETAILS", "CLIENTID", "CLIENT1");
   gift.WriteString("MERCHANT DETAILS", "STORENUMBER", "0001");
   gift.WriteString("PHONE NUMBERS", "CCAUTHPRIMARY", giftProcessor.phoneNumber);

@@ -66,12 +66,18 @@ struct TDefaultGiftProcessor {
   std::string device;
   std::string phoneNumber = "5550200";
   std::string lineName = "Simulated Modem";
+  // With a URL the processor's query interface over HTTPS comes first (also
+  // for the connection test), the modem as its back-up; `caBundle` the
+  // certificate authorities trusted for it (empty: the system's).
+  std::string webUrl;
+  std::string caBundle;
 };
 
-// Makes FennickCom by modem the gift-card processor of the installation below
-// the current system root: the merchant settings select it and "FZCOM.INI"
-// names the number and the line. Written on every call. Raises EQuorlenError
-// when a file cannot be written.
+// Makes FennickCom by modem (or the query interface with the modem as back-up)
+// the gift-card processor of the installation below the current system root:
+// the merchant settings select it and "FZCOM.INI" names the number, the line
+// and the web address. Written on every call. Raises EQuorlenError when a file
+// cannot be written.
 void PrepareDefaultGiftProcessor(const TDefaultGiftProcessor& giftProcessor);
 
 }  // namespace quorlen

@@ -3,9 +3,12 @@
 // EFSNet becomes its credit-card processor at the service whose description
 // is at URL, trusting the certificate authority in CA_FILE. With --modem, the
 // first processor becomes it instead, dialled over a modem line on DEVICE, and
-// FennickCom the gift-card processor over the same line.
+// FennickCom the gift-card processor over the same line; with --gift-web as
+// well, the gift-card processor's query interface at URL comes first (the
+// modem its back-up), trusting the certificate authority in CA_FILE.
 //
-//   QorlnSrvDefaults [--port N] [--force] [--efsnet URL --ca-bundle CA_FILE | --modem DEVICE]
+//   QorlnSrvDefaults [--port N] [--force]
+//                    [--efsnet URL --ca-bundle CA_FILE | --modem DEVICE [--gift-web URL --ca-bundle CA_FILE]]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +22,7 @@ int main(int argc, char** argv) {
   quorlen::TDefaultInstallation installation;
   quorlen::TDefaultEFSNet efsnet;
   quorlen::TDefaultFirstProcessor firstProcessor;
+  std::string giftWebUrl;
   bool force = false;
   bool understood = true;
   for (int i = 1; i < argc && understood; ++i) {
@@ -33,13 +37,19 @@ int main(int argc, char** argv) {
       efsnet.caBundle = argv[++i];
     } else if (std::strcmp(argv[i], "--modem") == 0 && hasValue) {
       firstProcessor.device = argv[++i];
+    } else if (std::strcmp(argv[i], "--gift-web") == 0 && hasValue) {
+      giftWebUrl = argv[++i];
     } else {
       understood = false;
     }
   }
-  if (!understood || efsnet.serverLocation.empty() != efsnet.caBundle.empty() ||
-      (!efsnet.serverLocation.empty() && !firstProcessor.device.empty())) {
-    std::fprintf(stderr, "usage: %s [--port N] [--force] [--efsnet URL --ca-bundle CA_FILE | --modem DEVICE]\n",
+  const bool needsCa = !efsnet.serverLocation.empty() || !giftWebUrl.empty();
+  if (!understood || needsCa == efsnet.caBundle.empty() ||
+      (!efsnet.serverLocation.empty() && !firstProcessor.device.empty()) ||
+      (!giftWebUrl.empty() && firstProcessor.device.empty())) {
+    std::fprintf(stderr,
+                 "usage: %s [--port N] [--force] [--efsnet URL --ca-bundle CA_FILE | --modem DEVICE "
+                 "[--gift-web URL --ca-bundle CA_FILE]]\n",
                  argv[0]);
     return 2;
   }
@@ -58,9 +68,12 @@ int main(int argc, char** argv) {
       quorlen::TDefaultGiftProcessor giftProcessor;
       giftProcessor.device = firstProcessor.device;
       giftProcessor.lineName = firstProcessor.lineName;
+      giftProcessor.webUrl = giftWebUrl;
+      giftProcessor.caBundle = giftWebUrl.empty() ? "" : efsnet.caBundle;
       quorlen::PrepareDefaultGiftProcessor(giftProcessor);
-      std::printf("FennickCom is the gift-card processor, dialling %s on the same line\n",
-                  giftProcessor.phoneNumber.c_str());
+      if (!giftWebUrl.empty()) std::printf("The gift-card processor is reached over HTTPS at %s\n", giftWebUrl.c_str());
+      std::printf("FennickCom is the gift-card processor%s, dialling %s on the same line\n",
+                  giftWebUrl.empty() ? "" : "'s back-up", giftProcessor.phoneNumber.c_str());
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "QorlnSrvDefaults: %s\n", e.what());

@@ -147,7 +147,7 @@ TEST_F(ExecuteTest, TheHoldLineQueryIsRefusedUnderEFSNet) {
   EXPECT_EQ(process->WorkingRecord().RESULT_DESCRIPTION,
             "Totals Review transaction not supported by Concord EFSNet");
   EXPECT_TRUE(links_.log->calls.empty() ||
-              links_.log->calls == std::vector<std::string>{"TFZWebTransaction(false)"});
+              links_.log->calls == std::vector<std::string>{"TFZWebTransaction()"});
 }
 
 }  // namespace

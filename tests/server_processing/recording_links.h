@@ -372,8 +372,8 @@ class RecordingLinks {
     auto shared = log;
     factory.MakeTWLTransactions = [shared] { return std::make_unique<RecordingTWL>(shared); };
     factory.MakeFZTransaction = [shared] { return std::make_unique<RecordingFZ>(shared); };
-    factory.MakeFZWebTransaction = [shared](bool flag) {
-      shared->calls.push_back(std::string("TFZWebTransaction(") + (flag ? "true" : "false") + ")");
+    factory.MakeFZWebTransaction = [shared] {
+      shared->calls.push_back("TFZWebTransaction()");
       return std::make_unique<RecordingFZWeb>(shared);
     };
     factory.MakeConcordTransactions = [shared] {
