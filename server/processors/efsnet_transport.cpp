@@ -64,6 +64,26 @@ TEfsNetTransport ReadEfsNetTransport() {
   return transport;
 }
 
+void SetVerifiedHttps(CURL* c, const std::string& url, const TEfsNetTransport& transport, char* errorText) {
+  InitCurlOnce();
+  // The library keeps its own copies of the texts.
+  const std::string caBundle = transport.caBundle.empty() ? std::string() : MapPath(transport.caBundle);
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caBundle.empty()) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, caBundle.c_str());
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+  }
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(std::chrono::milliseconds(transport.connectLimit).count()));
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+}
+
 THttpsResult HttpsTransfer(const std::string& url, const std::string* body,
                            const std::vector<std::string>& headers, const TEfsNetTransport& transport,
                            std::chrono::seconds limit) {
@@ -79,23 +99,9 @@ THttpsResult HttpsTransfer(const std::string& url, const std::string* body,
   const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerGuard(headerList,
                                                                                 &curl_slist_free_all);
   char errorText[CURL_ERROR_SIZE] = {};
-  const std::string caBundle = transport.caBundle.empty() ? std::string() : MapPath(transport.caBundle);
   CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!caBundle.empty()) {
-    curl_easy_setopt(c, CURLOPT_CAINFO, caBundle.c_str());
-    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
-  }
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(std::chrono::milliseconds(transport.connectLimit).count()));
+  SetVerifiedHttps(c, url, transport, errorText);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::chrono::milliseconds(limit).count()));
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &result.body);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerList);

@@ -3,6 +3,8 @@
 // host name verified, TLS 1.2 or newer, no redirects, and every transfer
 // bounded in time. The limits and a private CA bundle are keys of [SETUP] in
 // "Concord.ini" (see efsnet-soap.md).
+#include <curl/curl.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -32,6 +34,11 @@ struct THttpsResult {
   std::string body;
   std::string error;
 };
+
+// The options every transfer shares: the address, HTTPS only, no redirects,
+// certificate and host name verified, TLS 1.2 or newer, the CA bundle, the
+// connect limit and `errorText` (CURL_ERROR_SIZE bytes) for the failure's text.
+void SetVerifiedHttps(CURL* c, const std::string& url, const TEfsNetTransport& transport, char* errorText);
 
 // A GET, or a POST when `body` is given, with these extra header lines.
 THttpsResult HttpsTransfer(const std::string& url, const std::string* body,

@@ -49,8 +49,6 @@ A query's "file" is served from /files/<name> once it has been asked for
 "after" times before ("never": not at all: 404 every time).
 """
 
-import argparse
-import json
 import os
 import sys
 import threading
@@ -387,17 +385,7 @@ class Handler(BaseHTTPRequestHandler):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--cert", required=True)
-    parser.add_argument("--key", required=True)
-    parser.add_argument("--port-file", required=True)
-    parser.add_argument("--record", required=True)
-    parser.add_argument("--script")
-    args = parser.parse_args()
-    script = {}
-    if args.script:
-        with open(args.script, encoding="utf-8") as f:
-            script = json.load(f)
+    args, script = tls_peer.arguments()
     return tls_peer.serve(args.cert, args.key, args.port_file, Handler,
                           lambda port: Service(script, args.record, port))
 

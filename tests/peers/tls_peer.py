@@ -2,6 +2,8 @@
 on a free loopback port behind TLS 1.2 or newer, which writes its port into a
 port file once it is ready."""
 
+import argparse
+import json
 import os
 import ssl
 from http.server import ThreadingHTTPServer
@@ -43,3 +45,19 @@ def serve(cert, key, port_file, handler, make_service):
     except KeyboardInterrupt:
         pass
     return 0
+
+
+def arguments(*extra):
+    """The command line every HTTPS peer takes (--cert, --key, --port-file,
+    --record, --script) plus the required options named in extra; gives the
+    arguments and the script read from its JSON file ({} without one)."""
+    parser = argparse.ArgumentParser()
+    for name in ("--cert", "--key", "--port-file", "--record") + extra:
+        parser.add_argument(name, required=True)
+    parser.add_argument("--script")
+    args = parser.parse_args()
+    script = {}
+    if args.script:
+        with open(args.script, encoding="utf-8") as f:
+            script = json.load(f)
+    return args, script

@@ -72,6 +72,11 @@ class DefinitionFile {
 // below. Raises when the program cannot be opened (for any major below 4).
 std::string InstalledVersionFrom(const std::string& registryVersion, const std::string& serverProgram);
 
+// A string value of the product key, opened for reading only and never
+// created; empty when absent. Raises "Insufficient Criteria: ReadString" when
+// the product key is missing.
+std::string ReadProductValue(const std::string& name);
+
 // The installation folder: the product key's "INSTALLDIR", or the system's
 // fallback when that is empty. Raises "Insufficient Criteria: ReadString"
 // when the product key is missing.

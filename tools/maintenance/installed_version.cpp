@@ -17,17 +17,6 @@ namespace {
 
 constexpr const char* kProductKey = "SOFTWARE\\Quorlen";
 
-// A string value of the product key, opened for reading only and never created.
-std::string ReadProductValue(const std::string& name) {
-  TOURegistry reg;
-  reg.RootKey = hkey_LOCAL_MACHINE;
-  reg.SetSubKey(kProductKey);
-  reg.AccessMask.key_ALL_ACCESS = false;
-  reg.AccessMask.key_READ = true;
-  reg.OpenKey(false);
-  return reg.ReadString(name);
-}
-
 struct VersionMark {
   int major;
   const char* pattern;  // four bytes
@@ -39,6 +28,16 @@ constexpr VersionMark kVersionMarks[] = {{1, "1.1.", 6}, {2, "2.0.", 5}, {3, "3.
 constexpr std::size_t kBlockSize = 64 * 1024;
 
 }  // namespace
+
+std::string ReadProductValue(const std::string& name) {
+  TOURegistry reg;
+  reg.RootKey = hkey_LOCAL_MACHINE;
+  reg.SetSubKey(kProductKey);
+  reg.AccessMask.key_ALL_ACCESS = false;
+  reg.AccessMask.key_READ = true;
+  reg.OpenKey(false);
+  return reg.ReadString(name);
+}
 
 std::string InstalledVersionFrom(const std::string& registryVersion, const std::string& serverProgram) {
   const int major = DefinitionFile::GetMajor(registryVersion);

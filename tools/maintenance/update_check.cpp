@@ -1,0 +1,139 @@
+#include "tools/maintenance/update_check.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "common/system/system_helpers.h"
+#include "platform/process.h"
+#include "platform/prompt.h"
+#include "platform/system_root.h"
+#include "server/processors/efsnet_transport.h"
+#include "tools/maintenance/definition_file.h"
+#include "tools/maintenance/update_download.h"
+#include "tools/maintenance/update_names.h"
+#include "tools/maintenance/update_signature.h"
+
+namespace quorlen {
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string TempFolder() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  return error ? std::string("/tmp") : folder.string();
+}
+
+TEfsNetTransport UpdateTransport(const TUpdateSettings& settings) {
+  TEfsNetTransport transport;
+  transport.caBundle = settings.caBundle;
+  return transport;
+}
+
+}  // namespace
+
+bool CCallback::OnProgress(std::uint64_t progress, std::uint64_t progressMax) {
+  if (Cancelled) return false;
+  const TProgressView view = ProgressOf(progress, progressMax);
+  if (ProgressControl) ProgressControl(view.position);
+  if (StatusControl) StatusControl(view.text);
+  if (Pump) Pump();
+  return true;
+}
+
+void DesktopOpen(const std::string& path) { StartDetached({"/usr/bin/xdg-open", path}, {}); }
+
+TUpdateCheck::TUpdateCheck(TUpdateWindow& window, CCallback& callback, TOpenAction open, std::string programFolder)
+    : window_(window), callback_(callback), open_(std::move(open)), programFolder_(std::move(programFolder)) {}
+
+std::string TUpdateCheck::ProgramFile(const char* name) const {
+  return programFolder_.empty() ? ProgramPath(name) : JoinPath(programFolder_, name);
+}
+
+bool TUpdateCheck::IsValidInstallation() const {
+  return !GetInstallDir().empty() && IsRegularFile(ProgramFile("QorlnSrv")) && IsRegularFile(ProgramFile("Quorlen"));
+}
+
+// The downloads land in a folder of this run only, so no other user of the
+// shared temporary folder can have placed a file or link under their names.
+bool TUpdateCheck::MakeRunFolder() {
+  if (!runFolder_.empty()) return true;
+  std::string pattern = JoinPath(TempFolder(), "qvupgrade-XXXXXX");
+  if (::mkdtemp(pattern.data()) == nullptr) return false;
+  runFolder_ = pattern;
+  return true;
+}
+
+std::string TUpdateCheck::Address(const std::string& name) const { return UpdateAddress(settings_.location, name); }
+
+bool TUpdateCheck::DownloadDefinitionFile(std::string& path) {
+  settings_ = ReadUpdateSettings();
+  if (!IsHttpsAddress(settings_.location) || !MakeRunFolder()) return false;
+  path = JoinPath(runFolder_, kLocalDefinitionName);
+  return DownloadToFile(Address(kDefinitionFileName), path, UpdateTransport(settings_), kShortFileLimits);
+}
+
+bool TUpdateCheck::DownloadUpdateFile(const std::string& fileName, std::string& path) {
+  window_.ShowDownloading();
+  if (!IsPlainFileName(fileName) || !MakeRunFolder()) return false;
+  path = JoinPath(runFolder_, fileName);
+  return DownloadToFile(Address(fileName), path, UpdateTransport(settings_), kUpdateFileLimits,
+                        [this](std::uint64_t received, std::uint64_t total) {
+                          return callback_.OnProgress(received, total);
+                        });
+}
+
+bool TUpdateCheck::VerifyUpdateFile(const std::string& fileName, const std::string& path) {
+  const std::optional<TUpdatePublicKey> key = ParseUpdatePublicKey(settings_.publicKey);
+  const std::string sigName = fileName + ".sig";
+  const std::string sigPath = JoinPath(runFolder_, sigName);
+  std::string signature;
+  const bool fetched = key && DownloadToFile(Address(sigName), sigPath, UpdateTransport(settings_), kShortFileLimits) &&
+                       ReadWholeFile(sigPath, signature);
+  ::unlink(sigPath.c_str());
+  return fetched && quorlen::VerifyUpdateFile(path, signature, *key);
+}
+
+void TUpdateCheck::CheckForUpdates() {
+  if (!IsValidInstallation()) {
+    ShowWarning("A valid Quorlen installation was not detected.", kUpdateTitle);
+    return;
+  }
+  window_.Pump();
+  std::string definitionPath;
+  if (!DownloadDefinitionFile(definitionPath)) {
+    ShowWarning("Unable to retrieve update information", kUpdateTitle);
+    return;
+  }
+  const DefinitionFile definitions(definitionPath, false, ProgramFile("QorlnSrv"));
+  ::unlink(definitionPath.c_str());
+  if (definitions.Count == 0) {
+    ShowInformation("No new updates availabe for version " + definitions.InstalledVersion, kUpdateTitle);
+    return;
+  }
+  std::string fileName;
+  if (!window_.SelectUpdate(definitions, fileName)) return;
+  std::string target;
+  if (!DownloadUpdateFile(fileName, target)) {
+    if (!callback_.Cancelled) ShowWarning("Error downloading update file.", kUpdateTitle);
+    return;
+  }
+  // A Cancel confirmed after the last piece arrived still means: open nothing.
+  if (callback_.Cancelled) return;
+  if (!VerifyUpdateFile(fileName, target)) {
+    ::unlink(target.c_str());
+    ShowWarning("The update file could not be verified.", kUpdateTitle);
+    return;
+  }
+  RunUpdateFile(target);
+}
+
+}  // namespace quorlen

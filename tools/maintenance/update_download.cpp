@@ -1,0 +1,82 @@
+#include "tools/maintenance/update_download.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace quorlen {
+
+namespace {
+
+struct TTransferState {
+  int fd = -1;
+  std::uint64_t written = 0;
+  std::uint64_t maxBytes = 0;
+  const TDownloadProgress* progress = nullptr;
+};
+
+size_t WriteToFile(char* data, size_t size, size_t count, void* target) {
+  auto& state = *static_cast<TTransferState*>(target);
+  const size_t length = size * count;
+  if (state.maxBytes != 0 && state.written + length > state.maxBytes) return 0;
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::write(state.fd, data + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return 0;
+    done += static_cast<size_t>(n);
+  }
+  state.written += length;
+  return length;
+}
+
+int OnTransferInfo(void* target, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t, curl_off_t) {
+  const auto& state = *static_cast<TTransferState*>(target);
+  const auto total = static_cast<std::uint64_t>(downloadTotal > 0 ? downloadTotal : 0);
+  const auto now = static_cast<std::uint64_t>(downloaded > 0 ? downloaded : 0);
+  return (*state.progress)(now, total) ? 0 : 1;
+}
+
+}  // namespace
+
+bool DownloadToFile(const std::string& url, const std::string& path, const TEfsNetTransport& transport,
+                    const TDownloadLimits& limits, const TDownloadProgress& progress) {
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  if (!curl) return false;
+  TTransferState state;
+  state.maxBytes = limits.maxBytes;
+  state.progress = &progress;
+  state.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (state.fd < 0) return false;
+
+  char errorText[CURL_ERROR_SIZE] = {};
+  CURL* c = curl.get();
+  SetVerifiedHttps(c, url, transport, errorText);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::chrono::milliseconds(limits.total).count()));
+  if (limits.maxBytes != 0) {
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+  }
+  if (limits.floorBytesPerSecond != 0) {
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.floorBytesPerSecond);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.floorTime.count()));
+  }
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteToFile);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &state);
+  if (progress) {
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnTransferInfo);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state);
+  }
+  const CURLcode code = curl_easy_perform(c);
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  const bool closed = ::close(state.fd) == 0;
+  const bool ok = code == CURLE_OK && status == 200 && closed;
+  if (!ok) ::unlink(path.c_str());
+  return ok;
+}
+
+}  // namespace quorlen
