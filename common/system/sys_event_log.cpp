@@ -25,6 +25,8 @@ constexpr std::uint32_t kEventUserSecurity = 5;
 constexpr std::uint32_t kEventSecurityState = 7;
 constexpr std::uint32_t kEventDataProtection = 8;
 constexpr std::uint32_t kEventTransaction = 9;
+constexpr std::uint32_t kEventClientTransaction = 3;
+constexpr std::uint32_t kEventReportView = 10;
 
 // Void sale, return, debit return, debit void and adjustment are written as warnings.
 constexpr int kWarningTranTypes[] = {1, 2, 9, 10, 11};
@@ -120,6 +122,15 @@ bool TSysEventLog::LogTransactionEvent(const std::string& user, const std::strin
   bool warning = false;
   for (int t : kWarningTranTypes) warning = warning || t == tranType;
   return LogUserEntry(kEventTransaction, user, {tranTypeName, description, source}, TypeFor(!warning));
+}
+
+bool TSysEventLog::LogClientTransaction(const std::string& user, const std::string& transaction,
+                                        const std::string& result) {
+  return LogUserEntry(kEventClientTransaction, user, {transaction, result}, TEventType::Information);
+}
+
+bool TSysEventLog::LogReportView(const std::string& user, const std::string& message, bool flag) {
+  return LogUserEntry(kEventReportView, user, {message}, TypeFor(!flag));
 }
 
 TSysEventLog* SysEventLog() { return g_eventLog.load(); }

@@ -41,6 +41,11 @@ class TSysEventLog {
   bool LogDataProtectionEvent(const std::string& user, const std::string& text);
   bool LogTransactionEvent(const std::string& user, const std::string& tranTypeName,
                            const std::string& description, const std::string& source, int tranType);
+  // The terminal's entries: an approved transaction of a client workstation,
+  // and a report or look-up that listed transactions (a warning when it
+  // showed full card numbers).
+  bool LogClientTransaction(const std::string& user, const std::string& transaction, const std::string& result);
+  bool LogReportView(const std::string& user, const std::string& message, bool flag);
 
   static constexpr size_t kMaxInsertionString = 512;
 

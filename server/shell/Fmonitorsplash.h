@@ -6,7 +6,7 @@
 #include <QSocketNotifier>
 #include <QWidget>
 
-#include "server/shell/message_window.h"
+#include "platform/message_window.h"
 
 namespace quorlen {
 

@@ -25,7 +25,7 @@
 #include "server/shell/Fmonitorsplash.h"
 #include "server/shell/connection_processing.h"
 #include "server/shell/headless_notices.h"
-#include "server/shell/message_window.h"
+#include "platform/message_window.h"
 #include "server/shell/moved_file_print.h"
 #include "server/shell/server_command_line.h"
 #include "server/shell/server_usage.h"

@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "server/shell/message_window.h"
+#include "platform/message_window.h"
 
 namespace quorlen {
 

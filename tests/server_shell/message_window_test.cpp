@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/shell/message_window.h"
+#include "platform/message_window.h"
 #include "server/shell/server_command_line.h"
 #include "tests/support/temp_root.h"
 

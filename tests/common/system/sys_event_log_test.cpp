@@ -95,6 +95,43 @@ TEST_F(SysEventLogTest, DefaultUserStandsInForAnEmptyUser) {
   SetSysEventLog(nullptr);
 }
 
+TEST_F(SysEventLogTest, TerminalEntriesClientTransactionAndReportView) {
+  const std::string me = ::getpwuid(::getuid())->pw_name;
+  TSysEventLog client("Quorlen Client");
+  EXPECT_TRUE(client.LogClientTransaction("", "Credit Card - Purchase", "Approved (APPR01)"));
+  EXPECT_TRUE(client.LogReportView("", "Transaction Lookup", false));
+  EXPECT_TRUE(client.LogReportView("", "Transaction Detail Report - Viewing full CC#", true));
+  client.SetDefaultUser("Clerk 2");
+  EXPECT_TRUE(client.LogClientTransaction("", "ECheck - S", "Approved "));
+  EXPECT_TRUE(client.LogReportView("Manager", "Transaction Lookup - Void", false));
+
+  struct Expected {
+    std::uint32_t id;
+    TEventType type;
+    std::vector<std::string> strings;
+  };
+  const Expected expected[] = {
+      {3, TEventType::Information, {"N/A", me, "Credit Card - Purchase", "Approved (APPR01)"}},
+      {10, TEventType::Information, {"N/A", me, "Transaction Lookup"}},
+      {10, TEventType::Warning, {"N/A", me, "Transaction Detail Report - Viewing full CC#"}},
+      {3, TEventType::Information, {"Clerk 2", me, "ECheck - S", "Approved "}},
+      {10, TEventType::Information, {"Manager", me, "Transaction Lookup - Void"}},
+  };
+  const auto entries = audit_.Entries();
+  ASSERT_EQ(entries.size(), std::size(expected));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].source, "Quorlen Client");
+    EXPECT_EQ(entries[i].eventId, expected[i].id) << i;
+    EXPECT_EQ(entries[i].type, expected[i].type) << i;
+    EXPECT_EQ(entries[i].strings, expected[i].strings) << i;
+  }
+
+  // Both events refuse lists of other lengths.
+  EXPECT_FALSE(client.ReportEvent(3, {"a", "b", "c"}, TEventType::Information));
+  EXPECT_FALSE(client.ReportEvent(10, {"a", "b", "c", "d"}, TEventType::Information));
+  EXPECT_EQ(audit_.Entries().size(), std::size(expected));
+}
+
 // A machine without a syslog socket keeps the entries in the system root and
 // the server's log says where, once.
 using SysEventLogFallbackTest = testing::TempRootTest;

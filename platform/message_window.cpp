@@ -1,4 +1,4 @@
-#include "server/shell/message_window.h"
+#include "platform/message_window.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,0 +1,134 @@
+#pragma once
+// The terminal's main window: the menus and tool bar, the navigation bar of
+// the credit and gift transactions, the page header, the nineteen
+// transaction pages with the Process button, and the status bar. It owns the
+// settings, the card-swipe parser, the pick lists and the last receipt for
+// its whole life, and it makes the process's event-log writer.
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/cards/cc_util.h"
+#include "common/settings/vskkdr_ini.h"
+#include "common/system/sys_event_log.h"
+#include "terminal/receipts/rcpt_data.h"
+#include "terminal/shell/transaction_pages.h"
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QToolBox;
+class QToolButton;
+
+namespace quorlen {
+
+class THeaderPanel;
+
+class TfrmTerminal : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TfrmTerminal(QWidget* parent = nullptr);
+  ~TfrmTerminal() override;
+
+  std::unique_ptr<TVSKKDRini> Settings;
+  std::unique_ptr<TCCUtil> CardUtil;
+  std::vector<std::string> ZipList;
+  std::vector<std::string> ClerkList;
+  Rcpt_Data Receipt;
+  bool ReportMode = false;
+
+  // The application was told to end while the window was made (report mode,
+  // or Exit in the server-not-found dialog); the program then runs no loop.
+  bool Terminated() const { return terminated_; }
+  // The program's exit status: 1 when a report run could not print.
+  int ExitCode() const { return exitCode_; }
+
+  // A control of the window by its name; null when there is none.
+  template <class T = QWidget>
+  T* Control(const char* name) const {
+    return findChild<T*>(name);
+  }
+  QAction* Item(const char* name) const;
+  // The Transaction menu item and the tab sheet of page 0 to 18.
+  QAction* TransactionItem(int page) const;
+  QWidget* TabSheet(int page) const;
+
+  QTabWidget* PageControl() const { return pageControl_; }
+  QPushButton* ProcessButton() const { return btnProcess_; }
+  QTimer* TimerSwipe() const { return timerSwipe_; }
+
+  bool CheckServerPresent();
+  // The server-not-found dialog; the clerk's choice.
+  char ShowClientError();
+
+  void UncheckTransactionItems();
+  std::string GetTransactionTitle() const;
+  void ShowValidationError(const std::string& text);
+  void FocusFirstField();
+  // Puts the Process button on `page` with its left and top edges given in
+  // the page's coordinates, in front of the page's boxes.
+  void PlaceProcessButton(QWidget* page, int left, int top);
+  // The position of a control within its tab sheet.
+  static QPoint PagePosition(const QWidget* control);
+
+  // Refill every clerk and ZIP pick box from the lists, keeping their texts.
+  void FillClerkBoxes();
+  void FillZipBoxes();
+
+  // Handlers of this window's commands.
+  void mnuPrintReceiptClick();
+  void mnuSetupClick();
+  void mnuExitClick();
+  void btnExitClick();
+  void mnuReportsClick();
+  void btnReportsClick();
+  void mnuSettleClick();
+  void btnSettleClick();
+  void mnuAboutClick();
+
+  // Filled by the issues that build them (log-in, pick lists, page
+  // configuration, setup, settlement, the result file). The log-in runs
+  // queued, after the window is up.
+  virtual void UserLogIn();
+  void SelectNextField();
+  void RememberZip();
+  void RememberClerk();
+  void mnuClearClick();
+  void UpdateReceiptButtons();
+  void ApplyColors();
+  void ConfigurePages();
+  void ShowSetupDialog();
+  void ShowTransactionFolderSetup();
+  void ShowSettleDialog();
+  void WriteResultFile();
+
+ private:
+  void BuildForm();
+  void BuildMenus();
+  void BuildToolBar();
+  QWidget* BuildNavigationBar();
+  QAction* AddItem(QMenu* menu, const char* name, const char* caption);
+  void FormCreate();
+  void FormDestroy();
+  void TerminateApplication();
+  void LoadPickLists();
+  void SavePickLists();
+  void SetSwipeInterval();
+  void FillPickBoxes(TPickListKind kind, const std::vector<std::string>& list);
+
+  QTabWidget* pageControl_ = nullptr;
+  QPushButton* btnProcess_ = nullptr;
+  QTimer* timerSwipe_ = nullptr;
+  THeaderPanel* header_ = nullptr;
+  std::unique_ptr<TSysEventLog> eventLog_;
+  bool terminated_ = false;
+  bool destroyed_ = false;
+  int exitCode_ = 0;
+};
+
+}  // namespace quorlen
