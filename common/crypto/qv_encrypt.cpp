@@ -79,6 +79,9 @@ void TQVEncrypt::SetPassphrase(const std::string& passphrase) {
   md5_init(&ctx);
   md5_update(&ctx, passphrase.size(), reinterpret_cast<const std::uint8_t*>(passphrase.data()));
   md5_digest(&ctx, key_.size(), key_.data());
+  auto schedule = std::make_shared<blowfish_ctx>();
+  SetKey(*schedule, key_);
+  schedule_ = std::move(schedule);
 }
 
 bool TQVEncrypt::EncryptBytes(const std::string& plain, std::string& stream) const {
@@ -91,9 +94,7 @@ bool TQVEncrypt::EncryptBytes(const std::string& plain, std::string& stream) con
   stream.assign(reinterpret_cast<const char*>(iv), sizeof iv);
   stream.resize(BlockSize + padded.size());
 
-  blowfish_ctx ctx;
-  SetKey(ctx, key_);
-  cbc_encrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(blowfish_encrypt), BlockSize, iv,
+  cbc_encrypt(schedule_.get(), reinterpret_cast<nettle_cipher_func*>(blowfish_encrypt), BlockSize, iv,
               padded.size(), reinterpret_cast<std::uint8_t*>(stream.data()) + BlockSize,
               reinterpret_cast<const std::uint8_t*>(padded.data()));
   return true;
@@ -105,9 +106,7 @@ bool TQVEncrypt::DecryptBytes(const std::string& stream, std::string& plain) con
   std::memcpy(iv, stream.data(), BlockSize);
   std::string padded(stream.size() - BlockSize, '\0');
 
-  blowfish_ctx ctx;
-  SetKey(ctx, key_);
-  cbc_decrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(blowfish_decrypt), BlockSize, iv,
+  cbc_decrypt(schedule_.get(), reinterpret_cast<nettle_cipher_func*>(blowfish_decrypt), BlockSize, iv,
               padded.size(), reinterpret_cast<std::uint8_t*>(padded.data()),
               reinterpret_cast<const std::uint8_t*>(stream.data()) + BlockSize);
 

@@ -27,7 +27,10 @@
 // the file functions answer false.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+struct blowfish_ctx;  // Nettle's key schedule
 
 namespace quorlen {
 
@@ -90,6 +93,10 @@ class TQVEncrypt {
                                    bool encrypt, bool deleteSource) const;
 
   std::array<std::uint8_t, KeySize> key_{};
+  // The key schedule of key_, made once per pass phrase: making it costs
+  // about as much as a hundred short values, and report loads decrypt a
+  // million. Shared by copies, never changed after it is made.
+  std::shared_ptr<const blowfish_ctx> schedule_;
 };
 
 }  // namespace quorlen

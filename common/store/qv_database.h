@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace quorlen {
 
@@ -51,6 +53,23 @@ class TQVDBColumn {
   std::string value_;
 };
 
+// One row of a streamed select (TQVDatabase::ForEachRow). Its texts live
+// only until the callback returns; a NULL reads as the empty text.
+class TQVStreamRow {
+ public:
+  int ColumnCount() const { return static_cast<int>(names_->size()); }
+  // Upper-case column names, as ColumnNames gives them.
+  const std::vector<std::string>& Names() const { return *names_; }
+  // 0-based position of the column of that name (any case), -1 when absent.
+  int IndexOf(const std::string& name) const;
+  std::string_view Text(int index) const;
+
+ private:
+  friend class TQVDatabase;
+  sqlite3_stmt* statement_ = nullptr;
+  const std::vector<std::string>* names_ = nullptr;
+};
+
 class TQVDatabase {
  public:
   // SQLite's result code for a database locked by another connection.
@@ -77,6 +96,13 @@ class TQVDatabase {
   // As Exec, but a busy database is tried again under the retry policy: true
   // when the text ran, false when the database stayed busy. Other failures raise.
   [[nodiscard]] bool ExecRetry(const std::string& sql);
+  // Runs a select and hands each row to `onRow` as SQLite reaches it, so the
+  // result is never held whole (report loads of a million rows). A busy
+  // database before the first row is tried again under the retry policy; one
+  // that stays busy, and any other failure, raises with SQLite's message.
+  // Exec's result is cleared. An exception of `onRow` ends the walk and
+  // passes on.
+  void ForEachRow(const std::string& sql, const std::function<void(const TQVStreamRow&)>& onRow);
   // Exec that never raises; a failure appends the message, the SQL text and an
   // empty line to `errors` when one is given.
   void TryExec(const std::string& sql, std::vector<std::string>* errors = nullptr);

@@ -37,7 +37,26 @@ constexpr std::array<std::pair<int, const char*>, 6> kCardTypeNumbers = {{
     {7, CardTypeNames[6]},  // JCB
 }};
 
+// Headings of the detail columns that have one.
+constexpr std::pair<int, const char*> kColumnCaptions[] = {
+    {-1, "No Field"},      {1, "Tran Type"},     {2, "CC Entry"},      {3, "Account"},
+    {4, "Exp"},            {5, "Verbiage"},      {6, "Item #"},        {7, "Batch #"},
+    {8, "Batch $"},        {9, "Date"},          {10, "Time"},         {11, "Action Code"},
+    {12, "Approval Code"}, {13, "Approved $"},   {14, "Approved $2"},  {15, "Track Data"},
+    {16, "Receipt"},       {17, "Customer"},     {18, "State"},        {19, "Shift"},
+    {20, "Clerk"},         {21, "Auth Char"},    {22, "Auth Trans ID"}, {23, "AVS Result"},
+    {24, "CV Result"},     {25, "Clerk"},        {26, "Receipt"},      {27, "Register"},
+    {44, "Debit Account Type"}, {45, "Debit Ref Num"}, {46, "Debit Trace Num"},
+};
+
 }  // namespace
+
+std::string TReportUtility::ColumnCaption(int column) {
+  for (const auto& [number, caption] : kColumnCaptions) {
+    if (number == column) return caption;
+  }
+  return "Invalid Column";
+}
 
 int TReportUtility::GetCardType(const std::string& account) const {
   if (account.size() < 13 || account[0] == 'X') return 0;

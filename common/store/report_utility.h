@@ -30,6 +30,11 @@ class TReportUtility {
   // offset west of UTC in minutes. A zone without daylight saving gives its
   // own offset (Phoenix: -2 and 0). Always true.
   static bool GetEasternTimeOffset(int& hours, int& minutes);
+
+  // The heading of a detail column: its 0-based position in the detail row
+  // (slot less one), -1 meaning no field; "Invalid Column" for a position
+  // without one.
+  static std::string ColumnCaption(int column);
 };
 
 // Brand name of an account by its leading digits ("Unknown" when none fits).

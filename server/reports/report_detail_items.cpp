@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 
+#include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/settings/settings_helpers.h"
-#include "common/settings/vskkdr_ini.h"
 #include "common/store/qv_database.h"
 
 namespace quorlen {
@@ -29,15 +30,58 @@ constexpr TTypeName kTypeNames[] = {
     {"302", "Balance Tran"},
 };
 
-// Where each filled slot comes from in the load's select.
+constexpr const char* kAdjustment = "CC Adjustment";
+constexpr const char* kPartialReversal = "CC Partial Reversal";
+constexpr const char* kVoid = "CC Void";
+constexpr const char* kReturnTypes[] = {"CC Return", "CC Return Override", "DB Return", "DB Return Override"};
+
+// The slot behind each sort choice 0 to 19.
+constexpr int kSortSlots[] = {rsTranType,     rsAccount,    rsCCType,       rsExp,        rsVerbiage,
+                              rsActionCode,   rsApprovedAmount, rsBatchAmount, rsItemNum,   rsBatchNum,
+                              rsApprovalCode, rsKeyed,      rsAVSResult,    rsCVV2Result, rsCustomRcpt,
+                              rsCustomClerk,  rsDate,       rsTime,         rsLocalDate,  rsLocalTime};
+
+// How a slot is filled from the load's select.
+enum TSlotRule {
+  kTrimmed,    // the column, trimmed
+  kTypeName,   // the type name of the code
+  kCardNumber, // decrypted; sixteen zeros when not printable
+  kDecrypted,  // decrypted
+  kExpiry,     // YYMM filled to four and swapped to MMYY
+  kDatePart,   // "YYYYMMDD" of a date-time
+  kTimePart,   // "hhnnss" of a date-time
+  kAmount,     // AMT with the sign rules
+  kBatchAmount,  // BATCHAMT, or the partial reversal's value
+};
+
 struct TSlotSource {
   int Slot;
   const char* Column;
+  TSlotRule Rule;
 };
 
-constexpr TSlotSource kPlainSlots[] = {
-    {rsActionCode, "RESULTCODE"}, {rsApprovalCode, "APPROVALCODE"}, {rsReceiptNo, "RECEIPTNO"},
-    {rsMerchantID, "MERCHANTID"}, {rsBankID, "BANKID"},
+constexpr TSlotSource kSlotSources[] = {
+    {rsFileVersion, "QVRECORDVERSION", kTrimmed},  {rsTranType, "TRANTYPE", kTypeName},
+    {rsKeyed, "ACCOUNTENTRY", kTrimmed},           {rsAccount, "ACCOUNT", kCardNumber},
+    {rsExp, "EXPYYMM", kExpiry},                   {rsVerbiage, "DESCRIPTION", kTrimmed},
+    {rsItemNum, "ITEMNO", kTrimmed},               {rsBatchNum, "BATCHNO", kTrimmed},
+    {rsBatchAmount, "BATCHAMT", kBatchAmount},     {rsDate, "DATE_TIME", kDatePart},
+    {rsTime, "DATE_TIME", kTimePart},              {rsActionCode, "RESULTCODE", kTrimmed},
+    {rsApprovalCode, "APPROVALCODE", kTrimmed},    {rsApprovedAmount, "AMT", kAmount},
+    {rsReceiptNo, "RECEIPTNO", kTrimmed},          {rsCustomerID, "CHECK_CUSTOMERID", kDecrypted},
+    {rsStateCode, "CHECK_STATECODE", kDecrypted},  {rsClerkID, "CLERK", kTrimmed},
+    {rsAuthChar, "AUTHCHAR", kTrimmed},            {rsAuthTransID, "AUTHTRANSID", kTrimmed},
+    {rsAVSResult, "AVSRESULT", kTrimmed},          {rsCVV2Result, "CVVRESULT", kTrimmed},
+    {rsCustomClerk, "CLERK_RAW", kTrimmed},        {rsCustomRcpt, "RECEIPTNO_RAW", kTrimmed},
+    {rsCustomRegister, "REGISTER_RAW", kTrimmed},  {rsPOSEntryMode, "POSENTRYMODE", kTrimmed},
+    {rsMarketData, "MARKETDATA", kTrimmed},        {rsMerchantType, "MERCHANTTYPE", kTrimmed},
+    {rsMerchantID, "MERCHANTID", kTrimmed},        {rsBankID, "BANKID", kTrimmed},
+    {rsRoutingData, "ROUTINGNO", kTrimmed},        {rsAcquirerRefData, "ACQUIRERREFDATA", kTrimmed},
+    {rsReversalNumber, "REVERSALNO", kTrimmed},    {rsXAccount, "ACCOUNTX", kTrimmed},
+    {rsCCType, "ACCOUNTTYPE", kTrimmed},           {rsLocalDate, "DATE_TIME_LOCAL", kDatePart},
+    {rsLocalTime, "DATE_TIME_LOCAL", kTimePart},   {rsMICR, "CHECK_MICR", kDecrypted},
+    {rsCheckAccountNo, "CHECK_ACCOUNTNO", kDecrypted}, {rsCheckRoutingData, "CHECK_ROUTINGDATA", kDecrypted},
+    {rsCheckCheckNo, "CHECK_CHECKNO", kTrimmed},
 };
 
 constexpr const char* kSelect =
@@ -72,36 +116,67 @@ std::string BatchList(const std::vector<std::string>& batches) {
   return list;
 }
 
-// A card number that does not decrypt to printable text is shown as zeros.
-std::string ShownAccount(const TQVEncrypt& decryptor, const std::string& stored) {
-  const std::string account = decryptor.DecryptString(stored);
-  const bool printable = std::all_of(account.begin(), account.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 32 && u <= 125;
-  });
-  return printable ? account : std::string(16, '0');
+std::string_view TrimView(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
+bool IsReturnType(const std::string& name) {
+  return std::any_of(std::begin(kReturnTypes), std::end(kReturnTypes), [&](const char* t) { return name == t; });
+}
+
+std::string ExpiryMMYY(const std::string& yymm) {
+  return yymm.size() > 4 ? std::string() : ExpiryYYMMToMMYY(PadLeft(yymm, '0', 4));
+}
+
+// The value of a partial reversal that reduces the row before it.
+std::string ReducedBatchAmount(const TReportDetailItemsColumn& previous, const std::string& amount) {
+  return std::to_string(DetailTextToInteger(previous[dcBATCHAMOUNT]) + DetailTextToInteger(amount) -
+                        DetailTextToInteger(previous[dcAPPROVEDAMOUNT]));
 }
 
 }  // namespace
 
 TReportDetailItems::TReportDetailItems() {
-  TVSKKDRini settings;
-  settings.Load();
-  MerchantID = settings.GetMerchantID(0);
-  BankID = settings.GetBankID(0);
+  Settings.Load();
+  MerchantID = Settings.GetMerchantID(0);
+  BankID = Settings.GetBankID(0);
 }
+
+TReportDetailItems::~TReportDetailItems() = default;
 
 void TReportDetailItems::Load(const std::string& kind, const std::vector<std::string>& batches,
                               const LocalDateTime& startDate, const LocalDateTime& endDate) {
+  if (!Settings.UseLocalModem && !IsServerProgram()) {
+    ClearRows();
+    loadFailed_ = true;
+    loadError_ = "Report query not available in this build";
+    throw EQuorlenError(loadError_);
+  }
   LoadFromDatabase(kind, batches, startDate, endDate);
 }
 
 void TReportDetailItems::LoadFromDatabase(const std::string& kind, const std::vector<std::string>& batches,
                                           const LocalDateTime& startDate, const LocalDateTime& endDate) {
-  TQVDatabase database;
-  const TQVEncrypt decryptor;
   ClearRows();
-  BankID = BankIDOfMerchant(MerchantID);
+  loadFailed_ = true;
+  loadError_.clear();
+  try {
+    BankID = BankIDOfMerchant(MerchantID);
+    const std::string sql = DetailSelect(kind, batches, startDate, endDate, MerchantID, BankID);
+    ReadRows(sql);
+    Sort(18, 19, 8);
+  } catch (const std::exception& e) {
+    loadError_ = e.what();
+    throw;
+  }
+  loadFailed_ = false;
+}
+
+std::string TReportDetailItems::DetailSelect(const std::string& kind, const std::vector<std::string>& batches,
+                                             const LocalDateTime& startDate, const LocalDateTime& endDate,
+                                             const std::string& merchantId, const std::string& bankId) {
   std::string sql = kSelect;
   if (SameText(kind, "Date Range")) {
     sql += "a.date_time_local >= " + SqlDate(startDate, "00:00:00") + " and a.date_time_local <= " +
@@ -109,18 +184,148 @@ void TReportDetailItems::LoadFromDatabase(const std::string& kind, const std::ve
   } else {
     sql += "a.batchno in (" + BatchList(batches) + ")";
   }
-  sql += " and a.qvprocessor = 1 and a.trantype <= 299 and a.qvprocessor = b.qvprocessor"
+  return sql +
+         " and a.qvprocessor = 1 and a.trantype <= 299 and a.qvprocessor = b.qvprocessor"
          " and ifnull(a.accountentry, '9') = d.accountentry and ifnull(a.accounttype, '999') = e.accounttype"
-         " and merchantid = " + TQVDatabase::QuotedStr(MerchantID) +
-         " and bankid = " + TQVDatabase::QuotedStr(BankID) + " order by date_time_local";
-  database.Exec(sql);
-  while (database.Next()) {
+         " and merchantid = " + TQVDatabase::QuotedStr(merchantId) +
+         " and bankid = " + TQVDatabase::QuotedStr(bankId) + " order by date_time_local";
+}
+
+void TReportDetailItems::ReadRows(const std::string& sql) {
+  TQVDatabase database;
+  const TQVEncrypt decryptor;
+  std::unordered_set<std::string> returnKeys;  // ITEMNO-BATCHNO of approved returns, upper case
+  std::array<int, std::size(kSlotSources)> columns{};
+  int trantypeColumn = -1, resultColumn = -1, itemColumn = -1, batchColumn = -1, amountColumn = -1,
+      referenceColumn = -1;
+  ReportRecord::TTexts texts;
+
+  database.ForEachRow(sql, [&](const TQVStreamRow& result) {
+    if (trantypeColumn < 0) {
+      auto index = [&](const char* name) {
+        const int i = result.IndexOf(name);
+        if (i < 0) throw EQuorlenError(std::string("Invalid Field Name - ") + name);
+        return i;
+      };
+      for (size_t i = 0; i < std::size(kSlotSources); ++i) columns[i] = index(kSlotSources[i].Column);
+      trantypeColumn = index("TRANTYPE");
+      resultColumn = index("RESULTCODE");
+      itemColumn = index("ITEMNO");
+      batchColumn = index("BATCHNO");
+      amountColumn = index("AMT");
+      referenceColumn = index("ACQUIRERREFDATA");
+    }
+    auto text = [&](int column) { return std::string(TrimView(result.Text(column))); };
+    const std::string name = TranTypeName(text(trantypeColumn));
+    const std::string resultCode = text(resultColumn);
+    const std::string amount = text(amountColumn);
+
+    if (HideAdjustments && name == kAdjustment) {
+      if (resultCode == "000") UpdateMatchingItemAmount(text(itemColumn), text(batchColumn), amount);
+      return;
+    }
+    const bool reduces = name == kPartialReversal && resultCode == "006" &&
+                         HasZeroExponent(TrimView(result.Text(referenceColumn)));
+    std::string reducedAmount;
+    if (reduces) reducedAmount = ReducedBatchAmount(GetColumn(Count() - 1), amount);
+    if (HidePartialReversals && name == kPartialReversal) {
+      if (reduces) UpdateLastSettleItem(amount, reducedAmount);
+      return;
+    }
+
+    const std::string key = UpperCase(text(itemColumn) + "-" + text(batchColumn));
+    for (auto& t : texts) t.clear();
+    for (size_t i = 0; i < std::size(kSlotSources); ++i) {
+      const TSlotSource& source = kSlotSources[i];
+      std::string& slot = texts[static_cast<size_t>(source.Slot - 1)];
+      slot = TrimView(result.Text(columns[i]));
+      switch (source.Rule) {
+        case kTrimmed:
+          break;
+        case kTypeName:
+          slot = name;
+          break;
+        case kCardNumber:
+          slot = decryptor.DecryptString(slot);
+          if (ContainsNonPrintable(slot)) slot = std::string(16, '0');
+          break;
+        case kDecrypted:
+          slot = decryptor.DecryptString(slot);
+          break;
+        case kExpiry:
+          slot = ExpiryMMYY(slot);
+          break;
+        case kDatePart:
+          slot = SqlDateToYYYYMMDD(slot);
+          break;
+        case kTimePart:
+          slot = SqlDateToHHNNSS(slot);
+          break;
+        case kAmount:
+          if (IsReturnType(name) || (name == kVoid && returnKeys.count(key) == 0)) slot = "-" + slot;
+          break;
+        case kBatchAmount:
+          if (reduces) slot = reducedAmount;
+          break;
+      }
+    }
     auto row = std::make_unique<ReportRecord>();
     row->RowNumber = Count();
-    row->Slot(rsTranType) = TranTypeName(Trim(database.FieldByName("TRANTYPE").AsString()));
-    row->Slot(rsAccount) = ShownAccount(decryptor, Trim(database.FieldByName("ACCOUNT").AsString()));
-    for (const auto& source : kPlainSlots) row->Slot(source.Slot) = Trim(database.FieldByName(source.Column).AsString());
+    row->Assign(texts);
     rows_.push_back(std::move(row));
+    const std::string& verbiage = texts[rsVerbiage - 1];
+    if (IsReturnType(name) && (verbiage == "AP" || verbiage == "APPROVED")) returnKeys.insert(key);
+  });
+}
+
+void TReportDetailItems::Sort(int choice1, int choice2, int choice3) {
+  const TDetailSortKeys keys{{SortKeyColumn(choice1), SortKeyColumn(choice2), SortKeyColumn(choice3)}};
+  std::stable_sort(rows_.begin(), rows_.end(), [&keys](const auto& a, const auto& b) {
+    return CompareDetailRows(*a, *b, keys) < 0;
+  });
+}
+
+int TReportDetailItems::SortKeyColumn(int choice) {
+  if (choice < 0 || choice >= static_cast<int>(std::size(kSortSlots))) return -1;
+  return kSortSlots[choice];
+}
+
+const TReportDetailItemsColumn& TReportDetailItems::GetColumn(int index) {
+  if (index < 0 || index >= Count()) {
+    Column.Clear();
+  } else {
+    Column.Assign(*rows_[static_cast<size_t>(index)]);
+  }
+  return Column;
+}
+
+void TReportDetailItems::UpdateMatchingItemAmount(const std::string& itemNo, const std::string& batchNo,
+                                                  const std::string& amount) {
+  for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) {
+    ReportRecord& row = **it;
+    const std::string_view type = row.Slot(rsTranType);
+    const bool approved = row.Slot(rsActionCode) == "000";
+    if (row.Slot(rsBatchNum) != batchNo) {
+      if (approved && type != "CC Pre-Auth" && type != kPartialReversal) return;
+      continue;
+    }
+    if (row.Slot(rsItemNum) == itemNo && type != kAdjustment && approved) {
+      const bool isReturn = type == "CC Return" || type == "CC Return Override";
+      row.SetSlot(rsApprovedAmount, isReturn ? "-" + amount : amount);
+      return;
+    }
+  }
+}
+
+void TReportDetailItems::UpdateLastSettleItem(const std::string& amount, const std::string& batchAmount) {
+  for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) {
+    ReportRecord& row = **it;
+    const std::string_view type = row.Slot(rsTranType);
+    if ((type == "CC Force" || type == "CC Pre-Auth Completion") && row.Slot(rsActionCode) == "000") {
+      row.SetSlot(rsApprovedAmount, amount);
+      row.SetSlot(rsBatchAmount, batchAmount);
+      return;
+    }
   }
 }
 
@@ -129,6 +334,17 @@ std::string TReportDetailItems::TranTypeName(const std::string& code) {
     if (code == entry.Code) return entry.Name;
   }
   return "";
+}
+
+bool TReportDetailItems::HasZeroExponent(std::string_view text) {
+  const size_t e = text.find('e');
+  return e != std::string_view::npos && text.substr(e, 3) == "e00";
+}
+
+std::string TReportDetailItems::JoinLines(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (size_t i = 0; i < lines.size(); ++i) joined += (i == 0 ? "" : ",") + lines[i];
+  return joined;
 }
 
 }  // namespace quorlen

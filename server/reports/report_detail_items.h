@@ -1,62 +1,214 @@
 #pragma once
 // The first processor's card transactions of one merchant, one row per
-// transaction, read from the transaction database for a date range. The
-// server always loads from its own database: a report query to itself would
-// wait on its own request loop.
+// transaction, for a date range or a set of batches: the data of the detail
+// report text, of the detail data packet that answers a report query, and of
+// the totals reports built on it. The server always loads from its own
+// database: a report query to itself would wait on its own request loop.
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/settings/vskkdr_ini.h"
 #include "platform/clock.h"
 
 namespace quorlen {
 
-// One row: its 0-based load position and 50 text slots, numbered 1 to 50.
-struct ReportRecord {
-  int RowNumber = 0;
-  std::array<std::string, 50> Slots;
-
-  std::string& Slot(int n) { return Slots.at(static_cast<size_t>(n - 1)); }
-  const std::string& Slot(int n) const { return Slots.at(static_cast<size_t>(n - 1)); }
-};
-
-// Slot numbers of the fields the rows fill so far.
+// Slot numbers of a detail row (1-based).
 enum TReportSlot : int {
-  rsTranType = 2,
-  rsAccount = 4,
-  rsActionCode = 12,
-  rsApprovalCode = 13,
-  rsReceiptNo = 17,
-  rsMerchantID = 32,
-  rsBankID = 33,
+  rsFileVersion = 1,
+  rsTranType,
+  rsKeyed,
+  rsAccount,
+  rsExp,
+  rsVerbiage,
+  rsItemNum,
+  rsBatchNum,
+  rsBatchAmount,
+  rsDate,
+  rsTime,
+  rsActionCode,
+  rsApprovalCode,
+  rsApprovedAmount,
+  rsApprovedAmount2,
+  rsTrackData,
+  rsReceiptNo,
+  rsCustomerID,
+  rsStateCode,
+  rsShiftID,
+  rsClerkID,
+  rsAuthChar,
+  rsAuthTransID,
+  rsAVSResult,
+  rsCVV2Result,
+  rsCustomClerk,
+  rsCustomRcpt,
+  rsCustomRegister,
+  rsPOSEntryMode,
+  rsMarketData,
+  rsMerchantType,
+  rsMerchantID,
+  rsBankID,
+  rsRoutingData,
+  rsAcquirerRefData,
+  rsReversalNumber,
+  rsXAccount,
+  rsCCType,
+  rsLocalDate,
+  rsLocalTime,
+  rsMICR,
+  rsCheckAccountNo,
+  rsCheckRoutingData,
+  rsCheckCheckNo,
+  rsDebitAccountType,
+  rsDebitReferenceNum,
+  rsDebitTraceNum,
 };
+
+// One row: its 0-based load position and 50 text slots, numbered 1 to 50.
+// The texts live in one buffer per row, so a list of a million rows costs
+// about the size of its texts.
+class ReportRecord {
+ public:
+  static constexpr int kSlotCount = 50;
+  using TTexts = std::array<std::string, kSlotCount>;
+
+  int RowNumber = 0;
+
+  // Slot n (1 to 50); raises std::out_of_range for another n.
+  std::string_view Slot(int n) const;
+  void SetSlot(int n, std::string_view value);
+  // All 50 slots at once (slot 1 at index 0).
+  void Assign(const TTexts& texts);
+
+ private:
+  size_t End(int index) const { return wideEnds_ ? (*wideEnds_)[index] : ends_[index]; }
+  void SetEnds(const std::array<size_t, kSlotCount>& ends);
+
+  std::string text_;
+  // Where each slot's text ends in text_; the wide table only for a row
+  // whose texts pass 64 kB together.
+  std::array<uint16_t, kSlotCount> ends_{};
+  std::unique_ptr<std::array<uint32_t, kSlotCount>> wideEnds_;
+};
+
+// Positions of the row cursor's texts, which are the fields of the detail
+// data packet in their order.
+enum TDetailColumn : int {
+  dcFILEVERSION = 0, dcTRANTYPE, dcKEYED, dcACCOUNT, dcEXP, dcVERBIAGE, dcITEMNUM, dcBATCHNUM,
+  dcBATCHAMOUNT, dcDATE, dcTIME, dcACTIONCODE, dcAPPROVALCODE, dcAPPROVEDAMOUNT, dcAPPROVEDAMOUNT2,
+  dcTRACKDATA, dcRECEIPTNO, dcCUSTOMERID, dcSTATECODE, dcSHIFTID, dcCLERKID, dcAUTHCHAR, dcAUTHTRANSID,
+  dcAVSRESULT, dcCVV2RESULT, dcCUSTOMCLERK, dcCUSTOMRCPT, dcCUSTOMREGISTER, dcPOSENTRYMODE,
+  dcMARKETDATA, dcMERCHANTTYPE, dcMERCHANTID, dcBANKID, dcROUTINGDATA, dcACQUIRERREFDATA, dcXACCOUNT,
+  dcCCTYPE, dcDEBITACCOUNTTYPE, dcDEBITREFERENCENUM, dcDEBITTRACENUM, dcMICR, dcCHECK_ACCOUNTNO,
+  dcCHECK_ROUTINGDATA, dcCHECK_CHECKNO,
+  dcColumnCount
+};
+
+// The row cursor: 44 texts copied from one row. REVERSALNUMBER, LOCALDATE
+// and LOCALTIME are not reachable through it.
+class TReportDetailItemsColumn {
+ public:
+  static constexpr int kCount = dcColumnCount;
+  // The field name of each position ("FILEVERSION" ... "CHECK_CHECKNO").
+  static const std::array<const char*, kCount>& FieldNames();
+
+  void Assign(const ReportRecord& row);
+  void Clear();
+  const std::string& operator[](TDetailColumn c) const { return Texts[c]; }
+
+  std::array<std::string, kCount> Texts;
+};
+
+// The three keys of one sort: slot numbers, -1 for none.
+struct TDetailSortKeys {
+  std::array<int, 3> Slots{-1, -1, -1};
+};
+
+// Rows compared on the keys; with no first key, by row number alone.
+// BATCHAMOUNT and APPROVEDAMOUNT compare as integers, other slots as texts.
+int CompareDetailRows(const ReportRecord& a, const ReportRecord& b, const TDetailSortKeys& keys);
+// A text read as a whole number; 0 when it is not one.
+int64_t DetailTextToInteger(std::string_view text);
+// Two texts read as integers (0 when not one): -1, 0 or 1.
+int CompareNumericText(std::string_view a, std::string_view b);
 
 class TReportDetailItems {
  public:
-  // The first merchant of the merchant settings.
+  // The first merchant of the merchant settings; the options off.
   TReportDetailItems();
+  ~TReportDetailItems();
 
-  // Replaces the rows with those of the filter; only "Date Range" (any case)
-  // selects by date, from 00:00:00 of the start date to 23:59:59 of the end
-  // date. A database error raises.
+  // Replaces the rows with those of the filter: "Date Range" (any case)
+  // selects from 00:00:00 of the start date to 23:59:59 of the end date,
+  // any other kind the listed batches. Reads the database when this is the
+  // server or [MULTIUSER] USELOCALMODEM is on; elsewhere it raises, since the
+  // query of the server is not built yet. A database error raises.
   void Load(const std::string& kind, const std::vector<std::string>& batches, const LocalDateTime& startDate,
             const LocalDateTime& endDate);
   void LoadFromDatabase(const std::string& kind, const std::vector<std::string>& batches,
                         const LocalDateTime& startDate, const LocalDateTime& endDate);
 
+  // The load's select of the filter for a merchant and bank id (every value
+  // quoted), in the order of the stored local date and time.
+  static std::string DetailSelect(const std::string& kind, const std::vector<std::string>& batches,
+                                  const LocalDateTime& startDate, const LocalDateTime& endDate,
+                                  const std::string& merchantId, const std::string& bankId);
+
+  // Sorts by up to three choices (0 to 19; any other value is none); rows
+  // with equal keys keep their order. Each sort carries its own keys, so
+  // lists may be sorted on several threads at once.
+  void Sort(int choice1, int choice2, int choice3);
+  // The slot of a sort choice; -1 for a value outside 0 to 19.
+  static int SortKeyColumn(int choice);
+
+  // The cursor filled from the row, or cleared for an index outside the rows.
+  // The same object every time: the next call overwrites it.
+  const TReportDetailItemsColumn& GetColumn(int index);
+  void ClearRows() { rows_.clear(); }
+
+  // The load's fix-ups of the two options.
+  void UpdateMatchingItemAmount(const std::string& itemNo, const std::string& batchNo, const std::string& amount);
+  void UpdateLastSettleItem(const std::string& amount, const std::string& batchAmount);
+
   // The display name of a stored transaction type code; empty for codes it does not name.
   static std::string TranTypeName(const std::string& code);
+  // True when the text holds an "e" and the three characters from the first are "e00".
+  static bool HasZeroExponent(std::string_view text);
+  static std::string JoinLines(const std::vector<std::string>& lines);
+
+  // Writes the rows as the detail data packet to folder + name + "." +
+  // extension (report_data_packet.cpp); true once the answer file is in place.
+  bool SaveAsDataPacket(const std::string& folder, const std::string& name, const std::string& extension);
+  // Replaces the rows with those of a detail data packet, in document order
+  // (the reading half of a load from the server). False, with no rows, for a
+  // file that is not a packet.
+  bool LoadFromDataPacket(const std::string& path);
+  // Appends the 40-column detail report (report_detail_text.cpp). Always true.
+  bool PrintToStrings(std::vector<std::string>& lines, const std::string& subtitle);
 
   int Count() const { return static_cast<int>(rows_.size()); }
   const ReportRecord& Row(int index) const { return *rows_.at(static_cast<size_t>(index)); }
-  void ClearRows() { rows_.clear(); }
+  // True when the last load raised; its message.
+  bool LastLoadFailed() const { return loadFailed_; }
+  const std::string& LastLoadError() const { return loadError_; }
 
   std::string MerchantID;
   std::string BankID;
+  bool HideAdjustments = false;
+  bool HidePartialReversals = false;
+  bool ReportOption3 = false;
+  TVSKKDRini Settings;
+  TReportDetailItemsColumn Column;
 
  private:
+  void ReadRows(const std::string& sql);
+
   std::vector<std::unique_ptr<ReportRecord>> rows_;
+  bool loadFailed_ = false;
+  std::string loadError_;
 };
 
 }  // namespace quorlen

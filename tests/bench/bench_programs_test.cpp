@@ -34,6 +34,8 @@ const TBenchProgram kPrograms[] = {
      "request 1 of 1 \\(S00025.req\\) has no answer, and no file of it is left"},
     {"bench_server_memory", "memory", "memory: peak at the end / peak after the first tenth",
      "request 51 of 100 \\(M00050.req\\) has no answer, and no file of it is left"},
+    {"bench_report_detail", "detail", "detail: load and packet time / bare baseline time",
+     "load: 10000 rows, 10001 seeded"},
 };
 
 void PrintTo(const TBenchProgram& program, std::ostream* out) { *out << program.program; }

@@ -1,0 +1,307 @@
+// The detail report at scale: a temporary database seeded with N rows of one
+// merchant of the first processor over 30 days (sales, returns, voids and
+// adjustments; accounts encrypted under the key in force), then, each in a
+// child process of its own so that each peak stands alone: the load of the
+// whole range; the load and its data packet; the load and its text; reading
+// the packet back; and a bare baseline (sqlite3 stepping the same select,
+// the account decrypted with bare Nettle, each row's texts copied into one
+// buffer and written out as a line). Time, peak memory and result size of
+// each, and their ratios to the baseline. The row counts are checked.
+#include <nettle/base64.h>
+#include <nettle/blowfish.h>
+#include <nettle/cbc.h>
+#include <nettle/md5.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "bench/bench_run.h"
+#include "bench/process_stats.h"
+#include "common/crypto/qv_encrypt.h"
+#include "common/settings/vskkdr_ini.h"
+#include "common/store/qv_database.h"
+#include "platform/registry_store.h"
+#include "platform/system_root.h"
+#include "server/reports/report_detail_items.h"
+#include "tests/support/no_key_service.h"
+#include "tests/support/temp_root.h"
+
+extern char** environ;
+
+namespace quorlen::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kMerchant = "MID-1";
+constexpr const char* kBank = "BANK-1";
+constexpr const char* kPacketFolder = "C:\\Tran\\";
+constexpr const char* kPacketName = "DETAIL";
+
+LocalDateTime Day(int day) {
+  LocalDateTime t;
+  t.year = 2026;
+  t.month = 3;
+  t.day = day;
+  return t;
+}
+
+// What one stage found, as its child writes it: seconds, peak kB, result bytes, rows.
+struct TStage {
+  double seconds = 0;
+  long peakKb = 0;
+  long long bytes = 0;
+  long long rows = 0;
+};
+
+void Install(const std::string& root) {
+  ForceDirectories(root + "/Quorlen/History");
+  ForceDirectories(root + "/Tran");
+  bool created = false;
+  int error = 0;
+  auto key = TRegistryKey::Create(TRegistryRoot::LocalMachine, "SOFTWARE\\Quorlen", reg_access::AllAccess, "",
+                                  created, error);
+  if (!key || key->SetValue("INSTALLDIR", root + "/Quorlen") != 0) throw std::runtime_error("cannot install");
+  TVSKKDRini merchants;
+  merchants.AddMerchant(kMerchant, kBank, kPacketFolder, "R");
+  merchants.Save();
+}
+
+// N rows over 30 days, written through one prepared insert in one transaction.
+void Seed(long long count, uint64_t seed) {
+  TQVDatabase(TQVDatabase::GetDatabasePath()).VerifyAndUpgrade();
+  sqlite3* db = nullptr;
+  if (sqlite3_open(TQVDatabase::GetDatabasePath().c_str(), &db) != SQLITE_OK) throw std::runtime_error("open");
+  const TQVEncrypt encrypt;
+  std::vector<std::string> accounts;  // a pool: encryption is not what is measured here
+  std::mt19937_64 random(seed);
+  for (int i = 0; i < 997; ++i) accounts.push_back(encrypt.EncryptString(fmt::format("4{:015}", random() % 1000000000000000ULL)));
+  sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db,
+                     "insert into qvtransaction (qvid, qvprocessor, qvversion, qvrecordversion, trantype, account,"
+                     " accountx, accounttype, accountentry, expyymm, amt, batchamt, merchantid, bankid, itemno,"
+                     " batchno, date_time, date_time_local, resultcode, description, approvalcode, avsresult,"
+                     " cvvresult, clerk, receiptno, receiptno_raw, posentrymode)"
+                     " values (?, 1, '6.0', '2', ?, ?, 'XXXXXXXXXXXX1111', 'VIS', 'S', '2712', ?, ?, ?, ?, ?, ?, ?,"
+                     " ?, ?, 'APPROVED', ?, 'Y', 'M', 'CLERK1', ?, ?, '90')",
+                     -1, &insert, nullptr);
+  // A realistic mix: mostly sales, some returns, voids and adjustments, a few declines.
+  const char* const types[] = {"1", "1", "1", "1", "1", "1", "1", "4", "6", "9"};
+  for (long long i = 0; i < count; ++i) {
+    const long long second = i * (30LL * 86400) / count;
+    const std::string when = fmt::format("2026-03-{:02} {:02}:{:02}:{:02}", 1 + second / 86400, second / 3600 % 24,
+                                         second / 60 % 60, second % 60);
+    const std::string item = std::to_string(i % 999 + 1);
+    const std::string batch = std::to_string(1 + second / 86400);
+    const std::string cents = std::to_string(100 + random() % 50000);
+    const std::string receipt = fmt::format("R{:06}", i % 1000000);
+    const std::string approval = fmt::format("A{:05}", i % 100000);
+    const char* result = random() % 50 == 0 ? "005" : "000";
+    const std::string texts[] = {types[random() % 10], accounts[static_cast<size_t>(i % 997)], cents, cents,
+                                 kMerchant, kBank, item, batch, when, when, result, approval, receipt, receipt};
+    sqlite3_bind_int64(insert, 1, i + 1);
+    for (int t = 0; t < 14; ++t) sqlite3_bind_text(insert, t + 2, texts[t].c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(insert) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+long long RowTextBytes(TReportDetailItems& items) {
+  long long bytes = 0;
+  for (int i = 0; i < items.Count(); ++i) {
+    for (int slot = 1; slot <= ReportRecord::kSlotCount; ++slot) bytes += static_cast<long long>(items.Row(i).Slot(slot).size());
+  }
+  return bytes;
+}
+
+long long FileSize(const std::string& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  return file ? static_cast<long long>(file.tellg()) : -1;
+}
+
+// The bare work: the same select stepped by sqlite3, the account decrypted by
+// Nettle with its key set once, the texts of a row copied into one buffer and
+// written as a line.
+TStage Baseline(const std::string& out) {
+  TStage stage;
+  std::string passphrase = TQVEncrypt().GetCurrentKey();
+  uint8_t key[16];
+  md5_ctx md5;
+  md5_init(&md5);
+  md5_update(&md5, passphrase.size(), reinterpret_cast<const uint8_t*>(passphrase.data()));
+  md5_digest(&md5, sizeof key, key);
+  blowfish_ctx cipher;
+  blowfish_set_key(&cipher, sizeof key, key);
+  sqlite3* db = nullptr;
+  sqlite3_open(TQVDatabase::GetDatabasePath().c_str(), &db);
+  const std::string sql = TReportDetailItems::DetailSelect("Date Range", {}, Day(1), Day(30), kMerchant, kBank);
+  sqlite3_stmt* select = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr) != SQLITE_OK) throw std::runtime_error("prepare");
+  std::FILE* file = std::fopen(out.c_str(), "wb");
+  std::string line;
+  std::string stream;
+  std::string plain;
+  const int columns = sqlite3_column_count(select);
+  while (sqlite3_step(select) == SQLITE_ROW) {
+    line.clear();
+    for (int c = 0; c < columns; ++c) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, c));
+      const size_t size = static_cast<size_t>(sqlite3_column_bytes(select, c));
+      if (c == 1 && size > 0) {  // ACCOUNT
+        base64_decode_ctx base64;
+        base64_decode_init(&base64);
+        stream.resize(BASE64_DECODE_LENGTH(size));
+        size_t length = stream.size();
+        base64_decode_update(&base64, &length, reinterpret_cast<uint8_t*>(stream.data()), size, text);
+        stream.resize(length);
+        if (length >= 16 && length % 8 == 0) {
+          uint8_t iv[8];
+          std::copy(stream.begin(), stream.begin() + 8, iv);
+          plain.resize(length - 8);
+          cbc_decrypt(&cipher, reinterpret_cast<nettle_cipher_func*>(blowfish_decrypt), 8, iv, plain.size(),
+                      reinterpret_cast<uint8_t*>(plain.data()), reinterpret_cast<const uint8_t*>(stream.data()) + 8);
+          plain.resize(plain.size() - static_cast<uint8_t>(plain.back()) % 9);
+          line += plain;
+        }
+      } else if (text != nullptr) {
+        line.append(text, size);
+      }
+      line += '|';
+    }
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), file);
+    ++stage.rows;
+  }
+  std::fclose(file);
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+  stage.bytes = FileSize(out);
+  return stage;
+}
+
+// One stage in this (child) process.
+TStage RunStage(const std::string& name, const std::string& root) {
+  TStage stage;
+  const auto begin = Clock::now();
+  if (name == "baseline") {
+    stage = Baseline(root + "/baseline.txt");
+  } else if (name == "read") {
+    TReportDetailItems items;
+    if (!items.LoadFromDataPacket(MapPath(std::string(kPacketFolder) + kPacketName + ".QVXMLANS"))) {
+      throw std::runtime_error("the packet does not read");
+    }
+    stage.rows = items.Count();
+    stage.bytes = RowTextBytes(items);
+  } else {
+    TReportDetailItems items;
+    items.MerchantID = kMerchant;
+    items.Load("Date Range", {}, Day(1), Day(30));
+    stage.rows = items.Count();
+    if (name == "load") {
+      stage.bytes = RowTextBytes(items);
+    } else if (name == "packet") {
+      if (!items.SaveAsDataPacket(kPacketFolder, kPacketName, "QVXMLANS")) throw std::runtime_error("no packet");
+      stage.bytes = FileSize(MapPath(std::string(kPacketFolder) + kPacketName + ".QVXMLANS"));
+    } else if (name == "print") {
+      std::vector<std::string> lines;
+      items.PrintToStrings(lines, "03/01/2026 - 03/30/2026");
+      for (const auto& l : lines) stage.bytes += static_cast<long long>(l.size()) + 2;
+    }
+  }
+  stage.seconds = Seconds(Clock::now() - begin);
+  stage.peakKb = PeakResidentKb(::getpid());
+  return stage;
+}
+
+// Runs one stage in a child of its own, in the same system root.
+TStage Child(const char* self, const std::string& name, const std::string& root) {
+  const std::string result = root + "/" + name + ".stage";
+  std::vector<std::string> args = {self, "--stage", name, root, result};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, self, nullptr, nullptr, argv.data(), environ) != 0) throw std::runtime_error("spawn");
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("stage " + name + " failed");
+  TStage stage;
+  std::ifstream in(result);
+  if (!(in >> stage.seconds >> stage.peakKb >> stage.bytes >> stage.rows)) throw std::runtime_error("no result of " + name);
+  return stage;
+}
+
+const char* g_self = nullptr;
+
+void Measure(const TBenchOptions& options, TBenchReport& report) {
+  const long long count = options.shortRun ? 10000 : 1000000;
+  testing::TempRoot root;
+  const testing::NoKeyService noKeyService;  // the default key: the same in every child
+  Install(root.Path());
+  Seed(count, options.seed);
+
+  const TStage baseline = Child(g_self, "baseline", root.Path());
+  const char* const names[] = {"load", "packet", "print", "read"};
+  const char* const labels[] = {"load of the range", "load and SaveAsDataPacket", "load and PrintToStrings",
+                                "reading the packet back"};
+  const long long expected = count + (options.fault ? 1 : 0);
+  const std::string at = fmt::format(" ({} rows)", count);
+  report.Add("baseline_s", "bare sqlite3 + Nettle + one buffer per row" + at, baseline.seconds, "s");
+  report.Add("baseline_peak_mb", "bare baseline: peak memory", baseline.peakKb / 1024.0, "MB");
+  report.Add("baseline_bytes_mb", "bare baseline: bytes written", baseline.bytes / 1e6, "MB");
+  double packetRatio = 0;
+  for (size_t i = 0; i < std::size(names); ++i) {
+    const TStage stage = Child(g_self, names[i], root.Path());
+    if (stage.rows != expected) {
+      throw EBenchMismatch(fmt::format("{}: {} rows, {} seeded", names[i], stage.rows, expected));
+    }
+    const std::string key = names[i];
+    report.Add(key + "_s", labels[i] + at, stage.seconds, "s");
+    report.Add(key + "_peak_mb", std::string(labels[i]) + ": peak memory", stage.peakKb / 1024.0, "MB");
+    report.Add(key + "_bytes_mb",
+               std::string(labels[i]) + (key == "packet" ? ": packet file" : ": bytes of the result"),
+               stage.bytes / 1e6, "MB");
+    report.Add(key + "_time_ratio", std::string(labels[i]) + ": time / baseline time",
+               stage.seconds / baseline.seconds, "x");
+    report.Add(key + "_peak_ratio", std::string(labels[i]) + ": peak / baseline peak",
+               static_cast<double>(stage.peakKb) / static_cast<double>(baseline.peakKb), "x");
+    if (key == "packet") packetRatio = stage.seconds / baseline.seconds;
+  }
+  report.SetRatio("packet_time_ratio", "detail: load and packet time / bare baseline time", packetRatio);
+}
+
+}  // namespace
+}  // namespace quorlen::bench
+
+int main(int argc, char** argv) {
+  using namespace quorlen::bench;
+  if (argc == 5 && std::string(argv[1]) == "--stage") {
+    try {
+      ::setenv("QUORLEN_ROOT", argv[3], 1);
+      const TStage stage = RunStage(argv[2], argv[3]);
+      std::ofstream(argv[4]) << stage.seconds << ' ' << stage.peakKb << ' ' << stage.bytes << ' ' << stage.rows << '\n';
+      return 0;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "stage %s: %s\n", argv[2], e.what());
+      return 1;
+    }
+  }
+  g_self = "/proc/self/exe";
+  return RunBenchmark(argc, argv, "detail", Measure);
+}
