@@ -33,6 +33,9 @@ namespace {
 // The result codes of an approved card, debit or check transaction.
 constexpr std::array<const char*, 4> kApprovedCodes = {"000", "0P1", "006", "0NC"};
 
+// The status of an electronic check the host accepted, as KdrCom stores it.
+constexpr const char* kECheckAccepted = "0";
+
 bool IsApprovedCode(const std::string& code) {
   return std::find(kApprovedCodes.begin(), kApprovedCodes.end(), code) != kApprovedCodes.end();
 }
@@ -70,6 +73,12 @@ std::string Quoted(const std::string& value) { return "\"" + value + "\","; }
 std::string Dollars(const std::string& cents) { return CentsAsDollars(cents); }
 
 }  // namespace
+
+void DeclineWithTrace(TQVTran& tran, const std::string& text) {
+  TransactLog(false, 0, text);
+  tran.RESULT_SUCCESS = false;
+  tran.RESULT_DESCRIPTION = text;
+}
 
 TTWLRetailTransactions::TTWLRetailTransactions()
     : Wait([](std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }) {
@@ -162,19 +171,26 @@ void TTWLRetailTransactions::Guarded(const char* name, TQVTran& tran, const std:
 
 bool TTWLRetailTransactions::Call(TQVTran& tran, const std::string& label, const std::string& returnLabel,
                                   const std::function<HRESULT()>& method) {
-  FMethod = label.substr(0, label.find(' '));
+  return CallAs(tran, label.substr(0, label.find(' ')), label + " - Contacting Processor...", returnLabel, true,
+                method);
+}
+
+bool TTWLRetailTransactions::CallAs(TQVTran& tran, const std::string& method, const std::string& contacting,
+                                    const std::string& returnLabel, bool traced,
+                                    const std::function<HRESULT()>& call) {
+  FMethod = method;
   FNewestBefore = NewestRowId(1);
-  TransactLog(false, 0, label + " - Contacting Processor...");
+  if (traced) TransactLog(false, 0, contacting);
   FAppCode.clear();
-  FReturnCode = method();
+  FReturnCode = call();
   const std::string errorText = Failed(FReturnCode) ? OleErrorText() : "";
   FReturnText = FormatKdrReturnCode(FReturnCode, true);
-  TransactLog(false, 1, returnLabel + FReturnText);
+  if (traced) TransactLog(false, 1, returnLabel + FReturnText);
   if (!Failed(FReturnCode)) return true;
   tran.RESULT_SUCCESS = false;
   tran.RESULT_APPROVALCODE = FReturnText;
   tran.RESULT_DESCRIPTION = errorText;
-  TransactLog(false, 0, "Result :  " + FReturnText + " - " + errorText);
+  if (traced) TransactLog(false, 0, "Result :  " + FReturnText + " - " + errorText);
   return false;
 }
 
@@ -187,11 +203,11 @@ bool TTWLRetailTransactions::OverrideDuplicate(TQVTran& tran, bool isOverride) {
 
 // ---- The result readers -----------------------------------------------------
 
-void TTWLRetailTransactions::GetTranResultCode(TQVTran& tran) {
+void TTWLRetailTransactions::GetTranResultCode(TQVTran& tran, bool eCheck) {
   GuardedReader("GetTranResultCode", [&] {
     const auto row = RowOfTheCall(tran, FNewestBefore, FMethod);
     if (row == nullptr) return;
-    if (IsApprovedCode(row->RESULTCODE)) {
+    if (IsApprovedCode(row->RESULTCODE) || (eCheck && row->RESULTCODE == kECheckAccepted)) {
       tran.RESULT_SUCCESS = true;
       tran.RESULT_DESCRIPTION = "Approved";
       tran.RESULT_APPROVALCODE = row->APPROVALCODE.empty() ? "000000" : row->APPROVALCODE;

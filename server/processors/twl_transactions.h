@@ -20,6 +20,9 @@ namespace quorlen {
 // The local server's object, which may be missing when it could not be created.
 IRetail& RetailOf(const IRetailRef& retail);
 
+// Declines the record with the text, which also goes to the trace.
+void DeclineWithTrace(TQVTran& tran, const std::string& text);
+
 // The decline of a call that answered success while no new row of the first
 // processor appeared: the newest row belongs to another transaction.
 inline constexpr const char* kResultNotRecorded = "Transaction result not recorded by processor link";
@@ -65,11 +68,29 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
                                 const std::string& acquirerRefData, const std::string& marketData,
                                 const std::string& merchantType);
 
+  // Debit, paper checks and electronic checks (twl_check_operations.cpp).
+  void DebitPurchaseTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) override;
+  void DebitReturnTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) override;
+  void CheckVerificationTransaction(TQVTran& tran, IRetailRef retail) override;
+  void ECheckVerifyTransaction(TQVTran& tran, IRetailRef retail) override;
+  void ECheckVoidTransaction(TQVTran& tran, IRetailRef retail) override;
+  void ECheckOverrideTransaction(TQVTran& tran, IRetailRef retail) override;
+  void ECheckDepositTransaction(TQVTran& tran, IRetailRef retail) override;
+
+  // The host administration and the reports (twl_admin_operations.cpp).
+  int TotalsReview(TQVTran& tran, bool requested, IRetailRef retail) override;
+  // The review of the batch balance: always traced, never only a ping.
+  bool TotalsReview(TQVTran& tran, IRetailRef retail);
+  void BalanceRequest(TQVTran& tran, IRetailRef retail) override;
+  void ForceBalanceRequest(TQVTran& tran, IRetailRef retail) override;
+  void GetReport(TQVTran& tran) override;
+
   // ---- Steps the operations share ----
   void ReloadSettings();
   void FillMerchantFields(TQVTran& tran) const;
-  // The answer of a card, debit or check transaction from its stored row.
-  void GetTranResultCode(TQVTran& tran);
+  // The answer of a card, debit or check transaction from its stored row;
+  // `eCheck`: KdrCom stores an accepted electronic check with the status "0".
+  void GetTranResultCode(TQVTran& tran, bool eCheck = false);
   // The answer of a host administration request, with its totals line.
   void GetQVAdmResultCode(TQVTran& tran);
   // The answer of a reversal of type 0: the issuer's code in its stored row.
@@ -103,6 +124,10 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   // failed call, the declined record. True when the call answered.
   bool Call(TQVTran& tran, const std::string& label, const std::string& returnLabel,
             const std::function<HRESULT()>& method);
+  // The same with the whole contacting line given, and with every trace line
+  // left out when `traced` is false (the hold-line keep-alive).
+  bool CallAs(TQVTran& tran, const std::string& method, const std::string& contacting,
+              const std::string& returnLabel, bool traced, const std::function<HRESULT()>& call);
   // Runs an operation's body; an exception declines the record.
   void Guarded(const char* name, TQVTran& tran, const std::function<void()>& body);
   // True (and traced) when the duplicate should be sent again as an override.

@@ -28,12 +28,6 @@ void DeclineNoItem(TQVTran& tran) {
   TransactLog(false, 0, std::string("Result : ") + kNoItemNo);
 }
 
-void Decline(TQVTran& tran, const char* text) {
-  TransactLog(false, 0, text);
-  tran.RESULT_SUCCESS = false;
-  tran.RESULT_DESCRIPTION = text;
-}
-
 std::string PaddedLeft(std::string text, size_t width, char fill) {
   if (text.size() < width) text.insert(0, width - text.size(), fill);
   return text;
@@ -81,7 +75,7 @@ bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool is
       earlier.ITEMNO = earlierItem;
       VoidTransaction(earlier, retail);
       if (!earlier.RESULT_SUCCESS) {
-        Decline(tran, kAlreadyForced);
+        DeclineWithTrace(tran, kAlreadyForced);
         return;
       }
     }
@@ -171,7 +165,7 @@ void TTWLRetailTransactions::ForceTransaction(TQVTran& tran, bool isOverride, IR
     if (tran.LOCATEPREAUTH && tran.ORIGINALAPPROVAL.empty()) {
       std::string approval;
       if (!FindPreAuthApproval(tran.ACCOUNT, tran.RECEIPT, tran.MERCHANTID, tran.BANKID, approval)) {
-        Decline(tran, kNoPreAuthApproval);
+        DeclineWithTrace(tran, kNoPreAuthApproval);
         return;
       }
       tran.ORIGINALAPPROVAL = approval;

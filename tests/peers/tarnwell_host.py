@@ -16,6 +16,10 @@ Options (all optional):
                      code is CODE: the six characters after "CM1", or for an
                      e-check body the kind after ":SPKT:" (letters and digits)
     "default"        the answer to any other request (default "")
+    "queue"          [TEXT, ...]: the answers to the requests in the order
+                     they come, over all the calls that share these options
+                     (the modem's last call entry serves every later dial;
+                     the last answer repeated); before "answers" and "default"
     "nak"            NAK the first n good request frames (default 0)
     "bad_lrc"        send the first n answer frames with a wrong LRC
     "silent"         true: take requests without ACK and never answer
@@ -72,6 +76,9 @@ class Host:
         self.drop = bool(options.get("drop", False))
         self.slow = float(options.get("slow", 0))
         self.twice = bool(options.get("twice", False))
+        # The modem hands each of its calls the same options, which keep the
+        # count of the queue's answers taken.
+        self.options = options
         self.state = "idle"  # idle, frame, lrc, await-ack
         self.frame = b""
         self.lrc = 0
@@ -135,10 +142,17 @@ class Host:
         if self.silent:
             return
         self.line.send(bytes([ACK]))
-        code = self.transaction_code(self.frame)
-        self.answer = self.answers.get(code, self.default).encode("latin-1")
+        self.answer = self.next_answer().encode("latin-1")
         self.repeated = False
         self.answer_at = time.monotonic() + self.slow
+
+    def next_answer(self):
+        queue = self.options.get("queue", [])
+        if queue:
+            taken = self.options.get("taken", 0)
+            self.options["taken"] = taken + 1
+            return queue[min(taken, len(queue) - 1)]
+        return self.answers.get(self.transaction_code(self.frame), self.default)
 
     def transaction_code(self, message):
         return transaction_code(message)
@@ -168,7 +182,7 @@ class Host:
 # listens on a loopback port of its own choosing and writes the port number
 # into PORTFILE. Each message comes and goes as a 2-byte big-endian length and
 # the bytes. SCRIPT is a JSON object with the options above that apply to a
-# connection ("answers", "default", "silent", "slow", "twice"), "drop" as
+# connection ("answers", "default", "queue", "silent", "slow", "twice"), "drop" as
 # true or a count (the connection is closed at the first request, or at each
 # of the first n requests, of all connections together) and
 #
@@ -213,6 +227,17 @@ def take_drop(script):
         return left > 0
 
 
+def take_queued(script):
+    """The next answer of the script's "queue" over all connections, or None."""
+    with drop_lock:
+        queue = script.get("queue", [])
+        if not queue:
+            return None
+        taken = script.get("taken", 0)
+        script["taken"] = taken + 1
+        return queue[min(taken, len(queue) - 1)]
+
+
 def serve_connection(conn, script, record):
     answers = script.get("answers", {})
     default = script.get("default", "")
@@ -230,7 +255,7 @@ def serve_connection(conn, script, record):
         if script.get("silent"):
             continue
         time.sleep(float(script.get("slow", 0)))
-        answer = answers.get(transaction_code(message), default).encode("latin-1")
+        answer = (take_queued(script) or answers.get(transaction_code(message), default)).encode("latin-1")
         for _ in range(2 if script.get("twice") else 1):
             record("reply", answer.hex())
             conn.sendall(struct.pack(">H", len(answer)) + answer)

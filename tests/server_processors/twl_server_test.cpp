@@ -1,8 +1,5 @@
-// The real QorlnSrv with the first processor: a request file travels through
-// the link into the real KdrCom (started on demand through the local-server
-// layer), over the simulated modem to the first processor's host
-// (tests/peers/tarnwell_host.py), and comes back as the answer and the row
-// KdrCom stored.
+// The first processor's sale, void, adjustment, force and completion end to
+// end through the real QorlnSrv, KdrCom, the simulated modem and the host.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,106 +8,14 @@
 #include <tuple>
 #include <vector>
 
-#include "KDRCom/link/link_windows.h"
+#include "KDRCom/storage/transaction_row.h"
+#include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
-#include "platform/ini_file.h"
-#include "platform/system_root.h"
-#include "tests/support/free_port.h"
-#include "tests/support/real_server.h"
-#include "tests/support/simulated_modem.h"
+#include "platform/clock.h"
+#include "tests/server_processors/twl_server_fixture.h"
 
 namespace quorlen {
 namespace {
-
-constexpr char kFS = 0x1C;
-const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
-
-// The host's approval of a sale, as it travels in its answer frame; the
-// local server refuses an answer that repeats the one before, so each call's
-// answer differs in its item number and time.
-std::string Approval(const std::string& approvalCode, int call = 0) {
-  const std::string fs(1, kFS);
-  const std::string n = std::to_string(10 + call);
-  return "L1" + fs + "AP" + fs + "00" + n + fs + "0003" + fs + "1050" + fs + "0612081345" + n + "000" + fs + "Y" +
-         fs + approvalCode + fs + "1050" + fs + fs + "aAb1234567890" + fs + fs + "M";
-}
-
-std::string Json(const std::string& text) {
-  std::string json;
-  for (const char c : text) json += c == kFS ? std::string("\\u001c") : std::string(1, c);
-  return json;
-}
-
-std::string FromHex(const std::string& hex) {
-  std::string text;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return text;
-}
-
-class TWLServerTest : public testing::RealServerTest {
- protected:
-  void SetUp() override {
-    RealServerTest::SetUp();
-    ::setenv(kLinkWindowsVariable, "carrier=3000,enq=1500,frame=1500,deadline=8000,overhead=2000,drop=5000", 1);
-  }
-  void TearDown() override {
-    RealServerTest::TearDown();
-    modem_.reset();
-    ::unsetenv(kLinkWindowsVariable);
-  }
-
-  // The default installation with the first processor behind the simulated
-  // modem, whose host answers the request of the n-th call with the n-th
-  // answer (the last one repeated); KdrCom registered.
-  void Install(const std::vector<std::string>& answers) {
-    PrepareDefaultInstallation(installation_);
-    std::string calls;
-    for (const std::string& answer : answers) {
-      calls += std::string(calls.empty() ? "" : ", ") +
-               R"({"outcome": "connect", "host": "tarnwell_host", "options": {"default": ")" + Json(answer) + "\"}}";
-    }
-    modem_ = std::make_unique<testing::SimulatedModem>(
-        root_.File("peer"), R"({"guard": 0.05, "numbers": {"5550100": [)" + calls + "]}}");
-    ASSERT_TRUE(modem_->Running());
-    modem_->AddLine("USR Modem");
-    PrepareDefaultFirstProcessor({modem_->Device(), "5550100", "USR Modem"});
-    TMemIniFile merchant(MapPath("C:\\TWL\\DezOri.INI"));
-    merchant.WriteString("MODEM SETTINGS", "HOLDLINETIME", "0");
-    merchant.WriteString("MODEM SETTINGS", "DIALATTEMPTS", "1");
-    for (const auto& [section, key, value] : merchantKeys_) merchant.WriteString(section, key, value);
-    ASSERT_TRUE(merchant.UpdateFile());
-    // The return-code lines are detail lines.
-    TMemIniFile setup(MapPath("C:\\Quorlen\\QorlnSrv.ini"));
-    setup.WriteString("LOGGING", "DETAILLEVEL", "1");
-    ASSERT_TRUE(setup.UpdateFile());
-    const pid_t registration = testing::Start({QUORLEN_KDRCOM_PATH, "/RegServer"}, root_.File("kdrcom.out"));
-    ASSERT_EQ(testing::WaitExit(registration), 0);
-    // What the host received is the processor's side, not the system's.
-    pointOfSaleRequests_.push_back("modem-record");
-    training_ = false;
-    StartKeyService();
-    LaunchServer();
-  }
-
-  std::string Stored(const std::string& column) {
-    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-    database.Exec("select " + column + " from QVTRANSACTION where QVPROCESSOR = 1 order by QVID desc");
-    return database.Next() ? database.Column(1).AsString() : "<no row>";
-  }
-
-  // One request file of the merchant's folder and its answer.
-  std::string Send(const std::string& name, const std::string& fields) {
-    WriteRequest(kMerchant + name + ".QVR",
-                 "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + fields + "</TRANSACTION></QVTRANSACTION>");
-    return Answer(kMerchant + name + ".QVA");
-  }
-
-  std::unique_ptr<testing::SimulatedModem> modem_;
-  // Further keys of the merchant settings, written by Install.
-  std::vector<std::tuple<std::string, std::string, std::string>> merchantKeys_;
-};
 
 TEST_F(TWLServerTest, ASaleGoesThroughKdrComToTheHostAndBack) {
   Install({Approval("12345")});
@@ -175,7 +80,9 @@ TEST_F(TWLServerTest, RequestVariantsReachTheHostWithTheLinksArguments) {
     for (const std::string& part : c.sent) EXPECT_NE(sent.find(part), std::string::npos) << part;
     for (const std::string& part : c.notSent) EXPECT_EQ(sent.find(part), std::string::npos) << part;
     // The clerk goes whole into the stored row's user text.
-    if (std::string(c.name) == "CLERK") EXPECT_EQ(Stored("CLERK_RAW"), "ABCDEF");
+    if (std::string(c.name) == "CLERK") {
+      EXPECT_EQ(Stored("CLERK_RAW"), "ABCDEF");
+    }
     // Each request its own call: the next one waits until this call has ended.
     EXPECT_TRUE(Eventually([&] { return modem_->Details("hangup").size() >= seen; }));
   }
@@ -259,6 +166,162 @@ TEST_F(TWLServerTest, AForceOfAStoredPreAuthorisationIsSentAsItsCompletion) {
   EXPECT_NE(Log().find("CCForceReq - Contacting Processor..."), std::string::npos) << Log();
   EXPECT_EQ(modem_->Details("message").size(), 3u);
   EXPECT_EQ(Stored("TRANTYPE"), "3");
+}
+
+// An earlier row of the default merchant, stored by KdrCom's own writer so
+// that its account is encrypted as in production; today unless changed.
+TQVTransactionValues EarlierRow(const std::string& type, const std::string& account, const std::string& cents,
+                                const std::string& receipt, const std::string& item) {
+  TQVTransactionValues v;
+  v.QVPROCESSOR = "1";
+  v.TRANTYPE = type;
+  v.ACCOUNT = account;
+  v.ACCOUNTX = MaskAccount(account);
+  v.ACCOUNTENTRY = "K";
+  v.EXPYYMM = "2712";
+  v.AMT = cents;
+  v.RESULTCODE = "000";
+  v.APPROVALCODE = "PA0" + receipt.substr(1);  // six characters, as the host gives them
+  v.ITEMNO = item;
+  v.BATCHNO = "4";
+  v.POSENTRYMODE = "90";
+  v.MERCHANTID = "000000000001";
+  v.BANKID = "213500";
+  v.RECEIPTNO = receipt;
+  v.RECEIPTNO_RAW = receipt;
+  v.DATE_TIME_LOCAL = FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow());
+  return v;
+}
+
+template <typename Change>
+TQVTransactionValues With(TQVTransactionValues v, Change change) {
+  change(v);
+  return v;
+}
+
+// The look-ups of voids, adjustments, forces and completions over rows stored
+// as KdrCom stores them, each scenario with its own receipt; the host calls
+// are checked by their transaction code and the fields they must carry.
+TEST_F(TWLServerTest, EarlierTransactionsAreFoundAndSentAsTheLinkSays) {
+  constexpr const char* kVisa = "4111111111111111";
+  constexpr const char* kMasterCard = "5454545454545454";
+  const std::string fs(1, kFS);
+  auto item = [&](const std::string& n) { return fs + n + fs; };
+  using Call = HostCall;
+  struct Scenario {
+    const char* name;
+    std::vector<TQVTransactionValues> rows;
+    std::string request;  // XML fields, or an ICVerify line when it starts with "CT,"
+    std::vector<Call> calls;
+    std::string answerHolds;
+  };
+  auto xml = [](const std::string& type, const std::string& account, const std::string& amount,
+                const std::string& receipt, const std::string& more = "") {
+    return "<TRANSACTIONTYPE>" + type + "</TRANSACTIONTYPE><ACCOUNT>" + account +
+           "</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>" + amount + "</AMOUNT><RECEIPT>" + receipt +
+           "</RECEIPT>" + more;
+  };
+  const std::string approved = "<RESULT_SUCCESS>T</RESULT_SUCCESS>";
+  const std::string notFound = "Void Sale - Unable to locate ItemNo for item.";
+  const std::vector<Scenario> scenarios = {
+      {"an item number for a sale older than 2 days, sent without its entry mode",
+       {With(EarlierRow("1", kVisa, "1250", "R101", "31"),
+             [](auto& v) { v.DATE_TIME_LOCAL = "2020-01-01 10:00:00"; })},
+       xml("QV_VOID", kVisa, "12.50", "R101", "<ITEMNO>31</ITEMNO>"),
+       {{"A43001", {item("31"), "210100700000"}, ""}},
+       approved},
+      {"a partially reversed sale: the item of the row before the reversal",
+       {EarlierRow("1", kVisa, "1500", "R102", "41"),
+        With(EarlierRow("8", kVisa, "1250", "R102", ""), [](auto& v) { v.RESULTCODE = "006"; })},
+       xml("QV_VOID", kVisa, "12.50", "R102"),
+       {{"A43001", {item("41"), "90"}, ""}},
+       approved},
+      {"a sale approved with 0P1 is found",
+       {With(EarlierRow("1", kVisa, "1250", "R103", "42"), [](auto& v) { v.RESULTCODE = "0P1"; })},
+       xml("QV_VOID", kVisa, "12.50", "R103"),
+       {{"A43001", {item("42")}, ""}},
+       approved},
+      {"a sale approved with 0NC is not",
+       {With(EarlierRow("1", kVisa, "1250", "R104", "43"), [](auto& v) { v.RESULTCODE = "0NC"; })},
+       xml("QV_VOID", kVisa, "12.50", "R104"),
+       {},
+       notFound},
+      {"12.5 finds its row of 12.50, not the one of 1.25",
+       {EarlierRow("1", kVisa, "1250", "R105", "44"), EarlierRow("1", kVisa, "125", "R105", "45")},
+       xml("QV_VOID", kVisa, "12.5", "R105"),
+       {{"A43001", {item("44")}, ""}},
+       approved},
+      {"an adjustment given its item number",
+       {},
+       xml("QV_ADJUSTMENT", kVisa, "12.50", "R106", "<ITEMNO>77</ITEMNO><AMOUNT2>11.00</AMOUNT2>"),
+       {{"023001", {item("77"), "1100"}, ""}},
+       approved},
+      {"an adjustment whose sale cannot be found",
+       {},
+       xml("QV_ADJUSTMENT", kVisa, "12.50", "R107", "<AMOUNT2>11.00</AMOUNT2>"),
+       {},
+       notFound},
+      {"a keyed VISA completion of a swiped pre-authorisation: card present, then reduced",
+       {With(EarlierRow("7", kVisa, "2000", "R108", "46"), [](auto& v) { v.ACCOUNTENTRY = "S"; })},
+       xml("QV_FORCE", kVisa, "12.50", "R108", "<ORIGINALAPPROVAL>PA0108</ORIGINALAPPROVAL>"),
+       {{"153001", {item("90"), "2000", "PA0108"}, ""}, {"003061", {"1250", "2000"}, "reversal"}},
+       "<RESULT_APPROVALCODE>PA0108"},
+      {"a refused reduction repaired by a void of the full amount and a force",
+       {EarlierRow("7", kVisa, "2000", "R109", "47")},
+       xml("QV_FORCE", kVisa, "12.50", "R109", "<ORIGINALAPPROVAL>PA0109</ORIGINALAPPROVAL>"),
+       {{"153001", {"2000"}, "2000"},
+        {"003061", {"1250"}, "declined reversal"},
+        {"A43001", {item("3"), "2000"}, ""},
+        {"183001", {"1250", "2000"}, ""}},
+       approved},
+      {"a second completion in the batch voids the first, though another merchant's newer row has another batch",
+       {EarlierRow("7", kMasterCard, "2000", "R110", "48"), EarlierRow("12", kMasterCard, "1500", "R110", "49"),
+        With(EarlierRow("1", kMasterCard, "500", "R999", "50"),
+             [](auto& v) {
+               v.MERCHANTID = "OTHER";
+               v.BATCHNO = "9";
+             })},
+       xml("QV_FORCE", kMasterCard, "12.50", "R110", "<ORIGINALAPPROVAL>PA0110</ORIGINALAPPROVAL>"),
+       {{"A43001", {item("49"), "1500"}, ""}, {"153001", {"1250"}, ""}},
+       approved},
+      {"a force line that looks up its pre-authorisation finds it",
+       {EarlierRow("7", kMasterCard, "1250", "R111", "51")},
+       "CT,CL,R111," + std::string(kMasterCard) + ",2712,12.50,0.00",
+       {{"153001", {"PA0111", "1250"}, ""}},
+       "\"Y"},
+      {"a force line without a pre-authorisation within 60 days",
+       {With(EarlierRow("7", kMasterCard, "1250", "R112", "52"),
+             [](auto& v) { v.DATE_TIME_LOCAL = "2020-01-01 10:00:00"; })},
+       "CT,CL,R112," + std::string(kMasterCard) + ",2712,12.50,0.00",
+       {},
+       "Unable to locate original Pre-Auth approval number."},
+  };
+
+  std::vector<std::string> answers;
+  for (const Scenario& s : scenarios) {
+    for (const Call& c : s.calls) {
+      const int n = static_cast<int>(answers.size()) + 1;
+      answers.push_back(c.answer == "reversal"            ? ReversalAnswer("00", n)
+                        : c.answer == "declined reversal" ? ReversalAnswer("05", n)
+                        : Approval("AP" + std::to_string(1000 + n), n, c.answer.empty() ? "1050" : c.answer));
+    }
+  }
+  InstallAnswerQueue(answers);
+
+  std::size_t seen = 0;
+  int request = 0;
+  for (const Scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    {
+      TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+      for (const TQVTransactionValues& row : s.rows) ASSERT_TRUE(database.InsertTransaction(row, KdrComRowWriter()));
+    }
+    const std::string name = "REQ" + std::to_string(++request);
+    const std::string answer = SendRequest(name, s.request);
+    EXPECT_NE(answer.find(s.answerHolds), std::string::npos) << answer << Log();
+    ExpectHostCalls(seen, s.calls);
+    if (HasFatalFailure()) return;
+  }
 }
 
 }  // namespace

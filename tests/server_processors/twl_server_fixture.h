@@ -1,0 +1,173 @@
+#pragma once
+// The real QorlnSrv with the first processor: request files travel through
+// the link into the real KdrCom (started on demand through the local-server
+// layer), over the simulated modem to the first processor's host
+// (tests/peers/tarnwell_host.py), and come back as the answer and the row
+// KdrCom stored. Shared by the end-to-end tests of the link.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "KDRCom/link/link_windows.h"
+#include "KDRCom/support/videre_binding.h"
+#include "common/store/qv_database.h"
+#include "platform/ini_file.h"
+#include "platform/system_root.h"
+#include "tests/support/build_dir.h"
+#include "tests/support/free_port.h"
+#include "tests/support/real_server.h"
+#include "tests/support/simulated_modem.h"
+
+namespace quorlen {
+
+inline constexpr char kFS = 0x1C;
+inline const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
+
+// The host's approval of a sale, as it travels in its answer frame; the
+// local server refuses an answer that repeats the one before, so each call's
+// answer differs in its item number and time.
+inline std::string Approval(const std::string& approvalCode, int call = 0, const std::string& cents = "1050") {
+  const std::string fs(1, kFS);
+  const std::string n = std::to_string(10 + call);
+  return "L1" + fs + "AP" + fs + "00" + n + fs + "0003" + fs + "1050" + fs + "0612081345" + n + "000" + fs + "Y" +
+         fs + approvalCode + fs + cents + fs + fs + "aAb1234567890" + fs + fs + "M";
+}
+
+// The host's answer to a partial reversal: the issuer's code travels as the
+// "e" element of the acquirer data.
+inline std::string ReversalAnswer(const std::string& issuerCode, int call) {
+  const std::string fs(1, kFS);
+  return "L1" + fs + "REVERSAL" + fs + "0612081345" + std::to_string(10 + call) + "000" + fs + "1250" + fs + "2000" +
+         fs + "aAe" + issuerCode;
+}
+
+inline std::string Json(const std::string& text) {
+  std::string json;
+  for (const char c : text) json += c == kFS ? std::string("\\u001c") : std::string(1, c);
+  return json;
+}
+
+inline std::string FromHex(const std::string& hex) {
+  std::string text;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return text;
+}
+
+class TWLServerTest : public testing::RealServerTest {
+ protected:
+  void SetUp() override {
+    RealServerTest::SetUp();
+    ::setenv(kLinkWindowsVariable, "carrier=3000,enq=1500,frame=1500,deadline=8000,overhead=2000,drop=5000", 1);
+    // Earlier rows stored here are encrypted by the library KdrCom uses.
+    SetVidereFolderForTesting(testing::BuildDir() + "/common/crypto/videre");
+  }
+  void TearDown() override {
+    SetVidereFolderForTesting("");
+    RealServerTest::TearDown();
+    modem_.reset();
+    ::unsetenv(kLinkWindowsVariable);
+  }
+
+  // The default installation with the first processor behind the simulated
+  // modem, whose host answers the request of the n-th call with the n-th
+  // answer (the last one repeated); KdrCom registered.
+  void Install(const std::vector<std::string>& answers) {
+    std::vector<std::string> options;
+    for (const std::string& answer : answers) options.push_back(R"({"default": ")" + Json(answer) + "\"}");
+    InstallCalls(options);
+  }
+
+  // The same with the host's options of each call (JSON objects).
+  void InstallCalls(const std::vector<std::string>& options) {
+    PrepareDefaultInstallation(installation_);
+    std::string calls;
+    for (const std::string& option : options) {
+      calls += std::string(calls.empty() ? "" : ", ") +
+               R"({"outcome": "connect", "host": "tarnwell_host", "options": )" + option + "}";
+    }
+    modem_ = std::make_unique<testing::SimulatedModem>(
+        root_.File("peer"), R"({"guard": 0.05, "numbers": {"5550100": [)" + calls + "]}}");
+    ASSERT_TRUE(modem_->Running());
+    modem_->AddLine("USR Modem");
+    PrepareDefaultFirstProcessor({modem_->Device(), "5550100", "USR Modem"});
+    TMemIniFile merchant(MapPath("C:\\TWL\\DezOri.INI"));
+    merchant.WriteString("MODEM SETTINGS", "HOLDLINETIME", "0");
+    merchant.WriteString("MODEM SETTINGS", "DIALATTEMPTS", "1");
+    for (const auto& [section, key, value] : merchantKeys_) merchant.WriteString(section, key, value);
+    ASSERT_TRUE(merchant.UpdateFile());
+    // The return-code lines are detail lines.
+    TMemIniFile setup(MapPath("C:\\Quorlen\\QorlnSrv.ini"));
+    setup.WriteString("LOGGING", "DETAILLEVEL", "1");
+    ASSERT_TRUE(setup.UpdateFile());
+    const pid_t registration = testing::Start({QUORLEN_KDRCOM_PATH, "/RegServer"}, root_.File("kdrcom.out"));
+    ASSERT_EQ(testing::WaitExit(registration), 0);
+    // What the host received is the processor's side, not the system's.
+    pointOfSaleRequests_.push_back("modem-record");
+    training_ = false;
+    StartKeyService();
+    LaunchServer();
+  }
+
+  // The same with one call entry for every dial, whose host answers the
+  // requests in turn, whichever call carries them.
+  void InstallAnswerQueue(const std::vector<std::string>& answers) {
+    std::string queue;
+    for (const std::string& answer : answers) queue += std::string(queue.empty() ? "" : ", ") + "\"" + Json(answer) + "\"";
+    InstallCalls({R"({"queue": [)" + queue + "]}"});
+  }
+
+  std::string Stored(const std::string& column) {
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    database.Exec("select " + column + " from QVTRANSACTION where QVPROCESSOR = 1 order by QVID desc");
+    return database.Next() ? database.Column(1).AsString() : "<no row>";
+  }
+
+  // One request file of the merchant's folder and its answer.
+  std::string Send(const std::string& name, const std::string& fields) {
+    WriteRequest(kMerchant + name + ".QVR",
+                 "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + fields + "</TRANSACTION></QVTRANSACTION>");
+    return Answer(kMerchant + name + ".QVA");
+  }
+
+  // A request file and its answer: XML fields, or else a request line.
+  std::string SendRequest(const std::string& name, const std::string& request) {
+    if (!request.empty() && request.front() == '<') return Send(name, request);
+    WriteRequest(kMerchant + name + ".req", request + "\r\n");
+    return Answer(kMerchant + name + ".ans");
+  }
+
+  // One host call: the six characters after "CM1", what its message holds,
+  // and the answer the test gives it.
+  struct HostCall {
+    std::string code;
+    std::vector<std::string> parts;
+    std::string answer;
+  };
+
+  // The host's messages from `seen` on are exactly these calls; then every
+  // call has ended (a follow-up request may share its transaction's call).
+  void ExpectHostCalls(std::size_t& seen, const std::vector<HostCall>& calls) {
+    const std::vector<std::string> messages = modem_->Details("message");
+    ASSERT_EQ(messages.size(), seen + calls.size()) << Log();
+    for (const HostCall& c : calls) {
+      const std::string sent = FromHex(messages[seen++]);
+      EXPECT_NE(sent.find("CM1" + c.code), std::string::npos) << c.code << ": " << sent;
+      for (const std::string& part : c.parts) {
+        EXPECT_NE(sent.find(part), std::string::npos) << c.code << ": " << part << " in " << sent;
+      }
+    }
+    ASSERT_TRUE(Eventually([&] { return modem_->Details("hangup").size() >= modem_->Dials().size(); }));
+  }
+
+  std::unique_ptr<testing::SimulatedModem> modem_;
+  // Further keys of the merchant settings, written by Install.
+  std::vector<std::tuple<std::string, std::string, std::string>> merchantKeys_;
+};
+
+}  // namespace quorlen
