@@ -14,6 +14,7 @@ packages=(
   libasio-dev libssl-dev
   libfmt-dev
   cups-client
+  fonts-liberation2
   python3
   iproute2
   clang libclang-rt-14-dev

@@ -74,12 +74,6 @@ class TQtDetailDialogs : public TDetailDialogs {
 std::mutex g_dialogsMutex;
 std::shared_ptr<TDetailDialogs> g_dialogs;
 
-std::shared_ptr<TDetailDialogs> DetailDialogs() {
-  std::lock_guard<std::mutex> lock(g_dialogsMutex);
-  if (!g_dialogs) g_dialogs = std::make_shared<TQtDetailDialogs>();
-  return g_dialogs;
-}
-
 // A printer: the paper above, the body below.
 QIcon PrinterIcon() {
   QPixmap picture(16, 16);
@@ -111,6 +105,12 @@ std::shared_ptr<TDetailDialogs> SetDetailDialogs(std::shared_ptr<TDetailDialogs>
   std::shared_ptr<TDetailDialogs> previous = std::move(g_dialogs);
   g_dialogs = std::move(dialogs);
   return previous;
+}
+
+std::shared_ptr<TDetailDialogs> DetailDialogs() {
+  std::lock_guard<std::mutex> lock(g_dialogsMutex);
+  if (!g_dialogs) g_dialogs = std::make_shared<TQtDetailDialogs>();
+  return g_dialogs;
 }
 
 TfrmDisplayDetail::TfrmDisplayDetail(QWidget* parent)

@@ -30,6 +30,9 @@ class TDetailDialogs {
 
 // Installs the dialogs (nullptr: the Qt ones); gives the previous ones.
 std::shared_ptr<TDetailDialogs> SetDetailDialogs(std::shared_ptr<TDetailDialogs> dialogs);
+// The dialogs installed (the Qt ones unless a test installed others); the
+// page reports ask for their printer through the same print dialog.
+std::shared_ptr<TDetailDialogs> DetailDialogs();
 
 class TfrmDisplayDetail : public QDialog {
   Q_OBJECT

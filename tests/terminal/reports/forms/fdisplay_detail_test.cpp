@@ -20,34 +20,11 @@
 #include "platform/printer.h"
 #include "terminal/receipts/print_receipt.h"
 #include "tests/common/forms/qt_test_app.h"
+#include "tests/terminal/reports/forms/scripted_detail_dialogs.h"
 #include "tests/support/settings_fixture.h"
 
 namespace quorlen {
 namespace {
-
-// Answers the viewer's dialogs as the test says and records what they offered.
-class ScriptedDetailDialogs : public TDetailDialogs {
- public:
-  bool ChoosePrinter(QWidget*, std::string& printer) override {
-    offeredPrinters.push_back(printer);
-    if (!printerAnswer) return false;
-    printer = *printerAnswer;
-    return true;
-  }
-  bool ChooseSaveFile(QWidget*, const std::string& filter, const std::string& defaultSuffix,
-                      std::string& file) override {
-    filters.push_back(filter);
-    suffixes.push_back(defaultSuffix);
-    if (!fileAnswer) return false;
-    file = *fileAnswer;
-    return true;
-  }
-  std::optional<std::string> printerAnswer;
-  std::optional<std::string> fileAnswer;
-  std::vector<std::string> offeredPrinters;
-  std::vector<std::string> filters;
-  std::vector<std::string> suffixes;
-};
 
 class FdisplayDetailTest : public testing::SettingsTest {
  protected:
@@ -57,7 +34,7 @@ class FdisplayDetailTest : public testing::SettingsTest {
     for (const char* printer : {"Laser", "Receipt"}) ASSERT_TRUE(ForceDirectories(root_.File("printers/") + printer));
     previousBackend_ = SetPrinterBackend(std::make_shared<TFolderPrinterBackend>(root_.File("printers"), "Laser"));
     SetPrinterIndex(-1);
-    dialogs_ = std::make_shared<ScriptedDetailDialogs>();
+    dialogs_ = std::make_shared<testing::ScriptedDetailDialogs>();
     previousDialogs_ = SetDetailDialogs(dialogs_);
     Settings("Receipt");
   }
@@ -89,7 +66,7 @@ class FdisplayDetailTest : public testing::SettingsTest {
     }
   }
 
-  std::shared_ptr<ScriptedDetailDialogs> dialogs_;
+  std::shared_ptr<testing::ScriptedDetailDialogs> dialogs_;
   std::shared_ptr<TPrinterBackend> previousBackend_;
   std::shared_ptr<TDetailDialogs> previousDialogs_;
 };
