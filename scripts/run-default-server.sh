@@ -53,11 +53,11 @@ KEY_SERVICE=$BUILD_DIR/tools/keyservice/VURazodiru
 
 KEY_PID=
 SERVICE_PID=
-GIFT_WEB_PID=
+TLS_PEER_PID=
 cleanup() {
   if [ -n "$KEY_PID" ]; then kill "$KEY_PID" 2>/dev/null || true; fi
   if [ -n "$SERVICE_PID" ]; then kill "$SERVICE_PID" 2>/dev/null || true; fi
-  if [ -n "$GIFT_WEB_PID" ]; then kill "$GIFT_WEB_PID" 2>/dev/null || true; fi
+  if [ -n "$TLS_PEER_PID" ]; then kill "$TLS_PEER_PID" 2>/dev/null || true; fi
 }
 trap cleanup EXIT INT TERM
 
@@ -74,6 +74,20 @@ wait_for_peer() {
     fi
     sleep 0.1
   done
+}
+
+# start_tls_peer NAME DIR PROGRAM RECORD: starts the simulated web peer
+# PROGRAM of tests/peers/ with the test certificates on a free loopback port,
+# its files in DIR, and waits until it listens; TLS_PEER_PID is its pid and
+# TLS_PEER_PORT its port.
+start_tls_peer() {
+  mkdir -p "$2"
+  rm -f "$2/port"
+  python3 "$PEERS/$3" --cert "$PEERS/tls/host.pem" --key "$PEERS/tls/host.key" \
+    --port-file "$2/port" --record "$2/$4" >"$2/peer.out" 2>&1 &
+  TLS_PEER_PID=$!
+  wait_for_peer "$TLS_PEER_PID" -s "$2/port" "$1" "$2/peer.out"
+  TLS_PEER_PORT=$(cat "$2/port")
 }
 
 MODE="training mode"
@@ -123,13 +137,8 @@ PY
   GIFT_ARGS=
   if [ -n "$GIFT_WEB" ]; then
     GIFT_DIR=$QUORLEN_ROOT/gift-web
-    mkdir -p "$GIFT_DIR"
-    rm -f "$GIFT_DIR/port"
-    python3 "$PEERS/gift_web_host.py" --cert "$PEERS/tls/host.pem" --key "$PEERS/tls/host.key" \
-      --port-file "$GIFT_DIR/port" --record "$GIFT_DIR/record.txt" >"$GIFT_DIR/host.out" 2>&1 &
-    GIFT_WEB_PID=$!
-    wait_for_peer "$GIFT_WEB_PID" -s "$GIFT_DIR/port" "The simulated gift query interface" "$GIFT_DIR/host.out"
-    GIFT_URL="https://localhost:$(cat "$GIFT_DIR/port")/fz/trx"
+    start_tls_peer "The simulated gift query interface" "$GIFT_DIR" gift_web_host.py record.txt
+    GIFT_URL="https://localhost:$TLS_PEER_PORT/fz/trx"
     GIFT_ARGS="--gift-web $GIFT_URL --ca-bundle $PEERS/tls/ca.pem"
   fi
   # shellcheck disable=SC2086 # GIFT_ARGS: no argument at all without --gift-web
@@ -138,14 +147,8 @@ PY
   SERVER_ARGS=
 elif [ "$SIM" = efsnet ]; then
   SERVICE_DIR=$QUORLEN_ROOT/efsnet-service
-  mkdir -p "$SERVICE_DIR"
-  rm -f "$SERVICE_DIR/port"
-  python3 "$PEERS/efsnet_service.py" --cert "$PEERS/tls/host.pem" --key "$PEERS/tls/host.key" \
-    --port-file "$SERVICE_DIR/port" --record "$SERVICE_DIR/record.xml" >"$SERVICE_DIR/service.out" 2>&1 &
-  SERVICE_PID=$!
-  # The service writes its port once it listens.
-  wait_for_peer "$SERVICE_PID" -s "$SERVICE_DIR/port" "The simulated EFSNet service" "$SERVICE_DIR/service.out"
-  SERVICE_URL="https://localhost:$(cat "$SERVICE_DIR/port")/efsnet.asmx?WSDL"
+  start_tls_peer "The simulated EFSNet service" "$SERVICE_DIR" efsnet_service.py record.xml
+  SERVICE_URL="https://localhost:$TLS_PEER_PORT/efsnet.asmx?WSDL"
   "$SHELL_DIR/QorlnSrvDefaults" --port "$QUORLEN_IPPORT" --efsnet "$SERVICE_URL" --ca-bundle "$PEERS/tls/ca.pem"
   MODE="EFSNet at the simulated service $SERVICE_URL"
   SERVER_ARGS=

@@ -1,12 +1,11 @@
 #include "common/users/user_rights.h"
 
 #include <array>
-#include <cctype>
 
 #include "common/users/security.h"
 #include "common/users/temporary_login.h"
+#include "common/users/user_login.h"
 #include "common/settings/vskkdr_ini.h"
-#include "platform/ascii_text.h"
 
 namespace quorlen {
 
@@ -46,10 +45,8 @@ bool CheckUserRight(const std::string& userName, const std::string& password, in
   if (!users[0].EnableAllUserSecurity) return true;
 
   bool granted = false;
-  const std::string name = UpperCase(userName);
-  const std::string pass = UpperCase(password);
   for (const TSecurity& user : users) {
-    if (UpperCase(user.UserName) == name && UpperCase(user.Password) == pass) {
+    if (IsSameUser(user, userName, password)) {
       bool TSecurity::*flag = UserRightFlag(right);
       granted = user.EnableUser && flag != nullptr && user.*flag;
       break;

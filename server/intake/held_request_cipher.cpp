@@ -28,10 +28,20 @@ std::string HeldRequestText(const std::string& content) {
   return DecryptRequestContent(content, clear) ? clear : content;
 }
 
+bool TryClearRequestLine(const std::string& line, const TQVEncrypt& cipher, std::string& clear) {
+  if (line.size() >= 2 && line.front() == '"' && line.back() == '"') {
+    clear = line;
+    return true;
+  }
+  if (cipher.TryDecryptString(line, clear)) return true;
+  clear = line;
+  return false;
+}
+
 std::string ClearRequestLine(const std::string& line, const TQVEncrypt& cipher) {
-  if (line.size() >= 2 && line.front() == '"' && line.back() == '"') return line;
   std::string clear;
-  return cipher.TryDecryptString(line, clear) ? clear : line;
+  (void)TryClearRequestLine(line, cipher, clear);
+  return clear;
 }
 
 std::string ClearXmlRequestText(const std::string& content) {

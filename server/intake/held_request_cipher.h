@@ -30,6 +30,10 @@ std::string HeldRequestText(const std::string& content);
 // above, without its CR LF); any other line as it stands, so a line that does
 // not decrypt is read, and answered, as it was written.
 std::string ClearRequestLine(const std::string& line, const TQVEncrypt& cipher);
+// The same rule, for a check before processing: false for a line that should
+// be encrypted (it does not both begin and end with a double quote) and does
+// not decrypt; `clear` is then the line as it stands.
+[[nodiscard]] bool TryClearRequestLine(const std::string& line, const TQVEncrypt& cipher, std::string& clear);
 // The text of an XML request file: decrypted when it does not begin with '<'
 // and is content of the layout above; any other text as it stands.
 std::string ClearXmlRequestText(const std::string& content);

@@ -21,10 +21,17 @@
 #include <algorithm>
 #include <chrono>
 
+#include "common/forms/Fabout.h"
+#include "common/forms/Fencryptionkey.h"
+#include "common/forms/Fsecurity.h"
 #include "common/forms/auto_size_grid_columns.h"
 #include "common/forms/qt_text.h"
 #include "common/system/receipt_printing.h"
 #include "platform/system_root.h"
+#include "server/shell/Fmonitorsetup.h"
+#include "server/shell/Foffline.h"
+#include "server/shell/Fprocessor.h"
+#include "server/shell/Fpurgeccnumbers.h"
 #include "server/shell/Ftrayicon.h"
 
 namespace quorlen {
@@ -85,6 +92,9 @@ TfrmMonitor::TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing
 
   core_ = std::make_unique<TMonitorCore>(*this, std::move(processing));
   connect(timer_, &QTimer::timeout, this, [this] { core_->TimerTick(); });
+  timedJobs_ = std::make_unique<TServerTimedJobs>(*core_, *this, RealFailBackLinks());
+  timedJobs_->Install();
+  connect(timerHoldLine_, &QTimer::timeout, this, [this] { timedJobs_->TimerHoldLineTimer(); });
   if (core_->WakeFd() >= 0) {
     wake_ = new QSocketNotifier(core_->WakeFd(), QSocketNotifier::Read, this);
     connect(wake_, &QSocketNotifier::activated, this, [this] { core_->WakeUp(); });
@@ -103,6 +113,7 @@ TfrmMonitor::TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing
   });
   log.RegisterAsTraceSink();
   BuildMenus();
+  core_->SetDialogs(this);
 }
 
 TfrmMonitor::~TfrmMonitor() {
@@ -112,20 +123,58 @@ TfrmMonitor::~TfrmMonitor() {
   log.SetPump({});
   delete wake_;
   wake_ = nullptr;
+  timedJobs_.reset();
   core_.reset();
   delete trayIcon_;
   trayIcon_ = nullptr;
 }
 
 void TfrmMonitor::BuildMenus() {
+  // Each item carries the name of its handler's menu item, by which tests
+  // find it.
+  const auto item = [this](QMenu* menu, const char* name, const char* caption, auto slot) {
+    QAction* action = menu->addAction(caption, this, slot);
+    action->setObjectName(name);
+    return action;
+  };
   QMenu* file = menuBar()->addMenu("&File");
-  file->addAction("Save Log &As...", this, &TfrmMonitor::SaveAs1Click);
-  file->addAction("&Print Log...", this, &TfrmMonitor::PrintLog1Click);
+  file->setObjectName("mnuFile");
+  connect(file, &QMenu::aboutToShow, this, &TfrmMonitor::mnuFileClick);
+  item(file, "SaveAs1", "Save Log &As...", &TfrmMonitor::SaveAs1Click);
+  item(file, "PrintLog1", "&Print Log...", &TfrmMonitor::PrintLog1Click);
   file->addSeparator();
-  file->addAction("&Hide", this, [this] { hide(); });
+  item(file, "mnuProcessOfflineFile", "Process Offline Transaction File...",
+       &TfrmMonitor::mnuProcessOfflineFileClick);
+  mnuOfflineMode_ = item(file, "mnuOfflineMode", "&Enable Offline Processing...", &TfrmMonitor::mnuOfflineModeClick);
+  file->addSeparator();
+  item(file, "mnuSetup", "&Setup...", &TfrmMonitor::mnuSetupClick);
+  item(file, "mnuProcessor", "Processor...", &TfrmMonitor::mnuProcessorClick);
+  file->addSeparator();
+  item(file, "mnuExit", "&Hide", &TfrmMonitor::mnuExitClick);
+  file->addSeparator();
+  QMenu* utilities = file->addMenu("&Utilities");
+  utilities->setObjectName("Utilities1");
+  item(utilities, "APNotCapturedUtility1", "TWL AP Not Captured Utility...",
+       &TfrmMonitor::APNotCapturedUtility1Click);
+  item(utilities, "HistoryFileCheck1", "Convert Transaction Files to v6", &TfrmMonitor::HistoryFileCheck1Click);
+  item(utilities, "mnuPurgeCreditCardNumbers", "Purge Credit Card Numbers...",
+       &TfrmMonitor::mnuPurgeCreditCardNumbersClick);
+  item(utilities, "mnuEncryptionKeyManagement", "Encryption Key Management...",
+       &TfrmMonitor::mnuEncryptionKeyManagementClick);
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  help->setObjectName("Help1");
+  item(help, "QuorlenServerHelp1", "Quorlen Server &Help", &TfrmMonitor::QuorlenServerHelp1Click);
+  item(help, "Checkforupdate1", "&Check for update", &TfrmMonitor::Checkforupdate1Click);
+  item(help, "mnuAbout", "&About...", &TfrmMonitor::mnuAboutClick);
 
   auto* toolBar = addToolBar("CoolBar");
-  QAction* hide = toolBar->addAction("Hide", this, [this] { this->hide(); });
+  toolBar->setObjectName("CoolBar1");
+  toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  QAction* setup = toolBar->addAction("Setup...", this, &TfrmMonitor::mnuSetupClick);
+  setup->setObjectName("btnSetup");
+  QAction* hide = toolBar->addAction("Hide", this, &TfrmMonitor::mnuExitClick);
+  hide->setObjectName("btnExit");
   hide->setToolTip("Hide Server");
 
   // The log grid's pop-up menu holds the start and stop commands; "Clear
@@ -150,6 +199,7 @@ void TfrmMonitor::BuildMenus() {
   popupMenuTray_ = new QMenu(this);
   QAction* open = popupMenuTray_->addAction("&Open Quorlen Server", this, [this] { ShowMonitor(); });
   popupMenuTray_->setDefaultAction(open);
+  item(popupMenuTray_, "About1", "&About", &TfrmMonitor::mnuAboutClick);
   popupMenuTray_->addSeparator();
   popupMenuTray_->addAction("E&xit", this, &TfrmMonitor::ExitMonitor1Click);
 }
@@ -197,6 +247,8 @@ void TfrmMonitor::SetHoldLineTimerEnabled(bool enabled) {
 }
 
 bool TfrmMonitor::HoldLineTimerEnabled() const { return timerHoldLine_->isActive(); }
+
+void TfrmMonitor::SetHoldLineInterval(int milliseconds) { timerHoldLine_->setInterval(milliseconds); }
 
 void TfrmMonitor::CloseMainForm() {
   // The program's message loop ends once every handler on the stack has
@@ -294,6 +346,39 @@ void TfrmMonitor::mnuClearDisplayClick() {
 }
 
 void TfrmMonitor::ExitMonitor1Click() { core_->ExitCommand(); }
+
+void TfrmMonitor::mnuFileClick() {
+  mnuOfflineMode_->setText(core_->Offline() ? "&Disable Offline Processing..." : "&Enable Offline Processing...");
+}
+
+bool TfrmMonitor::LogIn(std::string& userName, std::string& password) {
+  return ShowLogInDialog(userName, password);
+}
+
+bool TfrmMonitor::ShowOfflineDialog(bool& offline) { return quorlen::ShowOfflineDialog(offline); }
+
+std::string TfrmMonitor::ChooseOfflineFile(const std::string& folder) {
+  QFileDialog dialog(this, "Open Offline Transaction Files", Q(folder));
+  dialog.setObjectName("OpenDialog1");
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters({"Offline Request Files (*.req)", "Offline Request Error Files (*.err)"});
+  dialog.setDefaultSuffix("req");
+  dialog.selectFile("Offline.req");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return FromQString(dialog.selectedFiles().front());
+}
+
+void TfrmMonitor::ShowServerSetup() { quorlen::ShowServerSetup(); }
+
+bool TfrmMonitor::ShowProcessorDialog() { return quorlen::ShowProcessorDialog(); }
+
+void TfrmMonitor::ShowPurgeCCNumbersDialog() { quorlen::ShowPurgeCCNumbersDialog(); }
+
+void TfrmMonitor::ShowEncryptionKeyDialog() { quorlen::ShowEncryptionKeyDialog(); }
+
+void TfrmMonitor::ShowAboutBox(const std::string& title, const std::string& text) {
+  quorlen::ShowAboutBox(title, text);
+}
 
 void TfrmMonitor::changeEvent(QEvent* event) {
   // Minimising hides the window; the tray icon brings it back.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server/shell/monitor_core.h"
+#include "server/shell/server_timed_jobs.h"
 
 class QAction;
 class QLabel;
@@ -24,7 +25,7 @@ namespace quorlen {
 
 class TTrayIcon;
 
-class TfrmMonitor : public QMainWindow, public TMonitorView {
+class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDialogs {
   Q_OBJECT
 
  public:
@@ -36,6 +37,7 @@ class TfrmMonitor : public QMainWindow, public TMonitorView {
     return core_->FormCreate(arguments);
   }
   TMonitorCore& Core() { return *core_; }
+  TServerTimedJobs& TimedJobs() { return *timedJobs_; }
 
   // TMonitorView
   void SetCaption(const std::string& caption) override;
@@ -49,10 +51,21 @@ class TfrmMonitor : public QMainWindow, public TMonitorView {
   bool TimerEnabled() const override;
   void SetHoldLineTimerEnabled(bool enabled) override;
   bool HoldLineTimerEnabled() const override;
+  void SetHoldLineInterval(int milliseconds) override;
   void CloseMainForm() override;
   // The main form was asked to close (before the message loop ran, too).
   bool CloseRequested() const { return closeRequested_; }
   void ProcessMessages() override;
+
+  // TMonitorDialogs: the real dialogs.
+  bool LogIn(std::string& userName, std::string& password) override;
+  bool ShowOfflineDialog(bool& offline) override;
+  std::string ChooseOfflineFile(const std::string& folder) override;
+  void ShowServerSetup() override;
+  bool ShowProcessorDialog() override;
+  void ShowPurgeCCNumbersDialog() override;
+  void ShowEncryptionKeyDialog() override;
+  void ShowAboutBox(const std::string& title, const std::string& text) override;
 
   // The log grid with every line logged so far shown.
   QTableWidget* Grid() {
@@ -66,6 +79,19 @@ class TfrmMonitor : public QMainWindow, public TMonitorView {
   void PrintLog1Click();
   void mnuClearDisplayClick();
   void ExitMonitor1Click();
+  void mnuFileClick();
+  void mnuOfflineModeClick() { core_->RunCommand(TMonitorCore::TCommand::SwitchOffline); }
+  void mnuProcessOfflineFileClick() { core_->RunCommand(TMonitorCore::TCommand::ProcessOfflineFile); }
+  void mnuSetupClick() { core_->RunCommand(TMonitorCore::TCommand::Setup); }
+  void mnuProcessorClick() { core_->RunCommand(TMonitorCore::TCommand::Processor); }
+  void mnuExitClick() { hide(); }
+  void APNotCapturedUtility1Click() { core_->RunCommand(TMonitorCore::TCommand::APNotCaptured); }
+  void HistoryFileCheck1Click() { core_->RunCommand(TMonitorCore::TCommand::ConvertHistory); }
+  void mnuPurgeCreditCardNumbersClick() { core_->RunCommand(TMonitorCore::TCommand::PurgeCardNumbers); }
+  void mnuEncryptionKeyManagementClick() { core_->RunCommand(TMonitorCore::TCommand::EncryptionKey); }
+  void QuorlenServerHelp1Click() { core_->RunCommand(TMonitorCore::TCommand::Help); }
+  void Checkforupdate1Click() { core_->RunCommand(TMonitorCore::TCommand::CheckForUpdate); }
+  void mnuAboutClick() { core_->RunCommand(TMonitorCore::TCommand::About); }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -91,9 +117,11 @@ class TfrmMonitor : public QMainWindow, public TMonitorView {
   QSocketNotifier* wake_ = nullptr;
   QAction* mnuStartMonitor_ = nullptr;
   QAction* mnuStopMonitor_ = nullptr;
+  QAction* mnuOfflineMode_ = nullptr;
   QMenu* popupMenuTray_ = nullptr;
   TTrayIcon* trayIcon_ = nullptr;
   std::unique_ptr<TMonitorCore> core_;
+  std::unique_ptr<TServerTimedJobs> timedJobs_;
   bool closeRequested_ = false;
   bool timeColumnSized_ = false;
   // Rows changed since the grid was last filled.

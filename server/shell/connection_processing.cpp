@@ -17,12 +17,20 @@ class TConnectionProcessing : public TRequestProcessing {
   }
 
   std::vector<TQVTran> Process(TRequest& request, bool offline) override {
-    TMonitorTransProcess process(request, offline, connections_.GetConcordTransactions(request),
-                                 connections_.FennickComGeneral(), connections_.FennickComStoreValue(),
-                                 connections_.KdrComGeneral(), connections_.KdrComRetail());
+    TMonitorTransProcess process = Make(request, offline);
     process.Execute();
     return process.AnsweredIPTransactions();
   }
+
+  int HoldLineTotalsReview(TRequest& request, bool offline) override {
+    return Make(request, offline).HoldLineTotalsReview(false);
+  }
+
+  void GiftBatchCloseout(TRequest& request, bool offline) override {
+    Make(request, offline).GiftBatchCloseoutTransaction();
+  }
+
+  void Reload() override { connections_.Reload(); }
 
   std::vector<TQVTran> ReadTransactions(TRequest& request) override {
     // Read as processing reads it, but never finished: nothing is answered.
@@ -37,6 +45,12 @@ class TConnectionProcessing : public TRequestProcessing {
   }
 
  private:
+  TMonitorTransProcess Make(TRequest& request, bool offline) {
+    return TMonitorTransProcess(request, offline, connections_.GetConcordTransactions(request),
+                                connections_.FennickComGeneral(), connections_.FennickComStoreValue(),
+                                connections_.KdrComGeneral(), connections_.KdrComRetail());
+  }
+
   TConnectionManager connections_;
 };
 

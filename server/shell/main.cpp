@@ -29,6 +29,7 @@
 #include "server/shell/moved_file_print.h"
 #include "server/shell/server_command_line.h"
 #include "server/shell/server_usage.h"
+#include "tools/converter/forms/Ftranfileconvert.h"
 
 namespace quorlen {
 namespace {
@@ -76,6 +77,7 @@ int Main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   InstallQtServices();
   InstallServerSetupHook();
+  SetServerConversionHook([] { (void)ConvertTranFiles(); });
   SetProcessorLinkFactory(ServerProcessorLinks());
   // Without a display nobody can answer a box: it is written to standard
   // error and answered with "No". Nor can anyone act on the platform's

@@ -21,7 +21,7 @@
 #include "server/intake/transact_file_queue.h"
 #include "server/shell/folder_settings_copies.h"
 #include "server/shell/listener_settings.h"
-#include "server/shell/security_service.h"
+#include "common/system/security_service.h"
 #include "server/shell/server_command_line.h"
 #include "server/shell/server_log_file.h"
 #include "server/shell/stale_request_files.h"
@@ -140,7 +140,7 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
   if (switches.show) view_.ShowMonitor();
   switch (switches.ending) {
     case TServerSwitch::Convert:
-      TraceBeforeStart("The conversion of old history files (/C) is not in this build");
+      RunServerConversion();
       return TStartup::End;
     case TServerSwitch::Setup:
       RunServerSetupHook();
@@ -168,7 +168,9 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
   giftSettings_ = std::make_unique<TGiftIni>();
   SwitchBackFailedOverLinks();
 
-  // 16-18: the timed jobs are added by their owners (AddTimedJob).
+  // 16-18: the timed jobs are added by their owners (AddTimedJob); their
+  // schedules and the hold-line interval are taken here.
+  for (const auto& step : startupSteps_) Guarded("FormCreate", step);
   offline_ = serverSetup_->AutoEnableOffline;
   if (offline_) {
     Trace("Enabling Offline Processing");
@@ -286,7 +288,7 @@ void TMonitorCore::StopForKeyChange() {
   view_.SetHoldLineTimerEnabled(false);
 }
 
-void TMonitorCore::RestartAfterKeyChange() {
+void TMonitorCore::RestartServer() {
   std::vector<std::string> argv = ProgramArguments();
   const std::string program = InstallDirFilePath(kRestartProgramFile);
   if (argv.empty()) argv.push_back(program);
@@ -294,6 +296,24 @@ void TMonitorCore::RestartAfterKeyChange() {
   // A missing restart program does not keep the server from ending.
   if (!StartDetached(argv, {})) Trace("ERROR: Unable to start the restart program " + program);
   ShutdownMessage();
+}
+
+void TMonitorCore::ConvertTransactionFilesCommand(const std::function<void()>& convert) {
+  if (tickRunning_ || holdLineRunning_) {
+    ShowWarning("The transaction files cannot be converted while transactions are being processed.  Please try again.",
+                kCaption);
+    return;
+  }
+  // The request loop runs on this thread, which the conversion holds: a
+  // request taken inside the conversion's message processing would wait for
+  // the converter's write lock, which cannot be released while it waits.
+  const bool processing = view_.TimerEnabled();
+  const bool holdLine = view_.HoldLineTimerEnabled();
+  if (processing) StopCommand();
+  view_.SetHoldLineTimerEnabled(false);
+  Guarded("ConvertTranFiles", convert);
+  if (holdLine) view_.SetHoldLineTimerEnabled(true);
+  if (processing) StartCommand();
 }
 
 std::string TMonitorCore::KeyChangeBusyReason() const {
@@ -378,6 +398,7 @@ void TMonitorCore::ProcessRequests() {
       merchantSettings_->Load();
       giftSettings_->Load();
       view_.SetStatusText(kWaiting);
+      for (const auto& step : afterRequest_) Guarded("ProcessRequests", step);
     }
     request.reset();
     view_.ProcessMessages();

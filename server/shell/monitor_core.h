@@ -16,6 +16,7 @@
 #include "server/intake/transact_file_queue.h"
 #include "server/shell/ip_listener.h"
 #include "server/shell/request_wake.h"
+#include "server/shell/server_command_line.h"
 #include "server/shell/server_log.h"
 
 namespace quorlen {
@@ -43,6 +44,8 @@ class TMonitorView {
   virtual bool TimerEnabled() const = 0;
   virtual void SetHoldLineTimerEnabled(bool enabled) = 0;
   virtual bool HoldLineTimerEnabled() const = 0;
+  // The hold-line timer's interval in milliseconds (server_timed_jobs.h).
+  virtual void SetHoldLineInterval(int /*milliseconds*/) {}
   // Closes the hidden main form, which ends the program once the running
   // event handler has returned.
   virtual void CloseMainForm() = 0;
@@ -61,8 +64,33 @@ class TRequestProcessing {
   virtual std::vector<TQVTran> Process(TRequest& request, bool offline) = 0;
   // Reads an IP request's transactions without processing or answering them.
   virtual std::vector<TQVTran> ReadTransactions(TRequest& request) = 0;
+  // The setup dialog saved new settings (request processing is stopped).
+  virtual void Reload() {}
+  // The hold-line totals review and the gift-card batch close-out, each with
+  // a processing object made for `request` as for a request of the loop.
+  virtual int HoldLineTotalsReview(TRequest& /*request*/, bool /*offline*/) { return 0; }
+  virtual void GiftBatchCloseout(TRequest& /*request*/, bool /*offline*/) {}
 };
 using TRequestProcessingFactory = std::function<std::unique_ptr<TRequestProcessing>()>;
+
+// The dialogs that the menu commands open. The form shows the real ones;
+// tests answer from a script. Main thread only.
+class TMonitorDialogs {
+ public:
+  virtual ~TMonitorDialogs() = default;
+  // The log-in (ShowLogInDialog): true at once while user security is off;
+  // false when the operator cancelled.
+  virtual bool LogIn(std::string& userName, std::string& password) = 0;
+  virtual bool ShowOfflineDialog(bool& offline) = 0;
+  // "Open Offline Transaction Files" in `folder`: the chosen file, or empty.
+  virtual std::string ChooseOfflineFile(const std::string& folder) = 0;
+  virtual void ShowServerSetup() = 0;
+  // True when the processor choice changed.
+  virtual bool ShowProcessorDialog() = 0;
+  virtual void ShowPurgeCCNumbersDialog() = 0;
+  virtual void ShowEncryptionKeyDialog() = 0;
+  virtual void ShowAboutBox(const std::string& title, const std::string& text) = 0;
+};
 
 // A job of the tick that runs before the request loop when it is due.
 struct TTimedJob {
@@ -93,14 +121,42 @@ class TMonitorCore {
   // stop command and the hold-line timer off, so no request is processed
   // (and no row written under the old key) while the values are re-encrypted.
   void StopForKeyChange();
+  // "Convert Transaction Files to v6": the request loop and the hold-line
+  // timer stop for the conversion (`convert`, the history converter's run by
+  // default) and run again afterwards when they were running. Refused, with
+  // a box, while a tick or a hold-line review runs.
+  void ConvertTransactionFilesCommand(const std::function<void()>& convert = RunServerConversion);
   // Why a key change may not start now (a tick or a hold-line review runs);
   // empty when it may.
   std::string KeyChangeBusyReason() const;
   // After a successful key change every program must fetch the new key: the
   // restart program is started with this server's switches (it waits until
   // this server and its local servers have ended, then starts the server
-  // again) and the server ends along its orderly path.
-  void RestartAfterKeyChange();
+  // again) and the server ends along its orderly path, which lets the request
+  // in hand be answered first.
+  void RestartAfterKeyChange() { RestartServer(); }
+  void RestartServer();
+
+  // The menu commands (monitor_commands.cpp). Those that change the
+  // server's behaviour ask for a log-in and a right first; a failure is
+  // traced, never raised to the menu.
+  enum class TCommand {
+    SwitchOffline,
+    ProcessOfflineFile,
+    Setup,
+    Processor,
+    CheckForUpdate,
+    PurgeCardNumbers,
+    EncryptionKey,
+    About,
+    APNotCaptured,
+    ConvertHistory,
+    Help,
+  };
+  void SetDialogs(TMonitorDialogs* dialogs) { dialogs_ = dialogs; }
+  void RunCommand(TCommand command);
+  // The about box's three lines.
+  std::string AboutText() const;
 
   // One tick of the main timer.
   void TimerTick();
@@ -123,6 +179,16 @@ class TMonitorCore {
 
   // Jobs of the tick, run in the order added.
   void AddTimedJob(TTimedJob job) { jobs_.push_back(std::move(job)); }
+  // What runs at start-up once the settings are read (the schedules and the
+  // hold-line interval), and after each processed request.
+  void AddStartupStep(std::function<void()> step) { startupSteps_.push_back(std::move(step)); }
+  void AddAfterRequest(std::function<void()> step) { afterRequest_.push_back(std::move(step)); }
+  // The request processing; null when it could not be made.
+  TRequestProcessing* Processing() { return connections_.get(); }
+  // What runs once the setup dialog has saved new settings, in the order
+  // added: the timed jobs take their schedules and the hold-line timer its
+  // interval afresh.
+  void AddSetupReload(std::function<void()> reload) { setupReloads_.push_back(std::move(reload)); }
   // Report queries go here; without a handler they stay in their folders.
   void SetReportQueryHandler(std::function<void(TRequestPtr)> handler) { reportQuery_ = std::move(handler); }
   void SetListenerLimits(const TIPListenerLimits& limits);
@@ -157,6 +223,22 @@ class TMonitorCore {
   void FinishTick();
   void ProcessRequest(TRequest& request);
   void CloseMainForm();
+  // The log-in and the right; a refusal is shown, a cancelled log-in is not.
+  bool Authorised(int right);
+  void SwitchOfflineMode();
+  void ProcessOfflineFile();
+  void Setup();
+  void ReloadAfterSetup();
+  void ChangeProcessor();
+  void CheckForUpdate();
+  void PurgeCardNumbers();
+  void ManageEncryptionKey();
+  void ShowAbout();
+  void OpenAPNotCaptured();
+  void ConvertHistory();
+  void OpenHelp();
+  // Opens a program or document of the installation, or traces that it is not there.
+  void OpenInstalled(const std::string& name);
 
   TMonitorView& view_;
   TRequestProcessingFactory processingFactory_;
@@ -174,7 +256,11 @@ class TMonitorCore {
   std::unique_ptr<TConcordINI> concordSettings_;
   std::unique_ptr<TRequestProcessing> connections_;
   std::vector<TTimedJob> jobs_;
+  std::vector<std::function<void()>> startupSteps_;
+  std::vector<std::function<void()>> afterRequest_;
+  std::vector<std::function<void()>> setupReloads_;
   std::function<void(TRequestPtr)> reportQuery_;
+  TMonitorDialogs* dialogs_ = nullptr;
   std::chrono::milliseconds securityWait_{1000};
   bool offline_ = false;
   bool tickRunning_ = false;

@@ -6,7 +6,7 @@
 #include "common/crypto/qv_encrypt.h"
 #include "platform/system_root.h"
 #include "server/intake/intake_text.h"
-#include "server/shell/security_service.h"
+#include "common/system/security_service.h"
 
 namespace quorlen {
 

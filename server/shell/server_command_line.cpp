@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "platform/message_window.h"
+#include "tools/converter/tran_file_convert.h"
 
 namespace quorlen {
 
@@ -14,6 +15,11 @@ struct SwitchName {
 };
 
 std::function<void()>& SetupHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+std::function<void()>& ConversionHook() {
   static std::function<void()> hook;
   return hook;
 }
@@ -74,6 +80,18 @@ void SetServerSetupHook(std::function<void()> hook) { SetupHook() = std::move(ho
 
 void RunServerSetupHook() {
   if (SetupHook()) SetupHook()();
+}
+
+void SetServerConversionHook(std::function<void()> hook) { ConversionHook() = std::move(hook); }
+
+void RunServerConversion() {
+  if (ConversionHook()) {
+    ConversionHook()();
+    return;
+  }
+  TTranFileConvert convert;
+  convert.FillFileLists();
+  (void)convert.ConvertAllFiles();
 }
 
 int PostShutdownMessages(int maxPosts) {

@@ -33,6 +33,12 @@ TStartupSwitches StartupSwitches(const std::vector<std::string>& arguments);
 void SetServerSetupHook(std::function<void()> hook);
 void RunServerSetupHook();
 
+// "/C" and the monitor's command "Convert Transaction Files to v6": the
+// history converter's run, on the calling (main) thread. The program installs
+// the run with its window; without one the converter's core runs alone.
+void SetServerConversionHook(std::function<void()> hook);
+void RunServerConversion();
+
 // "/SHUTDOWN": posts the shutdown message to the server's hidden window while
 // one answers, at most `maxPosts` times without pause. Gives the posts made.
 int PostShutdownMessages(int maxPosts = 11);

@@ -36,6 +36,8 @@ const TBenchProgram kPrograms[] = {
      "request 51 of 100 \\(M00050.req\\) has no answer, and no file of it is left"},
     {"bench_report_detail", "detail", "detail: load and packet time / bare baseline time",
      "load: 10000 rows, 10001 seeded"},
+    {"bench_convert_history", "convert", "convert: import time per record / bare insert time per row",
+     "4000 rows imported, 4001 records written"},
 };
 
 void PrintTo(const TBenchProgram& program, std::ostream* out) { *out << program.program; }

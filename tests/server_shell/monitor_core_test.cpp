@@ -27,12 +27,13 @@
 #include "platform/system_root.h"
 #include "server/shell/default_installation.h"
 #include "server/shell/monitor_core.h"
-#include "server/shell/security_service.h"
+#include "common/system/security_service.h"
 #include "tests/support/real_server.h"
 #include "tests/support/running_key_service.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/trace_capture.h"
+#include "tests/tools/converter/history_fixture.h"
 
 namespace quorlen {
 namespace {
@@ -241,15 +242,44 @@ TEST_F(MonitorCoreTest, ASecondServerEndsSilently) {
   EXPECT_TRUE(prompt_->Shown().empty());
 }
 
-TEST_F(MonitorCoreTest, EndingSwitchesStopBeforeTheServerStarts) {
+TEST_F(MonitorCoreTest, TheConversionSwitchConvertsAndEndsBeforeTheServerStarts) {
   HoldKeyService();
-  Core().Log().RegisterAsTraceSink();
+  root_.Write("Quorlen/History/TRN_1.dat", testing::CreditLine(testing::TLayout::V31) + "\r\n");
   EXPECT_EQ(Core().FormCreate({"QorlnSrv", "/S", "/C"}), TMonitorCore::TStartup::End);
   EXPECT_EQ(view_.shown, 1);
   EXPECT_FALSE(view_.tray);
-  EXPECT_FALSE(FileExists(root_.File("Quorlen/History/tran.qdb")));
-  EXPECT_NE(root_.Read("Quorlen/QorlnSrv.log").find("The conversion of old history files (/C) is not in this build"),
-            std::string::npos);
+  EXPECT_FALSE(view_.timer);
+  EXPECT_FALSE(Core().Listener().Active());
+  EXPECT_FALSE(FileExists(root_.File("Quorlen/History/TRN_1.dat")));
+  EXPECT_EQ(CountLines("Quorlen Server Started"), 0);
+}
+
+TEST_F(MonitorCoreTest, TheConversionCommandHoldsRequestsAndTheHoldLineTimerUntilItEnds) {
+  HoldKeyService();
+  ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+  view_.holdLine = true;
+  root_.Write("Quorlen/History/TRN_1.dat", testing::CreditLine(testing::TLayout::V31) + "\r\n");
+  Core().ConvertTransactionFilesCommand([&] {
+    EXPECT_FALSE(view_.timer);
+    EXPECT_FALSE(view_.holdLine);
+    // A request dropped now waits: neither the wake-up nor the timer takes it.
+    root_.Write("Quorlen/Transactions/Merchant1/during.req", "C1");
+    Core().WakeUp();
+    EXPECT_TRUE(log_.processed.empty());
+    RunServerConversion();
+  });
+  EXPECT_FALSE(FileExists(root_.File("Quorlen/History/TRN_1.dat")));
+  EXPECT_TRUE(view_.timer);
+  EXPECT_TRUE(view_.holdLine);
+  Core().TimerTick();
+  EXPECT_EQ(log_.processed, std::vector<std::string>{"during.req"});
+
+  // What was stopped before stays stopped.
+  Core().StopCommand();
+  view_.holdLine = false;
+  Core().ConvertTransactionFilesCommand([] {});
+  EXPECT_FALSE(view_.timer);
+  EXPECT_FALSE(view_.holdLine);
 }
 
 TEST_F(MonitorCoreTest, TheTickRunsDueJobsFirstThenEveryRequestOldestFirst) {

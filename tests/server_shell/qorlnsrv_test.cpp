@@ -25,7 +25,7 @@
 #include "platform/event_log.h"
 #include "platform/system_root.h"
 #include "server/shell/default_installation.h"
-#include "server/shell/security_service.h"
+#include "common/system/security_service.h"
 #include "tests/support/real_server.h"
 
 extern char** environ;

@@ -1,6 +1,6 @@
 // The server's start of a missing key service, and the reason it shows when
 // the service it started could not run.
-#include "server/shell/security_service.h"
+#include "common/system/security_service.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -20,7 +20,7 @@
 #include "common/crypto/encryption_key.h"
 #include "platform/event_log.h"
 #include "platform/system_root.h"
-#include "server/shell/security_service.h"
+#include "common/system/security_service.h"
 #include "tests/support/card_number_scan.h"
 
 extern char** environ;

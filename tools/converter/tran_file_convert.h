@@ -156,6 +156,28 @@ class TTranFileConvert {
   // card-data cipher of the run.
   TQVEncryptValue EncryptCardData;
 
+  // ---- The run ----------------------------------------------------------------
+  // Each list filler clears its list, adds the history folder's matches of
+  // the kind's mask, then the kind's fixed file of an earlier version,
+  // whether it exists or not.
+  void GetTRNFileList(std::vector<std::string>& files);
+  void GetADMFileList(std::vector<std::string>& files);
+  void GetDBTFileList(std::vector<std::string>& files);
+  void GetEFSNETFileList(std::vector<std::string>& files);
+  void GetGIFFileList(std::vector<std::string>& files);
+  // All five lists.
+  void FillFileLists();
+  std::size_t FileCount() const;
+  // Every listed file through its kind's chain of steps (T, A, D, C, G), the
+  // schema check and type fix, then, whatever happened, the renumbering and
+  // the backups' encryption; the error list, when not empty, is saved as
+  // "ConversionErrors.log". True when the error list stayed empty (no log).
+  bool ConvertAllFiles();
+  static std::string ErrorLogPath();
+  // Saves the list, an empty line and the date line "---  mm-dd-yyyy  ---"
+  // as the error log, replacing an older one.
+  static void SaveErrorLog(std::vector<std::string> errors);
+
   // ---- Import and the finishing work of a run -------------------------------
   // Imports one upgraded history file of the kind's letter as one write
   // transaction: backup copy, one row per line not yet stored, commit, and
@@ -180,6 +202,8 @@ class TTranFileConvert {
   int RenumberChunkRows = 1000;
 
  private:
+  void FillFileList(char kind, std::vector<std::string>& files);
+  void ConvertFile(char kind, const std::string& path);
   TUpgradeResult RunUpgradeStep(const TUpgradeStep& step, const std::string& path, char kind);
   void ApplyEdits(const TUpgradeStep& step, char kind, std::vector<std::string>& fields);
   std::string EditValue(const TFieldEdit& edit, const std::vector<std::string>& fields);

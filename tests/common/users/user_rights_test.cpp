@@ -10,6 +10,7 @@
 #include "common/users/temporary_login.h"
 #include "platform/system_root.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/user_records.h"
 
 namespace quorlen {
 namespace {
@@ -19,24 +20,9 @@ using testing::TempRootTest;
 
 class UserRightTest : public TempRootTest {
  protected:
-  // Six slots, the Manager first; slots left empty are not written.
-  void WriteUsers(const std::vector<TSecurity*>& users) {
-    std::string text = "[MERCHANT DETAILS]\r\nMERCHANTCOUNT=1\r\nMERCHANTID1=700100200\r\n";
-    text += "[SECURITY]\r\n";
-    for (size_t i = 0; i < users.size(); ++i) {
-      if (users[i] == nullptr) continue;
-      users[i]->SetUser(UserSlotName(static_cast<int>(i) + 1));
-      text += "USER" + std::to_string(i + 1) + "=" + users[i]->SecurityString() + "\r\n";
-    }
-    root_.Write("TWL/DezOri.INI", text);
-  }
-
+  void WriteUsers(const std::vector<TSecurity*>& users) { testing::WriteUsers(root_, users); }
   static TSecurity Named(const std::string& name, const std::string& password) {
-    TSecurity user;
-    user.UserName = name;
-    user.Password = password;
-    user.EnableUser = true;
-    return user;
+    return testing::NamedUser(name, password);
   }
 
   void EnableTemporaryLogIn() {

@@ -82,9 +82,15 @@ inline std::string CreditLine(TLayout layout, const THistoryValues& v = {},
   }
 }
 
-// Administrative (kind A): 1.1 has 16 fields, 2.0 and later 23.
-inline std::string AdministrativeLine(TLayout layout) {
-  return Line(Fields(layout == TLayout::V11 ? 16 : 23, {{0, "Balance Tran"}, {1, "000"}}));
+// Administrative (kind A): 1.1 has 16 fields, 2.0 and later 23; with values,
+// the transaction's date and time at positions 2 and 3.
+inline std::string AdministrativeLine(TLayout layout, std::optional<THistoryValues> v = std::nullopt) {
+  std::vector<std::string> fields = Fields(layout == TLayout::V11 ? 16 : 23, {{0, "Balance Tran"}, {1, "000"}});
+  if (v) {
+    fields[2] = v->date;
+    fields[3] = v->time;
+  }
+  return Line(fields);
 }
 
 // Debit (kind D): 2.0 has 19 fields (untagged), 3.0 24 and 3.1 26 with the

@@ -1,4 +1,4 @@
-#include "server/shell/security_service.h"
+#include "common/system/security_service.h"
 
 #include <unistd.h>
 

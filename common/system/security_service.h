@@ -1,6 +1,7 @@
 #pragma once
-// The key service must run before the server takes requests: the server
-// checks its lock and, when it is not held, starts it once.
+// The key service must run before the server takes requests or the converter
+// imports a card number: each checks its lock and, when it is not held, starts
+// it once.
 #include <chrono>
 #include <string>
 

@@ -1,0 +1,234 @@
+// The monitor's menu commands: the offline mode and the feeding back of
+// offline files, the setup, processor, purge and key commands behind their
+// rights, the about text, and the programs and documents the menus open.
+#include <exception>
+
+#include "common/base/qv_constants.h"
+#include "common/settings/concord_ini.h"
+#include "common/settings/gift_ini.h"
+#include "common/settings/monitor_setup.h"
+#include "common/settings/vskkdr_ini.h"
+#include "common/system/system_helpers.h"
+#include "common/users/user_rights.h"
+#include "platform/prompt.h"
+#include "platform/system_root.h"
+#include "server/processing/offline_requests.h"
+#include "server/shell/folder_settings_copies.h"
+#include "server/shell/monitor_core.h"
+#include "server/shell/offline_files.h"
+
+namespace quorlen {
+
+namespace {
+
+// A command without a right runs without a log-in.
+constexpr int kNoRight = -1;
+
+constexpr const char* kRightsCaption = "Quorlen";
+constexpr const char* kAccessDenied = "Access Denied.";
+constexpr const char* kOfflineEnabled =
+    "Offline Processing has been enabled.  Transactions will be automatically approved by Quorlen and must be "
+    "processed at a later time to complete the transaction.";
+constexpr const char* kOfflineDisabled = "Offline Processing has been Disabled.";
+constexpr const char* kProcessPending = "Process all pending Offline transactions?";
+constexpr const char* kProcessDefaultFile =
+    "Process all pending Offline transactions in the default Offline transaction file? \n\nSelect No to process a "
+    "different file.\nSelect Cancel to process no files.";
+constexpr const char* kNoOfflineFile = "No Offline transactions found.  Process a different file?";
+constexpr const char* kProcessorRestart =
+    "The Quorlen Server and the Quorlen Client must be restarted after changing the current credit or gift card "
+    "processor.  \n\nThe Server will now restart automatically.";
+constexpr const char* kUpdateQuestion = "An Internet connection is required to check for updates.\n\nContinue?";
+constexpr const char* kOfflineFolder = "Offline";
+constexpr const char* kLocalOfflineName = "offline.req";
+
+std::string FileNameOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The processors' names of the about box; an unknown selector names none.
+std::string CreditCardProcessorName(int selector) {
+  static const char* const kNames[] = {"TWL", "Concord"};
+  return selector >= 0 && selector < 2 ? kNames[selector] : "";
+}
+
+std::string GiftCardProcessorName(int selector) {
+  static const char* const kNames[] = {"Fennick", "Concord", "N/A"};
+  return selector >= 0 && selector < 3 ? kNames[selector] : "";
+}
+
+}  // namespace
+
+void TMonitorCore::RunCommand(TCommand command) {
+  // Each command: its handler's name (for the trace), the right it needs
+  // (user_rights.h) and what it does.
+  struct TCommandRow {
+    TCommand command;
+    const char* handler;
+    int right;
+    void (TMonitorCore::*run)();
+  };
+  static constexpr TCommandRow kCommands[] = {
+      {TCommand::SwitchOffline, "mnuOfflineModeClick", 0, &TMonitorCore::SwitchOfflineMode},
+      {TCommand::ProcessOfflineFile, "mnuProcessOfflineFileClick", 1, &TMonitorCore::ProcessOfflineFile},
+      {TCommand::Setup, "mnuSetupClick", 2, &TMonitorCore::Setup},
+      {TCommand::CheckForUpdate, "Checkforupdate1Click", 13, &TMonitorCore::CheckForUpdate},
+      {TCommand::Processor, "mnuProcessorClick", 14, &TMonitorCore::ChangeProcessor},
+      {TCommand::PurgeCardNumbers, "mnuPurgeCreditCardNumbersClick", 16, &TMonitorCore::PurgeCardNumbers},
+      {TCommand::EncryptionKey, "mnuEncryptionKeyManagementClick", 17, &TMonitorCore::ManageEncryptionKey},
+      {TCommand::About, "mnuAboutClick", kNoRight, &TMonitorCore::ShowAbout},
+      {TCommand::APNotCaptured, "APNotCapturedUtility1Click", kNoRight, &TMonitorCore::OpenAPNotCaptured},
+      {TCommand::ConvertHistory, "HistoryFileCheck1Click", kNoRight, &TMonitorCore::ConvertHistory},
+      {TCommand::Help, "QuorlenServerHelp1Click", kNoRight, &TMonitorCore::OpenHelp},
+  };
+  for (const TCommandRow& row : kCommands) {
+    if (row.command != command) continue;
+    try {
+      if (dialogs_ == nullptr || (row.right != kNoRight && !Authorised(row.right))) return;
+      (this->*row.run)();
+    } catch (const std::exception& e) {
+      Trace(std::string("ERROR: ") + row.handler + "- " + e.what());
+    }
+    return;
+  }
+}
+
+bool TMonitorCore::Authorised(int right) {
+  std::string userName;
+  std::string password;
+  if (!dialogs_->LogIn(userName, password)) return false;
+  if (CheckUserRight(userName, password, right)) return true;
+  ShowWarning(kAccessDenied, kRightsCaption);
+  return false;
+}
+
+void TMonitorCore::SwitchOfflineMode() {
+  const bool was = offline_;
+  bool mode = offline_;
+  if (!dialogs_->ShowOfflineDialog(mode)) return;
+  offline_ = mode;
+  view_.ShowOfflinePanel(offline_);
+  if (was == offline_) return;
+  merchantSettings_->OfflineProcessing = offline_;
+  merchantSettings_->Save();
+  if (offline_) {
+    Trace("Enabling Offline Processing");
+    Trace("~LINE~");
+    ShowInformation(kOfflineEnabled, kCaption);
+    // The hold-line timer is reset: off until the next processed request
+    // arms it again (nothing is sent to the host while offline).
+    view_.SetHoldLineTimerEnabled(false);
+    return;
+  }
+  Trace("Disabling Offline Processing");
+  Trace("~LINE~");
+  const std::string path = OfflineRequestFilePath();
+  if (!FileExists(path)) {
+    ShowInformation(kOfflineDisabled, kCaption);
+    return;
+  }
+  if (!AskYesNo(kProcessPending, kCaption)) return;
+  if (DecodeOfflineFile(path)) {
+    Trace("Processing Offline Transaction File " + path);
+    (void)MoveIntoLocalTran(path, kLocalOfflineName);
+  }
+  merchantSettings_->Load();
+  giftSettings_->Load();
+}
+
+void TMonitorCore::ProcessOfflineFile() {
+  const std::string folder = MapPath(JoinPath(InstallDir(), kOfflineFolder));
+  const std::string offlineFile = OfflineRequestFilePath();
+  std::string path;
+  if (FileExists(offlineFile)) {
+    switch (AskYesNoCancel(kProcessDefaultFile, kCaption)) {
+      case TPromptAnswer::Yes:
+        path = offlineFile;
+        break;
+      case TPromptAnswer::No:
+        path = dialogs_->ChooseOfflineFile(folder);
+        break;
+      default:
+        return;
+    }
+  } else {
+    if (!AskYesNo(kNoOfflineFile, kCaption)) return;
+    path = dialogs_->ChooseOfflineFile(folder);
+  }
+  if (path.empty()) return;
+  if (!DecodeOfflineFile(path) || !PrepareOfflineFileName(path)) return;
+  (void)MoveIntoLocalTran(path, FileNameOf(path));
+}
+
+void TMonitorCore::Setup() {
+  StopCommand();
+  view_.ProcessMessages();
+  dialogs_->ShowServerSetup();
+  ReloadAfterSetup();
+  StartCommand();
+}
+
+void TMonitorCore::ReloadAfterSetup() {
+  try {
+    serverSetup_->Load();
+    merchantSettings_->Load();
+    concordSettings_->Load();
+    if (connections_ != nullptr) connections_->Reload();
+    CopySettingsToFolders(SettingsCopyFolders());
+    // The schedules of the timed jobs and the hold-line interval follow the
+    // saved settings; the gift settings are read again by the next request.
+    for (const std::function<void()>& reload : setupReloads_) reload();
+  } catch (const std::exception& e) {
+    // The server starts again with what could be read.
+    Trace(std::string("ERROR: mnuSetupClick- ") + e.what());
+  }
+}
+
+void TMonitorCore::ChangeProcessor() {
+  if (!dialogs_->ShowProcessorDialog()) return;
+  ShowInformation(kProcessorRestart, kRightsCaption);
+  RestartServer();
+}
+
+void TMonitorCore::CheckForUpdate() {
+  if (AskYesNo(kUpdateQuestion, kCaption)) OpenInstalled("QVUpgrade.exe");
+}
+
+void TMonitorCore::PurgeCardNumbers() { dialogs_->ShowPurgeCCNumbersDialog(); }
+
+void TMonitorCore::ManageEncryptionKey() {
+  // No request is processed, and no row written under the old key, while
+  // the dialog may change it.
+  const bool running = !stopped_;
+  StopForKeyChange();
+  dialogs_->ShowEncryptionKeyDialog();
+  // A change ends the server (the restart); otherwise it goes on as before.
+  if (running && !closing_ && !shutdownPending_ && !shutdownAsked_) StartCommand();
+}
+
+std::string TMonitorCore::AboutText() const {
+  const TVSKKDRini settings;
+  return std::string("Quorlen Server Version ") + VersionFull + "\nCredit Card Processor - " +
+         CreditCardProcessorName(settings.CreditCardProcessor) + "\nGift Card Processor - " +
+         GiftCardProcessorName(settings.GiftCardProcessor);
+}
+
+void TMonitorCore::ShowAbout() { dialogs_->ShowAboutBox(kCaption, AboutText()); }
+
+void TMonitorCore::OpenAPNotCaptured() { OpenInstalled("QVAPNotCaptured.exe"); }
+
+void TMonitorCore::OpenHelp() { OpenInstalled("QUORLEN Help.HLP"); }
+
+void TMonitorCore::ConvertHistory() { ConvertTransactionFilesCommand(); }
+
+void TMonitorCore::OpenInstalled(const std::string& name) {
+  const std::string path = InstallDirFilePath(name);
+  if (!FileExists(path)) {
+    Trace(name + " is not in this installation (" + path + ")");
+    return;
+  }
+  ShellOpenInInstallDir(name);
+}
+
+}  // namespace quorlen

@@ -1,0 +1,27 @@
+#pragma once
+// QVConvert's main window: a small fixed window that exists to run the
+// conversion once, repair the server's auto-start entry and end.
+#include <QWidget>
+
+namespace quorlen {
+
+class TfrmMain : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kTitle = "Quorlen Conversion";
+  static constexpr const char* kServerRunning =
+      "The Quorlen Server is running.  Use its menu command \"Convert Transaction Files to v6\", or stop the "
+      "server, to convert the transaction files.";
+  static constexpr const char* kNoSecurityService =
+      "ConvertTranFiles:  The Quorlen Security Service was not detected.  No transaction file was converted.";
+
+  explicit TfrmMain(QWidget* parent = nullptr);
+
+  // The work of the window's creation. Gives the program's exit status: 0,
+  // or 1 when the run wrote "ConversionErrors.log" or converted nothing
+  // because the server runs or the key service cannot be reached.
+  int FormCreate();
+};
+
+}  // namespace quorlen
