@@ -4,7 +4,12 @@
 // "Concord.ini" says not to keep them. The server writes them; the terminal
 // and the tools read them back, so this lives beside the database and needs
 // no part of the server.
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quorlen {
 
@@ -47,14 +52,84 @@ struct TConcordCallRecord {
   std::string StoreID;
 };
 
+// The fields of a stored EFSNet transaction as the list gives them, in the
+// order of its data packet.
+enum TConcordField : int {
+  cfDATE = 0, cfTIME, cfTRANSACTIONTYPE, cfACCOUNTNUMBER, cfTRANSACTIONAMOUNT, cfSALESTAXAMOUNT,
+  cfCASHBACKAMOUNT, cfEXPIRATIONMONTH, cfEXPIRATIONYEAR, cfTERMINALID, cfREFERENCENUMBER, cfCASHIERNUMBER,
+  cfCURRENCY, cfCLIENTIPADDRESS, cfORIGTRANSACTIONID, cfORIGTRANSACTIONAMOUNT, cfROUTINGNUMBER,
+  cfCHECKNUMBER, cfMICR, cfCUSTOMREFNUMBER, cfCUSTOMCLERK, cfCUSTOMREGISTER, cfCUSTOM_FUTURE2,
+  cfCUSTOM_FUTURE3, cfSTOREID, cfRETURN_RESULTCODE, cfRETURN_RESULTMESSAGE, cfRETURN_APPROVALNUMBER,
+  cfRETURN_AUTHORIZATIONNUMBER, cfRETURN_TRANSACTIONDATE, cfRETURN_TRANSACTIONTIME,
+  cfRETURN_GETERRORDESCRIPTION, cfRETURN_AVSRESPONSECODE, cfRETURN_CVVRESPONSECODE, cfRETURN_TRANSACTIONID,
+  cfRETURN_BALANCEAMOUNT, cfRETURN_PROCESSEDAMOUNT, cfCCEntry, cfQVID,
+  cfFieldCount
+};
+
+using TConcordTexts = std::array<std::string, cfFieldCount>;
+
+// The field names ("DATE" ... "QVID"), which name the packet's fields too.
+const std::array<const char*, cfFieldCount>& ConcordFieldNames();
+
+// One stored EFSNet transaction: its 39 texts in one buffer.
+class ReportConcordLocalTransRecord {
+ public:
+  explicit ReportConcordLocalTransRecord(const TConcordTexts& texts);
+  std::string_view Field(TConcordField field) const;
+
+ private:
+  std::string text_;
+  std::array<std::uint32_t, cfFieldCount> ends_{};
+};
+
+// The row cursor: a copy of one row's 39 texts.
+struct TConcordLocalTransRptColumn {
+  TConcordTexts Texts;
+  void Clear();
+  void Assign(const ReportConcordLocalTransRecord& row);
+  const std::string& operator[](TConcordField field) const { return Texts[field]; }
+};
+
 class TConcordLocalTransactions {
  public:
+  // Both dates today; no rows.
+  TConcordLocalTransactions();
+  ~TConcordLocalTransactions();
+  TConcordLocalTransactions(const TConcordLocalTransactions&) = delete;
+  TConcordLocalTransactions& operator=(const TConcordLocalTransactions&) = delete;
+
+  // The range, "yymmdd" or "yyyymmdd", both days whole.
+  std::string StartDate;
+  std::string EndDate;
+  // The store whose rows are wanted (any case); empty for every store.
+  std::string MerchantID;
+  int Count = 0;
+
+  // Replaces the rows with those of the range; true when there is one. Reads
+  // the database in the server or when [MULTIUSER] USELOCALMODEM is on;
+  // elsewhere it raises, since the query of the server is not built yet.
+  // Database errors raise.
+  bool LoadTransactions();
+  bool LoadFromDatabase();
+  // The cursor holding row `index`, or cleared for an index outside the
+  // rows. The same object every time: the next call overwrites it.
+  const TConcordLocalTransRptColumn& GetItem(int index);
+  const ReportConcordLocalTransRecord& Row(int index) const { return *rows_.at(static_cast<size_t>(index)); }
+  void ClearRows();
+  // The load's select for a range and store (every value quoted).
+  static std::string LocalSelect(const std::string& startDate, const std::string& endDate,
+                                 const std::string& merchantId);
+
   // Stores one call as a row of its own, through the one insert of the
   // system (which encrypts the account). True also when [SETUP]
   // LOCALTRANSACTIONFILE of "Concord.ini" is off and nothing is stored.
   // `storedId`, when given, receives the QVID of the stored row, and is
   // emptied when no row was stored. Database failures raise.
   bool SaveTransaction(const TConcordCallRecord& record, std::string* storedId = nullptr) const;
+
+ private:
+  std::vector<std::unique_ptr<ReportConcordLocalTransRecord>> rows_;
+  TConcordLocalTransRptColumn column_;
 };
 
 }  // namespace quorlen

@@ -180,6 +180,8 @@ class TQVDatabase {
                          std::string* storedId = nullptr);
   // Code mappers of the processor links; they do not touch the database.
   static std::string TranTypeCode(const std::string& operationName);
+  // The EFSNet method name of a stored TRANTYPE code; empty for a code without one.
+  static std::string MethodNameOfTranType(const std::string& code);
   static std::string AccountEntryCode(const std::string& entryMode);
   static std::string AmountDigits(const std::string& amount);
   static std::string HostDateTimeToSQL(const std::string& date, const std::string& time);

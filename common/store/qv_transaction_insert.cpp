@@ -137,8 +137,9 @@ struct TNameCode {
   const char* Code;
 };
 
-// Operation names of the EFSNet service and of the gift-card processor.
-constexpr TNameCode kOperationCodes[] = {
+// Method names of the EFSNet service. Read backwards too (a stored code to
+// its method name): the first name of a code is its name, and "999" has none.
+constexpr TNameCode kEfsNetOperationCodes[] = {
     {"CreditCardCharge", "1"},
     {"CreditCardAuthorize", "7"},
     {"CreditCardAuthorizationWithAuthentication", "999"},
@@ -171,6 +172,12 @@ constexpr TNameCode kOperationCodes[] = {
     {"Void", "6"},
     {"TimeOutReversal", "303"},
     {"GetProcessorTotals", "304"},
+};
+
+constexpr const char* kUnknownTranType = "999";
+
+// Operation names of the gift-card processor.
+constexpr TNameCode kGiftProcessorCodes[] = {
     {"SV ISSUANCE", "400"},
     {"SV ACTIVATION", "401"},
     {"SV REDEMPTION", "402"},
@@ -301,7 +308,18 @@ bool TQVDatabase::InsertTransaction(const TQVTransactionValues& values, const TQ
 }
 
 std::string TQVDatabase::TranTypeCode(const std::string& operationName) {
-  return FindCode(std::begin(kOperationCodes), std::end(kOperationCodes), operationName, "999");
+  const char* code = FindCode(std::begin(kEfsNetOperationCodes), std::end(kEfsNetOperationCodes), operationName,
+                              nullptr);
+  if (code != nullptr) return code;
+  return FindCode(std::begin(kGiftProcessorCodes), std::end(kGiftProcessorCodes), operationName, kUnknownTranType);
+}
+
+std::string TQVDatabase::MethodNameOfTranType(const std::string& code) {
+  if (code == kUnknownTranType) return "";
+  for (const TNameCode& entry : kEfsNetOperationCodes) {
+    if (code == entry.Code) return entry.Name;
+  }
+  return "";
 }
 
 std::string TQVDatabase::AccountEntryCode(const std::string& entryMode) {

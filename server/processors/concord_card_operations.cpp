@@ -35,6 +35,7 @@ enum class TIn {
   OrigAmount,
   ClientAddress,
   ReversalAmount,
+  VoidedTransactionID,
 };
 
 // `count` inputs, empty but where `named` (positions from 1) says otherwise.
@@ -74,6 +75,11 @@ const std::vector<TIn>& ReversalCallInputs() {
   return layout;
 }
 
+const std::vector<TIn>& VoidCallInputs() {
+  static const std::vector<TIn> layout = {TIn::VoidedTransactionID};
+  return layout;
+}
+
 constexpr const char* kCurrency = "USD";
 constexpr const char* kNoCashback = "0.00";
 constexpr const char* kTerminalId = "0";
@@ -108,6 +114,7 @@ struct TConcordStore::TCallValues {
   std::string voiceCode;
   std::string origTransactionId;
   std::string origAmount;
+  std::string voidedTransactionId;  // sent, never stored
   // Worked out before the store is connected.
   std::string reference;
   std::string track1;
@@ -122,6 +129,8 @@ struct TConcordStore::TOperation {
   const std::vector<TIn>& Inputs;
   bool VoiceApproval;  // the stored record carries the clerk's voice code as its approval
   bool Reversal;       // a call ending in the fault case is reversed
+  bool DrawsReference = true;
+  const char* StoredAs = nullptr;  // the record's method name when not Method
 };
 
 namespace {
@@ -149,6 +158,7 @@ TSoapTexts BuildInputs(const TConcordStore& store, const std::vector<TIn>& layou
       case TIn::OrigAmount: inputs.push_back(TConcordStore::FmtAmt(v.origAmount)); break;
       case TIn::ClientAddress: inputs.push_back(v.clientAddress); break;
       case TIn::ReversalAmount: inputs.push_back(TConcordStore::FmtAmt(v.amount)); break;
+      case TIn::VoidedTransactionID: inputs.push_back(v.voidedTransactionId); break;
     }
   }
   return inputs;
@@ -233,7 +243,7 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   if (operation.SendsTracks) GetTrack1n2(v.track, v.track1, v.track2);
   // Drawn before the store is connected, so a reference number is used up
   // even when the service cannot be reached.
-  v.reference = FmtRef(v.receipt);
+  if (operation.DrawsReference) v.reference = FmtRef(v.receipt);
   v.clientAddress = GetIPAddress();
   bool approved = false;
   try {
@@ -247,7 +257,7 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   } catch (const std::exception& e) {
     TransactLog(true, 0, "ERROR: " + method + "- " + e.what());
   }
-  Store(CardRecord(*this, operation.Method, v), &tran);
+  Store(CardRecord(*this, operation.StoredAs != nullptr ? operation.StoredAs : operation.Method, v), &tran);
   if (operation.Reversal && IsTimeOut()) TimeOutReversal(tran, v.reference, v.amount);
   return approved;
 }
@@ -294,6 +304,17 @@ bool TConcordStore::CreditCardSettle(TQVTran& tran, S reference, S clerk, S amou
   values.origTransactionId = authorizationId;
   values.origAmount = authorizationAmount;
   return Run(operation, tran, std::move(values));
+}
+
+bool TConcordStore::VoidByTransactionID(TQVTran& tran, S transactionId) {
+  static const TOperation operation{"VoidTransaction", rkVoid, false, VoidCallInputs(), false, false, false, "Void"};
+  TCallValues values;
+  values.voidedTransactionId = transactionId;
+  const bool approved = Run(operation, tran, std::move(values));
+  // Only a void the service took carries the code; a failed one keeps the
+  // service's own, so no point of sale reads a failure as a void.
+  if (approved && tran.RESULT_APPROVALCODE.empty()) tran.RESULT_APPROVALCODE = "VOIDED";
+  return approved;
 }
 
 void TConcordStore::TimeOutReversal(TQVTran&, S reference, S amount) {

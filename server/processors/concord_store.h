@@ -59,6 +59,28 @@ class TConcordStore : public TUnavailableConcordTransactions {
   // record's result words stay as they are.
   void TimeOutReversal(TQVTran& tran, S reference, S amount);
 
+  // ---- Voids and the searches among the stored calls ----
+  // Voids the EFSNet transaction `transactionId`; the record's words say how.
+  void VoidTransaction(TQVTran& tran, S transactionId) override;
+  // The same, answering whether the service approved the void (result code
+  // "00"), which an "ALREADY VOIDED" answer is too.
+  bool VoidByTransactionID(TQVTran& tran, S transactionId);
+  // Voids the record's ITEMNO, or else the newest approved call of today and
+  // the three days before it that FindTransaction names; writes RESULT_SUCCESS.
+  void VoidTransactionWithSearch(TQVTran& tran, S receipt, S account, S expiration, S amount,
+                                 S methods) override;
+  // The stored calls of every store from today minus 3 days to today, newest
+  // first: the first approved one of a method of `methods` (comma text) with
+  // this receipt, account and amount (exact cents). `expiration` plays no part.
+  bool FindTransaction(S receipt, S account, S expiration, S amount, S methods, std::string& transactionId);
+  // The newest approved authorization of the last `days` days with this
+  // approval code and account: its amount ("12.50") and transaction id.
+  bool FindPreAuthTransaction(S approvalCode, S account, int days, std::string& amount,
+                              std::string& transactionId);
+  // The newest approved authorization of the last 60 days with this account
+  // and receipt: its approval code.
+  bool FindPreAuthTransaction(S account, S receipt, std::string& approvalCode);
+
   // ---- Steps the operations share ----
   bool InitConcord();
   std::string FmtRef(std::string text);
@@ -82,6 +104,10 @@ class TConcordStore : public TUnavailableConcordTransactions {
   bool Run(const TOperation& operation, TQVTran& tran, TCallValues values);
   // Stores a call's record; a failure costs the record, never the answer.
   void Store(const TConcordCallRecord& record, TQVTran* tran);
+  // The index of the newest stored call of the last `days` days whose row
+  // `matches`; -1 when none, or when the load fails (traced with `search`).
+  int SearchLocal(const char* search, int days, const std::function<bool(const TConcordLocalTransRptColumn&)>& matches,
+                  TConcordLocalTransactions& list);
 };
 
 }  // namespace quorlen

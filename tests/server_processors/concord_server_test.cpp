@@ -8,6 +8,7 @@
 
 #include "common/crypto/qv_encrypt.h"
 #include "common/settings/concord_ini.h"
+#include "common/store/concord_local_transactions.h"
 #include "common/store/qv_database.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
@@ -123,6 +124,52 @@ TEST_F(ConcordServerTest, SalesAndAPreAuthorizationTravelThroughTheirStores) {
   for (const char* secret : {kCard, kKey1, kKey2, "CARDHOLDER"}) {
     EXPECT_EQ(Log().find(secret), std::string::npos) << secret;
   }
+}
+
+TEST_F(ConcordServerTest, AVoidSaleFindsTheSaleItVoidsAmongTheStoredCalls) {
+  EfsNetService service(root_.File("efsnet"), R"({"answers": {"CreditCardCharge": [
+      {"outputs": {"ApprovalNumber": "12A", "TransactionID": "T-1"}},
+      {"outputs": {"ApprovalNumber": "12B", "TransactionID": "T-2"}}]}})");
+  ASSERT_NE(service.Port(), 0);
+  Install(service);
+  WriteRequest(kStore1 + "SALE1.QVR", SaleRequest("R-1234567", ""));
+  ASSERT_NE(Answer(kStore1 + "SALE1.QVA").find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos);
+  WriteRequest(kStore1 + "SALE2.QVR", SaleRequest("R-7654321", ""));
+  ASSERT_NE(Answer(kStore1 + "SALE2.QVA").find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos);
+
+  WriteRequest(kStore1 + "VOID.QVR", SaleRequest("R-1234567", "", "QV_VOID"));
+  const std::string answer = Answer(kStore1 + "VOID.QVA");
+  EXPECT_NE(answer.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("<RESULT_APPROVALCODE>VOIDED</RESULT_APPROVALCODE>"), std::string::npos) << answer;
+  const RecordedCall call = service.LastCall();
+  EXPECT_EQ(call.method, "VoidTransaction");
+  EXPECT_EQ(Param(call, "TransactionID"), "T-1");
+  EXPECT_EQ(Stored("count(*)", "TRANTYPE = 6 and MERCHANTID = 'STORE-0042'"), "1");
+
+  // A void of a receipt never sold reaches no one.
+  WriteRequest(kStore1 + "NONE.QVR", SaleRequest("R-0000000", "", "QV_VOID"));
+  const std::string none = Answer(kStore1 + "NONE.QVA");
+  EXPECT_NE(none.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << none;
+  EXPECT_NE(none.find("Void - Unable to locate TransactionID for item.  Void item using Quorlen Client"),
+            std::string::npos)
+      << none;
+  EXPECT_EQ(service.Calls().size(), 3u);
+  EXPECT_EQ(Stored("count(*)", "TRANTYPE = 6"), "1");
+
+  // The server's rows read back as the EFSNet list.
+  TConcordLocalTransactions list;
+  ASSERT_TRUE(list.LoadFromDatabase());
+  ASSERT_EQ(list.Count, 3);
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"CreditCardCharge", "T-1"}, {"CreditCardCharge", "T-2"}, {"Void", ""}};
+  for (int i = 0; i < list.Count; ++i) {
+    const TConcordLocalTransRptColumn& row = list.GetItem(i);
+    EXPECT_EQ(row[cfTRANSACTIONTYPE], rows[static_cast<size_t>(i)].first) << i;
+    EXPECT_EQ(row[cfRETURN_TRANSACTIONID], rows[static_cast<size_t>(i)].second) << i;
+    EXPECT_EQ(row[cfSTOREID], "STORE-0042") << i;
+  }
+  EXPECT_EQ(list.GetItem(0)[cfACCOUNTNUMBER], kCard);
+  EXPECT_EQ(list.GetItem(2)[cfCCEntry], "Keyed");
 }
 
 }  // namespace

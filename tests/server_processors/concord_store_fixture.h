@@ -82,6 +82,32 @@ class ConcordStoreTest : public EfsNetTest {
                            tran.ZIP, tran.ADDRESS, tran.CV, tran.TRACK);
   }
 
+  // A stored call as SaveTransaction takes it: an approved keyed call of
+  // store 1 for 12.50 on the test card.
+  static TConcordCallRecord StoredCall(const std::string& method, const std::string& transactionId) {
+    TConcordCallRecord record;
+    record.MethodName = method;
+    record.AccountNumber = kCardNumber;
+    record.TransactionAmount = "12.50";
+    record.ResultCode = "00";
+    record.TransactionID = transactionId;
+    record.CustomRefNumber = "R-1";
+    record.StoreID = kStoreId;
+    record.CCEntry = "Keyed";
+    return record;
+  }
+  // Stores the call, then sets its local time ("yyyy-mm-dd hh:nn:ss") and the
+  // further "COLUMN = value" assignments; the row's QVID.
+  std::string StoreRow(const TConcordCallRecord& record, const std::string& localTime,
+                       const std::string& assignments = "") {
+    std::string id;
+    EXPECT_TRUE(TConcordLocalTransactions().SaveTransaction(record, &id));
+    Exec("update QVTRANSACTION set DATE_TIME_LOCAL = " + TQVDatabase::QuotedStr(localTime) +
+         (assignments.empty() ? "" : ", " + assignments) + " where QVID = " + id);
+    return id;
+  }
+  void Exec(const std::string& sql) { TQVDatabase(TQVDatabase::GetDatabasePath()).Exec(sql); }
+
   // Column `column` of the rows that `where` selects, in id order.
   std::vector<std::string> Column(const std::string& column, const std::string& where = "1 = 1") {
     TQVDatabase database(TQVDatabase::GetDatabasePath());
