@@ -86,16 +86,44 @@ void SetValue(std::vector<std::string>& lines, const std::string& name, const st
   if (!value.empty()) lines.push_back(name + "=" + value);
 }
 
-}  // namespace
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-TAnswerResult ReadCommaSeparatedAnswer(const std::string& bytes) {
+// The AVS and CV results at the end of an approved first-version line, cut
+// from the message.
+void ReadFirstVersionResults(const std::string& line, TAnswerResult& result) {
+  if (UpperCase(result.message) == "APPROVEDOFFLINE") return;
+  const std::size_t size = line.size();
+  const char last = line[size - 1];
+  if (IsDigit(last) || last == '\b' || size == 7) return;
+  if (size > 1 && IsDigit(line[size - 2])) {
+    result.avsResult = std::string(1, last);
+    result.message = result.message.substr(0, result.message.size() - 1);
+  } else if (size > 2) {
+    result.avsResult = std::string(1, line[size - 2]);
+    result.cvResult = std::string(1, last);
+    result.message = result.message.substr(0, result.message.size() - 2);
+  }
+}
+
+// The value of a name=value line; empty when there is none.
+std::string ValueOf(const std::vector<std::string>& lines, const std::string& name) {
+  const std::string key = UpperCase(name) + "=";
+  for (const std::string& line : lines) {
+    if (UpperCase(line.substr(0, key.size())) == key) return line.substr(key.size());
+  }
+  return std::string();
+}
+
+// The outcome both readings give before the approved line's results: no
+// line, an empty or declined line, or approved with the rest as message.
+TAnswerResult ReadFirstLine(const std::string& bytes, std::string& line) {
   TAnswerResult result;
   result.answerLines = SplitTextLines(bytes);
   if (result.answerLines.empty()) {
     result.message = "Transaction Error - Invalid answer file";
     return result;
   }
-  const std::string line = RemoveCharacter(result.answerLines.front(), '"');
+  line = RemoveCharacter(result.answerLines.front(), '"');
   const std::string rest = line.size() > 1 ? line.substr(1) : std::string();
   if (line.empty() || (line[0] != 'Y' && line[0] != 'T')) {
     result.message = rest.empty() ? kNoMessage : rest;
@@ -103,7 +131,26 @@ TAnswerResult ReadCommaSeparatedAnswer(const std::string& bytes) {
   }
   result.approved = true;
   result.message = rest.empty() ? "Approved" : rest;
-  ReadApprovedLine(line, result);
+  return result;
+}
+
+}  // namespace
+
+TAnswerResult ReadFirstVersionAnswer(const std::string& bytes) {
+  std::string line;
+  TAnswerResult result = ReadFirstLine(bytes, line);
+  if (result.approved) ReadFirstVersionResults(line, result);
+  return result;
+}
+
+void SetApprovalEntry(std::vector<std::string>& lines, const std::string& message) {
+  if (ValueOf(lines, "APPROVAL").empty()) SetValue(lines, "APPROVAL", message);
+}
+
+TAnswerResult ReadCommaSeparatedAnswer(const std::string& bytes) {
+  std::string line;
+  TAnswerResult result = ReadFirstLine(bytes, line);
+  if (result.approved) ReadApprovedLine(line, result);
   return result;
 }
 

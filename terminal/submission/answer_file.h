@@ -27,6 +27,13 @@ inline constexpr const char* kNoTransactionResult = "No transaction result retur
 // CV results.
 TAnswerResult ReadCommaSeparatedAnswer(const std::string& bytes);
 
+// The same file as the first version of the answer reading takes it: an
+// approved line's AVS and CV results are its last one or two characters when
+// the digit tests say so (not after a last digit, nor in a line of seven
+// characters, nor in "APPROVEDOFFLINE"), and they are cut from the message;
+// the approval code is not separated from it.
+TAnswerResult ReadFirstVersionAnswer(const std::string& bytes);
+
 // An XML answer file's bytes; an element that is missing (or a document that
 // does not load) reads as empty.
 TAnswerResult ReadXmlAnswer(const std::string& bytes);
@@ -35,5 +42,8 @@ TAnswerResult ReadXmlAnswer(const std::string& bytes);
 // "AVSRESULT" and "CVRESULT", each as name=value and only when its value is
 // not empty; an empty value removes a line of that name instead.
 void AddResultValues(std::vector<std::string>& lines, const TAnswerResult& result);
+// The first version's only entry: "APPROVAL" set to the message when the
+// lines have none or an empty one.
+void SetApprovalEntry(std::vector<std::string>& lines, const std::string& message);
 
 }  // namespace quorlen

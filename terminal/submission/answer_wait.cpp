@@ -94,7 +94,7 @@ void TAnswerWait::CheckAnswer(bool& done, bool& found) {
       timeout_ += kExtension;
     } else if (!AnswerMayBeOnItsWay()) {
       EndNotApproved(kTransactionTimeOut);
-      ::unlink(MapPath(requestPath_).c_str());
+      withdrawn_ = ::unlink(MapPath(requestPath_).c_str()) == 0;
       done = true;
     }
   }
@@ -107,24 +107,30 @@ void TAnswerWait::CheckAnswer(bool& done, bool& found) {
 bool TAnswerWait::Cancel() {
   if (::unlink(MapPath(requestPath_).c_str()) != 0) return false;
   EndNotApproved(kTransactionCanceled);
+  withdrawn_ = true;
   return true;
 }
 
 void TAnswerWait::ProcessAnswerFile(const std::string& file) {
+  const bool firstVersion = FirstVersion();
   struct TDeleteAfterReading {
     const std::string& file;
-    ~TDeleteAfterReading() { ::unlink(file.c_str()); }
-  } deleteAfterReading{file};
+    bool armed;
+    ~TDeleteAfterReading() {
+      if (armed) ::unlink(file.c_str());
+    }
+  } deleteAfterReading{file, !firstVersion};
   PumpMessages();
   std::string bytes;
   if (!services_.readFile(file, bytes)) {
     services_.wait(services_.answerReadRetry);
     if (!services_.readFile(file, bytes)) throw EQuorlenError("Cannot read the answer file " + file);
   }
+  deleteAfterReading.armed = true;
   result_ = TAnswerResult();
-  if (kind_ == 0) result_ = ReadCommaSeparatedAnswer(bytes);
+  if (kind_ == 0) result_ = firstVersion ? ReadFirstVersionAnswer(bytes) : ReadCommaSeparatedAnswer(bytes);
   if (kind_ == 2) result_ = ReadXmlAnswer(bytes);
-  if (result_.message.empty()) result_.message = kNoTransactionResult;
+  if (!firstVersion && result_.message.empty()) result_.message = kNoTransactionResult;
 }
 
 void TAnswerWait::TakeAnswer() {
@@ -139,6 +145,7 @@ void TAnswerWait::TakeAnswer() {
   try {
     ProcessAnswerFile(answer);
   } catch (const EQuorlenError&) {
+    if (FirstVersion()) throw;
     EndNotApproved(kNoTransactionResult);
   }
 }
@@ -152,7 +159,11 @@ bool TAnswerWait::HandOver(bool found, bool& approved, std::string& message, std
   avsResult = result_.avsResult;
   cvResult = result_.cvResult;
   answerLines = result_.answerLines;
-  if (found) AddResultValues(answerLines, result_);
+  if (found && FirstVersion()) {
+    SetApprovalEntry(answerLines, message);
+  } else if (found) {
+    AddResultValues(answerLines, result_);
+  }
   return found;
 }
 

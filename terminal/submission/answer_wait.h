@@ -61,6 +61,9 @@ class TAnswerWait {
   // Withdraws the request. False, changing nothing, once the server has
   // taken it; otherwise the outcome is "Transaction canceled".
   bool Cancel();
+  // True once this wait deleted the request before the server took it (a
+  // cancel, or a time-out before the take): the server never saw it.
+  bool RequestWithdrawn() const { return withdrawn_; }
 
   // The outcome to the caller, once the wait is over. A found answer of kind
   // 0 or 2 is taken (renamed to its name + ".tmp", read and deleted; one that
@@ -74,12 +77,16 @@ class TAnswerWait {
 
   // Reads one answer file of this wait's kind into the outcome and deletes
   // it. A file that cannot be read is read once more after a pause; when
-  // that fails too, raises EQuorlenError (the file is still deleted).
+  // that fails too, raises EQuorlenError (the file is still deleted, but
+  // stays in the folder under the first version's rule). The services'
+  // answer rule chooses how a comma-separated answer is read and, at
+  // HandOver, which entries are set in its lines.
   void ProcessAnswerFile(const std::string& file);
 
   const TAnswerResult& Result() const { return result_; }
 
  private:
+  bool FirstVersion() const { return services_.answerRule == TAnswerRule::FirstVersion; }
   bool Exists(const std::string& path) const;
   long long ElapsedSeconds() const;
   // A time-out found while neither the hold file nor the answer is there,
@@ -99,6 +106,7 @@ class TAnswerWait {
   bool holdSeen_ = false;
   std::optional<TSubmissionServices::TClock::time_point> gapStart_;
   TAnswerResult result_;
+  bool withdrawn_ = false;
 };
 
 // Kind 1, and any wait that shows no dialog: starts the wait and polls it,

@@ -60,7 +60,8 @@ void TCCTermTrans::StartServerProgram() {
 
 std::string TCCTermTrans::RequestFolder() {
   if (settings_->UseLocalModem) {
-    if (!IsServerRunning()) StartServerProgram();
+    const bool running = services_.serverRunning ? services_.serverRunning() : IsServerRunning();
+    if (!running) StartServerProgram();
     return GetLocalTranFolder();
   }
   return MapPath(settings_->TransactionDir);

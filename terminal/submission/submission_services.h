@@ -9,6 +9,11 @@
 
 namespace quorlen {
 
+// How a comma-separated answer is read: the terminal's way, or the first
+// version's, which the not-captured tool keeps (AVS and CV by digit tests,
+// only the "APPROVAL" entry set, an unreadable answer left in the folder).
+enum class TAnswerRule { Terminal, FirstVersion };
+
 struct TSubmissionServices {
   using TClock = std::chrono::steady_clock;
 
@@ -17,6 +22,11 @@ struct TSubmissionServices {
   std::function<void(std::chrono::milliseconds)> wait;
   // The whole file; false when it cannot be read.
   std::function<bool(const std::string&, std::string&)> readFile;
+  // Whether the server runs, asked before a request in local mode: the
+  // terminal tests the server's lock; empty means that test.
+  std::function<bool()> serverRunning;
+
+  TAnswerRule answerRule = TAnswerRule::Terminal;
 
   // After the server program was started in local mode.
   std::chrono::milliseconds serverStartWait{3000};

@@ -192,7 +192,8 @@ void TfrmProcess::btnCancelClick() {
 
 bool WaitForAnswerFile(const std::string& answerPath, const std::string& captionText, bool& approved,
                        std::string& message, std::string& avsResult, std::string& cvResult,
-                       std::vector<std::string>& answerLines, int kind, const TSubmissionServices& services) {
+                       std::vector<std::string>& answerLines, int kind, const TSubmissionServices& services,
+                       bool* requestWithdrawn) {
   TSubmissionServices waitServices = services;
   if (kind == 1) waitServices.wait = WaitPainting;
   TAnswerWait wait(answerPath, kind, GetTransactionTimeout(), waitServices);
@@ -204,6 +205,7 @@ bool WaitForAnswerFile(const std::string& answerPath, const std::string& caption
     TfrmProcess dialog(wait, " " + captionText);
     found = dialog.exec() == QDialog::Accepted;
   }
+  if (requestWithdrawn != nullptr) *requestWithdrawn = wait.RequestWithdrawn();
   return wait.HandOver(found, approved, message, avsResult, cvResult, answerLines);
 }
 

@@ -73,10 +73,13 @@ class TfrmProcess : public QDialog {
 // paints the windows while none of them takes input; the time-out is
 // [GENERAL] TRANSACTIONTIMEOUT. True when
 // the answer was found; the values and the list as TAnswerWait::HandOver
-// gives them. Raises when an answer cannot be read even on the second try.
+// gives them, and in `requestWithdrawn` (when given) whether the wait deleted
+// the request before the server took it. Raises when an answer cannot be
+// read even on the second try.
 bool WaitForAnswerFile(const std::string& answerPath, const std::string& captionText, bool& approved,
                        std::string& message, std::string& avsResult, std::string& cvResult,
                        std::vector<std::string>& answerLines, int kind,
-                       const TSubmissionServices& services = DefaultSubmissionServices());
+                       const TSubmissionServices& services = DefaultSubmissionServices(),
+                       bool* requestWithdrawn = nullptr);
 
 }  // namespace quorlen

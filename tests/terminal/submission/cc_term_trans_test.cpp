@@ -260,10 +260,7 @@ TEST_F(CCTermTransTest, TheServersReaderReadsTheEncryptedRequestFieldByField) {
 // In local mode a server that does not run is started first, by its path
 // beside this program and with an argument vector, and given time to come up.
 TEST_F(CCTermTransTest, LocalModeStartsTheServerWhenItDoesNotRun) {
-  const std::string stub = ProgramPath("QorlnSrv.exe");
-  ASSERT_TRUE(WriteFileAtomic(stub, "#!/bin/sh\necho \"$0|$#\" > \"$QUORLEN_ROOT/stub-started.tmp\"\n"
-                                    "mv \"$QUORLEN_ROOT/stub-started.tmp\" \"$QUORLEN_ROOT/stub-started\"\n",
-                              0755));
+  const std::string stub = WriteServerStub();
   struct Case {
     const char* name;
     bool serverRuns;

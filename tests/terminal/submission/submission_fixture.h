@@ -72,6 +72,17 @@ class SubmissionTest : public SettingsTest {
 
   std::string Folder(const std::string& relative) const { return root_.File(relative); }
 
+  // A stand-in for the server program beside this test program: started, it
+  // writes its path and argument count into "stub-started" of the test root.
+  // Gives its path; the test removes it.
+  static std::string WriteServerStub() {
+    const std::string stub = ProgramPath("QorlnSrv.exe");
+    EXPECT_TRUE(WriteFileAtomic(stub, "#!/bin/sh\necho \"$0|$#\" > \"$QUORLEN_ROOT/stub-started.tmp\"\n"
+                                      "mv \"$QUORLEN_ROOT/stub-started.tmp\" \"$QUORLEN_ROOT/stub-started\"\n",
+                                0755));
+    return stub;
+  }
+
  private:
   std::unique_ptr<KeyServiceProcess> keyService_;
   std::unique_ptr<TNamedLock> serverLock_;

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "tests/common/forms/qt_test_app.h"
+#include "tests/terminal/submission/forms/dialog_watch.h"
 #include "tests/terminal/submission/folder_server_peer.h"
 #include "tests/terminal/submission/submission_fixture.h"
 
@@ -44,17 +45,11 @@ class FprocessTest : public SubmissionTest {
   // `answerPath` runs; `look` gives true once it has seen enough.
   bool Wait(const std::string& answerPath, int kind, const std::function<bool(TfrmProcess&)>& look,
             bool& approved, std::string& message) {
-    QTimer watcher;
-    watcher.setInterval(20);
-    bool satisfied = false;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<TfrmProcess*>(QApplication::activeModalWidget());
-      if (dialog != nullptr && !satisfied) satisfied = look(*dialog);
-    });
-    watcher.start();
     std::string avs, cv;
     std::vector<std::string> lines;
-    return WaitForAnswerFile(answerPath, "Purchase Transaction", approved, message, avs, cv, lines, kind);
+    return testing::WatchWaitDialog(look, [&] {
+      return WaitForAnswerFile(answerPath, "Purchase Transaction", approved, message, avs, cv, lines, kind);
+    });
   }
 
   Sight See(TfrmProcess& dialog, const std::string& base) const {
