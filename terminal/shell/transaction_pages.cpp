@@ -247,4 +247,26 @@ const TTransactionPage* FindPage(const std::string& name) {
   return nullptr;
 }
 
+std::string PageBoxEndingIn(const TTransactionPage& page, const std::string& suffix) {
+  for (const TPageBox& box : page.boxes) {
+    if (box.name.size() >= suffix.size() && box.name.compare(box.name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      return box.name;
+    }
+  }
+  return {};
+}
+
+int PageOfBarCaption(int group, const std::string& caption) {
+  for (const TTransactionPage& page : TransactionPages()) {
+    if (page.group == group && page.barCaption == caption) return page.index;
+  }
+  return -1;
+}
+
+const std::vector<int>& GroupPageOrder(int group) {
+  static const std::vector<int> credit = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+  static const std::vector<int> gift = {10, 9, 11, 13, 12, 14, 15, 16, 17, 18};
+  return group == 0 ? credit : gift;
+}
+
 }  // namespace quorlen

@@ -82,6 +82,16 @@ const std::vector<int>& TransactionMenuOrder();
 const std::vector<std::string>& StateCodes();
 // The page of a tab sheet or menu item name; null when there is none.
 const TTransactionPage* FindPage(const std::string& name);
+// The first box of a page with a name ending in `suffix` ("Clerk",
+// "Validation"); empty when there is none. The check page's paper clerk box
+// comes first.
+std::string PageBoxEndingIn(const TTransactionPage& page, const std::string& suffix);
+// The page number of a navigation-bar caption within its group (0 credit,
+// 1 gift); -1 when the group has no such entry.
+int PageOfBarCaption(int group, const std::string& caption);
+// The pages opened when a navigation group becomes active: the first of
+// these whose menu item is enabled.
+const std::vector<int>& GroupPageOrder(int group);
 
 // A fixed size of every page: the boxes and the Process button 150 pixels
 // below the lowest anchor fit.

@@ -46,10 +46,6 @@ namespace {
 
 constexpr int kNavigationWidth = 170;
 constexpr int kSwipeInterval = 2000;
-// The Process button: right of the amount label and below the clerk box of
-// the Purchase page.
-constexpr int kProcessLeft = 247;
-constexpr int kProcessBelow = 150;
 
 // The heading items of the Transaction menu; the credit heading's caption ends
 // in thirteen blanks.
@@ -78,6 +74,8 @@ TfrmTerminal::TfrmTerminal(QWidget* parent) : QMainWindow(parent) {
   setObjectName("frmTerminal");
   setWindowTitle(kTerminalTitle);
   BuildForm();
+  WireNavigation();
+  WireInput();
   FormCreate();
 }
 
@@ -178,7 +176,8 @@ void TfrmTerminal::BuildMenus() {
   }
   transactions->addSeparator();
   AddItem(transactions, "mnuProcess", "&Process")->setShortcut(QKeySequence(Qt::Key_F12));
-  connect(AddItem(transactions, "mnuClear", "&Clear"), &QAction::triggered, this, &TfrmTerminal::mnuClearClick);
+  QAction* clear = AddItem(transactions, "mnuClear", "&Clear");
+  connect(clear, &QAction::triggered, this, [this, clear] { mnuClearClick(clear); });
 
   QMenu* reports = Named(bar->addMenu("Rep&orts"), "mnuReportsMenu");
   connect(AddItem(reports, "mnuReports", "&Reports..."), &QAction::triggered, this, &TfrmTerminal::mnuReportsClick);
@@ -208,7 +207,8 @@ void TfrmTerminal::BuildToolBar() {
   connect(Control<QToolButton>("btnReceipt"), &QToolButton::clicked, this, &TfrmTerminal::mnuPrintReceiptClick);
   connect(Control<QToolButton>("btnReports"), &QToolButton::clicked, this, &TfrmTerminal::mnuReportsClick);
   connect(Control<QToolButton>("btnSettle"), &QToolButton::clicked, this, &TfrmTerminal::mnuSettleClick);
-  connect(Control<QToolButton>("btnClear"), &QToolButton::clicked, Item("mnuClear"), &QAction::trigger);
+  connect(Control<QToolButton>("btnClear"), &QToolButton::clicked, this,
+          [this] { mnuClearClick(Control("btnClear")); });
   connect(Control<QToolButton>("btnTransLookup"), &QToolButton::clicked, Item("mnuTransLookup"), &QAction::trigger);
 }
 
@@ -264,8 +264,7 @@ void TfrmTerminal::FormCreate() {
   Settings = std::make_unique<TVSKKDRini>(false);
   QCoreApplication::processEvents();
 
-  PlaceProcessButton(TabSheet(0), PagePosition(Control("lblTransAmount")).x() + kProcessLeft,
-                     PagePosition(Control("cmbPurchClerk")).y() + kProcessBelow);
+  PlaceProcessButtonUnder(0);
 
   pageControl_->setCurrentWidget(TabSheet(0));
   Control<QToolBox>("DCOutBar")->setCurrentIndex(0);
@@ -480,13 +479,6 @@ void TfrmTerminal::mnuAboutClick() {
 // ---- Built by later issues ---------------------------------------------------------------
 
 void TfrmTerminal::UserLogIn() {}
-void TfrmTerminal::SelectNextField() {}
-void TfrmTerminal::RememberZip() {}
-void TfrmTerminal::RememberClerk() {}
-void TfrmTerminal::mnuClearClick() {}
-void TfrmTerminal::UpdateReceiptButtons() {}
-void TfrmTerminal::ApplyColors() {}
-void TfrmTerminal::ConfigurePages() {}
 void TfrmTerminal::ShowSetupDialog() {}
 void TfrmTerminal::ShowTransactionFolderSetup() {}
 void TfrmTerminal::ShowSettleDialog() {}

@@ -5,6 +5,7 @@
 // settings, the card-swipe parser, the pick lists and the last receipt for
 // its whole life, and it makes the process's event-log writer.
 #include <QMainWindow>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "terminal/shell/transaction_pages.h"
 
 class QAction;
+class QComboBox;
+class QKeyEvent;
+class QLineEdit;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -91,23 +95,61 @@ class TfrmTerminal : public QMainWindow {
   void btnSettleClick();
   void mnuAboutClick();
 
-  // Filled by the issues that build them (log-in, pick lists, page
-  // configuration, setup, settlement, the result file). The log-in runs
-  // queued, after the window is up.
-  virtual void UserLogIn();
+  // ---- Pages and navigation (terminal_navigation.cpp) ----
+  // Applies the settings to the pages: required-field marks, the debit and
+  // check items, the check layout, the current page, the title, the colours.
+  void ConfigurePages();
+  // Makes page 0 to 18 current; any other index only unchecks the items.
+  void SelectPage(int index);
+  // The current page (the checked Transaction item); -1 when none.
+  int CurrentPage() const;
+  void mnuTransactionClick(const std::string& itemName);
+  void DCOBVertListViewCreditButtonClick(const std::string& caption);
+  void DCOutBarChange();
+  void HighlightOutbarItem(const std::string& caption);
+  void ApplyColors();
+  void btnItemBrowseClick();
+  void btnForceSearchClick();
+  void mnuTransLookupClick();
+  void mnuQuorlenServerClick();
+  void QuorlenHelp1Click();
+
+  // ---- Keys, swipes, prompts and pick lists (terminal_input.cpp) ----
+  // Moves to the next tab stop, or the previous one after Shift+Enter.
   void SelectNextField();
+  void TimerSwipeTimer();
+  // Parses the current page's card box (the six swipe routines in one).
+  void ApplySwipe(int page);
+  void FormatAmount(QWidget* sender);
   void RememberZip();
   void RememberClerk();
-  void mnuClearClick();
+  // `sender`: the button or menu item; the focus moves only for them.
+  void mnuClearClick(QObject* sender = nullptr);
+  void ClearReceiptData();
   void UpdateReceiptButtons();
-  void ApplyColors();
-  void ConfigurePages();
+
+  // Filled by the issues that build them (log-in, setup, settlement, the
+  // result file). The log-in runs queued, after the window is up.
+  virtual void UserLogIn();
   void ShowSetupDialog();
   void ShowTransactionFolderSetup();
   void ShowSettleDialog();
   void WriteResultFile();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void WireNavigation();
+  void WireInput();
+  void PlaceProcessButtonUnder(int page);
+  void LayOutCheckPanel();
+  bool KeyPress(QWidget* box, const TPageBox& spec, QKeyEvent* key);
+  bool CardKey(QLineEdit* box, const std::string& testedBox, const std::string& prompt, QKeyEvent* key);
+  bool AutoSearch(QComboBox* box, QKeyEvent* key);
+  void EnterField(QWidget* box, const TPageBox& spec);
+  void ExitField(QWidget* box, const TPageBox& spec);
+  void ShowHint(const QString& hint);
   void BuildForm();
   void BuildMenus();
   void BuildToolBar();
@@ -126,6 +168,8 @@ class TfrmTerminal : public QMainWindow {
   QTimer* timerSwipe_ = nullptr;
   THeaderPanel* header_ = nullptr;
   std::unique_ptr<TSysEventLog> eventLog_;
+  std::map<const QObject*, const TPageBox*> pageBoxes_;
+  bool nextFieldBackward_ = false;
   bool terminated_ = false;
   bool destroyed_ = false;
   int exitCode_ = 0;

@@ -108,7 +108,8 @@ TEST_F(TerminalWindowTest, EveryBoxOfTheTableIsOnItsPageInTabOrderWithItsLimitsA
       if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         EXPECT_EQ(edit->maxLength(), box.maxLength > 0 ? box.maxLength : 32767);
         EXPECT_EQ(edit->isReadOnly(), box.readOnly);
-        EXPECT_EQ(edit->text().toStdString(), box.text);
+        // The start-up Clear empties every box, the count's "0" included.
+        EXPECT_EQ(edit->text().toStdString(), "");
       }
       if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         EXPECT_EQ(combo->isEditable(), box.kind == TBoxKind::PickList);
