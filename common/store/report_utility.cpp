@@ -49,7 +49,41 @@ constexpr std::pair<int, const char*> kColumnCaptions[] = {
     {44, "Debit Account Type"}, {45, "Debit Ref Num"}, {46, "Debit Trace Num"},
 };
 
+// Gift type names with their long and one-letter captions, in the order they
+// are tried. Several names are also accepted in the misspelt form that older
+// records carry.
+struct TGiftCaption {
+  const char* Name;
+  const char* OtherName;
+  const char* Long;
+  const char* Letter;
+};
+constexpr TGiftCaption kGiftCaptions[] = {
+    {"SV ISSUANCE", nullptr, "Issue", "I"},
+    {"SV ACTIVATION", nullptr, "Activate", "A"},
+    {"SV REDEEMPTION", "SV REDEMPTION", "Redeem", "R"},
+    {"SV TRANSACTION VOID", nullptr, "Void", "V"},
+    {"SV ADJUSTMENT", nullptr, "Adjust", "J"},
+    {"SV RETURN ISSUANCE", nullptr, "Return", "E"},
+    {"SV BALANCE INQUIRY", nullptr, "Bal Inquiry", "Q"},
+    {"SV MULTI ISSSUANCE", "SV MULTI ISSUANCE", "Multi Issue", "M"},
+    {"SV MULTI ISSSUANCE VALUE", "SV MULTI ISSUANCE VALUE", "Multi Issue", "M"},
+    {"SV ACCOUNT COMBINATION", nullptr, "Combine", "C"},
+    {"SV ACCOUNT REPLACEMENT", nullptr, "Replace", "P"},
+    {"SV BATCH CLOSEOUT", nullptr, "Batch Close", "B"},
+    {"SV TIP REDEEMPTION", "SV TIP REDEMPTION", "Tip Redeem", "T"},
+};
+
 }  // namespace
+
+std::string TReportUtility::GiftTranTypeText(const std::string& typeName, bool oneLetter) {
+  for (const TGiftCaption& caption : kGiftCaptions) {
+    if (typeName == caption.Name || (caption.OtherName != nullptr && typeName == caption.OtherName)) {
+      return oneLetter ? caption.Letter : caption.Long;
+    }
+  }
+  return "Unknown";
+}
 
 std::string TReportUtility::ColumnCaption(int column) {
   for (const auto& [number, caption] : kColumnCaptions) {

@@ -1,7 +1,6 @@
 #pragma once
-// The report utility that every report class owns. Only the card type of an
-// account is here so far; the captions of gift types and report columns join
-// it with the reports.
+// The report utility that every report class owns: the card type of an
+// account, the captions of gift types and of report columns.
 #include <string>
 #include <vector>
 
@@ -30,6 +29,11 @@ class TReportUtility {
   // offset west of UTC in minutes. A zone without daylight saving gives its
   // own offset (Phoenix: -2 and 0). Always true.
   static bool GetEasternTimeOffset(int& hours, int& minutes);
+
+  // The caption of a gift-card transaction type name, compared exactly (case
+  // and whole text): the long caption ("Redeem") or, with `oneLetter`, its
+  // letter ("R"); "Unknown" in both forms for a name it does not know.
+  static std::string GiftTranTypeText(const std::string& typeName, bool oneLetter);
 
   // The heading of a detail column: its 0-based position in the detail row
   // (slot less one), -1 meaning no field; "Invalid Column" for a position

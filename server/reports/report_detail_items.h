@@ -122,6 +122,10 @@ class TReportDetailItemsColumn {
   std::array<std::string, kCount> Texts;
 };
 
+// True when a row's batch amount is left out of the printouts: it shows as
+// "$0.00" and the row was declined or is a pre-authorisation.
+bool BatchAmountHidden(const TReportDetailItemsColumn& row);
+
 // The three keys of one sort: slot numbers, -1 for none.
 struct TDetailSortKeys {
   std::array<int, 3> Slots{-1, -1, -1};
@@ -188,6 +192,11 @@ class TReportDetailItems {
   bool LoadFromDataPacket(const std::string& path);
   // Appends the 40-column detail report (report_detail_text.cpp). Always true.
   bool PrintToStrings(std::vector<std::string>& lines, const std::string& subtitle);
+  // Writes the rows as a report file of 21 fields and the heading, and
+  // returns its full path; the caller deletes it. Only the terminal prints
+  // from the file, so this is defined in the terminal's report library
+  // (terminal/reports/report_detail_csv.cpp). File errors raise.
+  std::string WriteCsvFile(const std::string& heading);
 
   int Count() const { return static_cast<int>(rows_.size()); }
   const ReportRecord& Row(int index) const { return *rows_.at(static_cast<size_t>(index)); }

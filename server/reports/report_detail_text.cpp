@@ -1,7 +1,6 @@
 // The printed card transaction detail: 40 columns, two lines per row.
 #include "common/base/text_helpers.h"
 #include "common/settings/settings_helpers.h"
-#include "platform/clock.h"
 #include "server/reports/report_detail_items.h"
 #include "server/reports/report_text_line.h"
 
@@ -23,8 +22,6 @@ constexpr TCell kFirstLine[] = {
     {30, 4, "Rslt", dcACTIONCODE},   {35, 6, "Appr", dcAPPROVALCODE},
 };
 
-const std::string kRule(TReportTextLine::kWidth, '-');
-
 std::string FirstLine(const TReportDetailItemsColumn& row) {
   TReportTextLine line;
   for (const TCell& cell : kFirstLine) {
@@ -37,7 +34,7 @@ std::string FirstLine(const TReportDetailItemsColumn& row) {
 
 std::string SecondLine(const TReportDetailItemsColumn& row) {
   const std::string batch = FormatPennies(row[dcBATCHAMOUNT]);
-  const bool blankBatch = batch == "$0.00" && (row[dcACTIONCODE] != "000" || row[dcTRANTYPE] == "CC Pre-Auth");
+  const bool blankBatch = BatchAmountHidden(row);
   TReportTextLine line;
   line.Put(2, 17, MaskAccountMiddle(row[dcACCOUNT]))
       .Put(20, 2, CardNameToCode(row[dcCCTYPE]))
@@ -48,14 +45,15 @@ std::string SecondLine(const TReportDetailItemsColumn& row) {
 
 }  // namespace
 
+bool BatchAmountHidden(const TReportDetailItemsColumn& row) {
+  return FormatPennies(row[dcBATCHAMOUNT]) == "$0.00" &&
+         (row[dcACTIONCODE] != "000" || row[dcTRANTYPE] == "CC Pre-Auth");
+}
+
 bool TReportDetailItems::PrintToStrings(std::vector<std::string>& lines, const std::string& subtitle) {
-  lines.push_back("Quorlen Transaction Detail");
-  const std::string storeName = ReceiptStoreName();
-  if (!storeName.empty()) lines.push_back(storeName);
-  lines.push_back("Printed " + FormatDateTime("mm/dd/yyyy", LocalNow()));
-  lines.push_back(subtitle);
+  AppendReportHead(lines, "Transaction Detail", subtitle);
   lines.push_back("");
-  lines.push_back(kRule);
+  lines.push_back(kReportDashLine);
   TReportTextLine heading;
   for (const TCell& cell : kFirstLine) heading.Put(cell.Start, cell.Width, cell.Heading);
   lines.push_back(heading.Text());
@@ -65,7 +63,7 @@ bool TReportDetailItems::PrintToStrings(std::vector<std::string>& lines, const s
                       .PutRight(22, 8, 8, "Amount$")
                       .PutRight(31, 10, 10, "Batch$")
                       .Text());
-  lines.push_back(kRule);
+  lines.push_back(kReportDashLine);
   for (int i = 0; i < Count(); ++i) {
     const TReportDetailItemsColumn& row = GetColumn(i);
     lines.push_back(FirstLine(row));

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "common/settings/settings_helpers.h"
+#include "platform/clock.h"
+
 namespace quorlen {
 
 TReportTextLine& TReportTextLine::Put(int start, int width, std::string_view value) {
@@ -18,14 +21,26 @@ TReportTextLine& TReportTextLine::PutRight(int start, int width, int alignTo, st
   return Put(start, width, aligned);
 }
 
-TReportTextLine& TReportTextLine::PutMoney(int start, int width, std::string_view money) {
+std::string TReportTextLine::FitMoney(std::string_view money, int width) {
   std::string text(money);
   if (static_cast<int>(text.size()) > width) {
     const size_t dollar = text.find('$');
     if (dollar != std::string::npos) text.erase(dollar, 1);
   }
-  if (static_cast<int>(text.size()) > width) text.assign(static_cast<size_t>(width), '*');
-  return PutRight(start, width, width, text);
+  if (static_cast<int>(text.size()) > width) text.assign(static_cast<size_t>(std::max(width, 0)), '*');
+  return text;
+}
+
+TReportTextLine& TReportTextLine::PutMoney(int start, int width, std::string_view money) {
+  return PutRight(start, width, width, FitMoney(money, width));
+}
+
+void AppendReportHead(std::vector<std::string>& lines, std::string_view reportName, const std::string& heading) {
+  lines.push_back("Quorlen " + std::string(reportName));
+  const std::string storeName = ReceiptStoreName();
+  if (!storeName.empty()) lines.push_back(storeName);
+  lines.push_back("Printed " + FormatDateTime("mm/dd/yyyy", LocalNow()));
+  lines.push_back(heading);
 }
 
 }  // namespace quorlen

@@ -1,5 +1,10 @@
 #include "terminal/reports/report_file_reader.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "common/base/qv_exception.h"
 
 namespace quorlen {
@@ -108,6 +113,67 @@ std::vector<std::string> SplitReportLine(const std::string& line) {
   std::vector<std::string> fields;
   if (!ReadRow(TextSource{line}, fields)) fields.assign(1, std::string());
   return fields;
+}
+
+std::string JoinReportLine(const std::vector<std::string>& fields) {
+  std::string line;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += ',';
+    const std::string& field = fields[i];
+    if (field.find_first_of(",\"\r\n") == std::string::npos) {
+      line += field;
+      continue;
+    }
+    line += '"';
+    for (const char c : field) {
+      if (c == '"') line += '"';
+      line += c;
+    }
+    line += '"';
+  }
+  return line;
+}
+
+TReportFileWriter::TReportFileWriter() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string name = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+  if (name.back() != '/') name += '/';
+  name += "ORVXXXXXX.tmp";
+  // mkstemps creates the file exclusively with mode 0600.
+  const int fd = mkstemps(name.data(), 4);
+  if (fd < 0) throw EQuorlenError("Cannot create a report file in " + name.substr(0, name.rfind('/')));
+  file_ = fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    close(fd);
+    unlink(name.c_str());
+    throw EQuorlenError("Cannot create a report file " + name);
+  }
+  path_ = name;
+}
+
+TReportFileWriter::~TReportFileWriter() {
+  if (file_ == nullptr) return;
+  std::fclose(file_);
+  unlink(path_.c_str());
+}
+
+void TReportFileWriter::WriteRow(const std::vector<std::string>& fields) {
+  const std::string line = JoinReportLine(fields) + "\r\n";
+  if (file_ == nullptr || std::fwrite(line.data(), 1, line.size(), file_) != line.size()) {
+    throw EQuorlenError("Cannot write the report file " + path_);
+  }
+}
+
+std::string TReportFileWriter::Finish() {
+  if (file_ == nullptr) return path_;
+  std::FILE* file = file_;
+  file_ = nullptr;
+  const bool failed = std::ferror(file) != 0;
+  if (std::fclose(file) != 0 || failed) {
+    unlink(path_.c_str());
+    throw EQuorlenError("Cannot write the report file " + path_);
+  }
+  return path_;
 }
 
 }  // namespace quorlen

@@ -115,5 +115,40 @@ TEST(ReportUtilityTest, EasternTimeOffsetFromTheStandardOffset) {
   }
 }
 
+TEST(ReportUtilityTest, GiftTranTypeTextLongAndOneLetter) {
+  struct Case {
+    const char* name;
+    const char* caption;
+    const char* letter;
+  };
+  const Case cases[] = {
+      {"SV ISSUANCE", "Issue", "I"},
+      {"SV ACTIVATION", "Activate", "A"},
+      {"SV REDEEMPTION", "Redeem", "R"},
+      {"SV REDEMPTION", "Redeem", "R"},
+      {"SV TRANSACTION VOID", "Void", "V"},
+      {"SV ADJUSTMENT", "Adjust", "J"},
+      {"SV RETURN ISSUANCE", "Return", "E"},
+      {"SV BALANCE INQUIRY", "Bal Inquiry", "Q"},
+      {"SV MULTI ISSSUANCE", "Multi Issue", "M"},
+      {"SV MULTI ISSUANCE", "Multi Issue", "M"},
+      {"SV MULTI ISSSUANCE VALUE", "Multi Issue", "M"},
+      {"SV MULTI ISSUANCE VALUE", "Multi Issue", "M"},
+      {"SV ACCOUNT COMBINATION", "Combine", "C"},
+      {"SV ACCOUNT REPLACEMENT", "Replace", "P"},
+      {"SV BATCH CLOSEOUT", "Batch Close", "B"},
+      {"SV TIP REDEEMPTION", "Tip Redeem", "T"},
+      {"SV TIP REDEMPTION", "Tip Redeem", "T"},
+      {"sv issuance", "Unknown", "Unknown"},  // compared exactly
+      {"SV ISSUANCE ", "Unknown", "Unknown"},
+      {"GIFT SALE", "Unknown", "Unknown"},
+      {"", "Unknown", "Unknown"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TReportUtility::GiftTranTypeText(c.name, false), c.caption) << c.name;
+    EXPECT_EQ(TReportUtility::GiftTranTypeText(c.name, true), c.letter) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quorlen

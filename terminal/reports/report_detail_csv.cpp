@@ -1,0 +1,41 @@
+// The report file of the card transaction detail, which the terminal's page
+// reports print from.
+#include "common/base/text_helpers.h"
+#include "common/settings/settings_helpers.h"
+#include "server/reports/report_detail_items.h"
+#include "terminal/reports/report_file_reader.h"
+#include "terminal/submission/value_checks.h"
+
+namespace quorlen {
+
+std::string TReportDetailItems::WriteCsvFile(const std::string& heading) {
+  return WriteReportFile(Count(), [&](int i) -> std::vector<std::string> {
+    const TReportDetailItemsColumn& row = GetColumn(i);
+    return {
+        TranTypeShortName(row[dcTRANTYPE]),
+        row[dcVERBIAGE],
+        row[dcITEMNUM],
+        row[dcBATCHNUM],
+        BatchAmountHidden(row) ? std::string() : row[dcBATCHAMOUNT],
+        FormatDateMMDDYY(row[dcDATE]),
+        FormatTimeHHNNSS(row[dcTIME]),
+        row[dcACTIONCODE],
+        row[dcAPPROVALCODE],
+        row[dcAPPROVEDAMOUNT],
+        row[dcCUSTOMRCPT],
+        row[dcKEYED],
+        row[dcAVSRESULT],
+        row[dcCVV2RESULT],
+        MaskAccountMiddle(row[dcACCOUNT]),
+        CardNameToCode(row[dcCCTYPE]),
+        row[dcEXP],
+        row[dcCUSTOMERID],
+        row[dcSTATECODE],
+        row[dcSHIFTID],
+        row[dcCUSTOMCLERK],
+        heading,
+    };
+  });
+}
+
+}  // namespace quorlen
