@@ -3,6 +3,7 @@
 // rights, the about text, and the programs and documents the menus open.
 #include <exception>
 
+#include "common/base/processor_names.h"
 #include "common/base/qv_constants.h"
 #include "common/settings/concord_ini.h"
 #include "common/settings/gift_ini.h"
@@ -45,17 +46,6 @@ constexpr const char* kLocalOfflineName = "offline.req";
 std::string FileNameOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The processors' names of the about box; an unknown selector names none.
-std::string CreditCardProcessorName(int selector) {
-  static const char* const kNames[] = {"TWL", "Concord"};
-  return selector >= 0 && selector < 2 ? kNames[selector] : "";
-}
-
-std::string GiftCardProcessorName(int selector) {
-  static const char* const kNames[] = {"Fennick", "Concord", "N/A"};
-  return selector >= 0 && selector < 3 ? kNames[selector] : "";
 }
 
 }  // namespace
