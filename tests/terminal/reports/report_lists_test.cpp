@@ -14,38 +14,15 @@
 #include "server/reports/report_text_line.h"
 #include "terminal/reports/report_checks.h"
 #include "terminal/reports/report_file_reader.h"
-#include "tests/server_reports/report_fixture.h"
-#include "tests/terminal/reports/report_test_support.h"
+#include "tests/terminal/reports/report_file_test.h"
 
 namespace quorlen::testing {
 namespace {
 
 const char kHeading[] = "03/02/2026 to 03/02/2026";
 
-class ReportListsTest : public ReportTest {
+class ReportListsTest : public ReportFileTest {
  protected:
-  void SetUp() override {
-    ReportTest::SetUp();
-    tempFolder_ = root_.File("tmp");
-    ForceDirectories(tempFolder_);
-    const char* old = std::getenv("TMPDIR");
-    if (old != nullptr) oldTemp_ = old, hadTemp_ = true;
-    setenv("TMPDIR", tempFolder_.c_str(), 1);
-    FixClock(2026, 3, 14);
-  }
-  void TearDown() override {
-    if (hadTemp_) setenv("TMPDIR", oldTemp_.c_str(), 1);
-    else unsetenv("TMPDIR");
-    ReportTest::TearDown();
-  }
-
-  // The file's text, then the file deleted as the caller does.
-  static std::string Take(const std::string& path) {
-    const std::string text = ReadTextFile(path);
-    std::remove(path.c_str());
-    return text;
-  }
-
   // A check transaction of MID-1 in batch 7.
   static TQVTransactionValues Check(const std::string& time, const std::string& type, const std::string& item,
                                     const std::string& cents) {
@@ -75,10 +52,6 @@ class ReportListsTest : public ReportTest {
     EXPECT_TRUE(checks.BuildTextReport(lines, kHeading));
     return lines;
   }
-
-  std::string tempFolder_;
-  std::string oldTemp_;
-  bool hadTemp_ = false;
 };
 
 TEST(ReportFileLineTest, OnlyFieldsThatNeedItAreQuotedAndReadBack) {

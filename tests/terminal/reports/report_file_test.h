@@ -1,0 +1,42 @@
+#pragma once
+// The server reports' fixture with the temporary folder of the report files
+// inside the test's own system root, and the clock on 14 March 2026.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/server_reports/report_fixture.h"
+#include "tests/terminal/reports/report_test_support.h"
+
+namespace quorlen::testing {
+
+class ReportFileTest : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    tempFolder_ = root_.File("tmp");
+    ForceDirectories(tempFolder_);
+    const char* old = std::getenv("TMPDIR");
+    if (old != nullptr) oldTemp_ = old, hadTemp_ = true;
+    setenv("TMPDIR", tempFolder_.c_str(), 1);
+    FixClock(2026, 3, 14);
+  }
+  void TearDown() override {
+    if (hadTemp_) setenv("TMPDIR", oldTemp_.c_str(), 1);
+    else unsetenv("TMPDIR");
+    ReportTest::TearDown();
+  }
+
+  // The file's text, then the file deleted as the caller does.
+  static std::string Take(const std::string& path) {
+    const std::string text = ReadTextFile(path);
+    std::remove(path.c_str());
+    return text;
+  }
+
+  std::string tempFolder_;
+  std::string oldTemp_;
+  bool hadTemp_ = false;
+};
+
+}  // namespace quorlen::testing
