@@ -7,6 +7,10 @@
 // the account decrypted with bare Nettle, each row's texts copied into one
 // buffer and written out as a line). Time, peak memory and result size of
 // each, and their ratios to the baseline. The row counts are checked.
+// The terminal's heaviest reports over the same rows (ten clerks, the card
+// mix of a store): the card totals grouped by clerk, the card totals by day,
+// and the detail file; the file against the baseline plus writing the same
+// bytes with one buffered write.
 #include <nettle/base64.h>
 #include <nettle/blowfish.h>
 #include <nettle/cbc.h>
@@ -19,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -34,7 +39,9 @@
 #include "common/store/qv_database.h"
 #include "platform/registry_store.h"
 #include "platform/system_root.h"
+#include "server/reports/report_cc_totals.h"
 #include "server/reports/report_detail_items.h"
+#include "terminal/reports/report_cc_totals_by_day.h"
 #include "tests/support/no_key_service.h"
 #include "tests/support/temp_root.h"
 
@@ -87,19 +94,28 @@ void Seed(long long count, uint64_t seed) {
   const TQVEncrypt encrypt;
   std::vector<std::string> accounts;  // a pool: encryption is not what is measured here
   std::mt19937_64 random(seed);
-  for (int i = 0; i < 997; ++i) accounts.push_back(encrypt.EncryptString(fmt::format("4{:015}", random() % 1000000000000000ULL)));
+  // The card mix of a store: half VISA, then MasterCard, American Express,
+  // Discover, JCB and Diners Club.
+  const char* const brands[] = {"4{:015}", "4{:015}", "4{:015}", "4{:015}", "4{:015}", "4{:015}", "4{:015}",
+                                "4{:015}", "4{:015}", "4{:015}", "51{:014}", "52{:014}", "54{:014}", "55{:014}",
+                                "53{:014}", "37{:013}", "34{:013}", "6011{:012}", "3530{:012}", "305{:011}"};
+  for (int i = 0; i < 997; ++i) {
+    accounts.push_back(encrypt.EncryptString(
+        fmt::format(fmt::runtime(brands[i % std::size(brands)]), random() % 100000000000ULL)));
+  }
   sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db,
                      "insert into qvtransaction (qvid, qvprocessor, qvversion, qvrecordversion, trantype, account,"
                      " accountx, accounttype, accountentry, expyymm, amt, batchamt, merchantid, bankid, itemno,"
                      " batchno, date_time, date_time_local, resultcode, description, approvalcode, avsresult,"
-                     " cvvresult, clerk, receiptno, receiptno_raw, posentrymode)"
+                     " cvvresult, clerk, receiptno, receiptno_raw, posentrymode, clerk_raw)"
                      " values (?, 1, '6.0', '2', ?, ?, 'XXXXXXXXXXXX1111', 'VIS', 'S', '2712', ?, ?, ?, ?, ?, ?, ?,"
-                     " ?, ?, 'APPROVED', ?, 'Y', 'M', 'CLERK1', ?, ?, '90')",
+                     " ?, ?, 'APPROVED', ?, 'Y', 'M', 'CLERK1', ?, ?, '90', ?)",
                      -1, &insert, nullptr);
-  // A realistic mix: mostly sales, some returns, voids and adjustments, a few declines.
-  const char* const types[] = {"1", "1", "1", "1", "1", "1", "1", "4", "6", "9"};
+  // A realistic mix: mostly sales, some debit sales, returns, voids and
+  // adjustments, a few declines.
+  const char* const types[] = {"1", "1", "1", "1", "1", "1", "100", "4", "6", "9"};
   for (long long i = 0; i < count; ++i) {
     const long long second = i * (30LL * 86400) / count;
     const std::string when = fmt::format("2026-03-{:02} {:02}:{:02}:{:02}", 1 + second / 86400, second / 3600 % 24,
@@ -110,10 +126,11 @@ void Seed(long long count, uint64_t seed) {
     const std::string receipt = fmt::format("R{:06}", i % 1000000);
     const std::string approval = fmt::format("A{:05}", i % 100000);
     const char* result = random() % 50 == 0 ? "005" : "000";
+    const std::string clerk = fmt::format("Clerk{}", i % 10);
     const std::string texts[] = {types[random() % 10], accounts[static_cast<size_t>(i % 997)], cents, cents,
-                                 kMerchant, kBank, item, batch, when, when, result, approval, receipt, receipt};
+                                 kMerchant, kBank, item, batch, when, when, result, approval, receipt, receipt, clerk};
     sqlite3_bind_int64(insert, 1, i + 1);
-    for (int t = 0; t < 14; ++t) sqlite3_bind_text(insert, t + 2, texts[t].c_str(), -1, SQLITE_TRANSIENT);
+    for (int t = 0; t < 15; ++t) sqlite3_bind_text(insert, t + 2, texts[t].c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(insert) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
     sqlite3_reset(insert);
   }
@@ -201,6 +218,23 @@ TStage RunStage(const std::string& name, const std::string& root) {
   const auto begin = Clock::now();
   if (name == "baseline") {
     stage = Baseline(root + "/baseline.txt");
+  } else if (name == "cctotals") {
+    TReportCCTotals totals;
+    totals.MerchantID = kMerchant;
+    totals.GroupingColumn = 25;  // the clerk
+    totals.Load("Date Range", {}, Day(1), Day(30));
+    std::vector<std::string> lines;
+    totals.BuildTextReport(lines, "03/01/2026 - 03/30/2026");
+    for (const auto& l : lines) stage.bytes += static_cast<long long>(l.size()) + 2;
+    stage.rows = totals.Count();
+  } else if (name == "byday") {
+    TReportCCTotalsByDay totals;
+    totals.MerchantID = kMerchant;
+    totals.Load("Date Range", {}, Day(1), Day(30));
+    std::vector<std::string> lines;
+    totals.BuildTextReport(lines, "03/01/2026 - 03/30/2026");
+    for (const auto& l : lines) stage.bytes += static_cast<long long>(l.size()) + 2;
+    stage.rows = totals.Count();
   } else if (name == "read") {
     TReportDetailItems items;
     if (!items.LoadFromDataPacket(MapPath(std::string(kPacketFolder) + kPacketName + ".QVXMLANS"))) {
@@ -218,6 +252,11 @@ TStage RunStage(const std::string& name, const std::string& root) {
     } else if (name == "packet") {
       if (!items.SaveAsDataPacket(kPacketFolder, kPacketName, "QVXMLANS")) throw std::runtime_error("no packet");
       stage.bytes = FileSize(MapPath(std::string(kPacketFolder) + kPacketName + ".QVXMLANS"));
+    } else if (name == "file") {
+      ::setenv("TMPDIR", root.c_str(), 1);
+      const std::string path = items.WriteCsvFile("03/01/2026 to 03/30/2026");
+      stage.bytes = FileSize(path);
+      std::rename(path.c_str(), (root + "/detail.csv").c_str());
     } else if (name == "print") {
       std::vector<std::string> lines;
       items.PrintToStrings(lines, "03/01/2026 - 03/30/2026");
@@ -248,6 +287,54 @@ TStage Child(const char* self, const std::string& name, const std::string& root)
 }
 
 const char* g_self = nullptr;
+
+// Seconds to write the bytes of a file once more with one buffered write.
+double BufferedWriteSeconds(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto begin = Clock::now();
+  std::FILE* file = std::fopen(to.c_str(), "wb");
+  if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    throw std::runtime_error("cannot write " + to);
+  }
+  std::fclose(file);
+  const double seconds = Seconds(Clock::now() - begin);
+  std::remove(to.c_str());
+  return seconds;
+}
+
+// The terminal's stages: the two totals, then the detail file.
+void MeasureTerminalStages(const std::string& root, const TStage& baseline, long long expected, TBenchReport& report) {
+  struct TTerminalStage {
+    const char* name;
+    const char* label;
+  };
+  const TTerminalStage stages[] = {{"cctotals", "card totals by clerk"},
+                                   {"byday", "card totals by day"},
+                                   {"file", "load and the detail file"}};
+  for (const TTerminalStage& s : stages) {
+    const TStage stage = Child(g_self, s.name, root);
+    const std::string key = s.name;
+    double base = baseline.seconds;
+    if (key == "file") {
+      if (stage.rows != expected) throw EBenchMismatch(fmt::format("file: {} rows, {} seeded", stage.rows, expected));
+      const double write = BufferedWriteSeconds(root + "/detail.csv", root + "/detail-copy.csv");
+      std::remove((root + "/detail.csv").c_str());
+      report.Add("file_write_s", "the same bytes in one buffered write", write, "s");
+      base += write;
+    } else if (stage.rows == 0) {
+      throw EBenchMismatch(key + ": no rows");
+    }
+    report.Add(key + "_s", s.label, stage.seconds, "s");
+    report.Add(key + "_peak_mb", std::string(s.label) + ": peak memory", stage.peakKb / 1024.0, "MB");
+    report.Add(key + "_bytes_mb", std::string(s.label) + ": bytes of the result", stage.bytes / 1e6, "MB");
+    report.Add(key + "_time_ratio",
+               std::string(s.label) + (key == "file" ? ": time / (baseline + write)" : ": time / baseline time"),
+               stage.seconds / base, "x");
+    report.Add(key + "_peak_ratio", std::string(s.label) + ": peak / baseline peak",
+               static_cast<double>(stage.peakKb) / static_cast<double>(baseline.peakKb), "x");
+  }
+}
 
 void Measure(const TBenchOptions& options, TBenchReport& report) {
   const long long count = options.shortRun ? 10000 : 1000000;
@@ -283,6 +370,7 @@ void Measure(const TBenchOptions& options, TBenchReport& report) {
                static_cast<double>(stage.peakKb) / static_cast<double>(baseline.peakKb), "x");
     if (key == "packet") packetRatio = stage.seconds / baseline.seconds;
   }
+  MeasureTerminalStages(root.Path(), baseline, expected, report);
   report.SetRatio("packet_time_ratio", "detail: load and packet time / bare baseline time", packetRatio);
 }
 

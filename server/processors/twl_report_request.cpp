@@ -5,7 +5,9 @@
 
 #include "common/base/qv_exception.h"
 #include "platform/ascii_text.h"
+#include "server/reports/report_cc_totals.h"
 #include "server/reports/report_detail_items.h"
+#include "server/reports/report_tran_totals.h"
 
 namespace quorlen {
 
@@ -99,11 +101,32 @@ std::vector<std::string> TranDetailsText(const TReportRequest& request) {
   return lines;
 }
 
+// A totals report of the request's merchant over its period, grouped as asked.
+template <typename TTotals>
+std::vector<std::string> TotalsText(const TReportRequest& request) {
+  TTotals report;
+  report.MerchantID = request.merchantId;
+  report.GroupingColumn = request.groupBy;
+  report.Load("Date Range", {}, request.start, request.end);
+  std::vector<std::string> lines;
+  report.BuildTextReport(lines, request.heading);
+  return lines;
+}
+
 }  // namespace
 
 TReportWriter ReportWriterOf(TReportKind kind) {
-  // The two totals reports are not part of this build yet.
-  return kind == TReportKind::TranDetails ? TReportWriter(TranDetailsText) : nullptr;
+  switch (kind) {
+    case TReportKind::TranDetails:
+      return TranDetailsText;
+    case TReportKind::TranTotals:
+      return TotalsText<TReportTranTotals>;
+    case TReportKind::CCTotals:
+      return TotalsText<TReportCCTotals>;
+    case TReportKind::Unknown:
+      break;
+  }
+  return nullptr;
 }
 
 void AnswerWithReport(TQVTran& tran, const std::vector<std::string>& lines) {

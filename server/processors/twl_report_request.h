@@ -34,8 +34,8 @@ LocalDateTime ReportDate(const std::string& text);
 // The request of the record; raises EQuorlenError when a date does not convert.
 TReportRequest ReportRequestOf(const TQVTran& tran);
 
-// The text lines of one kind of report; empty for the totals reports, which
-// are not built in yet. The detail report's load raises on a database error.
+// The text lines of one kind of report; empty for Unknown. The reports' loads
+// raise on a database error.
 using TReportWriter = std::function<std::vector<std::string>(const TReportRequest&)>;
 TReportWriter ReportWriterOf(TReportKind kind);
 

@@ -276,7 +276,7 @@ TEST_F(TWLAdminTest, ABalanceWithForcedValuesSendsTheReviewsTotals) {
   EXPECT_TRUE(force.RESULT_SUCCESS);
 }
 
-TEST_F(TWLAdminTest, ReportRequestsAreDeclinedUntilTheirReportsAreBuiltIn) {
+TEST_F(TWLAdminTest, UnknownReportsAndUnreadablePeriodsAreDeclined) {
   struct Case {
     const char* type;
     const char* start;
@@ -286,8 +286,7 @@ TEST_F(TWLAdminTest, ReportRequestsAreDeclinedUntilTheirReportsAreBuiltIn) {
   const std::vector<Case> cases = {
       {"BALANCES", "03/01/2026", "Unknown report type", "Unknown report type: \"BALANCES\""},
       {"TRANDETAILS", "", kProcessingError, "ERROR: GetReport- '' is not a valid date"},
-      {"TRANTOTALS", "3/1/2026", "Report not available in this build", "Report not available in this build"},
-      {"CCTOTALS", "03/01/2026", "Report not available in this build", "Report not available in this build"},
+      {"CCTOTALS", "03/32/2026", kProcessingError, "ERROR: GetReport- '03/32/2026' is not a valid date"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type + std::string(" ") + c.start);
@@ -305,18 +304,24 @@ TEST_F(TWLAdminTest, ReportRequestsAreDeclinedUntilTheirReportsAreBuiltIn) {
   EXPECT_TRUE(retail_->argCalls.empty());
 }
 
-TEST_F(TWLAdminTest, TheDetailReportIsAnsweredWithItsTextWithoutCallingTheHost) {
-  TQVTran tran = Sale();
-  tran.TRANSACTIONTYPE = ttReport;
-  tran.REPORTTYPE = "TRANDETAILS";
-  tran.REPORTSTARTDATE = "3/1/2026";
-  tran.REPORTENDDATE = "03/31/2026";
-  link_->GetReport(tran);
-  EXPECT_TRUE(tran.RESULT_SUCCESS);
-  EXPECT_EQ(tran.RESULT_APPROVALCODE, "REPORT");
-  EXPECT_EQ(tran.RESULT_DESCRIPTION, "Success");
-  EXPECT_EQ(tran.RESULT_REPORT.rfind("Quorlen Transaction Detail\r\n", 0), 0u) << tran.RESULT_REPORT;
-  EXPECT_NE(tran.RESULT_REPORT.find("\r\n3/1/2026 - 03/31/2026\r\n"), std::string::npos);
+TEST_F(TWLAdminTest, TheReportsAreAnsweredWithTheirTextsWithoutCallingTheHost) {
+  for (const auto& [type, title] : {std::pair{"TRANDETAILS", "Quorlen Transaction Detail"},
+                                    std::pair{"TRANTOTALS", "Quorlen Transaction Totals"},
+                                    std::pair{"CCTOTALS", "Quorlen Credit Card Totals"}}) {
+    SCOPED_TRACE(type);
+    TQVTran tran = Sale();
+    tran.TRANSACTIONTYPE = ttReport;
+    tran.REPORTTYPE = type;
+    tran.REPORTGROUPBY = "clerk";
+    tran.REPORTSTARTDATE = "3/1/2026";
+    tran.REPORTENDDATE = "03/31/2026";
+    link_->GetReport(tran);
+    EXPECT_TRUE(tran.RESULT_SUCCESS);
+    EXPECT_EQ(tran.RESULT_APPROVALCODE, "REPORT");
+    EXPECT_EQ(tran.RESULT_DESCRIPTION, "Success");
+    EXPECT_EQ(tran.RESULT_REPORT.rfind(std::string(title) + "\r\n", 0), 0u) << tran.RESULT_REPORT;
+    EXPECT_NE(tran.RESULT_REPORT.find("\r\n3/1/2026 - 03/31/2026\r\n"), std::string::npos);
+  }
   EXPECT_TRUE(retail_->argCalls.empty());
 }
 

@@ -8,9 +8,15 @@
 #include <tuple>
 #include <vector>
 
+#include "KDRCom/storage/transaction_row.h"
+#include "common/base/text_helpers.h"
 #include "common/cards/option_tables.h"
+#include "common/store/qv_database.h"
 #include "common/settings/vskkdr_ini.h"
+#include "platform/clock.h"
 #include "platform/ini_file.h"
+#include "server/reports/report_cc_totals.h"
+#include "server/reports/report_tran_totals.h"
 #include "tests/server_processors/efsnet_peer.h"
 #include "tests/server_processors/twl_server_fixture.h"
 #include "tests/support/tarnwell_ip_host.h"
@@ -135,9 +141,9 @@ TEST_F(TWLServerAdminTest, DebitChecksAdministrationAndReportsReachTheHostAsTheL
       {"the detail report", {}, "QV_REPORT,TRANDETAILS,03/01/2026,03/31/2026,CL,NA", {},
        {"Quorlen Transaction Detail", "03/01/2026 - 03/31/2026", "Credit Card#"}},
       {"the totals report", {}, "QV_REPORT,TRANTOTALS,03/01/2026,03/31/2026,CL,clerk", {},
-       {"Report not available in this build"}},
+       {"Quorlen Transaction Totals", "03/01/2026 - 03/31/2026"}},
       {"the card totals report", {}, "QV_REPORT,CCTOTALS,03/01/2026,03/31/2026,CL,register", {},
-       {"Report not available in this build"}},
+       {"Quorlen Credit Card Totals", "03/01/2026 - 03/31/2026"}},
   };
 
   std::vector<std::string> answers;
@@ -215,6 +221,52 @@ TEST_F(TWLServerAdminTest, ElectronicChecksReachTheHostOverIpAndAreAnsweredFromT
     for (const std::string& part : c.sent) EXPECT_NE(sent.find(part), std::string::npos) << part << " in " << sent;
   }
   EXPECT_TRUE(modem_->Details("message").empty());
+}
+
+// The two totals reports of the server over rows stored as KdrCom stores
+// them: the answer carries the same lines as the reports built here over the
+// same rows, grouped by clerk and not grouped.
+TEST_F(TWLServerAdminTest, TheTotalsReportsAnswerWithTheTextsOfTheirRows) {
+  Install({});
+  auto row = [](const std::string& type, const std::string& account, const std::string& cents,
+                const std::string& item, const std::string& clerk) {
+    return With(EarlierRow(type, account, cents, "R" + item, item), [&](auto& v) { v.CLERK = v.CLERK_RAW = clerk; });
+  };
+  {
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    for (const TQVTransactionValues& v :
+         {row("1", "4111111111111111", "1250", "1", "ann"), row("1", "5454545454545454", "2000", "2", "bob"),
+          row("4", "4111111111111111", "500", "3", "ANN"), row("100", "4000056655665556", "3000", "4", "bob"),
+          row("6", "4000056655665556", "3000", "4", "bob")}) {
+      ASSERT_TRUE(database.InsertTransaction(v, KdrComRowWriter()));
+    }
+  }
+  const std::string day = FormatDateTime("mm/dd/yyyy", LocalNow());
+  auto expected = [&](auto& report, int grouping) {
+    report.MerchantID = "000000000001";
+    report.GroupingColumn = grouping;
+    report.Load("Date Range", {}, LocalNow(), LocalNow());
+    std::vector<std::string> lines;
+    report.BuildTextReport(lines, day + " - " + day);
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+  };
+  int request = 0;
+  for (const auto& [type, groupBy, grouping] :
+       {std::tuple{"TRANTOTALS", "CLERK", 25}, std::tuple{"TRANTOTALS", "NA", -1}, std::tuple{"CCTOTALS", "clerk", 25},
+        std::tuple{"CCTOTALS", "NA", -1}}) {
+    SCOPED_TRACE(std::string(type) + " " + groupBy);
+    TReportTranTotals tranTotals;
+    TReportCCTotals cardTotals;
+    const std::string text =
+        std::string(type) == "TRANTOTALS" ? expected(tranTotals, grouping) : expected(cardTotals, grouping);
+    EXPECT_NE(text.find(grouping < 0 ? "Purchase" : "Clerk = ann"), std::string::npos) << text;
+    const std::string answer = SendRequest("TOT" + std::to_string(++request), "QV_REPORT," + std::string(type) + "," +
+                                                                               day + "," + day + ",CL," + groupBy);
+    EXPECT_NE(answer.find("REPORT"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(text), std::string::npos) << answer << "\n---\n" << text;
+  }
 }
 
 }  // namespace

@@ -14,7 +14,10 @@
 
 #include "KDRCom/link/link_windows.h"
 #include "KDRCom/support/videre_binding.h"
+#include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
+#include "common/store/qv_transaction_insert.h"
+#include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
 #include "tests/support/build_dir.h"
@@ -57,6 +60,38 @@ inline std::string FromHex(const std::string& hex) {
     text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   }
   return text;
+}
+
+// An earlier row of the default merchant, stored by KdrCom's own writer so
+// that its account is encrypted as in production; today unless changed.
+inline TQVTransactionValues EarlierRow(const std::string& type, const std::string& account,
+                                       const std::string& cents, const std::string& receipt,
+                                       const std::string& item) {
+  TQVTransactionValues v;
+  v.QVPROCESSOR = "1";
+  v.TRANTYPE = type;
+  v.ACCOUNT = account;
+  v.ACCOUNTX = MaskAccount(account);
+  v.ACCOUNTENTRY = "K";
+  v.EXPYYMM = "2712";
+  v.AMT = cents;
+  v.RESULTCODE = "000";
+  v.APPROVALCODE = "PA0" + receipt.substr(1);  // six characters, as the host gives them
+  v.ITEMNO = item;
+  v.BATCHNO = "4";
+  v.POSENTRYMODE = "90";
+  v.MERCHANTID = "000000000001";
+  v.BANKID = "213500";
+  v.RECEIPTNO = receipt;
+  v.RECEIPTNO_RAW = receipt;
+  v.DATE_TIME_LOCAL = FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow());
+  return v;
+}
+
+template <typename Change>
+TQVTransactionValues With(TQVTransactionValues v, Change change) {
+  change(v);
+  return v;
 }
 
 class TWLServerTest : public testing::RealServerTest {

@@ -168,37 +168,6 @@ TEST_F(TWLServerTest, AForceOfAStoredPreAuthorisationIsSentAsItsCompletion) {
   EXPECT_EQ(Stored("TRANTYPE"), "3");
 }
 
-// An earlier row of the default merchant, stored by KdrCom's own writer so
-// that its account is encrypted as in production; today unless changed.
-TQVTransactionValues EarlierRow(const std::string& type, const std::string& account, const std::string& cents,
-                                const std::string& receipt, const std::string& item) {
-  TQVTransactionValues v;
-  v.QVPROCESSOR = "1";
-  v.TRANTYPE = type;
-  v.ACCOUNT = account;
-  v.ACCOUNTX = MaskAccount(account);
-  v.ACCOUNTENTRY = "K";
-  v.EXPYYMM = "2712";
-  v.AMT = cents;
-  v.RESULTCODE = "000";
-  v.APPROVALCODE = "PA0" + receipt.substr(1);  // six characters, as the host gives them
-  v.ITEMNO = item;
-  v.BATCHNO = "4";
-  v.POSENTRYMODE = "90";
-  v.MERCHANTID = "000000000001";
-  v.BANKID = "213500";
-  v.RECEIPTNO = receipt;
-  v.RECEIPTNO_RAW = receipt;
-  v.DATE_TIME_LOCAL = FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow());
-  return v;
-}
-
-template <typename Change>
-TQVTransactionValues With(TQVTransactionValues v, Change change) {
-  change(v);
-  return v;
-}
-
 // The look-ups of voids, adjustments, forces and completions over rows stored
 // as KdrCom stores them, each scenario with its own receipt; the host calls
 // are checked by their transaction code and the fields they must carry.
