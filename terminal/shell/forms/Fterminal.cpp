@@ -32,6 +32,7 @@
 #include "terminal/receipts/print_receipt.h"
 #include "terminal/shell/current_user.h"
 #include "terminal/shell/forms/Fclienterror.h"
+#include "terminal/shell/forms/Fsetup.h"
 #include "terminal/shell/forms/header_panel.h"
 #include "terminal/shell/forms/transaction_page_builder.h"
 #include "terminal/shell/pick_lists.h"
@@ -476,11 +477,13 @@ void TfrmTerminal::mnuAboutClick() {
   ShowAboutBox("About Quorlen", TerminalAboutText(Settings->CreditCardProcessor, Settings->GiftCardProcessor));
 }
 
+void TfrmTerminal::ShowSetupDialog() { quorlen::ShowSetupDialog(); }
+
+void TfrmTerminal::ShowTransactionFolderSetup() { quorlen::ShowTransactionFolderSetup(); }
+
 // ---- Built by later issues ---------------------------------------------------------------
 
 void TfrmTerminal::UserLogIn() {}
-void TfrmTerminal::ShowSetupDialog() {}
-void TfrmTerminal::ShowTransactionFolderSetup() {}
 void TfrmTerminal::ShowSettleDialog() {}
 void TfrmTerminal::WriteResultFile() {}
 

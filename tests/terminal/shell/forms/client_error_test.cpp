@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
+#include "terminal/shell/forms/Fsetup.h"
 #include "terminal/shell/forms/Fterminal.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/scripted_prompt.h"
@@ -110,15 +113,32 @@ TEST_F(ClientErrorTest, RetryTestsTheFolderAgainAfterReadingTheSettings) {
 }
 
 TEST_F(ClientErrorTest, SwitchingToLocalModeEndsTheLoopAndTheNextCheckMakesNoTest) {
-  Answer({[&](TfrmClientError& dialog) {
-    Remote(true);
-    dialog.Button3()->click();
-  }});
+  // "&Edit Transaction Folder..." opens the setup limited to "Multi-User",
+  // where the clerk chooses the local option and saves.
+  std::vector<std::string> tabs;
+  QTimer setup;
+  setup.setInterval(10);
+  QObject::connect(&setup, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<TfrmSetup*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    setup.stop();
+    events_.push_back("setup");
+    for (int i = 0; i < dialog->Pages()->count(); ++i) {
+      if (dialog->Pages()->isTabVisible(i)) tabs.push_back(dialog->Pages()->widget(i)->objectName().toStdString());
+    }
+    dialog->Control<QRadioButton>("rbLocalModem")->click();
+    dialog->btnSaveClick();
+    dialog->close();
+  });
+  setup.start();
+  Answer({[&](TfrmClientError& dialog) { dialog.Button3()->click(); }});
   RecordingTerminal form(events_);
   QCoreApplication::processEvents();
   EXPECT_FALSE(form.Terminated());
+  EXPECT_EQ(tabs, std::vector<std::string>{"tabMultiUser"});
   EXPECT_TRUE(form.Settings->UseLocalModem);
-  EXPECT_EQ(events_, (std::vector<std::string>{"dialog", "log-in"}));
+
+  EXPECT_EQ(events_, (std::vector<std::string>{"dialog", "setup", "log-in"}));
   EXPECT_TRUE(form.CheckServerPresent());
   EXPECT_EQ(shown_, 1u);
 }
