@@ -16,11 +16,12 @@
 
 #include "platform/process.h"
 #include "platform/system_root.h"
+#include "tests/support/build_dir.h"
 
 namespace quorlen::testing {
 
 inline std::string PeersDir() {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path() / "peers").string();
+  return SourceDir() + "/tests/peers";
 }
 inline std::string TestCaBundle() { return PeersDir() + "/tls/ca.pem"; }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/build_dir.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen::testing {
@@ -32,7 +33,7 @@ struct StubCall {
 };
 
 inline std::string VpnCommandStub() {
-  return std::filesystem::path(__FILE__).parent_path().append("../peers/vpn_command.py").lexically_normal().string();
+  return SourceDir() + "/tests/peers/vpn_command.py";
 }
 
 class VpnStubs {

@@ -11,4 +11,12 @@ inline std::string BuildDir() {
   return dir != nullptr && *dir != '\0' ? dir : ".";
 }
 
+// The source tree, for the peers and fixtures beside the tests. Not taken
+// from __FILE__: the compiler cache makes source paths relative to the build
+// folder.
+inline std::string SourceDir() {
+  const char* dir = std::getenv("QUORLEN_SOURCE_DIR");
+  return dir != nullptr && *dir != '\0' ? dir : ".";
+}
+
 }  // namespace quorlen::testing

@@ -12,6 +12,7 @@
 #include "platform/modem_line.h"
 #include "platform/process.h"
 #include "platform/system_root.h"
+#include "tests/support/build_dir.h"
 
 namespace quorlen::testing {
 
@@ -66,7 +67,7 @@ void SimulatedModem::AddLine(const std::string& lineName, const std::string& key
 pid_t StartPeer(const std::string& program, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"/usr/bin/python3"};
   if (::access(argv[0].c_str(), X_OK) != 0) argv = {"/usr/bin/env", "python3"};
-  argv.push_back((std::filesystem::path(__FILE__).parent_path().parent_path() / "peers" / program).string());
+  argv.push_back(SourceDir() + "/tests/peers/" + program);
   argv.insert(argv.end(), args.begin(), args.end());
   int error = 0;
   return SpawnProcess(argv, "", error);

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   ::tzset();
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::setenv("QUORLEN_BUILD_DIR", QUORLEN_BUILD_DIR, 0);
+  ::setenv("QUORLEN_SOURCE_DIR", QUORLEN_SOURCE_DIR, 0);
   // A key-service port nobody listens on, so that no test ever talks to a key
   // service that happens to run on this machine; tests that want one start
   // their own and point the variable at it.

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "tests/KDRCom/link/host_link_fixture.h"
+#include "tests/support/build_dir.h"
 #include "tests/support/tarnwell_ip_host.h"
 
 namespace quorlen::testing {
 
 inline std::string TestCaBundle() {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "peers" / "tls" / "ca.pem")
-      .string();
+  return SourceDir() + "/tests/peers/tls/ca.pem";
 }
 
 // The [IP DETAILS] and [IP LINK] keys of one IP line ("KEY=value" lines).

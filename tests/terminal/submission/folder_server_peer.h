@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/system_root.h"
+#include "tests/support/build_dir.h"
 
 namespace quorlen::testing {
 
@@ -60,7 +61,7 @@ class FolderServerPeer {
   }
 
   static std::string PeerProgram() {
-    return std::filesystem::path(__FILE__).parent_path().append("../../peers/folder_server.py").lexically_normal().string();
+    return SourceDir() + "/tests/peers/folder_server.py";
   }
 
  private:
