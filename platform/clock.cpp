@@ -1,7 +1,13 @@
 #include "platform/clock.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <mutex>
 
 namespace quorlen {
@@ -10,6 +16,59 @@ namespace {
 
 std::mutex g_clockMutex;
 std::function<TimePoint()> g_clock;
+
+// The clock of QUORLEN_TEST_CLOCK: the file last seen (by its identity and
+// time of change) and the time it gave, taken at a moment of the monotonic clock.
+struct TTestClockFile {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec changed{};
+  off_t size = -1;
+  bool valid = false;
+  TimePoint shown;
+  std::chrono::steady_clock::time_point seenAt;
+};
+TTestClockFile g_testClock;
+
+bool ParseLocalTime(const std::string& text, LocalDateTime& local) {
+  char rest = 0;
+  const int fields = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d %c", &local.year, &local.month, &local.day,
+                                 &local.hour, &local.minute, &local.second, &rest);
+  return fields == 6 && local.month >= 1 && local.month <= 12 && local.day >= 1 && local.day <= 31 &&
+         local.hour >= 0 && local.hour < 24 && local.minute >= 0 && local.minute < 60 && local.second >= 0 &&
+         local.second < 60;
+}
+
+// Under g_clockMutex. False: the system clock.
+bool TestClockNow(TimePoint& now) {
+  const char* path = std::getenv(kTestClockVariable);
+  struct stat info {};
+  if (path == nullptr || *path == '\0' || ::stat(path, &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return false;
+  }
+  TTestClockFile& file = g_testClock;
+  if (info.st_dev != file.device || info.st_ino != file.inode || info.st_size != file.size ||
+      info.st_mtim.tv_sec != file.changed.tv_sec || info.st_mtim.tv_nsec != file.changed.tv_nsec) {
+    file.device = info.st_dev;
+    file.inode = info.st_ino;
+    file.size = info.st_size;
+    file.changed = info.st_mtim;
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    LocalDateTime local;
+    file.valid = ParseLocalTime(text, local);
+    if (file.valid) {
+      file.shown = FromLocal(local);
+      file.seenAt = std::chrono::steady_clock::now();
+    }
+  }
+  if (!file.valid) return false;
+  now = file.shown + std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::steady_clock::now() -
+                                                                                    file.seenAt);
+  return true;
+}
 
 std::string Two(int v) {
   std::string s = std::to_string(v);
@@ -20,7 +79,9 @@ std::string Two(int v) {
 
 TimePoint Now() {
   std::lock_guard<std::mutex> lock(g_clockMutex);
-  return g_clock ? g_clock() : std::chrono::system_clock::now();
+  if (g_clock) return g_clock();
+  TimePoint now;
+  return TestClockNow(now) ? now : std::chrono::system_clock::now();
 }
 
 LocalDateTime ToLocal(TimePoint t) {

@@ -36,6 +36,14 @@ std::chrono::steady_clock::time_point MonotonicNow();
 // still the month here; the system always writes minutes as "nn".
 std::string FormatDateTime(const std::string& format, const LocalDateTime& t);
 
+// Tests of whole programs, which cannot be handed a clock: when this variable
+// names a file of the program's own user that no one else may write, holding
+// a local time "yyyy-mm-dd hh:nn:ss", the clock shows that time running
+// forward from the moment the file's content was first seen, and jumps when
+// the file is replaced. Any other file (or a missing or unreadable one) leaves
+// the system clock. Inherited by the programs a program starts.
+inline constexpr const char* kTestClockVariable = "QUORLEN_TEST_CLOCK";
+
 // Tests: fix the clock (or make it run from a given start).
 void SetClockForTesting(std::function<TimePoint()> clock);
 void SetFixedLocalTimeForTesting(const LocalDateTime& local);

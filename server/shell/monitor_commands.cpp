@@ -106,9 +106,13 @@ void TMonitorCore::SwitchOfflineMode() {
     Trace("Enabling Offline Processing");
     Trace("~LINE~");
     ShowInformation(kOfflineEnabled, kCaption);
-    // The hold-line timer is reset: off until the next processed request
-    // arms it again (nothing is sent to the host while offline).
-    view_.SetHoldLineTimerEnabled(false);
+    // Re-armed while offline, the hold-line timer goes off: nothing is sent
+    // to the host until a request processed online arms it again.
+    if (holdLineArm_) {
+      holdLineArm_(true);
+    } else {
+      view_.SetHoldLineTimerEnabled(false);
+    }
     return;
   }
   Trace("Disabling Offline Processing");

@@ -189,6 +189,9 @@ class TMonitorCore {
   // added: the timed jobs take their schedules and the hold-line timer its
   // interval afresh.
   void AddSetupReload(std::function<void()> reload) { setupReloads_.push_back(std::move(reload)); }
+  // Re-arms the hold-line timer (reset) when offline processing is switched
+  // on; without it the timer is only switched off.
+  void SetHoldLineArm(std::function<void(bool reset)> arm) { holdLineArm_ = std::move(arm); }
   // Report queries go here; without a handler they stay in their folders.
   void SetReportQueryHandler(std::function<void(TRequestPtr)> handler) { reportQuery_ = std::move(handler); }
   void SetListenerLimits(const TIPListenerLimits& limits);
@@ -259,6 +262,7 @@ class TMonitorCore {
   std::vector<std::function<void()>> startupSteps_;
   std::vector<std::function<void()>> afterRequest_;
   std::vector<std::function<void()>> setupReloads_;
+  std::function<void(bool)> holdLineArm_;
   std::function<void(TRequestPtr)> reportQuery_;
   TMonitorDialogs* dialogs_ = nullptr;
   std::chrono::milliseconds securityWait_{1000};

@@ -39,13 +39,15 @@ std::string ScheduleText(TimePoint when) {
 // Today (or tomorrow when the time of day has passed) at the time of day.
 TimePoint NextAt(std::chrono::seconds timeOfDay) {
   const LocalDateTime now = LocalNow();
-  const long long nowSeconds = now.hour * 3600LL + now.minute * 60LL + now.second;
+  // To the millisecond: a job that has just run at its time (now a little
+  // after it) is next due tomorrow, not again today.
+  const long long nowMilliseconds = (now.hour * 3600LL + now.minute * 60LL + now.second) * 1000LL + now.millisecond;
   LocalDateTime at = now;
   at.hour = static_cast<int>(timeOfDay.count() / 3600);
   at.minute = static_cast<int>(timeOfDay.count() / 60 % 60);
   at.second = static_cast<int>(timeOfDay.count() % 60);
   at.millisecond = 0;
-  if (timeOfDay.count() < nowSeconds) at.day += 1;
+  if (timeOfDay.count() * 1000LL < nowMilliseconds) at.day += 1;
   return FromLocal(at);
 }
 
@@ -89,6 +91,7 @@ TServerTimedJobs::TServerTimedJobs(TMonitorCore& core, TMonitorView& view, TFail
       nextGiftCloseout_(NotScheduled()) {}
 
 TServerTimedJobs::~TServerTimedJobs() {
+  core_.SetHoldLineArm(nullptr);
   // A report run still going on holds only its own objects.
   if (reports_.joinable()) reports_.detach();
 }
@@ -105,6 +108,7 @@ void TServerTimedJobs::Install() {
   core_.AddTimedJob({"GiftIPReconnect", [this] { return IsGiftIPReconnectDue(); }, [this] { ReconnectGiftIP(); }});
   core_.AddAfterRequest([this] { AfterRequest(); });
   core_.AddSetupReload([this] { StartUp(); });
+  core_.SetHoldLineArm([this](bool reset) { ArmHoldLineTimer(reset); });
 }
 
 void TServerTimedJobs::StartUp() {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "tests/support/program_clock.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -29,6 +32,45 @@ TEST(Clock, FromLocalNormalisesOverflowingDays) {
   EXPECT_EQ(next.year, 2027);
   EXPECT_EQ(next.month, 1);
   EXPECT_EQ(next.day, 1);
+}
+
+LocalDateTime At(int hour, int minute, int second) { return testing::LocalTime(2030, 6, 3, hour, minute, second); }
+
+std::string Shown() { return FormatDateTime("yyyy-mm-dd hh:nn", LocalNow()); }
+
+TEST(Clock, AProgramsClockFollowsTheTestClockFileOnlyWhenItIsTheUsersOwn) {
+  testing::TempRoot root;
+  testing::ProgramClock clock(root);
+  ASSERT_TRUE(clock.Set(At(12, 0, 0)));
+  EXPECT_EQ(Shown(), "2030-06-03 12:00");
+  // It runs forward from the time it shows.
+  const TimePoint first = Now();
+  EXPECT_GE(Now(), first);
+  // A new time: the clock jumps.
+  ASSERT_TRUE(clock.Set(At(12, 59, 30)));
+  EXPECT_EQ(Shown(), "2030-06-03 12:59");
+  // A clock set in process comes first.
+  testing::FixClock(2031, 1, 2);
+  EXPECT_EQ(Shown(), "2031-01-02 12:00");
+  ResetClockForTesting();
+  EXPECT_EQ(Shown(), "2030-06-03 12:59");
+
+  struct Case {
+    const char* name;
+    std::string content;
+    unsigned mode;
+  };
+  for (const Case& c : {Case{"others may write it", "2030-06-03 12:00:00\n", 0666},
+                        Case{"group may write it", "2030-06-03 12:00:00\n", 0620},
+                        Case{"not a time", "noon\n", 0600}, Case{"no seconds", "2030-06-03 12:00\n", 0600},
+                        Case{"month 13", "2030-13-03 12:00:00\n", 0600}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteFileAtomic(clock.File(), c.content, c.mode));
+    ASSERT_EQ(::chmod(clock.File().c_str(), c.mode), 0);
+    EXPECT_NE(LocalNow().year, 2030);
+  }
+  ::unlink(clock.File().c_str());
+  EXPECT_NE(LocalNow().year, 2030);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "server/shell/monitor_core.h"
 #include "server/shell/scheduled_reports.h"
 #include "tests/server_processors/gift_web_peer.h"
+#include "tests/support/scripted_prompt.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/trace_capture.h"
 
@@ -254,6 +255,57 @@ TEST_F(ServerTimedJobsTest, OfflineOrEFSNetSendNoReview) {
   EXPECT_EQ(log_.reviews, 0);
 }
 
+// The offline consent dialog answers with the mode the test sets; every
+// other dialog is not expected here.
+class OfflineDialogs : public TMonitorDialogs {
+ public:
+  bool LogIn(std::string&, std::string&) override { return true; }
+  bool ShowOfflineDialog(bool& offline) override {
+    offline = answer;
+    return true;
+  }
+  std::string ChooseOfflineFile(const std::string&) override { return ""; }
+  void ShowServerSetup() override {}
+  bool ShowProcessorDialog() override { return false; }
+  void ShowPurgeCCNumbersDialog() override {}
+  void ShowEncryptionKeyDialog() override {}
+  void ShowAboutBox(const std::string&, const std::string&) override {}
+  bool answer = false;
+};
+
+TEST_F(ServerTimedJobsTest, SwitchingOfflineOnEndsTheHoldAndSwitchingItOffLeavesItToTheNextRequest) {
+  Merchants([](TVSKKDRini& m) { m.CommTypePrimary = "IP"; });
+  Start();
+  OfflineDialogs dialogs;
+  testing::PromptScript prompt;
+  core_->SetDialogs(&dialogs);
+  jobs_->AfterRequest();
+  jobs_->TimerHoldLineTimer();
+  ASSERT_TRUE(view_.holdLine);
+  ASSERT_EQ(jobs_->HoldLineCount(), 1u);
+
+  // On: re-armed with reset while offline, the hold ends and its count starts again.
+  dialogs.answer = true;
+  core_->RunCommand(TMonitorCore::TCommand::SwitchOffline);
+  ASSERT_TRUE(core_->Offline());
+  EXPECT_TRUE(Logged("Enabling Offline Processing"));
+  EXPECT_FALSE(view_.holdLine);
+  EXPECT_EQ(jobs_->HoldLineCount(), 0u);
+  jobs_->AfterRequest();  // a request answered offline
+  EXPECT_FALSE(view_.holdLine);
+
+  // Off: the hold stays off until a request processed online arms it.
+  prompt->ClearShown();
+  dialogs.answer = false;
+  core_->RunCommand(TMonitorCore::TCommand::SwitchOffline);
+  ASSERT_FALSE(core_->Offline());
+  EXPECT_EQ(prompt->Texts(), std::vector<std::string>{"Offline Processing has been Disabled."});
+  EXPECT_FALSE(view_.holdLine);
+  jobs_->AfterRequest();
+  EXPECT_TRUE(view_.holdLine);
+  EXPECT_EQ(log_.reviews, 1);
+}
+
 TEST_F(ServerTimedJobsTest, ASwappedLinkIsTriedAgainEveryTwoMinutesAndSwitchedBack) {
   bool pingAnswers = false;
   bool giftAnswers = false;
@@ -385,6 +437,18 @@ TEST_F(ServerTimedJobsTest, SchedulesAreTodayOrTomorrow) {
   At(Time(14, 13, 0, 1));
   EXPECT_TRUE(jobs_->IsScheduledReportDue());
   EXPECT_TRUE(jobs_->IsGiftBatchCloseoutDue());
+
+  // Due a moment after their time, the jobs run and are next due tomorrow.
+  LocalDateTime justAfter = Time(14, 13);
+  justAfter.millisecond = 400;
+  At(justAfter);
+  ASSERT_TRUE(jobs_->IsGiftBatchCloseoutDue());
+  jobs_->RunGiftBatchCloseout();
+  jobs_->ScheduleReport();
+  EXPECT_TRUE(Logged("Next time scheduled report at   12/15/2026 01:00:00 pm"));
+  EXPECT_TRUE(Logged("Next auto Gift Card Batch Closeout at 12/15/2026 01:00:00 pm"));
+  EXPECT_FALSE(jobs_->IsGiftBatchCloseoutDue());
+  EXPECT_FALSE(jobs_->IsScheduledReportDue());
 }
 
 TEST_F(ServerTimedJobsTest, AGiftCloseOutRunsAndOneThatRaisesIsTriedTwiceMore) {

@@ -38,8 +38,8 @@ class TempRootTest : public ::testing::Test {
   TempRoot root_;
 };
 
-// Fixes the local clock at the given moment.
-inline void FixClock(int year, int month, int day, int hour = 12, int minute = 0, int second = 0) {
+// A local moment.
+inline LocalDateTime LocalTime(int year, int month, int day, int hour = 12, int minute = 0, int second = 0) {
   LocalDateTime t;
   t.year = year;
   t.month = month;
@@ -47,7 +47,12 @@ inline void FixClock(int year, int month, int day, int hour = 12, int minute = 0
   t.hour = hour;
   t.minute = minute;
   t.second = second;
-  SetFixedLocalTimeForTesting(t);
+  return t;
+}
+
+// Fixes the local clock at the given moment.
+inline void FixClock(int year, int month, int day, int hour = 12, int minute = 0, int second = 0) {
+  SetFixedLocalTimeForTesting(LocalTime(year, month, day, hour, minute, second));
 }
 
 }  // namespace quorlen::testing
