@@ -105,14 +105,17 @@ void ReadFirstVersionResults(const std::string& line, TAnswerResult& result) {
   }
 }
 
-// The value of a name=value line; empty when there is none.
-std::string ValueOf(const std::vector<std::string>& lines, const std::string& name) {
+}  // namespace
+
+std::string AnswerValue(const std::vector<std::string>& lines, const std::string& name) {
   const std::string key = UpperCase(name) + "=";
   for (const std::string& line : lines) {
     if (UpperCase(line.substr(0, key.size())) == key) return line.substr(key.size());
   }
   return std::string();
 }
+
+namespace {
 
 // The outcome both readings give before the approved line's results: no
 // line, an empty or declined line, or approved with the rest as message.
@@ -144,7 +147,7 @@ TAnswerResult ReadFirstVersionAnswer(const std::string& bytes) {
 }
 
 void SetApprovalEntry(std::vector<std::string>& lines, const std::string& message) {
-  if (ValueOf(lines, "APPROVAL").empty()) SetValue(lines, "APPROVAL", message);
+  if (AnswerValue(lines, "APPROVAL").empty()) SetValue(lines, "APPROVAL", message);
 }
 
 TAnswerResult ReadCommaSeparatedAnswer(const std::string& bytes) {

@@ -42,6 +42,8 @@ TAnswerResult ReadXmlAnswer(const std::string& bytes);
 // "AVSRESULT" and "CVRESULT", each as name=value and only when its value is
 // not empty; an empty value removes a line of that name instead.
 void AddResultValues(std::vector<std::string>& lines, const TAnswerResult& result);
+// The value of a name=value line (the name in any case); empty when there is none.
+std::string AnswerValue(const std::vector<std::string>& lines, const std::string& name);
 // The first version's only entry: "APPROVAL" set to the message when the
 // lines have none or an empty one.
 void SetApprovalEntry(std::vector<std::string>& lines, const std::string& message);

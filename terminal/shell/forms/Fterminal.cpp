@@ -176,7 +176,9 @@ void TfrmTerminal::BuildMenus() {
     if (!page.shortCut.empty()) item->setShortcut(QKeySequence(Q(page.shortCut)));
   }
   transactions->addSeparator();
-  AddItem(transactions, "mnuProcess", "&Process")->setShortcut(QKeySequence(Qt::Key_F12));
+  QAction* process = AddItem(transactions, "mnuProcess", "&Process");
+  process->setShortcut(QKeySequence(Qt::Key_F12));
+  connect(process, &QAction::triggered, this, &TfrmTerminal::mnuProcessClick);
   QAction* clear = AddItem(transactions, "mnuClear", "&Clear");
   connect(clear, &QAction::triggered, this, [this, clear] { mnuClearClick(clear); });
 
@@ -486,5 +488,7 @@ void TfrmTerminal::ShowTransactionFolderSetup() { quorlen::ShowTransactionFolder
 void TfrmTerminal::UserLogIn() {}
 void TfrmTerminal::ShowSettleDialog() {}
 void TfrmTerminal::WriteResultFile() {}
+void TfrmTerminal::ProcessECheckTransaction() {}
+void TfrmTerminal::ResultAfterTransaction() {}
 
 }  // namespace quorlen

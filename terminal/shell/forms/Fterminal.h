@@ -128,6 +128,19 @@ class TfrmTerminal : public QMainWindow {
   void ClearReceiptData();
   void UpdateReceiptButtons();
 
+  // ---- Page checks (terminal_checks.cpp) ----
+  // Runs the checks of page 0 to 18; on the first failure shows its message,
+  // moves the focus and gives false.
+  bool ValidatePage(int page);
+
+  // ---- Processing (terminal_process.cpp) ----
+  // The Process command: the page's transaction, then the result step of the
+  // command line. An error of the request or the answer is shown, the page kept.
+  void mnuProcessClick();
+  void ProcessCardTransaction();
+  // Checks the current page and writes its request; false when nothing was written.
+  bool SubmitCurrentPage(std::string& answerPath);
+
   // Filled by the issues that build them (log-in, setup, settlement, the
   // result file). The log-in runs queued, after the window is up.
   virtual void UserLogIn();
@@ -135,6 +148,8 @@ class TfrmTerminal : public QMainWindow {
   void ShowTransactionFolderSetup();
   void ShowSettleDialog();
   void WriteResultFile();
+  void ProcessECheckTransaction();
+  void ResultAfterTransaction();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

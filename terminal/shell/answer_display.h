@@ -1,0 +1,40 @@
+#pragma once
+// What the terminal makes of an answer to a page's request: the receipt data
+// of the last transaction, taken from the answer and the page by two tables
+// (gift and credit pages), the clerk's message of an approval, and the text
+// of the audit entry of an approved card transaction.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "terminal/receipts/rcpt_data.h"
+
+namespace quorlen {
+
+class TPageView;
+
+// The answer's values as the waiter handed them over.
+struct TAnswerValues {
+  std::string approval, batch, item, merchantId, terminalId, training;
+  std::string description, avsResult, cvResult;
+};
+// The values of the answer's name=value lines and the waiter's outcome.
+TAnswerValues AnswerValuesOf(const std::vector<std::string>& lines, const std::string& description,
+                             const std::string& avsResult, const std::string& cvResult);
+
+// The receipt data of an answered request of page 0 to 18; `keyed` when the
+// card parser holds no selected track, `checkType` the check verification type.
+Rcpt_Data BuildReceiptData(int page, const TPageView& view, const TAnswerValues& answer,
+                           const std::string& cardholderName, bool keyed, const std::string& tranType,
+                           int checkType);
+
+// "Approved:  " and the description, the AVS and CVV2 lines when the answer
+// has them and the imprint line when asked.
+std::string CardApprovedMessage(const TAnswerValues& answer, bool imprint);
+// "Approved" with the gift card's balance when the description is one.
+std::string GiftApprovedMessage(const std::string& description);
+// The audit entry's result text of an approved card or debit transaction;
+// nothing for gift and check transactions.
+std::optional<std::string> AuditResultText(const Rcpt_Data& receipt);
+
+}  // namespace quorlen

@@ -1,0 +1,117 @@
+// The Process command of the card, debit, check and gift pages: the page's
+// request written, its answer waited for, the receipt data kept and printed,
+// the clerk told the outcome and the customer display of the PIN pad kept in
+// step, and the audit entry of an approved card transaction.
+#include <QAction>
+#include <QPushButton>
+
+#include "common/system/sys_event_log.h"
+#include "platform/process.h"
+#include "platform/prompt.h"
+#include "terminal/devices/pin_pad_prompts.h"
+#include "terminal/receipts/print_receipt.h"
+#include "terminal/shell/answer_display.h"
+#include "terminal/shell/forms/Fterminal.h"
+#include "terminal/shell/forms/header_panel.h"
+#include "terminal/shell/forms/window_page.h"
+#include "terminal/shell/page_requests.h"
+#include "terminal/submission/forms/Fprocess.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr const char* kTitle = "Quorlen Transaction";
+constexpr int kPurchasePage = 0;
+constexpr int kCheckPage = 8;
+constexpr int kMultipleIssuePage = 18;
+constexpr int kGiftGroup = 1;
+constexpr int kElectronicCheck = 10;
+constexpr int kAnswerKind = 0;
+
+constexpr const char* kPadProcessing = "<BR><BR><BR><CENTER>Processing Transaction<BR><BR>Please Wait...</CENTER>";
+constexpr const char* kPadApproved = "<BR><BR><BR><BR><CENTER>Approved<BR><BR>Thank You!</CENTER>";
+constexpr const char* kPadDeclined =
+    "<BR><BR><BR><BR><CENTER><FONT COLOR=\"MAROON\">Transaction Declined</FONT></CENTER>";
+
+void Tell(TPromptIcon icon, const std::string& text) { CurrentPrompt()->Ask({icon, TPromptButtons::Ok, kTitle, text}); }
+
+}  // namespace
+
+void TfrmTerminal::mnuProcessClick() {
+  try {
+    if (TransactionItem(kCheckPage)->isChecked() && Settings->CheckVerificationType == kElectronicCheck) {
+      ProcessECheckTransaction();
+    } else {
+      ProcessCardTransaction();
+    }
+  } catch (const std::exception& error) {
+    // A request that could not be written or an answer that could not be
+    // read: the page stays as the clerk left it.
+    Tell(TPromptIcon::Warning, error.what());
+  }
+  ResultAfterTransaction();
+}
+
+bool TfrmTerminal::SubmitCurrentPage(std::string& answerPath) {
+  const int page = CurrentPage();
+  if (page < 0) return false;
+  TWindowPage view(*this);
+  TPINPadDevice pad;
+  TRequestContext context{view,
+                          *Settings,
+                          *CardUtil,
+                          [this](int p) { return ValidatePage(p); },
+                          pad,
+                          static_cast<TDeviceWindow>(winId()),
+                          [this](const std::string& text) { ShowValidationError(text); },
+                          [] { PumpMessages(); }};
+  return SubmitPage(page, context, answerPath);
+}
+
+void TfrmTerminal::ProcessCardTransaction() {
+  if (!CheckServerPresent()) return;
+  TPINPadDevice pad;
+  TPinPadPrompts display(pad, *CardUtil, static_cast<TDeviceWindow>(winId()), {});
+  std::vector<std::string> lines;
+  std::string answerPath;
+  if (btnProcess_->isEnabled() && SubmitCurrentPage(answerPath)) {
+    display.ShowPinPadText(kPadProcessing);
+    bool approved = false;
+    std::string description, avs, cv;
+    (void)WaitForAnswerFile(answerPath, GetTransactionTitle(), approved, description, avs, cv, lines, kAnswerKind);
+    const int page = CurrentPage();
+    if (approved) {
+      display.ShowPinPadText(kPadApproved);
+      const TAnswerValues answer = AnswerValuesOf(lines, description, avs, cv);
+      const bool keyed = CardUtil->DefaultTrackData.empty();
+      Receipt = BuildReceiptData(page, TWindowPage(*this), answer, CardUtil->CardholderName, keyed,
+                                 GetTransactionTitle(), Settings->CheckVerificationType);
+      UpdateReceiptButtons();
+      if (TransactionPages()[static_cast<std::size_t>(page)].group != kGiftGroup) {
+        PrintReceipt(false, Settings->NumberReceipts, false, Receipt);
+        Tell(TPromptIcon::Information, CardApprovedMessage(answer, page == kPurchasePage && keyed));
+      } else if (page == kMultipleIssuePage) {
+        Tell(TPromptIcon::Information, "Approved");
+      } else {
+        PrintReceipt(false, Settings->NumberReceipts, false, Receipt);
+        Tell(TPromptIcon::Information, GiftApprovedMessage(description));
+      }
+      const std::optional<std::string> audit = AuditResultText(Receipt);
+      if (audit && !Settings->UseLocalModem && SysEventLog()) {
+        (void)SysEventLog()->LogClientTransaction("", header_->Caption().toStdString(), *audit);
+      }
+    } else {
+      ClearReceiptData();
+      UpdateReceiptButtons();
+      display.ShowPinPadText(kPadDeclined);
+      Tell(TPromptIcon::Error, "Declined:  " + description);
+    }
+    mnuClearClick();
+    FocusFirstField();
+  }
+  UpdateReceiptButtons();
+  display.ShowPinPadLogo();
+}
+
+}  // namespace quorlen

@@ -1,0 +1,130 @@
+// The receipt data, the clerk's messages and the audit text of an answered
+// transaction.
+#include "terminal/shell/answer_display.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/terminal/shell/page_view_fixture.h"
+
+namespace quorlen {
+namespace {
+
+using testing::TMapPage;
+
+TAnswerValues Answer(const std::string& description = "TRNING") {
+  return AnswerValuesOf({"APPROVAL=TRNING", "BATCH=12", "ITEM=34", "MERCHANTID=0001", "TERMINALID=T1",
+                         "TRAININGMODE=T", "DESCRIPTION=" + description},
+                        description, "", "");
+}
+
+TEST(AnswerMessagesTest, CardAndGiftApprovals) {
+  TAnswerValues answer = Answer();
+  EXPECT_EQ(CardApprovedMessage(answer, false), "Approved:  TRNING");
+  answer.avsResult = "Y";
+  EXPECT_EQ(CardApprovedMessage(answer, true),
+            "Approved:  TRNING\n\nAVS Result:  Y - Address and five-digit ZIP match\n\nImprint Credit Card.");
+  answer.avsResult = "Q";
+  answer.cvResult = "M";
+  EXPECT_EQ(CardApprovedMessage(answer, false),
+            "Approved:  TRNING\n\nAVS Result:  Q - Unknown result\n\nCVC\\CVV2 Result:  M - CVV2 Match");
+
+  EXPECT_EQ(GiftApprovedMessage("-12.5"),
+            "Approved with Additional funds required.\n\nGift Card Balance  $0.00\nAdditional Funds Required =  $12.50");
+  EXPECT_EQ(GiftApprovedMessage("25"), "Approved\n\nGift Card Balance  $25.00");
+  EXPECT_EQ(GiftApprovedMessage("0"), "Approved\n\nGift Card Balance  $0.00");
+  EXPECT_EQ(GiftApprovedMessage("Approved"), "Approved");
+  EXPECT_EQ(GiftApprovedMessage(""), "Approved");
+}
+
+TEST(BuildReceiptDataTest, GiftPagesByTheirTable) {
+  struct Case {
+    int page;
+    std::string account, amount, receipt;
+  };
+  TMapPage page;
+  page.texts["txtGFPurchReceipt"] = "R1";
+  page.texts["txtGFReplaceReceipt"] = "R2";
+  page.texts["txtGFMultiReceipt"] = "R3";
+  page.texts["txtGFVoidAmount"] = "4.00";
+  const Case cases[] = {
+      {11, "6035710001234", "10.00", "R1"},       {14, "6035710001234", "4.00", ""},
+      {15, "6035710001234", "0.00", ""},          {16, "6035710005678", "0.00", "R2"},
+      {17, "6035710005678", "0.00", ""},          {18, "n/a", "n/a", "R3"},
+      {13, "6035710001234", "10.00", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    const Rcpt_Data r = BuildReceiptData(c.page, page, Answer("-12.5"), "DOE/JANE", true, "Gift Card - X", 2);
+    EXPECT_TRUE(r.IsGift);
+    EXPECT_EQ(r.GiftAccount, c.account);
+    EXPECT_EQ(r.GiftAmount, c.amount);
+    EXPECT_EQ(r.ReceiptNo, c.receipt);
+    EXPECT_EQ(r.GiftBalance, "-12.5");
+    EXPECT_EQ(r.CardNumber, "");
+    EXPECT_TRUE(r.Training);
+    EXPECT_EQ(r.Approval, "TRNING");
+    EXPECT_EQ(r.TranType, "Gift Card - X");
+  }
+  EXPECT_FALSE(AuditResultText(BuildReceiptData(11, page, Answer(), "", true, "", 2)));
+}
+
+TEST(BuildReceiptDataTest, CreditPagesDebitAndCheck) {
+  TMapPage page;
+  page.texts["txtDebitPurchCashBack"] = "5.00";
+  page.texts["txtDebitPurchReceipt"] = "8";
+  TAnswerValues answer = Answer();
+  answer.avsResult = "Y";
+  answer.cvResult = "M";
+  const Rcpt_Data debit = BuildReceiptData(2, page, answer, "DOE/JANE", false, "Debit Purchase", 2);
+  EXPECT_TRUE(debit.IsDebit);
+  EXPECT_FALSE(debit.Keyed);
+  EXPECT_EQ(debit.CardNumber, "4111111111111111");
+  EXPECT_EQ(debit.Expiration, "");
+  EXPECT_EQ(debit.ReceiptNo, "8");
+  EXPECT_EQ(debit.Amount, "10.00");
+  EXPECT_EQ(debit.DebitAmount, "10.00");
+  EXPECT_EQ(debit.CashBack, "5.00");
+  EXPECT_EQ(debit.DebitTotal, "15.00");
+  EXPECT_EQ(debit.Batch, "12");
+  EXPECT_EQ(debit.Item, "34");
+  EXPECT_EQ(debit.MerchantId, "0001");
+  EXPECT_EQ(debit.TerminalId, "T1");
+  EXPECT_EQ(debit.AvsResult, "Y");
+  EXPECT_EQ(debit.CvResult, "M");
+  EXPECT_EQ(debit.CardholderName, "DOE/JANE");
+  EXPECT_EQ(AuditResultText(debit), "Approved (411111XXXXXX1111 - 10.00)");
+
+  const Rcpt_Data purchase = BuildReceiptData(0, page, answer, "", true, "Purchase", 2);
+  EXPECT_TRUE(purchase.Keyed);
+  EXPECT_FALSE(purchase.IsDebit);
+  EXPECT_EQ(purchase.Expiration, "1230");
+  EXPECT_EQ(AuditResultText(purchase), "Approved (411111XXXXXX1111 - TRNING - 10.00)");
+  EXPECT_EQ(BuildReceiptData(7, page, answer, "", true, "", 2).ReceiptNo, "");
+
+  const Rcpt_Data check = BuildReceiptData(8, page, answer, "DOE/JANE", true, "Check", 2);
+  EXPECT_TRUE(check.IsCheck);
+  EXPECT_FALSE(check.Training);
+  EXPECT_EQ(check.Approval + check.Batch + check.Item + check.MerchantId + check.TerminalId + check.CardholderName +
+                check.TranType + check.CheckNote + check.CardNumber,
+            "");
+  EXPECT_FALSE(AuditResultText(check));
+
+  page.texts["txtECheckRoutingNo"] = "123456780";
+  page.texts["txtECheckCheckNo"] = "1001";
+  const Rcpt_Data echeck = BuildReceiptData(8, page, answer, "DOE/JANE", true, "Check", 10);
+  EXPECT_EQ(echeck.CheckResult, "Personal Check ");
+  EXPECT_EQ(echeck.RoutingNo, "123456780");
+  EXPECT_EQ(echeck.Micr, "t123456789t 1234567890o 1001");
+  EXPECT_EQ(echeck.CheckNo, "1001");
+  EXPECT_EQ(echeck.CheckAmount, "10.00");
+  EXPECT_EQ(echeck.CheckApproval, "TRNING");
+  EXPECT_EQ(echeck.CheckBatch, "12");
+  EXPECT_EQ(echeck.Approval, "TRNING");
+  EXPECT_EQ(echeck.MerchantId, "0001");
+  EXPECT_EQ(echeck.TerminalId, "");
+  EXPECT_TRUE(echeck.Training);
+  EXPECT_EQ(echeck.CheckNote, "?");
+}
+
+}  // namespace
+}  // namespace quorlen
