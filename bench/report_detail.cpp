@@ -11,6 +11,16 @@
 // mix of a store): the card totals grouped by clerk, the card totals by day,
 // and the detail file; the file against the baseline plus writing the same
 // bytes with one buffered write.
+// Last the round trip over the same rows: the real QorlnSrv (training mode,
+// its key service) started on the root, and a child that is a terminal of
+// another computer (a root of its own, [MULTIUSER] USELOCALMODEM off, the
+// server's merchant folder as its transaction folder, the terminal program's
+// query path) loading the range through TReportDetailItems::Load. The
+// server's side (the query written until its answer is found: the loop's
+// pick-up, the query thread's load and packet, a poll of 10 ms) and the
+// terminal's (reading the answer back) against the rows' text size and
+// against copying the packet file; the server's processor time and its peak
+// memory over its peak before the query.
 #include <nettle/base64.h>
 #include <nettle/blowfish.h>
 #include <nettle/cbc.h>
@@ -22,6 +32,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -33,15 +44,19 @@
 #include <fmt/format.h>
 
 #include "bench/bench_run.h"
+#include "bench/bench_server.h"
 #include "bench/process_stats.h"
+#include "bench/request_files.h"
 #include "common/crypto/qv_encrypt.h"
-#include "common/settings/vskkdr_ini.h"
 #include "common/store/qv_database.h"
-#include "platform/registry_store.h"
+#include "common/store/report_query_path.h"
 #include "platform/system_root.h"
 #include "server/reports/report_cc_totals.h"
 #include "server/reports/report_detail_items.h"
+#include "server/shell/default_installation.h"
 #include "terminal/reports/report_cc_totals_by_day.h"
+#include "terminal/submission/report_query_files.h"
+#include "tests/support/free_port.h"
 #include "tests/support/no_key_service.h"
 #include "tests/support/temp_root.h"
 
@@ -52,8 +67,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kMerchant = "MID-1";
-constexpr const char* kBank = "BANK-1";
+// The merchant of the default installation, so that the real server can run on the same root.
+const TDefaultInstallation kInstallation;
+const std::string& kMerchant = kInstallation.merchantId;
+const std::string& kBank = kInstallation.bankId;
 constexpr const char* kPacketFolder = "C:\\Tran\\";
 constexpr const char* kPacketName = "DETAIL";
 
@@ -65,25 +82,23 @@ LocalDateTime Day(int day) {
   return t;
 }
 
-// What one stage found, as its child writes it: seconds, peak kB, result bytes, rows.
+// What one stage found, as its child writes it: seconds, peak kB, result
+// bytes, rows, and for the round trip the seconds until the answer was found.
 struct TStage {
   double seconds = 0;
   long peakKb = 0;
   long long bytes = 0;
   long long rows = 0;
+  double waitSeconds = 0;
 };
 
+// The installation the server's first run prepares (its listener on a free
+// port), and the folder of the packet stages.
 void Install(const std::string& root) {
-  ForceDirectories(root + "/Quorlen/History");
+  TDefaultInstallation installation;
+  installation.ipPort = testing::FreePort();
+  if (!PrepareDefaultInstallation(installation)) throw std::runtime_error("cannot install");
   ForceDirectories(root + "/Tran");
-  bool created = false;
-  int error = 0;
-  auto key = TRegistryKey::Create(TRegistryRoot::LocalMachine, "SOFTWARE\\Quorlen", reg_access::AllAccess, "",
-                                  created, error);
-  if (!key || key->SetValue("INSTALLDIR", root + "/Quorlen") != 0) throw std::runtime_error("cannot install");
-  TVSKKDRini merchants;
-  merchants.AddMerchant(kMerchant, kBank, kPacketFolder, "R");
-  merchants.Save();
 }
 
 // N rows over 30 days, written through one prepared insert in one transaction.
@@ -212,6 +227,46 @@ TStage Baseline(const std::string& out) {
   return stage;
 }
 
+// The terminal program's query path, noting when the server's answer was
+// found. It looks for the answer every 10 ms rather than the program's 500,
+// so that the wait is the server's and not the poll's.
+class TTimedQueryPath : public TReportQueryPath {
+ public:
+  TTimedQueryPath() : files_(QuickPoll()) {}
+  std::string Ask(const std::string& queryLine) override {
+    std::string answer = files_.Ask(queryLine);
+    answered = Clock::now();
+    return answer;
+  }
+  Clock::time_point answered;
+
+ private:
+  static TSubmissionServices QuickPoll() {
+    TSubmissionServices services = DefaultSubmissionServices();
+    services.queryPoll = std::chrono::milliseconds(10);
+    return services;
+  }
+  TReportQueryFiles files_;
+};
+
+// The range loaded over the query path, as a terminal without the database loads it.
+void RoundTrip(Clock::time_point begin, TStage& stage) {
+  const auto path = std::make_shared<TTimedQueryPath>();
+  SetReportQueryPath(path);
+  TReportDetailItems items;
+  items.MerchantID = kMerchant;
+  items.Load("Date Range", {}, Day(1), Day(30));
+  if (items.LastLoadFailed()) throw std::runtime_error("the query failed: " + items.LastLoadError());
+  const std::string account = items.Count() > 0 ? items.GetColumn(0)[dcACCOUNT] : "0";
+  if (account.empty() || account.find_first_not_of("0123456789") != std::string::npos) {
+    throw std::runtime_error("the accounts came back unreadable");
+  }
+  stage.rows = items.Count();
+  stage.bytes = RowTextBytes(items);
+  stage.waitSeconds = Seconds(path->answered - begin);
+  SetReportQueryPath(nullptr);
+}
+
 // One stage in this (child) process.
 TStage RunStage(const std::string& name, const std::string& root) {
   TStage stage;
@@ -235,6 +290,8 @@ TStage RunStage(const std::string& name, const std::string& root) {
     totals.BuildTextReport(lines, "03/01/2026 - 03/30/2026");
     for (const auto& l : lines) stage.bytes += static_cast<long long>(l.size()) + 2;
     stage.rows = totals.Count();
+  } else if (name == "roundtrip") {
+    RoundTrip(begin, stage);
   } else if (name == "read") {
     TReportDetailItems items;
     if (!items.LoadFromDataPacket(MapPath(std::string(kPacketFolder) + kPacketName + ".QVXMLANS"))) {
@@ -282,7 +339,7 @@ TStage Child(const char* self, const std::string& name, const std::string& root)
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("stage " + name + " failed");
   TStage stage;
   std::ifstream in(result);
-  if (!(in >> stage.seconds >> stage.peakKb >> stage.bytes >> stage.rows)) throw std::runtime_error("no result of " + name);
+  if (!(in >> stage.seconds >> stage.peakKb >> stage.bytes >> stage.rows >> stage.waitSeconds)) throw std::runtime_error("no result of " + name);
   return stage;
 }
 
@@ -336,6 +393,73 @@ void MeasureTerminalStages(const std::string& root, const TStage& baseline, long
   }
 }
 
+// Processor seconds of a process so far, its ended threads included (the
+// query thread has ended when the round trip is over).
+double ProcessorSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 1));
+  std::string field;
+  for (int i = 0; i < 11; ++i) fields >> field;  // from the state to cmajflt
+  long long user = 0;
+  long long system = 0;
+  if (!(fields >> user >> system)) throw std::runtime_error("cannot read the processor time of " + std::to_string(pid));
+  return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Seconds to copy a file once (as `cp` copies it), the copy removed afterwards.
+double CopySeconds(const std::string& from, const std::string& to) {
+  const auto begin = Clock::now();
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+  const double seconds = Seconds(Clock::now() - begin);
+  std::filesystem::remove(to);
+  return seconds;
+}
+
+// The round trip: the server started on the root of the rows, the terminal a
+// child with a root of its own inside it.
+void MeasureRoundTrip(const testing::TempRoot& root, long long expected, TBenchReport& report) {
+  const std::string packet = MapPath(std::string(kPacketFolder) + kPacketName + ".QVXMLANS");
+  const double copy = CopySeconds(packet, packet + ".copy");
+  TBenchServer server(root);
+  WaitForATick(server.MerchantFolder());
+  const std::string terminal = root.File("terminal");
+  ForceDirectories(terminal + "/Quorlen");
+  std::ofstream(terminal + "/Quorlen/Quorlen.ini")
+      << "[MULTIUSER]\r\nUSELOCALMODEM=0\r\n[DIRECTORIES]\r\nTRANSACTIONDIR=" << server.MerchantFolder()
+      << "\r\n[GENERAL]\r\nTRANSACTIONTIMEOUT=600\r\n";
+  const long idleKb = PeakResidentKb(server.Pid());
+  const double cpu = ProcessorSeconds(server.Pid());
+  const TStage trip = Child(g_self, "roundtrip", terminal);
+  const double serverCpu = ProcessorSeconds(server.Pid()) - cpu;
+  const long serverKb = PeakResidentKb(server.Pid());
+  if (trip.rows != expected) throw EBenchMismatch(fmt::format("roundtrip: {} rows, {} seeded", trip.rows, expected));
+
+  const double textMb = trip.bytes / 1e6;
+  const double serverSide = trip.waitSeconds;
+  const double terminalSide = trip.seconds - trip.waitSeconds;
+  const double growthMb = (serverKb - idleKb) / 1024.0;
+  report.Add("packet_copy_s", fmt::format("copying the packet file ({:.1f} MB)", FileSize(packet) / 1e6), copy, "s");
+  report.Add("roundtrip_s", fmt::format("round trip: Load over the query path ({} rows)", trip.rows),
+             trip.seconds, "s");
+  report.Add("roundtrip_text_mb", "round trip: text of the rows read back", textMb, "MB");
+  report.Add("roundtrip_copy_ratio", "round trip: time / packet copy time", trip.seconds / copy, "x");
+  report.Add("server_side_s", "QorlnSrv side: query written to its answer found", serverSide, "s");
+  report.Add("server_side_cpu_s", "QorlnSrv side: processor time of the server", serverCpu, "s");
+  report.Add("server_side_text_rate", "QorlnSrv side: text of the rows per second", textMb / serverSide, "MB/s");
+  report.Add("server_side_copy_ratio", "QorlnSrv side: time / packet copy time", serverSide / copy, "x");
+  report.Add("server_side_peak_mb", "QorlnSrv side: peak memory of the server", serverKb / 1024.0, "MB");
+  report.Add("server_side_growth_mb", "QorlnSrv side: peak growth over the peak before", growthMb, "MB");
+  report.Add("server_side_growth_text_ratio", "QorlnSrv side: peak growth / text of the rows",
+             (serverKb - idleKb) * 1024.0 / static_cast<double>(trip.bytes), "x");
+  report.Add("terminal_side_s", "terminal side: the answer read back", terminalSide, "s");
+  report.Add("terminal_side_text_rate", "terminal side: text of the rows per second", textMb / terminalSide, "MB/s");
+  report.Add("terminal_side_copy_ratio", "terminal side: time / packet copy time", terminalSide / copy, "x");
+  report.Add("terminal_side_peak_mb", "terminal side: peak memory", trip.peakKb / 1024.0, "MB");
+  report.Add("terminal_side_peak_text_ratio", "terminal side: peak / text of the rows",
+             trip.peakKb * 1024.0 / static_cast<double>(trip.bytes), "x");
+}
+
 void Measure(const TBenchOptions& options, TBenchReport& report) {
   const long long count = options.shortRun ? 10000 : 1000000;
   testing::TempRoot root;
@@ -371,6 +495,7 @@ void Measure(const TBenchOptions& options, TBenchReport& report) {
     if (key == "packet") packetRatio = stage.seconds / baseline.seconds;
   }
   MeasureTerminalStages(root.Path(), baseline, expected, report);
+  MeasureRoundTrip(root, expected, report);
   report.SetRatio("packet_time_ratio", "detail: load and packet time / bare baseline time", packetRatio);
 }
 
@@ -383,7 +508,8 @@ int main(int argc, char** argv) {
     try {
       ::setenv("QUORLEN_ROOT", argv[3], 1);
       const TStage stage = RunStage(argv[2], argv[3]);
-      std::ofstream(argv[4]) << stage.seconds << ' ' << stage.peakKb << ' ' << stage.bytes << ' ' << stage.rows << '\n';
+      std::ofstream(argv[4]) << stage.seconds << ' ' << stage.peakKb << ' ' << stage.bytes << ' ' << stage.rows << ' '
+                             << stage.waitSeconds << '\n';
       return 0;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "stage %s: %s\n", argv[2], e.what());

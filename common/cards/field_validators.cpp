@@ -96,6 +96,11 @@ bool ValidateExpiration(std::string& expiry, std::string& message) {
 }
 
 bool IsValidDate(const std::string& text) {
+  LocalDateTime date;
+  return ReadShortDate(text, date);
+}
+
+bool ReadShortDate(const std::string& text, LocalDateTime& date) {
   const std::string t = Trim(text);
   size_t i = 0;
   int parts[3] = {0, 0, 0};
@@ -123,7 +128,12 @@ bool IsValidDate(const std::string& text) {
     }
   }
   if (year < 1 || year > 9999 || month < 1 || month > 12) return false;
-  return day >= 1 && day <= DaysInMonth(year, month);
+  if (day < 1 || day > DaysInMonth(year, month)) return false;
+  date = LocalDateTime{};
+  date.year = year;
+  date.month = month;
+  date.day = day;
+  return true;
 }
 
 bool ValidateAmountNotNegative(std::string& amount) { return AmountForm(amount, true); }

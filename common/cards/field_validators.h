@@ -6,6 +6,8 @@
 // Settings are read afresh by the checks that need them, so they share nothing.
 #include <string>
 
+#include "platform/clock.h"
+
 namespace quorlen {
 
 // MMYY, valid through the last day of its month by the clock's local date.
@@ -15,6 +17,8 @@ bool ValidateExpiration(std::string& expiry, std::string& message);
 // A date in the form the server uses, MM/DD/YYYY (two-digit years and a missing
 // year are read as the platform's date conversion reads them).
 bool IsValidDate(const std::string& text);
+// The same reading, giving the date (time of day 00:00:00).
+bool ReadShortDate(const std::string& text, LocalDateTime& date);
 
 // Amount texts are read exactly as decimals: an optional sign, digits and at
 // most two decimals (blanks around are allowed).

@@ -153,10 +153,7 @@ TConcordLocalTransactions::~TConcordLocalTransactions() { ClearRows(); }
 bool TConcordLocalTransactions::LoadTransactions() {
   TVSKKDRini settings;
   settings.Load();
-  if (!settings.UseLocalModem && !IsServerProgram()) {
-    ClearRows();
-    throw EQuorlenError("Report query not available in this build");
-  }
+  if (!settings.UseLocalModem && !IsServerProgram()) return LoadFromServer();
   return LoadFromDatabase();
 }
 

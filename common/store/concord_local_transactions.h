@@ -7,9 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/store/data_packet.h"
 
 namespace quorlen {
 
@@ -70,6 +73,9 @@ using TConcordTexts = std::array<std::string, cfFieldCount>;
 
 // The field names ("DATE" ... "QVID"), which name the packet's fields too.
 const std::array<const char*, cfFieldCount>& ConcordFieldNames();
+// The fields of the list's data packet, in the same order; the card number
+// and the check's MICR travel encrypted.
+std::span<const TDataPacketField> ConcordPacketFields();
 
 // One stored EFSNet transaction: its 39 texts in one buffer.
 class ReportConcordLocalTransRecord {
@@ -106,11 +112,16 @@ class TConcordLocalTransactions {
   int Count = 0;
 
   // Replaces the rows with those of the range; true when there is one. Reads
-  // the database in the server or when [MULTIUSER] USELOCALMODEM is on;
-  // elsewhere it raises, since the query of the server is not built yet.
-  // Database errors raise.
+  // the database in the server (whatever its settings say: a query to itself
+  // would wait on its own request loop) or when [MULTIUSER] USELOCALMODEM is
+  // on; elsewhere it asks the server. Database errors raise.
   bool LoadTransactions();
   bool LoadFromDatabase();
+  // The rows of the server's answer to a report query of the range and
+  // store (concord_local_query.cpp), in the answer's order; none when no
+  // answer came or it was not a packet. Raises when the query cannot be
+  // written or no query path is installed.
+  bool LoadFromServer();
   // The cursor holding row `index`, or cleared for an index outside the
   // rows. The same object every time: the next call overwrites it.
   const TConcordLocalTransRptColumn& GetItem(int index);

@@ -1,10 +1,18 @@
 #include "common/store/gift_detail_items.h"
 
-#include "common/store/gift_type_names.h"
+#include <algorithm>
+
 #include "common/base/qv_constants.h"
-#include "common/store/qv_database.h"
-#include "common/crypto/qv_encrypt.h"
+#include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
+#include "common/crypto/qv_encrypt.h"
+#include "common/settings/settings_helpers.h"
+#include "common/settings/vskkdr_ini.h"
+#include "common/store/data_packet.h"
+#include "common/store/gift_type_names.h"
+#include "common/store/qv_database.h"
+#include "common/store/report_query_error.h"
+#include "common/store/report_query_path.h"
 
 namespace quorlen {
 
@@ -92,10 +100,15 @@ std::string BatchCondition(const std::vector<std::string>& batchList) {
 
 void TReportGCDetailItems::Load(const std::string& selectionKind, const std::vector<std::string>& batchList,
                                 const LocalDateTime& from, const LocalDateTime& to) {
-  // The database of this machine is the source on the server's machine (its
-  // local-modem option is on); the terminal's query of the server is built
-  // with the terminal.
-  LoadFromDatabase(selectionKind, batchList, from, to);
+  // The server reads its own database whatever its settings say: a query to
+  // itself would wait on its own request loop.
+  TVSKKDRini settings;
+  settings.Load();
+  if (settings.UseLocalModem || IsServerProgram()) {
+    LoadFromDatabase(selectionKind, batchList, from, to);
+  } else {
+    LoadFromServer(selectionKind, batchList, from, to);
+  }
 }
 
 void TReportGCDetailItems::LoadFromDatabase(const std::string& selectionKind,
@@ -115,14 +128,24 @@ void TReportGCDetailItems::LoadFromDatabase(const std::string& selectionKind,
                     " and ifnull(a.accounttype, '999') = e.accounttype";
   if (selectionKind == CaptionBatchNumbers) sql += BatchCondition(batchList);
   sql += " order by qvid";
-  database.Exec(sql);
 
-  while (database.Next()) {
+  std::array<int, std::size(kRowTexts)> columns{};
+  bool located = false;
+  database.ForEachRow(sql, [&](const TQVStreamRow& result) {
+    if (!located) {
+      for (size_t i = 0; i < std::size(kRowTexts); ++i) {
+        if (kRowTexts[i].Source == kEmpty) continue;
+        columns[i] = result.IndexOf(kRowTexts[i].Column);
+        if (columns[i] < 0) throw EQuorlenError(std::string("Invalid Field Name - ") + kRowTexts[i].Column);
+      }
+      located = true;
+    }
     TReportGCDetailRow row;
     row.RowNumber = Count() + 1;
-    for (const auto& text : kRowTexts) {
+    for (size_t i = 0; i < std::size(kRowTexts); ++i) {
+      const TRowText& text = kRowTexts[i];
       if (text.Source == kEmpty) continue;
-      std::string value = database.FieldByName(text.Column).AsString();
+      std::string value(result.Text(columns[i]));
       switch (text.Source) {
         case kColumn:
         case kEmpty:
@@ -147,7 +170,32 @@ void TReportGCDetailItems::LoadFromDatabase(const std::string& selectionKind,
       row.Texts[text.Text] = std::move(value);
     }
     rows_.push_back(std::move(row));
+  });
+  errorText_.clear();
+}
+
+void TReportGCDetailItems::LoadFromServer(const std::string& selectionKind,
+                                          const std::vector<std::string>& batchList, const LocalDateTime& from,
+                                          const LocalDateTime& to) {
+  Clear();
+  const std::vector<std::string> query = {"GIFTREPORTDETAIL", selectionKind, FormatDateTime("mm-dd-yyyy", from),
+                                          FormatDateTime("mm-dd-yyyy", to), JoinBatchList(batchList)};
+  TDataPacketRead read;
+  try {
+    const bool answered = AskReportQuery(query, [&](const std::string& answer) {
+      read = ReadDataPacket(answer, GiftDetailPacketFields(), [this](const std::vector<std::string>& values) {
+        TReportGCDetailRow& row = rows_.emplace_back();
+        row.RowNumber = Count() - 1;
+        std::copy_n(values.begin(), std::min(values.size(), row.Texts.size()), row.Texts.begin());
+      });
+    });
+    errorText_ = ReportQueryError(answered, read);
+  } catch (const std::exception& e) {
+    errorText_ = e.what();
+    Clear();
+    throw;
   }
+  if (!errorText_.empty()) Clear();
 }
 
 const TReportGCDetailItemsColumn& TReportGCDetailItems::GetItem(int index) {

@@ -6,8 +6,10 @@
 // interface, so they never depend on the terminal; the terminal program
 // installs its implementation at start, the server none, and tests install a
 // recording one.
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quorlen {
 
@@ -25,5 +27,20 @@ class TReportQueryPath {
 std::shared_ptr<TReportQueryPath> CurrentReportQueryPath();
 // Installs a path (nullptr: none); gives the previous one.
 std::shared_ptr<TReportQueryPath> SetReportQueryPath(std::shared_ptr<TReportQueryPath> path);
+
+// The caption of the status window while a list waits for the server.
+inline constexpr const char* kQueryingServer = "Querying Quorlen Server";
+
+// One query line: every field in double quotes, joined by ",". A field that
+// holds a line break raises EQuorlenError (it would split the query).
+std::string ReportQueryLine(const std::vector<std::string>& fields);
+
+// Asks the installed path with the status window "Querying Quorlen Server"
+// shown for the whole wait and hidden however it ends. When an answer came,
+// hands its path to `readAnswer` and then deletes the answer file, whether it
+// could be read or not. False when no answer came. Raises EQuorlenError when
+// no path is installed or the query cannot be written.
+bool AskReportQuery(const std::vector<std::string>& fields,
+                    const std::function<void(const std::string& answerPath)>& readAnswer);
 
 }  // namespace quorlen

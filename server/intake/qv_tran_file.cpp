@@ -12,6 +12,7 @@
 #include "server/intake/intake_text.h"
 #include "server/intake/pccharge_request_file.h"
 #include "server/intake/qv_xml_request_file.h"
+#include "server/intake/report_query_request_file.h"
 #include "server/intake/trace_once.h"
 
 namespace quorlen {
@@ -32,7 +33,7 @@ std::unique_ptr<TRequestFile> Make() {
 
 // Compared in this order.
 const TFormatRow kFormats[] = {
-    {"QVXMLREQ", fkReportQuery, nullptr},
+    {"QVXMLREQ", fkReportQuery, &Make<TQVXMLReportRequestFile>},
     {"INP", fkPCCharge, &Make<TPCChargeRequestFile>},
     {"REQ", fkICVQV, &Make<TICVQVRequestFile>},
     {"QVR", fkXML, &Make<TQVXMLRequestFile>},

@@ -9,76 +9,11 @@
 #include "common/base/text_helpers.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
-#include "server/processors/concord_store.h"
+#include "server/processors/concord_operation.h"
 
 namespace quorlen {
 
 namespace {
-
-// Where one input of a call takes its value from.
-enum class TIn {
-  Empty,
-  Reference,
-  Cashier,
-  Amount,
-  SalesTax,
-  Account,
-  ExpMonth,
-  ExpYear,
-  CardCode,
-  Track1,
-  Track2,
-  Address,
-  Zip,
-  VoiceCode,
-  OrigTransactionID,
-  OrigAmount,
-  ClientAddress,
-  ReversalAmount,
-  VoidedTransactionID,
-};
-
-// `count` inputs, empty but where `named` (positions from 1) says otherwise.
-std::vector<TIn> Layout(int count, std::initializer_list<std::pair<int, TIn>> named) {
-  std::vector<TIn> layout(static_cast<std::size_t>(count), TIn::Empty);
-  for (const auto& [position, source] : named) layout[static_cast<std::size_t>(position - 1)] = source;
-  return layout;
-}
-
-const std::vector<TIn>& CardCallInputs() {
-  static const std::vector<TIn> layout =
-      Layout(29, {{2, TIn::Reference}, {3, TIn::Cashier}, {4, TIn::Amount}, {5, TIn::SalesTax},
-                  {7, TIn::Account}, {8, TIn::ExpMonth}, {9, TIn::ExpYear}, {10, TIn::CardCode},
-                  {11, TIn::Track1}, {12, TIn::Track2}, {14, TIn::Address}, {17, TIn::Zip},
-                  {29, TIn::ClientAddress}});
-  return layout;
-}
-
-const std::vector<TIn>& VoiceCallInputs() {
-  static const std::vector<TIn> layout = [] {
-    std::vector<TIn> inputs(CardCallInputs().begin(), CardCallInputs().end() - 1);
-    inputs.push_back(TIn::VoiceCode);
-    inputs.push_back(TIn::ClientAddress);
-    return inputs;
-  }();
-  return layout;
-}
-
-const std::vector<TIn>& SettleCallInputs() {
-  static const std::vector<TIn> layout = {TIn::Reference,         TIn::Cashier,    TIn::Amount,       TIn::SalesTax,
-                                          TIn::OrigTransactionID, TIn::OrigAmount, TIn::ClientAddress};
-  return layout;
-}
-
-const std::vector<TIn>& ReversalCallInputs() {
-  static const std::vector<TIn> layout = {TIn::Reference, TIn::ReversalAmount};
-  return layout;
-}
-
-const std::vector<TIn>& VoidCallInputs() {
-  static const std::vector<TIn> layout = {TIn::VoidedTransactionID};
-  return layout;
-}
 
 constexpr const char* kCurrency = "USD";
 constexpr const char* kNoCashback = "0.00";
@@ -98,40 +33,6 @@ void AuditLostRecord(const TConcordCallRecord& record, const std::string& messag
 }
 
 }  // namespace
-
-// The arguments of one operation as given, and what the operation works out.
-struct TConcordStore::TCallValues {
-  std::string receipt;  // the receipt or reference text
-  std::string clerk;
-  std::string amount;
-  std::string salesTax;
-  std::string account;
-  std::string expiration;
-  std::string zip;
-  std::string address;
-  std::string cv;
-  std::string track;
-  std::string voiceCode;
-  std::string origTransactionId;
-  std::string origAmount;
-  std::string voidedTransactionId;  // sent, never stored
-  // Worked out before the store is connected.
-  std::string reference;
-  std::string track1;
-  std::string track2;
-  std::string clientAddress;
-};
-
-struct TConcordStore::TOperation {
-  const char* Method;
-  std::uint8_t Kind;
-  bool SendsTracks;
-  const std::vector<TIn>& Inputs;
-  bool VoiceApproval;  // the stored record carries the clerk's voice code as its approval
-  bool Reversal;       // a call ending in the fault case is reversed
-  bool DrawsReference = true;
-  const char* StoredAs = nullptr;  // the record's method name when not Method
-};
 
 namespace {
 
@@ -159,6 +60,15 @@ TSoapTexts BuildInputs(const TConcordStore& store, const std::vector<TIn>& layou
       case TIn::ClientAddress: inputs.push_back(v.clientAddress); break;
       case TIn::ReversalAmount: inputs.push_back(TConcordStore::FmtAmt(v.amount)); break;
       case TIn::VoidedTransactionID: inputs.push_back(v.voidedTransactionId); break;
+      case TIn::CashBack: inputs.push_back(TConcordStore::FmtAmt(v.cashBack)); break;
+      case TIn::GiftHead: inputs.push_back(store.GiftFieldHead(v.cv)); break;
+      case TIn::GiftTail: inputs.push_back(store.GiftFieldTail(v.cv)); break;
+      case TIn::PinBlock: inputs.push_back(v.pinBlock); break;
+      case TIn::KeySerial: inputs.push_back(v.keySerial); break;
+      case TIn::CheckAccount: inputs.push_back(v.account); break;
+      case TIn::RoutingNumber: inputs.push_back(v.routingNumber); break;
+      case TIn::CheckNumber: inputs.push_back(v.checkNumber); break;
+      case TIn::Period: inputs.push_back(v.period); break;
     }
   }
   return inputs;
@@ -200,13 +110,16 @@ TConcordCallRecord CallRecord(const char* method, const std::string& amount, con
 
 // The record of a card call: the arguments as given, the worked-out fields
 // and the answer's texts in the store's result.
-TConcordCallRecord CardRecord(const TConcordStore& store, const char* method, const TConcordStore::TCallValues& v) {
-  TConcordCallRecord record =
-      CallRecord(method, v.amount, v.reference, v.clientAddress, *store.Result, store.Concord->GetStoreID());
-  record.AccountNumber = v.account;
+TConcordCallRecord CardRecord(const TConcordStore& store, const TConcordStore::TOperation& operation,
+                              const TConcordStore::TCallValues& v) {
+  TConcordCallRecord record = CallRecord(operation.StoredAs != nullptr ? operation.StoredAs : operation.Method,
+                                         v.amount, v.reference, v.clientAddress, *store.Result,
+                                         store.Concord->GetStoreID());
+  record.AccountNumber = operation.AccountFromTrack ? v.trackAccount : v.account;
   record.SalesTaxAmount = v.salesTax;
-  record.ExpirationMonth = store.ExpMonth(v.expiration);
-  record.ExpirationYear = store.ExpYear(v.expiration);
+  record.CashbackAmount = v.cashBack;
+  record.ExpirationMonth = operation.AccountFromTrack ? v.trackMonth : store.ExpMonth(v.expiration);
+  record.ExpirationYear = operation.AccountFromTrack ? v.trackYear : store.ExpYear(v.expiration);
   record.CashierNumber = store.FmtClerk(v.clerk);
   record.OrigTransactionID = v.origTransactionId;
   record.OrigTransactionAmount = v.origAmount;
@@ -249,7 +162,8 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   try {
     if (InitConcord()) {
       TransactLog(false, 0, method + " - Contacting Processor...");
-      approved = Concord->Call(method, BuildInputs(*this, operation.Inputs, v)) && IsApproved(Concord->ResultCode);
+      approved = Concord->Call(method, BuildInputs(*this, operation.Inputs, v)) &&
+                 (operation.ApprovedByCall || IsApproved(Concord->ResultCode));
     }
     SetConcordResults(*Result, approved, tran);
     // After the record's words are written: only the stored row carries it.
@@ -257,7 +171,9 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   } catch (const std::exception& e) {
     TransactLog(true, 0, "ERROR: " + method + "- " + e.what());
   }
-  Store(CardRecord(*this, operation.StoredAs != nullptr ? operation.StoredAs : operation.Method, v), &tran);
+  if (operation.AccountFromTrack) GetCCnExp(v.track, v.trackAccount, v.trackMonth, v.trackYear);
+  lastReference_ = v.reference;
+  Store(CardRecord(*this, operation, v), &tran);
   if (operation.Reversal && IsTimeOut()) TimeOutReversal(tran, v.reference, v.amount);
   return approved;
 }
@@ -278,39 +194,34 @@ void TConcordStore::Store(const TConcordCallRecord& record, TQVTran* tran) {
 
 void TConcordStore::CreditCardCharge(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account,
                                      S expiration, S zip, S address, S cv, S track) {
-  static const TOperation operation{"CreditCardCharge", rkCreditCard, true, CardCallInputs(), false, true};
-  Run(operation, tran, CardValues(receipt, clerk, amount, salesTax, account, expiration, zip, address, cv, track));
+  Run(ConcordOperation(TConcordOp::Charge), tran, CardValues(receipt, clerk, amount, salesTax, account, expiration, zip, address, cv, track));
 }
 
 void TConcordStore::CreditCardAuthorize(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account,
                                         S expiration, S zip, S address, S cv, S track) {
-  static const TOperation operation{"CreditCardAuthorize", rkCreditCard, true, CardCallInputs(), false, true};
-  Run(operation, tran, CardValues(receipt, clerk, amount, salesTax, account, expiration, zip, address, cv, track));
+  Run(ConcordOperation(TConcordOp::Authorize), tran, CardValues(receipt, clerk, amount, salesTax, account, expiration, zip, address, cv, track));
 }
 
 bool TConcordStore::CreditCardVoiceAuthorize(TQVTran& tran, S reference, S clerk, S amount, S salesTax,
                                              S account, S expiration, S zip, S address, S cv, S track,
                                              S voiceCode) {
-  static const TOperation operation{"CreditCardVoiceAuthorize", rkCreditCard, true, VoiceCallInputs(), true, true};
   TCallValues values = CardValues(reference, clerk, amount, salesTax, account, expiration, zip, address, cv, track);
   values.voiceCode = voiceCode;
-  return Run(operation, tran, std::move(values));
+  return Run(ConcordOperation(TConcordOp::VoiceAuthorize), tran, std::move(values));
 }
 
 bool TConcordStore::CreditCardSettle(TQVTran& tran, S reference, S clerk, S amount, S salesTax, S account,
                                      S expiration, S authorizationId, S authorizationAmount) {
-  static const TOperation operation{"CreditCardSettle", rkCreditCard, false, SettleCallInputs(), false, true};
   TCallValues values = CardValues(reference, clerk, amount, salesTax, account, expiration, "", "", "", "");
   values.origTransactionId = authorizationId;
   values.origAmount = authorizationAmount;
-  return Run(operation, tran, std::move(values));
+  return Run(ConcordOperation(TConcordOp::Settle), tran, std::move(values));
 }
 
 bool TConcordStore::VoidByTransactionID(TQVTran& tran, S transactionId) {
-  static const TOperation operation{"VoidTransaction", rkVoid, false, VoidCallInputs(), false, false, false, "Void"};
   TCallValues values;
   values.voidedTransactionId = transactionId;
-  const bool approved = Run(operation, tran, std::move(values));
+  const bool approved = Run(ConcordOperation(TConcordOp::Void), tran, std::move(values));
   // Only a void the service took carries the code; a failed one keeps the
   // service's own, so no point of sale reads a failure as a void.
   if (approved && tran.RESULT_APPROVALCODE.empty()) tran.RESULT_APPROVALCODE = "VOIDED";
@@ -324,7 +235,7 @@ void TConcordStore::TimeOutReversal(TQVTran&, S reference, S amount) {
   v.amount = amount;
   try {
     TransactLog(false, 0, std::string(kTimeOutReversal) + " - Contacting Processor...");
-    Concord->Call(kTimeOutReversal, BuildInputs(*this, ReversalCallInputs(), v));
+    Concord->Call(kTimeOutReversal, BuildInputs(*this, ReversalInputs(), v));
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: ") + kTimeOutReversal + "- " + e.what());
   }

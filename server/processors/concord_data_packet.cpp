@@ -1,31 +1,9 @@
 #include "server/processors/concord_data_packet.h"
 
-#include <algorithm>
-#include <array>
-
 #include "common/store/concord_local_transactions.h"
 #include "common/system/transact_log.h"
 
 namespace quorlen {
-
-namespace {
-
-std::array<TDataPacketField, cfFieldCount> MakeFields() {
-  std::array<TDataPacketField, cfFieldCount> fields{};
-  const auto& names = ConcordFieldNames();
-  for (size_t i = 0; i < fields.size(); ++i) {
-    fields[i].Name = names[i];
-    fields[i].CardData = i == cfACCOUNTNUMBER || i == cfMICR;
-  }
-  return fields;
-}
-
-}  // namespace
-
-std::span<const TDataPacketField> ConcordPacketFields() {
-  static const std::array<TDataPacketField, cfFieldCount> fields = MakeFields();
-  return fields;
-}
 
 bool SaveAsDataPacket(TConcordLocalTransactions& items, const std::string& folder, const std::string& name,
                       const std::string& extension, const std::string& loadError) {

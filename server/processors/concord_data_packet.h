@@ -6,14 +6,10 @@
 #include <span>
 #include <string>
 
+#include "common/store/concord_local_transactions.h"
 #include "server/reports/data_packet.h"
 
 namespace quorlen {
-
-class TConcordLocalTransactions;
-
-// The packet fields in the list's order ("DATE" ... "QVID").
-std::span<const TDataPacketField> ConcordPacketFields();
 
 // Writes the loaded rows to folder + name + "." + extension, placed as every
 // answer is; RESULT/SUCCESS says "F" when `loadError` tells that the rows

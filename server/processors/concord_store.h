@@ -4,8 +4,8 @@
 // transaction type. Every operation draws its reference number, calls the
 // service once the client is connected, writes the answer into the working
 // record, stores a record of the call whatever happened, and sends a time-out
-// reversal after a call whose outcome is unknown. Operations that have not
-// come to this link yet keep the answer of the unavailable link.
+// reversal after a call whose outcome is unknown. The operations are rows of
+// one table (concord_operation.h) carried out by one routine.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +15,7 @@
 
 #include "common/store/concord_local_transactions.h"
 #include "server/processing/unavailable_links.h"
+#include "server/processors/concord_host_reports.h"
 #include "server/processors/concord_result.h"
 #include "server/processors/efsnet_concord.h"
 
@@ -25,6 +26,8 @@ namespace quorlen {
 using THostAddresses = std::function<std::optional<std::vector<std::string>>()>;
 // The system's resolver: the host name's IPv4 addresses.
 std::optional<std::vector<std::string>> LocalHostAddresses();
+
+enum class TConcordOp;
 
 class TConcordStore : public TUnavailableConcordTransactions {
  public:
@@ -43,6 +46,8 @@ class TConcordStore : public TUnavailableConcordTransactions {
   std::unique_ptr<TConcordLocalTransactions> LocalTransactions;
   std::uint8_t ResultKind = rkCreditCard;
   THostAddresses HostAddresses = LocalHostAddresses;
+  // Where the host reports come from.
+  TConcordHostReports HostReports = ConcordHostReports();
 
   // ---- Card operations ----
   void CreditCardCharge(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account, S expiration,
@@ -55,9 +60,44 @@ class TConcordStore : public TUnavailableConcordTransactions {
   // Completes an authorization; true when approved.
   bool CreditCardSettle(TQVTran& tran, S reference, S clerk, S amount, S salesTax, S account, S expiration,
                         S authorizationId, S authorizationAmount);
+  void CreditCardCredit(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account, S expiration,
+                        S track) override;
+  // Completes a stored authorization, or records the clerk's voice
+  // authorization and completes that.
+  void CreditCardForce(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account, S expiration, S track,
+                       S originalApproval) override;
+  void DebitCardCharge(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S cashBack, S account, S track,
+                       S pinBlock, S keySerial, S, S, S) override;
+  void DebitCardCredit(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account, S track, S pinBlock,
+                       S keySerial, S, S, S) override;
   // Asks the service to reverse a call whose outcome is unknown; the
   // record's result words stay as they are.
   void TimeOutReversal(TQVTran& tran, S reference, S amount);
+
+  // ---- Gift cards ----
+  void GiftCardActivate(TQVTran& tran, S receipt, S clerk, S amount, S account, S cardCode, S track) override;
+  void GiftCardCharge(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account, S cardCode,
+                      S track) override;
+  void GiftCardCredit(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account, S cardCode,
+                      S track) override;
+  void GiftCardBalanceIncrease(TQVTran& tran, S receipt, S clerk, S amount, S account, S cardCode,
+                               S track) override;
+  void GiftCardBalanceInquiry(TQVTran& tran, S clerk, S account, S cardCode, S track) override;
+  // Moves the first card's balance onto the second card and deactivates the first.
+  void GiftCardCombine(TQVTran& tran, S receipt, S clerk, S account, S account2, S cardCode, S track, S cardCode2,
+                       S track2) override;
+  // Activates the second card with the first card's balance and deactivates the first.
+  void GiftCardReplace(TQVTran& tran, S receipt, S clerk, S account, S account2, S cardCode, S track, S cardCode2,
+                       S track2) override;
+
+  // ---- Checks, totals and host reports ----
+  // The check fields as given, or split from the MICR text when the check
+  // account is empty.
+  void STARChek(TQVTran& tran, S receipt, S clerk, S amount, S checkAccount, S routingNumber, S checkNumber,
+                S micr) override;
+  void GetProcessorTotals(TQVTran& tran, S period) override;
+  // A host report of this store answered as text; `groupBy` plays no part.
+  void GetQVReport(TQVTran& tran, S reportType, S startDate, S endDate, S clerk, S groupBy) override;
 
   // ---- Voids and the searches among the stored calls ----
   // Voids the EFSNet transaction `transactionId`; the record's words say how.
@@ -102,12 +142,21 @@ class TConcordStore : public TUnavailableConcordTransactions {
 
  private:
   bool Run(const TOperation& operation, TQVTran& tran, TCallValues values);
+  bool Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account, S expiration, S track,
+             S originalApproval);
+  // Inquiry of the first card, `credit` of the second with its balance,
+  // deactivation of the first; stops at the first step not approved.
+  bool MoveGiftBalance(TQVTran& tran, const char* name, TConcordOp credit, S receipt, S clerk, S account,
+                       S account2, S cardCode, S track, S cardCode2, S track2);
   // Stores a call's record; a failure costs the record, never the answer.
   void Store(const TConcordCallRecord& record, TQVTran* tran);
   // The index of the newest stored call of the last `days` days whose row
   // `matches`; -1 when none, or when the load fails (traced with `search`).
   int SearchLocal(const char* search, int days, const std::function<bool(const TConcordLocalTransRptColumn&)>& matches,
                   TConcordLocalTransactions& list);
+
+  // The reference number the last call was sent with.
+  std::string lastReference_;
 };
 
 }  // namespace quorlen

@@ -110,4 +110,17 @@ std::string TXMLRead::GetNodeText(int index, const std::string& query) {
   }
 }
 
+std::vector<std::vector<std::string>> TXMLRead::GetRowTexts(const std::vector<std::string>& names) const {
+  std::vector<std::vector<std::string>> rows;
+  for (const pugi::xml_node row : document_.document_element().children()) {
+    std::vector<std::string>& texts = rows.emplace_back();
+    texts.reserve(names.size());
+    for (const std::string& name : names) {
+      const pugi::xml_node element = row.child(name.c_str());
+      texts.push_back(element ? efsnet_xml::Utf8ToLatin1(efsnet_xml::TextOf(element)) : std::string());
+    }
+  }
+  return rows;
+}
+
 }  // namespace quorlen

@@ -9,6 +9,7 @@
 #include <functional>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 #include "server/processors/efsnet_transport.h"
 
@@ -37,6 +38,9 @@ class TXMLRead {
   // The text of the node that `query` (an XPath expression) selects below
   // child number `index` of the root element; empty when nothing matches.
   std::string GetNodeText(int index, const std::string& query);
+  // For every child of the root element, the texts of its first elements of
+  // the given names (empty for a missing one), in one pass over the document.
+  std::vector<std::vector<std::string>> GetRowTexts(const std::vector<std::string>& names) const;
   // Why the last load or parse failed: the parser's description with its
   // offset, the transfer's error, or the refusal of the location.
   std::string GetParseErrorReason() const { return reason_; }

@@ -41,7 +41,7 @@ bool TReportDetailItems::SaveAsDataPacket(const std::string& folder, const std::
   });
 }
 
-bool TReportDetailItems::LoadFromDataPacket(const std::string& path) {
+bool TReportDetailItems::LoadFromDataPacket(const std::string& path, TDataPacketRead* readOut) {
   ClearRows();
   ReportRecord::TTexts texts;
   const TDataPacketRead read = ReadDataPacket(path, kDetailRowAttributes, [&](const std::vector<std::string>& values) {
@@ -52,6 +52,7 @@ bool TReportDetailItems::LoadFromDataPacket(const std::string& path) {
     rows_.push_back(std::move(row));
   });
   if (!read.Loaded) ClearRows();
+  if (readOut != nullptr) *readOut = read;
   return read.Loaded;
 }
 

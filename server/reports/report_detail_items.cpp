@@ -9,6 +9,8 @@
 #include "common/crypto/qv_encrypt.h"
 #include "common/settings/settings_helpers.h"
 #include "common/store/qv_database.h"
+#include "common/store/report_query_error.h"
+#include "common/store/report_query_path.h"
 
 namespace quorlen {
 
@@ -81,11 +83,12 @@ constexpr TSlotSource kSlotSources[] = {
     {rsCCType, "ACCOUNTTYPE", kTrimmed},           {rsLocalDate, "DATE_TIME_LOCAL", kDatePart},
     {rsLocalTime, "DATE_TIME_LOCAL", kTimePart},   {rsMICR, "CHECK_MICR", kDecrypted},
     {rsCheckAccountNo, "CHECK_ACCOUNTNO", kDecrypted}, {rsCheckRoutingData, "CHECK_ROUTINGDATA", kDecrypted},
-    {rsCheckCheckNo, "CHECK_CHECKNO", kTrimmed},
+    {rsCheckCheckNo, "CHECK_CHECKNO", kTrimmed},   {rsQVID, "QVID", kTrimmed},
+    {rsQVTranStatus, "QVTRANSTATUS", kTrimmed},
 };
 
 constexpr const char* kSelect =
-    "select a.qvrecordversion as QVRECORDVERSION, a.account as ACCOUNT, a.trantype as TRANTYPE,"
+    "select a.qvid as QVID, a.qvtranstatus as QVTRANSTATUS, a.qvrecordversion as QVRECORDVERSION, a.account as ACCOUNT, a.trantype as TRANTYPE,"
     " a.resultcode as RESULTCODE, a.description as DESCRIPTION, a.itemno as ITEMNO, a.batchno as BATCHNO,"
     " a.accountx as ACCOUNTX, a.expyymm as EXPYYMM, a.amt as AMT, a.batchamt as BATCHAMT,"
     " a.merchantid as MERCHANTID, a.bankid as BANKID, a.date_time as DATE_TIME,"
@@ -148,13 +151,42 @@ TReportDetailItems::~TReportDetailItems() = default;
 
 void TReportDetailItems::Load(const std::string& kind, const std::vector<std::string>& batches,
                               const LocalDateTime& startDate, const LocalDateTime& endDate) {
+  // The server reads its own database whatever its settings say: a query to
+  // itself would wait on its own request loop.
   if (!Settings.UseLocalModem && !IsServerProgram()) {
-    ClearRows();
-    loadFailed_ = true;
-    loadError_ = "Report query not available in this build";
-    throw EQuorlenError(loadError_);
+    LoadFromServer(kind, batches, startDate, endDate);
+  } else {
+    LoadFromDatabase(kind, batches, startDate, endDate);
   }
-  LoadFromDatabase(kind, batches, startDate, endDate);
+}
+
+void TReportDetailItems::LoadFromServer(const std::string& kind, const std::vector<std::string>& batches,
+                                        const LocalDateTime& startDate, const LocalDateTime& endDate) {
+  ClearRows();
+  loadFailed_ = false;
+  loadError_.clear();
+  const auto flag = [](bool option) { return std::string(option ? "T" : "F"); };
+  const std::vector<std::string> query = {"REPORTDETAIL",
+                                          kind,
+                                          FormatDateTime("mm-dd-yyyy", startDate),
+                                          FormatDateTime("mm-dd-yyyy", endDate),
+                                          JoinLines(batches),
+                                          flag(HideAdjustments),
+                                          flag(HidePartialReversals),
+                                          flag(ReportOption3),
+                                          MerchantID};
+  try {
+    TDataPacketRead read;
+    const bool answered =
+        AskReportQuery(query, [&](const std::string& answer) { LoadFromDataPacket(answer, &read); });
+    // Not a raised load (LastLoadFailed stays false), but the caller is told why no rows came.
+    loadError_ = ReportQueryError(answered, read);
+    if (!loadError_.empty()) ClearRows();
+  } catch (const std::exception& e) {
+    loadFailed_ = true;
+    loadError_ = e.what();
+    throw;
+  }
 }
 
 void TReportDetailItems::LoadFromDatabase(const std::string& kind, const std::vector<std::string>& batches,
@@ -189,6 +221,13 @@ std::string TReportDetailItems::DetailSelect(const std::string& kind, const std:
          " and ifnull(a.accountentry, '9') = d.accountentry and ifnull(a.accounttype, '999') = e.accounttype"
          " and merchantid = " + TQVDatabase::QuotedStr(merchantId) +
          " and bankid = " + TQVDatabase::QuotedStr(bankId) + " order by date_time_local";
+}
+
+std::string TReportDetailItems::Decrypted(const TQVEncrypt& decryptor, const std::string& stored) const {
+  if (!RaiseOnUndecryptable || TrimView(stored).empty()) return decryptor.DecryptString(stored);
+  std::string plain;
+  if (!decryptor.TryDecryptString(stored, plain)) throw EQuorlenError("A stored value cannot be decrypted");
+  return plain;
 }
 
 void TReportDetailItems::ReadRows(const std::string& sql) {
@@ -246,11 +285,11 @@ void TReportDetailItems::ReadRows(const std::string& sql) {
           slot = name;
           break;
         case kCardNumber:
-          slot = decryptor.DecryptString(slot);
+          slot = Decrypted(decryptor, slot);
           if (ContainsNonPrintable(slot)) slot = std::string(16, '0');
           break;
         case kDecrypted:
-          slot = decryptor.DecryptString(slot);
+          slot = Decrypted(decryptor, slot);
           break;
         case kExpiry:
           slot = ExpiryMMYY(slot);
@@ -274,7 +313,8 @@ void TReportDetailItems::ReadRows(const std::string& sql) {
     row->Assign(texts);
     rows_.push_back(std::move(row));
     const std::string& verbiage = texts[rsVerbiage - 1];
-    if (IsReturnType(name) && (verbiage == "AP" || verbiage == "APPROVED")) returnKeys.insert(key);
+    const bool approvedReturn = verbiage == "AP" || (!VoidAfterAPReturnOnly && verbiage == "APPROVED");
+    if (IsReturnType(name) && approvedReturn) returnKeys.insert(key);
   });
 }
 

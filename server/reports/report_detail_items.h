@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "common/settings/vskkdr_ini.h"
+#include "common/store/data_packet.h"
 #include "platform/clock.h"
 
 namespace quorlen {
+
+class TQVEncrypt;
 
 // Slot numbers of a detail row (1-based).
 enum TReportSlot : int {
@@ -65,6 +68,10 @@ enum TReportSlot : int {
   rsDebitAccountType,
   rsDebitReferenceNum,
   rsDebitTraceNum,
+  // The stored row's id and its QVTRANSTATUS, which only the not-captured
+  // tool reads (its forced mark); no packet or text carries them.
+  rsQVID,
+  rsQVTranStatus,
 };
 
 // One row: its 0-based load position and 50 text slots, numbered 1 to 50.
@@ -148,12 +155,18 @@ class TReportDetailItems {
   // Replaces the rows with those of the filter: "Date Range" (any case)
   // selects from 00:00:00 of the start date to 23:59:59 of the end date,
   // any other kind the listed batches. Reads the database when this is the
-  // server or [MULTIUSER] USELOCALMODEM is on; elsewhere it raises, since the
-  // query of the server is not built yet. A database error raises.
+  // server or [MULTIUSER] USELOCALMODEM is on; elsewhere it asks the server.
+  // A database error raises.
   void Load(const std::string& kind, const std::vector<std::string>& batches, const LocalDateTime& startDate,
             const LocalDateTime& endDate);
   void LoadFromDatabase(const std::string& kind, const std::vector<std::string>& batches,
                         const LocalDateTime& startDate, const LocalDateTime& endDate);
+  // The rows of the server's answer to a report query of the filter, the
+  // options and the merchant, in the answer's order, not sorted; none when no
+  // answer came or it was not a packet. Raises when the query cannot be
+  // written or no query path is installed.
+  void LoadFromServer(const std::string& kind, const std::vector<std::string>& batches,
+                      const LocalDateTime& startDate, const LocalDateTime& endDate);
 
   // The load's select of the filter for a merchant and bank id (every value
   // quoted), in the order of the stored local date and time.
@@ -188,8 +201,8 @@ class TReportDetailItems {
   bool SaveAsDataPacket(const std::string& folder, const std::string& name, const std::string& extension);
   // Replaces the rows with those of a detail data packet, in document order
   // (the reading half of a load from the server). False, with no rows, for a
-  // file that is not a packet.
-  bool LoadFromDataPacket(const std::string& path);
+  // file that is not a packet; `read`, when given, receives what was read.
+  bool LoadFromDataPacket(const std::string& path, TDataPacketRead* read = nullptr);
   // Appends the 40-column detail report (report_detail_text.cpp). Always true.
   bool PrintToStrings(std::vector<std::string>& lines, const std::string& subtitle);
   // Writes the rows as a report file of 21 fields and the heading, and
@@ -200,20 +213,36 @@ class TReportDetailItems {
 
   int Count() const { return static_cast<int>(rows_.size()); }
   const ReportRecord& Row(int index) const { return *rows_.at(static_cast<size_t>(index)); }
+  // Makes the packet say that the rows could not be loaded (the caller's
+  // step before the load failed).
+  void MarkLoadFailed(const std::string& message) {
+    loadFailed_ = true;
+    loadError_ = message;
+  }
   // True when the last load raised; its message.
   bool LastLoadFailed() const { return loadFailed_; }
   const std::string& LastLoadError() const { return loadError_; }
+  // Why the last load gave no rows: its message when it raised, or the text
+  // of a load from the server without answer or with an answer that is not
+  // a packet or says "F". Empty after every load that succeeded.
+  const std::string& ErrorText() const { return loadError_; }
 
   std::string MerchantID;
   std::string BankID;
   bool HideAdjustments = false;
   bool HidePartialReversals = false;
   bool ReportOption3 = false;
+  // The not-captured tool's reading: a void is positive only after a return
+  // whose VERBIAGE is exactly "AP" (not "APPROVED"), and an account or check
+  // value that does not decrypt raises instead of being shown as stored.
+  bool VoidAfterAPReturnOnly = false;
+  bool RaiseOnUndecryptable = false;
   TVSKKDRini Settings;
   TReportDetailItemsColumn Column;
 
  private:
   void ReadRows(const std::string& sql);
+  std::string Decrypted(const TQVEncrypt& decryptor, const std::string& stored) const;
 
   std::vector<std::unique_ptr<ReportRecord>> rows_;
   bool loadFailed_ = false;

@@ -114,9 +114,14 @@ TfrmMonitor::TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing
   log.RegisterAsTraceSink();
   BuildMenus();
   core_->SetDialogs(this);
+  queryThreads_ = std::make_unique<TQueryThreads>();
+  core_->SetReportQueryHandler([this](TRequestPtr request) { queryThreads_->Start(std::move(request)); });
 }
 
 TfrmMonitor::~TfrmMonitor() {
+  // A query thread still loading traces through the log and reads what the
+  // core holds: it ends first.
+  queryThreads_.reset();
   // The core's release still logs, to the file only: the rows are no longer shown.
   TServerLog& log = core_->Log();
   log.SetView({});

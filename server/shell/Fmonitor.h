@@ -12,6 +12,7 @@
 
 #include "server/shell/monitor_core.h"
 #include "server/shell/server_timed_jobs.h"
+#include "server/shell/transact_thread.h"
 
 class QAction;
 class QLabel;
@@ -122,6 +123,8 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
   TTrayIcon* trayIcon_ = nullptr;
   std::unique_ptr<TMonitorCore> core_;
   std::unique_ptr<TServerTimedJobs> timedJobs_;
+  // Report queries run here; waited for before the core goes.
+  std::unique_ptr<TQueryThreads> queryThreads_;
   bool closeRequested_ = false;
   bool timeColumnSized_ = false;
   // Rows changed since the grid was last filled.

@@ -46,7 +46,15 @@ one repeats. Without any, a call is approved. An answer A:
               "after": 0, "never": false, "body": "<rows/>"},
      "location": "/etc/passwd"}          a FileLocation given literally
 A query's "file" is served from /files/<name> once it has been asked for
-"after" times before ("never": not at all: 404 every time).
+"after" times before ("never": not at all: 404 every time). Instead of a
+literal "body", a file may be built from rows of the report elements:
+    "transactions": [{"TransactionID": "T1", "CardLogo": "VISA"}, ...],
+    "count": 10000,                      rows, the listed ones repeated
+    "totals": [{"TransactionType": "ALL", "TransactionCount": 3}, ...],
+    "not_xml": true                      a file that is not XML
+A row holds the elements it names (any of the 43 transaction or 8 totals
+element names), written in the service's element order; a totals count given
+as a number is written with four decimals ("3.0000").
 """
 
 import os
@@ -260,7 +268,50 @@ class Service:
             self.fetches[name] = count + 1
         served = spec is not None and not spec.get("never") and count >= spec.get("after", 0)
         self.record(ET.Element("fetch", name=name, served="1" if served else "0"))
-        return spec.get("body", "<rows/>") if served else None
+        return file_body(spec) if served else None
+
+
+TRANSACTION_ELEMENTS = [
+    "StoreID", "ApplicationID", "TransactionID", "TerminalID", "TransactionType", "TransactionStatus",
+    "TransactionDate", "TransactionTime", "ReferenceNumber", "CashierNumber", "TransactionAmount",
+    "SalesTaxAmount", "CashBackAmount", "Currency", "AccountNumber", "ExpirationMonth", "ExpirationYear",
+    "CardLogo", "RoutingNumber", "CheckNumber", "BillingName", "BillingAddress", "BillingCity",
+    "BillingState", "BillingPostalCode", "BillingCountry", "BillingPhone", "BillingEmail", "ShippingName",
+    "ShippingAddress", "ShippingCity", "ShippingState", "ShippingPostalCode", "ShippingCountry",
+    "ShippingPhone", "ShippingEmail", "ShippingNumber", "ClientIPAddress", "OriginalTransactionID",
+    "OriginalTransactionAmount", "SettlementDate", "AVSResponseCode", "CVVResponseCode"]
+TOTALS_ELEMENTS = ["TransactionType", "TransactionCount", "ApprovedCount", "UsedCount", "DeclinedCount",
+                   "ErrorCount", "PendingCount", "ApprovedAmount"]
+
+
+def rows_file(root, row_name, elements, rows, text):
+    out = ["<?xml version=\"1.0\" encoding=\"utf-8\"?><%s>" % root]
+    for row in rows:
+        out.append("<%s>" % row_name)
+        for name in elements:
+            if name in row:
+                out.append("<%s>%s</%s>" % (name, escape(text(name, row[name])), name))
+        out.append("</%s>" % row_name)
+    out.append("</%s>" % root)
+    return "".join(out)
+
+
+def file_body(spec):
+    """The text of a query's result file."""
+    if spec.get("not_xml"):
+        return "this is not XML <"
+    if "transactions" in spec:
+        listed = spec["transactions"]
+        count = spec.get("count", len(listed))
+        rows = [listed[i % len(listed)] for i in range(count)] if listed else []
+        return rows_file("Transactions", "Transaction", TRANSACTION_ELEMENTS, rows, lambda n, v: str(v))
+    if "totals" in spec:
+        def total_text(name, value):
+            if name in TOTALS_ELEMENTS[1:7] and isinstance(value, int):
+                return "%d.0000" % value
+            return str(value)
+        return rows_file("Totals", "Total", TOTALS_ELEMENTS, spec["totals"], total_text)
+    return spec.get("body", "<rows/>")
 
 
 def check_call(method, action, names, values):

@@ -261,20 +261,23 @@ TEST_F(RequestFileProtocolTest, FormatIsChosenByTheExtensionOfTheFileName) {
   EXPECT_EQ(TQVTranFile::GetExtension("/x.y/name.qvXmlReq"), "QVXMLREQ");
 }
 
-TEST_F(RequestFileProtocolTest, RequestOfAFormatWithoutReaderStaysAndIsTracedOnce) {
+TEST_F(RequestFileProtocolTest, FileOfNoFormatStaysAndQueryGoesToItsReader) {
   Write("r.QVXMLREQ", "REPORTDETAIL");
   Write("x.txt", "C1");
   for (int pass = 0; pass < 3; ++pass) {
-    TRequest query(TRequest::kFileRequest, InFolder("r.QVXMLREQ"), "", "", nullptr);
-    EXPECT_FALSE(StubProcessing().Execute(query));
     TRequest other(TRequest::kFileRequest, InFolder("x.txt"), "", "", nullptr);
     EXPECT_FALSE(StubProcessing().Execute(other));
   }
-  EXPECT_EQ(ReadFile("r.QVXMLREQ"), "REPORTDETAIL");
   EXPECT_EQ(ReadFile("x.txt"), "C1");
-  int traced = 0;
-  for (const std::string& line : traces_) traced += line.find("r.QVXMLREQ") != std::string::npos;
-  EXPECT_EQ(traced, 1);
+  TQVTranFile file;
+  TRequest query(TRequest::kFileRequest, InFolder("r.QVXMLREQ"), "", "", nullptr);
+  ASSERT_TRUE(file.Load(query));
+  TQVTran tran;
+  ASSERT_TRUE(file.GetTran(0, tran));
+  EXPECT_EQ(tran.TRANSACTIONTYPE, ttReportDetailQuery);
+  file.Clear();
+  EXPECT_EQ(ReadFile("r.QVXMLHLD"), "REPORTDETAIL");
+  for (const std::string& line : traces_) EXPECT_EQ(line.find("x.txt"), std::string::npos) << line;
   EXPECT_TRUE(AuditEntries().empty());
 }
 

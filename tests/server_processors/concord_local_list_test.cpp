@@ -168,7 +168,7 @@ TEST_F(ConcordLocalListTest, OutsideTheServerOnlyTheLocalDatabaseIsRead) {
       list.LoadTransactions();
       ADD_FAILURE() << "no raise";
     } catch (const EQuorlenError& e) {
-      EXPECT_STREQ(e.what(), "Report query not available in this build");
+      EXPECT_STREQ(e.what(), "Report query not available in this program");
     }
     EXPECT_EQ(list.Count, 0);
   }

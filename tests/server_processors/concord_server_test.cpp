@@ -8,11 +8,13 @@
 
 #include "common/crypto/qv_encrypt.h"
 #include "common/settings/concord_ini.h"
+#include "common/settings/monitor_setup.h"
 #include "common/store/concord_local_transactions.h"
 #include "common/store/qv_database.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
 #include "tests/server_processors/efsnet_peer.h"
+#include "tests/support/pos_clients.h"
 #include "tests/support/real_server.h"
 
 namespace quorlen {
@@ -38,7 +40,8 @@ class ConcordServerTest : public testing::RealServerTest {
  protected:
   // The default installation with EFSNet as its credit-card processor and two
   // stores, each with a transaction folder of its own.
-  void Install(const EfsNetService& service) {
+  // `listener`: the stores are merchants of the request listener too.
+  void Install(const EfsNetService& service, bool listener = false) {
     PrepareDefaultInstallation(installation_);
     TMemIniFile merchant(MapPath("C:\\TWL\\DezOri.INI"));
     merchant.WriteString("PROCESSOR", "CREDITCARD", "CONCORD");
@@ -52,6 +55,13 @@ class ConcordServerTest : public testing::RealServerTest {
     settings.AddStore("STORE-0042", kKey1, "C:\\Quorlen\\Transactions\\Store1");
     settings.AddStore("STORE-0077", kKey2, "C:\\Quorlen\\Transactions\\Store2");
     settings.Save();
+    if (listener) {
+      TMonitorSetup server;
+      server.MultiMerchantCount = 2;
+      server.MultiMerchant[0].MerchantID = "STORE-0042";
+      server.MultiMerchant[1].MerchantID = "STORE-0077";
+      server.Save();
+    }
     // The service's record of what it received is the processor's side, not the system's.
     pointOfSaleRequests_.push_back("efsnet-record.xml");
     training_ = false;
@@ -170,6 +180,100 @@ TEST_F(ConcordServerTest, AVoidSaleFindsTheSaleItVoidsAmongTheStoredCalls) {
   }
   EXPECT_EQ(list.GetItem(0)[cfACCOUNTNUMBER], kCard);
   EXPECT_EQ(list.GetItem(2)[cfCCEntry], "Keyed");
+}
+
+TEST_F(ConcordServerTest, AForceSettlesItsPreAuthorizationAndATotalsReviewNamesItsPeriod) {
+  EfsNetService service(root_.File("efsnet"), R"({"answers": {
+      "CreditCardAuthorize": [{"outputs": {"ApprovalNumber": "12A456", "TransactionID": "T-1"}}],
+      "CreditCardSettle": [{"outputs": {"ApprovalNumber": "S77", "TransactionID": "T-2"}}],
+      "GetProcessorTotals": [{"outputs": {"ProcessedAmount": "1234.56"}}]}})");
+  ASSERT_NE(service.Port(), 0);
+  Install(service);
+  WriteRequest(kStore1 + "AUTH.QVR", SaleRequest("R-1234567", "", "QV_PREAUTH"));
+  ASSERT_NE(Answer(kStore1 + "AUTH.QVA").find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos);
+
+  std::string force = SaleRequest("R-1234567", "", "QV_FORCE");
+  force.insert(force.find("</TRANSACTION>"), "<ORIGINALAPPROVAL>12A456</ORIGINALAPPROVAL>");
+  WriteRequest(kStore1 + "FORCE.QVR", force);
+  std::string answer = Answer(kStore1 + "FORCE.QVA");
+  EXPECT_NE(answer.find("<RESULT_APPROVALCODE>S77   </RESULT_APPROVALCODE>"), std::string::npos) << answer;
+  RecordedCall call = service.LastCall();
+  EXPECT_EQ(call.method, "CreditCardSettle");
+  EXPECT_EQ(Param(call, "OriginalTransactionID"), "T-1");
+  EXPECT_EQ(Param(call, "OriginalTransactionAmount"), "12.50");
+
+  WriteRequest(kStore1 + "TOTALS.QVR",
+               "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>QV_TOT_REV</TRANSACTIONTYPE>"
+               "<CLERK>lastactivityperiod</CLERK></TRANSACTION></QVTRANSACTION>");
+  answer = Answer(kStore1 + "TOTALS.QVA");
+  EXPECT_NE(answer.find("<RESULT_APPROVALCODE>1234.56</RESULT_APPROVALCODE>"), std::string::npos) << answer;
+  call = service.LastCall();
+  EXPECT_EQ(call.method, "GetProcessorTotals");
+  EXPECT_EQ(Param(call, "ActivityPeriod"), "LastActivityPeriod");
+}
+
+TEST_F(ConcordServerTest, HostReportsAnswerWithTheEfsNetReportsTextsInFilesAndOverTheListener) {
+  EfsNetService service(root_.File("efsnet"), R"({"answers": {
+      "QueryTransactions": [{"file": {"name": "t.xml", "transactions": [{"TransactionType": "CreditCardCharge",
+          "TransactionStatus": "APPROVED", "AccountNumber": "4111111111111111", "CardLogo": "VISA",
+          "TransactionID": "T-9", "TransactionDate": "070105", "TransactionAmount": "12.50"}]}}],
+      "QueryTransactionTotals": [{"file": {"name": "s.xml", "totals": [{"TransactionType": "CreditCardCharge",
+          "TransactionCount": 1, "ApprovedCount": 1, "DeclinedCount": 0, "ApprovedAmount": "12.50"}]}}]}})");
+  ASSERT_NE(service.Port(), 0);
+  Install(service, true);
+  // The service's script holds the processor's card numbers, not the system's.
+  pointOfSaleRequests_.push_back("efsnet-script.json");
+  const auto report = [](const std::string& type, const std::string& store) {
+    return "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>QV_REPORT</TRANSACTIONTYPE>"
+           "<MERCHANTID>" + store + "</MERCHANTID><REPORTTYPE>" + type + "</REPORTTYPE>"
+           "<REPORTSTARTDATE>01/05/2007</REPORTSTARTDATE><REPORTENDDATE>01/07/2007</REPORTENDDATE>"
+           "<CLERK>CLERK-7</CLERK></TRANSACTION></QVTRANSACTION>";
+  };
+  struct Case {
+    const char* type;
+    std::vector<std::string> lines;  // lines of the report text, or the decline's description
+    bool approved;
+  };
+  const Case cases[] = {
+      {"TRANDETAILS",
+       {"Quorlen Transaction Detail", "01/05/2007 to 01/07/2007", "CCCharge    411111XXXXXX1111        VISA",
+        "  APPROVED T-9          01/05/07   12.50"},
+       true},
+      {"TRANTOTALS",
+       {"Quorlen Transaction Totals", "Clerk - CLERK-7", "CCCharge             1    1    0   12.50",
+        "CC Settle Totals     1    1    0   12.50"},
+       true},
+      {"CCTOTALS",
+       {"Quorlen Credit Card Totals", "All Cards", "CCCharge     1       $12.50       $12.50", "VISA &amp; MasterCard"},
+       true},
+      {"BALANCES", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    WriteRequest(kStore2 + c.type + ".QVR", report(c.type, "STORE-0077"));
+    const std::string answer = Answer(kStore2 + c.type + ".QVA");
+    const std::string success = c.approved ? "<RESULT_SUCCESS>T</RESULT_SUCCESS>" : "<RESULT_SUCCESS>F</RESULT_SUCCESS>";
+    EXPECT_NE(answer.find(success), std::string::npos) << answer;
+    if (c.approved) EXPECT_NE(answer.find("<RESULT_APPROVALCODE>REPORT</RESULT_APPROVALCODE>"), std::string::npos);
+    for (const std::string& line : c.lines) EXPECT_NE(answer.find(line), std::string::npos) << line << "\n" << answer;
+    if (c.approved) {
+      const RecordedCall call = service.LastCall();
+      EXPECT_EQ(call.params[1].second, kKey2);
+      EXPECT_EQ(call.params[3 + 5].second, "070105");
+      EXPECT_EQ(call.params[3 + 6].second, "070107");
+      EXPECT_EQ(call.params[3 + 13].second, "CLERK-7");
+    }
+
+    const int fd = testing::Connect(Port());
+    ASSERT_GE(fd, 0);
+    const std::string text = report(c.type, "STORE-0042") + '\x04';
+    ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+    const std::string reply = testing::ReadReply(fd);
+    ::close(fd);
+    EXPECT_NE(reply.find(success), std::string::npos) << reply;
+    for (const std::string& line : c.lines) EXPECT_NE(reply.find(line), std::string::npos) << line << "\n" << reply;
+  }
+  EXPECT_EQ(service.LastCall().params[1].second, kKey1) << "the listener's request of the first store";
 }
 
 }  // namespace

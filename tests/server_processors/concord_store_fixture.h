@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/crypto/qv_encrypt.h"
 #include "common/settings/concord_ini.h"
 #include "common/store/qv_database.h"
 #include "platform/clock.h"
@@ -61,6 +62,29 @@ class ConcordStoreTest : public EfsNetTest {
     made->TransactionFolder = store == 1 ? "C:\\STORE1" : "C:\\STORE2";
     made->HostAddresses = [] { return std::vector<std::string>{"127.0.0.1", "10.1.2.3"}; };
     return made;
+  }
+
+  // The inputs of a call by position (1 = the first after the credentials).
+  static std::string Input(const RecordedCall& call, int position) {
+    return call.params.at(static_cast<std::size_t>(position + 2)).second;
+  }
+  // The methods of the calls in order.
+  static std::vector<std::string> Methods(const std::vector<RecordedCall>& calls) {
+    std::vector<std::string> methods;
+    for (const RecordedCall& call : calls) methods.push_back(call.method);
+    return methods;
+  }
+  // "yyyy-mm-dd " of today minus `days`, then `time`.
+  static std::string DaysAgo(int days, const std::string& time = "10:00:00") {
+    LocalDateTime day = LocalNow();
+    day.day -= days;
+    day.hour = 12;
+    return FormatDateTime("yyyy-mm-dd ", ToLocal(FromLocal(day))) + time;
+  }
+  // The card number stored in row `qvid`, decrypted; "<no row>" when there is none.
+  std::string StoredAccount(const std::string& qvid) {
+    const std::vector<std::string> account = Column("ACCOUNT", "QVID = " + qvid);
+    return account.empty() ? "<no row>" : TQVEncrypt().DecryptString(account[0]);
   }
 
   // A sale's record as the transaction core fills it.

@@ -30,10 +30,6 @@ using testing::RecordedCall;
 
 class ConcordStoreTest : public testing::ConcordStoreTest {
  protected:
-  // The inputs of a call by position (1 = the first after the credentials).
-  static std::string Input(const RecordedCall& call, int position) {
-    return call.params.at(static_cast<std::size_t>(position + 2)).second;
-  }
   // No trace line shows a card number, a track, the card code or a store key.
   void ExpectNoSecretsTraced() {
     for (const std::string& line : trace_.Lines()) {

@@ -24,13 +24,6 @@ constexpr const char* kNotFound = "Void - Unable to locate TransactionID for ite
 
 class ConcordVoidTest : public testing::ConcordStoreTest {
  protected:
-  // "yyyy-mm-dd " of today minus `days`, then `time`.
-  static std::string DaysAgo(int days, const std::string& time = "10:00:00") {
-    LocalDateTime day = LocalNow();
-    day.day -= days;
-    day.hour = 12;
-    return FormatDateTime("yyyy-mm-dd ", ToLocal(FromLocal(day))) + time;
-  }
   std::vector<RecordedCall> Voids(const testing::EfsNetService& service) {
     std::vector<RecordedCall> voids;
     for (const RecordedCall& call : service.Calls()) {

@@ -219,7 +219,7 @@ TEST_F(ReportDetailLoadTest, ALoadThatFailsRaisesAndIsRecorded) {
   EXPECT_EQ(items.Count(), 0);
 }
 
-TEST_F(ReportDetailLoadTest, OutsideTheServerWithoutTheLocalDatabaseNothingLoads) {
+TEST_F(ReportDetailLoadTest, OutsideTheServerWithoutTheLocalDatabaseNorAQueryPathNothingLoads) {
   BeTheTerminal();
   WriteInstalled("Quorlen.ini", "[MULTIUSER]\r\nUSELOCALMODEM=0\r\n");
   TReportDetailItems items;
@@ -227,7 +227,7 @@ TEST_F(ReportDetailLoadTest, OutsideTheServerWithoutTheLocalDatabaseNothingLoads
     items.Load("Date Range", {}, Day(2), Day(2));
     ADD_FAILURE() << "no raise";
   } catch (const EQuorlenError& e) {
-    EXPECT_STREQ(e.what(), "Report query not available in this build");
+    EXPECT_STREQ(e.what(), "Report query not available in this program");
   }
   EXPECT_EQ(items.Count(), 0);
 }

@@ -27,6 +27,18 @@ class ReportFileTest : public ReportTest {
     ReportTest::TearDown();
   }
 
+  // Compares with a golden of this folder; QUORLEN_UPDATE_GOLDEN=1 writes it.
+  static void ExpectGolden(const std::string& name, const std::string& text) {
+    const std::string path = ReportTestFile("golden/" + name);
+    if (std::getenv("QUORLEN_UPDATE_GOLDEN") != nullptr) {
+      std::FILE* file = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(file, nullptr) << path;
+      std::fwrite(text.data(), 1, text.size(), file);
+      std::fclose(file);
+    }
+    EXPECT_EQ(text, ReadTextFile(path)) << name;
+  }
+
   // The file's text, then the file deleted as the caller does.
   static std::string Take(const std::string& path) {
     const std::string text = ReadTextFile(path);

@@ -4,6 +4,7 @@
 // meets the server there (the server's window answers for it; answers are
 // read as the first version reads them).
 #include <string>
+#include <vector>
 
 #include "terminal/submission/submission_services.h"
 
@@ -18,6 +19,19 @@ struct TForceValues {
   std::string approvalCode;
   std::string clerk;
   std::string receipt;
+};
+
+// What the wait for a Force's answer gave.
+struct TForceOutcome {
+  bool found = false;
+  bool approved = false;
+  std::string message;
+  std::string avsResult;
+  std::string cvResult;
+  std::vector<std::string> answerLines;
+  // The wait deleted the request before the server took it (a cancel or a
+  // time-out before the take): the Force never reached the server.
+  bool requestWithdrawn = false;
 };
 
 // The amount of a request: "12.34", "(12.34)" when negative.

@@ -1,4 +1,4 @@
-#include "server/reports/data_packet.h"
+#include "common/store/data_packet.h"
 
 #include <unistd.h>
 

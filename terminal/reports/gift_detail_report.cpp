@@ -1,0 +1,75 @@
+// The report file and the 40-column text of the gift detail, which only the
+// terminal prints. Accounts are masked in both.
+#include "common/base/text_helpers.h"
+#include "common/store/gift_detail_items.h"
+#include "common/store/report_utility.h"
+#include "server/reports/report_text_line.h"
+#include "terminal/reports/gift_report_text.h"
+#include "terminal/reports/report_file_reader.h"
+
+namespace quorlen {
+
+std::string TReportGCDetailItems::WriteCsvFile(const std::string& selection) {
+  return WriteReportFile(Count(), [&](int i) -> std::vector<std::string> {
+    const auto& text = GetItem(i).Texts;
+    return {
+        text[gcCARDTYPE],
+        TReportUtility::GiftTranTypeText(text[gcREQTYPE], false),
+        text[gcINPUTTYPE],
+        text[gcRESPONSECODE],
+        text[gcBATCHNUM],
+        text[gcBATCHREFNUM],
+        text[gcTRANSID],
+        text[gcCOMMENT],
+        MaskAccountMiddle(text[gcACCOUNT]),
+        FormatDateMMDDYY(text[gcACCOUNTEXP]),
+        text[gcAMOUNT],
+        text[gcPREVBALANCE],
+        text[gcCURRBALANCE],
+        FormatDateMMDDYY(text[gcDATE]),
+        FormatTimeHHNNSS(text[gcTIME]),
+        text[gcREGISTER],
+        text[gcSALESPERSON],
+        text[gcCUSTOMCLERK],
+        text[gcCUSTOMRECEIPT],
+        text[gcCUSTOMREGISTER],
+        selection,
+    };
+  });
+}
+
+bool TReportGCDetailItems::BuildTextReport(std::vector<std::string>& lines, const std::string& selection) {
+  AppendReportHead(lines, "Gift Card Transaction Detail", selection);
+  lines.push_back("");
+  lines.push_back(kReportDashLine);
+  lines.push_back(TReportTextLine()
+                      .Put(1, 1, "Type")
+                      .Put(3, 8, "Date")
+                      .Put(12, 8, "Time")
+                      .Put(21, 6, "Batch#")
+                      .Put(28, 5, "Ref#")
+                      .Put(34, 7, "Resp")
+                      .Text());
+  lines.push_back(
+      TReportTextLine().Put(3, 20, "Account").PutRight(23, 9, 9, "Amount$").PutRight(32, 9, 9, "Balance$").Text());
+  lines.push_back(kReportDashLine);
+  for (int i = 0; i < Count(); ++i) {
+    const auto& text = GetItem(i).Texts;
+    lines.push_back(TReportTextLine()
+                        .Put(1, 1, TReportUtility::GiftTranTypeText(text[gcREQTYPE], true))
+                        .Put(3, 8, GiftReportDate(text[gcDATE]))
+                        .Put(12, 8, FormatTimeHHNNSS(text[gcTIME]))
+                        .Put(21, 6, text[gcBATCHNUM])
+                        .Put(28, 5, text[gcBATCHREFNUM])
+                        .Put(34, 7, text[gcRESPONSECODE])
+                        .Text());
+    lines.push_back(TReportTextLine()
+                        .Put(3, 20, MaskAccountMiddle(text[gcACCOUNT]))
+                        .PutMoney(23, 9, FormatPennies(text[gcAMOUNT]))
+                        .PutMoney(32, 9, FormatPennies(text[gcCURRBALANCE]))
+                        .Text());
+  }
+  return true;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,68 @@
+#include "tools/maintenance/not_captured/not_captured_list.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "server/reports/report_detail_items.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr const char* kNotCaptured = "0NC";
+constexpr const char* kApproved = "000";
+constexpr const char* kCompletions[] = {"CC Pre-Auth Completion", "CC Pre-Auth Completion Override"};
+
+bool IsCompletion(const std::string& type) {
+  return std::any_of(std::begin(kCompletions), std::end(kCompletions), [&](const char* c) { return type == c; });
+}
+
+// S is a Force that captured R: the original test, or a completion made
+// at the terminal, which the server's Force of R also turns into.
+bool Captures(const TNotCapturedRow& s, const TNotCapturedRow& r) {
+  if (s.actionCode != kApproved || s.account != r.account || s.approvalCode != r.approvalCode) return false;
+  if (s.tranType == "CC Force") return s.expiry == r.expiry && s.amount == r.amount;
+  return IsCompletion(s.tranType);
+}
+
+}  // namespace
+
+void SetNotCapturedReading(TReportDetailItems& list) {
+  list.VoidAfterAPReturnOnly = true;
+  list.RaiseOnUndecryptable = true;
+}
+
+std::vector<TNotCapturedRow> LoadNotCapturedRows(const LocalDateTime& start, const LocalDateTime& end) {
+  TReportDetailItems list;
+  SetNotCapturedReading(list);
+  list.Load("Date Range", {}, start, end);
+  std::vector<TNotCapturedRow> rows;
+  rows.reserve(static_cast<std::size_t>(list.Count()));
+  for (int i = 0; i < list.Count(); ++i) {
+    const ReportRecord& r = list.Row(i);
+    auto slot = [&r](int n) { return std::string(r.Slot(n)); };
+    rows.push_back({slot(rsQVID), slot(rsQVTranStatus), slot(rsTranType), slot(rsAccount), slot(rsExp),
+                    slot(rsApprovedAmount), slot(rsApprovalCode), slot(rsActionCode), slot(rsReceiptNo),
+                    slot(rsClerkID)});
+  }
+  return rows;
+}
+
+bool AlreadyForced(const std::vector<TNotCapturedRow>& rows, std::size_t i) {
+  const TNotCapturedRow& r = rows.at(i);
+  if (!r.forcedMark.empty()) return true;
+  return std::any_of(rows.begin() + static_cast<std::ptrdiff_t>(i), rows.end(),
+                     [&r](const TNotCapturedRow& s) { return Captures(s, r); });
+}
+
+bool NeedsForce(const std::vector<TNotCapturedRow>& rows, std::size_t i) {
+  return rows.at(i).actionCode == kNotCaptured && !AlreadyForced(rows, i);
+}
+
+int CountToForce(const std::vector<TNotCapturedRow>& rows) {
+  int n = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) n += NeedsForce(rows, i) ? 1 : 0;
+  return n;
+}
+
+}  // namespace quorlen
