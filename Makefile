@@ -65,6 +65,12 @@ run-sim: build
 run-sim-efsnet: build
 	@scripts/run-default-server.sh --sim-efsnet $(BUILD_DIR)
 
+# The Debian package of the build (quorlen_<version>_<arch>.deb in
+# $(BUILD_DIR)); the README's Install section says how to install it.
+.PHONY: package
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
+
 # Runs every benchmark in full: a table here and $(BUILD_DIR)/bench/results.json.
 .PHONY: bench
 bench: build

@@ -38,7 +38,11 @@ bool TNamedLock::Acquire() {
   if (fd_ >= 0) return true;
   if (!ForceDirectories(JoinPath(QuorlenRoot(), "run"), 0700)) return false;
   const std::string path = LockFilePath(name_);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // Readable by the group too: on an installed system the key service runs as
+  // its own user, and the programs of the installation's group see that it
+  // holds its lock. The lock file holds nothing; the run folder stays private
+  // (0700) where no installation made it shared.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0640);
   if (fd < 0) return false;
   flock fl = WholeFile(F_WRLCK);
   if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {

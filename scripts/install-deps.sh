@@ -16,6 +16,7 @@ packages=(
   cups-client
   fonts-liberation2
   python3
+  file
   iproute2
   clang libclang-rt-14-dev
 )

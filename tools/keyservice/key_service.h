@@ -4,7 +4,8 @@
 //   "<GETKEY>"            -> the stored key (encrypted under the default key),
 //                            "" when none is held
 //   "<SETKEY>|encrypted"  -> stored, then echoed; taken only from a peer that
-//                            runs as the service's own user or as root, and
+//                            runs as the service's own user, as root or as a
+//                            member of the service's group, and
 //                            only when it decrypts under the default key to a
 //                            key that is not blank
 // Every reply ends with EOT. A request the service refuses gets no reply: the

@@ -1,0 +1,57 @@
+# The installation: every program of the system, its helpers and the shared
+# libraries it loads in one program folder, so that "beside the running
+# program" finds them there as it does in the build tree; the user-facing
+# programs linked from bin/; the service units, desktop entries and icons; and
+# the Debian package (`make package`). Data never goes here: it stays in the
+# system root (/var/lib/quorlen for the system installation).
+include(GNUInstallDirs)
+
+set(QUORLEN_PROGRAM_DIR lib/quorlen)
+set(QUORLEN_PROGRAMS QorlnSrv Quorlen KdrCom FennickCom QVConvert QVAPNotCaptured QVUpgrade
+    FZConfigModem KDRConfigModem)
+set(QUORLEN_HELPERS VURazodiru RivuvirUR)
+set(QUORLEN_LOADED_LIBRARIES VIDere QVTWLIP)
+# Started from the desktop's menus or a shell; the rest are started by these.
+set(QUORLEN_USER_PROGRAMS QorlnSrv Quorlen QVConvert QVAPNotCaptured QVUpgrade FZConfigModem KDRConfigModem)
+
+install(TARGETS ${QUORLEN_PROGRAMS} ${QUORLEN_HELPERS} RUNTIME DESTINATION ${QUORLEN_PROGRAM_DIR})
+# Loaded with dlopen by their full path beside the program: no soname links.
+install(TARGETS ${QUORLEN_LOADED_LIBRARIES} LIBRARY DESTINATION ${QUORLEN_PROGRAM_DIR} NAMELINK_SKIP)
+
+# Relative links, so that the tree works below any prefix (and in a package).
+foreach(_program ${QUORLEN_USER_PROGRAMS})
+  install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    file(CREATE_LINK ../${QUORLEN_PROGRAM_DIR}/${_program}
+         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${_program}\" SYMBOLIC)")
+endforeach()
+
+set(_packaging ${PROJECT_SOURCE_DIR}/packaging)
+install(FILES ${_packaging}/VURazodiru.service ${_packaging}/quorlen-server.service
+        DESTINATION lib/systemd/system)
+install(FILES ${_packaging}/quorlen-environment.conf DESTINATION lib/environment.d RENAME 60-quorlen.conf)
+install(FILES ${_packaging}/quorlen-server.desktop ${_packaging}/quorlen-terminal.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${_packaging}/quorlen-server.svg ${_packaging}/quorlen-terminal.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The Debian package. Its dependencies come from the shared libraries the
+# programs link (dpkg-shlibdeps), plus adduser for the service's user.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorlen)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Quorlen maintainers <quorlen@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quorlen retail payment system")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "The processing server QorlnSrv, the terminal Quorlen, the processor link\n servers KdrCom and FennickCom, the key service VURazodiru and the tools.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
+# Programs run as commands, not linked: raw printing (lp) and opening documents.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${_packaging}/debian/postinst ${_packaging}/debian/prerm ${_packaging}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The installation (`cmake --install`) into a temporary prefix: every program
+# in the one program folder with the libraries it loads and the key service
+# beside it, the user-facing programs linked from bin/, the units and desktop
+# entries in place, and each program starting from there: the dynamic loader
+# finds every library, and the programs with a switch that only reports run it.
+#   install_test.sh <build folder>
+set -uo pipefail
+
+build=$1
+work=$(mktemp -d)
+service_pid=
+cleanup() {
+  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+prefix=$work/prefix
+if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  cat "$work/install.log"
+  echo "FAIL: cmake --install"
+  exit 1
+fi
+programs=$prefix/lib/quorlen
+
+for name in QorlnSrv Quorlen KdrCom FennickCom QVConvert QVAPNotCaptured QVUpgrade FZConfigModem KDRConfigModem \
+            VURazodiru RivuvirUR libVIDere.so libQVTWLIP.so; do
+  file=$programs/$name
+  if [ ! -f "$file" ] || [ -L "$file" ]; then fail "$name is not a file in lib/quorlen"; continue; fi
+  case $name in lib*) ;; *) [ -x "$file" ] || fail "$name is not executable" ;; esac
+  missing=$(ldd "$file" 2>&1 | grep -i 'not found')
+  [ -z "$missing" ] || fail "$name: libraries not found: $missing"
+done
+# Nothing of the build tree or the tests comes along.
+extra=$(ls "$programs" | grep -vxE 'QorlnSrv|Quorlen|KdrCom|FennickCom|QVConvert|QVAPNotCaptured|QVUpgrade|FZConfigModem|KDRConfigModem|VURazodiru|RivuvirUR|libVIDere\.so|libQVTWLIP\.so')
+[ -z "$extra" ] || fail "unexpected files in lib/quorlen: $extra"
+
+for name in QorlnSrv Quorlen QVConvert QVAPNotCaptured QVUpgrade FZConfigModem KDRConfigModem; do
+  link=$prefix/bin/$name
+  [ -L "$link" ] && [ "$(readlink -f "$link")" = "$(readlink -f "$programs/$name")" ] ||
+    fail "bin/$name does not link to lib/quorlen/$name"
+done
+
+for file in lib/systemd/system/VURazodiru.service lib/systemd/system/quorlen-server.service \
+            share/applications/quorlen-server.desktop share/applications/quorlen-terminal.desktop \
+            lib/environment.d/60-quorlen.conf share/icons/hicolor/scalable/apps/quorlen-server.svg share/icons/hicolor/scalable/apps/quorlen-terminal.svg; do
+  [ -s "$prefix/$file" ] || fail "$file missing"
+done
+# The units and desktop entries name the programs where the package puts them.
+for file in "$prefix"/lib/systemd/system/*.service "$prefix"/share/applications/*.desktop; do
+  for exec in $(grep -E '^Exec(Start)?=' "$file" | grep -o '/usr/lib/quorlen/[^ ]*'); do
+    [ -f "$prefix/${exec#/usr/}" ] || fail "$(basename "$file") starts $exec, which the installation lacks"
+  done
+done
+
+# The units pass systemd's own check where it is there (any complaint fails),
+# their programs looked up in the installation instead of /usr.
+if command -v systemd-analyze >/dev/null; then
+  mkdir -p "$work/units"
+  for unit in "$prefix"/lib/systemd/system/*.service; do
+    sed "s|/usr/lib/quorlen/|$programs/|g" "$unit" >"$work/units/$(basename "$unit")"
+  done
+  said=$(systemd-analyze verify --man=no "$work"/units/*.service 2>&1) || fail "systemd-analyze verify: $said"
+  [ -z "$said" ] || fail "systemd-analyze verify: $said"
+fi
+
+# The switches that only report, run from the installed folder (through the
+# link in bin/ for the server, as a user starts it).
+export QUORLEN_ROOT=$work/root QT_QPA_PLATFORM=offscreen
+mkdir -p "$QUORLEN_ROOT"
+expect_output() {  # <expected status> <text in the output> <program> [arguments...]
+  local status=$1 text=$2
+  shift 2
+  local out
+  out=$(timeout 20 "$@" 2>&1)
+  local code=$?
+  [ "$code" -eq "$status" ] || fail "$* ended with status $code, not $status: $out"
+  grep -q -- "$text" <<<"$out" || fail "$* did not say \"$text\": $out"
+}
+expect_output 0 "/DECRYPT" "$prefix/bin/QorlnSrv" --help
+expect_output 0 "usage: VURazodiru" "$programs/VURazodiru" --help
+# An invalid wait limit: it reports and ends before it waits or starts anything.
+expect_output 2 "usage: RivuvirUR" "$programs/RivuvirUR" --limit-ms=none
+
+# The key service runs from the program folder and holds its key in the root.
+out=$(timeout 20 "$programs/VURazodiru" --daemon --address 127.0.0.1 --port 0 --port-file "$work/port" 2>&1)
+service_pid=$(sed -n 's/.*process \([0-9]*\).*/\1/p' <<<"$out")
+if [ -z "$service_pid" ] || [ ! -s "$work/port" ]; then
+  fail "the installed key service did not start: $out"
+else
+  [ -e "$QUORLEN_ROOT/run" ] || fail "the key service made no lock below the system root"
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "installed into $prefix and started from there"

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The Debian package of this build folder, packed into a temporary folder:
+# its file list holds the programs, the units, the desktop entries and the
+# maintainer scripts, and its dependencies came from the linked libraries.
+#   package_test.sh <build folder>
+set -uo pipefail
+
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+if ! (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out") >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  echo "FAIL: cpack"
+  exit 1
+fi
+deb=$(ls "$work"/out/quorlen_*.deb 2>/dev/null | head -1)
+[ -n "$deb" ] || { cat "$work/cpack.log"; echo "FAIL: no package made"; exit 1; }
+
+contents=$(dpkg-deb -c "$deb")
+for path in ./usr/lib/quorlen/QorlnSrv ./usr/lib/quorlen/Quorlen ./usr/lib/quorlen/KdrCom \
+            ./usr/lib/quorlen/FennickCom ./usr/lib/quorlen/QVConvert ./usr/lib/quorlen/QVAPNotCaptured \
+            ./usr/lib/quorlen/QVUpgrade ./usr/lib/quorlen/FZConfigModem ./usr/lib/quorlen/KDRConfigModem \
+            ./usr/lib/quorlen/VURazodiru ./usr/lib/quorlen/RivuvirUR ./usr/lib/quorlen/libVIDere.so \
+            ./usr/lib/quorlen/libQVTWLIP.so ./usr/bin/QorlnSrv ./usr/bin/Quorlen \
+            ./usr/lib/systemd/system/VURazodiru.service ./usr/lib/systemd/system/quorlen-server.service \
+            ./usr/share/applications/quorlen-server.desktop ./usr/share/applications/quorlen-terminal.desktop; do
+  grep -q " $path\( ->.*\)\?$" <<<"$contents" || fail "the package lacks $path"
+done
+grep -q '^-.* root/root .* ./usr/lib/quorlen/QorlnSrv$' <<<"$contents" || fail "the programs are not owned by root"
+
+mkdir "$work/control"
+dpkg-deb -e "$deb" "$work/control"
+for script in postinst prerm postrm; do
+  [ -x "$work/control/$script" ] || fail "the package lacks its $script"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libqt6widgets6 libsqlite3 libcurl4 adduser; do
+  grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+
+[ "$failures" -eq 0 ] || exit 1
+echo "$(basename "$deb"): $(grep -c . <<<"$contents") entries; Depends: $depends"
