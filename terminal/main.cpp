@@ -12,6 +12,9 @@
 #include "common/store/report_query_path.h"
 #include "platform/message_window.h"
 #include "platform/prompt.h"
+#include "terminal/reports/forms/Fdisplay_detail.h"
+#include "terminal/reports/forms/lookup_entry_points.h"
+#include "terminal/reports/forms/report_devices.h"
 #include "terminal/shell/forms/Fterminal.h"
 #include "terminal/shell/terminal_start.h"
 #include "terminal/submission/report_query_files.h"
@@ -44,6 +47,10 @@ int Run(int argc, char** argv) {
   QApplication::setApplicationName(kTerminalTitle);
   QApplication::setApplicationDisplayName(kTerminalTitle);
   InstallQtServices();
+  // The text viewer, the report previews and the look-up windows.
+  InstallDetailTextViewer();
+  InstallReportDevice();
+  InstallLookupEntryPoints();
   // The report lists of a client workstation load from the server.
   SetReportQueryPath(std::make_shared<TReportQueryFiles>());
 

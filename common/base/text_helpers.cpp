@@ -388,4 +388,49 @@ std::string DoubleQuoted(const std::string& text) {
   return out + "\"";
 }
 
+namespace {
+
+// Blanks and control characters around a separating comma.
+bool IsSeparatorChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x01 && u <= 0x20;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommaText(const std::string& line) {
+  std::vector<std::string> fields;
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  while (i < n && IsSeparatorChar(line[i])) ++i;
+  while (i < n) {
+    std::string field;
+    if (line[i] == '"') {
+      ++i;
+      while (i < n) {
+        if (line[i] == '"') {
+          if (i + 1 < n && line[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += line[i++];
+      }
+    } else {
+      while (i < n && line[i] != ',') field += line[i++];
+      while (!field.empty() && IsSeparatorChar(field.back())) field.pop_back();
+    }
+    fields.push_back(field);
+    while (i < n && IsSeparatorChar(line[i])) ++i;
+    if (i < n && line[i] == ',') {
+      ++i;
+      while (i < n && IsSeparatorChar(line[i])) ++i;
+    }
+  }
+  return fields;
+}
+
 }  // namespace quorlen

@@ -12,6 +12,7 @@
 // through binary floating point.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ascii_text.h"
 
@@ -135,6 +136,12 @@ bool ContainsNonPrintable(const std::string& text);
 // A field of a comma-separated request or answer line: in double quotes, a
 // double quote inside doubled.
 std::string DoubleQuoted(const std::string& text);
+
+// Reads such a line back: quoted fields run to their closing quote (a doubled
+// quote stands for one); an unquoted field runs to the next comma, blanks
+// inside it included; blanks and control characters around the separating
+// comma belong to the separator; a comma at the very end adds no field.
+std::vector<std::string> SplitCommaText(const std::string& line);
 
 // ---- Key filters of the edit boxes -----------------------------------------
 

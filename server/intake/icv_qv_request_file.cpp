@@ -18,11 +18,6 @@ namespace {
 
 const char* const kCRLF = "\r\n";
 
-bool IsSeparatorChar(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 0x01 && u <= 0x20;
-}
-
 constexpr TRequestFileProtocol kProtocol = {
     .requestExtension = ".req",
     .holdExtension = ".hld",
@@ -36,45 +31,6 @@ constexpr TRequestFileProtocol kProtocol = {
     .renameToAnswerStep = "RenameTempToAns",
     .renameToAnswerErrorStep = "RenameTmpToAns",
 };
-
-// A line that holds a double quote: quoted fields run to their closing quote
-// (a doubled quote stands for one); an unquoted field runs to the next comma,
-// blanks inside it included; blanks and control characters around the
-// separating comma belong to the separator; a comma at the very end adds no field.
-std::vector<std::string> SplitCommaText(const std::string& line) {
-  std::vector<std::string> fields;
-  const std::size_t n = line.size();
-  std::size_t i = 0;
-  while (i < n && IsSeparatorChar(line[i])) ++i;
-  while (i < n) {
-    std::string field;
-    if (line[i] == '"') {
-      ++i;
-      while (i < n) {
-        if (line[i] == '"') {
-          if (i + 1 < n && line[i + 1] == '"') {
-            field += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        field += line[i++];
-      }
-    } else {
-      while (i < n && line[i] != ',') field += line[i++];
-      while (!field.empty() && IsSeparatorChar(field.back())) field.pop_back();
-    }
-    fields.push_back(field);
-    while (i < n && IsSeparatorChar(line[i])) ++i;
-    if (i < n && line[i] == ',') {
-      ++i;
-      while (i < n && IsSeparatorChar(line[i])) ++i;
-    }
-  }
-  return fields;
-}
 
 // A line without a double quote: split at every comma, each piece trimmed;
 // the piece after the last comma counts only when it is not empty.

@@ -32,6 +32,7 @@
 #include "terminal/receipts/print_receipt.h"
 #include "terminal/shell/current_user.h"
 #include "terminal/shell/forms/Fclienterror.h"
+#include "terminal/shell/forms/Fsettle.h"
 #include "terminal/shell/forms/Fsetup.h"
 #include "terminal/shell/forms/header_panel.h"
 #include "terminal/shell/forms/transaction_page_builder.h"
@@ -481,12 +482,13 @@ void TfrmTerminal::mnuAboutClick() {
 
 void TfrmTerminal::ShowSetupDialog() { quorlen::ShowSetupDialog(); }
 
+void TfrmTerminal::ShowSettleDialog() { quorlen::ShowSettleDialog(); }
+
 void TfrmTerminal::ShowTransactionFolderSetup() { quorlen::ShowTransactionFolderSetup(); }
 
 // ---- Built by later issues ---------------------------------------------------------------
 
 void TfrmTerminal::UserLogIn() {}
-void TfrmTerminal::ShowSettleDialog() {}
 void TfrmTerminal::WriteResultFile() {}
 void TfrmTerminal::ProcessECheckTransaction() {}
 void TfrmTerminal::ResultAfterTransaction() {}

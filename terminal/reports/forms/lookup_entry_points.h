@@ -1,0 +1,31 @@
+#pragma once
+// The look-up windows plugged into the main window's entry points: the
+// transaction look-up and the prior transaction picker. The other entry points
+// keep the ones installed before.
+#include <memory>
+
+#include "terminal/shell/terminal_entry_points.h"
+
+namespace quorlen {
+
+class TLookupEntryPoints : public TTerminalEntryPoints {
+ public:
+  explicit TLookupEntryPoints(std::shared_ptr<TTerminalEntryPoints> others) : others_(std::move(others)) {}
+
+  void ShowReportsDialog() override { others_->ShowReportsDialog(); }
+  bool PrintReportFromCommandLine() override { return others_->PrintReportFromCommandLine(); }
+  void ShowTranLookupDialog() override;
+  void ShowConcordTranLookupDialog() override { others_->ShowConcordTranLookupDialog(); }
+  bool SelectTransactionItem(const std::string& kind, TTransactionPick& pick) override;
+  bool SelectGiftTransactionItem(TGiftTransactionPick& pick) override {
+    return others_->SelectGiftTransactionItem(pick);
+  }
+
+ private:
+  std::shared_ptr<TTerminalEntryPoints> others_;
+};
+
+// Installs the look-ups over the entry points installed now.
+void InstallLookupEntryPoints();
+
+}  // namespace quorlen

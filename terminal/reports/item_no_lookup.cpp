@@ -1,0 +1,210 @@
+#include "terminal/reports/item_no_lookup.h"
+
+#include <algorithm>
+
+#include "common/base/text_helpers.h"
+#include "common/settings/vskkdr_ini.h"
+#include "common/store/report_utility.h"
+#include "platform/ascii_text.h"
+
+namespace quorlen {
+
+namespace {
+
+bool OneOf(const std::string& text, std::initializer_list<const char*> texts) {
+  return std::any_of(texts.begin(), texts.end(), [&text](const char* t) { return text == t; });
+}
+
+bool AdjustOrVoid(const std::string& kind) { return kind == "A" || kind == "V"; }
+
+// Days back from today that a kind's candidates reach; -1: none.
+int DaysBack(const std::string& kind) {
+  if (kind == "F") return 30;
+  if (AdjustOrVoid(kind)) return 1;
+  return -1;
+}
+
+std::string CardBrand(const std::string& account) {
+  try {
+    return CardTypeName(account);
+  } catch (const std::exception&) {
+    return "Unknown";
+  }
+}
+
+// Today at midnight, `days` days back.
+LocalDateTime DaysAgo(int days) {
+  const LocalDateTime now = LocalNow();
+  LocalDateTime date;
+  date.year = now.year;
+  date.month = now.month;
+  date.day = now.day - days;
+  return ToLocal(FromLocal(date));
+}
+
+bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
+  return UpperCase(text).starts_with(UpperCase(prefix));
+}
+
+}  // namespace
+
+const std::array<const char*, pcColumnCount>& PickHeadings() {
+  static const std::array<const char*, pcColumnCount> headings = {
+      "Item #", "Batch #", "Type",   "Result",     "CC #",      "CC Type", "Exp",
+      "Date",   "Time",    "Amount", "Approval #", "Receipt #", "Merch ID"};
+  return headings;
+}
+
+TItemNoLookup::TItemNoLookup(std::string kind, const TMerchantLister& merchants) : Kind(std::move(kind)) {
+  EFSNet = TVSKKDRini().CreditCardProcessor == 1;
+  if (EFSNet) {
+    Merchants = merchants(true, true);
+    MerchantListVisible = Merchants.size() != 1;
+    LegendVisible = false;
+  } else {
+    Merchants = merchants(false, Kind == "F" || Kind == "A");
+    MerchantListVisible = Merchants.size() != 1 && !(Kind == "F" || Kind == "A");
+  }
+  Legend = Kind == "F" ? "Forced Transaction" : "Voided Transaction";
+  if (!Merchants.empty()) MerchantID = Merchants.front();
+}
+
+std::string TItemNoLookup::AuditMessage() const {
+  if (Kind == "A") return "Transaction Lookup - Adjustment";
+  if (Kind == "F") return "Transaction Lookup - Force";
+  if (Kind == "V") return "Transaction Lookup - Void";
+  return "";
+}
+
+void TItemNoLookup::Load() {
+  if (EFSNet) {
+    LoadEFSNetCandidates();
+  } else {
+    LoadCandidates();
+  }
+}
+
+void TItemNoLookup::LoadCandidates() {
+  Rows.clear();
+  detailItems_.ClearRows();
+  const int days = DaysBack(Kind);
+  if (days >= 0) {
+    detailItems_.MerchantID = MerchantID;
+    if (AdjustOrVoid(Kind)) detailItems_.HideAdjustments = detailItems_.HidePartialReversals = true;
+    detailItems_.Load("Date Range", {}, DaysAgo(days), DaysAgo(0));
+  }
+  BuildMarkedKeys();
+  for (int i = 0; i < detailItems_.Count(); ++i) {
+    const TReportDetailItemsColumn& row = detailItems_.GetColumn(i);
+    if (Trim(row[dcTRANTYPE]).empty() || !IsCandidate(Kind, row[dcTRANTYPE], row[dcACTIONCODE])) continue;
+    Rows.push_back({row[dcITEMNUM], row[dcBATCHNUM], row[dcTRANTYPE], row[dcACTIONCODE], row[dcACCOUNT],
+                    row[dcCCTYPE], row[dcEXP], FormatDateMMDDYY(row[dcDATE]), FormatTimeHHNNSS(row[dcTIME]),
+                    FormatPennies(row[dcAPPROVEDAMOUNT]), row[dcAPPROVALCODE], row[dcCUSTOMRCPT],
+                    row[dcMERCHANTID]});
+  }
+}
+
+void TItemNoLookup::LoadEFSNetCandidates() {
+  Rows.clear();
+  MarkedKeys.clear();
+  const int days = DaysBack(Kind);
+  if (days >= 0) {
+    efsnetItems_.StartDate = FormatDateTime("yymmdd", DaysAgo(days));
+    efsnetItems_.EndDate = FormatDateTime("yymmdd", DaysAgo(0));
+  }
+  if (!MerchantID.empty()) efsnetItems_.MerchantID = MerchantID;
+  efsnetItems_.LoadTransactions();
+  for (int i = 0; i < efsnetItems_.Count; ++i) {
+    const TConcordLocalTransRptColumn& row = efsnetItems_.GetItem(i);
+    if (row[cfTRANSACTIONTYPE].empty() ||
+        !IsEFSNetCandidate(Kind, row[cfTRANSACTIONTYPE], row[cfRETURN_RESULTCODE]))
+      continue;
+    Rows.push_back({row[cfRETURN_TRANSACTIONID], "", row[cfTRANSACTIONTYPE], row[cfRETURN_RESULTCODE],
+                    row[cfACCOUNTNUMBER], CardBrand(row[cfACCOUNTNUMBER]),
+                    row[cfEXPIRATIONMONTH] + row[cfEXPIRATIONYEAR], FormatDateMMDDYY(row[cfDATE]),
+                    FormatTimeHHNNSS(row[cfTIME]), FormatPennies(row[cfTRANSACTIONAMOUNT]),
+                    row[cfRETURN_APPROVALNUMBER], row[cfREFERENCENUMBER], row[cfSTOREID]});
+  }
+}
+
+bool TItemNoLookup::IsCandidate(const std::string& kind, const std::string& type, const std::string& result) {
+  const bool adjustable = OneOf(type, {"CC Purchase", "CC Force", "CC Pre-Auth Completion", "CC Return",
+                                       "CC Purchase Override", "CC Return Override"});
+  if (kind == "A") return adjustable && result == "000";
+  if (kind == "V") return adjustable && (result == "000" || result == "0P1");
+  if (kind == "F") return (type == "CC Pre-Auth" && result == "000") || (type == "CC Purchase" && result == "0NC");
+  return false;
+}
+
+bool TItemNoLookup::IsEFSNetCandidate(const std::string& kind, const std::string& method,
+                                      const std::string& result) {
+  if (kind == "V")
+    return result == "00" && OneOf(method, {"CreditCardCharge", "CreditCardSettle", "CreditCardCapture",
+                                            "CreditCardRefund", "CreditCardCredit", "DebitCardCharge",
+                                            "DebitCardCredit", "DebitCardChargePINless"});
+  if (kind == "F")
+    return result == "00" && OneOf(method, {"CreditCardAuthorize", "CreditCardAuthorizationWithAuthentication"});
+  return true;
+}
+
+void TItemNoLookup::BuildMarkedKeys() {
+  MarkedKeys.clear();
+  if (EFSNet) return;
+  for (int i = 0; i < detailItems_.Count(); ++i) {
+    const TReportDetailItemsColumn& row = detailItems_.GetColumn(i);
+    const std::string& type = row[dcTRANTYPE];
+    if (Trim(type).empty() || !(row[dcACTIONCODE] == "000" || row[dcACTIONCODE] == "0P1")) continue;
+    if (AdjustOrVoid(Kind) && type == "CC Void")
+      MarkedKeys.push_back(row[dcITEMNUM] + "-" + row[dcBATCHNUM] + "-" + row[dcMERCHANTID]);
+    if (Kind == "F" && (type == "CC Force" || type == "CC Pre-Auth Completion"))
+      MarkedKeys.push_back(row[dcAPPROVALCODE] + "-" + row[dcACCOUNT]);
+  }
+}
+
+std::string TItemNoLookup::RowKey(const TPickRow& row) const {
+  if (AdjustOrVoid(Kind)) return row[pcItem] + "-" + row[pcBatch] + "-" + row[pcMerchant];
+  if (Kind == "F") return row[pcApproval] + "-" + row[pcAccount];
+  return "";
+}
+
+bool TItemNoLookup::IsMarked(int row) const {
+  if (row < 0 || row >= static_cast<int>(Rows.size())) return false;
+  const std::string key = RowKey(Rows[static_cast<size_t>(row)]);
+  return std::find(MarkedKeys.begin(), MarkedKeys.end(), key) != MarkedKeys.end();
+}
+
+void TItemNoLookup::SortByColumn(int column, const TCellCompare& compare) {
+  if (column < 0 || column >= pcColumnCount) return;
+  const auto c = static_cast<size_t>(column);
+  const char kind = column == pcAmount ? 'C' : 'T';
+  std::stable_sort(Rows.begin(), Rows.end(),
+                   [&](const TPickRow& a, const TPickRow& b) { return compare(a[c], b[c], kind) < 0; });
+}
+
+int TItemNoLookup::SearchGrid(int column, std::string text) const {
+  if (text.empty() || column < 0 || column >= pcColumnCount) return 0;
+  if (column == pcAmount && !text.starts_with('$')) text = "$" + text;
+  for (; !text.empty(); text.pop_back()) {
+    for (size_t r = 0; r < Rows.size(); ++r)
+      if (StartsWithIgnoringCase(Rows[r][static_cast<size_t>(column)], text)) return static_cast<int>(r);
+  }
+  return 0;
+}
+
+std::string TItemNoLookup::ConfirmQuestion(int row) const {
+  if (!IsMarked(row)) return "";
+  if (Kind == "V") return "The selected transaction was previously voided.  Void the transaction again?";
+  if (Kind == "A") return "The selected transaction was previously voided.  Adjust the transaction?";
+  if (Kind == "F") return "The selected transaction was previously Forced.  Force the transaction?";
+  return "";
+}
+
+TPickedItem TItemNoLookup::Picked(int row) const {
+  if (row < 0 || row >= static_cast<int>(Rows.size())) return {};
+  const TPickRow& cells = Rows[static_cast<size_t>(row)];
+  std::string amount = cells[pcAmount];
+  std::erase_if(amount, [](char c) { return c == '(' || c == ')' || c == '$'; });
+  return {cells[pcItem], amount, cells[pcAccount], cells[pcExpiry], cells[pcApproval], cells[pcMerchant]};
+}
+
+}  // namespace quorlen

@@ -1,0 +1,87 @@
+#pragma once
+// The prior transaction picker without its window: the recent transactions
+// an adjustment ("A"), a force ("F") or a void ("V") may refer to, from the
+// first processor's detail rows or the stored EFSNet transactions; the rows
+// already voided or forced (marked); the search by a column; the question
+// before a marked row is taken; the values handed back.
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/store/concord_local_transactions.h"
+#include "server/reports/report_detail_items.h"
+
+namespace quorlen {
+
+enum TPickColumn : int {
+  pcItem, pcBatch, pcType, pcResult, pcAccount, pcCardType, pcExpiry, pcDate, pcTime, pcAmount, pcApproval,
+  pcReceipt, pcMerchant,
+  pcColumnCount
+};
+using TPickRow = std::array<std::string, pcColumnCount>;
+
+inline constexpr const char* kSelectField = "<Select a field>";
+
+const std::array<const char*, pcColumnCount>& PickHeadings();
+
+// What the picker hands back.
+struct TPickedItem {
+  std::string itemNumber;
+  std::string amount;  // without "(", ")" and "$"
+  std::string cardNumber;
+  std::string expiry;
+  std::string approvalCode;
+  std::string merchantId;
+};
+
+// The merchant IDs (or EFSNet store IDs) the clerk may choose, only this
+// terminal's with `clientOnly`.
+using TMerchantLister = std::function<std::vector<std::string>(bool efsnet, bool clientOnly)>;
+// Compares two cells of a column by kind: 'C' currency, 'T' text.
+using TCellCompare = std::function<int(const std::string& a, const std::string& b, char kind)>;
+
+class TItemNoLookup {
+ public:
+  // Reads the processor setting and fills the merchant list; loads nothing yet.
+  TItemNoLookup(std::string kind, const TMerchantLister& merchants);
+
+  // The audit entry's message of the kind.
+  std::string AuditMessage() const;
+  // Loads the candidates of the chosen merchant from the processor's source.
+  void Load();
+  void LoadCandidates();
+  void LoadEFSNetCandidates();
+  static bool IsCandidate(const std::string& kind, const std::string& type, const std::string& result);
+  static bool IsEFSNetCandidate(const std::string& kind, const std::string& method, const std::string& result);
+  std::string RowKey(const TPickRow& row) const;
+  bool IsMarked(int row) const;
+
+  // Sorts the rows by a column: "Amount" as currency, the others as text.
+  void SortByColumn(int column, const TCellCompare& compare);
+  // The first row whose cell of the column begins with the text, or with its
+  // longest beginning that some cell begins with (ignoring case; an amount
+  // search gets its '$'); row 0 when nothing matches or the text is empty.
+  int SearchGrid(int column, std::string text) const;
+  // The question to ask before taking a marked row; empty: take it at once.
+  std::string ConfirmQuestion(int row) const;
+  TPickedItem Picked(int row) const;
+
+  const std::string Kind;
+  bool EFSNet = false;
+  std::vector<std::string> Merchants;
+  bool MerchantListVisible = true;
+  std::string MerchantID;  // the chosen entry of the merchant list
+  bool LegendVisible = true;
+  std::string Legend;  // "Forced Transaction" or "Voided Transaction"
+  std::vector<TPickRow> Rows;
+  std::vector<std::string> MarkedKeys;
+
+ private:
+  void BuildMarkedKeys();
+
+  TReportDetailItems detailItems_;
+  TConcordLocalTransactions efsnetItems_;
+};
+
+}  // namespace quorlen

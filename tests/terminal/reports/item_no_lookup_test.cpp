@@ -1,0 +1,189 @@
+// The prior transaction picker without its window, with the clock on 14 March
+// 2026: the candidates of each kind from the first processor's rows and from
+// the stored EFSNet transactions, the marked rows, the search and the values
+// handed back.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/settings/concord_ini.h"
+#include "terminal/reports/item_no_lookup.h"
+#include "terminal/shell/terminal_utility.h"
+#include "tests/terminal/reports/report_file_test.h"
+
+namespace quorlen::testing {
+namespace {
+
+constexpr const char* kForceCard = "5454545454545454";
+
+class ItemNoLookupTest : public ReportFileTest {
+ protected:
+  // A row of MID-1 in batch 0007 on a day of 2026.
+  static TQVTransactionValues On(const std::string& day, const std::string& type, const std::string& item,
+                                 const std::string& result, const std::string& cents = "1000") {
+    TQVTransactionValues v = Row("10:00:00", type, item, cents);
+    v.DATE_TIME = v.DATE_TIME_LOCAL = "2026-" + day + " 10:" + (item.size() < 2 ? "0" + item : item) + ":00";
+    v.RESULTCODE = result;
+    v.BATCHNO = "0007";
+    v.RECEIPTNO_RAW = "R" + item;
+    return v;
+  }
+  static TQVTransactionValues ForceCard(TQVTransactionValues v, const std::string& approval) {
+    v.ACCOUNT = kForceCard;
+    v.ACCOUNTX = "XXXXXXXXXXXX5454";
+    v.APPROVALCODE = approval;
+    return v;
+  }
+  static void StoreFirstProcessorRows() {
+    TQVTransactionValues otherMerchant = On("03-14", "1", "24", "000");
+    otherMerchant.MERCHANTID = "MID-2";
+    otherMerchant.BANKID = "BANK-2";
+    for (const TQVTransactionValues& v : {
+             ForceCard(On("02-11", "7", "11", "000"), "P11"),  // 31 days ago
+             ForceCard(On("02-13", "7", "10", "000"), "P10"),  // 29 days ago
+             On("02-20", "1", "12", "0NC", "1250"),
+             ForceCard(On("02-21", "3", "13", "000"), "P10"),  // forces the pre-authorisation
+             On("03-12", "1", "20", "000"),
+             On("03-13", "4", "21", "000", "500"),
+             On("03-14", "1", "22", "0P1"),
+             On("03-14", "6", "22", "000"),  // voids the purchase before it
+             On("03-14", "1", "23", "005"),
+             otherMerchant,
+         })
+      Store(v);
+  }
+
+  static std::vector<std::string> Column(const TItemNoLookup& lookup, int column) {
+    std::vector<std::string> cells;
+    for (const TPickRow& row : lookup.Rows) cells.push_back(row[static_cast<size_t>(column)]);
+    return cells;
+  }
+  static std::vector<std::string> Marked(const TItemNoLookup& lookup) {
+    std::vector<std::string> items;
+    for (size_t r = 0; r < lookup.Rows.size(); ++r)
+      if (lookup.IsMarked(static_cast<int>(r))) items.push_back(lookup.Rows[r][pcItem]);
+    return items;
+  }
+  // Two merchants, or one EFSNet store; only the first where only this
+  // terminal's is wanted.
+  static std::vector<std::string> Merchants(bool efsnet, bool clientOnly) {
+    if (efsnet) return {"STORE-1"};
+    if (clientOnly) return {"MID-1"};
+    return {"MID-1", "MID-2"};
+  }
+  static std::unique_ptr<TItemNoLookup> Loaded(const std::string& kind) {
+    auto lookup = std::make_unique<TItemNoLookup>(kind, Merchants);
+    lookup->Load();
+    return lookup;
+  }
+};
+
+TEST_F(ItemNoLookupTest, FirstProcessorCandidatesAndMarks) {
+  StoreFirstProcessorRows();
+  struct TCase {
+    const char* kind;
+    std::vector<std::string> items;
+    std::vector<std::string> marked;
+    bool merchantListVisible;
+    const char* legend;
+  } cases[] = {
+      {"V", {"21", "22"}, {"22"}, true, "Voided Transaction"},
+      {"A", {"21"}, {}, false, "Voided Transaction"},
+      {"F", {"10", "12"}, {"10"}, false, "Forced Transaction"},
+      {"X", {}, {}, true, "Voided Transaction"},
+  };
+  for (const TCase& c : cases) {
+    const auto lookup = Loaded(c.kind);
+    EXPECT_EQ(Column(*lookup, pcItem), c.items) << c.kind;
+    EXPECT_EQ(Marked(*lookup), c.marked) << c.kind;
+    EXPECT_EQ(lookup->MerchantListVisible, c.merchantListVisible) << c.kind;
+    EXPECT_EQ(lookup->Legend, c.legend) << c.kind;
+    EXPECT_EQ(lookup->MerchantID, "MID-1") << c.kind;
+  }
+  const auto voids = Loaded("V");
+  EXPECT_EQ(voids->Rows[1][pcResult], "0P1");
+  EXPECT_EQ(voids->Rows[1][pcType], "CC Purchase");
+  EXPECT_EQ(voids->ConfirmQuestion(1), "The selected transaction was previously voided.  Void the transaction again?");
+  EXPECT_EQ(voids->ConfirmQuestion(0), "");
+  EXPECT_EQ(Loaded("F")->ConfirmQuestion(0), "The selected transaction was previously Forced.  Force the transaction?");
+  EXPECT_EQ(Loaded("V")->AuditMessage(), "Transaction Lookup - Void");
+}
+
+TEST_F(ItemNoLookupTest, EFSNetVoidCandidatesAreChargesAndNothingIsMarked) {
+  TVSKKDRini settings;
+  settings.CreditCardProcessor = 1;
+  settings.Save();
+  TConcordINI stores;
+  stores.AddStore("STORE-1", "key", "C:\\STORE1");
+  stores.Save();
+  const struct {
+    const char* method;
+    const char* id;
+  } calls[] = {{"CreditCardCharge", "T1"}, {"CreditCardAuthorize", "T2"}, {"CreditCardCharge", "T3"}};
+  for (const auto& call : calls) {
+    TConcordCallRecord record;
+    record.MethodName = call.method;
+    record.AccountNumber = "4111111111111111";
+    record.TransactionAmount = "5.00";
+    record.ExpirationMonth = "12";
+    record.ExpirationYear = "27";
+    record.ResultCode = std::string(call.id) == "T3" ? "05" : "00";
+    record.ApprovalNumber = "OK1";
+    record.TransactionDate = "20260314";
+    record.TransactionTime = "101010";
+    record.TransactionID = call.id;
+    record.StoreID = "STORE-1";
+    ASSERT_TRUE(TConcordLocalTransactions().SaveTransaction(record));
+  }
+  const auto lookup = Loaded("V");
+  EXPECT_TRUE(lookup->EFSNet);
+  EXPECT_FALSE(lookup->MerchantListVisible);
+  EXPECT_FALSE(lookup->LegendVisible);
+  ASSERT_EQ(Column(*lookup, pcItem), std::vector<std::string>{"T1"});
+  EXPECT_EQ(lookup->Rows[0][pcBatch], "");
+  EXPECT_EQ(lookup->Rows[0][pcType], "CreditCardCharge");
+  EXPECT_EQ(lookup->Rows[0][pcExpiry], "1227");
+  EXPECT_EQ(lookup->Rows[0][pcMerchant], "STORE-1");
+  EXPECT_TRUE(lookup->MarkedKeys.empty());
+}
+
+TEST_F(ItemNoLookupTest, SearchAndReturnedValues) {
+  StoreFirstProcessorRows();
+  const auto lookup = Loaded("F");
+  // Rows: 10 (card 5454..., approval P10, $10.00), 12 (card 4111..., A12, $12.50).
+  struct TCase {
+    int column;
+    const char* text;
+    int row;
+  } cases[] = {
+      {pcAccount, kForceCard, 0},          {pcAccount, "4111111111119999", 1}, {pcAccount, "9", 0},
+      {pcApproval, "a12", 1},              {pcApproval, "", 0},                {pcAmount, "12", 1},
+      {pcAmount, "$10", 0},
+  };
+  lookup->SortByColumn(pcAmount, CompareGridText);
+  for (const TCase& c : cases) EXPECT_EQ(lookup->SearchGrid(c.column, c.text), c.row) << c.column << " " << c.text;
+
+  const TPickedItem picked = lookup->Picked(1);
+  EXPECT_EQ(picked.itemNumber, "12");
+  EXPECT_EQ(picked.amount, "12.50");
+  EXPECT_EQ(picked.cardNumber, "4111111111111111");
+  EXPECT_EQ(picked.approvalCode, "A12");
+  EXPECT_EQ(picked.merchantId, "MID-1");
+  EXPECT_EQ(lookup->Picked(5).itemNumber, "");
+}
+
+TEST_F(ItemNoLookupTest, AmountsSortByValueAndComeBackWithoutSign) {
+  const auto lookup = std::make_unique<TItemNoLookup>("V", Merchants);
+  lookup->Rows = {TPickRow{"1", "", "", "", "", "", "", "", "", "$100.00"},
+                  TPickRow{"2", "", "", "", "", "", "", "", "", "($5.00)"},
+                  TPickRow{"3", "", "", "", "", "", "", "", "", "$12.00"}};
+  lookup->SortByColumn(pcAmount, CompareGridText);
+  EXPECT_EQ(Column(*lookup, pcItem), (std::vector<std::string>{"2", "3", "1"}));
+  EXPECT_EQ(lookup->SearchGrid(pcAmount, "12"), 1);
+  EXPECT_EQ(lookup->Picked(0).amount, "5.00");
+}
+
+}  // namespace
+}  // namespace quorlen::testing
