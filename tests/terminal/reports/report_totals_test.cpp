@@ -92,18 +92,6 @@ class ReportTotalsTest : public ReportFileTest {
     for (const std::string& line : lines) text += line + "\n";
     return text;
   }
-  // Compares with a golden of this folder; QUORLEN_UPDATE_GOLDEN=1 writes it.
-  static void ExpectGolden(const std::string& name, const std::string& text) {
-    const std::string path = ReportTestFile("golden/" + name);
-    if (std::getenv("QUORLEN_UPDATE_GOLDEN") != nullptr) {
-      std::FILE* file = std::fopen(path.c_str(), "wb");
-      ASSERT_NE(file, nullptr) << path;
-      std::fwrite(text.data(), 1, text.size(), file);
-      std::fclose(file);
-    }
-    EXPECT_EQ(text, ReadTextFile(path)) << name;
-  }
-
   template <typename TReport>
   static std::unique_ptr<TReport> Loaded(int grouping = -1) {
     auto report = std::make_unique<TReport>();
