@@ -121,6 +121,21 @@ TimePoint FromLocal(const LocalDateTime& local) {
 
 LocalDateTime LocalNow() { return ToLocal(Now()); }
 
+LocalDateTime DateOf(int year, int month, int day) {
+  LocalDateTime date;
+  date.year = year;
+  date.month = month;
+  date.day = day;
+  return ToLocal(FromLocal(date));
+}
+
+LocalDateTime TodayDate() {
+  const LocalDateTime now = LocalNow();
+  return DateOf(now.year, now.month, now.day);
+}
+
+LocalDateTime AddDays(const LocalDateTime& date, int days) { return DateOf(date.year, date.month, date.day + days); }
+
 std::chrono::steady_clock::time_point MonotonicNow() { return std::chrono::steady_clock::now(); }
 
 std::string FormatDateTime(const std::string& format, const LocalDateTime& t) {

@@ -28,6 +28,12 @@ LocalDateTime ToLocal(TimePoint t);
 // Normalises out-of-range fields (day 32 is the first of the next month) as mktime does.
 TimePoint FromLocal(const LocalDateTime& local);
 
+// Whole days at midnight (out-of-range days roll over as FromLocal does):
+// a calendar day, today, and a date `days` away.
+LocalDateTime DateOf(int year, int month, int day);
+LocalDateTime TodayDate();
+LocalDateTime AddDays(const LocalDateTime& date, int days);
+
 std::chrono::steady_clock::time_point MonotonicNow();
 
 // Formats with the date patterns the system's texts are written in:

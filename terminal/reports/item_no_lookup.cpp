@@ -32,16 +32,6 @@ std::string CardBrand(const std::string& account) {
   }
 }
 
-// Today at midnight, `days` days back.
-LocalDateTime DaysAgo(int days) {
-  const LocalDateTime now = LocalNow();
-  LocalDateTime date;
-  date.year = now.year;
-  date.month = now.month;
-  date.day = now.day - days;
-  return ToLocal(FromLocal(date));
-}
-
 bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
   return UpperCase(text).starts_with(UpperCase(prefix));
 }
@@ -91,7 +81,7 @@ void TItemNoLookup::LoadCandidates() {
   if (days >= 0) {
     detailItems_.MerchantID = MerchantID;
     if (AdjustOrVoid(Kind)) detailItems_.HideAdjustments = detailItems_.HidePartialReversals = true;
-    detailItems_.Load("Date Range", {}, DaysAgo(days), DaysAgo(0));
+    detailItems_.Load("Date Range", {}, AddDays(TodayDate(), -days), TodayDate());
   }
   BuildMarkedKeys();
   for (int i = 0; i < detailItems_.Count(); ++i) {
@@ -109,8 +99,8 @@ void TItemNoLookup::LoadEFSNetCandidates() {
   MarkedKeys.clear();
   const int days = DaysBack(Kind);
   if (days >= 0) {
-    efsnetItems_.StartDate = FormatDateTime("yymmdd", DaysAgo(days));
-    efsnetItems_.EndDate = FormatDateTime("yymmdd", DaysAgo(0));
+    efsnetItems_.StartDate = FormatDateTime("yymmdd", AddDays(TodayDate(), -days));
+    efsnetItems_.EndDate = FormatDateTime("yymmdd", TodayDate());
   }
   if (!MerchantID.empty()) efsnetItems_.MerchantID = MerchantID;
   efsnetItems_.LoadTransactions();

@@ -28,15 +28,6 @@ constexpr TItemLine kItemLines[] = {
     {"CVCCVV2", lcCv},                {"Date/Time", kDateTime},       {"Receipt No", lcReceipt},
     {"Clerk", lcClerk}};
 
-LocalDateTime Today() {
-  const LocalDateTime now = LocalNow();
-  LocalDateTime today;
-  today.year = now.year;
-  today.month = now.month;
-  today.day = now.day;
-  return today;
-}
-
 std::string DateTimeText(const TLookupRow& row) { return row[lcDate] + " " + row[lcTime]; }
 
 std::string Unsigned(const std::string& amount) { return RemoveCharacter(amount, '$'); }
@@ -73,7 +64,7 @@ std::vector<std::string> LookupTranTypeItems() {
   return items;
 }
 
-TTranLookup::TTranLookup() : StartDate(Today()), EndDate(Today()) { Items.HidePartialReversals = true; }
+TTranLookup::TTranLookup() : StartDate(TodayDate()), EndDate(TodayDate()) { Items.HidePartialReversals = true; }
 
 void TTranLookup::ShowTransactions(bool reload) {
   if (reload) {

@@ -23,14 +23,6 @@ const char* const kMonthNames[] = {"January", "February", "March",     "April", 
 // four-digit counter once.
 constexpr long kMostBatchesInRange = 9999;
 
-LocalDateTime DateOf(int year, int month, int day) {
-  LocalDateTime date;
-  date.year = year;
-  date.month = month;
-  date.day = day;
-  return ToLocal(FromLocal(date));
-}
-
 // The first day of month m + k of year y, wrapped once into the year before
 // or after, as the month items count.
 LocalDateTime MonthFirstDay(int k) {
@@ -111,13 +103,6 @@ void FillIdList(const std::vector<std::string>& ids, std::vector<std::string>& i
 constexpr TDataPacketField kClientInfoFields[] = {{"MERCHANTID"}};
 
 }  // namespace
-
-LocalDateTime TodayDate() {
-  const LocalDateTime now = LocalNow();
-  return DateOf(now.year, now.month, now.day);
-}
-
-LocalDateTime AddDays(const LocalDateTime& date, int days) { return DateOf(date.year, date.month, date.day + days); }
 
 std::string MonthItemName(int k) {
   const LocalDateTime first = MonthItemStart(k);

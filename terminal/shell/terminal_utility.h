@@ -15,11 +15,7 @@ inline constexpr const char* kUserDefinedRange = "<User Defined>";
 inline constexpr const char* kAllRange = "<ALL>";
 inline constexpr const char* kNotConfigured = "<Not Configured>";
 
-// ---- Dates (whole days, from the platform's clock) --------------------------
-
-// Today at midnight; a date `days` away from a date.
-LocalDateTime TodayDate();
-LocalDateTime AddDays(const LocalDateTime& date, int days);
+// ---- Dates (whole days, from the platform's clock: TodayDate, AddDays) ------
 
 // The month `k` months from the current one (k 0 to -11): its name
 // "mmmm yyyy" (the one format used both to fill the list and to match it),
