@@ -1,15 +1,82 @@
 #include "terminal/shell/current_user.h"
 
-#include <atomic>
+#include <mutex>
+
+#include "common/settings/vskkdr_ini.h"
 
 namespace quorlen {
 
 namespace {
-std::atomic<int> g_currentUser{0};
+
+struct TState {
+  TCurrentUserKind kind = TCurrentUserKind::None;
+  int number = 1;
+};
+
+std::mutex g_mutex;
+TState g_state;
+
+TSecurity Record(const TVSKKDRini& settings, int number) {
+  TSecurity record;
+  record.SetSecurityString(settings.Users[static_cast<size_t>(number - 1)]);
+  return record;
+}
+
+TSecurity TemporaryRights(const TVSKKDRini& settings) {
+  TSecurity rights;
+  rights.EnableAllUserSecurity = Record(settings, 1).EnableAllUserSecurity;
+  rights.EnableUser = true;
+  rights.UserName = "Temporary 1-Day User";
+  for (bool TSecurity::*right :
+       {&TSecurity::ServerOfflineProcessing, &TSecurity::ServerProcessOfflineFiles, &TSecurity::ServerSetup,
+        &TSecurity::ServerPurge, &TSecurity::ServerEncKey, &TSecurity::Reports, &TSecurity::Settlement,
+        &TSecurity::TransactionLookup, &TSecurity::Setup, &TSecurity::TransPurchase, &TSecurity::TransReturn,
+        &TSecurity::TransForce, &TSecurity::TransPreAuth, &TSecurity::TransVoid, &TSecurity::TransCheck,
+        &TSecurity::TransDebitPurchase, &TSecurity::TransDebitReturn, &TSecurity::TransAdjustment,
+        &TSecurity::TransGiftActivate, &TSecurity::TransGiftIssue, &TSecurity::TransGiftPurchase,
+        &TSecurity::TransGiftReturn, &TSecurity::TransGiftAdjustment, &TSecurity::TransGiftVoid,
+        &TSecurity::TransGiftBalance, &TSecurity::TransGiftCombineAccounts, &TSecurity::TransGiftReplaceAccount,
+        &TSecurity::TransGiftMultiIssue, &TSecurity::TransGiftMultiIssueValue, &TSecurity::CheckForUpdates,
+        &TSecurity::AllMIDs, &TSecurity::Processor}) {
+    rights.*right = true;
+  }
+  rights.ShowFullCCNumbers = false;
+  return rights;
+}
+
+void Set(TCurrentUserKind kind, int number) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_state.kind = kind;
+  if (number >= 1 && number <= 6) g_state.number = number;
+}
+
+TState Current() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_state;
+}
+
 }  // namespace
 
-int CurrentUserIndex() { return g_currentUser.load(); }
+TCurrentUserKind CurrentUserKind() { return Current().kind; }
 
-void SetCurrentUserIndex(int index) { g_currentUser.store(index); }
+int CurrentUserNumber() { return Current().number; }
+
+void ResetCurrentUser() { Set(TCurrentUserKind::None, 1); }
+
+void SetCurrentUserListed(int number) {
+  if (number >= 1 && number <= 6) Set(TCurrentUserKind::Listed, number);
+}
+
+void SetCurrentUserSecurityOff() { Set(TCurrentUserKind::SecurityOff, 0); }
+
+void SetCurrentUserTemporary() { Set(TCurrentUserKind::Temporary, 0); }
+
+void SetCurrentUserNone() { Set(TCurrentUserKind::None, 0); }
+
+TSecurity CurrentUserRights(const TVSKKDRini& settings) {
+  const TState state = Current();
+  if (state.kind == TCurrentUserKind::Temporary) return TemporaryRights(settings);
+  return Record(settings, state.number);
+}
 
 }  // namespace quorlen

@@ -50,9 +50,9 @@ TTermItemNoLookup::TTermItemNoLookup(const std::string& kind, QWidget* parent) :
   lookup_ = std::make_unique<TItemNoLookup>(kind, [](bool efsnet, bool clientOnly) {
     std::vector<std::string> items;
     if (efsnet) {
-      FillConcordStoreList(items, CurrentUserIndex(), clientOnly);
+      FillConcordStoreList(items, CurrentUserNumber(), clientOnly);
     } else {
-      FillMerchantIdList(items, CurrentUserIndex(), clientOnly);
+      FillMerchantIdList(items, CurrentUserNumber(), clientOnly);
     }
     return items;
   });

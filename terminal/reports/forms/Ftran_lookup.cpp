@@ -103,7 +103,7 @@ TfrmTranLookup::TfrmTranLookup(QWidget* parent) : QDialog(parent) {
   for (const std::string& item : items) cmbDateRange_->addItem(ToQString(item));
   cmbStart_->setDate(ToQDate(TodayDate()));
   cmbEnd_->setDate(ToQDate(TodayDate()));
-  FillMerchantIdList(items, CurrentUserIndex(), false);
+  FillMerchantIdList(items, CurrentUserNumber(), false);
   for (const std::string& merchant : items) cmbMerchant_->addItem(ToQString(merchant));
   for (QComboBox* box : {cmbCC_, cmbAmount_, cmbReceipt_, cmbApproval_, cmbClerk_}) box->addItem(kAllItems);
   for (const std::string& type : LookupTranTypeItems()) cmbTranType_->addItem(ToQString(type));

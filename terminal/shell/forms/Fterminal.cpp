@@ -299,7 +299,7 @@ void TfrmTerminal::FormCreate() {
 
   if (Settings->UseLocalModem) TSecurity::ValidateAndConvert();
 
-  SetCurrentUserIndex(1);
+  ResetCurrentUser();
   QMetaObject::invokeMethod(this, [this] { UserLogIn(); }, Qt::QueuedConnection);
 }
 

@@ -58,11 +58,11 @@ class SettleDialogTest : public testing::SubmissionTest {
     ::setenv("QUORLEN_CHECK_IMAGER_SCRIPT", root_.File("imager.script").c_str(), 1);
     ::setenv("QUORLEN_CHECK_IMAGER_LOG", root_.File("imager.log").c_str(), 1);
     root_.Write("imager.script", "name=Imager\n");
-    SetCurrentUserIndex(1);
+    ResetCurrentUser();
   }
   void TearDown() override {
     form_.reset();
-    SetCurrentUserIndex(0);
+    ResetCurrentUser();
     SetDeviceFolderForTesting("");
     ::unsetenv("QUORLEN_CHECK_IMAGER_SCRIPT");
     ::unsetenv("QUORLEN_CHECK_IMAGER_LOG");

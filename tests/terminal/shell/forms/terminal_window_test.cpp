@@ -172,7 +172,7 @@ TEST_F(TerminalWindowTest, TheListsAndBoxesThePartsName) {
   EXPECT_EQ(form.Control<QToolBox>("DCOutBar")->currentWidget()->objectName(), "DCOBarGroupCredit");
   EXPECT_NE(form.Control<QListWidget>("DCOBVertListViewGift"), nullptr);
   EXPECT_EQ(form.Control("DCOBVertListViewCredit")->focusPolicy(), Qt::NoFocus);
-  EXPECT_EQ(CurrentUserIndex(), 1);
+  EXPECT_EQ(CurrentUserNumber(), 1);
   for (const char* name : {"CreditCardTransactions1", "mnuGiftCardTransactions"}) {
     ASSERT_NE(form.Item(name), nullptr);
     EXPECT_FALSE(form.Item(name)->isEnabled());
