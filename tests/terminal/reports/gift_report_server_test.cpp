@@ -11,7 +11,7 @@
 #include "common/store/qv_transaction_insert.h"
 #include "platform/system_root.h"
 #include "terminal/submission/report_query_files.h"
-#include "tests/support/real_server.h"
+#include "tests/terminal/submission/remote_terminal_fixture.h"
 
 namespace quorlen {
 namespace {
@@ -26,19 +26,7 @@ LocalDateTime March(int day) {
   return t;
 }
 
-class GiftReportServerTest : public testing::RealServerTest {
- protected:
-  void TearDown() override {
-    if (terminal_) {
-      SetReportQueryPath(previous_);
-      terminal_.reset();
-    }
-    RealServerTest::TearDown();
-  }
-
-  std::optional<testing::TempRoot> terminal_;
-  std::shared_ptr<TReportQueryPath> previous_;
-};
+using GiftReportServerTest = testing::RemoteTerminalTest;
 
 TEST_F(GiftReportServerTest, TheServersAnswerHoldsTheRowsOfItsDatabase) {
   PrepareDefaultInstallation(installation_);
@@ -72,15 +60,7 @@ TEST_F(GiftReportServerTest, TheServersAnswerHoldsTheRowsOfItsDatabase) {
   fromDatabase.LoadFromDatabase("Date Range", {}, March(1), March(3));
   ASSERT_EQ(fromDatabase.Count(), 4);
 
-  // From here on this process is the terminal, with the server's folder as its transaction folder.
-  const std::string serverFolder = MapPath(installation_.merchantFolder);
-  terminal_.emplace();
-  terminal_->Write("Quorlen/Quorlen.ini", "[MULTIUSER]\r\nUSELOCALMODEM=0\r\n[DIRECTORIES]\r\nTRANSACTIONDIR=" +
-                                              serverFolder + "\r\n[GENERAL]\r\nTRANSACTIONTIMEOUT=30\r\n");
-  RearmKeyFetch();
-  TSubmissionServices services = DefaultSubmissionServices();
-  services.queryPoll = 50ms;
-  previous_ = SetReportQueryPath(std::make_shared<TReportQueryFiles>(services));
+  BecomeRemoteTerminal();
 
   TReportGCDetailItems items;
   items.Load("Date Range", {}, March(1), March(3));

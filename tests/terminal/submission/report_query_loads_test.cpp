@@ -16,8 +16,8 @@
 #include "terminal/submission/report_query_files.h"
 #include "tests/server_shell/recording_status_window.h"
 #include "tests/support/key_service_process.h"
-#include "tests/support/real_server.h"
 #include "tests/terminal/submission/folder_server_peer.h"
+#include "tests/terminal/submission/remote_terminal_fixture.h"
 #include "tests/terminal/submission/submission_fixture.h"
 
 namespace quorlen {
@@ -104,7 +104,7 @@ TEST_F(ReportQueryLoadsTest, NoAnswerOrOneThatIsNotXMLGivesNoRows) {
 
 // The real server answers; the test process plays the terminal on another
 // machine with the server's folder as its transaction folder.
-class ReportQueryServerLoadsTest : public testing::RealServerTest {
+class ReportQueryServerLoadsTest : public testing::RemoteTerminalTest {
  protected:
   // Starts the server with the rows of both lists stored by the system's own writers.
   void StartWithRows(bool efsnet) {
@@ -147,33 +147,7 @@ class ReportQueryServerLoadsTest : public testing::RealServerTest {
       ASSERT_TRUE(TConcordLocalTransactions().SaveTransaction(call));
     }
   }
-  // From here on this process is the terminal, with the query path installed.
-  void BecomeTheTerminal() {
-    serverFolder_ = MapPath(installation_.merchantFolder);
-    terminal_.emplace();
-    terminal_->Write("Quorlen/Quorlen.ini", "[MULTIUSER]\r\nUSELOCALMODEM=0\r\n[DIRECTORIES]\r\nTRANSACTIONDIR=" +
-                                                serverFolder_ +
-                                                "\r\n[GENERAL]\r\nTRANSACTIONTIMEOUT=30\r\n");
-    RearmKeyFetch();
-    previous_ = SetReportQueryPath(std::make_shared<TReportQueryFiles>(QuickServices()));
-  }
-  void TearDown() override {
-    if (terminal_) {
-      SetReportQueryPath(previous_);
-      // The answers are gone, and no query is left held.
-      for (const auto& entry : std::filesystem::directory_iterator(serverFolder_)) {
-        EXPECT_NE(entry.path().extension(), ".QVXMLANS") << entry.path();
-        EXPECT_NE(entry.path().extension(), ".QVXMLHLD") << entry.path();
-      }
-      terminal_.reset();
-    }
-    RealServerTest::TearDown();
-  }
-
   static constexpr const char* kStore = "STORE-0001";
-  std::string serverFolder_;
-  std::optional<testing::TempRoot> terminal_;
-  std::shared_ptr<TReportQueryPath> previous_;
 };
 
 TEST_F(ReportQueryServerLoadsTest, DetailRowsAreThoseOfTheDatabase) {
@@ -185,7 +159,7 @@ TEST_F(ReportQueryServerLoadsTest, DetailRowsAreThoseOfTheDatabase) {
     ASSERT_EQ(items.Count(), 3);
     for (int i = 0; i < items.Count(); ++i) expected.push_back(items.GetColumn(i).Texts);
   }
-  BecomeTheTerminal();
+  BecomeRemoteTerminal();
   testing::StatusWindowScript status;
   TReportDetailItems items;
   items.MerchantID = installation_.merchantId;
@@ -207,7 +181,7 @@ TEST_F(ReportQueryServerLoadsTest, EFSNetRowsOfTheStoreAreThoseOfTheDatabase) {
     ASSERT_TRUE(list.LoadFromDatabase());
     for (int i = 0; i < list.Count; ++i) expected.push_back(list.GetItem(i).Texts);
   }
-  BecomeTheTerminal();
+  BecomeRemoteTerminal();
   testing::StatusWindowScript status;
   // Asked with two-digit years, as the list writes its dates.
   TConcordLocalTransactions list;
