@@ -5,6 +5,7 @@
 
 #include "common/store/gift_type_names.h"
 #include "common/base/qv_constants.h"
+#include "common/base/qv_exception.h"
 #include "common/settings/settings_helpers.h"
 #include "common/base/text_helpers.h"
 
@@ -13,6 +14,11 @@ namespace quorlen {
 namespace {
 
 constexpr const char* kNotAvailable = "n/a";
+
+// Reads wait under the busy rule: another program's write (KdrCom's row, the
+// not-captured tool's mark) locks the database for a moment only, and must
+// not fail the request.
+void Select(TQVDatabase& database, const std::string& sql) { database.ExecWaiting(sql); }
 
 enum TTreatment {
   kAsStored,
@@ -136,7 +142,7 @@ bool FillFromRow(Record& record, const TFieldSource<Record> (&fields)[N], TQVDat
                  const TQVEncrypt& decryptor, bool trim) {
   if (!database.Next()) return false;
   const std::string id = database.Column(1).AsString();
-  database.Exec("select * from qvtransaction where qvid = " + TQVDatabase::QuotedStr(id));
+  Select(database, "select * from qvtransaction where qvid = " + TQVDatabase::QuotedStr(id));
   if (!database.Next()) return false;
   for (const auto& field : fields) {
     std::string value = database.FieldByName(field.Column).AsString();
@@ -174,10 +180,10 @@ void TLastTranFileRecord::Load(bool approvedOnly) {
   // Approved or not, only the first processor's rows: the gift-card and EFSNet
   // rows share the table and some of its result codes.
   if (approvedOnly) {
-    database_.Exec(std::string("select qvid from qvtransaction where qvprocessor = 1 and resultcode in ") +
-                   kTwlApprovedCodes + " order by qvid desc limit 1");
+    Select(database_, std::string("select qvid from qvtransaction where qvprocessor = 1 and resultcode in ") +
+                      kTwlApprovedCodes + " order by qvid desc limit 1");
   } else {
-    database_.Exec("select max(qvid) from qvtransaction where qvprocessor = 1");
+    Select(database_, "select max(qvid) from qvtransaction where qvprocessor = 1");
   }
   if (!FillFromRow(*this, kTwlFields, database_, decryptor_, true)) SetNotAvailable();
 }
@@ -207,7 +213,7 @@ void TLastGFTranFileRecord::Load(bool approvedOnly) {
   if (approvedOnly) {
     // Approval is decided by the one test of gift result codes: first the
     // stored codes it accepts, then the newest row with one of them.
-    database_.Exec("select distinct resultcode from qvtransaction where qvprocessor = 3 and resultcode is not null");
+    Select(database_, "select distinct resultcode from qvtransaction where qvprocessor = 3 and resultcode is not null");
     std::vector<std::string> approved;
     while (database_.Next()) {
       const std::string code = database_.Column(1).AsString();
@@ -219,9 +225,9 @@ void TLastGFTranFileRecord::Load(bool approvedOnly) {
     }
     std::string list;
     for (const auto& code : approved) list += (list.empty() ? "" : ",") + TQVDatabase::QuotedStr(code);
-    database_.Exec("select max(qvid) from qvtransaction where qvprocessor = 3 and resultcode in (" + list + ")");
+    Select(database_, "select max(qvid) from qvtransaction where qvprocessor = 3 and resultcode in (" + list + ")");
   } else {
-    database_.Exec("select max(qvid) from qvtransaction where qvprocessor = 3");
+    Select(database_, "select max(qvid) from qvtransaction where qvprocessor = 3");
   }
   if (!FillFromRow(*this, kGiftFields, database_, decryptor_, false)) SetAll(*this, kGiftFields, kNotAvailable);
 }

@@ -145,6 +145,10 @@ bool TQVDatabase::ExecRetry(const std::string& sql) {
   return false;
 }
 
+void TQVDatabase::ExecWaiting(const std::string& sql) {
+  if (!ExecRetry(sql)) RaiseLastError();
+}
+
 void TQVDatabase::TryExec(const std::string& sql, std::vector<std::string>* errors) {
   try {
     Exec(sql);

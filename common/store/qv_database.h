@@ -96,6 +96,8 @@ class TQVDatabase {
   // As Exec, but a busy database is tried again under the retry policy: true
   // when the text ran, false when the database stayed busy. Other failures raise.
   [[nodiscard]] bool ExecRetry(const std::string& sql);
+  // As ExecRetry, but a database that stayed busy raises too, with SQLite's message.
+  void ExecWaiting(const std::string& sql);
   // Runs a select and hands each row to `onRow` as SQLite reaches it, so the
   // result is never held whole (report loads of a million rows). A busy
   // database before the first row is tried again under the retry policy; one

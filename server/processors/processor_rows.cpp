@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/base/qv_constants.h"
+#include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
 #include "common/system/sys_event_log.h"
@@ -24,7 +25,8 @@ bool RowId(const std::string& qvid, int64_t& value) {
 
 int64_t NewestRowId(int processor) {
   TQVDatabase database;
-  database.Exec("select max(qvid) from qvtransaction where qvprocessor = " + std::to_string(processor));
+  // Under the busy rule: another program's write holds the database for a moment only.
+  database.ExecWaiting("select max(qvid) from qvtransaction where qvprocessor = " + std::to_string(processor));
   int64_t id = 0;
   return database.Next() && RowId(database.Column(1).AsString(), id) ? id : kNoRow;
 }

@@ -27,6 +27,11 @@ std::string DaysAgo(int days) {
 
 std::string Field(TQVDatabase& database, const char* name) { return database.FieldByName(name).AsString(); }
 
+// Reads wait under the busy rule: another program's write (KdrCom's row, the
+// not-captured tool's mark) locks the database for a moment only, and must
+// not fail the request.
+void Select(TQVDatabase& database, const std::string& sql) { database.ExecWaiting(sql); }
+
 // A row id read back from the table, checked as a number before it goes into a statement.
 std::string RowId(const std::string& text) {
   const std::string trimmed = Trim(text);
@@ -65,7 +70,7 @@ bool FindOriginalItem(const std::string& account, const std::string& amount, con
   TQVDatabase database;
   const TQVEncrypt decryptor;
   // The exact cents of the amount: "12.5" is 1250, as any other reading of it.
-  database.Exec(
+  Select(database,
       "select itemno, date_time_local, account, trantype, posentrymode, qvid"
       " from qvtransaction where date_time_local > " + DaysAgo(2) +
       " and accountx = " + Quoted(MaskAccount(account)) +
@@ -85,7 +90,7 @@ bool FindOriginalItem(const std::string& account, const std::string& amount, con
   }
   // A partial reversal: the item is that of the row stored just before it.
   const std::string id = RowId(Field(database, "QVID"));
-  database.Exec("select itemno, posentrymode from qvtransaction where qvid = " + id + " - 1");
+  Select(database, "select itemno, posentrymode from qvtransaction where qvid = " + id + " - 1");
   if (database.Next()) {
     itemNo = Trim(Field(database, "ITEMNO"));
     posEntryMode = Trim(Field(database, "POSENTRYMODE"));
@@ -100,16 +105,16 @@ bool FindPreAuthorization(const std::string& account, const std::string& approva
                           const std::string& bankId, TPreAuthorization& found) {
   TQVDatabase database;
   const TQVEncrypt decryptor;
-  database.Exec("select * from qvtransaction where trantype = 7"
-                " and accountx = " + Quoted(MaskAccount(account)) +
-                " and amt != -1"
-                " and date_time_local > " + DaysAgo(60) +
-                " and hosttransid is null"
-                " and approvalcode = " + Quoted(approval) +
-                " and resultcode = '000'"
-                " and merchantid = " + Quoted(merchantId) +
-                " and bankid = " + Quoted(bankId) +
-                " order by qvid desc");
+  Select(database, "select * from qvtransaction where trantype = 7"
+                   " and accountx = " + Quoted(MaskAccount(account)) +
+                   " and amt != -1"
+                   " and date_time_local > " + DaysAgo(60) +
+                   " and hosttransid is null"
+                   " and approvalcode = " + Quoted(approval) +
+                   " and resultcode = '000'"
+                   " and merchantid = " + Quoted(merchantId) +
+                   " and bankid = " + Quoted(bankId) +
+                   " order by qvid desc");
   if (!NextOfAccount(database, decryptor, account)) return false;
   found.Swiped = Upper(Trim(Field(database, "ACCOUNTENTRY"))) == "S";
   found.AMT = Trim(Field(database, "AMT"));
@@ -131,36 +136,36 @@ bool FindCompletionInBatch(const std::string& account, const std::string& approv
   const TQVEncrypt decryptor;
   // The merchant's own batch at the first processor: another merchant's or
   // processor's newer row belongs to another batch.
-  database.Exec("select batchno, qvid from qvtransaction where batchno is not null and resultcode = '000'"
-                " and qvprocessor = 1 and merchantid = " + Quoted(merchantId) +
-                " and bankid = " + Quoted(bankId) + " order by qvid desc limit 1");
+  Select(database, "select batchno, qvid from qvtransaction where batchno is not null and resultcode = '000'"
+                   " and qvprocessor = 1 and merchantid = " + Quoted(merchantId) +
+                   " and bankid = " + Quoted(bankId) + " order by qvid desc limit 1");
   const std::string batch = database.Next() ? Field(database, "BATCHNO") : "";
-  database.Exec("select * from qvtransaction where trantype = 12"
-                " and accountx = " + Quoted(MaskAccount(account)) +
-                " and amt > 0"
-                " and date_time_local > " + DaysAgo(2) +
-                " and hosttransid is null"
-                " and approvalcode = " + Quoted(approval) +
-                " and resultcode = '000'"
-                " and merchantid = " + Quoted(merchantId) +
-                " and bankid = " + Quoted(bankId) +
-                " and batchno = " + Quoted(batch) +
-                " order by qvid desc limit 1");
+  Select(database, "select * from qvtransaction where trantype = 12"
+                   " and accountx = " + Quoted(MaskAccount(account)) +
+                   " and amt > 0"
+                   " and date_time_local > " + DaysAgo(2) +
+                   " and hosttransid is null"
+                   " and approvalcode = " + Quoted(approval) +
+                   " and resultcode = '000'"
+                   " and merchantid = " + Quoted(merchantId) +
+                   " and bankid = " + Quoted(bankId) +
+                   " and batchno = " + Quoted(batch) +
+                   " order by qvid desc limit 1");
   if (!database.Next() || decryptor.DecryptString(Field(database, "ACCOUNT")) != account) return false;
   const std::string id = RowId(Field(database, "QVID"));
   const std::string completionItem = Field(database, "ITEMNO");
   const std::string completionBatch = Field(database, "BATCHNO");
   std::string cents = Trim(Field(database, "AMT"));
   // A partial reversal stored right after the completion gives its amount.
-  database.Exec("select * from qvtransaction where QVID = " + id + " + 1");
+  Select(database, "select * from qvtransaction where QVID = " + id + " + 1");
   if (database.Next() && Trim(Field(database, "TRANTYPE")) == "8") cents = Trim(Field(database, "AMT"));
-  database.Exec("select * from qvtransaction where QVID > " + id +
-                " and trantype = 6 and resultcode = '000'"
-                " and accountx = " + Quoted(MaskAccount(account)) +
-                " and itemno = " + Quoted(completionItem) +
-                " and batchno = " + Quoted(completionBatch) +
-                " and merchantid = " + Quoted(merchantId) +
-                " and bankid = " + Quoted(bankId));
+  Select(database, "select * from qvtransaction where QVID > " + id +
+                   " and trantype = 6 and resultcode = '000'"
+                   " and accountx = " + Quoted(MaskAccount(account)) +
+                   " and itemno = " + Quoted(completionItem) +
+                   " and batchno = " + Quoted(completionBatch) +
+                   " and merchantid = " + Quoted(merchantId) +
+                   " and bankid = " + Quoted(bankId));
   if (NextOfAccount(database, decryptor, account)) return false;
   itemNo = Trim(completionItem);
   amount = CentsAsDollars(cents);

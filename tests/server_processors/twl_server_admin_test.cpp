@@ -18,7 +18,7 @@
 #include "server/reports/report_cc_totals.h"
 #include "server/reports/report_tran_totals.h"
 #include "tests/server_processors/efsnet_peer.h"
-#include "tests/server_processors/twl_server_fixture.h"
+#include "tests/support/twl_server_fixture.h"
 #include "tests/support/tarnwell_ip_host.h"
 
 namespace quorlen {

@@ -12,7 +12,7 @@
 #include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
 #include "platform/clock.h"
-#include "tests/server_processors/twl_server_fixture.h"
+#include "tests/support/twl_server_fixture.h"
 
 namespace quorlen {
 namespace {

@@ -107,13 +107,13 @@ void TTranFileConvert::ConvertSingleFileToVersion60(const std::string& path, cha
 
     // The write lock first: a second writer then waits for this file, and
     // the highest stored id cannot change under the counter.
-    if (!database.ExecRetry("BEGIN IMMEDIATE")) throw EQuorlenError(database.GetErrorMessage());
+    database.ExecWaiting("BEGIN IMMEDIATE");
     begun = true;
     RaiseIdsAboveStored(database);
     CrashPoint(TCrashPoint::FileLocked, database);
     WriteBackupCopy(backup60Path_, file, content);
     ImportLines(lines, kind, database);
-    if (!database.ExecRetry("COMMIT")) throw EQuorlenError(database.GetErrorMessage());
+    database.ExecWaiting("COMMIT");
     begun = false;
     CrashPoint(TCrashPoint::Committed, database);
     // Only now: a crash before this line makes a later run find every row

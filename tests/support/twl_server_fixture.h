@@ -3,7 +3,8 @@
 // the link into the real KdrCom (started on demand through the local-server
 // layer), over the simulated modem to the first processor's host
 // (tests/peers/tarnwell_host.py), and come back as the answer and the row
-// KdrCom stored. Shared by the end-to-end tests of the link.
+// KdrCom stored. Shared by the end-to-end tests of the link and of the
+// not-captured tool.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
