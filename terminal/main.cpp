@@ -67,6 +67,7 @@ int Run(int argc, char** argv) {
     if (form.Terminated()) return form.ExitCode();
     form.show();
     QApplication::exec();
+    return form.ExitCode();
   } catch (const std::exception& error) {
     ShowError(error.what(), kTerminalTitle);
   }

@@ -32,10 +32,6 @@ std::string CardBrand(const std::string& account) {
   }
 }
 
-bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
-  return UpperCase(text).starts_with(UpperCase(prefix));
-}
-
 }  // namespace
 
 const std::array<const char*, pcColumnCount>& PickHeadings() {
@@ -164,21 +160,11 @@ bool TItemNoLookup::IsMarked(int row) const {
 }
 
 void TItemNoLookup::SortByColumn(int column, const TCellCompare& compare) {
-  if (column < 0 || column >= pcColumnCount) return;
-  const auto c = static_cast<size_t>(column);
-  const char kind = column == pcAmount ? 'C' : 'T';
-  std::stable_sort(Rows.begin(), Rows.end(),
-                   [&](const TPickRow& a, const TPickRow& b) { return compare(a[c], b[c], kind) < 0; });
+  SortPickRows(Rows, column, column == pcAmount ? 'C' : 'T', compare);
 }
 
 int TItemNoLookup::SearchGrid(int column, std::string text) const {
-  if (text.empty() || column < 0 || column >= pcColumnCount) return 0;
-  if (column == pcAmount && !text.starts_with('$')) text = "$" + text;
-  for (; !text.empty(); text.pop_back()) {
-    for (size_t r = 0; r < Rows.size(); ++r)
-      if (StartsWithIgnoringCase(Rows[r][static_cast<size_t>(column)], text)) return static_cast<int>(r);
-  }
-  return 0;
+  return SearchPickRows(Rows, column, std::move(text), column == pcAmount);
 }
 
 std::string TItemNoLookup::ConfirmQuestion(int row) const {
@@ -192,9 +178,7 @@ std::string TItemNoLookup::ConfirmQuestion(int row) const {
 TPickedItem TItemNoLookup::Picked(int row) const {
   if (row < 0 || row >= static_cast<int>(Rows.size())) return {};
   const TPickRow& cells = Rows[static_cast<size_t>(row)];
-  std::string amount = cells[pcAmount];
-  std::erase_if(amount, [](char c) { return c == '(' || c == ')' || c == '$'; });
-  return {cells[pcItem], amount, cells[pcAccount], cells[pcExpiry], cells[pcApproval], cells[pcMerchant]};
+  return {cells[pcItem], PickedAmount(cells[pcAmount]), cells[pcAccount], cells[pcExpiry], cells[pcApproval], cells[pcMerchant]};
 }
 
 }  // namespace quorlen

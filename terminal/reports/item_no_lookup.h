@@ -11,6 +11,7 @@
 
 #include "common/store/concord_local_transactions.h"
 #include "server/reports/report_detail_items.h"
+#include "terminal/reports/pick_rows.h"
 
 namespace quorlen {
 
@@ -38,9 +39,6 @@ struct TPickedItem {
 // The merchant IDs (or EFSNet store IDs) the clerk may choose, only this
 // terminal's with `clientOnly`.
 using TMerchantLister = std::function<std::vector<std::string>(bool efsnet, bool clientOnly)>;
-// Compares two cells of a column by kind: 'C' currency, 'T' text.
-using TCellCompare = std::function<int(const std::string& a, const std::string& b, char kind)>;
-
 class TItemNoLookup {
  public:
   // Reads the processor setting and fills the merchant list; loads nothing yet.

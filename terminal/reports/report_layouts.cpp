@@ -414,6 +414,35 @@ TReportLayout Checks() {
 
 }  // namespace
 
+TReportLayout ConcordTranLookupLayout() {
+  TReportLayout layout;
+  layout.report = "rptTransaction";
+  layout.pipeline = "pipeTransaction";
+  layout.fields = {"FieldTranType",        "FieldAccountNumber",   "FieldCCType",          "FieldTransaction Amount",
+                   "FieldCashBackAmount",  "FieldOriginalAmount",  "FieldTranactionID",    "FieldOrigTransactionID",
+                   "FieldStatus",          "FieldSettlementDate",  "FieldTransactionDate", "FieldTransactionTime",
+                   "FieldReferenceNumber", "FieldCashier",         "FieldClientIPAddress", "FieldTerminalID",
+                   "FieldDescription"};
+  layout.title = "Quorlen Single Transaction Detail";
+  const TReportFont font{10, false, false};
+  const TReportFont bold{10, true, false};
+  layout.columns = {{"", "", R, {}, 10}, {"", "", L, {}, 10}};
+  const TReportItem rule = Item(TItemKind::ThickRule);
+  layout.groups = {{"FieldDescription", false, false, {{{rule}}, {}, 0}, {}}};
+  // "Client IP Address", "Terminal ID" and "Settlement Date" stay in the
+  // file but are not drawn.
+  const std::pair<const char*, const char*> rows[] = {
+      {"Transaction Type", "FieldTranType"},         {"Account Number", "FieldAccountNumber"},
+      {"CC Type", "FieldCCType"},                    {"Amount $", "FieldTransaction Amount"},
+      {"Cash Back $", "FieldCashBackAmount"},        {"Original Amt $", "FieldOriginalAmount"},
+      {"Trasaction ID", "FieldTranactionID"},        {"Orig Transaction ID", "FieldOrigTransactionID"},
+      {"Status", "FieldStatus"},                     {"Transaction Date", "FieldTransactionDate"},
+      {"Transaction Time", "FieldTransactionTime"},  {"Receipt", "FieldReferenceNumber"},
+      {"Cashier", "FieldCashier"}};
+  for (const auto& [label, field] : rows) layout.detail.lines.push_back({Label(label, 0, bold, R), Field(field, 1, font)});
+  return layout;
+}
+
 std::vector<TReportLayout> TerminalReportLayouts() {
   return {Detail(),       CardTotals(),    TranTotals(),    Analysis(),          ByDayLayout(false),
           GiftDetail(),   GiftActivity(),  GiftLiability(), ConcordDetail(),     ConcordTranTotals(),

@@ -9,4 +9,7 @@ namespace quorlen {
 
 std::vector<TReportLayout> TerminalReportLayouts();
 
+// The EFSNet transaction look-up's one-transaction page over its item file.
+TReportLayout ConcordTranLookupLayout();
+
 }  // namespace quorlen

@@ -5,6 +5,7 @@
 #include "common/base/text_helpers.h"
 #include "common/settings/vskkdr_ini.h"
 #include "platform/ascii_text.h"
+#include "terminal/reports/item_report_lines.h"
 #include "terminal/reports/report_file_reader.h"
 
 namespace quorlen {
@@ -149,19 +150,13 @@ Rcpt_Data TTranLookup::ReceiptRecord(const TLookupRow& row) const {
 
 void TTranLookup::BuildItemReportText(const TLookupRow& row, std::vector<std::string>& lines,
                                       const std::string& /*description*/) const {
-  lines.push_back("Quorlen Single Transaction Detail");
-  const std::string storeName = TVSKKDRini().StoreName;
-  if (!storeName.empty()) lines.push_back(storeName);
-  lines.push_back("Printed " + FormatDateTime("mm/dd/yyyy", LocalNow()));
+  AppendItemReportHeading(lines);
   lines.push_back("Merchant ID " + MerchantID);
   lines.push_back("");
   lines.push_back(std::string(kReportWidth, '-'));
   for (const TItemLine& item : kItemLines) {
     const std::string value = item.column == kDateTime ? DateTimeText(row) : row[static_cast<size_t>(item.column)];
-    std::string line(kReportWidth, ' ');
-    line = SetFixedField(line, 1, 16, std::string(item.label).substr(0, 16));
-    line = SetFixedField(line, 22, 19, value.substr(0, 19));
-    lines.push_back(line);
+    lines.push_back(ItemReportLine(item.label, value));
   }
 }
 

@@ -76,7 +76,14 @@ void SetCurrentUserNone() { Set(TCurrentUserKind::None, 0); }
 TSecurity CurrentUserRights(const TVSKKDRini& settings) {
   const TState state = Current();
   if (state.kind == TCurrentUserKind::Temporary) return TemporaryRights(settings);
-  return Record(settings, state.number);
+  TSecurity rights = Record(settings, state.number);
+  if (state.kind == TCurrentUserKind::SecurityOff) {
+    rights.AllMIDs = true;
+    rights.ShowFullCCNumbers = false;
+  }
+  return rights;
 }
+
+TSecurity CurrentUserRights() { return CurrentUserRights(TVSKKDRini(false)); }
 
 }  // namespace quorlen

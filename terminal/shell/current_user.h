@@ -27,8 +27,12 @@ void SetCurrentUserNone();
 
 // The rights the screens apply: the record of CurrentUserNumber, except for
 // the temporary user, who has every right (all merchants included) but never
-// sees full card numbers. The installation's user-security switch is taken
-// from the first record in that case, as everywhere else.
+// sees full card numbers, and for everyone while user security is off, who
+// may choose among all merchants but sees card numbers masked, as the screens
+// treat security off. The installation's user-security switch is taken from
+// the first record in both cases, as everywhere else.
 TSecurity CurrentUserRights(const TVSKKDRini& settings);
+// The same from the settings as they are on disk now.
+TSecurity CurrentUserRights();
 
 }  // namespace quorlen

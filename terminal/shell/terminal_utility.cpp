@@ -73,22 +73,18 @@ int Compare(const T& a, const T& b) {
 
 // With user security on (the first user's switch) only the user's right to
 // all merchants lets the user choose among them.
-bool MaySeeAllMerchants(const TVSKKDRini& settings, int userNumber) {
+bool MaySeeAllMerchants(const TVSKKDRini& settings, const TSecurity& user) {
   TSecurity first;
   first.SetSecurityString(settings.Users[0]);
-  if (!first.EnableAllUserSecurity) return true;
-  if (userNumber < 1 || userNumber > static_cast<int>(settings.Users.size())) return false;
-  TSecurity user;
-  user.SetSecurityString(settings.Users[static_cast<size_t>(userNumber - 1)]);
-  return user.AllMIDs;
+  return !first.EnableAllUserSecurity || user.AllMIDs;
 }
 
-void FillIdList(const std::vector<std::string>& ids, std::vector<std::string>& items, int userNumber,
+void FillIdList(const std::vector<std::string>& ids, std::vector<std::string>& items, const TSecurity& user,
                 bool clientOnly) {
   const TVSKKDRini settings;
   items.clear();
   std::string client;
-  if (MaySeeAllMerchants(settings, userNumber)) {
+  if (MaySeeAllMerchants(settings, user)) {
     items = ids;
     if (items.size() > 1 && clientOnly) {
       items.clear();
@@ -208,18 +204,18 @@ int CompareGridText(const std::string& a, const std::string& b, char kind) {
   return Compare(x, y);
 }
 
-void FillMerchantIdList(std::vector<std::string>& items, int userNumber, bool clientOnly) {
+void FillMerchantIdList(std::vector<std::string>& items, const TSecurity& user, bool clientOnly) {
   const TVSKKDRini settings;
   std::vector<std::string> ids;
   for (int i = 0; i < settings.MerchantCount; ++i) ids.push_back(settings.GetMerchantID(i));
-  FillIdList(ids, items, userNumber, clientOnly);
+  FillIdList(ids, items, user, clientOnly);
 }
 
-void FillConcordStoreList(std::vector<std::string>& items, int userNumber, bool clientOnly) {
+void FillConcordStoreList(std::vector<std::string>& items, const TSecurity& user, bool clientOnly) {
   const TConcordINI stores;
   std::vector<std::string> ids;
   for (int i = 0; i < stores.StoreCount; ++i) ids.push_back(stores.GetStoreID(i));
-  FillIdList(ids, items, userNumber, clientOnly);
+  FillIdList(ids, items, user, clientOnly);
 }
 
 bool GetClientMerchantID(std::string& merchantId) {

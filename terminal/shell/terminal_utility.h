@@ -11,6 +11,8 @@
 
 namespace quorlen {
 
+class TSecurity;
+
 inline constexpr const char* kUserDefinedRange = "<User Defined>";
 inline constexpr const char* kAllRange = "<ALL>";
 inline constexpr const char* kNotConfigured = "<Not Configured>";
@@ -55,14 +57,15 @@ int CompareGridText(const std::string& a, const std::string& b, char kind);
 
 // ---- Merchants --------------------------------------------------------------
 
-// The merchant IDs user `userNumber` (1 to 6) may choose. A user who may see
-// all merchants (user security off, or the right to all merchants) gets
-// every one, or with `clientOnly` and more than one only this terminal's
-// ("<Not Configured>" when none is left). Any other user gets this
-// terminal's merchant, or an empty item when none is known.
-void FillMerchantIdList(std::vector<std::string>& items, int userNumber, bool clientOnly);
+// The merchant IDs a user with the rights `user` may choose; the screens pass
+// the logged-in user's (CurrentUserRights). A user who may see all merchants
+// (user security off, or the right to all merchants) gets every one, or with
+// `clientOnly` and more than one only this terminal's ("<Not Configured>"
+// when none is left). Any other user gets this terminal's merchant, or an
+// empty item when none is known.
+void FillMerchantIdList(std::vector<std::string>& items, const TSecurity& user, bool clientOnly);
 // The same with the EFSNet store IDs.
-void FillConcordStoreList(std::vector<std::string>& items, int userNumber, bool clientOnly);
+void FillConcordStoreList(std::vector<std::string>& items, const TSecurity& user, bool clientOnly);
 
 // This terminal's merchant (its EFSNet store under EFSNet): on the server's
 // own computer the first one configured, without a request; elsewhere the

@@ -31,6 +31,7 @@
 #include "terminal/receipts/print_receipt.h"
 #include "terminal/reports/band_report.h"
 #include "terminal/reports/detail_text.h"
+#include "terminal/reports/forms/lookup_form_parts.h"
 #include "terminal/reports/forms/lookup_grid.h"
 #include "terminal/shell/terminal_utility.h"
 #include "terminal/shell/current_user.h"
@@ -42,52 +43,6 @@ namespace {
 constexpr const char* kCaption = "Quorlen";
 constexpr const char* kDateMode = "Date Range";
 constexpr const char* kBatchMode = "Batch Number(s)";
-
-QDate ToQDate(const LocalDateTime& date) { return QDate(date.year, date.month, date.day); }
-LocalDateTime FromQDate(const QDate& date) {
-  LocalDateTime local;
-  local.year = date.year();
-  local.month = date.month();
-  local.day = date.day();
-  return AddDays(local, 0);
-}
-
-QComboBox* FilterBox(const char* name) {
-  auto* box = Named(new QComboBox, name);
-  box->setEditable(true);
-  box->setInsertPolicy(QComboBox::NoInsert);
-  return box;
-}
-
-std::string Text(const QComboBox* box) { return FromQString(box->currentText()); }
-
-// A box left empty filters nothing.
-void AllWhenEmpty(QComboBox* box) {
-  if (box->currentText().isEmpty()) box->setEditText(kAllItems);
-}
-
-// Remembers the box's text in its list. A card number is listed masked; the
-// full number stays the entry's data for a new search.
-void Remember(QComboBox* box, const std::string& text, bool card) {
-  const QString shown = ToQString(card && text != kAllItems ? MaskAccountMiddle(text) : text);
-  if (box->findText(shown) >= 0) return;
-  box->addItem(shown, card ? QVariant(ToQString(text)) : QVariant());
-}
-
-// The card box's text, or the full number of a remembered masked entry.
-std::string CardText(const QComboBox* box) {
-  const int index = box->findText(box->currentText());
-  if (index >= 0 && box->itemData(index).isValid()) return FromQString(box->itemData(index).toString());
-  return Text(box);
-}
-
-// Deletes the item report's file however the printing ends.
-struct TRemoveFile {
-  std::string path;
-  ~TRemoveFile() {
-    if (!path.empty()) std::remove(path.c_str());
-  }
-};
 
 }  // namespace
 
@@ -103,15 +58,11 @@ TfrmTranLookup::TfrmTranLookup(QWidget* parent) : QDialog(parent) {
   for (const std::string& item : items) cmbDateRange_->addItem(ToQString(item));
   cmbStart_->setDate(ToQDate(TodayDate()));
   cmbEnd_->setDate(ToQDate(TodayDate()));
-  FillMerchantIdList(items, CurrentUserNumber(), false);
+  FillMerchantIdList(items, CurrentUserRights(), false);
   for (const std::string& merchant : items) cmbMerchant_->addItem(ToQString(merchant));
   for (QComboBox* box : {cmbCC_, cmbAmount_, cmbReceipt_, cmbApproval_, cmbClerk_}) box->addItem(kAllItems);
   for (const std::string& type : LookupTranTypeItems()) cmbTranType_->addItem(ToQString(type));
-  std::ifstream clerks(InstallDirFilePath("Clerk.dat"));
-  for (std::string line; std::getline(clerks, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    cmbClerk_->addItem(ToQString(line));
-  }
+  AddClerkItems(cmbClerk_);
   updating_ = false;
   setWindowState(windowState() | Qt::WindowMaximized);
   ClearOptions();
@@ -122,20 +73,10 @@ TfrmTranLookup::~TfrmTranLookup() = default;
 void TfrmTranLookup::BuildControls() {
   setMinimumSize(536, 409);
   resize(741, 505);
-  auto* tools = new QToolBar(this);
-  auto addTool = [&](const char* name, const char* caption, const char* hint, auto handler) {
-    auto* button = Named(new QToolButton, name);
-    button->setText(caption);
-    button->setToolTip(hint);
-    tools->addWidget(button);
-    connect(button, &QToolButton::clicked, this, handler);
-    return button;
-  };
-  addTool("btnSearch", "Search", "Search for transaction", [this] { ItemSearch(); });
-  addTool("btnClear", "Clear", "Clear fields", [this] { ClearOptions(); });
-  btnReceipt_ = addTool("btnReceipt", "Receipt", "Print receipt", [this] { btnReceiptClick(); });
-  btnItemReport_ = addTool("btnItemReport", "Item Report", "Transaction reports", [this] { btnItemReportClick(); });
-  addTool("btnExit", "E&xit", "Exit Transaction Lookup", [this] { close(); });
+  QToolBar* tools = NewLookupToolBar(this,
+                                     {[this] { ItemSearch(); }, [this] { ClearOptions(); },
+                                      [this] { btnReceiptClick(); }, [this] { btnItemReportClick(); }},
+                                     btnReceipt_, btnItemReport_);
 
   btnFilter_ = Named(new QToolButton, "btnFilter");
   btnFilter_->setAutoRaise(true);
@@ -155,44 +96,33 @@ void TfrmTranLookup::BuildControls() {
 
   cmbDateRange_ = Named(new QComboBox, "cmbDateRange");
   connect(cmbDateRange_, &QComboBox::currentTextChanged, this, [this](const QString& name) {
-    LocalDateTime from;
-    LocalDateTime to;
-    if (!GetDateRange(FromQString(name), from, to)) return;
     const bool was = updating_;
     updating_ = true;
-    cmbStart_->setDate(ToQDate(from));
-    cmbEnd_->setDate(ToQDate(to));
+    ApplyDateRangeName(FromQString(name), cmbStart_, cmbEnd_);
     updating_ = was;
   });
-  cmbStart_ = Named(new QDateEdit, "cmbStart");
-  cmbEnd_ = Named(new QDateEdit, "cmbEnd");
+  cmbStart_ = NewDatePicker("cmbStart");
+  cmbEnd_ = NewDatePicker("cmbEnd");
   for (QDateEdit* picker : {cmbStart_, cmbEnd_}) {
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat("MM/dd/yyyy");
     connect(picker, &QDateEdit::dateChanged, this, [this] { ChangeDateRange(); });
   }
   txtBatch_ = Named(new QLineEdit, "txtBatch");
   txtBatch_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9,-]*"), txtBatch_));
   cmbMerchant_ = Named(new QComboBox, "cmbMerchant");
-  cmbCC_ = FilterBox("cmbCC");
+  cmbCC_ = NewCriterionBox("cmbCC");
   FullNumericOnly(cmbCC_->lineEdit());
-  cmbAmount_ = FilterBox("cmbAmount");
+  cmbAmount_ = NewCriterionBox("cmbAmount");
   NumericOnly(cmbAmount_->lineEdit());
   cmbTranType_ = Named(new QComboBox, "cmbTranType");
-  cmbClerk_ = FilterBox("cmbClerk");
-  cmbReceipt_ = FilterBox("cmbReceipt");
-  cmbApproval_ = FilterBox("cmbApproval");
+  cmbClerk_ = NewCriterionBox("cmbClerk");
+  cmbReceipt_ = NewCriterionBox("cmbReceipt");
+  cmbApproval_ = NewCriterionBox("cmbApproval");
   for (QComboBox* box : {cmbCC_, cmbClerk_, cmbReceipt_, cmbApproval_})
     connect(box->lineEdit(), &QLineEdit::editingFinished, this, [box] { AllWhenEmpty(box); });
   connect(cmbAmount_->lineEdit(), &QLineEdit::editingFinished, this, [this] { cmbAmountExit(); });
-  const char* sortNames[] = {"cmbSort1", "cmbSort2", "cmbSort3"};
-  const char* sortLabels[] = {"Sort Field", "Sort Field #2", "Sort Field #3"};
-  for (int i = 0; i < 3; ++i) {
-    cmbSort_[i] = Named(new QComboBox, sortNames[i]);
-    for (const std::string& item : LookupSortItems()) cmbSort_[i]->addItem(ToQString(item));
-    lblSort_[i] = new QLabel(sortLabels[i]);
+  NewSortBoxes(LookupSortItems(), cmbSort_, lblSort_);
+  for (int i = 0; i < 3; ++i)
     connect(cmbSort_[i], &QComboBox::currentIndexChanged, this, [this, i] { cmbSortChange(i); });
-  }
 
   gridItem_ = NewLookupGrid("gridItem", LookupHeadings());
   gridItem_->horizontalHeader()->setSectionsClickable(true);
@@ -235,7 +165,7 @@ void TfrmTranLookup::SetBatchMode(bool batchMode) {
 }
 
 void TfrmTranLookup::ChangeDateRange() {
-  if (updating_ || cmbStart_->calendarWidget()->isVisible() || cmbEnd_->calendarWidget()->isVisible()) return;
+  if (updating_ || CalendarShown(cmbStart_, cmbEnd_)) return;
   const bool was = updating_;
   updating_ = true;
   cmbDateRange_->setCurrentText("<User Defined>");
@@ -243,8 +173,8 @@ void TfrmTranLookup::ChangeDateRange() {
 }
 
 TLookupFilters TfrmTranLookup::ReadFilters() const {
-  return {CardText(cmbCC_), Text(cmbAmount_), Text(cmbTranType_), Text(cmbClerk_), Text(cmbReceipt_),
-          Text(cmbApproval_)};
+  return {CardText(cmbCC_), ComboText(cmbAmount_), ComboText(cmbTranType_), ComboText(cmbClerk_),
+          ComboText(cmbReceipt_), ComboText(cmbApproval_)};
 }
 
 void TfrmTranLookup::ShowTransactions(bool reload) {
@@ -257,7 +187,7 @@ void TfrmTranLookup::ShowTransactions(bool reload) {
   }
   lookup.StartDate = FromQDate(cmbStart_->date());
   lookup.EndDate = FromQDate(cmbEnd_->date());
-  lookup.MerchantID = Text(cmbMerchant_);
+  lookup.MerchantID = ComboText(cmbMerchant_);
   lookup.Filters = ReadFilters();
   for (int i = 0; i < 3; ++i) lookup.SortItems[static_cast<size_t>(i)] = cmbSort_[i]->currentIndex();
   lookup.ShowTransactions(reload);
@@ -276,17 +206,7 @@ void TfrmTranLookup::SortRows() {
 void TfrmTranLookup::cmbSortChange(int box) {
   if (updating_) return;
   updating_ = true;
-  if (box < 2) {
-    // "<None>" empties and disables the boxes after it; a field enables the next.
-    const bool none = cmbSort_[box]->currentIndex() == 0;
-    for (int next = box + 1; next < 3; ++next) {
-      if (none) cmbSort_[next]->setCurrentIndex(0);
-      if (none || next == box + 1) {
-        cmbSort_[next]->setEnabled(!none);
-        lblSort_[next]->setEnabled(!none);
-      }
-    }
-  }
+  ChainSortBoxes(cmbSort_, lblSort_, box);
   updating_ = false;
   SortRows();
   ShowTransactions(false);
@@ -302,7 +222,7 @@ void TfrmTranLookup::gridItemMouseUp(int column) {
 
 bool TfrmTranLookup::cmbAmountExit() {
   AllWhenEmpty(cmbAmount_);
-  std::string text = Text(cmbAmount_);
+  std::string text = ComboText(cmbAmount_);
   if (TTranLookup::NormalizeAmountText(text)) {
     cmbAmount_->setEditText(ToQString(text));
     return true;
@@ -319,8 +239,8 @@ void TfrmTranLookup::ItemSearch() {
   cmbAmountExit();
   {
     TWaitCursor wait;
-    Remember(cmbCC_, CardText(cmbCC_), true);
-    for (QComboBox* box : {cmbAmount_, cmbClerk_, cmbReceipt_, cmbApproval_}) Remember(box, Text(box), false);
+    RememberText(cmbCC_, CardText(cmbCC_), true);
+    for (QComboBox* box : {cmbAmount_, cmbClerk_, cmbReceipt_, cmbApproval_}) RememberText(box, ComboText(box), false);
     ShowTransactions(true);
   }
   QApplication::processEvents();
@@ -330,11 +250,7 @@ void TfrmTranLookup::ClearOptions() {
   updating_ = true;
   SetBatchMode(false);
   cmbDateRange_->setCurrentText("Today");
-  LocalDateTime from;
-  LocalDateTime to;
-  GetDateRange("Today", from, to);
-  cmbStart_->setDate(ToQDate(from));
-  cmbEnd_->setDate(ToQDate(to));
+  ApplyDateRangeName("Today", cmbStart_, cmbEnd_);
   for (QComboBox* box : {cmbMerchant_, cmbCC_, cmbAmount_, cmbTranType_, cmbClerk_, cmbReceipt_, cmbApproval_})
     box->setCurrentIndex(0);
   for (int i = 0; i < 3; ++i) {
@@ -372,14 +288,7 @@ void TfrmTranLookup::btnItemReportClick() {
     ShowDetailText(lines, "Print Preview", TWindowState::Normal);
     return;
   }
-  TRemoveFile file{lookup_->WriteItemReportFile(*row, description)};
-  TBandReport report(TranLookupLayout(), nullptr);
-  report.Pipeline().SetFileName(file.path);
-  report.Pipeline().Close();
-  report.Pipeline().Open();
-  report.SetDeviceType("Screen");
-  report.Print();
-  report.Pipeline().Close();
+  PreviewItemReport(TranLookupLayout(), lookup_->WriteItemReportFile(*row, description));
 }
 
 void ShowTranLookupDialog() {

@@ -1,6 +1,7 @@
 #pragma once
 // The look-up windows plugged into the main window's entry points: the
-// transaction look-up and the prior transaction picker. The other entry points
+// transaction look-ups (first processor and EFSNet), the prior transaction
+// picker and the gift transaction picker. The other entry points
 // keep the ones installed before.
 #include <memory>
 
@@ -15,11 +16,9 @@ class TLookupEntryPoints : public TTerminalEntryPoints {
   void ShowReportsDialog() override { others_->ShowReportsDialog(); }
   bool PrintReportFromCommandLine() override { return others_->PrintReportFromCommandLine(); }
   void ShowTranLookupDialog() override;
-  void ShowConcordTranLookupDialog() override { others_->ShowConcordTranLookupDialog(); }
+  void ShowConcordTranLookupDialog() override;
   bool SelectTransactionItem(const std::string& kind, TTransactionPick& pick) override;
-  bool SelectGiftTransactionItem(TGiftTransactionPick& pick) override {
-    return others_->SelectGiftTransactionItem(pick);
-  }
+  bool SelectGiftTransactionItem(TGiftTransactionPick& pick) override;
 
  private:
   std::shared_ptr<TTerminalEntryPoints> others_;

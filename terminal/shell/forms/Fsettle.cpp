@@ -114,7 +114,7 @@ QLabel* WrappedLabel(const char* text) {
 
 void FillList(QComboBox* list) {
   std::vector<std::string> items;
-  FillMerchantIdList(items, CurrentUserNumber(), false);
+  FillMerchantIdList(items, CurrentUserRights(), false);
   list->clear();
   for (const std::string& item : items) list->addItem(ToQString(item));
   list->setCurrentIndex(0);

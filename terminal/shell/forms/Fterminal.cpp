@@ -152,7 +152,7 @@ void TfrmTerminal::BuildMenus() {
   file->addSeparator();
   connect(AddItem(file, "mnuSetup", "&Setup..."), &QAction::triggered, this, &TfrmTerminal::mnuSetupClick);
   AddItem(file, "mnuQuorlenServer", "Quorlen &Server");
-  AddItem(file, "mnuSecurity", "&Log Off");
+  connect(AddItem(file, "mnuSecurity", "&Log Off"), &QAction::triggered, this, &TfrmTerminal::mnuSecurityClick);
   file->addSeparator();
   connect(AddItem(file, "mnuExit", "E&xit"), &QAction::triggered, this, &TfrmTerminal::mnuExitClick);
 
@@ -162,6 +162,7 @@ void TfrmTerminal::BuildMenus() {
     if (index == 0 || index == 10) {
       // The section headings: disabled items that show their header bar.
       const bool credit = index == 0;
+      if (!credit) Named(transactions->addSeparator(), "mnuTranDivider");
       auto* heading = Named(new QWidgetAction(this), credit ? "CreditCardTransactions1" : "mnuGiftCardTransactions");
       heading->setText(credit ? kCreditHeading : kGiftHeading);
       auto* panel = Named(new THeaderPanel(credit ? "Credit Card Transactions" : kGiftHeading),
@@ -315,7 +316,7 @@ void TfrmTerminal::FormDestroy() {
   }
   Settings.reset();
   CardUtil.reset();
-  WriteResultFile();
+  ResultAtTheEnd();
   SetSysEventLog(nullptr);
   eventLog_.reset();
 }
@@ -485,12 +486,5 @@ void TfrmTerminal::ShowSetupDialog() { quorlen::ShowSetupDialog(); }
 void TfrmTerminal::ShowSettleDialog() { quorlen::ShowSettleDialog(); }
 
 void TfrmTerminal::ShowTransactionFolderSetup() { quorlen::ShowTransactionFolderSetup(); }
-
-// ---- Built by later issues ---------------------------------------------------------------
-
-void TfrmTerminal::UserLogIn() {}
-void TfrmTerminal::WriteResultFile() {}
-void TfrmTerminal::ProcessECheckTransaction() {}
-void TfrmTerminal::ResultAfterTransaction() {}
 
 }  // namespace quorlen

@@ -49,7 +49,8 @@ class TfrmTerminal : public QMainWindow {
   // The application was told to end while the window was made (report mode,
   // or Exit in the server-not-found dialog); the program then runs no loop.
   bool Terminated() const { return terminated_; }
-  // The program's exit status: 1 when a report run could not print.
+  // The program's exit status: 1 when a report run could not print, or when
+  // the result file of a completed transaction could not be written.
   int ExitCode() const { return exitCode_; }
 
   // A control of the window by its name; null when there is none.
@@ -141,15 +142,44 @@ class TfrmTerminal : public QMainWindow {
   // Checks the current page and writes its request; false when nothing was written.
   bool SubmitCurrentPage(std::string& answerPath);
 
-  // Filled by the issues that build them (log-in, setup, settlement, the
-  // result file). The log-in runs queued, after the window is up.
-  virtual void UserLogIn();
+  // ---- Electronic checks (Fterminal_echeck.cpp) ----
+  // The check page's road when the check verification type is the
+  // electronic check: verification, override, receipt, signature, void.
+  void ProcessECheckTransaction();
+  // One e-check request ('S', 'O', 'V') from the check page; false when its
+  // file could not be written (the writer's error is the decline text).
+  bool SubmitECheckRequest(char kind, bool& approved, std::string& declineText, std::string& approvalText);
+
+  // ---- Handlers of single pages (Fterminal_page_handlers.cpp) ----
+  void cmbGFMultiTypeChange();
+  void btnGFMultiListAddClick();
+  void btnGFMultiListDeleteClick();
+  void btnGFVoidSearchClick();
+  void btnAdjustmentSearchClick();
+  // The exit handler of the gift adjustment's signed amount box.
+  void FormatPosNegAmount(QWidget* sender);
+  void cmbECheckIDTypeChange();
+  void cmbECheckCheckTypeChange();
+  void btnECheckMICRScanClick();
+  void mnuCheckforupdateClick();
+
   void ShowSetupDialog();
   void ShowTransactionFolderSetup();
   void ShowSettleDialog();
-  void WriteResultFile();
-  void ProcessECheckTransaction();
+
+  // ---- Log-in, command line and result file (Fterminal_login.cpp) ----
+  // Runs queued, after the window is up, and again after "&Log Off": the
+  // server's presence, the clerk's log-in, the rights applied to every page,
+  // button and menu item, the page configuration and the command line.
+  virtual void UserLogIn();
+  void mnuSecurityClick();
+  // Opens and fills the page that the command line asks for, when the
+  // logged-in user has its right.
+  void ApplyCommandLine();
+  // With "/AUTOCLOSE": after a completed transaction the result file and the
+  // end of the program; at the window's end the not-completed result.
   void ResultAfterTransaction();
+  void ResultAtTheEnd();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -157,6 +187,9 @@ class TfrmTerminal : public QMainWindow {
  private:
   void WireNavigation();
   void WireInput();
+  void WirePageHandlers();
+  // Leaves an amount box with its amount formatted, or says it is none.
+  void ShowFormattedAmount(QWidget* sender, bool signedAmount);
   void PlaceProcessButtonUnder(int page);
   void LayOutCheckPanel();
   bool KeyPress(QWidget* box, const TPageBox& spec, QKeyEvent* key);

@@ -2,6 +2,8 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmap>
+#include <utility>
 
 namespace quorlen {
 
@@ -14,6 +16,33 @@ constexpr unsigned long kDefaultEnd = 0;
 QColor ColorFromNumber(unsigned long value) {
   return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
                 static_cast<int>((value >> 16) & 0xFF));
+}
+
+void DrawPageMark(QPainter& painter, const QRect& card, int imageIndex, const QColor& ink) {
+  painter.setPen(ink);
+  QColor fill = ink;
+  fill.setAlpha(60);
+  painter.setBrush(fill);
+  painter.drawRoundedRect(card, 3, 3);
+  painter.drawText(card, Qt::AlignCenter, QString::number(imageIndex + 1));
+}
+
+QIcon PageMarkIcon(int imageIndex) {
+  QIcon icon;
+  for (const auto& [ink, mode] :
+       {std::pair{QColor(Qt::white), QIcon::Normal}, std::pair{QColor(Qt::black), QIcon::Selected}}) {
+    QPixmap picture(24, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont small = painter.font();
+    small.setPixelSize(10);
+    painter.setFont(small);
+    DrawPageMark(painter, picture.rect().adjusted(1, 1, -1, -1), imageIndex, ink);
+    painter.end();
+    icon.addPixmap(picture, mode);
+  }
+  return icon;
 }
 
 THeaderPanel::THeaderPanel(const QString& caption, QWidget* parent)
@@ -57,12 +86,10 @@ void THeaderPanel::paintEvent(QPaintEvent* /*event*/) {
     // The page's mark: a small card with its number.
     const int side = height() - 12;
     const QRect card(left, 6, side * 3 / 2, side);
-    painter.setBrush(QColor(255, 255, 255, 60));
-    painter.drawRoundedRect(card, 3, 3);
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.6);
     painter.setFont(small);
-    painter.drawText(card, Qt::AlignCenter, QString::number(imageIndex_ + 1));
+    DrawPageMark(painter, card, imageIndex_);
     painter.setFont(font());
     left = card.right() + 10;
   }

@@ -3,8 +3,12 @@
 // with its caption in white: the page header above the transaction pages and
 // the two section headings of the Transaction menu.
 #include <QColor>
+#include <QIcon>
 #include <QString>
 #include <QWidget>
+
+class QPainter;
+class QRect;
 
 namespace quorlen {
 
@@ -37,5 +41,11 @@ class THeaderPanel : public QWidget {
 
 // A colour number as the settings store it (0x00BBGGRR).
 QColor ColorFromNumber(unsigned long value);
+
+// A page's picture: a small card with the page's number, in `ink` over the
+// painter's font. The navigation entries show it as their icon, dark on the
+// selected entry.
+void DrawPageMark(QPainter& painter, const QRect& card, int imageIndex, const QColor& ink = Qt::white);
+QIcon PageMarkIcon(int imageIndex);
 
 }  // namespace quorlen

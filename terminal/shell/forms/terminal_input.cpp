@@ -16,6 +16,7 @@
 #include "common/base/qv_constants.h"
 #include "common/forms/digit_key_filters.h"
 #include "terminal/shell/forms/Fterminal.h"
+#include "terminal/shell/page_handler_rules.h"
 #include "terminal/shell/page_input.h"
 #include "terminal/submission/value_checks.h"
 
@@ -258,12 +259,16 @@ void TfrmTerminal::ExitField(QWidget* box, const TPageBox& spec) {
   const std::string prompt = AnyPromptOf(spec.name);
   if (!prompt.empty() && edit->text().contains(Q(prompt))) edit->clear();
   if (spec.exit == TExitHandler::FormatAmount) FormatAmount(box);
+  if (spec.exit == TExitHandler::FormatPosNegAmount) FormatPosNegAmount(box);
 }
 
-void TfrmTerminal::FormatAmount(QWidget* sender) {
+void TfrmTerminal::FormatAmount(QWidget* sender) { ShowFormattedAmount(sender, false); }
+
+void TfrmTerminal::ShowFormattedAmount(QWidget* sender, bool signedAmount) {
   if (auto* edit = qobject_cast<QLineEdit*>(sender)) {
     std::string formatted;
-    switch (FormatAmountText(S(edit->text()), formatted)) {
+    const std::string text = S(edit->text());
+    switch (signedAmount ? FormatSignedAmountText(text, formatted) : FormatAmountText(text, formatted)) {
       case TAmountFormat::Formatted:
         edit->setText(Q(formatted));
         break;

@@ -177,6 +177,7 @@ void TfrmTerminal::WireNavigation() {
   connect(Item("mnuTransLookup"), &QAction::triggered, this, &TfrmTerminal::mnuTransLookupClick);
   connect(Item("mnuQuorlenServer"), &QAction::triggered, this, &TfrmTerminal::mnuQuorlenServerClick);
   connect(Item("QuorlenHelp1"), &QAction::triggered, this, &TfrmTerminal::QuorlenHelp1Click);
+  WirePageHandlers();
 }
 
 int TfrmTerminal::CurrentPage() const {

@@ -15,6 +15,7 @@
 #include "terminal/shell/forms/header_panel.h"
 #include "terminal/shell/forms/window_page.h"
 #include "terminal/shell/page_requests.h"
+#include "terminal/shell/pin_pad_texts.h"
 #include "terminal/submission/forms/Fprocess.h"
 
 namespace quorlen {
@@ -28,11 +29,6 @@ constexpr int kMultipleIssuePage = 18;
 constexpr int kGiftGroup = 1;
 constexpr int kElectronicCheck = 10;
 constexpr int kAnswerKind = 0;
-
-constexpr const char* kPadProcessing = "<BR><BR><BR><CENTER>Processing Transaction<BR><BR>Please Wait...</CENTER>";
-constexpr const char* kPadApproved = "<BR><BR><BR><BR><CENTER>Approved<BR><BR>Thank You!</CENTER>";
-constexpr const char* kPadDeclined =
-    "<BR><BR><BR><BR><CENTER><FONT COLOR=\"MAROON\">Transaction Declined</FONT></CENTER>";
 
 void Tell(TPromptIcon icon, const std::string& text) { CurrentPrompt()->Ask({icon, TPromptButtons::Ok, kTitle, text}); }
 

@@ -10,6 +10,7 @@
 #include "common/store/report_query_path.h"
 #include "common/system/concord_status.h"
 #include "common/users/security.h"
+#include "terminal/shell/current_user.h"
 #include "terminal/submission/report_query_files.h"
 #include "tests/terminal/submission/folder_server_peer.h"
 #include "tests/terminal/submission/submission_fixture.h"
@@ -177,6 +178,7 @@ class MerchantListTest : public testing::SubmissionTest {
     previous_ = SetReportQueryPath(std::make_shared<TReportQueryFiles>(services));
   }
   void TearDown() override {
+    ResetCurrentUser();
     SetReportQueryPath(previous_);
     SubmissionTest::TearDown();
   }
@@ -212,9 +214,18 @@ class MerchantListTest : public testing::SubmissionTest {
            merchant + "\"/></ROWDATA></DATAPACKET>\n";
   }
 
-  Items MerchantItems(int user, bool clientOnly) {
+  // The rights the screens apply for listed user `user` (1 to 3); 0: nobody
+  // with any right.
+  static TSecurity Rights(int user) {
+    if (user == 0) return TSecurity();
+    SetCurrentUserListed(user);
+    return CurrentUserRights();
+  }
+
+  Items MerchantItems(int user, bool clientOnly) { return MerchantItemsOf(Rights(user), clientOnly); }
+  static Items MerchantItemsOf(const TSecurity& rights, bool clientOnly) {
     Items items = {"old"};
-    FillMerchantIdList(items, user, clientOnly);
+    FillMerchantIdList(items, rights, clientOnly);
     return items;
   }
 
@@ -251,6 +262,28 @@ TEST_F(MerchantListTest, ARestrictedUserOnAClientGetsTheServersMerchantOrAnEmpty
   EXPECT_EQ(MerchantItems(0, false), (Items{""}));  // nobody logged on
 }
 
+TEST_F(MerchantListTest, TheTemporaryUserAndSecurityOffMayChooseAmongAllMerchants) {
+  WriteMerchants(true, true);
+  // User 2 lacks the right; the temporary user logged in while user 2 was
+  // the current record still sees every merchant, but no full card number.
+  SetCurrentUserListed(2);
+  EXPECT_EQ(MerchantItemsOf(CurrentUserRights(), false), (Items{"M1"}));
+  SetCurrentUserTemporary();
+  EXPECT_EQ(CurrentUserNumber(), 2);
+  const TSecurity temporary = CurrentUserRights();
+  EXPECT_TRUE(temporary.AllMIDs);
+  EXPECT_FALSE(temporary.ShowFullCCNumbers);
+  EXPECT_EQ(MerchantItemsOf(temporary, false), (Items{"M1", "M2", "M3"}));
+
+  WriteMerchants(true, false);
+  SetCurrentUserListed(2);
+  SetCurrentUserSecurityOff();
+  const TSecurity off = CurrentUserRights();
+  EXPECT_TRUE(off.AllMIDs);
+  EXPECT_FALSE(off.ShowFullCCNumbers);
+  EXPECT_EQ(MerchantItemsOf(off, false), (Items{"M1", "M2", "M3"}));
+}
+
 TEST_F(MerchantListTest, OnTheServersComputerNothingIsAskedAndARestrictedUserGetsTheFirstMerchant) {
   auto counting = std::make_shared<CountingQueryPath>();
   SetReportQueryPath(counting);
@@ -276,11 +309,11 @@ TEST_F(MerchantListTest, EFSNetStoresFollowTheSameRules) {
   ASSERT_TRUE(stores.AddStore("S2", "key2", ""));
   stores.Save();
   Items items;
-  FillConcordStoreList(items, 3, false);
+  FillConcordStoreList(items, Rights(3), false);
   EXPECT_EQ(items, (Items{"S1", "S2"}));
-  FillConcordStoreList(items, 3, true);
+  FillConcordStoreList(items, Rights(3), true);
   EXPECT_EQ(items, (Items{"S1"}));
-  FillConcordStoreList(items, 2, false);
+  FillConcordStoreList(items, Rights(2), false);
   EXPECT_EQ(items, (Items{"S1"}));
   std::string id;
   EXPECT_TRUE(GetClientMerchantID(id));

@@ -28,46 +28,11 @@
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/terminal/reports/forms/lookup_recorders.h"
 #include "tests/terminal/reports/report_file_test.h"
 
 namespace quorlen::testing {
 namespace {
-
-// Records what the text viewer was asked to show.
-class RecordingViewer : public TDetailTextViewer {
- public:
-  void Show(const std::vector<std::string>& lines, const std::string& caption, TWindowState) override {
-    shown.push_back({caption, lines});
-  }
-  struct TShown {
-    std::string caption;
-    std::vector<std::string> lines;
-  };
-  std::vector<TShown> shown;
-};
-
-// Prints a previewed report onto the recording painter and keeps what it drew
-// and which file it read.
-class RecordingDevice : public TReportDevice {
- public:
-  void Print(TBandReport& report) override { Preview(report); }
-  void Preview(TBandReport& report) override {
-    // A picture of the page for a look at it (QUORLEN_SCREENSHOT_DIR).
-    if (const char* folder = std::getenv("QUORLEN_SCREENSHOT_DIR")) {
-      QPdfWriter pdf(ToQString(std::string(folder) + "/" + report.Name() + ".pdf"));
-      pdf.setPageSize(QPageSize(QPageSize::Letter));
-      QPainter canvas(&pdf);
-      TQtReportPainter pagePainter(canvas, pdf);
-      report.PrintTo(pagePainter);
-    }
-    report.PrintTo(painter);
-    reports.push_back(report.Name());
-    files.push_back(report.Pipeline().FileName());
-  }
-  TRecordingPainter painter;
-  std::vector<std::string> reports;
-  std::vector<std::string> files;
-};
 
 class LookupFormsTest : public ReportFileTest {
  protected:
@@ -103,14 +68,6 @@ class LookupFormsTest : public ReportFileTest {
       for (const std::string& text : entry.strings)
         if (text == message) return true;
     return false;
-  }
-  // Saves a picture of the window for a look at it (QUORLEN_SCREENSHOT_DIR).
-  static void Screenshot(QWidget& form, const std::string& name) {
-    const char* folder = std::getenv("QUORLEN_SCREENSHOT_DIR");
-    if (folder == nullptr) return;
-    form.show();
-    QApplication::processEvents();
-    form.grab().save(ToQString(std::string(folder) + "/" + name + ".png"));
   }
   static std::vector<std::string> Column(QTableWidget* grid, int column) {
     std::vector<std::string> cells;

@@ -38,6 +38,7 @@
 #include "tests/support/build_dir.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/settings_fixture.h"
+#include "tests/support/user_records.h"
 
 namespace quorlen {
 namespace {
@@ -86,6 +87,7 @@ class SetupDialogTest : public testing::SettingsTest {
     SetDeviceFolderForTesting(root_.File("no-devices"));
     ASSERT_TRUE(ForceDirectories(root_.File("tran")));
     WriteInstalled("Quorlen.ini", kStart);
+    root_.Write("TWL/DezOri.INI", testing::SecurityOffSection());
   }
 
   void TearDown() override {

@@ -27,6 +27,7 @@ class TerminalChecksTest : public testing::SettingsTest {
     SettingsTest::SetUp();
     ASSERT_TRUE(serverLock_.Acquire());
     WriteInstalled("Quorlen.ini", "[MULTIUSER]\r\nUSELOCALMODEM=1\r\n[GENERAL]\r\nUSEDEBIT=1\r\n");
+    root_.Write("TWL/DezOri.INI", testing::SecurityOffSection());
     pad_ = std::make_unique<testing::SimulatedPad>(root_, "flags=\n");
   }
   void TearDown() override {

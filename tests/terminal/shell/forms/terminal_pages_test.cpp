@@ -28,6 +28,7 @@
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/settings_fixture.h"
+#include "tests/support/user_records.h"
 
 namespace quorlen {
 namespace {
@@ -42,13 +43,15 @@ class TerminalPagesTest : public testing::SettingsTest {
     // A server "runs", so no test starts one.
     ASSERT_TRUE(serverLock_.Acquire());
     Local("");
+    root_.Write("TWL/DezOri.INI", testing::SecurityOffSection());
   }
   // Quorlen.ini in local mode with `general` as its [GENERAL] lines.
   void Local(const std::string& general, const std::string& more = "") {
     WriteInstalled("Quorlen.ini", "[MULTIUSER]\r\nUSELOCALMODEM=1\r\n[GENERAL]\r\n" + general + more);
   }
   void Processors(const std::string& credit, const std::string& gift) {
-    root_.Write("TWL/DezOri.INI", "[PROCESSOR]\r\nCREDITCARD=" + credit + "\r\nGIFTCARD=" + gift + "\r\n");
+    root_.Write("TWL/DezOri.INI", "[PROCESSOR]\r\nCREDITCARD=" + credit + "\r\nGIFTCARD=" + gift + "\r\n" +
+                                      testing::SecurityOffSection());
   }
   static void Show(TfrmTerminal& form) {
     form.show();
@@ -222,6 +225,8 @@ TEST_F(TerminalPagesTest, TitleAndCurrentPage) {
 // ---- SelectPage and the navigation bar --------------------------------------------------
 
 TEST_F(TerminalPagesTest, SelectPageOverThePageTable) {
+  // Every entry of the bar offered; the log-in never offers gift Activate.
+  Local("USEDEBIT=1\r\nUSECHECKVERIFICATION=1\r\n");
   TfrmTerminal form;
   Show(form);
   for (const TTransactionPage& page : TransactionPages()) {
@@ -237,8 +242,12 @@ TEST_F(TerminalPagesTest, SelectPageOverThePageTable) {
     EXPECT_EQ(form.Control<QToolBox>("DCOutBar")->currentIndex(), page.group);
     EXPECT_EQ(form.PageControl()->currentWidget(), form.TabSheet(page.index));
     auto* list = form.Control<QListWidget>(page.group == 0 ? "DCOBVertListViewCredit" : "DCOBVertListViewGift");
-    ASSERT_EQ(list->selectedItems().size(), 1);
-    EXPECT_EQ(list->selectedItems().front()->text().toStdString(), page.barCaption);
+    if (page.index == 9) {
+      EXPECT_TRUE(list->selectedItems().empty());
+    } else {
+      ASSERT_EQ(list->selectedItems().size(), 1);
+      EXPECT_EQ(list->selectedItems().front()->text().toStdString(), page.barCaption);
+    }
     const std::string focus = page.index == 8 ? "txtCheckAmt" : page.focusBox;
     if (!focus.empty()) EXPECT_EQ(Focused(), focus);
     if (page.index != 8) {

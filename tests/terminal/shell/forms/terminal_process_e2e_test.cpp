@@ -7,23 +7,17 @@
 #include <QToolButton>
 
 #include <filesystem>
-#include <optional>
 
-#include "common/crypto/encryption_key.h"
-#include "platform/printer.h"
-#include "platform/system_root.h"
 #include "terminal/shell/forms/Fterminal.h"
-#include "tests/common/forms/qt_test_app.h"
 #include "tests/support/audit_capture.h"
-#include "tests/support/key_service_process.h"
-#include "tests/support/real_server.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/terminal/shell/forms/terminal_on_client_fixture.h"
 #include "tests/terminal/shell/simulated_pad.h"
 
 namespace quorlen {
 namespace {
 
-class TerminalProcessEndToEndTest : public testing::RealServerTest {};
+class TerminalProcessEndToEndTest : public testing::TerminalOnClientTest {};
 
 int Jobs(const std::string& folder) {
   int jobs = 0;
@@ -35,24 +29,10 @@ int Jobs(const std::string& folder) {
 }
 
 TEST_F(TerminalProcessEndToEndTest, KeyedPurchasesInTrainingMode) {
-  testing::QtTestApp();
-  ASSERT_TRUE(testing::HoldKey("end to end card key"));
-  StartServer();
-  const std::string merchantFolder = MapPath(installation_.merchantFolder);
-  const std::string dezOri = JoinPath(merchantFolder, "DezOri.INI");
-  if (!FileExists(dezOri)) std::filesystem::copy_file(MapPath("C:\\TWL\\DezOri.INI"), dezOri);
-
-  std::optional<testing::TempRoot> terminal(std::in_place);
-  terminal->Write("Quorlen/Quorlen.ini", "[MULTIUSER]\r\nUSELOCALMODEM=0\r\n[DIRECTORIES]\r\nTRANSACTIONDIR=" +
-                                             merchantFolder +
-                                             "\r\n[RECEIPTS]\r\nNUMBER_RECEIPTS=1\r\nRECEIPT_PRINTER=\"receipt\"\r\n");
-  RearmKeyFetch();
-  const std::string printers = terminal->File("printers");
-  ASSERT_TRUE(ForceDirectories(JoinPath(printers, "receipt")));
-  auto previousBackend = SetPrinterBackend(std::make_shared<TFolderPrinterBackend>(printers, "receipt"));
-  SetPrinterIndex(-1);
+  ASSERT_NO_FATAL_FAILURE(StartTerminalOnClient());
+  const std::string& printers = printers_;
   {
-    testing::SimulatedPad pad(*terminal, "flags=6 7\n");
+    testing::SimulatedPad pad(*terminal_, "flags=6 7\n");
     testing::PromptScript prompt;
     testing::AuditCapture audit;
     TfrmTerminal form;
@@ -102,9 +82,6 @@ TEST_F(TerminalProcessEndToEndTest, KeyedPurchasesInTrainingMode) {
       }
     }
   }
-  SetPrinterBackend(previousBackend);
-  SetPrinterIndex(-1);
-  terminal.reset();
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ class TerminalProcessTest : public testing::SubmissionTest {
     StartKeyService();
     folder_ = Folder("merchant");
     ASSERT_TRUE(ForceDirectories(folder_));
-    root_.Write("merchant/DezOri.INI", "[GENERAL]\r\n");
+    root_.Write("merchant/DezOri.INI", "[GENERAL]\r\n" + testing::SecurityOffSection());
     WriteInstalled("Quorlen.ini",
                    "[MULTIUSER]\r\nUSELOCALMODEM=0\r\n[DIRECTORIES]\r\nTRANSACTIONDIR=" + folder_ +
                        "\r\n[GENERAL]\r\nUSEDEBIT=1\r\nTRANSACTIONTIMEOUT=1\r\n[RECEIPTS]\r\nNUMBER_RECEIPTS=1\r\n"
@@ -160,6 +160,7 @@ TEST_F(TerminalProcessTest, KeyedPurchaseApprovedWithAvs) {
 TEST_F(TerminalProcessTest, LocalModeWritesNoAuditEntry) {
   ServerRuns();
   SetLocal("MULTIUSER", "USELOCALMODEM", "1");
+  root_.Write("TWL/DezOri.INI", testing::SecurityOffSection());
   folder_ = root_.File("Quorlen/LocalTran");
   ASSERT_TRUE(ForceDirectories(folder_));
   Open(0);

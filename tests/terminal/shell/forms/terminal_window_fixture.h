@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "terminal/shell/forms/Fterminal.h"
+#include "tests/support/user_records.h"
 
 namespace quorlen::testing {
 

@@ -31,6 +31,7 @@
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/settings_fixture.h"
+#include "tests/support/user_records.h"
 
 namespace quorlen {
 namespace {
@@ -45,6 +46,7 @@ class TerminalWindowTest : public testing::SettingsTest {
     // A server "runs", so no test starts one.
     ASSERT_TRUE(serverLock_.Acquire());
     WriteInstalled("Quorlen.ini", "[MULTIUSER]\r\nUSELOCALMODEM=1\r\n");
+    root_.Write("TWL/DezOri.INI", testing::SecurityOffSection());
   }
 
   static void Screenshot(QWidget& form, const char* name) {
@@ -232,6 +234,9 @@ TEST_F(TerminalWindowTest, TransactionTitleOfEveryItem) {
 }
 
 TEST_F(TerminalWindowTest, FocusFirstFieldOfEveryPage) {
+  // Every page offered: the log-in disables those the settings withhold.
+  WriteInstalled("Quorlen.ini",
+                 "[MULTIUSER]\r\nUSELOCALMODEM=1\r\n[GENERAL]\r\nUSEDEBIT=1\r\nUSECHECKVERIFICATION=1\r\n");
   TfrmTerminal form;
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -372,7 +377,7 @@ TEST_F(TerminalWindowTest, DestroyingTheWindowAsksTheLocalServerToShutDownWhenSo
     if (c.serverRunning && !serverLock_.Owned()) ASSERT_TRUE(serverLock_.Acquire());
     // Remote mode needs the server's copy of the settings in its folder.
     ASSERT_TRUE(ForceDirectories(root_.File("tran")));
-    root_.Write("tran/DezOri.INI", "");
+    root_.Write("tran/DezOri.INI", testing::SecurityOffSection());
     WriteInstalled("Quorlen.ini", std::string("[MULTIUSER]\r\nUSELOCALMODEM=") + (c.localMode ? "1" : "0") +
                                       "\r\n[DIRECTORIES]\r\nTRANSACTIONDIR=\"" + root_.File("tran") +
                                       "\"\r\n[GENERAL]\r\nSHUTDOWNSERVERWITHCLIENT=" + (c.setting ? "1" : "0") +
