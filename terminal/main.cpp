@@ -41,7 +41,7 @@ void UseOffscreenWithoutDisplay() {
 }
 
 int Run(int argc, char** argv) {
-  const bool reportMode = IsReportMode(ProgramArguments());
+  const bool reportMode = IsReportMode(SwitchScanArguments());
   if (reportMode) UseOffscreenWithoutDisplay();
   QApplication application(argc, argv);
   QApplication::setApplicationName(kTerminalTitle);

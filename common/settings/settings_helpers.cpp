@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -103,6 +104,12 @@ std::vector<std::string> ProgramArguments() {
     if (Identity().arguments) return *Identity().arguments;
   }
   return KernelArguments();
+}
+
+std::vector<std::string> SwitchScanArguments() {
+  std::vector<std::string> arguments = ProgramArguments();
+  if (!arguments.empty()) arguments.front() = std::filesystem::path(arguments.front()).filename().string();
+  return arguments;
 }
 
 void SetProgramArguments(std::vector<std::string> arguments) {

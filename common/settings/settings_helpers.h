@@ -14,6 +14,11 @@ namespace quorlen {
 // (or a test) sets it.
 std::vector<std::string> ProgramArguments();
 void SetProgramArguments(std::vector<std::string> arguments);
+// The arguments for the scans that look for a switch anywhere inside an
+// argument, the program's own path among them: that path reduced to its file
+// name, since a folder such as "/srv/reports/" would otherwise read as the
+// switch "/REPORT".
+std::vector<std::string> SwitchScanArguments();
 // Back to the kernel's command line.
 void ResetProgramArguments();
 

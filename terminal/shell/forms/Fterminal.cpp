@@ -259,7 +259,7 @@ QWidget* TfrmTerminal::TabSheet(int page) const {
 void TfrmTerminal::FormCreate() {
   eventLog_ = std::make_unique<TSysEventLog>("Quorlen Client");
   SetSysEventLog(eventLog_.get());
-  ReportMode = IsReportMode(ProgramArguments());
+  ReportMode = IsReportMode(SwitchScanArguments());
   if (ReportMode) {
     exitCode_ = TerminalEntryPoints().PrintReportFromCommandLine() ? 0 : 1;
     terminated_ = true;

@@ -108,7 +108,7 @@ void TfrmTerminal::mnuSecurityClick() {
 
 void TfrmTerminal::ApplyCommandLine() {
   const TCommandLinePlan plan =
-      PlanCommandLine(ScanCommandLine(ProgramArguments()), [this](const std::string& name) {
+      PlanCommandLine(ScanCommandLine(SwitchScanArguments()), [this](const std::string& name) {
         const QAction* item = Item(name.c_str());
         return item != nullptr && item->isEnabled();
       });
@@ -122,7 +122,7 @@ void TfrmTerminal::ApplyCommandLine() {
 }
 
 void TfrmTerminal::ResultAfterTransaction() {
-  const TCommandLine line = ScanCommandLine(ProgramArguments());
+  const TCommandLine line = ScanCommandLine(SwitchScanArguments());
   // The Receipt button is enabled exactly when the last transaction left
   // receipt data: a completed card or gift transaction.
   if (!line.autoClose || !Control("btnReceipt")->isEnabled()) return;
@@ -134,7 +134,7 @@ void TfrmTerminal::ResultAfterTransaction() {
 }
 
 void TfrmTerminal::ResultAtTheEnd() {
-  const TCommandLine line = ScanCommandLine(ProgramArguments());
+  const TCommandLine line = ScanCommandLine(SwitchScanArguments());
   const QWidget* receipt = Control("btnReceipt");
   if (!line.autoClose || receipt == nullptr || receipt->isEnabled() || line.resultFile.empty()) return;
   (void)WriteResult(line.resultFile, NotCompletedResultLines);

@@ -33,6 +33,14 @@ TEST(SettingsHelpersTest, CardNamesAndCodes) {
   for (const Case& c : cases) EXPECT_EQ(CardNameToCode(c.name), c.code) << c.name;
 }
 
+TEST(SettingsHelpersTest, TheProgramsFoldersAreNoSwitches) {
+  SetProgramArguments({"/srv/reports/Quorlen", "/AMOUNT:1.00", "/x/y"});
+  EXPECT_EQ(SwitchScanArguments(), (std::vector<std::string>{"Quorlen", "/AMOUNT:1.00", "/x/y"}));
+  SetProgramArguments({});
+  EXPECT_TRUE(SwitchScanArguments().empty());
+  ResetProgramArguments();
+}
+
 TEST(SettingsHelpersTest, SmallTextHelpers) {
   EXPECT_EQ(MarketTypeName("R"), "Retail");
   EXPECT_EQ(MarketTypeName("M"), "MOTO");
