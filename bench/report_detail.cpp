@@ -21,6 +21,8 @@
 // terminal's (reading the answer back) against the rows' text size and
 // against copying the packet file; the server's processor time and its peak
 // memory over its peak before the query.
+// Then the detail file printed into a PDF by the report engine, against bare
+// QPainter drawing of the same texts (report_detail_print.h).
 #include <nettle/base64.h>
 #include <nettle/blowfish.h>
 #include <nettle/cbc.h>
@@ -46,6 +48,7 @@
 #include "bench/bench_run.h"
 #include "bench/bench_server.h"
 #include "bench/process_stats.h"
+#include "bench/report_detail_print.h"
 #include "bench/request_files.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/qv_database.h"
@@ -292,6 +295,10 @@ TStage RunStage(const std::string& name, const std::string& root) {
     stage.rows = totals.Count();
   } else if (name == "roundtrip") {
     RoundTrip(begin, stage);
+  } else if (IsPrintStage(name)) {
+    const TPrintFigures figures = RunPrintStage(name, root);
+    stage.bytes = figures.bytes;
+    stage.rows = figures.pages;
   } else if (name == "read") {
     TReportDetailItems items;
     if (!items.LoadFromDataPacket(MapPath(std::string(kPacketFolder) + kPacketName + ".QVXMLANS"))) {
@@ -495,6 +502,12 @@ void Measure(const TBenchOptions& options, TBenchReport& report) {
     if (key == "packet") packetRatio = stage.seconds / baseline.seconds;
   }
   MeasureTerminalStages(root.Path(), baseline, expected, report);
+  MeasurePrintStages([&] { Child(g_self, "file", root.Path()); },
+                     [&](const std::string& name) {
+                       const TStage stage = Child(g_self, name, root.Path());
+                       return TPrintFigures{stage.seconds, stage.peakKb, stage.bytes, stage.rows};
+                     },
+                     root.Path(), report);
   MeasureRoundTrip(root, expected, report);
   report.SetRatio("packet_time_ratio", "detail: load and packet time / bare baseline time", packetRatio);
 }

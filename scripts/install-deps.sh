@@ -17,6 +17,7 @@ packages=(
   fonts-liberation2
   python3
   file
+  poppler-utils
   iproute2
   clang libclang-rt-14-dev
 )

@@ -14,6 +14,8 @@
 #include "platform/prompt.h"
 #include "terminal/reports/forms/Fdisplay_detail.h"
 #include "terminal/reports/forms/lookup_entry_points.h"
+#include "terminal/reports/forms/reports_entry_points.h"
+#include "terminal/reports/forms/print_report_command_line.h"
 #include "terminal/reports/forms/report_devices.h"
 #include "terminal/shell/forms/Fterminal.h"
 #include "terminal/shell/terminal_start.h"
@@ -51,6 +53,8 @@ int Run(int argc, char** argv) {
   InstallDetailTextViewer();
   InstallReportDevice();
   InstallLookupEntryPoints();
+  InstallReportsEntryPoints();
+  InstallReportPrintEntryPoints();
   // The report lists of a client workstation load from the server.
   SetReportQueryPath(std::make_shared<TReportQueryFiles>());
 

@@ -25,6 +25,7 @@ enum KeyIndex {
   kUserScrambleKey,
   kLocalServerPassPhrase,
   kGiftWebAccessValue,
+  kRequestFileLogAccessScrambled,
   kKeyCount
 };
 
@@ -35,6 +36,8 @@ constexpr std::array<KeyItem, kKeyCount> kKeyItems = {{
     {"UserScrambleKey", builtin_keys::UserScrambleKey},
     {"LocalServerPassPhrase", builtin_keys::LocalServerPassPhrase},
     {"GiftWebAccessValue", "HVN_TQARZ"},
+    // Nine characters without lower case, as ScrambleHex writes them.
+    {"RequestFileLogAccessScrambled", "0C471877220A667368"},
 }};
 
 using KeyValues = std::array<std::string, kKeyCount>;
@@ -96,5 +99,6 @@ std::string RecordScrambleKey() { return Value(kRecordScrambleKey); }
 std::string UserScrambleKey() { return Value(kUserScrambleKey); }
 std::string LocalServerPassPhrase() { return Value(kLocalServerPassPhrase); }
 std::string GiftWebAccessValue() { return Value(kGiftWebAccessValue); }
+std::string RequestFileLogAccessScrambled() { return Value(kRequestFileLogAccessScrambled); }
 
 }  // namespace quorlen

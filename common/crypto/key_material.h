@@ -29,6 +29,9 @@ std::string UserScrambleKey();
 std::string LocalServerPassPhrase();
 // The access value (PAS) of the gift-card processor's query interface.
 std::string GiftWebAccessValue();
+// The access value of the terminal's request-file log view, scrambled
+// (TQVEncrypt::ScrambleHex); unscrambled only for each comparison.
+std::string RequestFileLogAccessScrambled();
 
 // Path of the file the values come from.
 std::string KeyMaterialFilePath();

@@ -47,6 +47,8 @@ class TReportTranTotals {
             const LocalDateTime& endDate);
   void Clear() { rows_.clear(); }
   int Count() const { return static_cast<int>(rows_.size()); }
+  // Why the detail's load from the server gave no rows; empty after a load that succeeded.
+  const std::string& ErrorText() const { return source_.ErrorText(); }
   const ReportRecord& Row(int index) const { return rows_.at(static_cast<size_t>(index)); }
 
   // The cursor filled from the row, or all empty for an index outside the

@@ -60,6 +60,8 @@ class TReportAnalysis {
             const LocalDateTime& endDate);
   void Clear() { rows_.clear(); }
   int Count() const { return static_cast<int>(rows_.size()); }
+  // Why the detail's load from the server gave no rows; empty after a load that succeeded.
+  const std::string& ErrorText() const { return detail_.ErrorText(); }
   // The position of a finding's mismatching item in the sorted detail.
   int ItemIndex(int index) const { return rows_.at(static_cast<size_t>(index)).RowNumber; }
 

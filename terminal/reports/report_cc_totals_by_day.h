@@ -40,6 +40,8 @@ class TReportCCTotalsByDay {
             const LocalDateTime& endDate);
   void Clear() { rows_.clear(); }
   int Count() const { return static_cast<int>(rows_.size()); }
+  // Why the detail's load from the server gave no rows; empty after a load that succeeded.
+  const std::string& ErrorText() const { return source_.ErrorText(); }
   const ReportRecord& Row(int index) const { return rows_.at(static_cast<size_t>(index)); }
 
   // The cursor filled from the row (JCB and Debit exchanged), or all empty

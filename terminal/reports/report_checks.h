@@ -36,6 +36,8 @@ class TReportChecks {
             const LocalDateTime& endDate);
   void Clear() { rows_.clear(); }
   int Count() const { return static_cast<int>(rows_.size()); }
+  // Why the detail's load from the server gave no rows; empty after a load that succeeded.
+  const std::string& ErrorText() const { return detail_.ErrorText(); }
 
   // The cursor filled from the row, or all empty for an index outside the
   // rows. The same object every time: the next call overwrites it.

@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kNotInBuild = "Report printing is not in this build";
+constexpr const char* kNotPrinted = "Report not printed: ";
 
 class QuorlenProgramTest : public testing::SettingsTest {
  protected:
@@ -65,7 +65,7 @@ TEST_F(QuorlenProgramTest, ReportSwitchAnywhereInAnyCaseRunsTheReportWithoutAWin
   for (const char* parameter : {"/report", "--x/RePoRtNow", "/REPORT"}) {
     const TCapturedRun run = RunCaptured({Program(), "/STARTDATE", parameter}, "", 60s);
     EXPECT_EQ(run.exitCode, 1) << parameter;
-    EXPECT_NE(run.err.find(kNotInBuild), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(kNotPrinted), std::string::npos) << run.err;
     EXPECT_FALSE(FindWindowOfClass("TfrmTerminal"));
   }
 }
@@ -79,11 +79,11 @@ TEST_F(QuorlenProgramTest, ASecondInteractiveStartEndsAtOnceButAReportRunGoesOn)
   const TCapturedRun second = RunCaptured({Program()}, "", 60s);
   EXPECT_FALSE(second.timedOut);
   EXPECT_EQ(second.exitCode, 0);
-  EXPECT_EQ(second.err.find(kNotInBuild), std::string::npos);
+  EXPECT_EQ(second.err.find(kNotPrinted), std::string::npos);
 
   const TCapturedRun report = RunCaptured({Program(), "/REPORT", "CCDETAIL"}, "", 60s);
   EXPECT_EQ(report.exitCode, 1);
-  EXPECT_NE(report.err.find(kNotInBuild), std::string::npos);
+  EXPECT_NE(report.err.find(kNotPrinted), std::string::npos);
   // The first terminal still runs.
   EXPECT_TRUE(FindWindowOfClass("TfrmTerminal"));
 }
