@@ -32,7 +32,15 @@ void ForceRow(const TNotCapturedRow& row, const TNotCapturedRunHooks& hooks) {
     SetForcedMark(row.qvid, TForcedMark::None);
     throw;
   }
-  const TForceOutcome outcome = hooks.waitForce(answerPath);
+  TForceOutcome outcome;
+  try {
+    outcome = hooks.waitForce(answerPath);
+  } catch (...) {
+    // The server took the request, and its answer could not be read: it may
+    // have been approved, so the mark stays and the log says why.
+    hooks.log(kOutcomeUnknown);
+    throw;
+  }
   if (outcome.approved) {
     SetForcedMark(row.qvid, TForcedMark::Forced);
     hooks.log("   Approved - " + outcome.message);

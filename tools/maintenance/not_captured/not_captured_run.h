@@ -16,8 +16,9 @@ namespace quorlen {
 inline constexpr const char* kNotCapturedCaption = "Quorlen \"AP NOT CAPTURED\" Utility";
 inline constexpr const char* kNothingFound = "No \"AP NOT CAPTURED\" transactions found";
 inline constexpr const char* kProcessingComplete = "Processing Complete.";
-// A Force the server took without an answer: it may have been approved, so
-// the mark stays and the row is never forced again by the tool.
+// A Force the server took without an answer, or with one that could not be
+// read: it may have been approved, so the mark stays and the row is never
+// forced again by the tool.
 inline constexpr const char* kOutcomeUnknown =
     " ? OUTCOME UNKNOWN - the server took the Force but gave no answer; this transaction will not be forced again";
 inline constexpr const char* kTakenElsewhere = " - SKIPPED - another run is forcing this transaction";

@@ -188,5 +188,18 @@ TEST_F(NotCapturedRunTest, ARequestThatCannotBeWrittenEndsTheRunAndFreesTheRow) 
   EXPECT_EQ(log_.size(), 4u);
 }
 
+TEST_F(NotCapturedRunTest, AnAnswerThatCannotBeReadEndsTheRunAndKeepsTheMark) {
+  Store(NotCaptured("09:00:00", "1", "100"));
+  Store(NotCaptured("09:01:00", "2", "200"));
+  TNotCapturedRunHooks hooks = Hooks();
+  hooks.waitForce = [](const std::string&) -> TForceOutcome { throw EQuorlenError("answer unreadable"); };
+  EXPECT_THROW(RunNotCaptured(Day(2), Day(2), hooks), EQuorlenError);
+  EXPECT_EQ(forces_.size(), 1u);
+  EXPECT_EQ(Mark("1"), "1");
+  EXPECT_EQ(Mark("2"), "");
+  ASSERT_FALSE(log_.empty());
+  EXPECT_TRUE(log_.back().ends_with(kOutcomeUnknown));
+}
+
 }  // namespace
 }  // namespace quorlen::testing
