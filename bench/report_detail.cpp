@@ -259,7 +259,7 @@ void RoundTrip(Clock::time_point begin, TStage& stage) {
   TReportDetailItems items;
   items.MerchantID = kMerchant;
   items.Load("Date Range", {}, Day(1), Day(30));
-  if (items.LastLoadFailed()) throw std::runtime_error("the query failed: " + items.LastLoadError());
+  if (items.LastLoadFailed()) throw std::runtime_error("the query failed: " + items.ErrorText());
   const std::string account = items.Count() > 0 ? items.GetColumn(0)[dcACCOUNT] : "0";
   if (account.empty() || account.find_first_not_of("0123456789") != std::string::npos) {
     throw std::runtime_error("the accounts came back unreadable");

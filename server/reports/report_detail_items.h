@@ -219,9 +219,8 @@ class TReportDetailItems {
     loadFailed_ = true;
     loadError_ = message;
   }
-  // True when the last load raised; its message.
+  // True when the last load raised (ErrorText holds its message).
   bool LastLoadFailed() const { return loadFailed_; }
-  const std::string& LastLoadError() const { return loadError_; }
   // Why the last load gave no rows: its message when it raised, or the text
   // of a load from the server without answer or with an answer that is not
   // a packet or says "F". Empty after every load that succeeded.
