@@ -192,6 +192,10 @@ std::string TSecurity::SecurityString() const {
   return cipher.EncryptString(PlainText(false));
 }
 
+void TSecurity::GrantEveryRight() {
+  for (const FlagPosition& entry : kFlagPositions) this->*entry.flag = true;
+}
+
 void TSecurity::SetSecurityString(const std::string& value) {
   TQVEncrypt cipher(DefaultKeyScrambled());
   std::string plain;

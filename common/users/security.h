@@ -74,6 +74,10 @@ class TSecurity {
   // EnableUser off, and User "User 1"; EnableAllUserSecurity keeps its value.
   void SetSecurityString(const std::string& value);
 
+  // Every stored flag set: EnableUser and every right. EnableAllUserSecurity,
+  // the name and the password stay as they are.
+  void GrantEveryRight();
+
   // The older format: XOR-to-hex coded under the users' scramble key, without
   // the purge and encryption-key rights.
   std::string SecurityString_v1() const;

@@ -25,21 +25,8 @@ TSecurity Record(const TVSKKDRini& settings, int number) {
 TSecurity TemporaryRights(const TVSKKDRini& settings) {
   TSecurity rights;
   rights.EnableAllUserSecurity = Record(settings, 1).EnableAllUserSecurity;
-  rights.EnableUser = true;
+  rights.GrantEveryRight();
   rights.UserName = "Temporary 1-Day User";
-  for (bool TSecurity::*right :
-       {&TSecurity::ServerOfflineProcessing, &TSecurity::ServerProcessOfflineFiles, &TSecurity::ServerSetup,
-        &TSecurity::ServerPurge, &TSecurity::ServerEncKey, &TSecurity::Reports, &TSecurity::Settlement,
-        &TSecurity::TransactionLookup, &TSecurity::Setup, &TSecurity::TransPurchase, &TSecurity::TransReturn,
-        &TSecurity::TransForce, &TSecurity::TransPreAuth, &TSecurity::TransVoid, &TSecurity::TransCheck,
-        &TSecurity::TransDebitPurchase, &TSecurity::TransDebitReturn, &TSecurity::TransAdjustment,
-        &TSecurity::TransGiftActivate, &TSecurity::TransGiftIssue, &TSecurity::TransGiftPurchase,
-        &TSecurity::TransGiftReturn, &TSecurity::TransGiftAdjustment, &TSecurity::TransGiftVoid,
-        &TSecurity::TransGiftBalance, &TSecurity::TransGiftCombineAccounts, &TSecurity::TransGiftReplaceAccount,
-        &TSecurity::TransGiftMultiIssue, &TSecurity::TransGiftMultiIssueValue, &TSecurity::CheckForUpdates,
-        &TSecurity::AllMIDs, &TSecurity::Processor}) {
-    rights.*right = true;
-  }
   rights.ShowFullCCNumbers = false;
   return rights;
 }

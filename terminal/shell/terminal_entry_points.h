@@ -45,9 +45,37 @@ class TTerminalEntryPoints {
   virtual bool SelectGiftTransactionItem(TGiftTransactionPick& pick);
 };
 
+// Entry points that pass every call on to the ones installed before them: a
+// window plugs itself in by overriding only its own calls.
+class TForwardingEntryPoints : public TTerminalEntryPoints {
+ public:
+  explicit TForwardingEntryPoints(std::shared_ptr<TTerminalEntryPoints> others) : others_(std::move(others)) {}
+
+  void ShowReportsDialog() override { others_->ShowReportsDialog(); }
+  bool PrintReportFromCommandLine() override { return others_->PrintReportFromCommandLine(); }
+  void ShowTranLookupDialog() override { others_->ShowTranLookupDialog(); }
+  void ShowConcordTranLookupDialog() override { others_->ShowConcordTranLookupDialog(); }
+  bool SelectTransactionItem(const std::string& kind, TTransactionPick& pick) override {
+    return others_->SelectTransactionItem(kind, pick);
+  }
+  bool SelectGiftTransactionItem(TGiftTransactionPick& pick) override {
+    return others_->SelectGiftTransactionItem(pick);
+  }
+
+ private:
+  std::shared_ptr<TTerminalEntryPoints> others_;
+};
+
 // The installed entry points; the default until one is installed.
 TTerminalEntryPoints& TerminalEntryPoints();
 // Installs entry points (nullptr: back to the default); gives the previous ones.
 std::shared_ptr<TTerminalEntryPoints> SetTerminalEntryPoints(std::shared_ptr<TTerminalEntryPoints> entryPoints);
+
+// Installs entry points of the forwarding kind `T` over those installed now.
+template <class T>
+void InstallOverCurrentEntryPoints() {
+  std::shared_ptr<TTerminalEntryPoints> previous = SetTerminalEntryPoints(nullptr);
+  SetTerminalEntryPoints(std::make_shared<T>(std::move(previous)));
+}
 
 }  // namespace quorlen

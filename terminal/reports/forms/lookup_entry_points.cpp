@@ -22,8 +22,7 @@ bool TLookupEntryPoints::SelectTransactionItem(const std::string& kind, TTransac
 }
 
 void InstallLookupEntryPoints() {
-  std::shared_ptr<TTerminalEntryPoints> previous = SetTerminalEntryPoints(nullptr);
-  SetTerminalEntryPoints(std::make_shared<TLookupEntryPoints>(previous));
+  InstallOverCurrentEntryPoints<TLookupEntryPoints>();
 }
 
 }  // namespace quorlen

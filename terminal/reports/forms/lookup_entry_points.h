@@ -9,19 +9,14 @@
 
 namespace quorlen {
 
-class TLookupEntryPoints : public TTerminalEntryPoints {
+class TLookupEntryPoints : public TForwardingEntryPoints {
  public:
-  explicit TLookupEntryPoints(std::shared_ptr<TTerminalEntryPoints> others) : others_(std::move(others)) {}
+  using TForwardingEntryPoints::TForwardingEntryPoints;
 
-  void ShowReportsDialog() override { others_->ShowReportsDialog(); }
-  bool PrintReportFromCommandLine() override { return others_->PrintReportFromCommandLine(); }
   void ShowTranLookupDialog() override;
   void ShowConcordTranLookupDialog() override;
   bool SelectTransactionItem(const std::string& kind, TTransactionPick& pick) override;
   bool SelectGiftTransactionItem(TGiftTransactionPick& pick) override;
-
- private:
-  std::shared_ptr<TTerminalEntryPoints> others_;
 };
 
 // Installs the look-ups over the entry points installed now.

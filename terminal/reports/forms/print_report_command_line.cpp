@@ -12,6 +12,7 @@
 #include "platform/printer.h"
 #include "terminal/reports/dm_reports.h"
 #include "terminal/reports/forms/Freports.h"
+#include "terminal/reports/forms/lookup_form_parts.h"
 #include "terminal/reports/report_command_line.h"
 #include "terminal/reports/report_print_args.h"
 #include "terminal/reports/reports_window_pages.h"
@@ -28,8 +29,6 @@ TReportPage PageNamed(const char* tabName) {
   }
   return TReportPage::RequestFileLog;
 }
-
-QDate ToQDate(const LocalDateTime& date) { return QDate(date.year, date.month, date.day); }
 
 std::vector<std::string> Entries(const QComboBox* box) {
   std::vector<std::string> entries;
@@ -128,8 +127,7 @@ bool PrintReportFromCommandLine() {
 }
 
 void InstallReportPrintEntryPoints() {
-  std::shared_ptr<TTerminalEntryPoints> previous = SetTerminalEntryPoints(nullptr);
-  SetTerminalEntryPoints(std::make_shared<TReportPrintEntryPoints>(previous));
+  InstallOverCurrentEntryPoints<TReportPrintEntryPoints>();
 }
 
 }  // namespace quorlen

@@ -3,7 +3,7 @@
 // server's scheduled reports start the terminal: the reports window made
 // and prepared but never shown, the page of the report chosen and set, then
 // loaded and printed (or previewed with "/PREVIEW"), and everything freed.
-#include "terminal/reports/forms/reports_entry_points.h"
+#include "terminal/shell/terminal_entry_points.h"
 
 namespace quorlen {
 
@@ -11,11 +11,10 @@ namespace quorlen {
 // or failed, with the reason in the event log. Never raises.
 bool PrintReportFromCommandLine();
 
-// The reports window's entry points, whose report mode prints through the
-// above.
-class TReportPrintEntryPoints : public TReportsEntryPoints {
+// The report mode's entry point, printing through the above.
+class TReportPrintEntryPoints : public TForwardingEntryPoints {
  public:
-  using TReportsEntryPoints::TReportsEntryPoints;
+  using TForwardingEntryPoints::TForwardingEntryPoints;
   bool PrintReportFromCommandLine() override { return quorlen::PrintReportFromCommandLine(); }
 };
 

@@ -7,8 +7,7 @@ namespace quorlen {
 void TReportsEntryPoints::ShowReportsDialog() { quorlen::ShowReportsDialog(); }
 
 void InstallReportsEntryPoints() {
-  std::shared_ptr<TTerminalEntryPoints> previous = SetTerminalEntryPoints(nullptr);
-  SetTerminalEntryPoints(std::make_shared<TReportsEntryPoints>(previous));
+  InstallOverCurrentEntryPoints<TReportsEntryPoints>();
 }
 
 }  // namespace quorlen

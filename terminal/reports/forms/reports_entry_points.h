@@ -7,23 +7,11 @@
 
 namespace quorlen {
 
-class TReportsEntryPoints : public TTerminalEntryPoints {
+class TReportsEntryPoints : public TForwardingEntryPoints {
  public:
-  explicit TReportsEntryPoints(std::shared_ptr<TTerminalEntryPoints> others) : others_(std::move(others)) {}
+  using TForwardingEntryPoints::TForwardingEntryPoints;
 
   void ShowReportsDialog() override;
-  bool PrintReportFromCommandLine() override { return others_->PrintReportFromCommandLine(); }
-  void ShowTranLookupDialog() override { others_->ShowTranLookupDialog(); }
-  void ShowConcordTranLookupDialog() override { others_->ShowConcordTranLookupDialog(); }
-  bool SelectTransactionItem(const std::string& kind, TTransactionPick& pick) override {
-    return others_->SelectTransactionItem(kind, pick);
-  }
-  bool SelectGiftTransactionItem(TGiftTransactionPick& pick) override {
-    return others_->SelectGiftTransactionItem(pick);
-  }
-
- private:
-  std::shared_ptr<TTerminalEntryPoints> others_;
 };
 
 // Installs the reports window over the entry points installed now.
