@@ -233,7 +233,7 @@ std::string TQVDatabase::NextQVID(TQVMissingCounter missing) {
   // The counter row is missing: continue after the highest stored id.
   Exec("select max(QVID)+1 from QVTRANSACTION");
   const int64_t id = (Next() ? Column(1).AsInteger() : 0) + (missing == TQVMissingCounter::SkipOne ? 1 : 0);
-  Exec("insert into QVTRANID (NEXTQVID) values (" + std::to_string(id + 1) + ")");
+  Exec("insert into QVTRANID (NEXTQVID) values (?)", {id + 1});
   return std::to_string(id);
 }
 
@@ -256,7 +256,7 @@ bool TQVDatabase::InsertTransaction(const TQVTransactionValues& values, const TQ
     std::optional<TQVEncrypt> cardDataKey;
     if (!writer.Encrypt) cardDataKey.emplace();
     std::string columns = "QVID";
-    std::string texts;
+    TQVParams params(1);  // the id, bound once it is handed out
     for (const auto& column : kInsertColumns) {
       const std::string* fixed = FixedValueOf(writer, column.Name);
       if (fixed == nullptr && !StoresColumn(writer, column.Name)) continue;
@@ -290,14 +290,14 @@ bool TQVDatabase::InsertTransaction(const TQVTransactionValues& values, const TQ
       }
       columns += ", ";
       columns += column.Name;
-      texts += ", ";
-      texts += QuotedOrNull(value);
+      params.push_back(TQVParam::TextOrNull(std::move(value)));
     }
-    const std::string head = "insert into QVTRANSACTION (" + columns + ") VALUES (";
+    const std::string sql = "insert into QVTRANSACTION (" + columns + ") VALUES (" + ParamList(params.size()) + ")";
     std::string id;
     RunWriteTransaction([&] {
       id = NextQVID(writer.MissingCounter);
-      Exec(head + QuotedOrNull(id) + texts + ")");
+      params[0] = TQVParam::TextOrNull(id);
+      Exec(sql, params);
     });
     if (storedId != nullptr) *storedId = id;
   } catch (const std::exception& e) {
