@@ -136,9 +136,9 @@ TEST_F(FirstProcessorRecordTest, EveryCallTakesAnIdAndARowOfTheOpenTransactionIs
   const std::string line = Credit();
   db_->Exec("begin");
   bool stored = true;
-  const TBuilt first = Build(&TTranFileConvert::GetTWLTranTo60DBSQL, line, stored);
+  const testing::TBuilt first = Build(&TTranFileConvert::GetTWLTranTo60DBSQL, line, stored);
   EXPECT_FALSE(stored);
-  const TBuilt second = Build(&TTranFileConvert::GetTWLTranTo60DBSQL, line, stored);
+  const testing::TBuilt second = Build(&TTranFileConvert::GetTWLTranTo60DBSQL, line, stored);
   EXPECT_FALSE(stored);
   EXPECT_EQ(first.Sql.find(" values(?,") != std::string::npos, true) << first.Sql;
   ASSERT_FALSE(first.Params.empty());
@@ -154,7 +154,7 @@ TEST_F(FirstProcessorRecordTest, EveryCallTakesAnIdAndARowOfTheOpenTransactionIs
   // An administrative line is found by its local date and time.
   db_->Exec("begin");
   const std::string admin = RecordLine(23, {{0, "Balance Tran"}, {2, "050301"}, {3, "143000"}});
-  const TBuilt adminRow = Build(&TTranFileConvert::GetTWLAdminTo60DBSQL, admin, stored);
+  const testing::TBuilt adminRow = Build(&TTranFileConvert::GetTWLAdminTo60DBSQL, admin, stored);
   db_->Exec(adminRow.Sql, adminRow.Params);
   EXPECT_FALSE(stored);
   Call(&TTranFileConvert::GetTWLAdminTo60DBSQL, admin, stored);
