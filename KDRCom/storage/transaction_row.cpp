@@ -3,6 +3,7 @@
 #include "KDRCom/storage/error_log.h"
 #include "KDRCom/support/videre_binding.h"
 #include "common/base/qv_constants.h"
+#include "common/base/text_helpers.h"
 #include "platform/ascii_text.h"
 
 namespace quorlen {
@@ -113,6 +114,14 @@ std::string CDatabase::GetTranTypeCode(const std::string& name) {
     if (name == type.Name) return type.Code;
   }
   return "999";
+}
+
+std::string CDatabase::DollarsToCents(const std::string& amount) {
+  if (Trim(amount).empty()) return "";
+  int64_t cents = 0;
+  if (ParseAmountToCents(amount, cents)) return std::to_string(cents);
+  CErrorLog().Write("Amount not stored, not an amount: " + amount);
+  return "";
 }
 
 std::string CDatabase::FormatSignedAmount(const std::string& amount) {

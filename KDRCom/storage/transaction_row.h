@@ -40,6 +40,10 @@ class CDatabase {
     return TQVDatabase::HostDateTimeToSQL(date, time);
   }
   static std::string FormatText(const std::string& text) { return text; }
+  // A dollar amount as the caller gave it ("20.00") as the cents the AMT
+  // columns hold ("2000"); empty stays empty. A text that is no amount is not
+  // stored (empty), with a line in the error log.
+  static std::string DollarsToCents(const std::string& amount);
 
  private:
   CQVDatabase database_;
