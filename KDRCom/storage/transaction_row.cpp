@@ -1,6 +1,7 @@
 #include "KDRCom/storage/transaction_row.h"
 
 #include "KDRCom/storage/error_log.h"
+#include "common/store/row_spool.h"
 #include "KDRCom/support/videre_binding.h"
 #include "common/base/qv_constants.h"
 #include "common/base/text_helpers.h"
@@ -101,12 +102,38 @@ const TQVRowWriter& KdrComRowWriter() {
        "PURCHASECARD",
        "CONTACTLESS"},
       [](const std::string& plain, std::string& encrypted) { return CVIDere().EncryptString(plain, "", encrypted); },
+      [](const std::string& encrypted, std::string& plain) {
+        plain = CVIDere().DecryptString(encrypted, "");
+        return !plain.empty();
+      },
   };
   return writer;
 }
 
+namespace {
+
+constexpr const char* kEventSource = "KdrCom";
+
+TQVRowSpool KdrComSpool() { return TQVRowSpool(SpoolFolderOf(TwlFolder), KdrComRowWriter()); }
+
+}  // namespace
+
 bool CDatabase::AddRecordData(CTranData row) {
-  return RunGuarded("CDatabase::AddRecordData", [&] { database_.InsertTransaction(row, KdrComRowWriter()); });
+  return RunGuarded("CDatabase::AddRecordData", [&] {
+    TQVRowSpool spool = KdrComSpool();
+    if (StoreHostOutcome(database_, row, KdrComRowWriter(), spool) == TStoreOutcome::StoredLater) {
+      CErrorLog().Write(ReportStoredLater("CDatabase::AddRecordData", row, kEventSource));
+    }
+  });
+}
+
+void CDatabase::FlushSpool() {
+  (void)RunGuarded("CDatabase::FlushSpool", [] {
+    TQVRowSpool spool = KdrComSpool();
+    if (spool.Empty()) return;
+    CQVDatabase database;
+    spool.Flush(database);
+  });
 }
 
 std::string CDatabase::GetTranTypeCode(const std::string& name) {

@@ -217,6 +217,11 @@ class TQVDatabase {
   // even while other writers insert rows of their own.
   bool InsertTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer = ServerRowWriter(),
                          std::string* storedId = nullptr);
+  // As InsertTransaction for a row of a spool: the row and the mark of its
+  // spool id are stored in one commit, and a row whose mark is stored already
+  // is not stored again (true either way).
+  bool InsertSpooledTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer,
+                                const std::string& spoolId);
   // Code mappers of the processor links; they do not touch the database.
   static std::string TranTypeCode(const std::string& operationName);
   // The EFSNet method name of a stored TRANTYPE code; empty for a code without one.
@@ -228,6 +233,8 @@ class TQVDatabase {
   static std::string AccountTypeCode(const std::string& account);
 
  private:
+  bool InsertRow(const TQVTransactionValues& values, const TQVRowWriter& writer, std::string* storedId,
+                 const std::string* spoolId);
   int RunStatement(const std::string& sql, const TQVParams& params);  // keeps the code
   // Steps one prepared statement to its end, holding its rows.
   int StepAll(sqlite3_stmt* statement);

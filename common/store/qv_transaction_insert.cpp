@@ -219,6 +219,8 @@ const char* FindCode(const TNameCode* begin, const TNameCode* end, const std::st
   return fallback;
 }
 
+constexpr const char* kSpoolMarkTable = "create table if not exists QVSPOOLED (SPOOLID varchar(80) primary key)";
+
 std::string LocalTimeText() { return FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow()); }
 
 }  // namespace
@@ -237,6 +239,13 @@ std::string TQVDatabase::NextQVID(TQVMissingCounter missing) {
   return std::to_string(id);
 }
 
+std::vector<TQVTransactionField> TransactionFields() {
+  std::vector<TQVTransactionField> fields;
+  fields.reserve(kInsertColumns.size());
+  for (const TInsertColumn& column : kInsertColumns) fields.push_back({column.Name, column.Value});
+  return fields;
+}
+
 const TQVRowWriter& ServerRowWriter() {
   static const TQVRowWriter writer = [] {
     TQVRowWriter w;
@@ -251,6 +260,16 @@ const TQVRowWriter& ServerRowWriter() {
 
 bool TQVDatabase::InsertTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer,
                                     std::string* storedId) {
+  return InsertRow(values, writer, storedId, nullptr);
+}
+
+bool TQVDatabase::InsertSpooledTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer,
+                                           const std::string& spoolId) {
+  return InsertRow(values, writer, nullptr, &spoolId);
+}
+
+bool TQVDatabase::InsertRow(const TQVTransactionValues& values, const TQVRowWriter& writer, std::string* storedId,
+                            const std::string* spoolId) {
   try {
     CheckWriter(writer);
     std::optional<TQVEncrypt> cardDataKey;
@@ -294,11 +313,23 @@ bool TQVDatabase::InsertTransaction(const TQVTransactionValues& values, const TQ
     }
     const std::string sql = "insert into QVTRANSACTION (" + columns + ") VALUES (" + ParamList(params.size()) + ")";
     std::string id;
+    bool inserted = false;
     RunWriteTransaction([&] {
+      inserted = false;
+      if (spoolId != nullptr) {
+        // The mark of a spooled row is stored with the row, in the same
+        // commit: a row whose mark is there is in, whatever became of its file.
+        Exec(kSpoolMarkTable);
+        Exec("select 1 from QVSPOOLED where SPOOLID = ?", {*spoolId});
+        if (RecordCount() > 0) return;
+        Exec("insert into QVSPOOLED (SPOOLID) values (?)", {*spoolId});
+      }
       id = NextQVID(writer.MissingCounter);
       params[0] = TQVParam::TextOrNull(id);
       Exec(sql, params);
+      inserted = true;
     });
+    if (!inserted) return true;
     if (storedId != nullptr) *storedId = id;
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: InsertTransaction- ") + e.what());
