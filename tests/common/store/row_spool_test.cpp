@@ -6,8 +6,6 @@
 #include "common/store/row_spool.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +17,7 @@
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/qv_database.h"
 #include "platform/system_root.h"
+#include "tests/support/held_database_lock.h"
 #include "tests/support/no_key_service.h"
 #include "tests/support/temp_root.h"
 
@@ -30,54 +29,6 @@ using namespace std::chrono_literals;
 // A busy wait of a few milliseconds stands in for the programs' seconds.
 constexpr TQVRetryPolicy kShortWait{4, 5ms};
 const std::string kCard = "6035710000001234";
-
-// Another process holding "BEGIN EXCLUSIVE" until it is told to let go.
-class HeldLock {
- public:
-  explicit HeldLock(const std::string& path) {
-    int ready[2];
-    int release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("pipe");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      int code = 0;
-      try {
-        TQVDatabase database(path);
-        database.Exec("BEGIN EXCLUSIVE");
-        (void)!::write(ready[1], "L", 1);
-        char byte = 0;
-        (void)!::read(release[0], &byte, 1);
-        database.Exec("COMMIT");
-      } catch (...) {
-        code = 1;
-      }
-      ::_exit(code);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char byte = 0;
-    // The readiness signal: the lock is held from here on.
-    if (::read(ready[0], &byte, 1) != 1) throw std::runtime_error("the lock holder did not start");
-    ::close(ready[0]);
-  }
-  ~HeldLock() { Release(); }
-  void Release() {
-    if (pid_ <= 0) return;
-    (void)!::write(release_, "U", 1);
-    ::close(release_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-};
 
 class RowSpoolTest : public testing::TempRootTest {
  protected:
@@ -128,7 +79,7 @@ class RowSpoolTest : public testing::TempRootTest {
 TEST_F(RowSpoolTest, ARowTheLockedDatabaseRefusesWaitsInTheSpoolAndLandsOnceInOrder) {
   TQVRowSpool spool(folder_, ServerRowWriter());
   {
-    HeldLock lock(path_);
+    testing::HeldDatabaseLock lock(path_);
     TQVDatabase database(path_);
     EXPECT_EQ(StoreHostOutcome(database, Sale("2000"), ServerRowWriter(), spool), TStoreOutcome::StoredLater);
     // A second outcome while the lock stays goes behind the first.
@@ -164,7 +115,7 @@ TEST_F(RowSpoolTest, ARowTheLockedDatabaseRefusesWaitsInTheSpoolAndLandsOnceInOr
 
 TEST_F(RowSpoolTest, ARestartInsertsWhatTheSpoolHolds) {
   {
-    HeldLock lock(path_);
+    testing::HeldDatabaseLock lock(path_);
     TQVRowSpool spool(folder_, ServerRowWriter());
     TQVDatabase database(path_);
     EXPECT_EQ(StoreHostOutcome(database, Sale("2000"), ServerRowWriter(), spool), TStoreOutcome::StoredLater);
@@ -194,7 +145,7 @@ TEST_F(RowSpoolTest, AFileLeftBehindAfterItsRowWentInIsRemovedNotStoredTwice) {
 TEST_F(RowSpoolTest, AStillLockedDatabaseLeavesTheSpoolAsItWas) {
   TQVRowSpool spool(folder_, ServerRowWriter());
   spool.Add(Sale("2000"));
-  HeldLock lock(path_);
+  testing::HeldDatabaseLock lock(path_);
   TQVDatabase database(path_);
   EXPECT_THROW(spool.Flush(database), EQuorlenError);
   EXPECT_EQ(database.LastResultCode(), TQVDatabase::kBusyCode);
