@@ -4,6 +4,8 @@
 #include <functional>
 #include <thread>
 
+#include "FZCom/storage/tran_history.h"
+#include "tests/support/held_database_lock.h"
 #include "tests/FZCom/com/fz_transactions_fixture.h"
 
 namespace quorlen::testing {
@@ -167,23 +169,28 @@ TEST_F(FZTransactionsTest, CallOutsideTheRunningEngineIsRefusedUntouched) {
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(FZTransactionsTest, RowThatCannotBeStoredFailsTheCallAndIsAudited) {
+TEST_F(FZTransactionsTest, RowALockedDatabaseKeepsOutIsStoredLaterAndTheAnswerStands) {
   StartHost({{"0103", SVAnswerOf("0103", "0002")}});
-  TQVDatabase holder(TQVDatabase::GetDatabasePath());
-  holder.Exec("BEGIN IMMEDIATE");
   string code = "kept";
-  // The program's writer tries for about five seconds while the lock is held.
-  EXPECT_EQ(storeValue_->SVRedemptionReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "TIP", "", "", code),
-            MakeHResult(0x80040011));
-  EXPECT_EQ(ErrorText(), "Error writing transaction file");
-  holder.Rollback();
-  EXPECT_EQ(code, "kept");
+  {
+    // Held by another process for longer than the program's busy wait (about five seconds).
+    HeldDatabaseLock lock(TQVDatabase::GetDatabasePath());
+    EXPECT_EQ(
+        storeValue_->SVRedemptionReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "TIP", "", "", code),
+        S_OK)
+        << ErrorText();
+  }
+  EXPECT_EQ(code, "0002");
   EXPECT_TRUE(Rows("QVID").empty());
-  const std::vector<string> audited = AuditTexts("SV REDEMPTION");
+  const std::vector<string> audited = AuditTexts("CFZTranHistory::AddRecord");
   ASSERT_EQ(audited.size(), 1u);
+  EXPECT_NE(audited[0].find("stored later"), string::npos) << audited[0];
   EXPECT_NE(audited[0].find("XXXXXXXXXXXX1234"), string::npos) << audited[0];
-  EXPECT_NE(audited[0].find("response code 0002"), string::npos) << audited[0];
   EXPECT_EQ(audited[0].find(kAccount), string::npos) << audited[0];
+  // The lock has gone: the row lands once.
+  CFZTranHistory::FlushSpool();
+  CFZTranHistory::FlushSpool();
+  EXPECT_EQ(Rows("QVID").size(), 1u);
 }
 
 }  // namespace
