@@ -23,7 +23,6 @@ namespace quorlen {
 namespace {
 
 constexpr const char* kRowSuffix = ".row";
-constexpr const char* kDamagedSuffix = ".damaged";
 constexpr unsigned kFolderMode = 0700;
 constexpr unsigned kFileMode = 0600;
 // Names sort in the order the rows were spooled: a sequence number this wide.
@@ -215,9 +214,8 @@ int TQVRowSpool::Flush(TQVDatabase& database) {
     try {
       row = Deserialize(Decrypt(bytes));
     } catch (const EQuorlenError&) {
-      // Kept aside for the people who look after the installation, so that
-      // one unreadable file does not hold back every row after it.
-      (void)::rename(path.c_str(), (path + kDamagedSuffix).c_str());
+      // Kept where it is (the cipher may be missing only for now) and tried
+      // again each time; one unreadable file does not hold back every row after it.
       continue;
     }
     database.InsertSpooledTransaction(row, writer_, name);

@@ -10,6 +10,7 @@
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
 #include "common/store/row_spool.h"
+#include "common/base/qv_constants.h"
 #include "common/system/transact_log.h"
 #include "platform/clock.h"
 #include "server/processors/processor_rows.h"

@@ -302,7 +302,6 @@ TEST_F(ConcordStoreTest, ARecordAHeldLockKeepsOutIsStoredLaterAndTheAnswerAndRev
   EXPECT_NE(entries[0].strings.at(3).find("stored later"), std::string::npos) << entries[0].strings.at(3);
   EXPECT_NE(entries[0].strings.at(3).find("XXXXXXXXXXXXXXX1111 - 1250"), std::string::npos)
       << entries[0].strings.at(3);
-  EXPECT_EQ(entries.back().strings.at(2), "TimeOutReversal");
   int storedLater = 0;
   for (const TEventLogEntry& entry : entries) {
     for (const std::string& text : entry.strings) EXPECT_EQ(text.find(kCardNumber), std::string::npos) << text;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "FZCom/storage/tran_history.h"
+#include "common/store/row_spool.h"
 #include "tests/support/held_database_lock.h"
 #include "tests/FZCom/com/fz_transactions_fixture.h"
 
@@ -170,7 +171,7 @@ TEST_F(FZTransactionsTest, CallOutsideTheRunningEngineIsRefusedUntouched) {
 }
 
 TEST_F(FZTransactionsTest, RowALockedDatabaseKeepsOutIsStoredLaterAndTheAnswerStands) {
-  StartHost({{"0103", SVAnswerOf("0103", "0002")}});
+  StartHost({{"0103", SVAnswerOf("0103", "0002")}, {"0104", SVAnswerOf("0104", "0051")}});
   string code = "kept";
   {
     // Held by another process for longer than the program's busy wait (about five seconds).
@@ -188,9 +189,12 @@ TEST_F(FZTransactionsTest, RowALockedDatabaseKeepsOutIsStoredLaterAndTheAnswerSt
   EXPECT_NE(audited[0].find("XXXXXXXXXXXX1234"), string::npos) << audited[0];
   EXPECT_EQ(audited[0].find(kAccount), string::npos) << audited[0];
   // The lock has gone: the row lands once.
-  CFZTranHistory::FlushSpool();
-  CFZTranHistory::FlushSpool();
-  EXPECT_EQ(Rows("QVID").size(), 1u);
+  EXPECT_EQ(TQVRowSpool(SpoolFolderOf("C:\\FZ"), FennickComRowWriter()).Files().size(), 1u);
+  // The lock has gone: the next transaction puts the spooled row in first, once.
+  ASSERT_EQ(storeValue_->SVBalInquiryReq("12", "1", "2", "", "", "3", 1, kAccount, "", "", "", "", "", code), S_OK)
+      << ErrorText();
+  EXPECT_EQ(Rows("TRANTYPE"), (std::vector<string>{"402", "406"}));
+  EXPECT_TRUE(TQVRowSpool(SpoolFolderOf("C:\\FZ"), FennickComRowWriter()).Files().empty());
 }
 
 }  // namespace

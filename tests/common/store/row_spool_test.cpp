@@ -152,7 +152,7 @@ TEST_F(RowSpoolTest, AStillLockedDatabaseLeavesTheSpoolAsItWas) {
   EXPECT_EQ(spool.Files().size(), 1u);
 }
 
-TEST_F(RowSpoolTest, AnUnreadableFileIsSetAsideAndHoldsBackNothing) {
+TEST_F(RowSpoolTest, AnUnreadableFileIsKeptAndHoldsBackNothing) {
   TQVRowSpool spool(folder_, ServerRowWriter());
   ASSERT_TRUE(ForceDirectories(folder_));
   ASSERT_TRUE(WriteFileAtomic(JoinPath(folder_, "000000000001-1-0.row"), "not a row", 0600));
@@ -160,7 +160,7 @@ TEST_F(RowSpoolTest, AnUnreadableFileIsSetAsideAndHoldsBackNothing) {
   TQVDatabase database(path_);
   EXPECT_EQ(spool.Flush(database), 1);
   EXPECT_EQ(Amounts(), std::vector<std::string>{"2000"});
-  EXPECT_TRUE(FileExists(JoinPath(folder_, "000000000001-1-0.row.damaged")));
+  EXPECT_EQ(spool.Files(), std::vector<std::string>{"000000000001-1-0.row"});
 }
 
 TEST(RowSpoolText, EveryFieldComesBackWholeWhateverItsBytes) {
