@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <nettle/base16.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,32 +36,22 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }
 
 std::string Hex(const std::string& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (const unsigned char c : bytes) {
-    text += kDigits[c >> 4];
-    text += kDigits[c & 15];
-  }
+  std::string text(BASE16_ENCODE_LENGTH(bytes.size()), '\0');
+  base16_encode_update(text.data(), bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
   return text;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 std::string Unhex(const std::string& text) {
-  if (text.size() % 2 != 0) throw EQuorlenError("A spooled row is damaged");
-  std::string bytes;
-  bytes.reserve(text.size() / 2);
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    const int high = HexDigit(text[i]);
-    const int low = HexDigit(text[i + 1]);
-    if (high < 0 || low < 0) throw EQuorlenError("A spooled row is damaged");
-    bytes += static_cast<char>(high * 16 + low);
+  std::string bytes(BASE16_DECODE_LENGTH(text.size()), '\0');
+  base16_decode_ctx decoder;
+  base16_decode_init(&decoder);
+  size_t length = bytes.size();
+  if (base16_decode_update(&decoder, &length, reinterpret_cast<uint8_t*>(bytes.data()), text.size(), text.data()) ==
+          0 ||
+      base16_decode_final(&decoder) == 0) {
+    throw EQuorlenError("A spooled row is damaged");
   }
+  bytes.resize(length);
   return bytes;
 }
 
