@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/store/data_packet.h"
+#include "common/store/qv_database.h"
 
 namespace quorlen {
 
@@ -127,9 +128,9 @@ class TConcordLocalTransactions {
   const TConcordLocalTransRptColumn& GetItem(int index);
   const ReportConcordLocalTransRecord& Row(int index) const { return *rows_.at(static_cast<size_t>(index)); }
   void ClearRows();
-  // The load's select for a range and store (every value quoted).
+  // The load's select for a range and store; its values go to `params`.
   static std::string LocalSelect(const std::string& startDate, const std::string& endDate,
-                                 const std::string& merchantId);
+                                 const std::string& merchantId, TQVParams& params);
 
   // Stores one call as a row of its own, through the one insert of the
   // system (which encrypts the account). True also when [SETUP]

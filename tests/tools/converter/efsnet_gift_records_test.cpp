@@ -32,8 +32,8 @@ class EfsNetGiftRecordTest : public testing::RecordTest {
   // The line's row stored for good, and whether the line was found stored.
   bool StoreOrFind(testing::TBuilder builder, const std::string& line) {
     bool stored = false;
-    const std::string sql = Call(builder, line, stored);
-    if (!stored) db_->Exec(sql);
+    const testing::TBuilt built = Build(builder, line, stored);
+    if (!stored) db_->Exec(built.Sql, built.Params);
     return stored;
   }
 };
