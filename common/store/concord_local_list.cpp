@@ -158,13 +158,15 @@ bool TConcordLocalTransactions::LoadTransactions() {
 }
 
 std::string TConcordLocalTransactions::LocalSelect(const std::string& startDate, const std::string& endDate,
-                                                   const std::string& merchantId) {
+                                                   const std::string& merchantId, bool giftCalls) {
   std::string sql = std::string(kSelect) + "a.DATE_TIME_LOCAL >= " +
                     TQVDatabase::QuotedStr(SqlDay(startDate) + " 00:00:00") + " and a.DATE_TIME_LOCAL <= " +
                     TQVDatabase::QuotedStr(SqlDay(endDate) + " 23:59:59");
   if (!merchantId.empty()) sql += " and upper(a.MERCHANTID) = " + TQVDatabase::QuotedStr(UpperCase(merchantId));
-  return sql +
-         " and a.QVPROCESSOR = 2 and a.TRANTYPE <= 299 and a.QVPROCESSOR = b.QVPROCESSOR"
+  // The gift calls are stored under codes of their own, 401 to 416.
+  return sql + " and a.QVPROCESSOR = 2" +
+         (giftCalls ? " and (a.TRANTYPE <= 299 or a.TRANTYPE between 401 and 416)" : " and a.TRANTYPE <= 299") +
+         " and a.QVPROCESSOR = b.QVPROCESSOR"
          " and ifnull(a.ACCOUNTENTRY, '9') = d.ACCOUNTENTRY and ifnull(a.ACCOUNTTYPE, '999') = e.ACCOUNTTYPE"
          " order by a.DATE_TIME_LOCAL";
 }
@@ -177,7 +179,7 @@ bool TConcordLocalTransactions::LoadFromDatabase() {
   bool named = false;
   TConcordTexts texts;
   std::string column;
-  database.ForEachRow(LocalSelect(StartDate, EndDate, MerchantID), [&](const TQVStreamRow& result) {
+  database.ForEachRow(LocalSelect(StartDate, EndDate, MerchantID, GiftCalls), [&](const TQVStreamRow& result) {
     if (!named) {
       for (const TFieldSource& source : kSources) {
         int& index = columns[static_cast<size_t>(source.Field)];
