@@ -44,9 +44,16 @@ class CFZResponse::TWalk {
 
   bool Ended() const { return ended_; }
 
+  // A step the answer did not hold in whole: a separator or characters it
+  // lacks, or any step due after its end.
+  bool Short() const { return short_; }
+  void MarkShort() { short_ = true; }
+  void ForgiveShort() { short_ = false; }
+
   void Pass(std::size_t separators, TFZShown shown) {
     for (std::size_t i = 0; i < separators && !ended_; ++i) {
       const std::size_t fs = answer_.find(kFS, at_);
+      if (fs == std::string_view::npos) short_ = true;
       log_ += Shown(Take(fs == std::string_view::npos ? Rest() : fs - at_), shown);
       if (!ended_) {
         log_ += kFS;
@@ -78,6 +85,7 @@ class CFZResponse::TWalk {
   std::size_t Rest() const { return answer_.size() - at_; }
   // Up to `count` bytes from the position on; fewer at the answer's end, which ends the walk.
   std::string_view Take(std::size_t count) {
+    if (count > Rest()) short_ = true;
     if (count >= Rest()) {
       ended_ = true;
       count = Rest();
@@ -90,6 +98,7 @@ class CFZResponse::TWalk {
   std::string_view answer_;
   std::size_t at_ = 0;
   bool ended_ = false;
+  bool short_ = false;
   std::string log_;
 };
 
@@ -117,7 +126,10 @@ void CFZResponse::UnPackMessage(const TFZAnswerLayout& layout, std::string_view 
   };
   const auto run = [&](TFZSteps steps) {
     for (const TFZStep& step : steps) {
-      if (walk.Ended()) return;
+      if (walk.Ended()) {
+        walk.MarkShort();
+        return;
+      }
       switch (step.Kind) {
         case TFZStepKind::Pass:
           walk.Pass(step.Count, step.Shown);
@@ -148,9 +160,16 @@ void CFZResponse::UnPackMessage(const TFZAnswerLayout& layout, std::string_view 
   }
   for (const TFZTailGroup& group : layout.Tail) {
     const bool taken = group.Position < 0 || marked(static_cast<std::size_t>(group.Position));
+    // The place-holder of an absent group may end the answer; a group the
+    // indicator announces may not.
+    const bool wasShort = walk.Short();
     run(taken ? group.Present : group.Absent);
+    if (!taken && !wasShort) walk.ForgiveShort();
   }
   logText_ = walk.LogText(answer);
+  std::string_view text = answer;
+  if (!text.empty() && text.back() == kETX) text.remove_suffix(1);
+  whole_ = !walk.Short() && text.find('\0') == std::string_view::npos;
 }
 
 void CFZResponse::AppendColumn(const std::string& value) {

@@ -18,7 +18,8 @@ constexpr TAnswerStep kDebitSteps[] = {
     Field(F::Amount, 14),    Skip(),                     Field(F::AccountType, 2),  Field(F::ReferenceNo, 6),
     Field(F::TraceNo, 10),
 };
-constexpr TAnswerLayout kDebit{"CDBTranResp", {kDebitSteps}, false, false};
+// Whole up to the FS after the reference number; the trace number may end the answer.
+constexpr TAnswerLayout kDebit{"CDBTranResp", {kDebitSteps}, false, false, 10};
 
 constexpr TAnswerColumn kDebitColumns[] = {
     {F::Date, &V::DATE_TIME, TColumnForm::HostDateTime},

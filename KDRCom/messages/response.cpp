@@ -97,6 +97,18 @@ std::string_view CResponse::AnswerEnd(std::string_view answer) {
   return answer.substr(0, answer.find_first_of(std::string_view("\x03\0", 2)));
 }
 
+std::string_view CResponse::AnswerText(std::string_view answer) {
+  if (const std::size_t etx = answer.find(kETX); etx != std::string_view::npos) return answer.substr(0, etx);
+  const std::size_t last = answer.find_last_not_of('\0');
+  return answer.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
+void CResponse::JudgeWhole(std::string_view answer, std::size_t separators, std::size_t length) {
+  const std::string_view text = AnswerText(answer);
+  whole_ = text.find('\0') == std::string_view::npos &&
+           static_cast<std::size_t>(std::count(text.begin(), text.end(), kFS)) >= separators && text.size() >= length;
+}
+
 void CResponse::Receive(const TAnswerLayout& layout, const std::string& description, std::string_view answer,
                         const std::string& userText1, const std::string& userText2, const std::string& userText3) {
   Guard(layout, layout.ClassName, [&] {
@@ -108,6 +120,7 @@ void CResponse::Receive(const TAnswerLayout& layout, const std::string& descript
 }
 
 void CResponse::UnPackAs(const TAnswerLayout& layout, std::string_view answer) {
+  JudgeWhole(answer, layout.Separators);
   Guard(layout, "UnPackMessage", [&] {
     answer = AnswerEnd(answer);
     std::size_t at = 0;

@@ -168,6 +168,24 @@ bool IsValidCardNumber(const std::string& cardNumber) {
   return sum % 10 == 0;
 }
 
+std::string MaskCardNumbersIn(std::string_view text) {
+  constexpr std::size_t kLongestCard = 19;
+  std::string masked;
+  masked.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = i;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == i) {
+      masked += text[i++];
+      continue;
+    }
+    const std::string run(text.substr(i, end - i));
+    masked += run.size() <= kLongestCard && IsValidCardNumber(run) ? MaskAccount(run) : run;
+    i = end;
+  }
+  return masked;
+}
+
 bool ValidateSwipeData(const std::string& swipe, std::string& message, const std::string& account,
                        const std::string& expiry) {
   if (Trim(swipe).empty()) return true;
