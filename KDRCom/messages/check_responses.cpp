@@ -15,7 +15,8 @@ constexpr TAnswerStep kCheckSteps[] = {Skip(),           Field(F::Verbiage, 64),
                                        Part(F::Time, 6), Field(F::ActionCode, 3),   Field(F::ApprovalCode, 6),
                                        Rest(F::Amount, 14)};
 // Whole up to the FS after the approval code; the amount runs to the end.
-constexpr TAnswerLayout kCheck{"CCHTranResp", {kCheckSteps}, true, true, 4};
+constexpr TAnswerField kCheckApproving[] = {F::ApprovalCode};
+constexpr TAnswerLayout kCheck{"CCHTranResp", {kCheckSteps}, true, true, 4, kCheckApproving};
 // The e-check answer is read by its own rules, logged under the same names.
 constexpr TAnswerLayout kECheck{"CCHTranResp", {}, true, false};
 

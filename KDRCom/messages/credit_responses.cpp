@@ -22,7 +22,8 @@ constexpr TAnswerStep kCreditSteps[] = {
     Field(F::AcqRefData, 98), Field(F::ReversalNo, 11), SkipFs(),          Part(F::Cvv2Result, 1),
 };
 // Whole up to the FS after the amount.
-constexpr TAnswerLayout kCreditLayout{kCredit, {kCreditSteps}, true, true, 9};
+constexpr TAnswerField kCreditApproving[] = {F::BatchNo, F::ItemNo, F::BatchAmt, F::ApprovalCode, F::Amount};
+constexpr TAnswerLayout kCreditLayout{kCredit, {kCreditSteps}, true, true, 9, kCreditApproving};
 
 // leading | verbiage | yymmdd hhmmss action code | amount | second amount | acquirer data, FS and all
 constexpr TAnswerStep kReversalSteps[] = {
@@ -30,7 +31,8 @@ constexpr TAnswerStep kReversalSteps[] = {
     Field(F::ActionCode, 3), Field(F::Amount, 14), Field(F::Amount2, 14),   Rest(F::AcqRefData, 98),
 };
 // Whole up to the FS after the second amount.
-constexpr TAnswerLayout kReversalLayout{kReversal, {kReversalSteps}, true, true, 5};
+constexpr TAnswerField kReversalApproving[] = {F::Amount, F::Amount2};
+constexpr TAnswerLayout kReversalLayout{kReversal, {kReversalSteps}, true, true, 5, kReversalApproving};
 
 constexpr TAnswerColumn kCreditColumns[] = {
     {F::ItemNo, &V::ITEMNO},

@@ -19,7 +19,8 @@ constexpr TAnswerStep kDebitSteps[] = {
     Field(F::TraceNo, 10),
 };
 // Whole up to the FS after the reference number; the trace number may end the answer.
-constexpr TAnswerLayout kDebit{"CDBTranResp", {kDebitSteps}, false, false, 10};
+constexpr TAnswerField kDebitApproving[] = {F::BatchNo, F::ItemNo, F::BatchAmt, F::Amount, F::ReferenceNo};
+constexpr TAnswerLayout kDebit{"CDBTranResp", {kDebitSteps}, false, false, 10, kDebitApproving};
 
 constexpr TAnswerColumn kDebitColumns[] = {
     {F::Date, &V::DATE_TIME, TColumnForm::HostDateTime},

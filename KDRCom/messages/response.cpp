@@ -14,6 +14,9 @@ namespace quorlen {
 namespace {
 
 constexpr std::size_t kTransactionIdWidth = 15;
+constexpr std::size_t kHostDateWidth = 6;
+// The action code of a carried-out transaction.
+constexpr std::string_view kCarriedOut = "000";
 
 // The batch a record file gives: its last record with a batch amount.
 struct TBatchCandidate {
@@ -121,11 +124,30 @@ void CResponse::Receive(const TAnswerLayout& layout, const std::string& descript
 
 void CResponse::UnPackAs(const TAnswerLayout& layout, std::string_view answer) {
   JudgeWhole(answer, layout.Separators);
-  Guard(layout, "UnPackMessage", [&] {
-    answer = AnswerEnd(answer);
-    std::size_t at = 0;
-    for (const TAnswerSteps piece : layout.Steps) {
-      for (const TAnswerStep& step : piece) {
+  Guard(layout, "UnPackMessage", [&] { Walk(layout, answer); });
+  if (whole_ && !layout.Steps[0].empty()) whole_ = StatusWhole(layout);
+}
+
+bool CResponse::StatusWhole(const TAnswerLayout& layout) {
+  // A status block whose date and time are not digits, or whose action code
+  // is short, is one whose fields have moved: a field is missing before it.
+  const auto digits = [](const std::string& text, std::size_t width) {
+    return text.size() == width && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(Value(TAnswerField::Date), kHostDateWidth) || !digits(Value(TAnswerField::Time), kHostDateWidth) ||
+      Value(TAnswerField::ActionCode).size() != kActionCodeWidth) {
+    return false;
+  }
+  if (Value(TAnswerField::ActionCode) != kCarriedOut) return true;
+  return std::none_of(layout.Approving.begin(), layout.Approving.end(),
+                      [&](TAnswerField field) { return Value(field).empty(); });
+}
+
+void CResponse::Walk(const TAnswerLayout& layout, std::string_view answer) {
+  answer = AnswerEnd(answer);
+  std::size_t at = 0;
+  for (const TAnswerSteps piece : layout.Steps) {
+    for (const TAnswerStep& step : piece) {
       std::size_t end = at;
       switch (step.Kind) {
         case TStepKind::Field:
@@ -140,12 +162,13 @@ void CResponse::UnPackAs(const TAnswerLayout& layout, std::string_view answer) {
         case TStepKind::SkipFs:
           break;
       }
-      if (step.Field != TAnswerField::None) Value(step.Field) = answer.substr(at, std::min<std::size_t>(end - at, step.Capacity));
+      if (step.Field != TAnswerField::None) {
+        Value(step.Field) = answer.substr(at, std::min<std::size_t>(end - at, step.Capacity));
+      }
       const bool passesFs = step.Kind == TStepKind::Field || step.Kind == TStepKind::SkipFs;
       at = passesFs && end < answer.size() && answer[end] == kFS ? end + 1 : end;
-      }
     }
-  });
+  }
 }
 
 const std::string& CResponse::WithoutCommas(TAnswerField field) {

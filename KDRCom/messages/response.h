@@ -61,8 +61,10 @@ class CResponse {
   void GetCurrentBatchAmtAndNoFromFiles(std::string& batchNo, std::string& batchAmt);
 
   // True when the answer may stand for the host's outcome: it holds no NUL
-  // byte and reaches the end of the last field its layout requires. An
-  // answer that is not whole is refused by the method: declined, no row.
+  // byte, reaches the end of the last field its layout requires, its status
+  // block is whole, and an answer that carries out the transaction gives
+  // every value it needs. An answer that is not whole is refused by the
+  // method: declined, no row.
   bool IsWhole() const { return whole_; }
 
   // The answer's text, up to its first ETX (or without the NUL bytes that
@@ -88,6 +90,11 @@ class CResponse {
   void Receive(const TAnswerLayout& layout, const std::string& description, std::string_view answer,
                const std::string& userText1, const std::string& userText2, const std::string& userText3);
   void UnPackAs(const TAnswerLayout& layout, std::string_view answer);
+  // The layout's steps over the answer, each value cut to its capacity.
+  void Walk(const TAnswerLayout& layout, std::string_view answer);
+  // After the walk: a status block of digits and a whole action code, and in
+  // an answer that carries "000" every value the layout needs to approve.
+  bool StatusWhole(const TAnswerLayout& layout);
   // Runs `body` under "<Class>::<operation>" when the class guards itself,
   // else lets a failure pass.
   template <typename Body>

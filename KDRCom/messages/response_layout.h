@@ -71,16 +71,18 @@ using TAnswerSteps = std::span<const TAnswerStep>;
 // An answer class: the name its failures are logged under, its layout (pieces
 // walked one after the other), whether it guards its own operations (the
 // debit answer lets a failure reach the calling method) and whether its
-// accessors remove commas (the debit and e-check answers keep them), and how
-// many field separators a whole answer holds at least: the one that ends the
-// last field the layout requires (amounts, approval and batch fields), so an
-// answer cut inside or before such a field never counts as the host's.
+// accessors remove commas (the debit and e-check answers keep them), how
+// many field separators a whole answer holds at least (the one that ends the
+// last field the layout requires, so an answer cut inside or before such a
+// field never counts as the host's), and the values an answer that carries the
+// action code "000" must not leave empty (amounts, approval and batch fields).
 struct TAnswerLayout {
   const char* ClassName;
   std::array<TAnswerSteps, 4> Steps;
   bool Guarded = true;
   bool RemovesCommas = true;
   std::uint8_t Separators = 0;
+  std::span<const TAnswerField> Approving = {};
 };
 
 }  // namespace quorlen

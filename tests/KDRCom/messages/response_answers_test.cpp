@@ -417,7 +417,6 @@ TEST_F(ResponseAnswersTest, OnlyAnAnswerWithEveryRequiredFieldIsWhole) {
       {"totals review", AdminReader<CAdmTotalRevResp>("Totals Review"),
        "L1|000061208134501REVIEWED|00012|3|4500C|2|5000|1|500C|0|0|0|0", 12},
       {"item review", AdminReader<CAdmItemRevResp>("Thru Item Review"), "L1|000061208134501REVIEWED|00012|3|4500C|x", 5},
-      {"clear host", AdminReader<CAdmClrHostResp>("Clear Host"), "L1|000061208134501CLEARED", 1},
       {"check verification", CheckReader(), "T1|APPROVED|0612081345010001|123456|2500C", 4},
       {"debit purchase", DebitReader<CDBPurTranReq>("DB Purchase", [] { return DebitPurchase{}.Make(); }), kDebit,
        10},
@@ -442,9 +441,27 @@ TEST_F(ResponseAnswersTest, OnlyAnAnswerWithEveryRequiredFieldIsWhole) {
       inserted.insert(at, 1, '\0');
       EXPECT_FALSE(layout.read(inserted + '\x03').whole) << layout.name << " NUL before " << at;
     }
+    // A required field missing moves the ones after it: never whole.
+    for (std::size_t n = 0, at = 0; n < layout.separators; ++n) {
+      const std::size_t fs = whole.find(kFS, at);
+      std::string missing = whole;
+      missing.erase(at, fs + 1 - at);
+      EXPECT_FALSE(layout.read(missing + '\x03').whole) << layout.name << " without field " << n;
+      at = fs + 1;
+    }
     // Garbage is never whole.
     EXPECT_FALSE(layout.read(std::string("\xFF\xFE garbage \x01\x02") + '\x03').whole) << layout.name;
   }
+  // The clear-host answer is whole with its status block.
+  const Reader clearHost = AdminReader<CAdmClrHostResp>("Clear Host");
+  EXPECT_TRUE(clearHost(Answer("L1|000061208134501CLEARED")).whole);
+  EXPECT_FALSE(clearHost(Answer("L1|00006120813450")).whole);
+  EXPECT_FALSE(clearHost(Answer("L1")).whole);
+  // An answer that carries out the transaction gives its approval code and
+  // amount; a declining one need not.
+  EXPECT_FALSE(PurchaseReader()(Answer("L1|AP|0012|0003|10000|061208134501000|Y||2500||aAb1||M")).whole);
+  EXPECT_FALSE(PurchaseReader()(Answer("L1|AP|0012|0003|10000|061208134501000|Y|123456|||aAb1||M")).whole);
+  EXPECT_TRUE(PurchaseReader()(Answer("L1|DECLINED|0012|0003|10000|061208134501051|Y|||||")).whole);
   // An e-check answer needs its header and a text.
   EXPECT_TRUE(ECheckVerify()(Answer(kHeader + "AUTH NUM 1")).whole);
   EXPECT_FALSE(ECheckVerify()(Answer(kHeader)).whole);
