@@ -9,6 +9,7 @@
 #include "FZCom/storage/tran_history.h"
 #include "KDRCom/link/traffic_log.h"
 #include "common/base/text_helpers.h"
+#include "common/cards/field_validators.h"
 #include "common/system/sys_event_log.h"
 
 namespace quorlen::fz_transaction {
@@ -75,7 +76,7 @@ bool EchoesRequest(std::string_view answer, std::span<const char> message) {
 
 HRESULT Refused(const TFZCall& call, const std::string& account, const std::string& answerLog) {
   AuditTransaction(call, "The host's answer was refused, not whole or not an answer to this request: account " +
-                             MaskAccount(account) + ", answer " + CTxRxLog::Printable(answerLog));
+                             MaskAccount(account) + ", answer " + CTxRxLog::Printable(MaskLongDigitRuns(answerLog)));
   return Fail(kResponseError);
 }
 

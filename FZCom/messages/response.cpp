@@ -18,6 +18,23 @@ std::string ColumnText(std::string value) {
   return value;
 }
 
+// The result group's amounts. A field missing before them moves another
+// field into their place, which is then no amount.
+constexpr TFZAnswerField kAmountFields[] = {TFZAnswerField::Balance, TFZAnswerField::PrevBalance,
+                                            TFZAnswerField::Amount, TFZAnswerField::VoidAmount};
+
+// Empty, or digits with a sign before or after them and a decimal point between them.
+bool IsAmountText(std::string_view text) {
+  if (text.empty()) return true;
+  if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
+  if (!text.empty() && (text.back() == '+' || text.back() == '-')) text.remove_suffix(1);
+  const std::size_t point = text.find('.');
+  const auto digits = [](std::string_view part) {
+    return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return point == std::string_view::npos ? digits(text) : digits(text.substr(0, point)) && digits(text.substr(point + 1));
+}
+
 std::string Shown(std::string_view field, TFZShown shown) {
   switch (shown) {
     case TFZShown::AsIs:
@@ -169,7 +186,9 @@ void CFZResponse::UnPackMessage(const TFZAnswerLayout& layout, std::string_view 
   logText_ = walk.LogText(answer);
   std::string_view text = answer;
   if (!text.empty() && text.back() == kETX) text.remove_suffix(1);
-  whole_ = !walk.Short() && text.find('\0') == std::string_view::npos;
+  whole_ = !walk.Short() && text.find('\0') == std::string_view::npos &&
+           std::all_of(std::begin(kAmountFields), std::end(kAmountFields),
+                       [this](TFZAnswerField field) { return IsAmountText(values_[Index(field)]); });
 }
 
 void CFZResponse::AppendColumn(const std::string& value) {

@@ -168,8 +168,11 @@ bool IsValidCardNumber(const std::string& cardNumber) {
   return sum % 10 == 0;
 }
 
-std::string MaskCardNumbersIn(std::string_view text) {
-  constexpr std::size_t kLongestCard = 19;
+namespace {
+
+// The text with every run of digits for which `masks` is true passed through MaskAccount.
+template <typename Masks>
+std::string MaskDigitRunsWhere(std::string_view text, Masks masks) {
   std::string masked;
   masked.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -180,10 +183,24 @@ std::string MaskCardNumbersIn(std::string_view text) {
       continue;
     }
     const std::string run(text.substr(i, end - i));
-    masked += run.size() <= kLongestCard && IsValidCardNumber(run) ? MaskAccount(run) : run;
+    masked += masks(run) ? MaskAccount(run) : run;
     i = end;
   }
   return masked;
+}
+
+}  // namespace
+
+std::string MaskCardNumbersIn(std::string_view text) {
+  constexpr std::size_t kLongestCard = 19;
+  return MaskDigitRunsWhere(text, [](const std::string& run) {
+    return run.size() <= kLongestCard && IsValidCardNumber(run);
+  });
+}
+
+std::string MaskLongDigitRuns(std::string_view text) {
+  constexpr std::size_t kShortestAccount = 12;
+  return MaskDigitRunsWhere(text, [](const std::string& run) { return run.size() >= kShortestAccount; });
 }
 
 bool ValidateSwipeData(const std::string& swipe, std::string& message, const std::string& account,

@@ -37,6 +37,9 @@ int LuhnDoubledDigitSum(int digit);
 // passed through MaskAccount: texts from outside (a host's answer, an echo of
 // our own request) may carry a card number anywhere.
 std::string MaskCardNumbersIn(std::string_view text);
+// The text with every run of 12 or more digits passed through MaskAccount,
+// for texts that may hold an account number of no card brand (gift cards).
+std::string MaskLongDigitRuns(std::string_view text);
 
 // The swiped account must match the typed one (blanks ignored) and the tracks
 // must have their usual form. Messages: "Non-Matching swipe data",
