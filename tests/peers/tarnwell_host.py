@@ -201,9 +201,13 @@ class Host:
 #             "unknown-host": TLS with a certificate of a CA nobody trusts;
 #             "none": plain TCP
 #
+#     "idle_close"  seconds: after each answer the host (a gateway) waits
+#             that long and then closes the idle connection
+#
 # RECORD gets one line per event (kind TAB detail): "connect", "message HEX",
 # "reply HEX", "dropped" (the host closed the connection after a request),
-# "closed" (the other side closed it) and "handshake-failed".
+# "idle-closed" (it closed the idle connection), "closed" (the other side
+# closed it) and "handshake-failed".
 
 
 class Record:
@@ -270,6 +274,10 @@ def serve_connection(conn, script, record):
         for _ in range(2 if script.get("twice") else 1):
             record("reply", answer.hex())
             conn.sendall(struct.pack(">H", len(answer)) + answer)
+        if "idle_close" in script:
+            time.sleep(float(script["idle_close"]))
+            record("idle-closed")
+            return
 
 
 def serve_tcp(script, record, port_file):

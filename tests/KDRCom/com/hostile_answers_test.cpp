@@ -6,8 +6,12 @@
 // never reaches the traffic log or the error log in clear.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/clock.h"
 
 #include "KDRCom/com/retail.h"
 #include "KDRCom/messages/credit_requests.h"
@@ -133,6 +137,68 @@ TYPED_TEST(HostileAnswersTest, NoBrokenOrForeignAnswerApprovesOrStoresARow) {
   EXPECT_NE(errors.find("<00>"), std::string::npos);
   EXPECT_EQ(errors.find(kCard), std::string::npos);
   EXPECT_EQ(this->Read("TWL/txrx.log").find(kCard), std::string::npos);
+}
+
+// The host's approval of the k-th purchase of a batch: its own approval
+// code, item, batch total and time, so that no answer repeats another.
+std::string ApprovalOf(int k) {
+  std::vector<std::string> fields = kFields;
+  fields[3] = "000" + std::to_string(3 + k);
+  fields[4] = std::to_string(1000 * (k + 1));
+  fields[5] = "0612081345" + std::to_string(10 + k) + "000";
+  fields[7] = "10000" + std::to_string(k);
+  return Joined(fields);
+}
+
+// A host (or a gateway) that sends every answer twice: the copy is never
+// taken for the next purchase's answer, so every purchase goes once and is
+// stored with its own answer.
+TYPED_TEST(HostileAnswersTest, AnAnswerSentTwiceIsNoAnswerToTheNextRequest) {
+  constexpr int kPurchases = 5;
+  std::string queue;
+  for (int k = 0; k < kPurchases; ++k) queue += (k == 0 ? "\"" : ", \"") + Json(ApprovalOf(k)) + "\"";
+  if constexpr (std::is_same_v<TypeParam, testing::IpLinkTest>) {
+    this->StartIpHost("{\"queue\": [" + queue + "], \"twice\": true}");
+  } else {
+    this->StartHost("{\"queue\": [" + queue + "], \"twice\": true}");
+  }
+  std::vector<std::string> codes;
+  for (int k = 0; k < kPurchases; ++k) {
+    std::string appCode;
+    ASSERT_EQ(Buy(*this->Retail(), appCode), S_OK) << this->ErrorText() << " purchase " << k;
+    EXPECT_EQ(appCode, "10000" + std::to_string(k));
+    codes.push_back(appCode);
+  }
+  EXPECT_EQ(this->Column("APPROVALCODE"), codes);
+  EXPECT_EQ(this->Sent().size(), static_cast<std::size_t>(kPurchases));
+}
+
+class GatewayTest : public testing::RetailTest<testing::IpLinkTest> {
+ protected:
+  bool HostRecorded(const std::string& kind, std::size_t count) const {
+    const auto end = MonotonicNow() + std::chrono::seconds(10);
+    while (host_->Details(kind).size() < count) {
+      if (MonotonicNow() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+};
+
+// A gateway that closes the connection once it has been idle a while: the
+// keep-alive or the next request finds it closed, the line is closed and the
+// next purchase goes once over a new connection, approved.
+TEST_F(GatewayTest, AConnectionTheGatewayClosedWhileIdleCostsNoSale) {
+  StartIpHost("{\"queue\": [\"" + Json(ApprovalOf(0)) + "\", \"" + Json(ApprovalOf(1)) +
+              "\"], \"idle_close\": 0.2}");
+  std::string appCode;
+  ASSERT_EQ(Buy(*Retail(), appCode), S_OK) << ErrorText();
+  ASSERT_TRUE(HostRecorded("idle-closed", 1));
+  ASSERT_EQ(Buy(*Retail(), appCode), S_OK) << ErrorText();
+  EXPECT_EQ(appCode, "100001");
+  EXPECT_EQ(IpMessages(), std::vector<std::string>(2, MessageOf(PurchaseRequest())));
+  EXPECT_EQ(host_->Details("connect").size(), 2u);
+  EXPECT_EQ(Column("APPROVALCODE"), (std::vector<std::string>{"100000", "100001"}));
 }
 
 }  // namespace
