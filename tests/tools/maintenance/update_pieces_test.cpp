@@ -111,7 +111,7 @@ TEST(UpdateDownload, AnUpdateFileIsTakenUpToTheSizeItsDefinitionStates) {
 // An update file longer than its definition states, or one that never ends,
 // is stopped at the limit and nothing of it is left behind.
 TEST(UpdateDownload, ALongerOrEndlessUpdateFileIsRefusedAndRemoved) {
-  TempRoot root;
+  testing::TempRoot root;
   const UpdateServer server(root.File("server"), R"({"endless": ["QVNoSig.bin"]})");
   ASSERT_GT(server.Port(), 0);
   TEfsNetTransport transport;
