@@ -34,6 +34,14 @@ std::string TMemIniFile::ReadString(const std::string& section, const std::strin
   return e == nullptr ? defaultValue : e->value;
 }
 
+std::string TMemIniFile::ReadProfileString(const std::string& section, const std::string& key,
+                                           const std::string& defaultValue) const {
+  if (!ValueExists(section, key)) return defaultValue;
+  std::string value = ReadString(section, key, defaultValue);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  return value;
+}
+
 void TMemIniFile::WriteString(const std::string& section, const std::string& key,
                               const std::string& value) {
   TIniContent::SetValue(Mutable().SectionFor(section), key, value);

@@ -25,6 +25,11 @@ class TMemIniFile {
 
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& defaultValue) const;
+  // ReadString as the local servers' profile read gives a value: one pair of
+  // enclosing double quotes removed (a value written "TARNWELL" reads
+  // TARNWELL, and "" reads empty). The default is taken as it is.
+  std::string ReadProfileString(const std::string& section, const std::string& key,
+                                const std::string& defaultValue) const;
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
   // Decimal text; a value that is not a whole number reads as the default.

@@ -108,6 +108,7 @@ bool FindModemLine(const std::string& name, TModemLineSettings& line) {
   line.Format = ini.ReadString(name, "FORMAT", defaults.Format);
   line.Carrier = UpperCase(ini.ReadString(name, "CARRIER", ""));
   line.LockWait = Ms(ini, name, "LOCKWAIT", defaults.LockWait);
+  line.Speed = static_cast<int>(ini.ReadInteger(name, "SPEED", defaults.Speed));
   line.AnswerWait = Ms(ini, name, "ANSWERWAIT", defaults.AnswerWait);
   line.GuardTime = Ms(ini, name, "GUARDTIME", defaults.GuardTime);
   return true;

@@ -14,6 +14,10 @@
 //   LOCKWAIT=25000         ms to wait for a line that another program holds
 //   ANSWERWAIT=5000        ms to wait for the answer to a command
 //   GUARDTIME=1000         ms of quiet around the escape sequence "+++"
+//   SPEED=115200           the serial port's speed in bits per second (300 to
+//                          115200); 115200 when absent. The rate of a call is
+//                          the modem's to agree with the far end, so the
+//                          link's own speed settings never reach the port
 //
 // Names compare without regard to case; of two sections of one name, the
 // later one's values win. Every wait is bounded and measured on the
@@ -27,6 +31,8 @@
 
 namespace quorlen {
 
+inline constexpr int kDefaultLineSpeed = 115200;
+
 struct TModemLineSettings {
   std::string Name;
   std::string Device;
@@ -36,6 +42,7 @@ struct TModemLineSettings {
   std::chrono::milliseconds LockWait{25000};
   std::chrono::milliseconds AnswerWait{5000};
   std::chrono::milliseconds GuardTime{1000};
+  int Speed = kDefaultLineSpeed;
 };
 
 std::string ModemLinesFile();

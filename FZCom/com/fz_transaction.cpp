@@ -7,7 +7,9 @@
 #include "FZCom/com/fz_errors.h"
 #include "FZCom/storage/record_files.h"
 #include "FZCom/storage/tran_history.h"
+#include "KDRCom/link/traffic_log.h"
 #include "common/base/text_helpers.h"
+#include "common/cards/field_validators.h"
 #include "common/system/sys_event_log.h"
 
 namespace quorlen::fz_transaction {
@@ -15,6 +17,7 @@ namespace quorlen::fz_transaction {
 namespace {
 
 constexpr HRESULT kServerNotRunning = MakeHResult(0x80040030);
+constexpr int kResponseError = -1009;
 constexpr std::size_t kResponseCodeWidth = 4;
 // The event of a transaction entry: the program user, the system user, the
 // record name, the text and the source.
@@ -41,10 +44,9 @@ int Exchange(CFZApi& api, std::span<const char> message, const std::string& sent
   return result;
 }
 
-HRESULT Unrecorded(const TFZCall& call, const std::string& account, const std::string& hostResponseCode, int code,
-                   const std::string& reason) {
-  const std::string text = "The host completed the transaction but it was not recorded: account " +
-                           MaskAccount(account) + ", response code " + hostResponseCode + " (" + reason + ")";
+namespace {
+
+void AuditTransaction(const TFZCall& call, const std::string& text) {
   // The program's writer; a caller in another process (tests) gets one for the entry.
   std::unique_ptr<TSysEventLog> own;
   TSysEventLog* log = SysEventLog();
@@ -56,7 +58,26 @@ HRESULT Unrecorded(const TFZCall& call, const std::string& account, const std::s
                          {log->DefaultUser(), TSysEventLog::LoggedOnUserName(), call.Method.RecordName, text,
                           kFennickComEventSource},
                          TEventType::Warning);
+}
+
+}  // namespace
+
+HRESULT Unrecorded(const TFZCall& call, const std::string& account, const std::string& hostResponseCode, int code,
+                   const std::string& reason) {
+  AuditTransaction(call, "The host completed the transaction but it was not recorded: account " +
+                             MaskAccount(account) + ", response code " + hostResponseCode + " (" + reason + ")");
   return Fail(code);
+}
+
+bool EchoesRequest(std::string_view answer, std::span<const char> message) {
+  if (!answer.empty() && answer.back() == CFZResponse::kETX) answer.remove_suffix(1);
+  return answer == std::string_view(message.data(), message.size());
+}
+
+HRESULT Refused(const TFZCall& call, const std::string& account, const std::string& answerLog) {
+  AuditTransaction(call, "The host's answer was refused, not whole or not an answer to this request: account " +
+                             MaskAccount(account) + ", answer " + CTxRxLog::Printable(MaskLongDigitRuns(answerLog)));
+  return Fail(kResponseError);
 }
 
 HRESULT Answer(const TFZCall& call, const std::string& hostResponseCode) {

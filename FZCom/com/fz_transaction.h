@@ -4,7 +4,9 @@
 // exchange with the gift-card host, the answer read into the method's
 // response, the transaction recorded (a QVTRANSACTION row for stored value, a
 // line of "SV_LOY_TRAN.dat" for loyalty) and the host's response code handed
-// back. A declining answer is a success. A failure returns its HRESULT with
+// back. A declining answer is a success; an answer that is not whole, or that
+// is the request come back, is no answer: it fails the call and records
+// nothing. A failure returns its HRESULT with
 // its error text and leaves the caller's response code as it was.
 //
 // A transaction the host completed but that cannot be recorded fails the
@@ -62,6 +64,12 @@ int Exchange(CFZApi& api, std::span<const char> message, const std::string& sent
 // The audit entry of a completed transaction that was not recorded, then the failure of `code`.
 HRESULT Unrecorded(const TFZCall& call, const std::string& account, const std::string& hostResponseCode, int code,
                    const std::string& reason);
+// Whether the answer is the request itself come back (a modem echoing it).
+bool EchoesRequest(std::string_view answer, std::span<const char> message);
+// An answer that is not whole or that is our own request: the audit entry
+// (the answer as the traffic log shows it), then -1009 "Error in response
+// message from host". Nothing is recorded.
+HRESULT Refused(const TFZCall& call, const std::string& account, const std::string& answerLog);
 // Sets the response code (at most four characters) and gives S_OK.
 HRESULT Answer(const TFZCall& call, const std::string& hostResponseCode);
 
@@ -102,6 +110,10 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
   if (result != 0) return Fail(result);
 
   Response response(kRecordType, call.Method.RecordName, answer, call.UsrParam1, call.UsrParam2, call.UsrParam3);
+  const std::span<const char> sent(message.data(), static_cast<std::size_t>(length));
+  if (!response.IsWhole() || EchoesRequest(answer, sent)) {
+    return Refused(call, request.GetAccountNo(), response.GetLogText());
+  }
   std::string reason;
   try {
     if constexpr (kStoredValue) {

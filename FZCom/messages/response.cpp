@@ -18,6 +18,23 @@ std::string ColumnText(std::string value) {
   return value;
 }
 
+// The result group's amounts. A field missing before them moves another
+// field into their place, which is then no amount.
+constexpr TFZAnswerField kAmountFields[] = {TFZAnswerField::Balance, TFZAnswerField::PrevBalance,
+                                            TFZAnswerField::Amount, TFZAnswerField::VoidAmount};
+
+// Empty, or digits with a sign before or after them and a decimal point between them.
+bool IsAmountText(std::string_view text) {
+  if (text.empty()) return true;
+  if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
+  if (!text.empty() && (text.back() == '+' || text.back() == '-')) text.remove_suffix(1);
+  const std::size_t point = text.find('.');
+  const auto digits = [](std::string_view part) {
+    return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return point == std::string_view::npos ? digits(text) : digits(text.substr(0, point)) && digits(text.substr(point + 1));
+}
+
 std::string Shown(std::string_view field, TFZShown shown) {
   switch (shown) {
     case TFZShown::AsIs:
@@ -44,9 +61,16 @@ class CFZResponse::TWalk {
 
   bool Ended() const { return ended_; }
 
+  // A step the answer did not hold in whole: a separator or characters it
+  // lacks, or any step due after its end.
+  bool Short() const { return short_; }
+  void MarkShort() { short_ = true; }
+  void ForgiveShort() { short_ = false; }
+
   void Pass(std::size_t separators, TFZShown shown) {
     for (std::size_t i = 0; i < separators && !ended_; ++i) {
       const std::size_t fs = answer_.find(kFS, at_);
+      if (fs == std::string_view::npos) short_ = true;
       log_ += Shown(Take(fs == std::string_view::npos ? Rest() : fs - at_), shown);
       if (!ended_) {
         log_ += kFS;
@@ -78,6 +102,7 @@ class CFZResponse::TWalk {
   std::size_t Rest() const { return answer_.size() - at_; }
   // Up to `count` bytes from the position on; fewer at the answer's end, which ends the walk.
   std::string_view Take(std::size_t count) {
+    if (count > Rest()) short_ = true;
     if (count >= Rest()) {
       ended_ = true;
       count = Rest();
@@ -90,6 +115,7 @@ class CFZResponse::TWalk {
   std::string_view answer_;
   std::size_t at_ = 0;
   bool ended_ = false;
+  bool short_ = false;
   std::string log_;
 };
 
@@ -117,7 +143,10 @@ void CFZResponse::UnPackMessage(const TFZAnswerLayout& layout, std::string_view 
   };
   const auto run = [&](TFZSteps steps) {
     for (const TFZStep& step : steps) {
-      if (walk.Ended()) return;
+      if (walk.Ended()) {
+        walk.MarkShort();
+        return;
+      }
       switch (step.Kind) {
         case TFZStepKind::Pass:
           walk.Pass(step.Count, step.Shown);
@@ -148,9 +177,18 @@ void CFZResponse::UnPackMessage(const TFZAnswerLayout& layout, std::string_view 
   }
   for (const TFZTailGroup& group : layout.Tail) {
     const bool taken = group.Position < 0 || marked(static_cast<std::size_t>(group.Position));
+    // The place-holder of an absent group may end the answer; a group the
+    // indicator announces may not.
+    const bool wasShort = walk.Short();
     run(taken ? group.Present : group.Absent);
+    if (!taken && !wasShort) walk.ForgiveShort();
   }
   logText_ = walk.LogText(answer);
+  std::string_view text = answer;
+  if (!text.empty() && text.back() == kETX) text.remove_suffix(1);
+  whole_ = !walk.Short() && text.find('\0') == std::string_view::npos &&
+           std::all_of(std::begin(kAmountFields), std::end(kAmountFields),
+                       [this](TFZAnswerField field) { return IsAmountText(values_[Index(field)]); });
 }
 
 void CFZResponse::AppendColumn(const std::string& value) {

@@ -7,10 +7,11 @@
 // one). The classes themselves are in stored_value_responses.h and
 // loyalty_responses.h.
 //
-// An answer is never refused. One that ends before its layout does is read
-// no further than its end: the values found up to there are kept and the
-// rest stay empty, so the transaction is still recorded as far as the host
-// answered. A value longer than its member is cut to the member's width.
+// The walk never reads past the answer's end: one that ends before its
+// layout does keeps the values found up to there. Such an answer, or one that
+// holds a NUL byte, is not whole (IsWhole), and the methods refuse it: it
+// neither approves nor becomes a record. A value longer than its member is
+// cut to the member's width.
 #include <array>
 #include <bitset>
 #include <memory>
@@ -41,6 +42,9 @@ class CFZResponse {
   const std::string& GetRecordName() const { return recordName_; }
   const std::string& GetResponseCode() const { return Value(TFZAnswerField::ResponseCode); }
   const std::string& GetHostTransId() const { return Value(TFZAnswerField::HostTransId); }
+  // True when the answer held every separator and character its layout and
+  // its indicator call for, and no NUL byte.
+  bool IsWhole() const { return whole_; }
   // True when the answer's indicator marked the group present.
   bool HasGroup(TFZAnswerGroup group) const { return groupFlags_[static_cast<std::size_t>(group)]; }
 
@@ -90,6 +94,7 @@ class CFZResponse {
   std::array<std::string, static_cast<std::size_t>(TFZAnswerField::kCount)> values_{};
   std::bitset<kFZGroupFlags> groupFlags_;
   std::string logText_;
+  bool whole_ = false;
 };
 
 // A response class: CFZResponse reading the answer of its layout, with the

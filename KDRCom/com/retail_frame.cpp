@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "KDRCom/link/traffic_log.h"
 #include "KDRCom/messages/credit_responses.h"
 #include "KDRCom/storage/transaction_row.h"
 #include "common/system/sys_event_log.h"
@@ -15,14 +16,34 @@ constexpr std::uint32_t kTransactionNotStoredEvent = 9;
 // The answer text goes through a buffer of this size before it is cut to kAnswerWidth.
 constexpr std::size_t kAnswerBuffer = 20;
 
-void AuditRowNotStored(const std::string& method, const CTranData& row) {
+constexpr int kResponseError = -1009;
+constexpr char kFS = 0x1C;
+constexpr std::string_view kECheckMark = ":SPKT:";
+
+void Audit(const std::string& method, const std::string& text) {
   TSysEventLog* audit = SysEventLog();
   if (audit == nullptr) return;
-  const std::string text = "KdrCom transaction not stored (" + row.ACCOUNTX + " - " + row.AMT + " - action code " +
-                           row.RESULTCODE + " - approval code " + row.APPROVALCODE + ")";
   audit->ReportEvent(kTransactionNotStoredEvent,
                      {audit->DefaultUser(), TSysEventLog::LoggedOnUserName(), method, text, "KdrCom"},
                      TEventType::Error);
+}
+
+void AuditRowNotStored(const std::string& method, const CTranData& row) {
+  Audit(method, "KdrCom transaction not stored (" + row.ACCOUNTX + " - " + row.AMT + " - action code " +
+                    row.RESULTCODE + " - approval code " + row.APPROVALCODE + ")");
+}
+
+// The head of a request: through its second FS, or through ":SPKT:" in an e-check message.
+std::string_view RequestHead(std::string_view request) {
+  const std::size_t first = request.find(kFS);
+  if (first != std::string_view::npos) {
+    const std::size_t second = request.find(kFS, first + 1);
+    if (second != std::string_view::npos) return request.substr(0, second + 1);
+  }
+  if (const std::size_t mark = request.find(kECheckMark); mark != std::string_view::npos) {
+    return request.substr(0, mark + kECheckMark.size());
+  }
+  return request;
 }
 
 }  // namespace
@@ -38,6 +59,20 @@ HRESULT CRetailFrame::Exchange(CMsgAgent& agent, TBuffer& response, bool retries
     }
     return MapResultToHResult(result);
   }
+}
+
+bool CRetailFrame::EchoesRequest(std::string_view received, std::string_view request) {
+  const std::string_view head = RequestHead(request);
+  return !head.empty() && CResponse::AnswerText(received).starts_with(head);
+}
+
+HRESULT CRetailFrame::RefuseAnswer(std::string_view received) const {
+  const std::string_view text = CResponse::AnswerText(received);
+  const std::string what = "the host's answer was refused, not whole or not an answer to this request (" +
+                           std::to_string(text.size()) + " bytes): " + CTxRxLog::Printable(CTxRxLog::ReceivedPart(text));
+  CErrorLog().Write("Error in " + method_ + ": " + what);
+  Audit(method_, "KdrCom transaction declined, " + what);
+  return Fail(MapResultToHResult(kResponseError));
 }
 
 int CRetailFrame::Validate(const CTranData& row) const {

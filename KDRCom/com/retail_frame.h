@@ -5,7 +5,9 @@
 // last-request copy. A method gives its rule table, its request and what it
 // answers; CRetailFrame does the rest, the same way for all of them.
 //
-// What the frame guarantees a caller: a failed rule leaves the out argument,
+// What the frame guarantees a caller: an answer that is not whole or that is
+// our own request come back never approves and never becomes a row; a failed
+// rule leaves the out argument,
 // the database and the last-request copy as they were; a financial message
 // goes to the host again only when that cannot charge twice; and a
 // transaction the host completed is either stored and answered, or reported
@@ -122,6 +124,13 @@ class CRetailFrame {
   // One send of the message, and one more when it timed out before any of it
   // went out (a time-out after sending may have reached the host).
   HRESULT Exchange(CMsgAgent& agent, TBuffer& response, bool retriesUnsent);
+  // Whether the answer begins with the head of our own request (the prefix,
+  // the routing data and the bank and merchant ids): the request come back,
+  // as a modem echoes it in command mode, and never the host's answer.
+  static bool EchoesRequest(std::string_view received, std::string_view request);
+  // An answer that is not whole or not an answer at all: logged (masked) and
+  // audited, no row; the method fails "Error in Response message from Host".
+  HRESULT RefuseAnswer(std::string_view received) const;
   // The check's result; a check that cannot be made is logged and passes,
   // as the host has completed the transaction by then.
   int Validate(const CTranData& row) const;
@@ -168,6 +177,9 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
     if (const HRESULT result = Exchange(agent, buffer, course.RetriesUnsent); result != S_OK) return Fail(result);
     const std::string_view received(buffer.data(), buffer.size());
     auto response = MakeResponse<Response>(texts, received);
+    if (!response->IsWhole() || EchoesRequest(received, std::string_view(message.data(), length))) {
+      return RefuseAnswer(received);
+    }
     const int check = course.Validation == TValidation::Card ? Validate(response->GetTransactionRecord(request)) : 0;
     if (check == kSameResponseTwice) {
       // The same message once more; a host that repeats itself again ends the method.

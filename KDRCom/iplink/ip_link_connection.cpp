@@ -22,6 +22,8 @@ using TStream = asio::ssl::stream<tcp::socket>;
 using TDone = std::function<void(std::error_code)>;
 
 constexpr std::size_t kLongestMessage = 0xFFFF;
+// How long a read before a request waits for what may already have come.
+constexpr milliseconds kDropWait{30};
 
 // A host that did not answer, as opposed to one that answered wrongly.
 bool NotReached(const std::error_code& ec) {
@@ -200,6 +202,45 @@ std::int32_t TIpConnection::Receive(std::span<char> buffer, std::int32_t& receiv
   if (const std::error_code ec = state_->Read(asio::buffer(buffer.data(), length))) return failed(ec);
   received = static_cast<std::int32_t>(length);
   return kReceived;
+}
+
+std::size_t TIpConnection::DropWaiting() {
+  // A connection the host closed meanwhile is given up before a request goes into it.
+  Poll();
+  std::size_t dropped = 0;
+  while (IsOpen()) {
+    TState& s = *state_;
+    // In clear the socket tells what waits; over TLS a record may already sit
+    // in the stream's own buffer, so a read is tried for a moment.
+    std::error_code ec;
+    if (!s.secure && s.stream->lowest_layer().available(ec) == 0) break;
+    char scrap[4096];
+    std::size_t got = 0;
+    ec = s.Within(
+        kDropWait,
+        [&](TDone done) {
+          auto handler = [&got, done](std::error_code e, std::size_t n) {
+            got = n;
+            done(e);
+          };
+          if (s.secure) {
+            s.stream->async_read_some(asio::buffer(scrap), handler);
+          } else {
+            s.stream->next_layer().async_read_some(asio::buffer(scrap), handler);
+          }
+        },
+        [&s] {
+          std::error_code ignored;
+          s.stream->lowest_layer().cancel(ignored);
+        });
+    dropped += got;
+    if (ec == asio::error::timed_out) break;
+    if (ec) {
+      Close();
+      break;
+    }
+  }
+  return dropped;
 }
 
 void TIpConnection::Poll() {

@@ -31,6 +31,10 @@ class TIpConnection {
   std::int32_t Receive(std::span<char> buffer, std::int32_t& received);
   // Closes a connection that the host closed; never waits.
   void Poll();
+  // Reads and throws away the bytes already waiting, whole TLS records
+  // included; their count. A record that does not come whole at once, or a
+  // failure, closes the connection.
+  std::size_t DropWaiting();
 
  private:
   struct TState;

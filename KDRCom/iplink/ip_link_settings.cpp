@@ -32,7 +32,7 @@ std::optional<TIpLinkSettings> ReadIpLinkSettings() {
           : DefaultIPType(ini.ReadString("COMM TYPE", "COMMTYPEPRIMARY", ConnTypeModem),
                           ini.ReadString("COMM TYPE", "COMMTYPESECONDARY", ConnTypeModem));
   const auto addAddress = [&](const char* key, const char* defaultValue) {
-    const std::string host = ini.ReadString(kIPSection, key, defaultValue);
+    const std::string host = ini.ReadProfileString(kIPSection, key, defaultValue);
     if (!host.empty()) s.Hosts.push_back(host);
   };
   if (type == ConnTypeIPVPN) {
@@ -49,7 +49,7 @@ std::optional<TIpLinkSettings> ReadIpLinkSettings() {
   }
   const auto connect = Positive(ini, kLinkSection, "CONNECTTIMEOUT", 15000, 600000);
   const auto receive = Positive(ini, kLinkSection, "RECEIVETIMEOUT", 30000, 600000);
-  const std::string bundle = ini.ReadString(kLinkSection, "CABUNDLE", "");
+  const std::string bundle = ini.ReadProfileString(kLinkSection, "CABUNDLE", "");
   if (!bundle.empty()) s.CaBundle = MapPath(bundle);
   s.PlainTcp = ini.ReadBool(kLinkSection, "PLAINTCP", false);
   if (s.Hosts.empty() || s.Port == 0 || !connect || !receive) return std::nullopt;

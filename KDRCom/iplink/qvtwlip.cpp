@@ -1,6 +1,8 @@
 // The exported functions: one connection per process, used under one lock.
 #include "KDRCom/iplink/qvtwlip.h"
 
+#include <algorithm>
+#include <climits>
 #include <mutex>
 #include <span>
 #include <string_view>
@@ -75,6 +77,15 @@ std::int32_t TWLWinsock_LogMsg(const char*) { return 0; }
 std::int32_t TWLWinsock_NOOP() {
   return Guarded(0, [](TIpConnection& c) {
     c.Poll();
+    return c.IsOpen() ? 0 : kDropped;
+  });
+}
+
+std::int32_t TWLWinsock_DropWaiting(std::int32_t* dropped) {
+  if (dropped != nullptr) *dropped = 0;
+  return Guarded(kDropped, [&](TIpConnection& c) {
+    const std::size_t count = c.DropWaiting();
+    if (dropped != nullptr) *dropped = static_cast<std::int32_t>(std::min<std::size_t>(count, INT32_MAX));
     return c.IsOpen() ? 0 : kDropped;
   });
 }

@@ -2,7 +2,7 @@
 // libQVTWLIP.so, the first processor's IP link library: KdrCom hands it each
 // host message and takes the host's answer back. The library finds the host
 // itself, from "DezOri.INI" in the server's folder; the caller passes no
-// address. Only these six functions are exported, with C linkage.
+// address. Only these seven functions are exported, with C linkage.
 //
 // Results:
 //   connect     0 up; 28 refused, unreachable or not up in time; 32 TLS
@@ -23,8 +23,14 @@ std::int32_t TWLWinsock_SendData(const char* bytes, std::int32_t length);
 std::int32_t TWLWinsock_RcvData(char* buffer, std::int32_t capacity, std::int32_t* received);
 // Writes nothing: the caller's traffic log is the one log of the link.
 std::int32_t TWLWinsock_LogMsg(const char* text);
-// Notices a connection that the host closed; returns at once.
+// Notices a connection that the host closed; returns at once: 0 still up,
+// -30 dropped.
 std::int32_t TWLWinsock_NOOP();
+// Reads and throws away what is already waiting on the connection (a late
+// or repeated answer), so that the next receive reads the answer to the next
+// send; `dropped` gets the count of bytes. 0, or -30 when the connection had
+// to be given up on the way (it is then closed).
+std::int32_t TWLWinsock_DropWaiting(std::int32_t* dropped);
 }
 
 namespace quorlen::qvtwlip {
@@ -35,6 +41,7 @@ using SendDataFunction = std::int32_t (*)(const char*, std::int32_t);
 using RcvDataFunction = std::int32_t (*)(char*, std::int32_t, std::int32_t*);
 using LogMsgFunction = std::int32_t (*)(const char*);
 using NoOpFunction = std::int32_t (*)();
+using DropWaitingFunction = std::int32_t (*)(std::int32_t*);
 
 inline constexpr std::int32_t kUp = 0;
 inline constexpr std::int32_t kNotReached = 28;

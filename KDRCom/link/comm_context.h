@@ -31,9 +31,12 @@ class ILinkControl {
   virtual ~ILinkControl() = default;
   // The exchange is no longer wanted: its caller gave up or the engine stops.
   virtual bool Cancelled() = 0;
-  // Asked before the first byte of a request goes out: false, it must not;
-  // true, the exchange counts from now on as one whose request went out.
+  // Asked before the first byte of a request goes out: false, it must not.
   virtual bool MaySend() = 0;
+  // Told once the request may have reached the host (its first byte is on
+  // the line, or all its bytes were written to the connection): from now on
+  // the exchange is not one that can be sent again.
+  virtual void MarkSent() = 0;
 };
 
 // The traffic log's texts of one exchange, given by whoever built its
@@ -80,6 +83,9 @@ class CCommContext {
   TLinkSettings Settings() const { return dialect_.ReadSettings(); }
   bool Cancelled() { return control_ != nullptr && control_->Cancelled(); }
   bool MaySend() { return control_ == nullptr || control_->MaySend(); }
+  void MarkSent() {
+    if (control_ != nullptr) control_->MarkSent();
+  }
 
   // The texts of the exchange under way (null: the dialect's own); the
   // caller keeps them until it hands in the next.

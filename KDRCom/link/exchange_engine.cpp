@@ -181,9 +181,12 @@ bool VskComm::Cancelled() {
 
 bool VskComm::MaySend() {
   std::lock_guard lock(mutex_);
-  if (quit_ || current_ == nullptr || current_->Abandoned) return false;
-  current_->RequestSent = true;
-  return true;
+  return !quit_ && current_ != nullptr && !current_->Abandoned;
+}
+
+void VskComm::MarkSent() {
+  std::lock_guard lock(mutex_);
+  if (current_ != nullptr) current_->RequestSent = true;
 }
 
 void VskComm::HandleDrop() {

@@ -99,6 +99,7 @@ class VskComm final : private ILinkControl {
 
   bool Cancelled() override;
   bool MaySend() override;
+  void MarkSent() override;
 
   const TLinkWindows windows_;
   const TLinkDialect& dialect_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "KDRCom/link/comm_context.h"
 #include "KDRCom/link/winsock_qv.h"
@@ -43,7 +44,12 @@ int IPStateTransact::SendData(CCommContext& context, std::string_view request) {
   CWinsock_QV* link = context.IpLink().get();
   if (link == nullptr || !link->IsConnected()) return kNotConnected;
   if (!context.MaySend()) return kTransactFailed;
-  return link->SendData(request.data(), static_cast<std::int32_t>(request.size()));
+  // A send that failed reached no host: the connection it went to is gone
+  // (closed by the gateway while idle), and the request may go again over a
+  // new one.
+  const int sent = link->SendData(request.data(), static_cast<std::int32_t>(request.size()));
+  if (sent == 0) context.MarkSent();
+  return sent;
 }
 
 int IPStateTransact::RecvData(CCommContext& context, std::span<char> buffer) {
@@ -58,6 +64,13 @@ int IPStateTransact::Transact(CCommContext& context, std::string_view request,
                               std::span<char, kReceiveBufferSize> receive) {
   try {
     for (int resends = 0;; ++resends) {
+      // What waits already is no answer to this request: a late answer or a
+      // copy of the last one would otherwise be read as its answer.
+      if (CWinsock_QV* link = context.IpLink().get(); link != nullptr && link->IsConnected()) {
+        if (const std::int32_t dropped = link->DropWaiting(); dropped > 0) {
+          context.LogEvent("DROPPED " + std::to_string(dropped) + " BYTES WAITING BEFORE THE REQUEST...");
+        }
+      }
       context.LogSent(request);
       const int sent = SendData(context, request);
       if (sent != 0) return sent;

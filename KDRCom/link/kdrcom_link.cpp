@@ -21,8 +21,6 @@ TLinkSettings ReadKdrComSettings() {
 
 bool KdrComShouldLog() { return CIniFile().ShouldLog(); }
 
-std::string Unchanged(std::string_view answer) { return std::string(answer); }
-
 }  // namespace
 
 const TLinkDialect& KdrComLink() {
@@ -32,7 +30,7 @@ const TLinkDialect& KdrComLink() {
       .ReadSettings = ReadKdrComSettings,
       .ShouldLog = KdrComShouldLog,
       .SentText = CTxRxLog::SentPart,
-      .ReceivedText = Unchanged,
+      .ReceivedText = CTxRxLog::ReceivedPart,
       .OpeningStateName = "StateOpen",
       .LogsControlBytes = false,
       .KeepsDialReserve = false,

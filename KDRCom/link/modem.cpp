@@ -107,7 +107,9 @@ bool CModem::Dial(const std::string& number) {
   Trace("CModem::Dial()");
   if (device_.IsOpen()) Hangup();
   Trace("Calling lineOpen()...");
-  const TLineResult opened = device_.Open(line_, settings_->GetPrimModemSpeed());
+  // The port runs at the line's own speed: PRIMARYMODEMSPEED is the call's
+  // rate ("" or 1440 for 14400 would be no speed a serial port has).
+  const TLineResult opened = device_.Open(line_, line_.Speed);
   if (opened != TLineResult::Ok) {
     HandleTAPIError(LineErrorOf(opened));
     Trace("lineOpen() Failed!!!");

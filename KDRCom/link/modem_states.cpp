@@ -218,6 +218,8 @@ int StateTransact::SendFrame(CCommContext& context, std::string_view bytes) {
   CModem& modem = *context.Modem();
   modem.FlushOutput();
   if (!modem.IsCD() || !context.MaySend()) return kNoCarrier;
+  // The first byte may reach the host.
+  context.MarkSent();
   char lrc = kETX;
   for (const char c : bytes) lrc = static_cast<char>(lrc ^ c);
   bool written = modem.WriteByte(kSTX, true);

@@ -9,6 +9,7 @@
 
 #include "KDRCom/link/ms_since_midnight.h"
 #include "KDRCom/link/link_dialect.h"
+#include "common/cards/field_validators.h"
 #include "platform/clock.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
@@ -21,6 +22,8 @@ constexpr char kFS = 0x1C;
 constexpr int kSeparatorsShown = 3;
 constexpr std::string_view kECheckMark = ":SPKT:";
 constexpr std::string_view kCut = "...";
+// Every request of ours begins with it; no answer does.
+constexpr std::string_view kRequestPrefix = "*02";
 
 }  // namespace
 
@@ -43,6 +46,26 @@ std::string CTxRxLog::SentPart(std::string_view message) {
     while (end < message.size() && std::isalnum(static_cast<unsigned char>(message[end]))) ++end;
   }
   return std::string(message.substr(0, end)) + std::string(kCut);
+}
+
+std::string CTxRxLog::ReceivedPart(std::string_view answer) {
+  if (answer.starts_with(kRequestPrefix)) return SentPart(answer);
+  return MaskCardNumbersIn(answer);
+}
+
+std::string CTxRxLog::Printable(std::string_view message) {
+  std::string shown;
+  for (const char c : message) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == kFS) {
+      shown += '|';
+    } else if (byte < 0x20 || byte > 0x7E) {
+      shown += fmt::format("<{:02X}>", byte);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 void CTxRxLog::TimedOut() { Entry("", "Request Timed out"); }

@@ -10,7 +10,9 @@
 // KdrCom logs a sent message only up to and including its third field
 // separator, followed by "...": what comes after carries the card. An
 // e-check message has no separators; it is logged up to ":SPKT:" and the
-// kind that follows, never with its check and identification data. The file
+// kind that follows, never with its check and identification data. A received
+// frame that is our own request come back (it begins "*02") is cut the same
+// way, and in any other received entry a card number is masked. The file
 // is created readable by its owner only and each entry goes straight to it.
 #include <string>
 #include <string_view>
@@ -34,6 +36,11 @@ class CTxRxLog {
 
   // What KdrCom's sent entry holds of a message.
   static std::string SentPart(std::string_view message);
+  // What KdrCom's received entry holds of an answer.
+  static std::string ReceivedPart(std::string_view answer);
+  // A message as one line of text: an FS shown as "|", every other byte
+  // outside the printable ones as "<hh>".
+  static std::string Printable(std::string_view message);
 
  private:
   void Entry(const char* tag, std::string_view data);

@@ -10,13 +10,14 @@ namespace quorlen {
 
 namespace {
 
-enum TEntry : std::size_t { kConnect, kDisconnect, kSendData, kRcvData, kLogMsg, kNoOp };
+enum TEntry : std::size_t { kConnect, kDisconnect, kSendData, kRcvData, kLogMsg, kNoOp, kDropWaiting };
 
 // The log entry is bound and never called.
 TProgramLibrary& Library() {
   static TProgramLibrary library("libQVTWLIP.so",
                                  {"TWLWinsock_Connect", "TWLWinsock_Disconnect", "TWLWinsock_SendData",
-                                  "TWLWinsock_RcvData", "TWLWinsock_LogMsg", "TWLWinsock_NOOP"});
+                                  "TWLWinsock_RcvData", "TWLWinsock_LogMsg", "TWLWinsock_NOOP",
+                                  "TWLWinsock_DropWaiting"});
   return library;
 }
 
@@ -70,7 +71,18 @@ std::int32_t CWinsock_QV::RcvData(char* buffer, std::int32_t capacity) {
 }
 
 void CWinsock_QV::NoOp() {
-  if (const auto noOp = Library().Entry<qvtwlip::NoOpFunction>(kNoOp)) (void)noOp();
+  const auto noOp = Library().Entry<qvtwlip::NoOpFunction>(kNoOp);
+  // A connection the host closed while idle closes the line: the next
+  // exchange connects again instead of sending into it.
+  if (noOp != nullptr && noOp() == qvtwlip::kDropped) connected_ = false;
+}
+
+std::int32_t CWinsock_QV::DropWaiting() {
+  const auto drop = Library().Entry<qvtwlip::DropWaitingFunction>(kDropWaiting);
+  if (drop == nullptr) return 0;
+  std::int32_t dropped = 0;
+  if (drop(&dropped) == qvtwlip::kDropped) connected_ = false;
+  return dropped;
 }
 
 }  // namespace quorlen

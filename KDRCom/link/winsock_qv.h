@@ -29,6 +29,9 @@ class CWinsock_QV {
   bool IsConnected() const { return connected_; }
   std::int32_t ReceivedCount() const { return received_; }
   void NoOp();
+  // Throws away what waits on the connection before a request; the count of
+  // bytes dropped. A connection lost on the way marks the object not connected.
+  std::int32_t DropWaiting();
 
  private:
   bool connected_ = false;

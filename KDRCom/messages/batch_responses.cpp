@@ -22,13 +22,23 @@ constexpr TAnswerStep kBalanceTail[] = {Field(F::DBReturnAmt, 14), Rest(F::Contr
 constexpr TAnswerStep kTotalsTail[] = {Rest(F::DBReturnAmt, 14)};
 constexpr TAnswerStep kItemTail[] = {Rest(F::None, 0)};
 
-constexpr TAnswerLayout kBalance{"CBalTranResp", {kAdminStatus, kBalanceFigures, kSettleTotalSteps, kBalanceTail}};
+// Each whole up to the FS after its last figure (the balances' before the
+// control number), the clear-host answer up to its status block.
+constexpr TAnswerField kBatchApproving[] = {F::BatchNo, F::BatchCount, F::BatchAmt};
+constexpr TAnswerLayout kBalance{
+    "CBalTranResp", {kAdminStatus, kBalanceFigures, kSettleTotalSteps, kBalanceTail}, true, true, 13, kBatchApproving};
 constexpr TAnswerLayout kForceBalance{"CAdmForBalResp",
-                                      {kAdminStatus, kBalanceFigures, kSettleTotalSteps, kBalanceTail}};
-constexpr TAnswerLayout kClearHost{"CAdmClrHostResp", {kAdminStatus}};
-constexpr TAnswerLayout kItemReview{"CAdmItemRevResp", {kAdminStatus, kReviewFigures, kItemTail}};
-constexpr TAnswerLayout kTotalsReview{"CAdmTotalRevResp",
-                                      {kAdminStatus, kReviewFigures, kSettleTotalSteps, kTotalsTail}};
+                                      {kAdminStatus, kBalanceFigures, kSettleTotalSteps, kBalanceTail},
+                                      true,
+                                      true,
+                                      13,
+                                      kBatchApproving};
+constexpr TAnswerLayout kClearHost{"CAdmClrHostResp", {kAdminStatus}, true, true, 1};
+constexpr TAnswerLayout kItemReview{
+    "CAdmItemRevResp", {kAdminStatus, kReviewFigures, kItemTail}, true, true, 5, kBatchApproving};
+constexpr TAnswerLayout kTotalsReview{
+    "CAdmTotalRevResp", {kAdminStatus, kReviewFigures, kSettleTotalSteps, kTotalsTail}, true, true, 12,
+    kBatchApproving};
 
 // The balances store the batch amount signed, the reviews as the host sent it.
 constexpr TAnswerColumn kSignedBatch[] = {

@@ -14,7 +14,9 @@ using V = TQVTransactionValues;
 constexpr TAnswerStep kCheckSteps[] = {Skip(),           Field(F::Verbiage, 64),    Part(F::Date, 6),
                                        Part(F::Time, 6), Field(F::ActionCode, 3),   Field(F::ApprovalCode, 6),
                                        Rest(F::Amount, 14)};
-constexpr TAnswerLayout kCheck{"CCHTranResp", {kCheckSteps}};
+// Whole up to the FS after the approval code; the amount runs to the end.
+constexpr TAnswerField kCheckApproving[] = {F::ApprovalCode};
+constexpr TAnswerLayout kCheck{"CCHTranResp", {kCheckSteps}, true, true, 4, kCheckApproving};
 // The e-check answer is read by its own rules, logged under the same names.
 constexpr TAnswerLayout kECheck{"CCHTranResp", {}, true, false};
 
@@ -75,6 +77,8 @@ ECheckTranResp::ECheckTranResp(const std::string& kind, std::string_view answer,
 }
 
 void ECheckTranResp::UnPackMessage(std::string_view answer) {
+  // Whole only with its header and the first character of its text.
+  JudgeWhole(answer, 0, kHeaderWidth + 1);
   Guard(kECheck, "UnPackMessage", [&] {
     const std::string text(AnswerEnd(answer));
     Value(F::Header) = text.substr(0, kHeaderWidth);

@@ -21,14 +21,18 @@ constexpr TAnswerStep kCreditSteps[] = {
     Field(F::AvsResult, 2), Field(F::ApprovalCode, 6), Field(F::Amount, 14), Field(F::Amount2, 14),
     Field(F::AcqRefData, 98), Field(F::ReversalNo, 11), SkipFs(),          Part(F::Cvv2Result, 1),
 };
-constexpr TAnswerLayout kCreditLayout{kCredit, {kCreditSteps}};
+// Whole up to the FS after the amount.
+constexpr TAnswerField kCreditApproving[] = {F::BatchNo, F::ItemNo, F::BatchAmt, F::ApprovalCode, F::Amount};
+constexpr TAnswerLayout kCreditLayout{kCredit, {kCreditSteps}, true, true, 9, kCreditApproving};
 
 // leading | verbiage | yymmdd hhmmss action code | amount | second amount | acquirer data, FS and all
 constexpr TAnswerStep kReversalSteps[] = {
     Field(F::Leading, 20), Field(F::Verbiage, 64), Part(F::Date, 6),         Part(F::Time, 6),
     Field(F::ActionCode, 3), Field(F::Amount, 14), Field(F::Amount2, 14),   Rest(F::AcqRefData, 98),
 };
-constexpr TAnswerLayout kReversalLayout{kReversal, {kReversalSteps}};
+// Whole up to the FS after the second amount.
+constexpr TAnswerField kReversalApproving[] = {F::Amount, F::Amount2};
+constexpr TAnswerLayout kReversalLayout{kReversal, {kReversalSteps}, true, true, 5, kReversalApproving};
 
 constexpr TAnswerColumn kCreditColumns[] = {
     {F::ItemNo, &V::ITEMNO},

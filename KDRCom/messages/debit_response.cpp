@@ -18,7 +18,9 @@ constexpr TAnswerStep kDebitSteps[] = {
     Field(F::Amount, 14),    Skip(),                     Field(F::AccountType, 2),  Field(F::ReferenceNo, 6),
     Field(F::TraceNo, 10),
 };
-constexpr TAnswerLayout kDebit{"CDBTranResp", {kDebitSteps}, false, false};
+// Whole up to the FS after the reference number; the trace number may end the answer.
+constexpr TAnswerField kDebitApproving[] = {F::BatchNo, F::ItemNo, F::BatchAmt, F::Amount, F::ReferenceNo};
+constexpr TAnswerLayout kDebit{"CDBTranResp", {kDebitSteps}, false, false, 10, kDebitApproving};
 
 constexpr TAnswerColumn kDebitColumns[] = {
     {F::Date, &V::DATE_TIME, TColumnForm::HostDateTime},

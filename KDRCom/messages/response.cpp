@@ -14,6 +14,9 @@ namespace quorlen {
 namespace {
 
 constexpr std::size_t kTransactionIdWidth = 15;
+constexpr std::size_t kHostDateWidth = 6;
+// The action code of a carried-out transaction.
+constexpr std::string_view kCarriedOut = "000";
 
 // The batch a record file gives: its last record with a batch amount.
 struct TBatchCandidate {
@@ -97,6 +100,18 @@ std::string_view CResponse::AnswerEnd(std::string_view answer) {
   return answer.substr(0, answer.find_first_of(std::string_view("\x03\0", 2)));
 }
 
+std::string_view CResponse::AnswerText(std::string_view answer) {
+  if (const std::size_t etx = answer.find(kETX); etx != std::string_view::npos) return answer.substr(0, etx);
+  const std::size_t last = answer.find_last_not_of('\0');
+  return answer.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
+void CResponse::JudgeWhole(std::string_view answer, std::size_t separators, std::size_t length) {
+  const std::string_view text = AnswerText(answer);
+  whole_ = text.find('\0') == std::string_view::npos &&
+           static_cast<std::size_t>(std::count(text.begin(), text.end(), kFS)) >= separators && text.size() >= length;
+}
+
 void CResponse::Receive(const TAnswerLayout& layout, const std::string& description, std::string_view answer,
                         const std::string& userText1, const std::string& userText2, const std::string& userText3) {
   Guard(layout, layout.ClassName, [&] {
@@ -108,11 +123,31 @@ void CResponse::Receive(const TAnswerLayout& layout, const std::string& descript
 }
 
 void CResponse::UnPackAs(const TAnswerLayout& layout, std::string_view answer) {
-  Guard(layout, "UnPackMessage", [&] {
-    answer = AnswerEnd(answer);
-    std::size_t at = 0;
-    for (const TAnswerSteps piece : layout.Steps) {
-      for (const TAnswerStep& step : piece) {
+  JudgeWhole(answer, layout.Separators);
+  Guard(layout, "UnPackMessage", [&] { Walk(layout, answer); });
+  if (whole_ && !layout.Steps[0].empty()) whole_ = StatusWhole(layout);
+}
+
+bool CResponse::StatusWhole(const TAnswerLayout& layout) {
+  // A status block whose date and time are not digits, or whose action code
+  // is short, is one whose fields have moved: a field is missing before it.
+  const auto digits = [](const std::string& text, std::size_t width) {
+    return text.size() == width && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(Value(TAnswerField::Date), kHostDateWidth) || !digits(Value(TAnswerField::Time), kHostDateWidth) ||
+      Value(TAnswerField::ActionCode).size() != kActionCodeWidth) {
+    return false;
+  }
+  if (Value(TAnswerField::ActionCode) != kCarriedOut) return true;
+  return std::none_of(layout.Approving.begin(), layout.Approving.end(),
+                      [&](TAnswerField field) { return Value(field).empty(); });
+}
+
+void CResponse::Walk(const TAnswerLayout& layout, std::string_view answer) {
+  answer = AnswerEnd(answer);
+  std::size_t at = 0;
+  for (const TAnswerSteps piece : layout.Steps) {
+    for (const TAnswerStep& step : piece) {
       std::size_t end = at;
       switch (step.Kind) {
         case TStepKind::Field:
@@ -127,12 +162,13 @@ void CResponse::UnPackAs(const TAnswerLayout& layout, std::string_view answer) {
         case TStepKind::SkipFs:
           break;
       }
-      if (step.Field != TAnswerField::None) Value(step.Field) = answer.substr(at, std::min<std::size_t>(end - at, step.Capacity));
+      if (step.Field != TAnswerField::None) {
+        Value(step.Field) = answer.substr(at, std::min<std::size_t>(end - at, step.Capacity));
+      }
       const bool passesFs = step.Kind == TStepKind::Field || step.Kind == TStepKind::SkipFs;
       at = passesFs && end < answer.size() && answer[end] == kFS ? end + 1 : end;
-      }
     }
-  });
+  }
 }
 
 const std::string& CResponse::WithoutCommas(TAnswerField field) {

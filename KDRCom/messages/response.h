@@ -60,6 +60,17 @@ class CResponse {
   // Both outputs are trimmed of blanks.
   void GetCurrentBatchAmtAndNoFromFiles(std::string& batchNo, std::string& batchAmt);
 
+  // True when the answer may stand for the host's outcome: it holds no NUL
+  // byte, reaches the end of the last field its layout requires, its status
+  // block is whole, and an answer that carries out the transaction gives
+  // every value it needs. An answer that is not whole is refused by the
+  // method: declined, no row.
+  bool IsWhole() const { return whole_; }
+
+  // The answer's text, up to its first ETX (or without the NUL bytes that
+  // follow it in a receive buffer).
+  static std::string_view AnswerText(std::string_view answer);
+
   static void RemoveChar(std::string& text, char c);
   // Removes every character outside 0x20 to 0x7E.
   static void RemoveNonPrintable(std::string& text);
@@ -69,6 +80,9 @@ class CResponse {
 
   // The answer's end: its first ETX or NUL, or its last byte.
   static std::string_view AnswerEnd(std::string_view answer);
+  // Marks the answer whole when its text holds no NUL, at least `separators`
+  // field separators and at least `length` characters.
+  void JudgeWhole(std::string_view answer, std::size_t separators, std::size_t length = 0);
 
   // What every constructor does, guarded as "<Class>::<Class>": the
   // description and user texts (each cut to its capacity), then the layout's
@@ -76,6 +90,11 @@ class CResponse {
   void Receive(const TAnswerLayout& layout, const std::string& description, std::string_view answer,
                const std::string& userText1, const std::string& userText2, const std::string& userText3);
   void UnPackAs(const TAnswerLayout& layout, std::string_view answer);
+  // The layout's steps over the answer, each value cut to its capacity.
+  void Walk(const TAnswerLayout& layout, std::string_view answer);
+  // After the walk: a status block of digits and a whole action code, and in
+  // an answer that carries "000" every value the layout needs to approve.
+  bool StatusWhole(const TAnswerLayout& layout);
   // Runs `body` under "<Class>::<operation>" when the class guards itself,
   // else lets a failure pass.
   template <typename Body>
@@ -136,6 +155,7 @@ class CResponse {
 
  private:
   std::unique_ptr<CTranData> row_ = std::make_unique<CTranData>();
+  bool whole_ = false;
   std::array<std::string, static_cast<std::size_t>(TAnswerField::kCount)> values_{};
   std::string description_;
   std::array<std::string, 3> userTexts_{};

@@ -5,9 +5,11 @@
 // variant of one is a new table, not new parsing code.
 //
 // Walking rules shared by every layout: one pass from the start; an answer
-// ends at its first ETX (or NUL), and nothing past that end is ever read, the
-// steps after it finding nothing; each value is cut to its capacity; no value
-// is tested and no answer refused.
+// ends at its first ETX, and nothing past that end is ever read, the steps
+// after it finding nothing; each value is cut to its capacity; no value is
+// tested. Whether the answer may stand for the host's outcome at all is
+// decided beside the walk: it must hold no NUL byte and reach the end of the
+// last field its layout requires (Separators below).
 #include <array>
 #include <cstdint>
 #include <span>
@@ -69,12 +71,18 @@ using TAnswerSteps = std::span<const TAnswerStep>;
 // An answer class: the name its failures are logged under, its layout (pieces
 // walked one after the other), whether it guards its own operations (the
 // debit answer lets a failure reach the calling method) and whether its
-// accessors remove commas (the debit and e-check answers keep them).
+// accessors remove commas (the debit and e-check answers keep them), how
+// many field separators a whole answer holds at least (the one that ends the
+// last field the layout requires, so an answer cut inside or before such a
+// field never counts as the host's), and the values an answer that carries the
+// action code "000" must not leave empty (amounts, approval and batch fields).
 struct TAnswerLayout {
   const char* ClassName;
   std::array<TAnswerSteps, 4> Steps;
   bool Guarded = true;
   bool RemovesCommas = true;
+  std::uint8_t Separators = 0;
+  std::span<const TAnswerField> Approving = {};
 };
 
 }  // namespace quorlen

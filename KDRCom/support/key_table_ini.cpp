@@ -10,7 +10,7 @@ namespace quorlen {
 
 std::string TKeyTableIni::ReadText(const TSettingKey& key) const {
   const TMemIniFile ini(MapPath(fileName_));
-  std::string value = ini.ReadString(key.Section, key.Key, key.Default);
+  std::string value = ini.ReadProfileString(key.Section, key.Key, key.Default);
   if (static_cast<int>(value.size()) > key.Width) value.resize(static_cast<std::size_t>(key.Width));
   return key.Kind == TSettingKind::UpperText ? UpperCase(value) : value;
 }

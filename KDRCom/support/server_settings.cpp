@@ -108,7 +108,7 @@ void TServerSettings::Save() const {
 
 std::string TServerSettings::ReadString(const std::string& section, const std::string& key,
                                         const std::string& defaultValue) const {
-  std::string value = TMemIniFile(settingsFile_).ReadString(section, key, "");
+  std::string value = TMemIniFile(settingsFile_).ReadProfileString(section, key, "");
   if (value.empty()) return defaultValue;
   if (value.size() > kTextWidth) value.resize(kTextWidth);
   return value;

@@ -168,6 +168,41 @@ bool IsValidCardNumber(const std::string& cardNumber) {
   return sum % 10 == 0;
 }
 
+namespace {
+
+// The text with every run of digits for which `masks` is true passed through MaskAccount.
+template <typename Masks>
+std::string MaskDigitRunsWhere(std::string_view text, Masks masks) {
+  std::string masked;
+  masked.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = i;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == i) {
+      masked += text[i++];
+      continue;
+    }
+    const std::string run(text.substr(i, end - i));
+    masked += masks(run) ? MaskAccount(run) : run;
+    i = end;
+  }
+  return masked;
+}
+
+}  // namespace
+
+std::string MaskCardNumbersIn(std::string_view text) {
+  constexpr std::size_t kLongestCard = 19;
+  return MaskDigitRunsWhere(text, [](const std::string& run) {
+    return run.size() <= kLongestCard && IsValidCardNumber(run);
+  });
+}
+
+std::string MaskLongDigitRuns(std::string_view text) {
+  constexpr std::size_t kShortestAccount = 12;
+  return MaskDigitRunsWhere(text, [](const std::string& run) { return run.size() >= kShortestAccount; });
+}
+
 bool ValidateSwipeData(const std::string& swipe, std::string& message, const std::string& account,
                        const std::string& expiry) {
   if (Trim(swipe).empty()) return true;

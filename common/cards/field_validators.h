@@ -5,6 +5,7 @@
 // checks bring a valid amount into the record's form ("5" becomes "5.00").
 // Settings are read afresh by the checks that need them, so they share nothing.
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 
@@ -32,6 +33,13 @@ bool ValidateMaxAmount(const std::string& amount);
 bool IsValidCardNumber(const std::string& cardNumber);
 // The sum of the decimal digits of 2 * digit.
 int LuhnDoubledDigitSum(int digit);
+// The text with every run of 13 to 19 digits that passes the Luhn check
+// passed through MaskAccount: texts from outside (a host's answer, an echo of
+// our own request) may carry a card number anywhere.
+std::string MaskCardNumbersIn(std::string_view text);
+// The text with every run of 12 or more digits passed through MaskAccount,
+// for texts that may hold an account number of no card brand (gift cards).
+std::string MaskLongDigitRuns(std::string_view text);
 
 // The swiped account must match the typed one (blanks ignored) and the tracks
 // must have their usual form. Messages: "Non-Matching swipe data",

@@ -80,9 +80,10 @@ void WriteSettingsField(TMemIniFile& ini, const SettingsField<Owner>& f, const O
       [&](auto member) {
         using T = std::remove_cv_t<std::remove_reference_t<decltype(owner.*member)>>;
         if constexpr (std::is_same_v<T, std::string>) {
+          const std::string& value = owner.*member;
+          // An empty value stays empty: "" would reach the host as two quotes.
           ini.WriteString(f.section, f.key,
-                          (f.flags & kFieldAddQuotes) ? AddSettingQuotes(owner.*member)
-                                                      : owner.*member);
+                          (f.flags & kFieldAddQuotes) && !value.empty() ? AddSettingQuotes(value) : value);
         } else if constexpr (std::is_same_v<T, int>) {
           ini.WriteInteger(f.section, f.key, owner.*member);
         } else if constexpr (std::is_same_v<T, bool>) {

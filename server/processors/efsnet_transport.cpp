@@ -21,10 +21,27 @@ void InitCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The body as it comes, up to its limit.
+struct TBody {
+  std::string& text;
+  std::size_t limit;
+  bool tooLong = false;
+};
+
 size_t Collect(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
+  TBody& body = *static_cast<TBody*>(target);
+  const std::size_t n = size * count;
+  if (n > body.limit - body.text.size()) {
+    // Returning less than given ends the transfer.
+    body.tooLong = true;
+    return 0;
+  }
+  body.text.append(data, n);
+  return n;
 }
+
+constexpr long long kSmallestAnswerLimit = 1024;
+constexpr long long kLargestAnswerLimit = 1024LL * 1024 * 1024;
 
 // A parsed address; every part is empty when it does not parse.
 class TCurlUrl {
@@ -61,6 +78,11 @@ TEfsNetTransport ReadEfsNetTransport() {
   transport.connectLimit = ReadTransportLimit(ini, kSetupSection, "CONNECTTIMEOUT", transport.connectLimit);
   transport.callLimit = ReadTransportLimit(ini, kSetupSection, "CALLTIMEOUT", transport.callLimit);
   transport.fileLimit = ReadTransportLimit(ini, kSetupSection, "FILETIMEOUT", transport.fileLimit);
+  const long long answerLimit =
+      ini.ReadInteger(kSetupSection, "ANSWERLIMIT", static_cast<long long>(transport.answerLimit));
+  if (answerLimit >= kSmallestAnswerLimit && answerLimit <= kLargestAnswerLimit) {
+    transport.answerLimit = static_cast<std::size_t>(answerLimit);
+  }
   return transport;
 }
 
@@ -102,8 +124,11 @@ THttpsResult HttpsTransfer(const std::string& url, const std::string* body,
   CURL* c = curl.get();
   SetVerifiedHttps(c, url, transport, errorText);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::chrono::milliseconds(limit).count()));
+  TBody collected{result.body, transport.answerLimit};
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &result.body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &collected);
+  // An answer that announces its size is refused before any of it is read.
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transport.answerLimit));
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerList);
   if (body != nullptr) {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
@@ -114,7 +139,11 @@ THttpsResult HttpsTransfer(const std::string& url, const std::string* body,
   curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &requestSize);
   result.requestSent = requestSize > 0;
   if (code != CURLE_OK) {
-    result.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+    if (collected.tooLong || code == CURLE_FILESIZE_EXCEEDED) {
+      result.error = "The answer is longer than " + std::to_string(transport.answerLimit) + " bytes and was refused";
+    } else {
+      result.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+    }
     result.body.clear();
     return result;
   }

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,15 +14,25 @@ namespace quorlen {
 
 class TMemIniFile;
 
+// The largest answer of the EFSNet service or result file taken (ANSWERLIMIT
+// of [SETUP], in bytes), and of the gift web interface, whose answers are
+// short lines.
+inline constexpr std::size_t kEfsNetAnswerLimit = 8 * 1024 * 1024;
+inline constexpr std::size_t kGiftWebAnswerLimit = 64 * 1024;
+
 struct TEfsNetTransport {
   std::string caBundle;  // PEM file of the CAs to trust; empty: the system's
   std::chrono::seconds connectLimit{15};
   std::chrono::seconds callLimit{60};  // a whole call or description fetch
   std::chrono::seconds fileLimit{30};  // each fetch of a query's result file
+  // An answer longer than this is stopped where it passes the limit and the
+  // transfer fails: memory stays bounded whatever a peer sends.
+  std::size_t answerLimit = kEfsNetAnswerLimit;
 };
 
 // The transport keys of the "Concord.ini" this program reads; a missing key,
-// or a limit that is not a whole number of seconds from 1 to 86400, gives the default.
+// a time limit that is not a whole number of seconds from 1 to 86400, or an
+// answer limit that is not a number of bytes from 1024 to 1 GiB, gives the default.
 TEfsNetTransport ReadEfsNetTransport();
 // A limit key of a transport's settings: whole seconds from 1 to 86400, else `fallback`.
 std::chrono::seconds ReadTransportLimit(const TMemIniFile& ini, const char* section, const char* key,

@@ -76,6 +76,7 @@ bool THTTPSDownload::HTTPSDownloadToList(const std::string& url, std::vector<std
     TEfsNetTransport transport;
     transport.caBundle = settings_.caBundle;
     transport.connectLimit = settings_.connectLimit;
+    transport.answerLimit = kGiftWebAnswerLimit;
     const THttpsResult result = HttpsTransfer(url, nullptr, {}, transport, settings_.readLimit);
     requestSent_ = result.requestSent;
     if (result.transferred && result.status < 400) {

@@ -21,9 +21,12 @@ The script (JSON, all keys optional):
 Each request takes the next answer of its operation's list (or of "*"); the
 last one repeats. Without any, the answer is "45|15.97". An answer A:
     {"lines": ["45|25.00", "T1|2712|20.00|5.00"],   the answer lines ('|' fields)
-     "fail": "status" | "stall",
+     "fail": "status" | "stall" | "huge" | "endless",
      "status": 500,                                  HTTP status of "status"
-     "stall_seconds": 60}                            "stall": wait, then close
+     "stall_seconds": 60,                            "stall": wait, then close
+     "bytes": 1048576}                               "huge": a body of this many bytes
+                                                     with its Content-Length; "endless":
+                                                     a body without one that never ends
 """
 
 import argparse
@@ -136,6 +139,25 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data)
 
+    def flood(self, size):
+        """A body of `size` bytes, or an endless one, until the client hangs up."""
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        if size is not None:
+            self.send_header("Content-Length", str(size))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        chunk = b"45|" + b"9" * 65533
+        sent = 0
+        try:
+            while size is None or sent < size:
+                part = chunk if size is None else chunk[:size - sent]
+                self.wfile.write(part)
+                sent += len(part)
+        except OSError:
+            pass
+
     def do_GET(self):
         _, _, query = self.path.partition("?")
         answer = self.server.service.take(query)
@@ -146,6 +168,9 @@ class Handler(BaseHTTPRequestHandler):
             return
         if fail == "status":
             self.reply(answer.get("status", 500), "")
+            return
+        if fail in ("huge", "endless"):
+            self.flood(answer.get("bytes") if fail == "huge" else None)
             return
         self.reply(200, "".join(line + "\r\n" for line in answer.get("lines", [])))
 

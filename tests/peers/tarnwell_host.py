@@ -27,6 +27,9 @@ Options (all optional):
     "slow"           seconds between the ACK and the answer
     "twice"          true: send the answer once more after its ACK
 
+An answer text "@echo" stands for the request itself: the host sends back
+what it received, as a modem echoing in command mode would.
+
 Recorded (kind and detail, through the modem's record):
 
     message HEX      a good request frame's message
@@ -53,6 +56,14 @@ def lrc_of(message):
     for byte in message:
         lrc ^= byte
     return lrc
+
+
+ECHO = "@echo"
+
+
+def echoed(answer, message):
+    """The answer's bytes; the request itself for "@echo"."""
+    return message if answer == ECHO else answer.encode("latin-1")
 
 
 def transaction_code(message):
@@ -142,7 +153,7 @@ class Host:
         if self.silent:
             return
         self.line.send(bytes([ACK]))
-        self.answer = self.next_answer().encode("latin-1")
+        self.answer = echoed(self.next_answer(), self.frame)
         self.repeated = False
         self.answer_at = time.monotonic() + self.slow
 
@@ -190,9 +201,13 @@ class Host:
 #             "unknown-host": TLS with a certificate of a CA nobody trusts;
 #             "none": plain TCP
 #
+#     "idle_close"  seconds: after each answer the host (a gateway) waits
+#             that long and then closes the idle connection
+#
 # RECORD gets one line per event (kind TAB detail): "connect", "message HEX",
 # "reply HEX", "dropped" (the host closed the connection after a request),
-# "closed" (the other side closed it) and "handshake-failed".
+# "idle-closed" (it closed the idle connection), "closed" (the other side
+# closed it) and "handshake-failed".
 
 
 class Record:
@@ -255,10 +270,14 @@ def serve_connection(conn, script, record):
         if script.get("silent"):
             continue
         time.sleep(float(script.get("slow", 0)))
-        answer = (take_queued(script) or answers.get(transaction_code(message), default)).encode("latin-1")
+        answer = echoed(take_queued(script) or answers.get(transaction_code(message), default), message)
         for _ in range(2 if script.get("twice") else 1):
             record("reply", answer.hex())
             conn.sendall(struct.pack(">H", len(answer)) + answer)
+        if "idle_close" in script:
+            time.sleep(float(script["idle_close"]))
+            record("idle-closed")
+            return
 
 
 def serve_tcp(script, record, port_file):

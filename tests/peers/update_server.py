@@ -19,7 +19,9 @@ The script (JSON, all keys optional), per file name:
     {"no_length": ["QVUpdate613.bin"],       sent without Content-Length
      "slow": {"QVUpdate613.bin": {"piece": 200, "pause": 0.05}},
                                              sent in pieces, a pause after each
-     "missing": ["QVUpdate613.bin.sig"]}     answered 404 although present
+     "missing": ["QVUpdate613.bin.sig"],     answered 404 although present
+     "endless": ["QVUpdate613.bin"]}         sent without Content-Length and
+                                             without end, until the client stops
 """
 
 import os
@@ -77,6 +79,17 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(body)
             return
         name = os.path.basename(path)
+        if name in service.script.get("endless", []):
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Connection", "close")
+            self.close_connection = True
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(b"\0" * 65536)
+            except OSError:
+                return  # the client stopped the transfer
         with open(path, "rb") as f:
             data = f.read()
         self.send_response(200)

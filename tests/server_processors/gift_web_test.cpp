@@ -65,6 +65,22 @@ TEST_F(GiftWebTest, TestConnectionCountsAnyAnswer) {
   EXPECT_FALSE(THTTPSDownload().TestConnection());
 }
 
+// An answer longer than any gift answer, with its length announced or
+// without an end, is refused: the download fails and says why.
+TEST_F(GiftWebTest, AnOversizedOrEndlessAnswerIsRefused) {
+  StartHost(R"({"answers": {"*": [{"fail": "huge", "bytes": 70000}, {"fail": "endless"}, {"lines": ["45|1.00"]}]}})");
+  for (const char* kind : {"huge", "endless"}) {
+    SCOPED_TRACE(kind);
+    std::vector<std::string> lines;
+    EXPECT_FALSE(THTTPSDownload().HTTPSDownloadToList(host_->Url() + "?OPCODE=QINQ", lines));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("longer than 65536 bytes"), std::string::npos) << lines[0];
+  }
+  std::vector<std::string> lines;
+  EXPECT_TRUE(THTTPSDownload().HTTPSDownloadToList(host_->Url() + "?OPCODE=QINQ", lines));
+  EXPECT_EQ(lines, std::vector<std::string>{"45|1.00"});
+}
+
 TEST(GiftWebQuery, EncodingLinesAndAmounts) {
   EXPECT_EQ(URLEncode("a Z.-_/9\xE9"), "a%20Z%2E%2D%5F%2F9%E9");
   EXPECT_EQ(THTTPSDownload::SplitLines("a\r\nb\nc\rd\r\n"), (std::vector<std::string>{"a", "b", "c", "d"}));

@@ -81,11 +81,11 @@ bool TUpdateCheck::DownloadDefinitionFile(std::string& path) {
   return DownloadToFile(Address(kDefinitionFileName), path, UpdateTransport(settings_), kShortFileLimits);
 }
 
-bool TUpdateCheck::DownloadUpdateFile(const std::string& fileName, std::string& path) {
+bool TUpdateCheck::DownloadUpdateFile(const std::string& fileName, const std::string& sizeText, std::string& path) {
   window_.ShowDownloading();
   if (!IsPlainFileName(fileName) || !MakeRunFolder()) return false;
   path = JoinPath(runFolder_, fileName);
-  return DownloadToFile(Address(fileName), path, UpdateTransport(settings_), kUpdateFileLimits,
+  return DownloadToFile(Address(fileName), path, UpdateTransport(settings_), UpdateFileLimits(sizeText),
                         [this](std::uint64_t received, std::uint64_t total) {
                           return callback_.OnProgress(received, total);
                         });
@@ -121,8 +121,13 @@ void TUpdateCheck::CheckForUpdates() {
   }
   std::string fileName;
   if (!window_.SelectUpdate(definitions, fileName)) return;
+  // The file may be no larger than its definition says.
+  std::string sizeText;
+  for (int i = 0; i < definitions.Count; ++i) {
+    if (definitions.GetFileName(i) == fileName) sizeText = definitions.GetFileSize(i);
+  }
   std::string target;
-  if (!DownloadUpdateFile(fileName, target)) {
+  if (!DownloadUpdateFile(fileName, sizeText, target)) {
     if (!callback_.Cancelled) ShowWarning("Error downloading update file.", kUpdateTitle);
     return;
   }

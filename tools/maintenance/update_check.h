@@ -59,7 +59,8 @@ class TUpdateCheck {
 
   bool IsValidInstallation() const;
   bool DownloadDefinitionFile(std::string& path);
-  bool DownloadUpdateFile(const std::string& fileName, std::string& path);
+  // At most the size its definition states (`sizeText`), never above the ceiling.
+  bool DownloadUpdateFile(const std::string& fileName, const std::string& sizeText, std::string& path);
   // True when the signature beside the update file verifies under the key.
   bool VerifyUpdateFile(const std::string& fileName, const std::string& path);
   void RunUpdateFile(const std::string& path) const { open_(path); }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -41,6 +42,37 @@ int OnTransferInfo(void* target, curl_off_t downloadTotal, curl_off_t downloaded
 }
 
 }  // namespace
+
+TDownloadLimits UpdateFileLimits(const std::string& sizeText) {
+  TDownloadLimits limits = kUpdateFileLimits;
+  limits.maxBytes = kUpdateFileCeiling;
+  std::size_t at = 0;
+  while (at < sizeText.size() && sizeText[at] == ' ') ++at;
+  std::uint64_t whole = 0;
+  std::uint64_t tenths = 0;
+  bool digits = false;
+  for (; at < sizeText.size() && sizeText[at] >= '0' && sizeText[at] <= '9'; ++at) {
+    if (whole > kUpdateFileCeiling) return limits;
+    whole = whole * 10 + static_cast<std::uint64_t>(sizeText[at] - '0');
+    digits = true;
+  }
+  if (at < sizeText.size() && (sizeText[at] == '.' || sizeText[at] == ',')) {
+    ++at;
+    if (at < sizeText.size() && sizeText[at] >= '0' && sizeText[at] <= '9') {
+      tenths = static_cast<std::uint64_t>(sizeText[at] - '0') + 1;  // rounded up
+      digits = true;
+    }
+    while (at < sizeText.size() && sizeText[at] >= '0' && sizeText[at] <= '9') ++at;
+  }
+  if (!digits) return limits;
+  while (at < sizeText.size() && sizeText[at] == ' ') ++at;
+  const char unit = at < sizeText.size() ? static_cast<char>(sizeText[at] & ~0x20) : 'B';
+  const std::uint64_t scale = unit == 'K' ? 1024ULL : unit == 'M' ? 1024ULL * 1024 : unit == 'G' ? 1024ULL * 1024 * 1024 : 1;
+  if (whole > kUpdateFileCeiling / scale) return limits;
+  const std::uint64_t stated = whole * scale + tenths * scale / 10 + (scale > 1 ? scale : 0);
+  limits.maxBytes = std::min(stated, kUpdateFileCeiling);
+  return limits;
+}
 
 bool DownloadToFile(const std::string& url, const std::string& path, const TEfsNetTransport& transport,
                     const TDownloadLimits& limits, const TDownloadProgress& progress) {

@@ -22,6 +22,15 @@ struct TDownloadLimits {
 inline constexpr TDownloadLimits kShortFileLimits{std::chrono::seconds(60), 1024 * 1024, 0, std::chrono::seconds(0)};
 inline constexpr TDownloadLimits kUpdateFileLimits{std::chrono::seconds(0), 0, 100, std::chrono::seconds(60)};
 
+// No update file is taken beyond this, whatever its definition says.
+inline constexpr std::uint64_t kUpdateFileCeiling = 1024ULL * 1024 * 1024;
+
+// The limits of an update file whose definition gives `sizeText` (FILEn_SIZE,
+// a free text such as "1048576", "850 KB" or "1.2 MB"): its size, with one
+// unit to spare for a rounded figure, never above the ceiling; the ceiling
+// when the text states no size.
+TDownloadLimits UpdateFileLimits(const std::string& sizeText);
+
 // Called as bytes arrive (total 0 while the server has given none); false
 // stops the transfer.
 using TDownloadProgress = std::function<bool(std::uint64_t received, std::uint64_t total)>;

@@ -197,5 +197,68 @@ TEST_F(FZTransactionsTest, RowALockedDatabaseKeepsOutIsStoredLaterAndTheAnswerSt
   EXPECT_TRUE(TQVRowSpool(SpoolFolderOf("C:\\FZ"), FennickComRowWriter()).Files().empty());
 }
 
+// A redemption against a gift host that answers with broken and hostile
+// frames: a NUL in each field, each field up to the amounts missing, the
+// answer cut at each of them, garbage, leading NULs and the request come
+// back. None approves or becomes a row; each goes to the host once.
+TEST_F(FZTransactionsTest, NoBrokenOrForeignAnswerApprovesARedemptionOrStoresARow) {
+  const string whole = SVAnswerOf("0103");
+  std::vector<string> fields;
+  for (std::size_t at = 0;;) {
+    const std::size_t fs = whole.find(CFZResponse::kFS, at);
+    fields.push_back(whole.substr(at, fs == string::npos ? string::npos : fs - at));
+    if (fs == string::npos) break;
+    at = fs + 1;
+  }
+  const auto joined = [](const std::vector<string>& parts) {
+    string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : string(1, CFZResponse::kFS)) + parts[i];
+    return text;
+  };
+  // The amount, then the two fields the result group passes.
+  const std::size_t amount = static_cast<std::size_t>(std::find(fields.begin(), fields.end(), "1500+") - fields.begin());
+  ASSERT_LT(amount + 2, fields.size());
+  std::vector<std::pair<string, string>> hostile;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    std::vector<string> parts = fields;
+    parts[i].insert(parts[i].size() / 2, 1, '\0');
+    hostile.emplace_back("a NUL in field " + std::to_string(i), joined(parts));
+  }
+  for (std::size_t i = 0; i <= amount; ++i) {
+    std::vector<string> parts = fields;
+    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(i));
+    hostile.emplace_back("field " + std::to_string(i) + " missing", joined(parts));
+  }
+  for (std::size_t i = 1; i <= amount + 2; ++i) {
+    const std::vector<string> parts(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(i));
+    hostile.emplace_back("cut before field " + std::to_string(i), joined(parts) + CFZResponse::kFS);
+  }
+  hostile.emplace_back("garbage", "\x01\x02 garbage \x7F~");
+  hostile.emplace_back("leading NULs", string(3, '\0') + whole);
+  hostile.emplace_back("the request come back", "@echo");
+  string queue;
+  for (const auto& [name, answer] : hostile) queue += Json(answer) + ", ";
+  StartHost({}, ", \"queue\": [" + queue + Json(whole) + "]");
+  for (const auto& [name, answer] : hostile) {
+    SCOPED_TRACE(name);
+    string code = "kept";
+    EXPECT_EQ(storeValue_->SVRedemptionReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "", "", "", code),
+              MakeHResult(0x80040009));
+    EXPECT_EQ(ErrorText(), "Error in response message from host");
+    EXPECT_EQ(code, "kept");
+    EXPECT_TRUE(Rows("QVID").empty());
+  }
+  string code = "kept";
+  ASSERT_EQ(storeValue_->SVRedemptionReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "", "", "", code),
+            S_OK)
+      << ErrorText();
+  EXPECT_EQ(code, "0000");
+  EXPECT_EQ(Rows("AMT"), std::vector<string>{"1500"});
+  EXPECT_EQ(Messages().size(), hostile.size() + 1);
+  const std::vector<string> audited = AuditTexts("SV REDEMPTION");
+  ASSERT_EQ(audited.size(), hostile.size());
+  for (const string& text : audited) EXPECT_EQ(text.find(kAccount), string::npos) << text;
+}
+
 }  // namespace
 }  // namespace quorlen::testing

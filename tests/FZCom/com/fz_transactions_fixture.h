@@ -51,19 +51,23 @@ inline string Json(const string& text) {
 }
 
 // A stored-value answer of the code's layout: account 6035710000001234, the
-// result group with host transaction id H123 and balance 2500-, and the
-// response code.
+// result group with host transaction id H123 and balance 2500-, the response
+// code, and after the result group the field and the place-holders of absent
+// groups that some layouts read.
 inline string SVAnswerOf(const string& code, const string& responseCode = "0000") {
   string head = AnswerHead(code, "0000");
   head.replace(18, 4, responseCode);
-  return Fs(head + (code == "0110" ? "H9|5000+|4000+|1000+|F5|F6|" : SVMiddle(' ') + kSVResult));
+  return Fs(head + (code == "0110" ? "H9|5000+|4000+|1000+|F5|F6|" : SVMiddle(' ') + kSVResult + "F7|00"));
 }
 
-// The worked loyalty balance answer: register 12, batch 1, reference 2, sales
-// person 3, host transaction id H123, balances 1500 and 1000, amount 500.
+// A loyalty answer of the code's layout: register 12, batch 1, reference 2,
+// sales person 3, host transaction id H123 (H9 for the batch close),
+// balances 1500 and 1000, amount 500; the balance enquiry is the worked one.
 inline string LoyAnswerOf(const string& code, const string& responseCode = "0000") {
-  return Fs("0085A0110 |FZ|" + code + responseCode + "CLIENT1|0001|12|20261201" +
-            "1201011|2|3|||         0100S6000|    H123|1500|1000|500|X|F6|a|b|c|d|e|f|  THANK YOU|");
+  const string head = "0085A0110 |FZ|" + code + responseCode + "CLIENT1|0001|12|20261201" + "1201011|2|3|||         ";
+  if (code == "0210") return Fs(head + "1000H9|100|50|25|X|F6| CLOSED|");
+  if (code == "0204") return Fs(head + "0100S6000|    H123|1500|1000|500|X|F6|a|b|c|d|e|f|  THANK YOU|");
+  return Fs(head + "0000S6000|    RD1|1500|15|PC|    H123|1500|1000|500|X|F6|a|b|c|d|e|f|00  THANK YOU|");
 }
 
 class FZTransactionsTest : public ServerProgramTest {

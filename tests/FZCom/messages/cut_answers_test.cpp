@@ -32,6 +32,41 @@ void ExpectGrowing(const char* name, const string& answer, const Read& read) {
   EXPECT_EQ(read(std::string_view(answer).substr(0, answer.size() - 2)).Values(), before.Values());
 }
 
+// Whole: every answer of the tables as the host sends it. A cut answer that
+// still counts as whole has every value and group flag of the whole one (the
+// description, which may end the answer, only as far as it came): a cut that
+// loses a value is never whole. A NUL byte anywhere, in place of a byte or
+// beside it, never is.
+template <class Read>
+void ExpectWholeOnlyAsSent(const char* name, const string& answer, const Read& read) {
+  SCOPED_TRACE(name);
+  const TRead full = read(answer);
+  EXPECT_TRUE(full.whole);
+  for (std::size_t length = 0; length < answer.size(); ++length) {
+    TRead cut = read(answer.substr(0, length));
+    if (!cut.whole) continue;
+    EXPECT_TRUE(full.description.starts_with(cut.description)) << "cut at " << length;
+    cut.description = full.description;
+    EXPECT_EQ(cut.Values(), full.Values()) << "cut at " << length;
+    EXPECT_EQ(cut.groups, full.groups) << "cut at " << length;
+  }
+  EXPECT_FALSE(read(answer.substr(0, answer.size() / 2)).whole);
+  for (std::size_t at = 0; at < answer.size(); ++at) {
+    string replaced = answer;
+    replaced[at] = '\0';
+    EXPECT_FALSE(read(replaced).whole) << "NUL at " << at;
+    string inserted = answer;
+    inserted.insert(at, 1, '\0');
+    EXPECT_FALSE(read(inserted).whole) << "NUL before " << at;
+  }
+  EXPECT_FALSE(read(string("\xFF\xFE garbage \x01")).whole);
+}
+
+TEST_F(CutAnswerTest, ACutThatLosesAValueOrANulIsNeverWhole) {
+  for (const TSVCase& c : StoredValueCases(' ')) ExpectWholeOnlyAsSent(c.answer.name, c.answer.answer, c.answer.read);
+  for (const TLoyCase& c : LoyaltyCases(' ')) ExpectWholeOnlyAsSent(c.answer.name, c.answer.answer, c.answer.read);
+}
+
 TEST_F(CutAnswerTest, StoredValueAnswers) {
   for (const char status : {' ', 'E'}) {
     for (const TSVCase& c : StoredValueCases(status)) {

@@ -58,6 +58,7 @@ struct TRead {
   string responseCode, hostTransId, date, time, balance, prevBalance, amount, description, sixthField, voidAmount;
   std::array<bool, static_cast<std::size_t>(TFZAnswerGroup::kCount)> groups{};
   string log;
+  bool whole = false;
 
   // The flags are set for exactly the groups given.
   void ExpectGroups(const std::vector<TFZAnswerGroup>& given) const {
@@ -75,6 +76,7 @@ struct TRead {
 template <class Response>
 TRead ReadOf(const Response& response) {
   TRead read;
+  read.whole = response.IsWhole();
   read.responseCode = response.GetResponseCode();
   read.hostTransId = response.GetHostTransId();
   read.date = response.GetDate();

@@ -31,6 +31,23 @@ class ExchangeEngineTest : public testing::HostLinkTest {
   }
 };
 
+// PRIMARYMODEMSPEED is the call's rate, never the port's: whatever it holds
+// (the server's own default is empty, 14400 and 19200 are read as 1440 and
+// 1920), the line opens at its own speed and the call goes through.
+TEST_F(ExchangeEngineTest, AnyModemSpeedSettingDials) {
+  for (const char* speed : {"", "0", "1440", "1920", "2400", "9600"}) {
+    SCOPED_TRACE(std::string("PRIMARYMODEMSPEED=") + speed);
+    std::string settings = root_.Read("TWL/DezOri.INI");
+    const std::size_t at = settings.find("PRIMARYMODEMSPEED=");
+    settings.replace(at, settings.find("\r\n", at) - at, std::string("PRIMARYMODEMSPEED=") + speed);
+    root_.Write("TWL/DezOri.INI", settings);
+    StartHost(Answering("APPROVED"));
+    const TResult r = Exchange(Request());
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Response, std::string("APPROVED") + testing::kEtx);
+  }
+}
+
 TEST_F(ExchangeEngineTest, OneExchangeDialsFramesAndLogsTheTraffic) {
   StartHost(Answering("APPROVED 123456"));
   const std::string request = Request();

@@ -430,5 +430,22 @@ TEST_F(RequestMessagesTest, SettingsAreReadWhenTheMessageIsPacked) {
   EXPECT_EQ(Pack(*balance), Fs("*02|000000|CM1A10000|||6R******|TARNWELL|0|0|0|0|0|0|0|0|0||"));
 }
 
+// The processing server writes SYSINFO and APPLICATIONID between double
+// quotes; the balance message carries the value without them, and a value
+// written as two quotes is empty.
+TEST_F(RequestMessagesTest, AQuotedSystemInfoIsSentWithoutItsQuotes) {
+  const struct {
+    const char* written;
+    const char* sent;
+  } cases[] = {{"\"TARNWELL\"", "TARNWELL"}, {"\"TWLSYS01\"", "TWLSYS01"}, {"\"\"", ""},
+               {"\"ONE\"\"", "ONE\""}, {"\"OPEN", "\"OPEN"}, {"PLAIN", "PLAIN"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    root_.Write("TWL/DezOri.INI", std::string("[APPLICATION DETAILS]\r\nSYSINFO=") + c.written + "\r\n");
+    auto balance = std::make_unique<CBalTranReq>("", 0, 0, 0, 0, 0, 0, 0, 0, 0, "", "", "", "", "", "");
+    EXPECT_EQ(Pack(*balance), Fs(std::string("*02|000000|CM1A10000|||6R******|") + c.sent + "|0|0|0|0|0|0|0|0|0||"));
+  }
+}
+
 }  // namespace
 }  // namespace quorlen::testing

@@ -399,6 +399,75 @@ TEST_F(ResponseAnswersTest, CutAndGarbledAnswersAreReadAsFarAsTheyGo) {
   }
 }
 
+// Only an answer without a NUL byte that reaches the end of the last field its
+// layout requires may stand for the host's outcome; the fields after that one
+// may be missing.
+TEST_F(ResponseAnswersTest, OnlyAnAnswerWithEveryRequiredFieldIsWhole) {
+  struct Layout {
+    const char* name;
+    Reader read;
+    std::string answer;       // "|" for FS
+    std::size_t separators;  // the FS that ends the last required field
+  };
+  const Layout layouts[] = {
+      {"purchase", PurchaseReader(), kPurchase, 9},
+      {"partial reversal", ReversalReader(), "L1|REVERSED|061208134501000|1500|2500|aAb987654321", 5},
+      {"balance", BalanceReader(), kBalance, 13},
+      {"force balance", AdminReader<CAdmForBalResp>("Force Balance"), kBalance, 13},
+      {"totals review", AdminReader<CAdmTotalRevResp>("Totals Review"),
+       "L1|000061208134501REVIEWED|00012|3|4500C|2|5000|1|500C|0|0|0|0", 12},
+      {"item review", AdminReader<CAdmItemRevResp>("Thru Item Review"), "L1|000061208134501REVIEWED|00012|3|4500C|x", 5},
+      {"check verification", CheckReader(), "T1|APPROVED|0612081345010001|123456|2500C", 4},
+      {"debit purchase", DebitReader<CDBPurTranReq>("DB Purchase", [] { return DebitPurchase{}.Make(); }), kDebit,
+       10},
+  };
+  for (const Layout& layout : layouts) {
+    const std::string whole = Fs(layout.answer);
+    EXPECT_TRUE(layout.read(Answer(layout.answer)).whole) << layout.name;
+    // Cut anywhere before the end of its last required field, the answer is not whole.
+    std::size_t end = 0;
+    for (std::size_t n = 0; n < layout.separators; ++n) end = whole.find(kFS, end) + 1;
+    for (std::size_t length = 0; length < end; ++length) {
+      EXPECT_FALSE(layout.read(whole.substr(0, length) + '\x03').whole) << layout.name << " cut at " << length;
+    }
+    // Cut after it, it still is: what follows is optional.
+    EXPECT_TRUE(layout.read(whole.substr(0, end) + '\x03').whole) << layout.name;
+    // A NUL in any field, in place of a byte or beside it, is never whole.
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+      std::string replaced = whole;
+      replaced[at] = '\0';
+      EXPECT_FALSE(layout.read(replaced + '\x03').whole) << layout.name << " NUL at " << at;
+      std::string inserted = whole;
+      inserted.insert(at, 1, '\0');
+      EXPECT_FALSE(layout.read(inserted + '\x03').whole) << layout.name << " NUL before " << at;
+    }
+    // A required field missing moves the ones after it: never whole.
+    for (std::size_t n = 0, at = 0; n < layout.separators; ++n) {
+      const std::size_t fs = whole.find(kFS, at);
+      std::string missing = whole;
+      missing.erase(at, fs + 1 - at);
+      EXPECT_FALSE(layout.read(missing + '\x03').whole) << layout.name << " without field " << n;
+      at = fs + 1;
+    }
+    // Garbage is never whole.
+    EXPECT_FALSE(layout.read(std::string("\xFF\xFE garbage \x01\x02") + '\x03').whole) << layout.name;
+  }
+  // The clear-host answer is whole with its status block.
+  const Reader clearHost = AdminReader<CAdmClrHostResp>("Clear Host");
+  EXPECT_TRUE(clearHost(Answer("L1|000061208134501CLEARED")).whole);
+  EXPECT_FALSE(clearHost(Answer("L1|00006120813450")).whole);
+  EXPECT_FALSE(clearHost(Answer("L1")).whole);
+  // An answer that carries out the transaction gives its approval code and
+  // amount; a declining one need not.
+  EXPECT_FALSE(PurchaseReader()(Answer("L1|AP|0012|0003|10000|061208134501000|Y||2500||aAb1||M")).whole);
+  EXPECT_FALSE(PurchaseReader()(Answer("L1|AP|0012|0003|10000|061208134501000|Y|123456|||aAb1||M")).whole);
+  EXPECT_TRUE(PurchaseReader()(Answer("L1|DECLINED|0012|0003|10000|061208134501051|Y|||||")).whole);
+  // An e-check answer needs its header and a text.
+  EXPECT_TRUE(ECheckVerify()(Answer(kHeader + "AUTH NUM 1")).whole);
+  EXPECT_FALSE(ECheckVerify()(Answer(kHeader)).whole);
+  EXPECT_FALSE(ECheckVerify()(Answer(kHeader + std::string("AUTH\0NUM 1", 10))).whole);
+}
+
 TEST_F(ResponseAnswersTest, AnswerCutAfterItsItemNumberKeepsWhatWasRead) {
   const Outcome out = PurchaseReader()(Fs("L1|APPROVED|0012|0003|"));
   ExpectColumns(out.row,

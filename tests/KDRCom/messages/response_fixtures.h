@@ -24,6 +24,7 @@ namespace quorlen::testing {
 struct Outcome {
   std::string approval, actionCode, controlNo, resultText;
   CTranData row;
+  bool whole = false;
 };
 using Reader = std::function<Outcome(std::string_view answer)>;
 using Columns = std::map<std::string, std::string>;
@@ -75,6 +76,7 @@ inline void ExpectColumns(const CTranData& row, const Columns& expected, const s
 // What a method takes from each kind of response.
 template <typename Response>
 void TakeValues(Response& response, Outcome& out) {
+  out.whole = response.IsWhole();
   if constexpr (requires { response.GetStatusCode(); }) {
     out.resultText = response.GetAppCode();
     out.actionCode = response.GetStatusCode();

@@ -101,6 +101,21 @@ TEST_F(VskkdrIniTest, SaveRoundTripKeepsUnknownKeysAndQuotesApplicationDetails) 
   EXPECT_EQ(again.GetMerchantID(0), "111");
 }
 
+// An empty application id or system info is written empty, not as two
+// quotes that the link servers would send.
+TEST_F(VskkdrIniTest, EmptyApplicationDetailsAreWrittenEmpty) {
+  {
+    TVSKKDRini s;
+    s.SysInfo = "";
+    s.ApplicationID = "";
+    s.Save();
+  }
+  const TMemIniFile main = MainOnDisk();
+  EXPECT_TRUE(main.ValueExists("APPLICATION DETAILS", "SYSINFO"));
+  EXPECT_EQ(main.ReadString("APPLICATION DETAILS", "SYSINFO", "x"), "");
+  EXPECT_EQ(main.ReadString("APPLICATION DETAILS", "APPLICATIONID", "x"), "");
+}
+
 TEST_F(VskkdrIniTest, ProcessorSelectorsCompareExactly) {
   struct Case {
     const char* creditCard;

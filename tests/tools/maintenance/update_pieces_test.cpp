@@ -9,6 +9,7 @@
 #include "tests/tools/maintenance/update_server_peer.h"
 #include "tools/maintenance/byte_size_text.h"
 #include "tools/maintenance/update_check.h"
+#include "tools/maintenance/update_download.h"
 #include "tools/maintenance/update_names.h"
 #include "tools/maintenance/update_signature.h"
 
@@ -90,6 +91,39 @@ TEST(UpdateSignature, OnlyTheSignersSignatureOfTheWholeFileVerifies) {
   EXPECT_FALSE(VerifyUpdateFile(root.File("bad.bin"), Fixed("QVBadSig.bin.sig"), *key));
   EXPECT_FALSE(VerifyUpdateFile(root.File("good.bin"), signature.substr(1), *key));
   EXPECT_FALSE(VerifyUpdateFile(root.File("missing.bin"), signature, *key));
+}
+
+TEST(UpdateDownload, AnUpdateFileIsTakenUpToTheSizeItsDefinitionStates) {
+  const struct {
+    const char* text;
+    std::uint64_t limit;
+  } cases[] = {{"6000", 6000},
+               {" 6000 bytes", 6000},
+               {"850 KB", 851 * 1024},
+               {"1.2 MB", 1024 * 1024 + 3 * 1024 * 1024 / 10 + 1024 * 1024},
+               {"2 GB", kUpdateFileCeiling},
+               {"99999999999999999999999", kUpdateFileCeiling},
+               {"", kUpdateFileCeiling},
+               {"big", kUpdateFileCeiling}};
+  for (const auto& c : cases) EXPECT_EQ(UpdateFileLimits(c.text).maxBytes, c.limit) << c.text;
+}
+
+// An update file longer than its definition states, or one that never ends,
+// is stopped at the limit and nothing of it is left behind.
+TEST(UpdateDownload, ALongerOrEndlessUpdateFileIsRefusedAndRemoved) {
+  testing::TempRoot root;
+  const UpdateServer server(root.File("server"), R"({"endless": ["QVNoSig.bin"]})");
+  ASSERT_GT(server.Port(), 0);
+  TEfsNetTransport transport;
+  transport.caBundle = testing::TestCaBundle();
+  const std::string target = root.File("QVUpdate613.bin");
+  const std::string url = server.Location() + "/qvupdate/";
+  EXPECT_FALSE(DownloadToFile(url + "QVUpdate613.bin", target, transport, UpdateFileLimits("5000")));
+  EXPECT_FALSE(FileExists(target));
+  EXPECT_FALSE(DownloadToFile(url + "QVNoSig.bin", target, transport, UpdateFileLimits("10 KB")));
+  EXPECT_FALSE(FileExists(target));
+  EXPECT_TRUE(DownloadToFile(url + "QVUpdate613.bin", target, transport, UpdateFileLimits("6000")));
+  EXPECT_TRUE(FileExists(target));
 }
 
 TEST(UpdateProgress, TheNotificationShowsPumpsAndStopsOnceCancelled) {

@@ -1,0 +1,205 @@
+// A swiped purchase through KdrCom's Retail object against a host that
+// answers with broken and hostile frames, over the modem and over IP: a NUL
+// in each field, each required field missing, the answer cut at each field,
+// garbage, leading NULs and our own request come back. None of them approves
+// or becomes a row; each purchase goes to the host once; the card number
+// never reaches the traffic log or the error log in clear.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+
+#include "KDRCom/com/retail.h"
+#include "KDRCom/messages/credit_requests.h"
+#include "tests/KDRCom/com/retail_fixture.h"
+#include "tests/KDRCom/link/ip_link_fixture.h"
+
+namespace quorlen {
+namespace {
+
+using testing::Json;
+using testing::MessageOf;
+
+const std::string kCard = "4111111111111111";
+const std::string kTrack2 = kCard + "=25121011000012345678";
+
+CCPurTranReq PurchaseRequest() {
+  return CCPurTranReq(false, "", false, true, false, false, false, "", "", "R77", kTrack2, 1000, 0, "", "", "", "", "",
+                      "", "C1", "M1", "B1", "");
+}
+
+HRESULT Buy(IRetail& retail, std::string& appCode) {
+  return retail.CCPurchaseReq(0, kComTrue, 0, 0, 0, 0, 1000, 0, "", "", "R77", "", kTrack2, "", "", "", "", "", "",
+                              "C1", "M1", "B1", "", "u1", "u2", "u3", appCode);
+}
+
+// The fields of the host's approval: leading, verbiage, batch, item, batch
+// amount, status block, AVS, approval code, amount (the last required one),
+// second amount, acquirer data, reversal number, CVV2 result.
+const std::vector<std::string> kFields = {"L1", "AP",     "0012", "0003",          "1000", "061208134501000", "Y",
+                                          "123456", "1000", "", "aAb1234567890", "",     "M"};
+constexpr std::size_t kRequiredFields = 9;
+
+std::string Joined(const std::vector<std::string>& fields) {
+  std::string text;
+  for (std::size_t i = 0; i < fields.size(); ++i) text += (i == 0 ? "" : std::string(1, testing::kFS)) + fields[i];
+  return text;
+}
+
+struct Hostile {
+  std::string name;
+  std::string answer;
+};
+
+std::vector<Hostile> HostileAnswers() {
+  std::vector<Hostile> answers;
+  for (std::size_t i = 0; i < kFields.size(); ++i) {
+    std::vector<std::string> fields = kFields;
+    fields[i].insert(fields[i].size() / 2, 1, '\0');
+    answers.push_back({"a NUL in field " + std::to_string(i), Joined(fields)});
+  }
+  for (std::size_t i = 0; i < kRequiredFields; ++i) {
+    std::vector<std::string> fields = kFields;
+    fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(i));
+    answers.push_back({"field " + std::to_string(i) + " missing", Joined(fields)});
+  }
+  for (std::size_t i = 1; i < kRequiredFields; ++i) {
+    const std::vector<std::string> fields(kFields.begin(), kFields.begin() + static_cast<std::ptrdiff_t>(i));
+    answers.push_back({"cut before field " + std::to_string(i), Joined(fields) + testing::kFS});
+  }
+  std::vector<std::string> cutAmount(kFields.begin(), kFields.begin() + kRequiredFields);
+  cutAmount.back().resize(2);
+  answers.push_back({"cut inside the amount", Joined(cutAmount)});
+  answers.push_back({"garbage", "\xFF\xFE\x01 garbage \x7F"});
+  answers.push_back({"leading NULs", std::string(3, '\0') + Joined(kFields)});
+  answers.push_back({"our own request come back", MessageOf(PurchaseRequest())});
+  return answers;
+}
+
+template <typename Link>
+class HostileAnswersTest : public testing::RetailTest<Link> {
+ protected:
+  // The host answering the purchases with `answers`, one each, in their order.
+  void Serve(const std::vector<std::string>& answers) {
+    std::string queue;
+    for (const std::string& answer : answers) queue += (queue.empty() ? "\"" : ", \"") + Json(answer) + "\"";
+    const std::string script = "{\"queue\": [" + queue + "]}";
+    if constexpr (std::is_same_v<Link, testing::IpLinkTest>) {
+      this->StartIpHost(script);
+    } else {
+      this->StartHost(script);
+    }
+  }
+  std::vector<std::string> Sent() const {
+    if constexpr (std::is_same_v<Link, testing::IpLinkTest>) {
+      return this->IpMessages();
+    } else {
+      return this->Messages();
+    }
+  }
+  std::string Read(const std::string& file) const {
+    std::string text;
+    return ReadWholeFile(this->root_.File(file), text) ? text : "";
+  }
+};
+
+using Links = ::testing::Types<testing::HostLinkTest, testing::IpLinkTest>;
+TYPED_TEST_SUITE(HostileAnswersTest, Links);
+
+TYPED_TEST(HostileAnswersTest, NoBrokenOrForeignAnswerApprovesOrStoresARow) {
+  const std::vector<Hostile> hostile = HostileAnswers();
+  std::vector<std::string> answers;
+  for (const Hostile& h : hostile) answers.push_back(h.answer);
+  answers.push_back(Joined(kFields));
+  this->Serve(answers);
+  for (const Hostile& h : hostile) {
+    SCOPED_TRACE(h.name);
+    std::string appCode = "kept";
+    EXPECT_EQ(Buy(*this->Retail(), appCode), MakeHResult(0x80040009));
+    EXPECT_EQ(this->ErrorText(), "Error in Response message from Host");
+    EXPECT_EQ(appCode, "kept");
+    EXPECT_TRUE(this->Column("QVID").empty());
+  }
+  // The host's whole answer still approves, and is the one row.
+  std::string appCode;
+  ASSERT_EQ(Buy(*this->Retail(), appCode), S_OK) << this->ErrorText();
+  EXPECT_EQ(appCode, "123456");
+  EXPECT_EQ(this->Column("AMT"), std::vector<std::string>{"1000"});
+  // Every purchase went to the host once.
+  EXPECT_EQ(this->Sent(), std::vector<std::string>(hostile.size() + 1, MessageOf(PurchaseRequest())));
+  // What was refused is in the error log, masked; the card is nowhere in clear.
+  const std::string errors = this->Read("TWL/kdrcom_errors.log");
+  EXPECT_NE(errors.find("the host's answer was refused"), std::string::npos);
+  EXPECT_NE(errors.find("<00>"), std::string::npos);
+  EXPECT_EQ(errors.find(kCard), std::string::npos);
+  EXPECT_EQ(this->Read("TWL/txrx.log").find(kCard), std::string::npos);
+}
+
+// The host's approval of the k-th purchase of a batch: its own approval
+// code, item, batch total and time, so that no answer repeats another.
+std::string ApprovalOf(int k) {
+  std::vector<std::string> fields = kFields;
+  fields[3] = "000" + std::to_string(3 + k);
+  fields[4] = std::to_string(1000 * (k + 1));
+  fields[5] = "0612081345" + std::to_string(10 + k) + "000";
+  fields[7] = "10000" + std::to_string(k);
+  return Joined(fields);
+}
+
+// A host (or a gateway) that sends every answer twice: the copy is never
+// taken for the next purchase's answer, so every purchase goes once and is
+// stored with its own answer.
+TYPED_TEST(HostileAnswersTest, AnAnswerSentTwiceIsNoAnswerToTheNextRequest) {
+  constexpr int kPurchases = 5;
+  std::string queue;
+  for (int k = 0; k < kPurchases; ++k) queue += (k == 0 ? "\"" : ", \"") + Json(ApprovalOf(k)) + "\"";
+  if constexpr (std::is_same_v<TypeParam, testing::IpLinkTest>) {
+    this->StartIpHost("{\"queue\": [" + queue + "], \"twice\": true}");
+  } else {
+    this->StartHost("{\"queue\": [" + queue + "], \"twice\": true}");
+  }
+  std::vector<std::string> codes;
+  for (int k = 0; k < kPurchases; ++k) {
+    std::string appCode;
+    ASSERT_EQ(Buy(*this->Retail(), appCode), S_OK) << this->ErrorText() << " purchase " << k;
+    EXPECT_EQ(appCode, "10000" + std::to_string(k));
+    codes.push_back(appCode);
+  }
+  EXPECT_EQ(this->Column("APPROVALCODE"), codes);
+  EXPECT_EQ(this->Sent().size(), static_cast<std::size_t>(kPurchases));
+}
+
+class GatewayTest : public testing::RetailTest<testing::IpLinkTest> {
+ protected:
+  bool HostRecorded(const std::string& kind, std::size_t count) const {
+    const auto end = MonotonicNow() + std::chrono::seconds(10);
+    while (host_->Details(kind).size() < count) {
+      if (MonotonicNow() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+};
+
+// A gateway that closes the connection once it has been idle a while: the
+// keep-alive or the next request finds it closed, the line is closed and the
+// next purchase goes once over a new connection, approved.
+TEST_F(GatewayTest, AConnectionTheGatewayClosedWhileIdleCostsNoSale) {
+  StartIpHost("{\"queue\": [\"" + Json(ApprovalOf(0)) + "\", \"" + Json(ApprovalOf(1)) +
+              "\"], \"idle_close\": 0.2}");
+  std::string appCode;
+  ASSERT_EQ(Buy(*Retail(), appCode), S_OK) << ErrorText();
+  ASSERT_TRUE(HostRecorded("idle-closed", 1));
+  ASSERT_EQ(Buy(*Retail(), appCode), S_OK) << ErrorText();
+  EXPECT_EQ(appCode, "100001");
+  EXPECT_EQ(IpMessages(), std::vector<std::string>(2, MessageOf(PurchaseRequest())));
+  EXPECT_EQ(host_->Details("connect").size(), 2u);
+  EXPECT_EQ(Column("APPROVALCODE"), (std::vector<std::string>{"100000", "100001"}));
+}
+
+}  // namespace
+}  // namespace quorlen
