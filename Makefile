@@ -8,8 +8,14 @@ JOBS ?= $(shell nproc)
 deps:
 	@scripts/install-deps.sh
 
+# Debug information of the code under test: full by default, for stepping
+# through it; CI (.ci/run) takes line tables only (-g1), the same machine code
+# built in two thirds of the time, which stack traces still name the lines of.
+DEBUG_INFO ?= -g
+
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 $(DEBUG_INFO) -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $(DEBUG_INFO) -DNDEBUG" >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
