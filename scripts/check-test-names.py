@@ -75,8 +75,9 @@ def programs(build):
 
 
 def objects(build, program):
+    # A program left over from an earlier layout of the build is no target: no objects.
     commands = subprocess.run(["ninja", "-C", build, "-t", "commands", program],
-                              capture_output=True, text=True, check=True).stdout.splitlines()
+                              capture_output=True, text=True).stdout.splitlines()
     link = commands[-1] if commands else ""
     return [w for w in link.split() if w.endswith("_test.cpp.o")]
 
