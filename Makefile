@@ -48,7 +48,7 @@ SANITIZE_UNITS ?= tests/server_intake tests/common/store tests/common/crypto \
   tests/common/settings tests/KDRCom/messages tests/FZCom/messages tests/fuzz
 .PHONY: test-sanitize-units
 test-sanitize-units: configure-sanitize
-	@for unit in $(SANITIZE_UNITS); do cmake --build $(SANITIZE_DIR) -j $(JOBS) --target $$unit/all || exit 1; done
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS) --target $(addsuffix /all,$(SANITIZE_UNITS))
 	@for unit in $(SANITIZE_UNITS); do \
 	  tests/sanitize/ctest.sh $(SANITIZE_DIR) --test-dir $$unit -j $(JOBS) --output-on-failure --timeout 300 || exit 1; done
 
