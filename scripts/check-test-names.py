@@ -58,7 +58,8 @@ def components(symbol):
     name = strip_brackets(strip_brackets(symbol.split(" [")[0], "(", ")"), "<", ">").strip()
     # A template function's name starts with its return type.
     name = name.split(" ")[-1]
-    if name.startswith(("std::", "testing::", "__gnu", "fmt::", "Q", "qt_", "_")):
+    # The standard library's, GoogleTest's, fmt's and Qt's own.
+    if name.startswith(("std::", "testing::", "__gnu", "fmt::", "Q", "qt_", "_")) or re.match(r"q[A-Z]", name):
         return []
     parts = [p.strip() for p in name.split("::")]
     # A destructor or operator belongs to its class, already among the parts.
