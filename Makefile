@@ -8,8 +8,14 @@ JOBS ?= $(shell nproc)
 deps:
 	@scripts/install-deps.sh
 
+# Debug information of the code under test: full by default, for stepping
+# through it; CI (.ci/run) takes line tables only (-g1), the same machine code
+# built in two thirds of the time, which stack traces still name the lines of.
+DEBUG_INFO ?= -g
+
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 $(DEBUG_INFO) -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $(DEBUG_INFO) -DNDEBUG" >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -42,7 +48,7 @@ SANITIZE_UNITS ?= tests/server_intake tests/common/store tests/common/crypto \
   tests/common/settings tests/KDRCom/messages tests/FZCom/messages tests/fuzz
 .PHONY: test-sanitize-units
 test-sanitize-units: configure-sanitize
-	@for unit in $(SANITIZE_UNITS); do cmake --build $(SANITIZE_DIR) -j $(JOBS) --target $$unit/all || exit 1; done
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS) --target $(addsuffix /all,$(SANITIZE_UNITS))
 	@for unit in $(SANITIZE_UNITS); do \
 	  tests/sanitize/ctest.sh $(SANITIZE_DIR) --test-dir $$unit -j $(JOBS) --output-on-failure --timeout 300 || exit 1; done
 

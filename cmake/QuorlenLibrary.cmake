@@ -33,24 +33,71 @@ endfunction()
 
 # Programs load such a library by its full path in their own folder, never
 # through the library search path, so the build puts it beside each of them.
+# A test file's target (see quorlen_tests) stands for the program it is built into.
 function(quorlen_library_beside target library)
-  add_dependencies(${target} ${library})
-  add_custom_command(TARGET ${target} POST_BUILD
+  quorlen_test_program(_program ${target})
+  get_target_property(_beside ${_program} QUORLEN_LIBRARIES_BESIDE)
+  if(_beside AND library IN_LIST _beside)
+    return()
+  endif()
+  set_property(TARGET ${_program} APPEND PROPERTY QUORLEN_LIBRARIES_BESIDE ${library})
+  add_dependencies(${_program} ${library})
+  add_custom_command(TARGET ${_program} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${library}>
-            $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_NAME:${library}>
+            $<TARGET_FILE_DIR:${_program}>/$<TARGET_FILE_NAME:${library}>
     VERBATIM)
 endfunction()
 
-# One test program per test file, each test case its own CTest entry so the
-# whole suite runs in parallel.
+# The program a target ends up in: a test file's target names its folder's
+# test program, any other target itself.
+function(quorlen_test_program out target)
+  get_target_property(_program ${target} QUORLEN_TEST_PROGRAM)
+  if(NOT _program)
+    set(_program ${target})
+  endif()
+  set(${out} ${_program} PARENT_SCOPE)
+endfunction()
+
+# Test code is built quicker than the code it tests: half the compile time,
+# line tables only (failures and stack traces still name the lines). The code
+# under test keeps the build type's flags. -DQUORLEN_TEST_COMPILE_OPTIONS=-O0;-g
+# for a test to step through in a debugger.
+set(QUORLEN_TEST_COMPILE_OPTIONS -O1 -g1 CACHE STRING "Compile options of the test code")
+
+# One test program per test folder, <folder>_tests, each test case its own
+# CTest entry (and its own process) so the whole suite runs in parallel.
+# Linking a few dozen programs rather than one per file keeps the build short.
+# Each test file stays a target of its own, <folder>_<file>, an object
+# library, so that what one file needs (a program built first, a definition,
+# a library) is still said of that file: add_dependencies, target_link_libraries
+# and target_compile_definitions on it reach the folder's program.
+# ALONE names the files (without .cpp) that must be a program of their own,
+# under their own target name, e.g. a test of a library missing from the
+# process that another file's tests load.
 function(quorlen_tests folder)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;ALONE" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  set(_program ${folder}_tests)
+  set(_files)
   foreach(_test ${_tests})
     get_filename_component(_stem ${_test} NAME_WE)
     set(_target ${folder}_${_stem})
-    add_executable(${_target} ${_test})
-    target_link_libraries(${_target} PRIVATE quorlen_test_support ${ARG_LINK} quorlen_test_main GTest::gtest GTest::gmock)
-    gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60)
+    if(_stem IN_LIST ARG_ALONE)
+      add_executable(${_target} ${_test})
+      target_compile_options(${_target} PRIVATE ${QUORLEN_TEST_COMPILE_OPTIONS})
+      target_link_libraries(${_target} PRIVATE quorlen_test_support ${ARG_LINK} quorlen_test_main GTest::gtest GTest::gmock)
+      gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60)
+    else()
+      add_library(${_target} OBJECT ${_test})
+      target_compile_options(${_target} PRIVATE ${QUORLEN_TEST_COMPILE_OPTIONS})
+      target_link_libraries(${_target} PUBLIC quorlen_test_support ${ARG_LINK} GTest::gtest GTest::gmock)
+      set_target_properties(${_target} PROPERTIES QUORLEN_TEST_PROGRAM ${_program})
+      list(APPEND _files ${_target})
+    endif()
   endforeach()
+  if(_files)
+    add_executable(${_program})
+    target_link_libraries(${_program} PRIVATE ${_files} quorlen_test_main)
+    gtest_discover_tests(${_program} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

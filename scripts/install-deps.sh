@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config lld
   libgtest-dev libgmock-dev
   libsqlite3-dev sqlite3
   qt6-base-dev libgl-dev

@@ -108,7 +108,7 @@ TEST_F(TempRootTest, StartedProgramGetsOnlyTheStandardDescriptorsAndItsWorkingFo
 }
 
 TEST(ProcessTest, OwnExecutableIsTheRunningTestProgram) {
-  EXPECT_EQ(OwnExecutablePath(), OwnExecutableFolder() + "/platform_process_test");
+  EXPECT_EQ(OwnExecutablePath(), OwnExecutableFolder() + "/platform_tests");
 }
 
 }  // namespace
