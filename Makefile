@@ -46,9 +46,15 @@ test-sanitize-units: configure-sanitize
 	@for unit in $(SANITIZE_UNITS); do \
 	  tests/sanitize/ctest.sh $(SANITIZE_DIR) --test-dir $$unit -j $(JOBS) --output-on-failure --timeout 300 || exit 1; done
 
+# The programs, their helpers and the libraries they load, without the tests:
+# all that the runs below need.
+.PHONY: programs
+programs: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quorlen_programs
+
 # Runs the server on the embedded default installation (training mode).
 .PHONY: run
-run: build
+run: programs
 	@scripts/run-default-server.sh $(BUILD_DIR)
 
 # The same with the first processor as the credit-card processor, dialled
@@ -56,13 +62,13 @@ run: build
 # training mode). `make run-sim GIFT=web` reaches the gift-card processor
 # over HTTPS at its simulated query interface first, the modem as back-up.
 .PHONY: run-sim
-run-sim: build
+run-sim: programs
 	@scripts/run-default-server.sh --sim $(if $(filter web,$(GIFT)),--gift-web) $(BUILD_DIR)
 
 # The same with EFSNet as the credit-card processor against the simulated
 # EFSNet service, in a root of its own (not training mode).
 .PHONY: run-sim-efsnet
-run-sim-efsnet: build
+run-sim-efsnet: programs
 	@scripts/run-default-server.sh --sim-efsnet $(BUILD_DIR)
 
 # The Debian package of the build (quorlen_<version>_<arch>.deb in

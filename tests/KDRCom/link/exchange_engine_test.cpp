@@ -152,13 +152,15 @@ TEST_F(ExchangeEngineTest, AHeldLineServesTheNextExchangeAndClosesAfterTheHoldTi
   Settings({.HoldLineTime = 1});
   StartHost(Answering("OK"));
   ASSERT_EQ(Exchange(Request()).Code, 0);
+  // The hold time starts when the link has ended the second exchange, which
+  // may be before Exchange returns here: certainly not before it is called.
+  const auto beforeLast = MonotonicNow();
   ASSERT_EQ(Exchange(Request()).Code, 0);
-  const auto idle = MonotonicNow();
   EXPECT_EQ(modem_->Dials().size(), 1u);
   EXPECT_EQ(Messages().size(), 2u);
 
   ASSERT_TRUE(modem_->WaitFor({"eot", ""}, std::chrono::seconds(10)));
-  EXPECT_GE(MonotonicNow() - idle, milliseconds(990));
+  EXPECT_GE(MonotonicNow() - beforeLast, std::chrono::seconds(1));
   EXPECT_TRUE(modem_->WaitFor({"hangup", "local"}));
   EXPECT_TRUE(LogHolds("SENDING EOT..."));
   EXPECT_TRUE(LogHolds("DROPPED LINE..."));
