@@ -20,6 +20,13 @@ test: build
 clean:
 	rm -rf $(BUILD_DIR)
 
+# The tests that start real programs as processes of their own, each run
+# twice more (CI, after `make test`): a test that races the programs it starts
+# fails here rather than on a user's machine.
+.PHONY: test-real-programs
+test-real-programs: build
+	@cd $(BUILD_DIR) && ctest -L real_programs --repeat until-fail:2 -j $(JOBS) --output-on-failure --timeout 120
+
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer in
 # a folder of its own, leak detection on (tests/sanitize/), and the fuzz
 # targets' short runs. -O1 and line tables only: quicker to build, and the
