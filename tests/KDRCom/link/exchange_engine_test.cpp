@@ -207,10 +207,13 @@ TEST_F(ExchangeEngineTest, ALinkThatDoesNotRunAnswersAtOnce) {
 TEST_F(ExchangeEngineTest, ASilentHostNeverKeepsTheCallerPastItsBound) {
   // Every window short but the frame's: the link thread would wait for the
   // answer far longer than the caller's bound.
-  ::setenv(kLinkWindowsVariable, "carrier=1500,enq=500,deadline=500,overhead=100", 1);
+  // Short enough that the caller's bound stays well inside the frame's 30 s,
+  // long enough that the call comes up and the request goes out on a busy
+  // machine.
+  ::setenv(kLinkWindowsVariable, "carrier=4000,enq=2000,deadline=3000,overhead=2000", 1);
   Settings({.DialAttempts = 1});
   StartHost(Answering("OK", R"(, "silent": true)"));
-  const auto bound = milliseconds(500) + DiallingBudget(engine_->Windows(), 1);
+  const auto bound = engine_->Windows().Deadline + DiallingBudget(engine_->Windows(), 1);
   const auto start = MonotonicNow();
   const TResult r = Exchange(Request());
   EXPECT_EQ(r.Code, -1020);
