@@ -26,6 +26,13 @@ test: build
 clean:
 	rm -rf $(BUILD_DIR)
 
+# The tests that start real programs as processes of their own, each run
+# twice more (CI, after `make test`): a test that races the programs it starts
+# fails here rather than on a user's machine.
+.PHONY: test-real-programs
+test-real-programs: build
+	@cd $(BUILD_DIR) && ctest -L real_programs --repeat until-fail:2 -j $(JOBS) --output-on-failure --timeout 120
+
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer in
 # a folder of its own, leak detection on (tests/sanitize/), and the fuzz
 # targets' short runs. -O1 and line tables only: quicker to build, and the
@@ -52,9 +59,15 @@ test-sanitize-units: configure-sanitize
 	@for unit in $(SANITIZE_UNITS); do \
 	  tests/sanitize/ctest.sh $(SANITIZE_DIR) --test-dir $$unit -j $(JOBS) --output-on-failure --timeout 300 || exit 1; done
 
+# The programs, their helpers and the libraries they load, without the tests:
+# all that the runs below need.
+.PHONY: programs
+programs: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quorlen_programs
+
 # Runs the server on the embedded default installation (training mode).
 .PHONY: run
-run: build
+run: programs
 	@scripts/run-default-server.sh $(BUILD_DIR)
 
 # The same with the first processor as the credit-card processor, dialled
@@ -62,13 +75,13 @@ run: build
 # training mode). `make run-sim GIFT=web` reaches the gift-card processor
 # over HTTPS at its simulated query interface first, the modem as back-up.
 .PHONY: run-sim
-run-sim: build
+run-sim: programs
 	@scripts/run-default-server.sh --sim $(if $(filter web,$(GIFT)),--gift-web) $(BUILD_DIR)
 
 # The same with EFSNet as the credit-card processor against the simulated
 # EFSNet service, in a root of its own (not training mode).
 .PHONY: run-sim-efsnet
-run-sim-efsnet: build
+run-sim-efsnet: programs
 	@scripts/run-default-server.sh --sim-efsnet $(BUILD_DIR)
 
 # The Debian package of the build (quorlen_<version>_<arch>.deb in

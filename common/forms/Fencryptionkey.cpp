@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +19,7 @@
 #include "common/crypto/key_material.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/forms/center_on_screen.h"
+#include "common/forms/fixed_pitch_font.h"
 #include "common/forms/form_controls.h"
 #include "common/forms/qt_text.h"
 #include "common/forms/wait_cursor.h"
@@ -61,7 +61,7 @@ std::string DefaultKey() { return TQVEncrypt::UnscrambleHex(DefaultKeyScrambled(
 // letters can be counted.
 QLineEdit* KeyBox(QWidget* parent, const char* name) {
   auto* box = Named(new QLineEdit(parent), name);
-  box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  box->setFont(FixedPitchFont());
   box->setStyleSheet("lineedit-password-character: 42");
   box->setEchoMode(QLineEdit::Password);
   box->setMinimumWidth(box->fontMetrics().averageCharWidth() * 40);

@@ -1,10 +1,10 @@
 #include "common/forms/qt_document_printer.h"
 
-#include <QFont>
 #include <QPrinter>
 #include <QTextDocument>
 #include <cstdlib>
 
+#include "common/forms/fixed_pitch_font.h"
 #include "common/forms/qt_text.h"
 #include "common/base/qv_exception.h"
 #include "platform/printer.h"
@@ -24,7 +24,7 @@ void TQtTextDocumentPrinter::Print(const std::vector<std::string>& lines, const 
     text += ToQString(lines[i]);
   }
   QTextDocument document;
-  document.setDefaultFont(QFont(ToQString(fontName), pointSize));
+  document.setDefaultFont(DocumentFont(ToQString(fontName), pointSize));
   document.setPlainText(text);
 
   QPrinter printer(QPrinter::HighResolution);

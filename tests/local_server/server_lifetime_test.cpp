@@ -40,16 +40,12 @@ TEST_F(ServerLifetimeTest, EndsTheIdleDelayAfterTheLastRelease) {
   std::this_thread::sleep_for(400ms);
   EXPECT_TRUE(ServerRunning()) << "a held object keeps the server";
 
-  general.reset();
-  const auto released = MonotonicNow();
-  ASSERT_TRUE(WaitForServerEnd(5s));
-  const auto lived = MonotonicNow() - released;
-  EXPECT_GE(lived, 250ms);
-  EXPECT_LT(lived, 3s);
+  ExpectLocalServerEndAfterLastRelease(kTestServerName, [&] { general.reset(); }, 300ms);
 }
 
 TEST_F(ServerLifetimeTest, ACreationWithinTheDelayKeepsTheSameServer) {
-  SetIdleDelay(800ms);
+  // Long enough that the creation comes within it however busy the machine is.
+  SetIdleDelay(3s);
   std::shared_ptr<kdrcom::IGeneral> general;
   ASSERT_EQ(kdrcom::CreateGeneralObject("QuorlenTest.PidGeneral", general), S_OK);
   const std::string first = VersionOf(*general);
@@ -58,7 +54,7 @@ TEST_F(ServerLifetimeTest, ACreationWithinTheDelayKeepsTheSameServer) {
   ASSERT_EQ(kdrcom::CreateGeneralObject("QuorlenTest.PidGeneral", general), S_OK);
   EXPECT_EQ(VersionOf(*general), first);
   general.reset();
-  ASSERT_TRUE(WaitForServerEnd(5s));
+  ASSERT_TRUE(WaitForServerEnd(10s));
 
   // After the end, a creation starts a new server.
   ASSERT_EQ(kdrcom::CreateGeneralObject("QuorlenTest.PidGeneral", general), S_OK);

@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "platform/local_server/class_registration.h"
 #include "platform/local_server/socket_paths.h"
-#include "platform/named_lock.h"
+#include "tests/support/local_server_end.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen::testing {
@@ -33,17 +33,8 @@ class TestServerFixture : public TempRootTest {
     ::setenv("QUORLEN_TEST_IDLE_MS", std::to_string(delay.count()).c_str(), 1);
   }
 
-  static bool ServerRunning() { return TNamedLock::IsHeld(LocalServerLockName(kTestServerName)); }
-
-  // Polls until the test server has ended; false when it still runs after `limit`.
-  static bool WaitForServerEnd(std::chrono::milliseconds limit) {
-    const auto deadline = MonotonicNow() + limit;
-    while (ServerRunning()) {
-      if (MonotonicNow() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-  }
+  static bool ServerRunning() { return LocalServerRunning(kTestServerName); }
+  static bool WaitForServerEnd(std::chrono::milliseconds limit) { return WaitForLocalServerEnd(kTestServerName, limit); }
 };
 
 }  // namespace quorlen::testing

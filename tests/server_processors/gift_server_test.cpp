@@ -20,6 +20,7 @@
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
 #include "server/shell/default_installation.h"
+#include "tests/support/end_to_end_link_windows.h"
 #include "tests/support/real_server.h"
 #include "tests/support/simulated_modem.h"
 
@@ -96,7 +97,7 @@ class GiftServerTest : public testing::RealServerTest {
  protected:
   void SetUp() override {
     RealServerTest::SetUp();
-    ::setenv(kLinkWindowsVariable, "carrier=3000,enq=1500,frame=1500,deadline=8000,overhead=2000,drop=5000", 1);
+    ::setenv(kLinkWindowsVariable, testing::kEndToEndLinkWindows, 1);
   }
   void TearDown() override {
     RealServerTest::TearDown();

@@ -193,6 +193,9 @@ TEST_F(ReportDetailLoadTest, ALoadWaitsForAWriterThatHoldsTheDatabase) {
   TQVDatabase writer;
   writer.Exec("BEGIN EXCLUSIVE");
   EXPECT_THROW(TQVDatabase().Exec("select count(*) from qvtransaction"), EQuorlenError);
+  // The load retries for 10 s: far longer than the writer holds the database
+  // however busy the machine is.
+  TQVDatabase::SetDefaultRetryPolicy({2000, std::chrono::milliseconds(5)});
   std::atomic<int> count{-1};
   std::thread reader([&] {
     try {

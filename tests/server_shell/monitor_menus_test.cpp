@@ -45,6 +45,7 @@
 #include "server/shell/connection_processing.h"
 #include "server/shell/default_installation.h"
 #include "tests/common/forms/qt_test_app.h"
+#include "tests/support/end_to_end_link_windows.h"
 #include "tests/support/card_number_scan.h"
 #include "tests/support/real_server.h"
 #include "tests/support/running_key_service.h"
@@ -135,7 +136,7 @@ class MonitorMenusTest : public testing::TempRootTest {
 
   // The first processor behind the simulated modem, its host approving every call.
   void InstallFirstProcessor() {
-    ::setenv(kLinkWindowsVariable, "carrier=3000,enq=1500,frame=1500,deadline=8000,overhead=2000,drop=5000", 1);
+    ::setenv(kLinkWindowsVariable, testing::kEndToEndLinkWindows, 1);
     modem_ = std::make_unique<testing::SimulatedModem>(
         root_.File("peer"), R"({"guard": 0.05, "numbers": {"5550100": [{"outcome": "connect", "host": )"
                             R"("tarnwell_host", "options": {"default": ")" +

@@ -178,7 +178,9 @@ TEST_F(QorlnSrvTest, FilesLeftFromACrashedRunAreMovedNotAnswered) {
   std::sort(moved.begin(), moved.end());
   EXPECT_EQ(moved, (std::vector<std::string>{"LEFT.hld", "OLD.ans", "WAITING.req"}));
   EXPECT_NE(Log().find("Request file left from the last run moved: "), std::string::npos);
-  std::this_thread::sleep_for(1500ms);
+  // A request dropped now is answered; the one left behind still is not.
+  WriteRequest(kMerchant + "AFTER.req", kSaleLine + "\r\n");
+  EXPECT_EQ(Answer(kMerchant + "AFTER.ans"), "\"YTRNING\"\r\n");
   EXPECT_FALSE(FileExists(root_.File(kMerchant + "LEFT.ans")));
 }
 

@@ -19,6 +19,7 @@
 #include "server/shell/default_installation.h"
 #include "tests/server_processors/gift_web_peer.h"
 #include "tests/server_processors/vpn_stubs.h"
+#include "tests/support/end_to_end_link_windows.h"
 #include "tests/support/program_clock.h"
 #include "tests/support/real_server.h"
 #include "tests/support/simulated_modem.h"
@@ -70,7 +71,7 @@ class TimedJobsServerTest : public testing::RealServerTest {
  protected:
   void SetUp() override {
     RealServerTest::SetUp();
-    ::setenv(kLinkWindowsVariable, "carrier=3000,enq=1500,frame=1500,deadline=8000,overhead=2000,drop=5000", 1);
+    ::setenv(kLinkWindowsVariable, testing::kEndToEndLinkWindows, 1);
     ASSERT_TRUE(clock_.Set(Time(12, 0)));
   }
   void TearDown() override {

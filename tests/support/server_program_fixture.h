@@ -23,6 +23,7 @@
 #include "platform/local_server/socket_paths.h"
 #include "platform/named_lock.h"
 #include "platform/process.h"
+#include "tests/support/local_server_end.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen::testing {
@@ -93,23 +94,11 @@ class ServerProgramTest : public TempRootTest {
   // the idle delay `delay` after it.
   template <typename Release>
   void ExpectEndAfterLastRelease(Release&& release, std::chrono::milliseconds delay) const {
-    release();
-    const auto released = MonotonicNow();
-    ASSERT_TRUE(WaitForServerEnd(std::chrono::seconds(5)));
-    const auto lived = MonotonicNow() - released;
-    EXPECT_GE(lived, delay);
-    EXPECT_LT(lived, std::chrono::seconds(3));
+    ExpectLocalServerEndAfterLastRelease(serverName_, std::forward<Release>(release), delay);
   }
 
-  bool ServerRunning() const { return TNamedLock::IsHeld(LocalServerLockName(serverName_)); }
-  bool WaitForServerEnd(std::chrono::milliseconds limit) const {
-    const auto deadline = MonotonicNow() + limit;
-    while (ServerRunning()) {
-      if (MonotonicNow() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-  }
+  bool ServerRunning() const { return LocalServerRunning(serverName_); }
+  bool WaitForServerEnd(std::chrono::milliseconds limit) const { return WaitForLocalServerEnd(serverName_, limit); }
   // The process at the other end of the server's socket.
   pid_t ServerPid() const {
     const std::string path = LocalServerSocketPath(serverName_);

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
+#include "tests/support/end_to_end_link_windows.h"
 #include "tests/support/build_dir.h"
 #include "tests/support/free_port.h"
 #include "tests/support/real_server.h"
@@ -99,7 +100,7 @@ class TWLServerTest : public testing::RealServerTest {
  protected:
   void SetUp() override {
     RealServerTest::SetUp();
-    ::setenv(kLinkWindowsVariable, "carrier=3000,enq=1500,frame=1500,deadline=8000,overhead=2000,drop=5000", 1);
+    ::setenv(kLinkWindowsVariable, testing::kEndToEndLinkWindows, 1);
     // Earlier rows stored here are encrypted by the library KdrCom uses.
     SetVidereFolderForTesting(testing::BuildDir() + "/common/crypto/videre");
   }

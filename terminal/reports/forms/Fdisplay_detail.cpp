@@ -4,7 +4,6 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -21,6 +20,7 @@
 #include <mutex>
 
 #include "common/forms/center_on_screen.h"
+#include "common/forms/fixed_pitch_font.h"
 #include "common/forms/form_controls.h"
 #include "common/forms/qt_text.h"
 #include "common/settings/vskkdr_ini.h"
@@ -150,11 +150,7 @@ TfrmDisplayDetail::TfrmDisplayDetail(QWidget* parent)
   mmoDetail_->setTextInteractionFlags(Qt::NoTextInteraction);
   mmoDetail_->viewport()->setCursor(Qt::ArrowCursor);
   mmoDetail_->installEventFilter(this);
-  QFont font("Courier New", 8);
-  font.setStyleHint(QFont::TypeWriter);
-  font.setFixedPitch(true);
-  if (!QFontInfo(font).fixedPitch()) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mmoDetail_->setFont(font);
+  mmoDetail_->setFont(FixedPitchFont(8, "Courier New"));
   auto* bodyLayout = new QVBoxLayout(body);
   bodyLayout->setContentsMargins(0, 0, 0, 0);
   bodyLayout->addWidget(mmoDetail_);

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/forms/fixed_pitch_font.h"
 #include "common/forms/form_controls.h"
 #include "common/forms/qt_text.h"
 #include "terminal/reports/forms/Freports.h"
@@ -170,7 +171,7 @@ QWidget* TfrmReports::BuildPage(TReportPage page) {
     row->addWidget(NewLabel("lblReqFileLogPassword", "Password"));
     auto* password = NamedControl(new QLineEdit, "txtReqFileLogPassword");
     password->setEchoMode(QLineEdit::Password);
-    password->setFont(QFont("Courier"));
+    password->setFont(FixedPitchFont(0, "Courier"));
     // The access value is typed in capitals whatever the keyboard does.
     connect(password, &QLineEdit::textEdited, password, [password](const QString& text) {
       const int cursor = password->cursorPosition();
@@ -185,7 +186,7 @@ QWidget* TfrmReports::BuildPage(TReportPage page) {
     layout->addLayout(row);
     auto* memo = NamedControl(new QPlainTextEdit, "mmoReqFileLog");
     memo->setReadOnly(true);
-    memo->setFont(QFont("Courier New"));
+    memo->setFont(FixedPitchFont(0, "Courier New"));
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

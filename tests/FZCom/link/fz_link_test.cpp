@@ -173,7 +173,10 @@ TEST_F(FZLinkExchangeTest, QueuedPastItsDeadlineTimesOutWithoutDiallingAndAStopp
 }
 
 TEST_F(FZLinkExchangeTest, ASilentHostNeverKeepsTheCallerPastItsBound) {
-  ::setenv(kLinkWindowsVariable, "carrier=1500,enq=500,deadline=500,overhead=100", 1);
+  // Short enough that the caller's bound stays well inside the frame's 30 s,
+  // long enough that the call comes up and the request goes out on a busy
+  // machine.
+  ::setenv(kLinkWindowsVariable, "carrier=4000,enq=2000,deadline=3000,overhead=2000", 1);
   StartGiftHost(GiftAnswering("OK", R"(, "silent": true)"));
   const auto bound = api_->Engine().CallerBound();
   const auto start = MonotonicNow();

@@ -94,6 +94,10 @@ TEST_F(KdrComProgramTest, SwitchFollowedByMoreTextServesAndEndsWhenIdle) {
 }
 
 TEST_F(KdrComProgramTest, GivesItsVersionAndEndsAboutTheIdleDelayAfterTheLastRelease) {
+  // Long enough that a new object right after a release comes within it
+  // however busy the machine is.
+  constexpr auto kDelay = 2s;
+  SetIdleDelay(kDelay);
   std::string version = "kept";
   EXPECT_EQ(General("KdrCom.General.1").GetVersionInfo(version), S_OK);
   EXPECT_EQ(version, "KdrCom V2.0 (Build 20)");
@@ -112,11 +116,11 @@ TEST_F(KdrComProgramTest, GivesItsVersionAndEndsAboutTheIdleDelayAfterTheLastRel
   std::this_thread::sleep_for(100ms);
   General();
   EXPECT_EQ(ServerPid(), server);
-  std::this_thread::sleep_for(600ms);
+  std::this_thread::sleep_for(kDelay + 200ms);
   EXPECT_TRUE(ServerRunning()) << "a held object keeps the server";
 
   ExpectSecondCopyRefused();
-  ExpectEndAfterLastRelease([&] { general_.reset(); }, 400ms);
+  ExpectEndAfterLastRelease([&] { general_.reset(); }, kDelay);
 }
 
 TEST_F(KdrComProgramTest, StartAndStopDecideWhetherTheRecordFilesRoll) {

@@ -169,13 +169,15 @@ TEST_F(ExchangeEngineTest, AHeldLineServesTheNextExchangeAndClosesAfterTheHoldTi
   Settings({.HoldLineTime = 1});
   StartHost(Answering("OK"));
   ASSERT_EQ(Exchange(Request()).Code, 0);
+  // The hold time starts when the link has ended the second exchange, which
+  // may be before Exchange returns here: certainly not before it is called.
+  const auto beforeLast = MonotonicNow();
   ASSERT_EQ(Exchange(Request()).Code, 0);
-  const auto idle = MonotonicNow();
   EXPECT_EQ(modem_->Dials().size(), 1u);
   EXPECT_EQ(Messages().size(), 2u);
 
   ASSERT_TRUE(modem_->WaitFor({"eot", ""}, std::chrono::seconds(10)));
-  EXPECT_GE(MonotonicNow() - idle, milliseconds(990));
+  EXPECT_GE(MonotonicNow() - beforeLast, std::chrono::seconds(1));
   EXPECT_TRUE(modem_->WaitFor({"hangup", "local"}));
   EXPECT_TRUE(LogHolds("SENDING EOT..."));
   EXPECT_TRUE(LogHolds("DROPPED LINE..."));
@@ -222,10 +224,13 @@ TEST_F(ExchangeEngineTest, ALinkThatDoesNotRunAnswersAtOnce) {
 TEST_F(ExchangeEngineTest, ASilentHostNeverKeepsTheCallerPastItsBound) {
   // Every window short but the frame's: the link thread would wait for the
   // answer far longer than the caller's bound.
-  ::setenv(kLinkWindowsVariable, "carrier=1500,enq=500,deadline=500,overhead=100", 1);
+  // Short enough that the caller's bound stays well inside the frame's 30 s,
+  // long enough that the call comes up and the request goes out on a busy
+  // machine.
+  ::setenv(kLinkWindowsVariable, "carrier=4000,enq=2000,deadline=3000,overhead=2000", 1);
   Settings({.DialAttempts = 1});
   StartHost(Answering("OK", R"(, "silent": true)"));
-  const auto bound = milliseconds(500) + DiallingBudget(engine_->Windows(), 1);
+  const auto bound = engine_->Windows().Deadline + DiallingBudget(engine_->Windows(), 1);
   const auto start = MonotonicNow();
   const TResult r = Exchange(Request());
   EXPECT_EQ(r.Code, -1020);

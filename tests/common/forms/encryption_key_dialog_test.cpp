@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +26,7 @@
 #include "common/system/sys_event_log.h"
 #include "common/system/system_helpers.h"
 #include "platform/system_root.h"
+#include "tests/common/forms/fixed_pitch_check.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/key_service_process.h"
@@ -160,7 +160,11 @@ TEST_F(EncryptionKeyDialogTest, WithTheDefaultKeyItShowsDefaultAndAChangeReEncry
   EXPECT_EQ(Previous()->text(), DefaultEntryText);
   EXPECT_EQ(Previous()->echoMode(), QLineEdit::Normal);
   EXPECT_FALSE(Previous()->isEnabled());
-  for (QLineEdit* box : {Previous(), New(), Confirm()}) EXPECT_TRUE(QFontInfo(box->font()).fixedPitch());
+  // Whatever fonts the machine has, the keys are drawn in one that spaces
+  // every letter alike.
+  for (QLineEdit* box : {Previous(), New(), Confirm()}) {
+    EXPECT_TRUE(testing::DrawsEveryLetterAtOneWidth(box->font())) << box->objectName().toStdString();
+  }
   for (QLineEdit* box : {New(), Confirm()}) EXPECT_EQ(box->echoMode(), QLineEdit::Password);
   // Keyboard order: the three keys, the purpose, then Cancel and Change.
   const char* order[] = {"txtEncKeyPrevious", "txtEncKeyNew", "txtEncKeyConfirmNew", "cmbEncKeyPurposeOfChange",

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFontInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +18,7 @@
 #include "common/forms/qt_text.h"
 #include "platform/printer.h"
 #include "terminal/receipts/print_receipt.h"
+#include "tests/common/forms/fixed_pitch_check.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/terminal/reports/forms/scripted_detail_dialogs.h"
 #include "tests/support/settings_fixture.h"
@@ -86,7 +86,7 @@ TEST_F(FdisplayDetailTest, ShowsTheLinesReadOnlyWithTheirCount) {
   EXPECT_EQ(memo->toPlainText().split('\n').size(), 12);
   EXPECT_EQ(memo->toPlainText().split('\n').front(), "Line 1 of the text");
   EXPECT_TRUE(memo->isReadOnly());
-  EXPECT_TRUE(QFontInfo(memo->font()).fixedPitch());
+  EXPECT_TRUE(testing::DrawsEveryLetterAtOneWidth(memo->font()));
   memo->setFocus();
   EXPECT_FALSE(memo->hasFocus());
 

@@ -31,6 +31,7 @@
 #include "terminal/reports/forms/Freports.h"
 #include "terminal/reports/forms/report_grid_model.h"
 #include "terminal/reports/request_file_log.h"
+#include "tests/common/forms/fixed_pitch_check.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/audit_capture.h"
 #include "tests/terminal/reports/forms/lookup_recorders.h"
@@ -228,6 +229,9 @@ TEST_F(ReportsGiftPagesFormTest, RequestFileLogBehindItsAccessValue) {
   ASSERT_TRUE(form_->PageTabVisible(TReportPage::RequestFileLog));
   EXPECT_EQ(form_->ActivePage(), TReportPage::RequestFileLog);
   EXPECT_EQ(form_->RequstFileLog1->shortcut(), QKeySequence("Ctrl+Alt+R"));
+  for (QWidget* box : std::initializer_list<QWidget*>{form_->mmoReqFileLog, form_->txtReqFileLogPassword}) {
+    EXPECT_TRUE(testing::DrawsEveryLetterAtOneWidth(box->font())) << box->objectName().toStdString();
+  }
 
   form_->mmoReqFileLog->setPlainText("as it was");
   QTest::keyClicks(form_->txtReqFileLogPassword, "wrong");

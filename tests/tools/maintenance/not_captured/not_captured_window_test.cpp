@@ -15,6 +15,7 @@
 #include <deque>
 
 #include "common/base/qv_exception.h"
+#include "tests/common/forms/fixed_pitch_check.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/tools/maintenance/not_captured/not_captured_fixture.h"
 
@@ -86,8 +87,7 @@ TEST_F(NotCapturedWindowTest, ShowsItsControlsAsTheToolDoes) {
   EXPECT_FALSE(end->isEnabled());
   EXPECT_EQ(end->date(), QDate(2026, 3, 2));
   EXPECT_EQ(form.findChild<QDateEdit*>("dtStart")->date(), QDate(2026, 3, 2));
-  EXPECT_TRUE(form.findChild<QListWidget*>("lbResults")->font().fixedPitch() ||
-              QFontInfo(form.findChild<QListWidget*>("lbResults")->font()).fixedPitch());
+  EXPECT_TRUE(testing::DrawsEveryLetterAtOneWidth(form.findChild<QListWidget*>("lbResults")->font()));
 }
 
 TEST_F(NotCapturedWindowTest, NothingFoundOrNoLogsNothing) {

@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "common/base/qv_exception.h"
+#include "common/forms/fixed_pitch_font.h"
 #include "common/forms/form_controls.h"
 #include "common/forms/wait_cursor.h"
 #include "common/system/system_helpers.h"
@@ -106,9 +107,7 @@ TForm1::TForm1(TNotCapturedRunHooks hooks) : hooks_(std::move(hooks)) {
   options->addLayout(step2);
 
   lbResults_ = Named(new QListWidget(this), "lbResults");
-  QFont courier("Courier New", 8);
-  courier.setStyleHint(QFont::TypeWriter);
-  lbResults_->setFont(courier);
+  lbResults_->setFont(FixedPitchFont(8, "Courier New"));
   lbCount_ = Named(new QLabel(this), "lbCount");
   lbCount_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   lbCount_->setMinimumWidth(90);

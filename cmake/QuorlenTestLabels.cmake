@@ -1,0 +1,39 @@
+# The label `label` on every test of the test programs below `folder` that
+# start one of `programs` (they depend on it to be built first), so that
+# `ctest -L <label>` runs exactly the tests whose outcome hangs on real
+# processes meeting each other. The test names are known only once a program
+# is built and its tests discovered, so the label is set by a script CTest
+# reads after each folder's discovered tests.
+function(quorlen_label_tests_starting folder label)
+  get_property(_targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  set(_labelled)
+  foreach(_target ${_targets})
+    get_target_property(_type ${_target} TYPE)
+    get_target_property(_needs ${_target} MANUALLY_ADDED_DEPENDENCIES)
+    if(NOT _type STREQUAL "EXECUTABLE" OR NOT _needs)
+      continue()
+    endif()
+    foreach(_program ${ARGN})
+      if(_program IN_LIST _needs)
+        list(APPEND _labelled ${_target})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  if(_labelled)
+    get_property(_binary DIRECTORY ${folder} PROPERTY BINARY_DIR)
+    set(_script "${_binary}/${label}_labels.cmake")
+    set(_lines)
+    foreach(_target ${_labelled})
+      string(APPEND _lines "if(DEFINED ${_target}_TESTS)\n"
+                           "  set_tests_properties(\${${_target}_TESTS} PROPERTIES LABELS ${label})\n"
+                           "endif()\n")
+    endforeach()
+    file(WRITE ${_script} "${_lines}")
+    set_property(DIRECTORY ${folder} APPEND PROPERTY TEST_INCLUDE_FILES ${_script})
+  endif()
+  get_property(_folders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(_sub ${_folders})
+    quorlen_label_tests_starting(${_sub} ${label} ${ARGN})
+  endforeach()
+endfunction()

@@ -1,0 +1,14 @@
+#pragma once
+// The link windows of the tests that run the real server and local servers
+// over the simulated modem: far shorter than the program's own, so that a
+// silent host is given up on in seconds, yet each with a margin that holds
+// on a busy machine, where the simulated modem and host may take a second or
+// more to answer.
+#include "KDRCom/link/link_windows.h"
+
+namespace quorlen::testing {
+
+inline constexpr const char* kEndToEndLinkWindows =
+    "carrier=10000,enq=5000,frame=5000,deadline=20000,overhead=15000,drop=5000";
+
+}  // namespace quorlen::testing
