@@ -3,19 +3,22 @@
 # `ctest -L <label>` runs exactly the tests whose outcome hangs on real
 # processes meeting each other. The test names are known only once a program
 # is built and its tests discovered, so the label is set by a script CTest
-# reads after each folder's discovered tests.
+# reads after each folder's discovered tests. A test file built into its
+# folder's program labels that whole program: the discovered names do not say
+# which file a case came from.
 function(quorlen_label_tests_starting folder label)
   get_property(_targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
   set(_labelled)
   foreach(_target ${_targets})
     get_target_property(_type ${_target} TYPE)
     get_target_property(_needs ${_target} MANUALLY_ADDED_DEPENDENCIES)
-    if(NOT _type STREQUAL "EXECUTABLE" OR NOT _needs)
+    if(NOT _needs OR NOT (_type STREQUAL "EXECUTABLE" OR _type STREQUAL "OBJECT_LIBRARY"))
       continue()
     endif()
+    quorlen_test_program(_tests ${_target})
     foreach(_program ${ARGN})
-      if(_program IN_LIST _needs)
-        list(APPEND _labelled ${_target})
+      if(_program IN_LIST _needs AND NOT _tests IN_LIST _labelled)
+        list(APPEND _labelled ${_tests})
         break()
       endif()
     endforeach()
