@@ -17,6 +17,8 @@ bool ParseInt(const std::string& text, long long& value) {
   return true;
 }
 
+constexpr int kDefaultPort = 26;
+
 bool EnvironmentNumber(const char* name, long long& value) {
   const char* text = std::getenv(name);
   return text != nullptr && ParseInt(text, value) && value > 0;
@@ -26,14 +28,28 @@ bool EnvironmentNumber(const char* name, long long& value) {
 
 int ListenerPort(const std::string& text) {
   long long value = 0;
-  if (!ParseInt(text, value) || value < 0 || value > 65535) return 26;
+  if (!ParseInt(text, value) || value < 1 || value > 65535) return kDefaultPort;
   return static_cast<int>(value);
 }
+
+namespace {
+
+bool IsPort(const std::string& text) {
+  long long value = 0;
+  return ParseInt(text, value) && value >= 1 && value <= 65535;
+}
+
+}  // namespace
 
 TListenerSettings ReadListenerSettings() {
   TMemIniFile ini(TMonitorSetup::FileName());
   TListenerSettings settings;
-  settings.port = ListenerPort(ini.ReadString("SETUP", "IPPORT", "26"));
+  const std::string port = ini.ReadString("SETUP", "IPPORT", "26");
+  settings.port = ListenerPort(port);
+  if (!IsPort(port)) {
+    settings.portNotice = "ERROR: IPPORT '" + port + "' of QorlnSrv.ini is not a port from 1 to 65535; listening on port " +
+                          std::to_string(settings.port) + " instead";
+  }
   const std::string clients = Trim(ini.ReadString("SETUP", "IPALLOWEDCLIENTS", ""));
   settings.allowList = TClientAllowList(clients);
   const std::string defaultAddress = clients.empty() ? "127.0.0.1" : "";

@@ -220,6 +220,8 @@ std::vector<TSettingRow> MakeMap() {
   };
 }
 
+}  // namespace
+
 bool SavedFor(TSaveFor saveFor, unsigned char creditProcessor) {
   switch (saveFor) {
     case TSaveFor::FirstProcessor:
@@ -230,8 +232,6 @@ bool SavedFor(TSaveFor saveFor, unsigned char creditProcessor) {
       return true;
   }
 }
-
-}  // namespace
 
 const std::vector<std::string>& CheckTypeItems() {
   static const std::vector<std::string> items = {"None", "Tarnwell Check DL", "TeleCheck", kTarnwellECheck};
