@@ -140,7 +140,12 @@ class QVUpgradeTest : public testing::TempRootTest {
   // turn of the loop while the download's Cancel button shows.
   void Run(const std::function<void(TfrmMain&)>& atChooser = {},
            const std::function<void(TfrmCheckForUpdates&)>& downloading = {}, bool untilBox = false) {
-    form_.emplace([this](const std::string& path) { opened_.push_back(path); }, root_.File("bin"));
+    form_.emplace(
+        [this](const std::string& path) {
+          opened_.push_back(path);
+          return openable_;
+        },
+        root_.File("bin"));
     TfrmCheckForUpdates& form = *form_;
     sights_.clear();
     bool chooserSeen = false;
@@ -177,6 +182,7 @@ class QVUpgradeTest : public testing::TempRootTest {
   std::optional<UpdateServer> server_;
   std::optional<TfrmCheckForUpdates> form_;
   std::vector<std::string> opened_;
+  bool openable_ = true;  // false: no program to open the update with (no xdg-open)
   std::vector<Sight> sights_;
   std::optional<std::string> previousTmp_;
 };
@@ -336,6 +342,22 @@ TEST_F(QVUpgradeTest, AVerifiedUpdateIsOpenedOnceFromTheRunsOwnFolder) {
   // The progress showed the total.
   ASSERT_FALSE(sights_.empty());
   EXPECT_EQ(sights_.back().status.substr(sights_.back().status.find(" of ")), " of 5.85 KB");
+}
+
+TEST_F(QVUpgradeTest, AnUpdateNothingCanOpenIsNamedWithItsFolder) {
+  Install();
+  Serve(kOffer);
+  openable_ = false;
+  Run(Choose("QVUpdate613.bin"));
+  ASSERT_EQ(opened_, std::vector<std::string>{RunFile("QVUpdate613.bin")});
+  ASSERT_EQ(Texts(), std::vector<std::string>{
+                         "The update was downloaded and verified, but no program could open it (xdg-open, of the "
+                         "package xdg-utils, is not installed).  The update is QVUpdate613.bin in the folder " +
+                         form_->Check().RunFolder() + "."});
+  EXPECT_EQ(prompts_->Shown().front().caption, "Quorlen Update");
+  EXPECT_EQ(prompts_->Shown().front().icon, TPromptIcon::Warning);
+  // The file stays where the message says.
+  EXPECT_TRUE(FileExists(RunFile("QVUpdate613.bin")));
 }
 
 TEST_F(QVUpgradeTest, AnUnverifiedUpdateIsDeletedAndNotOpened) {
