@@ -23,6 +23,7 @@
 
 #include "common/crypto/encryption_key.h"
 #include "platform/event_log.h"
+#include "platform/process.h"
 #include "platform/system_root.h"
 #include "server/shell/default_installation.h"
 #include "common/system/security_service.h"
@@ -223,6 +224,56 @@ TEST_F(QorlnSrvTest, AMissingKeyServiceIsStartedFromBesideTheServer) {
   EXPECT_EQ(services.size(), 1u);
   if (!services.empty()) keyService_ = services.front();  // ended with the test
   EXPECT_TRUE(started);
+}
+
+// What a terminal or QVConvert leaves running: the service in the background.
+pid_t StartKeyServiceDaemon(const std::string& root) {
+  const char* own = std::getenv("QUORLEN_ROOT");
+  const std::string previous = own != nullptr ? own : "";
+  ::setenv("QUORLEN_ROOT", root.c_str(), 1);
+  const TCapturedRun run = RunCaptured({BuildDir() + "/tools/keyservice/VURazodiru", "--daemon"}, "", 30s);
+  ::setenv("QUORLEN_ROOT", previous.c_str(), 1);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<pid_t> services = ProcessesOfRoot(root, "VURazodiru");
+  return services.size() == 1 ? services.front() : -1;
+}
+
+TEST_F(QorlnSrvTest, AKeyServiceLeftByAnEarlierRunIsUsedAsItIs) {
+  PrepareDefaultInstallation(installation_);
+  keyService_ = StartKeyServiceDaemon(root_.Path());
+  ASSERT_GT(keyService_, 0);
+  const TKeyServicePeer peer = FindKeyServicePeer();
+  EXPECT_EQ(peer.kind, TKeyServicePeer::TKind::ThisRoot);
+  EXPECT_EQ(peer.processId, std::to_string(keyService_));
+  LaunchServer();
+  EXPECT_EQ(ProcessesOfRoot(root_.Path(), "VURazodiru"), std::vector<pid_t>{keyService_});
+  // A second start of the server after the first ended finds it again.
+  StopProgram(server_);
+  server_ = -1;
+  LaunchServer();
+  EXPECT_EQ(ProcessesOfRoot(root_.Path(), "VURazodiru"), std::vector<pid_t>{keyService_});
+}
+
+TEST_F(QorlnSrvTest, AKeyServiceOfAnotherRootIsNamedNotFought) {
+  PrepareDefaultInstallation(installation_);
+  const std::string other = root_.File("other-root");
+  ASSERT_TRUE(ForceDirectories(other));
+  keyService_ = StartKeyServiceDaemon(other);
+  ASSERT_GT(keyService_, 0);
+  const pid_t pid = Start({Program(), "/T"}, root_.File("server.out"));
+  EXPECT_EQ(WaitExit(pid), 0);
+  std::string out;
+  (void)ReadWholeFile(root_.File("server.out"), out);
+  EXPECT_NE(out.find(kSecurityServiceMissing), std::string::npos) << out;
+  EXPECT_NE(out.find("VURazodiru process " + std::to_string(keyService_) + " of the system root " + other +
+                     " answers on 127.0.0.1:" + std::getenv(KeyServicePortVariable) + "; this system root is " +
+                     root_.Path() + "."),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(Log().find("Quorlen Server Started"), std::string::npos);
+  // Nothing was started beside it, and it still serves its own root.
+  EXPECT_TRUE(ProcessesOfRoot(root_.Path(), "VURazodiru").empty());
+  EXPECT_EQ(::kill(keyService_, 0), 0);
 }
 
 TEST_F(QorlnSrvTest, WithoutTheKeyServiceTheServerRefusesToRun) {
