@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -274,6 +275,33 @@ TEST_F(QorlnSrvTest, AKeyServiceOfAnotherRootIsNamedNotFought) {
   // Nothing was started beside it, and it still serves its own root.
   EXPECT_TRUE(ProcessesOfRoot(root_.Path(), "VURazodiru").empty());
   EXPECT_EQ(::kill(keyService_, 0), 0);
+}
+
+TEST_F(QorlnSrvTest, TheBuildTreesProgramFolderHoldsEveryProgramAndTheyFindEachOther) {
+  const std::string folder = BuildDir() + "/lib/quorlen";
+  for (const char* name : {"QorlnSrv", "Quorlen", "KdrCom", "FennickCom", "QVConvert", "QVAPNotCaptured", "QVUpgrade",
+                           "FZConfigModem", "KDRConfigModem", "VURazodiru", "RivuvirUR"}) {
+    SCOPED_TRACE(name);
+    // A file of its own (a hard link), so that the program's own path is this folder.
+    struct stat entry {};
+    ASSERT_EQ(::lstat((folder + "/" + name).c_str(), &entry), 0);
+    EXPECT_TRUE(S_ISREG(entry.st_mode));
+    EXPECT_EQ(::access((folder + "/" + name).c_str(), X_OK), 0);
+  }
+  for (const char* library : {"libVIDere.so", "libQVTWLIP.so"}) {
+    EXPECT_TRUE(FileExists(folder + "/" + library)) << library;
+  }
+  // The server of the folder starts the key service of the same folder.
+  PrepareDefaultInstallation(installation_);
+  ASSERT_FALSE(IsSecurityServiceRunning());
+  server_ = Start({folder + "/QorlnSrv", "/T"}, root_.File("server.out"));
+  EXPECT_TRUE(Eventually([&] { return Log().find("Quorlen Server Started") != std::string::npos; }));
+  const std::vector<pid_t> services = ProcessesOfRoot(root_.Path(), "VURazodiru");
+  ASSERT_EQ(services.size(), 1u);
+  keyService_ = services.front();
+  char exe[4096] = {};
+  ASSERT_GT(::readlink(("/proc/" + std::to_string(keyService_) + "/exe").c_str(), exe, sizeof exe - 1), 0);
+  EXPECT_EQ(std::string(exe), std::filesystem::canonical(folder).string() + "/VURazodiru");
 }
 
 TEST_F(QorlnSrvTest, WithoutTheKeyServiceTheServerRefusesToRun) {

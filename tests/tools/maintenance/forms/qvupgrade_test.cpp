@@ -145,7 +145,7 @@ class QVUpgradeTest : public testing::TempRootTest {
           opened_.push_back(path);
           return openable_;
         },
-        root_.File("bin"));
+        programFolder_.empty() ? root_.File("bin") : programFolder_);
     TfrmCheckForUpdates& form = *form_;
     sights_.clear();
     bool chooserSeen = false;
@@ -183,6 +183,7 @@ class QVUpgradeTest : public testing::TempRootTest {
   std::optional<TfrmCheckForUpdates> form_;
   std::vector<std::string> opened_;
   bool openable_ = true;  // false: no program to open the update with (no xdg-open)
+  std::string programFolder_;  // where the programs are looked for; empty: bin/ of the root
   std::vector<Sight> sights_;
   std::optional<std::string> previousTmp_;
 };
@@ -465,6 +466,14 @@ TEST_F(QVUpgradeTest, WithoutATotalTheReceivedSizeShowsAlone) {
     sawBytes = sawBytes || sight.status.find("KB") != std::string::npos;
   }
   EXPECT_TRUE(sawBytes);
+}
+
+TEST_F(QVUpgradeTest, TheBuildTreesProgramFolderIsAValidInstallation) {
+  Install();
+  Serve(kNothingNew);
+  programFolder_ = testing::BuildDir() + "/lib/quorlen";
+  Run();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"No new updates availabe for version 6.1.2"});
 }
 
 TEST_F(QVUpgradeTest, TheProgramIsBuiltWhereTheServerStartsIt) {
