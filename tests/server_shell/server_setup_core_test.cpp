@@ -175,6 +175,28 @@ TEST_F(ServerSetupCoreTest, ANumberOutsideItsRangeIsRefusedNamingItsField) {
   EXPECT_EQ(Stored("IPPORT"), "65535");
 }
 
+TEST_F(ServerSetupCoreTest, PathsShowAsThisMachineHasThemAndStayStoredAsTheyWere) {
+  WriteInstalled("QorlnSrv.ini",
+                 "[SETUP]\r\nTRANSACTIONDIR=C:\\Quorlen\\Tran\r\n[LOGGING]\r\nLOGFILENAME=C:\\Quorlen\\QorlnSrv.log\r\n");
+  TServerSetupCore core(view_);
+  core.Open();
+  EXPECT_EQ(view_.values.txtDir, root_.File("Quorlen/Tran"));
+  EXPECT_EQ(view_.values.txtLogFile, root_.File("Quorlen/QorlnSrv.log"));
+  // Another edit: the paths shown as they were keep their stored text.
+  view_.values.chkAutoEnableOffline = !view_.values.chkAutoEnableOffline;
+  core.ChangeSettings();
+  ASSERT_EQ(core.Save(), TServerSetupCore::TSaveResult::Saved);
+  EXPECT_EQ(Stored("TRANSACTIONDIR"), "C:\\Quorlen\\Tran");
+  // A folder of this machine typed in is stored as typed, and accepted.
+  ASSERT_TRUE(ForceDirectories(root_.File("elsewhere")));
+  view_.values.txtDir = root_.File("elsewhere");
+  core.ChangeSettings();
+  ASSERT_EQ(core.Save(), TServerSetupCore::TSaveResult::Saved);
+  EXPECT_EQ(Stored("TRANSACTIONDIR"), root_.File("elsewhere"));
+  EXPECT_EQ(TMemIniFile(root_.File("Quorlen/QorlnSrv.ini")).ReadString("LOGGING", "LOGFILENAME", ""),
+            "C:\\Quorlen\\QorlnSrv.log");
+}
+
 TEST_F(ServerSetupCoreTest, AStoredPortThatCannotWorkIsTracedWithThePortUsed) {
   for (const char* port : {"99999", "0", "-3", "abc"}) {
     SCOPED_TRACE(port);
