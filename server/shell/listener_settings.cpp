@@ -19,6 +19,9 @@ bool ParseInt(const std::string& text, long long& value) {
 
 constexpr int kDefaultPort = 26;
 
+// 0 takes any free port (what the tests' installations store).
+bool IsPort(const std::string& text, long long& value) { return ParseInt(text, value) && value >= 0 && value <= 65535; }
+
 bool EnvironmentNumber(const char* name, long long& value) {
   const char* text = std::getenv(name);
   return text != nullptr && ParseInt(text, value) && value > 0;
@@ -28,16 +31,11 @@ bool EnvironmentNumber(const char* name, long long& value) {
 
 int ListenerPort(const std::string& text) {
   long long value = 0;
-  if (!ParseInt(text, value) || value < 1 || value > 65535) return kDefaultPort;
+  if (!IsPort(text, value)) return kDefaultPort;
   return static_cast<int>(value);
 }
 
 namespace {
-
-bool IsPort(const std::string& text) {
-  long long value = 0;
-  return ParseInt(text, value) && value >= 1 && value <= 65535;
-}
 
 }  // namespace
 
@@ -46,8 +44,9 @@ TListenerSettings ReadListenerSettings() {
   TListenerSettings settings;
   const std::string port = ini.ReadString("SETUP", "IPPORT", "26");
   settings.port = ListenerPort(port);
-  if (!IsPort(port)) {
-    settings.portNotice = "ERROR: IPPORT '" + port + "' of QorlnSrv.ini is not a port from 1 to 65535; listening on port " +
+  long long value = 0;
+  if (!IsPort(port, value)) {
+    settings.portNotice = "ERROR: IPPORT '" + port + "' of QorlnSrv.ini is not a port from 0 to 65535; listening on port " +
                           std::to_string(settings.port) + " instead";
   }
   const std::string clients = Trim(ini.ReadString("SETUP", "IPALLOWEDCLIENTS", ""));

@@ -22,7 +22,7 @@ struct TListenerSettings {
 
 TListenerSettings ReadListenerSettings();
 
-// "IPPORT" as an integer; 26 when it is not one or not a port (1-65535).
+// "IPPORT" as an integer; 26 when it is not one or not a port (0-65535, 0 any free one).
 int ListenerPort(const std::string& text);
 
 // Limits from the environment, for tests that cannot wait ten seconds:

@@ -198,13 +198,13 @@ TEST_F(ServerSetupCoreTest, PathsShowAsThisMachineHasThemAndStayStoredAsTheyWere
 }
 
 TEST_F(ServerSetupCoreTest, AStoredPortThatCannotWorkIsTracedWithThePortUsed) {
-  for (const char* port : {"99999", "0", "-3", "abc"}) {
+  for (const char* port : {"99999", "65536", "-3", "abc"}) {
     SCOPED_TRACE(port);
     WriteInstalled("QorlnSrv.ini", std::string("[SETUP]\r\nIPPORT=") + port + "\r\n");
     const TListenerSettings settings = ReadListenerSettings();
     EXPECT_EQ(settings.port, 26);
     EXPECT_EQ(settings.portNotice, std::string("ERROR: IPPORT '") + port +
-                                       "' of QorlnSrv.ini is not a port from 1 to 65535; listening on port 26 instead");
+                                       "' of QorlnSrv.ini is not a port from 0 to 65535; listening on port 26 instead");
   }
   WriteInstalled("QorlnSrv.ini", "[SETUP]\r\nIPPORT=2626\r\n");
   EXPECT_EQ(ReadListenerSettings().port, 2626);
