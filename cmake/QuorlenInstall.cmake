@@ -35,7 +35,10 @@ install(FILES ${_packaging}/quorlen-server.svg ${_packaging}/quorlen-terminal.sv
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # The Debian package. Its dependencies come from the shared libraries the
-# programs link (dpkg-shlibdeps), plus adduser for the service's user.
+# programs link (dpkg-shlibdeps), plus adduser for the service's user and the
+# programs they start as commands: raw printing and the printer list (lp,
+# lpstat), opening documents and downloaded updates (xdg-open), the VPN's
+# reachability check (ping).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorlen)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -47,9 +50,7 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
-# Programs run as commands, not linked: raw printing (lp) and opening documents.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, cups-client, xdg-utils, iputils-ping")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${_packaging}/debian/postinst ${_packaging}/debian/prerm ${_packaging}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

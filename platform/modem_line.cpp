@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <utility>
 #include <thread>
 
 #include "platform/ascii_text.h"
@@ -118,11 +120,15 @@ TModemLine::~TModemLine() { Close(); }
 
 TLineResult TModemLine::Open(const TModemLineSettings& line, int speed) {
   Close();
+  openError_.clear();
   const auto rate = std::find_if(std::begin(kSpeeds), std::end(kSpeeds), [&](const TSpeed& s) { return s.Bits == speed; });
   tcflag_t format = 0;
-  if (rate == std::end(kSpeeds) || !CharacterFormat(line.Format, format)) return TLineResult::BadSetting;
-  if (!line.Carrier.empty() && line.Carrier != "DCD" && line.Carrier != "HANGUP") return TLineResult::BadSetting;
-  if (line.Device.empty()) return TLineResult::NoDevice;
+  if (rate == std::end(kSpeeds)) return Failed(TLineResult::BadSetting, "speed " + std::to_string(speed) + " not supported");
+  if (!CharacterFormat(line.Format, format)) return Failed(TLineResult::BadSetting, "FORMAT " + line.Format + " not supported");
+  if (!line.Carrier.empty() && line.Carrier != "DCD" && line.Carrier != "HANGUP") {
+    return Failed(TLineResult::BadSetting, "CARRIER " + line.Carrier + " not supported");
+  }
+  if (line.Device.empty()) return Failed(TLineResult::NoDevice, "no DEVICE set for the line in " + ModemLinesFile());
 
   // Both local servers dial on the same device: the lock keeps them apart
   // whoever they run as, the exclusive open keeps out other programs.
@@ -137,22 +143,23 @@ TLineResult TModemLine::Open(const TModemLineSettings& line, int speed) {
       lock_->Release();
       if (error != EBUSY) {
         lock_.reset();
-        return TLineResult::NoDevice;
+        return Failed(TLineResult::NoDevice, std::strerror(error));
       }
     }
     const milliseconds left = Left(deadline);
     if (left.count() == 0) {
       lock_.reset();
-      return TLineResult::Held;
+      return Failed(TLineResult::Held, "another program still holds the line");
     }
     std::this_thread::sleep_for(std::min(left, kLockStep));
   }
 
   termios t{};
   if (::ioctl(fd, TIOCEXCL) != 0 || ::tcgetattr(fd, &t) != 0) {
+    const int error = errno;
     ::close(fd);
     lock_.reset();
-    return TLineResult::NoDevice;
+    return Failed(TLineResult::NoDevice, error == ENOTTY ? "not a serial device" : std::strerror(error));
   }
   int bits = 0;
   signals_ = ::ioctl(fd, TIOCMGET, &bits) == 0;
@@ -168,10 +175,11 @@ TLineResult TModemLine::Open(const TModemLineSettings& line, int speed) {
   ::cfsetispeed(&t, rate->Code);
   ::cfsetospeed(&t, rate->Code);
   if (::tcsetattr(fd, TCSANOW, &t) != 0) {
+    const int error = errno;
     ::ioctl(fd, TIOCNXCL);
     ::close(fd);
     lock_.reset();
-    return TLineResult::NoDevice;
+    return Failed(TLineResult::NoDevice, std::strerror(error));
   }
   if (signals_) {
     const int up = TIOCM_DTR | TIOCM_RTS;
@@ -182,6 +190,11 @@ TLineResult TModemLine::Open(const TModemLineSettings& line, int speed) {
   line_ = line;
   fd_ = fd;
   return TLineResult::Ok;
+}
+
+TLineResult TModemLine::Failed(TLineResult result, std::string reason) {
+  openError_ = std::move(reason);
+  return result;
 }
 
 void TModemLine::Close() {

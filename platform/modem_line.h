@@ -73,6 +73,9 @@ class TModemLine {
   // DTR raised.
   [[nodiscard]] TLineResult Open(const TModemLineSettings& line, int speed);
   bool IsOpen() const { return fd_ >= 0; }
+  // Why the last Open failed, in the system's words ("No such file or
+  // directory", "not a serial device", ...); empty after a success.
+  const std::string& OpenError() const { return openError_; }
 
   // Sends a command line (CR added) and waits up to ANSWERWAIT for its answer.
   TModemAnswer Command(const std::string& command);
@@ -109,7 +112,10 @@ class TModemLine {
   bool SendLine(const std::string& command);
 
   TModemLineSettings line_;
+  TLineResult Failed(TLineResult result, std::string reason);
+
   std::optional<TNamedLock> lock_;
+  std::string openError_;
   int fd_ = -1;
   bool signals_ = false;      // the device has modem signals
   bool senseSignal_ = false;  // carrier is the DCD signal (else the far end's close)

@@ -85,7 +85,7 @@ bool TCupsPrinterBackend::FindPrinter(const std::string& name, std::string& foun
     return false;
   }
   if (!name.empty() && FindIn(Lines(run.out), name, found)) return true;
-  error = "The printer name is invalid.";
+  error = PrinterNotInstalled(name);
   return false;
 }
 
@@ -121,18 +121,25 @@ std::string TFolderPrinterBackend::DefaultPrinter() {
 
 bool TFolderPrinterBackend::FindPrinter(const std::string& name, std::string& found, std::string& error) {
   if (!name.empty() && FindIn(Printers(), name, found)) return true;
-  error = "The printer name is invalid.";
+  error = PrinterNotInstalled(name);
   return false;
+}
+
+std::string PrinterNotInstalled(const std::string& name) {
+  if (name.empty()) return "The printer name is invalid.";
+  return "The printer name is invalid.  The printer \"" + name + "\" is not installed.";
 }
 
 bool TFolderPrinterBackend::Submit(const std::string& printer, const std::string& /*title*/,
                                    const std::string& bytes, std::string& error) {
   std::string found;
   if (!FindPrinter(printer, found, error)) return false;
-  if (!WriteFileAtomic(NextPrinterJobFile(folder_, found, "prn"), bytes)) {
+  const std::string file = NextPrinterJobFile(folder_, found, "prn");
+  if (!WriteFileAtomic(file, bytes)) {
     error = "The job could not be written.";
     return false;
   }
+  lastJob_ = file;
   return true;
 }
 
@@ -222,7 +229,15 @@ std::shared_ptr<TPrinterBackend> PrinterBackend() {
   if (const char* folder = std::getenv(kPrinterFolderVariable); folder != nullptr && *folder != '\0') {
     return std::make_shared<TFolderPrinterBackend>(folder);
   }
-  return std::make_shared<TCupsPrinterBackend>();
+  return PrintSystemOrPdfFolder(std::make_shared<TCupsPrinterBackend>());
+}
+
+std::shared_ptr<TPrinterBackend> PrintSystemOrPdfFolder(std::shared_ptr<TPrinterBackend> printSystem) {
+  if (!printSystem->Printers().empty()) return printSystem;
+  // Without a printer of the print system, printing still works: into files.
+  const std::string folder = JoinPath(QuorlenRoot(), kPdfPrinterFolder);
+  (void)ForceDirectories(JoinPath(folder, kPdfPrinterName));
+  return std::make_shared<TFolderPrinterBackend>(folder, kPdfPrinterName, true);
 }
 
 std::shared_ptr<TPrinterBackend> SetPrinterBackend(std::shared_ptr<TPrinterBackend> backend) {

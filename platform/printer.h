@@ -40,19 +40,35 @@ class TCupsPrinterBackend : public TPrinterBackend {
 // else the first in name order.
 class TFolderPrinterBackend : public TPrinterBackend {
  public:
-  explicit TFolderPrinterBackend(std::string folder, std::string defaultPrinter = {})
-      : folder_(std::move(folder)), default_(std::move(defaultPrinter)) {}
+  explicit TFolderPrinterBackend(std::string folder, std::string defaultPrinter = {}, bool announced = false)
+      : folder_(std::move(folder)), default_(std::move(defaultPrinter)), announced_(announced) {}
   std::vector<std::string> Printers() override;
   std::string DefaultPrinter() override;
   bool FindPrinter(const std::string& name, std::string& found, std::string& error) override;
   bool Submit(const std::string& printer, const std::string& title, const std::string& bytes,
               std::string& error) override;
   const std::string& Folder() const { return folder_; }
+  // The machine's printer for want of one of the print system: a print says
+  // where its file went.
+  bool Announced() const { return announced_; }
+  // The file of the last job handed over; empty before the first.
+  const std::string& LastJobFile() const { return lastJob_; }
 
  private:
   std::string folder_;
   std::string default_;
+  bool announced_ = false;
+  std::string lastJob_;
 };
+
+// The folder printer that stands in when the print system has no printer:
+// <system root>/Printers with the one printer "PDF" (reports become PDF
+// files there, raw jobs files of their own bytes).
+inline constexpr const char* kPdfPrinterFolder = "Printers";
+inline constexpr const char* kPdfPrinterName = "PDF";
+
+// "The printer name is invalid." and, for a name, the name that is not installed.
+std::string PrinterNotInstalled(const std::string& name);
 
 // The next unused job file of a printer of a folder back end ("0001.prn", ...).
 std::string NextPrinterJobFile(const std::string& folder, const std::string& printer,
@@ -81,8 +97,13 @@ class TRawPrintJob {
   bool inPage_ = false;
 };
 
+// The print system's back end when it has a printer, else the PDF folder
+// printer below the system root (its folder made).
+std::shared_ptr<TPrinterBackend> PrintSystemOrPdfFolder(std::shared_ptr<TPrinterBackend> printSystem);
+
 // The process's printer back end: the one installed, else the folder back end
-// when QUORLEN_PRINTER_DIR names a folder, else CUPS.
+// when QUORLEN_PRINTER_DIR names a folder, else CUPS when it has a printer,
+// else the PDF folder printer below the system root.
 std::shared_ptr<TPrinterBackend> PrinterBackend();
 // nullptr goes back to the choice above; gives the previous one.
 std::shared_ptr<TPrinterBackend> SetPrinterBackend(std::shared_ptr<TPrinterBackend> backend);

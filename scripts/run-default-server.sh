@@ -48,8 +48,12 @@ fi
 export QUORLEN_ROOT
 mkdir -p "$QUORLEN_ROOT"
 
-SHELL_DIR=$BUILD_DIR/server/shell
-KEY_SERVICE=$BUILD_DIR/tools/keyservice/VURazodiru
+# The programs from the build tree's program folder, laid out as the
+# installation's, where they find each other; the defaults tool is the
+# build's own.
+PROGRAM_DIR=$BUILD_DIR/lib/quorlen
+DEFAULTS=$BUILD_DIR/server/shell/QorlnSrvDefaults
+KEY_SERVICE=$PROGRAM_DIR/VURazodiru
 
 KEY_PID=
 SERVICE_PID=
@@ -142,23 +146,23 @@ PY
     GIFT_ARGS="--gift-web $GIFT_URL --ca-bundle $PEERS/tls/ca.pem"
   fi
   # shellcheck disable=SC2086 # GIFT_ARGS: no argument at all without --gift-web
-  "$SHELL_DIR/QorlnSrvDefaults" --port "$QUORLEN_IPPORT" --modem "$MODEM_DIR/device" $GIFT_ARGS
+  "$DEFAULTS" --port "$QUORLEN_IPPORT" --modem "$MODEM_DIR/device" $GIFT_ARGS
   MODE="the first processor at its simulated host behind the simulated modem"
   SERVER_ARGS=
 elif [ "$SIM" = efsnet ]; then
   SERVICE_DIR=$QUORLEN_ROOT/efsnet-service
   start_tls_peer "The simulated EFSNet service" "$SERVICE_DIR" efsnet_service.py record.xml
   SERVICE_URL="https://localhost:$TLS_PEER_PORT/efsnet.asmx?WSDL"
-  "$SHELL_DIR/QorlnSrvDefaults" --port "$QUORLEN_IPPORT" --efsnet "$SERVICE_URL" --ca-bundle "$PEERS/tls/ca.pem"
+  "$DEFAULTS" --port "$QUORLEN_IPPORT" --efsnet "$SERVICE_URL" --ca-bundle "$PEERS/tls/ca.pem"
   MODE="EFSNet at the simulated service $SERVICE_URL"
   SERVER_ARGS=
 else
-  "$SHELL_DIR/QorlnSrvDefaults" --port "$QUORLEN_IPPORT"
+  "$DEFAULTS" --port "$QUORLEN_IPPORT"
 fi
 # The server creates the processors' objects through the local-server
 # layer, which starts the program registered for their classes on demand.
-"$BUILD_DIR/KDRCom/KdrCom" /RegServer
-"$BUILD_DIR/FZCom/FennickCom" /RegServer
+"$PROGRAM_DIR/KdrCom" /RegServer
+"$PROGRAM_DIR/FennickCom" /RegServer
 
 # Without a display the server runs headless; its message boxes go to the terminal.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -187,7 +191,7 @@ Quorlen Server ($MODE) on the system root $QUORLEN_ROOT
                  the answer appears beside them (".ans", ".QVA", ".out").
   TCP requests:  127.0.0.1 port $PORT, one request ended by EOT (0x04).
   Log file:      $QUORLEN_ROOT/Quorlen/QorlnSrv.log
-  Stop:          Ctrl-C here, or "$SHELL_DIR/QorlnSrv /SHUTDOWN" with the same QUORLEN_ROOT.
+  Stop:          Ctrl-C here, or "$PROGRAM_DIR/QorlnSrv /SHUTDOWN" with the same QUORLEN_ROOT.
 INFO
 if [ "$SIM" = first ]; then
   echo "  Calls seen:    $MODEM_DIR/record.txt (the host's requests as hex; it approves every one)"
@@ -200,4 +204,4 @@ fi
 echo
 
 # shellcheck disable=SC2086 # no argument at all outside training mode
-"$SHELL_DIR/QorlnSrv" $SERVER_ARGS
+"$PROGRAM_DIR/QorlnSrv" $SERVER_ARGS

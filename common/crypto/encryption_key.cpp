@@ -148,10 +148,19 @@ std::string KeyServiceRequest(const std::string& command, const std::string* arg
   return request;
 }
 
+bool KeyServicePortTaken() {
+  Socket socket;
+  return socket.fd() >= 0 && Connect(socket.fd(), KeyServicePort());
+}
+
 bool KeyServiceExchange(const std::string& request, std::string& reply) {
+  return KeyServiceExchange(request, reply, KeyServiceReadTimeout);
+}
+
+bool KeyServiceExchange(const std::string& request, std::string& reply, std::chrono::milliseconds readLimit) {
   Socket socket;
   if (socket.fd() < 0 || !Connect(socket.fd(), KeyServicePort())) return false;
-  const Deadline deadline = MonotonicNow() + KeyServiceReadTimeout;
+  const Deadline deadline = MonotonicNow() + readLimit;
   return SendAll(socket.fd(), request + EotText + "\r\n", deadline) &&
          ReceiveUpToEot(socket.fd(), reply, deadline);
 }

@@ -10,6 +10,7 @@
 //   <GETKEY>            reply: the key encrypted under the default key, or
 //                       empty when the service holds no key
 //   <SETKEY>|encrypted  reply: the same encrypted key, echoed, once stored
+//   <SERVICEINFO>       reply: "process id|system root" of the service
 // Keys travel encrypted with TQVEncrypt under the default key, the pass phrase
 // UnscrambleHex(DefaultKeyScrambled()).
 #include <chrono>
@@ -34,6 +35,9 @@ inline constexpr const char* KeyServiceLockName = "Global\\Quorlen Security";
 inline constexpr const char* KeyServiceProgramName = "VURazodiru";
 inline constexpr const char* GetKeyCommand = "<GETKEY>";
 inline constexpr const char* SetKeyCommand = "<SETKEY>";
+// Which service answers: "process id|system root". A program that finds the
+// port taken asks it before it starts a service of its own.
+inline constexpr const char* ServiceInfoCommand = "<SERVICEINFO>";
 inline constexpr char KeyServiceFieldSeparator = '|';
 inline constexpr std::chrono::milliseconds KeyServiceConnectTimeout{10000};
 inline constexpr std::chrono::milliseconds KeyServiceReadTimeout{10000};
@@ -51,6 +55,12 @@ std::string KeyServiceRequest(const std::string& command, const std::string* arg
 // with EOT and CR LF, read the reply up to the EOT (at most 10 s), close.
 // False on any failure, including a connection closed before the EOT.
 [[nodiscard]] bool KeyServiceExchange(const std::string& request, std::string& reply);
+// The same with a read limit of its own (a probe of whoever holds the port).
+[[nodiscard]] bool KeyServiceExchange(const std::string& request, std::string& reply,
+                                      std::chrono::milliseconds readLimit);
+
+// Whether anything accepts a connection on the service's port.
+bool KeyServicePortTaken();
 
 // TQVEncrypt::GetCurrentKey on `encryption`. The cache is guarded by a mutex,
 // held across the fetch, so objects constructed on several threads at once

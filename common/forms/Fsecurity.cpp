@@ -119,6 +119,8 @@ void TfrmSecurity::Refuse() {
     SetControlsEnabled(true);
     QApplication::restoreOverrideCursor();
     ShowWarning(kRefusedText, kRefusedCaption);
+    // A refused password is not left in its box for the next try.
+    txtPassword_->clear();
     txtUserID_->setFocus();
     ++failedAttempts_;
     AuditLogIn(name, TLogInCheck{});

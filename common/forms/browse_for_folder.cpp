@@ -6,6 +6,7 @@
 
 #include "common/forms/center_on_screen.h"
 #include "common/forms/qt_text.h"
+#include "platform/system_root.h"
 
 namespace quorlen {
 
@@ -20,6 +21,7 @@ bool TQtFolderDialog::Choose(const std::string& title, std::string& folder) {
   QFileDialog dialog(QApplication::activeWindow(), ToQString(title));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  if (!folder.empty()) dialog.setDirectory(ToQString(folder));
   CenterOnScreen(&dialog);
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
@@ -41,7 +43,7 @@ bool BrowseForFolder(std::string& path) {
     if (!g_dialog) g_dialog = std::make_shared<TQtFolderDialog>();
     dialog = g_dialog;
   }
-  std::string chosen;
+  std::string chosen = path.empty() ? std::string() : MapPath(path);
   if (!dialog->Choose("Select Transaction Directory", chosen)) return false;
   path = chosen;
   return true;

@@ -9,7 +9,8 @@ namespace quorlen {
 class TFolderDialog {
  public:
   virtual ~TFolderDialog() = default;
-  // Shows the dialog; true and the chosen folder, or false when cancelled.
+  // Shows the dialog opened at `folder` (when it exists); true and the chosen
+  // folder, or false when cancelled.
   virtual bool Choose(const std::string& title, std::string& folder) = 0;
 };
 
@@ -24,7 +25,8 @@ class TQtFolderDialog : public TFolderDialog {
 // gives the previous one.
 std::shared_ptr<TFolderDialog> SetFolderDialog(std::shared_ptr<TFolderDialog> dialog);
 
-// "Select Transaction Directory": true and the folder when one was chosen;
+// "Select Transaction Directory", opened at `path` (a path of the system's
+// settings, mapped to this machine): true and the folder when one was chosen;
 // false on cancel, with `path` left as it was.
 bool BrowseForFolder(std::string& path);
 

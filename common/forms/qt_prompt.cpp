@@ -1,7 +1,10 @@
 #include "common/forms/qt_prompt.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QThread>
 
 #include "common/forms/qt_text.h"
@@ -9,6 +12,9 @@
 namespace quorlen {
 
 namespace {
+
+// The title bar's icon and buttons beside the title.
+constexpr int kTitleBarButtons = 140;
 
 struct IconMap {
   TPromptIcon icon;
@@ -22,6 +28,19 @@ constexpr IconMap kIcons[] = {
     {TPromptIcon::Error, QMessageBox::Critical},
     {TPromptIcon::Question, QMessageBox::Question},
 };
+
+// A short text makes a box so narrow that the window manager cuts its title;
+// a strut under the buttons keeps it as wide as the title needs, with room for
+// the title bar's own buttons.
+void WidenForTitle(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  QFont titleFont = box.font();
+  titleFont.setBold(true);
+  const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
 
 TPromptAnswer AskHere(const TPromptRequest& request) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -46,6 +65,7 @@ TPromptAnswer AskHere(const TPromptRequest& request) {
       request.caption.empty() ? QApplication::applicationDisplayName() : ToQString(request.caption);
   QMessageBox box(icon, caption, ToQString(request.text), buttons, QApplication::activeWindow());
   box.setDefaultButton(request.buttons == TPromptButtons::Ok ? QMessageBox::Ok : QMessageBox::Yes);
+  WidenForTitle(box);
   box.setEscapeButton(escape);
   switch (box.exec()) {
     case QMessageBox::Yes: return TPromptAnswer::Yes;

@@ -13,4 +13,18 @@ QString ToQString(const std::string& text) {
 
 std::string FromQString(const QString& text) { return text.toStdString(); }
 
+QString AcceleratorMarkup(const std::string& text) {
+  QString html;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) {
+      ++i;
+      const QString next = ToQString(text.substr(i, 1)).toHtmlEscaped();
+      html += text[i] == '&' ? next : "<u>" + next + "</u>";
+    } else {
+      html += ToQString(text.substr(i, 1)).toHtmlEscaped();
+    }
+  }
+  return html;
+}
+
 }  // namespace quorlen

@@ -10,4 +10,8 @@ namespace quorlen {
 QString ToQString(const std::string& text);
 std::string FromQString(const QString& text);
 
+// A label's text as a Windows label shows it: "&x" underlines x, "&&" is one
+// "&". Rich text for a QLabel, which shows the mark itself without a buddy.
+QString AcceleratorMarkup(const std::string& text);
+
 }  // namespace quorlen

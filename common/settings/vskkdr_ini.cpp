@@ -5,6 +5,7 @@
 #include "common/base/qv_constants.h"
 #include "common/settings/settings_helpers.h"
 #include "common/system/system_helpers.h"
+#include "platform/ascii_text.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -17,6 +18,7 @@ using T = TVSKKDRini;
 constexpr const char* kMerchantSection = "MERCHANT DETAILS";
 constexpr const char* kIPSection = "IP DETAILS";
 constexpr const char* kSecuritySection = "SECURITY";
+constexpr const char* kUserSecurityKey = "USERSECURITY";
 constexpr const char* kProcessorSection = "PROCESSOR";
 constexpr const char* kNotAvailable = "NA";
 constexpr const char* kProcessorConcord = "CONCORD";
@@ -197,6 +199,7 @@ void TVSKKDRini::LoadMain() {
   for (int n = 1; n <= kUserCount; ++n) {
     Users[n - 1] = ini.ReadString(kSecuritySection, "USER" + std::to_string(n), "");
   }
+  UserSecurityOff = Trim(ini.ReadString(kSecuritySection, kUserSecurityKey, "")) == "0";
   CreditCardProcessor =
       ProcessorSelector(ini.ReadString(kProcessorSection, "CREDITCARD", "TWL"), "TWL");
   GiftCardProcessor =
@@ -230,6 +233,11 @@ void TVSKKDRini::SaveMain() {
   WriteSettingsFields(ini, MainFields(), *this);
   for (int n = 1; n <= kUserCount; ++n) {
     ini.WriteString(kSecuritySection, "USER" + std::to_string(n), Users[n - 1]);
+  }
+  if (UserSecurityOff) {
+    ini.WriteString(kSecuritySection, kUserSecurityKey, "0");
+  } else {
+    ini.DeleteKey(kSecuritySection, kUserSecurityKey);
   }
   if (CreditCardProcessor <= 1) {
     ini.WriteString(kProcessorSection, "CREDITCARD", CreditCardProcessor == 0 ? "TWL" : kProcessorConcord);

@@ -89,6 +89,10 @@ class TVSKKDRini {
   // The protected user records of "USER1" to "USER6" ("Manager", "User 1" to
   // "User 5"), kept as the stored security strings.
   std::array<std::string, kUserCount> Users{};
+  // "USERSECURITY=0" of the same section: an administrator's way back in when
+  // no one can log in any more; it turns user security off until the users
+  // are stored again, whatever their own strings say.
+  bool UserSecurityOff = false;
   std::string ReceiptPrinter;
   int NumberReceipts = 0;
   std::string StoreName;

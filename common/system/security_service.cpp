@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace {
 
 const std::string kUnit = std::string(KeyServiceProgramName) + ".service";
 constexpr std::chrono::milliseconds kStartLimit{10000};
+// A key service answers at once; whoever holds the port without answering is
+// not waited for long.
+constexpr std::chrono::milliseconds kProbeLimit{2000};
 
 struct UnitPlace {
   bool user;           // a unit of the user's own service manager
@@ -47,7 +51,43 @@ const char* Systemctl() {
   return nullptr;
 }
 
+bool SameFolder(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return a == b || std::filesystem::equivalent(a, b, error);
+}
+
 }  // namespace
+
+TKeyServicePeer FindKeyServicePeer() {
+  TKeyServicePeer peer;
+  if (!KeyServicePortTaken()) return peer;
+  std::string reply;
+  if (!KeyServiceExchange(KeyServiceRequest(ServiceInfoCommand), reply, kProbeLimit) ||
+      reply.find('|') == std::string::npos) {
+    peer.kind = TKeyServicePeer::TKind::Unknown;
+    return peer;
+  }
+  peer.processId = reply.substr(0, reply.find('|'));
+  peer.root = reply.substr(reply.find('|') + 1);
+  peer.kind = SameFolder(peer.root, QuorlenRoot()) ? TKeyServicePeer::TKind::ThisRoot
+                                                   : TKeyServicePeer::TKind::OtherRoot;
+  return peer;
+}
+
+std::string KeyServicePeerReason(const TKeyServicePeer& peer) {
+  const std::string where = std::string(KeyServiceAddress) + ":" + std::to_string(KeyServicePort());
+  switch (peer.kind) {
+    case TKeyServicePeer::TKind::OtherRoot:
+      return std::string(KeyServiceProgramName) + " process " + peer.processId + " of the system root " + peer.root +
+             " answers on " + where + "; this system root is " + QuorlenRoot() +
+             ".  Stop that service, or give one of the two roots another port (" + KeyServicePortVariable + ").";
+    case TKeyServicePeer::TKind::Unknown:
+      return "Another program answers on " + where + ", the port of the " + KeyServiceProgramName +
+             " key service.  Stop it, or give this system root another port (" + KeyServicePortVariable + ").";
+    default:
+      return {};
+  }
+}
 
 bool IsSecurityServiceRunning() { return TNamedLock::IsHeld(KeyServiceLockName); }
 
@@ -97,6 +137,15 @@ TSecurityServiceCheck EnsureSecurityService(std::chrono::milliseconds wait) {
   TSecurityServiceCheck check;
   check.running = IsSecurityServiceRunning();
   if (check.running) return check;
+  const TKeyServicePeer peer = FindKeyServicePeer();
+  if (peer.kind == TKeyServicePeer::TKind::ThisRoot) {
+    check.running = true;
+    return check;
+  }
+  if (peer.kind != TKeyServicePeer::TKind::None) {
+    check.reason = KeyServicePeerReason(peer);
+    return check;
+  }
   check.reason = StartSecurityService();
   check.running = IsSecurityServiceRunning();
   if (check.running) return check;

@@ -18,12 +18,28 @@ bool IsSecurityServiceRunning();
 std::string StartSecurityService();
 std::string StartSecurityService(const std::string& program);
 
+// Who answers on the key service's port when this root's service does not
+// hold its lock: nobody, a service of this system root (used as it is), a
+// service of another root (named by its process id and root), or a program
+// that does not say.
+struct TKeyServicePeer {
+  enum class TKind { None, ThisRoot, OtherRoot, Unknown } kind = TKind::None;
+  std::string processId;
+  std::string root;
+};
+TKeyServicePeer FindKeyServicePeer();
+
+// Why no service of this root can start while `peer` holds the port.
+std::string KeyServicePeerReason(const TKeyServicePeer& peer);
+
 struct TSecurityServiceCheck {
   bool running = false;
   std::string reason;  // why a start failed, when one was tried
 };
 
-// The start-up rule: check, start, check, wait `wait`, check.
+// The start-up rule: check, start, check, wait `wait`, check. A service that
+// already answers on the port is never fought: one of this root counts as
+// running, one of another root (or an unknown program) is the reason.
 TSecurityServiceCheck EnsureSecurityService(std::chrono::milliseconds wait = std::chrono::milliseconds(1000));
 
 inline constexpr const char* kSecurityServiceMissing =

@@ -53,7 +53,8 @@ constexpr const char* kAutoStartValue = "ORVMonitor";
 }  // namespace
 
 bool RawPrint(const std::string& printerName, const char* data, std::size_t length) {
-  TRawPrintJob job(PrinterBackend());
+  const std::shared_ptr<TPrinterBackend> backend = PrinterBackend();
+  TRawPrintJob job(backend);
   std::string error;
   if (!job.Open(printerName, error)) {
     ShowPrintError("OpenPrinter ERROR \n\n ", error);
@@ -87,6 +88,9 @@ bool RawPrint(const std::string& printerName, const char* data, std::size_t leng
     return false;
   }
   job.Close();
+  if (const auto* folder = dynamic_cast<const TFolderPrinterBackend*>(backend.get()); folder && folder->Announced()) {
+    ShowInformation("No printer is installed; the print was written to " + folder->LastJobFile(), "Print");
+  }
   return written == length;
 }
 

@@ -227,9 +227,16 @@ void TSecurity::ValidateAndConvert() {
 
 std::string UserSlotName(int n) { return n <= 1 ? "Manager" : "User " + std::to_string(n - 1); }
 
+TSecurity StoredUser(const TVSKKDRini& settings, int n) {
+  TSecurity user;
+  user.SetSecurityString(settings.Users[static_cast<size_t>(n - 1)]);
+  if (settings.UserSecurityOff) user.EnableAllUserSecurity = false;
+  return user;
+}
+
 TUserList LoadUsers(const TVSKKDRini& settings) {
   TUserList users;
-  for (size_t i = 0; i < users.size(); ++i) users[i].SetSecurityString(settings.Users[i]);
+  for (size_t i = 0; i < users.size(); ++i) users[i] = StoredUser(settings, static_cast<int>(i) + 1);
   return users;
 }
 
@@ -238,6 +245,7 @@ void StoreUsers(TVSKKDRini& settings, TUserList& users) {
     users[i].SetUser(UserSlotName(static_cast<int>(i) + 1));
     settings.Users[i] = users[i].SecurityString();
   }
+  settings.UserSecurityOff = false;
 }
 
 }  // namespace quorlen

@@ -109,8 +109,11 @@ class TVSKKDRini;
 // them as stored security strings; these two read and write them.
 using TUserList = std::array<TSecurity, 6>;
 TUserList LoadUsers(const TVSKKDRini& settings);
+// User n (1..6) as stored, with the administrator's switch-off applied.
+TSecurity StoredUser(const TVSKKDRini& settings, int n);
 // Names each user after its slot and stores its security string in the
-// settings (written to the file by the settings' Save).
+// settings (written to the file by the settings' Save); the strings then
+// hold security's state, so the administrator's switch-off is dropped.
 void StoreUsers(TVSKKDRini& settings, TUserList& users);
 
 }  // namespace quorlen

@@ -294,7 +294,7 @@ void TMonitorTransProcess::DebugTestTransaction() {
     if (code == ttBalanceInquiry || code == ttForceBalance || code == ttTotalsReview) {
       TransactLog(false, 0, kTrainingRefusal);
       tran_.RESULT_SUCCESS = false;
-      tran_.RESULT_APPROVALCODE = kTrainingRefusal;
+      tran_.RESULT_APPROVALCODE = kTrainingRefusalAnswer;
       return;
     }
     if (tran_.AMOUNT.empty()) return;

@@ -47,7 +47,7 @@ int TTWLRetailTransactions::TotalsReview(TQVTran& tran, bool requested, IRetailR
     }
     if (CallAs(tran, "TotalsReviewReq", "", "", false,
                [&] { return AdminCall(RetailOf(retail), &IRetail::TotalsReviewReq, tran); })) {
-      GetQVAdmResultCode(tran);
+      GetQVAdmResultCode(tran, false);
     }
   } catch (const std::exception&) {
     tran.RESULT_SUCCESS = false;

@@ -182,7 +182,13 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, const std::string& method, co
   FNewestBefore = NewestRowId(1);
   if (traced) TransactLog(false, 0, contacting);
   FAppCode.clear();
-  FReturnCode = call();
+  try {
+    FReturnCode = call();
+  } catch (const std::exception& e) {
+    // The caller declines the transaction; the trace still says how the call ended.
+    if (traced) TransactLog(false, 0, "Result :  " + method + " failed - " + e.what());
+    throw;
+  }
   const std::string errorText = Failed(FReturnCode) ? OleErrorText() : "";
   FReturnText = FormatKdrReturnCode(FReturnCode, true);
   if (traced) TransactLog(false, 1, returnLabel + FReturnText);
@@ -226,10 +232,11 @@ void TTWLRetailTransactions::GetTranResultCode(TQVTran& tran, bool eCheck) {
   });
 }
 
-void TTWLRetailTransactions::GetQVAdmResultCode(TQVTran& tran) {
+void TTWLRetailTransactions::GetQVAdmResultCode(TQVTran& tran, bool traced) {
   GuardedReader("GetQVAdmResultCode", [&] {
     const auto row = RowOfTheCall(tran, FNewestBefore, FMethod);
     if (row == nullptr) return;
+    if (traced) TraceResult(*row);
     tran.RESULT_DESCRIPTION = row->DESCRIPTION;
     if (row->RESULTCODE != "000") {
       tran.RESULT_SUCCESS = false;

@@ -91,8 +91,9 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   // The answer of a card, debit or check transaction from its stored row;
   // `eCheck`: KdrCom stores an accepted electronic check with the status "0".
   void GetTranResultCode(TQVTran& tran, bool eCheck = false);
-  // The answer of a host administration request, with its totals line.
-  void GetQVAdmResultCode(TQVTran& tran);
+  // The answer of a host administration request, with its totals line, and
+  // its result line in the trace unless `traced` is off (the keep-alive).
+  void GetQVAdmResultCode(TQVTran& tran, bool traced = true);
   // The answer of a reversal of type 0: the issuer's code in its stored row.
   void GetIssuerResponseCode(TQVTran& tran);
 

@@ -227,8 +227,7 @@ void TSetupSecurityPage::ApplyEnabling() {
 void TSetupSecurityPage::chkEnableSecurityClick() {
   ApplyEnabling();
   const bool on = form_.Control<QAbstractButton>("chkEnableSecurity")->isChecked();
-  for (TSecurity& user : form_.Core().Users()) user.EnableAllUserSecurity = on;
-  form_.ChangeSettings();
+  if (form_.Core().EnableUserSecurity(on)) ShowUserSecurity(form_.Control<QListWidget>("lbUsers")->currentRow());
 }
 
 void TSetupSecurityPage::CheckAll(TRightsList which, bool checked, const char* keep) {

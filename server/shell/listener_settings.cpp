@@ -17,6 +17,11 @@ bool ParseInt(const std::string& text, long long& value) {
   return true;
 }
 
+constexpr int kDefaultPort = 26;
+
+// 0 takes any free port (what the tests' installations store).
+bool IsPort(const std::string& text, long long& value) { return ParseInt(text, value) && value >= 0 && value <= 65535; }
+
 bool EnvironmentNumber(const char* name, long long& value) {
   const char* text = std::getenv(name);
   return text != nullptr && ParseInt(text, value) && value > 0;
@@ -26,14 +31,24 @@ bool EnvironmentNumber(const char* name, long long& value) {
 
 int ListenerPort(const std::string& text) {
   long long value = 0;
-  if (!ParseInt(text, value) || value < 0 || value > 65535) return 26;
+  if (!IsPort(text, value)) return kDefaultPort;
   return static_cast<int>(value);
 }
+
+namespace {
+
+}  // namespace
 
 TListenerSettings ReadListenerSettings() {
   TMemIniFile ini(TMonitorSetup::FileName());
   TListenerSettings settings;
-  settings.port = ListenerPort(ini.ReadString("SETUP", "IPPORT", "26"));
+  const std::string port = ini.ReadString("SETUP", "IPPORT", "26");
+  settings.port = ListenerPort(port);
+  long long value = 0;
+  if (!IsPort(port, value)) {
+    settings.portNotice = "ERROR: IPPORT '" + port + "' of QorlnSrv.ini is not a port from 0 to 65535; listening on port " +
+                          std::to_string(settings.port) + " instead";
+  }
   const std::string clients = Trim(ini.ReadString("SETUP", "IPALLOWEDCLIENTS", ""));
   settings.allowList = TClientAllowList(clients);
   const std::string defaultAddress = clients.empty() ? "127.0.0.1" : "";

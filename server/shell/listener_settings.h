@@ -15,11 +15,14 @@ struct TListenerSettings {
   std::string address;
   int port = 26;
   TClientAllowList allowList;
+  // Empty, or the trace line of a stored port that cannot be used and the
+  // port used instead.
+  std::string portNotice;
 };
 
 TListenerSettings ReadListenerSettings();
 
-// "IPPORT" as an integer; 26 when it is not one.
+// "IPPORT" as an integer; 26 when it is not one or not a port (0-65535, 0 any free one).
 int ListenerPort(const std::string& text);
 
 // Limits from the environment, for tests that cannot wait ten seconds:

@@ -271,6 +271,7 @@ void TMonitorCore::StartCommand() {
   view_.SetTimerEnabled(true);
   wake_.Watch(Folders());
   const TListenerSettings listen = ReadListenerSettings();
+  if (!listen.portNotice.empty()) Trace(listen.portNotice);
   listener_.SetAllowList(listen.allowList);
   listener_.Activate(listen.address, listen.port);
   view_.SetStatusText(kWaiting);

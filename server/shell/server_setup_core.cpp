@@ -10,6 +10,7 @@
 #include "common/users/security.h"
 #include "platform/prompt.h"
 #include "platform/system_root.h"
+#include "server/shell/setup_number_ranges.h"
 #include "server/shell/user_security_rights.h"
 
 namespace quorlen {
@@ -58,6 +59,13 @@ std::vector<TSetupPage> TServerSetupCore::PagesOf(int categoryItem) const {
   return CategoryPages(categoryItem, merchant_->CreditCardProcessor);
 }
 
+bool TServerSetupCore::EnableUserSecurity(bool on) {
+  for (TSecurity& user : users_) user.EnableAllUserSecurity = on;
+  const bool granted = on && !securityEnabledSaved_ && GrantManagerFirstRights(users_);
+  ChangeSettings();
+  return granted;
+}
+
 bool TServerSetupCore::Validate() {
   // The folder is tested where it is, without making it the working folder,
   // which the server's other threads share.
@@ -69,6 +77,18 @@ bool TServerSetupCore::Validate() {
   if (NEMBEnabled(values_.cmbCheckType) && !IsValidNEMBLocationID(values_.txtCheckNEMBID)) {
     ShowWarning(kInvalidNEMBID, kCaption);
     view_.ShowControl("txtCheckNEMBID");
+    return false;
+  }
+  if (const std::optional<TSetupRangeFault> fault = CheckSetupNumberRanges(values_, merchant_->CreditCardProcessor)) {
+    ShowWarning(fault->message, kCaption);
+    view_.ShowControl(fault->control);
+    return false;
+  }
+  // The page shows the Manager always enabled; the log-in reads the stored switch.
+  users_.front().EnableUser = true;
+  if (users_.front().EnableAllUserSecurity && !SetupRightHeld(users_)) {
+    ShowWarning(kNoSetupRight, kCaption);
+    view_.ShowControl("clbServerSecurity");
     return false;
   }
   return true;

@@ -57,6 +57,10 @@ class TServerSetupCore {
   const TSetupValues& Values() const { return values_; }
   // The four models, which the account lists edit in place.
   TSetupModels Models();
+  // "Enable User Security" ticked or cleared: every user's switch; turned on
+  // where the last save had it off, the Manager's first rights (true when
+  // granted, so that the page shows them).
+  bool EnableUserSecurity(bool on);
   // The six users, which the Security page edits in place.
   TUserList& Users() { return users_; }
   bool SecurityEnabledSaved() const { return securityEnabledSaved_; }

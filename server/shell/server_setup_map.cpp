@@ -1,6 +1,7 @@
 #include "server/shell/server_setup_map.h"
 
 #include <algorithm>
+#include <cctype>
 #include <type_traits>
 
 #include "common/base/text_helpers.h"
@@ -9,6 +10,7 @@
 #include "common/settings/gift_ini.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
+#include "platform/system_root.h"
 #include "server/shell/local_ip_addresses.h"
 
 namespace quorlen {
@@ -71,6 +73,25 @@ TSettingRow BindNumberText(const char* control, std::string TSetupValues::*value
     m.server.*setting = v.*value;
   };
   return row;
+}
+
+// A path as this machine has it: a stored "C:\..." path shows as the folder
+// it maps to. What is stored stays as it was while the box still shows its
+// mapping, so the other programs (and another system root) read it as before;
+// a path typed instead is stored as typed.
+std::string ShownPath(const std::string& stored) {
+  const bool drivePath = stored.size() >= 3 && std::isalpha(static_cast<unsigned char>(stored[0])) &&
+                         stored[1] == ':' && (stored[2] == '\\' || stored[2] == '/');
+  return drivePath ? MapPath(stored) : stored;
+}
+
+TSettingRow BindPath(const char* control, std::string TSetupValues::*value, int step,
+                     std::string TMonitorSetup::*setting) {
+  return {control, value, step, TSaveFor::Any,
+          [value, setting](const TSetupModels& m, TSetupValues& v) { v.*value = ShownPath(m.server.*setting); },
+          [value, setting](const TSetupValues& v, TSetupModels& m) {
+            if (v.*value != ShownPath(m.server.*setting)) m.server.*setting = v.*value;
+          }};
 }
 
 // A list that shows a stored number by name: no selection when the name is
@@ -169,14 +190,14 @@ std::vector<TSettingRow> MakeMap() {
       Bind("chkRun", &V::chkRun, 8, &S::AutoStart),
       Bind("chkAutoEnableOffline", &V::chkAutoEnableOffline, 8, &S::AutoEnableOffline),
       Bind("chkLogDetail", &V::chkLogDetail, 8, &S::LogDetailToFile),
-      Bind("txtLogFile", &V::txtLogFile, 8, &S::LogFileName),
+      BindPath("txtLogFile", &V::txtLogFile, 8, &S::LogFileName),
       {"cmbLevel", &V::cmbLevel, 8, TSaveFor::Any,
        [](const TSetupModels& m, V& v) {
          const int level = m.server.DetailLevel;
          v.cmbLevel = level >= 0 && level < static_cast<int>(LogLevelItems().size()) ? level : -1;
        },
        [](const V& v, TSetupModels& m) { m.server.DetailLevel = v.cmbLevel; }},
-      Bind("txtDir", &V::txtDir, 8, &S::TransactionDir),
+      BindPath("txtDir", &V::txtDir, 8, &S::TransactionDir),
       // The sentinels are saved from these boxes, so they show the stored ones.
       Bind("txtTrack1", &V::txtTrack1, 8, &S::Track1Sentinal),
       Bind("txtTrack2", &V::txtTrack2, 8, &S::Track2Sentinal),
@@ -220,6 +241,8 @@ std::vector<TSettingRow> MakeMap() {
   };
 }
 
+}  // namespace
+
 bool SavedFor(TSaveFor saveFor, unsigned char creditProcessor) {
   switch (saveFor) {
     case TSaveFor::FirstProcessor:
@@ -230,8 +253,6 @@ bool SavedFor(TSaveFor saveFor, unsigned char creditProcessor) {
       return true;
   }
 }
-
-}  // namespace
 
 const std::vector<std::string>& CheckTypeItems() {
   static const std::vector<std::string> items = {"None", "Tarnwell Check DL", "TeleCheck", kTarnwellECheck};

@@ -112,6 +112,8 @@ using TSetupValueMember =
 // Whose save a row belongs to: the credit-card processor's own boxes are
 // saved only for that processor.
 enum class TSaveFor { Any, FirstProcessor, EFSNet };
+// Whether a row of that kind is saved for the credit processor (0 the first, 1 EFSNet).
+bool SavedFor(TSaveFor saveFor, unsigned char creditProcessor);
 
 struct TSettingRow {
   const char* control;

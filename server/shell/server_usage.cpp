@@ -20,7 +20,7 @@ constexpr TSwitchHelp kSwitchHelp[] = {
     {"/U", "start the server at log-on, then end"},
     {"/UNINSTALL", "no longer start the server at log-on, then end"},
     {"/DECRYPT <file>", "print a request file moved aside at start-up, decrypted, then end"},
-    {"/C", "convert the history files of earlier versions, then end (not in this build)"},
+    {"/C", "convert the history files of earlier versions, then end"},
     {"/P", "open the server setup, then end"},
     {"--help, -h", "print this list and end"},
 };

@@ -122,6 +122,23 @@ std::string SecurityChangeText(const TSecurity& user) {
   return text;
 }
 
+bool GrantManagerFirstRights(TUserList& users) {
+  TSecurity& manager = users.front();
+  const bool anyRight = std::any_of(SecurityRights().begin(), SecurityRights().end(),
+                                    [&manager](const TSecurityRight& right) { return manager.*right.member; });
+  if (anyRight) return false;
+  for (const TSecurityRight& right : SecurityRights()) manager.*right.member = true;
+  manager.ShowFullCCNumbers = false;
+  manager.EnableUser = true;
+  manager.SecurityChanged = true;
+  return true;
+}
+
+bool SetupRightHeld(const TUserList& users) {
+  return std::any_of(users.begin(), users.end(),
+                     [](const TSecurity& user) { return user.EnableUser && user.ServerSetup; });
+}
+
 void AuditSecuritySave(TUserList& users, bool& fullCardNumberSaved, bool& securityEnabledSaved) {
   const bool securityOn = users.front().EnableAllUserSecurity;
   for (TSecurity& user : users) {

@@ -33,6 +33,21 @@ std::string SecurityChangeText(const TSecurity& user);
 // entry per changed user, whose two change flags are then cleared.
 void AuditSecuritySave(TUserList& users, bool& fullCardNumberSaved, bool& securityEnabledSaved);
 
+// Security turned on where it was off: a Manager who holds no right at all
+// gets every right but the full card numbers, so that turning security on
+// never leaves the store without a user who can reach Setup. True when it
+// granted them.
+bool GrantManagerFirstRights(TUserList& users);
+
+// Whether some user who can log in holds the server's Setup right: without
+// one, security on would lock everyone out.
+bool SetupRightHeld(const TUserList& users);
+
+inline constexpr const char* kNoSetupRight =
+    "User security cannot be enabled while no enabled user has the \"Setup\" right of the Quorlen Server "
+    "Security list.  Without it no one could open Setup again.  Give the Manager (or another enabled user) the "
+    "\"Setup\" right, or turn user security off.";
+
 inline constexpr const char* kSecurityCaption = "Quorlen Server Setup";
 
 }  // namespace quorlen

@@ -16,11 +16,7 @@ struct TState {
 std::mutex g_mutex;
 TState g_state;
 
-TSecurity Record(const TVSKKDRini& settings, int number) {
-  TSecurity record;
-  record.SetSecurityString(settings.Users[static_cast<size_t>(number - 1)]);
-  return record;
-}
+TSecurity Record(const TVSKKDRini& settings, int number) { return StoredUser(settings, number); }
 
 TSecurity TemporaryRights(const TVSKKDRini& settings) {
   TSecurity rights;

@@ -74,9 +74,7 @@ int Compare(const T& a, const T& b) {
 // With user security on (the first user's switch) only the user's right to
 // all merchants lets the user choose among them.
 bool MaySeeAllMerchants(const TVSKKDRini& settings, const TSecurity& user) {
-  TSecurity first;
-  first.SetSecurityString(settings.Users[0]);
-  return !first.EnableAllUserSecurity || user.AllMIDs;
+  return !StoredUser(settings, 1).EnableAllUserSecurity || user.AllMIDs;
 }
 
 void FillIdList(const std::vector<std::string>& ids, std::vector<std::string>& items, const TSecurity& user,

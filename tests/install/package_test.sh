@@ -37,7 +37,8 @@ for script in postinst prerm postrm; do
   [ -x "$work/control/$script" ] || fail "the package lacks its $script"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libsqlite3 libcurl4 adduser; do
+# The libraries it links and the commands its programs start.
+for library in libqt6widgets6 libsqlite3 libcurl4 adduser cups-client xdg-utils iputils-ping; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 

@@ -47,8 +47,30 @@ TEST_F(PrinterTest, FolderBackendListsPrintersAndKeepsEachJobWhole) {
 
   TRawPrintJob missing(backend_);
   EXPECT_FALSE(missing.Open("Nowhere", error));
+  EXPECT_EQ(error, "The printer name is invalid.  The printer \"Nowhere\" is not installed.");
+  EXPECT_FALSE(missing.Open("", error));
   EXPECT_EQ(error, "The printer name is invalid.");
   EXPECT_FALSE(missing.StartDocument("x", error));
+}
+
+TEST_F(PrinterTest, WithoutAPrinterOfThePrintSystemThePdfFolderPrinterStandsIn) {
+  // A print system with no printer: the folder printer below the root.
+  const auto none = std::make_shared<TFolderPrinterBackend>(root_.File("no-printers"));
+  const std::shared_ptr<TPrinterBackend> chosen = PrintSystemOrPdfFolder(none);
+  const auto* folder = dynamic_cast<const TFolderPrinterBackend*>(chosen.get());
+  ASSERT_NE(folder, nullptr);
+  EXPECT_NE(chosen, none);
+  EXPECT_TRUE(folder->Announced());
+  EXPECT_EQ(folder->Folder(), root_.File("Printers"));
+  EXPECT_EQ(chosen->Printers(), std::vector<std::string>{"PDF"});
+  EXPECT_EQ(chosen->DefaultPrinter(), "PDF");
+  std::string error;
+  ASSERT_TRUE(chosen->Submit("pdf", "t", "log\n", error)) << error;
+  EXPECT_EQ(folder->LastJobFile(), root_.File("Printers/PDF/0001.prn"));
+  EXPECT_EQ(root_.Read("Printers/PDF/0001.prn"), "log\n");
+  // A print system with printers is used as it is.
+  EXPECT_EQ(PrintSystemOrPdfFolder(backend_), backend_);
+  EXPECT_FALSE(backend_->Announced());
 }
 
 TEST_F(PrinterTest, CurrentPrinterIsAnIndexIntoTheListOrTheDefault) {
@@ -67,7 +89,16 @@ TEST(PrinterSelectionTest, FolderNamedInTheEnvironmentIsChosenOverCups) {
   ::setenv(kPrinterFolderVariable, root.File("p").c_str(), 1);
   EXPECT_EQ(PrinterBackend()->Printers(), std::vector<std::string>{"Only"});
   ::unsetenv(kPrinterFolderVariable);
-  EXPECT_NE(dynamic_cast<TCupsPrinterBackend*>(PrinterBackend().get()), nullptr);
+  // Without it: CUPS when it has a printer, else the PDF folder printer of the root.
+  const std::shared_ptr<TPrinterBackend> chosen = PrinterBackend();
+  if (!TCupsPrinterBackend().Printers().empty()) {
+    EXPECT_NE(dynamic_cast<TCupsPrinterBackend*>(chosen.get()), nullptr);
+  } else {
+    const auto* folder = dynamic_cast<TFolderPrinterBackend*>(chosen.get());
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(folder->Announced());
+    EXPECT_EQ(folder->Folder(), root.File("Printers"));
+  }
 }
 
 }  // namespace

@@ -209,13 +209,21 @@ TEST_F(TWLAdminTest, TheTotalsReviewIsTracedOnlyWhenRequestedAndOnIpOnlyPings) {
       << requested.RESULT_ADMINLINE;
   EXPECT_TRUE(trace_.Contains("TotalsReviewReq - Contacting Processor..."));
   EXPECT_TRUE(trace_.Contains("TotalsReviewReq return code: H00"));
+  EXPECT_TRUE(trace_.Contains("Result: 000 TOTALS"));
+
+  // A call that fails before any return code still ends with a result line.
+  TQVTran failed = Sale();
+  retail_->answers = {[](std::string&) -> HRESULT { throw EQuorlenError("KdrCom could not be started"); }};
+  EXPECT_EQ(link_->TotalsReview(failed, true, retail_), 0);
+  EXPECT_FALSE(failed.RESULT_SUCCESS);
+  EXPECT_TRUE(trace_.Contains("Result :  TotalsReviewReq failed - KdrCom could not be started"));
 
   // The hold-line keep-alive on a modem: the review without a line of trace.
   const std::size_t lines = trace_.Lines().size();
   TQVTran silent = Sale();
   retail_->answers = {StoresReview("000")};
   EXPECT_EQ(link_->TotalsReview(silent, false, retail_), 1);
-  EXPECT_EQ(retail_->argCalls.size(), 2u);
+  EXPECT_EQ(retail_->argCalls.size(), 3u);
   EXPECT_EQ(trace_.Lines().size(), lines);
 
   // On IP: only the ping, and the record stays as it was.
@@ -225,7 +233,7 @@ TEST_F(TWLAdminTest, TheTotalsReviewIsTracedOnlyWhenRequestedAndOnIpOnlyPings) {
   Settings(false, "IP", "IPSSL");
   TQVTran ip = Sale();
   EXPECT_EQ(link_->TotalsReview(ip, false, retail_), 1);
-  EXPECT_EQ(retail_->argCalls.size(), 2u);
+  EXPECT_EQ(retail_->argCalls.size(), 3u);
   EXPECT_EQ(stubs.Calls("PING").size(), 1u);
   EXPECT_TRUE(ip.RESULT_DESCRIPTION.empty());
   EXPECT_EQ(trace_.Lines().size(), lines);

@@ -35,6 +35,7 @@
 #include "server/shell/Fmonitorsetup.h"
 #include "server/shell/local_ip_addresses.h"
 #include "tests/common/forms/qt_test_app.h"
+#include "tests/support/manager_setup_right.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/settings_fixture.h"
 
@@ -83,7 +84,7 @@ class SetupFormTest : public SettingsTest {
                 "[SETUP]\r\nTRANSACTIONDIR=C:\\Quorlen\\Tran\r\nIPPORT=26\r\nCUSTOM=kept\r\n"
                 "[CCTRACK]\r\nTRACK1SENTINAL=%?\r\nTRACK2SENTINAL=;?\r\n" + server);
     root_.Write(TK, "[OWN]\r\nCUSTOM=kept\r\n[SETTLEMENT]\r\nHOSTINITSETTLEMENT=0\r\nAUTOREVIEW=1\r\n"
-                    "REVIEWTIME=03:30:00\r\nTRANFILEBACKUPTIME=04:15:00\r\n" + dezOri);
+                    "REVIEWTIME=03:30:00\r\nTRANFILEBACKUPTIME=04:15:00\r\n" + dezOri + testing::SecuritySectionWithManager());
     root_.Write(FZ, "[OWN]\r\nCUSTOM=kept\r\n[COMMTYPE]\r\nCOMMTYPEPRIMARY=IP\r\nCOMMTYPESECONDARY=MODEM\r\n");
     root_.Write(CI, "[OWN]\r\nCUSTOM=kept\r\n[SETUP]\r\nSERVERLOCATION=https://efsnet.test/ws\r\n"
                     "SYSTEMREFERENCENUMBER=17\r\n");
@@ -158,7 +159,8 @@ TEST_F(SetupFormTest, OpeningAndClosingWithoutAnEditWritesAndAsksNothing) {
 TEST_F(SetupFormTest, TheControlsShowTheStoredSettings) {
   WriteFiles("[PROCESSOR]\r\nCREDITCARD=TWL\r\n",
              "[LOGGING]\r\nDETAILLEVEL=1\r\n[DEFAULT]\r\nDEFAULTZIP=12345\r\nMAXCHARGEVALUE=5000\r\n");
-  EXPECT_EQ(Get<QLineEdit>("txtDir")->text(), "C:\\Quorlen\\Tran");
+  // The stored "C:\Quorlen\Tran" as this machine has it.
+  EXPECT_EQ(Get<QLineEdit>("txtDir")->text().toStdString(), root_.File("Quorlen/Tran"));
   EXPECT_EQ(Get<QLineEdit>("txtIPTranPort")->text(), "26");
   EXPECT_EQ(Get<QComboBox>("cmbLevel")->currentText(), "High - All details");
   EXPECT_EQ(Get<QComboBox>("cmbCheckType")->currentText(), "None");

@@ -41,6 +41,8 @@ TEST_F(QorlnSrvCommandTest, HelpListsTheSwitchesOnStandardOutputAndStartsNoServe
       EXPECT_NE(out.find(std::string("\n  ") + listed), std::string::npos) << listed << "\n" << out;
     }
     EXPECT_NE(out.find(root_.Path()), std::string::npos) << out;
+    // The conversion is part of this build.
+    EXPECT_EQ(out.find("not in this build"), std::string::npos) << out;
   }
   EXPECT_FALSE(FileExists(root_.File("Quorlen/QorlnSrv.log")));
   EXPECT_FALSE(FileExists(root_.File("run/TfrmMonitorSplash.window")));

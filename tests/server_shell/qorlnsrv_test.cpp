@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 
 #include "common/crypto/encryption_key.h"
 #include "platform/event_log.h"
+#include "platform/process.h"
 #include "platform/system_root.h"
 #include "server/shell/default_installation.h"
 #include "common/system/security_service.h"
@@ -225,6 +227,83 @@ TEST_F(QorlnSrvTest, AMissingKeyServiceIsStartedFromBesideTheServer) {
   EXPECT_EQ(services.size(), 1u);
   if (!services.empty()) keyService_ = services.front();  // ended with the test
   EXPECT_TRUE(started);
+}
+
+// What a terminal or QVConvert leaves running: the service in the background.
+pid_t StartKeyServiceDaemon(const std::string& root) {
+  const char* own = std::getenv("QUORLEN_ROOT");
+  const std::string previous = own != nullptr ? own : "";
+  ::setenv("QUORLEN_ROOT", root.c_str(), 1);
+  const TCapturedRun run = RunCaptured({BuildDir() + "/tools/keyservice/VURazodiru", "--daemon"}, "", 30s);
+  ::setenv("QUORLEN_ROOT", previous.c_str(), 1);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<pid_t> services = ProcessesOfRoot(root, "VURazodiru");
+  return services.size() == 1 ? services.front() : -1;
+}
+
+TEST_F(QorlnSrvTest, AKeyServiceLeftByAnEarlierRunIsUsedAsItIs) {
+  PrepareDefaultInstallation(installation_);
+  keyService_ = StartKeyServiceDaemon(root_.Path());
+  ASSERT_GT(keyService_, 0);
+  const TKeyServicePeer peer = FindKeyServicePeer();
+  EXPECT_EQ(peer.kind, TKeyServicePeer::TKind::ThisRoot);
+  EXPECT_EQ(peer.processId, std::to_string(keyService_));
+  LaunchServer();
+  EXPECT_EQ(ProcessesOfRoot(root_.Path(), "VURazodiru"), std::vector<pid_t>{keyService_});
+  // A second start of the server after the first ended finds it again.
+  StopProgram(server_);
+  server_ = -1;
+  LaunchServer();
+  EXPECT_EQ(ProcessesOfRoot(root_.Path(), "VURazodiru"), std::vector<pid_t>{keyService_});
+}
+
+TEST_F(QorlnSrvTest, AKeyServiceOfAnotherRootIsNamedNotFought) {
+  PrepareDefaultInstallation(installation_);
+  const std::string other = root_.File("other-root");
+  ASSERT_TRUE(ForceDirectories(other));
+  keyService_ = StartKeyServiceDaemon(other);
+  ASSERT_GT(keyService_, 0);
+  const pid_t pid = Start({Program(), "/T"}, root_.File("server.out"));
+  EXPECT_EQ(WaitExit(pid), 0);
+  std::string out;
+  (void)ReadWholeFile(root_.File("server.out"), out);
+  EXPECT_NE(out.find(kSecurityServiceMissing), std::string::npos) << out;
+  EXPECT_NE(out.find("VURazodiru process " + std::to_string(keyService_) + " of the system root " + other +
+                     " answers on 127.0.0.1:" + std::getenv(KeyServicePortVariable) + "; this system root is " +
+                     root_.Path() + "."),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(Log().find("Quorlen Server Started"), std::string::npos);
+  // Nothing was started beside it, and it still serves its own root.
+  EXPECT_TRUE(ProcessesOfRoot(root_.Path(), "VURazodiru").empty());
+  EXPECT_EQ(::kill(keyService_, 0), 0);
+}
+
+TEST_F(QorlnSrvTest, TheBuildTreesProgramFolderHoldsEveryProgramAndTheyFindEachOther) {
+  const std::string folder = BuildDir() + "/lib/quorlen";
+  for (const char* name : {"QorlnSrv", "Quorlen", "KdrCom", "FennickCom", "QVConvert", "QVAPNotCaptured", "QVUpgrade",
+                           "FZConfigModem", "KDRConfigModem", "VURazodiru", "RivuvirUR"}) {
+    SCOPED_TRACE(name);
+    // A file of its own (a hard link), so that the program's own path is this folder.
+    struct stat entry {};
+    ASSERT_EQ(::lstat((folder + "/" + name).c_str(), &entry), 0);
+    EXPECT_TRUE(S_ISREG(entry.st_mode));
+    EXPECT_EQ(::access((folder + "/" + name).c_str(), X_OK), 0);
+  }
+  for (const char* library : {"libVIDere.so", "libQVTWLIP.so"}) {
+    EXPECT_TRUE(FileExists(folder + "/" + library)) << library;
+  }
+  // The server of the folder starts the key service of the same folder.
+  PrepareDefaultInstallation(installation_);
+  ASSERT_FALSE(IsSecurityServiceRunning());
+  server_ = Start({folder + "/QorlnSrv", "/T"}, root_.File("server.out"));
+  EXPECT_TRUE(Eventually([&] { return Log().find("Quorlen Server Started") != std::string::npos; }));
+  const std::vector<pid_t> services = ProcessesOfRoot(root_.Path(), "VURazodiru");
+  ASSERT_EQ(services.size(), 1u);
+  keyService_ = services.front();
+  char exe[4096] = {};
+  ASSERT_GT(::readlink(("/proc/" + std::to_string(keyService_) + "/exe").c_str(), exe, sizeof exe - 1), 0);
+  EXPECT_EQ(std::string(exe), std::filesystem::canonical(folder).string() + "/VURazodiru");
 }
 
 TEST_F(QorlnSrvTest, WithoutTheKeyServiceTheServerRefusesToRun) {

@@ -85,7 +85,7 @@ TEST_F(SecurityServiceTest, WithNothingToStartTheWarningIsThePlainText) {
   EXPECT_EQ(SecurityServiceMissingText(""), kSecurityServiceMissing);
 }
 
-TEST_F(SecurityServiceTest, TheServerShowsWhyTheServiceItStartedFailed) {
+TEST_F(SecurityServiceTest, TheServerNamesWhoHoldsThePortOfTheService) {
   TDefaultInstallation installation;
   PrepareDefaultInstallation(installation);
   const std::string server = CopyToBin(BuildProgram("server/shell/QorlnSrv"));
@@ -94,7 +94,9 @@ TEST_F(SecurityServiceTest, TheServerShowsWhyTheServiceItStartedFailed) {
   EXPECT_EQ(run.exitCode, 0);
   const std::string said = run.out + run.err;
   EXPECT_NE(said.find(kSecurityServiceMissing), std::string::npos) << said;
-  EXPECT_NE(said.find("cannot listen on 127.0.0.1:" + std::to_string(busy_.Port()) + ": Address already in use"),
+  // Whoever holds the port is named; no service is started to fight it.
+  EXPECT_NE(said.find("Another program answers on 127.0.0.1:" + std::to_string(busy_.Port()) +
+                      ", the port of the VURazodiru key service."),
             std::string::npos)
       << said;
   EXPECT_FALSE(IsSecurityServiceRunning());

@@ -8,7 +8,9 @@
 
 #include "common/settings/monitor_setup.h"
 #include "platform/ini_file.h"
+#include "server/shell/listener_settings.h"
 #include "platform/system_root.h"
+#include "tests/support/manager_setup_right.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/settings_fixture.h"
 
@@ -39,6 +41,7 @@ class ServerSetupCoreTest : public SettingsTest {
     BeTheServer();
     ASSERT_TRUE(ForceDirectories(root_.File("Quorlen/Tran")));
     WriteInstalled("QorlnSrv.ini", "[SETUP]\r\nTRANSACTIONDIR=C:\\Quorlen\\Tran\r\n");
+    root_.Write("TWL/DezOri.INI", testing::SecuritySectionWithManager());
   }
   std::string Stored(const char* key) const {
     return TMemIniFile(root_.File("Quorlen/QorlnSrv.ini")).ReadString("SETUP", key, "<none>");
@@ -96,7 +99,8 @@ TEST_F(ServerSetupCoreTest, EachNumberBoxStopsTheSaveAtItself) {
   const std::string before = root_.Read("Quorlen/QorlnSrv.ini");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
-    root_.Write("TWL/DezOri.INI", c.creditProcessor == 1 ? "[PROCESSOR]\r\nCREDITCARD=CONCORD\r\n" : "");
+    root_.Write("TWL/DezOri.INI", (c.creditProcessor == 1 ? "[PROCESSOR]\r\nCREDITCARD=CONCORD\r\n" : "") +
+                                      testing::SecuritySectionWithManager());
     prompt_->ClearShown();
     view_.shown.clear();
     TServerSetupCore core(view_);
@@ -110,12 +114,101 @@ TEST_F(ServerSetupCoreTest, EachNumberBoxStopsTheSaveAtItself) {
     EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.ini"), before);
   }
   // The other processor's box is not read.
-  root_.Write("TWL/DezOri.INI", "");
+  root_.Write("TWL/DezOri.INI", testing::SecuritySectionWithManager());
   TServerSetupCore core(view_);
   core.Open();
   view_.values.txtMaxConcordChargeValue = "x";
   core.ChangeSettings();
   EXPECT_EQ(core.Save(), TServerSetupCore::TSaveResult::Saved);
+}
+
+TEST_F(ServerSetupCoreTest, ANumberOutsideItsRangeIsRefusedNamingItsField) {
+  struct Case {
+    std::string TSetupValues::*box;
+    const char* control;
+    const char* value;
+    const char* message;  // empty: saved
+  };
+  const Case cases[] = {
+      {&TSetupValues::txtIPTranPort, "txtIPTranPort", "99999",
+       "The value '99999' of \"IP Transaction Port\" is out of range.  Enter a whole number from 1 to 65535."},
+      {&TSetupValues::txtIPTranPort, "txtIPTranPort", "0",
+       "The value '0' of \"IP Transaction Port\" is out of range.  Enter a whole number from 1 to 65535."},
+      {&TSetupValues::txtIPTranPort, "txtIPTranPort", "99999999999",
+       "The value '99999999999' of \"IP Transaction Port\" is out of range.  Enter a whole number from 1 to 65535."},
+      {&TSetupValues::txtIPTranPort, "txtIPTranPort", "65535", ""},
+      {&TSetupValues::txtCCIPPort, "txtCCIPPort", "70000",
+       "The value '70000' of \"IP/VPN Port\" is out of range.  Enter a whole number from 1 to 65535."},
+      {&TSetupValues::txtCCIPPort, "txtCCIPPort", "", ""},
+      {&TSetupValues::txtGiftBatchNo, "txtGiftBatchNo", "-1",
+       "The value '-1' of \"Current Batch Number\" is out of range.  Enter a whole number from 0 to 999999."},
+      {&TSetupValues::txtGiftBatchRefNo, "txtGiftBatchRefNo", "1000000",
+       "The value '1000000' of \"Current Batch Reference Number\" is out of range.  Enter a whole number from 0 to "
+       "999999."},
+      {&TSetupValues::txtConcordRefNo, "txtConcordRefNo", "-5",
+       "The value '-5' of \"Current Reference Number\" is out of range.  Enter a whole number from 0 to 999999."},
+      {&TSetupValues::txtMaxTWLChargeValue, "txtMaxTWLChargeValue", "-100",
+       "The value '-100' of \"Maximum Charge Value\" is out of range.  Enter a whole number from 0 to 999999999."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.control) + " " + c.value);
+    const std::string before = root_.Read("Quorlen/QorlnSrv.ini");
+    prompt_->ClearShown();
+    view_.shown.clear();
+    TServerSetupCore core(view_);
+    core.Open();
+    view_.values.*c.box = c.value;
+    core.ChangeSettings();
+    if (*c.message == '\0') {
+      EXPECT_EQ(core.Save(), TServerSetupCore::TSaveResult::Saved);
+      EXPECT_TRUE(prompt_->Texts().empty());
+      continue;
+    }
+    EXPECT_EQ(core.Save(), TServerSetupCore::TSaveResult::Invalid);
+    EXPECT_EQ(prompt_->Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(prompt_->Shown().front().caption, "Quorlen Server Setup");
+    EXPECT_EQ(prompt_->Shown().front().icon, TPromptIcon::Warning);
+    EXPECT_EQ(view_.shown, std::vector<std::string>{c.control});
+    EXPECT_TRUE(view_.saveEnabled);
+    EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.ini"), before);
+  }
+  EXPECT_EQ(Stored("IPPORT"), "65535");
+}
+
+TEST_F(ServerSetupCoreTest, PathsShowAsThisMachineHasThemAndStayStoredAsTheyWere) {
+  WriteInstalled("QorlnSrv.ini",
+                 "[SETUP]\r\nTRANSACTIONDIR=C:\\Quorlen\\Tran\r\n[LOGGING]\r\nLOGFILENAME=C:\\Quorlen\\QorlnSrv.log\r\n");
+  TServerSetupCore core(view_);
+  core.Open();
+  EXPECT_EQ(view_.values.txtDir, root_.File("Quorlen/Tran"));
+  EXPECT_EQ(view_.values.txtLogFile, root_.File("Quorlen/QorlnSrv.log"));
+  // Another edit: the paths shown as they were keep their stored text.
+  view_.values.chkAutoEnableOffline = !view_.values.chkAutoEnableOffline;
+  core.ChangeSettings();
+  ASSERT_EQ(core.Save(), TServerSetupCore::TSaveResult::Saved);
+  EXPECT_EQ(Stored("TRANSACTIONDIR"), "C:\\Quorlen\\Tran");
+  // A folder of this machine typed in is stored as typed, and accepted.
+  ASSERT_TRUE(ForceDirectories(root_.File("elsewhere")));
+  view_.values.txtDir = root_.File("elsewhere");
+  core.ChangeSettings();
+  ASSERT_EQ(core.Save(), TServerSetupCore::TSaveResult::Saved);
+  EXPECT_EQ(Stored("TRANSACTIONDIR"), root_.File("elsewhere"));
+  EXPECT_EQ(TMemIniFile(root_.File("Quorlen/QorlnSrv.ini")).ReadString("LOGGING", "LOGFILENAME", ""),
+            "C:\\Quorlen\\QorlnSrv.log");
+}
+
+TEST_F(ServerSetupCoreTest, AStoredPortThatCannotWorkIsTracedWithThePortUsed) {
+  for (const char* port : {"99999", "65536", "-3", "abc"}) {
+    SCOPED_TRACE(port);
+    WriteInstalled("QorlnSrv.ini", std::string("[SETUP]\r\nIPPORT=") + port + "\r\n");
+    const TListenerSettings settings = ReadListenerSettings();
+    EXPECT_EQ(settings.port, 26);
+    EXPECT_EQ(settings.portNotice, std::string("ERROR: IPPORT '") + port +
+                                       "' of QorlnSrv.ini is not a port from 0 to 65535; listening on port 26 instead");
+  }
+  WriteInstalled("QorlnSrv.ini", "[SETUP]\r\nIPPORT=2626\r\n");
+  EXPECT_EQ(ReadListenerSettings().port, 2626);
+  EXPECT_TRUE(ReadListenerSettings().portNotice.empty());
 }
 
 }  // namespace

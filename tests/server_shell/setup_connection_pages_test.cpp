@@ -29,6 +29,7 @@
 #include "server/shell/processor_setup_file.h"
 #include "server/shell/setup_connection.h"
 #include "tests/common/forms/qt_test_app.h"
+#include "tests/support/manager_setup_right.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/settings_fixture.h"
 
@@ -63,7 +64,7 @@ class ConnectionPagesTest : public SettingsTest {
     SettingsTest::TearDown();
   }
   void Write(const std::string& dezOri, const std::string& fzcom, const std::string& creditProcessor = "TWL") {
-    root_.Write(TK, "[PROCESSOR]\r\nCREDITCARD=" + creditProcessor + "\r\n" + dezOri);
+    root_.Write(TK, "[PROCESSOR]\r\nCREDITCARD=" + creditProcessor + "\r\n" + dezOri + testing::SecuritySectionWithManager());
     root_.Write(FZ, fzcom);
   }
   TfrmMonitorSetup& Reopen() {

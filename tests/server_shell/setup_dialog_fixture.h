@@ -7,6 +7,7 @@
 #include "platform/system_root.h"
 #include "server/shell/Fmonitorsetup.h"
 #include "tests/common/forms/qt_test_app.h"
+#include "tests/support/manager_setup_right.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/settings_fixture.h"
 
@@ -21,7 +22,7 @@ class SetupDialogTest : public SettingsTest {
     BeTheServer();
     ASSERT_TRUE(ForceDirectories(root_.File("Quorlen/Tran")));
     root_.Write("Quorlen/QorlnSrv.ini", "[SETUP]\r\nTRANSACTIONDIR=C:\\Quorlen\\Tran\r\n" + serverSettings);
-    root_.Write("TWL/DezOri.INI", "[OWN]\r\nCUSTOM=kept\r\n");
+    root_.Write("TWL/DezOri.INI", "[OWN]\r\nCUSTOM=kept\r\n" + SecuritySectionWithManager());
   }
   void TearDown() override {
     form_.reset();

@@ -19,6 +19,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "common/system/sys_event_log.h"
 #include "common/users/security.h"
+#include "common/users/user_rights.h"
 #include "server/shell/user_security_rights.h"
 #include "tests/server_shell/setup_dialog_fixture.h"
 #include "tests/support/audit_capture.h"
@@ -298,6 +299,104 @@ TEST_F(SecurityPageTest, TheFullCardNumberRightWarnsOnEverySaveUntilSecurityIsOf
   all = Entries();
   EXPECT_EQ(all.size(), before);
   EXPECT_FALSE(Form().SaveButton()->isEnabled());
+}
+
+TEST_F(SecurityPageTest, TurningSecurityOnLeavesTheManagerEveryRightAndTheManagerGetsIn) {
+  // An installation with security off whose Manager holds no right at all.
+  StoreUsersBefore([](TUserList& users) {
+    users[0] = TSecurity();
+    for (TSecurity& user : users) user.EnableAllUserSecurity = false;
+  });
+  ASSERT_FALSE(Get<QCheckBox>("chkEnableSecurity")->isChecked());
+  Get<QCheckBox>("chkEnableSecurity")->setChecked(true);
+  // The Manager's rights show ticked at once, the full card numbers excepted.
+  for (const TSecurityRight& right : SecurityRights()) {
+    const char* list = right.list == TRightsList::Server ? "clbServerSecurity" : "clbStandAloneSecurity";
+    EXPECT_EQ(Checked(list, right.caption), right.member != &TSecurity::ShowFullCCNumbers) << right.caption;
+  }
+  Get<QLineEdit>("txtUserName")->setText("owner");
+  Get<QLineEdit>("txtPassword")->setText("Secret1");
+  if (const char* folder = std::getenv("QUORLEN_SCREENSHOTS")) {
+    Form().Pages()->setCurrentWidget(Get("tabSecurity"));
+    Form().grab().save(QString("%1/101-security-enabled.png").arg(folder));
+  }
+  Save();
+  EXPECT_FALSE(Form().SaveButton()->isEnabled());
+  for (const std::string& text : Warnings()) ADD_FAILURE() << text;
+
+  // The Manager logs in with any letter case and reaches every right: the
+  // server's Setup (2), the terminal's Setup (5), the transactions.
+  const TUserList stored = StoredUsers();
+  EXPECT_TRUE(stored[0].EnableAllUserSecurity);
+  EXPECT_TRUE(stored[0].EnableUser);
+  for (int right : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17}) {
+    EXPECT_TRUE(CheckUserRight("OWNER", "SECRET1", right)) << right;
+  }
+  EXPECT_FALSE(CheckUserRight("owner", "wrong", 2));
+
+  // Turned off and on again later: the Manager's rights stay as they were.
+  Get<QCheckBox>("chkEnableSecurity")->setChecked(false);
+  Save();
+  SelectUser(0);
+  Get("clbServerSecurity")->findChild<QAction*>("SelectNone1")->trigger();
+  Right("clbServerSecurity", "Setup")->setCheckState(Qt::Checked);
+  Get<QCheckBox>("chkEnableSecurity")->setChecked(true);
+  EXPECT_FALSE(Checked("clbServerSecurity", "Processor"));
+  EXPECT_TRUE(Checked("clbServerSecurity", "Setup"));
+}
+
+TEST_F(SecurityPageTest, SecurityOnWithoutAnyoneHoldingSetupIsRefused) {
+  StoreUsersBefore([](TUserList& users) { users[3].EnableUser = true; });
+  const std::string before = root_.Read("TWL/DezOri.INI");
+  // The Manager gives up the right; User 3 holds it but is not enabled.
+  SelectUser(0);
+  Right("clbServerSecurity", "Setup")->setCheckState(Qt::Unchecked);
+  SelectUser(4);
+  Right("clbServerSecurity", "Setup")->setCheckState(Qt::Checked);
+  Save();
+  ASSERT_EQ(Warnings(), std::vector<std::string>{kNoSetupRight});
+  EXPECT_EQ(root_.Read("TWL/DezOri.INI"), before);
+  EXPECT_TRUE(Form().SaveButton()->isEnabled());
+  EXPECT_EQ(Form().Pages()->currentWidget(), Get("tabSecurity"));
+  if (const char* folder = std::getenv("QUORLEN_SCREENSHOTS")) {
+    Form().grab().save(QString("%1/101-security-refused.png").arg(folder));
+  }
+
+  // An enabled user with the right, or security off, saves.
+  Get<QCheckBox>("chkEnableUser")->setChecked(true);
+  Save();
+  EXPECT_TRUE(Warnings().empty());
+  EXPECT_TRUE(StoredUsers()[4].ServerSetup && StoredUsers()[4].EnableUser);
+  SelectUser(4);
+  Right("clbServerSecurity", "Setup")->setCheckState(Qt::Unchecked);
+  Save();
+  EXPECT_EQ(Warnings(), std::vector<std::string>{kNoSetupRight});
+  Get<QCheckBox>("chkEnableSecurity")->setChecked(false);
+  Save();
+  EXPECT_TRUE(Warnings().empty());
+  EXPECT_FALSE(StoredUsers()[0].EnableAllUserSecurity);
+}
+
+TEST_F(SecurityPageTest, TheAdministratorsKeyTurnsSecurityOffUntilTheUsersAreSavedAgain) {
+  StoreUsersBefore([](TUserList& users) {
+    for (TSecurity& user : users) user.ServerSetup = false;
+  });
+  // No one can reach Setup; the administrator adds the key by hand.
+  EXPECT_FALSE(CheckUserRight("name0", "pw0", 2));
+  std::string file = root_.Read("TWL/DezOri.INI");
+  file.replace(file.find("[SECURITY]\r\n"), 12, "[SECURITY]\r\nUSERSECURITY=0\r\n");
+  root_.Write("TWL/DezOri.INI", file);
+  EXPECT_TRUE(CheckUserRight("", "", 2));
+  for (const TSecurity& user : StoredUsers()) EXPECT_FALSE(user.EnableAllUserSecurity);
+
+  // The dialog shows security off; a save stores that in the users and drops the key.
+  EXPECT_FALSE(Get<QCheckBox>("chkEnableSecurity")->isChecked());
+  Get<QCheckBox>("chkEnableSecurity")->setChecked(true);
+  Get<QCheckBox>("chkEnableSecurity")->setChecked(false);
+  Save();
+  EXPECT_TRUE(Warnings().empty());
+  EXPECT_EQ(root_.Read("TWL/DezOri.INI").find("USERSECURITY"), std::string::npos);
+  EXPECT_FALSE(StoredUsers()[0].EnableAllUserSecurity);
 }
 
 }  // namespace

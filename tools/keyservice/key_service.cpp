@@ -19,6 +19,7 @@
 #include "common/crypto/qv_encrypt.h"
 #include "platform/clock.h"
 #include "platform/fd_io.h"
+#include "platform/system_root.h"
 #include "tools/keyservice/peer_user.h"
 #include "tools/keyservice/service_log.h"
 
@@ -200,6 +201,10 @@ bool TKeyService::Answer(const std::string& request, const sockaddr_in& local,
   const std::vector<std::string> fields = SplitFields(request);
   if (fields.size() == 3 && fields[2] == GetKeyCommand) {
     reply = store_.Get();
+    return true;
+  }
+  if (fields.size() == 3 && fields[2] == ServiceInfoCommand) {
+    reply = std::to_string(::getpid()) + KeyServiceFieldSeparator + QuorlenRoot();
     return true;
   }
   if (fields.size() == 4 && fields[2] == SetKeyCommand) {

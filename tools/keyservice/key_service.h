@@ -8,6 +8,7 @@
 //                            member of the service's group, and
 //                            only when it decrypts under the default key to a
 //                            key that is not blank
+//   "<SERVICEINFO>"       -> "process id|system root" of this service
 // Every reply ends with EOT. A request the service refuses gets no reply: the
 // connection is closed, which the client reads as a failure.
 #include <netinet/in.h>

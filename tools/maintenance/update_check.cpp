@@ -49,7 +49,19 @@ bool CCallback::OnProgress(std::uint64_t progress, std::uint64_t progressMax) {
   return true;
 }
 
-void DesktopOpen(const std::string& path) { StartDetached({"/usr/bin/xdg-open", path}, {}); }
+bool DesktopOpen(const std::string& path) {
+  constexpr const char* kXdgOpen = "/usr/bin/xdg-open";
+  return ::access(kXdgOpen, X_OK) == 0 && StartDetached({kXdgOpen, path}, {});
+}
+
+void TUpdateCheck::RunUpdateFile(const std::string& path) const {
+  if (open_(path)) return;
+  const std::string folder = path.substr(0, path.find_last_of('/'));
+  ShowWarning("The update was downloaded and verified, but no program could open it (xdg-open, of the package "
+              "xdg-utils, is not installed).  The update is " + path.substr(folder.size() + 1) +
+                  " in the folder " + folder + ".",
+              kUpdateTitle);
+}
 
 TUpdateCheck::TUpdateCheck(TUpdateWindow& window, CCallback& callback, TOpenAction open, std::string programFolder)
     : window_(window), callback_(callback), open_(std::move(open)), programFolder_(std::move(programFolder)) {}

@@ -41,10 +41,12 @@ class CCallback {
   bool OnProgress(std::uint64_t progress, std::uint64_t progressMax);
 };
 
-// Opens a file with the desktop's default action.
-using TOpenAction = std::function<void(const std::string& path)>;
+// Opens a file with the desktop's default action; false when nothing could
+// be started to open it.
+using TOpenAction = std::function<bool(const std::string& path)>;
 // `xdg-open` with the path as its one argument; the file is never run here.
-void DesktopOpen(const std::string& path);
+// False when `xdg-open` is not installed or could not be started.
+bool DesktopOpen(const std::string& path);
 
 class TUpdateCheck {
  public:
@@ -63,7 +65,8 @@ class TUpdateCheck {
   bool DownloadUpdateFile(const std::string& fileName, const std::string& sizeText, std::string& path);
   // True when the signature beside the update file verifies under the key.
   bool VerifyUpdateFile(const std::string& fileName, const std::string& path);
-  void RunUpdateFile(const std::string& path) const { open_(path); }
+  // Opens it; where nothing can, says so and names the file's folder.
+  void RunUpdateFile(const std::string& path) const;
 
   // This run's own folder below the temporary folder; empty until the first download.
   const std::string& RunFolder() const { return runFolder_; }

@@ -14,6 +14,7 @@
 #include "common/base/qv_exception.h"
 #include "common/forms/qt_text.h"
 #include "platform/printer.h"
+#include "platform/prompt.h"
 #include "platform/system_root.h"
 #include "terminal/reports/forms/Fdisplay_detail.h"
 
@@ -115,6 +116,11 @@ void TQtReportDevice::Print(TBandReport& report) {
   QPrinter printer(QPrinter::HighResolution);
   SetUpPrinter(printer, report, printerName);
   PaintReport(report, printer);
+  const std::shared_ptr<TPrinterBackend> backend = PrinterBackend();
+  if (const auto* folder = dynamic_cast<const TFolderPrinterBackend*>(backend.get()); folder && folder->Announced()) {
+    ShowInformation("No printer is installed; the report was written to " + FromQString(printer.outputFileName()),
+                    report.Layout().title);
+  }
 }
 
 void TQtReportDevice::Preview(TBandReport& report) {

@@ -237,8 +237,13 @@ QWidget* TfrmSettle::BuildGiftPage() {
   auto* layout = new QVBoxLayout(page);
   auto* group = new QGroupBox("Gift Card Information");
   auto* inside = new QVBoxLayout(group);
-  inside->addWidget(WrappedLabel("Select '&Force' to settle the Gift Card batch.  The totals will be compiled "
-                                 "automatically by Quorlen."));
+  // The text names the button as it shows, its accelerator underlined.
+  QLabel* force = WrappedLabel("");
+  force->setObjectName("lblGiftForce");
+  force->setTextFormat(Qt::RichText);
+  force->setText(AcceleratorMarkup("Select '&Force' to settle the Gift Card batch.  The totals will be compiled "
+                                   "automatically by Quorlen."));
+  inside->addWidget(force);
   layout->addWidget(group);
   layout->addStretch();
   return page;

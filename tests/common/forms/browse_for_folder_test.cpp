@@ -16,12 +16,14 @@ namespace {
 struct ScriptedDialog : TFolderDialog {
   bool Choose(const std::string& title, std::string& folder) override {
     shownTitle = title;
+    openedAt = folder;
     if (answer.empty()) return false;
     folder = answer;
     return true;
   }
   std::string answer;
   std::string shownTitle;
+  std::string openedAt;
 };
 
 TEST(BrowseForFolderTest, ChosenFolderIsGivenAndCancelLeavesThePath) {
@@ -34,6 +36,18 @@ TEST(BrowseForFolderTest, ChosenFolderIsGivenAndCancelLeavesThePath) {
   dialog->answer = "/srv/tran";
   EXPECT_TRUE(BrowseForFolder(path));
   EXPECT_EQ(path, "/srv/tran");
+  EXPECT_EQ(dialog->openedAt, "/previous");
+  SetFolderDialog(previous);
+}
+
+TEST(BrowseForFolderTest, TheDialogOpensAtTheConfiguredFolderOfThisMachine) {
+  testing::TempRoot root;
+  auto dialog = std::make_shared<ScriptedDialog>();
+  const auto previous = SetFolderDialog(dialog);
+  std::string path = "C:\\Quorlen\\Transactions";
+  EXPECT_FALSE(BrowseForFolder(path));
+  EXPECT_EQ(dialog->openedAt, root.File("Quorlen/Transactions"));
+  EXPECT_EQ(path, "C:\\Quorlen\\Transactions");
   SetFolderDialog(previous);
 }
 

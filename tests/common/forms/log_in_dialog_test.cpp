@@ -189,6 +189,9 @@ TEST_F(LogInDialogTest, WrongAttemptsPauseLongerEachTimeWhileTheEventLoopGoesOn)
   TfrmSecurity form;
   form.show();
   EXPECT_FALSE(Attempt(form, "ANN", "wrong"));
+  // The refused password is gone from its box; the name stays to be corrected.
+  EXPECT_TRUE(form.findChild<QLineEdit*>("txtPassword")->text().isEmpty());
+  EXPECT_EQ(form.findChild<QLineEdit*>("txtUserID")->text(), "ANN");
   EXPECT_FALSE(Attempt(form, "OLD", "gone"));  // a disabled user is refused alike
   EXPECT_FALSE(Attempt(form, "", ""));
   EXPECT_EQ(form.FailedAttempts(), 3);

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QFontMetrics>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -59,6 +61,28 @@ TEST(QtPromptTest, BoxesShowTheSystemsTextsAndGiveTheButtonPressed) {
             TPromptAnswer::Ok);
   EXPECT_EQ(warning.icon, QMessageBox::Warning);
   EXPECT_EQ(warning.text, "OpenPrinter ERROR \n\n x");
+}
+
+TEST(QtPromptTest, AShortTextStillLeavesRoomForTheWholeTitle) {
+  testing::QtTestApp();
+  TQtPrompt prompt;
+  int width = 0;
+  int titleWidth = 0;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    QFont bold = box->font();
+    bold.setBold(true);
+    titleWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+    width = box->width();
+    if (const char* folder = std::getenv("QUORLEN_SCREENSHOTS")) box->grab().save(QString(folder) + "/101-box.png");
+    box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(prompt.Ask({TPromptIcon::Information, TPromptButtons::Ok, "Quorlen Server Setup - Security Options",
+                        "Done."}),
+            TPromptAnswer::Ok);
+  EXPECT_GT(titleWidth, 0);
+  EXPECT_GE(width, titleWidth + 100);
 }
 
 TEST(QtPromptTest, BoxAskedFromAnotherThreadIsShownByTheWindowThread) {

@@ -80,7 +80,8 @@ TEST_F(PrintingTest, PrinterChoiceFallsBackToTheDefaultAndIsPutBack) {
 TEST_F(PrintingTest, RawPrintShowsTheFailingStepAndItsReason) {
   EXPECT_FALSE(RawPrint("Nowhere", "x"));
   ASSERT_EQ(prompt_->Shown().size(), 1u);
-  EXPECT_EQ(prompt_->Shown()[0].text, "OpenPrinter ERROR \n\n The printer name is invalid.");
+  EXPECT_EQ(prompt_->Shown()[0].text,
+            "OpenPrinter ERROR \n\n The printer name is invalid.  The printer \"Nowhere\" is not installed.");
   EXPECT_EQ(prompt_->Shown()[0].caption, "Print");
   EXPECT_EQ(prompt_->Shown()[0].icon, TPromptIcon::Warning);
 

@@ -57,6 +57,11 @@ class QVConvertTest : public ConverterTest {
     return values;
   }
   std::string Log() const { return root_.Read("Quorlen/ConversionErrors.log"); }
+  // The one line on standard error of a run that logged errors.
+  std::string LogLine() const {
+    return "QVConvert: the conversion found errors; they are listed in " + root_.File("Quorlen/ConversionErrors.log") +
+           "\n";
+  }
   bool LogExists() const { return FileExists(root_.File("Quorlen/ConversionErrors.log")); }
   std::vector<std::string> Files(const std::string& folder) const {
     std::vector<std::string> names;
@@ -78,6 +83,7 @@ TEST_F(QVConvertTest, WithoutHistoryTheWindowCountsTheFixedFilesAndWritesNoLog) 
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("Transaction file: (1/5)  CC_CHFile.dat"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Transaction file: (5/5)  SV_LOY_TRAN.dat"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("QVConvert: the conversion found errors"), std::string::npos) << run.err;
   EXPECT_FALSE(LogExists());
   EXPECT_TRUE(FileExists(TQVDatabase::GetDatabasePath()));
 }
@@ -169,6 +175,7 @@ TEST_F(QVConvertTest, ARunWithErrorsExitsWithOne) {
   const TCapturedRun run = Run();
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(Log().rfind("refused by test\r\n", 0), 0u) << Log();
+  EXPECT_NE(run.err.find(LogLine()), std::string::npos) << run.err;
 }
 
 TEST_F(QVConvertTest, NothingIsConvertedUnderARunningServer) {
@@ -193,6 +200,7 @@ TEST_F(QVConvertTest, NothingIsConvertedWithoutTheKeyService) {
   if (error) std::filesystem::copy_file(QVConvert(), copy);
   const TCapturedRun run = Run(copy);
   EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find(LogLine()), std::string::npos) << run.err;
   EXPECT_EQ(Log().rfind("ConvertTranFiles:  The Quorlen Security Service was not detected.  No transaction file was "
                         "converted.\r\n\r\n---  ",
                         0),

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/modem_line.h"
@@ -162,12 +165,33 @@ TEST_F(SetupModemTest, FailuresKeepThePreviousFile) {
     ASSERT_TRUE(FindModemLine("USR Modem", line));
     ASSERT_EQ(held.Open(line, 9600), TLineResult::Ok);
     EXPECT_EQ(Run(kKDRConfigModem), 1);
-    EXPECT_EQ(prompt_->Texts(), std::vector<std::string>{"lineOpen Failed..."});
+    // The line, its device and why it could not be opened, beside the text.
+    ASSERT_EQ(prompt_->Texts().size(), 1u);
+    EXPECT_EQ(prompt_->Texts()[0], "lineOpen Failed...\n\nUSR Modem (" + line.Device +
+                                       "): another program still holds the line");
     EXPECT_EQ(prompt_->Shown()[0].caption, "KDRConfigModem");
     EXPECT_TRUE(Holds(Trace(), "TAPI ERROR - Resource Unavailable"));
     EXPECT_TRUE(Holds(Trace(), "lineOpen() Failed!!!"));
     EXPECT_EQ(root_.Read("TWL/ModemSettings.mcf"), kAtz);
   }
+  // A device that is not there, and a line without one, say so.
+  for (const auto& [name, keys, reason] :
+       {std::tuple<std::string, std::string, std::string>{"Gone", "DEVICE=" + root_.File("no-such-tty"),
+                                                          "No such file or directory"},
+        std::tuple<std::string, std::string, std::string>{"Unset", "",
+                                                          "no DEVICE set for the line in " + ModemLinesFile()}}) {
+    std::string lines;
+    ASSERT_TRUE(ReadWholeFile(ModemLinesFile(), lines));
+    ASSERT_TRUE(WriteFileAtomic(ModemLinesFile(), lines + "[" + name + "]\r\n" + keys + "\r\nLOCKWAIT=0\r\n"));
+    Settings("TWL/DezOri.INI", name, "YES");
+    prompt_->ClearShown();
+    EXPECT_EQ(Run(kKDRConfigModem), 1);
+    ASSERT_EQ(prompt_->Texts().size(), 1u);
+    EXPECT_TRUE(prompt_->Texts()[0].rfind("lineOpen Failed...\n\n" + name, 0) == 0) << prompt_->Texts()[0];
+    EXPECT_TRUE(Holds(prompt_->Texts()[0], ": " + reason)) << prompt_->Texts()[0];
+  }
+  Settings("TWL/DezOri.INI", "usr modem", "YES");
+
   // The file cannot be written.
   prompt_->ClearShown();
   EXPECT_EQ(Run(kKDRConfigModem, [](const std::string&, const std::string&) { return false; }), 1);

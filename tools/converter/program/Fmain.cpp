@@ -1,5 +1,7 @@
 #include "tools/converter/program/Fmain.h"
 
+#include <cstdio>
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -9,6 +11,7 @@
 #include "common/system/windows_integration.h"
 #include "platform/named_lock.h"
 #include "platform/prompt.h"
+#include "platform/system_root.h"
 #include "tools/converter/forms/Ftranfileconvert.h"
 
 namespace quorlen {
@@ -20,6 +23,17 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
   CenterOnScreen(this);
   setFixedSize(size());
 }
+
+namespace {
+
+// The log alone would leave a run from a shell or a script silent: one line
+// says where the errors are.
+void ReportErrorLog() {
+  std::fprintf(stderr, "QVConvert: the conversion found errors; they are listed in %s\n",
+               MapPath(TTranFileConvert::ErrorLogPath()).c_str());
+}
+
+}  // namespace
 
 int TfrmMain::FormCreate() {
   // The server's own lock, held for the whole run: a server started now
@@ -33,12 +47,15 @@ int TfrmMain::FormCreate() {
   // built-in key, which the installation does not use.
   if (!EnsureSecurityService().running) {
     TTranFileConvert::SaveErrorLog({kNoSecurityService});
+    ReportErrorLog();
     return 1;
   }
   const TConversionOutcome outcome = ConvertTranFiles();
   serverLock.Release();
   RegisterAutoStart();
-  return outcome == TConversionOutcome::Converted ? 0 : 1;
+  if (outcome == TConversionOutcome::Converted) return 0;
+  ReportErrorLog();
+  return 1;
 }
 
 }  // namespace quorlen

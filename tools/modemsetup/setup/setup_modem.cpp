@@ -82,9 +82,15 @@ bool CModem::Dial() {
   WriteLowLevelLog("CModem::Dial()");
   WriteLowLevelLog("Calling lineOpen()...");
   TLineResult opened = TLineResult::NoDevice;
-  if (FindModemLine(lines_[static_cast<std::size_t>(device_)], line_)) opened = modem_.Open(line_, kOpenSpeed);
+  std::string reason = "the line is not in " + ModemLinesFile();
+  if (FindModemLine(lines_[static_cast<std::size_t>(device_)], line_)) {
+    opened = modem_.Open(line_, kOpenSpeed);
+    reason = modem_.OpenError();
+  }
   if (opened != TLineResult::Ok) {
-    Show("lineOpen Failed...");
+    // The device and the system's reason, so that the line can be put right.
+    Show("lineOpen Failed...\n\n" + lines_[static_cast<std::size_t>(device_)] +
+         (line_.Device.empty() ? std::string() : " (" + line_.Device + ")") + ": " + reason);
     HandleTAPIError(LineErrorOf(opened));
     WriteLowLevelLog("lineOpen() Failed!!!");
     return false;

@@ -15,6 +15,7 @@
 #include "terminal/reports/dm_reports.h"
 #include "terminal/reports/forms/Fdisplay_detail.h"
 #include "tests/common/forms/qt_test_app.h"
+#include "tests/support/scripted_prompt.h"
 #include "tests/support/settings_fixture.h"
 #include "tests/terminal/reports/forms/scripted_detail_dialogs.h"
 
@@ -103,6 +104,31 @@ TEST_F(ReportDevicesTest, ThePrintDialogComesFirstAndCancellingPrintsNothing) {
   EXPECT_EQ(PdfPages(root_.Read("printers/Laser/0001.pdf")), 1);
   EXPECT_FALSE(std::filesystem::exists(root_.File("printers/Laser/0002.pdf")));
   EXPECT_EQ(CurrentPrinterName(), "Receipt");
+}
+
+TEST_F(ReportDevicesTest, WithoutAPrinterPreviewAndPrintGoToAPdfFileBelowTheRoot) {
+  testing::PromptScript prompt;
+  SetPrinterBackend(PrintSystemOrPdfFolder(std::make_shared<TFolderPrinterBackend>(root_.File("no-printers"))));
+  EXPECT_EQ(CurrentPrinterName(), "PDF");
+  int pages = 0;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    if (auto* preview = dialog->findChild<QPrintPreviewWidget*>()) pages = preview->pageCount();
+    dialog->reject();
+  });
+  PrintDetail(3, "Screen");
+  EXPECT_EQ(pages, 1);
+  EXPECT_TRUE(prompt->Shown().empty());
+
+  dmReports->rptDetail.SetShowPrintDialog(false);
+  PrintDetail(3);
+  const std::string pdf = root_.Read("Printers/PDF/0001.pdf");
+  ASSERT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
+  EXPECT_EQ(PdfPages(pdf), 1);
+  ASSERT_EQ(prompt->Texts(), std::vector<std::string>{"No printer is installed; the report was written to " +
+                                                      root_.File("Printers/PDF/0001.pdf")});
+  EXPECT_EQ(prompt->Shown().front().icon, TPromptIcon::Information);
 }
 
 TEST_F(ReportDevicesTest, TheScreenShowsAModalMaximisedPreviewAtPageWidth) {

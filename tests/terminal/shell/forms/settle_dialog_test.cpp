@@ -171,6 +171,13 @@ TEST_F(SettleDialogTest, CategoriesTabsAndButtonsFollowTheSettings) {
             (std::vector<bool>{true, false, false}));
   form_->DCOutBarVertListView1ButtonClick(1);
   EXPECT_EQ(Tabs(), Items{"Gift Card Settlement"});
+  // The text names the Force button as it shows: its accelerator underlined, no "&".
+  auto* force = form_->findChild<QLabel*>("lblGiftForce");
+  ASSERT_NE(force, nullptr);
+  EXPECT_EQ(force->textFormat(), Qt::RichText);
+  EXPECT_EQ(force->text().toStdString(),
+            "Select '<u>F</u>orce' to settle the Gift Card batch.  The totals will be compiled automatically by "
+            "Quorlen.");
   Screenshot("settle_gift.png");
   EXPECT_EQ((std::vector<bool>{Enabled("btnSettle"), Enabled("btnForceSettle"), Enabled("btnReview")}),
             (std::vector<bool>{false, true, false}));

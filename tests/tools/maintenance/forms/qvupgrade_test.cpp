@@ -140,7 +140,12 @@ class QVUpgradeTest : public testing::TempRootTest {
   // turn of the loop while the download's Cancel button shows.
   void Run(const std::function<void(TfrmMain&)>& atChooser = {},
            const std::function<void(TfrmCheckForUpdates&)>& downloading = {}, bool untilBox = false) {
-    form_.emplace([this](const std::string& path) { opened_.push_back(path); }, root_.File("bin"));
+    form_.emplace(
+        [this](const std::string& path) {
+          opened_.push_back(path);
+          return openable_;
+        },
+        programFolder_.empty() ? root_.File("bin") : programFolder_);
     TfrmCheckForUpdates& form = *form_;
     sights_.clear();
     bool chooserSeen = false;
@@ -177,6 +182,8 @@ class QVUpgradeTest : public testing::TempRootTest {
   std::optional<UpdateServer> server_;
   std::optional<TfrmCheckForUpdates> form_;
   std::vector<std::string> opened_;
+  bool openable_ = true;  // false: no program to open the update with (no xdg-open)
+  std::string programFolder_;  // where the programs are looked for; empty: bin/ of the root
   std::vector<Sight> sights_;
   std::optional<std::string> previousTmp_;
 };
@@ -338,6 +345,22 @@ TEST_F(QVUpgradeTest, AVerifiedUpdateIsOpenedOnceFromTheRunsOwnFolder) {
   EXPECT_EQ(sights_.back().status.substr(sights_.back().status.find(" of ")), " of 5.85 KB");
 }
 
+TEST_F(QVUpgradeTest, AnUpdateNothingCanOpenIsNamedWithItsFolder) {
+  Install();
+  Serve(kOffer);
+  openable_ = false;
+  Run(Choose("QVUpdate613.bin"));
+  ASSERT_EQ(opened_, std::vector<std::string>{RunFile("QVUpdate613.bin")});
+  ASSERT_EQ(Texts(), std::vector<std::string>{
+                         "The update was downloaded and verified, but no program could open it (xdg-open, of the "
+                         "package xdg-utils, is not installed).  The update is QVUpdate613.bin in the folder " +
+                         form_->Check().RunFolder() + "."});
+  EXPECT_EQ(prompts_->Shown().front().caption, "Quorlen Update");
+  EXPECT_EQ(prompts_->Shown().front().icon, TPromptIcon::Warning);
+  // The file stays where the message says.
+  EXPECT_TRUE(FileExists(RunFile("QVUpdate613.bin")));
+}
+
 TEST_F(QVUpgradeTest, AnUnverifiedUpdateIsDeletedAndNotOpened) {
   const struct {
     const char* file;
@@ -443,6 +466,14 @@ TEST_F(QVUpgradeTest, WithoutATotalTheReceivedSizeShowsAlone) {
     sawBytes = sawBytes || sight.status.find("KB") != std::string::npos;
   }
   EXPECT_TRUE(sawBytes);
+}
+
+TEST_F(QVUpgradeTest, TheBuildTreesProgramFolderIsAValidInstallation) {
+  Install();
+  Serve(kNothingNew);
+  programFolder_ = testing::BuildDir() + "/lib/quorlen";
+  Run();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"No new updates availabe for version 6.1.2"});
 }
 
 TEST_F(QVUpgradeTest, TheProgramIsBuiltWhereTheServerStartsIt) {
