@@ -1,0 +1,134 @@
+// The switches of QorlnSrvDefaults: what each one writes where the links read
+// it, and the values and combinations it refuses before anything is written.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/base/qv_constants.h"
+#include "common/settings/vskkdr_ini.h"
+#include "platform/ini_file.h"
+#include "platform/modem_line.h"
+#include "platform/system_root.h"
+#include "server/shell/default_install_switches.h"
+#include "tests/support/build_dir.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen {
+namespace {
+
+using DefaultInstallSwitchesTest = testing::TempRootTest;
+
+std::string CaBundle() { return testing::SourceDir() + "/tests/peers/tls/ca.pem"; }
+
+std::string Key(const char* file, const char* section, const char* key) {
+  return TMemIniFile(MapPath(file)).ReadString(section, key, "<absent>");
+}
+
+bool Apply(const std::vector<std::string>& args) {
+  TDefaultInstallRequest request;
+  std::string error;
+  if (!ParseDefaultInstallSwitches(args, request, error)) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  ApplyDefaultInstallRequest(request, [](const std::string&) {});
+  return true;
+}
+
+TEST_F(DefaultInstallSwitchesTest, TheIpLinkWithTheModemAsItsBackUp) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::function<std::string()>, std::string>> expected;
+  };
+  const std::vector<Case> cases = {
+      {"IP alone",
+       {"--ip", "gateway.example:18129", "--ca-bundle", CaBundle()},
+       {{[] { return Key(TwlIniPath, "COMM TYPE", "COMMTYPEPRIMARY"); }, "IP"},
+        {[] { return Key(TwlIniPath, "COMM TYPE", "COMMTYPESECONDARY"); }, "IP"},
+        {[] { return Key(TwlIniPath, "IP DETAILS", "IPTYPE"); }, "IPSSL"},
+        {[] { return Key(TwlIniPath, "IP DETAILS", "IPSSLADDRESS_PRIMARY"); }, "gateway.example"},
+        {[] { return Key(TwlIniPath, "IP DETAILS", "IPPort"); }, "18129"},
+        {[] { return Key(TwlIniPath, "IP LINK", "CABUNDLE"); }, CaBundle()},
+        {[] { return std::to_string(TVSKKDRini().CreditCardProcessor); }, "0"},
+        {[] { return Key(FzIniPath, "COMMTYPE", "COMMTYPEPRIMARY"); }, "<absent>"}}},
+      {"IP and the modem",
+       {"--modem", "/dev/ttyS3", "--ip", "[::1]:4443"},
+       {{[] { return Key(TwlIniPath, "COMM TYPE", "COMMTYPEPRIMARY"); }, "IP"},
+        {[] { return Key(TwlIniPath, "COMM TYPE", "COMMTYPESECONDARY"); }, "MODEM"},
+        {[] { return Key(TwlIniPath, "IP DETAILS", "IPSSLADDRESS_PRIMARY"); }, "::1"},
+        {[] { return Key(TwlIniPath, "IP DETAILS", "IPPort"); }, "4443"},
+        // Without a CA bundle the system's CAs are trusted.
+        {[] { return Key(TwlIniPath, "IP LINK", "CABUNDLE"); }, "<absent>"},
+        {[] { return Key(TwlIniPath, "PHONE NUMBERS", "CCAUTHPRIMARY"); }, "5550100"},
+        {[] { return TMemIniFile(ModemLinesFile()).ReadString("Simulated Modem", "DEVICE", ""); }, "/dev/ttyS3"},
+        {[] { return Key(FzIniPath, "COMMTYPE", "COMMTYPEPRIMARY"); }, "MODEM"}}},
+      {"the gift query interface alone",
+       {"--gift-web", "https://gift.example/fz/trx", "--ca-bundle", CaBundle()},
+       {{[] { return Key(FzIniPath, "COMMTYPE", "COMMTYPEPRIMARY"); }, "IP"},
+        {[] { return Key(FzIniPath, "COMMTYPE", "COMMTYPESECONDARY"); }, "IP"},
+        {[] { return Key(FzIniPath, "IP SETTINGS", "PRIMARYIPURL"); }, "https://gift.example/fz/trx"},
+        {[] { return Key(FzIniPath, "IP SETTINGS", "CABUNDLE"); }, CaBundle()},
+        {[] { return Key(FzIniPath, "PHONE NUMBERS", "CCAUTHPRIMARY"); }, "<absent>"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::TempRoot root;
+    ASSERT_TRUE(Apply(c.args));
+    for (const auto& [read, expected] : c.expected) EXPECT_EQ(read(), expected);
+  }
+}
+
+TEST_F(DefaultInstallSwitchesTest, BadValuesAndCombinationsAreRefusedBeforeAnythingIsWritten) {
+  const std::string ca = CaBundle();
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // a part of it
+  };
+  const std::vector<Case> cases = {
+      {{"--colour"}, "unknown switch --colour"},
+      {{"--port"}, "--port needs N"},
+      {{"--port", "0"}, "1 to 65535"},
+      {{"--port", "65536"}, "1 to 65535"},
+      {{"--port", "26x"}, "1 to 65535"},
+      {{"--port", "-5"}, "1 to 65535"},
+      {{"--ip", "gateway.example"}, "HOST:PORT"},
+      {{"--ip", ":443"}, "HOST:PORT"},
+      {{"--ip", "gateway.example:"}, "HOST:PORT"},
+      {{"--ip", "gateway.example:99999"}, "HOST:PORT"},
+      {{"--ip", "::1:443"}, "HOST:PORT"},
+      {{"--ip", "[::1]443"}, "HOST:PORT"},
+      {{"--ip", std::string("gate\nway:443")}, "printable"},
+      {{"--ip", std::string("gate\0way:443", 12)}, "printable"},
+      {{"--modem", ""}, "printable"},
+      {{"--modem", "/dev/ttyS0\r"}, "printable"},
+      {{"--gift-web", "http://gift.example/"}, "https://"},
+      {{"--efsnet", "https://"}, "https://"},
+      {{"--ca-bundle", "/nonexistent/ca.pem", "--ip", "h:1"}, "cannot read the CA bundle /nonexistent/ca.pem"},
+      {{"--ca-bundle", ca}, "none is given"},
+      {{"--efsnet", "https://efsnet.example/", "--ip", "h:1"}, "does not go with"},
+      {{"--efsnet", "https://efsnet.example/", "--modem", "/dev/ttyS0"}, "does not go with"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    TDefaultInstallRequest request;
+    std::string error;
+    EXPECT_FALSE(ParseDefaultInstallSwitches(c.args, request, error));
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+  EXPECT_FALSE(FileExists(MapPath(TwlIniPath)));
+}
+
+TEST_F(DefaultInstallSwitchesTest, TheUsageNamesEverySwitch) {
+  const std::string usage = DefaultInstallUsage("QorlnSrvDefaults");
+  for (const char* name : {"--port N", "--modem DEVICE", "--ip HOST:PORT", "--ca-bundle FILE", "--gift-web URL",
+                           "--efsnet URL", "--force", "--help"})
+    EXPECT_NE(usage.find(name), std::string::npos) << name;
+}
+
+}  // namespace
+}  // namespace quorlen
