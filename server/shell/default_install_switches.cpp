@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/base/qv_constants.h"
+#include "common/settings/vskkdr_ini.h"
 #include "common/system/system_helpers.h"
 
 namespace quorlen {
@@ -22,6 +24,12 @@ struct TSwitch {
   std::string help;
   Apply apply;
 };
+
+std::string ValidBankIdList() {
+  std::string list;
+  for (const char* id : ValidBankIds) list += (list.empty() ? "" : ", ") + std::string(id);
+  return list;
+}
 
 // A whole number of 1 to 65535, digits only.
 bool PortNumber(const std::string& text, int& port) {
@@ -61,7 +69,41 @@ const std::vector<TSwitch>& Switches() {
   static const std::vector<TSwitch> switches = {
       {"--port", "N", "the port of the server's TCP listener (default 2626; 1 to 65535)",
        [](TDefaultInstallRequest& r, const std::string& v, std::string& e) {
-         return PortNumber(v, r.installation.ipPort) || Fail(e, "--port takes a number of 1 to 65535, not " + v);
+         if (!PortNumber(v, r.installation.ipPort)) return Fail(e, "--port takes a number of 1 to 65535, not " + v);
+         r.given.ipPort = r.installation.ipPort;
+         return true;
+       }},
+      {"--merchant-id", "ID", "the merchant's id at the processor (default 000000000001; up to 15 characters)",
+       [](TDefaultInstallRequest& r, const std::string& v, std::string& e) {
+         if (v.size() > 15 || v.find(',') != std::string::npos)
+           return Fail(e, "--merchant-id takes up to 15 characters without a comma, not " + v);
+         r.installation.merchantId = v;
+         r.given.merchantId = v;
+         return true;
+       }},
+      {"--bank-id", "ID", "the merchant's bank id (default 213500; one of " + ValidBankIdList() + ")",
+       [](TDefaultInstallRequest& r, const std::string& v, std::string& e) {
+         if (std::find(ValidBankIds.begin(), ValidBankIds.end(), v) == ValidBankIds.end())
+           return Fail(e, "--bank-id takes one of " + ValidBankIdList() + ", not " + v);
+         r.installation.bankId = v;
+         r.given.bankId = v;
+         return true;
+       }},
+      {"--merchant-folder", "FOLDER",
+       "the merchant's transaction folder, where requests are dropped (default C:\\Quorlen\\Transactions\\"
+       "Merchant1, below the system root; an absolute path as it is)",
+       [](TDefaultInstallRequest& r, const std::string& v, std::string&) {
+         r.installation.merchantFolder = v;
+         r.given.merchantFolder = v;
+         return true;
+       }},
+      {"--training", "on|off",
+       "the headless server's unit (quorlen-server.service) in training mode or not: every transaction answered "
+       "by the training rule, no processor contacted",
+       [](TDefaultInstallRequest& r, const std::string& v, std::string& e) {
+         if (v != "on" && v != "off") return Fail(e, "--training takes on or off, not " + v);
+         r.training = v == "on";
+         return true;
        }},
       {"--modem", "DEVICE",
        "the first processor dialled over the modem on DEVICE (a serial port), and FennickCom's gift-card host on "
@@ -148,7 +190,8 @@ bool ParseDefaultInstallSwitches(const std::vector<std::string>& args, TDefaultI
 std::string DefaultInstallUsage(const std::string& program) {
   std::string text = "usage: " + program + " [SWITCH]...\n\n"
                      "Prepares the installation below the system root ($QUORLEN_ROOT) when it has none: one merchant,\n"
-                     "the server's port and file log; then points it at the processors the switches name.\n\n";
+                     "the server's port and file log; then points it at the processors the switches name. The port\n"
+                     "and the merchant's values given also change an installation that exists.\n\n";
   constexpr std::size_t kIndent = 22, kWidth = 100;
   for (const TSwitch& s : Switches()) {
     std::string line = std::string("  ") + s.name + (s.value != nullptr ? std::string(" ") + s.value : "");
@@ -176,6 +219,17 @@ void ApplyDefaultInstallRequest(const TDefaultInstallRequest& request,
                                 const std::function<void(const std::string&)>& say) {
   const bool written = PrepareDefaultInstallation(request.installation, request.force);
   say(std::string(written ? "Prepared the default" : "Using the existing") + " installation in " + InstallDir());
+  if (!written) {
+    ChangeInstallation(request.given);
+    if (request.given.ipPort) say("The server listens on port " + std::to_string(*request.given.ipPort));
+    if (request.given.merchantId || request.given.bankId || request.given.merchantFolder)
+      say("The first merchant is " + TVSKKDRini().GetMerchantID(0) + " of bank " + TVSKKDRini().GetBankID(0));
+  }
+  if (request.training) {
+    WriteServerOptions(*request.training);
+    say(std::string("The headless server's unit runs ") + (*request.training ? "in" : "outside") +
+        " training mode (" + ServerOptionsFile() + ")");
+  }
   if (!request.efsnet.serverLocation.empty()) {
     TDefaultEFSNet efsnet = request.efsnet;
     efsnet.caBundle = request.caBundle;

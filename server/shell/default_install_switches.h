@@ -4,6 +4,7 @@
 // One table holds every switch with its value and help text; the usage text
 // is drawn from it.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,11 @@
 namespace quorlen {
 
 struct TDefaultInstallRequest {
+  // The installation a fresh root gets; the port and the merchant's values
+  // given as switches (`given`) also change an installation that exists.
   TDefaultInstallation installation;
+  TInstallationChanges given;
+  std::optional<bool> training;  // the headless server's unit in training mode
   TDefaultFirstProcessor firstProcessor;  // a device, a host, or neither
   TDefaultEFSNet efsnet;                  // a service location, or none
   std::string giftWebUrl;

@@ -94,6 +94,34 @@ bool PrepareDefaultInstallation(const TDefaultInstallation& installation, bool f
   return true;
 }
 
+void ChangeInstallation(const TInstallationChanges& changes) {
+  if (changes.ipPort) {
+    TMonitorSetup server;
+    server.IPPort = std::to_string(*changes.ipPort);
+    server.Save();
+  }
+  if (!changes.merchantId && !changes.bankId && !changes.merchantFolder) return;
+  TVSKKDRini merchants;
+  if (merchants.MerchantCount == 0) throw EQuorlenError("The installation has no merchant to change");
+  const std::string folder = changes.merchantFolder.value_or(merchants.GetTransactionFolder(0));
+  ForceDirectories(MapPath(folder));
+  if (!merchants.ModifyMerchant(0, changes.merchantId.value_or(merchants.GetMerchantID(0)),
+                                changes.bankId.value_or(merchants.GetBankID(0)), folder, merchants.GetMarketType(0)))
+    throw EQuorlenError("The first merchant cannot be changed");
+  merchants.Save();
+}
+
+std::string ServerOptionsFile() { return JoinPath(JoinPath(QuorlenRoot(), "etc"), "quorlen-server.env"); }
+
+void WriteServerOptions(bool training) {
+  const std::string text =
+      "# The headless server's options (quorlen-server.service), written by quorlen-setup.\n"
+      "QUORLEN_SERVER_OPTIONS=" + std::string(training ? "/T" : "") + "\n";
+  ForceDirectories(JoinPath(QuorlenRoot(), "etc"));
+  // Read by the service manager and the group's users, written by the set-up.
+  if (!WriteFileAtomic(ServerOptionsFile(), text, 0640)) throw EQuorlenError("Cannot write " + ServerOptionsFile());
+}
+
 void PrepareDefaultEFSNet(const TDefaultInstallation& installation, const TDefaultEFSNet& efsnet) {
   TConcordINI stores;
   stores.ServerLocation = efsnet.serverLocation;

@@ -7,6 +7,7 @@
 // log in). The server runs it in training mode, so no processor is needed,
 // or, for a run against the simulated EFSNet service, with EFSNet as the
 // credit-card processor.
+#include <optional>
 #include <string>
 
 namespace quorlen {
@@ -20,6 +21,26 @@ struct TDefaultInstallation {
   int ipPort = 2626;
   std::string logFileName = "C:\\Quorlen\\QorlnSrv.log";
 };
+
+// Values an operator gives for an installation that may exist already: each
+// one given replaces the installation's (the merchant's are those of its
+// first merchant).
+struct TInstallationChanges {
+  std::optional<int> ipPort;
+  std::optional<std::string> merchantId;
+  std::optional<std::string> bankId;
+  std::optional<std::string> merchantFolder;
+};
+
+// Writes the changes given into the installation below the current system
+// root. Raises EQuorlenError when a file cannot be written.
+void ChangeInstallation(const TInstallationChanges& changes);
+
+// The options of the headless server's unit (quorlen-server.service), kept
+// in "<root>/etc/quorlen-server.env", which the unit reads: training mode
+// ("/T") or not. Raises EQuorlenError when the file cannot be written.
+std::string ServerOptionsFile();
+void WriteServerOptions(bool training);
 
 // True when the registry names an installation folder already.
 bool InstallationExists();

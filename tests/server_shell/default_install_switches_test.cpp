@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/base/qv_constants.h"
+#include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
 #include "platform/ini_file.h"
 #include "platform/modem_line.h"
@@ -110,6 +111,11 @@ TEST_F(DefaultInstallSwitchesTest, BadValuesAndCombinationsAreRefusedBeforeAnyth
       {{"--ca-bundle", ca}, "none is given"},
       {{"--efsnet", "https://efsnet.example/", "--ip", "h:1"}, "does not go with"},
       {{"--efsnet", "https://efsnet.example/", "--modem", "/dev/ttyS0"}, "does not go with"},
+      {{"--bank-id", "123456"}, "--bank-id takes one of 213500, 025600"},
+      {{"--merchant-id", "1234567890123456"}, "up to 15 characters"},
+      {{"--merchant-id", "12,34"}, "without a comma"},
+      {{"--training", "yes"}, "--training takes on or off"},
+      {{"--training"}, "--training needs on|off"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -123,10 +129,38 @@ TEST_F(DefaultInstallSwitchesTest, BadValuesAndCombinationsAreRefusedBeforeAnyth
   EXPECT_FALSE(FileExists(MapPath(TwlIniPath)));
 }
 
+// A root the package prepared: the operator's port, merchant and training
+// mode change it; its other settings stay.
+TEST_F(DefaultInstallSwitchesTest, ThePortTheMerchantAndTrainingChangeAnInstallationThatExists) {
+  ASSERT_TRUE(Apply({"--port", "2626", "--training", "off"}));
+  std::string options;
+  ASSERT_TRUE(ReadWholeFile(ServerOptionsFile(), options));
+  EXPECT_NE(options.find("QUORLEN_SERVER_OPTIONS=\n"), std::string::npos) << options;
+  {
+    TMonitorSetup server;
+    server.DetailLevel = 3;
+    server.Save();
+  }
+  ASSERT_TRUE(Apply({"--port", "3000", "--merchant-id", "123456789012", "--bank-id", "025600", "--merchant-folder",
+                     "C:\\Quorlen\\Transactions\\Store9", "--training", "on"}));
+  const TMonitorSetup server;
+  EXPECT_EQ(server.IPPort, "3000");
+  EXPECT_EQ(server.DetailLevel, 3);
+  const TVSKKDRini merchants;
+  ASSERT_EQ(merchants.MerchantCount, 1);
+  EXPECT_EQ(merchants.GetMerchantID(0), "123456789012");
+  EXPECT_EQ(merchants.GetBankID(0), "025600");
+  EXPECT_EQ(merchants.GetTransactionFolder(0), "C:\\Quorlen\\Transactions\\Store9");
+  EXPECT_TRUE(DirectoryExists(root_.File("Quorlen/Transactions/Store9")));
+  ASSERT_TRUE(ReadWholeFile(ServerOptionsFile(), options));
+  EXPECT_NE(options.find("QUORLEN_SERVER_OPTIONS=/T\n"), std::string::npos) << options;
+}
+
 TEST_F(DefaultInstallSwitchesTest, TheUsageNamesEverySwitch) {
   const std::string usage = DefaultInstallUsage("QorlnSrvDefaults");
   for (const char* name : {"--port N", "--modem DEVICE", "--ip HOST:PORT", "--ca-bundle FILE", "--gift-web URL",
-                           "--efsnet URL", "--force", "--help"})
+                           "--efsnet URL", "--merchant-id ID", "--bank-id ID", "--merchant-folder FOLDER",
+                           "--training on|off", "--force", "--help"})
     EXPECT_NE(usage.find(name), std::string::npos) << name;
 }
 
