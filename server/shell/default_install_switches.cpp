@@ -33,8 +33,8 @@ std::string ValidBankIdList() {
 
 // A whole number of 1 to 65535, digits only.
 bool PortNumber(const std::string& text, int& port) {
-  if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return false;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), digit)) return false;
   port = std::stoi(text);
   return port >= 1 && port <= 65535;
 }
@@ -222,8 +222,11 @@ void ApplyDefaultInstallRequest(const TDefaultInstallRequest& request,
   if (!written) {
     ChangeInstallation(request.given);
     if (request.given.ipPort) say("The server listens on port " + std::to_string(*request.given.ipPort));
-    if (request.given.merchantId || request.given.bankId || request.given.merchantFolder)
-      say("The first merchant is " + TVSKKDRini().GetMerchantID(0) + " of bank " + TVSKKDRini().GetBankID(0));
+    if (request.given.merchantId || request.given.bankId || request.given.merchantFolder) {
+      const TVSKKDRini merchants;
+      say("The first merchant is " + merchants.GetMerchantID(0) + " of bank " + merchants.GetBankID(0) + ", its folder " +
+          merchants.GetTransactionFolder(0));
+    }
   }
   if (request.training) {
     WriteServerOptions(*request.training);
