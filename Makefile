@@ -73,10 +73,12 @@ run: programs
 # The same with the first processor as the credit-card processor, dialled
 # over the simulated modem to its simulated host, in a root of its own (not
 # training mode). `make run-sim GIFT=web` reaches the gift-card processor
-# over HTTPS at its simulated query interface first, the modem as back-up.
+# over HTTPS at its simulated query interface first, the modem as back-up;
+# `make run-sim LINK=ip` reaches the first processor's simulated host over
+# its IP link with TLS first (the peers' test CA), the modem as back-up.
 .PHONY: run-sim
 run-sim: programs
-	@scripts/run-default-server.sh --sim $(if $(filter web,$(GIFT)),--gift-web) $(BUILD_DIR)
+	@scripts/run-default-server.sh --sim $(if $(filter web,$(GIFT)),--gift-web) $(if $(filter ip,$(LINK)),--ip) $(BUILD_DIR)
 
 # The same with EFSNet as the credit-card processor against the simulated
 # EFSNet service, in a root of its own (not training mode).

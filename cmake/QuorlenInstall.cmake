@@ -9,7 +9,9 @@ include(GNUInstallDirs)
 set(QUORLEN_PROGRAM_DIR lib/quorlen)
 set(QUORLEN_PROGRAMS QorlnSrv Quorlen KdrCom FennickCom QVConvert QVAPNotCaptured QVUpgrade
     FZConfigModem KDRConfigModem)
-set(QUORLEN_HELPERS VURazodiru RivuvirUR)
+# The key service, the restart program and the set-up of a store's system
+# root (QorlnSrvDefaults, linked as quorlen-setup).
+set(QUORLEN_HELPERS VURazodiru RivuvirUR QorlnSrvDefaults)
 set(QUORLEN_LOADED_LIBRARIES VIDere QVTWLIP)
 # Started from the desktop's menus or a shell; the rest are started by these.
 set(QUORLEN_USER_PROGRAMS QorlnSrv Quorlen QVConvert QVAPNotCaptured QVUpgrade FZConfigModem KDRConfigModem)
@@ -25,7 +27,12 @@ foreach(_program ${QUORLEN_USER_PROGRAMS})
          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${_program}\" SYMBOLIC)")
 endforeach()
 
+install(CODE "file(CREATE_LINK ../${QUORLEN_PROGRAM_DIR}/QorlnSrvDefaults
+     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quorlen-setup\" SYMBOLIC)")
+
 set(_packaging ${PROJECT_SOURCE_DIR}/packaging)
+# The postinst's preparation of a fresh system root, beside the programs it runs.
+install(PROGRAMS ${_packaging}/quorlen-prepare-root DESTINATION ${QUORLEN_PROGRAM_DIR})
 install(FILES ${_packaging}/VURazodiru.service ${_packaging}/quorlen-server.service
         DESTINATION lib/systemd/system)
 install(FILES ${_packaging}/quorlen-environment.conf DESTINATION lib/environment.d RENAME 60-quorlen.conf)

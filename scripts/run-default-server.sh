@@ -14,6 +14,11 @@
 # it also starts the simulated query interface (tests/peers/gift_web_host.py,
 # with the peers' test certificates, approving every request) on a free
 # loopback port, and the gift host behind the modem becomes the back-up.
+# With --sim --ip the first processor is reached over its IP link with TLS
+# first, the modem its back-up: it also starts the first processor's host on
+# its IP side (tests/peers/tarnwell_host.py, with the peers' test
+# certificates, approving as above) on a free loopback port, and the
+# installation trusts the peers' test CA for it.
 # With --sim-efsnet EFSNet is the credit-card processor instead: it starts the
 # simulated EFSNet service (tests/peers/efsnet_service.py, with the peers'
 # test certificates) on a free loopback port, and the installation's
@@ -21,7 +26,7 @@
 # Ctrl-C ends the server the orderly way and stops the key service (and the
 # simulated peer).
 #
-#   scripts/run-default-server.sh [--sim [--gift-web] | --sim-efsnet] [BUILD_DIR]
+#   scripts/run-default-server.sh [--sim [--gift-web] [--ip] | --sim-efsnet] [BUILD_DIR]
 set -eu
 
 SIM=
@@ -30,10 +35,14 @@ case "${1:-}" in
   --sim-efsnet) SIM=efsnet; shift ;;
 esac
 GIFT_WEB=
-if [ "$SIM" = first ] && [ "${1:-}" = --gift-web ]; then
-  GIFT_WEB=yes
-  shift
-fi
+IP_LINK=
+while [ "$SIM" = first ]; do
+  case "${1:-}" in
+    --gift-web) GIFT_WEB=yes; shift ;;
+    --ip) IP_LINK=yes; shift ;;
+    *) break ;;
+  esac
+done
 BUILD_DIR=${1:-build}
 BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
 SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd)
@@ -58,10 +67,12 @@ KEY_SERVICE=$PROGRAM_DIR/VURazodiru
 KEY_PID=
 SERVICE_PID=
 TLS_PEER_PID=
+IP_PEER_PID=
 cleanup() {
   if [ -n "$KEY_PID" ]; then kill "$KEY_PID" 2>/dev/null || true; fi
   if [ -n "$SERVICE_PID" ]; then kill "$SERVICE_PID" 2>/dev/null || true; fi
   if [ -n "$TLS_PEER_PID" ]; then kill "$TLS_PEER_PID" 2>/dev/null || true; fi
+  if [ -n "$IP_PEER_PID" ]; then kill "$IP_PEER_PID" 2>/dev/null || true; fi
 }
 trap cleanup EXIT INT TERM
 
@@ -101,38 +112,18 @@ if [ "$SIM" = first ]; then
   MODEM_DIR=$QUORLEN_ROOT/simulated-modem
   mkdir -p "$MODEM_DIR"
   rm -f "$MODEM_DIR/device"
-  # The host approves every request with approval code 123456 (its answer
-  # frame, the fields separated by FS). KdrCom refuses an answer that repeats
-  # the one before, so the answer of each of the first 99 calls carries an
-  # item number and a time of its own.
+  # The first processor's host approves every credit and debit request with
+  # approval code 123456, answering with the request's amount, the date and
+  # time of now and an item number of its own; other requests (batch,
+  # administrative, check) take a fixed approval in the credit layout. The
+  # gift-card host (tests/peers/gift_host.py) answers on a number of its own
+  # and approves every stored-value request ("0045", balance 15.97) with the
+  # request's amount. The last call entry of a number serves every later dial.
   FS='\u001c'
-  CALLS=
-  n=1
-  while [ "$n" -le 99 ]; do
-    NN=$(printf '%02d' "$n")
-    ANSWER="L1${FS}AP${FS}00${NN}${FS}0003${FS}1000${FS}0612081345${NN}000${FS}Y${FS}123456${FS}1000${FS}${FS}aAb1234567890${FS}${FS}M"
-    CALLS="${CALLS:+$CALLS, }{\"outcome\": \"connect\", \"host\": \"tarnwell_host\", \"options\": {\"default\": \"$ANSWER\"}}"
-    n=$((n + 1))
-  done
-  printf '{"numbers": {"5550100": [%s]}}\n' "$CALLS" >"$MODEM_DIR/script.json"
-  # The gift-card host (tests/peers/gift_host.py) answers on a number of its
-  # own: it approves every stored-value request ("0045", balance 15.97), each
-  # answer in the layout of its transaction code.
-  python3 - "$MODEM_DIR/script.json" <<'PY'
-import json, sys
-def answer(code):
-    head = "0085A0110 |FZ|" + code + "0045CLIENT1|0001|12|199912312359591|2|3|||" + " " * 9 + "0000"
-    rest = ("H9|5000+|4000+|1000+|F5|F6|" if code == "0110"
-            else "S6035710000001234|RD1|1500|" + " " * 6 + "H123|1597+|1000+|1000+|F5|F6|")
-    return (head + rest).replace("|", "\x1c")
-codes = "0101 0102 0103 0104 0105 0106 0108 0109 0110 0111 0113 0114".split()
-with open(sys.argv[1]) as f:
-    script = json.load(f)
-script["numbers"]["5550200"] = [{"outcome": "connect", "host": "gift_host",
-                                 "options": {"answers": {c: answer(c) for c in codes}}}]
-with open(sys.argv[1], "w") as f:
-    json.dump(script, f)
-PY
+  NOW=$(date +%y%m%d%H%M%S)
+  FIXED="L1${FS}AP${FS}0001${FS}0001${FS}0${FS}${NOW}000${FS}Y${FS}123456${FS}0${FS}${FS}aAb1234567890${FS}${FS}M"
+  printf '{"numbers": {"5550100": [{"outcome": "connect", "host": "tarnwell_host", "options": {"approve": true, "default": "%s"}}], "5550200": [{"outcome": "connect", "host": "gift_host", "options": {}}]}}\n' \
+    "$FIXED" >"$MODEM_DIR/script.json"
   python3 "$PEERS/simulated_modem.py" "$MODEM_DIR/script.json" "$MODEM_DIR/record.txt" "$MODEM_DIR/device" \
     >"$MODEM_DIR/modem.out" 2>&1 &
   SERVICE_PID=$!
@@ -145,9 +136,22 @@ PY
     GIFT_URL="https://localhost:$TLS_PEER_PORT/fz/trx"
     GIFT_ARGS="--gift-web $GIFT_URL --ca-bundle $PEERS/tls/ca.pem"
   fi
-  # shellcheck disable=SC2086 # GIFT_ARGS: no argument at all without --gift-web
-  "$DEFAULTS" --port "$QUORLEN_IPPORT" --modem "$MODEM_DIR/device" $GIFT_ARGS
+  IP_ARGS=
   MODE="the first processor at its simulated host behind the simulated modem"
+  if [ -n "$IP_LINK" ]; then
+    IP_DIR=$QUORLEN_ROOT/ip-host
+    mkdir -p "$IP_DIR"
+    rm -f "$IP_DIR/port"
+    echo '{"tls": "host"}' >"$IP_DIR/script.json"
+    python3 "$PEERS/tarnwell_host.py" "$IP_DIR/script.json" "$IP_DIR/record.txt" "$IP_DIR/port" \
+      >"$IP_DIR/peer.out" 2>&1 &
+    IP_PEER_PID=$!
+    wait_for_peer "$IP_PEER_PID" -s "$IP_DIR/port" "The simulated host's IP side" "$IP_DIR/peer.out"
+    IP_ARGS="--ip 127.0.0.1:$(cat "$IP_DIR/port") --ca-bundle $PEERS/tls/ca.pem"
+    MODE="the first processor at its simulated host over TLS, the simulated modem its back-up"
+  fi
+  # shellcheck disable=SC2086 # GIFT_ARGS, IP_ARGS: no argument at all without their options
+  "$DEFAULTS" --port "$QUORLEN_IPPORT" --modem "$MODEM_DIR/device" $IP_ARGS $GIFT_ARGS
   SERVER_ARGS=
 elif [ "$SIM" = efsnet ]; then
   SERVICE_DIR=$QUORLEN_ROOT/efsnet-service
@@ -195,6 +199,9 @@ Quorlen Server ($MODE) on the system root $QUORLEN_ROOT
 INFO
 if [ "$SIM" = first ]; then
   echo "  Calls seen:    $MODEM_DIR/record.txt (the host's requests as hex; it approves every one)"
+  if [ -n "$IP_LINK" ]; then
+    echo "  IP requests:   $IP_DIR/record.txt (the host's requests over TLS as hex; it approves every one)"
+  fi
   if [ -n "$GIFT_WEB" ]; then
     echo "  Gift queries:  $GIFT_DIR/record.txt (the query interface at $GIFT_URL approves every one)"
   fi

@@ -7,6 +7,7 @@
 // log in). The server runs it in training mode, so no processor is needed,
 // or, for a run against the simulated EFSNet service, with EFSNet as the
 // credit-card processor.
+#include <optional>
 #include <string>
 
 namespace quorlen {
@@ -20,6 +21,26 @@ struct TDefaultInstallation {
   int ipPort = 2626;
   std::string logFileName = "C:\\Quorlen\\QorlnSrv.log";
 };
+
+// Values an operator gives for an installation that may exist already: each
+// one given replaces the installation's (the merchant's are those of its
+// first merchant).
+struct TInstallationChanges {
+  std::optional<int> ipPort;
+  std::optional<std::string> merchantId;
+  std::optional<std::string> bankId;
+  std::optional<std::string> merchantFolder;
+};
+
+// Writes the changes given into the installation below the current system
+// root. Raises EQuorlenError when a file cannot be written.
+void ChangeInstallation(const TInstallationChanges& changes);
+
+// The options of the headless server's unit (quorlen-server.service), kept
+// in "<root>/etc/quorlen-server.env", which the unit reads: training mode
+// ("/T") or not. Raises EQuorlenError when the file cannot be written.
+std::string ServerOptionsFile();
+void WriteServerOptions(bool training);
 
 // True when the registry names an installation folder already.
 bool InstallationExists();
@@ -44,24 +65,33 @@ struct TDefaultEFSNet {
 // from run to run. Raises EQuorlenError when a file cannot be written.
 void PrepareDefaultEFSNet(const TDefaultInstallation& installation, const TDefaultEFSNet& efsnet);
 
-// The first processor behind a modem: the telephone number its host answers
-// on and the device of the modem line (a simulated modem's pseudo-terminal).
+// The first processor behind a modem, over its IP link with TLS, or both:
+// the telephone number its host answers on and the device of the modem line
+// (a simulated modem's pseudo-terminal); the host (name or address) and port
+// of its TLS gateway and the certificate authorities trusted for it (empty:
+// the system's).
 struct TDefaultFirstProcessor {
   std::string device;
   std::string phoneNumber = "5550100";
   std::string lineName = "Simulated Modem";
+  std::string ipHost;
+  int ipPort = 0;
+  std::string caBundle;
 };
 
 // Makes the first processor the credit-card processor of the installation
-// below the current system root, reached by dialling over the modem line
-// "<root>/etc/modems.ini" names for the device. Written on every call, since
-// the device may change from run to run. Raises EQuorlenError when a file
-// cannot be written.
+// below the current system root. With a host it is reached over the IP link
+// with TLS first ("DezOri.INI" COMMTYPEPRIMARY "IP", IPTYPE "IPSSL"), with a
+// device as well the modem is its back-up (COMMTYPESECONDARY "MODEM"); with a
+// device alone it is dialled over the modem line "<root>/etc/modems.ini" names
+// for the device. Written on every call, since the device or the port may
+// change from run to run. Raises EQuorlenError when a file cannot be written.
 void PrepareDefaultFirstProcessor(const TDefaultFirstProcessor& firstProcessor);
 
-// The gift-card processor behind a modem, through FennickCom: its host's
-// telephone number and the modem line (which the first processor may share;
-// the server drops KdrCom's line before every gift transaction).
+// The gift-card processor through FennickCom: its host's telephone number and
+// the modem line (which the first processor may share; the server drops
+// KdrCom's line before every gift transaction); without a device, only its
+// query interface over HTTPS.
 struct TDefaultGiftProcessor {
   std::string device;
   std::string phoneNumber = "5550200";
@@ -73,8 +103,8 @@ struct TDefaultGiftProcessor {
   std::string caBundle;
 };
 
-// Makes FennickCom by modem (or the query interface with the modem as back-up)
-// the gift-card processor of the installation below the current system root:
+// Makes FennickCom by modem (or the query interface with the modem as back-up,
+// or the query interface alone when there is no device) the gift-card processor of the installation below the current system root:
 // the merchant settings select it and "FZCOM.INI" names the number, the line
 // and the web address. Written on every call. Raises EQuorlenError when a file
 // cannot be written.

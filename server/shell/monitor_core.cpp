@@ -6,6 +6,7 @@
 #include "common/settings/gift_ini.h"
 #include "common/settings/monitor_setup.h"
 #include "common/base/qv_constants.h"
+#include "common/base/qv_exception.h"
 #include "common/store/card_key_change.h"
 #include "common/store/qv_database.h"
 #include "common/store/row_spool.h"
@@ -26,6 +27,7 @@
 #include "server/shell/server_command_line.h"
 #include "server/shell/server_log_file.h"
 #include "server/shell/stale_request_files.h"
+#include "server/shell/startup_access.h"
 #include "server/shell/unanswered_ip_requests.h"
 
 namespace quorlen {
@@ -117,6 +119,9 @@ std::vector<std::string> TMonitorCore::SettingsCopyFolders() {
 }
 
 TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& arguments) {
+  // A root the server cannot write would fail at its lock, its log or its
+  // database with a message about something else: it is named first.
+  if (const std::string problem = SystemRootProblem(); !problem.empty()) throw EQuorlenError(problem);
   // 1-3: the audit writer and the merchant settings; dates are always
   // formatted by explicit patterns here, so there is no format to set.
   eventLog_ = std::make_unique<TSysEventLog>("Quorlen Server");
@@ -194,7 +199,9 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
     return TStartup::End;
   }
 
-  // 24-27
+  // 24-27; a database out of reach ends the start-up with its reason, not
+  // with the message about a database of another layout.
+  if (const std::string problem = DatabaseAccessProblem(); !problem.empty()) throw EQuorlenError(problem);
   VerifyDatabase();
   Guarded("ValidateAndConvert", [] { TSecurity::ValidateAndConvert(); });
   StartCommand();
@@ -248,11 +255,17 @@ void TMonitorCore::StartCommand() {
     StopCommand();
   }
   bool formatted = false;
+  const std::string unreachable = DatabaseAccessProblem();
   Guarded("Start", [&] {
+    if (!unreachable.empty()) return;
     TQVDatabase database;
     formatted = database.CheckFormat();
   });
-  if (!formatted) {
+  if (!unreachable.empty()) {
+    ShowWarning(unreachable, kCaption);
+    Trace("ERROR: " + unreachable);
+    ok = false;
+  } else if (!formatted) {
     ShowWarning(std::string("The Quorlen database is not formatted correctly for Quorlen version ") + VersionFull +
                     "!",
                 kCaption);

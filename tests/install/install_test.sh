@@ -28,7 +28,7 @@ fi
 programs=$prefix/lib/quorlen
 
 for name in QorlnSrv Quorlen KdrCom FennickCom QVConvert QVAPNotCaptured QVUpgrade FZConfigModem KDRConfigModem \
-            VURazodiru RivuvirUR libVIDere.so libQVTWLIP.so; do
+            VURazodiru RivuvirUR QorlnSrvDefaults libVIDere.so libQVTWLIP.so; do
   file=$programs/$name
   if [ ! -f "$file" ] || [ -L "$file" ]; then fail "$name is not a file in lib/quorlen"; continue; fi
   case $name in lib*) ;; *) [ -x "$file" ] || fail "$name is not executable" ;; esac
@@ -36,7 +36,8 @@ for name in QorlnSrv Quorlen KdrCom FennickCom QVConvert QVAPNotCaptured QVUpgra
   [ -z "$missing" ] || fail "$name: libraries not found: $missing"
 done
 # Nothing of the build tree or the tests comes along.
-extra=$(ls "$programs" | grep -vxE 'QorlnSrv|Quorlen|KdrCom|FennickCom|QVConvert|QVAPNotCaptured|QVUpgrade|FZConfigModem|KDRConfigModem|VURazodiru|RivuvirUR|libVIDere\.so|libQVTWLIP\.so')
+extra=$(ls "$programs" | grep -vxE 'QorlnSrv|Quorlen|KdrCom|FennickCom|QVConvert|QVAPNotCaptured|QVUpgrade|FZConfigModem|KDRConfigModem|VURazodiru|RivuvirUR|QorlnSrvDefaults|quorlen-prepare-root|libVIDere\.so|libQVTWLIP\.so')
+[ -x "$programs/quorlen-prepare-root" ] || fail "quorlen-prepare-root is not an executable script in lib/quorlen"
 [ -z "$extra" ] || fail "unexpected files in lib/quorlen: $extra"
 
 for name in QorlnSrv Quorlen QVConvert QVAPNotCaptured QVUpgrade FZConfigModem KDRConfigModem; do
@@ -44,6 +45,9 @@ for name in QorlnSrv Quorlen QVConvert QVAPNotCaptured QVUpgrade FZConfigModem K
   [ -L "$link" ] && [ "$(readlink -f "$link")" = "$(readlink -f "$programs/$name")" ] ||
     fail "bin/$name does not link to lib/quorlen/$name"
 done
+[ -L "$prefix/bin/quorlen-setup" ] &&
+  [ "$(readlink -f "$prefix/bin/quorlen-setup")" = "$(readlink -f "$programs/QorlnSrvDefaults")" ] ||
+  fail "bin/quorlen-setup does not link to lib/quorlen/QorlnSrvDefaults"
 
 for file in lib/systemd/system/VURazodiru.service lib/systemd/system/quorlen-server.service \
             share/applications/quorlen-server.desktop share/applications/quorlen-terminal.desktop \
@@ -83,6 +87,7 @@ expect_output() {  # <expected status> <text in the output> <program> [arguments
 }
 expect_output 0 "/DECRYPT" "$prefix/bin/QorlnSrv" --help
 expect_output 0 "usage: VURazodiru" "$programs/VURazodiru" --help
+expect_output 0 "--ca-bundle FILE" "$prefix/bin/quorlen-setup" --help
 # An invalid wait limit: it reports and ends before it waits or starts anything.
 expect_output 2 "usage: RivuvirUR" "$programs/RivuvirUR" --limit-ms=none
 

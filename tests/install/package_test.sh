@@ -2,10 +2,13 @@
 # The Debian package of this build folder, packed into a temporary folder:
 # its file list holds the programs, the units, the desktop entries and the
 # maintainer scripts, and its dependencies came from the linked libraries.
-#   package_test.sh <build folder>
+# With a folder as second argument the package is left there for the tests
+# that unpack it (package_root_test.sh).
+#   package_test.sh <build folder> [<folder for the package>]
 set -uo pipefail
 
 build=$1
+keep=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -24,7 +27,8 @@ for path in ./usr/lib/quorlen/QorlnSrv ./usr/lib/quorlen/Quorlen ./usr/lib/quorl
             ./usr/lib/quorlen/FennickCom ./usr/lib/quorlen/QVConvert ./usr/lib/quorlen/QVAPNotCaptured \
             ./usr/lib/quorlen/QVUpgrade ./usr/lib/quorlen/FZConfigModem ./usr/lib/quorlen/KDRConfigModem \
             ./usr/lib/quorlen/VURazodiru ./usr/lib/quorlen/RivuvirUR ./usr/lib/quorlen/libVIDere.so \
-            ./usr/lib/quorlen/libQVTWLIP.so ./usr/bin/QorlnSrv ./usr/bin/Quorlen \
+            ./usr/lib/quorlen/libQVTWLIP.so ./usr/lib/quorlen/QorlnSrvDefaults ./usr/lib/quorlen/quorlen-prepare-root \
+            ./usr/bin/QorlnSrv ./usr/bin/Quorlen ./usr/bin/quorlen-setup \
             ./usr/lib/systemd/system/VURazodiru.service ./usr/lib/systemd/system/quorlen-server.service \
             ./usr/share/applications/quorlen-server.desktop ./usr/share/applications/quorlen-terminal.desktop; do
   grep -q " $path\( ->.*\)\?$" <<<"$contents" || fail "the package lacks $path"
@@ -42,5 +46,14 @@ for library in libqt6widgets6 libsqlite3 libcurl4 adduser cups-client xdg-utils 
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
+# The postinst prepares a fresh root with the script beside the programs.
+grep -q 'runuser -u quorlen -- /usr/lib/quorlen/quorlen-prepare-root' "$work/control/postinst" ||
+  fail "the postinst does not prepare the system root as the user quorlen"
+
 [ "$failures" -eq 0 ] || exit 1
+if [ -n "$keep" ]; then
+  mkdir -p "$keep"
+  rm -f "$keep"/quorlen_*.deb
+  cp "$deb" "$keep/"
+fi
 echo "$(basename "$deb"): $(grep -c . <<<"$contents") entries; Depends: $depends"

@@ -8,9 +8,17 @@ Options and records are tarnwell_host.py's ("answers" keyed by the
 four-character code); its faults serve here too: "bad_lrc" n answers with a
 wrong LRC, "nak" a NAK storm, "silent", "slow", "drop", and an answer of
 over 500 bytes given as the script's text.
+
+Its own approval ("approve", or no "answers", "default" and "queue") mirrors
+the stored-value request as the host does: response code "0045" (or
+"response"), the date and time of now, the request's register, batch and
+account, and a result group with its own host transaction id, the balance
+"balance" (default "1597+") and the request's purchase amount. A batch
+close-out is approved with its totals' amount "0+".
 """
 import importlib.util
 import os
+import time
 
 _spec = importlib.util.spec_from_file_location(
     "tarnwell_host", os.path.join(os.path.dirname(os.path.abspath(__file__)), "tarnwell_host.py"))
@@ -18,8 +26,45 @@ tarnwell_host = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(tarnwell_host)
 
 CODE_AT, CODE_WIDTH = 14, 4
+FS = "\x1c"
+# Fields of a request split at FS: the code and client id, then the register
+# header (store, register, date and batch, batch reference, sales person,
+# reconciliation id and amount), then the status blanks and indicator with the
+# account, the registration data and the purchase amount.
+CODE_FIELD, DATE_FIELD, RECONCILIATION_AMOUNT, ACCOUNT_FIELD, AMOUNT_FIELD = 2, 5, 9, 10, 12
+STATUS_WIDTH, INDICATOR = 9, "0000"
+BATCH_CLOSE_OUT = "0110"
+
+
+def approval(message, options):
+    fields = message.decode("latin-1").split(FS)
+    code = message[CODE_AT:CODE_AT + CODE_WIDTH].decode("latin-1")
+    closing = code == BATCH_CLOSE_OUT
+    if len(fields) <= (RECONCILIATION_AMOUNT if closing else AMOUNT_FIELD):
+        return None
+    number = options.get("approved", 0) + 1
+    options["approved"] = number
+    head = fields[:RECONCILIATION_AMOUNT + 1]
+    head[CODE_FIELD] = code + str(options.get("response", "0045")) + head[CODE_FIELD][2 * CODE_WIDTH:]
+    # The date and time of now before the request's batch number.
+    head[DATE_FIELD] = time.strftime("%Y%m%d%H%M%S") + head[DATE_FIELD][14:]
+    balance = str(options.get("balance", "1597+"))
+    if closing:
+        body = [" " * STATUS_WIDTH + INDICATOR + "H%d" % number, balance, "0+", "0+"]
+    else:
+        account = fields[ACCOUNT_FIELD][STATUS_WIDTH + len(INDICATOR):]
+        amount = fields[AMOUNT_FIELD] or "0"
+        body = [" " * STATUS_WIDTH + INDICATOR + account, fields[AMOUNT_FIELD - 1], fields[AMOUNT_FIELD],
+                " " * 6 + "H%d" % number, balance, "0+", amount + "+"]
+    text = FS.join(head[1:] + body + ["F5", "F6", ""])
+    # The length counts the whole message, its own four digits included.
+    kind = head[0][4:]
+    return "%04d" % (4 + len(kind) + 1 + len(text)) + kind + FS + text
 
 
 class Host(tarnwell_host.Host):
     def transaction_code(self, message):
         return message[CODE_AT:CODE_AT + CODE_WIDTH].decode("latin-1")
+
+    def approval(self, message, options):
+        return approval(message, options)

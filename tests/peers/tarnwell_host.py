@@ -27,6 +27,16 @@ Options (all optional):
     "slow"           seconds between the ACK and the answer
     "twice"          true: send the answer once more after its ACK
 
+    "approve"        true: approve every credit and debit request that has
+                     no answer of its own in "queue" or "answers" as a host
+                     does: the request's own amount, the date and time of
+                     now, an item number of its own for each answer (the
+                     batch amount their sum), approval code "approval"
+                     (default 123456); other requests take "default".
+                     Without "answers", "default" and "queue" the host
+                     approves so by itself; tests that rely on a fixed
+                     answer give it as one of those.
+
 An answer text "@echo" stands for the request itself: the host sends back
 what it received, as a modem echoing in command mode would.
 
@@ -75,12 +85,71 @@ def transaction_code(message):
     return match.group(1) if match else ""
 
 
+FS = "\x1c"
+TRACK_MARKS = ("=", "^")
+
+
+def request_fields(message):
+    """The fields of a request after its "*02" prefix, split at FS."""
+    return message.decode("latin-1")[3:].split(FS)
+
+
+def is_debit(code):
+    # The debit purchase (000001, 090001), its return (200001) and their
+    # overrides: a "0" where the credit codes carry their "3", "4" or "9".
+    return len(code) == 6 and code[2] == "0"
+
+
+def approval(message, options):
+    """The host's approval of a credit or debit request, or None for another kind.
+
+    The answer carries the request's amount and the date and time of now; each
+    answer of the calls sharing these options has an item number of its own and
+    adds its amount to the batch amount.
+    """
+    fields = request_fields(message)
+    if len(fields) < 6 or not fields[2].startswith("CM1"):
+        return None
+    code = fields[2][3:9]
+    debit = is_debit(code)
+    if not debit and (len(code) != 6 or code[2] not in "349"):
+        return None
+    # Debit: the track data, then the amount. Credit: the track data (swiped)
+    # or the account and the expiry date (keyed), then the amount.
+    swiped = debit or any(mark in fields[4] for mark in TRACK_MARKS)
+    at = 5 if swiped else 6
+    if at >= len(fields) or not fields[at].lstrip("-").isdigit():
+        return None
+    amount = fields[at]
+    item = options.get("approved", 0) + 1
+    options["approved"] = item
+    batch_amount = options.get("batch_amount", 0) + int(amount)
+    options["batch_amount"] = batch_amount
+    status = time.strftime("%y%m%d%H%M%S") + "000"
+    head = ["L1", "AP", "0001", "%04d" % (item % 10000), str(batch_amount), status]
+    if debit:
+        return FS.join(head + [amount, "", "CH", "%06d" % item, "%010d" % item])
+    approval_code = str(options.get("approval", "123456"))
+    return FS.join(head + ["Y", approval_code, amount, "", "aAb%010d" % item, "", "M"])
+
+
+def approves(options):
+    return bool(options.get("approve", not any(key in options for key in ("answers", "default", "queue"))))
+
+
+def answer_to(message, options, code, build=approval):
+    """The answer of "answers" for the code, else the host's approval (`build`), else "default"."""
+    answers = options.get("answers", {})
+    if code in answers:
+        return answers[code]
+    built = build(message, options) if approves(options) else None
+    return built if built is not None else options.get("default", "")
+
+
 class Host:
     def __init__(self, line, options):
         self.line = line
         self.greeting = options.get("greeting", "enq")
-        self.answers = options.get("answers", {})
-        self.default = options.get("default", "")
         self.naks_left = int(options.get("nak", 0))
         self.bad_lrc_left = int(options.get("bad_lrc", 0))
         self.silent = bool(options.get("silent", False))
@@ -163,7 +232,11 @@ class Host:
             taken = self.options.get("taken", 0)
             self.options["taken"] = taken + 1
             return queue[min(taken, len(queue) - 1)]
-        return self.answers.get(self.transaction_code(self.frame), self.default)
+        return answer_to(self.frame, self.options, self.transaction_code(self.frame), self.approval)
+
+    def approval(self, message, options):
+        """The approval this host builds for a request (None: the request's kind has none)."""
+        return approval(message, options)
 
     def transaction_code(self, message):
         return transaction_code(message)
@@ -193,7 +266,8 @@ class Host:
 # listens on a loopback port of its own choosing and writes the port number
 # into PORTFILE. Each message comes and goes as a 2-byte big-endian length and
 # the bytes. SCRIPT is a JSON object with the options above that apply to a
-# connection ("answers", "default", "queue", "silent", "slow", "twice"), "drop" as
+# connection ("answers", "default", "queue", "approve", "approval", "silent", "slow",
+# "twice"), "drop" as
 # true or a count (the connection is closed at the first request, or at each
 # of the first n requests, of all connections together) and
 #
@@ -254,8 +328,6 @@ def take_queued(script):
 
 
 def serve_connection(conn, script, record):
-    answers = script.get("answers", {})
-    default = script.get("default", "")
     record("connect")
     while True:
         head = read_exactly(conn, 2)
@@ -270,7 +342,11 @@ def serve_connection(conn, script, record):
         if script.get("silent"):
             continue
         time.sleep(float(script.get("slow", 0)))
-        answer = echoed(take_queued(script) or answers.get(transaction_code(message), default), message)
+        answer = take_queued(script)
+        if not answer:
+            with drop_lock:
+                answer = answer_to(message, script, transaction_code(message))
+        answer = echoed(answer, message)
         for _ in range(2 if script.get("twice") else 1):
             record("reply", answer.hex())
             conn.sendall(struct.pack(">H", len(answer)) + answer)

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/crypto/encryption_key.h"
+#include "platform/access_check.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -28,6 +30,16 @@ bool TKeyStore::Load(std::string& error) {
   while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
   key_ = bytes;
   return true;
+}
+
+std::string TKeyStore::WriteProblem() const {
+  const std::size_t slash = path_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash);
+  (void)ForceDirectories(folder);
+  std::string problem = AccessProblemText("The key file's folder", folder, true, KeyServiceProgramName);
+  if (problem.empty() && FileExists(path_))
+    problem = AccessProblemText("The key file", path_, false, KeyServiceProgramName);
+  return problem;
 }
 
 std::string TKeyStore::Get() const {

@@ -21,6 +21,10 @@ class TKeyStore {
   [[nodiscard]] bool Load(std::string& error);
   // The encrypted key, "" when none is held.
   std::string Get() const;
+  // What keeps the service from writing its key file (its folder is made
+  // when missing), in words with the user it runs as, or "". A service that
+  // could not keep a new key would lose it at its next start.
+  std::string WriteProblem() const;
   // Writes the file first; the key in memory changes only when that worked.
   [[nodiscard]] bool Set(const std::string& encryptedKey);
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "common/crypto/encryption_key.h"
+#include "platform/access_check.h"
 #include "platform/named_lock.h"
 #include "platform/system_root.h"
 #include "tools/keyservice/key_service.h"
@@ -95,9 +96,15 @@ int ParseOptions(int argc, char** argv, Options& options) {
 
 // Takes the lock, loads the key and listens. Returns an error text, "" on success.
 std::string Start(const Options& options, TNamedLock& lock, TKeyStore& store, TKeyService& service) {
+  // A root out of reach would show only as a lock that cannot be made.
+  const std::string root = QuorlenRoot();
+  (void)ForceDirectories(root);
+  if (std::string problem = AccessProblemText("The system root", root, true, KeyServiceProgramName); !problem.empty())
+    return problem;
   if (!lock.Acquire()) return "another key service runs for this system root, or its lock cannot be made";
   std::string error;
   if (!store.Load(error)) return error;
+  if (std::string problem = store.WriteProblem(); !problem.empty()) return problem;
   if (!service.Listen(options.address, options.port, error)) return error;
   if (!options.portFile.empty() &&
       !WriteFileAtomic(options.portFile, std::to_string(service.Port()) + "\n", 0644)) {

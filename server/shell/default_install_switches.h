@@ -1,0 +1,44 @@
+#pragma once
+// The switches of QorlnSrvDefaults, the program that prepares a store's
+// installation below the system root: which processors it reaches and how.
+// One table holds every switch with its value and help text; the usage text
+// is drawn from it.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/shell/default_installation.h"
+
+namespace quorlen {
+
+struct TDefaultInstallRequest {
+  // The installation a fresh root gets; the port and the merchant's values
+  // given as switches (`given`) also change an installation that exists.
+  TDefaultInstallation installation;
+  TInstallationChanges given;
+  std::optional<bool> training;  // the headless server's unit in training mode
+  TDefaultFirstProcessor firstProcessor;  // a device, a host, or neither
+  TDefaultEFSNet efsnet;                  // a service location, or none
+  std::string giftWebUrl;
+  std::string caBundle;  // for every HTTPS or TLS endpoint given; empty: the system's
+  bool force = false;
+  bool help = false;
+};
+
+// Reads the switches (without the program's name). False with `error` set
+// when a switch is unknown or lacks its value, a value is out of range or
+// holds a control character, or the switches do not go together.
+[[nodiscard]] bool ParseDefaultInstallSwitches(const std::vector<std::string>& args, TDefaultInstallRequest& request,
+                                               std::string& error);
+
+// The usage text: the synopsis and one line or more per switch.
+std::string DefaultInstallUsage(const std::string& program);
+
+// Writes the installation (unless one exists and `force` is off) and the
+// processors the request names; each step is told to `say` as one line.
+// Raises EQuorlenError when a file cannot be written.
+void ApplyDefaultInstallRequest(const TDefaultInstallRequest& request,
+                                const std::function<void(const std::string&)>& say);
+
+}  // namespace quorlen
