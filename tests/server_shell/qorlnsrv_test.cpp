@@ -22,6 +22,9 @@
 #include <vector>
 
 #include "common/crypto/encryption_key.h"
+#include "common/settings/monitor_setup.h"
+#include "common/settings/vskkdr_ini.h"
+#include "platform/ini_file.h"
 #include "platform/event_log.h"
 #include "platform/system_root.h"
 #include "server/shell/default_installation.h"
@@ -82,6 +85,29 @@ TEST_F(QorlnSrvTest, RequestFilesAndTcpRequestsOfEachFormatGetTheTrainingAnswer)
 
   // The log never shows the card number.
   EXPECT_EQ(Log().find("4111111111111111"), std::string::npos);
+}
+
+TEST_F(QorlnSrvTest, ASettingsEditBetweenTwoRequestsTakesEffectForTheSecond) {
+  StartServer();
+  WriteRequest(kMerchant + "FIRST.req", kSaleLine + "\r\n");
+  EXPECT_EQ(Answer(kMerchant + "FIRST.ans"), "\"YTRNING\"\r\n");
+
+  // QorlnSrv.ini: comma-separated answers repeat their request line.
+  TMemIniFile server(TMonitorSetup::FileName());
+  server.WriteString("SETUP", "CCANSWERFILEFORMAT", "2");
+  ASSERT_TRUE(server.UpdateFile());
+  WriteRequest(kMerchant + "SECOND.req", kSaleLine + "\r\n");
+  const std::string echoed = Answer(kMerchant + "SECOND.ans");
+  EXPECT_EQ(echoed.rfind("C1,CLERK1,77,", 0), 0u) << echoed;
+
+  // DezOri.INI: a merchant added with a folder of its own is served there.
+  ASSERT_TRUE(ForceDirectories(root_.File("Quorlen/Transactions/Merchant2")));
+  TVSKKDRini merchants;
+  ASSERT_TRUE(merchants.AddMerchant("000000000002", "213500", "C:\\Quorlen\\Transactions\\Merchant2", "R"));
+  merchants.Save();
+  WriteRequest("Quorlen/Transactions/Merchant2/THIRD.req", kSaleLine + "\r\n");
+  const std::string third = Answer("Quorlen/Transactions/Merchant2/THIRD.ans");
+  EXPECT_EQ(third.rfind("C1,CLERK1,77,", 0), 0u) << third;
 }
 
 TEST_F(QorlnSrvTest, TheFiftyFirstConnectionIsRefusedWhileFiftyAreServed) {
