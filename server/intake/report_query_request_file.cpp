@@ -32,9 +32,18 @@ bool IsTrue(const std::string& field) { return field == "T" || field == "Y"; }
 
 }  // namespace
 
+bool TQVXMLReportRequestFile::Claim(TRequest& request) {
+  if (request.GetKind() != TRequest::kFileRequest || request.IsHeld()) return true;
+  TQVXMLReportRequestFile file;
+  file.TakeRequest(request);
+  if (!file.RenameReqToHld()) return false;
+  request.MarkHeld();
+  return true;
+}
+
 bool TQVXMLReportRequestFile::Load(TRequest& request) {
   TakeRequest(request);
-  if (requestKind_ == TRequest::kFileRequest) return RenameReqToHld() && LoadHldFile();
+  if (requestKind_ == TRequest::kFileRequest) return Claim(request) && LoadHldFile();
   if (requestKind_ == TRequest::kIPRequest) {
     requestLines_.assign(1, request.GetRequestText());
     return true;

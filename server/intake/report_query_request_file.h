@@ -16,8 +16,13 @@ class TQVXMLReportRequestFile : public TRequestFile {
  public:
   TQVXMLReportRequestFile() = default;
 
-  // Takes the query file into its hold state (".QVXMLHLD") and reads its
-  // lines; an IP request's text is its one line.
+  // Takes a query file into its hold state (".QVXMLHLD"): true when this
+  // caller took it now or took it before (the request is then marked held),
+  // false when it could not (gone: another taker has it, or the client took
+  // it back; or refused, traced). True for an IP request.
+  static bool Claim(TRequest& request);
+  // Takes the query file into its hold state unless it is held already and
+  // reads its lines; an IP request's text is its one line.
   bool Load(TRequest& request) override;
   int Count() override;
   // Parses line `index` and fills the record, whose type code and results

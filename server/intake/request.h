@@ -63,6 +63,11 @@ class TRequest {
   // reply being written has finished.
   void ReleasePeer();
 
+  // A file request whose file its taker renamed to the hold name already:
+  // the hold file is then its reader's to read, not to take again.
+  void MarkHeld() { held_.store(true, std::memory_order_release); }
+  bool IsHeld() const { return held_.load(std::memory_order_acquire); }
+
   // The made-up name of an IP request in the installation folder:
   // "qviptemp.INP" (256-character fixed record), "qviptemp.QVR" (XML) or
   // "qviptemp.REQ" (comma-separated lines).
@@ -78,6 +83,7 @@ class TRequest {
   int kind_;
   std::atomic<bool> done_{false};
   std::atomic<bool> delivered_{false};
+  std::atomic<bool> held_{false};
 };
 
 using TRequestPtr = std::shared_ptr<TRequest>;

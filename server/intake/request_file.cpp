@@ -102,13 +102,15 @@ void TRequestFile::TraceError(const std::string& step, const std::exception& e) 
 
 bool TRequestFile::RenameRequestToHold(const TRequestFileProtocol& protocol) {
   const std::string hold = SiblingPath(protocol.holdExtension);
-  // The request's own name, whatever the case of its extension.
-  if ((::unlink(Existing(hold).c_str()) == 0 || errno == ENOENT) &&
-      std::rename(MapPath(requestPath_).c_str(), hold.c_str()) == 0) {
-    return true;
-  }
-  // One its client took back meanwhile is simply gone; any other stays and
-  // is met again on every pass: why, once.
+  // The rename is the claim: of two takers of one request only the first
+  // can rename it, and the rename itself replaces a stale hold file of this
+  // spelling. Only one of another spelling is deleted first: a taker that
+  // lost must never delete the hold file of the one that won.
+  const std::string existing = Existing(hold);
+  if (existing != hold) ::unlink(existing.c_str());
+  if (std::rename(MapPath(requestPath_).c_str(), hold.c_str()) == 0) return true;
+  // One its client took back, or another taker took, is simply gone; any
+  // other stays and is met again on every pass: why, once.
   const int error = errno;
   if (error != ENOENT) {
     TraceOnce(protocol.renameToHoldStep, requestPath_,

@@ -108,8 +108,9 @@ class TRequestFile {
 
   // The steps of the file protocol that every file format shares.
   //
-  // Deletes an old file of the hold name, then renames the request file to
-  // it; false when that fails (why traced once for the file's name).
+  // Renames the request file to its hold name, in place of a stale hold
+  // file; false when that fails (why traced once for the file's name, unless
+  // the request is gone: taken back, or taken by another).
   bool RenameRequestToHold(const TRequestFileProtocol& protocol);
   // Reads the whole hold file; false (traced) when there is none. Raises when
   // it cannot be read (a link or a FIFO is not). Then the hold file is made

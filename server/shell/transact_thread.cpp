@@ -14,6 +14,7 @@
 #include "common/system/transact_log.h"
 #include "server/core/tran_utilities.h"
 #include "server/intake/icv_qv_request_file.h"
+#include "server/intake/report_query_request_file.h"
 #include "server/processors/concord_data_packet.h"
 #include "server/reports/report_data_packet.h"
 #include "server/reports/report_detail_items.h"
@@ -62,12 +63,18 @@ void TTransact_Thread::Execute() {
     settings.Load();
     const bool efsnet = settings.CreditCardProcessor == kEFSNetProcessor;
     if (!file_.Load(*request_)) {
-      // Taken but not readable: answered, so that the hold file goes. Not
-      // taken at all, it stays for the next pass.
+      // Not taken: another taker's to answer (whose hold file this one must
+      // not touch), or left for the next pass. Taken but not readable:
+      // answered, so that the hold file goes. Taken and its hold file gone
+      // before it was read: answered too, its asker must not wait for ever.
+      const std::string hold = folder_ + baseName_ + kHoldExtension;
       struct stat st;
-      if (::lstat((folder_ + baseName_ + kHoldExtension).c_str(), &st) == 0) {
-        AnswerFailed("TTransact_Thread", "The query file " + folder_ + baseName_ + kHoldExtension +
-                                             " cannot be read");
+      if (!request_->IsHeld()) {
+        TransactLog(false, 1, "Query file taken by another: " + request_->GetFileName());
+      } else if (::lstat(hold.c_str(), &st) == 0) {
+        AnswerFailed("TTransact_Thread", "The query file " + hold + " cannot be read");
+      } else {
+        AnswerFailed("TTransact_Thread", "The query file " + hold + " was taken but is gone before it was read");
       }
     } else {
       RunQuery(efsnet);
@@ -194,6 +201,10 @@ TQueryThreads::~TQueryThreads() { WaitAll(kShutdownLimit); }
 
 void TQueryThreads::Start(TRequestPtr request) {
   JoinFinished();
+  // Taken here, on the request loop, before the thread runs: the loop's next
+  // pass must not find the query file still under its request name and hand
+  // it out a second time.
+  if (!TQVXMLReportRequestFile::Claim(*request)) return;
   std::lock_guard<std::mutex> lock(state_->mutex);
   TEntry& entry = state_->threads.emplace_back();
   // The thread holds the shared state: one left running at shutdown still

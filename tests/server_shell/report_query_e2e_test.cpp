@@ -4,12 +4,17 @@
 // that no packet carries a card number in clear.
 #include <signal.h>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "common/base/text_helpers.h"
+
 #include "common/store/concord_local_transactions.h"
+#include "common/settings/monitor_setup.h"
 #include "common/store/data_packet.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
@@ -180,6 +185,65 @@ TEST_F(ReportQueryEndToEndTest, AShutdownWhileAQueryLoadsEndsAfterIt) {
   // The thread finished its answer before the server ended.
   EXPECT_TRUE(FileExists(root_.File(kMerchant + "big.QVXMLANS")));
   EXPECT_FALSE(FileExists(root_.File(kMerchant + "big.QVXMLHLD")));
+}
+
+TEST_F(ReportQueryEndToEndTest, QueriesRenamedIntoTheFolderAtOnceAreEachAnsweredOnce) {
+  PrepareDefaultInstallation(installation_);
+  {
+    TMonitorSetup setup;
+    setup.Load();
+    setup.DetailLevel = 1;  // every load of a hold file is traced
+    setup.Save();
+  }
+  StartKeyService();
+  LaunchServer();
+  constexpr int kQueries = 60;
+  constexpr int kRounds = 4;
+  const std::string staging = "Quorlen/Staging/";
+  const auto name = [](int i) { return "Q" + std::to_string(i); };
+  for (int round = 0; round < kRounds; ++round) {
+    for (int i = 0; i < kQueries; ++i) WriteRequest(staging + name(i) + ".QVXMLREQ", "GETCLIENTINFO\r\n");
+    // Each lands whole in the folder the server watches, as fast as the renames go.
+    for (int i = 0; i < kQueries; ++i) {
+      ASSERT_EQ(std::rename(root_.File(staging + name(i) + ".QVXMLREQ").c_str(),
+                            root_.File(kMerchant + name(i) + ".QVXMLREQ").c_str()),
+                0);
+    }
+    for (int i = 0; i < kQueries; ++i) {
+      EXPECT_NE(Answer(kMerchant + name(i) + ".QVXMLANS").find(installation_.merchantId), std::string::npos)
+          << round << " " << i;
+    }
+    ASSERT_TRUE(Eventually([&] {
+      for (int i = 0; i < kQueries; ++i) {
+        if (FileExists(root_.File(kMerchant + name(i) + ".QVXMLHLD"))) return false;
+      }
+      return true;
+    }));
+    for (int i = 0; i < kQueries; ++i) ::remove(root_.File(kMerchant + name(i) + ".QVXMLANS").c_str());
+  }
+  // Taken once each time: one load of its hold file per round, whenever the
+  // log's lines come.
+  std::vector<int> loads(kQueries);
+  const auto countLoads = [&] {
+    std::fill(loads.begin(), loads.end(), 0);
+    const std::string log = Log();
+    int total = 0;
+    for (std::size_t at = log.find("Loading Req file "); at != std::string::npos;
+         at = log.find("Loading Req file ", at + 1)) {
+      std::string line = log.substr(at, log.find('\n', at) - at);
+      while (!line.empty() && line.back() == '\r') line.pop_back();
+      const std::size_t slash = line.rfind('/');
+      for (int i = 0; i < kQueries; ++i) {
+        if (line.substr(slash + 1) == name(i) + ".QVXMLHLD") ++loads[static_cast<std::size_t>(i)], ++total;
+      }
+    }
+    return total;
+  };
+  EXPECT_TRUE(Eventually([&] { return countLoads() >= kQueries * kRounds; }));
+  (void)countLoads();
+  for (int i = 0; i < kQueries; ++i) EXPECT_EQ(loads[static_cast<std::size_t>(i)], kRounds) << name(i);
+  const std::string log = Log();
+  EXPECT_EQ(log.find("ERROR", log.find("Quorlen Server Started")), std::string::npos) << log;
 }
 
 }  // namespace
