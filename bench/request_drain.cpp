@@ -111,7 +111,8 @@ std::vector<std::chrono::nanoseconds> LoneLatencies(const testing::TempRoot& roo
 
 // TCP clients, each sending one request after another (one per connection)
 // for as long as a drain of `count` files runs; the latencies of the
-// exchanges that began while it ran. Every reply is checked.
+// exchanges that began while it ran, each waited for to its end. Every reply
+// is checked.
 std::vector<std::chrono::nanoseconds> TcpDuringDrain(const testing::TempRoot& root, int clients, int count,
                                                      uint64_t seed) {
   TBenchServer server(root);
@@ -145,7 +146,8 @@ std::vector<std::chrono::nanoseconds> TcpDuringDrain(const testing::TempRoot& ro
         if (reply != (cents % 2 == 0 ? approved : declined) && mismatch.empty()) {
           mismatch = fmt::format("client {}, request {}: reply \"{}\"", c, i, testing::Visible(reply));
         }
-        if (draining) latencies.push_back(took);
+        // Begun while the drain ran: counted however long it waited.
+        latencies.push_back(took);
       }
     });
   }
