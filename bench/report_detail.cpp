@@ -185,9 +185,15 @@ TStage Baseline(const std::string& out) {
   blowfish_set_key(&cipher, sizeof key, key);
   sqlite3* db = nullptr;
   sqlite3_open(TQVDatabase::GetDatabasePath().c_str(), &db);
-  const std::string sql = TReportDetailItems::DetailSelect("Date Range", {}, Day(1), Day(30), kMerchant, kBank);
+  TQVParams params;
+  const std::string sql =
+      TReportDetailItems::DetailSelect("Date Range", {}, Day(1), Day(30), kMerchant, kBank, params);
   sqlite3_stmt* select = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr) != SQLITE_OK) throw std::runtime_error("prepare");
+  for (size_t i = 0; i < params.size(); ++i) {
+    const std::string& text = params[i].Text();
+    sqlite3_bind_text(select, static_cast<int>(i + 1), text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
   std::FILE* file = std::fopen(out.c_str(), "wb");
   std::string line;
   std::string stream;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "FZCom/com/com_classes.h"
+#include "FZCom/storage/tran_history.h"
 #include "common/com/com_marshal.h"
 
 namespace quorlen {
@@ -27,7 +28,8 @@ constexpr TServerProgramClass kClasses[] = {
 }  // namespace
 
 const TServerProgram& FennickComProgram() {
-  static const TServerProgram program{kFennickComServerName, kFennickComEventSource, kClasses};
+  static const TServerProgram program{kFennickComServerName, kFennickComEventSource, kClasses,
+                                      &CFZTranHistory::FlushSpool};
   return program;
 }
 

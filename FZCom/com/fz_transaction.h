@@ -22,6 +22,7 @@
 #include "FZCom/link/fz_link.h"
 #include "FZCom/messages/request.h"
 #include "FZCom/messages/response.h"
+#include "FZCom/storage/tran_history.h"
 #include "KDRCom/support/tran_data.h"
 #include "platform/local_server/hresult.h"
 
@@ -78,6 +79,8 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
   constexpr bool kStoredValue = std::derived_from<Request, CSVRequest>;
   constexpr const char* kRecordType = kStoredValue ? kStoredValueRecordType : kLoyaltyRecordType;
   if (!call.Api.IsRunning()) return NotRunning();
+  // Rows a busy database kept out go in before this transaction's.
+  CFZTranHistory::FlushSpool();
 
   std::array<char, CFZRequest::kMessageSize> message{};
   std::int32_t length = 0;

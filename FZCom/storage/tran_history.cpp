@@ -1,6 +1,7 @@
 #include "FZCom/storage/tran_history.h"
 
 #include "KDRCom/support/videre_binding.h"
+#include "common/store/row_spool.h"
 
 namespace quorlen {
 
@@ -56,13 +57,41 @@ const TQVRowWriter& FennickComRowWriter() {
        "GIFT_PREVBALANCEAMT",
        "HOSTTRANSID"},
       [](const std::string& plain, std::string& encrypted) { return CFZUtil().FZEncryptString(plain, encrypted); },
+      [](const std::string& encrypted, std::string& plain) {
+        plain = CFZUtil().FZDecryptString(encrypted);
+        return !plain.empty();
+      },
       TQVMissingCounter::SkipOne,
   };
   return writer;
 }
 
+namespace {
+
+constexpr const char* kFennickComFolder = "C:\\FZ";
+constexpr const char* kEventSource = "FennickCom";
+
+TQVRowSpool FennickComSpool() { return TQVRowSpool(SpoolFolderOf(kFennickComFolder), FennickComRowWriter()); }
+
+}  // namespace
+
 bool CFZTranHistory::AddRecord(CFZTranData record) {
-  return database_.InsertTransaction(record, FennickComRowWriter());
+  TQVRowSpool spool = FennickComSpool();
+  if (StoreHostOutcome(database_, record, FennickComRowWriter(), spool) == TStoreOutcome::StoredLater) {
+    (void)ReportStoredLater("CFZTranHistory::AddRecord", record, kEventSource);
+  }
+  return true;
+}
+
+void CFZTranHistory::FlushSpool() {
+  try {
+    TQVRowSpool spool = FennickComSpool();
+    if (spool.Empty()) return;
+    CFZDatabase database;
+    spool.Flush(database);
+  } catch (const std::exception&) {
+    // The rows stay spooled for the next transaction.
+  }
 }
 
 std::string CFZTranHistory::FormatSignedAmount(const std::string& amount) {

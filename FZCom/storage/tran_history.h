@@ -29,7 +29,12 @@ class CFZTranHistory {
   // EQuorlenError with the reason (a database still busy after the retries, a
   // card number that cannot be encrypted, any failing statement), and nothing
   // of it stays, not even its id.
+  // Rows of the spool go in first; a row the database still refuses as busy
+  // goes to the spool ("stored later" in the audit) and counts as stored.
   bool AddRecord(CFZTranData record);
+  // Inserts what FennickCom's spool holds; at the start and before each
+  // transaction. A failure leaves the rows spooled.
+  static void FlushSpool();
   // The next id of QVTRANID (inside the caller's write transaction).
   std::string NextQVID() { return database_.NextQVID(TQVMissingCounter::SkipOne); }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "KDRCom/com/retail.h"
+#include "KDRCom/storage/transaction_row.h"
 #include "common/com/com_iretail.h"
 #include "common/com/com_marshal.h"
 
@@ -27,7 +28,7 @@ constexpr TServerProgramClass kClasses[] = {
 }  // namespace
 
 const TServerProgram& KdrComProgram() {
-  static const TServerProgram program{kKdrComServerName, kKdrComEventSource, kClasses};
+  static const TServerProgram program{kKdrComServerName, kKdrComEventSource, kClasses, &CDatabase::FlushSpool};
   return program;
 }
 

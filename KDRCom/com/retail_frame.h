@@ -22,6 +22,7 @@
 #include "KDRCom/link/exchange_engine.h"
 #include "KDRCom/link/msg_agent.h"
 #include "KDRCom/storage/error_log.h"
+#include "KDRCom/storage/transaction_row.h"
 #include "KDRCom/support/bstr_arg.h"
 #include "KDRCom/support/com_errors.h"
 #include "KDRCom/support/tran_data.h"
@@ -152,6 +153,9 @@ class CRetailFrame {
 template <typename Response, typename Request>
 HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts, const TRetailCourse& course,
                                std::string& answer, const std::string& (Response::*answerOf)()) {
+  // Rows a busy database kept out go in first, so this transaction's checks
+  // see them.
+  CDatabase::FlushSpool();
   TBuffer message{};
   std::int32_t length = 0;
   if (const int code = Request(request).GetMessage(message, length); code != 0) {

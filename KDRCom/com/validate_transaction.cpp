@@ -183,12 +183,10 @@ bool CValidateTransaction::ReadRow(const std::string& query, CTranData& row) {
 }
 
 bool CValidateTransaction::IsVoidOfApprovedReturn(CQVDatabase& database, const CTranData& row) {
-  const auto q = &CQVDatabase::QuotedStr;
-  database.Exec("select trantype from qvtransaction  \t\t\t\t\t\t\t  where qvprocessor = 1  \t\t\t\t\t\t\t  and batchno = " +
-                q(row.BATCHNO) + "  \t\t\t\t\t\t\t  and itemno = " + q(row.ITEMNO) +
-                "  \t\t\t\t\t\t\t  and merchantid = " + q(row.MERCHANTID) + " \t\t\t\t\t\t\t  and bankid = " +
-                q(row.BANKID) + " \t\t\t\t\t\t\t  and trantype in (4, 5)  \t\t\t\t\t\t\t  and accountx = " +
-                q(row.ACCOUNTX) + " \t\t\t\t\t\t\t  and resultcode = '000'");
+  database.Exec(
+      "select trantype from qvtransaction where qvprocessor = 1 and batchno = ? and itemno = ? and merchantid = ?"
+      " and bankid = ? and trantype in (4, 5) and accountx = ? and resultcode = '000'",
+      {row.BATCHNO, row.ITEMNO, row.MERCHANTID, row.BANKID, row.ACCOUNTX});
   return database.RecordCount() > 0;
 }
 
@@ -247,10 +245,9 @@ bool CValidateTransaction::IsDupeNotStored(const CTranData& last, const CTranDat
   CQVDatabase database;
   if (last.ITEMNO == current.ITEMNO && last.BATCHNO == current.BATCHNO) return false;
   if (last.DATE_TIME.size() < 10) return false;
-  const auto q = &CQVDatabase::QuotedStr;
-  database.Exec("select qvid from qvtransaction \t\t\t\twhere date_time > " + q(current.DATE_TIME.substr(0, 10)) +
-                " \t\t\t\tand itemno = " + q(current.ITEMNO) + " \t\t\t\tand batchno = " + q(current.BATCHNO) +
-                " \t\t\t\tand resultcode = '000'");
+  database.Exec(
+      "select qvid from qvtransaction where date_time > ? and itemno = ? and batchno = ? and resultcode = '000'",
+      {current.DATE_TIME.substr(0, 10), current.ITEMNO, current.BATCHNO});
   return database.RecordCount() == 0;
 }
 

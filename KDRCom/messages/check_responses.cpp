@@ -99,10 +99,11 @@ CTranData& ECheckTranResp::ECheckRecord(const Request& request, bool withState) 
   Guard(kECheck, "GetTransactionRecord", [&] {
     CTranData& row = NewRow();
     FillColumns(kECheck, kECheckColumns);
-    // The amounts as the caller gave them.
+    // The caller gives dollars ("20.00"), which the host receives as they
+    // are; the row holds cents like every other row.
     if constexpr (requires { request.GetCheckAmount(); }) {
-      row.AMT = request.GetCheckAmount();
-      row.AMT2 = request.GetSaleAmount();
+      row.AMT = CDatabase::DollarsToCents(request.GetCheckAmount());
+      row.AMT2 = CDatabase::DollarsToCents(request.GetSaleAmount());
     }
     if constexpr (requires { request.GetState(); }) {
       if (withState) row.CHECK_STATECODE = request.GetState();

@@ -219,6 +219,10 @@ CTranData& CResponse::AnswerRecord(const TAnswerLayout& layout, const std::strin
     CTranData& row = NewRow();
     for (const auto& table : tables) FillColumns(layout, table);
     row.CLERK = request.GetClerkId();
+    // The merchant the request was sent for (empty when the caller gave
+    // none): a balance or review row is found under it like every other.
+    row.MERCHANTID = request.GetMerchantId();
+    row.BANKID = request.GetBankId();
   });
   return *row_;
 }

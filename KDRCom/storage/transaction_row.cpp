@@ -1,8 +1,10 @@
 #include "KDRCom/storage/transaction_row.h"
 
 #include "KDRCom/storage/error_log.h"
+#include "common/store/row_spool.h"
 #include "KDRCom/support/videre_binding.h"
 #include "common/base/qv_constants.h"
+#include "common/base/text_helpers.h"
 #include "platform/ascii_text.h"
 
 namespace quorlen {
@@ -100,12 +102,38 @@ const TQVRowWriter& KdrComRowWriter() {
        "PURCHASECARD",
        "CONTACTLESS"},
       [](const std::string& plain, std::string& encrypted) { return CVIDere().EncryptString(plain, "", encrypted); },
+      [](const std::string& encrypted, std::string& plain) {
+        plain = CVIDere().DecryptString(encrypted, "");
+        return !plain.empty();
+      },
   };
   return writer;
 }
 
+namespace {
+
+constexpr const char* kEventSource = "KdrCom";
+
+TQVRowSpool KdrComSpool() { return TQVRowSpool(SpoolFolderOf(TwlFolder), KdrComRowWriter()); }
+
+}  // namespace
+
 bool CDatabase::AddRecordData(CTranData row) {
-  return RunGuarded("CDatabase::AddRecordData", [&] { database_.InsertTransaction(row, KdrComRowWriter()); });
+  return RunGuarded("CDatabase::AddRecordData", [&] {
+    TQVRowSpool spool = KdrComSpool();
+    if (StoreHostOutcome(database_, row, KdrComRowWriter(), spool) == TStoreOutcome::StoredLater) {
+      CErrorLog().Write(ReportStoredLater("CDatabase::AddRecordData", row, kEventSource));
+    }
+  });
+}
+
+void CDatabase::FlushSpool() {
+  (void)RunGuarded("CDatabase::FlushSpool", [] {
+    TQVRowSpool spool = KdrComSpool();
+    if (spool.Empty()) return;
+    CQVDatabase database;
+    spool.Flush(database);
+  });
 }
 
 std::string CDatabase::GetTranTypeCode(const std::string& name) {
@@ -113,6 +141,14 @@ std::string CDatabase::GetTranTypeCode(const std::string& name) {
     if (name == type.Name) return type.Code;
   }
   return "999";
+}
+
+std::string CDatabase::DollarsToCents(const std::string& amount) {
+  if (Trim(amount).empty()) return "";
+  int64_t cents = 0;
+  if (ParseAmountToCents(amount, cents)) return std::to_string(cents);
+  CErrorLog().Write("Amount not stored, not an amount: " + amount);
+  return "";
 }
 
 std::string CDatabase::FormatSignedAmount(const std::string& amount) {

@@ -22,10 +22,15 @@ class CDatabase {
 
   // Stores the row as one write transaction (id, insert, commit), which takes
   // the write lock first and is tried again whole while the database is busy.
-  // False when the row was not stored, after one error-log line
-  // ("Error in CDatabase::AddRecordData: " and the reason); nothing of it
-  // stays, not even its id.
+  // Rows of the spool go in first; a row the database still refuses as busy
+  // goes to the spool ("stored later" in the error log and the audit), which
+  // counts as stored. False when the row was not stored, after one error-log
+  // line ("Error in CDatabase::AddRecordData: " and the reason); nothing of
+  // it stays, not even its id.
   [[nodiscard]] bool AddRecordData(CTranData row);
+  // Inserts what KdrCom's spool holds; at the start and before each
+  // transaction. A failure is logged and leaves the rows spooled.
+  static void FlushSpool();
   // The next id of QVTRANID (inside the caller's write transaction).
   std::string GetNextQVID() { return database_.NextQVID(); }
 
@@ -40,6 +45,10 @@ class CDatabase {
     return TQVDatabase::HostDateTimeToSQL(date, time);
   }
   static std::string FormatText(const std::string& text) { return text; }
+  // A dollar amount as the caller gave it ("20.00") as the cents the AMT
+  // columns hold ("2000"); empty stays empty. A text that is no amount is not
+  // stored (empty), with a line in the error log.
+  static std::string DollarsToCents(const std::string& amount);
 
  private:
   CQVDatabase database_;

@@ -27,6 +27,7 @@ int Serve(const TServerProgram& program) {
     std::fprintf(stderr, "%s\n", reason.c_str());
     return 1;
   }
+  if (program.AtStart != nullptr) program.AtStart();
   server.Run();
   return 0;
 }

@@ -26,6 +26,9 @@ struct TServerProgram {
   const char* ServerName;   // the layer's name of the server ("KdrCom")
   const char* EventSource;  // the audit entries' source
   std::span<const TServerProgramClass> Classes;
+  // Runs once the server is up, before it serves its first call (the rows
+  // its spool holds go into the database); may be null.
+  void (*AtStart)() = nullptr;
 };
 
 std::vector<TLocalServerClass> ServedClasses(const TServerProgram& program);

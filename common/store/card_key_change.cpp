@@ -171,7 +171,7 @@ bool SampleCommitted(const TJournal& journal) {
   const long long row = std::strtoll(journal.sampleRow.c_str(), &end, 10);
   if (!known || end == journal.sampleRow.c_str() || *end != '\0') throw EQuorlenError("The journal is damaged");
   TQVDatabase database;
-  database.Exec("select " + journal.sampleColumn + " from QVTRANSACTION where QVID = " + std::to_string(row));
+  database.Exec("select " + journal.sampleColumn + " from QVTRANSACTION where QVID = ?", {row});
   return database.First() && database.Column(1).AsString() == journal.sampleValue;
 }
 
@@ -301,17 +301,19 @@ class TKeyChange {
     const int total = static_cast<int>(rows.size());
     rowsDone = 0;
     for (const std::vector<std::string>& row : rows) {
-      const std::string update = RowUpdate(row, unreadable);
-      if (!update.empty() && !database.ExecRetry(update)) throw EQuorlenError("The database stayed busy");
+      TQVParams values;
+      const std::string update = RowUpdate(row, unreadable, values);
+      if (!update.empty() && !database.ExecRetry(update, values)) throw EQuorlenError("The database stayed busy");
       ++rowsDone;
       if (progress_) progress_(rowsDone, total);
       if (rowsDone % kPumpEvery == 0) PumpMessages();
     }
   }
 
-  // The update of one row (QVID, ACCOUNTX, then the key columns), or "" when
-  // nothing in it changes.
-  std::string RowUpdate(const std::vector<std::string>& row, std::vector<std::string>& unreadable) {
+  // The update of one row (QVID, ACCOUNTX, then the key columns) with its
+  // values in `values`, or "" when nothing in it changes.
+  std::string RowUpdate(const std::vector<std::string>& row, std::vector<std::string>& unreadable,
+                        TQVParams& values) {
     const std::string& id = row[0];
     const std::string& accountX = row[1];
     char* end = nullptr;
@@ -334,7 +336,8 @@ class TKeyChange {
       }
       if (value == row[2 + i]) continue;
       if (!assignments.empty()) assignments += ", ";
-      assignments += std::string(column.name) + " = " + TQVDatabase::QuotedStr(value);
+      assignments += std::string(column.name) + " = ?";
+      values.emplace_back(value);
       if (journal_.sampleRow.empty() && !value.empty()) {
         journal_.sampleRow = std::to_string(qvid);
         journal_.sampleColumn = column.name;
@@ -342,7 +345,8 @@ class TKeyChange {
       }
     }
     if (assignments.empty()) return {};
-    return "update QVTRANSACTION set " + assignments + " where QVID = " + std::to_string(qvid);
+    values.emplace_back(qvid);
+    return "update QVTRANSACTION set " + assignments + " where QVID = ?";
   }
 
   // Nothing is committed: the old key is stored again when the new one may

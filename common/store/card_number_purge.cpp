@@ -32,9 +32,8 @@ int PurgeNumbers(int dayCount) {
   db.RunWriteTransaction([&] {
     changed = 0;
     for (size_t i = 0; i < kPurgeReplacements.size(); ++i) {
-      db.Exec("update qvtransaction set account = " + TQVDatabase::QuotedStr(encrypted[i]) +
-              " where date_time_local < " + TQVDatabase::QuotedStr(cutOff) +
-              " and accounttype = " + TQVDatabase::QuotedStr(kPurgeReplacements[i].AccountType));
+      db.Exec("update qvtransaction set account = ? where date_time_local < ? and accounttype = ?",
+              {encrypted[i], cutOff, kPurgeReplacements[i].AccountType});
       db.Exec("select changes()");
       if (db.First()) changed += static_cast<int>(db.Column(1).AsInteger());
     }

@@ -158,13 +158,18 @@ bool TConcordLocalTransactions::LoadTransactions() {
 }
 
 std::string TConcordLocalTransactions::LocalSelect(const std::string& startDate, const std::string& endDate,
-                                                   const std::string& merchantId) {
-  std::string sql = std::string(kSelect) + "a.DATE_TIME_LOCAL >= " +
-                    TQVDatabase::QuotedStr(SqlDay(startDate) + " 00:00:00") + " and a.DATE_TIME_LOCAL <= " +
-                    TQVDatabase::QuotedStr(SqlDay(endDate) + " 23:59:59");
-  if (!merchantId.empty()) sql += " and upper(a.MERCHANTID) = " + TQVDatabase::QuotedStr(UpperCase(merchantId));
-  return sql +
-         " and a.QVPROCESSOR = 2 and a.TRANTYPE <= 299 and a.QVPROCESSOR = b.QVPROCESSOR"
+                                                   const std::string& merchantId, TQVParams& params,
+                                                   bool giftCalls) {
+  params = {SqlDay(startDate) + " 00:00:00", SqlDay(endDate) + " 23:59:59"};
+  std::string sql = std::string(kSelect) + "a.DATE_TIME_LOCAL >= ? and a.DATE_TIME_LOCAL <= ?";
+  if (!merchantId.empty()) {
+    sql += " and upper(a.MERCHANTID) = ?";
+    params.emplace_back(UpperCase(merchantId));
+  }
+  // The gift calls are stored under codes of their own, 401 to 416.
+  return sql + " and a.QVPROCESSOR = 2" +
+         (giftCalls ? " and (a.TRANTYPE <= 299 or a.TRANTYPE between 401 and 416)" : " and a.TRANTYPE <= 299") +
+         " and a.QVPROCESSOR = b.QVPROCESSOR"
          " and ifnull(a.ACCOUNTENTRY, '9') = d.ACCOUNTENTRY and ifnull(a.ACCOUNTTYPE, '999') = e.ACCOUNTTYPE"
          " order by a.DATE_TIME_LOCAL";
 }
@@ -177,7 +182,9 @@ bool TConcordLocalTransactions::LoadFromDatabase() {
   bool named = false;
   TConcordTexts texts;
   std::string column;
-  database.ForEachRow(LocalSelect(StartDate, EndDate, MerchantID), [&](const TQVStreamRow& result) {
+  TQVParams params;
+  const std::string sql = LocalSelect(StartDate, EndDate, MerchantID, params, GiftCalls);
+  database.ForEachRow(sql, params, [&](const TQVStreamRow& result) {
     if (!named) {
       for (const TFieldSource& source : kSources) {
         int& index = columns[static_cast<size_t>(source.Field)];

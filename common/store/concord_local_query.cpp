@@ -37,9 +37,10 @@ std::span<const TDataPacketField> ConcordPacketFields() {
 bool TConcordLocalTransactions::LoadFromServer() {
   ClearRows();
   // The kind, the batch list and the options belong to the card detail
-  // query of the same layout; this one sends them empty and "F".
-  const std::vector<std::string> query = {"REPORTDETAIL", "", QueryDate(StartDate), QueryDate(EndDate), "",
-                                          "F", "F", "F", MerchantID};
+  // query of the same layout; this one sends them empty and "F", or names
+  // the gift calls as its kind when it wants them.
+  const std::vector<std::string> query = {"REPORTDETAIL", GiftCalls ? kGiftCallsQueryKind : "",
+                                          QueryDate(StartDate), QueryDate(EndDate), "", "F", "F", "F", MerchantID};
   AskReportQuery(query, [this](const std::string& answer) {
     TConcordTexts texts;
     const TDataPacketRead read = ReadDataPacket(answer, ConcordPacketFields(), [&](const std::vector<std::string>& values) {

@@ -7,6 +7,8 @@
 #include "common/settings/concord_ini.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
+#include "common/store/row_spool.h"
+#include "common/base/qv_constants.h"
 #include "common/system/transact_log.h"
 #include "platform/clock.h"
 
@@ -78,7 +80,11 @@ bool TConcordLocalTransactions::SaveTransaction(const TConcordCallRecord& record
   if (!settings.LocalTransactionFile) return true;
   const TQVTransactionValues row = ToRow(record);
   TQVDatabase database;
-  return database.InsertTransaction(row, ServerRowWriter(), storedId);
+  TQVRowSpool spool = ServerSpool();
+  if (StoreHostOutcome(database, row, ServerRowWriter(), spool, storedId) == TStoreOutcome::StoredLater) {
+    TransactLog(true, 0, ReportStoredLater("SaveTransaction", row, EventSourceServer));
+  }
+  return true;
 }
 
 }  // namespace quorlen

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/store/data_packet.h"
+#include "common/store/qv_database.h"
 
 namespace quorlen {
 
@@ -109,6 +110,10 @@ class TConcordLocalTransactions {
   std::string EndDate;
   // The store whose rows are wanted (any case); empty for every store.
   std::string MerchantID;
+  // The gift-card calls are loaded too, beside the card calls: what looks
+  // for a gift charge (a gift void's search, the gift transaction picker).
+  // The card lists and the report query's packet never hold them.
+  bool GiftCalls = false;
   int Count = 0;
 
   // Replaces the rows with those of the range; true when there is one. Reads
@@ -127,9 +132,13 @@ class TConcordLocalTransactions {
   const TConcordLocalTransRptColumn& GetItem(int index);
   const ReportConcordLocalTransRecord& Row(int index) const { return *rows_.at(static_cast<size_t>(index)); }
   void ClearRows();
-  // The load's select for a range and store (every value quoted).
+  // The load's select for a range and store, with the gift calls or
+  // without; its values go to `params`.
   static std::string LocalSelect(const std::string& startDate, const std::string& endDate,
-                                 const std::string& merchantId);
+                                 const std::string& merchantId, TQVParams& params, bool giftCalls = false);
+  // The kind a report query of the list names when it wants the gift calls
+  // too; the card detail query's kinds are other texts.
+  static constexpr const char* kGiftCallsQueryKind = "GIFT CALLS";
 
   // Stores one call as a row of its own, through the one insert of the
   // system (which encrypts the account). True also when [SETUP]

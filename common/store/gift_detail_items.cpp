@@ -76,22 +76,25 @@ bool IsDigits(const std::string& text) {
   return true;
 }
 
-// The batch condition: each listed batch number as quoted text, and those
-// that are numbers also as numbers against stored batch numbers of digits.
-std::string BatchCondition(const std::vector<std::string>& batchList) {
-  std::string texts;
-  std::string numbers;
+// The batch condition: each listed batch number as text, and those that are
+// numbers also as numbers against stored batch numbers of digits. Its values
+// go to `params`.
+std::string BatchCondition(const std::vector<std::string>& batchList, TQVParams& params) {
+  TQVParams texts;
+  TQVParams numbers;
   for (const auto& item : batchList) {
     const std::string batch = Trim(item);
     if (batch.empty()) continue;
-    texts += (texts.empty() ? "" : ",") + TQVDatabase::QuotedStr(batch);
-    if (IsDigits(batch)) numbers += (numbers.empty() ? "" : ",") + std::to_string(std::stoll(batch));
+    texts.emplace_back(batch);
+    if (IsDigits(batch)) numbers.emplace_back(std::stoll(batch));
   }
   if (texts.empty()) return " and 1 = 0";
-  std::string condition = " and (a.batchno in (" + texts + ")";
+  std::string condition = " and (a.batchno in (" + ParamList(texts.size()) + ")";
+  params.insert(params.end(), texts.begin(), texts.end());
   if (!numbers.empty()) {
     condition += " or (a.batchno <> '' and a.batchno not glob '*[^0-9]*' and length(a.batchno) <= 18"
-                 " and cast(a.batchno as integer) in (" + numbers + "))";
+                 " and cast(a.batchno as integer) in (" + ParamList(numbers.size()) + "))";
+    params.insert(params.end(), numbers.begin(), numbers.end());
   }
   return condition + ")";
 }
@@ -118,20 +121,18 @@ void TReportGCDetailItems::LoadFromDatabase(const std::string& selectionKind,
   const TQVEncrypt decryptor;
   Clear();
 
-  const std::string lower = TQVDatabase::QuotedStr(FormatDateTime("yyyy-mm-dd", from) + " 00:00:00");
-  const std::string upper = TQVDatabase::QuotedStr(FormatDateTime("yyyy-mm-dd", to) + " 23:59:59");
-  std::string sql = std::string(kSelect) + "where a.date_time_local >= " + lower +
-                    " and a.date_time_local <= " + upper +
+  TQVParams params{FormatDateTime("yyyy-mm-dd", from) + " 00:00:00", FormatDateTime("yyyy-mm-dd", to) + " 23:59:59"};
+  std::string sql = std::string(kSelect) + "where a.date_time_local >= ? and a.date_time_local <= ?"
                     " and a.qvprocessor = 3"
                     " and a.qvprocessor = b.qvprocessor"
                     " and ifnull(a.accountentry, '9') = d.accountentry"
                     " and ifnull(a.accounttype, '999') = e.accounttype";
-  if (selectionKind == CaptionBatchNumbers) sql += BatchCondition(batchList);
+  if (selectionKind == CaptionBatchNumbers) sql += BatchCondition(batchList, params);
   sql += " order by qvid";
 
   std::array<int, std::size(kRowTexts)> columns{};
   bool located = false;
-  database.ForEachRow(sql, [&](const TQVStreamRow& result) {
+  database.ForEachRow(sql, params, [&](const TQVStreamRow& result) {
     if (!located) {
       for (size_t i = 0; i < std::size(kRowTexts); ++i) {
         if (kRowTexts[i].Source == kEmpty) continue;

@@ -7,6 +7,7 @@
 #include "common/crypto/qv_encrypt.h"
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
+#include "platform/clock.h"
 
 namespace quorlen {
 
@@ -91,7 +92,10 @@ std::string TTWLCnvrtToDBUtil::AmountToPennies(const std::string& amount) const 
 
 std::string TTWLCnvrtToDBUtil::DateTimeToSQL(const std::string& date, const std::string& time) const {
   std::string datePart;
-  if (date.size() == 6) {
+  int twoDigitYear = 0;
+  if (date.size() == 6 && TryTextToInt(SubText(date, 1, 2), twoDigitYear) && twoDigitYear >= 0) {
+    datePart = std::to_string(HistoryYear(twoDigitYear)) + "-" + SubText(date, 3, 2) + "-" + SubText(date, 5, 2);
+  } else if (date.size() == 6) {
     datePart = "20" + SubText(date, 1, 2) + "-" + SubText(date, 3, 2) + "-" + SubText(date, 5, 2);
   } else if (date.size() == 8) {
     datePart = SubText(date, 1, 4) + "-" + SubText(date, 5, 2) + "-" + SubText(date, 7, 2);
@@ -101,6 +105,12 @@ std::string TTWLCnvrtToDBUtil::DateTimeToSQL(const std::string& date, const std:
   std::string timePart;
   if (!time.empty()) timePart = SubText(time, 1, 2) + ":" + SubText(time, 3, 2) + ":" + SubText(time, 5, 2);
   return datePart + " " + timePart;
+}
+
+int TTWLCnvrtToDBUtil::HistoryYear(int twoDigitYear) {
+  const int current = LocalNow().year;
+  const int year = current - current % 100 + twoDigitYear % 100;
+  return year > current ? year - 100 : year;
 }
 
 std::string TTWLCnvrtToDBUtil::IntegerOrNull(const std::string& text) const {

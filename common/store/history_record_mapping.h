@@ -22,8 +22,13 @@ class TTWLCnvrtToDBUtil {
   // "0" for a text that is not such a number.
   std::string AmountToPennies(const std::string& amount) const;
   // Date (YYMMDD or YYYYMMDD) and time (HHNNSS) -> "YYYY-MM-DD HH:NN:SS"; the
-  // blank between them is always there.
+  // blank between them is always there. A two-digit year as HistoryYear.
   std::string DateTimeToSQL(const std::string& date, const std::string& time) const;
+  // The full year of a history line's two-digit year: a history file holds
+  // no future date, so a year up to the current year's two digits is of this
+  // century and a later one of the century before. Every date column of a
+  // converted row is read by this one rule.
+  static int HistoryYear(int twoDigitYear);
   // "NULL" for an empty text, else the integer value ("0" when it is not one).
   std::string IntegerOrNull(const std::string& text) const;
   // A card number scrambled as the old record files held it -> the number

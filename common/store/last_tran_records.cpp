@@ -18,7 +18,9 @@ constexpr const char* kNotAvailable = "n/a";
 // Reads wait under the busy rule: another program's write (KdrCom's row, the
 // not-captured tool's mark) locks the database for a moment only, and must
 // not fail the request.
-void Select(TQVDatabase& database, const std::string& sql) { database.ExecWaiting(sql); }
+void Select(TQVDatabase& database, const std::string& sql, const TQVParams& params = {}) {
+  database.ExecWaiting(sql, params);
+}
 
 enum TTreatment {
   kAsStored,
@@ -142,7 +144,7 @@ bool FillFromRow(Record& record, const TFieldSource<Record> (&fields)[N], TQVDat
                  const TQVEncrypt& decryptor, bool trim) {
   if (!database.Next()) return false;
   const std::string id = database.Column(1).AsString();
-  Select(database, "select * from qvtransaction where qvid = " + TQVDatabase::QuotedStr(id));
+  Select(database, "select * from qvtransaction where qvid = ?", {id});
   if (!database.Next()) return false;
   for (const auto& field : fields) {
     std::string value = database.FieldByName(field.Column).AsString();
@@ -223,9 +225,10 @@ void TLastGFTranFileRecord::Load(bool approvedOnly) {
       SetAll(*this, kGiftFields, kNotAvailable);
       return;
     }
-    std::string list;
-    for (const auto& code : approved) list += (list.empty() ? "" : ",") + TQVDatabase::QuotedStr(code);
-    Select(database_, "select max(qvid) from qvtransaction where qvprocessor = 3 and resultcode in (" + list + ")");
+    Select(database_,
+           "select max(qvid) from qvtransaction where qvprocessor = 3 and resultcode in (" + ParamList(approved.size()) +
+               ")",
+           TQVParams(approved.begin(), approved.end()));
   } else {
     Select(database_, "select max(qvid) from qvtransaction where qvprocessor = 3");
   }

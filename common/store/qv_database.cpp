@@ -91,26 +91,103 @@ void TQVDatabase::ClearResult() {
   resultCode_ = -1;
 }
 
-int TQVDatabase::ExecCallback(void* context, int count, char** values, char** names) {
-  auto* self = static_cast<TQVDatabase*>(context);
-  if (self->rows_.empty() && self->names_.empty()) {
-    self->names_.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) self->names_.push_back(UpperCase(names[i] != nullptr ? names[i] : ""));
-  }
-  std::vector<std::string> row;
-  row.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) row.emplace_back(values[i] != nullptr ? values[i] : "");
-  self->rows_.push_back(std::move(row));
-  return 0;
+std::string ParamList(size_t count) {
+  if (count == 0) return "NULL";
+  std::string list;
+  list.reserve(count * 2);
+  for (size_t i = 0; i < count; ++i) list += i == 0 ? "?" : ",?";
+  return list;
 }
 
-int TQVDatabase::RunStatement(const std::string& sql) {
+bool TQVDatabase::BindParams(sqlite3_stmt* statement, const TQVParams& params, size_t& next, int& code) {
+  const int wanted = sqlite3_bind_parameter_count(statement);
+  for (int index = 1; index <= wanted; ++index, ++next) {
+    if (next >= params.size()) {
+      code = SQLITE_RANGE;
+      return false;
+    }
+    const TQVParam& param = params[next];
+    switch (param.Kind()) {
+      case TQVParam::TKind::Null:
+        code = sqlite3_bind_null(statement, index);
+        break;
+      case TQVParam::TKind::Integer:
+        code = sqlite3_bind_int64(statement, index, param.Integer());
+        break;
+      case TQVParam::TKind::Text:
+        // With its length, so a NUL byte is a byte of the value, not its end.
+        code = sqlite3_bind_text64(statement, index, param.Text().data(), param.Text().size(), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
+        break;
+    }
+    if (code != SQLITE_OK) return false;
+  }
+  code = SQLITE_OK;
+  return true;
+}
+
+int TQVDatabase::StepAll(sqlite3_stmt* statement) {
+  for (;;) {
+    const int code = sqlite3_step(statement);
+    if (code != SQLITE_ROW) return code == SQLITE_DONE ? SQLITE_OK : code;
+    const int count = sqlite3_column_count(statement);
+    // The names of the first row of the whole text name every row after it.
+    if (rows_.empty() && names_.empty()) {
+      names_.reserve(static_cast<size_t>(count));
+      for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(statement, i);
+        names_.push_back(UpperCase(name != nullptr ? name : ""));
+      }
+    }
+    std::vector<std::string> row;
+    row.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+      // Read with its length: a stored NUL byte comes back as stored.
+      row.emplace_back(text != nullptr ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, i)))
+                                       : std::string());
+    }
+    rows_.push_back(std::move(row));
+  }
+}
+
+int TQVDatabase::RunStatement(const std::string& sql, const TQVParams& params) {
   if (connection_ == nullptr) {
     resultCode_ = SQLITE_MISUSE;
     return resultCode_;
   }
-  resultCode_ = sqlite3_exec(connection_, sql.c_str(), &TQVDatabase::ExecCallback, this, nullptr);
+  const char* next = sql.c_str();
+  const char* end = next + sql.size();
+  size_t bound = 0;
+  resultCode_ = SQLITE_OK;
+  while (next < end && resultCode_ == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    resultCode_ = sqlite3_prepare_v2(connection_, next, static_cast<int>(end - next), &statement, &tail);
+    if (resultCode_ != SQLITE_OK) break;
+    next = tail;
+    if (statement == nullptr) continue;  // only blanks or a comment
+    if (!BindParams(statement, params, bound, resultCode_)) {
+      sqlite3_finalize(statement);
+      RaiseBindError(resultCode_);
+    }
+    resultCode_ = StepAll(statement);
+    // Finalizing a failed statement keeps its message on the connection.
+    sqlite3_finalize(statement);
+  }
+  if (resultCode_ == SQLITE_OK && bound != params.size()) RaiseBindError(SQLITE_RANGE);
   return resultCode_;
+}
+
+void TQVDatabase::RaiseBindError(int code) {
+  rows_.clear();
+  names_.clear();
+  currentRow_ = nullptr;
+  cursor_ = -1;
+  resultCode_ = code;
+  // A count that does not match is a fault of the statement's own text.
+  throw EQuorlenError(code == SQLITE_RANGE ? std::string("The values do not match the statement's parameters")
+                                           : std::string(sqlite3_errstr(code)));
 }
 
 void TQVDatabase::RaiseLastError() {
@@ -124,20 +201,20 @@ void TQVDatabase::RaiseLastError() {
   throw EQuorlenError(GetErrorMessage());
 }
 
-bool TQVDatabase::Exec(const std::string& sql) {
+bool TQVDatabase::Exec(const std::string& sql, const TQVParams& params) {
   ClearResult();
-  if (RunStatement(sql) != SQLITE_OK) RaiseLastError();
+  if (RunStatement(sql, params) != SQLITE_OK) RaiseLastError();
   return true;
 }
 
-bool TQVDatabase::ExecRetry(const std::string& sql) {
+bool TQVDatabase::ExecRetry(const std::string& sql, const TQVParams& params) {
   ClearResult();
   resultCode_ = SQLITE_BUSY;
   for (int attempt = 0; resultCode_ == SQLITE_BUSY && attempt < retry_.Attempts; ++attempt) {
     // Rows of a busy attempt are not a result.
     rows_.clear();
     names_.clear();
-    const int code = RunStatement(sql);
+    const int code = RunStatement(sql, params);
     if (code == SQLITE_OK) return true;
     if (code != SQLITE_BUSY) RaiseLastError();
     Wait();
@@ -145,13 +222,15 @@ bool TQVDatabase::ExecRetry(const std::string& sql) {
   return false;
 }
 
-void TQVDatabase::ExecWaiting(const std::string& sql) {
-  if (!ExecRetry(sql)) RaiseLastError();
+void TQVDatabase::ExecWaiting(const std::string& sql, const TQVParams& params) {
+  if (!ExecRetry(sql, params)) RaiseLastError();
 }
 
-void TQVDatabase::TryExec(const std::string& sql, std::vector<std::string>* errors) {
+void TQVDatabase::TryExec(const std::string& sql, std::vector<std::string>* errors) { TryExec(sql, {}, errors); }
+
+void TQVDatabase::TryExec(const std::string& sql, const TQVParams& params, std::vector<std::string>* errors) {
   try {
-    Exec(sql);
+    Exec(sql, params);
   } catch (const EQuorlenError& e) {
     if (errors != nullptr) {
       errors->push_back(e.what());
@@ -249,24 +328,6 @@ std::string TQVDatabase::GetErrorMessage() const {
 int TQVDatabase::GetErrorCode() const {
   return connection_ != nullptr ? sqlite3_errcode(connection_) : SQLITE_MISUSE;
 }
-
-std::string TQVDatabase::EscapeQuotes(const std::string& text) {
-  std::string result;
-  result.reserve(text.size() + 8);
-  for (const char c : text) {
-    result += c;
-    if (c == '\'') result += '\'';
-  }
-  return result;
-}
-
-std::string TQVDatabase::QuotedStr(const std::string& text) { return "'" + EscapeQuotes(text) + "'"; }
-
-std::string TQVDatabase::QuotedOrNull(const std::string& text) {
-  return text.empty() ? std::string("NULL") : QuotedStr(text);
-}
-
-std::string TQVDatabase::ValueOrNull(const std::string& text) { return text.empty() ? std::string("NULL") : text; }
 
 void TQVDatabase::Wait() const { std::this_thread::sleep_for(retry_.Interval); }
 

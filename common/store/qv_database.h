@@ -4,13 +4,16 @@
 // as text; callers walk it with a cursor and read columns by number or name.
 // An object belongs to one task on one thread and is never shared.
 //
-// The API is text based: every value from outside that goes into a statement
-// passes through QuotedStr / QuotedOrNull, or is checked as a number first.
+// A statement's text is the program's own; every value from outside goes in
+// as a bound parameter ("?" in the text, a TQVParam in the list), so no byte
+// of a value (a quote, a NUL) can change or cut the statement.
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 struct sqlite3;
@@ -35,6 +38,38 @@ enum class TQVMissingCounter {
   AfterHighest,  // the highest stored QVID + 1 (0 for an empty table)
   SkipOne,       // the highest stored QVID + 2 (1 for an empty table): FennickCom's rule
 };
+
+// One value bound to a "?" of a statement: a text (stored whole, NUL bytes
+// included), an integer, or NULL.
+class TQVParam {
+ public:
+  enum class TKind { Null, Text, Integer };
+
+  TQVParam() = default;
+  TQVParam(std::string text) : kind_(TKind::Text), text_(std::move(text)) {}
+  TQVParam(const char* text) : kind_(TKind::Text), text_(text) {}
+  template <typename T, typename = std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>>
+  TQVParam(T value) : kind_(TKind::Integer), integer_(static_cast<int64_t>(value)) {}
+
+  static TQVParam Null() { return {}; }
+  // NULL for an empty text (a text of blanks is not empty), else the text.
+  static TQVParam TextOrNull(std::string text) { return text.empty() ? TQVParam() : TQVParam(std::move(text)); }
+
+  TKind Kind() const { return kind_; }
+  const std::string& Text() const { return text_; }
+  int64_t Integer() const { return integer_; }
+
+ private:
+  TKind kind_ = TKind::Null;
+  std::string text_;
+  int64_t integer_ = 0;
+};
+
+using TQVParams = std::vector<TQVParam>;
+
+// "?,?,?" for a list of `count` values ("in (...)"); "NULL" for none, so
+// the list stays a valid one that matches nothing.
+std::string ParamList(size_t count);
 
 // The value of the column read last. The database object owns it and hands out
 // the same object for every read, so callers copy a value before the next read.
@@ -91,13 +126,15 @@ class TQVDatabase {
   bool Open(const std::string& path);
   void Close();
 
-  // Runs the text; a query's rows are held. Raises with SQLite's message.
-  bool Exec(const std::string& sql);
+  // Runs the text (one or more statements); a query's rows are held. The
+  // parameters fill the "?" of the statements in order; a count that does not
+  // match raises. Raises with SQLite's message.
+  bool Exec(const std::string& sql, const TQVParams& params = {});
   // As Exec, but a busy database is tried again under the retry policy: true
   // when the text ran, false when the database stayed busy. Other failures raise.
-  [[nodiscard]] bool ExecRetry(const std::string& sql);
+  [[nodiscard]] bool ExecRetry(const std::string& sql, const TQVParams& params = {});
   // As ExecRetry, but a database that stayed busy raises too, with SQLite's message.
-  void ExecWaiting(const std::string& sql);
+  void ExecWaiting(const std::string& sql, const TQVParams& params = {});
   // Runs a select and hands each row to `onRow` as SQLite reaches it, so the
   // result is never held whole (report loads of a million rows). A busy
   // database before the first row is tried again under the retry policy; one
@@ -105,9 +142,12 @@ class TQVDatabase {
   // Exec's result is cleared. An exception of `onRow` ends the walk and
   // passes on.
   void ForEachRow(const std::string& sql, const std::function<void(const TQVStreamRow&)>& onRow);
+  void ForEachRow(const std::string& sql, const TQVParams& params,
+                  const std::function<void(const TQVStreamRow&)>& onRow);
   // Exec that never raises; a failure appends the message, the SQL text and an
   // empty line to `errors` when one is given.
   void TryExec(const std::string& sql, std::vector<std::string>* errors = nullptr);
+  void TryExec(const std::string& sql, const TQVParams& params, std::vector<std::string>* errors = nullptr);
 
   // Runs `work` as one write transaction that takes the write lock first
   // ("BEGIN IMMEDIATE") and commits at its end. A busy database at any point
@@ -142,13 +182,10 @@ class TQVDatabase {
   // SQLite's code of the last open, statement or close; -1 after ClearResult.
   int LastResultCode() const { return resultCode_; }
 
-  static std::string EscapeQuotes(const std::string& text);
-  static std::string QuotedStr(const std::string& text);
-  // "NULL" for an empty text (a text of blanks is not empty), else QuotedStr.
-  static std::string QuotedOrNull(const std::string& text);
-  // "NULL" for an empty text, else the text unquoted: only for numbers that
-  // have been checked as numbers.
-  static std::string ValueOrNull(const std::string& text);
+  // Binds the parameters to the "?" of one prepared statement from
+  // `params[next]` on and advances `next`; the one binding routine of the
+  // system. False with SQLite's code in `code` when a value cannot be bound.
+  static bool BindParams(sqlite3_stmt* statement, const TQVParams& params, size_t& next, int& code);
 
   void SetRetryPolicy(const TQVRetryPolicy& policy) { retry_ = policy; }
   const TQVRetryPolicy& RetryPolicy() const { return retry_; }
@@ -180,6 +217,11 @@ class TQVDatabase {
   // even while other writers insert rows of their own.
   bool InsertTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer = ServerRowWriter(),
                          std::string* storedId = nullptr);
+  // As InsertTransaction for a row of a spool: the row and the mark of its
+  // spool id are stored in one commit, and a row whose mark is stored already
+  // is not stored again (true either way).
+  bool InsertSpooledTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer,
+                                const std::string& spoolId);
   // Code mappers of the processor links; they do not touch the database.
   static std::string TranTypeCode(const std::string& operationName);
   // The EFSNet method name of a stored TRANTYPE code; empty for a code without one.
@@ -191,9 +233,13 @@ class TQVDatabase {
   static std::string AccountTypeCode(const std::string& account);
 
  private:
-  static int ExecCallback(void* context, int count, char** values, char** names);
-  int RunStatement(const std::string& sql);  // sqlite3_exec; keeps the code
+  bool InsertRow(const TQVTransactionValues& values, const TQVRowWriter& writer, std::string* storedId,
+                 const std::string* spoolId);
+  int RunStatement(const std::string& sql, const TQVParams& params);  // keeps the code
+  // Steps one prepared statement to its end, holding its rows.
+  int StepAll(sqlite3_stmt* statement);
   void RaiseLastError();
+  [[noreturn]] void RaiseBindError(int code);
   void Wait() const;
   bool UpgradeStep(int fromVersion, const std::function<void()>& statements);
   // Makes `row` current when it is one of the result's rows; otherwise no row is.

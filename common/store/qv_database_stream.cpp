@@ -26,6 +26,11 @@ std::string_view TQVStreamRow::Text(int index) const {
 }
 
 void TQVDatabase::ForEachRow(const std::string& sql, const std::function<void(const TQVStreamRow&)>& onRow) {
+  ForEachRow(sql, {}, onRow);
+}
+
+void TQVDatabase::ForEachRow(const std::string& sql, const TQVParams& params,
+                             const std::function<void(const TQVStreamRow&)>& onRow) {
   ClearResult();
   if (connection_ == nullptr) {
     resultCode_ = SQLITE_MISUSE;
@@ -48,6 +53,9 @@ void TQVDatabase::ForEachRow(const std::string& sql, const std::function<void(co
   const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, &sqlite3_finalize);
   if (resultCode_ != SQLITE_OK) RaiseLastError();
   if (raw == nullptr) return;  // only blanks or a comment
+  size_t bound = 0;
+  if (!BindParams(raw, params, bound, resultCode_)) RaiseBindError(resultCode_);
+  if (bound != params.size()) RaiseBindError(SQLITE_RANGE);
 
   std::vector<std::string> names;
   const int count = sqlite3_column_count(raw);

@@ -286,11 +286,22 @@ constexpr TIndexDef kIndexes[] = {
     {"QVTRANSACTION_UNIQUE", true, "TRANTYPE, ACCOUNTX, AMT, DATE_TIME_LOCAL, HOSTTRANSID, APPROVALCODE"},
 };
 
-std::string Q(const std::string& text) { return TQVDatabase::QuotedStr(text); }
+// A text of statements and the values of its parameters, in order.
+struct TStatement {
+  std::string Sql;
+  TQVParams Params;
+};
 
-std::string InsertTranTypeSql(const TQVTranTypeRow& row) {
-  return "insert into QVTRANTYPE (TRANTYPE, NAME, SHORTNAME) values (" + std::to_string(row.Code) + ", " +
-         Q(row.Name) + ", " + Q(row.ShortName) + ")";
+// Appends one insert of a fixed row to `statement`.
+void AddInsert(TStatement& statement, const char* head, std::initializer_list<TQVParam> values) {
+  statement.Sql += std::string(head) + " values (" + ParamList(values.size()) + ");\n";
+  statement.Params.insert(statement.Params.end(), values.begin(), values.end());
+}
+
+TStatement InsertTranType(const TQVTranTypeRow& row) {
+  TStatement statement;
+  AddInsert(statement, "insert into QVTRANTYPE (TRANTYPE, NAME, SHORTNAME)", {row.Code, row.Name, row.ShortName});
+  return statement;
 }
 
 std::string AddColumnSql(const TQVColumnDef& column) {
@@ -300,41 +311,40 @@ std::string AddColumnSql(const TQVColumnDef& column) {
 // A table and its fixed rows are one text: when the table already exists its
 // creation fails and SQLite runs none of the inserts after it, so creating the
 // schema over an existing one adds nothing.
-std::vector<std::string> CreateStatements() {
-  std::vector<std::string> statements;
-  statements.push_back(
+std::vector<TStatement> CreateStatements() {
+  std::vector<TStatement> statements;
+  statements.push_back({
       "create table QVSETUP (DBVERSION integer);\n"
-      "insert into QVSETUP (DBVERSION) values (1);");
-  statements.push_back(
+      "insert into QVSETUP (DBVERSION) values (1);", {}});
+  statements.push_back({
       "create table QVTRANID (NEXTQVID integer);\n"
-      "insert into QVTRANID (NEXTQVID) values (0);");
+      "insert into QVTRANID (NEXTQVID) values (0);", {}});
 
-  std::string sql = "create table QVPROCESSOR (QVPROCESSOR integer primary key, NAME varchar(50), SHORTNAME varchar(10));\n";
+  TStatement table{"create table QVPROCESSOR (QVPROCESSOR integer primary key, NAME varchar(50), SHORTNAME varchar(10));\n", {}};
   for (const auto& row : kProcessors) {
-    sql += "insert into QVPROCESSOR (QVPROCESSOR, NAME, SHORTNAME) values (" + std::to_string(row.Id) + ", " +
-           Q(row.Name) + ", " + Q(row.ShortName) + ");\n";
+    AddInsert(table, "insert into QVPROCESSOR (QVPROCESSOR, NAME, SHORTNAME)", {row.Id, row.Name, row.ShortName});
   }
-  statements.push_back(sql);
+  statements.push_back(std::move(table));
 
-  sql = "create table QVTRANTYPE (TRANTYPE integer primary key, NAME varchar(50), SHORTNAME varchar(10));\n";
+  table = {"create table QVTRANTYPE (TRANTYPE integer primary key, NAME varchar(50), SHORTNAME varchar(10));\n", {}};
   for (const auto& row : kTranTypes) {
-    if (row.Version == 1) sql += InsertTranTypeSql(row) + ";\n";
+    if (row.Version == 1) AddInsert(table, "insert into QVTRANTYPE (TRANTYPE, NAME, SHORTNAME)", {row.Code, row.Name, row.ShortName});
   }
-  statements.push_back(sql);
+  statements.push_back(std::move(table));
 
-  sql = "create table QVACCOUNTTYPE (ACCOUNTTYPE varchar(3) primary key, NAME varchar(50));\n";
+  table = {"create table QVACCOUNTTYPE (ACCOUNTTYPE varchar(3) primary key, NAME varchar(50));\n", {}};
   for (const auto& row : kAccountTypes) {
-    sql += "insert into QVACCOUNTTYPE (ACCOUNTTYPE, NAME) values (" + Q(row.Code) + ", " + Q(row.Name) + ");\n";
+    AddInsert(table, "insert into QVACCOUNTTYPE (ACCOUNTTYPE, NAME)", {row.Code, row.Name});
   }
-  statements.push_back(sql);
+  statements.push_back(std::move(table));
 
-  sql = "create table QVACCOUNTENTRY (ACCOUNTENTRY varchar(1) primary key, NAME varchar(10));\n";
+  table = {"create table QVACCOUNTENTRY (ACCOUNTENTRY varchar(1) primary key, NAME varchar(10));\n", {}};
   for (const auto& row : kAccountEntries) {
-    sql += "insert into QVACCOUNTENTRY (ACCOUNTENTRY, NAME) values (" + Q(row.Code) + ", " + Q(row.Name) + ");\n";
+    AddInsert(table, "insert into QVACCOUNTENTRY (ACCOUNTENTRY, NAME)", {row.Code, row.Name});
   }
-  statements.push_back(sql);
+  statements.push_back(std::move(table));
 
-  sql = "create table QVTRANSACTION (";
+  std::string sql = "create table QVTRANSACTION (";
   bool first = true;
   for (const auto& column : kTransactionColumns) {
     if (column.Version != 1) continue;
@@ -343,11 +353,12 @@ std::vector<std::string> CreateStatements() {
     first = false;
   }
   sql += ")";
-  statements.push_back(sql);
+  statements.push_back({sql, {}});
 
   for (const auto& index : kIndexes) {
-    statements.push_back(std::string("create ") + (index.Unique ? "unique " : "") + "index " + index.Name +
-                         " on QVTRANSACTION (" + index.Columns + ")");
+    statements.push_back({std::string("create ") + (index.Unique ? "unique " : "") + "index " + index.Name +
+                              " on QVTRANSACTION (" + index.Columns + ")",
+                          {}});
   }
 
   for (const auto& view : kViews) {
@@ -366,7 +377,7 @@ std::vector<std::string> CreateStatements() {
         " and ifnull(a.accounttype, '999') = e.ACCOUNTTYPE"
         " and a.QVPROCESSOR = " +
         std::to_string(view.Processor);
-    statements.push_back(sql);
+    statements.push_back({sql, {}});
   }
   return statements;
 }
@@ -383,7 +394,7 @@ std::span<const char* const> QVTableNames() { return kTables; }
 namespace {
 
 bool TableExists(TQVDatabase& db, const std::string& name) {
-  db.Exec("select name from sqlite_master where type = 'table' and name = " + TQVDatabase::QuotedStr(name));
+  db.Exec("select name from sqlite_master where type = 'table' and name = ?", {name});
   return db.RecordCount() == 1;
 }
 
@@ -442,7 +453,7 @@ bool TQVDatabase::UpgradeStep(int fromVersion, const std::function<void()>& stat
 
 bool TQVDatabase::CreateSchema() {
   UpgradeStep(0, [this] {
-    for (const auto& statement : CreateStatements()) TryExec(statement);
+    for (const auto& statement : CreateStatements()) TryExec(statement.Sql, statement.Params);
   });
   return true;
 }
@@ -450,7 +461,9 @@ bool TQVDatabase::CreateSchema() {
 bool TQVDatabase::UpgradeToVersion2() {
   UpgradeStep(1, [this] {
     for (const auto& row : kTranTypes) {
-      if (row.Version == 2) TryExec(InsertTranTypeSql(row));
+      if (row.Version != 2) continue;
+      const TStatement insert = InsertTranType(row);
+      TryExec(insert.Sql, insert.Params);
     }
     // A table of early pre-release databases; normally absent.
     TryExec("drop table qvtranstatus");
@@ -462,7 +475,9 @@ bool TQVDatabase::UpgradeToVersion2() {
 bool TQVDatabase::UpgradeToVersion3() {
   UpgradeStep(2, [this] {
     for (const auto& row : kTranTypes) {
-      if (row.Version == 3) TryExec(InsertTranTypeSql(row));
+      if (row.Version != 3) continue;
+      const TStatement insert = InsertTranType(row);
+      TryExec(insert.Sql, insert.Params);
     }
     for (const auto& column : kTransactionColumns) {
       if (column.Version == 3) TryExec(AddColumnSql(column));

@@ -219,6 +219,8 @@ const char* FindCode(const TNameCode* begin, const TNameCode* end, const std::st
   return fallback;
 }
 
+constexpr const char* kSpoolMarkTable = "create table if not exists QVSPOOLED (SPOOLID varchar(80) primary key)";
+
 std::string LocalTimeText() { return FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow()); }
 
 }  // namespace
@@ -233,8 +235,15 @@ std::string TQVDatabase::NextQVID(TQVMissingCounter missing) {
   // The counter row is missing: continue after the highest stored id.
   Exec("select max(QVID)+1 from QVTRANSACTION");
   const int64_t id = (Next() ? Column(1).AsInteger() : 0) + (missing == TQVMissingCounter::SkipOne ? 1 : 0);
-  Exec("insert into QVTRANID (NEXTQVID) values (" + std::to_string(id + 1) + ")");
+  Exec("insert into QVTRANID (NEXTQVID) values (?)", {id + 1});
   return std::to_string(id);
+}
+
+std::vector<TQVTransactionField> TransactionFields() {
+  std::vector<TQVTransactionField> fields;
+  fields.reserve(kInsertColumns.size());
+  for (const TInsertColumn& column : kInsertColumns) fields.push_back({column.Name, column.Value});
+  return fields;
 }
 
 const TQVRowWriter& ServerRowWriter() {
@@ -251,12 +260,22 @@ const TQVRowWriter& ServerRowWriter() {
 
 bool TQVDatabase::InsertTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer,
                                     std::string* storedId) {
+  return InsertRow(values, writer, storedId, nullptr);
+}
+
+bool TQVDatabase::InsertSpooledTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer,
+                                           const std::string& spoolId) {
+  return InsertRow(values, writer, nullptr, &spoolId);
+}
+
+bool TQVDatabase::InsertRow(const TQVTransactionValues& values, const TQVRowWriter& writer, std::string* storedId,
+                            const std::string* spoolId) {
   try {
     CheckWriter(writer);
     std::optional<TQVEncrypt> cardDataKey;
     if (!writer.Encrypt) cardDataKey.emplace();
     std::string columns = "QVID";
-    std::string texts;
+    TQVParams params(1);  // the id, bound once it is handed out
     for (const auto& column : kInsertColumns) {
       const std::string* fixed = FixedValueOf(writer, column.Name);
       if (fixed == nullptr && !StoresColumn(writer, column.Name)) continue;
@@ -290,15 +309,27 @@ bool TQVDatabase::InsertTransaction(const TQVTransactionValues& values, const TQ
       }
       columns += ", ";
       columns += column.Name;
-      texts += ", ";
-      texts += QuotedOrNull(value);
+      params.push_back(TQVParam::TextOrNull(std::move(value)));
     }
-    const std::string head = "insert into QVTRANSACTION (" + columns + ") VALUES (";
+    const std::string sql = "insert into QVTRANSACTION (" + columns + ") VALUES (" + ParamList(params.size()) + ")";
     std::string id;
+    bool inserted = false;
     RunWriteTransaction([&] {
+      inserted = false;
+      if (spoolId != nullptr) {
+        // The mark of a spooled row is stored with the row, in the same
+        // commit: a row whose mark is there is in, whatever became of its file.
+        Exec(kSpoolMarkTable);
+        Exec("select 1 from QVSPOOLED where SPOOLID = ?", {*spoolId});
+        if (RecordCount() > 0) return;
+        Exec("insert into QVSPOOLED (SPOOLID) values (?)", {*spoolId});
+      }
       id = NextQVID(writer.MissingCounter);
-      Exec(head + QuotedOrNull(id) + texts + ")");
+      params[0] = TQVParam::TextOrNull(id);
+      Exec(sql, params);
+      inserted = true;
     });
+    if (!inserted) return true;
     if (storedId != nullptr) *storedId = id;
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: InsertTransaction- ") + e.what());

@@ -107,9 +107,20 @@ struct TQVRowWriter {
   // Its encryption of the account and check columns; empty: TQVEncrypt with
   // the card-data key in force.
   TQVEncryptValue Encrypt;
+  // The decryption that undoes Encrypt (the spool reads its files with it);
+  // empty: TQVEncrypt with the card-data key in force.
+  TQVEncryptValue Decrypt;
   // Where its ids continue when the counter row is missing.
   TQVMissingCounter MissingCounter = TQVMissingCounter::AfterHighest;
 };
+
+// Each column of a row with its value, in the order of the insert (QVID not
+// among them): the one list of the fields a row carries.
+struct TQVTransactionField {
+  const char* Name;
+  std::string TQVTransactionValues::*Value;
+};
+std::vector<TQVTransactionField> TransactionFields();
 
 // The writer of the server's processor links: the processor is the row's own,
 // the versions are "6.0" and "2".

@@ -194,7 +194,7 @@ TPCChargeRequestFile::TOriginal TPCChargeRequestFile::LoadOriginalTran(TQVTran& 
   TQVDatabase database;
   const TQVEncrypt cipher;
   // The id is checked as a number before it goes into the statement.
-  database.Exec("select  * from qvtransaction where qvid = " + std::to_string(TransactionIdValue(tran.QVID)));
+  database.Exec("select  * from qvtransaction where qvid = ?", {TransactionIdValue(tran.QVID)});
   if (!database.Next()) {
     if (tran.ORIGINALAPPROVAL.empty()) tran.LOCATEPREAUTH = true;
     return TOriginal::NotFound;

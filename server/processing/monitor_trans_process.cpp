@@ -9,6 +9,7 @@
 #include "common/base/qv_exception.h"
 #include "common/system/transact_log.h"
 #include "common/settings/vskkdr_ini.h"
+#include "server/core/tran_utilities.h"
 #include "server/processing/offline_requests.h"
 #include "server/processing/processor_link_factory.h"
 #include "server/processing/transaction_routes.h"
@@ -281,7 +282,25 @@ void TMonitorTransProcess::RunGiftRoute(int code) {
   });
 }
 
-void TMonitorTransProcess::GiftBatchCloseoutTransaction() { RunGiftRoute(ttGiftBatchClose); }
+void TMonitorTransProcess::GiftBatchCloseoutTransaction() {
+  Guarded("GiftBatchCloseoutTransaction", tran_, [&] { LinkOwnRecord(); });
+  RunGiftRoute(ttGiftBatchClose);
+}
+
+void TMonitorTransProcess::LinkOwnRecord() {
+  // No format reads the server's own requests (the hold-line review, the
+  // automatic gift close-out), so nothing else links their record to the
+  // request. Without the link the links fill in no merchant and the host is
+  // asked, and the row stored, under none. The folder is the transaction
+  // folder, which no merchant lists: the first merchant's ids.
+  tran_.REQUESTKIND = request_.GetKind();
+  tran_.REQUESTBASENAME = requestBaseName_;
+  if (tran_.REQUESTFOLDER.empty()) tran_.REQUESTFOLDER = serverSettings_->TransactionDir;
+  if (tran_.MERCHANTID.empty()) {
+    tran_.MERCHANTID = GetMerchantIDForFolder(tran_.REQUESTFOLDER);
+    tran_.BANKID = GetBankIDForFolder(tran_.REQUESTFOLDER);
+  }
+}
 
 void TMonitorTransProcess::DebugTestTransaction() {
   TransactLog(true, 1, "Training Mode Enabled ");
@@ -333,7 +352,7 @@ int TMonitorTransProcess::HoldLineTotalsReview(bool requested) {
       return 0;
     }
     if (merchantSettings_->CreditCardProcessor != kFirstProcessor) return 0;
-    if (tran_.REQUESTFOLDER.empty()) tran_.REQUESTFOLDER = serverSettings_->TransactionDir;
+    LinkOwnRecord();
     // Like every route, the link is never handed a missing server object.
     const TRouteLinks links{*twl_, *fz_, *fzWeb_, store_, retail_, storeValue_};
     return twl_->TotalsReview(tran_, requested, RequireRetail(links));

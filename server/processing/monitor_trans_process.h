@@ -72,6 +72,9 @@ class TMonitorTransProcess {
   void DropKdrComLine();
   void RunCardRoute(int code);
   void RunGiftRoute(int code);
+  // The working record of a request the server makes itself, linked to it
+  // as a format links what it reads, with the merchant of its folder.
+  void LinkOwnRecord();
   void AnswerLine(int index);
 
   std::shared_ptr<IRetail> retail_;

@@ -72,6 +72,8 @@ bool TConcordStore::FindTransaction(S receipt, S account, S, S amount, S methods
   for (std::string& name : names) name = Trim(name);
   const int64_t cents = Cents(amount);
   TConcordLocalTransactions list;
+  // A gift void looks for a gift charge; the method names choose the rows.
+  list.GiftCalls = true;
   const int found = SearchLocal("FindTransaction", kVoidSearchDays, [&](const TConcordLocalTransRptColumn& row) {
     if (row[cfCUSTOMREFNUMBER] != receipt || row[cfACCOUNTNUMBER] != account) return false;
     if (row[cfRETURN_RESULTCODE] != kApproved || StoredCents(row[cfTRANSACTIONAMOUNT]) != cents) return false;

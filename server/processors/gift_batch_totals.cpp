@@ -45,8 +45,7 @@ constexpr std::array<const char*, 10> kTotalledCodes = {"0101", "0102", "0103", 
 // The local day the batch's first row was stored on; today when it has none.
 LocalDateTime FirstDayOfBatch(const std::string& batchNo, const LocalDateTime& today) {
   TQVDatabase database;
-  database.Exec("select min(date_time_local) from qvtransaction where qvprocessor = 3 and batchno = " +
-                TQVDatabase::QuotedStr(batchNo));
+  database.Exec("select min(date_time_local) from qvtransaction where qvprocessor = 3 and batchno = ?", {batchNo});
   if (!database.Next()) return today;
   const std::string day = SqlDateToYYYYMMDD(database.Column(1).AsString());
   LocalDateTime first = today;

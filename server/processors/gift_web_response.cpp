@@ -9,6 +9,8 @@
 #include "common/settings/settings_helpers.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
+#include "common/store/row_spool.h"
+#include "common/base/qv_constants.h"
 #include "common/system/transact_log.h"
 #include "platform/clock.h"
 #include "server/processors/processor_rows.h"
@@ -215,7 +217,11 @@ bool TFZWebResponse::AppendTransactionFile(
     v.REGISTER = registerNo;
     v.REGISTER_RAW = rawRegister;
     v.DATE_TIME_LOCAL = FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow());
-    return database.InsertTransaction(v);
+    TQVRowSpool spool = ServerSpool();
+    if (StoreHostOutcome(database, v, ServerRowWriter(), spool) == TStoreOutcome::StoredLater) {
+      TransactLog(true, 0, ReportStoredLater("AppendTransactionFile", v, EventSourceServer));
+    }
+    return true;
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: AppendTransactionFile- ") + e.what());
     AuditLinkError("AppendTransactionFile",

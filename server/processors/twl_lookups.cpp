@@ -18,11 +18,9 @@ namespace quorlen {
 
 namespace {
 
-std::string Quoted(const std::string& text) { return TQVDatabase::QuotedStr(text); }
-
-// Q of the local time `days` days ago.
+// The local time `days` days ago, as the rows store it.
 std::string DaysAgo(int days) {
-  return Quoted(FormatDateTime("yyyy-mm-dd hh:nn:ss", ToLocal(Now() - std::chrono::hours(24 * days))));
+  return FormatDateTime("yyyy-mm-dd hh:nn:ss", ToLocal(Now() - std::chrono::hours(24 * days)));
 }
 
 std::string Field(TQVDatabase& database, const char* name) { return database.FieldByName(name).AsString(); }
@@ -30,17 +28,19 @@ std::string Field(TQVDatabase& database, const char* name) { return database.Fie
 // Reads wait under the busy rule: another program's write (KdrCom's row, the
 // not-captured tool's mark) locks the database for a moment only, and must
 // not fail the request.
-void Select(TQVDatabase& database, const std::string& sql) { database.ExecWaiting(sql); }
+void Select(TQVDatabase& database, const std::string& sql, const TQVParams& params = {}) {
+  database.ExecWaiting(sql, params);
+}
 
-// A row id read back from the table, checked as a number before it goes into a statement.
-std::string RowId(const std::string& text) {
+// A row id read back from the table; its neighbours are found by arithmetic.
+int64_t RowId(const std::string& text) {
   const std::string trimmed = Trim(text);
   int64_t id = 0;
   const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), id);
   if (trimmed.empty() || error != std::errc() || end != trimmed.data() + trimmed.size()) {
     throw EQuorlenError("the stored row id '" + text + "' is not a number");
   }
-  return std::to_string(id);
+  return id;
 }
 
 // Moves to the next row of the result whose decrypted account is `account`.
@@ -71,17 +71,14 @@ bool FindOriginalItem(const std::string& account, const std::string& amount, con
   const TQVEncrypt decryptor;
   // The exact cents of the amount: "12.5" is 1250, as any other reading of it.
   Select(database,
-      "select itemno, date_time_local, account, trantype, posentrymode, qvid"
-      " from qvtransaction where date_time_local > " + DaysAgo(2) +
-      " and accountx = " + Quoted(MaskAccount(account)) +
-      " and amt = " + Quoted(std::to_string(StrToPennies(amount))) +
-      " and ifnull(receiptno_raw,'') = " + Quoted(receipt) +
-      " and merchantid = " + Quoted(merchantId) +
-      " and bankid = " + Quoted(bankId) +
-      " and (itemno != '' or trantype = 8)"
-      " and resultcode in ('000','0P1','006')"
-      " and (trantype < 100 or trantype >= 200)"
-      " order by date_time_local desc");
+         "select itemno, date_time_local, account, trantype, posentrymode, qvid"
+         " from qvtransaction where date_time_local > ? and accountx = ? and amt = ?"
+         " and ifnull(receiptno_raw,'') = ? and merchantid = ? and bankid = ?"
+         " and (itemno != '' or trantype = 8)"
+         " and resultcode in ('000','0P1','006')"
+         " and (trantype < 100 or trantype >= 200)"
+         " order by date_time_local desc",
+         {DaysAgo(2), MaskAccount(account), std::to_string(StrToPennies(amount)), receipt, merchantId, bankId});
   if (!NextOfAccount(database, decryptor, account)) return false;
   if (Trim(Field(database, "TRANTYPE")) != "8") {
     itemNo = Trim(Field(database, "ITEMNO"));
@@ -89,8 +86,8 @@ bool FindOriginalItem(const std::string& account, const std::string& amount, con
     return true;
   }
   // A partial reversal: the item is that of the row stored just before it.
-  const std::string id = RowId(Field(database, "QVID"));
-  Select(database, "select itemno, posentrymode from qvtransaction where qvid = " + id + " - 1");
+  const int64_t id = RowId(Field(database, "QVID"));
+  Select(database, "select itemno, posentrymode from qvtransaction where qvid = ?", {id - 1});
   if (database.Next()) {
     itemNo = Trim(Field(database, "ITEMNO"));
     posEntryMode = Trim(Field(database, "POSENTRYMODE"));
@@ -105,16 +102,11 @@ bool FindPreAuthorization(const std::string& account, const std::string& approva
                           const std::string& bankId, TPreAuthorization& found) {
   TQVDatabase database;
   const TQVEncrypt decryptor;
-  Select(database, "select * from qvtransaction where trantype = 7"
-                   " and accountx = " + Quoted(MaskAccount(account)) +
-                   " and amt != -1"
-                   " and date_time_local > " + DaysAgo(60) +
-                   " and hosttransid is null"
-                   " and approvalcode = " + Quoted(approval) +
-                   " and resultcode = '000'"
-                   " and merchantid = " + Quoted(merchantId) +
-                   " and bankid = " + Quoted(bankId) +
-                   " order by qvid desc");
+  Select(database,
+         "select * from qvtransaction where trantype = 7 and accountx = ? and amt != -1 and date_time_local > ?"
+         " and hosttransid is null and approvalcode = ? and resultcode = '000' and merchantid = ? and bankid = ?"
+         " order by qvid desc",
+         {MaskAccount(account), DaysAgo(60), approval, merchantId, bankId});
   if (!NextOfAccount(database, decryptor, account)) return false;
   found.Swiped = Upper(Trim(Field(database, "ACCOUNTENTRY"))) == "S";
   found.AMT = Trim(Field(database, "AMT"));
@@ -136,36 +128,28 @@ bool FindCompletionInBatch(const std::string& account, const std::string& approv
   const TQVEncrypt decryptor;
   // The merchant's own batch at the first processor: another merchant's or
   // processor's newer row belongs to another batch.
-  Select(database, "select batchno, qvid from qvtransaction where batchno is not null and resultcode = '000'"
-                   " and qvprocessor = 1 and merchantid = " + Quoted(merchantId) +
-                   " and bankid = " + Quoted(bankId) + " order by qvid desc limit 1");
+  Select(database,
+         "select batchno, qvid from qvtransaction where batchno is not null and resultcode = '000'"
+         " and qvprocessor = 1 and merchantid = ? and bankid = ? order by qvid desc limit 1",
+         {merchantId, bankId});
   const std::string batch = database.Next() ? Field(database, "BATCHNO") : "";
-  Select(database, "select * from qvtransaction where trantype = 12"
-                   " and accountx = " + Quoted(MaskAccount(account)) +
-                   " and amt > 0"
-                   " and date_time_local > " + DaysAgo(2) +
-                   " and hosttransid is null"
-                   " and approvalcode = " + Quoted(approval) +
-                   " and resultcode = '000'"
-                   " and merchantid = " + Quoted(merchantId) +
-                   " and bankid = " + Quoted(bankId) +
-                   " and batchno = " + Quoted(batch) +
-                   " order by qvid desc limit 1");
+  Select(database,
+         "select * from qvtransaction where trantype = 12 and accountx = ? and amt > 0 and date_time_local > ?"
+         " and hosttransid is null and approvalcode = ? and resultcode = '000' and merchantid = ? and bankid = ?"
+         " and batchno = ? order by qvid desc limit 1",
+         {MaskAccount(account), DaysAgo(2), approval, merchantId, bankId, batch});
   if (!database.Next() || decryptor.DecryptString(Field(database, "ACCOUNT")) != account) return false;
-  const std::string id = RowId(Field(database, "QVID"));
+  const int64_t id = RowId(Field(database, "QVID"));
   const std::string completionItem = Field(database, "ITEMNO");
   const std::string completionBatch = Field(database, "BATCHNO");
   std::string cents = Trim(Field(database, "AMT"));
   // A partial reversal stored right after the completion gives its amount.
-  Select(database, "select * from qvtransaction where QVID = " + id + " + 1");
+  Select(database, "select * from qvtransaction where QVID = ?", {id + 1});
   if (database.Next() && Trim(Field(database, "TRANTYPE")) == "8") cents = Trim(Field(database, "AMT"));
-  Select(database, "select * from qvtransaction where QVID > " + id +
-                   " and trantype = 6 and resultcode = '000'"
-                   " and accountx = " + Quoted(MaskAccount(account)) +
-                   " and itemno = " + Quoted(completionItem) +
-                   " and batchno = " + Quoted(completionBatch) +
-                   " and merchantid = " + Quoted(merchantId) +
-                   " and bankid = " + Quoted(bankId));
+  Select(database,
+         "select * from qvtransaction where QVID > ? and trantype = 6 and resultcode = '000' and accountx = ?"
+         " and itemno = ? and batchno = ? and merchantid = ? and bankid = ?",
+         {id, MaskAccount(account), completionItem, completionBatch, merchantId, bankId});
   if (NextOfAccount(database, decryptor, account)) return false;
   itemNo = Trim(completionItem);
   amount = CentsAsDollars(cents);

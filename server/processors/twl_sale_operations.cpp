@@ -95,7 +95,7 @@ bool TTWLRetailTransactions::PartialReversalTransaction(TQVTran& tran, IRetailRe
           reversal.type, reversal.account, reversal.expiry, StrToLong(reversal.newAmount),
           StrToLong(reversal.authAmount), reversal.authCode, reversal.authCharIndicator, reversal.transId,
           reversal.acquirerRefData, kComTrue, Flag(reversal.cardPresent), Flag(tran.RECURRING),
-          Flag(tran.PURCHASECARD), "", "", reversal.clerk, tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE,
+          Flag(tran.PURCHASECARD), "", "", ClerkId(reversal.clerk), tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE,
           reversal.clerk, HostReceipt(tran.RECEIPT), "", FAppCode);
     });
     if (!answered) return;

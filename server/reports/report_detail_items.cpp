@@ -110,13 +110,7 @@ bool SameText(const std::string& a, const std::string& b) {
 }
 
 std::string SqlDate(const LocalDateTime& date, const char* time) {
-  return TQVDatabase::QuotedStr(FormatDateTime("yyyy-mm-dd", date) + " " + time);
-}
-
-std::string BatchList(const std::vector<std::string>& batches) {
-  std::string list;
-  for (const auto& batch : batches) list += (list.empty() ? "" : ",") + TQVDatabase::QuotedStr(batch);
-  return list;
+  return FormatDateTime("yyyy-mm-dd", date) + " " + time;
 }
 
 std::string_view TrimView(std::string_view text) {
@@ -196,8 +190,9 @@ void TReportDetailItems::LoadFromDatabase(const std::string& kind, const std::ve
   loadError_.clear();
   try {
     BankID = BankIDOfMerchant(MerchantID);
-    const std::string sql = DetailSelect(kind, batches, startDate, endDate, MerchantID, BankID);
-    ReadRows(sql);
+    TQVParams params;
+    const std::string sql = DetailSelect(kind, batches, startDate, endDate, MerchantID, BankID, params);
+    ReadRows(sql, params);
     Sort(18, 19, 8);
   } catch (const std::exception& e) {
     loadError_ = e.what();
@@ -208,19 +203,22 @@ void TReportDetailItems::LoadFromDatabase(const std::string& kind, const std::ve
 
 std::string TReportDetailItems::DetailSelect(const std::string& kind, const std::vector<std::string>& batches,
                                              const LocalDateTime& startDate, const LocalDateTime& endDate,
-                                             const std::string& merchantId, const std::string& bankId) {
+                                             const std::string& merchantId, const std::string& bankId,
+                                             TQVParams& params) {
   std::string sql = kSelect;
   if (SameText(kind, "Date Range")) {
-    sql += "a.date_time_local >= " + SqlDate(startDate, "00:00:00") + " and a.date_time_local <= " +
-           SqlDate(endDate, "23:59:59");
+    sql += "a.date_time_local >= ? and a.date_time_local <= ?";
+    params = {SqlDate(startDate, "00:00:00"), SqlDate(endDate, "23:59:59")};
   } else {
-    sql += "a.batchno in (" + BatchList(batches) + ")";
+    sql += "a.batchno in (" + ParamList(batches.size()) + ")";
+    params.assign(batches.begin(), batches.end());
   }
+  params.emplace_back(merchantId);
+  params.emplace_back(bankId);
   return sql +
          " and a.qvprocessor = 1 and a.trantype <= 299 and a.qvprocessor = b.qvprocessor"
          " and ifnull(a.accountentry, '9') = d.accountentry and ifnull(a.accounttype, '999') = e.accounttype"
-         " and merchantid = " + TQVDatabase::QuotedStr(merchantId) +
-         " and bankid = " + TQVDatabase::QuotedStr(bankId) + " order by date_time_local";
+         " and merchantid = ? and bankid = ? order by date_time_local";
 }
 
 std::string TReportDetailItems::Decrypted(const TQVEncrypt& decryptor, const std::string& stored) const {
@@ -230,7 +228,7 @@ std::string TReportDetailItems::Decrypted(const TQVEncrypt& decryptor, const std
   return plain;
 }
 
-void TReportDetailItems::ReadRows(const std::string& sql) {
+void TReportDetailItems::ReadRows(const std::string& sql, const TQVParams& params) {
   TQVDatabase database;
   const TQVEncrypt decryptor;
   std::unordered_set<std::string> returnKeys;  // ITEMNO-BATCHNO of approved returns, upper case
@@ -239,7 +237,7 @@ void TReportDetailItems::ReadRows(const std::string& sql) {
       referenceColumn = -1;
   ReportRecord::TTexts texts;
 
-  database.ForEachRow(sql, [&](const TQVStreamRow& result) {
+  database.ForEachRow(sql, params, [&](const TQVStreamRow& result) {
     if (trantypeColumn < 0) {
       auto index = [&](const char* name) {
         const int i = result.IndexOf(name);

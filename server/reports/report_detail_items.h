@@ -13,6 +13,7 @@
 
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/data_packet.h"
+#include "common/store/qv_database.h"
 #include "platform/clock.h"
 
 namespace quorlen {
@@ -168,11 +169,11 @@ class TReportDetailItems {
   void LoadFromServer(const std::string& kind, const std::vector<std::string>& batches,
                       const LocalDateTime& startDate, const LocalDateTime& endDate);
 
-  // The load's select of the filter for a merchant and bank id (every value
-  // quoted), in the order of the stored local date and time.
+  // The load's select of the filter for a merchant and bank id (its values
+  // in `params`), in the order of the stored local date and time.
   static std::string DetailSelect(const std::string& kind, const std::vector<std::string>& batches,
                                   const LocalDateTime& startDate, const LocalDateTime& endDate,
-                                  const std::string& merchantId, const std::string& bankId);
+                                  const std::string& merchantId, const std::string& bankId, TQVParams& params);
 
   // Sorts by up to three choices (0 to 19; any other value is none); rows
   // with equal keys keep their order. Each sort carries its own keys, so
@@ -240,7 +241,7 @@ class TReportDetailItems {
   TReportDetailItemsColumn Column;
 
  private:
-  void ReadRows(const std::string& sql);
+  void ReadRows(const std::string& sql, const TQVParams& params);
   std::string Decrypted(const TQVEncrypt& decryptor, const std::string& stored) const;
 
   std::vector<std::unique_ptr<ReportRecord>> rows_;

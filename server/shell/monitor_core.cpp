@@ -11,6 +11,7 @@
 #include "common/base/qv_constants.h"
 #include "common/store/card_key_change.h"
 #include "common/store/qv_database.h"
+#include "common/store/row_spool.h"
 #include "common/users/security.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/system_helpers.h"
@@ -263,6 +264,12 @@ void TMonitorCore::VerifyDatabase() {
     ForceDirectories(JoinPath(InstallDir(), "History"));
     TQVDatabase database;
     database.VerifyAndUpgrade();
+  });
+  // Rows a busy database kept out before the last stop go in now.
+  Guarded("FlushSpool", [] {
+    TQVDatabase database;
+    TQVRowSpool spool = ServerSpool();
+    spool.Flush(database);
   });
 }
 

@@ -138,6 +138,7 @@ void TTransact_Thread::EFSNetDetailQuery() {
   std::string loadError;
   try {
     items.MerchantID = QueryMerchant(tran_);
+    items.GiftCalls = tran_.REPORTFILTERTYPE == TConcordLocalTransactions::kGiftCallsQueryKind;
     items.StartDate = FormatDateTime("yymmdd", QueryDate(tran_.REPORTSTARTDATE));
     items.EndDate = FormatDateTime("yymmdd", QueryDate(tran_.REPORTENDDATE));
     items.LoadTransactions();

@@ -52,6 +52,7 @@ void TGiftItemLookup::Load() {
   } else if (GiftProcessor == 1) {
     efsnetItems_.StartDate = FormatDateTime("yymmdd", from);
     efsnetItems_.EndDate = FormatDateTime("yymmdd", to);
+    efsnetItems_.GiftCalls = true;
     efsnetItems_.LoadTransactions();
   }
   FillRows();

@@ -88,7 +88,7 @@ void TReportAnalysis::Load(const std::string& kind, const std::vector<std::strin
 bool TReportAnalysis::ExplainMismatch(int64_t runningSum, int i) {
   ClearFinding();
   if (CheckPreviousDuplicates(runningSum, i)) return false;
-  if (CheckPhantomWithApDupe(runningSum, i) || CheckDuplicate(runningSum, i) ||
+  if (CheckRollback(runningSum, i) || CheckPhantomWithApDupe(runningSum, i) || CheckDuplicate(runningSum, i) ||
       CheckIncompleteBatch(runningSum, i) || CheckPhantom(runningSum, i)) {
     return true;
   }
@@ -137,6 +137,43 @@ bool TReportAnalysis::CheckPreviousDuplicates(int64_t, int i) {
   if (i < 2) return false;
   if (!OneAnswerForTwoCards(detail_.Row(i - 1), detail_.Row(i - 2))) return false;
   SetRelatedItem(i - 1);
+  return true;
+}
+
+// The host's total at i lacks exactly the amount of the previous item j,
+// whose number i follows: j was taken back at the host after it was saved
+// here. The confirming walk goes over the approved rows after j up to i,
+// adding each one's amount, and stops there: the host's total at the first
+// of them (i itself, j being the nearest approved item before i) must then
+// be j's host total plus the amounts passed, unless the host dropped j. So,
+// once the amounts say so, it reports whenever j's amount is not zero.
+bool TReportAnalysis::CheckRollback(int64_t runningSum, int i) {
+  const int j = PreviousApproved(i);
+  if (j < 0) return false;
+  const int64_t amountOfJ = SignedTextToInt(Text(j, rsApprovedAmount));
+  const int64_t hostAmount = SignedTextToInt(Text(i, rsBatchAmount));
+  if (hostAmount - runningSum != -amountOfJ) return false;
+  if (Text(i, rsVerbiage) == kApDupe || Text(j, rsVerbiage) == kApDupe) return false;
+  int32_t itemOfI = 0, itemOfJ = 0;
+  if (!TryTextToInt(Text(i, rsItemNum), itemOfI) || !TryTextToInt(Text(j, rsItemNum), itemOfJ) ||
+      static_cast<int64_t>(itemOfI) != static_cast<int64_t>(itemOfJ) + 1) {
+    return false;
+  }
+  int first = -1;
+  int64_t passed = 0;
+  for (int k = j + 1; k <= i; ++k) {
+    if (!IsApproved(k)) continue;
+    if (first < 0) first = k;
+    passed += SignedTextToInt(Text(k, rsApprovedAmount));
+  }
+  if (first < 0 ||
+      SignedTextToInt(Text(first, rsBatchAmount)) == SignedTextToInt(Text(j, rsBatchAmount)) + passed) {
+    return false;
+  }
+  finding_.Finding = "Rollback - Item# " + Text(j, rsItemNum) + " was saved locally but not at the host";
+  finding_.Action = "Charge card again.  CC# " + MaskAccountMiddle(Text(j, rsAccount)) + "  Exp " + Text(j, rsExp) +
+                    "  " + FormatPennies(Text(j, rsApprovedAmount)) + "  Receipt# " + Text(j, rsReceiptNo);
+  SetRelatedItem(j);
   return true;
 }
 

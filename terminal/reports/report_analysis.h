@@ -79,6 +79,7 @@ class TReportAnalysis {
   // leaves the finding as it was. They read the detail of the last load.
   void ClearFinding();
   bool CheckPreviousDuplicates(int64_t runningSum, int i);
+  bool CheckRollback(int64_t runningSum, int i);
   bool CheckPhantomWithApDupe(int64_t runningSum, int i);
   bool CheckDuplicate(int64_t runningSum, int i);
   bool CheckIncompleteBatch(int64_t runningSum, int i);

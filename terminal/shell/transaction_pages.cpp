@@ -124,7 +124,7 @@ std::vector<TTransactionPage> MakePages() {
       {7, "tabVoid", "mnuVoid", "&Void", "F9", 0, 0, "[F9] Void", "Credit Card - Void", "btnItemBrowse",
        {Field("txtVoidItem", "Item #", 90).ReadOnly(), Amount("txtVoidAmt").ReadOnly(), Card("txtVoidCC").ReadOnly(),
         Expiry("txtVoidExp").ReadOnly(), Button("btnItemBrowse", "Search..."),
-        Field("txtVoidMerchantID", "Merchant ID", 90).ReadOnly().Limit(4), Clerk("cmbVoidClerk")}},
+        Field("txtVoidMerchantID", "Merchant ID", 120).ReadOnly().Limit(4), Clerk("cmbVoidClerk")}},
       {8, "tabCheck", "mnuCheckVerification", "C&heck Verification", "F10", 0, 0, "[F10] Check",
        "Credit Card - Check Verification", "",
        {Panel(check, K::Panel, "", 28, 0, 460, 180),

@@ -34,7 +34,7 @@ struct TPageBox {
   int width = 150;
   int top = -1;    // panels and group boxes: their top in pixels
   int height = 0;  // panels, group boxes and the grid; 0: one box high
-  int maxLength = 0;
+  int maxLength = 0;  // what the clerk may type; a text the program sets is never cut
   TKeyFilter filter = TKeyFilter::None;
   TExitHandler exit = TExitHandler::Common;
   bool readOnly = false;

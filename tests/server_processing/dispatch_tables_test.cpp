@@ -314,9 +314,12 @@ TEST_F(DispatchTest, TheAutomaticBatchCloseoutDropsNoLine) {
       request, false, nullptr, std::make_shared<FakeFennickGeneral>("FennickCom", calls),
       std::make_shared<FakeStoreValue>(), std::make_shared<FakeKdrGeneral>("KdrCom", calls),
       std::make_shared<FakeRetail>());
+  SetMerchants({"C:\\MERCHANTA", "C:\\MERCHANTB"});
   calls.clear();
   process.GiftBatchCloseoutTransaction();
   EXPECT_EQ(calls, std::vector<std::string>{"GiftBatchCloseoutTransaction(record|ref)"});
+  EXPECT_EQ(process.WorkingRecord().REQUESTKIND, rkFile);
+  EXPECT_EQ(process.WorkingRecord().MERCHANTID, "M1");
 }
 
 }  // namespace

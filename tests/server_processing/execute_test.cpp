@@ -109,12 +109,16 @@ TEST_F(ExecuteTest, FileRequestsAreTracedExceptTheHoldLineQuery) {
   EXPECT_FALSE(FileExists(root_.File("TRAN/SALE01.hld")));
 
   traces_.clear();
+  SetMerchants({"C:\\MERCHANTA", "C:\\MERCHANTB"});
   TRequest holdLine(TRequest::kFileRequest, root_.File("TRAN/AHL^2.req"), "", "", nullptr);
   auto process = Make(holdLine);
   EXPECT_FALSE(Traced("-- New Transaction"));
   links_.log->calls.clear();
   EXPECT_EQ(process->HoldLineTotalsReview(false), 7);
   EXPECT_EQ(process->WorkingRecord().REQUESTFOLDER, "C:\\TRAN\\");
+  // A file request of a folder no merchant lists: the first merchant's.
+  EXPECT_EQ(process->WorkingRecord().REQUESTKIND, rkFile);
+  EXPECT_EQ(process->WorkingRecord().MERCHANTID, "M1");
   EXPECT_EQ(links_.log->calls, std::vector<std::string>{"TotalsReview(record|false|ref)"});
 }
 

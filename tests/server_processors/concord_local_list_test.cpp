@@ -21,10 +21,10 @@ using testing::kSwipe;
 class ConcordLocalListTest : public testing::ConcordStoreTest {
  protected:
   std::string StoreRow(const std::string& method, const std::string& store, const std::string& localTime,
-                       const std::string& assignments = "") {
+                       const std::string& assignments = "", const TQVParams& values = {}) {
     TConcordCallRecord record = StoredCall(method, "T-" + localTime);
     record.StoreID = store;
-    return ConcordStoreTest::StoreRow(record, localTime, assignments);
+    return ConcordStoreTest::StoreRow(record, localTime, assignments, values);
   }
 
   static std::vector<std::string> Ids(TConcordLocalTransactions& list) {
@@ -210,7 +210,7 @@ TEST_F(ConcordLocalListTest, TheDataPacketCarriesThe39FieldsAndNoCardNumberInCle
   EXPECT_NE(text.find("<SUCCESS>T</SUCCESS>"), std::string::npos) << text;
 
   const std::string micr = TQVEncrypt().EncryptString("t123456789t0001234o");
-  StoreRow("CreditCardCharge", "ABC", "2027-01-10 08:00:00", "CHECK_MICR = " + TQVDatabase::QuotedStr(micr));
+  StoreRow("CreditCardCharge", "ABC", "2027-01-10 08:00:00", "CHECK_MICR = ?", {micr});
   StoreRow("CreditCardAuthorize", "ABC", "2027-01-10 09:00:00", "DESCRIPTION = 'A <&> \"B\"'");
   StoreRow("CreditCardCredit", "XYZ", "2027-01-10 10:00:00");
   ASSERT_TRUE(list.LoadTransactions());

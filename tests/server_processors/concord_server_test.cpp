@@ -11,6 +11,8 @@
 #include "common/settings/monitor_setup.h"
 #include "common/store/concord_local_transactions.h"
 #include "common/store/qv_database.h"
+#include "common/base/text_helpers.h"
+#include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
 #include "tests/server_processors/efsnet_peer.h"
@@ -41,10 +43,17 @@ class ConcordServerTest : public testing::RealServerTest {
   // The default installation with EFSNet as its credit-card processor and two
   // stores, each with a transaction folder of its own.
   // `listener`: the stores are merchants of the request listener too.
-  void Install(const EfsNetService& service, bool listener = false) {
+  // `gift`: EFSNet is the gift-card processor too.
+  void Install(const EfsNetService& service, bool listener = false, bool gift = false) {
     PrepareDefaultInstallation(installation_);
     TMemIniFile merchant(MapPath("C:\\TWL\\DezOri.INI"));
     merchant.WriteString("PROCESSOR", "CREDITCARD", "CONCORD");
+    if (gift) {
+      merchant.WriteString("PROCESSOR", "GIFTCARD", "CONCORD");
+      // Its line is dropped before every gift request.
+      const pid_t registration = testing::Start({QUORLEN_KDRCOM_PATH, "/RegServer"}, root_.File("kdrcom.out"));
+      ASSERT_EQ(testing::WaitExit(registration), 0);
+    }
     ASSERT_TRUE(merchant.UpdateFile());
     ForceDirectories(root_.File(kStore1));
     ForceDirectories(root_.File(kStore2));
@@ -180,6 +189,41 @@ TEST_F(ConcordServerTest, AVoidSaleFindsTheSaleItVoidsAmongTheStoredCalls) {
   }
   EXPECT_EQ(list.GetItem(0)[cfACCOUNTNUMBER], kCard);
   EXPECT_EQ(list.GetItem(2)[cfCCEntry], "Keyed");
+}
+
+TEST_F(ConcordServerTest, AGiftVoidFindsTheGiftChargeItVoidsAmongTheStoredCalls) {
+  EfsNetService service(root_.File("efsnet"), R"({"answers": {"GiftCardCharge": [
+      {"outputs": {"ApprovalNumber": "G1A", "TransactionID": "G-1", "BalanceAmount": "30.00"}}]}})");
+  ASSERT_NE(service.Port(), 0);
+  Install(service, false, true);
+  const auto gift = [](const std::string& type) {
+    return "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>" + type +
+           "</TRANSACTIONTYPE><ACCOUNT>6035710000002222</ACCOUNT><AMOUNT>10.00</AMOUNT><RECEIPT>R-31</RECEIPT>"
+           "<CLERK>CLERK-00042</CLERK></TRANSACTION></QVTRANSACTION>";
+  };
+  WriteRequest(kStore1 + "CHARGE.QVR", gift("GCREDEEM"));
+  const std::string charge = Answer(kStore1 + "CHARGE.QVA");
+  ASSERT_NE(charge.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << charge;
+  ASSERT_EQ(service.LastCall().method, "GiftCardCharge");
+
+  // No item number: the void looks among the stored calls for the charge.
+  WriteRequest(kStore1 + "VOID.QVR", gift("GCVOID"));
+  const std::string answer = Answer(kStore1 + "VOID.QVA");
+  EXPECT_NE(answer.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << answer;
+  const RecordedCall call = service.LastCall();
+  EXPECT_EQ(call.method, "VoidTransaction");
+  EXPECT_EQ(Param(call, "TransactionID"), "G-1");
+
+  // The store's detail query lists the card calls alone, unless it names the gift calls.
+  const std::string today = FormatDateTime("mm-dd-yyyy", LocalNow());
+  const auto detail = [&](const std::string& name, const std::string& kind) {
+    WriteRequest(kStore1 + name + ".QVXMLREQ", "\"REPORTDETAIL\",\"" + kind + "\",\"" + today + "\",\"" + today +
+                                                   "\",\"\",\"F\",\"F\",\"F\",\"\"\r\n");
+    return Answer(kStore1 + name + ".QVXMLANS");
+  };
+  EXPECT_EQ(detail("CARDS", "").find("GiftCardCharge"), std::string::npos);
+  EXPECT_NE(detail("GIFTS", TConcordLocalTransactions::kGiftCallsQueryKind).find("TRANSACTIONTYPE=\"GiftCardCharge\""),
+            std::string::npos);
 }
 
 TEST_F(ConcordServerTest, AForceSettlesItsPreAuthorizationAndATotalsReviewNamesItsPeriod) {

@@ -121,16 +121,22 @@ class ConcordStoreTest : public EfsNetTest {
     return record;
   }
   // Stores the call, then sets its local time ("yyyy-mm-dd hh:nn:ss") and the
-  // further "COLUMN = value" assignments; the row's QVID.
+  // further "COLUMN = value" assignments (their "?" bound from `values`); the row's QVID.
   std::string StoreRow(const TConcordCallRecord& record, const std::string& localTime,
-                       const std::string& assignments = "") {
+                       const std::string& assignments = "", const TQVParams& values = {}) {
     std::string id;
     EXPECT_TRUE(TConcordLocalTransactions().SaveTransaction(record, &id));
-    Exec("update QVTRANSACTION set DATE_TIME_LOCAL = " + TQVDatabase::QuotedStr(localTime) +
-         (assignments.empty() ? "" : ", " + assignments) + " where QVID = " + id);
+    TQVParams params{localTime};
+    params.insert(params.end(), values.begin(), values.end());
+    params.emplace_back(id);
+    Exec("update QVTRANSACTION set DATE_TIME_LOCAL = ?" + (assignments.empty() ? "" : ", " + assignments) +
+             " where QVID = ?",
+         params);
     return id;
   }
-  void Exec(const std::string& sql) { TQVDatabase(TQVDatabase::GetDatabasePath()).Exec(sql); }
+  void Exec(const std::string& sql, const TQVParams& params = {}) {
+    TQVDatabase(TQVDatabase::GetDatabasePath()).Exec(sql, params);
+  }
 
   // Column `column` of the rows that `where` selects, in id order.
   std::vector<std::string> Column(const std::string& column, const std::string& where = "1 = 1") {

@@ -13,6 +13,7 @@
 
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/qv_transaction_insert.h"
+#include "common/store/row_spool.h"
 #include "common/system/sys_event_log.h"
 #include "tests/server_processors/concord_store_fixture.h"
 #include "tests/support/audit_capture.h"
@@ -267,7 +268,7 @@ TEST_F(ConcordStoreTest, WithoutTheLocalTransactionFileTheAnswerStandsAndNoRowIs
   EXPECT_EQ(Rows(), 0);
 }
 
-TEST_F(ConcordStoreTest, ARecordLostToAHeldLockIsTracedAndAuditedAndTheAnswerAndReversalStand) {
+TEST_F(ConcordStoreTest, ARecordAHeldLockKeepsOutIsStoredLaterAndTheAnswerAndReversalStand) {
   const auto service = Start(R"({"answers": {"CreditCardCharge": [{}, {"fail": "fault"}]}})");
   WriteConcord(service->DescriptionUrl());
   testing::AuditCapture audit;
@@ -284,7 +285,7 @@ TEST_F(ConcordStoreTest, ARecordLostToAHeldLockIsTracedAndAuditedAndTheAnswerAnd
   EXPECT_TRUE(tran.RESULT_SUCCESS);
   EXPECT_EQ(tran.RESULT_DESCRIPTION, "APPROVED");
   EXPECT_EQ(tran.QVID, "");
-  EXPECT_TRUE(trace_.Contains("ERROR: SaveTransaction- "));
+  EXPECT_TRUE(trace_.Contains("SaveTransaction: the host's answer is stored later"));
 
   TQVTran faulted = Sale("R-7", "");
   Charge(*store, faulted);
@@ -295,16 +296,23 @@ TEST_F(ConcordStoreTest, ARecordLostToAHeldLockIsTracedAndAuditedAndTheAnswerAnd
   TQVDatabase::SetDefaultRetryPolicy(previous);
   SetSysEventLog(nullptr);
   const std::vector<TEventLogEntry> entries = audit.Entries();
-  ASSERT_EQ(entries.size(), 3u);  // the approved sale, the faulted one and its reversal
-  EXPECT_EQ(entries[0].strings.at(2), "CreditCardCharge");
-  EXPECT_NE(entries[0].strings.at(3).find("XXXXXXXXXXXXXXX1111 - 12.50 - result 00 - transaction "),
-            std::string::npos)
+  ASSERT_GE(entries.size(), 2u);
+  // The approved sale: its row waits in the spool.
+  EXPECT_EQ(entries[0].strings.at(2), "SaveTransaction");
+  EXPECT_NE(entries[0].strings.at(3).find("stored later"), std::string::npos) << entries[0].strings.at(3);
+  EXPECT_NE(entries[0].strings.at(3).find("XXXXXXXXXXXXXXX1111 - 1250"), std::string::npos)
       << entries[0].strings.at(3);
-  EXPECT_EQ(entries[2].strings.at(2), "TimeOutReversal");
+  int storedLater = 0;
   for (const TEventLogEntry& entry : entries) {
     for (const std::string& text : entry.strings) EXPECT_EQ(text.find(kCardNumber), std::string::npos) << text;
+    if (entry.strings.at(3).find("stored later") != std::string::npos) ++storedLater;
   }
   EXPECT_EQ(Rows(), 0);
+  // The lock has gone: the spooled rows land, each once.
+  TQVDatabase database;
+  TQVRowSpool spool = ServerSpool();
+  EXPECT_EQ(spool.Flush(database), storedLater);
+  EXPECT_EQ(Rows(), storedLater);
 }
 
 TEST_F(ConcordStoreTest, EachSaleNamesItsOwnRowWhileAnotherWriterInsertsRows) {

@@ -78,9 +78,11 @@ TEST_F(ConcordVoidTest, VoidsFindAndVoidTheirTransactions) {
       {"debit only", approved,
        {{"DebitCardCharge", "T-DB", 0, "09:00:00"}, {"CreditCardCharge", "T-CC", 0, "09:30:00"}}, true, "", "12.50",
        kDebitMethods, "T-DB", true, "VOIDED", "VOIDED"},
-      // Gift calls are stored with codes above 299, which the list never gives.
+      // Gift calls are stored with codes of their own, above the card calls'.
       {"gift by search", approved, {{"GiftCardCharge", "T-GC", 0, "09:00:00"}}, true, "", "12.50", kGiftMethods,
-       nullptr, false, kNotFound, ""},
+       "T-GC", true, "VOIDED", "VOIDED"},
+      {"gift not for a card void", approved, {{"GiftCardCharge", "T-GC", 0, "09:00:00"}}, true, "", "12.50",
+       kSaleMethods, nullptr, false, kNotFound, ""},
       {"gift by item number", approved, {}, true, "G-77", "12.50", kGiftMethods, "G-77", true, "VOIDED", "VOIDED"},
       {"already voided, search", R"({"outputs": {"ResultMessage": "ALREADY VOIDED"}})",
        {{"CreditCardCharge", "T-1", 0, "09:00:00"}}, true, "", "12.50", kSaleMethods, "T-1", true, "ALREADY VOIDED",

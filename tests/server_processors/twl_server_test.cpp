@@ -12,6 +12,8 @@
 #include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
 #include "platform/clock.h"
+#include "tests/server_processors/efsnet_peer.h"
+#include "tests/support/tarnwell_ip_host.h"
 #include "tests/support/twl_server_fixture.h"
 
 namespace quorlen {
@@ -107,6 +109,35 @@ TEST_F(TWLServerTest, ARefusedIpConnectionDeclinesWithItsCodeAndSwitchesToTheMod
   EXPECT_EQ(Log().find("CCParReversalReq"), std::string::npos);
   EXPECT_EQ(TMemIniFile(MapPath("C:\\TWL\\DezOri.INI")).ReadString("COMM TYPE", "COMMTYPEPRIMARY", ""), "MODEM");
   EXPECT_TRUE(modem_->Details("message").empty());
+}
+
+TEST_F(TWLServerTest, ASaleOfALongClerkUnansweredOverIpIsReversedAtTheHost) {
+  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"silent": true})");
+  ASSERT_NE(host.Port(), 0);
+  // No modem to fail over to: the reversal goes to the same host.
+  merchantKeys_ = {{"COMM TYPE", "COMMTYPEPRIMARY", "IP"},
+                   {"COMM TYPE", "COMMTYPESECONDARY", "IP"},
+                   {"IP DETAILS", "IPTYPE", "IPSSL"},
+                   {"IP DETAILS", "IPSSLADDRESS_PRIMARY", "127.0.0.1"},
+                   {"IP DETAILS", "IPSSLADDRESS_SECONDARY", "127.0.0.1"},
+                   {"IP DETAILS", "IPPort", std::to_string(host.Port())},
+                   {"IP LINK", "RECEIVETIMEOUT", "1000"},
+                   {"IP LINK", "CABUNDLE", testing::TestCaBundle()}};
+  Install({});
+  const std::string answer = Send("SILENT", "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111"
+                                            "</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT>"
+                                            "<CLERK>CLERK1</CLERK>");
+  EXPECT_NE(answer.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << answer;
+  // The sale, then its reversal: a clerk of six characters is no reason for
+  // the local server to refuse it.
+  ASSERT_EQ(host.CountWhenAt("message", 2, std::chrono::seconds(30)), 2u) << Log();
+  const std::string sale = FromHex(host.Details("message")[0]);
+  const std::string reversal = FromHex(host.Details("message")[1]);
+  EXPECT_NE(sale.find("ERK1"), std::string::npos);
+  EXPECT_EQ(sale.find("CLERK1"), std::string::npos);
+  EXPECT_EQ(reversal.find("CLERK1"), std::string::npos);
+  EXPECT_NE(Log().find("CCParReversalReq - Contacting Processor..."), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("H04"), std::string::npos) << Log();
 }
 
 TEST_F(TWLServerTest, AVoidFindsTheSaleKdrComStoredAndSendsItsItemNumber) {

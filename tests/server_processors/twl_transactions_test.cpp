@@ -236,7 +236,10 @@ TEST_F(TWLTransactionsTest, APartialReversalOfTypeZeroIsReadFromItsRow) {
     EXPECT_EQ(tran.RESULT_DESCRIPTION, approved ? "Approved" : "REVERSED");
     EXPECT_EQ(retail_->calls.back().amount, 900);
     EXPECT_EQ(retail_->calls.back().authAmount, 1050);
-    EXPECT_EQ(retail_->calls.back().clerkId, "CLERK7");
+    // The local server takes a clerk id of four characters at most; the clerk
+    // goes whole into the row's user text.
+    EXPECT_EQ(retail_->calls.back().clerkId, "ERK7");
+    EXPECT_EQ(retail_->calls.back().user1, "CLERK7");
     EXPECT_EQ(retail_->calls.back().reversalType, 0);
   }
 }
@@ -551,7 +554,9 @@ TEST_F(TWLTransactionsTest, ARefusedReductionIsRepairedByVoidAndForce) {
   EXPECT_EQ(retail_->calls[0].method, "CCPreAuthCompletion");
   EXPECT_EQ(retail_->calls[0].amount, 2000);
   EXPECT_EQ(retail_->calls[1].method, "CCParReversalReq");
-  EXPECT_EQ(retail_->calls[1].clerkId, "CLERK7");
+  // The stored clerk's last four as the clerk id, the clerk whole as the user text.
+  EXPECT_EQ(retail_->calls[1].clerkId, "ERK7");
+  EXPECT_EQ(retail_->calls[1].user1, "CLERK7");
   EXPECT_EQ(retail_->calls[2].method, "CCVoidReq");
   EXPECT_EQ(retail_->calls[2].itemNo, 60);
   EXPECT_EQ(retail_->calls[2].amount, 2000);

@@ -59,8 +59,8 @@ class ReportDetailLoadTest : public ReportTest {
     }));
     // KdrCom stores the check fields of the detail; the server's insert does not.
     const TQVEncrypt encrypt;
-    TQVDatabase().Exec("update qvtransaction set check_micr = " + TQVDatabase::QuotedStr(encrypt.EncryptString("M123")) +
-                       ", check_checkno = '1001' where itemno = '1' and trantype = 1");
+    TQVDatabase().Exec("update qvtransaction set check_micr = ?, check_checkno = '1001' where itemno = '1' and trantype = 1",
+                       {encrypt.EncryptString("M123")});
     // A merchant no settings list has no bank id; its rows were stored with an empty one.
     TQVDatabase().Exec("update qvtransaction set bankid = '' where merchantid = 'MID-X'");
   }

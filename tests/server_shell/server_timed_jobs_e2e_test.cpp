@@ -13,6 +13,7 @@
 
 #include "KDRCom/link/link_windows.h"
 #include "common/base/qv_constants.h"
+#include "common/store/qv_database.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
 #include "server/shell/default_installation.h"
@@ -150,6 +151,30 @@ class TimedJobsServerTest : public testing::RealServerTest {
     return messages;
   }
 
+  // The merchant and bank ids of the first processor's stored rows that meet
+  // the condition (all when it is empty), one "id/bank" per row.
+  // KdrCom may be writing the next review meanwhile: read again until the
+  // database lets the test in.
+  std::string StoredReviews(const std::string& condition) {
+    std::string rows;
+    EXPECT_TRUE(Eventually([&] {
+      try {
+        TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+        rows.clear();
+        if (!database.Exec("select ifnull(MERCHANTID, 'NULL') || '/' || ifnull(BANKID, 'NULL') from QVTRANSACTION "
+                           "where QVPROCESSOR = 1" +
+                           (condition.empty() ? std::string() : " and (" + condition + ")"))) {
+          return false;
+        }
+        while (database.Next()) rows += database.Column(1).AsString() + " ";
+        return true;
+      } catch (const std::exception&) {
+        return false;
+      }
+    }));
+    return rows;
+  }
+
   // The hosts' records lie beside the system root, outside the scan of what
   // the system stores.
   std::string PeerFolder() const { return root_.Path() + "-peer"; }
@@ -238,6 +263,17 @@ TEST_F(TimedJobsServerTest, AHeldModemLineGetsTotalsReviewsThatLeaveNoTraceAndNo
   ASSERT_TRUE(Eventually([&] { return HostMessages("CM1A30001").size() >= 2; }, 30s)) << Log();
   EXPECT_EQ(Log().find("TotalsReviewReq"), std::string::npos) << Log();
   EXPECT_EQ(root_.Read("TWL/ADM_BALFile.dat"), "one\r\ntwo\r\n");
+  // Each review asks under the first merchant, and its row is stored under it.
+  for (const std::string& review : HostMessages("CM1A30001")) {
+    EXPECT_EQ(review.substr(0, review.find("CM1A30001")),
+              "*02" + std::string(1, kFS) + installation_.bankId + installation_.merchantId + kFS)
+        << review;
+  }
+  ASSERT_TRUE(Eventually([&] { return !StoredReviews("").empty(); }));
+  EXPECT_EQ(StoredReviews("MERCHANTID is null or BANKID is null or MERCHANTID <> '" + installation_.merchantId +
+                          "' or BANKID <> '" + installation_.bankId + "'"),
+            "")
+      << StoredReviews("");
 }
 
 }  // namespace

@@ -53,9 +53,8 @@ inline void StoreRows(const std::vector<PurgeRow>& rows) {
     db.InsertTransaction(v);
     // The server's insert leaves the check account out; other writers store it
     // encrypted, as here.
-    db.Exec("update QVTRANSACTION set CHECK_ACCOUNTNO = " +
-            TQVDatabase::QuotedStr(TQVEncrypt().EncryptString(row.CheckAccount)) +
-            " where QVID = (select max(QVID) from QVTRANSACTION)");
+    db.Exec("update QVTRANSACTION set CHECK_ACCOUNTNO = ? where QVID = (select max(QVID) from QVTRANSACTION)",
+            {TQVEncrypt().EncryptString(row.CheckAccount)});
   }
 }
 

@@ -1,4 +1,5 @@
 // Whether a line of an old history file is already stored.
+#include <cstdint>
 #include <exception>
 
 #include "common/base/qv_exception.h"
@@ -12,7 +13,7 @@ namespace {
 
 std::string OrDefault(const std::string& value, const char* fallback) { return value.empty() ? fallback : value; }
 
-// Numbers go into the statement only after they are checked as numbers.
+// The type code and amount are compared as numbers, so they must be ones.
 std::string CheckedNumber(const std::string& text, const char* what) {
   std::size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
   bool digits = i < text.size() && text.size() <= 19;
@@ -25,26 +26,30 @@ std::string CheckedNumber(const std::string& text, const char* what) {
 
 std::string DuplicateQuerySql(const std::string& tranType, const std::string& accountX, const std::string& amount,
                               const std::string& dateTimeLocal, const std::string& hostTransId,
-                              const std::string& approvalCode) {
+                              const std::string& approvalCode, TQVParams& params) {
   const std::string type = CheckedNumber(OrDefault(tranType, "0"), "transaction type");
   const std::string cents = CheckedNumber(OrDefault(amount, "0"), "amount");
   const std::string local = OrDefault(dateTimeLocal, "na");
-  std::string sql = "select qvid from qvtransaction where               ifnull(trantype, 0) = " + type +
-                    "               and ifnull(accountx,'na') = " + TQVDatabase::QuotedStr(OrDefault(accountX, "na")) +
-                    "               and ifnull(amt, 0) = " + cents +
-                    "               and ifnull(date_time_local, 'na') = " + TQVDatabase::QuotedStr(local) +
-                    "               and ifnull(hosttransid, 'na') = " +
-                    TQVDatabase::QuotedStr(OrDefault(hostTransId, "na")) +
-                    "               and ifnull(approvalcode, 'na') = " +
-                    TQVDatabase::QuotedStr(OrDefault(approvalCode, "na"));
+  const int64_t typeNumber = std::stoll(type);
+  const int64_t centsNumber = std::stoll(cents);
+  std::string sql =
+      "select qvid from qvtransaction where ifnull(trantype, 0) = ? and ifnull(accountx,'na') = ?"
+      " and ifnull(amt, 0) = ? and ifnull(date_time_local, 'na') = ? and ifnull(hosttransid, 'na') = ?"
+      " and ifnull(approvalcode, 'na') = ?";
+  params = {typeNumber, OrDefault(accountX, "na"), centsNumber, local, OrDefault(hostTransId, "na"),
+            OrDefault(approvalCode, "na")};
   // The same conditions once more, in a form that the table's indexes serve
   // (a NULL column never equals a value), so the test does not read the whole
   // table for every line. A default value keeps only its ifnull term, which
   // matches NULL columns too.
-  if (type != "0") sql += " and trantype = " + type;
-  if (!accountX.empty()) sql += " and accountx = " + TQVDatabase::QuotedStr(accountX);
-  if (cents != "0") sql += " and amt = " + cents;
-  if (local != "na") sql += " and date_time_local = " + TQVDatabase::QuotedStr(local);
+  const auto also = [&](const char* condition, TQVParam value) {
+    sql += condition;
+    params.push_back(std::move(value));
+  };
+  if (typeNumber != 0) also(" and trantype = ?", typeNumber);
+  if (!accountX.empty()) also(" and accountx = ?", accountX);
+  if (centsNumber != 0) also(" and amt = ?", centsNumber);
+  if (local != "na") also(" and date_time_local = ?", local);
   return sql;
 }
 
@@ -52,7 +57,10 @@ bool TTranFileConvert::IsDuplicate(TQVDatabase& database, const std::string& tra
                                    const std::string& amount, const std::string& dateTimeLocal,
                                    const std::string& hostTransId, const std::string& approvalCode) {
   try {
-    database.Exec(DuplicateQuerySql(tranType, accountX, amount, dateTimeLocal, hostTransId, approvalCode));
+    TQVParams params;
+    const std::string sql = DuplicateQuerySql(tranType, accountX, amount, dateTimeLocal, hostTransId, approvalCode,
+                                              params);
+    database.Exec(sql, params);
     return database.RecordCount() > 0;
   } catch (const std::exception& e) {
     LogError("IsDuplicate", e.what());

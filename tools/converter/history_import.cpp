@@ -18,7 +18,7 @@ namespace quorlen {
 namespace {
 
 using TBuilder = std::string (TTranFileConvert::*)(const std::vector<std::string>&, bool&, std::string&,
-                                                    TQVDatabase&);
+                                                    TQVParams&, TQVDatabase&);
 
 struct TKindBuilder {
   char kind;
@@ -73,16 +73,17 @@ void TTranFileConvert::ImportLines(const std::vector<std::string>& lines, char k
   duplicateTestFailed_ = false;
   std::vector<std::string> fields;
   std::string sql;
+  TQVParams params;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     RecordFields(lines[i], fields);
     bool alreadyStored = false;
     const std::size_t errorsBefore = Errors.size();
-    (this->*builder.builder)(fields, alreadyStored, sql, database);
+    (this->*builder.builder)(fields, alreadyStored, sql, params, database);
     if (duplicateTestFailed_) throw TDuplicateTestStop{};
     // A builder that failed has logged its line; its statement is incomplete.
     bool built = true;
     for (std::size_t e = errorsBefore; e < Errors.size(); ++e) built = built && !StartsWith(Errors[e], failure);
-    if (built && !alreadyStored) database.TryExec(sql, &Errors);
+    if (built && !alreadyStored) database.TryExec(sql, params, &Errors);
     progress_->SetPosition(TConversionBar::ProgressFile, static_cast<int>(i + 1));
     progress_->ProcessMessages();
     CrashPoint(TCrashPoint::LineImported, database);

@@ -6,6 +6,7 @@
 
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
+#include "common/store/history_record_mapping.h"
 #include "common/store/report_utility.h"
 #include "platform/clock.h"
 #include "tools/converter/tran_file_convert.h"
@@ -36,24 +37,15 @@ void CivilFromDays(long long z, int& y, int& m, int& d) {
   y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
-// A two-digit year falls within 50 years either side of today, as the date
-// checks of the request fields read it.
-int FullYear(int twoDigitYear) {
-  const int current = LocalNow().year;
-  int year = twoDigitYear + current - current % 100;
-  if (year > current + 50) year -= 100;
-  if (year <= current - 50) year += 100;
-  return year;
-}
-
 int DaysInMonth(int year, int month) {
   return static_cast<int>(DaysFromCivil(month == 12 ? year + 1 : year, month == 12 ? 1 : month + 1, 1) -
                           DaysFromCivil(year, month, 1));
 }
 
 // Seconds since 1970 of "MM/DD/YY hh:nn:ss", read month first; raises for
-// any other text.
-long long ReadDateTime(const std::string& text) {
+// any other text. The year is `fullYear` when one is given (a date of eight
+// digits), else that of the two digits.
+long long ReadDateTime(const std::string& text, int fullYear) {
   static constexpr char kPattern[] = "99/99/99 99:99:99";
   bool matches = text.size() == sizeof kPattern - 1;
   for (std::size_t i = 0; matches && i < text.size(); ++i) {
@@ -61,7 +53,7 @@ long long ReadDateTime(const std::string& text) {
   }
   if (!matches) throw EQuorlenError("'" + text + "' is not a valid date and time");
   const auto number = [&](std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
-  const int month = number(0), day = number(3), year = FullYear(number(6));
+  const int month = number(0), day = number(3), year = fullYear >= 0 ? fullYear : TTWLCnvrtToDBUtil::HistoryYear(number(6));
   const int hour = number(9), minute = number(12), second = number(15);
   if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
       second > 59) {
@@ -86,7 +78,11 @@ std::string TTranFileConvert::GetLocalTime(const std::string& date, const std::s
 std::string TTranFileConvert::LocalDateTime(const char* operation, bool wantDate, const std::string& date,
                                             const std::string& time) {
   try {
-    const long long eastern = ReadDateTime(FormatDateMMDDYY(Trim(date)) + " " + FormatTimeHHNNSS(Trim(time)));
+    const std::string day = Trim(date);
+    int32_t fullYear = -1;
+    if (day.size() != 8 || !TryTextToInt(day.substr(0, 4), fullYear) || fullYear < 0) fullYear = -1;
+    const long long eastern =
+        ReadDateTime(FormatDateMMDDYY(day) + " " + FormatTimeHHNNSS(Trim(time)), fullYear);
     int hours = 0, minutes = 0;
     TReportUtility::GetEasternTimeOffset(hours, minutes);
     const long long span = (hours < 0 ? -hours : hours) * 3600LL + (minutes < 0 ? -minutes : minutes) * 60LL;

@@ -1,6 +1,8 @@
 // The record builders: one line of an upgraded history file as the insert
 // statement of its QVTRANSACTION row, and the duplicate test of that row.
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -20,19 +22,27 @@ namespace quorlen {
 
 namespace {
 
-// A column's value as the statement writes it.
+// A column's value as the statement binds it: NULL, a number or a text.
 struct TValue {
   enum class TKind { Null, Bare, Quoted };
   TKind Kind = TKind::Null;
   std::string Text;
 
-  std::string Sql() const {
+  // A bare value is a number the builder made; it is stored as one.
+  TQVParam Param() const {
     switch (Kind) {
-      case TKind::Null: return "NULL";
-      case TKind::Bare: return Text;
-      case TKind::Quoted: return TQVDatabase::QuotedStr(Text);
+      case TKind::Null: return TQVParam::Null();
+      case TKind::Bare: {
+        int64_t number = 0;
+        const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), number);
+        if (Text.empty() || error != std::errc() || end != Text.data() + Text.size()) {
+          throw EQuorlenError("'" + Text + "' is not a number");
+        }
+        return TQVParam(number);
+      }
+      case TKind::Quoted: return TQVParam(Text);
     }
-    return "NULL";
+    return TQVParam::Null();
   }
 };
 
@@ -163,8 +173,10 @@ const TQVEncrypt& TTranFileConvert::CardCipher() {
 }
 
 std::string TTranFileConvert::BuildRecord(const TRecordLayout& layout, const std::vector<std::string>& fields,
-                                          bool& alreadyStored, std::string& sql, TQVDatabase& database) {
+                                          bool& alreadyStored, std::string& sql, TQVParams& params,
+                                          TQVDatabase& database) {
   sql = "insert into QVTRANSACTION(" + ColumnList() + ") values(";
+  params.clear();
   try {
     const TTWLCnvrtToDBUtil util;
     const TQVEncrypt& cipher = CardCipher();
@@ -211,7 +223,8 @@ std::string TTranFileConvert::BuildRecord(const TRecordLayout& layout, const std
     std::array<TValue, kRecordColumnCount> values;
     for (std::size_t i = 0; i < kRecordColumns.size(); ++i) {
       values[i] = valueOf(RuleFor(layout, kRecordColumns[i]));
-      sql += values[i].Sql();
+      params.push_back(values[i].Param());
+      sql += "?";
       sql += i + 1 < kRecordColumns.size() ? "," : ")";
     }
     // The test reads the values the row carries, so the two cannot differ.
@@ -225,28 +238,28 @@ std::string TTranFileConvert::BuildRecord(const TRecordLayout& layout, const std
 }
 
 std::string TTranFileConvert::GetTWLTranTo60DBSQL(const std::vector<std::string>& fields, bool& alreadyStored,
-                                                  std::string& sql, TQVDatabase& database) {
-  return BuildRecord(kCreditLayout, fields, alreadyStored, sql, database);
+                                                  std::string& sql, TQVParams& params, TQVDatabase& database) {
+  return BuildRecord(kCreditLayout, fields, alreadyStored, sql, params, database);
 }
 
 std::string TTranFileConvert::GetTWLDebitTo60DBSQL(const std::vector<std::string>& fields, bool& alreadyStored,
-                                                   std::string& sql, TQVDatabase& database) {
-  return BuildRecord(kDebitLayout, fields, alreadyStored, sql, database);
+                                                   std::string& sql, TQVParams& params, TQVDatabase& database) {
+  return BuildRecord(kDebitLayout, fields, alreadyStored, sql, params, database);
 }
 
 std::string TTranFileConvert::GetTWLAdminTo60DBSQL(const std::vector<std::string>& fields, bool& alreadyStored,
-                                                   std::string& sql, TQVDatabase& database) {
-  return BuildRecord(kAdministrativeLayout, fields, alreadyStored, sql, database);
+                                                   std::string& sql, TQVParams& params, TQVDatabase& database) {
+  return BuildRecord(kAdministrativeLayout, fields, alreadyStored, sql, params, database);
 }
 
 std::string TTranFileConvert::GetConcordTranTo60DBSQL(const std::vector<std::string>& fields, bool& alreadyStored,
-                                                      std::string& sql, TQVDatabase& database) {
-  return BuildRecord(kEfsNetLayout, fields, alreadyStored, sql, database);
+                                                      std::string& sql, TQVParams& params, TQVDatabase& database) {
+  return BuildRecord(kEfsNetLayout, fields, alreadyStored, sql, params, database);
 }
 
 std::string TTranFileConvert::GetFennickGiftTo60DBSQL(const std::vector<std::string>& fields, bool& alreadyStored,
-                                                      std::string& sql, TQVDatabase& database) {
-  return BuildRecord(kGiftCardLayout, fields, alreadyStored, sql, database);
+                                                      std::string& sql, TQVParams& params, TQVDatabase& database) {
+  return BuildRecord(kGiftCardLayout, fields, alreadyStored, sql, params, database);
 }
 
 }  // namespace quorlen

@@ -27,8 +27,8 @@ constexpr const char* kFixTypeSql =
 
 constexpr unsigned kEncryptedBackupMode = 0600;
 
-int64_t CountOf(TQVDatabase& database, const std::string& sql) {
-  database.Exec(sql);
+int64_t CountOf(TQVDatabase& database, const std::string& sql, const TQVParams& params = {}) {
+  database.Exec(sql, params);
   return database.Next() ? database.Column(1).AsInteger() : 0;
 }
 
@@ -66,18 +66,18 @@ void TTranFileConvert::FixTranType999() {
 // use, so no step meets an id that is still taken. Equal local times keep
 // the order of the ids the rows had before.
 void TTranFileConvert::RenumberTable(TQVDatabase& database) {
-  const std::string first = std::to_string(FirstTransactionId);
-  const int64_t running = CountOf(database, "select count(*) from qvtransaction where qvid < " + first);
-  const int64_t imported = CountOf(database, "select count(*) from qvtransaction where qvid >= " + first);
+  const int64_t first = FirstTransactionId;
+  const int64_t running = CountOf(database, "select count(*) from qvtransaction where qvid < ?", {first});
+  const int64_t imported = CountOf(database, "select count(*) from qvtransaction where qvid >= ?", {first});
   if (imported == 0) return;
-  const std::string shift =
-      running > 0 ? std::to_string(CountOf(database, "select max(QVID)+1 from qvtransaction")) : std::string("0");
+  const int64_t shift = running > 0 ? CountOf(database, "select max(QVID)+1 from qvtransaction") : 0;
   database.Exec("drop table if exists temp.QVID_ORDER");
   database.Exec("create temp table QVID_ORDER (OLDQVID integer primary key, NEWQVID integer not null unique)");
-  database.Exec("insert into temp.QVID_ORDER (OLDQVID, NEWQVID) select case when QVID < " + first +
-                " then QVID + " + shift + " else QVID end, row_number() over (order by DATE_TIME_LOCAL, QVID)"
-                " from QVTRANSACTION");
-  if (running > 0) database.Exec("update QVTRANSACTION set QVID = QVID + " + shift + " where QVID < " + first);
+  database.Exec("insert into temp.QVID_ORDER (OLDQVID, NEWQVID) select case when QVID < ?"
+                " then QVID + ? else QVID end, row_number() over (order by DATE_TIME_LOCAL, QVID)"
+                " from QVTRANSACTION",
+                {first, shift});
+  if (running > 0) database.Exec("update QVTRANSACTION set QVID = QVID + ? where QVID < ?", {shift, first});
   const int64_t rows = running + imported;
   progress_->SetMaximum(TConversionBar::ProgressQVID, static_cast<int>(rows));
   progress_->SetPosition(TConversionBar::ProgressQVID, 0);
@@ -85,13 +85,13 @@ void TTranFileConvert::RenumberTable(TQVDatabase& database) {
   for (int64_t from = 1; from <= rows; from += chunk) {
     const int64_t to = std::min(rows, from + chunk - 1);
     database.Exec("update QVTRANSACTION set QVID = (select NEWQVID from temp.QVID_ORDER where OLDQVID = "
-                  "QVTRANSACTION.QVID) where QVID in (select OLDQVID from temp.QVID_ORDER where NEWQVID between " +
-                  std::to_string(from) + " and " + std::to_string(to) + ")");
+                  "QVTRANSACTION.QVID) where QVID in (select OLDQVID from temp.QVID_ORDER where NEWQVID between ? and ?)",
+                  {from, to});
     progress_->SetPosition(TConversionBar::ProgressQVID, static_cast<int>(to));
     progress_->ProcessMessages();
     CrashPoint(TCrashPoint::RenumberedChunk, database);
   }
-  database.Exec("update QVTRANID set NEXTQVID = " + std::to_string(rows + 1));
+  database.Exec("update QVTRANID set NEXTQVID = ?", {rows + 1});
   database.Exec("drop table temp.QVID_ORDER");
 }
 

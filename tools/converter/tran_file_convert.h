@@ -135,22 +135,23 @@ class TTranFileConvert {
   void RecordFields(const std::string& line, std::vector<std::string>& fields);
 
   // One line of an upgraded history file as the insert statement of its
-  // QVTRANSACTION row, put into `sql` and returned. Every call takes one id
+  // QVTRANSACTION row, put into `sql` and returned; the row's values are
+  // bound, in the order of the statement's "?", from `params`. Every call takes one id
   // of NextTransactionId. `alreadyStored` is set by the duplicate test. A
   // builder that fails logs "<builder>:  <message>", leaves `alreadyStored`
   // as it was and returns the statement as far as it got, which the import
-  // does not store. Card numbers reach the statement only encrypted and
+  // does not store. Card numbers reach the values only encrypted and
   // masked; one that cannot be encrypted fails the line.
   std::string GetTWLTranTo60DBSQL(const std::vector<std::string>& fields, bool& alreadyStored, std::string& sql,
-                                  TQVDatabase& database);  // credit, kind T
+                                  TQVParams& params, TQVDatabase& database);  // credit, kind T
   std::string GetTWLDebitTo60DBSQL(const std::vector<std::string>& fields, bool& alreadyStored, std::string& sql,
-                                   TQVDatabase& database);  // debit, kind D
+                                   TQVParams& params, TQVDatabase& database);  // debit, kind D
   std::string GetTWLAdminTo60DBSQL(const std::vector<std::string>& fields, bool& alreadyStored, std::string& sql,
-                                   TQVDatabase& database);  // administrative, kind A
+                                   TQVParams& params, TQVDatabase& database);  // administrative, kind A
   std::string GetConcordTranTo60DBSQL(const std::vector<std::string>& fields, bool& alreadyStored,
-                                      std::string& sql, TQVDatabase& database);  // EFSNet, kind C
+                                      std::string& sql, TQVParams& params, TQVDatabase& database);  // EFSNet, kind C
   std::string GetFennickGiftTo60DBSQL(const std::vector<std::string>& fields, bool& alreadyStored,
-                                      std::string& sql, TQVDatabase& database);  // gift card, kind G
+                                      std::string& sql, TQVParams& params, TQVDatabase& database);  // gift card, kind G
 
   // How the builders encrypt card numbers and check values; empty: the
   // card-data cipher of the run.
@@ -212,7 +213,7 @@ class TTranFileConvert {
   std::string LocalDateTime(const char* operation, bool wantDate, const std::string& date,
                             const std::string& time);
   std::string BuildRecord(const TRecordLayout& layout, const std::vector<std::string>& fields, bool& alreadyStored,
-                          std::string& sql, TQVDatabase& database);
+                          std::string& sql, TQVParams& params, TQVDatabase& database);
   const TQVEncrypt& CardCipher();
   void RaiseIdsAboveStored(TQVDatabase& database);
   void ImportLines(const std::vector<std::string>& lines, char kind, TQVDatabase& database);

@@ -22,15 +22,34 @@ namespace {
 constexpr int kButtonHeight = 25;
 constexpr int kGridRowHeight = 17;
 
-// Typed letters become capitals.
-class TUpperCaseValidator : public QValidator {
+// What the clerk types: letters as capitals when the box wants them, and no
+// longer than the box's length. The length limits typing only: a text the
+// program puts in (a merchant id or receipt of a picked transaction, a
+// receipt of the command line) stays whole, and the clerk may still shorten
+// it. A line edit's own length limit would cut the program's text too.
+class TTypingValidator : public QValidator {
  public:
-  using QValidator::QValidator;
+  TTypingValidator(QLineEdit* edit, int maxLength, bool upperCase)
+      : QValidator(edit), length_(edit->text().size()), maxLength_(maxLength), upperCase_(upperCase) {
+    // The length before a change: the box holds the changed text already
+    // while it is validated, and reverts it when the change is refused.
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { length_ = text.size(); });
+  }
   State validate(QString& input, int& /*position*/) const override {
-    input = input.toUpper();
+    if (upperCase_) input = input.toUpper();
+    if (maxLength_ > 0 && input.size() > maxLength_ && input.size() > length_) return Invalid;
     return Acceptable;
   }
+
+ private:
+  qsizetype length_;
+  int maxLength_;
+  bool upperCase_;
 };
+
+void LimitTyping(QLineEdit* edit, int maxLength, bool upperCase) {
+  if (maxLength > 0 || upperCase) edit->setValidator(new TTypingValidator(edit, maxLength, upperCase));
+}
 
 QStringList ItemsOf(const TPageBox& box) {
   QStringList items;
@@ -40,9 +59,8 @@ QStringList ItemsOf(const TPageBox& box) {
 
 QWidget* MakeEdit(const TPageBox& box, QWidget* parent) {
   auto* edit = new QLineEdit(QString::fromStdString(box.text), parent);
-  if (box.maxLength > 0) edit->setMaxLength(box.maxLength);
   edit->setReadOnly(box.readOnly);
-  if (box.upperCase) edit->setValidator(new TUpperCaseValidator(edit));
+  LimitTyping(edit, box.maxLength, box.upperCase);
   return edit;
 }
 
@@ -53,7 +71,7 @@ QWidget* MakeCombo(const TPageBox& box, QWidget* parent) {
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setCurrentIndex(-1);
-    if (box.maxLength > 0) combo->lineEdit()->setMaxLength(box.maxLength);
+    LimitTyping(combo->lineEdit(), box.maxLength, false);
   }
   return combo;
 }

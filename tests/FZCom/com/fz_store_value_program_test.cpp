@@ -4,6 +4,9 @@
 #include <functional>
 #include <thread>
 
+#include "FZCom/storage/tran_history.h"
+#include "common/store/row_spool.h"
+#include "tests/support/held_database_lock.h"
 #include "tests/FZCom/com/fz_transactions_fixture.h"
 
 namespace quorlen::testing {
@@ -167,23 +170,31 @@ TEST_F(FZTransactionsTest, CallOutsideTheRunningEngineIsRefusedUntouched) {
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(FZTransactionsTest, RowThatCannotBeStoredFailsTheCallAndIsAudited) {
-  StartHost({{"0103", SVAnswerOf("0103", "0002")}});
-  TQVDatabase holder(TQVDatabase::GetDatabasePath());
-  holder.Exec("BEGIN IMMEDIATE");
+TEST_F(FZTransactionsTest, RowALockedDatabaseKeepsOutIsStoredLaterAndTheAnswerStands) {
+  StartHost({{"0103", SVAnswerOf("0103", "0002")}, {"0104", SVAnswerOf("0104", "0051")}});
   string code = "kept";
-  // The program's writer tries for about five seconds while the lock is held.
-  EXPECT_EQ(storeValue_->SVRedemptionReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "TIP", "", "", code),
-            MakeHResult(0x80040011));
-  EXPECT_EQ(ErrorText(), "Error writing transaction file");
-  holder.Rollback();
-  EXPECT_EQ(code, "kept");
+  {
+    // Held by another process for longer than the program's busy wait (about five seconds).
+    HeldDatabaseLock lock(TQVDatabase::GetDatabasePath());
+    EXPECT_EQ(
+        storeValue_->SVRedemptionReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "TIP", "", "", code),
+        S_OK)
+        << ErrorText();
+  }
+  EXPECT_EQ(code, "0002");
   EXPECT_TRUE(Rows("QVID").empty());
-  const std::vector<string> audited = AuditTexts("SV REDEMPTION");
+  const std::vector<string> audited = AuditTexts("CFZTranHistory::AddRecord");
   ASSERT_EQ(audited.size(), 1u);
+  EXPECT_NE(audited[0].find("stored later"), string::npos) << audited[0];
   EXPECT_NE(audited[0].find("XXXXXXXXXXXX1234"), string::npos) << audited[0];
-  EXPECT_NE(audited[0].find("response code 0002"), string::npos) << audited[0];
   EXPECT_EQ(audited[0].find(kAccount), string::npos) << audited[0];
+  // The lock has gone: the row lands once.
+  EXPECT_EQ(TQVRowSpool(SpoolFolderOf("C:\\FZ"), FennickComRowWriter()).Files().size(), 1u);
+  // The lock has gone: the next transaction puts the spooled row in first, once.
+  ASSERT_EQ(storeValue_->SVBalInquiryReq("12", "1", "2", "", "", "3", 1, kAccount, "", "", "", "", "", code), S_OK)
+      << ErrorText();
+  EXPECT_EQ(Rows("TRANTYPE"), (std::vector<string>{"402", "406"}));
+  EXPECT_TRUE(TQVRowSpool(SpoolFolderOf("C:\\FZ"), FennickComRowWriter()).Files().empty());
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ TEST_F(TranHistoryTest, WithoutTheCounterRowIdsGoOnTwoAboveTheHighest) {
   EXPECT_EQ(Integer("select max(QVID) from QVTRANSACTION"), 44);
 }
 
-TEST_F(TranHistoryTest, LockHeldPastTheRetriesIsAReportedFailureThatLeavesNothing) {
+TEST_F(TranHistoryTest, LockHeldPastTheRetriesSpoolsTheRowWhichLandsBeforeTheNext) {
   TQVDatabase::SetDefaultRetryPolicy({3, 2ms});
   db_->Exec("update QVTRANID set NEXTQVID = 5");
   std::atomic<bool> locked{false};
@@ -261,16 +261,18 @@ TEST_F(TranHistoryTest, LockHeldPastTheRetriesIsAReportedFailureThatLeavesNothin
   while (!locked) std::this_thread::sleep_for(1ms);
   {
     CFZTranHistory history;
-    EXPECT_THROW(history.AddRecord(Redemption("1")), EQuorlenError);
+    EXPECT_TRUE(history.AddRecord(Redemption("1")));
   }
   release = true;
   holder.join();
   EXPECT_EQ(Integer("select count(*) from QVTRANSACTION"), 0);
   EXPECT_EQ(Integer("select NEXTQVID from QVTRANID"), 5);
-  // Once the lock is gone the next row takes the id that was not used up.
+  // Once the lock is gone the spooled row goes in first, with the id that
+  // was not used up, then the next.
   CFZTranHistory history;
-  ASSERT_TRUE(history.AddRecord(Redemption("1")));
-  EXPECT_EQ(Integer("select QVID from QVTRANSACTION"), 5);
+  ASSERT_TRUE(history.AddRecord(Redemption("2")));
+  EXPECT_EQ(Integer("select ITEMNO from QVTRANSACTION where QVID = 5"), 1);
+  EXPECT_EQ(Integer("select ITEMNO from QVTRANSACTION where QVID = 6"), 2);
 }
 
 // The system's three row writers, each in a process of its own, storing at

@@ -29,7 +29,8 @@ using Call = std::function<HRESULT(CRetail&, std::string& answer)>;
 struct Verification {
   std::string type = "P";
   ComBool scanned = 0;
-  std::string micr = kMicr, checkNo = "1001", checkAmount = "2500", saleAmount = "2000", idType = "D", id = kId,
+  // Amounts as the server passes them: dollar texts.
+  std::string micr = kMicr, checkNo = "1001", checkAmount = "25.00", saleAmount = "20.00", idType = "D", id = kId,
               state = "CA", mid = "MID01";
 
   HRESULT operator()(CRetail& retail, std::string& answer) const {
@@ -43,7 +44,7 @@ struct Verification {
 };
 
 struct Void {
-  std::string micr = kMicr, checkAmount = "2500", saleAmount = "2000", mid = "MID01";
+  std::string micr = kMicr, checkAmount = "25.00", saleAmount = "20.00", mid = "MID01";
   HRESULT operator()(CRetail& retail, std::string& answer) const {
     return retail.ECheckVoid(micr, checkAmount, saleAmount, mid, "u1", "u2", "u3", answer);
   }
@@ -51,7 +52,7 @@ struct Void {
 };
 
 struct Override {
-  std::string micr = kMicr, checkAmount = "2500", saleAmount = "2000", idType = "D", id = kId, state = "CA",
+  std::string micr = kMicr, checkAmount = "25.00", saleAmount = "20.00", idType = "D", id = kId, state = "CA",
               mid = "MID01";
   HRESULT operator()(CRetail& retail, std::string& answer) const {
     return retail.ECheckOverride(micr, checkAmount, saleAmount, idType, id, state, mid, "u1", "u2", "u3", answer);
@@ -196,7 +197,11 @@ TEST_F(RetailECheckTest, AcceptedEChecksReachTheHostAndTheDatabase) {
   const Override noState = With<Override>({}, [](Override& o) { o.state = ""; });
   const Deposit deposit;
   const Void voided;
+  const V twenty = With<V>({}, [](V& v) { v.checkAmount = "20.00", v.saleAmount = "18.5"; });
   const Case cases[] = {
+      // The host gets the dollar texts as the server gave them; the row holds cents.
+      {"an e-check of 20.00 stores 2000 cents", twenty, twenty.Message(), "AUTH NUM 1", "1",
+       {{"AMT", "2000"}, {"AMT2", "1850"}, {"typeof(AMT)", "integer"}}},
       {"verification answered with an authorisation number", verification, verification.Message(),
        "AUTH NUM 778899", "778899",
        {{"TRANTYPE", "204"}, {"DESCRIPTION", "AUTH NUM 778899"}, {"MERCHANTID", "MID01"}, {"APPROVALCODE", "778899"},
@@ -208,7 +213,8 @@ TEST_F(RetailECheckTest, AcceptedEChecksReachTheHostAndTheDatabase) {
       {"scanned without check number, ID type N without ID", scanned, scanned.Message(), "DECLINED", "",
        {{"DESCRIPTION", "DECLINED"}, {"RESULTCODE", "1"}}},
       {"override with a licence and no state", noState, noState.Message(), "ACCEPTED", "", {{"TRANTYPE", "205"}}},
-      {"void", voided, voided.Message(), "VOID ACCEPTED", "", {{"TRANTYPE", "206"}, {"AMT", "2500"}}},
+      {"void", voided, voided.Message(), "VOID ACCEPTED", "",
+       {{"TRANTYPE", "206"}, {"AMT", "2500"}, {"AMT2", "2000"}}},
       {"deposit with empty counts", deposit, deposit.Message(), "DEPOSIT ACCEPTED", "",
        {{"TRANTYPE", "207"}, {"MERCHANTID", "MID01"}}},
   };

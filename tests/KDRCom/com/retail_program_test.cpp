@@ -206,7 +206,7 @@ TEST_F(RetailProgramTest, AnECheckAndATotalsReviewGoOverTheIpLink) {
   ASSERT_EQ(general_->StartServer(), S_OK);
 
   std::string appCode = "kept";
-  ASSERT_EQ(retail_->ECheckVerification("P", 0, "T123456789A987654C1001", "1001", "2500", "2000", "D", "D98765432",
+  ASSERT_EQ(retail_->ECheckVerification("P", 0, "T123456789A987654C1001", "1001", "25.00", "20.00", "D", "D98765432",
                                         "CA", "MID01", "u1", "u2", "u3", appCode),
             S_OK)
       << ErrorText();

@@ -18,6 +18,7 @@
 #include "common/system/sys_event_log.h"
 #include "platform/error_info.h"
 #include "tests/KDRCom/com/retail_fixture.h"
+#include "tests/support/held_database_lock.h"
 #include "tests/KDRCom/link/host_link_fixture.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/running_key_service.h"
@@ -301,32 +302,40 @@ TEST_F(RetailPurchaseTest, AReversedPreviousPurchaseIsSentOnceMoreAndItsAnswerLo
       << log;
 }
 
-TEST_F(RetailPurchaseTest, ARowThatCannotBeStoredIsReportedNotLost) {
+TEST_F(RetailPurchaseTest, AnApprovalSurvivesADatabaseLockedPastTheBusyWait) {
   testing::AuditCapture audit;
   TSysEventLog auditLog("KdrCom");
   SetSysEventLog(&auditLog);
+  // The busy wait made short; the lock outlasts it all the same.
+  const TQVRetryPolicy previous = TQVDatabase::DefaultRetryPolicy();
+  TQVDatabase::SetDefaultRetryPolicy({4, std::chrono::milliseconds(5)});
   StartAnswering(HostAnswer("AP", "0003", "1000"));
-  TQVDatabase holder(TQVDatabase::GetDatabasePath());
-  holder.Exec("begin immediate");
   std::string appCode = "kept";
-  EXPECT_EQ(Buy(Purchase(), appCode), MakeHResult(0x80040011));
-  EXPECT_EQ(ErrorText(), "Error writing record to Transaction File");
-  holder.Exec("rollback");
+  {
+    testing::HeldDatabaseLock lock(TQVDatabase::GetDatabasePath());
+    // The host approved: the point of sale gets the approval, the row waits.
+    EXPECT_EQ(Buy(Purchase(), appCode), S_OK) << ErrorText();
+    EXPECT_EQ(appCode, "123456");
+  }
+  TQVDatabase::SetDefaultRetryPolicy(previous);
   SetSysEventLog(nullptr);
-  EXPECT_EQ(appCode, "kept");
   EXPECT_TRUE(Column("QVID").empty());
-  EXPECT_EQ(LastRequest(), "");
   const std::string log = ErrorLog();
-  EXPECT_NE(log.find("Error in CRetail::CCPurchaseReq: the host's answer was not stored"), std::string::npos) << log;
+  EXPECT_NE(log.find("CDatabase::AddRecordData: the host's answer is stored later"), std::string::npos) << log;
   EXPECT_EQ(log.find("4111111111111111"), std::string::npos) << log;
   const auto entries = audit.Entries();
   ASSERT_EQ(entries.size(), 1u);
   std::string texts;
   for (const std::string& text : entries[0].strings) texts += text + "|";
-  for (const char* part : {"CRetail::CCPurchaseReq", "1111", "1000", "action code 000", "approval code 123456"}) {
+  for (const char* part : {"stored later", "1111", "1000", "action code 000", "approval code 123456"}) {
     EXPECT_NE(texts.find(part), std::string::npos) << part << " in " << texts;
   }
   EXPECT_EQ(texts.find("4111111111111111"), std::string::npos) << texts;
+  // The lock has gone: the row lands once, at the start or before the next transaction.
+  CDatabase::FlushSpool();
+  CDatabase::FlushSpool();
+  EXPECT_EQ(Column("AMT"), std::vector<std::string>{"1000"});
+  EXPECT_EQ(Column("APPROVALCODE"), std::vector<std::string>{"123456"});
 }
 
 TEST_F(RetailPurchaseTest, ACheckThatCannotBeMadeIsLoggedAndTheAnswerStored) {

@@ -129,9 +129,9 @@ Reader ECheckReader(const char* kind, std::function<std::unique_ptr<Request>()> 
   return Reading<ECheckTranResp>(Build<ECheckTranResp>(kind), make);
 }
 Reader ECheckVerify() {
-  // Amounts in whole cents, as the rest of the system keeps them.
+  // Amounts as the server passes them, dollar texts; the row holds cents.
   return ECheckReader<ECheckVerTranReq>("eCheck Verify", [] {
-    return ECheckVerification{.checkAmount = "2500", .saleAmount = "2000"}.Make();
+    return ECheckVerification{.checkAmount = "25.00", .saleAmount = "20.00"}.Make();
   });
 }
 const std::string kHeader = "HDR0123456789ABC";
@@ -283,17 +283,17 @@ std::vector<Case> Cases() {
        ECheckVerifyRow("NO ACH REASON,CODE 7", "0", "REASON,CODE 7")},
       {"e-check void accepted",
        ECheckReader<ECheckVoidTranReq>("eCheck Void",
-                                       [] { return std::make_unique<ECheckVoidTranReq>(kMicr, "999", "", "MID01"); }),
+                                       [] { return std::make_unique<ECheckVoidTranReq>(kMicr, "9.99", "", "MID01"); }),
        kHeader + "VOID ACCEPTED", {"", "0", "", ""},
        With(ECheckRow("206", "VOID ACCEPTED", "0", ""), {{"AMT", "999"}})},
       {"e-check override accepted keeps no state",
        ECheckReader<ECheckOverrideTranReq>("eCheck Override",
                                            [] {
-                                             return std::make_unique<ECheckOverrideTranReq>(kMicr, "100", "200", "D",
+                                             return std::make_unique<ECheckOverrideTranReq>(kMicr, "1", "2.5", "D",
                                                                                             "X9", "CA", "MID01");
                                            }),
        kHeader + "ACCEPTED", {"", "0", "", ""},
-       With(ECheckRow("205", "ACCEPTED", "0", ""), {{"AMT", "100"}, {"AMT2", "200"}})},
+       With(ECheckRow("205", "ACCEPTED", "0", ""), {{"AMT", "100"}, {"AMT2", "250"}})},
       {"e-check deposit declined with a comma",
        ECheckReader<ECheckDepositTranReq>("eCheck Deposit",
                                           [] {

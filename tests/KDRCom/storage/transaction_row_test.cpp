@@ -246,18 +246,24 @@ TEST_F(TransactionRowTest, LockHeldPastTheRetriesLosesNothingAndSaysSo) {
   });
   while (!locked) std::this_thread::sleep_for(1ms);
   {
+    // The row goes to the spool: stored, later.
     CDatabase database;
-    EXPECT_FALSE(database.AddRecordData(Purchase("1")));
+    EXPECT_TRUE(database.AddRecordData(Purchase("1")));
   }
   release = true;
   holder.join();
   EXPECT_EQ(Integer("select count(*) from QVTRANSACTION"), 0);
   EXPECT_EQ(Integer("select NEXTQVID from QVTRANID"), 0);
-  EXPECT_EQ(ErrorLog(), "12/08/2006 09:30:15.000  Error in CDatabase::AddRecordData: database is locked\r\n");
-  // Once the lock is gone the next row takes the id that was not used up.
+  const std::string log = ErrorLog();
+  EXPECT_NE(log.find("CDatabase::AddRecordData: the host's answer is stored later, the database is busy ("),
+            std::string::npos)
+      << log;
+  // Once the lock is gone the spooled row goes in first, with the id that
+  // was not used up, then the next.
   CDatabase database;
-  ASSERT_TRUE(database.AddRecordData(Purchase("1")));
-  EXPECT_EQ(Integer("select QVID from QVTRANSACTION"), 0);
+  ASSERT_TRUE(database.AddRecordData(Purchase("2")));
+  EXPECT_EQ(Integer("select ITEMNO from QVTRANSACTION where QVID = 0"), 1);
+  EXPECT_EQ(Integer("select ITEMNO from QVTRANSACTION where QVID = 1"), 2);
 }
 
 TEST_F(TransactionRowTest, TwoProcessesStoringAtOnceBothSucceedWithDifferentIds) {

@@ -76,10 +76,11 @@ class CardKeyChangeTest : public testing::TempRootTest {
     values.AMT = "1000";
     database.InsertTransaction(values);
     std::string set;
-    for (std::size_t i = 0; i < checks.size(); ++i) {
-      set += std::string(i ? ", " : "") + kColumns[i + 1] + " = " + TQVDatabase::QuotedStr(checks[i]);
+    for (std::size_t i = 0; i < checks.size(); ++i) set += std::string(i ? ", " : "") + kColumns[i + 1] + " = ?";
+    if (!set.empty()) {
+      database.Exec("update QVTRANSACTION set " + set + " where QVID = (select max(QVID) from QVTRANSACTION)",
+                    TQVParams(checks.begin(), checks.end()));
     }
-    if (!set.empty()) database.Exec("update QVTRANSACTION set " + set + " where QVID = (select max(QVID) from QVTRANSACTION)");
   }
 
   void Seed() {
@@ -89,8 +90,8 @@ class CardKeyChangeTest : public testing::TempRootTest {
     // A row under a key this installation never held.
     AddRow("378282246310005", {});
     TQVDatabase database;
-    database.Exec("update QVTRANSACTION set ACCOUNT = " + TQVDatabase::QuotedStr(Enc("378282246310005", kForeign)) +
-                  " where QVID = (select max(QVID) from QVTRANSACTION)");
+    database.Exec("update QVTRANSACTION set ACCOUNT = ? where QVID = (select max(QVID) from QVTRANSACTION)",
+                  {Enc("378282246310005", kForeign)});
 
     root_.Write("Quorlen/Offline/Offline.req", Enc("offline line one") + "\r\n" + Enc("offline line two") + "\r\n");
     root_.Write("Quorlen/Trans/OFFLINE.err", Enc("offline error line") + "\r\n");
@@ -353,8 +354,8 @@ TEST_F(CardKeyChangeTest, ProgressAfterEveryRowAndMessagesEveryHundred) {
     TQVDatabase database;
     database.RunWriteTransaction([&] {
       for (int i = 0; i < 250; ++i) {
-        database.Exec("insert into QVTRANSACTION (QVID, ACCOUNT, ACCOUNTX) values (" + std::to_string(i + 1) + ", " +
-                      TQVDatabase::QuotedStr(Enc("4111111111111111")) + ", 'XXXXXXXXXXXX1111')");
+        database.Exec("insert into QVTRANSACTION (QVID, ACCOUNT, ACCOUNTX) values (?, ?, 'XXXXXXXXXXXX1111')",
+                      {i + 1, Enc("4111111111111111")});
       }
     });
   }

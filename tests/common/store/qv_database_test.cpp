@@ -141,28 +141,70 @@ TEST_F(DatabaseTest, TryExecNeverRaisesAndListsMessageStatementAndBlankLine) {
   db_->TryExec("select x from nowhere");  // without a list
 }
 
-TEST(DatabaseQuoting, ValuesAreQuotedOrNull) {
+// Values go in as bound parameters: whatever their bytes, they are stored
+// whole and read back whole, and the statement keeps its shape.
+TEST_F(DatabaseTest, BoundValuesAreStoredAndReadBackWhole) {
   struct Case {
-    const char* text;
-    const char* quoted;
-    const char* quotedOrNull;
+    const char* what;
+    TQVParam value;
+    std::string expected;  // as read back; NULL reads as empty
+    const char* quoted;    // quote() of the stored value
   };
+  const std::string withNul("T2\0'; drop table T; --", 22);
+  const std::string longText(100000, 'x');
   const Case cases[] = {
-      {"O'Brien", "'O''Brien'", "'O''Brien'"},
-      {"", "''", "NULL"},
-      {" ", "' '", "' '"},
-      {"''", "''''''", "''''''"},
+      {"quote", std::string("O'Brien"), "O'Brien", "'O''Brien'"},
+      {"quotes only", std::string("''"), "''", "''''''"},
+      {"empty text", std::string(""), "", "''"},
+      {"empty text or NULL", TQVParam::TextOrNull(""), "", "NULL"},
+      {"blank", TQVParam::TextOrNull(" "), " ", "' '"},
+      {"NUL and statement", withNul, withNul, nullptr},
+      {"NUL first", std::string("\0abc", 4), std::string("\0abc", 4), nullptr},
+      {"very long", longText, longText, nullptr},
+      {"integer", TQVParam(int64_t{-1250}), "-1250", "'-1250'"},  // a text column keeps its text
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(TQVDatabase::QuotedStr(c.text), c.quoted) << c.text;
-    EXPECT_EQ(TQVDatabase::QuotedOrNull(c.text), c.quotedOrNull) << c.text;
+  int id = 10;
+  for (const Case& c : cases) {
+    ++id;
+    db_->Exec("insert into T (ID, NAME, RESULTCODE) values (?, ?, 'x')", {id, c.value});
+    db_->Exec("select NAME, quote(NAME), length(cast(NAME as blob)) from T where ID = ?", {id});
+    ASSERT_TRUE(db_->Next()) << c.what;
+    EXPECT_EQ(db_->Column(1).AsString(), c.expected) << c.what;
+    if (c.quoted != nullptr) EXPECT_EQ(db_->Column(2).AsString(), c.quoted) << c.what;
+    EXPECT_EQ(db_->Column(3).AsInteger(), static_cast<int64_t>(c.expected.size())) << c.what;
+    // Looked up by the value itself, the row is found (and only it).
+    if (c.value.Kind() == TQVParam::TKind::Text) {
+      db_->Exec("select ID from T where NAME = ?", {c.value});
+      ASSERT_EQ(db_->RecordCount(), 1) << c.what;
+      ASSERT_TRUE(db_->Next());
+      EXPECT_EQ(db_->Column(1).AsInteger(), id) << c.what;
+    }
   }
+  db_->Exec("select count(*) from T");
+  ASSERT_TRUE(db_->Next());
+  EXPECT_EQ(db_->Column(1).AsInteger(), 2 + static_cast<int64_t>(std::size(cases)));
 }
 
-TEST(DatabaseQuoting, NumbersAreBareOrNull) {
-  EXPECT_EQ(TQVDatabase::ValueOrNull("1250"), "1250");
-  EXPECT_EQ(TQVDatabase::ValueOrNull("-5"), "-5");
-  EXPECT_EQ(TQVDatabase::ValueOrNull(""), "NULL");
+TEST_F(DatabaseTest, StreamedSelectsBindTheirValues) {
+  const std::string withNul("a\0b", 3);
+  db_->Exec("insert into T (ID, NAME) values (?, ?)", {7, withNul});
+  std::vector<std::string> names;
+  db_->ForEachRow("select NAME from T where NAME = ? or ID = ?", {withNul, 1},
+                  [&](const TQVStreamRow& row) { names.emplace_back(row.Text(0)); });
+  EXPECT_EQ(names, (std::vector<std::string>{"one", withNul}));
+}
+
+TEST_F(DatabaseTest, ValuesThatDoNotMatchTheStatementAreRefused) {
+  EXPECT_THROW(db_->Exec("select * from T where ID = ?", {}), EQuorlenError);
+  EXPECT_THROW(db_->Exec("select * from T where ID = ?", {1, 2}), EQuorlenError);
+  EXPECT_THROW(db_->ForEachRow("select * from T where ID = ?", {1, 2}, [](const TQVStreamRow&) {}), EQuorlenError);
+  // Several statements share one list, in order.
+  db_->Exec("insert into T (ID, NAME) values (?, ?); insert into T (ID, NAME) values (?, ?)", {3, "c", 4, "d"});
+  db_->Exec("select NAME from T where ID in (" + ParamList(2) + ") order by ID", {3, 4});
+  ASSERT_EQ(db_->RecordCount(), 2);
+  EXPECT_EQ(ParamList(0), "NULL");
+  db_->Exec("select NAME from T where ID in (" + ParamList(0) + ")");
+  EXPECT_EQ(db_->RecordCount(), 0);
 }
 
 TEST(DatabaseColumn, DecimalNumbersFromWholeNumberTexts) {

@@ -237,6 +237,46 @@ TEST_F(InsertTest, DuplicateIsRefusedRolledBackAndTraced) {
   EXPECT_EQ(Integer("select max(QVID) from QVTRANSACTION"), 1);
 }
 
+// Whatever bytes a host's answer puts into a field (a NUL, quotes, a text of
+// any length), the row is stored, and each value reads back whole.
+TEST_F(InsertTest, EveryFieldIsStoredWholeWhateverItsBytes) {
+  struct Field {
+    std::string TQVTransactionValues::*Value;
+    const char* Column;
+  };
+  const Field fields[] = {
+      {&TQVTransactionValues::DESCRIPTION, "DESCRIPTION"}, {&TQVTransactionValues::HOSTTRANSID, "HOSTTRANSID"},
+      {&TQVTransactionValues::RESULTCODE, "RESULTCODE"},   {&TQVTransactionValues::APPROVALCODE, "APPROVALCODE"},
+      {&TQVTransactionValues::ITEMNO, "ITEMNO"},           {&TQVTransactionValues::BATCHNO, "BATCHNO"},
+      {&TQVTransactionValues::MERCHANTID, "MERCHANTID"},   {&TQVTransactionValues::BANKID, "BANKID"},
+      {&TQVTransactionValues::CLERK_RAW, "CLERK_RAW"},     {&TQVTransactionValues::EXPYYMM, "EXPYYMM"},
+      {&TQVTransactionValues::ACCOUNTX, "ACCOUNTX"},       {&TQVTransactionValues::DATE_TIME, "DATE_TIME"},
+  };
+  const std::string values[] = {
+      std::string("T2\0'T3", 6),         // the cut the gift answer made
+      std::string("\0", 1),              // nothing but a NUL
+      "it's '); drop table QVTRANSACTION; --",
+      std::string(70000, 'L'),
+  };
+  int stored = 0;
+  for (const Field& field : fields) {
+    for (const std::string& value : values) {
+      TQVTransactionValues v = GiftRow(std::to_string(1000 + stored));  // each row its own amount
+      v.*field.Value = value;
+      v.ACCOUNT = std::string("6035710000001234\0tail", 21);
+      std::string id;
+      ASSERT_TRUE(db_->InsertTransaction(v, ServerRowWriter(), &id)) << field.Column;
+      ++stored;
+      db_->Exec(std::string("select ") + field.Column + ", ACCOUNT from QVTRANSACTION where QVID = ?", {id});
+      ASSERT_TRUE(db_->Next()) << field.Column;
+      EXPECT_EQ(db_->Column(1).AsString(), value) << field.Column;
+      EXPECT_EQ(TQVEncrypt().DecryptString(db_->Column(2).AsString()), v.ACCOUNT) << field.Column;
+    }
+  }
+  EXPECT_EQ(Integer("select count(*) from QVTRANSACTION"), stored);
+  EXPECT_TRUE(traces_.empty()) << traces_.front();
+}
+
 // Another program (a local server) storing its own row the same way: it holds
 // the write lock from its id to its commit.
 void StoreLikeAnotherWriter(const std::string& path, std::chrono::milliseconds holdFor,
@@ -244,8 +284,9 @@ void StoreLikeAnotherWriter(const std::string& path, std::chrono::milliseconds h
   TQVDatabase other(path);
   other.Exec("BEGIN IMMEDIATE");
   const std::string id = other.NextQVID();
-  other.Exec("insert into QVTRANSACTION (QVID, QVPROCESSOR, TRANTYPE, DATE_TIME_LOCAL) values (" +
-             TQVDatabase::QuotedStr(id) + ", 1, 1, '2026-03-01 10:00:00')");
+  other.Exec("insert into QVTRANSACTION (QVID, QVPROCESSOR, TRANTYPE, DATE_TIME_LOCAL) values (?, 1, 1, "
+             "'2026-03-01 10:00:00')",
+             {id});
   locked = true;
   std::this_thread::sleep_for(holdFor);
   other.Commit();

@@ -159,21 +159,32 @@ TEST_F(GiftItemLookupTest, EFSNetRowsOfferedAreApprovedGiftCharges) {
   for (const TCase& c : cases)
     EXPECT_EQ(TGiftItemLookup::IsEFSNetCandidate(c.method, c.result), c.offered) << c.method << " '" << c.result << "'";
 
-  // The stored EFSNet list holds card transactions only, so an EFSNet
-  // installation's picker has nothing to offer (and asks nothing of the
-  // gift-card processor's rows); another selector loads nothing at all.
+  // An EFSNet installation's picker offers the stored gift calls (and asks
+  // nothing of the gift-card processor's rows); another selector loads
+  // nothing at all.
   StoreGiftRows();
   TConcordINI stores;
   stores.AddStore("STORE-1", "key", "C:\\STORE1");
   stores.Save();
   SaveCall("GiftCardCharge", "00", "G1");
+  SaveCall("GiftCardBalanceInquiry", "00", "G2");
+  SaveCall("CreditCardCharge", "00", "C3");
+  SaveCall("GiftCardActivate", "00", "G4");
   TVSKKDRini settings;
   settings.GiftCardProcessor = 1;
   settings.Save();
   TGiftItemLookup lookup;
   EXPECT_EQ(lookup.GiftProcessor, 1);
   lookup.Load();
-  EXPECT_TRUE(lookup.Rows.empty());
+  EXPECT_EQ(Column(lookup, gpItem), (std::vector<std::string>{"G1", "G4"}));
+  EXPECT_EQ(Column(lookup, gpAmount), (std::vector<std::string>{"$5.00", "$5.00"}));
+  // The card list of the same days still holds the card call alone.
+  TConcordLocalTransactions cards;
+  cards.StartDate = "260311";
+  cards.EndDate = "260314";
+  ASSERT_TRUE(cards.LoadFromDatabase());
+  ASSERT_EQ(cards.Count, 1);
+  EXPECT_EQ(cards.GetItem(0)[cfRETURN_TRANSACTIONID], "C3");
   lookup.GiftProcessor = 2;
   lookup.Load();
   EXPECT_TRUE(lookup.Rows.empty());

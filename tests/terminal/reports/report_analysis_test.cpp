@@ -148,6 +148,29 @@ const TScenario kScenarios[] = {
      {{"0001", "1000", "1000"}, {"0003", "1000", "3000"}, {"0004", "1000", "4000"}, {"0005", "500", "4500"}},
      {{1, "CC Purchase|411111XXXXXX1111|APPROVED|0003|7|20260302|080100|1000|3000|A0003|R0003|2000|1000" +
               kPhantom0002}}},
+    {"an item the host took back after it was saved here",
+     {{"0001", "1000", "1000"}, {"0002", "500", "1500"}, {"0003", "700", "1700"}, {"0004", "100", "1800"}},
+     {{2, "CC Purchase|411111XXXXXX1111|APPROVED|0003|7|20260302|080200|700|1700|A0003|R0003|2200|-500"
+          "|Rollback - Item# 0002 was saved locally but not at the host"
+          "|Charge card again.  CC# 411111XXXXXX1111  Exp 1226  $5.00  Receipt# R0002"
+          "|CC Purchase|411111XXXXXX1111|APPROVED|0002|7|20260302|080100|500|1500|A0002|R0002"}}},
+    {"a host total short by another amount than the previous item's is no rollback",
+     {{"0001", "1000", "1000"}, {"0002", "500", "1500"}, {"0003", "700", "1900"}},
+     {{2, "CC Purchase|411111XXXXXX1111|APPROVED|0003|7|20260302|080200|700|1900|A0003|R0003|2200|-300" +
+              kUnknown}}},
+    {"a host total short by the previous item's amount after a gap is a phantom, no rollback",
+     {{"0001", "1000", "1000"}, {"0002", "500", "1500"}, {"0004", "700", "1700"}},
+     {{2, "CC Purchase|411111XXXXXX1111|APPROVED|0004|7|20260302|080200|700|1700|A0004|R0004|2200|-500"
+          "|Phantom - Item # 0003 saved at the host but not locally in the transaction file"
+          "|Return amount to card.  Contact Tarnwell to verify missing transaction information for Batch# 7"
+          "  Item# 0003  Date 03/02/26||||0003|7|20260302|||||"}}},
+    {"an AP DUPE item the host total lacks is no rollback",
+     {{"0001", "1000", "1000"}, {.item = "0002", .cents = "500", .host = "1500", .verbiage = "AP DUPE"},
+      {"0003", "700", "1700"}},
+     {{2, "CC Purchase|411111XXXXXX1111|APPROVED|0003|7|20260302|080200|700|1700|A0003|R0003|2200|-500"
+          "|Phantom (With AP DUPE) - Item# 0002 was saved at the host but not locally."
+          "|Return amount to card.  Batch# 7 Item# 0002  CC# 411111XXXXXX1111  Exp 1226"
+          "|CC Purchase|411111XXXXXX1111|AP DUPE|0002|7|20260302|080100|500|1500|A0002|R0002"}}},
     {"an item number that is not a number",
      {{"0001", "1000", "1000"}, {"X1", "500", "2000"}},
      {{1, "CC Purchase|411111XXXXXX1111|APPROVED|X1|7|20260302|080100|500|2000|AX1|RX1|1500|500" + kPhantom0002}}},

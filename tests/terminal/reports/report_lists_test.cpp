@@ -42,9 +42,8 @@ class ReportListsTest : public ReportFileTest {
     Store(v);
     const TQVEncrypt encrypt;
     ASSERT_TRUE(TQVDatabase().Exec(
-        "update qvtransaction set check_accountno = " + TQVDatabase::QuotedStr(encrypt.EncryptString("9876543210")) +
-        ", check_routingdata = " + TQVDatabase::QuotedStr(encrypt.EncryptString("021000021")) +
-        ", check_checkno = '10" + v.ITEMNO + "' where itemno = '" + v.ITEMNO + "'"));
+        "update qvtransaction set check_accountno = ?, check_routingdata = ?, check_checkno = ? where itemno = ?",
+        {encrypt.EncryptString("9876543210"), encrypt.EncryptString("021000021"), "10" + v.ITEMNO, v.ITEMNO}));
   }
 
   std::vector<std::string> Text(TReportChecks& checks) {

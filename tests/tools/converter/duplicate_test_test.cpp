@@ -78,7 +78,9 @@ TEST_F(DuplicateTest, TheTestFindsItsRowsThroughAnIndex) {
       db_->Exec("analyze");
     }
     for (const auto& v : lines) {
-      db_->Exec("explain query plan " + DuplicateQuerySql(v[0], v[1], v[2], v[3], v[4], v[5]));
+      TQVParams params;
+      const std::string sql = DuplicateQuerySql(v[0], v[1], v[2], v[3], v[4], v[5], params);
+      db_->Exec("explain query plan " + sql, params);
       std::string plan;
       while (db_->Next()) plan += db_->FieldByName("DETAIL").AsString() + "\n";
       EXPECT_EQ(plan.rfind("SEARCH", 0), 0u) << plan << v[0] << " " << v[3] << " " << analyzed;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "tests/tools/converter/record_fixture.h"
 
 namespace quorlen {
@@ -32,8 +33,8 @@ class EfsNetGiftRecordTest : public testing::RecordTest {
   // The line's row stored for good, and whether the line was found stored.
   bool StoreOrFind(testing::TBuilder builder, const std::string& line) {
     bool stored = false;
-    const std::string sql = Call(builder, line, stored);
-    if (!stored) db_->Exec(sql);
+    const testing::TBuilt built = Build(builder, line, stored);
+    if (!stored) db_->Exec(built.Sql, built.Params);
     return stored;
   }
 };
@@ -125,6 +126,24 @@ TEST_F(EfsNetGiftRecordTest, GiftCardsAccountsTypesAndLocalTimes) {
   EXPECT_FALSE(StoreOrFind(&TTranFileConvert::GetFennickGiftTo60DBSQL, Gift(encrypted)));
   EXPECT_TRUE(StoreOrFind(&TTranFileConvert::GetFennickGiftTo60DBSQL, Gift(kGiftNumber)));
   texts_.push_back(encrypted);
+}
+
+TEST_F(EfsNetGiftRecordTest, BothDatesOfARowAreOfOneCentury) {
+  // A history file holds no future date: a two-digit year after this year's
+  // is of the century before, in both columns.
+  SetFixedLocalTimeForTesting({2026, 6, 15, 12, 0, 0, 0});
+  struct Case {
+    const char* date;
+    const char* day;
+  };
+  for (const Case& c : {Case{"990615", "1999-06-15"}, Case{"270101", "1927-01-01"}, Case{"261231", "2026-12-31"},
+                        Case{"260615", "2026-06-15"}, Case{"000101", "2000-01-01"}, Case{"20990615", "2099-06-15"}}) {
+    const std::string when = std::string("'") + c.day + " 12:00:00'";
+    ExpectColumns(Row(&TTranFileConvert::GetFennickGiftTo60DBSQL, Gift(kGiftNumber, "SV REDEMPTION", c.date, "120000")),
+                  {{"DATE_TIME", when}, {"DATE_TIME_LOCAL", when}}, c.date);
+  }
+  ResetClockForTesting();
+  EXPECT_TRUE(convert_->Errors.empty());
 }
 
 TEST_F(EfsNetGiftRecordTest, AnUnreadableGiftDateIsLoggedAndLeavesTheLocalTimeBlank) {

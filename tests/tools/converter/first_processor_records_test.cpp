@@ -136,13 +136,16 @@ TEST_F(FirstProcessorRecordTest, EveryCallTakesAnIdAndARowOfTheOpenTransactionIs
   const std::string line = Credit();
   db_->Exec("begin");
   bool stored = true;
-  const std::string first = Call(&TTranFileConvert::GetTWLTranTo60DBSQL, line, stored);
+  const testing::TBuilt first = Build(&TTranFileConvert::GetTWLTranTo60DBSQL, line, stored);
   EXPECT_FALSE(stored);
-  const std::string second = Call(&TTranFileConvert::GetTWLTranTo60DBSQL, line, stored);
+  const testing::TBuilt second = Build(&TTranFileConvert::GetTWLTranTo60DBSQL, line, stored);
   EXPECT_FALSE(stored);
-  EXPECT_NE(first.find(" values(10000000,"), std::string::npos);
-  EXPECT_NE(second.find(" values(10000001,"), std::string::npos);
-  db_->Exec(first);
+  EXPECT_EQ(first.Sql.find(" values(?,") != std::string::npos, true) << first.Sql;
+  ASSERT_FALSE(first.Params.empty());
+  ASSERT_FALSE(second.Params.empty());
+  EXPECT_EQ(first.Params[0].Integer(), 10000000);
+  EXPECT_EQ(second.Params[0].Integer(), 10000001);
+  db_->Exec(first.Sql, first.Params);
   Call(&TTranFileConvert::GetTWLTranTo60DBSQL, line, stored);
   EXPECT_TRUE(stored);
   EXPECT_EQ(convert_->NextTransactionId, TTranFileConvert::FirstTransactionId + 3);
@@ -151,7 +154,8 @@ TEST_F(FirstProcessorRecordTest, EveryCallTakesAnIdAndARowOfTheOpenTransactionIs
   // An administrative line is found by its local date and time.
   db_->Exec("begin");
   const std::string admin = RecordLine(23, {{0, "Balance Tran"}, {2, "050301"}, {3, "143000"}});
-  db_->Exec(Call(&TTranFileConvert::GetTWLAdminTo60DBSQL, admin, stored));
+  const testing::TBuilt adminRow = Build(&TTranFileConvert::GetTWLAdminTo60DBSQL, admin, stored);
+  db_->Exec(adminRow.Sql, adminRow.Params);
   EXPECT_FALSE(stored);
   Call(&TTranFileConvert::GetTWLAdminTo60DBSQL, admin, stored);
   EXPECT_TRUE(stored);
@@ -197,8 +201,9 @@ TEST_F(FirstProcessorRecordTest, ABuilderThatFailsLogsKeepsTheFlagAndUsesUpItsId
       convert.RecordFields(c.line, fields);
       bool stored = before;
       std::string sql;
-      const std::string returned = ((convert).*(c.builder))(fields, stored, sql, *db_);
-      texts_.push_back(sql);
+      TQVParams params;
+      const std::string returned = ((convert).*(c.builder))(fields, stored, sql, params, *db_);
+      Keep({sql, params});
       EXPECT_EQ(returned, sql) << c.name;
       EXPECT_EQ(stored, before) << c.name;
       EXPECT_EQ(convert.NextTransactionId, id + 1) << c.name;

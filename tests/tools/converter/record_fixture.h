@@ -22,7 +22,13 @@ namespace quorlen::testing {
 inline constexpr const char* kGiftNumber = "7777000011112222";
 
 using TBuilder = std::string (TTranFileConvert::*)(const std::vector<std::string>&, bool&, std::string&,
-                                                   TQVDatabase&);
+                                                   TQVParams&, TQVDatabase&);
+
+// A builder's statement and the values it binds.
+struct TBuilt {
+  std::string Sql;
+  TQVParams Params;
+};
 // Column -> quote() of its value; "enc:" + a text for a value stored
 // encrypted under the service's key.
 using TRow = std::map<std::string, std::string>;
@@ -63,15 +69,23 @@ class RecordTest : public ConverterTest {
   }
 
   // One builder call on the line's field list; the statement is also checked
-  // against the builder's result.
-  std::string Call(TBuilder builder, const std::string& line, bool& stored) {
+  // against the builder's result. The statement and its values are kept for
+  // the check that no card number reaches them in clear.
+  TBuilt Build(TBuilder builder, const std::string& line, bool& stored) {
     std::vector<std::string> fields;
     convert_->RecordFields(line, fields);
-    std::string sql;
-    const std::string returned = ((*convert_).*builder)(fields, stored, sql, *db_);
-    EXPECT_EQ(returned, sql);
-    texts_.push_back(sql);
-    return sql;
+    TBuilt built;
+    const std::string returned = ((*convert_).*builder)(fields, stored, built.Sql, built.Params, *db_);
+    EXPECT_EQ(returned, built.Sql);
+    Keep(built);
+    return built;
+  }
+  std::string Call(TBuilder builder, const std::string& line, bool& stored) {
+    return Build(builder, line, stored).Sql;
+  }
+  void Keep(const TBuilt& built) {
+    texts_.push_back(built.Sql);
+    for (const TQVParam& param : built.Params) texts_.push_back(param.Text());
   }
 
   // The row of `id` as SQL literals.
@@ -92,14 +106,14 @@ class RecordTest : public ConverterTest {
     db_->Exec("begin");
     const int id = convert_->NextTransactionId;
     bool stored = false;
-    const std::string sql = Call(builder, line, stored);
+    const TBuilt built = Build(builder, line, stored);
     EXPECT_FALSE(stored) << line;
     TRow row;
     try {
-      db_->Exec(sql);
+      db_->Exec(built.Sql, built.Params);
       row = ReadRow(id);
     } catch (const std::exception& e) {
-      ADD_FAILURE() << e.what() << "\n" << sql;
+      ADD_FAILURE() << e.what() << "\n" << built.Sql;
     }
     db_->Rollback();
     return row;

@@ -10,7 +10,7 @@ namespace quorlen {
 
 namespace {
 
-// The id goes into the SQL text as a number, so it must be one.
+// A transaction id is a number; anything else names no row.
 const std::string& CheckedId(const std::string& qvid) {
   const bool digits = !qvid.empty() && qvid.size() <= 18 && std::all_of(qvid.begin(), qvid.end(), [](char c) {
     return std::isdigit(static_cast<unsigned char>(c)) != 0;
@@ -19,8 +19,8 @@ const std::string& CheckedId(const std::string& qvid) {
   return qvid;
 }
 
-std::string MarkValue(TForcedMark mark) {
-  return mark == TForcedMark::None ? "null" : std::to_string(static_cast<int>(mark));
+TQVParam MarkValue(TForcedMark mark) {
+  return mark == TForcedMark::None ? TQVParam::Null() : TQVParam(static_cast<int>(mark));
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ bool TakeForForce(const std::string& qvid) {
   TQVDatabase database;
   bool taken = false;
   database.RunWriteTransaction([&] {
-    database.Exec("update qvtransaction set qvtranstatus = 1 where qvid = " + id + " and qvtranstatus is null");
+    database.Exec("update qvtransaction set qvtranstatus = 1 where qvid = ? and qvtranstatus is null", {std::stoll(id)});
     database.Exec("select changes() as N");
     taken = database.First() && database.FieldByName("N").AsString() == "1";
   });
@@ -41,7 +41,7 @@ void SetForcedMark(const std::string& qvid, TForcedMark mark) {
   const std::string id = CheckedId(qvid);
   TQVDatabase database;
   database.RunWriteTransaction(
-      [&] { database.Exec("update qvtransaction set qvtranstatus = " + MarkValue(mark) + " where qvid = " + id); });
+      [&] { database.Exec("update qvtransaction set qvtranstatus = ? where qvid = ?", {MarkValue(mark), std::stoll(id)}); });
 }
 
 }  // namespace quorlen

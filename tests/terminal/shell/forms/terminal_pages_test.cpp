@@ -478,13 +478,14 @@ TEST_F(TerminalPagesTest, TheReceiptButtonFollowsTheLastReceipt) {
 class TFakePicker : public TTerminalEntryPoints {
  public:
   bool picks = true;
+  std::string merchantId = "0001";
   std::string kind;
   TTransactionPick presets;
   bool SelectTransactionItem(const std::string& k, TTransactionPick& pick) override {
     kind = k;
     presets = pick;
     if (!picks) return false;
-    pick = {"0007", "25.00", "0001", "AP1234", "1229", "4111111111111111"};
+    pick = {"0007", "25.00", merchantId, "AP1234", "1229", "4111111111111111"};
     return true;
   }
 };
@@ -520,6 +521,37 @@ TEST_F(TerminalPagesTest, SearchButtonsFillTheirBoxesFromThePickAndACancelChange
     EXPECT_EQ(Text(form, "txtForceAuth"), "AP1234");
     EXPECT_EQ(Text(form, "txtForceExp"), "1229");
     EXPECT_EQ(Focused(), "txtForceAmt");
+  }
+  SetTerminalEntryPoints(previous);
+}
+
+TEST_F(TerminalPagesTest, ABoxKeepsTheWholeTextTheProgramPutsInAndLimitsOnlyWhatIsTyped) {
+  auto picker = std::make_shared<TFakePicker>();
+  picker->merchantId = "000000000001";
+  const auto previous = SetTerminalEntryPoints(picker);
+  {
+    TfrmTerminal form;
+    Show(form);
+    form.SelectPage(7);
+    form.btnItemBrowseClick();
+    EXPECT_EQ(Text(form, "txtVoidMerchantID"), "000000000001");
+
+    // A receipt of 25 characters and one longer, as the command line or a
+    // stored row may give it: whole. Typing stops at the box's 25.
+    form.SelectPage(0);
+    auto* receipt = form.Control<QLineEdit>("txtPurchRcpt");
+    const std::string longest = "R234567890123456789012345678";
+    receipt->setText(QString::fromStdString(longest));
+    EXPECT_EQ(Text(form, "txtPurchRcpt"), longest);
+    receipt->setFocus();
+    receipt->end(false);
+    QTest::keyClick(receipt, Qt::Key_Backspace);
+    EXPECT_EQ(Text(form, "txtPurchRcpt"), longest.substr(0, longest.size() - 1));
+    QTest::keyClicks(receipt, "X");
+    EXPECT_EQ(Text(form, "txtPurchRcpt"), longest.substr(0, longest.size() - 1));
+    receipt->clear();
+    QTest::keyClicks(receipt, QString::fromStdString(std::string(30, 'a')));
+    EXPECT_EQ(Text(form, "txtPurchRcpt"), std::string(25, 'A'));
   }
   SetTerminalEntryPoints(previous);
 }

@@ -108,7 +108,8 @@ TEST_F(TerminalWindowTest, EveryBoxOfTheTableIsOnItsPageInTabOrderWithItsLimitsA
         EXPECT_EQ(label->text().toStdString(), box.caption);
       }
       if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        EXPECT_EQ(edit->maxLength(), box.maxLength > 0 ? box.maxLength : 32767);
+        // The box's length limits typing only (terminal_pages_test.cpp).
+        EXPECT_EQ(edit->maxLength(), 32767);
         EXPECT_EQ(edit->isReadOnly(), box.readOnly);
         // The start-up Clear empties every box, the count's "0" included.
         EXPECT_EQ(edit->text().toStdString(), "");
@@ -118,7 +119,9 @@ TEST_F(TerminalWindowTest, EveryBoxOfTheTableIsOnItsPageInTabOrderWithItsLimitsA
         if (box.pickList != TPickListKind::Clerk && box.pickList != TPickListKind::Zip) {
           EXPECT_EQ(Entries(combo), box.items);
         }
-        if (box.maxLength > 0) EXPECT_EQ(combo->lineEdit()->maxLength(), box.maxLength);
+        if (combo->lineEdit() != nullptr) {
+          EXPECT_EQ(combo->lineEdit()->maxLength(), 32767);
+        }
       }
       if (widget->focusPolicy() & Qt::TabFocus) {
         focusable.push_back(box.name);

@@ -53,8 +53,7 @@ class NotCapturedTest : public ReportTest {
   // QVTRANSTATUS of the row of that item ("" for NULL).
   static std::string Mark(const std::string& item) {
     TQVDatabase database;
-    database.Exec("select ifnull(qvtranstatus, '') as M from qvtransaction where itemno = " +
-                  TQVDatabase::QuotedStr(item));
+    database.Exec("select ifnull(qvtranstatus, '') as M from qvtransaction where itemno = ?", {item});
     return database.First() ? database.FieldByName("M").AsString() : "(none)";
   }
 };

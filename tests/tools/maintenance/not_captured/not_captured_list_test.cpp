@@ -33,8 +33,7 @@ TEST_F(NotCapturedListTest, AnAccountUnderAForeignKeyMakesTheLoadRaise) {
   Store(Row("08:00:00", "1", "1", "500"));
   TQVEncrypt foreign;
   foreign.SetPassphrase("a key of another installation");
-  TQVDatabase().Exec("update qvtransaction set account = " +
-                     TQVDatabase::QuotedStr(foreign.EncryptString(kReportCard)));
+  TQVDatabase().Exec("update qvtransaction set account = ?", {foreign.EncryptString(kReportCard)});
   EXPECT_THROW(Rows(), std::exception);
 }
 

@@ -1,0 +1,69 @@
+#pragma once
+// The spool of a program's host outcomes: the row of an answer the host gave
+// is never lost to a locked database. When the row cannot be inserted within
+// the busy wait it is written here, one file per row (encrypted as the
+// database's card fields are, fsynced, readable by the owner only), and the
+// files are inserted in order before the program's next row and at its start.
+// A spooled row's id is stored with the row in one commit, so a file that a
+// crash left behind after its row went in is removed, not stored twice.
+#include <string>
+#include <vector>
+
+#include "common/store/qv_database.h"
+#include "common/store/qv_transaction_insert.h"
+
+namespace quorlen {
+
+// The folder of the spool below a program's data folder ("C:\TWL", ...).
+std::string SpoolFolderOf(const std::string& dataFolder);
+
+class TQVRowSpool {
+ public:
+  TQVRowSpool(std::string folder, const TQVRowWriter& writer);
+
+  // Writes one row as a file of its own; raises EQuorlenError when it cannot.
+  void Add(const TQVTransactionValues& row);
+  // The spooled files, oldest first.
+  std::vector<std::string> Files() const;
+  bool Empty() const { return Files().empty(); }
+  // Inserts the spooled rows in order, each once, removing each file after
+  // its row is in. Stops at the first row that cannot be inserted (the
+  // database still busy) and raises with its reason; the rest stay spooled.
+  // The number of rows inserted.
+  int Flush(TQVDatabase& database);
+
+  // The plain text of a row in a file and back (exposed for tests).
+  static std::string Serialize(const TQVTransactionValues& row);
+  static TQVTransactionValues Deserialize(const std::string& text);
+
+ private:
+  std::string Encrypt(const std::string& plain) const;
+  std::string Decrypt(const std::string& encrypted) const;
+
+  std::string folder_;
+  const TQVRowWriter& writer_;
+};
+
+// The server's own spool (gift-card HTTPS and EFSNet rows), beside its database.
+TQVRowSpool ServerSpool();
+
+// How the row of a host outcome was kept.
+enum class TStoreOutcome { Stored, StoredLater };
+
+// Stores the row of a host outcome: the spool first (older rows keep their
+// place before it), then the row itself; when the database stays busy the row
+// goes to the spool. Any other failure raises, as InsertTransaction does.
+TStoreOutcome StoreHostOutcome(TQVDatabase& database, const TQVTransactionValues& row, const TQVRowWriter& writer,
+                               TQVRowSpool& spool, std::string* storedId = nullptr);
+
+// The text traces and audits give for a row kept in the spool.
+inline constexpr const char* kStoredLater = "stored later";
+
+// Writes the audit entry of a row kept in the spool (a warning under
+// `eventSource`) and returns the same text for the program's trace: the
+// operation, "stored later" and the row's masked account, amount, action and
+// approval codes.
+std::string ReportStoredLater(const std::string& operation, const TQVTransactionValues& row,
+                              const std::string& eventSource);
+
+}  // namespace quorlen
