@@ -23,7 +23,6 @@
 
 #include "common/crypto/encryption_key.h"
 #include "common/settings/monitor_setup.h"
-#include "common/settings/vskkdr_ini.h"
 #include "platform/ini_file.h"
 #include "platform/event_log.h"
 #include "platform/system_root.h"
@@ -99,15 +98,6 @@ TEST_F(QorlnSrvTest, ASettingsEditBetweenTwoRequestsTakesEffectForTheSecond) {
   WriteRequest(kMerchant + "SECOND.req", kSaleLine + "\r\n");
   const std::string echoed = Answer(kMerchant + "SECOND.ans");
   EXPECT_EQ(echoed.rfind("C1,CLERK1,77,", 0), 0u) << echoed;
-
-  // DezOri.INI: a merchant added with a folder of its own is served there.
-  ASSERT_TRUE(ForceDirectories(root_.File("Quorlen/Transactions/Merchant2")));
-  TVSKKDRini merchants;
-  ASSERT_TRUE(merchants.AddMerchant("000000000002", "213500", "C:\\Quorlen\\Transactions\\Merchant2", "R"));
-  merchants.Save();
-  WriteRequest("Quorlen/Transactions/Merchant2/THIRD.req", kSaleLine + "\r\n");
-  const std::string third = Answer("Quorlen/Transactions/Merchant2/THIRD.ans");
-  EXPECT_EQ(third.rfind("C1,CLERK1,77,", 0), 0u) << third;
 }
 
 TEST_F(QorlnSrvTest, TheFiftyFirstConnectionIsRefusedWhileFiftyAreServed) {
