@@ -1,16 +1,21 @@
 #include "platform/event_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/system_root.h"
@@ -69,26 +74,87 @@ std::vector<std::string> SplitTabs(const std::string& line) {
   return fields;
 }
 
+// An entry file kept open for appending while its name still names it: a
+// file rotated away (renamed or deleted) is seen at the next entry, and the
+// name opened anew.
+struct TOpenEntryFile {
+  std::string path;
+  int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+std::mutex g_entryFilesMutex;
+
+std::int64_t MonotonicNs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+bool OpenEntryFile(TOpenEntryFile& file) {
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = ::open(file.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  struct stat st {};
+  if (file.fd < 0 || ::fstat(file.fd, &st) != 0) return false;
+  file.device = st.st_dev;
+  file.inode = st.st_ino;
+  return true;
+}
+
 bool AppendToFile(const std::string& path, const std::string& line) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  static std::vector<TOpenEntryFile> files;
+  std::lock_guard<std::mutex> lock(g_entryFilesMutex);
+  auto it = std::find_if(files.begin(), files.end(), [&](const TOpenEntryFile& f) { return f.path == path; });
+  if (it == files.end()) {
+    // A few names at most are in use at once (the entry file and the fallback).
+    if (files.size() >= 4) {
+      if (files.front().fd >= 0) ::close(files.front().fd);
+      files.erase(files.begin());
+    }
+    it = files.insert(files.end(), TOpenEntryFile{path});
+  }
+  TOpenEntryFile& file = *it;
+  struct stat st {};
+  const bool same = file.fd >= 0 && ::stat(path.c_str(), &st) == 0 && st.st_dev == file.device &&
+                    st.st_ino == file.inode;
+  if (!same && !OpenEntryFile(file)) return false;
   // One write per entry: appends of concurrent writers do not interleave.
   ssize_t n;
   do {
-    n = ::write(fd, line.data(), line.size());
+    n = ::write(file.fd, line.data(), line.size());
   } while (n < 0 && errno == EINTR);
-  const bool ok = ::close(fd) == 0 && n == static_cast<ssize_t>(line.size());
-  return ok;
+  if (n == static_cast<ssize_t>(line.size())) return true;
+  ::close(file.fd);
+  file.fd = -1;
+  return false;
 }
 
 // syslog() drops an entry without a word when nothing listens on the socket,
 // so the socket is tried first, as syslog() itself connects to it.
+// A socket found missing is tried again only after a few seconds: while the
+// system log is away, every entry would otherwise probe it in vain.
+constexpr std::int64_t kMissingSyslogRetryNs = 5000000000;
+std::int64_t g_syslogMissingAt = 0;
+bool g_syslogMissing = false;
+
+bool ProbeSyslog(const std::string& path);
+
 bool SyslogReachable() {
   std::string path;
   {
     std::lock_guard<std::mutex> lock(g_fallbackMutex);
     path = g_syslogSocket;
+    if (g_syslogMissing && MonotonicNs() - g_syslogMissingAt < kMissingSyslogRetryNs) return false;
   }
+  const bool reachable = ProbeSyslog(path);
+  std::lock_guard<std::mutex> lock(g_fallbackMutex);
+  g_syslogMissing = !reachable;
+  g_syslogMissingAt = MonotonicNs();
+  return reachable;
+}
+
+bool ProbeSyslog(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) return false;
@@ -114,7 +180,8 @@ std::string EntryLine(const std::string& source, TEventType type, std::uint16_t 
 bool ReportToFallback(const std::string& source, const std::string& line) {
   const std::string path = AuditFallbackPath();
   const std::string folder = path.substr(0, path.find_last_of('/'));
-  const bool written = ForceDirectories(folder, 0700) && AppendToFile(path, line);
+  // The folder is made when the file cannot be opened without it.
+  const bool written = AppendToFile(path, line) || (ForceDirectories(folder, 0700) && AppendToFile(path, line));
   const int error = errno;
   std::function<void(const std::string&)> sink;
   {
@@ -188,6 +255,7 @@ void SetSyslogSocketForTesting(const std::string& path) {
   std::lock_guard<std::mutex> lock(g_fallbackMutex);
   g_syslogSocket = path.empty() ? std::string(_PATH_LOG) : path;
   g_fallbackWarned = false;
+  g_syslogMissing = false;
 }
 
 std::vector<TEventLogEntry> ReadEventLogFile(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/file_stamp.h"
+#include "platform/settings_pass.h"
 
 namespace quorlen {
 
@@ -33,6 +34,7 @@ std::unordered_map<std::string, TCachedFile>& Cache() {
 }
 
 std::atomic<std::uint64_t> fileReads{0};
+std::atomic<std::uint64_t> fileWrites{0};
 
 const std::shared_ptr<const TIniContent>& EmptyContent() {
   static const std::shared_ptr<const TIniContent> empty = std::make_shared<const TIniContent>();
@@ -70,6 +72,13 @@ bool ReadFile(const std::string& path, std::string& text, TFileStamp& identity) 
 
 std::shared_ptr<const TIniContent> LoadIniContent(const std::string& path) {
   if (path.empty()) return EmptyContent();
+  std::string checked;
+  if (TSettingsPass::Recall(TSettingsPass::kCheckedFile, path, checked)) {
+    std::lock_guard<std::mutex> lock(CacheMutex());
+    const auto it = Cache().find(path);
+    return it != Cache().end() ? it->second.content : EmptyContent();
+  }
+  TSettingsPass::Remember(TSettingsPass::kCheckedFile, path, "");
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     std::lock_guard<std::mutex> lock(CacheMutex());
@@ -101,6 +110,7 @@ std::shared_ptr<const TIniContent> LoadIniContent(const std::string& path) {
 }
 
 void StoreIniContent(const std::string& path, const std::string& text) {
+  ++fileWrites;
   // Parsed from the text as written, which is not always the object that
   // wrote it (a line break in a value is written as a blank).
   auto content = std::make_shared<const TIniContent>(TIniContent::Parse(text));
@@ -115,5 +125,7 @@ void StoreIniContent(const std::string& path, const std::string& text) {
 }
 
 std::uint64_t IniFileReads() { return fileReads.load(); }
+
+std::uint64_t IniFileWrites() { return fileWrites.load(); }
 
 }  // namespace quorlen

@@ -25,5 +25,7 @@ void StoreIniContent(const std::string& path, const std::string& text);
 // How many times a settings file has been read from disk by this process
 // (for tests that check that an unchanged file is not read again).
 std::uint64_t IniFileReads();
+// How many times this process has written a settings file.
+std::uint64_t IniFileWrites();
 
 }  // namespace quorlen

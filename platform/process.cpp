@@ -244,9 +244,13 @@ void PumpMessages() {
 }
 
 std::string OwnExecutablePath() {
-  char buffer[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+  // The program of a process does not change: read once.
+  static const std::string path = [] {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+  }();
+  return path;
 }
 
 std::string OwnExecutableFolder() {

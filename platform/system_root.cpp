@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fd_io.h"
+#include "platform/settings_pass.h"
 
 namespace quorlen {
 
@@ -91,6 +92,14 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 std::string MapPath(const std::string& path) {
+  std::string mapped;
+  if (TSettingsPass::Recall(TSettingsPass::kMappedPath, path, mapped)) return mapped;
+  mapped = MapPathNow(path);
+  TSettingsPass::Remember(TSettingsPass::kMappedPath, path, mapped);
+  return mapped;
+}
+
+std::string MapPathNow(const std::string& path) {
   if (ExistsAsSpelled(path)) return path;
   std::string prefix;
   std::string rest = path;

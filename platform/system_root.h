@@ -17,8 +17,11 @@ std::string QuorlenRoot();
 //  - anything else is relative and keeps being relative.
 // Both separators are accepted. Each component that exists under another case
 // is replaced by the existing spelling; components that do not exist keep the
-// spelling given, so the result can be used to create them.
+// spelling given, so the result can be used to create them. Within a pass
+// of the request loop (settings_pass.h) a path is mapped once.
 std::string MapPath(const std::string& path);
+// The same, always looked up on disk.
+std::string MapPathNow(const std::string& path);
 
 // Joins a folder and a name with one "/" between them; the name may itself hold
 // Windows separators.

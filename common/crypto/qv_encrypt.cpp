@@ -1,5 +1,7 @@
 #include "common/crypto/qv_encrypt.h"
 
+#include <mutex>
+
 #include <fcntl.h>
 #include <nettle/base64.h>
 #include <nettle/blowfish.h>
@@ -79,9 +81,19 @@ void TQVEncrypt::SetPassphrase(const std::string& passphrase) {
   md5_init(&ctx);
   md5_update(&ctx, passphrase.size(), reinterpret_cast<const std::uint8_t*>(passphrase.data()));
   md5_digest(&ctx, key_.size(), key_.data());
-  auto schedule = std::make_shared<blowfish_ctx>();
-  SetKey(*schedule, key_);
-  schedule_ = std::move(schedule);
+  // The schedule of the key last made is made once: every value of a request
+  // is handled under the one card-data key, by objects made for it.
+  static std::mutex lastMutex;
+  static std::array<std::uint8_t, KeySize> lastKey{};
+  static std::shared_ptr<const blowfish_ctx> lastSchedule;
+  std::lock_guard<std::mutex> lock(lastMutex);
+  if (lastSchedule == nullptr || lastKey != key_) {
+    auto schedule = std::make_shared<blowfish_ctx>();
+    SetKey(*schedule, key_);
+    lastSchedule = std::move(schedule);
+    lastKey = key_;
+  }
+  schedule_ = lastSchedule;
 }
 
 bool TQVEncrypt::EncryptBytes(const std::string& plain, std::string& stream) const {

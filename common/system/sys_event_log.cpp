@@ -70,21 +70,25 @@ bool TSysEventLog::ReportEvent(std::uint32_t eventId, const std::vector<std::str
 }
 
 std::string TSysEventLog::LoggedOnUserName() {
-  try {
-    // The real user: a program started through a set-user-id wrapper still
-    // names the person who started it.
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-        found->pw_name == nullptr || *found->pw_name == '\0') {
-      return "-Not Available-";
+  // The real user of a process does not change: looked up once.
+  static const std::string name = [] {
+    try {
+      // The real user: a program started through a set-user-id wrapper still
+      // names the person who started it.
+      long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+      std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+      passwd entry{};
+      passwd* found = nullptr;
+      if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+          found->pw_name == nullptr || *found->pw_name == '\0') {
+        return std::string("-Not Available-");
+      }
+      return std::string(found->pw_name).substr(0, kMaxUserName);
+    } catch (...) {
+      return std::string("-Not Available-");
     }
-    return std::string(found->pw_name).substr(0, kMaxUserName);
-  } catch (...) {
-    return "-Not Available-";
-  }
+  }();
+  return name;
 }
 
 bool TSysEventLog::LogUserEntry(std::uint32_t eventId, const std::string& user,

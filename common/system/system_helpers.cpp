@@ -10,6 +10,7 @@
 #include "common/system/ou_reg.h"
 #include "platform/named_lock.h"
 #include "platform/process.h"
+#include "platform/settings_pass.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -41,9 +42,7 @@ std::string ResolveProgram(const std::string& mapped, const std::string& name) {
   return IsExecutableFile(installed) ? installed : mapped;
 }
 
-}  // namespace
-
-std::string InstallDir() {
+std::string ReadInstallDir() {
   std::string folder;
   try {
     TOUReg reg;
@@ -59,6 +58,17 @@ std::string InstallDir() {
   // fallback is the installation folder below the system root.
   if (folder.empty()) return JoinPath(QuorlenRoot(), "Quorlen");
   return WithoutTrailingSeparators(MapPath(folder));
+}
+
+}  // namespace
+
+std::string InstallDir() {
+  // Read once per pass of the request loop, whose every trace line asks.
+  std::string installDir;
+  if (TSettingsPass::Recall(TSettingsPass::kValue, "InstallDir", installDir)) return installDir;
+  installDir = ReadInstallDir();
+  TSettingsPass::Remember(TSettingsPass::kValue, "InstallDir", installDir);
+  return installDir;
 }
 
 bool IsServerRunning() { return TNamedLock::IsHeld(kServerLockName); }

@@ -83,6 +83,15 @@ void OverwriteFolderFile(const std::string& path, const std::string& content, co
   WriteCutAndSync(OpenIdentified(path, identity, st), content, path);
 }
 
+int OverwriteFolderFileUnsynced(const std::string& path, const std::string& content, const TFileIdentity& identity) {
+  struct stat st;
+  const int fd = OpenIdentified(path, identity, st);
+  if (!WriteAll(fd, content) || ::ftruncate(fd, static_cast<off_t>(content.size())) != 0) {
+    CloseAndRaise(fd, "Cannot overwrite", path);
+  }
+  return fd;
+}
+
 void FillFolderFile(const std::string& path, char fill, const TFileIdentity& identity) {
   struct stat st;
   const int fd = OpenIdentified(path, identity, st);
@@ -90,17 +99,28 @@ void FillFolderFile(const std::string& path, char fill, const TFileIdentity& ide
 }
 
 int CreateFolderFile(const std::string& path, unsigned mode) {
-  DeleteFolderFile(path);
-  // O_EXCL: a link or anything else that appeared meanwhile is not written through.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  // O_EXCL: a link or anything else under the name is never written
+  // through; an old file is deleted first only when there is one.
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags, mode);
+  if (fd < 0 && errno == EEXIST) {
+    DeleteFolderFile(path);
+    fd = ::open(path.c_str(), kFlags, mode);
+  }
   if (fd < 0) Raise("Cannot create", path, errno);
   return fd;
 }
 
 void WriteFolderFile(const std::string& path, const std::string& bytes, unsigned mode) {
-  const int fd = CreateFolderFile(path, mode);
-  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) CloseAndRaise(fd, "Cannot write", path);
+  const int fd = WriteFolderFileUnsynced(path, bytes, mode);
+  if (::fsync(fd) != 0) CloseAndRaise(fd, "Cannot write", path);
   if (::close(fd) != 0) Raise("Cannot write", path, errno);
+}
+
+int WriteFolderFileUnsynced(const std::string& path, const std::string& bytes, unsigned mode) {
+  const int fd = CreateFolderFile(path, mode);
+  if (!WriteAll(fd, bytes)) CloseAndRaise(fd, "Cannot write", path);
+  return fd;
 }
 
 void AppendFolderLine(const std::string& path, const std::string& line) {
@@ -114,6 +134,19 @@ bool IsSameFolderFile(const std::string& path, const TFileIdentity& identity) {
   struct stat st;
   return identity.known && ::lstat(path.c_str(), &st) == 0 && st.st_dev == identity.device &&
          st.st_ino == identity.inode;
+}
+
+void DeleteIdentifiedFolderFile(const std::string& path, const TFileIdentity& identity) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return;
+    Raise("Cannot delete", path, errno);
+  }
+  if (S_ISLNK(st.st_mode)) Raise("Cannot delete", path, ELOOP);
+  if (!identity.known || st.st_dev != identity.device || st.st_ino != identity.inode) {
+    throw EQuorlenError("Cannot delete " + path + ": it is no longer the file that was taken");
+  }
+  DeleteFolderFile(path);
 }
 
 void DeleteFolderFile(const std::string& path) {

@@ -30,6 +30,9 @@ void ReadFolderFile(const std::string& path, std::string& bytes, TFileIdentity* 
 // them are the ones overwritten), cuts it to that length and syncs it; only
 // while the path still names the identified file.
 void OverwriteFolderFile(const std::string& path, const std::string& content, const TFileIdentity& identity);
+// The same without the sync: gives the open descriptor, for the caller to
+// sync (or have synced) and close.
+int OverwriteFolderFileUnsynced(const std::string& path, const std::string& content, const TFileIdentity& identity);
 // The same with the file's whole current length filled with `fill`.
 void FillFolderFile(const std::string& path, char fill, const TFileIdentity& identity);
 
@@ -38,6 +41,9 @@ void FillFolderFile(const std::string& path, char fill, const TFileIdentity& ide
 int CreateFolderFile(const std::string& path, unsigned mode = 0644);
 // Writes the whole file anew, synced.
 void WriteFolderFile(const std::string& path, const std::string& bytes, unsigned mode = 0644);
+// The same without the sync: gives the open descriptor, for the caller to
+// sync (or have synced) and close.
+int WriteFolderFileUnsynced(const std::string& path, const std::string& bytes, unsigned mode = 0644);
 // Appends one line and CR LF, creating the file when it is missing.
 void AppendFolderLine(const std::string& path, const std::string& line);
 
@@ -46,5 +52,8 @@ bool IsSameFolderFile(const std::string& path, const TFileIdentity& identity);
 
 // Deletes the file (a link itself, never its target); nothing when it is not there.
 void DeleteFolderFile(const std::string& path);
+// Deletes the file only while the path still names the identified file;
+// raises (saying why) when it names another one.
+void DeleteIdentifiedFolderFile(const std::string& path, const TFileIdentity& identity);
 
 }  // namespace quorlen

@@ -48,22 +48,21 @@ TRequest::TRequest(int kind, std::string fileName, std::string clientAddress,
 
 bool TRequest::SendReply(const std::string& answer) {
   bool result = true;
-  if (kind_ == kIPRequest) {
-    std::lock_guard<std::mutex> lock(peerLock_);
-    if (peer_ != nullptr) {
-      try {
-        if (peer_->Connected()) {
-          peer_->Write(answer + kEOT);
-          delivered_.store(true, std::memory_order_release);
-        }
-      } catch (...) {
-        result = false;
+  std::lock_guard<std::mutex> lock(peerLock_);
+  if (kind_ == kIPRequest && peer_ != nullptr) {
+    try {
+      if (peer_->Connected()) {
+        peer_->Write(answer + kEOT);
+        delivered_.store(true, std::memory_order_release);
       }
+    } catch (...) {
+      result = false;
     }
   }
   // The connection thread disconnects as soon as it sees done, so done comes
   // only after the write has finished or failed.
   done_.store(true, std::memory_order_release);
+  if (kind_ == kIPRequest && peer_ != nullptr) peer_->Answered();
   return result;
 }
 

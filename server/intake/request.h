@@ -21,6 +21,9 @@ class TRequestConnection {
   virtual bool Connected() const = 0;
   // Sends all bytes in one write; throws on any failure.
   virtual void Write(const std::string& bytes) = 0;
+  // The request is done (its reply written, or it failed): the waiting
+  // connection wakes at once instead of finding out at its next look.
+  virtual void Answered() {}
 };
 
 class TRequest {

@@ -34,7 +34,9 @@ const char* const kTemporaryExtension = ".qvh";
 // when the rename fails. An old answer that cannot be deleted shows as the
 // failed rename, which names the answer that could not be put in place.
 bool RenameReplacing(const std::string& from, const std::string& to) {
-  ::unlink(Existing(to).c_str());
+  // A rename replaces a file of the very same name by itself; only an old
+  // one spelled in another case must go first.
+  if (const std::string existing = Existing(to); existing != to) ::unlink(existing.c_str());
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
@@ -135,16 +137,26 @@ void TRequestFile::SecureHoldFile(const std::string& hold, const std::string& te
   try {
     // A request its writer encrypted is kept as it came.
     std::string clear;
-    if (DecryptRequestContent(text, clear)) return;
+    if (DecryptRequestContent(text, clear)) {
+      holdSecured_ = std::make_shared<const bool>(true);
+      return;
+    }
     // The encrypted request is longer than the clear one, so written over it
     // in place it covers every clear byte, and at no moment is the request
     // in the file in neither form.
     std::string kept;
     if (KeptRequestContent(text, kept)) {
-      if (kept != text) OverwriteFolderFile(hold, kept, holdIdentity_);
+      if (kept == text) {
+        holdSecured_ = std::make_shared<const bool>(true);
+        return;
+      }
+      const int fd = OverwriteFolderFileUnsynced(hold, kept, holdIdentity_);
+      holdSecured_ = TCommitGroup::Sync(fd, hold, "LoadHldFile");
+      ::close(fd);
     } else {
       // Not encrypted, yet its card data still must not stay.
       OverwriteFolderFile(hold, std::string(text.size(), '\0') + kCRLF, holdIdentity_);
+      holdSecured_ = std::make_shared<const bool>(true);
       throw EQuorlenError("Cannot encrypt the request held in " + hold + "; it was overwritten with NULs");
     }
   } catch (const std::exception& e) {
@@ -219,42 +231,77 @@ std::string TRequestFile::AnswerFileBytes() { return AnswerLinesText(); }
 std::string TRequestFile::IPReply() { return AnswerLinesText() + kCRLF; }
 
 void TRequestFile::FinishAnswer(TRequest& request, const TRequestFileProtocol& protocol) {
-  if (requestKind_ == TRequest::kFileRequest) {
-    CreateTempAnswerFile(protocol);
-    DeleteHoldFile(protocol);
-    RenameTempToAnswer(protocol);
-  } else {
+  if (requestKind_ != TRequest::kFileRequest) {
     request.SendReply(IPReply());
+    return;
   }
+  TAnswerCommit commit;
+  commit.protocol = &protocol;
+  commit.hold = SiblingPath(protocol.holdExtension);
+  commit.tracedHold = SiblingPath(protocol.tracedHoldExtension);
+  commit.temporary = SiblingPath(kTemporaryExtension);
+  commit.answer = SiblingPath(protocol.answerExtension);
+  commit.holdIdentity = holdIdentity_;
+  commit.holdSecured = holdSecured_;
+  commit.fill = HoldFileFill();
+  CreateTempAnswerFile(commit);
+  TCommitGroup::After([commit = std::move(commit)] { CommitAnswer(commit); });
 }
 
-void TRequestFile::CreateTempAnswerFile(const TRequestFileProtocol& protocol) {
+void TRequestFile::CreateTempAnswerFile(TAnswerCommit& commit) {
   try {
-    TransactLog(false, 1, protocol.creatingTrace + SiblingPath(protocol.answerExtension));
+    TransactLog(false, 1, commit.protocol->creatingTrace + commit.answer);
     for (const std::string& line : answerLines_) TransactLog(true, 1, "AnswerFile = " + line);
-    const std::string bytes = AnswerFileBytes();
-    const std::string temporary = SiblingPath(kTemporaryExtension);
+    commit.bytes = AnswerFileBytes();
     // The answers already given are the answer as it stands, most often.
-    const bool complete = journal_ >= 0 && journaled_ == bytes && ::fsync(journal_) == 0;
+    int fd = -1;
+    if (journal_ >= 0 && journaled_ == commit.bytes) {
+      fd = journal_;
+    } else {
+      CloseJournal();
+      fd = WriteFolderFileUnsynced(commit.temporary, commit.bytes);
+    }
+    commit.answerSynced = TCommitGroup::Sync(fd, commit.temporary, "CreateTempAnsFile");
+    if (fd != journal_) ::close(fd);
     CloseJournal();
-    if (!complete) WriteFolderFile(temporary, bytes);
-    if (!FileExists(temporary)) TransactLog(true, 1, "ERROR creating file " + temporary + ".");
   } catch (const std::exception& e) {
+    CloseJournal();
     TraceError("CreateTempAnsFile", e);
   }
 }
 
-void TRequestFile::DeleteHoldFile(const TRequestFileProtocol& protocol) {
+void TRequestFile::CommitAnswer(const TAnswerCommit& commit) {
+  if (commit.answerSynced && !*commit.answerSynced) {
+    // Written once more, whole and synced, before it may stand as the answer.
+    try {
+      WriteFolderFile(commit.temporary, commit.bytes);
+    } catch (const std::exception& e) {
+      TraceError("CreateTempAnsFile", e);
+    }
+  }
+  if (!FileExists(commit.temporary)) TransactLog(true, 1, "ERROR creating file " + commit.temporary + ".");
+  DeleteHoldFile(commit);
+  RenameTempToAnswer(commit);
+}
+
+void TRequestFile::DeleteHoldFile(const TAnswerCommit& commit) {
+  const TRequestFileProtocol& protocol = *commit.protocol;
   try {
-    const std::string hold = SiblingPath(protocol.holdExtension);
-    TransactLog(false, 1, protocol.deletingTrace + SiblingPath(protocol.tracedHoldExtension));
-    if (holdIdentity_.known) {
+    const std::string& hold = commit.hold;
+    TransactLog(false, 1, protocol.deletingTrace + commit.tracedHold);
+    if (commit.holdIdentity.known) {
+      // A hold that holds the request encrypted (synced) is deleted as it is;
+      // one that may still hold it in clear is filled first.
+      if (commit.holdSecured && *commit.holdSecured) {
+        DeleteIdentifiedFolderFile(hold, commit.holdIdentity);
+        return;
+      }
       try {
-        FillFolderFile(hold, HoldFileFill(), holdIdentity_);
+        FillFolderFile(hold, commit.fill, commit.holdIdentity);
       } catch (const std::exception& e) {
         TraceError(protocol.deleteHoldStep, e);
         // Whatever took the hold file's name meanwhile is not ours to delete.
-        if (!IsSameFolderFile(hold, holdIdentity_)) return;
+        if (!IsSameFolderFile(hold, commit.holdIdentity)) return;
       }
     }
     DeleteFolderFile(hold);
@@ -263,12 +310,12 @@ void TRequestFile::DeleteHoldFile(const TRequestFileProtocol& protocol) {
   }
 }
 
-bool TRequestFile::RenameTempToAnswer(const TRequestFileProtocol& protocol) {
+bool TRequestFile::RenameTempToAnswer(const TAnswerCommit& commit) {
+  const TRequestFileProtocol& protocol = *commit.protocol;
   try {
-    const std::string answer = SiblingPath(protocol.answerExtension);
-    if (!RenameReplacing(SiblingPath(kTemporaryExtension), answer)) {
+    if (!RenameReplacing(commit.temporary, commit.answer)) {
       TransactLog(true, 1,
-                  std::string("ERROR: ") + protocol.renameToAnswerStep + "- Error creating file: " + answer);
+                  std::string("ERROR: ") + protocol.renameToAnswerStep + "- Error creating file: " + commit.answer);
       return false;
     }
     return true;

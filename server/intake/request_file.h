@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "server/core/qv_tran.h"
+#include "server/intake/commit_group.h"
 #include "server/intake/folder_file_io.h"
 #include "server/intake/request.h"
 
@@ -126,7 +127,9 @@ class TRequestFile {
   // line, so that it still gets its answer.
   void DropBlankRequestLines();
   // A file request: the answer written under its temporary name, the hold
-  // file deleted, the answer renamed into place. Otherwise the reply is sent.
+  // file deleted, the answer renamed into place (the last two once the
+  // answer is synced: with the batch when the request loop commits one).
+  // Otherwise the reply is sent.
   void FinishAnswer(TRequest& request, const TRequestFileProtocol& protocol);
 
   // What differs between the formats' answers.
@@ -136,8 +139,8 @@ class TRequestFile {
   // The reply to an IP request; here every answer line followed by CR LF,
   // then one more CR LF.
   virtual std::string IPReply();
-  // The character written over every byte of the hold file before it is
-  // deleted.
+  // The character written over every byte of a hold file that may still
+  // hold the request in clear before it is deleted.
   virtual char HoldFileFill() const { return '\0'; }
 
   int requestKind_ = 0;
@@ -149,18 +152,38 @@ class TRequestFile {
   std::vector<std::string> answerLines_;
 
  private:
+  // What putting a file request's answer in place needs once the answer is
+  // written: kept apart from this object, which is gone by the time a
+  // batch's answers are synced.
+  struct TAnswerCommit {
+    const TRequestFileProtocol* protocol = nullptr;
+    std::string hold;
+    std::string tracedHold;  // the hold file as the trace names it
+    std::string temporary;
+    std::string answer;
+    std::string bytes;  // written again when the answer's sync failed
+    TFileIdentity holdIdentity;
+    // Whether the hold file holds no clear byte of the request any more (null: unknown).
+    TCommitGroup::TSynced holdSecured;
+    // Whether the answer was synced (null: it was written and synced at once, or not at all).
+    TCommitGroup::TSynced answerSynced;
+    char fill = '\0';
+  };
+
   void SecureHoldFile(const std::string& hold, const std::string& text);
   void OpenJournal();
   void CloseJournal();
-  void CreateTempAnswerFile(const TRequestFileProtocol& protocol);
-  void DeleteHoldFile(const TRequestFileProtocol& protocol);
-  bool RenameTempToAnswer(const TRequestFileProtocol& protocol);
+  void CreateTempAnswerFile(TAnswerCommit& commit);
+  static void CommitAnswer(const TAnswerCommit& commit);
+  static void DeleteHoldFile(const TAnswerCommit& commit);
+  static bool RenameTempToAnswer(const TAnswerCommit& commit);
   // Every answer line followed by CR LF.
   std::string AnswerLinesText() const;
 
   // The hold file as it was taken, kept open until the request is finished.
   TFileIdentity holdIdentity_;
   int holdKeptOpen_ = -1;
+  TCommitGroup::TSynced holdSecured_;
   // The temporary answer file while answers are put into it, and what it holds.
   int journal_ = -1;
   std::string journaled_;

@@ -71,6 +71,7 @@ std::string TTransactFileQueue::StripTimeStamp(const std::string& key) {
 
 void TTransactFileQueue::Refresh(const std::vector<std::string>& folders) {
   entries_.clear();
+  ipEntries_ = 0;
   std::vector<std::string> listed;
   for (const std::string& folder : folders) AddFiles(folder, listed);
   listings_.ForgetUnlisted();
@@ -81,7 +82,7 @@ void TTransactFileQueue::Refresh(const std::vector<std::string>& folders) {
     std::snprintf(sequence, sizeof sequence, "%020llu",
                   static_cast<unsigned long long>(ipSequence_++));
     const std::string key = TimeStamp(request->GetCreated()) + kIPKeyMark + sequence;
-    AddEntry(key, std::move(request));
+    if (entries_.emplace(key, std::move(request)).second) ++ipEntries_;
     request.reset();
   }
 }
@@ -141,6 +142,7 @@ bool TTransactFileQueue::Next(std::string& name, bool& isQuery, TRequestPtr& req
   isQuery = false;
   if (entries_.empty()) return false;
   auto first = entries_.begin();
+  if (first->second->GetKind() == TRequest::kFileRequest && ipQueue_.Pop(request)) return true;
   request = std::move(first->second);
   entries_.erase(first);
   if (request->GetKind() == TRequest::kFileRequest) {
@@ -148,8 +150,23 @@ bool TTransactFileQueue::Next(std::string& name, bool& isQuery, TRequestPtr& req
     // characters and may end in a blank, so it is not cut from the key.
     name = request->GetFileName();
     isQuery = UpperCase(name).find(".QVXMLREQ") != std::string::npos;
+  } else {
+    --ipEntries_;
   }
   return true;
+}
+
+bool TTransactFileQueue::NextWaitingIPRequest(TRequestPtr& request) {
+  if (ipEntries_ > 0) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->second->GetKind() != TRequest::kIPRequest) continue;
+      request = std::move(it->second);
+      entries_.erase(it);
+      --ipEntries_;
+      return true;
+    }
+  }
+  return ipQueue_.Pop(request);
 }
 
 }  // namespace quorlen

@@ -1,8 +1,9 @@
 #pragma once
 // Every pending request of the server in one order, oldest first: the request
 // files of all transaction folders and the IP requests waiting in the IP
-// queue. Refreshed once on every tick of the request loop and drained; what
-// arrives after the refresh waits for the next tick.
+// queue. Refreshed once on every pass of the request loop and drained. An IP
+// request that arrives after the refresh is handed out before the next file:
+// a client waits for at most the request in progress, not for a whole pass.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,7 +31,12 @@ class TTransactFileQueue {
   // removes the oldest entry and hands out its request; the name is the
   // request file's path (empty for an IP request) and isQuery tells a report
   // query.
+  // An IP request that waits (in the IP queue, or an entry of it here) comes
+  // before the first file entry unless that is older than every IP entry.
   bool Next(std::string& name, bool& isQuery, TRequestPtr& request);
+  // The oldest IP request that waits, whatever files are older; false when
+  // none does. Between the requests of a batch already taken.
+  bool NextWaitingIPRequest(TRequestPtr& request);
 
   std::size_t Count() const { return entries_.size(); }
 
@@ -60,6 +66,8 @@ class TTransactFileQueue {
   std::map<std::string, TRequestPtr, KeyLess> entries_;
   TIPRequestQueue& ipQueue_;
   std::uint64_t ipSequence_ = 0;
+  // How many of the entries are IP requests.
+  std::size_t ipEntries_ = 0;
   std::unique_ptr<TSetAsideFolder> setAside_;
   TFolderListings listings_;
 };

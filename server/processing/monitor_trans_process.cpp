@@ -128,8 +128,23 @@ TMonitorTransProcess::~TMonitorTransProcess() {
 }
 
 void TMonitorTransProcess::Execute() {
+  Take();
+  Answer();
+}
+
+bool TMonitorTransProcess::Take() {
   try {
-    if (tranFile_.Load(request_)) {
+    loaded_ = tranFile_.Load(request_);
+  } catch (...) {
+    TraceError("Execute", MessageOf(std::current_exception()));
+    loaded_ = false;
+  }
+  return loaded_;
+}
+
+void TMonitorTransProcess::Answer() {
+  try {
+    if (loaded_) {
       int count = 0;
       try {
         count = tranFile_.Count();

@@ -48,6 +48,10 @@ class TMonitorTransProcess {
 
   // Loads the request, answers every transaction of it and finishes the answer.
   void Execute();
+  // Execute in two halves: the request loaded (a file request taken into its
+  // hold state), then every transaction answered and the answer finished.
+  bool Take();
+  void Answer();
   // Dispatches the working record (already validated).
   void ProcessTransaction();
   // The first processor's totals review (the hold-line keep-alive with
@@ -88,6 +92,7 @@ class TMonitorTransProcess {
   TQVTran tran_;
   std::vector<TQVTran> answeredIP_;
   TRequest& request_;
+  bool loaded_ = false;
   std::string requestPath_;
   std::string requestFolder_;
   std::string requestBaseName_;

@@ -265,6 +265,8 @@ void TfrmMonitor::CloseMainForm() {
 
 void TfrmMonitor::ProcessMessages() { QCoreApplication::processEvents(); }
 
+bool TfrmMonitor::HasDisplay() const { return PlatformHasWindows(); }
+
 void TfrmMonitor::NoteRows(std::size_t row, bool all) {
   firstPendingRow_ = rowsPending_ ? std::min(firstPendingRow_, row) : row;
   rowsAll_ = rowsAll_ || all;

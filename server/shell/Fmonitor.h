@@ -57,6 +57,7 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
   // The main form was asked to close (before the message loop ran, too).
   bool CloseRequested() const { return closeRequested_; }
   void ProcessMessages() override;
+  bool HasDisplay() const override;
 
   // TMonitorDialogs: the real dialogs.
   bool LogIn(std::string& userName, std::string& password) override;

@@ -6,20 +6,16 @@
 
 namespace quorlen {
 
-namespace {
-
-// A platform without windows (headless runs) has no tray to put the icon in;
-// asking it for one only prints warnings nobody can act on.
 bool PlatformHasWindows() {
   const QString platform = QGuiApplication::platformName();
   return platform != "offscreen" && platform != "minimal";
 }
 
-}  // namespace
-
 bool TTrayIcon::TrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 TTrayIcon::TTrayIcon(QObject* owner) : QObject(owner) {
+  // A platform without windows has no tray to put the icon in; asking it for
+  // one only prints warnings nobody can act on.
   if (!PlatformHasWindows()) return;
   // Made also when the desktop shows no tray now: the icon appears once one is there.
   tray_ = new QSystemTrayIcon(this);

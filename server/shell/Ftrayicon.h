@@ -11,6 +11,9 @@ class QSystemTrayIcon;
 
 namespace quorlen {
 
+// Whether the platform shows windows at all (false in a headless run).
+bool PlatformHasWindows();
+
 class TTrayIcon : public QObject {
   Q_OBJECT
 

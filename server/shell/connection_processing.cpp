@@ -8,6 +8,15 @@ namespace quorlen {
 
 namespace {
 
+struct TTaken : TTakenRequest {
+  explicit TTaken(std::unique_ptr<TMonitorTransProcess> taken) : process(std::move(taken)) {}
+  std::vector<TQVTran> Answer() override {
+    process->Answer();
+    return process->AnsweredIPTransactions();
+  }
+  std::unique_ptr<TMonitorTransProcess> process;
+};
+
 class TConnectionProcessing : public TRequestProcessing {
  public:
   std::vector<std::string> TransactionFolders() override {
@@ -16,18 +25,24 @@ class TConnectionProcessing : public TRequestProcessing {
     return folders;
   }
 
+  std::unique_ptr<TTakenRequest> Take(TRequest& request, bool offline) override {
+    auto taken = std::make_unique<TTaken>(Make(request, offline));
+    taken->process->Take();
+    return taken;
+  }
+
   std::vector<TQVTran> Process(TRequest& request, bool offline) override {
-    TMonitorTransProcess process = Make(request, offline);
-    process.Execute();
-    return process.AnsweredIPTransactions();
+    const std::unique_ptr<TMonitorTransProcess> process = Make(request, offline);
+    process->Execute();
+    return process->AnsweredIPTransactions();
   }
 
   int HoldLineTotalsReview(TRequest& request, bool offline) override {
-    return Make(request, offline).HoldLineTotalsReview(false);
+    return Make(request, offline)->HoldLineTotalsReview(false);
   }
 
   void GiftBatchCloseout(TRequest& request, bool offline) override {
-    Make(request, offline).GiftBatchCloseoutTransaction();
+    Make(request, offline)->GiftBatchCloseoutTransaction();
   }
 
   void Reload() override { connections_.Reload(); }
@@ -45,8 +60,8 @@ class TConnectionProcessing : public TRequestProcessing {
   }
 
  private:
-  TMonitorTransProcess Make(TRequest& request, bool offline) {
-    return TMonitorTransProcess(request, offline, connections_.GetConcordTransactions(request),
+  std::unique_ptr<TMonitorTransProcess> Make(TRequest& request, bool offline) {
+    return std::make_unique<TMonitorTransProcess>(request, offline, connections_.GetConcordTransactions(request),
                                 connections_.FennickComGeneral(), connections_.FennickComStoreValue(),
                                 connections_.KdrComGeneral(), connections_.KdrComRetail());
   }

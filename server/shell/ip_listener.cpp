@@ -106,11 +106,18 @@ class TIPListener::Connection : public TRequestConnection {
     FreeSlot();
     if (!SendAll(fd_, bytes)) throw EQuorlenError(std::string("Socket Error # ") + std::to_string(errno) + " " + std::strerror(errno));
   }
+  void Answered() override { Wake(); }
   // Ends the connection from outside: a read in progress returns at once.
   void Close() {
     closed_.store(true);
     ::shutdown(fd_, SHUT_RDWR);
     FreeSlot();
+    Wake();
+  }
+  // Waits until the request is answered or the connection closed, at most `limit`.
+  void WaitForAnswer(const TRequest& request, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(waitLock_);
+    wake_.wait_for(lock, limit, [&] { return request.IsDone() || closed_.load(); });
   }
   bool Closed() const { return closed_.load(); }
   int Fd() const { return fd_; }
@@ -120,6 +127,10 @@ class TIPListener::Connection : public TRequestConnection {
   void FreeSlot() {
     if (!slotFreed_.exchange(true)) open_.fetch_sub(1);
   }
+  void Wake() {
+    std::lock_guard<std::mutex> lock(waitLock_);
+    wake_.notify_all();
+  }
 
   int fd_;
   std::string peer_;
@@ -127,6 +138,8 @@ class TIPListener::Connection : public TRequestConnection {
   std::atomic<bool> closed_{false};
   std::atomic<bool> slotFreed_{false};
   std::mutex writeLock_;
+  std::mutex waitLock_;
+  std::condition_variable wake_;
 };
 
 // ---- listener ----------------------------------------------------------------------
@@ -187,11 +200,7 @@ void TIPListener::Deactivate() {
   const char byte = 1;
   (void)!::write(stopPipe_[1], &byte, 1);
   if (acceptThread_.joinable()) acceptThread_.join();
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    for (Worker& worker : workers_) worker.connection->Close();
-  }
-  Reap(true);
+  StopPool();
   ::close(listenFd_);
   ::close(stopPipe_[0]);
   ::close(stopPipe_[1]);
@@ -199,20 +208,53 @@ void TIPListener::Deactivate() {
   stopPipe_[0] = stopPipe_[1] = -1;
 }
 
-void TIPListener::Reap(bool all) {
-  std::list<Worker> done;
+void TIPListener::StopPool() {
+  std::vector<std::thread> threads;
   {
     std::lock_guard<std::mutex> lock(lock_);
-    for (auto it = workers_.begin(); it != workers_.end();) {
-      if (all || it->finished->load()) {
-        done.splice(done.end(), workers_, it++);
-      } else {
-        ++it;
-      }
+    stopping_ = true;
+    for (const auto& waiting : waiting_) waiting->Close();
+    waiting_.clear();
+    for (const auto& serving : serving_) {
+      if (const auto connection = serving.lock()) connection->Close();
     }
+    threads.swap(pool_);
   }
-  for (Worker& worker : done) {
-    if (worker.thread.joinable()) worker.thread.join();
+  poolWake_.notify_all();
+  for (std::thread& thread : threads) thread.join();
+  std::lock_guard<std::mutex> lock(lock_);
+  stopping_ = false;
+  idle_ = 0;
+  serving_.clear();
+}
+
+void TIPListener::Dispatch(std::shared_ptr<Connection> connection) {
+  std::lock_guard<std::mutex> lock(lock_);
+  waiting_.push_back(std::move(connection));
+  // Each connection waiting has a thread waiting for it, or gets a new one.
+  if (idle_ >= static_cast<int>(waiting_.size())) {
+    poolWake_.notify_one();
+    return;
+  }
+  pool_.emplace_back([this] { PoolThread(); });
+}
+
+void TIPListener::PoolThread() {
+  std::unique_lock<std::mutex> lock(lock_);
+  for (;;) {
+    ++idle_;
+    poolWake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+    --idle_;
+    if (stopping_) return;
+    std::shared_ptr<Connection> connection = std::move(waiting_.front());
+    waiting_.pop_front();
+    const auto serving = serving_.insert(serving_.end(), connection);
+    lock.unlock();
+    Serve(connection);
+    connection.reset();
+    lock.lock();
+    serving_.erase(serving);
+    if (stopping_) return;
   }
 }
 
@@ -224,7 +266,6 @@ void TIPListener::AcceptLoop() {
       TraceError(std::strerror(errno));
       return;
     }
-    Reap(false);
     if (fds[1].revents != 0) return;
     if ((fds[0].revents & POLLIN) == 0) continue;
     sockaddr_in remote{};
@@ -258,14 +299,7 @@ void TIPListener::AcceptLoop() {
       continue;
     }
     open_.fetch_add(1);
-    auto connection = std::make_shared<Connection>(fd, peer, open_);
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    std::lock_guard<std::mutex> lock(lock_);
-    workers_.push_back({connection, std::thread([this, connection, finished] {
-                          Serve(connection);
-                          finished->store(true);
-                        }),
-                        finished});
+    Dispatch(std::make_shared<Connection>(fd, peer, open_));
   }
 }
 
@@ -339,7 +373,7 @@ void TIPListener::Serve(std::shared_ptr<Connection> connection) {
     for (int poll = 0; poll < limits_.maxPolls; ++poll) {
       if (request->IsDone() || connection->Closed() || !connection->Connected()) break;
       if (serverRunning_ && !serverRunning_()) break;
-      std::this_thread::sleep_for(limits_.pollInterval);
+      connection->WaitForAnswer(*request, limits_.pollInterval);
     }
   } catch (const std::exception& e) {
     TraceError(e.what());

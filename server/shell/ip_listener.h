@@ -1,10 +1,11 @@
 #pragma once
-// The TCP request listener: each connection is served on a thread of its own,
-// reads one request up to EOT, queues it for the main thread and waits until
-// the main thread has written the answer on the connection (or the server
-// ends, the client leaves, or the wait runs out); then the connection is
-// closed. Only clients of the allow-list are served, and a request has a size
-// limit.
+// The TCP request listener: each connection is served by a thread of a pool
+// (made as connections need them, up to the connection limit, and kept for
+// the next ones), which reads one request up to EOT, queues it for the main
+// thread and waits until the main thread has written the answer on the
+// connection (which wakes it at once), or the server ends, the client leaves
+// or the wait runs out; then the connection is closed. Only clients of the
+// allow-list are served, and a request has a size limit.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,8 +24,10 @@ namespace quorlen {
 
 struct TIPListenerLimits {
   std::chrono::milliseconds readTimeout{10000};
-  std::chrono::milliseconds pollInterval{50};
-  int maxPolls = 3601;
+  // While it waits for its answer, a connection looks this often whether its
+  // client and the server are still there, at most maxPolls times (about 180 s).
+  std::chrono::milliseconds pollInterval{250};
+  int maxPolls = 721;
   int maxConnections = 50;
   std::size_t maxRequestBytes = 65536;
 };
@@ -79,8 +82,11 @@ class TIPListener {
  private:
   class Connection;
   void AcceptLoop();
+  // Hands the connection to an idle thread of the pool, or to a new one.
+  void Dispatch(std::shared_ptr<Connection> connection);
+  void PoolThread();
   void Serve(std::shared_ptr<Connection> connection);
-  void Reap(bool all);
+  void StopPool();
 
   TIPRequestQueue& queue_;
   std::function<bool()> serverRunning_;
@@ -92,12 +98,14 @@ class TIPListener {
   int port_ = 0;
   int stopPipe_[2] = {-1, -1};
   std::thread acceptThread_;
-  struct Worker {
-    std::shared_ptr<Connection> connection;
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> finished;
-  };
-  std::list<Worker> workers_;
+  // The pool: connections waiting for a thread, the threads, how many are
+  // idle, and the connections being served (closed by Deactivate).
+  std::condition_variable poolWake_;
+  std::list<std::shared_ptr<Connection>> waiting_;
+  std::vector<std::thread> pool_;
+  int idle_ = 0;
+  bool stopping_ = false;
+  std::list<std::weak_ptr<Connection>> serving_;
   std::atomic<int> open_{0};
 };
 

@@ -1,6 +1,9 @@
 #include "server/shell/monitor_core.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
+#include <utility>
 
 #include "common/settings/concord_ini.h"
 #include "common/settings/gift_ini.h"
@@ -17,9 +20,13 @@
 #include "common/settings/vskkdr_ini.h"
 #include "common/system/windows_integration.h"
 #include "common/settings/settings_helpers.h"
+#include "platform/ascii_text.h"
+#include "platform/ini_file_cache.h"
 #include "platform/prompt.h"
 #include "platform/process.h"
+#include "platform/settings_pass.h"
 #include "platform/system_root.h"
+#include "server/intake/commit_group.h"
 #include "server/intake/transact_file_queue.h"
 #include "server/shell/folder_settings_copies.h"
 #include "server/shell/listener_settings.h"
@@ -51,7 +58,36 @@ void Guarded(const char* operation, Step step) {
   }
 }
 
+// The most requests of a pass taken and synced together.
+constexpr std::size_t kRequestBatch = 50;
+// The window's messages within a pass, at most this often.
+constexpr std::chrono::milliseconds kPumpInterval{100};
+
+// A request file's path without its extension, in one case.
+std::string BaseNameKey(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  const auto dot = path.rfind('.');
+  return LowerCase(dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot));
+}
+
+// Process, whole, once the request is to be answered.
+class TWholeRequest : public TTakenRequest {
+ public:
+  TWholeRequest(TRequestProcessing& processing, TRequest& request, bool offline)
+      : processing_(processing), request_(request), offline_(offline) {}
+  std::vector<TQVTran> Answer() override { return processing_.Process(request_, offline_); }
+
+ private:
+  TRequestProcessing& processing_;
+  TRequest& request_;
+  bool offline_;
+};
+
 }  // namespace
+
+std::unique_ptr<TTakenRequest> TRequestProcessing::Take(TRequest& request, bool offline) {
+  return std::make_unique<TWholeRequest>(*this, request, offline);
+}
 
 TMonitorCore::TMonitorCore(TMonitorView& view, TRequestProcessingFactory processing)
     : view_(view),
@@ -394,50 +430,138 @@ void TMonitorCore::FinishTick() {
 }
 
 void TMonitorCore::ProcessRequests() {
+  // The settings as they are when the pass (and each batch) begins.
+  std::optional<TSettingsPass> settings;
+  settings.emplace();
   TTransactFileQueue& queue = requests_;
   const std::vector<std::string> folders = Folders();
   queue.Refresh(folders);
   wake_.Watch(folders);
+  if (queue.Count() > 0) ReloadSettings();
+  processing_ = false;
   std::string name;
   bool isQuery = false;
   TRequestPtr request;
-  while (queue.Next(name, isQuery, request)) {
-    if (isQuery) {
-      if (reportQuery_) {
-        view_.SetStatusText(kProcessingQuery);
-        reportQuery_(request);
-      }
-    } else if (connections_ != nullptr) {
-      view_.SetHoldLineTimerEnabled(false);
-      view_.SetStatusText(kProcessing);
-      try {
-        ProcessRequest(*request);
-      } catch (const std::exception& e) {
-        Trace(std::string("ERROR: ProcessRequests- ") + e.what());
-      }
-      // Processing may have changed them (a fail-over to the modem).
-      merchantSettings_->Load();
-      giftSettings_->Load();
-      view_.SetStatusText(kWaiting);
-      for (const auto& step : afterRequest_) Guarded("ProcessRequests", step);
+  bool more = queue.Next(name, isQuery, request);
+  bool first = true;
+  while (more) {
+    if (!std::exchange(first, false)) {
+      settings.reset();
+      settings.emplace();
     }
+    // A batch of file requests: each taken, the holds synced together; each
+    // answered, the answers synced together; then each answer put in place.
+    TCommitGroup group;
+    std::vector<std::pair<TRequestPtr, std::unique_ptr<TTakenRequest>>> batch;
+    // Requests of one base name share the temporary answer file: never two in a batch.
+    std::set<std::string> baseNames;
+    for (; more && batch.size() < kRequestBatch; more = queue.Next(name, isQuery, request)) {
+      if (isQuery) {
+        HandOverQuery(std::move(request));
+      } else if (connections_ == nullptr) {
+      } else if (request->GetKind() == TRequest::kIPRequest) {
+        ProcessIPRequest(*request);
+      } else if (!baseNames.insert(BaseNameKey(name)).second) {
+        break;  // it begins the next batch
+      } else {
+        BeginProcessing();
+        std::unique_ptr<TTakenRequest> taken;
+        try {
+          taken = connections_->Take(*request, offline_);
+        } catch (const std::exception& e) {
+          Trace(std::string("ERROR: ProcessRequests- ") + e.what());
+        }
+        if (taken) batch.emplace_back(std::move(request), std::move(taken));
+      }
+      request.reset();
+      PumpMessages();
+    }
+    // A TCP client waits for the request in hand, not for the batch's syncs.
+    const auto serveIP = [this] { ServeWaitingIPRequests(); };
+    group.SyncNow(serveIP);
+    for (auto& [taken, process] : batch) {
+      ServeWaitingIPRequests();
+      AnswerTaken(*process);
+      process.reset();
+      taken.reset();
+      PumpMessages();
+    }
+    group.Commit(serveIP);
+  }
+  if (processing_) view_.SetStatusText(kWaiting);
+  processing_ = false;
+}
+
+void TMonitorCore::BeginProcessing() {
+  view_.SetHoldLineTimerEnabled(false);
+  if (processing_) return;
+  processing_ = true;
+  view_.SetStatusText(kProcessing);
+}
+
+void TMonitorCore::HandOverQuery(TRequestPtr request) {
+  if (!reportQuery_) return;
+  view_.SetStatusText(kProcessingQuery);
+  // The status shown last is the query's until the pass ends.
+  processing_ = false;
+  reportQuery_(std::move(request));
+}
+
+void TMonitorCore::ServeWaitingIPRequests() {
+  // Those waiting now: clients that send again at once do not hold up the files.
+  std::size_t waiting = ipRequests_.Count() + 1;
+  TRequestPtr request;
+  while (connections_ != nullptr && waiting-- > 0 && requests_.NextWaitingIPRequest(request)) {
+    ProcessIPRequest(*request);
     request.reset();
-    view_.ProcessMessages();
   }
 }
 
-void TMonitorCore::ProcessRequest(TRequest& request) {
-  const bool ip = request.GetKind() == TRequest::kIPRequest;
-  // A client that gave up has no answer coming: processing its request would
-  // make a charge it does not know about and will likely send again.
-  if (ip && !request.ClientConnected()) {
-    std::vector<TQVTran> read;
-    Guarded("ProcessRequests", [&] { read = connections_->ReadTransactions(request); });
-    ReportAbandonedIPRequest(request, read);
-    return;
+void TMonitorCore::ProcessIPRequest(TRequest& request) {
+  BeginProcessing();
+  try {
+    // A client that gave up has no answer coming: processing its request would
+    // make a charge it does not know about and will likely send again.
+    if (!request.ClientConnected()) {
+      std::vector<TQVTran> read;
+      Guarded("ProcessRequests", [&] { read = connections_->ReadTransactions(request); });
+      ReportAbandonedIPRequest(request, read);
+    } else {
+      const std::vector<TQVTran> answered = connections_->Process(request, offline_);
+      if (!request.AnswerDelivered()) ReportUndeliveredAnswer(request, answered);
+    }
+  } catch (const std::exception& e) {
+    Trace(std::string("ERROR: ProcessRequests- ") + e.what());
   }
-  const std::vector<TQVTran> answered = connections_->Process(request, offline_);
-  if (ip && !request.AnswerDelivered()) ReportUndeliveredAnswer(request, answered);
+  AfterRequest();
+}
+
+void TMonitorCore::AnswerTaken(TTakenRequest& taken) {
+  try {
+    (void)taken.Answer();
+  } catch (const std::exception& e) {
+    Trace(std::string("ERROR: ProcessRequests- ") + e.what());
+  }
+  AfterRequest();
+}
+
+void TMonitorCore::AfterRequest() {
+  // Processing may have changed them (a fail-over to the modem).
+  if (IniFileWrites() != settingsWrites_) ReloadSettings();
+  for (const auto& step : afterRequest_) Guarded("ProcessRequests", step);
+}
+
+void TMonitorCore::ReloadSettings() {
+  settingsWrites_ = IniFileWrites();
+  if (merchantSettings_ != nullptr) merchantSettings_->Load();
+  if (giftSettings_ != nullptr) giftSettings_->Load();
+}
+
+void TMonitorCore::PumpMessages() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!view_.HasDisplay() || now - pumped_ < kPumpInterval) return;
+  pumped_ = now;
+  view_.ProcessMessages();
 }
 
 void TMonitorCore::RequestShutdown() {

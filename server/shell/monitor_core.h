@@ -5,6 +5,8 @@
 // the program under a running tick. The form (Fmonitor) shows what this asks
 // for through TMonitorView and drives it from its timer, menus and messages;
 // tests drive it directly.
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +52,17 @@ class TMonitorView {
   // event handler has returned.
   virtual void CloseMainForm() = 0;
   virtual void ProcessMessages() = 0;
+  // False when nobody can see the window (a headless run): the request loop
+  // then leaves the window's messages for after it.
+  virtual bool HasDisplay() const { return true; }
+};
+
+// A request taken into its hold state, waiting to be answered.
+class TTakenRequest {
+ public:
+  virtual ~TTakenRequest() = default;
+  // Processes and answers it; an IP request's transactions as answered.
+  virtual std::vector<TQVTran> Answer() = 0;
 };
 
 // How requests are answered: the processor connections and the per-request
@@ -62,6 +75,10 @@ class TRequestProcessing {
   // Reads, processes and answers one request that is not a report query;
   // gives an IP request's transactions as answered.
   virtual std::vector<TQVTran> Process(TRequest& request, bool offline) = 0;
+  // The first half of Process: the request taken (a file request renamed
+  // to its hold name, read and kept encrypted), its answer left to the
+  // result's Answer. By default all of Process waits for Answer.
+  virtual std::unique_ptr<TTakenRequest> Take(TRequest& request, bool offline);
   // Reads an IP request's transactions without processing or answering them.
   virtual std::vector<TQVTran> ReadTransactions(TRequest& request) = 0;
   // The setup dialog saved new settings (request processing is stopped).
@@ -224,7 +241,21 @@ class TMonitorCore {
   void VerifyDatabase();
   void RunTick(bool timedJobs);
   void FinishTick();
-  void ProcessRequest(TRequest& request);
+  // The pass's first request shows that requests are processed.
+  void BeginProcessing();
+  // A report query handed to its thread.
+  void HandOverQuery(TRequestPtr request);
+  // An IP request, processed and answered at once.
+  void ProcessIPRequest(TRequest& request);
+  // The answer of a request taken, and what follows each request.
+  void AnswerTaken(TTakenRequest& taken);
+  void AfterRequest();
+  // The merchant and gift-card settings read again.
+  void ReloadSettings();
+  // The IP requests waiting now, each answered before the next file.
+  void ServeWaitingIPRequests();
+  // The window's messages, at most every so often within a pass.
+  void PumpMessages();
   void CloseMainForm();
   // The log-in and the right; a refusal is shown, a cancelled log-in is not.
   bool Authorised(int right);
@@ -273,6 +304,11 @@ class TMonitorCore {
   bool shutdownAsked_ = false;
   // A wake-up came while a tick ran: the loop runs again when it ends.
   bool wakePending_ = false;
+  // This pass has processed a request (its status is shown).
+  bool processing_ = false;
+  // Settings files written by this process when the settings were last read.
+  std::uint64_t settingsWrites_ = 0;
+  std::chrono::steady_clock::time_point pumped_{};
   // The stop command ran and no start command has succeeded since.
   bool stopped_ = false;
   bool created_ = false;

@@ -13,6 +13,7 @@
 
 #include "platform/fd_io.h"
 #include "platform/ini_file.h"
+#include "platform/settings_pass.h"
 #include "platform/system_root.h"
 #include "tests/support/temp_root.h"
 
@@ -142,6 +143,44 @@ TEST_F(TempRootTest, AThousandSectionsAreReadAndWrittenBackWhole) {
   EXPECT_EQ(ini.ReadString("Merchant3", "Folder", ""), "C:\\T\\3");
   EXPECT_EQ(ini.ReadString("Merchant3", "ID", "none"), "none");
   EXPECT_EQ(ini.ReadString("Merchant4", "ID", ""), "4");
+}
+
+}  // namespace
+}  // namespace quorlen
+
+namespace quorlen {
+namespace {
+
+// Within a pass of the request loop a settings file is looked at once and a
+// path mapped once; an edit on disk is seen by the next pass, and this
+// process's own saves at once.
+TEST_F(TempRootTest, APassLooksAtEachSettingsFileOnceAndTheNextPassSeesAnEdit) {
+  const std::string path = root_.File("TWL/DezOri.INI");
+  root_.Write("TWL/DezOri.INI", "[SETUP]\nVALUE=1\n");
+  {
+    TSettingsPass pass;
+    EXPECT_EQ(TMemIniFile(path).ReadString("SETUP", "VALUE", ""), "1");
+    root_.Write("TWL/DezOri.INI", "[SETUP]\nVALUE=2\n");
+    EXPECT_EQ(TMemIniFile(path).ReadString("SETUP", "VALUE", ""), "1");
+    // A folder found missing is not looked for again within the pass.
+    EXPECT_EQ(MapPath("C:\\Later\\x.ini"), root_.File("Later/x.ini"));
+    root_.Write("LATER/x.ini", "");
+    EXPECT_EQ(MapPath("C:\\Later\\x.ini"), root_.File("Later/x.ini"));
+    // Its own save is seen at once.
+    TMemIniFile saved(path);
+    saved.WriteString("SETUP", "VALUE", "3");
+    ASSERT_TRUE(saved.UpdateFile());
+    EXPECT_EQ(TMemIniFile(path).ReadString("SETUP", "VALUE", ""), "3");
+  }
+  root_.Write("TWL/DezOri.INI", "[SETUP]\nVALUE=4\n");
+  {
+    TSettingsPass pass;
+    EXPECT_EQ(TMemIniFile(path).ReadString("SETUP", "VALUE", ""), "4");
+    EXPECT_EQ(MapPath("C:\\Later\\x.ini"), root_.File("LATER/x.ini"));
+  }
+  // Without a pass, every read looks afresh.
+  root_.Write("TWL/DezOri.INI", "[SETUP]\nVALUE=5\n");
+  EXPECT_EQ(TMemIniFile(path).ReadString("SETUP", "VALUE", ""), "5");
 }
 
 }  // namespace

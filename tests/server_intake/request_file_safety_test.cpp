@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/system_root.h"
+#include "server/intake/commit_group.h"
 #include "server/intake/qv_tran_file.h"
 #include "server/intake/transact_file_queue.h"
 #include "tests/server_intake/intake_fixture.h"
@@ -143,8 +144,9 @@ TEST_F(RequestFileSafetyTest, ALinkThatTakesARequestsPlaceIsNeitherReadNorWritte
   }
 }
 
-// The hold file is overwritten before it is deleted, but only while it is
-// still the file that was taken.
+// The hold file is deleted (a hold that may still hold the request in
+// clear is overwritten first), but only while it is still the file that was
+// taken.
 TEST_F(RequestFileSafetyTest, TheHoldFileIsWipedOnlyWhileItIsTheFileThatWasTaken) {
   for (const Format& format : Formats()) {
     for (const bool asLink : {true, false}) {
@@ -164,9 +166,9 @@ TEST_F(RequestFileSafetyTest, TheHoldFileIsWipedOnlyWhileItIsTheFileThatWasTaken
       EXPECT_EQ(Decoy(), kSale + "\r\n");
       EXPECT_TRUE(FileExists(InFolder(format.answer)));
       if (asLink) {
-        EXPECT_TRUE(Traced("Cannot overwrite " + InFolder(format.hold) + ": it is a link, which is not followed"));
+        EXPECT_TRUE(Traced("Cannot delete " + InFolder(format.hold) + ": it is a link, which is not followed"));
       } else {
-        EXPECT_TRUE(Traced("Cannot overwrite " + InFolder(format.hold) + ": it is no longer the file that was taken"));
+        EXPECT_TRUE(Traced("Cannot delete " + InFolder(format.hold) + ": it is no longer the file that was taken"));
         // Not ours: left as it is.
         EXPECT_EQ(ReadFile(format.hold), "someone else's file");
       }
@@ -215,6 +217,57 @@ TEST_F(RequestFileSafetyTest, EachAnswerIsKeptAsSoonAsItIsGiven) {
   });
   EXPECT_EQ(partial, "C1,CL,77,XXXXXXXXXXXX1111,1205,10.00\r\n\"YAP0\"\r\n");
   EXPECT_EQ(ReadFile("s.ans"), partial + "C1,CL,77,XXXXXXXXXXXX1111,1205,10.00\r\n\"YAP1\"\r\n");
+}
+
+// Answered in a batch, a request's answer is put in place only when the batch
+// commits (its answer synced): until then it is held and its answer waits
+// under the temporary name; then the holds go and the answers appear in the
+// order the requests were answered.
+TEST_F(RequestFileSafetyTest, InABatchEachAnswerAppearsOnlyWhenTheBatchCommits) {
+  // A batch never holds two requests of one base name (they would share the
+  // temporary answer file): each format under a name of its own.
+  const auto named = [](const char* name, int i) { return std::string(1, static_cast<char>('a' + i)) + (name + 1); };
+  const std::vector<Format> formats = Formats();
+  std::vector<std::string> appeared;
+  {
+    TCommitGroup group;
+    for (int i = 0; i < static_cast<int>(formats.size()); ++i) {
+      const Format& format = formats[i];
+      const std::string request = named(format.request, i);
+      const std::string hold = named(format.hold, i);
+      const std::string answer = named(format.answer, i);
+      Write(request, format.text);
+      EXPECT_EQ(Process(request), format.transactions);
+      EXPECT_TRUE(Exists(hold)) << request;
+      EXPECT_FALSE(Exists(answer)) << request;
+      EXPECT_EQ(ReadFile(hold).find(kCard), std::string::npos) << request;
+      // Runs at the commit, right after this request's answer was put in place.
+      TCommitGroup::After([&, answer] { appeared.push_back(Exists(answer) ? answer : "missing"); });
+    }
+    EXPECT_TRUE(appeared.empty());
+    group.Commit();
+  }
+  EXPECT_EQ(appeared, (std::vector<std::string>{"a.ans", "b.QVA", "c.out"}));
+  for (const char* left : {"a.hld", "b.QVHLD", "c.pro", "a.qvh", "b.qvh", "c.qvh"}) EXPECT_FALSE(Exists(left)) << left;
+}
+
+// A hold file that holds the request encrypted is deleted as it is (the
+// database rows hold the same ciphertext); it is never left with a clear byte.
+TEST_F(RequestFileSafetyTest, AnEncryptedHoldFileIsDeletedWithoutBeingFilled) {
+  for (const Format& format : Formats()) {
+    SCOPED_TRACE(format.request);
+    Write(format.request, format.text);
+    const std::string kept = root_.File("kept-hold");
+    std::filesystem::remove(kept);
+    Process(format.request, [&](int index) {
+      if (index == 0) ASSERT_EQ(::link(InFolder(format.hold).c_str(), kept.c_str()), 0);
+    });
+    EXPECT_FALSE(Exists(format.hold));
+    const std::string left = root_.Read("kept-hold");
+    EXPECT_EQ(HeldRequest(left), format.text);
+    EXPECT_EQ(left.find(kCard), std::string::npos);
+    std::filesystem::remove(InFolder(format.answer));
+  }
 }
 
 // ---- Requests that cannot be taken or read -------------------------------------

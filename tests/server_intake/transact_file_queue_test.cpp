@@ -85,6 +85,35 @@ TEST_F(TransactFileQueueTest, OrdersFilesOfAllFoldersAndIPRequestsByTime) {
                                                      pcc, query + " (query)", late}));
 }
 
+// A client waits for at most the request in progress: an IP request that
+// arrives while the files of a pass are taken comes before the next file, and
+// between the requests of a batch already taken every waiting IP request is
+// handed out, whatever files are older; the files keep their order.
+TEST_F(TransactFileQueueTest, AnIPRequestThatArrivesDuringThePassComesBeforeTheNextFile) {
+  const std::string a = Drop("Tran/a.req", 8, 0, 0);
+  const std::string b = Drop("Tran/b.req", 8, 0, 1);
+  const std::string c = Drop("Tran/c.req", 8, 0, 2);
+  ipQueue_.Add(IPRequest("queued at the refresh", 9, 0, 0));
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh({root_.File("Tran")});
+
+  std::string name;
+  bool isQuery = false;
+  TRequestPtr request;
+  ASSERT_TRUE(queue.Next(name, isQuery, request));
+  EXPECT_EQ(name, a);
+  ipQueue_.Add(IPRequest("arrived", 9, 0, 1));
+  ASSERT_TRUE(queue.Next(name, isQuery, request));
+  EXPECT_EQ(request->GetRequestText(), "arrived");
+  EXPECT_EQ(name, "");
+
+  // Between answers: the one of the refresh too, though files are older.
+  ASSERT_TRUE(queue.NextWaitingIPRequest(request));
+  EXPECT_EQ(request->GetRequestText(), "queued at the refresh");
+  EXPECT_FALSE(queue.NextWaitingIPRequest(request));
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{b, c}));
+}
+
 TEST_F(TransactFileQueueTest, FilesOfTheSameSecondComeInPathOrderWithoutRegardToCase) {
   const std::string b = Drop("Tran/b/x.req", 8, 0, 0);
   const std::string a = Drop("Tran/A/z.req", 8, 0, 0);

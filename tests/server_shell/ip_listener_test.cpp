@@ -88,6 +88,25 @@ TEST_F(ListenerTest, ARequestIsQueuedAnsweredWithEOTAndTheConnectionClosed) {
   ::close(fd);
 }
 
+// The connection does not find out at its next look that it was answered:
+// the answer wakes it, and it closes the connection at once.
+TEST_F(ListenerTest, TheAnswerWakesItsWaitingConnection) {
+  TIPListenerLimits limits;
+  limits.pollInterval = 60s;
+  limits.maxPolls = 3;
+  listener_.SetLimits(limits);
+  ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+  AnswerRequests();
+  const auto begin = std::chrono::steady_clock::now();
+  const int fd = Connect(listener_.Port());
+  ASSERT_GE(fd, 0);
+  Send(fd, std::string("AB") + kEOT);
+  // Until the server closes: long before the connection's next look.
+  EXPECT_EQ(testing::ReadAll(fd, 50s), std::string("BA\r\n\r\n") + kEOT);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 30s);
+  ::close(fd);
+}
+
 TEST_F(ListenerTest, NothingUsableWithinTheReadTimeIsAnInvalidRequest) {
   ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
   for (const std::string& sent : {std::string(), std::string(1, kEOT), std::string("no end mark")}) {
@@ -120,7 +139,7 @@ TEST_F(ListenerTest, TheFiftyFirstConnectionIsRefused) {
 }
 
 TEST_F(ListenerTest, FiftyClientsSendingOneRequestAfterAnotherAreNeverRefused) {
-  listener_.SetLimits(TIPListenerLimits{});  // the server's own: a poll every 50 ms
+  listener_.SetLimits(TIPListenerLimits{});  // the server's own
   ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
   AnswerRequests();
   // Each client sends its number; the stand-in answers it reversed.

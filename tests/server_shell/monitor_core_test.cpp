@@ -299,9 +299,9 @@ TEST_F(MonitorCoreTest, TheTickRunsDueJobsFirstThenEveryRequestOldestFirst) {
   Core().TimerTick();
   EXPECT_EQ(order, (std::vector<std::string>{"due job", "request", "request"}));
   EXPECT_EQ(log_.processed, (std::vector<std::string>{"first.QVR", "second.req"}));
+  // The status is set when the pass begins to process and when it ends, not per request.
   EXPECT_EQ(view_.statuses,
-            (std::vector<std::string>{"Processing transaction, please wait...", "Waiting for transactions...",
-                                      "Processing transaction, please wait...", "Waiting for transactions..."}));
+            (std::vector<std::string>{"Processing transaction, please wait...", "Waiting for transactions..."}));
   // Report queries wait in their folder until something takes them.
   EXPECT_TRUE(FileExists(root_.File("Quorlen/Transactions/Merchant1/query.QVXMLREQ")));
   EXPECT_TRUE(view_.timer);

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "common/crypto/encryption_key.h"
+#include "common/settings/monitor_setup.h"
+#include "platform/ini_file.h"
 #include "platform/event_log.h"
 #include "platform/process.h"
 #include "platform/system_root.h"
@@ -84,6 +86,20 @@ TEST_F(QorlnSrvTest, RequestFilesAndTcpRequestsOfEachFormatGetTheTrainingAnswer)
 
   // The log never shows the card number.
   EXPECT_EQ(Log().find("4111111111111111"), std::string::npos);
+}
+
+TEST_F(QorlnSrvTest, ASettingsEditBetweenTwoRequestsTakesEffectForTheSecond) {
+  StartServer();
+  WriteRequest(kMerchant + "FIRST.req", kSaleLine + "\r\n");
+  EXPECT_EQ(Answer(kMerchant + "FIRST.ans"), "\"YTRNING\"\r\n");
+
+  // QorlnSrv.ini: comma-separated answers repeat their request line.
+  TMemIniFile server(TMonitorSetup::FileName());
+  server.WriteString("SETUP", "CCANSWERFILEFORMAT", "2");
+  ASSERT_TRUE(server.UpdateFile());
+  WriteRequest(kMerchant + "SECOND.req", kSaleLine + "\r\n");
+  const std::string echoed = Answer(kMerchant + "SECOND.ans");
+  EXPECT_EQ(echoed.rfind("C1,CLERK1,77,", 0), 0u) << echoed;
 }
 
 TEST_F(QorlnSrvTest, TheFiftyFirstConnectionIsRefusedWhileFiftyAreServed) {

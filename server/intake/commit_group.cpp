@@ -1,0 +1,161 @@
+#include "server/intake/commit_group.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "common/system/transact_log.h"
+
+namespace quorlen {
+
+namespace {
+
+thread_local TCommitGroup* current = nullptr;
+
+// Enough threads that the disk sees the syncs together; more only wait.
+constexpr std::size_t kSyncThreads = 8;
+
+void TraceSyncFailure(const char* step, const std::string& path, int error) {
+  TransactLog(true, 0, std::string("ERROR: ") + step + "- Cannot sync " + path + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+TCommitGroup::TCommitGroup() : previous_(current) { current = this; }
+
+TCommitGroup::~TCommitGroup() {
+  try {
+    Commit();
+  } catch (...) {
+  }
+  current = previous_;
+}
+
+TCommitGroup* TCommitGroup::Current() { return current; }
+
+TCommitGroup::TSynced TCommitGroup::Sync(int fd, const std::string& path, const char* step) {
+  auto synced = std::make_shared<bool>(false);
+  if (current == nullptr) {
+    *synced = ::fsync(fd) == 0;
+    if (!*synced) TraceSyncFailure(step, path, errno);
+    return synced;
+  }
+  const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (kept < 0) {
+    *synced = ::fsync(fd) == 0;
+    if (!*synced) TraceSyncFailure(step, path, errno);
+    return synced;
+  }
+  current->pending_.push_back({kept, path, step, synced});
+  return synced;
+}
+
+void TCommitGroup::After(std::function<void()> step) {
+  if (current == nullptr) {
+    step();
+    return;
+  }
+  current->steps_.push_back(std::move(step));
+}
+
+namespace {
+
+// Threads that sync files for the groups, made once and kept: making threads
+// for every batch would cost more than the syncs they share.
+class TSyncThreads {
+ public:
+  static TSyncThreads& Instance() {
+    // Never destroyed: its threads wait for work until the process ends.
+    static TSyncThreads* threads = new TSyncThreads;
+    return *threads;
+  }
+
+  // Syncs every descriptor (errors into `errors`); `whileWaiting` runs on the
+  // calling thread, again and again, until all are done.
+  void SyncAll(const std::vector<int>& fds, std::vector<int>& errors, const std::function<void()>& whileWaiting) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (threads_.size() < kSyncThreads) threads_.emplace_back([this] { Run(); });
+    fds_ = &fds;
+    errors_ = &errors;
+    next_ = 0;
+    left_ = fds.size();
+    work_.notify_all();
+    while (left_ > 0) {
+      if (whileWaiting) {
+        lock.unlock();
+        whileWaiting();
+        lock.lock();
+        done_.wait_for(lock, std::chrono::milliseconds(1), [&] { return left_ == 0; });
+      } else {
+        done_.wait(lock, [&] { return left_ == 0; });
+      }
+    }
+    fds_ = nullptr;
+    errors_ = nullptr;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [&] { return fds_ != nullptr && next_ < fds_->size(); });
+      const std::size_t i = next_++;
+      const int fd = (*fds_)[i];
+      lock.unlock();
+      const int error = ::fsync(fd) == 0 ? 0 : (errno == 0 ? EIO : errno);
+      lock.lock();
+      (*errors_)[i] = error;
+      if (--left_ == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable done_;
+  std::vector<std::thread> threads_;
+  const std::vector<int>* fds_ = nullptr;
+  std::vector<int>* errors_ = nullptr;
+  std::size_t next_ = 0;
+  std::size_t left_ = 0;
+};
+
+}  // namespace
+
+void TCommitGroup::SyncNow(const std::function<void()>& whileWaiting) {
+  if (pending_.empty()) return;
+  // What `whileWaiting` may give meanwhile waits for the next sync.
+  std::vector<TPending> pending;
+  pending.swap(pending_);
+  std::vector<int> fds;
+  for (const TPending& one : pending) fds.push_back(one.fd);
+  std::vector<int> errors(fds.size(), 0);
+  if (fds.size() == 1 && !whileWaiting) {
+    if (::fsync(fds[0]) != 0) errors[0] = errno == 0 ? EIO : errno;
+  } else {
+    TSyncThreads::Instance().SyncAll(fds, errors, whileWaiting);
+  }
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    ::close(pending[i].fd);
+    *pending[i].synced = errors[i] == 0;
+    if (errors[i] != 0) TraceSyncFailure(pending[i].step, pending[i].path, errors[i]);
+  }
+}
+
+void TCommitGroup::Commit(const std::function<void()>& whileWaiting) {
+  SyncNow(whileWaiting);
+  std::vector<std::function<void()>> steps;
+  steps.swap(steps_);
+  for (const auto& step : steps) {
+    step();
+    if (whileWaiting) whileWaiting();
+  }
+}
+
+}  // namespace quorlen

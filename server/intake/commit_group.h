@@ -1,0 +1,66 @@
+#pragma once
+// The syncs of a batch of file requests, done together. A sync of one file
+// costs the disk's whole latency, and one file after another those latencies
+// add up; synced together (from several threads) they mostly overlap. While
+// a group is open on the main thread, the request files defer their syncs to
+// it and the steps that must only follow them (deleting a hold file, putting
+// an answer in place) wait for the group's commit; without one every sync
+// and step runs at once, as for a lone request.
+//
+// The request loop opens one group per batch: it takes the batch's requests
+// (each hold file written, its sync deferred), syncs them (SyncNow), answers
+// them (each answer written, its sync deferred, its putting in place waiting)
+// and commits: the answers are synced, then the waiting steps run in the
+// order they were given. So each answer is durable before it appears, and a
+// crash finds each request held or answered. Main thread only.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorlen {
+
+class TCommitGroup {
+ public:
+  // Whether a deferred sync succeeded; set when the group synced it.
+  using TSynced = std::shared_ptr<const bool>;
+
+  // Opens the group of the calling thread; one at a time.
+  TCommitGroup();
+  // Commits what is left.
+  ~TCommitGroup();
+  TCommitGroup(const TCommitGroup&) = delete;
+  TCommitGroup& operator=(const TCommitGroup&) = delete;
+
+  // The open group, or null.
+  static TCommitGroup* Current();
+
+  // Syncs the file of `fd` now when no group is open; otherwise keeps a
+  // duplicate of the descriptor and syncs it with the group's others. A
+  // failure is traced under `step` with `path`.
+  static TSynced Sync(int fd, const std::string& path, const char* step);
+  // Runs `step` now when no group is open; otherwise once every sync given
+  // before it has been done, in the order the steps were given.
+  static void After(std::function<void()> step);
+
+  // Syncs every file given so far together (on threads kept for it);
+  // `whileWaiting`, when given, runs on the calling thread meanwhile, again
+  // and again until the syncs are done.
+  void SyncNow(const std::function<void()>& whileWaiting = {});
+  // SyncNow, then the waiting steps in their order (`whileWaiting` after each).
+  void Commit(const std::function<void()>& whileWaiting = {});
+
+ private:
+  struct TPending {
+    int fd;
+    std::string path;
+    const char* step;
+    std::shared_ptr<bool> synced;
+  };
+
+  std::vector<TPending> pending_;
+  std::vector<std::function<void()>> steps_;
+  TCommitGroup* previous_ = nullptr;
+};
+
+}  // namespace quorlen

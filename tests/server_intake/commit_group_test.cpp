@@ -1,0 +1,65 @@
+// The syncs of a batch done together: without a group every sync and step
+// runs at once; within one they wait for the group, the steps in their order,
+// and a sync that fails is told to the step that depends on it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/intake/commit_group.h"
+#include "tests/server_intake/intake_fixture.h"
+
+namespace quorlen {
+namespace {
+
+using CommitGroupTest = testing::IntakeTest;
+
+TEST_F(CommitGroupTest, WithoutAGroupEverySyncAndStepRunsAtOnce) {
+  const int fd = ::open(root_.File("a").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(TCommitGroup::Current(), nullptr);
+  const TCommitGroup::TSynced synced = TCommitGroup::Sync(fd, "a", "Step");
+  EXPECT_TRUE(*synced);
+  bool ran = false;
+  TCommitGroup::After([&] { ran = true; });
+  EXPECT_TRUE(ran);
+  ::close(fd);
+}
+
+TEST_F(CommitGroupTest, InAGroupStepsWaitForTheSyncsAndRunInTheirOrder) {
+  int pipe[2];
+  ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);  // a pipe cannot be synced
+  std::vector<std::string> order;
+  TCommitGroup::TSynced good;
+  TCommitGroup::TSynced bad;
+  {
+    TCommitGroup group;
+    EXPECT_EQ(TCommitGroup::Current(), &group);
+    std::vector<int> files;
+    for (int i = 0; i < 12; ++i) {
+      files.push_back(::open(root_.File("f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+      ASSERT_GE(files.back(), 0);
+      good = TCommitGroup::Sync(files.back(), "f", "Step");
+      ::close(files.back());  // the group keeps its own descriptor
+    }
+    bad = TCommitGroup::Sync(pipe[1], "the pipe", "CreateTempAnsFile");
+    EXPECT_FALSE(*good);
+    TCommitGroup::After([&] { order.push_back(*good ? "first" : "first unsynced"); });
+    TCommitGroup::After([&] { order.push_back(*bad ? "second" : "second unsynced"); });
+    EXPECT_TRUE(order.empty());
+    group.SyncNow();
+    EXPECT_TRUE(*good);
+    EXPECT_TRUE(order.empty());
+  }
+  EXPECT_EQ(TCommitGroup::Current(), nullptr);
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second unsynced"}));
+  EXPECT_TRUE(Traced("E ERROR: CreateTempAnsFile- Cannot sync the pipe: "));
+  ::close(pipe[0]);
+  ::close(pipe[1]);
+}
+
+}  // namespace
+}  // namespace quorlen
