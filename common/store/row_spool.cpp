@@ -220,6 +220,10 @@ std::string TQVRowSpool::NewestFile() const {
   return names.empty() ? std::string() : names.back();
 }
 
+bool TQVRowSpool::Holds(const std::string& name) const {
+  return ::access(JoinPath(folder_, name).c_str(), F_OK) == 0;
+}
+
 bool TQVRowSpool::Read(const std::string& name, TQVTransactionValues& row) const {
   std::string bytes;
   if (!ReadWholeFile(JoinPath(folder_, name), bytes)) return false;
@@ -241,10 +245,14 @@ int TQVRowSpool::Flush(TQVDatabase& database) {
       // again each time; one unreadable file does not hold back every row after it.
       continue;
     }
-    database.InsertSpooledTransaction(row, writer_, name);
+    // Another flush (the link server's and the server's may run at once) may
+    // have stored the row since the file was read: its mark, or the file gone
+    // under the write lock, says so.
+    database.InsertSpooledTransaction(row, writer_, name, [&] { return Holds(name); });
     // The row and its mark are committed: the file can go. A crash before
     // this finds the mark next time and only removes the file.
-    if (::unlink(path.c_str()) == 0) SyncFolder(folder_);
+    if (::unlink(path.c_str()) != 0) continue;  // the other flush removed it
+    SyncFolder(folder_);
     ++inserted;
     // The mark has served; one left by a crash here is never met again.
     try {

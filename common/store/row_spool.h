@@ -35,6 +35,8 @@ class TQVRowSpool {
   // The row of one spooled file; false when the file is gone (inserted by a
   // flush meanwhile). Raises EQuorlenError when it cannot be read.
   bool Read(const std::string& name, TQVTransactionValues& row) const;
+  // True while the file is spooled (not yet removed by a flush).
+  bool Holds(const std::string& name) const;
   // Inserts the spooled rows in order, each once, removing each file after
   // its row is in. Stops at the first row that cannot be inserted (the
   // database still busy) and raises with its reason; the rest stay spooled.
