@@ -150,11 +150,8 @@ void TFZStoreValueTransactions::GiftAnswerOf(const TLastGFTranFileRecord& row, s
 }
 
 void TFZStoreValueTransactions::GetLastGiftAnswer(std::string& amount, std::string& balance) {
-  if (TMonitorSetup().Training) {
-    GiftAnswerOf(TLastGFTranFileRecord(TQVTransactionValues{}), amount, balance);
-    return;
-  }
-  GiftAnswerOf(TLastGFTranFileRecord(false, true), amount, balance);
+  // In training no row is read: the training values stand.
+  GiftAnswerOf(TLastGFTranFileRecord(false, !TMonitorSetup().Training), amount, balance);
 }
 
 void TFZStoreValueTransactions::GetFZAnswerFileText(TQVTran& tran) {

@@ -71,7 +71,7 @@ bool SpooledRowOfTheCall(TLinkServer link, const TCallMark& mark, const std::str
   // Gone: a flush (this one or the link server's) has stored it.
   if (!spool.Read(name, row)) return false;
   TransactLog(true, 0, method + ": the host's answer is " + kStoredLater + ", the database is busy (" + row.ACCOUNTX +
-                           " - " + row.AMT + " - result code " + row.RESULTCODE + ")");
+                           " - " + row.AMT + " - action code " + row.RESULTCODE + " - approval code " + row.APPROVALCODE + ")");
   return true;
 }
 
