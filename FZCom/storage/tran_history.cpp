@@ -1,77 +1,34 @@
 #include "FZCom/storage/tran_history.h"
 
 #include "KDRCom/support/videre_binding.h"
+#include "common/store/link_row_writers.h"
 #include "common/store/row_spool.h"
 
 namespace quorlen {
 
 const TQVRowWriter& FennickComRowWriter() {
-  static const TQVRowWriter writer{
-      {{"QVPROCESSOR", "3"}, {"QVVERSION", "6.0"}, {"QVRECORDVERSION", "1"}, {"ACCOUNTTYPE", "GFT"}},
-      {"TRANTYPE",
-       "ACCOUNTENTRY",
-       "ACCOUNT",
-       "EXPYYMM",
-       "DESCRIPTION",
-       "ITEMNO",
-       "BATCHNO",
-       "BATCHAMT",
-       "DATE_TIME",
-       "RESULTCODE",
-       "APPROVALCODE",
-       "AMT",
-       "AMT2",
-       "RECEIPTNO",
-       "CHECK_CUSTOMERID",
-       "CHECK_STATECODE",
-       "CLERK",
-       "AUTHCHAR",
-       "AUTHTRANSID",
-       "AVSRESULT",
-       "CVVRESULT",
-       "CLERK_RAW",
-       "RECEIPTNO_RAW",
-       "REGISTER_RAW",
-       "POSENTRYMODE",
-       "MARKETDATA",
-       "MERCHANTTYPE",
-       "MERCHANTID",
-       "BANKID",
-       "ACQUIRERREFDATA",
-       "REVERSALNO",
-       "ACCOUNTX",
-       "DATE_TIME_LOCAL",
-       "SETTLE_BATCHCNT",
-       "SETTLE_CCPURCHASECNT",
-       "SETTLE_CCPURCHASEAMT",
-       "SETTLE_CCRETURNCNT",
-       "SETTLE_CCRETURNAMT",
-       "SETTLE_DBPURCHASECNT",
-       "SETTLE_DBPURCHASEAMT",
-       "SETTLE_DBRETURNCNT",
-       "SETTLE_DBRETURNAMT",
-       "DEBIT_ACCOUNTTYPE",
-       "DEBIT_REFERENCENO",
-       "DEBIT_TRACENO",
-       "GIFT_BALANCEAMT",
-       "GIFT_PREVBALANCEAMT",
-       "HOSTTRANSID"},
-      [](const std::string& plain, std::string& encrypted) { return CFZUtil().FZEncryptString(plain, encrypted); },
-      [](const std::string& encrypted, std::string& plain) {
-        plain = CFZUtil().FZDecryptString(encrypted);
-        return !plain.empty();
-      },
-      TQVMissingCounter::SkipOne,
-  };
+  // The shared description with the encryption library as the cipher.
+  static const TQVRowWriter writer = [] {
+    TQVRowWriter w = LinkRowWriter(TLinkServer::FennickCom);
+    w.Encrypt = [](const std::string& plain, std::string& encrypted) {
+      return CFZUtil().FZEncryptString(plain, encrypted);
+    };
+    w.Decrypt = [](const std::string& encrypted, std::string& plain) {
+      plain = CFZUtil().FZDecryptString(encrypted);
+      return !plain.empty();
+    };
+    return w;
+  }();
   return writer;
 }
 
 namespace {
 
-constexpr const char* kFennickComFolder = "C:\\FZ";
 constexpr const char* kEventSource = "FennickCom";
 
-TQVRowSpool FennickComSpool() { return TQVRowSpool(SpoolFolderOf(kFennickComFolder), FennickComRowWriter()); }
+TQVRowSpool FennickComSpool() {
+  return TQVRowSpool(SpoolFolderOf(LinkServerFolder(TLinkServer::FennickCom)), FennickComRowWriter());
+}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "KDRCom/storage/transaction_row.h"
 
 #include "KDRCom/storage/error_log.h"
+#include "common/store/link_row_writers.h"
 #include "common/store/row_spool.h"
 #include "KDRCom/support/videre_binding.h"
 #include "common/base/qv_constants.h"
@@ -47,66 +48,18 @@ constexpr TTypeName kTranTypes[] = {
 }  // namespace
 
 const TQVRowWriter& KdrComRowWriter() {
-  static const TQVRowWriter writer{
-      {{"QVPROCESSOR", "1"}, {"QVVERSION", VersionShort}, {"QVRECORDVERSION", "2"}},
-      {"TRANTYPE",
-       "ACCOUNTENTRY",
-       "ACCOUNT",
-       "EXPYYMM",
-       "DESCRIPTION",
-       "ITEMNO",
-       "BATCHNO",
-       "BATCHAMT",
-       "DATE_TIME",
-       "RESULTCODE",
-       "APPROVALCODE",
-       "AMT",
-       "AMT2",
-       "RECEIPTNO",
-       "CHECK_CUSTOMERID",
-       "CHECK_STATECODE",
-       "CLERK",
-       "AUTHCHAR",
-       "AUTHTRANSID",
-       "AVSRESULT",
-       "CVVRESULT",
-       "CLERK_RAW",
-       "RECEIPTNO_RAW",
-       "REGISTER_RAW",
-       "POSENTRYMODE",
-       "MARKETDATA",
-       "MERCHANTTYPE",
-       "MERCHANTID",
-       "BANKID",
-       "ACQUIRERREFDATA",
-       "REVERSALNO",
-       "ACCOUNTX",
-       "ACCOUNTTYPE",
-       "DATE_TIME_LOCAL",
-       "SETTLE_BATCHCNT",
-       "SETTLE_CCPURCHASECNT",
-       "SETTLE_CCPURCHASEAMT",
-       "SETTLE_CCRETURNCNT",
-       "SETTLE_CCRETURNAMT",
-       "SETTLE_DBPURCHASECNT",
-       "SETTLE_DBPURCHASEAMT",
-       "SETTLE_DBRETURNCNT",
-       "SETTLE_DBRETURNAMT",
-       "DEBIT_ACCOUNTTYPE",
-       "DEBIT_REFERENCENO",
-       "DEBIT_TRACENO",
-       "GIFT_BALANCEAMT",
-       "GIFT_PREVBALANCEAMT",
-       "CASHBACKAMT",
-       "RECURRING",
-       "PURCHASECARD",
-       "CONTACTLESS"},
-      [](const std::string& plain, std::string& encrypted) { return CVIDere().EncryptString(plain, "", encrypted); },
-      [](const std::string& encrypted, std::string& plain) {
-        plain = CVIDere().DecryptString(encrypted, "");
-        return !plain.empty();
-      },
-  };
+  // The shared description with the encryption library as the cipher.
+  static const TQVRowWriter writer = [] {
+    TQVRowWriter w = LinkRowWriter(TLinkServer::KdrCom);
+    w.Encrypt = [](const std::string& plain, std::string& encrypted) {
+      return CVIDere().EncryptString(plain, "", encrypted);
+    };
+    w.Decrypt = [](const std::string& encrypted, std::string& plain) {
+      plain = CVIDere().DecryptString(encrypted, "");
+      return !plain.empty();
+    };
+    return w;
+  }();
   return writer;
 }
 
@@ -114,7 +67,9 @@ namespace {
 
 constexpr const char* kEventSource = "KdrCom";
 
-TQVRowSpool KdrComSpool() { return TQVRowSpool(SpoolFolderOf(TwlFolder), KdrComRowWriter()); }
+TQVRowSpool KdrComSpool() {
+  return TQVRowSpool(SpoolFolderOf(LinkServerFolder(TLinkServer::KdrCom)), KdrComRowWriter());
+}
 
 }  // namespace
 

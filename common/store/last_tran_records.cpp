@@ -1,6 +1,7 @@
 #include "common/store/last_tran_records.h"
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "common/store/gift_type_names.h"
@@ -8,6 +9,7 @@
 #include "common/base/qv_exception.h"
 #include "common/settings/settings_helpers.h"
 #include "common/base/text_helpers.h"
+#include "common/store/qv_transaction_insert.h"
 
 namespace quorlen {
 
@@ -137,17 +139,13 @@ void SetAll(Record& record, const TFieldSource<Record> (&fields)[N], const std::
   for (const auto& field : fields) record.*field.Field = value;
 }
 
-// Selects the row of the id the first query of `database` gave (if it gave
-// one) and fills the record from it; false when there is no such row.
-template <typename Record, size_t N>
-bool FillFromRow(Record& record, const TFieldSource<Record> (&fields)[N], TQVDatabase& database,
-                 const TQVEncrypt& decryptor, bool trim) {
-  if (!database.Next()) return false;
-  const std::string id = database.Column(1).AsString();
-  Select(database, "select * from qvtransaction where qvid = ?", {id});
-  if (!database.Next()) return false;
+// Fills the record's fields from the values a row's columns give; a
+// decrypted field is given plain by `decrypt`.
+template <typename Record, size_t N, typename ValueOf, typename Decrypt>
+void FillFields(Record& record, const TFieldSource<Record> (&fields)[N], ValueOf valueOf, Decrypt decrypt,
+                bool trim) {
   for (const auto& field : fields) {
-    std::string value = database.FieldByName(field.Column).AsString();
+    std::string value = valueOf(field.Column);
     if (trim) value = Trim(value);
     switch (field.Treatment) {
       case kAsStored:
@@ -156,7 +154,7 @@ bool FillFromRow(Record& record, const TFieldSource<Record> (&fields)[N], TQVDat
         value = Record::TranTypeName(value);
         break;
       case kDecrypt:
-        value = decryptor.DecryptString(value);
+        value = decrypt(value);
         break;
       case kExpiryMMYY:
         value = ExpiryMMYYToYYMM(PadLeft(value, '0', 4));
@@ -170,12 +168,46 @@ bool FillFromRow(Record& record, const TFieldSource<Record> (&fields)[N], TQVDat
     }
     record.*field.Field = std::move(value);
   }
+}
+
+// Selects the row of the id the first query of `database` gave (if it gave
+// one) and fills the record from it; false when there is no such row.
+template <typename Record, size_t N>
+bool FillFromRow(Record& record, const TFieldSource<Record> (&fields)[N], TQVDatabase& database,
+                 const TQVEncrypt& decryptor, bool trim) {
+  if (!database.Next()) return false;
+  const std::string id = database.Column(1).AsString();
+  Select(database, "select * from qvtransaction where qvid = ?", {id});
+  if (!database.Next()) return false;
+  FillFields(
+      record, fields, [&](const char* column) { return database.FieldByName(column).AsString(); },
+      [&](const std::string& value) { return decryptor.DecryptString(value); }, trim);
   return true;
+}
+
+// Fills the record from a row not stored yet, whose values are plain.
+template <typename Record, size_t N>
+void FillFromValues(Record& record, const TFieldSource<Record> (&fields)[N], const TQVTransactionValues& row,
+                    bool trim) {
+  const std::vector<TQVTransactionField> columns = TransactionFields();
+  FillFields(
+      record, fields,
+      [&](const char* column) {
+        for (const TQVTransactionField& c : columns) {
+          if (std::string_view(c.Name) == column) return row.*c.Value;
+        }
+        return std::string(column) == "QVID" ? row.QVID : std::string();
+      },
+      [](const std::string& value) { return value; }, trim);
 }
 
 }  // namespace
 
 TLastTranFileRecord::TLastTranFileRecord(bool approvedOnly) { Load(approvedOnly); }
+
+TLastTranFileRecord::TLastTranFileRecord(const TQVTransactionValues& row) {
+  FillFromValues(*this, kTwlFields, row, true);
+}
 
 void TLastTranFileRecord::Load(bool approvedOnly) {
   SetAll(*this, kTwlFields, "");
@@ -233,6 +265,10 @@ void TLastGFTranFileRecord::Load(bool approvedOnly) {
     Select(database_, "select max(qvid) from qvtransaction where qvprocessor = 3");
   }
   if (!FillFromRow(*this, kGiftFields, database_, decryptor_, false)) SetAll(*this, kGiftFields, kNotAvailable);
+}
+
+TLastGFTranFileRecord::TLastGFTranFileRecord(const TQVTransactionValues& row) {
+  FillFromValues(*this, kGiftFields, row, false);
 }
 
 std::string TLastGFTranFileRecord::TranTypeName(const std::string& code) {

@@ -12,6 +12,8 @@
 
 namespace quorlen {
 
+struct TQVTransactionValues;
+
 // The first processor (QVPROCESSOR 1). Values are trimmed of surrounding blanks.
 class TLastTranFileRecord {
  public:
@@ -19,6 +21,9 @@ class TLastTranFileRecord {
   // first processor with an approving result code, otherwise its newest row.
   // A database that cannot be read raises EQuorlenError.
   explicit TLastTranFileRecord(bool approvedOnly);
+  // The record of a row not in the database yet (a spooled one); its QVID is
+  // empty, as the row has no id until it is inserted.
+  explicit TLastTranFileRecord(const TQVTransactionValues& row);
   TLastTranFileRecord(const TLastTranFileRecord&) = delete;
   TLastTranFileRecord& operator=(const TLastTranFileRecord&) = delete;
 
@@ -92,6 +97,8 @@ class TLastGFTranFileRecord {
   // otherwise leaves every field empty. With `approvedOnly` the newest gift
   // row whose result code IsGiftApprovalCode accepts, otherwise the newest.
   TLastGFTranFileRecord(bool approvedOnly, bool useLocalModem);
+  // The record of a row not in the database yet (a spooled one).
+  explicit TLastGFTranFileRecord(const TQVTransactionValues& row);
   TLastGFTranFileRecord(const TLastGFTranFileRecord&) = delete;
   TLastGFTranFileRecord& operator=(const TLastGFTranFileRecord&) = delete;
 

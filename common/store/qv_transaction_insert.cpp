@@ -264,12 +264,12 @@ bool TQVDatabase::InsertTransaction(const TQVTransactionValues& values, const TQ
 }
 
 bool TQVDatabase::InsertSpooledTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer,
-                                           const std::string& spoolId) {
-  return InsertRow(values, writer, nullptr, &spoolId);
+                                           const std::string& spoolId, const std::function<bool()>& stillSpooled) {
+  return InsertRow(values, writer, nullptr, &spoolId, stillSpooled);
 }
 
 bool TQVDatabase::InsertRow(const TQVTransactionValues& values, const TQVRowWriter& writer, std::string* storedId,
-                            const std::string* spoolId) {
+                            const std::string* spoolId, const std::function<bool()>& stillSpooled) {
   try {
     CheckWriter(writer);
     std::optional<TQVEncrypt> cardDataKey;
@@ -322,6 +322,7 @@ bool TQVDatabase::InsertRow(const TQVTransactionValues& values, const TQVRowWrit
         Exec(kSpoolMarkTable);
         Exec("select 1 from QVSPOOLED where SPOOLID = ?", {*spoolId});
         if (RecordCount() > 0) return;
+        if (stillSpooled && !stillSpooled()) return;
         Exec("insert into QVSPOOLED (SPOOLID) values (?)", {*spoolId});
       }
       id = NextQVID(writer.MissingCounter);

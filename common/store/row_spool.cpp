@@ -28,6 +28,10 @@ constexpr unsigned kFolderMode = 0700;
 constexpr unsigned kFileMode = 0600;
 // Names sort in the order the rows were spooled: a sequence number this wide.
 constexpr std::size_t kSequenceWidth = 12;
+// The last sequence number given, kept beside the rows: numbers keep growing
+// after the spool empties, so a row spooled later never sorts before one a
+// reader saw earlier (the server tells the row of its call by it).
+constexpr const char* kSequenceFile = "Sequence";
 
 std::mutex spoolMutex;  // one writer of names at a time in a process
 
@@ -72,16 +76,30 @@ uint64_t SequenceOf(const std::string& name) {
   return value;
 }
 
+uint64_t StoredSequence(const std::string& folder) {
+  std::string text;
+  if (!ReadWholeFile(JoinPath(folder, kSequenceFile), text)) return 0;
+  uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value;
+}
+
 // A name no other row of any run takes: the next sequence number, the
 // process and a random part (the mark of the row in the database is its name).
-std::string NextName(const std::vector<std::string>& existing) {
-  uint64_t next = 1;
+std::string NextName(const std::string& folder, const std::vector<std::string>& existing) {
+  uint64_t next = StoredSequence(folder) + 1;
   for (const std::string& name : existing) next = std::max(next, SequenceOf(name) + 1);
   static std::atomic<uint64_t> lastGiven{0};
   uint64_t given = lastGiven.load();
   while (!lastGiven.compare_exchange_weak(given, std::max(given + 1, next))) {
   }
   next = std::max(given + 1, next);
+  if (!WriteFileAtomic(JoinPath(folder, kSequenceFile), std::to_string(next), kFileMode)) {
+    throw EQuorlenError("Cannot write the spool's sequence in " + folder);
+  }
   std::random_device random;
   char text[64];
   std::snprintf(text, sizeof text, "%0*llu-%d-%08x%s", static_cast<int>(kSequenceWidth),
@@ -177,7 +195,7 @@ void TQVRowSpool::Add(const TQVTransactionValues& row) {
   const std::string bytes = Encrypt(Serialize(row));
   const std::lock_guard<std::mutex> lock(spoolMutex);
   if (!ForceDirectories(folder_, kFolderMode)) throw EQuorlenError("Cannot create the spool folder " + folder_);
-  const std::string path = JoinPath(folder_, NextName(Files()));
+  const std::string path = JoinPath(folder_, NextName(folder_, Files()));
   if (!WriteFileAtomic(path, bytes, kFileMode)) throw EQuorlenError("Cannot write the spooled row " + path);
   SyncFolder(folder_);
 }
@@ -195,6 +213,24 @@ std::vector<std::string> TQVRowSpool::Files() const {
   return names;
 }
 
+uint64_t TQVRowSpool::Sequence(const std::string& name) { return SequenceOf(name); }
+
+std::string TQVRowSpool::NewestFile() const {
+  const std::vector<std::string> names = Files();
+  return names.empty() ? std::string() : names.back();
+}
+
+bool TQVRowSpool::Holds(const std::string& name) const {
+  return ::access(JoinPath(folder_, name).c_str(), F_OK) == 0;
+}
+
+bool TQVRowSpool::Read(const std::string& name, TQVTransactionValues& row) const {
+  std::string bytes;
+  if (!ReadWholeFile(JoinPath(folder_, name), bytes)) return false;
+  row = Deserialize(Decrypt(bytes));
+  return true;
+}
+
 int TQVRowSpool::Flush(TQVDatabase& database) {
   int inserted = 0;
   for (const std::string& name : Files()) {
@@ -209,10 +245,14 @@ int TQVRowSpool::Flush(TQVDatabase& database) {
       // again each time; one unreadable file does not hold back every row after it.
       continue;
     }
-    database.InsertSpooledTransaction(row, writer_, name);
+    // Another flush (the link server's and the server's may run at once) may
+    // have stored the row since the file was read: its mark, or the file gone
+    // under the write lock, says so.
+    database.InsertSpooledTransaction(row, writer_, name, [&] { return Holds(name); });
     // The row and its mark are committed: the file can go. A crash before
     // this finds the mark next time and only removes the file.
-    if (::unlink(path.c_str()) == 0) SyncFolder(folder_);
+    if (::unlink(path.c_str()) != 0) continue;  // the other flush removed it
+    SyncFolder(folder_);
     ++inserted;
     // The mark has served; one left by a crash here is never met again.
     try {

@@ -6,6 +6,7 @@
 // files are inserted in order before the program's next row and at its start.
 // A spooled row's id is stored with the row in one commit, so a file that a
 // crash left behind after its row went in is removed, not stored twice.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ class TQVRowSpool {
   // The spooled files, oldest first.
   std::vector<std::string> Files() const;
   bool Empty() const { return Files().empty(); }
+  // The newest spooled file; empty when there is none. Its sequence number
+  // (0 for none) only grows, whatever was flushed in between: a file with a
+  // higher number was spooled later.
+  std::string NewestFile() const;
+  static uint64_t Sequence(const std::string& name);
+  // The row of one spooled file; false when the file is gone (inserted by a
+  // flush meanwhile). Raises EQuorlenError when it cannot be read.
+  bool Read(const std::string& name, TQVTransactionValues& row) const;
+  // True while the file is spooled (not yet removed by a flush).
+  bool Holds(const std::string& name) const;
   // Inserts the spooled rows in order, each once, removing each file after
   // its row is in. Stops at the first row that cannot be inserted (the
   // database still busy) and raises with its reason; the rest stay spooled.

@@ -2,11 +2,13 @@
 // its description and the balance text the answer carries.
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/base/text_helpers.h"
 #include "common/settings/monitor_setup.h"
 #include "common/store/last_tran_records.h"
+#include "common/store/qv_transaction_insert.h"
 #include "common/system/transact_log.h"
 #include "platform/process.h"
 #include "server/processors/fz_transaction.h"
@@ -108,31 +110,48 @@ std::string FormattedBalance(const std::string& balance) {
 void TFZStoreValueTransactions::GetGiftTranResultCode(TQVTran& tran) {
   GuardedReader("GetGiftTranResultCode", [&] {
     PumpMessages();
-    // The server reads its own database, whatever the local-modem option says.
-    const TLastGFTranFileRecord row(false, true);
-    if (!IsNewerRow(row.QVID, FNewestBefore)) {
+    // The row FennickCom spooled while the database was busy, else the newest
+    // stored one; the server reads its own database, whatever the
+    // local-modem option says.
+    TQVTransactionValues spooled;
+    const bool wasSpooled = SpooledRowOfTheCall(TLinkServer::FennickCom, FBefore, FMethod, spooled);
+    const auto row = wasSpooled ? std::make_unique<TLastGFTranFileRecord>(spooled)
+                                : std::make_unique<TLastGFTranFileRecord>(false, true);
+    if (!wasSpooled && !IsNewerRow(row->QVID, FBefore.NewestRow)) {
       DeclineNotRecorded(tran, FMethod, "Gift-card processor");
       return;
     }
-    tran.RESULT_APPROVALCODE = row.RESULTCODE;
-    const TGiftCode& entry = CodeRow(row.RESULTCODE);
+    tran.RESULT_APPROVALCODE = row->RESULTCODE;
+    const TGiftCode& entry = CodeRow(row->RESULTCODE);
     tran.RESULT_SUCCESS = entry.Approved;
     tran.RESULT_DESCRIPTION = entry.Description;
-    if (tran.RESULT_DESCRIPTION.back() == '(') tran.RESULT_DESCRIPTION += row.RESULTCODE + ")";
-    if (tran.RESULT_SUCCESS) GetFZAnswerFileText(tran);
-    TransactLog(false, 0, "Result: " + row.RESULTCODE);
+    if (tran.RESULT_DESCRIPTION.back() == '(') tran.RESULT_DESCRIPTION += row->RESULTCODE + ")";
+    if (tran.RESULT_SUCCESS) {
+      GuardedReader("GetFZAnswerFileText", [&] {
+        std::string amount;
+        std::string balance;
+        GiftAnswerOf(*row, amount, balance);
+        AnswerFileText(tran, amount, balance);
+      });
+    }
+    TransactLog(false, 0, "Result: " + row->RESULTCODE);
   });
 }
 
-void TFZStoreValueTransactions::GetLastGiftAnswer(std::string& amount, std::string& balance) {
+void TFZStoreValueTransactions::GiftAnswerOf(const TLastGFTranFileRecord& row, std::string& amount,
+                                             std::string& balance) {
   if (TMonitorSetup().Training) {
     amount = kTrainingAmount;
     balance = kTrainingBalance;
     return;
   }
-  const TLastGFTranFileRecord row(false, true);
   amount = SignInFront(row.AMT);
   balance = SignInFront(row.GIFT_BALANCEAMT);
+}
+
+void TFZStoreValueTransactions::GetLastGiftAnswer(std::string& amount, std::string& balance) {
+  // In training no row is read: the training values stand.
+  GiftAnswerOf(TLastGFTranFileRecord(false, !TMonitorSetup().Training), amount, balance);
 }
 
 void TFZStoreValueTransactions::GetFZAnswerFileText(TQVTran& tran) {
@@ -140,21 +159,25 @@ void TFZStoreValueTransactions::GetFZAnswerFileText(TQVTran& tran) {
     std::string amount;
     std::string balance;
     GetLastGiftAnswer(amount, balance);
-    if (amount.empty()) amount = "0.00";
-    if (tran.AMOUNT.empty()) tran.AMOUNT = "0.00";
-    const int type = tran.TRANSACTIONTYPE;
-    if (tran.RESULT_SUCCESS && IsZeroBalance(balance) && type != ttGiftAdjustment && type != ttGiftVoid &&
-        type != ttQVVoid) {
-      if (amount == "0" && type == ttGiftPurchase) {
-        tran.RESULT_SUCCESS = false;
-        tran.RESULT_DESCRIPTION = kInsufficientFunds;
-      } else {
-        balance = RecomputedBalance(amount, tran.AMOUNT);
-      }
-    }
-    if (tran.RESULT_SUCCESS && balance != kBalanceNotComputed) balance = FormattedBalance(balance);
-    tran.RESULT_BALANCE = balance;
+    AnswerFileText(tran, amount, balance);
   });
+}
+
+void TFZStoreValueTransactions::AnswerFileText(TQVTran& tran, std::string amount, std::string balance) {
+  if (amount.empty()) amount = "0.00";
+  if (tran.AMOUNT.empty()) tran.AMOUNT = "0.00";
+  const int type = tran.TRANSACTIONTYPE;
+  if (tran.RESULT_SUCCESS && IsZeroBalance(balance) && type != ttGiftAdjustment && type != ttGiftVoid &&
+      type != ttQVVoid) {
+    if (amount == "0" && type == ttGiftPurchase) {
+      tran.RESULT_SUCCESS = false;
+      tran.RESULT_DESCRIPTION = kInsufficientFunds;
+    } else {
+      balance = RecomputedBalance(amount, tran.AMOUNT);
+    }
+  }
+  if (tran.RESULT_SUCCESS && balance != kBalanceNotComputed) balance = FormattedBalance(balance);
+  tran.RESULT_BALANCE = balance;
 }
 
 }  // namespace quorlen

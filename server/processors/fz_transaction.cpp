@@ -145,7 +145,7 @@ bool TFZStoreValueTransactions::Call(TQVTran& tran, const TOperation& op, const 
   args.BatchRefNo = GetGiftBatchRefNo();
 
   FMethod = op.Method;
-  FNewestBefore = NewestRowId(3);
+  FBefore = MarkBeforeCall(TLinkServer::FennickCom);
   const HRESULT result = method(*storeValue, args, response);
   const std::string errorText = Failed(result) ? OleErrorText() : "";
   const std::string code = FormatKdrReturnCode(result, false);

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "common/store/last_tran_records.h"
+#include "server/processors/processor_rows.h"
 #include "server/processing/fz_transaction.h"
 
 namespace quorlen {
@@ -37,9 +39,13 @@ class TFZStoreValueTransactions : public TFZTransaction {
   void GetGiftTranResultCode(TQVTran& tran);
   // The balance text of an approved answer; may turn it into a decline.
   void GetFZAnswerFileText(TQVTran& tran);
+  // The same from the given amount and balance (signs in front).
+  static void AnswerFileText(TQVTran& tran, std::string amount, std::string balance);
   // The newest gift row's amount and balance with their signs in front (the
   // training values "200" and "1597" in training mode).
   static void GetLastGiftAnswer(std::string& amount, std::string& balance);
+  // A gift row's amount and balance so (the training values in training mode).
+  static void GiftAnswerOf(const TLastGFTranFileRecord& row, std::string& amount, std::string& balance);
 
   // The values every call starts with.
   struct TGiftArgs {
@@ -76,7 +82,7 @@ class TFZStoreValueTransactions : public TFZTransaction {
   // Runs an operation's body; an exception declines the record.
   void Guarded(const TOperation& op, TQVTran& tran, const std::function<void()>& body);
 
-  int64_t FNewestBefore = -1;  // the newest gift row before the last call (-1: none)
+  TCallMark FBefore;  // FennickCom's rows before the last call
   std::string FMethod;        // the IStoreValue method of the last call
 };
 

@@ -7,6 +7,7 @@
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
+#include "common/store/row_spool.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
 #include "server/processors/twl_transactions.h"
@@ -34,6 +35,44 @@ int64_t NewestRowId(int processor) {
 bool IsNewerRow(const std::string& qvid, int64_t before) {
   int64_t id = 0;
   return RowId(qvid, id) && id > before;
+}
+
+namespace {
+
+int ProcessorOf(TLinkServer link) { return link == TLinkServer::KdrCom ? 1 : 3; }
+
+// The server's own flush of a link's spool waits for no one: the point of
+// sale is waiting, and the row's file serves until the link flushes it.
+constexpr TQVRetryPolicy kNoWait{1, std::chrono::milliseconds(0)};
+
+}  // namespace
+
+TCallMark MarkBeforeCall(TLinkServer link) {
+  TCallMark mark;
+  // The spool first: a row flushed between the two looks is then stored
+  // no later than the newest row read, never taken for the call's.
+  mark.NewestSpooled = TQVRowSpool::Sequence(LinkServerSpool(link).NewestFile());
+  mark.NewestRow = NewestRowId(ProcessorOf(link));
+  return mark;
+}
+
+bool SpooledRowOfTheCall(TLinkServer link, const TCallMark& mark, const std::string& method,
+                         TQVTransactionValues& row) {
+  TQVRowSpool spool = LinkServerSpool(link);
+  const std::string name = spool.NewestFile();
+  if (TQVRowSpool::Sequence(name) <= mark.NewestSpooled) return false;
+  try {
+    TQVDatabase database;
+    database.SetRetryPolicy(kNoWait);
+    spool.Flush(database);
+  } catch (const EQuorlenError&) {
+    // Still busy (or the row cannot go in now): the file answers.
+  }
+  // Gone: a flush (this one or the link server's) has stored it.
+  if (!spool.Read(name, row)) return false;
+  TransactLog(true, 0, method + ": the host's answer is " + kStoredLater + ", the database is busy (" + row.ACCOUNTX +
+                           " - " + row.AMT + " - action code " + row.RESULTCODE + " - approval code " + row.APPROVALCODE + ")");
+  return true;
 }
 
 void DeclineNotRecorded(TQVTran& tran, const std::string& method, const std::string& processorName) {

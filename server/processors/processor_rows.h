@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "common/store/link_row_writers.h"
 #include "common/system/transact_log.h"
 #include "server/core/qv_tran.h"
 
@@ -21,6 +22,27 @@ int64_t NewestRowId(int processor);
 
 // True when the row id text names a row newer than `before`.
 bool IsNewerRow(const std::string& qvid, int64_t before);
+
+// What is known of a link server's rows before a call through it: the newest
+// stored row of its processor and the sequence of the newest row it spooled.
+// The link server stores or spools the call's row after every row spooled
+// before, so the call's row is a spooled one newer than NewestSpooled, or
+// else the newest stored row, if newer than NewestRow.
+struct TCallMark {
+  int64_t NewestRow = kNoRow;
+  uint64_t NewestSpooled = 0;
+};
+TCallMark MarkBeforeCall(TLinkServer link);
+
+// When the link server had to spool the call's row (the database busy past
+// its wait): the server flushes that spool at once if the database lets it
+// (each row once, as the link server's own flush does) and then reads the
+// row from the database as always (false). If the database is still busy,
+// the row is read from its file, which stays for the next flush, and the
+// trace says "stored later" (true, `row` holds it). False as well when the
+// call spooled nothing.
+bool SpooledRowOfTheCall(TLinkServer link, const TCallMark& mark, const std::string& method,
+                         TQVTransactionValues& row);
 
 // Declines the record with kResultNotRecorded, traces "ERROR: <method>- ..."
 // and writes an audit entry under `processorName` (the account masked).

@@ -16,6 +16,7 @@
 #include "common/settings/settings_helpers.h"
 #include "common/store/last_tran_records.h"
 #include "common/store/qv_database.h"
+#include "common/store/qv_transaction_insert.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
 #include "common/system/windows_integration.h"
@@ -54,12 +55,17 @@ void Audit(const std::string& method, const std::string& text) {
                      TEventType::Error);
 }
 
-// The newest row of the first processor when the call just made stored it;
-// otherwise the record is declined, traced and audited, and nothing is given.
-std::unique_ptr<TLastTranFileRecord> RowOfTheCall(TQVTran& tran, int64_t newestBefore, const std::string& method) {
+// The row the call just made stored: the newest row of the first processor,
+// or the one KdrCom spooled while the database was busy; otherwise the
+// record is declined, traced and audited, and nothing is given.
+std::unique_ptr<TLastTranFileRecord> RowOfTheCall(TQVTran& tran, const TCallMark& before, const std::string& method) {
   PumpMessages();
+  TQVTransactionValues spooled;
+  if (SpooledRowOfTheCall(TLinkServer::KdrCom, before, method, spooled)) {
+    return std::make_unique<TLastTranFileRecord>(spooled);
+  }
   auto row = std::make_unique<TLastTranFileRecord>(false);
-  if (IsNewerRow(row->QVID, newestBefore)) return row;
+  if (IsNewerRow(row->QVID, before.NewestRow)) return row;
   DeclineNotRecorded(tran, method, kFirstProcessorName);
   return nullptr;
 }
@@ -179,7 +185,7 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, const std::string& method, co
                                     const std::string& returnLabel, bool traced,
                                     const std::function<HRESULT()>& call) {
   FMethod = method;
-  FNewestBefore = NewestRowId(1);
+  FBefore = MarkBeforeCall(TLinkServer::KdrCom);
   if (traced) TransactLog(false, 0, contacting);
   FAppCode.clear();
   try {
@@ -211,7 +217,7 @@ bool TTWLRetailTransactions::OverrideDuplicate(TQVTran& tran, bool isOverride) {
 
 void TTWLRetailTransactions::GetTranResultCode(TQVTran& tran, bool eCheck) {
   GuardedReader("GetTranResultCode", [&] {
-    const auto row = RowOfTheCall(tran, FNewestBefore, FMethod);
+    const auto row = RowOfTheCall(tran, FBefore, FMethod);
     if (row == nullptr) return;
     if (IsApprovedCode(row->RESULTCODE) || (eCheck && row->RESULTCODE == kECheckAccepted)) {
       tran.RESULT_SUCCESS = true;
@@ -234,7 +240,7 @@ void TTWLRetailTransactions::GetTranResultCode(TQVTran& tran, bool eCheck) {
 
 void TTWLRetailTransactions::GetQVAdmResultCode(TQVTran& tran, bool traced) {
   GuardedReader("GetQVAdmResultCode", [&] {
-    const auto row = RowOfTheCall(tran, FNewestBefore, FMethod);
+    const auto row = RowOfTheCall(tran, FBefore, FMethod);
     if (row == nullptr) return;
     if (traced) TraceResult(*row);
     tran.RESULT_DESCRIPTION = row->DESCRIPTION;
@@ -255,7 +261,7 @@ void TTWLRetailTransactions::GetQVAdmResultCode(TQVTran& tran, bool traced) {
 
 void TTWLRetailTransactions::GetIssuerResponseCode(TQVTran& tran) {
   GuardedReader("GetIssuerResponseCode", [&] {
-    const auto row = RowOfTheCall(tran, FNewestBefore, FMethod);
+    const auto row = RowOfTheCall(tran, FBefore, FMethod);
     if (row == nullptr) return;
     if (LetterCodedField(row->ACQUIRERREFDATA, 'e') == "00") {
       tran.RESULT_SUCCESS = true;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "server/processors/processor_rows.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
 #include "server/processing/unavailable_links.h"
@@ -138,7 +139,7 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   void ReversalActionCode(TQVTran& tran, const TReversal& reversal);
 
   std::string FReturnText;    // the "H" code of the last call
-  int64_t FNewestBefore = -1;  // the newest row of the first processor before the last call
+  TCallMark FBefore;          // KdrCom's rows before the last call
   std::string FMethod;        // the IRetail method of the last call
 };
 

@@ -21,6 +21,7 @@
 #include "platform/system_root.h"
 #include "server/shell/default_installation.h"
 #include "tests/support/end_to_end_link_windows.h"
+#include "tests/support/held_database_lock.h"
 #include "tests/support/real_server.h"
 #include "tests/support/simulated_modem.h"
 
@@ -284,6 +285,42 @@ TEST_F(GiftServerTest, ATableOfGiftRequestsThroughFennickComAndTheModem) {
   EXPECT_EQ(Log().find(kCard), std::string::npos);
 }
 
+
+TEST_F(GiftServerTest, ARedemptionFennickComHadToSpoolIsAnsweredApprovedAndLandsOnce) {
+  // The host answers a moment late, so that the lock is held before FennickCom stores.
+  Install({{"", Call("gift_host", "{\"answers\": {\"0103\": " +
+                                      Json(GiftAnswer("0103", "0045", "1597+", "1050+")) + "}, \"slow\": 1}")},
+           {"0103", GiftAnswer("0103", "0045", "597+", "1000+")}});
+  const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
+  const std::string database = MapPath("C:\\Quorlen\\History\\tran.qdb");
+  std::string answer;
+  {
+    WriteRequest(kMerchant + "LOCKED.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>"
+                                           "GCREDEEM</TRANSACTIONTYPE>" + card + "<AMOUNT>10.50</AMOUNT>"
+                                           "</TRANSACTION></QVTRANSACTION>");
+    ASSERT_TRUE(Eventually([&] { return !GiftMessages().empty(); }));
+    // Another process holds the database past FennickCom's busy wait and the server's.
+    testing::HeldDatabaseLock lock(database);
+    ASSERT_TRUE(Eventually([&] { return FileExists(root_.File(kMerchant + "LOCKED.QVA")); },
+                           std::chrono::seconds(120)));
+    answer = Answer(kMerchant + "LOCKED.QVA");
+  }
+  EXPECT_EQ(Element(answer, "RESULT_SUCCESS"), "T") << answer;
+  EXPECT_EQ(Element(answer, "RESULT_APPROVALCODE"), "0045") << answer;
+  EXPECT_EQ(Element(answer, "RESULT_BALANCE"), "15.97") << answer;
+  EXPECT_NE(Log().find("the host's answer is stored later"), std::string::npos) << Log();
+
+  // The lock has gone: the next redemption brings the spooled row in first, once.
+  const std::string next = Request("NEXT", "GCREDEEM", card + "<AMOUNT>10.00</AMOUNT>");
+  EXPECT_EQ(Element(next, "RESULT_BALANCE"), "5.97") << next;
+  TQVDatabase rows(database);
+  rows.Exec("select AMT || '/' || GIFT_BALANCEAMT from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
+  std::vector<std::string> stored;
+  while (rows.Next()) stored.push_back(rows.Column(1).AsString());
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_NE(stored[0].find("1597"), std::string::npos) << stored[0];
+  EXPECT_NE(stored[1].find("597"), std::string::npos) << stored[1];
+}
 
 TEST_F(GiftServerTest, TheLineIsSharedAndTheReferenceNumberIsGivenBackOnlyWhenNothingWasSent) {
   Install({{"0103", GiftAnswer("0103", "0045", "1597+", "1050+")},

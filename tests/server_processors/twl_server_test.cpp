@@ -2,7 +2,9 @@
 // end through the real QorlnSrv, KdrCom, the simulated modem and the host.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -12,7 +14,9 @@
 #include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
 #include "platform/clock.h"
+#include "platform/system_root.h"
 #include "tests/server_processors/efsnet_peer.h"
+#include "tests/support/held_database_lock.h"
 #include "tests/support/tarnwell_ip_host.h"
 #include "tests/support/twl_server_fixture.h"
 
@@ -40,6 +44,52 @@ TEST_F(TWLServerTest, ASaleGoesThroughKdrComToTheHostAndBack) {
             "1050/000/CLERK7/R 1234");
   EXPECT_NE(Log().find("CCPurchaseReq return code:  H00"), std::string::npos);
   EXPECT_EQ(Log().find("4111111111111111"), std::string::npos);
+}
+
+// KdrCom's folder of rows a busy database kept out.
+std::vector<std::string> SpooledRows() {
+  std::vector<std::string> rows;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(MapPath("C:\\TWL\\Spool"), error)) {
+    if (entry.path().extension() == ".row") rows.push_back(entry.path().filename());
+  }
+  return rows;
+}
+
+TEST_F(TWLServerTest, AnApprovalKdrComHadToSpoolReachesThePointOfSaleAndLandsOnce) {
+  // The host answers a moment late, so that the lock is held before KdrCom stores.
+  InstallCalls({R"({"default": ")" + Json(Approval("12345")) + R"(", "slow": 1})",
+                R"({"default": ")" + Json(Approval("23456", 1)) + "\"}"});
+  const std::string sale = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
+                           "<EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT><ZIP>55401</ZIP>";
+  std::string answer;
+  {
+    WriteRequest(kMerchant + "LOCKED.QVR",
+                 "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + sale + "<RECEIPT>R1</RECEIPT>"
+                 "</TRANSACTION></QVTRANSACTION>");
+    ASSERT_TRUE(Eventually([&] { return !modem_->Details("message").empty(); }));
+    // Another process holds the database past KdrCom's busy wait and the server's.
+    testing::HeldDatabaseLock lock(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(root_.File(kMerchant + "LOCKED.QVA")); },
+                           std::chrono::seconds(120)));
+    answer = Answer(kMerchant + "LOCKED.QVA");
+    // The row waits in KdrCom's spool, not in the database.
+    EXPECT_EQ(SpooledRows().size(), 1u);
+  }
+  EXPECT_NE(answer.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("<RESULT_APPROVALCODE>12345 </RESULT_APPROVALCODE>"), std::string::npos) << answer;
+  EXPECT_NE(Log().find("the host's answer is stored later"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("4111111111111111"), std::string::npos);
+
+  // The lock has gone: the next sale brings the spooled row in first, once.
+  const std::string next = Send("NEXT", sale + "<RECEIPT>R2</RECEIPT>");
+  EXPECT_NE(next.find("<RESULT_APPROVALCODE>23456 </RESULT_APPROVALCODE>"), std::string::npos) << next;
+  TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+  database.Exec("select APPROVALCODE from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
+  std::vector<std::string> codes;
+  while (database.Next()) codes.push_back(database.Column(1).AsString());
+  EXPECT_EQ(codes, (std::vector<std::string>{"12345", "23456"}));
+  EXPECT_TRUE(SpooledRows().empty());
 }
 
 TEST_F(TWLServerTest, RequestVariantsReachTheHostWithTheLinksArguments) {

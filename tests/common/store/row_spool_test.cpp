@@ -178,5 +178,21 @@ TEST(RowSpoolText, EveryFieldComesBackWholeWhateverItsBytes) {
   EXPECT_THROW(TQVRowSpool::Deserialize("AMT"), EQuorlenError);
 }
 
+TEST_F(RowSpoolTest, AFlushThatReadTheFileBeforeAnotherFinishedStoresNothing) {
+  // The link server's flush and the server's may take the same file: the one
+  // that comes second under the write lock finds the mark, or (once the first
+  // removed file and mark) the file gone.
+  TQVRowSpool spool(folder_, ServerRowWriter());
+  spool.Add(Sale("1000"));
+  const std::string name = spool.NewestFile();
+  TQVTransactionValues late;
+  ASSERT_TRUE(spool.Read(name, late));
+  TQVDatabase database(path_);
+  EXPECT_EQ(spool.Flush(database), 1);
+  EXPECT_FALSE(spool.Holds(name));
+  ASSERT_TRUE(database.InsertSpooledTransaction(late, ServerRowWriter(), name, [&] { return spool.Holds(name); }));
+  EXPECT_EQ(Amounts(), std::vector<std::string>{"1000"});
+}
+
 }  // namespace
 }  // namespace quorlen
