@@ -34,7 +34,9 @@ def header_words():
         for name in files:
             if name.endswith(".h"):
                 with open(os.path.join(top, name), errors="replace") as f:
-                    code = re.sub(r"//[^\n]*|/\*.*?\*/|\"(?:\\.|[^\"\\])*\"", " ", f.read(), flags=re.S)
+                    # Character literals first: a '"' would open a string.
+                    code = re.sub(r"'(?:\\.|[^'\\])'", " ", f.read())
+                    code = re.sub(r"//[^\n]*|/\*.*?\*/|\"(?:\\.|[^\"\\])*\"", " ", code, flags=re.S)
                 words.update(re.findall(r"[A-Za-z_]\w*", code))
     return words
 
@@ -63,7 +65,9 @@ def components(symbol):
         return []
     parts = [p.strip() for p in name.split("::")]
     # A destructor or operator belongs to its class, already among the parts.
-    return [p for p in parts if p and p not in NAMESPACES and re.fullmatch(r"[A-Za-z_]\w*", p)]
+    # Names with two leading underscores are the implementation's, never ours.
+    return [p for p in parts if p and p not in NAMESPACES and not p.startswith("__")
+            and re.fullmatch(r"[A-Za-z_]\w*", p)]
 
 
 def programs(build):

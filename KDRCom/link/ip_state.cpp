@@ -60,6 +60,13 @@ int IPStateTransact::RecvData(CCommContext& context, std::span<char> buffer) {
   return link->ReceivedCount() > 0 ? link->ReceivedCount() : kTransactFailed;
 }
 
+int IPStateTransact::ReceiveAnswer(CCommContext& context, std::span<char, kReceiveBufferSize> receive) {
+  std::fill(receive.begin(), receive.end(), '\0');
+  const int r = RecvData(context, receive.first(kReceiveCapacity));
+  context.LogReceived(std::string_view(receive.data(), ::strnlen(receive.data(), kReceiveCapacity)));
+  return r;
+}
+
 int IPStateTransact::Transact(CCommContext& context, std::string_view request,
                               std::span<char, kReceiveBufferSize> receive) {
   try {
@@ -74,12 +81,18 @@ int IPStateTransact::Transact(CCommContext& context, std::string_view request,
       context.LogSent(request);
       const int sent = SendData(context, request);
       if (sent != 0) return sent;
-      std::fill(receive.begin(), receive.end(), '\0');
-      const int r = RecvData(context, receive.first(kReceiveCapacity));
-      context.LogReceived(std::string_view(receive.data(), ::strnlen(receive.data(), kReceiveCapacity)));
+      int r = ReceiveAnswer(context, receive);
+      // A copy of the last answer that came after this request went out is
+      // still no answer to it: it is dropped and the real answer awaited,
+      // never taken as a repeat that would send this request again.
+      if (r > 0 && std::string_view(receive.data(), static_cast<std::size_t>(r)) == context.LastIpAnswer()) {
+        context.LogEvent("DROPPED A COPY OF THE LAST ANSWER...");
+        r = ReceiveAnswer(context, receive);
+      }
       if (r == kHostNak && resends < kMaxResends) continue;
       if (r == 0 || r == kNoCarrier || r == kHostEot) return kTransactFailed;
       receive[r > 0 ? static_cast<std::size_t>(r) : 0] = '\0';
+      if (r > 0) context.LastIpAnswer().assign(receive.data(), static_cast<std::size_t>(r));
       return r;
     }
   } catch (...) {

@@ -26,6 +26,10 @@ class IPStateTransact final : public IPStateClass {
   int SendData(CCommContext& context, std::string_view request);
   // The received count, or a failure: 0 or less.
   int RecvData(CCommContext& context, std::span<char> buffer);
+
+ private:
+  // One read of an answer into `receive` (cleared first), logged as received.
+  int ReceiveAnswer(CCommContext& context, std::span<char, kReceiveBufferSize> receive);
 };
 
 }  // namespace quorlen

@@ -72,14 +72,16 @@ std::string FromHex(const std::string& hex) {
 }
 
 // The gift host's answer to a stored-value request: its code, the response
-// code, host transaction id H123 and the balance and amount as given.
+// code, host transaction id H123 and the balance and amount as given, and
+// after the result group the field and the place-holder of an absent group
+// that some layouts read (an answer without them is not whole).
 std::string GiftAnswer(const std::string& code, const std::string& responseCode, const std::string& balance,
                        const std::string& amount) {
   const std::string head = "0085A0110 |FZ|" + code + responseCode + "CLIENT1|0001|12|19991231235959" + "1|2|3|||" +
                            std::string(9, ' ') + "0000";
   const std::string rest = code == "0110" ? "H9|" + balance + "|4000+|" + amount + "|F5|F6|"
                                           : std::string("S") + kCard + "|RD1|1500|" + std::string(6, ' ') + "H123|" +
-                                                balance + "|1000+|" + amount + "|F5|F6|";
+                                                balance + "|1000+|" + amount + "|F5|F6|F7|00";
   return WithFS(head + rest);
 }
 

@@ -66,7 +66,9 @@ TEST_F(QorlnSrvClientsTest, AClientThatLeavesWhileTheServerIsBusyHasItsRequestNo
       "IP request from 127.0.0.1 not processed: the client closed the connection before its turn "
       "(411111XXXXXX1111 - 10.00)";
   ASSERT_TRUE(Eventually([&] { return Log().find(text) != std::string::npos; }, 60s));
-  EXPECT_TRUE(FileExists(root_.File(kMerchant + "BIG.ans")));
+  // A waiting TCP request is taken between the file's lines, so the file may
+  // still be in progress when the client's turn has come and gone.
+  EXPECT_TRUE(Eventually([&] { return FileExists(root_.File(kMerchant + "BIG.ans")); }, 60s));
   // Audited once, and never as an answered transaction; the entry is written
   // just after the trace line.
   EXPECT_TRUE(Eventually([&] { return !AuditedFor("127.0.0.1").empty(); }));
