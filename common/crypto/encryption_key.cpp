@@ -191,11 +191,64 @@ bool IsUsableKey(const std::string& key) {
   return !TQVEncrypt(DefaultKey()).EncryptString(key).empty();
 }
 
+namespace {
+
+bool IsControl(unsigned char byte) { return (byte < ' ' && byte != '\t') || byte == 0x7F; }
+
+// Valid UTF-8 in its shortest forms, without control characters.
+bool IsUtf8Text(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      if (IsControl(byte)) return false;
+      ++i;
+      continue;
+    }
+    const std::size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
+                               : byte >= 0xE0 && byte <= 0xEF ? 3
+                               : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    if ((byte == 0xE0 && second < 0xA0) || (byte == 0xED && second > 0x9F) || (byte == 0xF0 && second < 0x90) ||
+        (byte == 0xF4 && second > 0x8F) || (byte == 0xC2 && second < 0xA0)) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// Latin-1 text (what the request readers store), without control characters.
+bool IsLatin1Text(const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (IsControl(byte) || (byte >= 0x80 && byte < 0xA0)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsPlausibleText(const std::string& plain) { return IsUtf8Text(plain) || IsLatin1Text(plain); }
+
+bool IsPrintableAscii(const std::string& plain) {
+  for (const char c : plain) {
+    if (c < ' ' || c > '~') return false;
+  }
+  return true;
+}
+
 bool ReEncryptWith(std::string& value, const TQVEncrypt& from, const TQVEncrypt& to,
                    const std::function<bool(const std::string&)>& accept) {
   if (value.find_first_not_of(" \t\r\n") == std::string::npos) return true;
   std::string plain;
-  if (!from.TryDecryptString(value, plain) || (accept && !accept(plain))) return false;
+  // About one value in 256 under another key passes the padding check and
+  // decrypts to noise; re-encrypting that would lose the value for good.
+  if (!from.TryDecryptString(value, plain) || !IsPlausibleText(plain) || (accept && !accept(plain))) return false;
   const std::string encrypted = to.EncryptString(plain);
   if (encrypted.empty() && IsUsableKey(plain)) throw EQuorlenError("A value could not be encrypted under the new key");
   value = encrypted;

@@ -105,8 +105,16 @@ class TEncryptionKey {
   std::string ReEncryptValue(const std::string& value, const std::string& oldKey, const std::string& newKey);
 };
 
+// Whether a decrypted value is text, as every value under the card-data key
+// is: UTF-8 or Latin-1 without control characters but the tab. Noise from a
+// wrong key that passed the padding check rarely is.
+[[nodiscard]] bool IsPlausibleText(const std::string& plain);
+// The narrower form for card and check fields (account numbers, MICR,
+// routing, check numbers, customer ids, state codes): printable ASCII only.
+[[nodiscard]] bool IsPrintableAscii(const std::string& plain);
+
 // True, with `value` re-encrypted from `from` to `to`, when it decrypts under
-// `from` and `accept` (when given) accepts the plain value; a blank text is
+// `from` to text (IsPlausibleText) that `accept` (when given) accepts; a blank text is
 // its own result. False, with `value` untouched, otherwise. Raises
 // EQuorlenError when the plain value cannot be encrypted.
 [[nodiscard]] bool ReEncryptWith(std::string& value, const TQVEncrypt& from, const TQVEncrypt& to,

@@ -319,10 +319,11 @@ class TKeyChange {
     char* end = nullptr;
     const long long qvid = std::strtoll(id.c_str(), &end, 10);
     if (id.empty() || *end != '\0') throw EQuorlenError("A row has no numeric QVID");
-    // A wrong key can decrypt to something by chance; the account's last
-    // digits, kept in clear, tell.
+    // A wrong key can decrypt to something by chance: card and check fields
+    // hold printable ASCII only, and the account's last digits, kept in
+    // clear, tell.
     const auto accountMatches = [&](const std::string& plain) {
-      return accountX.empty() || Last4(plain) == Last4(accountX);
+      return IsPrintableAscii(plain) && (accountX.empty() || Last4(plain) == Last4(accountX));
     };
 
     std::string assignments;
@@ -330,7 +331,8 @@ class TKeyChange {
       const TKeyColumn& column = kKeyColumns[i];
       std::string value = row[2 + i];
       const bool isAccount = i == 0;
-      if (!ReEncryptWith(value, from_, to_, isAccount ? accountMatches : std::function<bool(const std::string&)>{})) {
+      if (!ReEncryptWith(value, from_, to_,
+                         isAccount ? std::function<bool(const std::string&)>(accountMatches) : IsPrintableAscii)) {
         if (column.alwaysEncrypted) unreadable.push_back("QVID " + id + " " + column.name);
         continue;
       }

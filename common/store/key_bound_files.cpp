@@ -123,7 +123,9 @@ std::string ReEncryptFileContent(const std::string& content, TKeyFileLayout layo
     const TSpan span = ValueSpan(line, layout);
     if (span.length > 0) {
       std::string value = line.substr(span.start, span.length);
-      if (ReEncryptWith(value, from, to)) {
+      // The record's column holds an account number: printable ASCII only.
+      const auto accept = layout == TKeyFileLayout::RecordColumn9 ? IsPrintableAscii : nullptr;
+      if (ReEncryptWith(value, from, to, accept)) {
         line.replace(span.start, span.length, value);
       } else {
         unreadable.push_back(fileName + " line " + std::to_string(number));

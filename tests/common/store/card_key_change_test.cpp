@@ -161,6 +161,26 @@ class CardKeyChangeTest : public testing::TempRootTest {
     EXPECT_EQ(values, Plain());
   }
 
+  static std::string StoredAccountOfLastRow() {
+    TQVDatabase database;
+    database.Exec("select ACCOUNT from QVTRANSACTION where QVID = (select max(QVID) from QVTRANSACTION)");
+    return database.First() ? database.Column(1).AsString() : "<no row>";
+  }
+
+  // `plain` under kForeign, drawn until it also passes the padding check
+  // under kOld, where it decrypts to noise holding a control character.
+  static std::string ForeignPassingUnderOld(const std::string& plain) {
+    const TQVEncrypt old(kOld);
+    for (;;) {
+      const std::string value = Enc(plain, kForeign);
+      std::string noise;
+      if (!old.TryDecryptString(value, noise)) continue;
+      for (const char c : noise) {
+        if (static_cast<unsigned char>(c) < ' ' && c != '\t') return value;
+      }
+    }
+  }
+
   static std::string ServiceKey() {
     RearmKeyFetch();
     return TQVEncrypt().GetCurrentKey();
@@ -181,10 +201,8 @@ TEST_F(CardKeyChangeTest, EveryValueEndsUnderTheNewKeyAndTheServiceHoldsIt) {
   Seed();
   testing::AuditCapture audit;
   const std::string foreign = Enc("378282246310005", kForeign);
+  const std::string foreignStored = StoredAccountOfLastRow();
   TQVDatabase before;
-  before.Exec("select ACCOUNT from QVTRANSACTION where QVID = (select max(QVID) from QVTRANSACTION)");
-  ASSERT_TRUE(before.First());
-  const std::string foreignStored = before.Column(1).AsString();
   before.Exec("select max(QVID) from QVTRANSACTION");
   ASSERT_TRUE(before.First());
   const std::string foreignRow = "QVID " + before.Column(1).AsString() + " ACCOUNT";
@@ -197,9 +215,11 @@ TEST_F(CardKeyChangeTest, EveryValueEndsUnderTheNewKeyAndTheServiceHoldsIt) {
   EXPECT_FALSE(FileExists(KeyChangeJournalPath()));
 
   // The foreign account and the plain check values stay as stored; only the
-  // foreign one is reported, by its row, and audited.
+  // foreign one is reported, by its row, and audited. The foreign account is
+  // read as stored: about one time in 256 it passes the padding check under
+  // the new key too and would read as noise.
+  EXPECT_EQ(StoredAccountOfLastRow(), foreignStored);
   const std::vector<std::string> after = Values(kNew);
-  EXPECT_EQ(after[21], foreignStored);
   EXPECT_EQ(after[18], "T123456789T");
   ASSERT_EQ(unreadable.size(), 1u);
   EXPECT_EQ(unreadable[0], foreignRow);
@@ -212,6 +232,44 @@ TEST_F(CardKeyChangeTest, EveryValueEndsUnderTheNewKeyAndTheServiceHoldsIt) {
   const std::vector<std::string> underOld = Values(kOld);
   EXPECT_NE(underOld[0], "4111111111111111");
   EXPECT_NE(underOld.back(), "session 42");
+}
+
+// Values under a key this installation never held that pass the padding
+// check under the old key by chance: in each place a value can be, the
+// change leaves them as stored and names them; nothing else is touched.
+TEST_F(CardKeyChangeTest, NoiseFromAValueUnderAnotherKeyIsNeverReEncrypted) {
+  const std::string customer = ForeignPassingUnderOld("CUST9");
+  const std::string account = ForeignPassingUnderOld("4111111111111111");
+  const std::string line = ForeignPassingUnderOld("offline line");
+  const std::string record = ForeignPassingUnderOld("6035710000009999");
+  const std::string password = ForeignPassingUnderOld("web secret");
+  AddRow("4111111111111111", {Enc("12345678"), customer});
+  // A row stored without its masked account, so no last four digits tell.
+  TQVDatabase().Exec("insert into QVTRANSACTION (QVID, ACCOUNT) values (1000, ?)", {account});
+  root_.Write("Quorlen/Offline/Offline.req", Enc("offline line one") + "\r\n" + line + "\r\n");
+  std::string loyalty;
+  for (int column = 1; column <= 12; ++column) loyalty += (column == 9 ? record : "c" + std::to_string(column)) + " , ";
+  root_.Write("FZ/SV_LOY_TRAN.dat", loyalty + "\r\n");
+  const std::string gift = MapPath(TGiftIni().FileName());
+  ASSERT_TRUE(ForceDirectories(gift.substr(0, gift.find_last_of('/'))));
+  root_.Write(gift.substr(root_.Path().size() + 1), "[MERCHANT DETAILS]\nWEBPASSWORD=" + password + "\n");
+
+  std::vector<std::string> unreadable;
+  ASSERT_TRUE(Change(kNew, &unreadable));
+  EXPECT_EQ(unreadable.size(), 5u) << ::testing::PrintToString(unreadable);
+  TQVDatabase database;
+  database.Exec("select CHECK_CUSTOMERID, CHECK_ACCOUNTNO from QVTRANSACTION where QVID < 1000");
+  ASSERT_TRUE(database.First());
+  EXPECT_EQ(database.Column(1).AsString(), customer);
+  EXPECT_EQ(TQVEncrypt(kNew).DecryptString(database.Column(2).AsString()), "12345678");
+  database.Exec("select ACCOUNT from QVTRANSACTION where QVID = 1000");
+  ASSERT_TRUE(database.First());
+  EXPECT_EQ(database.Column(1).AsString(), account);
+  const std::string offline = root_.Read("Quorlen/Offline/Offline.req");
+  EXPECT_EQ(offline.substr(offline.find("\r\n") + 2), line + "\r\n");
+  EXPECT_EQ(TQVEncrypt(kNew).DecryptString(offline.substr(0, offline.find("\r\n"))), "offline line one");
+  EXPECT_NE(root_.Read("FZ/SV_LOY_TRAN.dat").find(" , " + record + " , "), std::string::npos);
+  EXPECT_NE(root_.Read(gift.substr(root_.Path().size() + 1)).find("WEBPASSWORD=" + password + "\n"), std::string::npos);
 }
 
 struct FailureCase {
@@ -382,6 +440,22 @@ TEST(ReEncryptValueTest, ReadableValuesMoveToTheNewKeyOthersStay) {
   EXPECT_EQ(TQVEncrypt("b").DecryptString(key.ReEncryptValue(value, "a", "b")), "4111111111111111");
   EXPECT_EQ(key.ReEncryptValue("T123T", "a", "b"), "T123T");
   EXPECT_EQ(key.ReEncryptValue("", "a", "b"), "");
+  // Text of every kind a field holds (UTF-8 or Latin-1) moves; a value whose
+  // plain bytes are no text (what a wrong key's noise nearly always is) stays.
+  for (const std::string& plain : {std::string("O'Brien & Søn, tab\there"), std::string("~!@#$%^*()_+{}|:<>?"),
+                                  std::string("\xE2\x82\xAC 12,50"), std::string("M\xFCller \xE9t\xE9")}) {
+    SCOPED_TRACE(plain);
+    EXPECT_TRUE(IsPlausibleText(plain));
+    EXPECT_EQ(TQVEncrypt("b").DecryptString(key.ReEncryptValue(TQVEncrypt("a").EncryptString(plain), "a", "b")), plain);
+  }
+  for (const std::string& plain : {std::string("1234\x01", 5), std::string("12\x00" "34", 5), std::string("ab\x7F"),
+                                  std::string("a\x85z"), std::string("\xED\xA0\x80"),
+                                  std::string("ab\xE2\x82"), std::string("line\r\n")}) {
+    SCOPED_TRACE(::testing::PrintToString(plain));
+    EXPECT_FALSE(IsPlausibleText(plain));
+    const std::string stored = TQVEncrypt("a").EncryptString(plain);
+    EXPECT_EQ(key.ReEncryptValue(stored, "a", "b"), stored);
+  }
 }
 
 }  // namespace

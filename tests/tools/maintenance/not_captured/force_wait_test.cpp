@@ -8,11 +8,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include "common/base/qv_exception.h"
 #include "platform/clock.h"
 #include "terminal/submission/forms/Fprocess.h"
 #include "tests/common/forms/qt_test_app.h"
+#include "tests/tools/maintenance/not_captured/fast_wait_clock.h"
 #include "tests/terminal/submission/forms/dialog_watch.h"
 #include "tests/terminal/submission/folder_server_peer.h"
 #include "tests/terminal/submission/submission_fixture.h"
@@ -24,14 +26,18 @@ namespace {
 using testing::FolderServerPeer;
 using testing::SubmissionTest;
 
-// The wait's clock runs 60 times as fast as the real one: a second is a
-// minute of the wait, a poll of the dialog 15 s.
-constexpr int kSpeed = 60;
-
-TSubmissionServices FastServices() {
+// The wait on a clock 60 times as fast as the real one (a second is a
+// minute of the wait, a poll of the dialog 15 s), which stands still while
+// the server puts an answer in place and, when given, stops at `takenBy`
+// until the server has taken the request.
+TSubmissionServices FastServices(const std::string& folder,
+                                 std::optional<std::chrono::seconds> takenBy = std::nullopt) {
   TSubmissionServices services = NotCapturedServices();
-  const auto start = MonotonicNow();
-  services.now = [start] { return start + (MonotonicNow() - start) * kSpeed; };
+  services.now = testing::FastWaitClock([folder, takenBy]() -> std::optional<std::chrono::nanoseconds> {
+    if (takenBy && testing::FolderHolds(folder, ".req")) return *takenBy;
+    if (testing::AnswerBeingPlaced(folder)) return std::chrono::nanoseconds(0);
+    return std::nullopt;
+  });
   return services;
 }
 
@@ -85,7 +91,7 @@ TEST_F(ForceWaitTest, ARequestNeverTakenTimesOutAndIsWithdrawn) {
   ASSERT_TRUE(peer.Running());
   const std::string answer = WriteForce();
   std::vector<Sight> seen;
-  const TForceOutcome outcome = Wait(answer, FastServices(), [&](TfrmProcess& dialog) {
+  const TForceOutcome outcome = Wait(answer, FastServices(folder_), [&](TfrmProcess& dialog) {
     seen.push_back(See(dialog, answer));
     return false;
   });
@@ -98,14 +104,16 @@ TEST_F(ForceWaitTest, ARequestNeverTakenTimesOutAndIsWithdrawn) {
   EXPECT_EQ(seen.front().caption, " Quorlen AP NOT CAPTURED - Force");
 }
 
-// Taken at 78 s of 90 and held until 228 s: the wait goes on while the hold
-// file is there and takes the answer.
+// Taken at 78 s of 90 (the wait's clock stops there until the server has
+// taken it, however late a busy machine lets it) and held for 150 s more:
+// the wait goes on while the hold file is there and takes the answer.
 TEST_F(ForceWaitTest, AHoldJustBeforeTheTimeOutExtendsTheWait) {
   FolderServerPeer peer(folder_, "take 1.3\nhold 2.5\nanswer\nline \"Y123456A\"\n", Folder("peer"));
   ASSERT_TRUE(peer.Running());
   const std::string answer = WriteForce();
   bool held = false;
-  const TForceOutcome outcome = Wait(answer, FastServices(), [&](TfrmProcess& dialog) {
+  const TSubmissionServices services = FastServices(folder_, std::chrono::seconds(78));
+  const TForceOutcome outcome = Wait(answer, services, [&](TfrmProcess& dialog) {
     held = held || See(dialog, answer).holdThere;
     return false;
   });

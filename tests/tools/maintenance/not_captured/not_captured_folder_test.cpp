@@ -16,6 +16,7 @@
 #include "tests/support/scripted_prompt.h"
 #include "tests/terminal/submission/folder_server_peer.h"
 #include "tests/terminal/submission/submission_fixture.h"
+#include "tests/tools/maintenance/not_captured/fast_wait_clock.h"
 #include "tools/maintenance/not_captured/forms/Fnotcaptured.h"
 #include "tools/maintenance/not_captured/forms/force_wait.h"
 
@@ -23,8 +24,6 @@ namespace quorlen::testing {
 namespace {
 
 constexpr const char* kCard = "4111111111111111";
-// The waits' clock runs 60 times as fast as the real one.
-constexpr int kSpeed = 60;
 
 class NotCapturedFolderTest : public SubmissionTest {
  protected:
@@ -85,12 +84,18 @@ class NotCapturedFolderTest : public SubmissionTest {
     return database.First() ? database.FieldByName("M").AsString() : "";
   }
 
-  // The tool's writer and waiter; the server counts as running.
-  static TNotCapturedRunHooks RealForce() {
+  // The tool's writer and waiter; the server counts as running. The waits'
+  // clock runs 60 times as fast as the real one, but stands still while the
+  // server has a request to take (the first `taken` it takes) or an answer
+  // to put in place.
+  TNotCapturedRunHooks RealForce(const FolderServerPeer& peer, std::size_t taken) {
     TSubmissionServices services = NotCapturedServices();
     services.serverRunning = [] { return true; };
-    const auto start = MonotonicNow();
-    services.now = [start] { return start + (MonotonicNow() - start) * kSpeed; };
+    services.now = FastWaitClock([&peer, taken, folder = folder_]() -> std::optional<std::chrono::nanoseconds> {
+      const bool toTake = FolderHolds(folder, ".req") && peer.Recorded().size() < taken;
+      if (toTake || AnswerBeingPlaced(folder)) return std::chrono::nanoseconds(0);
+      return std::nullopt;
+    });
     TNotCapturedRunHooks hooks;
     hooks.writeForce = [services](const TForceValues& values) { return WriteForceRequest(values, services); };
     hooks.waitForce = [services](const std::string& answer) { return WaitForForceAnswer(answer, services); };
@@ -108,7 +113,7 @@ TEST_F(NotCapturedFolderTest, ForcesThroughTheFolderAndLeavesNoCardNumber) {
   // The first is approved, the second declined, the third never taken.
   FolderServerPeer peer(folder_, "answer\nline \"Y123456\"\nanswer\nline \"NCALL CENTER\"\n", Folder("peer"));
   ASSERT_TRUE(peer.Running());
-  TForm1 form(RealForce());
+  TForm1 form(RealForce(peer, 2));
   form.btnProcessClick();
 
   const std::vector<std::string> log = form.LogLines();
