@@ -76,12 +76,14 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 
 // An entry file kept open for appending while its name still names it: a
 // file rotated away (renamed or deleted) is seen at the next entry, and the
-// name opened anew.
+// name opened anew. Only a regular file is kept open: a reader of a pipe
+// waits for the writer to close it.
 struct TOpenEntryFile {
   std::string path;
   int fd = -1;
   dev_t device = 0;
   ino_t inode = 0;
+  bool regular = false;
 };
 
 std::mutex g_entryFilesMutex;
@@ -99,6 +101,7 @@ bool OpenEntryFile(TOpenEntryFile& file) {
   if (file.fd < 0 || ::fstat(file.fd, &st) != 0) return false;
   file.device = st.st_dev;
   file.inode = st.st_ino;
+  file.regular = S_ISREG(st.st_mode);
   return true;
 }
 
@@ -124,10 +127,11 @@ bool AppendToFile(const std::string& path, const std::string& line) {
   do {
     n = ::write(file.fd, line.data(), line.size());
   } while (n < 0 && errno == EINTR);
-  if (n == static_cast<ssize_t>(line.size())) return true;
-  ::close(file.fd);
+  const bool written = n == static_cast<ssize_t>(line.size());
+  if (written && file.regular) return true;
+  const bool closed = ::close(file.fd) == 0;
   file.fd = -1;
-  return false;
+  return written && closed;
 }
 
 // syslog() drops an entry without a word when nothing listens on the socket,
