@@ -443,6 +443,11 @@ void TMonitorCore::ProcessRequests() {
   bool isQuery = false;
   TRequestPtr request;
   bool more = queue.Next(name, isQuery, request);
+  // Once in each pass, after its first request, the program's events are
+  // seen whatever the last pass did and with or without a display (a menu
+  // command, a message posted by another process): one given while a pass
+  // runs then comes before the pass ends on any machine.
+  pumpDue_ = true;
   bool first = true;
   while (more) {
     if (!std::exchange(first, false)) {
@@ -559,7 +564,8 @@ void TMonitorCore::ReloadSettings() {
 
 void TMonitorCore::PumpMessages() {
   const auto now = std::chrono::steady_clock::now();
-  if (!view_.HasDisplay() || now - pumped_ < kPumpInterval) return;
+  const bool due = std::exchange(pumpDue_, false);
+  if (!due && (!view_.HasDisplay() || now - pumped_ < kPumpInterval)) return;
   pumped_ = now;
   view_.ProcessMessages();
 }

@@ -309,6 +309,7 @@ class TMonitorCore {
   // Settings files written by this process when the settings were last read.
   std::uint64_t settingsWrites_ = 0;
   std::chrono::steady_clock::time_point pumped_{};
+  bool pumpDue_ = false;
   // The stop command ran and no start command has succeeded since.
   bool stopped_ = false;
   bool created_ = false;
