@@ -127,8 +127,16 @@ class GiftServerTest : public testing::RealServerTest {
                                 kGiftNumber + "\": [" + giftCalls + "]}}");
     ASSERT_TRUE(modem_->Running());
     modem_->AddLine("USR Modem");
-    PrepareDefaultFirstProcessor({modem_->Device(), kTwlNumber, "USR Modem"});
-    PrepareDefaultGiftProcessor({modem_->Device(), kGiftNumber, "USR Modem"});
+    TDefaultFirstProcessor link;
+    link.device = modem_->Device();
+    link.phoneNumber = kTwlNumber;
+    link.lineName = "USR Modem";
+    PrepareDefaultFirstProcessor(link);
+    TDefaultGiftProcessor gift;
+    gift.device = modem_->Device();
+    gift.phoneNumber = kGiftNumber;
+    gift.lineName = "USR Modem";
+    PrepareDefaultGiftProcessor(gift);
     TMemIniFile merchant(MapPath("C:\\TWL\\DezOri.INI"));
     merchant.WriteString("MODEM SETTINGS", "HOLDLINETIME", std::to_string(kdrHoldLine));
     merchant.WriteString("MODEM SETTINGS", "DIALATTEMPTS", "1");

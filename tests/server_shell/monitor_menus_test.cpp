@@ -143,7 +143,11 @@ class MonitorMenusTest : public testing::TempRootTest {
                                 Json(Approval("12345")) + "\"}}]}}");
     ASSERT_TRUE(modem_->Running());
     modem_->AddLine("USR Modem");
-    PrepareDefaultFirstProcessor({modem_->Device(), "5550100", "USR Modem"});
+    TDefaultFirstProcessor link;
+    link.device = modem_->Device();
+    link.phoneNumber = "5550100";
+    link.lineName = "USR Modem";
+    PrepareDefaultFirstProcessor(link);
     TMemIniFile merchant(MapPath("C:\\TWL\\DezOri.INI"));
     merchant.WriteString("MODEM SETTINGS", "HOLDLINETIME", "0");
     merchant.WriteString("MODEM SETTINGS", "DIALATTEMPTS", "1");

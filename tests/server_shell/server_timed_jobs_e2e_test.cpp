@@ -96,7 +96,11 @@ class TimedJobsServerTest : public testing::RealServerTest {
                           call("gift_host", giftOptions) + "}}");
     ASSERT_TRUE(modem_->Running());
     modem_->AddLine("USR Modem");
-    PrepareDefaultFirstProcessor({modem_->Device(), kTwlNumber, "USR Modem"});
+    TDefaultFirstProcessor link;
+    link.device = modem_->Device();
+    link.phoneNumber = kTwlNumber;
+    link.lineName = "USR Modem";
+    PrepareDefaultFirstProcessor(link);
     gift.device = modem_->Device();
     gift.phoneNumber = kGiftNumber;
     gift.lineName = "USR Modem";

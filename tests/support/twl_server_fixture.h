@@ -132,7 +132,10 @@ class TWLServerTest : public testing::RealServerTest {
         root_.File("peer"), R"({"guard": 0.05, "numbers": {"5550100": [)" + calls + "]}}");
     ASSERT_TRUE(modem_->Running());
     modem_->AddLine("USR Modem");
-    PrepareDefaultFirstProcessor({modem_->Device(), "5550100", "USR Modem"});
+    TDefaultFirstProcessor link;
+    link.device = modem_->Device();
+    link.lineName = "USR Modem";
+    PrepareDefaultFirstProcessor(link);
     TMemIniFile merchant(MapPath("C:\\TWL\\DezOri.INI"));
     merchant.WriteString("MODEM SETTINGS", "HOLDLINETIME", "0");
     merchant.WriteString("MODEM SETTINGS", "DIALATTEMPTS", "1");
