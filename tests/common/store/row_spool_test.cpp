@@ -178,6 +178,26 @@ TEST(RowSpoolText, EveryFieldComesBackWholeWhateverItsBytes) {
   EXPECT_THROW(TQVRowSpool::Deserialize("AMT"), EQuorlenError);
 }
 
+// A spooled row's text that is not whole is refused, never read as a row
+// with a field cut or shifted.
+TEST(RowSpoolText, ADamagedTextIsRefused) {
+  const std::vector<std::string> damaged = {
+      std::string("AMT=31\0" "30\n", 9),    // a NUL inside a value
+      std::string("AM\0T=3130\n", 10),      // a NUL inside a name
+      "AMT=313",                            // cut inside a value
+      "AMT=3g30\n",                         // not hex
+      "=3130\n",                            // no name
+      "AMT=3130\nCLERK",                    // cut inside a name
+  };
+  for (const std::string& text : damaged) {
+    EXPECT_THROW(TQVRowSpool::Deserialize(text), EQuorlenError) << text;
+  }
+  // An oversized value comes back whole.
+  TQVTransactionValues row;
+  row.DESCRIPTION = std::string(1 << 20, 'd');
+  EXPECT_EQ(TQVRowSpool::Deserialize(TQVRowSpool::Serialize(row)).DESCRIPTION, row.DESCRIPTION);
+}
+
 TEST_F(RowSpoolTest, AFlushThatReadTheFileBeforeAnotherFinishedStoresNothing) {
   // The link server's flush and the server's may take the same file: the one
   // that comes second under the write lock finds the mark, or (once the first
