@@ -18,6 +18,8 @@ import re
 import subprocess
 import sys
 from collections import defaultdict
+from concurrent.futures import ThreadPoolExecutor
+from functools import lru_cache
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PREFIXES = ("typeinfo name for ", "typeinfo for ", "vtable for ", "VTT for ",
@@ -53,6 +55,7 @@ def strip_brackets(text, open_char, close_char):
     return "".join(out)
 
 
+@lru_cache(maxsize=None)
 def components(symbol):
     for prefix in PREFIXES:
         if symbol.startswith(prefix):
@@ -62,48 +65,67 @@ def components(symbol):
     name = name.split(" ")[-1]
     # The standard library's, GoogleTest's, fmt's and Qt's own.
     if name.startswith(("std::", "testing::", "__gnu", "fmt::", "Q", "qt_", "_")) or re.match(r"q[A-Z]", name):
-        return []
+        return ()
     parts = [p.strip() for p in name.split("::")]
     # A destructor or operator belongs to its class, already among the parts.
     # Names with two leading underscores are the implementation's, never ours.
-    return [p for p in parts if p and p not in NAMESPACES and not p.startswith("__")
-            and re.fullmatch(r"[A-Za-z_]\w*", p)]
+    return tuple(p for p in parts if p and p not in NAMESPACES and not p.startswith("__")
+            and re.fullmatch(r"[A-Za-z_]\w*", p))
 
 
-def programs(build):
-    for top, _, files in os.walk(os.path.join(build, "tests")):
-        for name in files:
-            path = os.path.join(top, name)
-            if "CMakeFiles" not in top and os.access(path, os.X_OK) and "." not in name \
-                    and (name.endswith("_tests") or name.endswith("_test")):
-                yield os.path.relpath(path, build)
+def link_steps(build):
+    """Each test program of the build's current layout with its test files' objects.
+
+    Read from build.ninja once: asking ninja program by program, and nm object
+    by object, started some 700 processes and took minutes on a busy machine.
+    """
+    with open(os.path.join(build, "build.ninja"), errors="replace") as f:
+        text = f.read().replace("$\n", " ")
+    steps = {}
+    for line in text.splitlines():
+        if not line.startswith("build tests/") or "CXX_EXECUTABLE_LINKER" not in line:
+            continue
+        outputs, _, rest = line[len("build "):].partition(": ")
+        program = outputs.split()[0]
+        name = os.path.basename(program)
+        if not (name.endswith("_tests") or name.endswith("_test")):
+            continue
+        inputs = []
+        for word in rest.split()[1:]:
+            if word in ("|", "||"):
+                break
+            if word.endswith("_test.cpp.o"):
+                inputs.append(word)
+        steps[program] = inputs
+    return steps
 
 
-def objects(build, program):
-    # A program left over from an earlier layout of the build is no target: no objects.
-    commands = subprocess.run(["ninja", "-C", build, "-t", "commands", program],
-                              capture_output=True, text=True).stdout.splitlines()
-    link = commands[-1] if commands else ""
-    return [w for w in link.split() if w.endswith("_test.cpp.o")]
-
-
-def external_names(build, obj):
-    out = subprocess.run(["nm", "-C", "--defined-only", "-g", os.path.join(build, obj)],
+def external_names(build, objs):
+    """The external names each object defines, from one nm for all of them."""
+    names = defaultdict(list)
+    if not objs:
+        return names
+    out = subprocess.run(["nm", "-A", "-C", "--defined-only", "-g"] + objs, cwd=build,
                          capture_output=True, text=True, check=True).stdout
     for line in out.splitlines():
-        parts = line.split(" ", 2)
+        path, _, entry = line.partition(":")
+        parts = entry.split(" ", 2)
         if len(parts) == 3:
-            yield parts[2]
+            names[path].append(parts[2])
+    return names
 
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(SOURCE, "build")
     known = header_words()
+    steps = link_steps(build)
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        defined = dict(zip(steps, pool.map(lambda p: external_names(build, steps[p]), steps)))
     found = 0
-    for program in sorted(programs(build)):
+    for program in sorted(steps):
         owners = defaultdict(set)
-        for obj in objects(build, program):
-            for symbol in external_names(build, obj):
+        for obj, symbols in defined[program].items():
+            for symbol in symbols:
                 local = [p for p in components(symbol) if p not in known]
                 if local:
                     owners[local[0]].add(os.path.basename(obj)[:-len(".cpp.o")])

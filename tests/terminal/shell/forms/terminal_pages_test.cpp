@@ -316,7 +316,9 @@ TEST_F(TerminalPagesTest, AColourThatIsNoNumberTakesTheDefault) {
 // ---- Keys and swipes --------------------------------------------------------------------
 
 TEST_F(TerminalPagesTest, ASwipeStaysInTheCardBoxAndTheTimerAppliesIt) {
-  Local("CREDITCARDDELAY=20\r\n");
+  // A delay no busy machine outlasts between the last key and the checks; the
+  // timer is then brought forward to see what it applies.
+  Local("CREDITCARDDELAY=60000\r\n");
   TfrmTerminal form;
   QLineEdit* card = PurchaseCardBox(form);
   EXPECT_EQ(card->text().toStdString(), "-- SWIPE CREDIT CARD --");
@@ -329,6 +331,8 @@ TEST_F(TerminalPagesTest, ASwipeStaysInTheCardBoxAndTheTimerAppliesIt) {
   EXPECT_EQ(Focused(), "txtPurchCC");
   EXPECT_EQ(card->text().count('|'), 2);
   ASSERT_TRUE(form.TimerSwipe()->isActive());
+  EXPECT_EQ(form.TimerSwipe()->interval(), 60000);
+  form.TimerSwipe()->start(0);
   ASSERT_TRUE(WaitFor([&] { return !form.TimerSwipe()->isActive(); }));
   EXPECT_EQ(card->text().toStdString(), "4111111111111111");
   EXPECT_EQ(Text(form, "txtPurchExp"), "1229");
