@@ -237,7 +237,8 @@ TEST_F(QorlnSrvTest, AMissingKeyServiceIsStartedFromBesideTheServer) {
   PrepareDefaultInstallation(installation_);
   ASSERT_FALSE(IsSecurityServiceRunning());
   server_ = Start({Program(), "/T"}, root_.File("server.out"));
-  const bool started = Eventually([&] { return Log().find("Quorlen Server Started") != std::string::npos; });
+  const bool started =
+      Eventually([&] { return Log().find("Quorlen Server Started") != std::string::npos; }, kServerStartLimit);
   EXPECT_TRUE(IsSecurityServiceRunning());
   const std::vector<pid_t> services = ProcessesOfRoot(root_.Path(), "VURazodiru");
   EXPECT_EQ(services.size(), 1u);
@@ -313,7 +314,13 @@ TEST_F(QorlnSrvTest, TheBuildTreesProgramFolderHoldsEveryProgramAndTheyFindEachO
   PrepareDefaultInstallation(installation_);
   ASSERT_FALSE(IsSecurityServiceRunning());
   server_ = Start({folder + "/QorlnSrv", "/T"}, root_.File("server.out"));
-  EXPECT_TRUE(Eventually([&] { return Log().find("Quorlen Server Started") != std::string::npos; }));
+  EXPECT_TRUE(
+      Eventually([&] { return Log().find("Quorlen Server Started") != std::string::npos; }, kServerStartLimit))
+      << [&] {
+           std::string out;
+           (void)ReadWholeFile(root_.File("server.out"), out);
+           return out + Log();
+         }();
   const std::vector<pid_t> services = ProcessesOfRoot(root_.Path(), "VURazodiru");
   ASSERT_EQ(services.size(), 1u);
   keyService_ = services.front();

@@ -139,10 +139,13 @@ bool StartServerProgram(const std::string& log, const std::string& output, bool 
   if (training) argv.emplace_back("/T");
   pid = Start(argv, output);
   if (pid <= 0) return false;
-  return !waitForStart || Eventually([&] {
-    const std::string now = text();
-    return now.find("Quorlen Server Started", now.size() < logged ? 0 : logged) != std::string::npos;
-  });
+  return !waitForStart || Eventually(
+                              [&] {
+                                const std::string now = text();
+                                return now.find("Quorlen Server Started", now.size() < logged ? 0 : logged) !=
+                                       std::string::npos;
+                              },
+                              kServerStartLimit);
 }
 
 void StopProgram(pid_t pid) {

@@ -35,6 +35,9 @@ std::string Exchange(int port, const std::string& request);
 
 // Whether the test becomes true within the limit, asked in short steps.
 bool Eventually(const std::function<bool()>& test, std::chrono::milliseconds limit = std::chrono::seconds(15));
+// How long a server start may take, the key service it starts included: on a
+// machine whose every core is busy a start has taken over 15 s.
+inline constexpr std::chrono::seconds kServerStartLimit{60};
 
 // The programs themselves, for the tests and the benchmarks alike. Each start
 // gives the process in `pid` as soon as it runs (for the caller to end) and
