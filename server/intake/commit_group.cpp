@@ -86,7 +86,9 @@ class TSyncThreads {
     errors_ = &errors;
     next_ = 0;
     left_ = fds.size();
-    work_.notify_all();
+    // One thread per descriptor: waking them all for a batch of one only
+    // makes them fight over the lock.
+    for (std::size_t i = 0; i < std::min(fds.size(), threads_.size()); ++i) work_.notify_one();
     while (left_ > 0) {
       if (whileWaiting) {
         lock.unlock();
