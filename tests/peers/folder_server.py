@@ -23,6 +23,8 @@ SCRIPT is a text file, one directive a line; the n-th request taken follows
 the n-th "answer" block, and requests beyond the last block are never taken:
 
     take SECONDS | never   the take delay (before the first block: for all)
+    take after FILE        taken only once FILE exists (the test says when,
+                           instead of a delay it must outrun)
     hold SECONDS           the hold time
     gap SECONDS            the time between the hold file's deletion and the
                            answer's rename into place
@@ -48,14 +50,16 @@ POLL = 0.01
 
 
 def read_script(path):
-    defaults = {"take": 0.0, "hold": 0.0, "gap": 0.0}
+    defaults = {"take": 0.0, "hold": 0.0, "gap": 0.0, "after": None}
     blocks = []
     with open(path, encoding="latin-1") as script:
         for raw in script:
             line = raw.rstrip("\r\n")
             word, _, rest = line.partition(" ")
             target = blocks[-1] if blocks else defaults
-            if word in ("take", "hold", "gap"):
+            if word == "take" and rest.startswith("after "):
+                target["take"], target["after"] = 0.0, rest[len("after "):]
+            elif word in ("take", "hold", "gap"):
                 target[word] = None if rest == "never" else float(rest)
             elif word == "answer":
                 blocks.append(dict(defaults, answer=b""))
@@ -138,7 +142,8 @@ def main():
                 left_alone.add(name)
                 del first_seen[name]
                 taken += 1
-            elif now - first_seen[name][0] >= block["take"]:
+            elif now - first_seen[name][0] >= block["take"] and (
+                    block["after"] is None or os.path.exists(block["after"])):
                 del first_seen[name]
                 if serve(arguments.folder, block, name, taken + 1, arguments.record):
                     taken += 1

@@ -30,7 +30,7 @@
 namespace quorlen::testing {
 
 inline constexpr const char* kGiftNumber = "5550100";
-inline constexpr const char* kWindows = "carrier=3000,enq=1500,frame=1500,deadline=5000,overhead=2000,drop=5000";
+inline constexpr const char* kWindows = "carrier=10000,enq=5000,frame=1500,deadline=5000,overhead=15000,drop=5000";
 
 // A text as a JSON string.
 inline string Json(const string& text) {

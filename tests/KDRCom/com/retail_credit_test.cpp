@@ -13,6 +13,7 @@
 #include "KDRCom/storage/transaction_row.h"
 #include "tests/KDRCom/com/retail_fixture.h"
 #include "tests/KDRCom/link/host_link_fixture.h"
+#include "tests/support/end_to_end_link_windows.h"
 
 namespace quorlen {
 namespace {
@@ -399,7 +400,7 @@ TEST_F(RetailCreditTest, AcceptedCallsReachTheHostAndTheirRows) {
 }
 
 TEST_F(RetailCreditTest, APreAuthorisationOrReversalThatTimesOutFailsAtOnce) {
-  ::setenv(kLinkWindowsVariable, "carrier=1500,enq=500,deadline=500,overhead=100", 1);
+  ::setenv(kLinkWindowsVariable, testing::kSilentHostLinkWindows, 1);
   for (const Call& call : {As(PreAuth()), As(Reversal())}) {
     StartAnswering(kCardAnswer, R"(, "silent": true)");
     std::string out = "kept";

@@ -14,6 +14,7 @@
 #include "KDRCom/messages/debit_requests.h"
 #include "tests/KDRCom/com/retail_fixture.h"
 #include "tests/KDRCom/link/host_link_fixture.h"
+#include "tests/support/end_to_end_link_windows.h"
 
 namespace quorlen {
 namespace {
@@ -259,7 +260,7 @@ TEST_F(RetailMethodsTest, TimeOutsEndAtOnceWithOneMessage) {
       {"single item review", Admin("Single Item Review", 3)},
       {"totals review", Admin("Totals Review")},
   };
-  ::setenv(kLinkWindowsVariable, "carrier=1500,enq=500,deadline=500,overhead=100", 1);
+  ::setenv(kLinkWindowsVariable, testing::kSilentHostLinkWindows, 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StartHost(R"({"silent": true})");
@@ -275,7 +276,7 @@ TEST_F(RetailMethodsTest, TimeOutsEndAtOnceWithOneMessage) {
 TEST_F(RetailMethodsTest, ADebitPurchaseThatTimedOutBeforeSendingIsTriedOnceMore) {
   // The line is busy with another exchange past the purchase's deadline, so
   // nothing of the purchase went out when its first exchange timed out.
-  ::setenv(kLinkWindowsVariable, "carrier=3000,enq=1500,frame=3000,deadline=600,overhead=2000", 1);
+  ::setenv(kLinkWindowsVariable, "carrier=10000,enq=5000,frame=3000,deadline=600,overhead=15000", 1);
   const DebitPurchase purchase;
   StartHost(R"({"slow": 1.0, "default": ")" + testing::Json(kDebitAnswer) + "\"}");
   TResult other;

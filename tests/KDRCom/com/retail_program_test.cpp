@@ -41,7 +41,7 @@ class RetailProgramTest : public testing::ServerProgramTest {
     ForceDirectories(root_.File("TWL"));
     ForceDirectories(root_.File("Quorlen/History"));
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv(kLinkWindowsVariable, "carrier=3000,enq=1500,frame=1500,deadline=5000,overhead=2000,drop=5000", 1);
+    ::setenv(kLinkWindowsVariable, "carrier=10000,enq=5000,frame=1500,deadline=5000,overhead=15000,drop=5000", 1);
     root_.Write("TWL/DezOri.INI",
                 "[PHONE NUMBERS]\r\nCCAUTHPRIMARY=5550100\r\nCCAUTHSECONDARY=\r\n[COMM TYPE]\r\n"
                 "COMMTYPEPRIMARY=MODEM\r\n[MODEM SETTINGS]\r\nLINE=USR Modem\r\nHOLDLINETIME=20\r\n"

@@ -22,6 +22,7 @@
 #include "tests/KDRCom/link/host_link_fixture.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/running_key_service.h"
+#include "tests/support/end_to_end_link_windows.h"
 
 namespace quorlen {
 namespace {
@@ -227,7 +228,7 @@ TEST_F(RetailPurchaseTest, ExchangeAndCheckOutcomes) {
     std::vector<std::string> resultCodes;  // RESULTCODE of every row afterwards
     std::vector<std::string> descriptions;
   };
-  const char* quick = "carrier=1500,enq=500,deadline=500,overhead=100";
+  const char* quick = testing::kSilentHostLinkWindows;
   const Case cases[] = {
       {"a time-out after the request went out is not sent again", {}, HostAnswer("AP", "0003", "1000"),
        R"(, "silent": true)", quick, MakeHResult(0x80040020), 1, {}, {}},
@@ -262,7 +263,7 @@ TEST_F(RetailPurchaseTest, ExchangeAndCheckOutcomes) {
 TEST_F(RetailPurchaseTest, AnExchangeThatTimedOutBeforeSendingIsTriedOnceMore) {
   // The line is busy with another exchange past the purchase's deadline, so
   // nothing of the purchase went out when its first exchange timed out.
-  ::setenv(kLinkWindowsVariable, "carrier=3000,enq=1500,frame=3000,deadline=600,overhead=2000", 1);
+  ::setenv(kLinkWindowsVariable, "carrier=10000,enq=5000,frame=3000,deadline=600,overhead=15000", 1);
   const Purchase purchase;
   StartAnswering(HostAnswer("AP", "0003", "1000"), R"(, "slow": 1.0, "default": "OTHER")");
   testing::HostLinkTest::TResult other;

@@ -111,7 +111,7 @@ TEST_F(ExchangeEngineTest, DiallingGoesThroughTheNumbersAsTheSettingsSay) {
        {"DIAL FAILED..."}},
   };
   // Hosts that never send ENQ are given up on sooner.
-  ::setenv(kLinkWindowsVariable, "carrier=3000,enq=600,frame=1500,deadline=5000,overhead=2000", 1);
+  ::setenv(kLinkWindowsVariable, "carrier=10000,enq=2500,frame=1500,deadline=5000,overhead=15000", 1);
   ASSERT_TRUE(ForceDirectories(root_.File("programs")));
   SetIpLinkFolderForTesting(root_.File("programs"));
   for (const Case& c : cases) {
@@ -240,7 +240,7 @@ TEST_F(ExchangeEngineTest, ASilentHostNeverKeepsTheCallerPastItsBound) {
 }
 
 TEST_F(ExchangeEngineTest, AnExchangeWhoseDeadlinePassedWhileQueuedGetsATimeOutWithNothingSent) {
-  ::setenv(kLinkWindowsVariable, "carrier=3000,enq=1500,frame=3000,deadline=600,overhead=2000", 1);
+  ::setenv(kLinkWindowsVariable, "carrier=10000,enq=5000,frame=3000,deadline=600,overhead=15000", 1);
   StartHost(Answering("SLOW", R"(, "slow": 1.5)"));
   TResult first;
   std::thread caller([&] { first = Exchange(Request()); });

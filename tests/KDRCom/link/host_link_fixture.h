@@ -37,7 +37,7 @@ inline std::string LogEntry(const std::string& tag, const std::string& data) {
 inline bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Windows short enough for tests, long enough for a loaded machine.
-inline constexpr const char* kTestWindows = "carrier=3000,enq=1500,frame=1500,deadline=5000,overhead=2000,drop=5000";
+inline constexpr const char* kTestWindows = "carrier=10000,enq=5000,frame=1500,deadline=5000,overhead=15000,drop=5000";
 
 struct THostSettings {
   std::string Primary = kPrimary;

@@ -108,7 +108,8 @@ TEST_F(FprocessTest, CancelWithdrawsTheRequestWhileItIsThere) {
 
 // Once the server has taken the request it can no longer be withdrawn.
 TEST_F(FprocessTest, CancelIsDisabledOnceTheServerHasTheRequest) {
-  FolderServerPeer peer(folder_, "take 0.4\nhold 1.2\nanswer\nline \"YPEER01\"\n", Folder("peer"));
+  FolderServerPeer peer(folder_, "take after " + Folder("go") + "\nhold 1.2\nanswer\nline \"YPEER01\"\n",
+                        Folder("peer"));
   ASSERT_TRUE(peer.Running());
   const std::string base = JoinPath(folder_, "FRONT_143006");
   ASSERT_TRUE(WriteFileAtomic(base + ".req", "request"));
@@ -117,6 +118,8 @@ TEST_F(FprocessTest, CancelIsDisabledOnceTheServerHasTheRequest) {
   std::string message;
   const bool found = Wait(base + ".ans", 0, [&](TfrmProcess& dialog) {
     seen.push_back(See(dialog, base));
+    // The request is seen waiting before the server may take it.
+    if (seen.size() == 1) (void)WriteFileAtomic(Folder("go"), "");
     const Sight& now = seen.back();
     if (now.holdThere && !now.cancelEnabled) {
       Screenshot(dialog, "fprocess-taken");

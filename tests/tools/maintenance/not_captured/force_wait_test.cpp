@@ -146,12 +146,15 @@ TEST_F(ForceWaitTest, CancelBeforeTheTakeWithdrawsTheForce) {
 }
 
 TEST_F(ForceWaitTest, CancelIsDisabledOnceTheServerHasTheForce) {
-  FolderServerPeer peer(folder_, "take 0.4\nhold 1.2\nanswer\nline \"Y654321\"\n", Folder("peer"));
+  FolderServerPeer peer(folder_, "take after " + Folder("go") + "\nhold 1.2\nanswer\nline \"Y654321\"\n",
+                        Folder("peer"));
   ASSERT_TRUE(peer.Running());
   const std::string answer = WriteForce();
   std::vector<Sight> seen;
   const TForceOutcome outcome = Wait(answer, NotCapturedServices(), [&](TfrmProcess& dialog) {
     seen.push_back(See(dialog, answer));
+    // The request is seen waiting before the server may take it.
+    if (seen.size() == 1) (void)WriteFileAtomic(Folder("go"), "");
     if (!seen.back().holdThere || seen.back().cancelEnabled) return false;
     // A click now changes nothing: the wait goes on to the answer.
     QTest::mouseClick(dialog.findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
