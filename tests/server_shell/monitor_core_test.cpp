@@ -475,7 +475,11 @@ TEST_F(MonitorCoreTest, AfterAKeyChangeTheRestartProgramGetsTheServersSwitchesAn
   HoldKeyService();
   ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
   // The restart program of the installation folder, recording how it was started.
-  root_.Write("Quorlen/RivuvirUR.exe", "#!/bin/sh\necho \"$*\" > \"$QUORLEN_ROOT/restart.log\"\n");
+  // The record appears whole: a file created empty and written after was
+  // read empty by a test that saw it appear.
+  root_.Write("Quorlen/RivuvirUR.exe",
+              "#!/bin/sh\necho \"$*\" > \"$QUORLEN_ROOT/restart.tmp\" && mv \"$QUORLEN_ROOT/restart.tmp\" "
+              "\"$QUORLEN_ROOT/restart.log\"\n");
   ASSERT_EQ(::chmod(root_.File("Quorlen/RivuvirUR.exe").c_str(), 0755), 0);
   SetProgramArguments({"/opt/quorlen/bin/QorlnSrv", "/T", "/S"});
   view_.timer = view_.holdLine = true;

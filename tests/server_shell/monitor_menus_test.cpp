@@ -446,7 +446,8 @@ TEST_F(MonitorMenusTest, TheAboutBoxNamesTheProcessorsAndAnyKeyClosesIt) {
 TEST_F(MonitorMenusTest, TheProcessorCommandAnswersTheRequestInHandThenRestarts) {
   // A stand-in restart program in the installation folder notes its switches.
   const std::string restart = root_.File("Quorlen/RivuvirUR.exe");
-  root_.Write("Quorlen/RivuvirUR.exe", "#!/bin/sh\necho \"$@\" > \"$0.args\"\n");
+  // Written aside and moved into place, so that the notes appear whole.
+  root_.Write("Quorlen/RivuvirUR.exe", "#!/bin/sh\necho \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
   ASSERT_EQ(::chmod(restart.c_str(), 0755), 0);
   Start(true);
   WriteRequest(kMerchant + "SALE1.req", kSale + "\r\n");
