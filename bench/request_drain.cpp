@@ -130,7 +130,9 @@ std::vector<std::chrono::nanoseconds> TcpDuringDrain(const testing::TempRoot& ro
   for (int c = 0; c < clients; ++c) {
     threads.emplace_back([&, c] {
       for (int i = 0; draining; ++i) {
-        const int cents = 100 + (c * 7919 + i * 104729) % 99900;
+        // In 64 bits: a fast server gets past 20,000 requests a client, where
+        // the product outgrew an int and the amount turned negative.
+        const int cents = static_cast<int>(100 + (c * 7919LL + i * 104729LL) % 99900);
         const std::string text = fmt::format("C1,CLERK{},{},4111111111111111,3012,{}.{:02},55555,1 MAIN ST,123{}", c,
                                              1000 + i, cents / 100, cents % 100, kEOT);
         const auto begin = Clock::now();
