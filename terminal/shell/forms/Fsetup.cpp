@@ -42,17 +42,15 @@
 #include "terminal/shell/forms/header_panel.h"
 #include "terminal/shell/page_input.h"
 #include "terminal/shell/pick_lists.h"
+#include "terminal/shell/forms/terminal_numbers.h"
 
 namespace quorlen {
 
 namespace {
 
-constexpr unsigned char kEFSNet = 1;
 constexpr const char* kSwipeNote =
     "The swipe delay determines the number of milliseconds Quorlen pauses before processing a credit card swipe.  "
     "1000 milliseconds = 1 second.";
-
-QString Q(const std::string& text) { return ToQString(text); }
 
 // The memos and the files they edit.
 struct TListMemo {
@@ -126,7 +124,7 @@ TfrmSetup::TfrmSetup(QWidget* parent) : QDialog(parent) {
   // Creation: a fresh settings object, the printers, the controls, "Multi-User".
   settings_ = std::make_unique<TVSKKDRini>(false);
   auto* printers = Control<QComboBox>("cmbReceiptPrinter");
-  for (const std::string& printer : PrinterBackend()->Printers()) printers->addItem(Q(printer));
+  for (const std::string& printer : PrinterBackend()->Printers()) printers->addItem(ToQString(printer));
   LoadControls();
   ShowCategory(0);
   pages_->setCurrentWidget(Control(SetupPageInfo(TSetupPage::MultiUser).name));
@@ -409,7 +407,7 @@ void TfrmSetup::LoadControls() {
               auto* list = qobject_cast<QComboBox*>(control);
               const std::vector<std::string> items = CheckServiceItems(s.CreditCardProcessor == kEFSNet);
               list->clear();
-              for (const std::string& item : items) list->addItem(Q(item));
+              for (const std::string& item : items) list->addItem(ToQString(item));
               list->setCurrentIndex(CheckServiceIndex(items, value));
             } else {
               qobject_cast<QSpinBox*>(control)->setValue(value);
@@ -418,9 +416,9 @@ void TfrmSetup::LoadControls() {
             SetPanelColor(row, ColorFromNumber(ColorSetting(value, ColorSetting(row.defaultValue, 0))));
           } else if (row.kind == TSetupKind::Printer) {
             auto* list = qobject_cast<QComboBox*>(control);
-            list->setCurrentIndex(list->findText(Q(value), Qt::MatchExactly));
+            list->setCurrentIndex(list->findText(ToQString(value), Qt::MatchExactly));
           } else {
-            qobject_cast<QLineEdit*>(control)->setText(Q(value));
+            qobject_cast<QLineEdit*>(control)->setText(ToQString(value));
           }
         },
         row.member);
@@ -436,7 +434,7 @@ void TfrmSetup::LoadControls() {
     std::string text;
     for (const std::string& line : LoadPickList(PickListPath(list.file))) text += line + "\n";
     if (!text.empty()) text.pop_back();
-    Control<QPlainTextEdit>(list.memo)->setPlainText(Q(text));
+    Control<QPlainTextEdit>(list.memo)->setPlainText(ToQString(text));
   }
   loading_ = false;
 }
@@ -549,7 +547,7 @@ void TfrmSetup::rbRemoteModemClick() {
 void TfrmSetup::btnRemoteBrowseClick() {
   auto* box = Control<QLineEdit>("txtRemoteTransDir");
   std::string folder = FromQString(box->text());
-  if (BrowseForFolder(folder)) box->setText(Q(folder));
+  if (BrowseForFolder(folder)) box->setText(ToQString(folder));
 }
 
 void TfrmSetup::chkCheckVerificationClick() {
@@ -588,12 +586,12 @@ void TfrmSetup::ShowDeviceNames(bool pinPad, bool imager) {
     TPINPadDevice pad;
     TDeviceFlags<4> flags;
     (void)pad.PINDevice_GetConfiguredDeviceCaps(type, name, flags);
-    Control<QLabel>("lblPINPadDevice")->setText(Q(name));
+    Control<QLabel>("lblPINPadDevice")->setText(ToQString(name));
   }
   if (imager) {
     TCheckImagerDevice device;
     TDeviceFlags<3> flags;
-    if (device.CheckImager_GetDeviceCaps(type, name, flags)) Control<QLabel>("lblImagerDevice")->setText(Q(name));
+    if (device.CheckImager_GetDeviceCaps(type, name, flags)) Control<QLabel>("lblImagerDevice")->setText(ToQString(name));
   }
 }
 
