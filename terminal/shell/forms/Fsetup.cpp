@@ -102,7 +102,7 @@ TfrmSetup::TfrmSetup(QWidget* parent) : QDialog(parent) {
   body->setContentsMargins(6, 6, 6, 6);
   body->addWidget(BuildNavigationBar());
   pages_ = Named(new QTabWidget(this), "PageControl1");
-  for (const TSetupPageInfo& info : SetupPages()) pages_->addTab(BuildPage(info.page), info.caption);
+  for (const TTerminalSetupPageInfo& info : TerminalSetupPages()) pages_->addTab(BuildPage(info.page), info.caption);
   body->addWidget(pages_, 1);
   layout->addLayout(body, 1);
   statusBar_ = Named(new QStatusBar(this), "StatusBar1");
@@ -127,7 +127,7 @@ TfrmSetup::TfrmSetup(QWidget* parent) : QDialog(parent) {
   for (const std::string& printer : PrinterBackend()->Printers()) printers->addItem(ToQString(printer));
   LoadControls();
   ShowCategory(0);
-  pages_->setCurrentWidget(Control(SetupPageInfo(TSetupPage::MultiUser).name));
+  pages_->setCurrentWidget(Control(TerminalSetupPageInfo(TTerminalSetupPage::MultiUser).name));
   btnSave_->setEnabled(false);
 }
 
@@ -193,9 +193,9 @@ QWidget* TfrmSetup::BuildNavigationBar() {
   return bar;
 }
 
-QWidget* TfrmSetup::BuildPage(TSetupPage page) {
+QWidget* TfrmSetup::BuildPage(TTerminalSetupPage page) {
   // Made a child at once, so that the page's parts find each other by name.
-  auto* sheet = Named(new QWidget(this), SetupPageInfo(page).name);
+  auto* sheet = Named(new QWidget(this), TerminalSetupPageInfo(page).name);
   auto* column = new QVBoxLayout(sheet);
   auto* pageGrid = new QGridLayout;
   column->addLayout(pageGrid);
@@ -320,7 +320,7 @@ void TfrmSetup::AddSettingControl(const TSetupSetting& row, QWidget* parent, QGr
   if (row.hidden) control->hide();
 }
 
-void TfrmSetup::AddPageExtras(TSetupPage page, QWidget* sheet, QGridLayout* grid) {
+void TfrmSetup::AddPageExtras(TTerminalSetupPage page, QWidget* sheet, QGridLayout* grid) {
   const auto device = [this](const char* group, const char* captionName, const char* caption, const char* label,
                              const char* button, const char* buttonCaption) {
     QGroupBox* box = nullptr;
@@ -333,13 +333,13 @@ void TfrmSetup::AddPageExtras(TSetupPage page, QWidget* sheet, QGridLayout* grid
     layout->addWidget(Named(new QLabel(kNoDeviceConfigured, box), label), line, 1);
     layout->addWidget(PushButton(button, buttonCaption, box), line + 1, 0, 1, 2, Qt::AlignLeft);
   };
-  if (page == TSetupPage::Transactions) {
+  if (page == TTerminalSetupPage::Transactions) {
     device("Check Verification", "lblImagerCaption", "Configured Imager Device:", "lblImagerDevice",
            "btnCheckImagerSetup", "Check Imager Device Setup...");
     device("Debit Card", "lblPINPadCaption", "Configured PIN Pad Device:", "lblPINPadDevice", "btnPINPadSetup",
            "PIN Pad Device Setup...");
   }
-  if (page == TSetupPage::Lists) {
+  if (page == TTerminalSetupPage::Lists) {
     int column = 0;
     for (const TListMemo& list : kListMemos) {
       auto* box = new QGroupBox(list.group, sheet);
@@ -490,7 +490,7 @@ bool TfrmSetup::btnSaveClick() {
   if (client && !ValidTransactionFolder(FromQString(folder->text()))) {
     // Nothing is saved and Save stays enabled, so the clerk's edits are not lost.
     ShowWarning(kInvalidFolderMessage, kSetupMessageTitle);
-    QWidget* multiUser = Control(SetupPageInfo(TSetupPage::MultiUser).name);
+    QWidget* multiUser = Control(TerminalSetupPageInfo(TTerminalSetupPage::MultiUser).name);
     if (!pages_->isTabVisible(pages_->indexOf(multiUser))) ShowCategory(0);
     pages_->setCurrentWidget(multiUser);
     folder->setFocus();
@@ -615,16 +615,16 @@ void TfrmSetup::ShowCategory(int item) {
 
 void TfrmSetup::DCOutBarVertListView1ButtonClick(int item) {
   if (item < 0 || item >= static_cast<int>(SetupCategories().size())) return;
-  const std::vector<TSetupPage>& shown = SetupCategories()[static_cast<std::size_t>(item)].pages;
-  for (const TSetupPageInfo& info : SetupPages()) {
+  const std::vector<TTerminalSetupPage>& shown = SetupCategories()[static_cast<std::size_t>(item)].pages;
+  for (const TTerminalSetupPageInfo& info : TerminalSetupPages()) {
     const bool visible = std::find(shown.begin(), shown.end(), info.page) != shown.end();
     pages_->setTabVisible(pages_->indexOf(Control(info.name)), visible);
   }
-  pages_->setCurrentWidget(Control(SetupPageInfo(shown.front()).name));
+  pages_->setCurrentWidget(Control(TerminalSetupPageInfo(shown.front()).name));
 }
 
 void TfrmSetup::LimitToTransactionFolder() {
-  QWidget* multiUser = Control(SetupPageInfo(TSetupPage::MultiUser).name);
+  QWidget* multiUser = Control(TerminalSetupPageInfo(TTerminalSetupPage::MultiUser).name);
   pages_->setCurrentWidget(multiUser);
   for (int i = 0; i < pages_->count(); ++i) pages_->setTabVisible(i, pages_->widget(i) == multiUser);
   Control("DCOutBar1")->setEnabled(false);
