@@ -12,9 +12,13 @@ deps:
 # through it; CI (.ci/run) takes line tables only (-g1), the same machine code
 # built in two thirds of the time, which stack traces still name the lines of.
 DEBUG_INFO ?= -g
+# UNITY=ON compiles each library's files a few to a unit (CI's cold build:
+# the headers they share are parsed once per unit); off, a change recompiles
+# only its own file.
+UNITY ?= OFF
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLEN_UNITY=$(UNITY) \
 	  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 $(DEBUG_INFO) -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $(DEBUG_INFO) -DNDEBUG" >/dev/null
 
 build: configure

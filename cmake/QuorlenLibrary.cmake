@@ -1,8 +1,15 @@
 # Each source folder is one library built from the sources it holds, so adding
 # a unit is adding its files. FOLDERS names the folders (below the current one)
 # when a library is made of more than the current folder.
+# APART names the files (below the current folder) that a unity build
+# (QUORLEN_UNITY) compiles on their own, not batched with their neighbours:
+# files of one family (a table per file) that give their file-local rows and
+# aliases the same names, which read best that way in each file.
 function(quorlen_library name)
-  cmake_parse_arguments(ARG "" "" "LINK;QT;FOLDERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;QT;FOLDERS;APART" ${ARGN})
+  if(ARG_APART)
+    set_source_files_properties(${ARG_APART} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   if(NOT ARG_FOLDERS)
     set(ARG_FOLDERS .)
   endif()

@@ -45,9 +45,9 @@ using G = TFZAnswerGroup;
 // store number and the register, the date and time, the batch number to the
 // reconciliation amount, the nine status characters.
 inline constexpr TFZStep kSVHeader[] = {Pass(2), Skip(4),    Copy(4, ResponseCode), Pass(3), Skip(14), Pass(5),
-                                        Skip(9), Indicator()};
+                                        Skip(9), fz_steps::Indicator()};
 inline constexpr TFZStep kLoyHeader[] = {
-    Pass(2), Skip(4), Copy(4, ResponseCode), Pass(3), Copy(8, Date), Copy(6, Time), Pass(5), Skip(9), Indicator()};
+    Pass(2), Skip(4), Copy(4, ResponseCode), Pass(3), Copy(8, Date), Copy(6, Time), Pass(5), Skip(9), fz_steps::Indicator()};
 
 // The Account Header group: the stored-value one with its Amount Transaction
 // Group (registration data, purchase amount, four status characters and the

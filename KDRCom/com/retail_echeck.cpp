@@ -79,7 +79,7 @@ constexpr TECheckRule kVerificationRules[] = {kCheckTypeRule,   kVerifyMICRRule,
                                               kCheckAmountRule, kSaleAmountRule, kIDTypeRule,
                                               kIDRule,          kVerifyStateRule, kMIDLocationRule,
                                               kUserTextsRule};
-constexpr TECheckRule kVoidRules[] = {kMICRRule, kCheckAmountRule, kSaleAmountRule, kMIDLocationRule,
+constexpr TECheckRule kECheckVoidRules[] = {kMICRRule, kCheckAmountRule, kSaleAmountRule, kMIDLocationRule,
                                       kUserTextsRule};
 constexpr TECheckRule kOverrideRules[] = {kMICRRule, kCheckAmountRule, kSaleAmountRule, kIDTypeRule,
                                           kIDRule,   kStateRule,       kMIDLocationRule, kUserTextsRule};
@@ -129,7 +129,7 @@ HRESULT CRetail::ECheckVoid(ComText MICR, ComText CheckAmount, ComText SaleAmoun
                    CBstrArg(kNone),       CBstrArg(kNone),       CBstrArg(UserParam1), CBstrArg(UserParam2),
                    CBstrArg(UserParam3)};
   return RunECheck(
-      "ECheckVoid", "eCheck Void", engine_, kVoidRules, args,
+      "ECheckVoid", "eCheck Void", engine_, kECheckVoidRules, args,
       [](const TECheckArgs& a) {
         return ECheckVoidTranReq(a.MICR.Text(), a.CheckAmount.Text(), a.SaleAmount.Text(), a.MIDLocation.Text());
       },

@@ -180,21 +180,24 @@ std::unique_ptr<TDispatchObject> MakeComDispatch(std::shared_ptr<I> implementati
 // Defines, from an interface's method list (com_method_list.h), what its
 // callers link against: its method table (ComMethodsOf), its client proxy and
 // CreateObject, which creates an object of a registered class behind that
-// proxy. Once per namespace.
-#define QUORLEN_COM_MARSHALLING(I, METHODS, CreateObject)                              \
-  namespace {                                                                          \
-  using Interface = I;                                                                 \
-  constexpr TComMethod kMethods[] = {METHODS(QUORLEN_COM_TABLE_ROW)};                  \
-  class TProxy final : public TComProxy<Interface> {                                   \
-   public:                                                                             \
-    using TComProxy::TComProxy;                                                        \
-    METHODS(QUORLEN_COM_FORWARD)                                                       \
-  };                                                                                   \
-  }                                                                                    \
-  std::span<const TComMethod> ComMethodsOf(const Interface*) { return kMethods; }      \
-  HRESULT CreateObject(const std::string& classId, std::shared_ptr<Interface>& object, \
-                       const TCreateOptions& options) {                                \
-    return CreateComObject<TProxy>(classId, object, options);                          \
+// proxy. Once per namespace; the table and proxy sit in a namespace named
+// after the interface, so that several interfaces may share one unit.
+#define QUORLEN_COM_MARSHALLING(I, METHODS, CreateObject)                                   \
+  namespace {                                                                               \
+  namespace I##Marshalling {                                                                \
+  using Interface = I;                                                                      \
+  constexpr TComMethod kMethods[] = {METHODS(QUORLEN_COM_TABLE_ROW)};                       \
+  class TProxy final : public TComProxy<Interface> {                                        \
+   public:                                                                                  \
+    using TComProxy::TComProxy;                                                             \
+    METHODS(QUORLEN_COM_FORWARD)                                                            \
+  };                                                                                        \
+  }                                                                                         \
+  }                                                                                         \
+  std::span<const TComMethod> ComMethodsOf(const I*) { return I##Marshalling::kMethods; }   \
+  HRESULT CreateObject(const std::string& classId, std::shared_ptr<I>& object,              \
+                       const TCreateOptions& options) {                                     \
+    return CreateComObject<I##Marshalling::TProxy>(classId, object, options);               \
   }
 // A row of the list as a row of the table, and as the proxy's method.
 #define QUORLEN_COM_TABLE_ROW(Name, ...) ComMethod<&Interface::Name>(#Name),

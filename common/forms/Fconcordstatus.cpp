@@ -17,8 +17,8 @@ namespace {
 
 constexpr QSize kClientArea(263, 85);
 // The frame's pen: 4849664 as the system stores colours (blue, green, red).
-constexpr QColor kFrameColour(0, 0, 74);
-constexpr int kFrameWidth = 4;
+constexpr QColor kStatusFrameColour(0, 0, 74);
+constexpr int kStatusFrameWidth = 4;
 
 QLabel* StatusLabel(QWidget* parent, const char* name, const char* text, QRect geometry, Qt::Alignment alignment) {
   auto* label = Named(new QLabel(text, parent), name);
@@ -73,10 +73,10 @@ TfrmConcordStatus::TfrmConcordStatus(QWidget* parent)
 
 void TfrmConcordStatus::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setPen(QPen(kFrameColour, kFrameWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  painter.setPen(QPen(kStatusFrameColour, kStatusFrameWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
   painter.setBrush(Qt::NoBrush);
   // The pen is centred on the outline, so the outline lies half a pen inside.
-  const int inset = kFrameWidth / 2;
+  const int inset = kStatusFrameWidth / 2;
   painter.drawRect(rect().adjusted(inset, inset, -inset, -inset));
 }
 

@@ -57,7 +57,7 @@ constexpr TRowText kRowTexts[] = {
     {gcCUSTOMREGISTER, "REGISTER_RAW", kColumn},
 };
 
-constexpr const char* kSelect =
+constexpr const char* kGiftDetailSelect =
     "select a.qvid as QVID, b.name as QVPROCESSOR, a.qvversion as QVVERSION, a.trantype as TRANTYPE, "
     "a.resultcode as RESULTCODE, a.itemno as ITEMNO, a.batchno as BATCHNO, a.accountx as ACCOUNTX, "
     "a.account as ACCOUNT, a.expyymm as EXPYYMM, e.name as ACCOUNTTYPE, d.name as ACCOUNTENTRY, "
@@ -122,7 +122,7 @@ void TReportGCDetailItems::LoadFromDatabase(const std::string& selectionKind,
   Clear();
 
   TQVParams params{FormatDateTime("yyyy-mm-dd", from) + " 00:00:00", FormatDateTime("yyyy-mm-dd", to) + " 23:59:59"};
-  std::string sql = std::string(kSelect) + "where a.date_time_local >= ? and a.date_time_local <= ?"
+  std::string sql = std::string(kGiftDetailSelect) + "where a.date_time_local >= ? and a.date_time_local <= ?"
                     " and a.qvprocessor = 3"
                     " and a.qvprocessor = b.qvprocessor"
                     " and ifnull(a.accountentry, '9') = d.accountentry"

@@ -18,7 +18,7 @@ namespace {
 
 const char* const kCRLF = "\r\n";
 
-constexpr TRequestFileProtocol kProtocol = {
+constexpr TRequestFileProtocol kIcvQvProtocol = {
     .requestExtension = ".req",
     .holdExtension = ".hld",
     .answerExtension = ".ans",
@@ -86,7 +86,7 @@ std::vector<std::string> TICVQVRequestFile::SplitLine(const std::string& line) {
 
 bool TICVQVRequestFile::Load(TRequest& request) {
   TakeRequest(request);
-  if (requestKind_ == TRequest::kFileRequest) return RenameRequestToHold(kProtocol) && LoadHldFile();
+  if (requestKind_ == TRequest::kFileRequest) return RenameRequestToHold(kIcvQvProtocol) && LoadHldFile();
   if (requestKind_ == TRequest::kIPRequest) {
     requestLines_.assign(1, request.GetRequestText());
     return true;
@@ -97,7 +97,7 @@ bool TICVQVRequestFile::Load(TRequest& request) {
 bool TICVQVRequestFile::LoadHldFile() {
   try {
     std::string text;
-    if (!ReadHoldFile(kProtocol, text)) return false;
+    if (!ReadHoldFile(kIcvQvProtocol, text)) return false;
     TakeRequestLines(text);
     return true;
   } catch (const std::exception& e) {
@@ -132,7 +132,7 @@ int TICVQVRequestFile::CountJournalAnswers(const std::string& journal) {
 
 int TICVQVRequestFile::Count() { return static_cast<int>(requestLines_.size()); }
 
-const TRequestFileProtocol* TICVQVRequestFile::Protocol() const { return &kProtocol; }
+const TRequestFileProtocol* TICVQVRequestFile::Protocol() const { return &kIcvQvProtocol; }
 
 bool TICVQVRequestFile::ParseFile(int index, TQVTran& tran) {
   try {
@@ -281,7 +281,7 @@ void TICVQVRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
 }
 
 bool TICVQVRequestFile::Finish(TRequest& request) {
-  FinishAnswer(request, kProtocol);
+  FinishAnswer(request, kIcvQvProtocol);
   return true;
 }
 

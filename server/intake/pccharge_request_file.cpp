@@ -18,10 +18,10 @@ namespace quorlen {
 
 namespace {
 
-const char* const kCRLF = "\r\n";
+const char* const kPcChargeCRLF = "\r\n";
 
 // The trace has always spelt the hold file ".Pro" when it deletes it.
-constexpr TRequestFileProtocol kProtocol = {
+constexpr TRequestFileProtocol kPcChargeProtocol = {
     .requestExtension = ".inp",
     .holdExtension = ".pro",
     .answerExtension = ".out",
@@ -78,7 +78,7 @@ bool TPCChargeRequestFile::Load(TRequest& request) {
     return true;
   }
   if (requestKind_ != TRequest::kFileRequest) return false;
-  if (!RenameRequestToHold(kProtocol) || !LoadProFile()) return false;
+  if (!RenameRequestToHold(kPcChargeProtocol) || !LoadProFile()) return false;
   if (requestLines_.size() <= 1) return true;
 
   // Every record of such a file would be read from the first record's
@@ -102,7 +102,7 @@ bool TPCChargeRequestFile::Load(TRequest& request) {
 bool TPCChargeRequestFile::LoadProFile() {
   try {
     std::string text;
-    if (!ReadHoldFile(kProtocol, text)) return false;
+    if (!ReadHoldFile(kPcChargeProtocol, text)) return false;
     TakeRequestLines(text);
     return true;
   } catch (const std::exception& e) {
@@ -118,7 +118,7 @@ void TPCChargeRequestFile::TakeRequestLines(const std::string& text) {
 
 int TPCChargeRequestFile::Count() { return static_cast<int>(requestLines_.size()); }
 
-const TRequestFileProtocol* TPCChargeRequestFile::Protocol() const { return &kProtocol; }
+const TRequestFileProtocol* TPCChargeRequestFile::Protocol() const { return &kPcChargeProtocol; }
 
 int TPCChargeRequestFile::CountRequestTransactions(const std::string& requestText) {
   TakeRequestLines(requestText);
@@ -131,7 +131,7 @@ int TPCChargeRequestFile::CountJournalAnswers(const std::string& journal) {
 
 std::string TPCChargeRequestFile::RequestText() const {
   std::string text;
-  for (const std::string& line : requestLines_) text += line + kCRLF;
+  for (const std::string& line : requestLines_) text += line + kPcChargeCRLF;
   return text;
 }
 
@@ -239,7 +239,7 @@ void TPCChargeRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
 }
 
 bool TPCChargeRequestFile::Finish(TRequest& request) {
-  FinishAnswer(request, kProtocol);
+  FinishAnswer(request, kPcChargeProtocol);
   return true;
 }
 

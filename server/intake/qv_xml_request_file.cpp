@@ -25,7 +25,7 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-constexpr TRequestFileProtocol kProtocol = {
+constexpr TRequestFileProtocol kQVXmlProtocol = {
     .requestExtension = ".QVR",
     .holdExtension = ".QVHLD",
     .answerExtension = ".QVA",
@@ -51,7 +51,7 @@ bool TQVXMLRequestFile::Load(TRequest& request) {
   TakeRequest(request);
   bool loaded = false;
   if (requestKind_ == TRequest::kFileRequest) {
-    if (!RenameRequestToHold(kProtocol)) return false;
+    if (!RenameRequestToHold(kQVXmlProtocol)) return false;
     loaded = LoadHldFile();
   } else if (requestKind_ == TRequest::kIPRequest) {
     loaded = LoadMemory(request.GetRequestText());
@@ -104,7 +104,7 @@ bool TQVXMLRequestFile::ParseDocument(const char* data, std::size_t size) {
 bool TQVXMLRequestFile::LoadHldFile() {
   try {
     std::string text;
-    if (!ReadHoldFile(kProtocol, text)) return false;
+    if (!ReadHoldFile(kQVXmlProtocol, text)) return false;
     text = ClearXmlRequestText(text);
     return ParseDocument(text.data(), text.size());
   } catch (const std::exception& e) {
@@ -124,7 +124,7 @@ bool TQVXMLRequestFile::LoadMemory(const std::string& text) {
 
 int TQVXMLRequestFile::Count() { return static_cast<int>(transactions_.size()); }
 
-const TRequestFileProtocol* TQVXMLRequestFile::Protocol() const { return &kProtocol; }
+const TRequestFileProtocol* TQVXMLRequestFile::Protocol() const { return &kQVXmlProtocol; }
 
 int TQVXMLRequestFile::CountRequestTransactions(const std::string& requestText) {
   return ParseDocument(requestText.data(), requestText.size()) ? Count() : 0;
@@ -233,7 +233,7 @@ bool TQVXMLRequestFile::Finish(TRequest& request) {
     failure.RESULT_DESCRIPTION = "Error processing request";
     AnswerOwnRefusal(failure);
   }
-  FinishAnswer(request, kProtocol);
+  FinishAnswer(request, kQVXmlProtocol);
   return true;
 }
 

@@ -14,7 +14,7 @@ namespace quorlen {
 
 namespace {
 
-constexpr TRequestFileProtocol kProtocol = {
+constexpr TRequestFileProtocol kReportQueryProtocol = {
     .requestExtension = ".QVXMLREQ",
     .holdExtension = ".QVXMLHLD",
     .answerExtension = ".QVXMLANS",
@@ -53,7 +53,7 @@ bool TQVXMLReportRequestFile::Load(TRequest& request) {
 
 bool TQVXMLReportRequestFile::RenameReqToHld() {
   try {
-    return RenameRequestToHold(kProtocol);
+    return RenameRequestToHold(kReportQueryProtocol);
   } catch (const std::exception& e) {
     TraceError("RenameReqToHld", e);
     return false;
@@ -62,13 +62,13 @@ bool TQVXMLReportRequestFile::RenameReqToHld() {
 
 bool TQVXMLReportRequestFile::LoadHldFile() {
   try {
-    const std::string hold = SiblingPath(kProtocol.holdExtension);
+    const std::string hold = SiblingPath(kReportQueryProtocol.holdExtension);
     struct stat st;
     if (::lstat(hold.c_str(), &st) != 0) {
-      TransactLog(false, 1, "Invalid file: " + folder_ + baseName_ + kProtocol.holdExtension);
+      TransactLog(false, 1, "Invalid file: " + folder_ + baseName_ + kReportQueryProtocol.holdExtension);
       return false;
     }
-    TransactLog(false, 1, kProtocol.loadingTrace + folder_ + baseName_ + kProtocol.holdExtension);
+    TransactLog(false, 1, kReportQueryProtocol.loadingTrace + folder_ + baseName_ + kReportQueryProtocol.holdExtension);
     std::string text;
     ReadFolderFile(hold, text);
     requestLines_ = SplitTextLines(text);

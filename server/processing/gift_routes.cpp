@@ -14,7 +14,7 @@ using T = TQVTran;
 
 constexpr const char* kKeyed = "M";
 constexpr const char* kOneAccount = "1";
-constexpr const char* kNoExpiration = "N/A";
+constexpr const char* kGiftNoExpiration = "N/A";
 constexpr const char* kGiftVoidMethods =
     "GiftCardCharge,GiftCardRefund,GiftCardCredit,GiftCardActivate,GiftCardDeactivate,"
     "GiftCardBalanceIncrease";
@@ -66,7 +66,7 @@ const std::array kGiftRoutes = {
                                             t.CLERK, t.REGISTER, kKeyed, t);
                }},
                {[](L& l, T& t) {
-                 RequireStore(l).VoidTransactionWithSearch(t, t.RECEIPT, t.ACCOUNT, kNoExpiration,
+                 RequireStore(l).VoidTransactionWithSearch(t, t.RECEIPT, t.ACCOUNT, kGiftNoExpiration,
                                                            t.AMOUNT, kGiftVoidMethods);
                }}},
     TGiftRoute{ttGiftReturn, "GiftReturnTransaction",

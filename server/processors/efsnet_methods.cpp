@@ -12,7 +12,7 @@ const std::vector<O> kCard = {O::ResultCode,          O::ResultMessage,   O::Tra
                               O::AuthorizationNumber, O::TransactionDate, O::TransactionTime};
 const std::vector<O> kDated = {O::ResultCode, O::ResultMessage, O::TransactionID, O::TransactionDate,
                                O::TransactionTime};
-const std::vector<O> kApproved = {O::ResultCode,     O::ResultMessage,   O::TransactionID,
+const std::vector<O> kApprovedOutputs = {O::ResultCode,     O::ResultMessage,   O::TransactionID,
                                   O::ApprovalNumber, O::TransactionDate, O::TransactionTime};
 const std::vector<O> kDebit = {O::ResultCode,     O::ResultMessage,       O::TransactionID,
                                O::ApprovalNumber, O::AuthorizationNumber, O::TransactionDate,
@@ -29,8 +29,8 @@ const std::vector<TEfsNetMethodRow>& EfsNetMethods() {
       {"CreditCardCharge", 29, kCard},
       {"CreditCardAuthorize", 29, kCard},
       {"CreditCardVoiceAuthorize", 30, kDated},
-      {"CreditCardSettle", 7, kApproved},
-      {"CreditCardCredit", 20, kApproved},
+      {"CreditCardSettle", 7, kApprovedOutputs},
+      {"CreditCardCredit", 20, kApprovedOutputs},
       {"DebitCardCharge", 32, kDebit},
       {"DebitCardCredit", 23, kDebit},
       {"GiftCardCharge", 27, kGift},

@@ -31,19 +31,19 @@ struct TKind {
   const char* Name;
   std::initializer_list<const char*> Types;
 };
-const TKind kKinds[] = {
+const TKind kTotalKinds[] = {
     {"Purchase", {"CC Purchase", "CC Purchase Override", "DB Purchase", "DB Purchase Override"}},
     {"Return", {"CC Return", "CC Return Override", "DB Return", "DB Return Override"}},
     {"Force", {"CC Force", "CC Pre-Auth Completion"}},
     {"Void", {"CC Void"}},
 };
-constexpr int kKindCount = 4;
+constexpr int kTotalKindCount = 4;
 
 // -1 for a type that is not counted.
 int KindOf(std::string_view typeName) {
   const std::string_view trimmed = TrimmedView(typeName);
-  for (int k = 0; k < kKindCount; ++k) {
-    for (const char* type : kKinds[k].Types) {
+  for (int k = 0; k < kTotalKindCount; ++k) {
+    for (const char* type : kTotalKinds[k].Types) {
       if (trimmed == type) return k;
     }
   }
@@ -56,8 +56,8 @@ bool Approved(std::string_view actionCode) { return actionCode == "000" || actio
 struct TGroupSums {
   std::string Value;
   bool HasCard = false;
-  int64_t Counts[kKindCount][kCardTypes + 1] = {};
-  int64_t Totals[kKindCount][kCardTypes + 1] = {};
+  int64_t Counts[kTotalKindCount][kCardTypes + 1] = {};
+  int64_t Totals[kTotalKindCount][kCardTypes + 1] = {};
 };
 
 }  // namespace
@@ -112,13 +112,13 @@ void TReportTranTotals::Load(const std::string& kind, const std::vector<std::str
   for (const auto& [key, sums] : groups) {
     if (!sums.HasCard) continue;
     groupValues_.push_back(sums.Value);
-    for (int k = 0; k < kKindCount; ++k) {
+    for (int k = 0; k < kTotalKindCount; ++k) {
       for (int type = 1; type <= kCardTypes; ++type) {
         const int64_t count = sums.Counts[k][type];
         const int64_t total = sums.Totals[k][type];
         ReportRecord& row = rows_.emplace_back();
         row.RowNumber = 0;
-        row.Assign({kKinds[k].Name, GetCardTypeName(type), std::to_string(count), std::to_string(total),
+        row.Assign({kTotalKinds[k].Name, GetCardTypeName(type), std::to_string(count), std::to_string(total),
                     std::to_string(TotalsAverage(total, count)), sums.Value});
       }
     }

@@ -41,8 +41,6 @@ namespace quorlen {
 
 namespace {
 
-QString Q(const std::string& text) { return ToQString(text); }
-
 QTime ToTime(std::chrono::seconds s) { return QTime(0, 0).addSecs(static_cast<int>(s.count() % 86400)); }
 std::chrono::seconds FromTime(const QTime& t) { return std::chrono::seconds(QTime(0, 0).secsTo(t)); }
 
@@ -78,9 +76,9 @@ struct TShow {
   QWidget* control;
   void operator()(std::monostate) const {}
   void operator()(const std::string& text) const {
-    if (auto* box = qobject_cast<QLineEdit*>(control)) box->setText(Q(text));
-    else if (auto* list = qobject_cast<QComboBox*>(control)) list->setCurrentIndex(list->findText(Q(text)));
-    else if (auto* label = qobject_cast<QLabel*>(control)) label->setText(Q(text));
+    if (auto* box = qobject_cast<QLineEdit*>(control)) box->setText(ToQString(text));
+    else if (auto* list = qobject_cast<QComboBox*>(control)) list->setCurrentIndex(list->findText(ToQString(text)));
+    else if (auto* label = qobject_cast<QLabel*>(control)) label->setText(ToQString(text));
   }
   void operator()(bool checked) const { qobject_cast<QAbstractButton*>(control)->setChecked(checked); }
   void operator()(int number) const {
@@ -91,8 +89,8 @@ struct TShow {
   void operator()(const TSetupChoice& choice) const {
     auto* list = qobject_cast<QComboBox*>(control);
     list->clear();
-    for (const std::string& item : choice.items) list->addItem(Q(item));
-    list->setCurrentIndex(list->findText(Q(choice.text)));
+    for (const std::string& item : choice.items) list->addItem(ToQString(item));
+    list->setCurrentIndex(list->findText(ToQString(choice.text)));
   }
   void operator()(const TSetupGrid& grid) const { FillSetupGrid(qobject_cast<QTableWidget*>(control), grid); }
 };
@@ -294,8 +292,8 @@ void TfrmMonitorSetup::ReadValues(TSetupValues& values) {
 void TfrmMonitorSetup::ShowReport(const TScheduledReportValues& report) {
   auto* printers = Control<QComboBox>("cmbReportPrinter");
   printers->clear();
-  for (const std::string& printer : report.printers) printers->addItem(Q(printer));
-  printers->setCurrentIndex(printers->findText(Q(report.printer)));
+  for (const std::string& printer : report.printers) printers->addItem(ToQString(printer));
+  printers->setCurrentIndex(printers->findText(ToQString(report.printer)));
   Control<QAbstractButton>("chkReportEnable")->setChecked(report.enabled);
   Control<QTimeEdit>("dtpickReportStart")->setTime(ToTime(report.startTime));
   for (size_t d = 0; d < report.days.size(); ++d) {
@@ -309,7 +307,7 @@ void TfrmMonitorSetup::ShowReport(const TScheduledReportValues& report) {
     print->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
     print->setCheckState(row.print ? Qt::Checked : Qt::Unchecked);
     grid->setItem(r, kReportPrintColumn, print);
-    auto* name = new QTableWidgetItem(Q(row.name));
+    auto* name = new QTableWidgetItem(ToQString(row.name));
     name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     grid->setItem(r, kReportNameColumn, name);
     auto* days = new QTableWidgetItem();
@@ -355,7 +353,7 @@ void TfrmMonitorSetup::SetCategories(const std::vector<std::string>& captions) {
   const QSignalBlocker quiet(DCOutBar1_);
   DCOutBar1_->clear();
   for (size_t i = 0; i < captions.size(); ++i) {
-    auto* item = new QListWidgetItem(CategoryIcon(static_cast<int>(i)), Q(captions[i]), DCOutBar1_);
+    auto* item = new QListWidgetItem(CategoryIcon(static_cast<int>(i)), ToQString(captions[i]), DCOutBar1_);
     item->setTextAlignment(Qt::AlignHCenter);
   }
   DCOutBar1_->setCurrentRow(0);
@@ -409,7 +407,7 @@ void TfrmMonitorSetup::ChangeSettings() {
 void TfrmMonitorSetup::SpeedButton2Click() {
   auto* box = Control<QLineEdit>("txtDir");
   std::string folder = FromQString(box->text());
-  if (BrowseForFolder(folder)) box->setText(Q(folder));
+  if (BrowseForFolder(folder)) box->setText(ToQString(folder));
 }
 
 void TfrmMonitorSetup::SpeedButton1Click() {
@@ -436,8 +434,8 @@ void TfrmMonitorSetup::btnDetectClick() {
   std::string track1Start, track1End, track2Start, track2End;
   if (!DetectTrackSentinels(track1Start, track1End, track2Start, track2End, this)) return;
   // The boxes' change events mark the settings changed; Save writes them.
-  Control<QLineEdit>("txtTrack1")->setText(Q(track1Start + track1End));
-  Control<QLineEdit>("txtTrack2")->setText(Q(track2Start + track2End));
+  Control<QLineEdit>("txtTrack1")->setText(ToQString(track1Start + track1End));
+  Control<QLineEdit>("txtTrack2")->setText(ToQString(track2Start + track2End));
 }
 
 void TfrmMonitorSetup::SetReadOnlyLook(const char* name, bool readOnly) {

@@ -34,7 +34,7 @@ constexpr const char* kInstruction =
     "date, then click 'Start Purge'";
 constexpr const char* kPhrase = "\"Purge credit card numbers\"";
 
-constexpr const char* kExplanation[] = {
+constexpr const char* kPurgeExplanation[] = {
     "This option will purge encrypted credit card numbers from the history file to remove potential ",
     "liability associated with storing credit card numbers.  Encrypted credit card numbers will be ",
     "overwritten with a 'replacement' card number, such as 4000000000000000 or ",
@@ -61,7 +61,7 @@ constexpr const char* kFailedEntry =
 QPlainTextEdit* ExplanationMemo(QWidget* parent) {
   auto* memo = Named(new QPlainTextEdit(parent), "Memo1");
   QStringList lines;
-  for (const char* line : kExplanation) lines << line;
+  for (const char* line : kPurgeExplanation) lines << line;
   memo->setPlainText(lines.join('\n'));
   memo->setReadOnly(true);
   memo->setFrameShape(QFrame::NoFrame);

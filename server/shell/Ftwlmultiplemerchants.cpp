@@ -23,7 +23,7 @@ namespace quorlen {
 
 namespace {
 
-constexpr const char* kExplanation =
+constexpr const char* kTwlMerchantsExplanation =
     "The following Merchant ID/Bank ID will be used for all transaction request files processed from the "
     "selected Transaction Folder.";
 
@@ -34,7 +34,7 @@ TfrmTWLMultipleMerchant::TfrmTWLMultipleMerchant(QWidget* parent)
       folder_(this) {
   setWindowTitle(kFormCaption);
   auto* layout = new QVBoxLayout(this);
-  auto* explanation = new QLabel(kExplanation, this);
+  auto* explanation = new QLabel(kTwlMerchantsExplanation, this);
   explanation->setWordWrap(true);
   layout->addWidget(explanation);
 

@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kCaption = "Quorlen Server";
 
-std::string FileNameOf(const std::string& path) {
+std::string OfflineFileName(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -82,7 +82,7 @@ bool DecodeOfflineFile(const std::string& path) {
 
 bool PrepareOfflineFileName(std::string& path) {
   const std::string folder = FolderOf(path);
-  const std::string name = FileNameOf(path);
+  const std::string name = OfflineFileName(path);
   std::string base = name;
   std::string extension;
   if (name.size() >= 4 && name[name.size() - 4] == '.') {

@@ -6,7 +6,7 @@ namespace {
 
 using P = TSetupPage;
 
-constexpr unsigned char kEFSNet = 1;
+constexpr unsigned char kEFSNetProcessor = 1;
 
 struct TCategory {
   const char* caption;
@@ -50,7 +50,7 @@ const std::vector<TSetupPageInfo>& SetupPages() {
 const TSetupPageInfo& SetupPageInfo(TSetupPage page) { return SetupPages()[static_cast<size_t>(page)]; }
 
 std::vector<std::string> SetupCategories(unsigned char giftProcessor) {
-  if (giftProcessor == kEFSNet) return {Categories()[0].caption, "CC/Gift Cards"};
+  if (giftProcessor == kEFSNetProcessor) return {Categories()[0].caption, "CC/Gift Cards"};
   std::vector<std::string> captions;
   for (const TCategory& category : Categories()) captions.emplace_back(category.caption);
   return captions;
@@ -59,7 +59,7 @@ std::vector<std::string> SetupCategories(unsigned char giftProcessor) {
 std::vector<TSetupPage> CategoryPages(int item, unsigned char creditProcessor) {
   if (item < 0 || item >= static_cast<int>(Categories().size())) return {};
   const TCategory& category = Categories()[static_cast<size_t>(item)];
-  return creditProcessor == kEFSNet ? category.efsnetPages : category.firstProcessorPages;
+  return creditProcessor == kEFSNetProcessor ? category.efsnetPages : category.firstProcessorPages;
 }
 
 }  // namespace quorlen

@@ -13,8 +13,8 @@ namespace quorlen {
 
 namespace {
 
-constexpr int kSums = cdColumnCount - 1;
-using TDaySums = std::array<int64_t, kSums>;
+constexpr int kDaySumCount = cdColumnCount - 1;
+using TDaySums = std::array<int64_t, kDaySumCount>;
 
 // The sum of each card type number 0 to 7 (sum index, -1 for none).
 constexpr int kSumOfCardType[] = {-1, cdMasterCard - 1, cdVisa - 1, cdAmex - 1, cdDiners - 1,
@@ -74,7 +74,7 @@ void TReportCCTotalsByDay::Load(const std::string& kind, const std::vector<std::
   for (const auto& [day, sums] : days) {
     ReportRecord::TTexts texts;
     texts[cdDay] = day;
-    for (int s = 0; s < kSums; ++s) texts[static_cast<size_t>(s + 1)] = std::to_string(sums[static_cast<size_t>(s)]);
+    for (int s = 0; s < kDaySumCount; ++s) texts[static_cast<size_t>(s + 1)] = std::to_string(sums[static_cast<size_t>(s)]);
     ReportRecord& row = rows_.emplace_back();
     row.RowNumber = rowCounter_++;
     row.Assign(texts);

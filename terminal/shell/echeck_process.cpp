@@ -19,12 +19,12 @@ namespace quorlen {
 
 namespace {
 
-constexpr int kCheckPage = 8;
-constexpr int kElectronicCheck = 10;
+constexpr int kCheckPageNumber = 8;
+constexpr int kElectronicCheckPage = 10;
 
 // The code of the entry at the text's place in the page's list of `box`.
 std::string CodeByPlace(const char* box, const std::string& text, const std::vector<const char*>& codes) {
-  for (const TPageBox& spec : TransactionPages()[kCheckPage].boxes) {
+  for (const TPageBox& spec : TransactionPages()[kCheckPageNumber].boxes) {
     if (spec.name != box) continue;
     for (std::size_t i = 0; i < spec.items.size() && i < codes.size(); ++i) {
       if (spec.items[i] == text) return codes[i];
@@ -109,7 +109,7 @@ bool SubmitECheckRequest(TECheckRun& run, char kind, bool& approved, std::string
     }
     answer.merchantId = run.settings.CheckMID;
     answer.description = declineText;
-    run.receipt = BuildReceiptData(kCheckPage, run.page, answer, "", false, "", kElectronicCheck);
+    run.receipt = BuildReceiptData(kCheckPageNumber, run.page, answer, "", false, "", kElectronicCheckPage);
     run.receipt.CheckResult = !approved ? "DECLINE" : kind == 'V' ? "VOID" : "SALE";
     // The receipt of a sale a manager allowed says so.
     run.receipt.Override = approved && kind == 'O';

@@ -14,7 +14,7 @@ namespace {
 
 // The number under which CheckUserRight knows the Setup right.
 constexpr int kSetupRight = 5;
-constexpr unsigned char kEFSNet = 1;
+constexpr unsigned char kEFSNetProcessor = 1;
 
 enum class TPageCondition { None, UseDebit, CreditNotEFSNet, UseCheckVerification, GiftNotEFSNet };
 
@@ -55,11 +55,11 @@ bool Holds(TPageCondition condition, const TVSKKDRini& settings) {
     case TPageCondition::UseDebit:
       return settings.UseDebit;
     case TPageCondition::CreditNotEFSNet:
-      return settings.CreditCardProcessor != kEFSNet;
+      return settings.CreditCardProcessor != kEFSNetProcessor;
     case TPageCondition::UseCheckVerification:
       return settings.UseCheckVerification;
     case TPageCondition::GiftNotEFSNet:
-      return settings.GiftCardProcessor != kEFSNet;
+      return settings.GiftCardProcessor != kEFSNetProcessor;
     case TPageCondition::None:
       break;
   }

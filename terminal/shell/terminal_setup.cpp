@@ -12,7 +12,7 @@ namespace quorlen {
 
 namespace {
 
-using P = TSetupPage;
+using P = TTerminalSetupPage;
 using K = TSetupKind;
 using T = TVSKKDRini;
 
@@ -167,8 +167,8 @@ std::vector<TSetupSetting> BuildMap() {
 
 }  // namespace
 
-const std::vector<TSetupPageInfo>& SetupPages() {
-  static const std::vector<TSetupPageInfo> pages = {
+const std::vector<TTerminalSetupPageInfo>& TerminalSetupPages() {
+  static const std::vector<TTerminalSetupPageInfo> pages = {
       {P::CCGeneral, "tabCCGeneral", "General"}, {P::Transactions, "tabTransactions", "Transactions"},
       {P::MultiUser, "tabMultiUser", "Multi-User"}, {P::Receipts, "tabReceipts", "Receipts"},
       {P::Printing, "tabPrinting", "Printing"},   {P::Lists, "tabLists", "Lists"},
@@ -177,7 +177,9 @@ const std::vector<TSetupPageInfo>& SetupPages() {
   return pages;
 }
 
-const TSetupPageInfo& SetupPageInfo(TSetupPage page) { return SetupPages()[static_cast<std::size_t>(page)]; }
+const TTerminalSetupPageInfo& TerminalSetupPageInfo(TTerminalSetupPage page) {
+  return TerminalSetupPages()[static_cast<std::size_t>(page)];
+}
 
 const std::vector<TSetupCategory>& SetupCategories() {
   static const std::vector<TSetupCategory> categories = {

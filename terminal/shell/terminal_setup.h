@@ -18,20 +18,20 @@ inline constexpr const char* kSaveChangesQuestion = "Save changes before exiting
 inline constexpr const char* kNoDeviceConfigured = "No Device Configured";
 
 // The pages in the dialog's order.
-enum class TSetupPage { CCGeneral, Transactions, MultiUser, Receipts, Printing, Lists, Display, GFGeneral };
+enum class TTerminalSetupPage { CCGeneral, Transactions, MultiUser, Receipts, Printing, Lists, Display, GFGeneral };
 
-struct TSetupPageInfo {
-  TSetupPage page;
+struct TTerminalSetupPageInfo {
+  TTerminalSetupPage page;
   const char* name;     // the tab sheet's control name
   const char* caption;  // the tab's text
 };
-const std::vector<TSetupPageInfo>& SetupPages();
-const TSetupPageInfo& SetupPageInfo(TSetupPage page);
+const std::vector<TTerminalSetupPageInfo>& TerminalSetupPages();
+const TTerminalSetupPageInfo& TerminalSetupPageInfo(TTerminalSetupPage page);
 
 // The navigation bar's items: the pages each one shows, the first becoming current.
 struct TSetupCategory {
   const char* caption;
-  std::vector<TSetupPage> pages;
+  std::vector<TTerminalSetupPage> pages;
   int helpContext;
 };
 const std::vector<TSetupCategory>& SetupCategories();
@@ -49,7 +49,7 @@ enum class TSetupKind {
 using TSetupMember = std::variant<std::string TVSKKDRini::*, int TVSKKDRini::*, bool TVSKKDRini::*>;
 
 struct TSetupSetting {
-  TSetupPage page;
+  TTerminalSetupPage page;
   const char* group;  // the group box that holds the control; null for none
   TSetupKind kind;
   const char* control;

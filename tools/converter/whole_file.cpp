@@ -49,23 +49,6 @@ std::string ReadWholeText(const std::string& path) {
   return bytes;
 }
 
-std::vector<std::string> SplitTextLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 void WriteWholeFile(const std::string& path, const std::string& bytes, unsigned mode) {
   const std::string temp = TemporaryName(path);
   ::unlink(temp.c_str());

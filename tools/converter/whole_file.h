@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+// SplitTextLines: the lines of a text, for the readers of the conversion.
+#include "platform/ascii_text.h"
+
 namespace quorlen {
 
 // The whole file; raises EQuorlenError when it cannot be read.
 std::string ReadWholeText(const std::string& path);
-
-// The lines of a text (CR LF, LF or CR ends a line; a final line break adds
-// no empty line).
-std::vector<std::string> SplitTextLines(const std::string& bytes);
 
 // Writes `bytes` as `path` whole, with the permission bits `mode`; an older
 // file of that name is replaced in one rename. Raises EQuorlenError, leaving

@@ -47,7 +47,7 @@ struct TToolButton {
   const char* caption;
   const char* hint;
 };
-constexpr TToolButton kToolButtons[] = {
+constexpr TToolButton kSettleToolButtons[] = {
     {"btnSettle", "&Settle", "Settle and close batch"},
     {"btnForceSettle", "&Force", "Force the settlement"},
     {"btnReview", "&Review", "Review totals for batch"},
@@ -151,11 +151,11 @@ QWidget* TfrmSettle::BuildToolBar() {
   auto* bar = new QToolBar;
   const std::function<void()> handlers[] = {[this] { btnSettleClick(); }, [this] { btnForceSettleClick(); },
                                             [this] { btnReviewClick(); }, [this] { btnExitClick(); }};
-  for (size_t i = 0; i < std::size(kToolButtons); ++i) {
-    auto* button = Named(new QToolButton, kToolButtons[i].name);
-    button->setText(kToolButtons[i].caption);
-    button->setToolTip(kToolButtons[i].hint);
-    button->setStatusTip(kToolButtons[i].hint);
+  for (size_t i = 0; i < std::size(kSettleToolButtons); ++i) {
+    auto* button = Named(new QToolButton, kSettleToolButtons[i].name);
+    button->setText(kSettleToolButtons[i].caption);
+    button->setToolTip(kSettleToolButtons[i].hint);
+    button->setStatusTip(kSettleToolButtons[i].hint);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QToolButton::clicked, this, handlers[i]);

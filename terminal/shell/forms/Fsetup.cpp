@@ -42,17 +42,15 @@
 #include "terminal/shell/forms/header_panel.h"
 #include "terminal/shell/page_input.h"
 #include "terminal/shell/pick_lists.h"
+#include "terminal/shell/forms/terminal_numbers.h"
 
 namespace quorlen {
 
 namespace {
 
-constexpr unsigned char kEFSNet = 1;
 constexpr const char* kSwipeNote =
     "The swipe delay determines the number of milliseconds Quorlen pauses before processing a credit card swipe.  "
     "1000 milliseconds = 1 second.";
-
-QString Q(const std::string& text) { return ToQString(text); }
 
 // The memos and the files they edit.
 struct TListMemo {
@@ -104,7 +102,7 @@ TfrmSetup::TfrmSetup(QWidget* parent) : QDialog(parent) {
   body->setContentsMargins(6, 6, 6, 6);
   body->addWidget(BuildNavigationBar());
   pages_ = Named(new QTabWidget(this), "PageControl1");
-  for (const TSetupPageInfo& info : SetupPages()) pages_->addTab(BuildPage(info.page), info.caption);
+  for (const TTerminalSetupPageInfo& info : TerminalSetupPages()) pages_->addTab(BuildPage(info.page), info.caption);
   body->addWidget(pages_, 1);
   layout->addLayout(body, 1);
   statusBar_ = Named(new QStatusBar(this), "StatusBar1");
@@ -126,10 +124,10 @@ TfrmSetup::TfrmSetup(QWidget* parent) : QDialog(parent) {
   // Creation: a fresh settings object, the printers, the controls, "Multi-User".
   settings_ = std::make_unique<TVSKKDRini>(false);
   auto* printers = Control<QComboBox>("cmbReceiptPrinter");
-  for (const std::string& printer : PrinterBackend()->Printers()) printers->addItem(Q(printer));
+  for (const std::string& printer : PrinterBackend()->Printers()) printers->addItem(ToQString(printer));
   LoadControls();
   ShowCategory(0);
-  pages_->setCurrentWidget(Control(SetupPageInfo(TSetupPage::MultiUser).name));
+  pages_->setCurrentWidget(Control(TerminalSetupPageInfo(TTerminalSetupPage::MultiUser).name));
   btnSave_->setEnabled(false);
 }
 
@@ -195,9 +193,9 @@ QWidget* TfrmSetup::BuildNavigationBar() {
   return bar;
 }
 
-QWidget* TfrmSetup::BuildPage(TSetupPage page) {
+QWidget* TfrmSetup::BuildPage(TTerminalSetupPage page) {
   // Made a child at once, so that the page's parts find each other by name.
-  auto* sheet = Named(new QWidget(this), SetupPageInfo(page).name);
+  auto* sheet = Named(new QWidget(this), TerminalSetupPageInfo(page).name);
   auto* column = new QVBoxLayout(sheet);
   auto* pageGrid = new QGridLayout;
   column->addLayout(pageGrid);
@@ -322,7 +320,7 @@ void TfrmSetup::AddSettingControl(const TSetupSetting& row, QWidget* parent, QGr
   if (row.hidden) control->hide();
 }
 
-void TfrmSetup::AddPageExtras(TSetupPage page, QWidget* sheet, QGridLayout* grid) {
+void TfrmSetup::AddPageExtras(TTerminalSetupPage page, QWidget* sheet, QGridLayout* grid) {
   const auto device = [this](const char* group, const char* captionName, const char* caption, const char* label,
                              const char* button, const char* buttonCaption) {
     QGroupBox* box = nullptr;
@@ -335,13 +333,13 @@ void TfrmSetup::AddPageExtras(TSetupPage page, QWidget* sheet, QGridLayout* grid
     layout->addWidget(Named(new QLabel(kNoDeviceConfigured, box), label), line, 1);
     layout->addWidget(PushButton(button, buttonCaption, box), line + 1, 0, 1, 2, Qt::AlignLeft);
   };
-  if (page == TSetupPage::Transactions) {
+  if (page == TTerminalSetupPage::Transactions) {
     device("Check Verification", "lblImagerCaption", "Configured Imager Device:", "lblImagerDevice",
            "btnCheckImagerSetup", "Check Imager Device Setup...");
     device("Debit Card", "lblPINPadCaption", "Configured PIN Pad Device:", "lblPINPadDevice", "btnPINPadSetup",
            "PIN Pad Device Setup...");
   }
-  if (page == TSetupPage::Lists) {
+  if (page == TTerminalSetupPage::Lists) {
     int column = 0;
     for (const TListMemo& list : kListMemos) {
       auto* box = new QGroupBox(list.group, sheet);
@@ -409,7 +407,7 @@ void TfrmSetup::LoadControls() {
               auto* list = qobject_cast<QComboBox*>(control);
               const std::vector<std::string> items = CheckServiceItems(s.CreditCardProcessor == kEFSNet);
               list->clear();
-              for (const std::string& item : items) list->addItem(Q(item));
+              for (const std::string& item : items) list->addItem(ToQString(item));
               list->setCurrentIndex(CheckServiceIndex(items, value));
             } else {
               qobject_cast<QSpinBox*>(control)->setValue(value);
@@ -418,9 +416,9 @@ void TfrmSetup::LoadControls() {
             SetPanelColor(row, ColorFromNumber(ColorSetting(value, ColorSetting(row.defaultValue, 0))));
           } else if (row.kind == TSetupKind::Printer) {
             auto* list = qobject_cast<QComboBox*>(control);
-            list->setCurrentIndex(list->findText(Q(value), Qt::MatchExactly));
+            list->setCurrentIndex(list->findText(ToQString(value), Qt::MatchExactly));
           } else {
-            qobject_cast<QLineEdit*>(control)->setText(Q(value));
+            qobject_cast<QLineEdit*>(control)->setText(ToQString(value));
           }
         },
         row.member);
@@ -436,7 +434,7 @@ void TfrmSetup::LoadControls() {
     std::string text;
     for (const std::string& line : LoadPickList(PickListPath(list.file))) text += line + "\n";
     if (!text.empty()) text.pop_back();
-    Control<QPlainTextEdit>(list.memo)->setPlainText(Q(text));
+    Control<QPlainTextEdit>(list.memo)->setPlainText(ToQString(text));
   }
   loading_ = false;
 }
@@ -492,7 +490,7 @@ bool TfrmSetup::btnSaveClick() {
   if (client && !ValidTransactionFolder(FromQString(folder->text()))) {
     // Nothing is saved and Save stays enabled, so the clerk's edits are not lost.
     ShowWarning(kInvalidFolderMessage, kSetupMessageTitle);
-    QWidget* multiUser = Control(SetupPageInfo(TSetupPage::MultiUser).name);
+    QWidget* multiUser = Control(TerminalSetupPageInfo(TTerminalSetupPage::MultiUser).name);
     if (!pages_->isTabVisible(pages_->indexOf(multiUser))) ShowCategory(0);
     pages_->setCurrentWidget(multiUser);
     folder->setFocus();
@@ -549,7 +547,7 @@ void TfrmSetup::rbRemoteModemClick() {
 void TfrmSetup::btnRemoteBrowseClick() {
   auto* box = Control<QLineEdit>("txtRemoteTransDir");
   std::string folder = FromQString(box->text());
-  if (BrowseForFolder(folder)) box->setText(Q(folder));
+  if (BrowseForFolder(folder)) box->setText(ToQString(folder));
 }
 
 void TfrmSetup::chkCheckVerificationClick() {
@@ -588,12 +586,12 @@ void TfrmSetup::ShowDeviceNames(bool pinPad, bool imager) {
     TPINPadDevice pad;
     TDeviceFlags<4> flags;
     (void)pad.PINDevice_GetConfiguredDeviceCaps(type, name, flags);
-    Control<QLabel>("lblPINPadDevice")->setText(Q(name));
+    Control<QLabel>("lblPINPadDevice")->setText(ToQString(name));
   }
   if (imager) {
     TCheckImagerDevice device;
     TDeviceFlags<3> flags;
-    if (device.CheckImager_GetDeviceCaps(type, name, flags)) Control<QLabel>("lblImagerDevice")->setText(Q(name));
+    if (device.CheckImager_GetDeviceCaps(type, name, flags)) Control<QLabel>("lblImagerDevice")->setText(ToQString(name));
   }
 }
 
@@ -617,16 +615,16 @@ void TfrmSetup::ShowCategory(int item) {
 
 void TfrmSetup::DCOutBarVertListView1ButtonClick(int item) {
   if (item < 0 || item >= static_cast<int>(SetupCategories().size())) return;
-  const std::vector<TSetupPage>& shown = SetupCategories()[static_cast<std::size_t>(item)].pages;
-  for (const TSetupPageInfo& info : SetupPages()) {
+  const std::vector<TTerminalSetupPage>& shown = SetupCategories()[static_cast<std::size_t>(item)].pages;
+  for (const TTerminalSetupPageInfo& info : TerminalSetupPages()) {
     const bool visible = std::find(shown.begin(), shown.end(), info.page) != shown.end();
     pages_->setTabVisible(pages_->indexOf(Control(info.name)), visible);
   }
-  pages_->setCurrentWidget(Control(SetupPageInfo(shown.front()).name));
+  pages_->setCurrentWidget(Control(TerminalSetupPageInfo(shown.front()).name));
 }
 
 void TfrmSetup::LimitToTransactionFolder() {
-  QWidget* multiUser = Control(SetupPageInfo(TSetupPage::MultiUser).name);
+  QWidget* multiUser = Control(TerminalSetupPageInfo(TTerminalSetupPage::MultiUser).name);
   pages_->setCurrentWidget(multiUser);
   for (int i = 0; i < pages_->count(); ++i) pages_->setTabVisible(i, pages_->widget(i) == multiUser);
   Control("DCOutBar1")->setEnabled(false);

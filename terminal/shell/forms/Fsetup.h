@@ -66,9 +66,9 @@ class TfrmSetup : public QDialog {
  private:
   QWidget* BuildToolBar();
   QWidget* BuildNavigationBar();
-  QWidget* BuildPage(TSetupPage page);
+  QWidget* BuildPage(TTerminalSetupPage page);
   void AddSettingControl(const TSetupSetting& row, QWidget* parent, QGridLayout* grid);
-  void AddPageExtras(TSetupPage page, QWidget* sheet, QGridLayout* grid);
+  void AddPageExtras(TTerminalSetupPage page, QWidget* sheet, QGridLayout* grid);
   void WireEvents();
   void LoadControls();
   void SaveControls();

@@ -41,6 +41,7 @@
 #include "terminal/shell/terminal_start.h"
 #include "terminal/shell/terminal_texts.h"
 #include "terminal/shell/transaction_pages.h"
+#include "terminal/shell/forms/form_strings.h"
 
 namespace quorlen {
 
@@ -67,8 +68,6 @@ constexpr TToolButtonSpec kToolButtons[] = {
     {"btnTransLookup", "Lookup", "Transaction look-up"},
     {"btnSettle", "Settlement", "Settlement"},
 };
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

@@ -8,12 +8,12 @@
 #include "terminal/shell/forms/Fterminal.h"
 #include "terminal/shell/forms/window_page.h"
 #include "terminal/submission/forms/Fprocess.h"
+#include "terminal/shell/forms/terminal_numbers.h"
 
 namespace quorlen {
 
 namespace {
 
-constexpr int kCheckPage = 8;
 constexpr int kECheckAnswer = 2;
 
 // Runs the sequence with the window's boxes, dialog and pad.

@@ -19,14 +19,13 @@
 #include "terminal/shell/forms/header_panel.h"
 #include "terminal/shell/result_file.h"
 #include "terminal/shell/terminal_login.h"
+#include "terminal/shell/forms/form_strings.h"
 
 namespace quorlen {
 
 namespace {
 
 constexpr const char* kTitle = "Quorlen Transaction";
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 void ApplyControlState(const TfrmTerminal& form, const TControlState& state) {
   QObject* control = form.findChild<QObject*>(Q(state.name));

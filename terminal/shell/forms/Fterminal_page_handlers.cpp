@@ -18,15 +18,13 @@
 #include "terminal/shell/gift_multi_list.h"
 #include "terminal/shell/page_handler_rules.h"
 #include "terminal/shell/terminal_entry_points.h"
+#include "terminal/shell/forms/form_strings.h"
 
 namespace quorlen {
 
 namespace {
 
 constexpr const char* kGrid = "gridGFMultiList";
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
 std::string Cell(const QTableWidget* grid, int row, int column) {
   const QTableWidgetItem* item = grid->item(row, column);

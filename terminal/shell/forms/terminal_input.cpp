@@ -19,15 +19,13 @@
 #include "terminal/shell/page_handler_rules.h"
 #include "terminal/shell/page_input.h"
 #include "terminal/submission/value_checks.h"
+#include "terminal/shell/forms/form_strings.h"
+#include "terminal/shell/forms/terminal_numbers.h"
 
 namespace quorlen {
 
 namespace {
 
-constexpr int kElectronicCheck = 10;
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
 // The card boxes where an Enter inside a swipe reaches the box.
 bool EnterReachesBox(const std::string& box) {

@@ -18,22 +18,18 @@
 #include "terminal/shell/forms/header_panel.h"
 #include "terminal/shell/page_input.h"
 #include "terminal/shell/terminal_entry_points.h"
+#include "terminal/shell/forms/form_strings.h"
+#include "terminal/shell/forms/terminal_numbers.h"
 
 namespace quorlen {
 
 namespace {
 
-constexpr int kCheckPage = 8;
-constexpr int kMultipleIssuePage = 18;
-constexpr int kElectronicCheck = 10;
 // The Process button: right of the Purchase amount label, 150 below its anchor.
 constexpr int kProcessLeft = 247;
 constexpr int kProcessBelow = 150;
-constexpr unsigned char kEFSNet = 1;
 constexpr const char* kGroupNames[] = {"DCOBarGroupCredit", "DCOBarGroupGift"};
 constexpr const char* kBarLists[] = {"DCOBVertListViewCredit", "DCOBVertListViewGift"};
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // A label and box whose caption and hint follow a required-field setting.
 struct TRequiredField {

@@ -17,6 +17,7 @@
 #include "terminal/shell/page_requests.h"
 #include "terminal/shell/pin_pad_texts.h"
 #include "terminal/submission/forms/Fprocess.h"
+#include "terminal/shell/forms/terminal_numbers.h"
 
 namespace quorlen {
 
@@ -24,10 +25,7 @@ namespace {
 
 constexpr const char* kTitle = "Quorlen Transaction";
 constexpr int kPurchasePage = 0;
-constexpr int kCheckPage = 8;
-constexpr int kMultipleIssuePage = 18;
 constexpr int kGiftGroup = 1;
-constexpr int kElectronicCheck = 10;
 constexpr int kAnswerKind = 0;
 
 void Tell(TPromptIcon icon, const std::string& text) { CurrentPrompt()->Ask({icon, TPromptButtons::Ok, kTitle, text}); }

@@ -54,7 +54,7 @@ TEST_F(TerminalSetupTest, EveryRowNamesTheKeyAndDefaultOfItsMember) {
   }
   // Every page has controls or lists; every category names pages.
   for (const TSetupCategory& category : SetupCategories()) EXPECT_FALSE(category.pages.empty());
-  EXPECT_EQ(SetupPages().size(), 8u);
+  EXPECT_EQ(TerminalSetupPages().size(), 8u);
 }
 
 TEST_F(TerminalSetupTest, CheckServicesByProcessorAndTheStoredType) {
