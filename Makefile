@@ -2,6 +2,9 @@
 # scripts/install-deps.sh first, so they work on a fresh Debian 12 machine.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# The tests mostly wait for programs and peers: twice as many run at once as
+# there are jobs (the suite passes so on a machine whose every core is busy).
+TEST_JOBS ?= $(shell echo $$(( 2 * $(JOBS) )))
 
 .PHONY: deps configure build test clean
 
@@ -25,7 +28,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 120
+	@cd $(BUILD_DIR) && ctest -j $(TEST_JOBS) --output-on-failure --timeout 120
 
 clean:
 	rm -rf $(BUILD_DIR)
@@ -53,10 +56,11 @@ test-sanitize: configure-sanitize
 	@tests/sanitize/ctest.sh $(SANITIZE_DIR) -j $(JOBS) --output-on-failure --timeout 300
 
 # CI's share of it: only the tests of the units that read outside input and
-# store data (and the fuzz targets), each folder built with what its tests
-# need, so that CI stays well inside its time on two cores.
+# store data, each folder built with what its tests need, so that CI stays
+# inside its time on two cores. The fuzz targets (a clang build of their own
+# of the request readers) are left to test-sanitize and fuzz.
 SANITIZE_UNITS ?= tests/server_intake tests/common/store tests/common/crypto \
-  tests/common/settings tests/KDRCom/messages tests/FZCom/messages tests/fuzz
+  tests/common/settings tests/KDRCom/messages tests/FZCom/messages
 .PHONY: test-sanitize-units
 test-sanitize-units: configure-sanitize
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS) --target $(addsuffix /all,$(SANITIZE_UNITS))

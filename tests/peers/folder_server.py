@@ -95,8 +95,12 @@ def serve(folder, block, name, number, record):
     with open(hold, "rb") as held:
         content = held.read()
     if record:
-        with open(os.path.join(record, "%03d-%s" % (number, name)), "wb") as kept:
+        # Written beside the record folder and moved into it: a test that
+        # sees the record reads it whole.
+        part = os.path.join(os.path.dirname(os.path.abspath(record)), ".record.part")
+        with open(part, "wb") as kept:
             kept.write(content)
+        os.replace(part, os.path.join(record, "%03d-%s" % (number, name)))
     time.sleep(block["hold"])
     with open(base + ".qvh", "wb") as answer:
         answer.write(block["answer"])
