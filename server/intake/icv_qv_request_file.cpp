@@ -16,8 +16,6 @@ namespace quorlen {
 
 namespace {
 
-const char* const kCRLF = "\r\n";
-
 constexpr TRequestFileProtocol kIcvQvProtocol = {
     .requestExtension = ".req",
     .holdExtension = ".hld",

@@ -18,8 +18,6 @@ namespace quorlen {
 
 namespace {
 
-const char* const kPcChargeCRLF = "\r\n";
-
 // The trace has always spelt the hold file ".Pro" when it deletes it.
 constexpr TRequestFileProtocol kPcChargeProtocol = {
     .requestExtension = ".inp",
@@ -131,7 +129,7 @@ int TPCChargeRequestFile::CountJournalAnswers(const std::string& journal) {
 
 std::string TPCChargeRequestFile::RequestText() const {
   std::string text;
-  for (const std::string& line : requestLines_) text += line + kPcChargeCRLF;
+  for (const std::string& line : requestLines_) text += line + kCRLF;
   return text;
 }
 

@@ -26,7 +26,6 @@ namespace {
 // request loop's listing of the folder has it.
 std::string Existing(const std::string& path) { return ScannedSpelling(path); }
 
-const char* const kCRLF = "\r\n";
 // The answer of a file request is written under this name first.
 const char* const kTemporaryExtension = ".qvh";
 

@@ -15,6 +15,9 @@
 
 namespace quorlen {
 
+// The line end of every request and answer file.
+inline constexpr char kCRLF[] = "\r\n";
+
 // How one format names the files of its file protocol and what its trace
 // calls them: a request file is renamed to its hold name while it is worked
 // on, the answer is written under a temporary name and renamed to the answer
