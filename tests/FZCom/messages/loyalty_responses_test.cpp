@@ -22,7 +22,7 @@ class LoyResponseTest : public FZRequestTest {
       EXPECT_TRUE(columns[i].starts_with(" ")) << line;
       columns[i].erase(0, 1);
     }
-    EXPECT_EQ(columns[8].find("6000"), string::npos) << "column 9 in clear: " << line;
+    EXPECT_NE(columns[8], "6000") << "column 9 in clear: " << line;
     columns[8] = TQVEncrypt(kServiceKey).DecryptString(columns[8]);
     return columns;
   }

@@ -92,8 +92,17 @@ TEST_F(RowSpoolTest, ARowTheLockedDatabaseRefusesWaitsInTheSpoolAndLandsOnceInOr
       EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
       std::string bytes;
       ASSERT_TRUE(ReadWholeFile(JoinPath(folder_, name), bytes));
+      // Short needles would turn up in the encrypted text by chance, so look
+      // for the card number raw and for whole lines of the row's own text.
       EXPECT_EQ(bytes.find(kCard), std::string::npos) << "the card number is in clear";
-      EXPECT_EQ(bytes.find("AMT"), std::string::npos) << "the row is in clear";
+      for (const char* amount : {"2000", "2100"}) {
+        const std::string plain = TQVRowSpool::Serialize(Sale(amount));
+        const std::size_t account = plain.find("ACCOUNT=");
+        ASSERT_NE(account, std::string::npos);
+        const std::string accountLine = plain.substr(account, plain.find('\n', account) - account);
+        EXPECT_EQ(bytes.find(accountLine), std::string::npos) << "the row is in clear";
+      }
+      EXPECT_EQ(bytes.find("HOSTTRANSID="), std::string::npos) << "the row is in clear";
     }
   }
   // The lock has gone: the next outcome puts the spooled ones in first.
