@@ -20,12 +20,12 @@
 #include "bench/bench_run.h"
 #include "bench/bench_server.h"
 #include "bench/process_stats.h"
+#include "common/conversion/tran_file_convert.h"
 #include "common/crypto/encryption_key.h"
 #include "common/store/qv_database.h"
+#include "tests/common/conversion/history_set.h"
 #include "tests/support/key_service_process.h"
 #include "tests/support/temp_root.h"
-#include "tests/tools/converter/history_set.h"
-#include "tools/converter/tran_file_convert.h"
 
 namespace quorlen::bench {
 namespace {

@@ -18,10 +18,10 @@
 
 #include "FZCom/storage/tran_history.h"
 #include "KDRCom/storage/transaction_row.h"
-#include "KDRCom/support/videre_binding.h"
 #include "bench/db_rows.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/qv_database.h"
+#include "linkservers/support/videre_binding.h"
 
 namespace quorlen::bench {
 namespace {

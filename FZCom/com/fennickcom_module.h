@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "KDRCom/support/server_program.h"
+#include "linkservers/support/server_program.h"
 
 namespace quorlen {
 

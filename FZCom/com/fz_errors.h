@@ -7,7 +7,7 @@
 // success.
 #include <cstdint>
 
-#include "KDRCom/support/com_errors.h"
+#include "linkservers/support/com_errors.h"
 
 namespace quorlen {
 

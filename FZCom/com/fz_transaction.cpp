@@ -7,10 +7,10 @@
 #include "FZCom/com/fz_errors.h"
 #include "FZCom/storage/record_files.h"
 #include "FZCom/storage/tran_history.h"
-#include "KDRCom/link/traffic_log.h"
 #include "common/base/text_helpers.h"
 #include "common/cards/field_validators.h"
 #include "common/system/sys_event_log.h"
+#include "linkservers/link/traffic_log.h"
 
 namespace quorlen::fz_transaction {
 

@@ -25,7 +25,7 @@
 #include "FZCom/messages/request.h"
 #include "FZCom/messages/response.h"
 #include "FZCom/storage/tran_history.h"
-#include "KDRCom/support/tran_data.h"
+#include "linkservers/support/tran_data.h"
 #include "platform/local_server/hresult.h"
 
 namespace quorlen {

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "FZCom/storage/settings_file.h"
-#include "KDRCom/link/modem.h"
+#include "linkservers/link/modem.h"
 
 namespace quorlen {
 

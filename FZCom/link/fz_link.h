@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "KDRCom/link/exchange_engine.h"
-#include "KDRCom/link/link_dialect.h"
-#include "KDRCom/link/msg_agent.h"
+#include "linkservers/link/exchange_engine.h"
+#include "linkservers/link/link_dialect.h"
+#include "linkservers/link/msg_agent.h"
 
 namespace quorlen {
 

@@ -5,8 +5,8 @@
 
 #include "FZCom/storage/record_files.h"
 #include "FZCom/storage/settings_file.h"
-#include "KDRCom/support/leading_integer.h"
 #include "common/base/text_helpers.h"
+#include "linkservers/support/leading_integer.h"
 #include "platform/ascii_text.h"
 
 namespace quorlen {

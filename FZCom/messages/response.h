@@ -22,7 +22,7 @@
 #include "FZCom/messages/response_layout.h"
 #include "FZCom/messages/response_tables.h"
 #include "FZCom/storage/record_files.h"
-#include "KDRCom/support/tran_data.h"
+#include "linkservers/support/tran_data.h"
 
 namespace quorlen {
 

@@ -6,8 +6,8 @@
 #include "FZCom/messages/response.h"
 #include "FZCom/storage/settings_file.h"
 #include "FZCom/storage/tran_history.h"
-#include "KDRCom/support/videre_binding.h"
 #include "common/base/qv_exception.h"
+#include "linkservers/support/videre_binding.h"
 
 namespace quorlen {
 

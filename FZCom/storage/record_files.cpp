@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <iterator>
 
-#include "KDRCom/support/record_texts.h"
+#include "linkservers/support/record_texts.h"
 #include "platform/clock.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"

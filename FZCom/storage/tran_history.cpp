@@ -1,8 +1,8 @@
 #include "FZCom/storage/tran_history.h"
 
-#include "KDRCom/support/videre_binding.h"
 #include "common/store/link_row_writers.h"
 #include "common/store/row_spool.h"
+#include "linkservers/support/videre_binding.h"
 
 namespace quorlen {
 

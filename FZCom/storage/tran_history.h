@@ -9,8 +9,8 @@
 // conversions with which the response builders fill a CFZTranData are here too.
 #include <string>
 
-#include "KDRCom/support/local_database.h"
-#include "KDRCom/support/tran_data.h"
+#include "linkservers/support/local_database.h"
+#include "linkservers/support/tran_data.h"
 
 namespace quorlen {
 

@@ -4,7 +4,7 @@
 
 #include "KDRCom/storage/error_log.h"
 #include "KDRCom/storage/record_files.h"
-#include "KDRCom/support/com_errors.h"
+#include "linkservers/support/com_errors.h"
 
 namespace quorlen {
 

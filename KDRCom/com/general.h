@@ -3,8 +3,8 @@
 // process's engine, rolls the record files over to their history names, gives
 // the version text and shows the settings dialog. A failure is reported with
 // its text from KdrCom's string table.
-#include "KDRCom/link/exchange_engine.h"
 #include "common/com/com_igeneral.h"
+#include "linkservers/link/exchange_engine.h"
 
 namespace quorlen {
 

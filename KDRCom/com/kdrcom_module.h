@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "KDRCom/com/general.h"
-#include "KDRCom/support/server_program.h"
+#include "linkservers/support/server_program.h"
 
 namespace quorlen {
 

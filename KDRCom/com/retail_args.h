@@ -3,8 +3,8 @@
 // asking whether one is empty, and the result of an invalid argument.
 #include <initializer_list>
 
-#include "KDRCom/support/bstr_arg.h"
-#include "KDRCom/support/com_errors.h"
+#include "linkservers/support/bstr_arg.h"
+#include "linkservers/support/com_errors.h"
 
 namespace quorlen {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "KDRCom/link/traffic_log.h"
 #include "KDRCom/messages/credit_responses.h"
 #include "KDRCom/storage/transaction_row.h"
 #include "common/system/sys_event_log.h"
+#include "linkservers/link/traffic_log.h"
 
 namespace quorlen {
 

@@ -21,14 +21,14 @@
 #include <type_traits>
 
 #include "KDRCom/com/validate_transaction.h"
-#include "KDRCom/link/exchange_engine.h"
-#include "KDRCom/link/msg_agent.h"
 #include "KDRCom/storage/error_log.h"
 #include "KDRCom/storage/transaction_row.h"
-#include "KDRCom/support/bstr_arg.h"
-#include "KDRCom/support/com_errors.h"
-#include "KDRCom/support/tran_data.h"
 #include "common/com/com_types.h"
+#include "linkservers/link/exchange_engine.h"
+#include "linkservers/link/msg_agent.h"
+#include "linkservers/support/bstr_arg.h"
+#include "linkservers/support/com_errors.h"
+#include "linkservers/support/tran_data.h"
 
 namespace quorlen {
 

@@ -5,7 +5,7 @@
 #include "KDRCom/com/retail.h"
 #include "KDRCom/com/retail_credit_rules.h"
 #include "KDRCom/messages/credit_responses.h"
-#include "KDRCom/support/leading_integer.h"
+#include "linkservers/support/leading_integer.h"
 
 namespace quorlen {
 

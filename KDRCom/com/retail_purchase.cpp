@@ -2,7 +2,7 @@
 // its answer, the approval code.
 #include "KDRCom/com/retail.h"
 #include "KDRCom/messages/credit_responses.h"
-#include "KDRCom/support/leading_integer.h"
+#include "linkservers/support/leading_integer.h"
 
 namespace quorlen {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "KDRCom/storage/error_log.h"
-#include "KDRCom/support/leading_integer.h"
-#include "KDRCom/support/videre_binding.h"
 #include "common/crypto/key_material.h"
+#include "linkservers/support/leading_integer.h"
+#include "linkservers/support/videre_binding.h"
 
 namespace quorlen {
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "KDRCom/support/local_database.h"
-#include "KDRCom/support/tran_data.h"
+#include "linkservers/support/local_database.h"
+#include "linkservers/support/tran_data.h"
 
 namespace quorlen {
 

@@ -1,7 +1,9 @@
+#include "KDRCom/link/kdrcom_link.h"
+
 #include "KDRCom/link/kdrcom_modem.h"
-#include "KDRCom/link/link_dialect.h"
-#include "KDRCom/link/traffic_log.h"
 #include "KDRCom/storage/settings_file.h"
+#include "linkservers/link/exchange_engine.h"
+#include "linkservers/link/traffic_log.h"
 
 namespace quorlen {
 
@@ -38,6 +40,11 @@ const TLinkDialect& KdrComLink() {
       .LogsStrayBytes = true,
   };
   return dialect;
+}
+
+VskComm& VskComm::GetInstance() {
+  static VskComm engine(KdrComLink());
+  return engine;
 }
 
 }  // namespace quorlen

@@ -2,8 +2,8 @@
 // KdrCom's modem line: its folder and its settings file.
 #include <memory>
 
-#include "KDRCom/link/modem.h"
 #include "KDRCom/storage/settings_file.h"
+#include "linkservers/link/modem.h"
 
 namespace quorlen {
 

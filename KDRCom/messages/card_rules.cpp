@@ -1,7 +1,7 @@
 #include "KDRCom/messages/card_rules.h"
 
 #include "KDRCom/storage/record_files.h"
-#include "KDRCom/support/leading_integer.h"
+#include "linkservers/support/leading_integer.h"
 
 namespace quorlen {
 

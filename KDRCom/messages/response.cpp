@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "KDRCom/storage/transaction_row.h"
-#include "KDRCom/support/leading_integer.h"
-#include "KDRCom/support/local_database.h"
+#include "linkservers/support/leading_integer.h"
+#include "linkservers/support/local_database.h"
 #include "platform/ascii_text.h"
 
 namespace quorlen {

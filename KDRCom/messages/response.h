@@ -19,7 +19,7 @@
 #include "KDRCom/messages/response_layout.h"
 #include "KDRCom/storage/error_log.h"
 #include "KDRCom/storage/record_files.h"
-#include "KDRCom/support/tran_data.h"
+#include "linkservers/support/tran_data.h"
 
 namespace quorlen {
 

@@ -15,7 +15,7 @@
 #include <span>
 #include <string>
 
-#include "KDRCom/support/tran_data.h"
+#include "linkservers/support/tran_data.h"
 
 namespace quorlen {
 

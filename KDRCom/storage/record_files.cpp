@@ -8,11 +8,11 @@
 #include <fmt/format.h>
 
 #include "KDRCom/storage/error_log.h"
-#include "KDRCom/support/leading_integer.h"
-#include "KDRCom/support/record_texts.h"
 #include "common/base/qv_constants.h"
 #include "common/base/qv_exception.h"
 #include "common/crypto/key_material.h"
+#include "linkservers/support/leading_integer.h"
+#include "linkservers/support/record_texts.h"
 #include "platform/clock.h"
 #include "platform/error_info.h"
 #include "platform/system_root.h"

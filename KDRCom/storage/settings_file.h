@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "KDRCom/support/key_table_ini.h"
+#include "linkservers/support/key_table_ini.h"
 
 namespace quorlen {
 

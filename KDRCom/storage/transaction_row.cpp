@@ -1,11 +1,11 @@
 #include "KDRCom/storage/transaction_row.h"
 
 #include "KDRCom/storage/error_log.h"
-#include "common/store/link_row_writers.h"
-#include "common/store/row_spool.h"
-#include "KDRCom/support/videre_binding.h"
 #include "common/base/qv_constants.h"
 #include "common/base/text_helpers.h"
+#include "common/store/link_row_writers.h"
+#include "common/store/row_spool.h"
+#include "linkservers/support/videre_binding.h"
 #include "platform/ascii_text.h"
 
 namespace quorlen {

@@ -7,8 +7,8 @@
 // with which the response records fill a row are here too.
 #include <string>
 
-#include "KDRCom/support/local_database.h"
-#include "KDRCom/support/tran_data.h"
+#include "linkservers/support/local_database.h"
+#include "linkservers/support/tran_data.h"
 
 namespace quorlen {
 

@@ -5,8 +5,8 @@
 #include "common/base/qv_constants.h"
 #include "common/base/qv_exception.h"
 #include "common/system/transact_log.h"
-#include "server/processing/processing_texts.h"
 #include "server/processing/transaction_routes.h"
+#include "server/processors/base/processing_texts.h"
 
 namespace quorlen {
 

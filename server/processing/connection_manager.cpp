@@ -5,13 +5,13 @@
 
 #include "common/settings/concord_ini.h"
 #include "common/settings/monitor_setup.h"
+#include "common/settings/vskkdr_ini.h"
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
-#include "common/settings/vskkdr_ini.h"
 #include "platform/ascii_text.h"
 #include "platform/local_server/last_error.h"
 #include "platform/system_root.h"
-#include "server/processing/processor_link_factory.h"
+#include "server/processors/base/processor_link_factory.h"
 
 namespace quorlen {
 

@@ -14,7 +14,7 @@
 #include "common/com/com_istorevalue.h"
 #include "platform/mapped_folders.h"
 #include "server/intake/request.h"
-#include "server/processing/concord_transactions.h"
+#include "server/processors/base/concord_transactions.h"
 
 namespace quorlen {
 

@@ -3,16 +3,16 @@
 #include <exception>
 #include <string>
 
-#include "common/settings/gift_ini.h"
-#include "common/settings/monitor_setup.h"
 #include "common/base/qv_constants.h"
 #include "common/base/qv_exception.h"
-#include "common/system/transact_log.h"
+#include "common/settings/gift_ini.h"
+#include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
+#include "common/system/transact_log.h"
 #include "server/core/tran_utilities.h"
 #include "server/processing/offline_requests.h"
-#include "server/processing/processor_link_factory.h"
 #include "server/processing/transaction_routes.h"
+#include "server/processors/base/processor_link_factory.h"
 
 namespace quorlen {
 

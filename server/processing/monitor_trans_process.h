@@ -20,11 +20,11 @@
 #include "server/core/qv_tran.h"
 #include "server/intake/qv_tran_file.h"
 #include "server/intake/request.h"
-#include "server/processing/concord_transactions.h"
-#include "server/processing/fz_transaction.h"
-#include "server/processing/fz_web_transaction.h"
-#include "server/processing/processing_texts.h"
-#include "server/processing/twl_transactions.h"
+#include "server/processors/base/concord_transactions.h"
+#include "server/processors/base/fz_transaction.h"
+#include "server/processors/base/fz_web_transaction.h"
+#include "server/processors/base/processing_texts.h"
+#include "server/processors/base/twl_transactions.h"
 
 namespace quorlen {
 

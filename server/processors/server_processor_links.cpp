@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "server/processors/concord_store.h"
-#include "server/processors/fz_transaction.h"
-#include "server/processors/fz_web_transaction.h"
-#include "server/processors/twl_transactions.h"
+#include "server/processors/efsnet/concord_store.h"
+#include "server/processors/first/twl_transactions.h"
+#include "server/processors/gift/fz_transaction.h"
+#include "server/processors/gift/fz_web_transaction.h"
 
 namespace quorlen {
 

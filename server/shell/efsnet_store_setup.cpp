@@ -1,9 +1,9 @@
 #include "server/shell/efsnet_store_setup.h"
 
+#include "common/efsnet/efsnet_concord.h"
 #include "common/system/concord_status.h"
 #include "common/system/windows_integration.h"
 #include "platform/prompt.h"
-#include "server/processors/efsnet_concord.h"
 #include "server/shell/processor_setup_file.h"
 #include "server/shell/setup_account_lists.h"
 #include "server/shell/twl_merchant_entry.h"

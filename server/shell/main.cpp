@@ -14,22 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "common/conversion/forms/Ftranfileconvert.h"
 #include "common/forms/Fencryptionkey.h"
 #include "common/forms/qt_services.h"
 #include "common/settings/monitor_setup.h"
+#include "platform/message_window.h"
 #include "platform/prompt.h"
 #include "platform/system_root.h"
 #include "server/processors/server_processor_links.h"
-#include "server/shell/Fmonitor.h"
-#include "server/shell/Fmonitorsetup.h"
-#include "server/shell/Fmonitorsplash.h"
 #include "server/shell/connection_processing.h"
+#include "server/shell/forms/Fmonitor.h"
+#include "server/shell/forms/Fmonitorsetup.h"
+#include "server/shell/forms/Fmonitorsplash.h"
 #include "server/shell/headless_notices.h"
-#include "platform/message_window.h"
 #include "server/shell/moved_file_print.h"
 #include "server/shell/server_command_line.h"
 #include "server/shell/server_usage.h"
-#include "tools/converter/forms/Ftranfileconvert.h"
 
 namespace quorlen {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <strings.h>
 
+#include "common/conversion/tran_file_convert.h"
 #include "platform/message_window.h"
-#include "tools/converter/tran_file_convert.h"
 
 namespace quorlen {
 

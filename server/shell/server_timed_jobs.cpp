@@ -8,8 +8,8 @@
 #include "common/settings/vskkdr_ini.h"
 #include "platform/system_root.h"
 #include "server/intake/request.h"
-#include "server/processors/gift_web_https.h"
-#include "server/processors/twl_ip_utils.h"
+#include "server/processors/first/twl_ip_utils.h"
+#include "server/processors/gift/gift_web_https.h"
 #include "server/shell/monitor_core.h"
 #include "server/shell/scheduled_reports.h"
 

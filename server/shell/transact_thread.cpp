@@ -7,6 +7,8 @@
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
 #include "common/cards/field_validators.h"
+#include "common/reports/report_data_packet.h"
+#include "common/reports/report_detail_items.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/concord_local_transactions.h"
 #include "common/store/data_packet.h"
@@ -15,9 +17,7 @@
 #include "server/core/tran_utilities.h"
 #include "server/intake/icv_qv_request_file.h"
 #include "server/intake/report_query_request_file.h"
-#include "server/processors/concord_data_packet.h"
-#include "server/reports/report_data_packet.h"
-#include "server/reports/report_detail_items.h"
+#include "server/processors/efsnet/concord_data_packet.h"
 
 namespace quorlen {
 

@@ -2,9 +2,9 @@
 // pages: one line per row, in row order, in a new report file that the caller
 // deletes. The report classes live with the EFSNet client; their files are
 // the terminal's, which has the report file writer.
-#include "server/processors/concord_cc_totals_by_day_report.h"
-#include "server/processors/concord_cc_totals_report.h"
-#include "server/processors/concord_report.h"
+#include "common/reports/concord_cc_totals_by_day_report.h"
+#include "common/reports/concord_cc_totals_report.h"
+#include "common/reports/concord_report.h"
 #include "terminal/reports/report_file_reader.h"
 
 namespace quorlen {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "server/processors/concord_report.h"
+#include "common/reports/concord_report.h"
 #include "terminal/receipts/rcpt_data.h"
 
 namespace quorlen {

@@ -2,9 +2,9 @@
 
 #include "common/base/qv_constants.h"
 #include "common/base/text_helpers.h"
+#include "common/reports/report_text_line.h"
 #include "common/settings/settings_helpers.h"
 #include "common/store/report_utility.h"
-#include "server/reports/report_text_line.h"
 #include "terminal/reports/gift_report_text.h"
 #include "terminal/reports/report_file_reader.h"
 

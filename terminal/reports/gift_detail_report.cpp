@@ -1,9 +1,9 @@
 // The report file and the 40-column text of the gift detail, which only the
 // terminal prints. Accounts are masked in both.
 #include "common/base/text_helpers.h"
+#include "common/reports/report_text_line.h"
 #include "common/store/gift_detail_items.h"
 #include "common/store/report_utility.h"
-#include "server/reports/report_text_line.h"
 #include "terminal/reports/gift_report_text.h"
 #include "terminal/reports/report_file_reader.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/reports/report_detail_items.h"
 #include "common/store/concord_local_transactions.h"
-#include "server/reports/report_detail_items.h"
 #include "terminal/reports/pick_rows.h"
 
 namespace quorlen {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "common/reports/report_detail_items.h"
 #include "platform/clock.h"
-#include "server/reports/report_detail_items.h"
 
 namespace quorlen {
 

@@ -5,8 +5,8 @@
 #include <map>
 
 #include "common/base/text_helpers.h"
-#include "server/reports/report_text_line.h"
-#include "server/reports/report_totals.h"
+#include "common/reports/report_text_line.h"
+#include "common/reports/report_totals.h"
 #include "terminal/reports/report_file_reader.h"
 
 namespace quorlen {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/reports/report_detail_items.h"
 #include "common/store/report_utility.h"
 #include "platform/clock.h"
-#include "server/reports/report_detail_items.h"
 
 namespace quorlen {
 

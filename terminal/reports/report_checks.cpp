@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "common/base/text_helpers.h"
-#include "server/reports/report_text_line.h"
+#include "common/reports/report_text_line.h"
 #include "terminal/reports/report_file_reader.h"
 #include "terminal/submission/value_checks.h"
 

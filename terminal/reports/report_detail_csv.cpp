@@ -1,8 +1,8 @@
 // The report file of the card transaction detail, which the terminal's page
 // reports print from.
 #include "common/base/text_helpers.h"
+#include "common/reports/report_detail_items.h"
 #include "common/settings/settings_helpers.h"
-#include "server/reports/report_detail_items.h"
 #include "terminal/reports/report_file_reader.h"
 #include "terminal/submission/value_checks.h"
 

@@ -1,7 +1,7 @@
 // The report files of the transaction totals and the card totals, which the
 // terminal's page reports print from.
-#include "server/reports/report_cc_totals.h"
-#include "server/reports/report_tran_totals.h"
+#include "common/reports/report_cc_totals.h"
+#include "common/reports/report_tran_totals.h"
 #include "terminal/reports/report_file_reader.h"
 
 namespace quorlen {

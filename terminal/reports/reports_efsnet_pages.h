@@ -7,10 +7,10 @@
 #include <array>
 #include <string>
 
+#include "common/reports/concord_cc_totals_by_day_report.h"
+#include "common/reports/concord_cc_totals_report.h"
+#include "common/reports/concord_report.h"
 #include "platform/clock.h"
-#include "server/processors/concord_cc_totals_by_day_report.h"
-#include "server/processors/concord_cc_totals_report.h"
-#include "server/processors/concord_report.h"
 #include "terminal/reports/reports_gift_pages.h"
 
 namespace quorlen {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "server/reports/report_detail_items.h"
-#include "terminal/reports/report_layout.h"
+#include "common/reports/report_detail_items.h"
 #include "terminal/receipts/rcpt_data.h"
+#include "terminal/reports/report_layout.h"
 
 namespace quorlen {
 

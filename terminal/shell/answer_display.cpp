@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "common/base/text_helpers.h"
+#include "common/submission/answer_file.h"
 #include "terminal/shell/page_checks.h"
 #include "terminal/shell/page_requests.h"
-#include "terminal/submission/answer_file.h"
 #include "terminal/submission/value_checks.h"
 
 namespace quorlen {

@@ -4,6 +4,8 @@
 
 #include "common/base/text_helpers.h"
 #include "common/settings/vskkdr_ini.h"
+#include "common/submission/answer_file.h"
+#include "common/submission/cc_term_trans.h"
 #include "common/system/sys_event_log.h"
 #include "platform/prompt.h"
 #include "terminal/devices/pin_pad_prompts.h"
@@ -12,8 +14,6 @@
 #include "terminal/shell/page_checks.h"
 #include "terminal/shell/pin_pad_texts.h"
 #include "terminal/shell/transaction_pages.h"
-#include "terminal/submission/answer_file.h"
-#include "terminal/submission/cc_term_trans.h"
 
 namespace quorlen {
 

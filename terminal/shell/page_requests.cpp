@@ -6,8 +6,8 @@
 #include "common/base/text_helpers.h"
 #include "common/cards/cc_util.h"
 #include "common/settings/vskkdr_ini.h"
+#include "common/submission/cc_term_trans.h"
 #include "platform/clock.h"
-#include "terminal/submission/cc_term_trans.h"
 #include "terminal/submission/gift_multi_issue.h"
 #include "terminal/submission/value_checks.h"
 

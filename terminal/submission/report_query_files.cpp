@@ -1,7 +1,7 @@
 #include "terminal/submission/report_query_files.h"
 
-#include "terminal/submission/answer_wait.h"
-#include "terminal/submission/cc_term_trans.h"
+#include "common/submission/answer_wait.h"
+#include "common/submission/cc_term_trans.h"
 
 namespace quorlen {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "common/store/report_query_path.h"
-#include "terminal/submission/submission_services.h"
+#include "common/submission/submission_services.h"
 
 namespace quorlen {
 

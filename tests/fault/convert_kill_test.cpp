@@ -21,12 +21,12 @@
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
 #include "platform/system_root.h"
+#include "tests/common/conversion/history_set.h"
 #include "tests/fault/fault_seed.h"
 #include "tests/support/build_dir.h"
 #include "tests/support/real_server.h"
 #include "tests/support/running_key_service.h"
 #include "tests/support/scoped_time_zone.h"
-#include "tests/tools/converter/history_set.h"
 
 namespace quorlen {
 namespace {

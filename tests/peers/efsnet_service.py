@@ -2,7 +2,7 @@
 """The simulated EFSNet web service: the other side of the EFSNet client.
 
 Serves over HTTPS (the peers' test certificates) a WSDL 1.1 description of the
-service "EFSnet2" in the shape of server/processors/efsnet-soap.md, checks
+service "EFSnet2" in the shape of common/efsnet/efsnet-soap.md, checks
 every call against the methods it knows, answers from a script and records
 every request it sees.
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "server/processing/concord_transactions.h"
-#include "server/processing/fz_transaction.h"
-#include "server/processing/fz_web_transaction.h"
-#include "server/processing/processor_link_factory.h"
-#include "server/processing/twl_transactions.h"
+#include "server/processors/base/concord_transactions.h"
+#include "server/processors/base/fz_transaction.h"
+#include "server/processors/base/fz_web_transaction.h"
+#include "server/processors/base/processor_link_factory.h"
+#include "server/processors/base/twl_transactions.h"
 
 namespace quorlen::testing {
 

@@ -1,6 +1,6 @@
 // Until the processor links are built in, every transaction that would reach
 // one is declined with a clear text and traced.
-#include "server/processing/unavailable_links.h"
+#include "server/processors/base/unavailable_links.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "server/processing/monitor_trans_process.h"
-#include "server/processing/processor_link_factory.h"
+#include "server/processors/base/processor_link_factory.h"
 #include "tests/server_processing/fake_com_objects.h"
 #include "tests/server_processing/processing_fixture.h"
 

@@ -3,13 +3,13 @@
 #include <functional>
 #include <string>
 
+#include "common/efsnet/efsnet_transport.h"
 #include "common/settings/concord_ini.h"
 #include "common/settings/monitor_setup.h"
-#include "common/users/security.h"
-#include "common/system/system_helpers.h"
 #include "common/settings/vskkdr_ini.h"
+#include "common/system/system_helpers.h"
+#include "common/users/security.h"
 #include "platform/system_root.h"
-#include "server/processors/efsnet_transport.h"
 #include "server/shell/default_installation.h"
 #include "tests/support/temp_root.h"
 

@@ -13,13 +13,13 @@
 
 #include "common/base/text_helpers.h"
 
-#include "common/store/concord_local_transactions.h"
+#include "common/reports/report_detail_items.h"
 #include "common/settings/monitor_setup.h"
+#include "common/store/concord_local_transactions.h"
 #include "common/store/data_packet.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
 #include "platform/system_root.h"
-#include "server/reports/report_detail_items.h"
 #include "tests/support/real_server.h"
 
 namespace quorlen {

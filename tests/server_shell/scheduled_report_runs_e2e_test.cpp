@@ -18,7 +18,7 @@
 #include "platform/printer.h"
 #include "platform/system_root.h"
 #include "server/shell/scheduled_reports.h"
-#include "tests/server_reports/report_fixture.h"
+#include "tests/common/reports/report_fixture.h"
 #include "tests/support/build_dir.h"
 #include "tests/support/program_clock.h"
 #include "tests/support/trace_capture.h"

@@ -11,14 +11,14 @@
 #include <tuple>
 #include <vector>
 
-#include "KDRCom/link/link_windows.h"
 #include "common/base/qv_constants.h"
 #include "common/store/qv_database.h"
+#include "linkservers/link/link_windows.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
 #include "server/shell/default_installation.h"
-#include "tests/server_processors/gift_web_peer.h"
-#include "tests/server_processors/vpn_stubs.h"
+#include "tests/server_processors/first/vpn_stubs.h"
+#include "tests/server_processors/gift/gift_web_peer.h"
 #include "tests/support/end_to_end_link_windows.h"
 #include "tests/support/program_clock.h"
 #include "tests/support/real_server.h"

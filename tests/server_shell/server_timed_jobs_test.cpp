@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/base/qv_constants.h"
+#include "common/crypto/encryption_key.h"
 #include "common/settings/gift_ini.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/settings_helpers.h"
@@ -23,11 +24,10 @@
 #include "platform/ini_file.h"
 #include "platform/named_lock.h"
 #include "platform/system_root.h"
-#include "common/crypto/encryption_key.h"
 #include "server/shell/default_installation.h"
 #include "server/shell/monitor_core.h"
 #include "server/shell/scheduled_reports.h"
-#include "tests/server_processors/gift_web_peer.h"
+#include "tests/server_processors/gift/gift_web_peer.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/trace_capture.h"

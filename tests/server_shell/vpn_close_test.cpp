@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "server/processors/twl_ip_utils.h"
-#include "server/shell/Fmonitor.h"
-#include "server/shell/Fmonitorsplash.h"
+#include "server/processors/first/twl_ip_utils.h"
+#include "server/shell/forms/Fmonitor.h"
+#include "server/shell/forms/Fmonitorsplash.h"
 #include "tests/common/forms/qt_test_app.h"
-#include "tests/server_processors/vpn_stubs.h"
+#include "tests/server_processors/first/vpn_stubs.h"
 #include "tests/support/settings_fixture.h"
 
 namespace quorlen {

@@ -4,7 +4,7 @@
 // silent host is given up on in seconds, yet each with a margin that holds
 // on a busy machine, where the simulated modem and host may take a second or
 // more to answer.
-#include "KDRCom/link/link_windows.h"
+#include "linkservers/link/link_windows.h"
 
 namespace quorlen::testing {
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "KDRCom/support/server_program.h"
+#include "linkservers/support/server_program.h"
 #include "platform/clock.h"
 #include "platform/local_server/class_registration.h"
 #include "platform/local_server/peer_credentials.h"

@@ -13,16 +13,16 @@
 #include <tuple>
 #include <vector>
 
-#include "KDRCom/link/link_windows.h"
-#include "KDRCom/support/videre_binding.h"
 #include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
+#include "linkservers/link/link_windows.h"
+#include "linkservers/support/videre_binding.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
-#include "tests/support/end_to_end_link_windows.h"
 #include "tests/support/build_dir.h"
+#include "tests/support/end_to_end_link_windows.h"
 #include "tests/support/free_port.h"
 #include "tests/support/real_server.h"
 #include "tests/support/simulated_modem.h"

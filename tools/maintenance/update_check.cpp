@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <optional>
 
+#include "common/efsnet/efsnet_transport.h"
 #include "common/system/system_helpers.h"
 #include "platform/process.h"
 #include "platform/prompt.h"
 #include "platform/system_root.h"
-#include "server/processors/efsnet_transport.h"
 #include "tools/maintenance/definition_file.h"
 #include "tools/maintenance/update_download.h"
 #include "tools/maintenance/update_names.h"

@@ -1,12 +1,13 @@
 #pragma once
 // One file of the update web server fetched into a local file over verified
-// HTTPS (server/processors' transport), within limits of time, size or speed.
+// HTTPS (the EFSNet client's transport, common/efsnet), within limits of
+// time, size or speed.
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "server/processors/efsnet_transport.h"
+#include "common/efsnet/efsnet_transport.h"
 
 namespace quorlen {
 

@@ -23,13 +23,13 @@
 #include "common/forms/digit_key_filters.h"
 #include "common/forms/form_controls.h"
 #include "common/forms/qt_text.h"
+#include "common/submission/cc_term_trans.h"
+#include "common/submission/forms/Fprocess.h"
 #include "platform/prompt.h"
 #include "terminal/devices/check_imager_device.h"
 #include "terminal/reports/detail_text.h"
 #include "terminal/shell/current_user.h"
 #include "terminal/shell/terminal_utility.h"
-#include "terminal/submission/cc_term_trans.h"
-#include "terminal/submission/forms/Fprocess.h"
 
 namespace quorlen {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/settings/vskkdr_ini.h"
+#include "common/submission/submission_services.h"
 #include "terminal/shell/settlement.h"
-#include "terminal/submission/submission_services.h"
 
 class QComboBox;
 class QGroupBox;

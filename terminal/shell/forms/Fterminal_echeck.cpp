@@ -3,12 +3,12 @@
 // the e-check sequence; the page is cleared afterwards whatever happened.
 #include <QPushButton>
 
+#include "common/submission/forms/Fprocess.h"
 #include "terminal/devices/pin_pad_prompts.h"
 #include "terminal/shell/echeck_process.h"
 #include "terminal/shell/forms/Fterminal.h"
-#include "terminal/shell/forms/window_page.h"
-#include "terminal/submission/forms/Fprocess.h"
 #include "terminal/shell/forms/terminal_numbers.h"
+#include "terminal/shell/forms/window_page.h"
 
 namespace quorlen {
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QPushButton>
 
+#include "common/submission/forms/Fprocess.h"
 #include "common/system/sys_event_log.h"
 #include "platform/process.h"
 #include "platform/prompt.h"
@@ -13,11 +14,10 @@
 #include "terminal/shell/answer_display.h"
 #include "terminal/shell/forms/Fterminal.h"
 #include "terminal/shell/forms/header_panel.h"
+#include "terminal/shell/forms/terminal_numbers.h"
 #include "terminal/shell/forms/window_page.h"
 #include "terminal/shell/page_requests.h"
 #include "terminal/shell/pin_pad_texts.h"
-#include "terminal/submission/forms/Fprocess.h"
-#include "terminal/shell/forms/terminal_numbers.h"
 
 namespace quorlen {
 

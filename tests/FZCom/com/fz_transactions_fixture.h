@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "FZCom/com/fennickcom_module.h"
-#include "KDRCom/link/link_windows.h"
 #include "common/com/com_igeneral.h"
 #include "common/com/com_iloyalty.h"
 #include "common/com/com_istorevalue.h"
 #include "common/store/qv_database.h"
+#include "linkservers/link/link_windows.h"
 #include "platform/local_server/last_error.h"
 #include "platform/system_root.h"
 #include "tests/FZCom/messages/response_cases.h"

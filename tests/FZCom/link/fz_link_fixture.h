@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FZCom/link/fz_link.h"
-#include "tests/KDRCom/link/host_link_fixture.h"
+#include "tests/linkservers/link/host_link_fixture.h"
 
 namespace quorlen::testing {
 

@@ -2,8 +2,8 @@
 // program, so that no earlier load of the same process hides the missing
 // library. The account never reaches the file in clear.
 #include "FZCom/messages/loyalty_responses.h"
-#include "KDRCom/support/videre_binding.h"
 #include "common/base/qv_exception.h"
+#include "linkservers/support/videre_binding.h"
 #include "platform/system_root.h"
 #include "tests/FZCom/messages/response_cases.h"
 

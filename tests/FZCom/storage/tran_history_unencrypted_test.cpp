@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "FZCom/storage/tran_history.h"
-#include "KDRCom/support/videre_binding.h"
 #include "common/base/qv_exception.h"
+#include "linkservers/support/videre_binding.h"
 #include "platform/system_root.h"
 #include "tests/support/temp_root.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "KDRCom/com/general.h"
-#include "tests/KDRCom/link/host_link_fixture.h"
+#include "tests/linkservers/link/host_link_fixture.h"
 
 namespace quorlen {
 namespace {

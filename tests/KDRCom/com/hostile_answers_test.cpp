@@ -16,7 +16,7 @@
 #include "KDRCom/com/retail.h"
 #include "KDRCom/messages/credit_requests.h"
 #include "tests/KDRCom/com/retail_fixture.h"
-#include "tests/KDRCom/link/ip_link_fixture.h"
+#include "tests/linkservers/link/ip_link_fixture.h"
 
 namespace quorlen {
 namespace {

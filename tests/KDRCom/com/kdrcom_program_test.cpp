@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "KDRCom/com/kdrcom_module.h"
-#include "KDRCom/support/record_texts.h"
 #include "common/com/com_igeneral.h"
 #include "common/com/com_iretail.h"
+#include "linkservers/support/record_texts.h"
 #include "platform/clock.h"
 #include "platform/error_info.h"
 #include "platform/system_root.h"

@@ -12,7 +12,7 @@
 #include "KDRCom/messages/credit_requests.h"
 #include "KDRCom/storage/transaction_row.h"
 #include "tests/KDRCom/com/retail_fixture.h"
-#include "tests/KDRCom/link/host_link_fixture.h"
+#include "tests/linkservers/link/host_link_fixture.h"
 #include "tests/support/end_to_end_link_windows.h"
 
 namespace quorlen {

@@ -11,7 +11,7 @@
 
 #include "KDRCom/messages/echeck_requests.h"
 #include "tests/KDRCom/com/retail_fixture.h"
-#include "tests/KDRCom/link/ip_link_fixture.h"
+#include "tests/linkservers/link/ip_link_fixture.h"
 
 namespace quorlen {
 namespace {

@@ -13,7 +13,7 @@
 #include "KDRCom/messages/check_request.h"
 #include "KDRCom/messages/debit_requests.h"
 #include "tests/KDRCom/com/retail_fixture.h"
-#include "tests/KDRCom/link/host_link_fixture.h"
+#include "tests/linkservers/link/host_link_fixture.h"
 #include "tests/support/end_to_end_link_windows.h"
 
 namespace quorlen {

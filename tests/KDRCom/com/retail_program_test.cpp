@@ -10,19 +10,19 @@
 #include <string>
 
 #include "KDRCom/com/kdrcom_module.h"
-#include "KDRCom/link/link_windows.h"
 #include "KDRCom/messages/credit_requests.h"
-#include "KDRCom/support/videre_binding.h"
 #include "common/com/com_igeneral.h"
 #include "common/com/com_iretail.h"
 #include "common/crypto/key_material.h"
 #include "common/store/qv_database.h"
+#include "linkservers/link/link_windows.h"
+#include "linkservers/support/videre_binding.h"
 #include "platform/error_info.h"
 #include "platform/system_root.h"
+#include "tests/linkservers/link/ip_link_fixture.h"
 #include "tests/support/running_key_service.h"
 #include "tests/support/server_program_fixture.h"
 #include "tests/support/simulated_modem.h"
-#include "tests/KDRCom/link/ip_link_fixture.h"
 
 namespace quorlen {
 namespace {

@@ -13,16 +13,16 @@
 #include "KDRCom/com/retail.h"
 #include "KDRCom/messages/credit_requests.h"
 #include "KDRCom/storage/transaction_row.h"
-#include "KDRCom/support/videre_binding.h"
 #include "common/crypto/key_material.h"
 #include "common/system/sys_event_log.h"
+#include "linkservers/support/videre_binding.h"
 #include "platform/error_info.h"
 #include "tests/KDRCom/com/retail_fixture.h"
-#include "tests/support/held_database_lock.h"
-#include "tests/KDRCom/link/host_link_fixture.h"
+#include "tests/linkservers/link/host_link_fixture.h"
 #include "tests/support/audit_capture.h"
-#include "tests/support/running_key_service.h"
 #include "tests/support/end_to_end_link_windows.h"
+#include "tests/support/held_database_lock.h"
+#include "tests/support/running_key_service.h"
 
 namespace quorlen {
 namespace {

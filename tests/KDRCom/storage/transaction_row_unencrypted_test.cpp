@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "KDRCom/storage/transaction_row.h"
-#include "KDRCom/support/videre_binding.h"
+#include "linkservers/support/videre_binding.h"
 #include "platform/system_root.h"
 #include "tests/support/temp_root.h"
 

@@ -10,7 +10,7 @@
 
 #include "terminal/reports/concord_tran_lookup.h"
 #include "terminal/reports/report_file_reader.h"
-#include "tests/server_processors/concord_report_fixture.h"
+#include "tests/common/reports/concord_report_fixture.h"
 
 namespace quorlen::testing {
 namespace {

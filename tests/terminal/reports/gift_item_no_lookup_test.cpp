@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/reports/report_data_packet.h"
 #include "common/settings/concord_ini.h"
 #include "common/store/report_query_path.h"
-#include "server/reports/report_data_packet.h"
 #include "terminal/reports/gift_item_no_lookup.h"
 #include "terminal/shell/terminal_utility.h"
 #include "tests/terminal/reports/report_file_test.h"

@@ -11,7 +11,7 @@
 #include "common/store/qv_transaction_insert.h"
 #include "platform/system_root.h"
 #include "terminal/submission/report_query_files.h"
-#include "tests/terminal/submission/remote_terminal_fixture.h"
+#include "tests/common/submission/remote_terminal_fixture.h"
 
 namespace quorlen {
 namespace {

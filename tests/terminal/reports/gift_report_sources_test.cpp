@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "common/reports/report_data_packet.h"
+#include "common/reports/report_detail_items.h"
 #include "common/store/gift_detail_items.h"
 #include "common/store/report_query_error.h"
 #include "common/store/report_query_path.h"
-#include "server/reports/report_data_packet.h"
-#include "server/reports/report_detail_items.h"
 #include "terminal/reports/gift_activity.h"
 #include "terminal/reports/gift_liability.h"
-#include "tests/server_shell/recording_status_window.h"
+#include "tests/server_shell/forms/recording_status_window.h"
 #include "tests/terminal/reports/report_file_test.h"
 
 namespace quorlen {

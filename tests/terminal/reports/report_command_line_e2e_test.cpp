@@ -14,18 +14,18 @@
 #include <vector>
 
 #include "common/settings/vskkdr_ini.h"
-#include "common/users/security.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
 #include "common/system/system_helpers.h"
+#include "common/users/security.h"
 #include "platform/event_log.h"
 #include "platform/ini_file.h"
 #include "platform/message_window.h"
 #include "platform/printer.h"
 #include "platform/process.h"
 #include "platform/system_root.h"
-#include "tests/server_processors/concord_report_fixture.h"
-#include "tests/server_reports/report_fixture.h"
+#include "tests/common/reports/concord_report_fixture.h"
+#include "tests/common/reports/report_fixture.h"
 #include "tests/support/build_dir.h"
 #include "tests/support/no_key_service.h"
 

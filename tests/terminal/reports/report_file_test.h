@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/server_reports/report_fixture.h"
+#include "tests/common/reports/report_fixture.h"
 #include "tests/terminal/reports/report_test_support.h"
 
 namespace quorlen::testing {

@@ -11,7 +11,7 @@
 
 #include "common/base/qv_exception.h"
 #include "common/crypto/qv_encrypt.h"
-#include "server/reports/report_text_line.h"
+#include "common/reports/report_text_line.h"
 #include "terminal/reports/report_checks.h"
 #include "terminal/reports/report_file_reader.h"
 #include "tests/terminal/reports/report_file_test.h"

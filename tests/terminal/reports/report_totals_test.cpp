@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "server/reports/report_cc_totals.h"
-#include "server/reports/report_totals.h"
-#include "server/reports/report_tran_totals.h"
+#include "common/reports/report_cc_totals.h"
+#include "common/reports/report_totals.h"
+#include "common/reports/report_tran_totals.h"
 #include "terminal/reports/report_cc_totals_by_day.h"
 #include "tests/terminal/reports/report_file_test.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "terminal/reports/reports_efsnet_pages.h"
-#include "tests/server_processors/concord_report_fixture.h"
+#include "tests/common/reports/concord_report_fixture.h"
 
 namespace quorlen {
 namespace {

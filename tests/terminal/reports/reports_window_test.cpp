@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/reports/report_detail_items.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/users/security.h"
-#include "server/reports/report_detail_items.h"
 #include "terminal/reports/reports_credit_cells.h"
 #include "terminal/reports/reports_window_pages.h"
 #include "terminal/shell/current_user.h"

@@ -10,9 +10,9 @@
 #include "common/cards/cc_util.h"
 #include "common/settings/vskkdr_ini.h"
 #include "platform/clock.h"
+#include "tests/common/submission/submission_fixture.h"
 #include "tests/terminal/shell/page_view_fixture.h"
 #include "tests/terminal/shell/simulated_pad.h"
-#include "tests/terminal/submission/submission_fixture.h"
 
 namespace quorlen {
 namespace {

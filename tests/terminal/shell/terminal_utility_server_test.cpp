@@ -8,8 +8,8 @@
 #include "platform/system_root.h"
 #include "terminal/shell/terminal_utility.h"
 #include "terminal/submission/report_query_files.h"
+#include "tests/common/submission/remote_terminal_fixture.h"
 #include "tests/support/key_service_process.h"
-#include "tests/terminal/submission/remote_terminal_fixture.h"
 
 namespace quorlen {
 namespace {

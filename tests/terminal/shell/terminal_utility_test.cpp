@@ -12,8 +12,8 @@
 #include "common/users/security.h"
 #include "terminal/shell/current_user.h"
 #include "terminal/submission/report_query_files.h"
-#include "tests/terminal/submission/folder_server_peer.h"
-#include "tests/terminal/submission/submission_fixture.h"
+#include "tests/common/submission/folder_server_peer.h"
+#include "tests/common/submission/submission_fixture.h"
 
 namespace quorlen {
 namespace {

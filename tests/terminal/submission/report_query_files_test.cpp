@@ -5,8 +5,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "tests/terminal/submission/folder_server_peer.h"
-#include "tests/terminal/submission/submission_fixture.h"
+#include "tests/common/submission/folder_server_peer.h"
+#include "tests/common/submission/submission_fixture.h"
 
 namespace quorlen {
 namespace {

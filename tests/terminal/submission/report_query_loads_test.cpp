@@ -8,17 +8,17 @@
 #include <filesystem>
 #include <optional>
 
+#include "common/reports/report_detail_items.h"
 #include "common/store/concord_local_transactions.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
 #include "platform/system_root.h"
-#include "server/reports/report_detail_items.h"
 #include "terminal/submission/report_query_files.h"
-#include "tests/server_shell/recording_status_window.h"
+#include "tests/common/submission/folder_server_peer.h"
+#include "tests/common/submission/remote_terminal_fixture.h"
+#include "tests/common/submission/submission_fixture.h"
+#include "tests/server_shell/forms/recording_status_window.h"
 #include "tests/support/key_service_process.h"
-#include "tests/terminal/submission/folder_server_peer.h"
-#include "tests/terminal/submission/remote_terminal_fixture.h"
-#include "tests/terminal/submission/submission_fixture.h"
 
 namespace quorlen {
 namespace {

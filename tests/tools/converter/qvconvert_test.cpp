@@ -11,10 +11,10 @@
 #include "platform/process.h"
 #include "platform/registry_store.h"
 #include "platform/system_root.h"
+#include "tests/common/conversion/converter_fixture.h"
+#include "tests/common/conversion/history_set.h"
 #include "tests/support/build_dir.h"
 #include "tests/support/running_key_service.h"
-#include "tests/tools/converter/converter_fixture.h"
-#include "tests/tools/converter/history_set.h"
 
 namespace quorlen::testing {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "common/store/qv_database.h"
 #include "platform/system_root.h"
+#include "tests/common/conversion/history_fixture.h"
 #include "tests/support/real_server.h"
-#include "tests/tools/converter/history_fixture.h"
 
 namespace quorlen::testing {
 namespace {

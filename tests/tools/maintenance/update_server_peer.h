@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/system_root.h"
-#include "tests/server_processors/efsnet_peer.h"
+#include "tests/common/efsnet/efsnet_peer.h"
 
 namespace quorlen::testing {
 

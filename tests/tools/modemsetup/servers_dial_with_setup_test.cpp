@@ -7,7 +7,7 @@
 
 #include "FZCom/storage/settings_file.h"
 #include "KDRCom/link/kdrcom_modem.h"
-#include "KDRCom/link/modem.h"
+#include "linkservers/link/modem.h"
 #include "platform/system_root.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/simulated_modem.h"

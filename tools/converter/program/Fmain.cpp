@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "common/conversion/forms/Ftranfileconvert.h"
 #include "common/forms/center_on_screen.h"
 #include "common/system/security_service.h"
 #include "common/system/system_helpers.h"
@@ -12,7 +13,6 @@
 #include "platform/named_lock.h"
 #include "platform/prompt.h"
 #include "platform/system_root.h"
-#include "tools/converter/forms/Ftranfileconvert.h"
 
 namespace quorlen {
 

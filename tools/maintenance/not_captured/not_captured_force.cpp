@@ -3,8 +3,8 @@
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
 #include "common/crypto/qv_encrypt.h"
+#include "common/submission/cc_term_trans.h"
 #include "platform/message_window.h"
-#include "terminal/submission/cc_term_trans.h"
 
 namespace quorlen {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/submission/submission_services.h"
+#include "common/submission/submission_services.h"
 
 namespace quorlen {
 

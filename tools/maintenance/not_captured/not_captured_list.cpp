@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "server/reports/report_detail_items.h"
+#include "common/reports/report_detail_items.h"
 
 namespace quorlen {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "KDRCom/link/modem_texts.h"
+#include "linkservers/link/modem_texts.h"
 #include "platform/ascii_text.h"
 #include "platform/ini_file.h"
 #include "platform/modem_settings_file.h"

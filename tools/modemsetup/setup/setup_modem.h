@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "KDRCom/link/low_level_trace.h"
+#include "linkservers/link/low_level_trace.h"
 #include "platform/modem_line.h"
 #include "tools/modemsetup/setup/setup_builds.h"
 

@@ -19,7 +19,7 @@
 #include "common/system/sys_event_log.h"
 #include "terminal/reports/forms/Fconcord_tran_lookup.h"
 #include "tests/common/forms/qt_test_app.h"
-#include "tests/server_processors/concord_report_fixture.h"
+#include "tests/common/reports/concord_report_fixture.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/terminal/reports/forms/lookup_recorders.h"

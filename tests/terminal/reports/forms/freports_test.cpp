@@ -25,11 +25,11 @@
 
 #include "common/base/text_helpers.h"
 #include "common/forms/qt_text.h"
+#include "common/reports/report_detail_items.h"
+#include "common/reports/report_tran_totals.h"
 #include "common/store/report_query_path.h"
 #include "common/system/sys_event_log.h"
 #include "common/users/security.h"
-#include "server/reports/report_detail_items.h"
-#include "server/reports/report_tran_totals.h"
 #include "terminal/reports/dm_reports.h"
 #include "terminal/reports/forms/Freports.h"
 #include "terminal/reports/forms/report_grid_model.h"

@@ -23,7 +23,7 @@
 #include "terminal/reports/merchant_site_link.h"
 #include "terminal/reports/reports_efsnet_pages.h"
 #include "tests/common/forms/qt_test_app.h"
-#include "tests/server_processors/concord_report_fixture.h"
+#include "tests/common/reports/concord_report_fixture.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/terminal/reports/forms/lookup_recorders.h"
 

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "common/base/text_helpers.h"
+#include "common/submission/cc_term_trans.h"
 #include "common/users/security.h"
 #include "platform/ascii_text.h"
 #include "platform/clock.h"
@@ -22,14 +23,13 @@
 #include "terminal/shell/echeck_process.h"
 #include "terminal/shell/forms/Fterminal.h"
 #include "terminal/shell/pin_pad_texts.h"
-#include "terminal/submission/cc_term_trans.h"
 #include "tests/common/forms/qt_test_app.h"
+#include "tests/common/submission/folder_server_peer.h"
+#include "tests/common/submission/submission_fixture.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/terminal/shell/forms/terminal_window_fixture.h"
 #include "tests/terminal/shell/simulated_pad.h"
-#include "tests/terminal/submission/folder_server_peer.h"
-#include "tests/terminal/submission/submission_fixture.h"
 
 namespace quorlen {
 namespace {

@@ -22,10 +22,10 @@
 #include "terminal/shell/current_user.h"
 #include "terminal/shell/forms/Fsettle.h"
 #include "tests/common/forms/qt_test_app.h"
+#include "tests/common/submission/folder_server_peer.h"
+#include "tests/common/submission/submission_fixture.h"
 #include "tests/support/build_dir.h"
 #include "tests/support/scripted_prompt.h"
-#include "tests/terminal/submission/folder_server_peer.h"
-#include "tests/terminal/submission/submission_fixture.h"
 
 namespace quorlen {
 namespace {

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "common/submission/submission_services.h"
 #include "platform/clock.h"
-#include "terminal/submission/submission_services.h"
 
 namespace quorlen::testing {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "terminal/submission/answer_file.h"
+#include "common/submission/answer_file.h"
 
 namespace quorlen {
 namespace {

@@ -11,13 +11,13 @@
 #include <optional>
 
 #include "common/base/qv_exception.h"
+#include "common/submission/forms/Fprocess.h"
 #include "platform/clock.h"
-#include "terminal/submission/forms/Fprocess.h"
 #include "tests/common/forms/qt_test_app.h"
+#include "tests/common/submission/folder_server_peer.h"
+#include "tests/common/submission/forms/dialog_watch.h"
+#include "tests/common/submission/submission_fixture.h"
 #include "tests/tools/maintenance/not_captured/fast_wait_clock.h"
-#include "tests/terminal/submission/forms/dialog_watch.h"
-#include "tests/terminal/submission/folder_server_peer.h"
-#include "tests/terminal/submission/submission_fixture.h"
 #include "tools/maintenance/not_captured/not_captured_force.h"
 
 namespace quorlen {

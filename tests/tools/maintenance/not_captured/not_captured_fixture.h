@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/settings/vskkdr_ini.h"
-#include "tests/server_reports/report_fixture.h"
+#include "tests/common/reports/report_fixture.h"
 #include "tests/support/scripted_prompt.h"
 #include "tools/maintenance/not_captured/not_captured_list.h"
 

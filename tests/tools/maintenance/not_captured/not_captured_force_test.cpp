@@ -11,8 +11,8 @@
 #include "common/crypto/qv_encrypt.h"
 #include "common/system/system_helpers.h"
 #include "platform/message_window.h"
-#include "tests/terminal/submission/folder_server_peer.h"
-#include "tests/terminal/submission/submission_fixture.h"
+#include "tests/common/submission/folder_server_peer.h"
+#include "tests/common/submission/submission_fixture.h"
 
 namespace quorlen {
 namespace {

@@ -1,6 +1,6 @@
 #include "tools/maintenance/not_captured/forms/force_wait.h"
 
-#include "terminal/submission/forms/Fprocess.h"
+#include "common/submission/forms/Fprocess.h"
 
 namespace quorlen {
 

@@ -1,0 +1,148 @@
+// The finishing work of a conversion run, once all files are imported: the
+// type of imported pre-authorization completions, the renumbering of the
+// transaction table and the encryption of the backups.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "common/base/qv_exception.h"
+#include "common/conversion/tran_file_convert.h"
+#include "common/crypto/key_material.h"
+#include "common/crypto/qv_encrypt.h"
+#include "common/store/qv_database.h"
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+namespace {
+
+// A completion that the old files stored without its own type follows an
+// earlier pre-authorization of the same card and approval.
+constexpr const char* kFixTypeSql =
+    "update QVTRANSACTION set TRANTYPE = 12 where TRANTYPE = 999 and QVPROCESSOR = 1 and QVVERSION = 'pre-6.0'"
+    " and DESCRIPTION in ('AP', 'AP DUPE', 'MUST BALANCE NOW')"
+    " and exists (select 1 from QVTRANSACTION B where B.TRANTYPE = 7 and B.ACCOUNTX = QVTRANSACTION.ACCOUNTX"
+    " and B.APPROVALCODE = QVTRANSACTION.APPROVALCODE and B.QVID < QVTRANSACTION.QVID)";
+
+constexpr unsigned kEncryptedBackupMode = 0600;
+
+int64_t CountOf(TQVDatabase& database, const std::string& sql, const TQVParams& params = {}) {
+  database.Exec(sql, params);
+  return database.Next() ? database.Column(1).AsInteger() : 0;
+}
+
+// Shows the hourglass for one scope.
+class TBusyMark {
+ public:
+  explicit TBusyMark(IConversionProgress& progress) : progress_(progress) { progress_.SetBusy(true); }
+  ~TBusyMark() { progress_.SetBusy(false); }
+  TBusyMark(const TBusyMark&) = delete;
+  TBusyMark& operator=(const TBusyMark&) = delete;
+
+ private:
+  IConversionProgress& progress_;
+};
+
+// "TRN_20050301.dat" -> "TRN_20050301.enc_dat".
+std::string EncryptedName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const auto point = path.find_last_of('.');
+  if (point == std::string::npos || (slash != std::string::npos && point < slash)) return path + ".enc_";
+  return path.substr(0, point) + ".enc_" + path.substr(point + 1);
+}
+
+}  // namespace
+
+void TTranFileConvert::FixTranType999() {
+  TQVDatabase database;
+  if (CountOf(database, "select count(*) from qvtransaction where trantype = 999") == 0) return;
+  const TBusyMark busy(*progress_);
+  database.RunWriteTransaction([&] { database.Exec(kFixTypeSql); });
+}
+
+// The running system's rows are moved above every imported id, then each
+// row gets its place in local-time order; all new ids lie below every id in
+// use, so no step meets an id that is still taken. Equal local times keep
+// the order of the ids the rows had before.
+void TTranFileConvert::RenumberTable(TQVDatabase& database) {
+  const int64_t first = FirstTransactionId;
+  const int64_t running = CountOf(database, "select count(*) from qvtransaction where qvid < ?", {first});
+  const int64_t imported = CountOf(database, "select count(*) from qvtransaction where qvid >= ?", {first});
+  if (imported == 0) return;
+  const int64_t shift = running > 0 ? CountOf(database, "select max(QVID)+1 from qvtransaction") : 0;
+  database.Exec("drop table if exists temp.QVID_ORDER");
+  database.Exec("create temp table QVID_ORDER (OLDQVID integer primary key, NEWQVID integer not null unique)");
+  database.Exec("insert into temp.QVID_ORDER (OLDQVID, NEWQVID) select case when QVID < ?"
+                " then QVID + ? else QVID end, row_number() over (order by DATE_TIME_LOCAL, QVID)"
+                " from QVTRANSACTION",
+                {first, shift});
+  if (running > 0) database.Exec("update QVTRANSACTION set QVID = QVID + ? where QVID < ?", {shift, first});
+  const int64_t rows = running + imported;
+  progress_->SetMaximum(TConversionBar::ProgressQVID, static_cast<int>(rows));
+  progress_->SetPosition(TConversionBar::ProgressQVID, 0);
+  const int64_t chunk = RenumberChunkRows > 0 ? RenumberChunkRows : 1000;
+  for (int64_t from = 1; from <= rows; from += chunk) {
+    const int64_t to = std::min(rows, from + chunk - 1);
+    database.Exec("update QVTRANSACTION set QVID = (select NEWQVID from temp.QVID_ORDER where OLDQVID = "
+                  "QVTRANSACTION.QVID) where QVID in (select OLDQVID from temp.QVID_ORDER where NEWQVID between ? and ?)",
+                  {from, to});
+    progress_->SetPosition(TConversionBar::ProgressQVID, static_cast<int>(to));
+    progress_->ProcessMessages();
+    CrashPoint(TCrashPoint::RenumberedChunk, database);
+  }
+  database.Exec("update QVTRANID set NEXTQVID = ?", {rows + 1});
+  database.Exec("drop table temp.QVID_ORDER");
+}
+
+void TTranFileConvert::UpdateQVIDValues() {
+  try {
+    TQVDatabase database;
+    database.RunWriteTransaction([&] { RenumberTable(database); });
+  } catch (const std::exception& e) {
+    LogError("UpdateQVIDValues", e.what());
+  }
+}
+
+void TTranFileConvert::EncryptBackupFiles() {
+  try {
+    std::vector<std::string> files;
+    for (const std::string* folder :
+         {&backup11Path_, &backup20Path_, &backup501Path_, &backup504Path_, &backup60Path_}) {
+      FindFilesInFolder(*folder + "/*.dat", files);
+    }
+    progress_->SetMaximum(TConversionBar::ProgressFileEncrypt, static_cast<int>(files.size()));
+    progress_->SetPosition(TConversionBar::ProgressFileEncrypt, 0);
+    EncryptFilesInList(files);
+  } catch (const std::exception& e) {
+    LogError("EncryptBackupFiles", e.what());
+  }
+}
+
+void TTranFileConvert::EncryptFilesInList(const std::vector<std::string>& files) {
+  try {
+    // The built-in default key text itself, as the backups were always written.
+    const std::string passphrase = DefaultKeyScrambled();
+    TQVEncrypt cipher;
+    const std::string total = std::to_string(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const std::string target = EncryptedName(files[i]);
+      progress_->SetText(TConversionLabel::lblEncrypt, "(" + std::to_string(i + 1) + "/" + total + ")");
+      progress_->ProcessMessages();
+      if (cipher.EncryptFileWithKey(files[i], target, passphrase, true)) {
+        ::chmod(target.c_str(), kEncryptedBackupMode);
+      } else {
+        // The plain copy stays for a later run; it may hold card numbers in
+        // clear, so the failure is not kept quiet.
+        LogError("EncryptFilesInList", "Cannot encrypt the backup " + files[i]);
+      }
+      progress_->SetPosition(TConversionBar::ProgressFileEncrypt, static_cast<int>(i + 1));
+    }
+    progress_->SetText(TConversionLabel::lblEncrypt, "");
+    progress_->ProcessMessages();
+  } catch (const std::exception& e) {
+    LogError("EncryptFilesInList", e.what());
+  }
+}
+
+}  // namespace quorlen

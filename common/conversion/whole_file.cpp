@@ -1,0 +1,112 @@
+#include "common/conversion/whole_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "common/base/qv_exception.h"
+#include "platform/fd_io.h"
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr const char* kTemporarySuffix = ".qvconvert";
+
+struct TInjectedFailure {
+  std::string path;
+  std::size_t bytes;
+};
+std::optional<TInjectedFailure> injectedFailure;
+
+std::string SystemMessage(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + std::strerror(errno);
+}
+
+std::string TemporaryName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return folder + "." + name + kTemporarySuffix;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+std::string ReadWholeText(const std::string& path) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) throw EQuorlenError(SystemMessage("Cannot open file", path));
+  return bytes;
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes, unsigned mode) {
+  const std::string temp = TemporaryName(path);
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) throw EQuorlenError(SystemMessage("Cannot create file", temp));
+  ::fchmod(fd, mode);
+  bool written;
+  if (injectedFailure && injectedFailure->path == path) {
+    const std::size_t part = std::min(injectedFailure->bytes, bytes.size());
+    injectedFailure.reset();
+    written = WriteAll(fd, bytes.data(), part) && false;
+    errno = ENOSPC;
+  } else {
+    written = WriteAll(fd, bytes);
+  }
+  const bool synced = written && ::fsync(fd) == 0;
+  const int savedErrno = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !synced || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!written || !synced) errno = savedErrno;
+    const std::string message = SystemMessage("Cannot write file", path);
+    ::unlink(temp.c_str());
+    throw EQuorlenError(message);
+  }
+  // The rename itself outlives a crash only once the folder is on disk.
+  const auto slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    ::fsync(folderFd);
+    ::close(folderFd);
+  }
+}
+
+void WriteBackupCopy(const std::string& folder, const std::string& file, const std::string& bytes) {
+  constexpr unsigned kBackupFolderMode = 0700;
+  constexpr unsigned kBackupFileMode = 0600;
+  if (!ForceDirectories(folder, kBackupFolderMode)) throw EQuorlenError("Cannot create folder " + folder);
+  ::chmod(folder.c_str(), kBackupFolderMode);
+  const auto slash = file.find_last_of('/');
+  WriteWholeFile(JoinPath(folder, slash == std::string::npos ? file : file.substr(slash + 1)), bytes,
+                 kBackupFileMode);
+}
+
+void RemoveInterruptedRewrites(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() > 1 && name[0] == '.' && EndsWith(name, kTemporarySuffix)) {
+      ::unlink(JoinPath(folder, name).c_str());
+    }
+  }
+  ::closedir(dir);
+}
+
+void FailWholeWriteForTesting(const std::string& path, std::size_t bytesWritten) {
+  injectedFailure = TInjectedFailure{path, bytesWritten};
+}
+
+}  // namespace quorlen

@@ -1,0 +1,75 @@
+// The printed card transaction detail: 40 columns, two lines per row.
+#include "common/base/text_helpers.h"
+#include "common/reports/report_detail_items.h"
+#include "common/reports/report_text_line.h"
+#include "common/settings/settings_helpers.h"
+
+namespace quorlen {
+
+namespace {
+
+struct TCell {
+  int Start;
+  int Width;
+  const char* Heading;
+  TDetailColumn Column;
+};
+
+// The first line of each row and the first heading line.
+constexpr TCell kFirstLine[] = {
+    {1, 8, "Type", dcTRANTYPE},      {11, 1, "K", dcKEYED},          {13, 3, "A", dcAVSRESULT},
+    {15, 3, "C", dcCVV2RESULT},      {18, 4, "Item", dcITEMNUM},     {23, 5, "Batch", dcBATCHNUM},
+    {30, 4, "Rslt", dcACTIONCODE},   {35, 6, "Appr", dcAPPROVALCODE},
+};
+
+std::string FirstLine(const TReportDetailItemsColumn& row) {
+  TReportTextLine line;
+  for (const TCell& cell : kFirstLine) {
+    // The row's one-letter columns take one character; the heading's are wider.
+    const int width = cell.Column == dcAVSRESULT || cell.Column == dcCVV2RESULT ? 1 : cell.Width;
+    line.Put(cell.Start, width, row[cell.Column]);
+  }
+  return line.Text();
+}
+
+std::string SecondLine(const TReportDetailItemsColumn& row) {
+  const std::string batch = FormatPennies(row[dcBATCHAMOUNT]);
+  const bool blankBatch = BatchAmountHidden(row);
+  TReportTextLine line;
+  line.Put(2, 17, MaskAccountMiddle(row[dcACCOUNT]))
+      .Put(20, 2, CardNameToCode(row[dcCCTYPE]))
+      .PutMoney(22, 8, FormatPennies(row[dcAPPROVEDAMOUNT]));
+  if (!blankBatch) line.PutMoney(31, 10, batch);
+  return line.Text();
+}
+
+}  // namespace
+
+bool BatchAmountHidden(const TReportDetailItemsColumn& row) {
+  return FormatPennies(row[dcBATCHAMOUNT]) == "$0.00" &&
+         (row[dcACTIONCODE] != "000" || row[dcTRANTYPE] == "CC Pre-Auth");
+}
+
+bool TReportDetailItems::PrintToStrings(std::vector<std::string>& lines, const std::string& subtitle) {
+  AppendReportHead(lines, "Transaction Detail", subtitle);
+  lines.push_back("");
+  lines.push_back(kReportDashLine);
+  TReportTextLine heading;
+  for (const TCell& cell : kFirstLine) heading.Put(cell.Start, cell.Width, cell.Heading);
+  lines.push_back(heading.Text());
+  lines.push_back(TReportTextLine()
+                      .Put(2, 17, "Credit Card#")
+                      .Put(20, 2, "T")
+                      .PutRight(22, 8, 8, "Amount$")
+                      .PutRight(31, 10, 10, "Batch$")
+                      .Text());
+  lines.push_back(kReportDashLine);
+  for (int i = 0; i < Count(); ++i) {
+    const TReportDetailItemsColumn& row = GetColumn(i);
+    lines.push_back(FirstLine(row));
+    lines.push_back(SecondLine(row));
+  }
+  return true;
+}
+
+}  // namespace quorlen

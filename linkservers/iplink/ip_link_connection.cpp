@@ -1,0 +1,253 @@
+#include "linkservers/iplink/ip_link_connection.h"
+
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+
+#include <asio.hpp>
+#include <asio/ssl.hpp>
+#include <cerrno>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "linkservers/iplink/qvtwlip.h"
+
+namespace quorlen::qvtwlip {
+
+namespace {
+
+using asio::ip::tcp;
+using std::chrono::milliseconds;
+using TStream = asio::ssl::stream<tcp::socket>;
+using TDone = std::function<void(std::error_code)>;
+
+constexpr std::size_t kLongestMessage = 0xFFFF;
+// How long a read before a request waits for what may already have come.
+constexpr milliseconds kDropWait{30};
+
+// A host that did not answer, as opposed to one that answered wrongly.
+bool NotReached(const std::error_code& ec) {
+  return ec == asio::error::connection_refused || ec == asio::error::host_unreachable ||
+         ec == asio::error::network_unreachable || ec == asio::error::timed_out ||
+         ec == asio::error::host_not_found || ec == asio::error::host_not_found_try_again ||
+         ec == asio::error::no_data;
+}
+
+milliseconds Left(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left > milliseconds(0) ? left : milliseconds(0);
+}
+
+}  // namespace
+
+struct TIpConnection::TState {
+  asio::io_context io;
+  std::optional<asio::ssl::context> tls;
+  std::unique_ptr<TStream> stream;
+  bool secure = false;
+  milliseconds sendTimeout{15000};
+  milliseconds receiveTimeout{30000};
+
+  // Runs the operation that `start` begins until it ends or `limit` passes;
+  // one still under way then is cut off by `cancel` and counts as timed out.
+  std::error_code Within(milliseconds limit, const std::function<void(TDone)>& start,
+                         const std::function<void()>& cancel) {
+    std::optional<std::error_code> result;
+    io.restart();
+    start([&result](std::error_code ec) { result = ec; });
+    io.run_for(limit);
+    if (result) return *result;
+    cancel();
+    io.restart();
+    io.run();
+    return asio::error::timed_out;
+  }
+
+  void Abort() {
+    std::error_code ignored;
+    if (stream) stream->lowest_layer().close(ignored);
+  }
+
+  std::error_code Transfer(bool reading, asio::mutable_buffer buffer, milliseconds limit) {
+    return Within(
+        limit,
+        [&](TDone done) {
+          auto handler = [done](std::error_code ec, std::size_t) { done(ec); };
+          if (reading && secure) asio::async_read(*stream, buffer, handler);
+          if (reading && !secure) asio::async_read(stream->next_layer(), buffer, handler);
+          if (!reading && secure) asio::async_write(*stream, buffer, handler);
+          if (!reading && !secure) asio::async_write(stream->next_layer(), buffer, handler);
+        },
+        [this] { Abort(); });
+  }
+  std::error_code Read(asio::mutable_buffer buffer) { return Transfer(true, buffer, receiveTimeout); }
+};
+
+TIpConnection::TIpConnection() : state_(std::make_unique<TState>()) {}
+
+TIpConnection::~TIpConnection() { Close(); }
+
+bool TIpConnection::IsOpen() const { return state_->stream && state_->stream->lowest_layer().is_open(); }
+
+void TIpConnection::Close() {
+  state_->Abort();
+  state_->stream.reset();
+  state_->tls.reset();
+}
+
+std::int32_t TIpConnection::Connect(const TIpLinkSettings& settings) {
+  Close();
+  TState& s = *state_;
+  s.sendTimeout = settings.ConnectTimeout;
+  s.receiveTimeout = settings.ReceiveTimeout;
+  s.secure = !settings.PlainTcp;
+  std::int32_t result = kNotReached;
+  for (const std::string& host : settings.Hosts) {
+    const auto deadline = std::chrono::steady_clock::now() + settings.ConnectTimeout;
+    s.tls.emplace(asio::ssl::context::tls_client);
+    if (s.secure) {
+      ::SSL_CTX_set_min_proto_version(s.tls->native_handle(), TLS1_2_VERSION);
+      std::error_code ec;
+      if (settings.CaBundle.empty()) {
+        s.tls->set_default_verify_paths(ec);
+      } else {
+        s.tls->load_verify_file(settings.CaBundle, ec);
+      }
+      if (ec) return kBadSettings;
+      s.tls->set_verify_mode(asio::ssl::verify_peer);
+    }
+    tcp::resolver resolver(s.io);
+    tcp::resolver::results_type endpoints;
+    std::error_code ec = s.Within(
+        Left(deadline),
+        [&](TDone done) {
+          resolver.async_resolve(host, std::to_string(settings.Port),
+                                 [&endpoints, done](std::error_code e, tcp::resolver::results_type found) {
+                                   endpoints = std::move(found);
+                                   done(e);
+                                 });
+        },
+        [&] { resolver.cancel(); });
+    if (ec) {
+      result = NotReached(ec) ? kNotReached : kSocketError;
+      continue;
+    }
+    // Messages in clear go nowhere but to this machine.
+    if (!s.secure) {
+      for (const auto& entry : endpoints) {
+        if (!entry.endpoint().address().is_loopback()) {
+          Close();
+          return kBadSettings;
+        }
+      }
+    }
+    s.stream = std::make_unique<TStream>(s.io, *s.tls);
+    ec = s.Within(
+        Left(deadline),
+        [&](TDone done) {
+          asio::async_connect(s.stream->lowest_layer(), endpoints,
+                              [done](std::error_code e, const tcp::endpoint&) { done(e); });
+        },
+        [&] { s.Abort(); });
+    if (!ec && s.secure) {
+      std::error_code notAddress;
+      (void)asio::ip::make_address(host, notAddress);
+      if (notAddress) ::SSL_set_tlsext_host_name(s.stream->native_handle(), host.c_str());
+      s.stream->set_verify_callback(asio::ssl::host_name_verification(host));
+      ec = s.Within(
+          Left(deadline),
+          [&](TDone done) { s.stream->async_handshake(TStream::client, [done](std::error_code e) { done(e); }); },
+          [&] { s.Abort(); });
+      if (!ec) return kUp;
+      Close();
+      // A handshake that did not finish in time is a host not up in time.
+      result = ec == asio::error::timed_out ? kNotReached : kSocketError;
+      continue;
+    }
+    if (!ec) return kUp;
+    Close();
+    result = NotReached(ec) ? kNotReached : kSocketError;
+  }
+  return result;
+}
+
+std::int32_t TIpConnection::Send(std::string_view message) {
+  if (!IsOpen() || message.empty() || message.size() > kLongestMessage) return kSendFailed;
+  std::string frame;
+  frame += static_cast<char>(message.size() >> 8);
+  frame += static_cast<char>(message.size() & 0xFF);
+  frame += message;
+  if (state_->Transfer(false, asio::buffer(frame), state_->sendTimeout)) {
+    Close();
+    return kSendFailed;
+  }
+  return kSent;
+}
+
+std::int32_t TIpConnection::Receive(std::span<char> buffer, std::int32_t& received) {
+  received = 0;
+  if (!IsOpen()) return kDropped;
+  const auto failed = [this](const std::error_code& ec) {
+    Close();
+    return ec == asio::error::timed_out ? kReceiveTimedOut : kDropped;
+  };
+  unsigned char head[2] = {};
+  if (const std::error_code ec = state_->Read(asio::buffer(head))) return failed(ec);
+  const std::size_t length = static_cast<std::size_t>(head[0]) << 8 | head[1];
+  if (length > buffer.size()) {
+    std::string discarded(length, '\0');
+    if (const std::error_code ec = state_->Read(asio::buffer(discarded))) return failed(ec);
+    return kTooLong;
+  }
+  if (const std::error_code ec = state_->Read(asio::buffer(buffer.data(), length))) return failed(ec);
+  received = static_cast<std::int32_t>(length);
+  return kReceived;
+}
+
+std::size_t TIpConnection::DropWaiting() {
+  // A connection the host closed meanwhile is given up before a request goes into it.
+  Poll();
+  std::size_t dropped = 0;
+  while (IsOpen()) {
+    TState& s = *state_;
+    // In clear the socket tells what waits; over TLS a record may already sit
+    // in the stream's own buffer, so a read is tried for a moment.
+    std::error_code ec;
+    if (!s.secure && s.stream->lowest_layer().available(ec) == 0) break;
+    char scrap[4096];
+    std::size_t got = 0;
+    ec = s.Within(
+        kDropWait,
+        [&](TDone done) {
+          auto handler = [&got, done](std::error_code e, std::size_t n) {
+            got = n;
+            done(e);
+          };
+          if (s.secure) {
+            s.stream->async_read_some(asio::buffer(scrap), handler);
+          } else {
+            s.stream->next_layer().async_read_some(asio::buffer(scrap), handler);
+          }
+        },
+        [&s] {
+          std::error_code ignored;
+          s.stream->lowest_layer().cancel(ignored);
+        });
+    dropped += got;
+    if (ec == asio::error::timed_out) break;
+    if (ec) {
+      Close();
+      break;
+    }
+  }
+  return dropped;
+}
+
+void TIpConnection::Poll() {
+  if (!IsOpen()) return;
+  char byte = 0;
+  const ssize_t n = ::recv(state_->stream->lowest_layer().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) Close();
+}
+
+}  // namespace quorlen::qvtwlip

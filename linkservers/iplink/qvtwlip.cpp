@@ -1,0 +1,93 @@
+// The exported functions: one connection per process, used under one lock.
+#include "linkservers/iplink/qvtwlip.h"
+
+#include <algorithm>
+#include <climits>
+#include <mutex>
+#include <span>
+#include <string_view>
+
+#include "linkservers/iplink/ip_link_connection.h"
+#include "linkservers/iplink/ip_link_settings.h"
+
+namespace {
+
+using namespace quorlen::qvtwlip;
+
+struct TLink {
+  std::mutex mutex;
+  TIpConnection connection;
+};
+
+TLink& Link() {
+  static TLink link;
+  return link;
+}
+
+// No exception leaves the library: a failure is a result.
+template <typename Body>
+std::int32_t Guarded(std::int32_t onFailure, Body body) {
+  try {
+    std::lock_guard<std::mutex> lock(Link().mutex);
+    return body(Link().connection);
+  } catch (...) {
+    return onFailure;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+std::int32_t TWLWinsock_Connect() {
+  return Guarded(kSocketError, [](TIpConnection& c) {
+    const auto settings = ReadIpLinkSettings();
+    if (!settings) {
+      c.Close();
+      return kBadSettings;
+    }
+    return c.Connect(*settings);
+  });
+}
+
+std::int32_t TWLWinsock_Disconnect() {
+  return Guarded(0, [](TIpConnection& c) {
+    c.Close();
+    return 0;
+  });
+}
+
+std::int32_t TWLWinsock_SendData(const char* bytes, std::int32_t length) {
+  if (bytes == nullptr || length <= 0) return kSendFailed;
+  return Guarded(kSendFailed, [&](TIpConnection& c) {
+    return c.Send(std::string_view(bytes, static_cast<std::size_t>(length)));
+  });
+}
+
+std::int32_t TWLWinsock_RcvData(char* buffer, std::int32_t capacity, std::int32_t* received) {
+  if (received != nullptr) *received = 0;
+  if (buffer == nullptr || capacity < 0 || received == nullptr) return kDropped;
+  return Guarded(kDropped, [&](TIpConnection& c) {
+    return c.Receive(std::span<char>(buffer, static_cast<std::size_t>(capacity)), *received);
+  });
+}
+
+std::int32_t TWLWinsock_LogMsg(const char*) { return 0; }
+
+std::int32_t TWLWinsock_NOOP() {
+  return Guarded(0, [](TIpConnection& c) {
+    c.Poll();
+    return c.IsOpen() ? 0 : kDropped;
+  });
+}
+
+std::int32_t TWLWinsock_DropWaiting(std::int32_t* dropped) {
+  if (dropped != nullptr) *dropped = 0;
+  return Guarded(kDropped, [&](TIpConnection& c) {
+    const std::size_t count = c.DropWaiting();
+    if (dropped != nullptr) *dropped = static_cast<std::int32_t>(std::min<std::size_t>(count, INT32_MAX));
+    return c.IsOpen() ? 0 : kDropped;
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,55 @@
+#include "linkservers/link/comm_context.h"
+
+#include "linkservers/link/modem.h"
+#include "linkservers/link/winsock_qv.h"
+
+namespace quorlen {
+
+CCommContext::CCommContext(const TLinkWindows& windows, const TLinkDialect& dialect, ILinkControl* control)
+    : windows_(windows), dialect_(dialect), control_(control), log_(dialect) {
+  SelectState();
+}
+
+// The modem line goes with the context; its own close gives the device back.
+// The IP link object goes too, leaving the library's connection to the next
+// connect, which replaces it.
+CCommContext::~CCommContext() = default;
+
+void CCommContext::SelectState() {
+  if (Settings().UseIp) {
+    state_ = &ip_;
+    return;
+  }
+  // An IP line left open would never be closed once the modem serves the host.
+  if (state_ == &ip_ && ipLink_ != nullptr) Close();
+  state_ = &open_;
+}
+
+int CCommContext::Open(std::chrono::milliseconds budget) { return state_->Open(*this, budget); }
+
+int CCommContext::Transact(std::string_view request, std::span<char, kReceiveBufferSize> receive) {
+  status_ = kOpenAndUsed;
+  return state_->Transact(*this, request, receive);
+}
+
+int CCommContext::Close() {
+  state_->Close(*this);
+  status_ = kClosed;
+  return 0;
+}
+
+void CCommContext::LogSent(std::string_view message) {
+  log_.Sent(texts_ != nullptr && texts_->Sent ? *texts_->Sent : dialect_.SentText(message));
+}
+
+void CCommContext::LogReceived(std::string_view data) {
+  log_.Received(texts_ != nullptr && texts_->Answer ? texts_->Answer(data) : dialect_.ReceivedText(data));
+}
+
+bool CCommContext::IsLineOpen() {
+  if (state_->IsLineOpen(*this)) return true;
+  state_->Close(*this);
+  return false;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,287 @@
+#include "linkservers/link/exchange_engine.h"
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+#include <utility>
+
+#include "linkservers/link/msg_agent.h"
+#include "platform/clock.h"
+
+namespace quorlen {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr char kETX = 0x03;
+// How often an idle link thread looks at the held line.
+constexpr milliseconds kIdlePass{50};
+
+}  // namespace
+
+void TExchange::Complete(int status) {
+  LinkStatus = static_cast<std::int16_t>(status);
+  Result = CMsgAgent::MapLinkResult(status);
+  Done = true;
+}
+
+VskComm::VskComm(const TLinkDialect& dialect)
+    : windows_(LinkWindows()), dialect_(dialect), context_(windows_, dialect, this) {}
+
+std::chrono::milliseconds VskComm::CallerBound() const {
+  return windows_.Deadline + DiallingBudget(windows_, dialect_.ReadSettings().DialAttempts);
+}
+
+VskComm::~VskComm() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = quit_ = true;
+    running_ = false;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool VskComm::StartCommThread() {
+  std::unique_lock lock(mutex_);
+  if (alive_) {
+    // A link thread told to stop and not yet gone simply goes on.
+    stop_ = false;
+    running_ = true;
+    return true;
+  }
+  lock.unlock();
+  if (thread_.joinable()) thread_.join();
+  lock.lock();
+  stop_ = false;
+  running_ = alive_ = true;
+  try {
+    thread_ = std::thread(&VskComm::CommThreadProc, this);
+  } catch (const std::system_error&) {
+    running_ = alive_ = false;
+    return false;
+  }
+  return true;
+}
+
+void VskComm::StopCommThread() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+    running_ = false;
+  }
+  wake_.notify_all();
+}
+
+bool VskComm::IsRunning() {
+  std::lock_guard lock(mutex_);
+  return running_ && alive_;
+}
+
+void VskComm::CommThreadProc() {
+  try {
+    for (;;) {
+      {
+        std::lock_guard line(lineMutex_);
+        ProcessNext();
+        context_.KeepAlive();
+      }
+      std::unique_lock lock(mutex_);
+      wake_.wait_for(lock, kIdlePass,
+                     [&] { return stop_ || quit_ || dropsAsked_ != dropsDone_ || queued_ != seen_; });
+      if (stop_ || quit_) {
+        EndLocked();
+        return;
+      }
+    }
+  } catch (...) {
+    // The link ends; its callers learn it from IsRunning and their exchanges.
+    std::lock_guard lock(mutex_);
+    EndLocked();
+  }
+}
+
+void VskComm::EndLocked() {
+  alive_ = false;
+  for (const std::shared_ptr<TExchange>& exchange : queue_) {
+    exchange->Result = kServerNotRunning;
+    exchange->Done = true;
+  }
+  queue_.clear();
+  current_.reset();
+  done_.notify_all();
+}
+
+void VskComm::SelectLineState() {
+  std::lock_guard lock(mutex_);
+  selectPending_ = true;
+}
+
+bool VskComm::Enqueue(const std::shared_ptr<TExchange>& exchange) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!running_ || !alive_) return false;
+    queue_.push_back(exchange);
+    ++queued_;
+  }
+  wake_.notify_all();
+  return true;
+}
+
+TExchange VskComm::Await(const std::shared_ptr<TExchange>& exchange, std::chrono::steady_clock::time_point until) {
+  std::unique_lock lock(mutex_);
+  done_.wait_until(lock, until, [&] { return exchange->Done; });
+  if (!exchange->Done) {
+    exchange->Abandoned = true;
+    if (exchange != current_) RemoveLocked(exchange);
+    TExchange late = *exchange;
+    late.Complete(link_status::kTimeout);
+    return late;
+  }
+  return *exchange;
+}
+
+bool VskComm::DropLine() {
+  std::unique_lock lock(mutex_);
+  if (alive_) {
+    const std::uint64_t ticket = ++dropsAsked_;
+    wake_.notify_all();
+    return done_.wait_for(lock, windows_.DropWait, [&] { return dropsDone_ >= ticket || !alive_; }) && dropsDone_ >= ticket;
+  }
+  lock.unlock();
+  std::lock_guard line(lineMutex_);
+  context_.Close();
+  lastActivity_.reset();
+  return true;
+}
+
+void VskComm::SetLastRequest(const char* bytes, std::int32_t length) {
+  std::lock_guard lock(mutex_);
+  lastRequest_.assign(bytes, static_cast<std::size_t>(std::clamp<std::int32_t>(length, 0, kMessageSize)));
+}
+
+void VskComm::GetLastRequest(std::span<char, kMessageSize> buffer, std::int32_t& length) {
+  std::lock_guard lock(mutex_);
+  std::copy(lastRequest_.begin(), lastRequest_.end(), buffer.begin());
+  length = static_cast<std::int32_t>(lastRequest_.size());
+}
+
+// The link thread.
+
+bool VskComm::Cancelled() {
+  std::lock_guard lock(mutex_);
+  return quit_ || (current_ != nullptr && current_->Abandoned);
+}
+
+bool VskComm::MaySend() {
+  std::lock_guard lock(mutex_);
+  return !quit_ && current_ != nullptr && !current_->Abandoned;
+}
+
+void VskComm::MarkSent() {
+  std::lock_guard lock(mutex_);
+  if (current_ != nullptr) current_->RequestSent = true;
+}
+
+void VskComm::HandleDrop() {
+  std::uint64_t asked = 0;
+  {
+    std::lock_guard lock(mutex_);
+    asked = dropsAsked_;
+    if (asked == dropsDone_) return;
+  }
+  context_.Close();
+  lastActivity_.reset();
+  {
+    std::lock_guard lock(mutex_);
+    dropsDone_ = asked;
+  }
+  done_.notify_all();
+}
+
+void VskComm::ProcessNext() {
+  HandleDrop();
+  bool select = false;
+  {
+    std::lock_guard lock(mutex_);
+    seen_ = queued_;
+    current_ = queue_.empty() ? nullptr : queue_.front();
+    select = std::exchange(selectPending_, false);
+  }
+  if (select) context_.SelectState();
+  if (current_ == nullptr) {
+    if (context_.IsLineOpen() && (!lastActivity_ || MonotonicNow() - *lastActivity_ > holdTime_)) {
+      lastActivity_.reset();
+      context_.Close();
+    }
+    return;
+  }
+  if (CheckTimeout()) return;
+  const TLinkSettings settings = dialect_.ReadSettings();
+  holdTime_ = settings.HoldTime;
+  if (context_.IsLineOpen()) {
+    Exchange();
+    return;
+  }
+  // An open that did not finish leaves the exchange queued until its deadline.
+  if (context_.IsOpening()) return;
+  const int opened = context_.Open(DiallingBudget(windows_, settings.DialAttempts));
+  if (opened != link_status::kOpen && opened != link_status::kAlreadyOpen) {
+    CompleteCurrent(opened);
+    context_.Close();
+    return;
+  }
+  const auto now = MonotonicNow();
+  {
+    std::lock_guard lock(mutex_);
+    current_->Deadline = now + windows_.Deadline;
+    current_->Start = now;
+  }
+  lastActivity_ = now;
+  if (CheckTimeout()) {
+    context_.Close();
+    return;
+  }
+  Exchange();
+}
+
+bool VskComm::CheckTimeout() {
+  {
+    std::lock_guard lock(mutex_);
+    if (MonotonicNow() < current_->Deadline) return false;
+  }
+  CompleteCurrent(link_status::kTimeout);
+  return true;
+}
+
+void VskComm::RemoveLocked(const std::shared_ptr<TExchange>& exchange) {
+  queue_.erase(std::remove(queue_.begin(), queue_.end(), exchange), queue_.end());
+}
+
+void VskComm::CompleteCurrent(int status) {
+  {
+    std::lock_guard lock(mutex_);
+    current_->Complete(status);
+    RemoveLocked(current_);
+    current_.reset();
+  }
+  done_.notify_all();
+}
+
+void VskComm::Exchange() {
+  std::array<char, kReceiveBufferSize> receive{};
+  lastActivity_ = MonotonicNow();
+  context_.SetExchangeLog(&current_->Log);
+  const int received = context_.Transact(current_->Request, receive);
+  context_.SetExchangeLog(nullptr);
+  if (received > 0) {
+    std::lock_guard lock(mutex_);
+    current_->Response.assign(receive.data(), static_cast<std::size_t>(received));
+    current_->Response += kETX;
+  }
+  CompleteCurrent(received > 0 ? link_status::kOpen : link_status::kTimeout);
+  lastActivity_ = MonotonicNow();
+}
+
+}  // namespace quorlen

@@ -1,0 +1,132 @@
+#pragma once
+// The host-link engine of KdrCom: one per process. A caller hands over an
+// exchange (a request message) and waits; the engine's link thread opens the
+// line when needed, sends the request through the line context, stores the
+// answer and hands the exchange back. After an exchange the line is held for
+// the hold time (HOLDLINETIME seconds on a modem line, an hour otherwise)
+// and closed on the first idle pass after it. While an IP line is open the
+// link thread calls its keep-alive after every pass.
+//
+// The engine never resends a request: a failed exchange goes back to its
+// caller with its code and with whether any byte of the request went out.
+// Every wait is bounded: a caller is released at the latest after the
+// exchange's deadline and the dialling budget, and at once when the link
+// thread does not run.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+
+#include "linkservers/link/comm_context.h"
+#include "linkservers/link/link_windows.h"
+
+namespace quorlen {
+
+// One exchange as the caller and the link thread share it. The request is
+// fixed once queued; everything else is written and read under the engine's
+// lock, and the caller reads the results only once Done is set.
+struct TExchange {
+  std::string Request;
+  std::string Response;  // the answer and the ETX appended to it
+  int Result = 0;        // the internal result code
+  std::int16_t LinkStatus = 0;
+  bool Done = false;
+  bool Abandoned = false;    // the caller stopped waiting
+  bool RequestSent = false;  // a byte of the request may have gone out
+  std::chrono::steady_clock::time_point Start;
+  std::chrono::steady_clock::time_point Deadline;
+  TExchangeLog Log;  // fixed once queued, like the request
+
+  void Complete(int status);
+};
+
+class VskComm final : private ILinkControl {
+ public:
+  static constexpr std::size_t kMessageSize = 1500;
+  // The result of an exchange that the link thread did not take.
+  static constexpr int kServerNotRunning = -1030;
+
+  // KdrCom's engine, created on the first call with KdrCom's dialect; it is
+  // defined by KdrCom's link (KDRCom/link), so only KdrCom calls it.
+  static VskComm& GetInstance();
+
+  // An engine of its own (the tests', or another server's link); KdrCom uses
+  // GetInstance. Opens the traffic log and selects the first line state.
+  explicit VskComm(const TLinkDialect& dialect);
+  ~VskComm() override;
+  VskComm(const VskComm&) = delete;
+  VskComm& operator=(const VskComm&) = delete;
+
+  bool StartCommThread();
+  // Asks the link thread to end after its current pass and returns at once;
+  // the line is not closed.
+  void StopCommThread();
+  // True only while the link thread runs.
+  bool IsRunning();
+  // Closes the line. The link thread does it between exchanges; the caller
+  // waits for that at most the drop window. False when it did not happen in time.
+  bool DropLine();
+  // The line state is chosen again before the next exchange.
+  void SelectLineState();
+  // Queues an exchange; false when the link thread does not run.
+  bool Enqueue(const std::shared_ptr<TExchange>& exchange);
+  // Waits for the exchange until `until`. An exchange still not done then is
+  // withdrawn (no further byte of it goes out) and fails with a time-out.
+  TExchange Await(const std::shared_ptr<TExchange>& exchange, std::chrono::steady_clock::time_point until);
+
+  void SetLastRequest(const char* bytes, std::int32_t length);
+  void GetLastRequest(std::span<char, kMessageSize> buffer, std::int32_t& length);
+
+  const TLinkWindows& Windows() const { return windows_; }
+  const TLinkDialect& Dialect() const { return dialect_; }
+  // The longest a caller may wait for an exchange queued now.
+  std::chrono::milliseconds CallerBound() const;
+
+ private:
+  void CommThreadProc();
+  void EndLocked();
+  void ProcessNext();
+  void HandleDrop();
+  bool CheckTimeout();
+  void CompleteCurrent(int status);
+  void Exchange();
+  void RemoveLocked(const std::shared_ptr<TExchange>& exchange);
+
+  bool Cancelled() override;
+  bool MaySend() override;
+  void MarkSent() override;
+
+  const TLinkWindows windows_;
+  const TLinkDialect& dialect_;
+  std::mutex mutex_;  // everything below up to the line context
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::deque<std::shared_ptr<TExchange>> queue_;
+  std::shared_ptr<TExchange> current_;
+  bool stop_ = false;
+  bool quit_ = false;     // the engine goes: an exchange under way is cut short
+  bool running_ = false;  // started and not stopped
+  bool alive_ = false;    // the link thread runs its loop
+  bool selectPending_ = false;
+  std::uint64_t queued_ = 0;
+  std::uint64_t seen_ = 0;
+  std::uint64_t dropsAsked_ = 0;
+  std::uint64_t dropsDone_ = 0;
+  std::string lastRequest_;
+
+  // The line: used by the link thread, and by a caller only while no link thread runs.
+  std::mutex lineMutex_;
+  CCommContext context_;
+  std::optional<std::chrono::steady_clock::time_point> lastActivity_;
+  std::chrono::milliseconds holdTime_{0};
+
+  std::thread thread_;
+};
+
+}  // namespace quorlen

@@ -1,0 +1,120 @@
+#include "linkservers/link/ip_state.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "linkservers/link/comm_context.h"
+#include "linkservers/link/winsock_qv.h"
+
+namespace quorlen {
+
+namespace {
+// What a send or receive answers without a connected link object.
+constexpr int kNotConnected = -20;
+// What a close answers without a link object.
+constexpr int kNoLinkObject = -1;
+constexpr int kTransactFailed = -1;
+// Receive results that end the exchange as a plain failure.
+constexpr int kNoCarrier = -14;
+constexpr int kHostEot = -4;
+// The host asks for the request again.
+constexpr int kHostNak = -21;
+}  // namespace
+
+int IPStateTransact::Open(CCommContext& context, std::chrono::milliseconds) {
+  try {
+    std::unique_ptr<CWinsock_QV>& link = context.IpLink();
+    if (link == nullptr) link = std::make_unique<CWinsock_QV>();
+    context.SetStatus(CCommContext::kOpening);
+    const int r = link->Connect();
+    if (r == 0) {
+      context.SetStatus(CCommContext::kOpenAndUsed);
+    } else {
+      context.LogEvent("Connection FAILED...");
+    }
+    return r;
+  } catch (...) {
+    return link_status::kNoIpLink;
+  }
+}
+
+int IPStateTransact::SendData(CCommContext& context, std::string_view request) {
+  CWinsock_QV* link = context.IpLink().get();
+  if (link == nullptr || !link->IsConnected()) return kNotConnected;
+  if (!context.MaySend()) return kTransactFailed;
+  // A send that failed reached no host: the connection it went to is gone
+  // (closed by the gateway while idle), and the request may go again over a
+  // new one.
+  const int sent = link->SendData(request.data(), static_cast<std::int32_t>(request.size()));
+  if (sent == 0) context.MarkSent();
+  return sent;
+}
+
+int IPStateTransact::RecvData(CCommContext& context, std::span<char> buffer) {
+  CWinsock_QV* link = context.IpLink().get();
+  if (link == nullptr || !link->IsConnected()) return kNotConnected;
+  const int status = link->RcvData(buffer.data(), static_cast<std::int32_t>(buffer.size()));
+  if (status != 0) return static_cast<std::int16_t>(status) < 0 ? static_cast<std::int16_t>(status) : kTransactFailed;
+  return link->ReceivedCount() > 0 ? link->ReceivedCount() : kTransactFailed;
+}
+
+int IPStateTransact::ReceiveAnswer(CCommContext& context, std::span<char, kReceiveBufferSize> receive) {
+  std::fill(receive.begin(), receive.end(), '\0');
+  const int r = RecvData(context, receive.first(kReceiveCapacity));
+  context.LogReceived(std::string_view(receive.data(), ::strnlen(receive.data(), kReceiveCapacity)));
+  return r;
+}
+
+int IPStateTransact::Transact(CCommContext& context, std::string_view request,
+                              std::span<char, kReceiveBufferSize> receive) {
+  try {
+    for (int resends = 0;; ++resends) {
+      // What waits already is no answer to this request: a late answer or a
+      // copy of the last one would otherwise be read as its answer.
+      if (CWinsock_QV* link = context.IpLink().get(); link != nullptr && link->IsConnected()) {
+        if (const std::int32_t dropped = link->DropWaiting(); dropped > 0) {
+          context.LogEvent("DROPPED " + std::to_string(dropped) + " BYTES WAITING BEFORE THE REQUEST...");
+        }
+      }
+      context.LogSent(request);
+      const int sent = SendData(context, request);
+      if (sent != 0) return sent;
+      int r = ReceiveAnswer(context, receive);
+      // A copy of the last answer that came after this request went out is
+      // still no answer to it: it is dropped and the real answer awaited,
+      // never taken as a repeat that would send this request again.
+      if (r > 0 && std::string_view(receive.data(), static_cast<std::size_t>(r)) == context.LastIpAnswer()) {
+        context.LogEvent("DROPPED A COPY OF THE LAST ANSWER...");
+        r = ReceiveAnswer(context, receive);
+      }
+      if (r == kHostNak && resends < kMaxResends) continue;
+      if (r == 0 || r == kNoCarrier || r == kHostEot) return kTransactFailed;
+      receive[r > 0 ? static_cast<std::size_t>(r) : 0] = '\0';
+      if (r > 0) context.LastIpAnswer().assign(receive.data(), static_cast<std::size_t>(r));
+      return r;
+    }
+  } catch (...) {
+    return kTransactFailed;
+  }
+}
+
+int IPStateTransact::Close(CCommContext& context) {
+  std::unique_ptr<CWinsock_QV>& link = context.IpLink();
+  if (link == nullptr) return kNoLinkObject;
+  const int r = link->Disconnect();
+  link.reset();
+  context.LogEvent("DROPPED CONNECTION...");
+  return r;
+}
+
+bool IPStateTransact::IsLineOpen(CCommContext& context) {
+  return context.IpLink() != nullptr && context.IpLink()->IsConnected();
+}
+
+void IPStateTransact::KeepAlive(CCommContext& context) {
+  if (context.IpLink() != nullptr) context.IpLink()->NoOp();
+}
+
+}  // namespace quorlen

@@ -1,0 +1,35 @@
+#pragma once
+// The line state of the IP connection types: the IP link library frames and
+// carries the messages, this state connects, sends the whole request, takes
+// the answer into 500 bytes and disconnects. The line is open while the
+// line context's link object exists and reports connected.
+#include "linkservers/link/comm_state.h"
+
+namespace quorlen {
+
+class IPStateClass : public CCommClass {};
+
+class IPStateTransact final : public IPStateClass {
+ public:
+  // A host that keeps asking for the request again gets it this many times more.
+  static constexpr int kMaxResends = 3;
+
+  int Open(CCommContext& context, std::chrono::milliseconds budget) override;
+  int Transact(CCommContext& context, std::string_view request, std::span<char, kReceiveBufferSize> receive) override;
+  int Close(CCommContext& context) override;
+  bool IsLineOpen(CCommContext& context) override;
+  const char* GetStateName() const override { return "IPStateTransact"; }
+  // The link thread's keep-alive between passes, while a link object exists.
+  void KeepAlive(CCommContext& context);
+
+  // 0 when sent, else the library's result (-20 without a connected link object).
+  int SendData(CCommContext& context, std::string_view request);
+  // The received count, or a failure: 0 or less.
+  int RecvData(CCommContext& context, std::span<char> buffer);
+
+ private:
+  // One read of an answer into `receive` (cleared first), logged as received.
+  int ReceiveAnswer(CCommContext& context, std::span<char, kReceiveBufferSize> receive);
+};
+
+}  // namespace quorlen

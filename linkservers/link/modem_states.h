@@ -1,0 +1,75 @@
+#pragma once
+// The line states of a dial-up modem line. StateOpen dials the numbers in
+// turn until the host's ENQ comes; StateTransact frames a message as STX,
+// message, ETX and LRC (the exclusive or of the message and ETX) and runs
+// the ACK/NAK exchange for the answer frame; StateHangup sends EOT and hangs
+// up. The line context owns the modem line that the three share.
+#include <string>
+
+#include "linkservers/link/comm_state.h"
+#include "linkservers/link/link_dialect.h"
+
+namespace quorlen {
+
+class CModem;
+
+// What the modem states have in common: the line is open while the modem
+// exists and has its carrier.
+class StateClass : public CCommClass {
+ public:
+  bool IsLineOpen(CCommContext& context) override;
+};
+
+class StateOpen final : public StateClass {
+ public:
+  explicit StateOpen(const char* name) : name_(name) {}
+  int Open(CCommContext& context, std::chrono::milliseconds budget) override;
+  int Transact(CCommContext& context, std::string_view request, std::span<char, kReceiveBufferSize> receive) override;
+  int Close(CCommContext& context) override;
+  const char* GetStateName() const override { return name_; }
+
+  int Dial(CCommContext& context);
+  int NextDialAttempt(CCommContext& context);
+  int AutoBaudAndWaitEnq(CCommContext& context);
+
+ private:
+  std::string CurrentNumber(const TLinkSettings& settings) const;
+  std::string FailureText(const char* text, CCommContext& context) const;
+
+  const char* name_;
+  int attempts_ = 0;     // dials made on the current number
+  int numberIndex_ = 0;  // 0 the primary number, 1 the secondary
+};
+
+class StateTransact final : public StateClass {
+ public:
+  // A host that keeps answering NAK gets the frame this many times more.
+  static constexpr int kMaxResends = 3;
+  // Bad frames answered with NAK before the receive gives up.
+  static constexpr int kMaxNaks = 4;
+
+  int Open(CCommContext& context, std::chrono::milliseconds budget) override;
+  int Transact(CCommContext& context, std::string_view request, std::span<char, kReceiveBufferSize> receive) override;
+  int Close(CCommContext& context) override;
+  const char* GetStateName() const override { return "StateTransact"; }
+
+  // The number of bytes framed, or -14 when the frame could not go out (no carrier).
+  int SendFrame(CCommContext& context, std::string_view bytes);
+  // The number of data bytes received, 0 when no good frame came, -14 when
+  // the carrier went, -4 on EOT, -21 on NAK.
+  int ReceiveFrame(CCommContext& context, std::span<char> buffer);
+
+ private:
+  enum class TFrame { Good, TooLong, Bad, Lost };
+  TFrame ReadFrame(CCommContext& context, CModem& modem, std::span<char> buffer, int& count);
+};
+
+class StateHangup final : public StateClass {
+ public:
+  int Open(CCommContext& context, std::chrono::milliseconds budget) override;
+  int Transact(CCommContext& context, std::string_view request, std::span<char, kReceiveBufferSize> receive) override;
+  int Close(CCommContext& context) override;
+  const char* GetStateName() const override { return "StateHangup"; }
+};
+
+}  // namespace quorlen

@@ -1,0 +1,63 @@
+#pragma once
+// CMsgAgent: one host exchange, owned by the caller that makes it. The caller
+// builds it around a request message and calls SendAndWait, which hands the
+// exchange to the host-link engine and waits for the answer or the failure.
+// The same agent may be sent again.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "linkservers/link/exchange_engine.h"
+
+namespace quorlen {
+
+class CMsgAgent {
+ public:
+  static constexpr std::size_t kMessageSize = VskComm::kMessageSize;
+
+  // `request`: at most 1500 bytes (more are not sent). `timeoutMs` is kept
+  // for the callers' sake; the engine's deadline window bounds the exchange.
+  CMsgAgent(const char* request, std::int32_t length, std::int32_t timeoutMs, VskComm& engine = VskComm::GetInstance());
+  // A request of any length (another server's messages are longer).
+  CMsgAgent(std::string_view request, std::int32_t timeoutMs, VskComm& engine);
+  virtual ~CMsgAgent() = default;
+  CMsgAgent(const CMsgAgent&) = delete;
+  CMsgAgent& operator=(const CMsgAgent&) = delete;
+
+  // The internal result code. On success the answer and the ETX after it
+  // are copied into `response`; otherwise its first byte is 0.
+  [[nodiscard]] int SendAndWait(std::span<char, kMessageSize> response);
+
+  // The traffic log's texts of this exchange: the request's, and the way to
+  // an answer's. Without them the link's own texts are logged.
+  void SetLogTexts(std::string sent, std::function<std::string(std::string_view)> answer) {
+    log_.Sent = std::move(sent);
+    log_.Answer = std::move(answer);
+  }
+
+  // The internal result code of a link status (a negative one taken as positive).
+  static int MapLinkResult(int status);
+
+  const std::string& GetResponse() const { return response_; }
+  std::int32_t GetResponseLength() const { return static_cast<std::int32_t>(response_.size()); }
+  int GetResult() const { return result_; }
+  std::int16_t GetLinkStatus() const { return linkStatus_; }
+  std::int32_t GetTimeout() const { return timeout_; }
+  // Whether a byte of the request may have reached the host in the last
+  // SendAndWait: a failed exchange that sent nothing can be tried again.
+  bool RequestSent() const { return requestSent_; }
+
+ private:
+  VskComm& engine_;
+  std::string request_;
+  std::int32_t timeout_;
+  std::string response_;
+  int result_ = 0;
+  std::int16_t linkStatus_ = 0;
+  bool requestSent_ = false;
+  TExchangeLog log_;
+};
+
+}  // namespace quorlen

@@ -1,0 +1,88 @@
+#include "linkservers/link/winsock_qv.h"
+
+#include <algorithm>
+
+#include "linkservers/iplink/qvtwlip.h"
+#include "linkservers/link/comm_state.h"
+#include "linkservers/support/program_library.h"
+
+namespace quorlen {
+
+namespace {
+
+enum TEntry : std::size_t { kConnect, kDisconnect, kSendData, kRcvData, kLogMsg, kNoOp, kDropWaiting };
+
+// The log entry is bound and never called.
+TProgramLibrary& Library() {
+  static TProgramLibrary library("libQVTWLIP.so",
+                                 {"TWLWinsock_Connect", "TWLWinsock_Disconnect", "TWLWinsock_SendData",
+                                  "TWLWinsock_RcvData", "TWLWinsock_LogMsg", "TWLWinsock_NOOP",
+                                  "TWLWinsock_DropWaiting"});
+  return library;
+}
+
+// What a disconnect answers without the library.
+constexpr std::int32_t kNotDisconnected = -1;
+
+}  // namespace
+
+std::string IpLinkLibraryPath() { return Library().Path(); }
+
+void SetIpLinkFolderForTesting(const std::string& folder) { Library().SetFolderForTesting(folder); }
+
+CWinsock_QV::CWinsock_QV() {
+  try {
+    Bind();
+  } catch (...) {
+    // An object without the library fails its calls.
+  }
+}
+
+void CWinsock_QV::Bind() { (void)Library().Load(); }
+
+std::int32_t CWinsock_QV::Connect() {
+  const auto connect = Library().Entry<qvtwlip::ConnectFunction>(kConnect);
+  const std::int32_t result = connect != nullptr ? connect() : link_status::kNoIpLink;
+  connected_ = result == qvtwlip::kUp;
+  return result;
+}
+
+std::int32_t CWinsock_QV::Disconnect() {
+  connected_ = false;
+  const auto disconnect = Library().Entry<qvtwlip::DisconnectFunction>(kDisconnect);
+  return disconnect != nullptr ? disconnect() : kNotDisconnected;
+}
+
+std::int32_t CWinsock_QV::SendData(const char* bytes, std::int32_t length) {
+  const auto send = Library().Entry<qvtwlip::SendDataFunction>(kSendData);
+  const std::int32_t result = send != nullptr ? send(bytes, length) : qvtwlip::kSendFailed;
+  if (result != qvtwlip::kSent) connected_ = false;
+  return result;
+}
+
+std::int32_t CWinsock_QV::RcvData(char* buffer, std::int32_t capacity) {
+  const auto receive = Library().Entry<qvtwlip::RcvDataFunction>(kRcvData);
+  std::int32_t count = 0;
+  const std::int32_t result = receive != nullptr ? receive(buffer, capacity, &count) : qvtwlip::kDropped;
+  // A library that claims more than the buffer holds is held to the buffer.
+  received_ = result == qvtwlip::kReceived ? std::clamp<std::int32_t>(count, 0, capacity) : 0;
+  if (result == qvtwlip::kDropped || result == qvtwlip::kReceiveTimedOut) connected_ = false;
+  return result;
+}
+
+void CWinsock_QV::NoOp() {
+  const auto noOp = Library().Entry<qvtwlip::NoOpFunction>(kNoOp);
+  // A connection the host closed while idle closes the line: the next
+  // exchange connects again instead of sending into it.
+  if (noOp != nullptr && noOp() == qvtwlip::kDropped) connected_ = false;
+}
+
+std::int32_t CWinsock_QV::DropWaiting() {
+  const auto drop = Library().Entry<qvtwlip::DropWaitingFunction>(kDropWaiting);
+  if (drop == nullptr) return 0;
+  std::int32_t dropped = 0;
+  if (drop(&dropped) == qvtwlip::kDropped) connected_ = false;
+  return dropped;
+}
+
+}  // namespace quorlen

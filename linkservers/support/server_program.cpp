@@ -1,0 +1,100 @@
+#include "linkservers/support/server_program.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/system/sys_event_log.h"
+#include "linkservers/support/leading_integer.h"
+#include "linkservers/support/local_database.h"
+#include "linkservers/support/server_command_line.h"
+#include "platform/local_server/class_registration.h"
+#include "platform/process.h"
+
+namespace quorlen {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds kIdleDelay = 5s;
+
+int Serve(const TServerProgram& program) {
+  TLocalServerOptions options;
+  options.idleDelay = LocalServerIdleDelay();
+  TLocalServer server(program.ServerName, ServedClasses(program), options);
+  std::string reason;
+  if (!server.Start(reason)) {
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    return 1;
+  }
+  if (program.AtStart != nullptr) program.AtStart();
+  server.Run();
+  return 0;
+}
+
+}  // namespace
+
+std::vector<TLocalServerClass> ServedClasses(const TServerProgram& program) {
+  std::vector<TLocalServerClass> classes;
+  for (const TServerProgramClass& entry : program.Classes) classes.push_back({entry.ClassId, entry.CreateObject});
+  return classes;
+}
+
+std::vector<std::string> ServedClassIds(const TServerProgram& program) {
+  std::vector<std::string> ids;
+  for (const TServerProgramClass& entry : program.Classes) ids.emplace_back(entry.ClassId);
+  return ids;
+}
+
+bool RegisterServerClasses(const std::vector<std::string>& classIds, const std::string& programPath) {
+  bool registered = true;
+  for (const std::string& classId : classIds) {
+    if (RegisterLocalServerClass(classId, programPath)) continue;
+    std::fprintf(stderr, "Cannot register %s with %s\n", classId.c_str(), programPath.c_str());
+    registered = false;
+  }
+  return registered;
+}
+
+bool UnregisterServerClasses(const std::vector<std::string>& classIds) {
+  bool removed = true;
+  for (const std::string& classId : classIds) {
+    std::string path;
+    // A class that is not registered has nothing to remove.
+    if (!LookUpLocalServerClass(classId, path) || UnregisterLocalServerClass(classId)) continue;
+    std::fprintf(stderr, "Cannot unregister %s\n", classId.c_str());
+    removed = false;
+  }
+  return removed;
+}
+
+std::chrono::milliseconds LocalServerIdleDelay() {
+  const char* text = std::getenv(kIdleDelayVariable);
+  std::int32_t ms = 0;
+  if (text != nullptr && LeadingInteger(text, ms) && ms > 0) return std::chrono::milliseconds(ms);
+  return kIdleDelay;
+}
+
+int RunServerProgram(const TServerProgram& program, const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& registered) {
+  UseLocalServerBusyRule();
+  TSysEventLog auditLog(program.EventSource);
+  SetSysEventLog(&auditLog);
+  const std::vector<std::string> classIds = registered.empty() ? ServedClassIds(program) : registered;
+  int result = 0;
+  switch (ScanServerCommandLine(arguments)) {
+    case TServerStart::Register:
+      result = RegisterServerClasses(classIds, OwnExecutablePath()) ? 0 : 1;
+      break;
+    case TServerStart::Unregister:
+      result = UnregisterServerClasses(classIds) ? 0 : 1;
+      break;
+    case TServerStart::Serve:
+      result = Serve(program);
+      break;
+  }
+  SetSysEventLog(nullptr);
+  return result;
+}
+
+}  // namespace quorlen

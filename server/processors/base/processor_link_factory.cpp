@@ -1,0 +1,42 @@
+#include "server/processors/base/processor_link_factory.h"
+
+#include <utility>
+
+#include "server/processors/base/unavailable_links.h"
+
+namespace quorlen {
+
+namespace {
+
+TProcessorLinkFactory WithUnavailableDefaults(TProcessorLinkFactory factory) {
+  if (!factory.MakeTWLTransactions) {
+    factory.MakeTWLTransactions = [] { return std::make_unique<TUnavailableTWLTransactions>(); };
+  }
+  if (!factory.MakeFZTransaction) {
+    factory.MakeFZTransaction = [] { return std::make_unique<TUnavailableFZTransaction>(); };
+  }
+  if (!factory.MakeFZWebTransaction) {
+    factory.MakeFZWebTransaction = [] { return std::make_unique<TUnavailableFZWebTransaction>(); };
+  }
+  if (!factory.MakeConcordTransactions) {
+    factory.MakeConcordTransactions = [] {
+      return std::make_unique<TUnavailableConcordTransactions>();
+    };
+  }
+  return factory;
+}
+
+TProcessorLinkFactory& Current() {
+  static TProcessorLinkFactory factory = WithUnavailableDefaults({});
+  return factory;
+}
+
+}  // namespace
+
+const TProcessorLinkFactory& ProcessorLinkFactory() { return Current(); }
+
+TProcessorLinkFactory SetProcessorLinkFactory(TProcessorLinkFactory factory) {
+  return std::exchange(Current(), WithUnavailableDefaults(std::move(factory)));
+}
+
+}  // namespace quorlen

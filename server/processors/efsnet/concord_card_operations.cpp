@@ -1,0 +1,253 @@
+// The EFSNet card operations of a store: one routine runs every operation
+// from its description (method, result kind, inputs, what follows the call),
+// and the time-out reversal that follows a call whose outcome is unknown.
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/base/text_helpers.h"
+#include "common/system/sys_event_log.h"
+#include "common/system/transact_log.h"
+#include "server/processors/efsnet/concord_operation.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr const char* kCurrency = "USD";
+constexpr const char* kNoCashback = "0.00";
+constexpr const char* kTerminalId = "0";
+constexpr const char* kTimeOutReversal = "TimeOutReversal";
+
+// The audit entry of a call whose record could not be stored.
+void AuditLostRecord(const TConcordCallRecord& record, const std::string& message) {
+  TSysEventLog* audit = SysEventLog();
+  if (audit == nullptr) return;
+  const std::string text = "EFSNet call not stored: " + message + " (" + MaskAccount(record.AccountNumber) + " - " +
+                           record.TransactionAmount + " - result " + record.ResultCode + " - transaction " +
+                           record.TransactionID + ")";
+  audit->ReportEvent(9, {audit->DefaultUser(), TSysEventLog::LoggedOnUserName(), record.MethodName, text,
+                         "EFSNet store " + record.StoreID},
+                     TEventType::Error);
+}
+
+}  // namespace
+
+namespace {
+
+TSoapTexts BuildInputs(const TConcordStore& store, const std::vector<TIn>& layout,
+                       const TConcordStore::TCallValues& v) {
+  TSoapTexts inputs;
+  for (const TIn source : layout) {
+    switch (source) {
+      case TIn::Empty: inputs.emplace_back(); break;
+      case TIn::Reference: inputs.push_back(v.reference); break;
+      case TIn::Cashier: inputs.push_back(store.FmtClerk(v.clerk)); break;
+      case TIn::Amount: inputs.push_back(TConcordStore::FmtAmt(v.amount)); break;
+      case TIn::SalesTax: inputs.push_back(TConcordStore::FmtAmt(v.salesTax)); break;
+      case TIn::Account: inputs.push_back(TConcordStore::StripSpaces(v.account)); break;
+      case TIn::ExpMonth: inputs.push_back(store.ExpMonth(v.expiration)); break;
+      case TIn::ExpYear: inputs.push_back(store.ExpYear(v.expiration)); break;
+      case TIn::CardCode: inputs.push_back(v.cv); break;
+      case TIn::Track1: inputs.push_back(v.track1); break;
+      case TIn::Track2: inputs.push_back(v.track2); break;
+      case TIn::Address: inputs.push_back(v.address); break;
+      case TIn::Zip: inputs.push_back(v.zip); break;
+      case TIn::VoiceCode: inputs.push_back(v.voiceCode); break;
+      case TIn::OrigTransactionID: inputs.push_back(v.origTransactionId); break;
+      case TIn::OrigAmount: inputs.push_back(TConcordStore::FmtAmt(v.origAmount)); break;
+      case TIn::ClientAddress: inputs.push_back(v.clientAddress); break;
+      case TIn::ReversalAmount: inputs.push_back(TConcordStore::FmtAmt(v.amount)); break;
+      case TIn::VoidedTransactionID: inputs.push_back(v.voidedTransactionId); break;
+      case TIn::CashBack: inputs.push_back(TConcordStore::FmtAmt(v.cashBack)); break;
+      case TIn::GiftHead: inputs.push_back(store.GiftFieldHead(v.cv)); break;
+      case TIn::GiftTail: inputs.push_back(store.GiftFieldTail(v.cv)); break;
+      case TIn::PinBlock: inputs.push_back(v.pinBlock); break;
+      case TIn::KeySerial: inputs.push_back(v.keySerial); break;
+      case TIn::CheckAccount: inputs.push_back(v.account); break;
+      case TIn::RoutingNumber: inputs.push_back(v.routingNumber); break;
+      case TIn::CheckNumber: inputs.push_back(v.checkNumber); break;
+      case TIn::Period: inputs.push_back(v.period); break;
+    }
+  }
+  return inputs;
+}
+
+// The answer's twelve texts, in the record's order.
+void PutAnswer(TConcordCallRecord& record, const TConcordResult& r) {
+  record.ResultCode = r.ResultCode;
+  record.ResultMessage = r.ResultMessage;
+  record.ApprovalNumber = r.ApprovalNumber;
+  record.AuthorizationNumber = r.AuthorizationNumber;
+  record.TransactionDate = r.TransactionDate;
+  record.TransactionTime = r.TransactionTime;
+  record.ErrorDescription = r.ErrorDescription;
+  record.AVSResponseCode = r.AVSResponseCode;
+  record.CVVResponseCode = r.CVVResponseCode;
+  record.TransactionID = r.TransactionID;
+  record.BalanceAmount = r.BalanceAmount;
+  record.ProcessedAmount = r.ProcessedAmount;
+}
+
+// What the record of every call carries, whatever the operation.
+TConcordCallRecord CallRecord(const char* method, const std::string& amount, const std::string& reference,
+                              const std::string& clientAddress, const TConcordResult& answer,
+                              const std::string& storeId) {
+  TConcordCallRecord record;
+  record.MethodName = method;
+  record.TransactionAmount = amount;
+  record.CashbackAmount = kNoCashback;
+  record.TerminalID = kTerminalId;
+  record.ReferenceNumber = reference;
+  record.Currency = kCurrency;
+  record.ClientIPAddress = clientAddress;
+  PutAnswer(record, answer);
+  record.CustomRefNumber = reference;
+  record.StoreID = storeId;
+  return record;
+}
+
+// The record of a card call: the arguments as given, the worked-out fields
+// and the answer's texts in the store's result.
+TConcordCallRecord CardRecord(const TConcordStore& store, const TConcordStore::TOperation& operation,
+                              const TConcordStore::TCallValues& v) {
+  TConcordCallRecord record = CallRecord(operation.StoredAs != nullptr ? operation.StoredAs : operation.Method,
+                                         v.amount, v.reference, v.clientAddress, *store.Result,
+                                         store.Concord->GetStoreID());
+  record.AccountNumber = operation.AccountFromTrack ? v.trackAccount : v.account;
+  record.SalesTaxAmount = v.salesTax;
+  record.CashbackAmount = v.cashBack;
+  record.ExpirationMonth = operation.AccountFromTrack ? v.trackMonth : store.ExpMonth(v.expiration);
+  record.ExpirationYear = operation.AccountFromTrack ? v.trackYear : store.ExpYear(v.expiration);
+  record.CashierNumber = store.FmtClerk(v.clerk);
+  record.OrigTransactionID = v.origTransactionId;
+  record.OrigTransactionAmount = v.origAmount;
+  record.CustomRefNumber = v.receipt;
+  record.CustomClerk = v.clerk;
+  record.CCEntry = TConcordStore::EntryMode(v.track);
+  return record;
+}
+
+TConcordStore::TCallValues CardValues(const std::string& receipt, const std::string& clerk, const std::string& amount,
+                                      const std::string& salesTax, const std::string& account,
+                                      const std::string& expiration, const std::string& zip,
+                                      const std::string& address, const std::string& cv, const std::string& track) {
+  TConcordStore::TCallValues v;
+  v.receipt = receipt;
+  v.clerk = clerk;
+  v.amount = amount;
+  v.salesTax = salesTax;
+  v.account = account;
+  v.expiration = expiration;
+  v.zip = zip;
+  v.address = address;
+  v.cv = cv;
+  v.track = track;
+  return v;
+}
+
+}  // namespace
+
+bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues v) {
+  const std::string method = operation.Method;
+  Result->Clear();
+  ResultKind = operation.Kind;
+  if (operation.SendsTracks) GetTrack1n2(v.track, v.track1, v.track2);
+  // Drawn before the store is connected, so a reference number is used up
+  // even when the service cannot be reached.
+  if (operation.DrawsReference) v.reference = FmtRef(v.receipt);
+  v.clientAddress = GetIPAddress();
+  bool approved = false;
+  try {
+    if (InitConcord()) {
+      TransactLog(false, 0, method + " - Contacting Processor...");
+      approved = Concord->Call(method, BuildInputs(*this, operation.Inputs, v)) &&
+                 (operation.ApprovedByCall || IsApproved(Concord->ResultCode));
+    }
+    SetConcordResults(*Result, approved, tran);
+    // After the record's words are written: only the stored row carries it.
+    if (operation.VoiceApproval) Result->ApprovalNumber = v.voiceCode;
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, "ERROR: " + method + "- " + e.what());
+  }
+  if (operation.AccountFromTrack) GetCCnExp(v.track, v.trackAccount, v.trackMonth, v.trackYear);
+  lastReference_ = v.reference;
+  Store(CardRecord(*this, operation, v), &tran);
+  if (operation.Reversal && IsTimeOut()) TimeOutReversal(tran, v.reference, v.amount);
+  return approved;
+}
+
+void TConcordStore::Store(const TConcordCallRecord& record, TQVTran* tran) {
+  std::string id;
+  try {
+    LocalTransactions->SaveTransaction(record, &id);
+  } catch (const std::exception& e) {
+    // The answer stands as the service gave it; the lost record is told.
+    id.clear();
+    TransactLog(true, 0, std::string("ERROR: SaveTransaction- ") + e.what());
+    AuditLostRecord(record, e.what());
+  }
+  // The id of this call's own row, known only once it is stored.
+  if (tran != nullptr) tran->QVID = id;
+}
+
+void TConcordStore::CreditCardCharge(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account,
+                                     S expiration, S zip, S address, S cv, S track) {
+  Run(ConcordOperation(TConcordOp::Charge), tran, CardValues(receipt, clerk, amount, salesTax, account, expiration, zip, address, cv, track));
+}
+
+void TConcordStore::CreditCardAuthorize(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account,
+                                        S expiration, S zip, S address, S cv, S track) {
+  Run(ConcordOperation(TConcordOp::Authorize), tran, CardValues(receipt, clerk, amount, salesTax, account, expiration, zip, address, cv, track));
+}
+
+bool TConcordStore::CreditCardVoiceAuthorize(TQVTran& tran, S reference, S clerk, S amount, S salesTax,
+                                             S account, S expiration, S zip, S address, S cv, S track,
+                                             S voiceCode) {
+  TCallValues values = CardValues(reference, clerk, amount, salesTax, account, expiration, zip, address, cv, track);
+  values.voiceCode = voiceCode;
+  return Run(ConcordOperation(TConcordOp::VoiceAuthorize), tran, std::move(values));
+}
+
+bool TConcordStore::CreditCardSettle(TQVTran& tran, S reference, S clerk, S amount, S salesTax, S account,
+                                     S expiration, S authorizationId, S authorizationAmount) {
+  TCallValues values = CardValues(reference, clerk, amount, salesTax, account, expiration, "", "", "", "");
+  values.origTransactionId = authorizationId;
+  values.origAmount = authorizationAmount;
+  return Run(ConcordOperation(TConcordOp::Settle), tran, std::move(values));
+}
+
+bool TConcordStore::VoidByTransactionID(TQVTran& tran, S transactionId) {
+  TCallValues values;
+  values.voidedTransactionId = transactionId;
+  const bool approved = Run(ConcordOperation(TConcordOp::Void), tran, std::move(values));
+  // Only a void the service took carries the code; a failed one keeps the
+  // service's own, so no point of sale reads a failure as a void.
+  if (approved && tran.RESULT_APPROVALCODE.empty()) tran.RESULT_APPROVALCODE = "VOIDED";
+  return approved;
+}
+
+void TConcordStore::TimeOutReversal(TQVTran&, S reference, S amount) {
+  Result->Clear();
+  TCallValues v;
+  v.reference = reference;
+  v.amount = amount;
+  try {
+    TransactLog(false, 0, std::string(kTimeOutReversal) + " - Contacting Processor...");
+    Concord->Call(kTimeOutReversal, BuildInputs(*this, ReversalInputs(), v));
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, std::string("ERROR: ") + kTimeOutReversal + "- " + e.what());
+  }
+  // The reversal's own outputs, straight from the client.
+  TConcordResult outputs;
+  CopyClientOutputs(*Concord, outputs);
+  outputs.ErrorDescription = Concord->GetResultText();
+  // The entry code of an empty entry text marks the reversal's row.
+  const TConcordCallRecord record =
+      CallRecord(kTimeOutReversal, amount, reference, GetIPAddress(), outputs, Concord->GetStoreID());
+  // The reversed call's record keeps its own id.
+  Store(record, nullptr);
+}
+
+}  // namespace quorlen

@@ -1,0 +1,90 @@
+// The EFSNet returns, debit operations and the force, which completes a
+// stored authorization or records the clerk's voice authorization first.
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "common/system/transact_log.h"
+#include "server/processors/efsnet/concord_operation.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr const char* kNoPreAuth =
+    "Force - Unable to locate original Pre-Auth approval number.  Force using Quorlen Client.";
+constexpr int kForceSearchDays = 30;
+
+TConcordStore::TCallValues DebitValues(const std::string& receipt, const std::string& clerk,
+                                       const std::string& amount, const std::string& salesTax,
+                                       const std::string& account, const std::string& track,
+                                       const std::string& pinBlock, const std::string& keySerial) {
+  return {.receipt = receipt, .clerk = clerk, .amount = amount, .salesTax = salesTax, .account = account,
+          .track = track, .pinBlock = pinBlock, .keySerial = keySerial};
+}
+
+}  // namespace
+
+void TConcordStore::CreditCardCredit(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account,
+                                     S expiration, S track) {
+  Run(ConcordOperation(TConcordOp::Credit), tran,
+      {.receipt = receipt, .clerk = clerk, .amount = amount, .salesTax = salesTax, .account = account,
+       .expiration = expiration, .track = track});
+}
+
+void TConcordStore::DebitCardCharge(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S cashBack,
+                                    S account, S track, S pinBlock, S keySerial, S, S, S) {
+  TCallValues values = DebitValues(receipt, clerk, amount, salesTax, account, track, pinBlock, keySerial);
+  values.cashBack = cashBack;
+  Run(ConcordOperation(TConcordOp::DebitCharge), tran, std::move(values));
+}
+
+void TConcordStore::DebitCardCredit(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account, S track,
+                                    S pinBlock, S keySerial, S, S, S) {
+  Run(ConcordOperation(TConcordOp::DebitCredit), tran,
+      DebitValues(receipt, clerk, amount, salesTax, account, track, pinBlock, keySerial));
+}
+
+void TConcordStore::CreditCardForce(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account,
+                                    S expiration, S track, S originalApproval) {
+  Force(tran, receipt, clerk, amount, salesTax, account, expiration, track, originalApproval);
+}
+
+bool TConcordStore::Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account, S expiration,
+                          S track, S originalApproval) {
+  try {
+    // Every step is handed this number in place of the receipt, so the
+    // stored steps carry it and a later void finds them by it.
+    const std::string reference = FmtRef(receipt);
+    std::string approval = originalApproval;
+    if (tran.LOCATEPREAUTH && approval.empty() && !FindPreAuthTransaction(account, tran.RECEIPT, approval)) {
+      tran.RESULT_SUCCESS = false;
+      tran.RESULT_DESCRIPTION = kNoPreAuth;
+      TransactLog(true, 0, kNoPreAuth);
+      return false;
+    }
+    std::string authorizationAmount;
+    std::string authorizationId;
+    if (FindPreAuthTransaction(approval, account, kForceSearchDays, authorizationAmount, authorizationId)) {
+      return CreditCardSettle(tran, reference, clerk, amount, salesTax, account, expiration, authorizationId,
+                              authorizationAmount);
+    }
+    if (!CreditCardVoiceAuthorize(tran, reference, clerk, amount, salesTax, account, expiration, "", "", "", track,
+                                  approval)) {
+      return false;
+    }
+    // The reference the service knows the voice authorization by; with the
+    // system counter on it is not the force's own number.
+    const std::string voiceReference = lastReference_;
+    if (CreditCardSettle(tran, reference, clerk, amount, salesTax, account, expiration, Result->TransactionID,
+                         amount)) {
+      return true;
+    }
+    TimeOutReversal(tran, voiceReference, amount);
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, std::string("ERROR: CreditCardForce- ") + e.what());
+  }
+  return false;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,160 @@
+// The first processor's PIN debit sale and return, the paper-check
+// verification and the four electronic-check transactions, each one IRetail
+// call inside the link's frame.
+#include <string>
+
+#include "common/cards/cc_util.h"
+#include "common/cards/option_tables.h"
+#include "common/settings/settings_helpers.h"
+#include "common/system/transact_log.h"
+#include "server/processors/first/twl_transactions.h"
+
+namespace quorlen {
+
+namespace {
+
+// The host has no paper-check verification under the electronic-check service.
+constexpr int kCheckVerECheck = 10;
+constexpr const char* kNoCheckService = "Check verification not available for the configured check service";
+
+// The check's id as the host takes it: a driver's licence with its state.
+std::string CheckId(const TQVTran& tran) {
+  return tran.CHECKIDTYPE == "D" ? tran.STATE + "-" + tran.CHECKID : tran.CHECKID;
+}
+
+// The customer ids of a MICR verification by service: (bstrCustId, bstrAddCustId).
+std::pair<std::string, std::string> MicrCustomerIds(const TQVTran& tran, int service) {
+  const std::string full = tran.CHECKROUTINGNO + tran.CHECKACCOUNTNO;
+  switch (service) {
+    case 1:  // Scan Full MICR
+      return {full, ""};
+    case 3:  // Scan Partial MICR
+      return {tran.CHECKACCOUNTNO, ""};
+    case CheckVerTarnwellMICR:
+      return {"", full};
+    default:
+      return {"", ""};
+  }
+}
+
+}  // namespace
+
+void TTWLRetailTransactions::DebitPurchaseTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) {
+  Guarded("DebitPurchaseTransaction", tran, [&] {
+    ReloadSettings();
+    FillMerchantFields(tran);
+    const ComLong cents = Cents(tran.AMOUNT);
+    const ComLong cashBack = Cents(tran.CASHBACKAMOUNT);
+    const bool answered = CallAs(
+        tran, "DBPurchase",
+        isOverride ? "DBPurchase (Override)- Contacting Processor..." : "DBPurchase - Contacting Processor...",
+        "DBPurchase return code: ", true, [&] {
+          return RetailOf(retail).DBPurchase(Flag(isOverride), GetTrack2(tran.TRACK), tran.DEBITPIN, tran.DEBITKEY,
+                                             cents, cashBack, "", "", "", "", ClerkId(tran.CLERK), tran.MERCHANTID,
+                                             tran.BANKID, tran.MARKETTYPE, tran.CLERK, tran.RECEIPT, tran.REGISTER,
+                                             FAppCode);
+        });
+    if (!answered) return;
+    GetTranResultCode(tran);
+    if (OverrideDuplicate(tran, isOverride)) DebitPurchaseTransaction(tran, true, retail);
+  });
+}
+
+void TTWLRetailTransactions::DebitReturnTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) {
+  Guarded("DebitReturnTransaction", tran, [&] {
+    ReloadSettings();
+    FillMerchantFields(tran);
+    // Unlike the card return, the debit return keeps the amount's sign.
+    const ComLong cents = Cents(tran.AMOUNT);
+    const bool answered =
+        Call(tran, isOverride ? "DBReturn (Override)" : "DBReturn", "DBReturn return code: ", [&] {
+          return RetailOf(retail).DBReturn(Flag(isOverride), GetTrack2(tran.TRACK), tran.DEBITPIN, tran.DEBITKEY,
+                                           cents, "", 0, "", "", "", "", "", "", "", "", ClerkId(tran.CLERK),
+                                           tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE, tran.CLERK, tran.RECEIPT,
+                                           tran.REGISTER, FAppCode);
+        });
+    if (!answered) return;
+    GetTranResultCode(tran);
+    if (OverrideDuplicate(tran, isOverride)) DebitReturnTransaction(tran, true, retail);
+  });
+}
+
+void TTWLRetailTransactions::CheckVerificationTransaction(TQVTran& tran, IRetailRef retail) {
+  Guarded("CheckVerificationTransaction", tran, [&] {
+    ReloadSettings();
+    FillMerchantFields(tran);
+    const int service = FSetup.CheckVerType;
+    const bool micr = tran.TRANSACTIONTYPE == ttCheckMICRVerification;
+    int stateCode = 0;
+    if (!micr) (void)StateToCheckStateCode(tran.STATE, service, stateCode);
+    if (service == kCheckVerECheck) {
+      DeclineWithTrace(tran, kNoCheckService);
+      return;
+    }
+    const auto [customerId, additionalId] =
+        micr ? MicrCustomerIds(tran, service) : std::pair<std::string, std::string>{tran.DLN, ""};
+    const bool answered = Call(tran, "CHVerification", "CHVerification return code: ", [&] {
+      return RetailOf(retail).CHVerificationReq(NormalizeCheckVerType(service), Cents(tran.AMOUNT), customerId,
+                                                micr ? "" : tran.DOB, stateCode, 1, tran.CHECKNO, additionalId, "",
+                                                "", ClerkId(tran.CLERK), tran.MERCHANTID, tran.BANKID,
+                                                tran.MARKETTYPE, tran.CLERK, tran.RECEIPT, tran.REGISTER, FAppCode);
+    });
+    if (answered) GetTranResultCode(tran);
+  });
+}
+
+void TTWLRetailTransactions::ECheckVerifyTransaction(TQVTran& tran, IRetailRef retail) {
+  Guarded("ECheckVerifyTransaction", tran, [&] {
+    ReloadSettings();
+    FillMerchantFields(tran);
+    const std::string id = CheckId(tran);
+    const bool answered = Call(tran, "ECheckVerification", "ECheckVerification return code: ", [&] {
+      return RetailOf(retail).ECheckVerification(tran.CHECKTYPE, Flag(tran.CHECKENTRY == "S"), tran.CHECKMICR,
+                                                 tran.CHECKNO, tran.AMOUNT, tran.SALEAMOUNT, tran.CHECKIDTYPE, id,
+                                                 tran.STATE, FMerchantIni.CheckMID, tran.CLERK, tran.RECEIPT,
+                                                 tran.REGISTER, FAppCode);
+    });
+    if (answered) GetTranResultCode(tran, true);
+  });
+}
+
+void TTWLRetailTransactions::ECheckVoidTransaction(TQVTran& tran, IRetailRef retail) {
+  Guarded("ECheckVoidTransaction", tran, [&] {
+    ReloadSettings();
+    FillMerchantFields(tran);
+    const bool answered = Call(tran, "ECheckVoidTransaction", "ECheckVoidTransaction return code: ", [&] {
+      return RetailOf(retail).ECheckVoid(tran.CHECKMICR, tran.AMOUNT, tran.SALEAMOUNT, FMerchantIni.CheckMID,
+                                         tran.CLERK, tran.RECEIPT, tran.REGISTER, FAppCode);
+    });
+    if (answered) GetTranResultCode(tran, true);
+  });
+}
+
+void TTWLRetailTransactions::ECheckOverrideTransaction(TQVTran& tran, IRetailRef retail) {
+  Guarded("ECheckOverrideTransaction", tran, [&] {
+    ReloadSettings();
+    FillMerchantFields(tran);
+    const std::string id = CheckId(tran);
+    const bool answered = Call(tran, "ECheckOverrideTransaction", "ECheckOverrideTransaction return code: ", [&] {
+      return RetailOf(retail).ECheckOverride(tran.CHECKMICR, tran.AMOUNT, tran.SALEAMOUNT, tran.CHECKIDTYPE, id,
+                                             tran.STATE, FMerchantIni.CheckMID, tran.CLERK, tran.RECEIPT,
+                                             tran.REGISTER, FAppCode);
+    });
+    if (answered) GetTranResultCode(tran, true);
+  });
+}
+
+void TTWLRetailTransactions::ECheckDepositTransaction(TQVTran& tran, IRetailRef retail) {
+  Guarded("ECheckDepositTransaction", tran, [&] {
+    ReloadSettings();
+    FillMerchantFields(tran);
+    const bool answered = Call(tran, "ECheckDepositTransaction", "ECheckDepositTransaction return code: ", [&] {
+      return RetailOf(retail).ECheckDeposit(tran.DEPOSIT_AUTHCOUNT, tran.DEPOSIT_AUTHAMOUNT, tran.DEPOSIT_VOIDCOUNT,
+                                            tran.DEPOSIT_VOIDAMOUNT, FMerchantIni.CheckMID, tran.CLERK,
+                                            tran.RECEIPT, tran.REGISTER, FAppCode);
+    });
+    if (answered) GetTranResultCode(tran, true);
+  });
+}
+
+}  // namespace quorlen

@@ -1,0 +1,131 @@
+// The first processor's card sale, return, pre-authorisation and partial
+// reversal, each one IRetail call inside the link's frame.
+#include <string>
+
+#include "common/base/qv_exception.h"
+#include "common/cards/cc_util.h"
+#include "common/system/transact_log.h"
+#include "server/processors/first/twl_transactions.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr auto kTimeOutReversalWait = std::chrono::milliseconds(5000);
+
+}  // namespace
+
+IRetail& RetailOf(const IRetailRef& retail) {
+  if (!retail) throw EQuorlenError("the first processor's local server is not available");
+  return *retail;
+}
+
+void TTWLRetailTransactions::PurchaseTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) {
+  Guarded("PurchaseTransaction", tran, [&] {
+    ReloadSettings();
+    FillMerchantFields(tran);
+    // As loaded now: the failed call's return code may switch the link to the modem.
+    const bool reverseOnTimeOut = FMerchantIni.CommTypePrimary == "IP" && FMerchantIni.IPType == "IPSSL";
+    const ComLong cents = Cents(tran.AMOUNT);
+    const bool present = CardPresent(tran);
+    const bool answered =
+        Call(tran, isOverride ? "CCPurchaseReq (Override)" : "CCPurchaseReq", "CCPurchaseReq return code:  ", [&] {
+          return RetailOf(retail).CCPurchaseReq(
+              Flag(tran.KEYED), Flag(present), Flag(tran.RECURRING), Flag(tran.PURCHASECARD), Flag(isOverride),
+              Flag(tran.CONTACTLESS), cents, 0, HostZip(tran), tran.ADDRESS, HostReceipt(tran.RECEIPT), "",
+              SwipeTrackData(tran.TRACK), tran.ACCOUNT, tran.EXPIRATION, CVV2Presence(tran.CV), tran.CV, "", "",
+              ClerkId(tran.CLERK), tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE, tran.CLERK, tran.RECEIPT,
+              tran.REGISTER, FAppCode);
+        });
+    if (!answered) {
+      if (FReturnText == "H32" && reverseOnTimeOut) TimeOutReversal(tran, retail, cents, present);
+      return;
+    }
+    GetTranResultCode(tran);
+    if (OverrideDuplicate(tran, isOverride)) PurchaseTransaction(tran, true, retail);
+  });
+}
+
+void TTWLRetailTransactions::ReturnTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) {
+  Guarded("ReturnTransaction", tran, [&] {
+    ReloadSettings();
+    FillMerchantFields(tran);
+    // A return given as a negative amount is sent positive.
+    const ComLong sent = Cents(tran.AMOUNT, true);
+    const bool answered =
+        Call(tran, isOverride ? "CCReturnReq (Override)" : "CCReturnReq", "CCReturnReq return code: ", [&] {
+          return RetailOf(retail).CCReturnReq(Flag(tran.KEYED), Flag(tran.PURCHASECARD), Flag(isOverride),
+                                            Flag(tran.CONTACTLESS), sent, 0, SwipeTrackData(tran.TRACK), tran.ACCOUNT,
+                                            tran.EXPIRATION, "", "", 0, 0, 0, "", "", ClerkId(tran.CLERK),
+                                            tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE, tran.CLERK, tran.RECEIPT,
+                                            tran.REGISTER, FAppCode);
+        });
+    if (!answered) return;
+    GetTranResultCode(tran);
+    if (OverrideDuplicate(tran, isOverride)) ReturnTransaction(tran, true, retail);
+  });
+}
+
+void TTWLRetailTransactions::PreAuthTransaction(TQVTran& tran, IRetailRef retail) {
+  Guarded("PreAuthTransaction", tran, [&] {
+    ReloadSettings();
+    FillMerchantFields(tran);
+    const ComLong cents = Cents(tran.AMOUNT);
+    const bool present = CardPresent(tran);
+    // A pre-authorisation sends no receipt number.
+    const bool answered = Call(tran, "CCPreAuthReqReq", "CCPreAuthReqReq return code:  ", [&] {
+      return RetailOf(retail).CCPreAuthReq(Flag(tran.KEYED), Flag(present), Flag(tran.RECURRING),
+                                         Flag(tran.PURCHASECARD), Flag(tran.CONTACTLESS), cents, HostZip(tran),
+                                         tran.ADDRESS, SwipeTrackData(tran.TRACK), tran.ACCOUNT, tran.EXPIRATION,
+                                         CVV2Presence(tran.CV), tran.CV, "", "", ClerkId(tran.CLERK),
+                                         tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE, tran.CLERK, tran.RECEIPT,
+                                         tran.REGISTER, FAppCode);
+    });
+    if (answered) GetTranResultCode(tran);
+  });
+}
+
+bool TTWLRetailTransactions::PartialReversalTransaction(TQVTran& tran, IRetailRef retail,
+                                                        const TReversal& reversal) {
+  Guarded("PartialReversalTransaction", tran, [&] {
+    ReloadSettings();
+    FillMerchantFields(tran);
+    const bool answered = Call(tran, "CCParReversalReq", "CCParReversalReq return code: ", [&] {
+      return RetailOf(retail).CCParReversalReq(
+          reversal.type, reversal.account, reversal.expiry, StrToLong(reversal.newAmount),
+          StrToLong(reversal.authAmount), reversal.authCode, reversal.authCharIndicator, reversal.transId,
+          reversal.acquirerRefData, kComTrue, Flag(reversal.cardPresent), Flag(tran.RECURRING),
+          Flag(tran.PURCHASECARD), "", "", ClerkId(reversal.clerk), tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE,
+          reversal.clerk, HostReceipt(tran.RECEIPT), "", FAppCode);
+    });
+    if (!answered) return;
+    // Only a reversal of type 0 leaves a row of its own.
+    if (reversal.type == 0) {
+      GetIssuerResponseCode(tran);
+    } else {
+      ReversalActionCode(tran, reversal);
+    }
+  });
+  return tran.RESULT_SUCCESS;
+}
+
+// A sale whose IP/SSL exchange timed out may have been authorised without the
+// server hearing of it: its amount is taken back. The sale stays declined with
+// its time-out code whatever the reversal gives; the reversal answers into a
+// copy of the record, and its outcome goes to the trace and the audit.
+void TTWLRetailTransactions::TimeOutReversal(const TQVTran& sale, const IRetailRef& retail, ComLong cents,
+                                             bool cardPresent) {
+  Wait(kTimeOutReversalWait);
+  TReversal reversal;
+  reversal.type = sale.ZIP.empty() && sale.ADDRESS.empty() ? 1 : 2;
+  reversal.cardPresent = cardPresent;
+  reversal.account = sale.ACCOUNT;
+  reversal.expiry = sale.EXPIRATION;
+  reversal.authAmount = "0";
+  reversal.newAmount = std::to_string(cents);
+  reversal.clerk = sale.CLERK;
+  TQVTran copy = sale;
+  PartialReversalTransaction(copy, retail, reversal);
+}
+
+}  // namespace quorlen

@@ -1,0 +1,206 @@
+// The first processor's void, force, pre-authorisation completion and
+// adjustment: each finds the earlier transaction the host knows by its item
+// or approval number before it makes its IRetail call.
+#include <string>
+
+#include "common/base/text_helpers.h"
+#include "common/cards/cc_util.h"
+#include "common/store/last_tran_records.h"
+#include "common/store/report_utility.h"
+#include "common/system/transact_log.h"
+#include "server/core/tran_utilities.h"
+#include "server/processors/first/twl_lookups.h"
+#include "server/processors/first/twl_transactions.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr const char* kNoItemNo = "Void Sale - Unable to locate ItemNo for item.  Void item using Quorlen Client.";
+constexpr const char* kAlreadyForced = "Force - CC already forced with same approval number in current batch.";
+constexpr const char* kNoPreAuthApproval =
+    "Force - Unable to locate original Pre-Auth approval number.  Force using Quorlen Client.";
+
+void DeclineNoItem(TQVTran& tran) {
+  tran.RESULT_SUCCESS = false;
+  tran.RESULT_APPROVALCODE = "0QV";
+  tran.RESULT_DESCRIPTION = kNoItemNo;
+  TransactLog(false, 0, std::string("Result : ") + kNoItemNo);
+}
+
+std::string PaddedLeft(std::string text, size_t width, char fill) {
+  if (text.size() < width) text.insert(0, width - text.size(), fill);
+  return text;
+}
+
+}  // namespace
+
+void TTWLRetailTransactions::VoidTransaction(TQVTran& tran, IRetailRef retail) {
+  Guarded("VoidTransaction", tran, [&] {
+    ReloadSettings();
+    FillMerchantFields(tran);
+    std::string item;
+    std::string posEntryMode;
+    if (FindOriginalItem(tran.ACCOUNT, tran.AMOUNT, tran.RECEIPT, tran.MERCHANTID, tran.BANKID, item,
+                         posEntryMode)) {
+      if (tran.ITEMNO.empty()) tran.ITEMNO = item;
+    } else if (tran.ITEMNO.empty()) {
+      DeclineNoItem(tran);
+      return;
+    }
+    const bool answered = Call(tran, "CCVoidReq", "CCVoidReq return code: ", [&] {
+      return RetailOf(retail).CCVoidReq(tran.ACCOUNT, tran.EXPIRATION, Cents(tran.AMOUNT), StrToLong(tran.ITEMNO), "",
+                                        "", ClerkId(tran.CLERK), tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE,
+                                        posEntryMode, tran.CLERK, tran.RECEIPT, tran.REGISTER, FAppCode);
+    });
+    if (answered) GetTranResultCode(tran);
+  });
+}
+
+bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) {
+  Guarded("PreAuthCompletionTransaction", tran, [&] {
+    ReloadSettings();
+    FillMerchantFields(tran);
+    const bool keyed = tran.KEYED;
+    bool present = CardPresent(tran);
+    std::string receipt = HostReceipt(tran.RECEIPT);
+
+    // An earlier completion of the batch is cancelled before this one is sent.
+    std::string earlierItem;
+    std::string earlierAmount;
+    if (FindCompletionInBatch(tran.ACCOUNT, tran.ORIGINALAPPROVAL, tran.MERCHANTID, tran.BANKID, earlierItem,
+                              earlierAmount)) {
+      TQVTran earlier = tran;
+      earlier.AMOUNT = earlierAmount;
+      earlier.ITEMNO = earlierItem;
+      VoidTransaction(earlier, retail);
+      if (!earlier.RESULT_SUCCESS) {
+        DeclineWithTrace(tran, kAlreadyForced);
+        return;
+      }
+    }
+
+    TPreAuthorization pre;
+    const bool found = FindPreAuthorization(tran.ACCOUNT, tran.ORIGINALAPPROVAL, tran.MERCHANTID, tran.BANKID, pre);
+    const bool visa = found && CardTypeName(tran.ACCOUNT) == "VISA";
+    ComLong amount = Cents(tran.AMOUNT);
+    const ComLong authorised = found ? StrToLong(pre.AMT) : 0;
+    if (found) {
+      if (!pre.RECEIPTNO.empty()) receipt = HostReceipt(pre.RECEIPTNO);
+      // A VISA completion is sent for what was authorised and then reduced.
+      if (visa && authorised > amount) amount = authorised;
+      if (keyed && pre.Swiped) present = true;
+    }
+
+    const bool answered = Call(tran, "CCPreAuthCompletion", "CCPreAuthCompletion return code: ", [&] {
+      return RetailOf(retail).CCPreAuthCompletion(
+          Flag(keyed), Flag(present), Flag(tran.RECURRING), Flag(tran.PURCHASECARD), Flag(isOverride), kComFalse,
+          Flag(tran.CONTACTLESS), amount, authorised, tran.ORIGINALAPPROVAL, 0, pre.AVSRESULT, "", "", "", "", "",
+          receipt, "", SwipeTrackData(tran.TRACK), tran.ACCOUNT, tran.EXPIRATION, pre.CVVRESULT, "", "",
+          ClerkId(tran.CLERK), tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE, pre.POSENTRYMODE,
+          pre.ACQUIRERREFDATA, pre.MARKETDATA, "", tran.CLERK, tran.RECEIPT, tran.REGISTER, FAppCode);
+    });
+    if (!answered) return;
+    GetTranResultCode(tran);
+    // Only an approved completion holds an amount to bring down.
+    if (!tran.RESULT_SUCCESS || !visa || Cents(tran.AMOUNT) >= amount) return;
+
+    const TLastTranFileRecord completion(false);
+    TReversal reversal;
+    reversal.type = 0;
+    reversal.cardPresent = present;
+    reversal.account = completion.ACCOUNT;
+    reversal.expiry = PaddedLeft(completion.EXPYYMM, 4, '0');
+    reversal.authCode = completion.APPROVALCODE;
+    reversal.authCharIndicator = completion.AUTHCHAR;
+    reversal.transId = completion.AUTHTRANSID;
+    reversal.clerk = completion.CLERK;
+    reversal.authAmount = pre.AMT;
+    reversal.newAmount = std::to_string(Cents(tran.AMOUNT));
+    reversal.acquirerRefData = pre.ACQUIRERREFDATA;
+    if (PartialReversalTransaction(tran, retail, reversal)) {
+      tran.RESULT_APPROVALCODE = tran.ORIGINALAPPROVAL;
+      return;
+    }
+    // The full-amount completion is voided and the amount forced instead; when
+    // the void fails the record keeps the reversal's decline.
+    TQVTran full = tran;
+    full.AMOUNT = CentsAsDollars(pre.AMT);
+    VoidTransaction(full, retail);
+    if (full.RESULT_SUCCESS) {
+      InternalForceTransaction(tran, keyed, retail, present, authorised, pre.AVSRESULT, pre.CVVRESULT, receipt,
+                               pre.POSENTRYMODE, pre.ACQUIRERREFDATA, pre.MARKETDATA, "");
+    }
+  });
+  return tran.RESULT_SUCCESS;
+}
+
+bool TTWLRetailTransactions::InternalForceTransaction(TQVTran& tran, bool keyed, IRetailRef retail, bool cardPresent,
+                                                      ComLong authAmount, const std::string& avsResult,
+                                                      const std::string& cvvResult, const std::string& receipt,
+                                                      const std::string& posEntryMode,
+                                                      const std::string& acquirerRefData,
+                                                      const std::string& marketData,
+                                                      const std::string& merchantType) {
+  Guarded("InternalForceTransaction", tran, [&] {
+    ReloadSettings();
+    FillMerchantFields(tran);
+    const bool answered = Call(tran, "CCForceReq", "CCForceReq return code: ", [&] {
+      return RetailOf(retail).CCForceReq(
+          Flag(keyed), Flag(cardPresent), Flag(tran.RECURRING), Flag(tran.PURCHASECARD), kComFalse, kComFalse,
+          Flag(tran.CONTACTLESS), Cents(tran.AMOUNT), authAmount, tran.ORIGINALAPPROVAL, 0, avsResult, "", "", "",
+          "", "", receipt, "", SwipeTrackData(tran.TRACK), tran.ACCOUNT, tran.EXPIRATION, cvvResult, "", "",
+          ClerkId(tran.CLERK), tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE, posEntryMode, acquirerRefData,
+          marketData, merchantType, tran.CLERK, tran.RECEIPT, tran.REGISTER, FAppCode);
+    });
+    if (answered) GetTranResultCode(tran);
+  });
+  return tran.RESULT_SUCCESS;
+}
+
+void TTWLRetailTransactions::ForceTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) {
+  Guarded("ForceTransaction", tran, [&] {
+    ReloadSettings();
+    FillMerchantFields(tran);
+    if (tran.LOCATEPREAUTH && tran.ORIGINALAPPROVAL.empty()) {
+      std::string approval;
+      if (!FindPreAuthApproval(tran.ACCOUNT, tran.RECEIPT, tran.MERCHANTID, tran.BANKID, approval)) {
+        DeclineWithTrace(tran, kNoPreAuthApproval);
+        return;
+      }
+      tran.ORIGINALAPPROVAL = approval;
+    }
+    TPreAuthorization pre;
+    if (FindPreAuthorization(tran.ACCOUNT, tran.ORIGINALAPPROVAL, tran.MERCHANTID, tran.BANKID, pre)) {
+      PreAuthCompletionTransaction(tran, isOverride, retail);
+    } else {
+      InternalForceTransaction(tran, tran.KEYED, retail, CardPresent(tran), 0, "", "", HostReceipt(tran.RECEIPT), "",
+                               "", "", "");
+    }
+  });
+}
+
+void TTWLRetailTransactions::AdjustmentTransaction(TQVTran& tran, IRetailRef retail) {
+  Guarded("AdjustmentTransaction", tran, [&] {
+    ReloadSettings();
+    FillMerchantFields(tran);
+    if (tran.ITEMNO.empty()) {
+      std::string posEntryMode;
+      if (!FindOriginalItem(tran.ACCOUNT, tran.AMOUNT, tran.RECEIPT, tran.MERCHANTID, tran.BANKID, tran.ITEMNO,
+                            posEntryMode)) {
+        DeclineNoItem(tran);
+        return;
+      }
+    }
+    const ComLong newAmount = Cents(tran.AMOUNT2);
+    const bool answered = Call(tran, "CCAdjustmentReq", "CCAdjustmentReq return code: ", [&] {
+      return RetailOf(retail).CCAdjustmentReq(Flag(tran.PURCHASECARD), tran.ACCOUNT, tran.EXPIRATION, newAmount,
+                                              StrToLong(tran.ITEMNO), newAmount, "", "", ClerkId(tran.CLERK),
+                                              tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE, tran.CLERK, tran.RECEIPT,
+                                              tran.REGISTER, FAppCode);
+    });
+    if (answered) GetTranResultCode(tran);
+  });
+}
+
+}  // namespace quorlen

@@ -1,0 +1,286 @@
+// The gift link's operations and their call frame.
+#include "server/processors/gift/fz_transaction.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+
+#include "common/base/qv_exception.h"
+#include "common/settings/monitor_setup.h"
+#include "common/system/transact_log.h"
+#include "common/system/windows_integration.h"
+#include "platform/ascii_text.h"
+#include "server/core/tran_utilities.h"
+#include "server/processors/base/processing_texts.h"
+#include "server/processors/base/processor_rows.h"
+#include "server/processors/gift/gift_batch_totals.h"
+
+namespace quorlen {
+
+namespace {
+
+using TOp = TFZStoreValueTransactions::TOperation;
+using TArgs = TFZStoreValueTransactions::TGiftArgs;
+
+constexpr TOp kIssue{"Gift Card Issue", "GiftIssueTransaction", "SVIssuanceReq"};
+constexpr TOp kActivate{"Gift Card Activate", "GiftActivateTransaction", "SVActivationReq"};
+constexpr TOp kPurchase{"Gift Card Purchase", "GiftPurchaseTransaction", "SVRedemptionReq"};
+constexpr TOp kAdjust{"Gift Card Adjustment", "GiftAdjustTransaction", "SVAdjustmentReq"};
+constexpr TOp kVoid{"Gift Card Void", "GiftQVVoidTransaction", "SVTranVoid"};
+constexpr TOp kReturn{"Gift Card Return", "GiftReturnTransaction", "SVMercRetIssuanceReq"};
+constexpr TOp kBalance{"Gift Card Balance Inquiry", "GiftBalanceTransaction", "SVBalInquiryReq"};
+constexpr TOp kReplace{"Gift Card Replace Account", "GiftReplaceTransaction", "SVAccountReplaceReq"};
+constexpr TOp kCombine{"Gift Card Combine Accounts", "GiftCombineTransaction", "SVAccountCombinationReq"};
+constexpr TOp kMultiIssue{"Gift Card Multiple Issue With Value", "GiftMultiIssueWithValueTransaction",
+                          "SVMultIssuanceValueReq", "Gift Card Multiple With Value Result :  "};
+constexpr TOp kBatchClose{"Gift Card Batch Closeout", "GiftBatchCloseoutTransaction", "SVBatchCloseOutReq"};
+constexpr TOp kQVVoid{"QV Gift Card Void", "GiftQVVoidTransaction", "SVTranVoid"};
+
+constexpr const char* kVoidNotFound =
+    "Gift Void Sale - Unable to locate ItemNo for item.  Void item using Quorlen Client.";
+constexpr const char* kVoidNotFoundCode = "0QV";
+constexpr const char* kKeyed = "M";
+constexpr const char* kCloseOutRegister = "QUORLEN";
+
+// FennickCom's failures that come before anything is sent: its server not
+// running, an argument or message it refuses, and every link status of a
+// line that could not be opened, dialled or brought to ENQ ("Could not
+// connect"). Only after these can the reference number be used again; after
+// a time-out (0x80040020) or any other failure the host may have seen it.
+constexpr auto kNothingSent = std::to_array<uint32_t>({
+    0x80040030, 0x80040004, 0x80040012,                                                  //
+    0x80040008, 0x80040010, 0x80040013, 0x80040014, 0x80040015, 0x80040016, 0x80040017,  //
+    0x80040018, 0x80040019, 0x80040021, 0x80040022, 0x80040023, 0x80040024, 0x80040025,  //
+    0x80040026, 0x80040027, 0x80040028, 0x80040029,
+});
+
+bool NothingSent(HRESULT result) {
+  return std::find(kNothingSent.begin(), kNothingSent.end(), static_cast<uint32_t>(result)) != kNothingSent.end();
+}
+
+// The record's own values of a call (the batch counters and the recon pair
+// are added by the frame).
+TArgs RecordArgs(const TQVTran& tran) {
+  TArgs a;
+  a.Register = LastEightChars(tran.REGISTER);
+  a.SalesPerson = LastTenChars(tran.CLERK);
+  a.EntryType = TFZStoreValueTransactions::StrInputTypeLong(kKeyed);
+  a.Account = tran.ACCOUNT;
+  a.RegData = FirstSixteenChars(tran.RECEIPT);
+  a.Cents = std::to_string(StrToPennies(tran.AMOUNT));
+  a.User1 = tran.CLERK;
+  a.User2 = tran.RECEIPT;
+  a.User3 = tran.REGISTER;
+  return a;
+}
+
+const std::string kNone;
+
+// The issuance shape (issue and merchant return): ten values, 17 empty
+// customer fields, the three user texts.
+template <auto Method>
+HRESULT Issuance(IStoreValue& sv, const TArgs& a, std::string& out) {
+  const std::string& e = kNone;
+  return (sv.*Method)(a.Register, a.BatchNo, a.BatchRefNo, a.ReconTransID, a.ReconAmt, a.SalesPerson, a.EntryType,
+                      a.Account, a.RegData, a.Cents, e, e, e, e, e, e, e, e, e, e, e, e, e, e, e, e, e, a.User1,
+                      a.User2, a.User3, out);
+}
+
+// The short shape (redemption, balance inquiry) with its amount.
+template <auto Method>
+HRESULT Short(IStoreValue& sv, const TArgs& a, const std::string& amount, std::string& out) {
+  return (sv.*Method)(a.Register, a.BatchNo, a.BatchRefNo, a.ReconTransID, a.ReconAmt, a.SalesPerson, a.EntryType,
+                      a.Account, a.RegData, amount, a.User1, a.User2, a.User3, out);
+}
+
+// The account shape (replacement, combination): the second account.
+template <auto Method>
+TFZStoreValueTransactions::TMethod Accounts(const std::string& second) {
+  return [second](IStoreValue& sv, const TArgs& a, std::string& out) {
+    return (sv.*Method)(a.Register, a.BatchNo, a.BatchRefNo, a.ReconTransID, a.ReconAmt, a.SalesPerson,
+                        a.EntryType, a.Account, a.RegData, "0", kKeyed, second, a.User1, a.User2, a.User3, out);
+  };
+}
+
+TFZStoreValueTransactions::TMethod TranVoid(const std::string& batchNo, const std::string& batchRefNo,
+                                            const std::string& transId) {
+  return [=](IStoreValue& sv, const TArgs& a, std::string& out) {
+    return sv.SVTranVoid(a.Register, a.BatchNo, a.BatchRefNo, a.ReconTransID, a.ReconAmt, a.SalesPerson,
+                         a.EntryType, a.Account, a.RegData, batchNo, batchRefNo, transId, a.User1, a.User2,
+                         a.User3, out);
+  };
+}
+
+}  // namespace
+
+ComLong TFZStoreValueTransactions::StrInputTypeLong(const std::string& inputType) {
+  const std::string upper = UpperCase(inputType);
+  if (upper == "S") return 1;
+  if (upper == "M" || upper.empty()) return 2;
+  return 0;
+}
+
+// ---- The call frame ---------------------------------------------------------
+
+void TFZStoreValueTransactions::Guarded(const TOperation& op, TQVTran& tran, const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, std::string("ERROR: ") + op.TraceName + "- " + e.what());
+    tran.RESULT_SUCCESS = false;
+    tran.RESULT_DESCRIPTION = kProcessingError;
+  }
+}
+
+bool TFZStoreValueTransactions::Call(TQVTran& tran, const TOperation& op, const IStoreValueRef& storeValue,
+                                     const TMethod& method, const std::function<void(TGiftArgs&)>& adjust) {
+  if (!storeValue) throw EQuorlenError("The FennickCom StoreValue object is not available");
+  std::string response;  // the call's output, never read
+  TGiftArgs args = RecordArgs(tran);
+  GetGiftReconValues(args.ReconTransID, args.ReconAmt);
+  if (adjust) adjust(args);
+  const std::string label = op.Label;
+  TransactLog(false, 0, label + "- Contacting Processor...");
+  args.BatchNo = GetGiftBatchNo();
+  args.BatchRefNo = GetGiftBatchRefNo();
+
+  FMethod = op.Method;
+  FBefore = MarkBeforeCall(TLinkServer::FennickCom);
+  const HRESULT result = method(*storeValue, args, response);
+  const std::string errorText = Failed(result) ? OleErrorText() : "";
+  const std::string code = FormatKdrReturnCode(result, false);
+  TransactLog(false, 1, label + " return code: " + code);
+  if (Failed(result)) {
+    if (NothingSent(result)) {
+      DecrementGiftBatchRefNo();
+    } else {
+      TransactLog(true, 0, label + "- the host's outcome is unknown (" + code + "); reference number " +
+                               args.BatchRefNo + " of batch " + args.BatchNo + " stays used");
+    }
+    tran.RESULT_SUCCESS = false;
+    tran.RESULT_APPROVALCODE = code;
+    tran.RESULT_DESCRIPTION = errorText;
+  } else {
+    GetGiftTranResultCode(tran);
+  }
+  const std::string resultLabel = op.ResultLabel != nullptr ? op.ResultLabel : label + " Result :  ";
+  TransactLog(false, 0, resultLabel + tran.RESULT_APPROVALCODE + " - " + tran.RESULT_DESCRIPTION);
+  return !Failed(result);
+}
+
+// ---- The operations ---------------------------------------------------------
+
+void TFZStoreValueTransactions::GiftIssueTransaction(TQVTran& tran, IStoreValueRef storeValue) {
+  Guarded(kIssue, tran, [&] { Call(tran, kIssue, storeValue, Issuance<&IStoreValue::SVIssuanceReq>); });
+}
+
+void TFZStoreValueTransactions::GiftReturnTransaction(TQVTran& tran, IStoreValueRef storeValue) {
+  Guarded(kReturn, tran, [&] { Call(tran, kReturn, storeValue, Issuance<&IStoreValue::SVMercRetIssuanceReq>); });
+}
+
+void TFZStoreValueTransactions::GiftActivateTransaction(TQVTran& tran, IStoreValueRef storeValue) {
+  Guarded(kActivate, tran, [&] {
+    Call(tran, kActivate, storeValue, [](IStoreValue& sv, const TArgs& a, std::string& out) {
+      const std::string& e = kNone;
+      return sv.SVActivationReq(a.Register, a.BatchNo, a.BatchRefNo, a.ReconTransID, a.ReconAmt, a.SalesPerson,
+                                a.EntryType, a.Account, a.RegData, a.Cents, e, e, e, e, e, e, e, e, e, e, e, e, e,
+                                e, e, e, e, e, e, e, a.User1, a.User2, a.User3, out);
+    });
+  });
+}
+
+void TFZStoreValueTransactions::GiftPurchaseTransaction(TQVTran& tran, IStoreValueRef storeValue) {
+  Guarded(kPurchase, tran, [&] {
+    Call(tran, kPurchase, storeValue, [](IStoreValue& sv, const TArgs& a, std::string& out) {
+      return Short<&IStoreValue::SVRedemptionReq>(sv, a, a.Cents, out);
+    });
+  });
+}
+
+void TFZStoreValueTransactions::GiftBalanceTransaction(TQVTran& tran, IStoreValueRef storeValue) {
+  Guarded(kBalance, tran, [&] {
+    Call(tran, kBalance, storeValue, [](IStoreValue& sv, const TArgs& a, std::string& out) {
+      return Short<&IStoreValue::SVBalInquiryReq>(sv, a, "0", out);
+    });
+  });
+}
+
+void TFZStoreValueTransactions::GiftAdjustTransaction(TQVTran& tran, IStoreValueRef storeValue) {
+  Guarded(kAdjust, tran, [&] {
+    const std::string method = tran.GIFTADJUSTMETHOD;
+    Call(tran, kAdjust, storeValue, [&method](IStoreValue& sv, const TArgs& a, std::string& out) {
+      return sv.SVAdjustmentReq(a.Register, a.BatchNo, a.BatchRefNo, a.ReconTransID, a.ReconAmt, a.SalesPerson,
+                                a.EntryType, a.Account, a.RegData, "0", a.Cents, method, a.User1, a.User2, a.User3,
+                                out);
+    });
+  });
+}
+
+void TFZStoreValueTransactions::GiftReplaceTransaction(TQVTran& tran, IStoreValueRef storeValue) {
+  Guarded(kReplace, tran, [&] {
+    Call(tran, kReplace, storeValue, Accounts<&IStoreValue::SVAccountReplaceReq>(tran.ACCOUNT_2ND));
+  });
+}
+
+void TFZStoreValueTransactions::GiftCombineTransaction(TQVTran& tran, IStoreValueRef storeValue) {
+  Guarded(kCombine, tran, [&] {
+    Call(tran, kCombine, storeValue, Accounts<&IStoreValue::SVAccountCombinationReq>(tran.ACCOUNT_2ND));
+  });
+}
+
+void TFZStoreValueTransactions::GiftMultiIssueWithValueTransaction(TQVTran& tran, IStoreValueRef storeValue) {
+  Guarded(kMultiIssue, tran, [&] {
+    const TQVTran& t = tran;
+    Call(tran, kMultiIssue, storeValue, [&t](IStoreValue& sv, const TArgs& a, std::string& out) {
+      const std::string& e = kNone;
+      return sv.SVMultIssuanceValueReq(a.Register, a.BatchNo, a.BatchRefNo, a.ReconTransID, a.ReconAmt,
+                                       a.SalesPerson, a.EntryType, a.Account, a.RegData, e, e, e, e, e, e, e, e, e,
+                                       e, e, e, e, e, e, e, e, e, t.GIFTMULTIRANGE, t.GIFTGROUPCOUNT,
+                                       t.GIFTACCOUNTCOUNT, t.GIFTMULTIVALUE, t.ACCOUNT, kKeyed, a.User1, a.User2,
+                                       a.User3, out);
+    });
+  });
+}
+
+void TFZStoreValueTransactions::GiftQVVoidTransaction(TQVTran& tran, IStoreValueRef storeValue) {
+  Guarded(kQVVoid, tran, [&] {
+    Call(tran, kQVVoid, storeValue, TranVoid(tran.BATCHNO, tran.BATCHREFNO, tran.ITEMNO));
+  });
+}
+
+void TFZStoreValueTransactions::GiftVoidTransaction(TQVTran& tran, IStoreValueRef storeValue) {
+  Guarded(kVoid, tran, [&] {
+    std::string batchNo;
+    std::string itemNo;
+    std::string transId;
+    if (!FindGiftItemForVoid(tran.ACCOUNT, tran.AMOUNT, tran.ORIGINALRECEIPT, batchNo, itemNo, transId)) {
+      TransactLog(false, 0, kVoidNotFound);
+      tran.RESULT_SUCCESS = false;
+      tran.RESULT_APPROVALCODE = kVoidNotFoundCode;
+      tran.RESULT_DESCRIPTION = kVoidNotFound;
+      TransactLog(false, 0, std::string("Result : ") + tran.RESULT_DESCRIPTION);
+      return;
+    }
+    Call(tran, kVoid, storeValue, TranVoid(batchNo, itemNo, transId));
+  });
+}
+
+void TFZStoreValueTransactions::GiftBatchCloseoutTransaction(TQVTran& tran, IStoreValueRef storeValue) {
+  Guarded(kBatchClose, tran, [&] {
+    const TMonitorSetup setup;  // the batch number being closed
+    TGiftBatchTotals totals;
+    const bool answered = Call(
+        tran, kBatchClose, storeValue,
+        [&totals](IStoreValue& sv, const TArgs& a, std::string& out) {
+          return sv.SVBatchCloseOutReq(kCloseOutRegister, a.BatchNo, a.BatchRefNo, a.ReconTransID, a.ReconAmt,
+                                       a.SalesPerson, std::to_string(totals.Approved),
+                                       std::to_string(totals.Declined), std::to_string(totals.CodeCount),
+                                       totals.Codes, totals.Counts, totals.Amounts, a.User1, a.User2, a.User3, out);
+        },
+        [&totals](TArgs&) { totals = GiftBatchTotalsByCode(); });
+    // Only the host's plain approval ("0045") closes the batch.
+    if (answered && tran.RESULT_DESCRIPTION == "Approved") StartGiftBatch(setup.GiftBatchNo + 1);
+  });
+}
+
+}  // namespace quorlen

@@ -1,0 +1,403 @@
+#include "server/shell/forms/Fmonitor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSocketNotifier>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+
+#include "common/forms/Fabout.h"
+#include "common/forms/Fencryptionkey.h"
+#include "common/forms/Fsecurity.h"
+#include "common/forms/auto_size_grid_columns.h"
+#include "common/forms/qt_text.h"
+#include "common/system/receipt_printing.h"
+#include "platform/system_root.h"
+#include "server/shell/forms/Fmonitorsetup.h"
+#include "server/shell/forms/Foffline.h"
+#include "server/shell/forms/Fprocessor.h"
+#include "server/shell/forms/Fpurgeccnumbers.h"
+#include "server/shell/forms/Ftrayicon.h"
+
+namespace quorlen {
+
+namespace {
+
+// Until the first line gives the time column its text to fit.
+constexpr int kTimeColumnWidth = 97;
+constexpr int kRowHeight = 18;
+constexpr std::chrono::milliseconds kRowsInterval{100};
+
+QString Q(const std::string& text) { return ToQString(text); }
+
+}  // namespace
+
+TfrmMonitor::TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing)
+    : QMainWindow(nullptr), mainForm_(mainForm) {
+  resize(742, 455);
+  setWindowTitle("Quorlen Server");
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  pnlOffLine_ = new QWidget(central);
+  auto* offlineLayout = new QHBoxLayout(pnlOffLine_);
+  auto* image1 = new QLabel(pnlOffLine_);
+  image1->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(16, 16));
+  offlineLayout->addWidget(image1);
+  offlineLayout->addWidget(new QLabel("Offline Processing Enabled", pnlOffLine_));
+  offlineLayout->addStretch();
+  pnlOffLine_->hide();
+  layout->addWidget(pnlOffLine_);
+
+  gridDebug_ = new QTableWidget(1, 2, central);
+  gridDebug_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  gridDebug_->setSelectionMode(QAbstractItemView::SingleSelection);
+  gridDebug_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  gridDebug_->verticalHeader()->hide();
+  gridDebug_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  gridDebug_->setColumnWidth(0, kTimeColumnWidth);
+  gridDebug_->horizontalHeader()->setStretchLastSection(true);
+  gridDebug_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  layout->addWidget(gridDebug_);
+  setCentralWidget(central);
+
+  status_ = new QLabel(this);
+  statusBar()->addWidget(status_, 1);
+
+  timer_ = new QTimer(this);
+  timer_->setInterval(1000);
+  timer_->setSingleShot(false);
+  timerHoldLine_ = new QTimer(this);
+  timerHoldLine_->setInterval(30000);
+
+  rowsTimer_ = new QTimer(this);
+  rowsTimer_->setSingleShot(true);
+  connect(rowsTimer_, &QTimer::timeout, this, [this] { ShowPendingRows(); });
+
+  core_ = std::make_unique<TMonitorCore>(*this, std::move(processing));
+  connect(timer_, &QTimer::timeout, this, [this] { core_->TimerTick(); });
+  timedJobs_ = std::make_unique<TServerTimedJobs>(*core_, *this, RealFailBackLinks());
+  timedJobs_->Install();
+  connect(timerHoldLine_, &QTimer::timeout, this, [this] { timedJobs_->TimerHoldLineTimer(); });
+  if (core_->WakeFd() >= 0) {
+    wake_ = new QSocketNotifier(core_->WakeFd(), QSocketNotifier::Read, this);
+    connect(wake_, &QSocketNotifier::activated, this, [this] { core_->WakeUp(); });
+  }
+
+  TServerLog& log = core_->Log();
+  log.SetView([this](std::size_t row, bool all) { NoteRows(row, all); });
+  log.SetPump([this] { PumpEvents(); });
+  log.SetWake([this] {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (core_ != nullptr) core_->Log().DrainPending();
+        },
+        Qt::QueuedConnection);
+  });
+  log.RegisterAsTraceSink();
+  BuildMenus();
+  core_->SetDialogs(this);
+  queryThreads_ = std::make_unique<TQueryThreads>();
+  core_->SetReportQueryHandler([this](TRequestPtr request) { queryThreads_->Start(std::move(request)); });
+}
+
+TfrmMonitor::~TfrmMonitor() {
+  // A query thread still loading traces through the log and reads what the
+  // core holds: it ends first.
+  queryThreads_.reset();
+  // The core's release still logs, to the file only: the rows are no longer shown.
+  TServerLog& log = core_->Log();
+  log.SetView({});
+  log.SetPump({});
+  delete wake_;
+  wake_ = nullptr;
+  timedJobs_.reset();
+  core_.reset();
+  delete trayIcon_;
+  trayIcon_ = nullptr;
+}
+
+void TfrmMonitor::BuildMenus() {
+  // Each item carries the name of its handler's menu item, by which tests
+  // find it.
+  const auto item = [this](QMenu* menu, const char* name, const char* caption, auto slot) {
+    QAction* action = menu->addAction(caption, this, slot);
+    action->setObjectName(name);
+    return action;
+  };
+  QMenu* file = menuBar()->addMenu("&File");
+  file->setObjectName("mnuFile");
+  connect(file, &QMenu::aboutToShow, this, &TfrmMonitor::mnuFileClick);
+  item(file, "SaveAs1", "Save Log &As...", &TfrmMonitor::SaveAs1Click);
+  item(file, "PrintLog1", "&Print Log...", &TfrmMonitor::PrintLog1Click);
+  file->addSeparator();
+  item(file, "mnuProcessOfflineFile", "Process Offline Transaction File...",
+       &TfrmMonitor::mnuProcessOfflineFileClick);
+  mnuOfflineMode_ = item(file, "mnuOfflineMode", "&Enable Offline Processing...", &TfrmMonitor::mnuOfflineModeClick);
+  file->addSeparator();
+  item(file, "mnuSetup", "&Setup...", &TfrmMonitor::mnuSetupClick);
+  item(file, "mnuProcessor", "Processor...", &TfrmMonitor::mnuProcessorClick);
+  file->addSeparator();
+  item(file, "mnuExit", "&Hide", &TfrmMonitor::mnuExitClick);
+  file->addSeparator();
+  QMenu* utilities = file->addMenu("&Utilities");
+  utilities->setObjectName("Utilities1");
+  item(utilities, "APNotCapturedUtility1", "TWL AP Not Captured Utility...",
+       &TfrmMonitor::APNotCapturedUtility1Click);
+  item(utilities, "HistoryFileCheck1", "Convert Transaction Files to v6", &TfrmMonitor::HistoryFileCheck1Click);
+  item(utilities, "mnuPurgeCreditCardNumbers", "Purge Credit Card Numbers...",
+       &TfrmMonitor::mnuPurgeCreditCardNumbersClick);
+  item(utilities, "mnuEncryptionKeyManagement", "Encryption Key Management...",
+       &TfrmMonitor::mnuEncryptionKeyManagementClick);
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  help->setObjectName("Help1");
+  item(help, "QuorlenServerHelp1", "Quorlen Server &Help", &TfrmMonitor::QuorlenServerHelp1Click);
+  item(help, "Checkforupdate1", "&Check for update", &TfrmMonitor::Checkforupdate1Click);
+  item(help, "mnuAbout", "&About...", &TfrmMonitor::mnuAboutClick);
+
+  auto* toolBar = addToolBar("CoolBar");
+  toolBar->setObjectName("CoolBar1");
+  toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  QAction* setup = toolBar->addAction("Setup...", this, &TfrmMonitor::mnuSetupClick);
+  setup->setObjectName("btnSetup");
+  QAction* hide = toolBar->addAction("Hide", this, &TfrmMonitor::mnuExitClick);
+  hide->setObjectName("btnExit");
+  hide->setToolTip("Hide Server");
+
+  // The log grid's pop-up menu holds the start and stop commands; "Clear
+  // Display" stays hidden there.
+  const auto popupItem = [this](const char* caption, auto slot) {
+    auto* action = new QAction(caption, gridDebug_);
+    connect(action, &QAction::triggered, this, slot);
+    gridDebug_->addAction(action);
+    return action;
+  };
+  popupItem("Save Log As...", [this] { SaveAs1Click(); });
+  popupItem("&Print Log...", [this] { PrintLog1Click(); });
+  mnuStopMonitor_ = popupItem("St&op Quorlen Server", [this] { core_->StopCommand(); });
+  mnuStartMonitor_ = popupItem("St&art Quorlen Server", [this] { core_->StartCommand(); });
+  mnuStartMonitor_->setCheckable(true);
+  mnuStopMonitor_->setCheckable(true);
+  QAction* clear = new QAction("&Clear Display", gridDebug_);
+  connect(clear, &QAction::triggered, this, &TfrmMonitor::mnuClearDisplayClick);
+  clear->setVisible(false);
+  gridDebug_->addAction(clear);
+
+  popupMenuTray_ = new QMenu(this);
+  QAction* open = popupMenuTray_->addAction("&Open Quorlen Server", this, [this] { ShowMonitor(); });
+  popupMenuTray_->setDefaultAction(open);
+  item(popupMenuTray_, "About1", "&About", &TfrmMonitor::mnuAboutClick);
+  popupMenuTray_->addSeparator();
+  popupMenuTray_->addAction("E&xit", this, &TfrmMonitor::ExitMonitor1Click);
+}
+
+void TfrmMonitor::SetCaption(const std::string& caption) { setWindowTitle(Q(caption)); }
+
+void TfrmMonitor::SetStatusText(const std::string& text) { status_->setText(Q(text)); }
+
+void TfrmMonitor::ShowMonitor() {
+  if (isHidden() || isMinimized()) showNormal();
+  raise();
+  activateWindow();
+}
+
+void TfrmMonitor::CreateTrayIcon() {
+  trayIcon_ = new TTrayIcon(nullptr);
+  trayIcon_->SetIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+  trayIcon_->SetHint("Quorlen Server");
+  trayIcon_->SetPopupMenu(popupMenuTray_);
+  trayIcon_->SetVisible(true);
+  connect(trayIcon_, &TTrayIcon::DblClick, this, [this] { ShowMonitor(); });
+  // Without a tray nothing would lead to the window: it is shown at once.
+  if (!TTrayIcon::TrayAvailable()) ShowMonitor();
+}
+
+void TfrmMonitor::WriteGridHeadings() { gridDebug_->setHorizontalHeaderLabels({"Time", "Description"}); }
+
+void TfrmMonitor::ShowOfflinePanel(bool visible) { pnlOffLine_->setVisible(visible); }
+
+void TfrmMonitor::SetServerStarted(bool started) {
+  mnuStartMonitor_->setChecked(started);
+  mnuStopMonitor_->setChecked(!started);
+}
+
+void TfrmMonitor::SetTimerEnabled(bool enabled) {
+  if (enabled) timer_->start();
+  else timer_->stop();
+}
+
+bool TfrmMonitor::TimerEnabled() const { return timer_->isActive(); }
+
+void TfrmMonitor::SetHoldLineTimerEnabled(bool enabled) {
+  if (enabled) timerHoldLine_->start();
+  else timerHoldLine_->stop();
+}
+
+bool TfrmMonitor::HoldLineTimerEnabled() const { return timerHoldLine_->isActive(); }
+
+void TfrmMonitor::SetHoldLineInterval(int milliseconds) { timerHoldLine_->setInterval(milliseconds); }
+
+void TfrmMonitor::CloseMainForm() {
+  // The program's message loop ends once every handler on the stack has
+  // returned (message processing inside a handler goes on meanwhile); the
+  // forms are freed after it, never under a running handler.
+  closeRequested_ = true;
+  QCoreApplication::exit(0);
+}
+
+void TfrmMonitor::ProcessMessages() { QCoreApplication::processEvents(); }
+
+bool TfrmMonitor::HasDisplay() const { return PlatformHasWindows(); }
+
+void TfrmMonitor::NoteRows(std::size_t row, bool all) {
+  firstPendingRow_ = rowsPending_ ? std::min(firstPendingRow_, row) : row;
+  rowsAll_ = rowsAll_ || all;
+  rowsPending_ = true;
+  currentRow_ = row;
+  const auto since = std::chrono::steady_clock::now() - rowsShown_;
+  if (since >= kRowsInterval) {
+    ShowPendingRows();
+  } else if (!rowsTimer_->isActive()) {
+    rowsTimer_->start(std::chrono::duration_cast<std::chrono::milliseconds>(kRowsInterval - since) +
+                      std::chrono::milliseconds(1));
+  }
+}
+
+void TfrmMonitor::PumpEvents() {
+  // The window still shows the lines and takes its messages while a long
+  // tick logs, without an event pump for every line.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - pumped_ < kRowsInterval) return;
+  pumped_ = now;
+  ShowPendingRows();
+  QCoreApplication::processEvents();
+}
+
+void TfrmMonitor::ShowPendingRows() {
+  if (!rowsPending_) return;
+  rowsPending_ = false;
+  rowsTimer_->stop();
+  rowsShown_ = std::chrono::steady_clock::now();
+  const std::vector<TLogRow>& rows = core_->Log().Ring().Rows();
+  const std::size_t first = rowsAll_ ? 0 : firstPendingRow_;
+  rowsAll_ = false;
+  gridDebug_->setRowCount(static_cast<int>(rows.size()));
+  for (std::size_t i = first; i < rows.size(); ++i) {
+    const int r = static_cast<int>(i);
+    gridDebug_->setItem(r, 0, new QTableWidgetItem(Q(rows[i].time)));
+    gridDebug_->setItem(r, 1, new QTableWidgetItem(Q(rows[i].text)));
+  }
+  if (!timeColumnSized_ && !rows.empty() && !rows.front().time.empty()) SizeColumns();
+  if (currentRow_ < rows.size()) {
+    gridDebug_->selectRow(static_cast<int>(currentRow_));
+    gridDebug_->scrollToItem(gridDebug_->item(static_cast<int>(currentRow_), 0));
+  }
+}
+
+void TfrmMonitor::SizeColumns() {
+  // The time column fits its text ("mm/dd hh:nn:ss") in the grid's font; the
+  // description takes the rest of the width.
+  AutoSizeGridColumns(gridDebug_, false);
+  timeColumnSized_ = true;
+  FitDescriptionColumn();
+}
+
+void TfrmMonitor::FitDescriptionColumn() {
+  gridDebug_->setColumnWidth(1, std::max(0, gridDebug_->viewport()->width() - gridDebug_->columnWidth(0)));
+}
+
+void TfrmMonitor::SaveAs1Click() {
+  QFileDialog dialog(this, "Save Log As", "QuorlenServer.log", "Text files (*.log)");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("txt");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString file = dialog.selectedFiles().front();
+  std::string text;
+  for (const std::string& line : core_->Log().RowLines()) text += line + "\r\n";
+  if (!WriteFileAtomic(FromQString(file), text)) {
+    core_->Log().AddLogLine(true, "ERROR: SaveAs1Click- cannot write " + FromQString(file));
+  }
+}
+
+void TfrmMonitor::PrintLog1Click() {
+  std::vector<std::string> lines = {"Quorlen Server Log", " "};
+  for (const std::string& line : core_->Log().RowLines()) lines.push_back(line);
+  QPrinter printer;
+  QPrintDialog dialog(&printer, this);
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+  if (dialog.exec() != QDialog::Accepted) return;
+  PrintStringListWithReceiptSettings(lines, printer.printerName().toStdString());
+}
+
+void TfrmMonitor::mnuClearDisplayClick() {
+  core_->Log().ClearDisplay();
+  ShowPendingRows();  // the operator's command shows at once
+}
+
+void TfrmMonitor::ExitMonitor1Click() { core_->ExitCommand(); }
+
+void TfrmMonitor::mnuFileClick() {
+  mnuOfflineMode_->setText(core_->Offline() ? "&Disable Offline Processing..." : "&Enable Offline Processing...");
+}
+
+bool TfrmMonitor::LogIn(std::string& userName, std::string& password) {
+  return ShowLogInDialog(userName, password);
+}
+
+bool TfrmMonitor::ShowOfflineDialog(bool& offline) { return quorlen::ShowOfflineDialog(offline); }
+
+std::string TfrmMonitor::ChooseOfflineFile(const std::string& folder) {
+  QFileDialog dialog(this, "Open Offline Transaction Files", Q(folder));
+  dialog.setObjectName("OpenDialog1");
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters({"Offline Request Files (*.req)", "Offline Request Error Files (*.err)"});
+  dialog.setDefaultSuffix("req");
+  dialog.selectFile("Offline.req");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return FromQString(dialog.selectedFiles().front());
+}
+
+void TfrmMonitor::ShowServerSetup() { quorlen::ShowServerSetup(); }
+
+bool TfrmMonitor::ShowProcessorDialog() { return quorlen::ShowProcessorDialog(); }
+
+void TfrmMonitor::ShowPurgeCCNumbersDialog() { quorlen::ShowPurgeCCNumbersDialog(); }
+
+void TfrmMonitor::ShowEncryptionKeyDialog() { quorlen::ShowEncryptionKeyDialog(); }
+
+void TfrmMonitor::ShowAboutBox(const std::string& title, const std::string& text) {
+  quorlen::ShowAboutBox(title, text);
+}
+
+void TfrmMonitor::changeEvent(QEvent* event) {
+  // Minimising hides the window; the tray icon brings it back.
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+    QTimer::singleShot(0, this, [this] { hide(); });
+  }
+  QMainWindow::changeEvent(event);
+}
+
+void TfrmMonitor::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FitDescriptionColumn();
+}
+
+}  // namespace quorlen

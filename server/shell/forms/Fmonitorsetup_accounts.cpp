@@ -1,0 +1,139 @@
+#include "server/shell/forms/Fmonitorsetup_accounts.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <algorithm>
+
+#include "common/forms/auto_size_grid_columns.h"
+#include "common/forms/qt_text.h"
+#include "server/shell/efsnet_store_setup.h"
+#include "server/shell/form_errors.h"
+#include "server/shell/forms/Fmonitorsetup.h"
+#include "server/shell/forms/Fmonitorsetup_pages.h"
+#include "server/shell/forms/Fmultiplemerchants.h"
+#include "server/shell/forms/Ftwlmultiplemerchants.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr const char* kMerchantGrid = "gridTWLMerchantInfo";
+constexpr const char* kStoreGrid = "gridConcordMerchantInfo";
+
+bool EditMerchant(TAccountEntry& entry) {
+  return EditTWLMerchant(entry.id, entry.key, entry.folder, entry.marketType);
+}
+
+bool EditStore(TAccountEntry& entry) { return EditConcordMerchant(entry.id, entry.key, entry.folder); }
+
+}  // namespace
+
+void FillSetupGrid(QTableWidget* grid, const TSetupGrid& content) {
+  const int selected = grid->currentRow();
+  grid->clear();
+  grid->setColumnCount(static_cast<int>(content.headings.size()));
+  QStringList headings;
+  for (const std::string& heading : content.headings) headings << ToQString(heading);
+  grid->setHorizontalHeaderLabels(headings);
+  grid->setRowCount(static_cast<int>(content.rows.size()));
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    const std::vector<std::string>& row = content.rows[static_cast<size_t>(r)];
+    for (int c = 0; c < grid->columnCount() && c < static_cast<int>(row.size()); ++c) {
+      grid->setItem(r, c, new QTableWidgetItem(ToQString(row[static_cast<size_t>(c)])));
+    }
+  }
+  if (grid->rowCount() > 0) grid->setCurrentCell(std::clamp(selected, 0, grid->rowCount() - 1), 0);
+  AutoSizeGridColumns(grid, true);
+}
+
+TSetupAccountPages::TSetupAccountPages(TfrmMonitorSetup& form)
+    : QObject(&form), form_(form), merchantEditor_(EditMerchant), storeEditor_(EditStore) {
+  setObjectName("AccountPages");
+  ConnectClicks(&form_, this,
+                {{"btnTWLMerchantAdd", &TSetupAccountPages::btnTWLMerchantAddClick},
+                 {"btnTWLMerchantModify", &TSetupAccountPages::btnTWLMerchantModifyClick},
+                 {"btnTWLMerchantDelete", &TSetupAccountPages::btnTWLMerchantDeleteClick},
+                 {"btnConcordAddMerchant", &TSetupAccountPages::btnConcordAddMerchantClick},
+                 {"btnConcordModifyMerchant", &TSetupAccountPages::btnConcordModifyMerchantClick},
+                 {"btnConcordDeleteMerchant", &TSetupAccountPages::btnConcordDeleteMerchantClick},
+                 {"btnConcordTestMerchant", &TSetupAccountPages::btnConcordTestMerchantClick}});
+  connect(Grid(TList::Merchants), &QTableWidget::cellDoubleClicked, this,
+          &TSetupAccountPages::btnTWLMerchantModifyClick);
+  for (TList list : {TList::Merchants, TList::Stores}) Grid(list)->viewport()->installEventFilter(this);
+}
+
+void TSetupAccountPages::SetEditors(TAccountEditor merchant, TAccountEditor store) {
+  merchantEditor_ = std::move(merchant);
+  storeEditor_ = std::move(store);
+}
+
+QTableWidget* TSetupAccountPages::Grid(TList list) const {
+  return form_.Control<QTableWidget>(list == TList::Merchants ? kMerchantGrid : kStoreGrid);
+}
+
+TAccountListSetup TSetupAccountPages::List(TList list) const {
+  TSetupModels models = form_.Core().Models();
+  auto serverFolder = [this] { return FromQString(form_.Control<QLineEdit>("txtDir")->text()); };
+  if (list == TList::Merchants) {
+    return TAccountListSetup(MerchantAccounts(models.merchant), merchantEditor_, serverFolder);
+  }
+  return TAccountListSetup(StoreAccounts(models.concord), storeEditor_, serverFolder);
+}
+
+void TSetupAccountPages::Edit(TList list, bool (*operation)(TAccountListSetup& list, int index)) {
+  Guarded([&] {
+    QTableWidget* grid = Grid(list);
+    TAccountListSetup entries = List(list);
+    if (!operation(entries, grid->currentRow())) return;
+    FillSetupGrid(grid, entries.Grid());
+    form_.ChangeSettings();
+  });
+}
+
+void TSetupAccountPages::btnTWLMerchantAddClick() {
+  Edit(TList::Merchants, [](TAccountListSetup& list, int) { return list.Add(); });
+}
+
+void TSetupAccountPages::btnTWLMerchantModifyClick() {
+  Edit(TList::Merchants, [](TAccountListSetup& list, int index) { return list.Modify(index); });
+}
+
+void TSetupAccountPages::btnTWLMerchantDeleteClick() {
+  Edit(TList::Merchants, [](TAccountListSetup& list, int index) { return list.Delete(index); });
+}
+
+void TSetupAccountPages::btnConcordAddMerchantClick() {
+  Edit(TList::Stores, [](TAccountListSetup& list, int) { return list.Add(); });
+}
+
+void TSetupAccountPages::btnConcordModifyMerchantClick() {
+  Edit(TList::Stores, [](TAccountListSetup& list, int index) { return list.Modify(index); });
+}
+
+void TSetupAccountPages::btnConcordDeleteMerchantClick() {
+  Edit(TList::Stores, [](TAccountListSetup& list, int index) { return list.Delete(index); });
+}
+
+void TSetupAccountPages::btnConcordTestMerchantClick() {
+  Guarded([this] {
+    const TAccountListSetup stores = List(TList::Stores);
+    const int index = Grid(TList::Stores)->currentRow();
+    if (!stores.HasEntry(index)) return;
+    // The key comes from the model: the grid shows it masked.
+    const TAccountEntry store = stores.Entry(index);
+    TestConcordStore(store.id, store.key, FromQString(form_.Control<QLineEdit>("txtConcordServerLocation")->text()));
+  });
+}
+
+bool TSetupAccountPages::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    for (TList list : {TList::Merchants, TList::Stores}) {
+      if (watched == Grid(list)->viewport()) AutoSizeGridColumns(Grid(list), true);
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace quorlen

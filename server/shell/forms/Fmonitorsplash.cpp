@@ -1,0 +1,89 @@
+#include "server/shell/forms/Fmonitorsplash.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+
+#include "common/base/qv_constants.h"
+#include "common/settings/vskkdr_ini.h"
+#include "server/processors/first/twl_ip_utils.h"
+#include "server/shell/forms/Fmonitor.h"
+#include "server/shell/shutdown_signals.h"
+
+namespace quorlen {
+
+namespace {
+
+// A tunnel the server's IP/VPN connection opened is not left up after the
+// server ends. Nothing here may keep the program from ending.
+void TakeDownVpnTunnel() {
+  try {
+    const TVSKKDRini merchants;
+    if (merchants.IPType != ConnTypeIPVPN || merchants.CommTypePrimary != ConnTypeIP) return;
+    TTWLIPUtils vpn;
+    if (vpn.IsConnected()) vpn.Disconnect();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+TfrmMonitorSplash::TfrmMonitorSplash() {
+  setWindowTitle("Zindell Monitor");
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  setFixedSize(209, 63);
+  setStyleSheet("background-color: teal;");
+  auto* label1 = new QLabel("Starting Quorlen Server", this);
+  label1->setStyleSheet("color: white;");
+  label1->move(20, 22);
+
+  const int fd = InstallShutdownSignals();
+  if (fd >= 0) {
+    signals_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(signals_, &QSocketNotifier::activated, this, [this, fd] {
+      DrainShutdownSignals(fd);
+      HandleMessage(kShutdownMessage);
+    });
+  }
+}
+
+TfrmMonitorSplash::~TfrmMonitorSplash() {
+  window_.Destroy();
+  delete monitor_;
+  monitor_ = nullptr;
+}
+
+bool TfrmMonitorSplash::CreateWindowHandle() {
+  return window_.Create(kMonitorWindowClass, [this](unsigned message) {
+    // The window's thread only hands the message to the main thread.
+    QMetaObject::invokeMethod(this, [this, message] { HandleMessage(message); }, Qt::QueuedConnection);
+  });
+}
+
+void TfrmMonitorSplash::HandleMessage(unsigned message) {
+  if (monitor_ == nullptr) return;
+  if (message == kShowMonitorMessage) {
+    monitor_->ShowMonitor();
+  } else if (message == kShutdownMessage) {
+    monitor_->Core().ShutdownMessage();
+  }
+}
+
+void TfrmMonitorSplash::EndSession() { HandleMessage(kShutdownMessage); }
+
+void TfrmMonitorSplash::closeEvent(QCloseEvent* event) {
+  // Whoever closes the main form: the VPN tunnel is taken down, the monitor
+  // goes (its release runs), the window disappears for other processes, and
+  // the program ends.
+  TakeDownVpnTunnel();
+  try {
+    delete monitor_;
+  } catch (...) {
+  }
+  monitor_ = nullptr;
+  window_.Destroy();
+  event->accept();
+  QCoreApplication::quit();
+}
+
+}  // namespace quorlen

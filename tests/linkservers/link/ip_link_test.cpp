@@ -1,0 +1,168 @@
+// KdrCom's IP line through the real libQVTWLIP.so, which the build puts
+// beside this test program as it does beside KdrCom, against the host's IP side.
+#include <gtest/gtest.h>
+
+#include "linkservers/link/winsock_qv.h"
+#include "platform/process.h"
+#include "tests/linkservers/link/ip_link_fixture.h"
+#include "tests/support/busy_port.h"
+#include "tests/support/free_port.h"
+
+namespace quorlen {
+namespace {
+
+using testing::Holds;
+using testing::VpnLine;
+
+class IpLinkTest : public testing::IpLinkTest {
+ protected:
+  void SetUp() override {
+    testing::IpLinkTest::SetUp();
+    testing::FixClock(2026, 12, 13);
+  }
+};
+
+TEST_F(IpLinkTest, AnExchangeOverTlsComesBackWholeAndTheHeldConnectionServesTheNext) {
+  EXPECT_EQ(IpLinkLibraryPath(), OwnExecutableFolder() + "/libQVTWLIP.so");
+  const std::string long_answer(120, 'L');
+  StartIpHost(R"({"answers": {"000100": "APPROVED 123456", "000200": ")" + long_answer + R"("}})");
+  const std::string request = Request();
+
+  const TResult first = Exchange(request);
+  EXPECT_EQ(first.Code, 0);
+  EXPECT_EQ(first.Response, std::string("APPROVED 123456") + testing::kEtx);
+  EXPECT_TRUE(first.Sent);
+  const TResult second = Exchange(Request("000200"));
+  EXPECT_EQ(second.Code, 0);
+  EXPECT_EQ(second.Response, long_answer + testing::kEtx);
+  EXPECT_EQ(IpMessages(), (std::vector<std::string>{request, Request("000200")}));
+  // The hold time of an IP line is an hour: both went over one connection.
+  EXPECT_EQ(host_->Details("connect").size(), 1u);
+
+  const std::string sent = std::string("*02ROUTE12345\x1c") + "000001MERCH00000001\x1c" + "CM1000100\x1c...";
+  const std::string firstEntries = testing::LogEntry("XMT", sent) + testing::LogEntry("RCV", "APPROVED 123456");
+  EXPECT_EQ(TrafficLog().substr(0, firstEntries.size()), firstEntries);
+  EXPECT_FALSE(Holds(TrafficLog(), "4111111111111111"));
+
+  // DropLine closes the connection; the next exchange connects again.
+  EXPECT_TRUE(engine_->DropLine());
+  EXPECT_EQ(host_->CountWhenAt("closed", 1), 1u);
+  EXPECT_TRUE(LogHolds(testing::LogEntry("   ", "DROPPED CONNECTION...")));
+  EXPECT_EQ(Exchange(request).Code, 0);
+  EXPECT_EQ(host_->Details("connect").size(), 2u);
+}
+
+TEST_F(IpLinkTest, AConnectionDroppedDuringTheReceiveFailsTheExchangeAndTheNextConnectsAgain) {
+  StartIpHost(Answering("APPROVED 123456", R"(, "drop": 1)"));
+  const TResult dropped = Exchange(Request());
+  EXPECT_EQ(dropped.Code, -1020);
+  EXPECT_TRUE(dropped.Sent);
+  EXPECT_EQ(dropped.Response, "");
+  EXPECT_EQ(host_->Details("dropped").size(), 1u);
+
+  const TResult next = Exchange(Request());
+  EXPECT_EQ(next.Code, 0);
+  EXPECT_EQ(next.Response, std::string("APPROVED 123456") + testing::kEtx);
+  EXPECT_EQ(host_->Details("connect").size(), 2u);
+}
+
+TEST_F(IpLinkTest, AnAnswerTooLateOrTooLongFailsTheExchangeAndOnlyTheLateOneCostsTheConnection) {
+  struct TCase {
+    const char* Name;
+    std::string Script;
+    std::size_t Connects;  // after a second exchange
+  };
+  const TCase cases[] = {
+      // A late answer must never be taken for the answer to the next request.
+      {"silent host", R"({"silent": true})", 2},
+      {"answer over 500 bytes", R"({"default": ")" + std::string(600, 'X') + R"("})", 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    engine_.reset();
+    host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("host-" + std::to_string(++peers_)), c.Script);
+    testing::TIpLine line = VpnLine(host_->Port());
+    line.Link = "RECEIVETIMEOUT=300\r\nCABUNDLE=" + testing::TestCaBundle() + "\r\n";
+    IpSettings(line);
+    StartEngine();
+    EXPECT_EQ(Exchange(Request()).Code, -1020);
+    EXPECT_EQ(Exchange(Request()).Code, -1020);
+    EXPECT_EQ(host_->Details("message").size(), 2u);
+    EXPECT_EQ(host_->Details("connect").size(), c.Connects);
+  }
+}
+
+TEST_F(IpLinkTest, TheGatewayIsTriedAtItsPrimaryAddressThenItsSecondaryByName) {
+  StartIpHost(Answering("APPROVED 123456"));
+  const std::string port = std::to_string(host_->Port());
+  // 127.0.0.2 is on the loopback network, where nothing listens.
+  IpSettings({"IPTYPE=IPSSL\r\nIPSSLADDRESS_PRIMARY=127.0.0.2\r\nIPSSLADDRESS_SECONDARY=localhost\r\nIPPort=" +
+              port + "\r\n"});
+  EXPECT_EQ(Exchange(Request()).Code, 0);
+  EXPECT_EQ(host_->Details("connect").size(), 1u);
+}
+
+// What an open that fails gives, by the library's connect result.
+struct TFailure {
+  const char* Name;
+  const char* HostScript;  // null: no host
+  bool Refused;            // without a host: nothing listens, else a listener that never answers
+  const char* Details;     // [IP DETAILS], "{port}" standing for the port
+  const char* Link;        // keys of [IP LINK] besides the CA bundle
+  int Code;
+};
+
+constexpr const char* kVpn = "IPTYPE=IPVPN\r\nIPADDRESS=127.0.0.1\r\nIPPort={port}\r\n";
+constexpr const char* kTimes = "CONNECTTIMEOUT=3000\r\nRECEIVETIMEOUT=3000\r\n";
+
+std::string WithPort(std::string text, int port) {
+  const std::size_t at = text.find("{port}");
+  if (at != std::string::npos) text.replace(at, 6, std::to_string(port));
+  return text;
+}
+
+TEST_F(IpLinkTest, EachFailureOfTheConnectGivesItsCodeAndSendsNothing) {
+  const TFailure failures[] = {
+      {"host certified by an unknown CA", R"({"tls": "unknown-host"})", false, kVpn, kTimes, -4012},
+      {"refused", nullptr, true, kVpn, kTimes, -4008},
+      {"no answer in time", nullptr, false, kVpn, "CONNECTTIMEOUT=300\r\n", -4008},
+      {"port missing", "{}", false, "IPTYPE=IPVPN\r\nIPADDRESS=127.0.0.1\r\nIPPort=\r\n", kTimes, -4015},
+      {"port not a number", "{}", false, "IPTYPE=IPVPN\r\nIPADDRESS=127.0.0.1\r\nIPPort=abc\r\n", kTimes, -4015},
+      {"no address", "{}", false, "IPTYPE=IPVPN\r\nIPADDRESS=\r\nIPPort={port}\r\n", kTimes, -4015},
+      {"time limit not a number", "{}", false, kVpn, "CONNECTTIMEOUT=soon\r\n", -4015},
+      {"plain TCP to another machine", R"({"tls": "none"})", false,
+       "IPTYPE=IPVPN\r\nIPADDRESS=192.0.2.10\r\nIPPort={port}\r\n", "PLAINTCP=1\r\n", -4015},
+      {"plain TCP to this machine", R"({"tls": "none", "default": "OK"})", false, kVpn, "PLAINTCP=1\r\n", 0},
+  };
+  for (const TFailure& f : failures) {
+    SCOPED_TRACE(f.Name);
+    engine_.reset();
+    host_.reset();
+    testing::BusyPort busy;
+    int port = f.Refused ? testing::FreePort() : busy.Port();
+    if (f.HostScript != nullptr) {
+      host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("host-" + std::to_string(++peers_)),
+                                                        f.HostScript);
+      port = host_->Port();
+    }
+    IpSettings({WithPort(f.Details, port), std::string(f.Link) + "CABUNDLE=" + testing::TestCaBundle() + "\r\n"});
+    const std::size_t logged = TrafficLog().size();
+    StartEngine();
+
+    const TResult r = Exchange(Request());
+    EXPECT_EQ(r.Code, f.Code);
+    if (f.Code != 0) {
+      EXPECT_FALSE(r.Sent);
+      EXPECT_TRUE(LogHolds(testing::LogEntry("   ", "Connection FAILED..."), logged));
+      if (host_ != nullptr) {
+        EXPECT_TRUE(host_->Details("message").empty());
+      }
+    }
+    if (f.HostScript != nullptr && Holds(f.HostScript, "unknown-host")) {
+      EXPECT_EQ(host_->CountWhenAt("handshake-failed", 1), 1u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorlen

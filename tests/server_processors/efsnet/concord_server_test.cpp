@@ -1,0 +1,324 @@
+// The real QorlnSrv with EFSNet as its credit-card processor: request files
+// dropped into the stores' folders travel through the store objects to the
+// simulated EFSNet service, and come back as answers and stored rows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/base/text_helpers.h"
+#include "common/crypto/qv_encrypt.h"
+#include "common/settings/concord_ini.h"
+#include "common/settings/monitor_setup.h"
+#include "common/store/concord_local_transactions.h"
+#include "common/store/qv_database.h"
+#include "platform/clock.h"
+#include "platform/ini_file.h"
+#include "platform/system_root.h"
+#include "tests/common/efsnet/efsnet_peer.h"
+#include "tests/support/pos_clients.h"
+#include "tests/support/real_server.h"
+
+namespace quorlen {
+namespace {
+
+using testing::EfsNetService;
+using testing::RecordedCall;
+
+constexpr const char* kCard = "4111111111111111";
+constexpr const char* kKey1 = "K3y-0f-the-st0re";
+constexpr const char* kKey2 = "K3y-0f-st0re-tw0";
+const std::string kStore1 = "Quorlen/Transactions/Store1/";
+const std::string kStore2 = "Quorlen/Transactions/Store2/";
+
+std::string SaleRequest(const std::string& receipt, const std::string& track, const std::string& type = "QV_SALE") {
+  return "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>" + type +
+         "</TRANSACTIONTYPE><ACCOUNT>" + kCard + "</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>12.50</AMOUNT>"
+         "<RECEIPT>" + receipt + "</RECEIPT><CLERK>CLERK-00042</CLERK><ZIP>55555</ZIP><ADDRESS>1 MAIN ST</ADDRESS>"
+         "<CV>123</CV><TRACK>" + track + "</TRACK></TRANSACTION></QVTRANSACTION>";
+}
+
+class ConcordServerTest : public testing::RealServerTest {
+ protected:
+  // The default installation with EFSNet as its credit-card processor and two
+  // stores, each with a transaction folder of its own.
+  // `listener`: the stores are merchants of the request listener too.
+  // `gift`: EFSNet is the gift-card processor too.
+  void Install(const EfsNetService& service, bool listener = false, bool gift = false) {
+    PrepareDefaultInstallation(installation_);
+    TMemIniFile merchant(MapPath("C:\\TWL\\DezOri.INI"));
+    merchant.WriteString("PROCESSOR", "CREDITCARD", "CONCORD");
+    if (gift) {
+      merchant.WriteString("PROCESSOR", "GIFTCARD", "CONCORD");
+      // Its line is dropped before every gift request.
+      const pid_t registration = testing::Start({QUORLEN_KDRCOM_PATH, "/RegServer"}, root_.File("kdrcom.out"));
+      ASSERT_EQ(testing::WaitExit(registration), 0);
+    }
+    ASSERT_TRUE(merchant.UpdateFile());
+    ForceDirectories(root_.File(kStore1));
+    ForceDirectories(root_.File(kStore2));
+    root_.Write("Quorlen/Concord.ini", "[SETUP]\r\nCABUNDLE=" + testing::TestCaBundle() +
+                                           "\r\nCONNECTTIMEOUT=5\r\nCALLTIMEOUT=10\r\nSERVERLOCATION=" +
+                                           service.DescriptionUrl() + "\r\n");
+    TConcordINI settings;
+    settings.AddStore("STORE-0042", kKey1, "C:\\Quorlen\\Transactions\\Store1");
+    settings.AddStore("STORE-0077", kKey2, "C:\\Quorlen\\Transactions\\Store2");
+    settings.Save();
+    if (listener) {
+      TMonitorSetup server;
+      server.MultiMerchantCount = 2;
+      server.MultiMerchant[0].MerchantID = "STORE-0042";
+      server.MultiMerchant[1].MerchantID = "STORE-0077";
+      server.Save();
+    }
+    // The service's record of what it received is the processor's side, not the system's.
+    pointOfSaleRequests_.push_back("efsnet-record.xml");
+    training_ = false;
+    StartKeyService();
+    LaunchServer();
+  }
+
+  std::string Stored(const std::string& column, const std::string& where) {
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    database.Exec("select " + column + " from QVTRANSACTION where " + where);
+    return database.Next() ? database.Column(1).AsString() : "<no row>";
+  }
+
+  static std::string Param(const RecordedCall& call, const std::string& name) {
+    for (const auto& [n, value] : call.params) {
+      if (n == name) return value;
+    }
+    return "<absent>";
+  }
+};
+
+TEST_F(ConcordServerTest, SalesAndAPreAuthorizationTravelThroughTheirStores) {
+  EfsNetService service(root_.File("efsnet"), R"({"answers": {"*": [{"outputs": {"ApprovalNumber": "12A",
+      "TransactionDate": "20271231", "TransactionTime": "235958", "TransactionID": "T-1"}},
+      {"outputs": {"ApprovalNumber": "12B", "TransactionID": "T-2"}},
+      {"outputs": {"ApprovalNumber": "12C", "TransactionID": "T-3"}}]}})");
+  ASSERT_NE(service.Port(), 0);
+  Install(service);
+  const std::string swipe = "%B4111111111111111^CARDHOLDER/TEST^27121010000000000000?;4111111111111111=27121010000000000000?";
+  struct Case {
+    std::string folder;
+    std::string name;
+    std::string request;
+    const char* method;
+    const char* storeId;
+    const char* approval;
+    const char* type;
+    const char* entry;
+  };
+  const Case cases[] = {
+      {kStore1, "SWIPED", SaleRequest("R-1234567", swipe), "CreditCardCharge", "STORE-0042", "12A", "1", "S"},
+      {kStore1, "KEYED", SaleRequest("R-7654321", ""), "CreditCardCharge", "STORE-0042", "12B", "1", "K"},
+      {kStore2, "PREAUTH", SaleRequest("R-5555555", "", "QV_PREAUTH"), "CreditCardAuthorize", "STORE-0077", "12C",
+       "7", "K"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteRequest(c.folder + c.name + ".QVR", c.request);
+    const std::string answer = Answer(c.folder + c.name + ".QVA");
+    EXPECT_NE(answer.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(std::string("<RESULT_APPROVALCODE>") + c.approval + "   </RESULT_APPROVALCODE>"),
+              std::string::npos)
+        << answer;
+    const RecordedCall call = service.LastCall();
+    EXPECT_EQ(call.method, c.method);
+    ASSERT_EQ(call.params.size(), 41u);
+    EXPECT_EQ(Param(call, "StoreID"), c.storeId);
+    EXPECT_EQ(Param(call, "TransactionAmount"), "12.50");
+    EXPECT_EQ(Param(call, "AccountNumber"), kCard);
+    EXPECT_EQ(Param(call, "ExpirationMonth") + Param(call, "ExpirationYear"), "1227");
+    EXPECT_EQ(Param(call, "CashierNumber"), "-00042");
+    const std::string where = std::string("APPROVALCODE = '") + c.approval + "'";
+    EXPECT_EQ(Stored("TRANTYPE || '/' || AMT || '/' || EXPYYMM || '/' || ACCOUNTENTRY || '/' || MERCHANTID", where),
+              std::string(c.type) + "/1250/2712/" + c.entry + "/" + c.storeId);
+    EXPECT_EQ(TQVEncrypt().DecryptString(Stored("ACCOUNT", where)), kCard);
+  }
+  EXPECT_EQ(Stored("DATE_TIME || '/' || RECEIPTNO || '/' || RECEIPTNO_RAW", "APPROVALCODE = '12A'"),
+            "2027-12-31 23:59:58/234567/R-1234567");
+  // Nothing the server writes shows the card number, the track or a store key.
+  for (const char* secret : {kCard, kKey1, kKey2, "CARDHOLDER"}) {
+    EXPECT_EQ(Log().find(secret), std::string::npos) << secret;
+  }
+}
+
+TEST_F(ConcordServerTest, AVoidSaleFindsTheSaleItVoidsAmongTheStoredCalls) {
+  EfsNetService service(root_.File("efsnet"), R"({"answers": {"CreditCardCharge": [
+      {"outputs": {"ApprovalNumber": "12A", "TransactionID": "T-1"}},
+      {"outputs": {"ApprovalNumber": "12B", "TransactionID": "T-2"}}]}})");
+  ASSERT_NE(service.Port(), 0);
+  Install(service);
+  WriteRequest(kStore1 + "SALE1.QVR", SaleRequest("R-1234567", ""));
+  ASSERT_NE(Answer(kStore1 + "SALE1.QVA").find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos);
+  WriteRequest(kStore1 + "SALE2.QVR", SaleRequest("R-7654321", ""));
+  ASSERT_NE(Answer(kStore1 + "SALE2.QVA").find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos);
+
+  WriteRequest(kStore1 + "VOID.QVR", SaleRequest("R-1234567", "", "QV_VOID"));
+  const std::string answer = Answer(kStore1 + "VOID.QVA");
+  EXPECT_NE(answer.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("<RESULT_APPROVALCODE>VOIDED</RESULT_APPROVALCODE>"), std::string::npos) << answer;
+  const RecordedCall call = service.LastCall();
+  EXPECT_EQ(call.method, "VoidTransaction");
+  EXPECT_EQ(Param(call, "TransactionID"), "T-1");
+  EXPECT_EQ(Stored("count(*)", "TRANTYPE = 6 and MERCHANTID = 'STORE-0042'"), "1");
+
+  // A void of a receipt never sold reaches no one.
+  WriteRequest(kStore1 + "NONE.QVR", SaleRequest("R-0000000", "", "QV_VOID"));
+  const std::string none = Answer(kStore1 + "NONE.QVA");
+  EXPECT_NE(none.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << none;
+  EXPECT_NE(none.find("Void - Unable to locate TransactionID for item.  Void item using Quorlen Client"),
+            std::string::npos)
+      << none;
+  EXPECT_EQ(service.Calls().size(), 3u);
+  EXPECT_EQ(Stored("count(*)", "TRANTYPE = 6"), "1");
+
+  // The server's rows read back as the EFSNet list.
+  TConcordLocalTransactions list;
+  ASSERT_TRUE(list.LoadFromDatabase());
+  ASSERT_EQ(list.Count, 3);
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"CreditCardCharge", "T-1"}, {"CreditCardCharge", "T-2"}, {"Void", ""}};
+  for (int i = 0; i < list.Count; ++i) {
+    const TConcordLocalTransRptColumn& row = list.GetItem(i);
+    EXPECT_EQ(row[cfTRANSACTIONTYPE], rows[static_cast<size_t>(i)].first) << i;
+    EXPECT_EQ(row[cfRETURN_TRANSACTIONID], rows[static_cast<size_t>(i)].second) << i;
+    EXPECT_EQ(row[cfSTOREID], "STORE-0042") << i;
+  }
+  EXPECT_EQ(list.GetItem(0)[cfACCOUNTNUMBER], kCard);
+  EXPECT_EQ(list.GetItem(2)[cfCCEntry], "Keyed");
+}
+
+TEST_F(ConcordServerTest, AGiftVoidFindsTheGiftChargeItVoidsAmongTheStoredCalls) {
+  EfsNetService service(root_.File("efsnet"), R"({"answers": {"GiftCardCharge": [
+      {"outputs": {"ApprovalNumber": "G1A", "TransactionID": "G-1", "BalanceAmount": "30.00"}}]}})");
+  ASSERT_NE(service.Port(), 0);
+  Install(service, false, true);
+  const auto gift = [](const std::string& type) {
+    return "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>" + type +
+           "</TRANSACTIONTYPE><ACCOUNT>6035710000002222</ACCOUNT><AMOUNT>10.00</AMOUNT><RECEIPT>R-31</RECEIPT>"
+           "<CLERK>CLERK-00042</CLERK></TRANSACTION></QVTRANSACTION>";
+  };
+  WriteRequest(kStore1 + "CHARGE.QVR", gift("GCREDEEM"));
+  const std::string charge = Answer(kStore1 + "CHARGE.QVA");
+  ASSERT_NE(charge.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << charge;
+  ASSERT_EQ(service.LastCall().method, "GiftCardCharge");
+
+  // No item number: the void looks among the stored calls for the charge.
+  WriteRequest(kStore1 + "VOID.QVR", gift("GCVOID"));
+  const std::string answer = Answer(kStore1 + "VOID.QVA");
+  EXPECT_NE(answer.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << answer;
+  const RecordedCall call = service.LastCall();
+  EXPECT_EQ(call.method, "VoidTransaction");
+  EXPECT_EQ(Param(call, "TransactionID"), "G-1");
+
+  // The store's detail query lists the card calls alone, unless it names the gift calls.
+  const std::string today = FormatDateTime("mm-dd-yyyy", LocalNow());
+  const auto detail = [&](const std::string& name, const std::string& kind) {
+    WriteRequest(kStore1 + name + ".QVXMLREQ", "\"REPORTDETAIL\",\"" + kind + "\",\"" + today + "\",\"" + today +
+                                                   "\",\"\",\"F\",\"F\",\"F\",\"\"\r\n");
+    return Answer(kStore1 + name + ".QVXMLANS");
+  };
+  EXPECT_EQ(detail("CARDS", "").find("GiftCardCharge"), std::string::npos);
+  EXPECT_NE(detail("GIFTS", TConcordLocalTransactions::kGiftCallsQueryKind).find("TRANSACTIONTYPE=\"GiftCardCharge\""),
+            std::string::npos);
+}
+
+TEST_F(ConcordServerTest, AForceSettlesItsPreAuthorizationAndATotalsReviewNamesItsPeriod) {
+  EfsNetService service(root_.File("efsnet"), R"({"answers": {
+      "CreditCardAuthorize": [{"outputs": {"ApprovalNumber": "12A456", "TransactionID": "T-1"}}],
+      "CreditCardSettle": [{"outputs": {"ApprovalNumber": "S77", "TransactionID": "T-2"}}],
+      "GetProcessorTotals": [{"outputs": {"ProcessedAmount": "1234.56"}}]}})");
+  ASSERT_NE(service.Port(), 0);
+  Install(service);
+  WriteRequest(kStore1 + "AUTH.QVR", SaleRequest("R-1234567", "", "QV_PREAUTH"));
+  ASSERT_NE(Answer(kStore1 + "AUTH.QVA").find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos);
+
+  std::string force = SaleRequest("R-1234567", "", "QV_FORCE");
+  force.insert(force.find("</TRANSACTION>"), "<ORIGINALAPPROVAL>12A456</ORIGINALAPPROVAL>");
+  WriteRequest(kStore1 + "FORCE.QVR", force);
+  std::string answer = Answer(kStore1 + "FORCE.QVA");
+  EXPECT_NE(answer.find("<RESULT_APPROVALCODE>S77   </RESULT_APPROVALCODE>"), std::string::npos) << answer;
+  RecordedCall call = service.LastCall();
+  EXPECT_EQ(call.method, "CreditCardSettle");
+  EXPECT_EQ(Param(call, "OriginalTransactionID"), "T-1");
+  EXPECT_EQ(Param(call, "OriginalTransactionAmount"), "12.50");
+
+  WriteRequest(kStore1 + "TOTALS.QVR",
+               "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>QV_TOT_REV</TRANSACTIONTYPE>"
+               "<CLERK>lastactivityperiod</CLERK></TRANSACTION></QVTRANSACTION>");
+  answer = Answer(kStore1 + "TOTALS.QVA");
+  EXPECT_NE(answer.find("<RESULT_APPROVALCODE>1234.56</RESULT_APPROVALCODE>"), std::string::npos) << answer;
+  call = service.LastCall();
+  EXPECT_EQ(call.method, "GetProcessorTotals");
+  EXPECT_EQ(Param(call, "ActivityPeriod"), "LastActivityPeriod");
+}
+
+TEST_F(ConcordServerTest, HostReportsAnswerWithTheEfsNetReportsTextsInFilesAndOverTheListener) {
+  EfsNetService service(root_.File("efsnet"), R"({"answers": {
+      "QueryTransactions": [{"file": {"name": "t.xml", "transactions": [{"TransactionType": "CreditCardCharge",
+          "TransactionStatus": "APPROVED", "AccountNumber": "4111111111111111", "CardLogo": "VISA",
+          "TransactionID": "T-9", "TransactionDate": "070105", "TransactionAmount": "12.50"}]}}],
+      "QueryTransactionTotals": [{"file": {"name": "s.xml", "totals": [{"TransactionType": "CreditCardCharge",
+          "TransactionCount": 1, "ApprovedCount": 1, "DeclinedCount": 0, "ApprovedAmount": "12.50"}]}}]}})");
+  ASSERT_NE(service.Port(), 0);
+  Install(service, true);
+  // The service's script holds the processor's card numbers, not the system's.
+  pointOfSaleRequests_.push_back("efsnet-script.json");
+  const auto report = [](const std::string& type, const std::string& store) {
+    return "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>QV_REPORT</TRANSACTIONTYPE>"
+           "<MERCHANTID>" + store + "</MERCHANTID><REPORTTYPE>" + type + "</REPORTTYPE>"
+           "<REPORTSTARTDATE>01/05/2007</REPORTSTARTDATE><REPORTENDDATE>01/07/2007</REPORTENDDATE>"
+           "<CLERK>CLERK-7</CLERK></TRANSACTION></QVTRANSACTION>";
+  };
+  struct Case {
+    const char* type;
+    std::vector<std::string> lines;  // lines of the report text, or the decline's description
+    bool approved;
+  };
+  const Case cases[] = {
+      {"TRANDETAILS",
+       {"Quorlen Transaction Detail", "01/05/2007 to 01/07/2007", "CCCharge    411111XXXXXX1111        VISA",
+        "  APPROVED T-9          01/05/07   12.50"},
+       true},
+      {"TRANTOTALS",
+       {"Quorlen Transaction Totals", "Clerk - CLERK-7", "CCCharge             1    1    0   12.50",
+        "CC Settle Totals     1    1    0   12.50"},
+       true},
+      {"CCTOTALS",
+       {"Quorlen Credit Card Totals", "All Cards", "CCCharge     1       $12.50       $12.50", "VISA &amp; MasterCard"},
+       true},
+      {"BALANCES", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    WriteRequest(kStore2 + c.type + ".QVR", report(c.type, "STORE-0077"));
+    const std::string answer = Answer(kStore2 + c.type + ".QVA");
+    const std::string success = c.approved ? "<RESULT_SUCCESS>T</RESULT_SUCCESS>" : "<RESULT_SUCCESS>F</RESULT_SUCCESS>";
+    EXPECT_NE(answer.find(success), std::string::npos) << answer;
+    if (c.approved) EXPECT_NE(answer.find("<RESULT_APPROVALCODE>REPORT</RESULT_APPROVALCODE>"), std::string::npos);
+    for (const std::string& line : c.lines) EXPECT_NE(answer.find(line), std::string::npos) << line << "\n" << answer;
+    if (c.approved) {
+      const RecordedCall call = service.LastCall();
+      EXPECT_EQ(call.params[1].second, kKey2);
+      EXPECT_EQ(call.params[3 + 5].second, "070105");
+      EXPECT_EQ(call.params[3 + 6].second, "070107");
+      EXPECT_EQ(call.params[3 + 13].second, "CLERK-7");
+    }
+
+    const int fd = testing::Connect(Port());
+    ASSERT_GE(fd, 0);
+    const std::string text = report(c.type, "STORE-0042") + '\x04';
+    ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+    const std::string reply = testing::ReadReply(fd);
+    ::close(fd);
+    EXPECT_NE(reply.find(success), std::string::npos) << reply;
+    for (const std::string& line : c.lines) EXPECT_NE(reply.find(line), std::string::npos) << line << "\n" << reply;
+  }
+  EXPECT_EQ(service.LastCall().params[1].second, kKey1) << "the listener's request of the first store";
+}
+
+}  // namespace
+}  // namespace quorlen

@@ -1,0 +1,201 @@
+// The EFSNet voids against the simulated service: the void of a named
+// transaction, the search among the stored calls for the one a void means,
+// and the searches for pre-authorizations.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/server_processors/efsnet/concord_store_fixture.h"
+
+namespace quorlen {
+namespace {
+
+using testing::kCardNumber;
+using testing::RecordedCall;
+
+constexpr const char* kSaleMethods =
+    "CreditCardCharge,CreditCardAuthorize,CreditCardAuthorizationWithAuthentication,CreditCardVoiceAuthorize,"
+    "CreditCardSettle,CreditCardCapture,CreditCardRefund,CreditCardCredit";
+constexpr const char* kDebitMethods = "DebitCardCharge,DebitCardCredit";
+constexpr const char* kGiftMethods =
+    "GiftCardCharge,GiftCardRefund,GiftCardCredit,GiftCardActivate,GiftCardDeactivate,GiftCardBalanceIncrease";
+constexpr const char* kNotFound = "Void - Unable to locate TransactionID for item.  Void item using Quorlen Client";
+
+class ConcordVoidTest : public testing::ConcordStoreTest {
+ protected:
+  std::vector<RecordedCall> Voids(const testing::EfsNetService& service) {
+    std::vector<RecordedCall> voids;
+    for (const RecordedCall& call : service.Calls()) {
+      if (call.method == "VoidTransaction") voids.push_back(call);
+    }
+    return voids;
+  }
+};
+
+struct TStored {
+  const char* method;
+  const char* id;
+  int daysAgo;
+  const char* time;
+  const char* resultCode = "00";
+};
+
+struct TVoidCase {
+  const char* name;
+  const char* answer;  // the service's outputs for the void
+  std::vector<TStored> stored;
+  bool search;         // VoidTransactionWithSearch, else the QV Void's VoidTransaction
+  const char* itemNo;
+  const char* amount;
+  const char* methods;
+  const char* voided;  // the id the service was asked to void; nullptr for no call
+  bool success;
+  const char* description;
+  const char* approvalCode;
+};
+
+TEST_F(ConcordVoidTest, VoidsFindAndVoidTheirTransactions) {
+  const char* approved = R"({})";
+  const TVoidCase cases[] = {
+      {"item number", approved, {{"CreditCardCharge", "T-OLD", 0, "09:00:00"}}, true, "1234567", "12.50",
+       kSaleMethods, "1234567", true, "VOIDED", "VOIDED"},
+      {"the later of two", approved,
+       {{"CreditCardCharge", "T-1", 0, "09:00:00"}, {"CreditCardCharge", "T-2", 0, "09:30:00"}}, true, "", "12.50",
+       kSaleMethods, "T-2", true, "VOIDED", "VOIDED"},
+      {"three days ago", approved,
+       {{"CreditCardCharge", "T-4D", 4, "23:59:59"}, {"CreditCardCharge", "T-3D", 3, "00:05:00"}}, true, "", "12.50",
+       kSaleMethods, "T-3D", true, "VOIDED", "VOIDED"},
+      {"four days ago", approved, {{"CreditCardCharge", "T-4D", 4, "23:59:59"}}, true, "", "12.50", kSaleMethods,
+       nullptr, false, kNotFound, ""},
+      {"declined original skipped", approved,
+       {{"CreditCardCharge", "T-OK", 0, "09:00:00"}, {"CreditCardCharge", "T-05", 0, "09:30:00", "05"}}, true, "",
+       "12.50", kSaleMethods, "T-OK", true, "VOIDED", "VOIDED"},
+      {"one decimal", approved, {{"CreditCardCharge", "T-1", 0, "09:00:00"}}, true, "", "12.5", kSaleMethods, "T-1",
+       true, "VOIDED", "VOIDED"},
+      {"other amount", approved, {{"CreditCardCharge", "T-1", 0, "09:00:00"}}, true, "", "12.51", kSaleMethods,
+       nullptr, false, kNotFound, ""},
+      {"debit only", approved,
+       {{"DebitCardCharge", "T-DB", 0, "09:00:00"}, {"CreditCardCharge", "T-CC", 0, "09:30:00"}}, true, "", "12.50",
+       kDebitMethods, "T-DB", true, "VOIDED", "VOIDED"},
+      // Gift calls are stored with codes of their own, above the card calls'.
+      {"gift by search", approved, {{"GiftCardCharge", "T-GC", 0, "09:00:00"}}, true, "", "12.50", kGiftMethods,
+       "T-GC", true, "VOIDED", "VOIDED"},
+      {"gift not for a card void", approved, {{"GiftCardCharge", "T-GC", 0, "09:00:00"}}, true, "", "12.50",
+       kSaleMethods, nullptr, false, kNotFound, ""},
+      {"gift by item number", approved, {}, true, "G-77", "12.50", kGiftMethods, "G-77", true, "VOIDED", "VOIDED"},
+      {"already voided, search", R"({"outputs": {"ResultMessage": "ALREADY VOIDED"}})",
+       {{"CreditCardCharge", "T-1", 0, "09:00:00"}}, true, "", "12.50", kSaleMethods, "T-1", true, "ALREADY VOIDED",
+       "VOIDED"},
+      {"already voided, QV Void", R"({"outputs": {"ResultMessage": "ALREADY VOIDED"}})", {}, false, "T-9", "", "",
+       "T-9", false, "ALREADY VOIDED", "VOIDED"},
+      {"declined", R"({"outputs": {"ResultCode": "05", "ResultMessage": "NOT VOIDABLE"}})", {}, false, "T-9", "", "",
+       "T-9", false, "NOT VOIDABLE", ""},
+  };
+  for (const TVoidCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("delete from QVTRANSACTION");
+    const auto service = Start(std::string(R"({"answers": {"VoidTransaction": [)") + c.answer + "]}}");
+    WriteConcord(service->DescriptionUrl());
+    for (const TStored& s : c.stored) {
+      StoreRow(StoredCall(s.method, s.id), DaysAgo(s.daysAgo, s.time),
+               std::string("RESULTCODE = '") + s.resultCode + "'");
+    }
+    const int before = Rows();
+    auto store = MakeStore();
+    TQVTran tran;
+    tran.ITEMNO = c.itemNo;
+    if (c.search) {
+      store->VoidTransactionWithSearch(tran, "R-1", kCardNumber, "2712", c.amount, c.methods);
+    } else {
+      store->VoidTransaction(tran, tran.ITEMNO);
+    }
+    const std::vector<RecordedCall> voids = Voids(*service);
+    if (c.voided == nullptr) {
+      EXPECT_TRUE(service->Calls().empty());
+      EXPECT_EQ(Rows(), before);
+    } else {
+      ASSERT_EQ(voids.size(), 1u);
+      // The credentials, the application, the one input and the two outputs.
+      ASSERT_EQ(voids[0].params.size(), 6u);
+      EXPECT_EQ(voids[0].params[3].second, c.voided);
+      EXPECT_EQ(Rows("TRANTYPE = 6"), 1);
+      EXPECT_EQ(Column("ifnull(AMT, '') || '/' || ifnull(RECEIPTNO, '') || '/' || ACCOUNTENTRY || '/' || MERCHANTID",
+                       "TRANTYPE = 6"),
+                std::vector<std::string>{"//K/" + std::string(testing::kStoreId)});
+    }
+    EXPECT_EQ(tran.RESULT_SUCCESS, c.success);
+    EXPECT_EQ(tran.RESULT_DESCRIPTION, c.description);
+    EXPECT_EQ(tran.RESULT_APPROVALCODE, c.approvalCode);
+  }
+  EXPECT_TRUE(trace_.Contains("VoidTransaction - Contacting Processor..."));
+}
+
+TEST_F(ConcordVoidTest, AnUninitialisedStoreStoresItsVoidWithoutTheVoidedCode) {
+  const auto service = Start();
+  WriteConcord(service->Base() + "/nothing-here?WSDL");
+  auto store = MakeStore();
+  TQVTran tran;
+  tran.ITEMNO = "T-9";
+  store->VoidTransactionWithSearch(tran, "R-1", kCardNumber, "2712", "12.50", kSaleMethods);
+  EXPECT_FALSE(tran.RESULT_SUCCESS);
+  EXPECT_EQ(tran.RESULT_DESCRIPTION, "Error initializing connection with EFSNET");
+  EXPECT_EQ(tran.RESULT_APPROVALCODE, "");
+  EXPECT_TRUE(service->Calls().empty());
+  EXPECT_EQ(Rows("TRANTYPE = 6"), 1);
+}
+
+TEST_F(ConcordVoidTest, PreAuthorizationsAreFoundByApprovalCodeOrByReceipt) {
+  const auto service = Start();
+  WriteConcord(service->DescriptionUrl());
+  auto authorization = [&](const char* id, int daysAgo, const char* approval, const char* result = "00") {
+    TConcordCallRecord record = StoredCall("CreditCardAuthorize", id);
+    record.ApprovalNumber = approval;
+    StoreRow(record, DaysAgo(daysAgo), std::string("RESULTCODE = '") + result + "'");
+  };
+  authorization("T-31", 31, "A31");
+  authorization("T-29", 29, "A29");
+  authorization("T-59", 59, "B59");
+  authorization("T-5", 5, "B5");
+  authorization("T-1", 1, "B1", "05");
+  StoreRow(StoredCall("CreditCardCharge", "T-SALE"), DaysAgo(0));
+  auto store = MakeStore();
+
+  std::string amount, id;
+  EXPECT_TRUE(store->FindPreAuthTransaction("A29", kCardNumber, 30, amount, id));
+  EXPECT_EQ(amount, "12.50");
+  EXPECT_EQ(id, "T-29");
+  amount.clear();
+  EXPECT_FALSE(store->FindPreAuthTransaction("A31", kCardNumber, 30, amount, id));
+  EXPECT_EQ(amount, "");
+  EXPECT_FALSE(store->FindPreAuthTransaction("A29", "4222222222222", 30, amount, id));
+
+  std::string approval;
+  EXPECT_TRUE(store->FindPreAuthTransaction(kCardNumber, "R-1", approval));
+  EXPECT_EQ(approval, "B5");  // the newest approved authorization; the sale plays no part
+  Exec("delete from QVTRANSACTION where HOSTTRANSID in ('T-5', 'T-29', 'T-31')");
+  EXPECT_TRUE(store->FindPreAuthTransaction(kCardNumber, "R-1", approval));
+  EXPECT_EQ(approval, "B59");
+  EXPECT_FALSE(store->FindPreAuthTransaction(kCardNumber, "R-2", approval));
+  EXPECT_TRUE(service->Calls().empty());
+}
+
+TEST_F(ConcordVoidTest, AFailingLoadIsTracedAndFindsNothing) {
+  const auto service = Start();
+  WriteConcord(service->DescriptionUrl());
+  StoreRow(StoredCall("CreditCardCharge", "T-1"), DaysAgo(0));
+  Exec("drop table QVACCOUNTENTRY");
+  auto store = MakeStore();
+  std::string id, amount;
+  EXPECT_FALSE(store->FindTransaction("R-1", kCardNumber, "2712", "12.50", kSaleMethods, id));
+  EXPECT_FALSE(store->FindPreAuthTransaction("A1", kCardNumber, 30, amount, id));
+  EXPECT_TRUE(trace_.Contains("ERROR: FindTransaction- "));
+  EXPECT_TRUE(trace_.Contains("ERROR: FindPreAuthTransaction- "));
+  TQVTran tran;
+  store->VoidTransactionWithSearch(tran, "R-1", kCardNumber, "2712", "12.50", kSaleMethods);
+  EXPECT_EQ(tran.RESULT_DESCRIPTION, kNotFound);
+  EXPECT_TRUE(service->Calls().empty());
+}
+
+}  // namespace
+}  // namespace quorlen

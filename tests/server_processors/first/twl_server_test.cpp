@@ -1,0 +1,378 @@
+// The first processor's sale, void, adjustment, force and completion end to
+// end through the real QorlnSrv, KdrCom, the simulated modem and the host.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "KDRCom/storage/transaction_row.h"
+#include "common/base/text_helpers.h"
+#include "common/store/qv_database.h"
+#include "platform/clock.h"
+#include "platform/system_root.h"
+#include "tests/common/efsnet/efsnet_peer.h"
+#include "tests/support/held_database_lock.h"
+#include "tests/support/tarnwell_ip_host.h"
+#include "tests/support/twl_server_fixture.h"
+
+namespace quorlen {
+namespace {
+
+TEST_F(TWLServerTest, ASaleGoesThroughKdrComToTheHostAndBack) {
+  Install({Approval("12345")});
+  WriteRequest(kMerchant + "SALE.QVR",
+               "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE>"
+               "<ACCOUNT>4111111111111111</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT>"
+               "<RECEIPT>R 1234</RECEIPT><CLERK>CLERK7</CLERK><ZIP>55401</ZIP></TRANSACTION></QVTRANSACTION>");
+  const std::string answer = Answer(kMerchant + "SALE.QVA");
+  EXPECT_NE(answer.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("<RESULT_APPROVALCODE>12345 </RESULT_APPROVALCODE>"), std::string::npos) << answer;
+
+  const std::vector<std::string> messages = modem_->Details("message");
+  ASSERT_EQ(messages.size(), 1u);
+  const std::string sent = FromHex(messages[0]);
+  // The receipt without its blanks, the ZIP, and the clerk id as its last four.
+  EXPECT_NE(sent.find("R1234"), std::string::npos);
+  EXPECT_NE(sent.find("55401"), std::string::npos);
+  EXPECT_NE(sent.find("ERK7"), std::string::npos);
+  EXPECT_EQ(Stored("AMT || '/' || RESULTCODE || '/' || CLERK_RAW || '/' || RECEIPTNO_RAW"),
+            "1050/000/CLERK7/R 1234");
+  EXPECT_NE(Log().find("CCPurchaseReq return code:  H00"), std::string::npos);
+  EXPECT_EQ(Log().find("4111111111111111"), std::string::npos);
+}
+
+// KdrCom's folder of rows a busy database kept out.
+std::vector<std::string> SpooledRows() {
+  std::vector<std::string> rows;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(MapPath("C:\\TWL\\Spool"), error)) {
+    if (entry.path().extension() == ".row") rows.push_back(entry.path().filename());
+  }
+  return rows;
+}
+
+TEST_F(TWLServerTest, AnApprovalKdrComHadToSpoolReachesThePointOfSaleAndLandsOnce) {
+  // The host answers a moment late, so that the lock is held before KdrCom stores.
+  InstallCalls({R"({"default": ")" + Json(Approval("12345")) + R"(", "slow": 1})",
+                R"({"default": ")" + Json(Approval("23456", 1)) + "\"}"});
+  const std::string sale = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
+                           "<EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT><ZIP>55401</ZIP>";
+  std::string answer;
+  {
+    WriteRequest(kMerchant + "LOCKED.QVR",
+                 "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + sale + "<RECEIPT>R1</RECEIPT>"
+                 "</TRANSACTION></QVTRANSACTION>");
+    ASSERT_TRUE(Eventually([&] { return !modem_->Details("message").empty(); }));
+    // Another process holds the database past KdrCom's busy wait and the server's.
+    testing::HeldDatabaseLock lock(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(root_.File(kMerchant + "LOCKED.QVA")); },
+                           std::chrono::seconds(120)));
+    answer = Answer(kMerchant + "LOCKED.QVA");
+    // The row waits in KdrCom's spool, not in the database.
+    EXPECT_EQ(SpooledRows().size(), 1u);
+  }
+  EXPECT_NE(answer.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("<RESULT_APPROVALCODE>12345 </RESULT_APPROVALCODE>"), std::string::npos) << answer;
+  EXPECT_NE(Log().find("the host's answer is stored later"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("4111111111111111"), std::string::npos);
+
+  // The lock has gone: the next sale brings the spooled row in first, once.
+  const std::string next = Send("NEXT", sale + "<RECEIPT>R2</RECEIPT>");
+  EXPECT_NE(next.find("<RESULT_APPROVALCODE>23456 </RESULT_APPROVALCODE>"), std::string::npos) << next;
+  TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+  database.Exec("select APPROVALCODE from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
+  std::vector<std::string> codes;
+  while (database.Next()) codes.push_back(database.Column(1).AsString());
+  EXPECT_EQ(codes, (std::vector<std::string>{"12345", "23456"}));
+  EXPECT_TRUE(SpooledRows().empty());
+}
+
+TEST_F(TWLServerTest, RequestVariantsReachTheHostWithTheLinksArguments) {
+  std::vector<std::string> answers;
+  for (int call = 1; call <= 6; ++call) answers.push_back(Approval("65430" + std::to_string(call), call));
+  Install(answers);
+  const std::string card = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
+                           "<EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT>";
+  struct Case {
+    const char* name;
+    std::string fields;
+    std::vector<std::string> sent;      // parts of the host's message
+    std::vector<std::string> notSent;  // parts it must not hold
+  };
+  const std::vector<Case> cases = {
+      {"NORECEIPT", card + "<ZIP>55401</ZIP>", {"QUORLEN", "55401"}, {}},
+      {"LONGRECEIPT", card + "<RECEIPT>ABCD EFGH IJKL MNOP QRST</RECEIPT><ZIP>55401</ZIP>",
+       {"ABCDEFGHIJKLMNOP"}, {"ABCDEFGHIJKLMNOPQ", "QUORLEN"}},
+      {"DEFAULTZIP", card + "<RECEIPT>R9</RECEIPT>", {"55555"}, {}},
+      {"CLERK", card + "<RECEIPT>R8</RECEIPT><ZIP>55401</ZIP><CLERK>ABCDEF</CLERK>", {"CDEF"}, {"ABCDEF"}},
+      {"RETURN",
+       "<TRANSACTIONTYPE>QV_RETURN</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT><EXPIRATION>2712"
+       "</EXPIRATION><AMOUNT>12.34</AMOUNT><RECEIPT>R7</RECEIPT>",
+       {"1234"}, {"-12"}},
+      {"PREAUTH",
+       "<TRANSACTIONTYPE>QV_PREAUTH</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT><EXPIRATION>2712"
+       "</EXPIRATION><AMOUNT>10.50</AMOUNT><RECEIPT>RCPT77</RECEIPT><ZIP>55401</ZIP>",
+       {"55401"}, {"RCPT77", "QUORLEN"}},
+  };
+  std::size_t seen = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string answer = Send(c.name, c.fields);
+    EXPECT_NE(answer.find("<RESULT_APPROVALCODE>65430" + std::to_string(seen + 1) + "</RESULT_APPROVALCODE>"),
+              std::string::npos)
+        << answer;
+    const std::vector<std::string> messages = modem_->Details("message");
+    ASSERT_EQ(messages.size(), seen + 1) << modem_->Dials().size() << " calls";
+    const std::string sent = FromHex(messages[seen++]);
+    for (const std::string& part : c.sent) EXPECT_NE(sent.find(part), std::string::npos) << part;
+    for (const std::string& part : c.notSent) EXPECT_EQ(sent.find(part), std::string::npos) << part;
+    // The clerk goes whole into the stored row's user text.
+    if (std::string(c.name) == "CLERK") {
+      EXPECT_EQ(Stored("CLERK_RAW"), "ABCDEF");
+    }
+    // Each request its own call: the next one waits until this call has ended.
+    EXPECT_TRUE(Eventually([&] { return modem_->Details("hangup").size() >= seen; }));
+  }
+}
+
+TEST_F(TWLServerTest, ARefusedIpConnectionDeclinesWithItsCodeAndSwitchesToTheModem) {
+  const std::string port = std::to_string(testing::FreePort());
+  merchantKeys_ = {{"COMM TYPE", "COMMTYPEPRIMARY", "IP"},
+                   {"COMM TYPE", "COMMTYPESECONDARY", "MODEM"},
+                   {"IP DETAILS", "IPTYPE", "IPSSL"},
+                   {"IP DETAILS", "IPSSLADDRESS_PRIMARY", "127.0.0.1"},
+                   {"IP DETAILS", "IPSSLADDRESS_SECONDARY", "127.0.0.1"},
+                   {"IP DETAILS", "IPPort", port}};
+  Install({Approval("111111")});
+  const std::string answer = Send("REFUSED", "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111"
+                                             "</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT>"
+                                             "<ZIP>55401</ZIP>");
+  EXPECT_NE(answer.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << answer;
+  EXPECT_NE(Log().find("CCPurchaseReq return code:  H1032"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Result :  H1032 - IP Connection refused"), std::string::npos) << Log();
+  // No reversal follows a refused connection, and the next sale dials.
+  EXPECT_EQ(Log().find("CCParReversalReq"), std::string::npos);
+  EXPECT_EQ(TMemIniFile(MapPath("C:\\TWL\\DezOri.INI")).ReadString("COMM TYPE", "COMMTYPEPRIMARY", ""), "MODEM");
+  EXPECT_TRUE(modem_->Details("message").empty());
+}
+
+TEST_F(TWLServerTest, ASaleOfALongClerkUnansweredOverIpIsReversedAtTheHost) {
+  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"silent": true})");
+  ASSERT_NE(host.Port(), 0);
+  // No modem to fail over to: the reversal goes to the same host.
+  merchantKeys_ = {{"COMM TYPE", "COMMTYPEPRIMARY", "IP"},
+                   {"COMM TYPE", "COMMTYPESECONDARY", "IP"},
+                   {"IP DETAILS", "IPTYPE", "IPSSL"},
+                   {"IP DETAILS", "IPSSLADDRESS_PRIMARY", "127.0.0.1"},
+                   {"IP DETAILS", "IPSSLADDRESS_SECONDARY", "127.0.0.1"},
+                   {"IP DETAILS", "IPPort", std::to_string(host.Port())},
+                   {"IP LINK", "RECEIVETIMEOUT", "1000"},
+                   {"IP LINK", "CABUNDLE", testing::TestCaBundle()}};
+  Install({});
+  const std::string answer = Send("SILENT", "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111"
+                                            "</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT>"
+                                            "<CLERK>CLERK1</CLERK>");
+  EXPECT_NE(answer.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << answer;
+  // The sale, then its reversal: a clerk of six characters is no reason for
+  // the local server to refuse it.
+  ASSERT_EQ(host.CountWhenAt("message", 2, std::chrono::seconds(30)), 2u) << Log();
+  const std::string sale = FromHex(host.Details("message")[0]);
+  const std::string reversal = FromHex(host.Details("message")[1]);
+  EXPECT_NE(sale.find("ERK1"), std::string::npos);
+  EXPECT_EQ(sale.find("CLERK1"), std::string::npos);
+  EXPECT_EQ(reversal.find("CLERK1"), std::string::npos);
+  EXPECT_NE(Log().find("CCParReversalReq - Contacting Processor..."), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("H04"), std::string::npos) << Log();
+}
+
+TEST_F(TWLServerTest, AVoidFindsTheSaleKdrComStoredAndSendsItsItemNumber) {
+  Install({Approval("777001", 1), Approval("777002", 2), Approval("777003", 3)});
+  const std::string card = "<ACCOUNT>4111111111111111</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT>"
+                           "<RECEIPT>R55</RECEIPT><ZIP>55401</ZIP>";
+  const std::string sale = Send("SALE", "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE>" + card);
+  ASSERT_NE(sale.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << sale;
+  const std::string item = Stored("ITEMNO");
+  ASSERT_FALSE(item.empty());
+  ASSERT_TRUE(Eventually([&] { return modem_->Details("hangup").size() >= 1; }));
+
+  // A void of another receipt finds nothing and reaches no host.
+  const std::string lost = Send("LOSTVOID", "<TRANSACTIONTYPE>QV_VOID</TRANSACTIONTYPE><ACCOUNT>4111111111111111"
+                                            "</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT>"
+                                            "<RECEIPT>R56</RECEIPT>");
+  EXPECT_NE(lost.find("Void Sale - Unable to locate ItemNo for item."), std::string::npos) << lost;
+  EXPECT_EQ(modem_->Details("message").size(), 1u);
+
+  Send("VOID", "<TRANSACTIONTYPE>QV_VOID</TRANSACTIONTYPE>" + card);
+  EXPECT_NE(Log().find("CCVoidReq - Contacting Processor..."), std::string::npos) << Log();
+  const std::vector<std::string> messages = modem_->Details("message");
+  ASSERT_EQ(messages.size(), 2u);
+  // The stored item number, as the number the call carries in its own field.
+  const std::string field = std::string(1, kFS) + std::to_string(std::stoi(item)) + kFS;
+  EXPECT_NE(FromHex(messages[1]).find(field), std::string::npos) << item;
+  EXPECT_NE(FromHex(messages[1]).find("4111111111111111"), std::string::npos);
+  ASSERT_TRUE(Eventually([&] { return modem_->Details("hangup").size() >= 2; }));
+
+  // An adjustment without an item number finds the same sale and sends its new amount.
+  Send("ADJUST", "<TRANSACTIONTYPE>QV_ADJUSTMENT</TRANSACTIONTYPE><AMOUNT2>12.75</AMOUNT2>" + card);
+  EXPECT_NE(Log().find("CCAdjustmentReq - Contacting Processor..."), std::string::npos) << Log();
+  ASSERT_EQ(modem_->Details("message").size(), 3u);
+  const std::string adjustment = FromHex(modem_->Details("message")[2]);
+  EXPECT_NE(adjustment.find(field), std::string::npos);
+  EXPECT_NE(adjustment.find("1275"), std::string::npos);
+}
+
+TEST_F(TWLServerTest, AForceOfAStoredPreAuthorisationIsSentAsItsCompletion) {
+  Install({Approval("PA0001", 1), Approval("PA0001", 2), Approval("FC0003", 3)});
+  const std::string card = "<ACCOUNT>5454545454545454</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT>"
+                           "<RECEIPT>R60</RECEIPT><ZIP>55401</ZIP>";
+  const std::string pre = Send("PREAUTH", "<TRANSACTIONTYPE>QV_PREAUTH</TRANSACTIONTYPE>" + card);
+  ASSERT_NE(pre.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << pre;
+  ASSERT_TRUE(Eventually([&] { return modem_->Details("hangup").size() >= 1; }));
+  const std::string force =
+      Send("FORCE", "<TRANSACTIONTYPE>QV_FORCE</TRANSACTIONTYPE><ORIGINALAPPROVAL>PA0001</ORIGINALAPPROVAL>" + card);
+  EXPECT_NE(Log().find("CCPreAuthCompletion - Contacting Processor..."), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("CCForceReq"), std::string::npos);
+  EXPECT_EQ(modem_->Details("message").size(), 2u);
+  EXPECT_EQ(Stored("TRANTYPE"), "12") << force;
+  ASSERT_TRUE(Eventually([&] { return modem_->Details("hangup").size() >= 2; }));
+
+  // Without a pre-authorisation of its approval number: a plain force.
+  Send("PLAINFORCE",
+       "<TRANSACTIONTYPE>QV_FORCE</TRANSACTIONTYPE><ORIGINALAPPROVAL>ZZ9999</ORIGINALAPPROVAL>" + card);
+  EXPECT_NE(Log().find("CCForceReq - Contacting Processor..."), std::string::npos) << Log();
+  EXPECT_EQ(modem_->Details("message").size(), 3u);
+  EXPECT_EQ(Stored("TRANTYPE"), "3");
+}
+
+// The look-ups of voids, adjustments, forces and completions over rows stored
+// as KdrCom stores them, each scenario with its own receipt; the host calls
+// are checked by their transaction code and the fields they must carry.
+TEST_F(TWLServerTest, EarlierTransactionsAreFoundAndSentAsTheLinkSays) {
+  constexpr const char* kVisa = "4111111111111111";
+  constexpr const char* kMasterCard = "5454545454545454";
+  const std::string fs(1, kFS);
+  auto item = [&](const std::string& n) { return fs + n + fs; };
+  using Call = HostCall;
+  struct Scenario {
+    const char* name;
+    std::vector<TQVTransactionValues> rows;
+    std::string request;  // XML fields, or an ICVerify line when it starts with "CT,"
+    std::vector<Call> calls;
+    std::string answerHolds;
+  };
+  auto xml = [](const std::string& type, const std::string& account, const std::string& amount,
+                const std::string& receipt, const std::string& more = "") {
+    return "<TRANSACTIONTYPE>" + type + "</TRANSACTIONTYPE><ACCOUNT>" + account +
+           "</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>" + amount + "</AMOUNT><RECEIPT>" + receipt +
+           "</RECEIPT>" + more;
+  };
+  const std::string approved = "<RESULT_SUCCESS>T</RESULT_SUCCESS>";
+  const std::string notFound = "Void Sale - Unable to locate ItemNo for item.";
+  const std::vector<Scenario> scenarios = {
+      {"an item number for a sale older than 2 days, sent without its entry mode",
+       {With(EarlierRow("1", kVisa, "1250", "R101", "31"),
+             [](auto& v) { v.DATE_TIME_LOCAL = "2020-01-01 10:00:00"; })},
+       xml("QV_VOID", kVisa, "12.50", "R101", "<ITEMNO>31</ITEMNO>"),
+       {{"A43001", {item("31"), "210100700000"}, ""}},
+       approved},
+      {"a partially reversed sale: the item of the row before the reversal",
+       {EarlierRow("1", kVisa, "1500", "R102", "41"),
+        With(EarlierRow("8", kVisa, "1250", "R102", ""), [](auto& v) { v.RESULTCODE = "006"; })},
+       xml("QV_VOID", kVisa, "12.50", "R102"),
+       {{"A43001", {item("41"), "90"}, ""}},
+       approved},
+      {"a sale approved with 0P1 is found",
+       {With(EarlierRow("1", kVisa, "1250", "R103", "42"), [](auto& v) { v.RESULTCODE = "0P1"; })},
+       xml("QV_VOID", kVisa, "12.50", "R103"),
+       {{"A43001", {item("42")}, ""}},
+       approved},
+      {"a sale approved with 0NC is not",
+       {With(EarlierRow("1", kVisa, "1250", "R104", "43"), [](auto& v) { v.RESULTCODE = "0NC"; })},
+       xml("QV_VOID", kVisa, "12.50", "R104"),
+       {},
+       notFound},
+      {"12.5 finds its row of 12.50, not the one of 1.25",
+       {EarlierRow("1", kVisa, "1250", "R105", "44"), EarlierRow("1", kVisa, "125", "R105", "45")},
+       xml("QV_VOID", kVisa, "12.5", "R105"),
+       {{"A43001", {item("44")}, ""}},
+       approved},
+      {"an adjustment given its item number",
+       {},
+       xml("QV_ADJUSTMENT", kVisa, "12.50", "R106", "<ITEMNO>77</ITEMNO><AMOUNT2>11.00</AMOUNT2>"),
+       {{"023001", {item("77"), "1100"}, ""}},
+       approved},
+      {"an adjustment whose sale cannot be found",
+       {},
+       xml("QV_ADJUSTMENT", kVisa, "12.50", "R107", "<AMOUNT2>11.00</AMOUNT2>"),
+       {},
+       notFound},
+      {"a keyed VISA completion of a swiped pre-authorisation: card present, then reduced",
+       {With(EarlierRow("7", kVisa, "2000", "R108", "46"), [](auto& v) { v.ACCOUNTENTRY = "S"; })},
+       xml("QV_FORCE", kVisa, "12.50", "R108", "<ORIGINALAPPROVAL>PA0108</ORIGINALAPPROVAL>"),
+       {{"153001", {item("90"), "2000", "PA0108"}, ""}, {"003061", {"1250", "2000"}, "reversal"}},
+       "<RESULT_APPROVALCODE>PA0108"},
+      {"a refused reduction repaired by a void of the full amount and a force",
+       {EarlierRow("7", kVisa, "2000", "R109", "47")},
+       xml("QV_FORCE", kVisa, "12.50", "R109", "<ORIGINALAPPROVAL>PA0109</ORIGINALAPPROVAL>"),
+       {{"153001", {"2000"}, "2000"},
+        {"003061", {"1250"}, "declined reversal"},
+        {"A43001", {item("3"), "2000"}, ""},
+        {"183001", {"1250", "2000"}, ""}},
+       approved},
+      {"a second completion in the batch voids the first, though another merchant's newer row has another batch",
+       {EarlierRow("7", kMasterCard, "2000", "R110", "48"), EarlierRow("12", kMasterCard, "1500", "R110", "49"),
+        With(EarlierRow("1", kMasterCard, "500", "R999", "50"),
+             [](auto& v) {
+               v.MERCHANTID = "OTHER";
+               v.BATCHNO = "9";
+             })},
+       xml("QV_FORCE", kMasterCard, "12.50", "R110", "<ORIGINALAPPROVAL>PA0110</ORIGINALAPPROVAL>"),
+       {{"A43001", {item("49"), "1500"}, ""}, {"153001", {"1250"}, ""}},
+       approved},
+      {"a force line that looks up its pre-authorisation finds it",
+       {EarlierRow("7", kMasterCard, "1250", "R111", "51")},
+       "CT,CL,R111," + std::string(kMasterCard) + ",2712,12.50,0.00",
+       {{"153001", {"PA0111", "1250"}, ""}},
+       "\"Y"},
+      {"a force line without a pre-authorisation within 60 days",
+       {With(EarlierRow("7", kMasterCard, "1250", "R112", "52"),
+             [](auto& v) { v.DATE_TIME_LOCAL = "2020-01-01 10:00:00"; })},
+       "CT,CL,R112," + std::string(kMasterCard) + ",2712,12.50,0.00",
+       {},
+       "Unable to locate original Pre-Auth approval number."},
+  };
+
+  std::vector<std::string> answers;
+  for (const Scenario& s : scenarios) {
+    for (const Call& c : s.calls) {
+      const int n = static_cast<int>(answers.size()) + 1;
+      answers.push_back(c.answer == "reversal"            ? ReversalAnswer("00", n)
+                        : c.answer == "declined reversal" ? ReversalAnswer("05", n)
+                        : Approval("AP" + std::to_string(1000 + n), n, c.answer.empty() ? "1050" : c.answer));
+    }
+  }
+  InstallAnswerQueue(answers);
+
+  std::size_t seen = 0;
+  int request = 0;
+  for (const Scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    {
+      TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+      for (const TQVTransactionValues& row : s.rows) ASSERT_TRUE(database.InsertTransaction(row, KdrComRowWriter()));
+    }
+    const std::string name = "REQ" + std::to_string(++request);
+    const std::string answer = SendRequest(name, s.request);
+    EXPECT_NE(answer.find(s.answerHolds), std::string::npos) << answer << Log();
+    ExpectHostCalls(seen, s.calls);
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace quorlen

@@ -1,0 +1,423 @@
+// The real QorlnSrv with both modem processors on one simulated modem: the
+// first processor's host (tests/peers/tarnwell_host.py) and the gift-card host
+// (tests/peers/gift_host.py) on their own numbers, the real KdrCom and
+// FennickCom started on demand through the local-server layer. Gift requests
+// travel through the gift link into FennickCom, to the host and back as the
+// answer file and the row FennickCom stored.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/store/qv_database.h"
+#include "linkservers/link/link_windows.h"
+#include "platform/ini_file.h"
+#include "platform/system_root.h"
+#include "server/shell/default_installation.h"
+#include "tests/support/end_to_end_link_windows.h"
+#include "tests/support/held_database_lock.h"
+#include "tests/support/real_server.h"
+#include "tests/support/simulated_modem.h"
+
+namespace quorlen {
+namespace {
+
+constexpr char kFS = 0x1C;
+constexpr const char* kTwlNumber = "5550100";
+constexpr const char* kGiftNumber = "5550200";
+constexpr const char* kCard = "6035710000001234";
+const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
+
+std::string WithFS(std::string text) {
+  for (char& c : text) {
+    if (c == '|') c = kFS;
+  }
+  return text;
+}
+
+std::string Shown(std::string text) {
+  for (char& c : text) {
+    if (c == kFS) c = '|';
+  }
+  return text;
+}
+
+std::string Json(const std::string& text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      json += escaped;
+    } else if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
+}
+
+std::string FromHex(const std::string& hex) {
+  std::string text;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return text;
+}
+
+// The gift host's answer to a stored-value request: its code, the response
+// code, host transaction id H123 and the balance and amount as given, and
+// after the result group the field and the place-holder of an absent group
+// that some layouts read (an answer without them is not whole).
+std::string GiftAnswer(const std::string& code, const std::string& responseCode, const std::string& balance,
+                       const std::string& amount) {
+  const std::string head = "0085A0110 |FZ|" + code + responseCode + "CLIENT1|0001|12|19991231235959" + "1|2|3|||" +
+                           std::string(9, ' ') + "0000";
+  const std::string rest = code == "0110" ? "H9|" + balance + "|4000+|" + amount + "|F5|F6|"
+                                          : std::string("S") + kCard + "|RD1|1500|" + std::string(6, ' ') + "H123|" +
+                                                balance + "|1000+|" + amount + "|F5|F6|F7|00";
+  return WithFS(head + rest);
+}
+
+// The first processor's approval of a sale.
+std::string TwlApproval() {
+  const std::string fs(1, kFS);
+  return "L1" + fs + "AP" + fs + "0012" + fs + "0003" + fs + "1050" + fs + "061208134501000" + fs + "Y" + fs +
+         "12345" + fs + "1050" + fs + fs + "aAb1234567890" + fs + fs + "M";
+}
+
+std::string Call(const std::string& host, const std::string& options) {
+  return R"({"outcome": "connect", "host": ")" + host + R"(", "options": )" + options + "}";
+}
+
+class GiftServerTest : public testing::RealServerTest {
+ protected:
+  void SetUp() override {
+    RealServerTest::SetUp();
+    ::setenv(kLinkWindowsVariable, testing::kEndToEndLinkWindows, 1);
+  }
+  void TearDown() override {
+    RealServerTest::TearDown();
+    modem_.reset();
+    std::filesystem::remove_all(PeerFolder());
+    ::unsetenv(kLinkWindowsVariable);
+  }
+
+  // The default installation with both processors behind one simulated modem:
+  // the first processor's host approves, the gift host's n-th call answers
+  // with giftAnswers[n] ({code, answer} pairs); both servers registered.
+  void Install(const std::vector<std::pair<std::string, std::string>>& giftAnswers, int kdrHoldLine = 0) {
+    PrepareDefaultInstallation(installation_);
+    std::string giftCalls;
+    for (const auto& [code, answer] : giftAnswers) {
+      // A code of "" stands for a call given as it is (a busy line, say).
+      giftCalls += (giftCalls.empty() ? "" : ", ") +
+                   (code.empty() ? answer
+                                 : Call("gift_host", "{\"answers\": {" + Json(code) + ": " + Json(answer) + "}}"));
+    }
+    modem_ = std::make_unique<testing::SimulatedModem>(
+        PeerFolder(), std::string(R"({"guard": 0.05, "numbers": {")") + kTwlNumber + "\": [" +
+                                Call("tarnwell_host", "{\"default\": " + Json(TwlApproval()) + "}") + "], \"" +
+                                kGiftNumber + "\": [" + giftCalls + "]}}");
+    ASSERT_TRUE(modem_->Running());
+    modem_->AddLine("USR Modem");
+    TDefaultFirstProcessor link;
+    link.device = modem_->Device();
+    link.phoneNumber = kTwlNumber;
+    link.lineName = "USR Modem";
+    PrepareDefaultFirstProcessor(link);
+    TDefaultGiftProcessor gift;
+    gift.device = modem_->Device();
+    gift.phoneNumber = kGiftNumber;
+    gift.lineName = "USR Modem";
+    PrepareDefaultGiftProcessor(gift);
+    TMemIniFile merchant(MapPath("C:\\TWL\\DezOri.INI"));
+    merchant.WriteString("MODEM SETTINGS", "HOLDLINETIME", std::to_string(kdrHoldLine));
+    merchant.WriteString("MODEM SETTINGS", "DIALATTEMPTS", "1");
+    ASSERT_TRUE(merchant.UpdateFile());
+    for (const char* program : {QUORLEN_KDRCOM_PATH, QUORLEN_FENNICKCOM_PATH}) {
+      const pid_t registration = testing::Start({program, "/RegServer"}, root_.File("register.out"));
+      ASSERT_EQ(testing::WaitExit(registration), 0);
+    }
+    training_ = false;
+    StartKeyService();
+    LaunchServer();
+  }
+
+  static void SetGiftCounters(int batchNo, int refNo) {
+    TMemIniFile ini(MapPath("C:\\Quorlen\\QorlnSrv.ini"));
+    ini.WriteInteger("GIFTCARD", "GIFTBATCHNO", batchNo);
+    ini.WriteInteger("GIFTCARD", "GIFTBATCHREFNO", refNo);
+    ASSERT_TRUE(ini.UpdateFile());
+  }
+  static std::string GiftCounter(const char* key) {
+    return TMemIniFile(MapPath("C:\\Quorlen\\QorlnSrv.ini")).ReadString("GIFTCARD", key, "");
+  }
+
+  // Sends one XML request of the type with the elements and gives the answer.
+  // `limit`: how long the answer may take (a silent host is given up only
+  // after FennickCom's exchange bound).
+  std::string Request(const std::string& name, const std::string& type, const std::string& elements,
+                      std::chrono::seconds limit = std::chrono::seconds(15)) {
+    WriteRequest(kMerchant + name + ".QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>" +
+                                                type + "</TRANSACTIONTYPE>" + elements +
+                                                "</TRANSACTION></QVTRANSACTION>");
+    (void)Eventually([&] { return FileExists(root_.File(kMerchant + name + ".QVA")); }, limit);
+    return Answer(kMerchant + name + ".QVA");
+  }
+
+  // The gift messages the host received, with FS as "|".
+  std::vector<std::string> GiftMessages() const {
+    std::vector<std::string> messages;
+    for (const std::string& hex : modem_->Details("message")) {
+      const std::string text = Shown(FromHex(hex));
+      if (text.find("|FZ|") != std::string::npos) messages.push_back(text);
+    }
+    return messages;
+  }
+
+  // The newest gift row's column.
+  static std::string Stored(const std::string& column) {
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    database.Exec("select " + column + " from QVTRANSACTION where QVPROCESSOR = 3 order by QVID desc");
+    return database.Next() ? database.Column(1).AsString() : "<no row>";
+  }
+
+  // The simulated hosts see card numbers as the real ones do: their folder
+  // lies beside the system root, outside the scan of what the system stores.
+  std::string PeerFolder() const { return root_.Path() + "-peer"; }
+
+  std::unique_ptr<testing::SimulatedModem> modem_;
+};
+
+std::string Element(const std::string& answer, const std::string& name) {
+  const std::size_t open = answer.find("<" + name + ">");
+  if (open == std::string::npos) return "<none>";
+  const std::size_t from = open + name.size() + 2;
+  return answer.substr(from, answer.find("</" + name + ">", from) - from);
+}
+
+TEST_F(GiftServerTest, ATableOfGiftRequestsThroughFennickComAndTheModem) {
+  struct Case {
+    const char* name;
+    const char* type;
+    std::string elements;
+    const char* code;
+    std::string answer;
+    // The expected start of the host message after the date and time:
+    // batch|reference|sales person|recon id|recon amount|
+    std::string registerSent;
+    std::string afterDate;
+    std::string accountGroup;  // a piece of the account and amount group, or empty
+    std::string success;
+    std::string approvalCode;
+    std::string description;
+    std::string balance;
+  };
+  const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
+  const std::vector<Case> cases = {
+      {"issue", "GCISSUE",
+       card + "<AMOUNT>20.00</AMOUNT><CLERK>123456789012</CLERK><REGISTER>ABCDEFGHIJ</REGISTER>"
+              "<RECEIPT>RCPT 1</RECEIPT>",
+       "0101", GiftAnswer("0101", "0045", "1597+", "2000+"), "CDEFGHIJ", "1|1|3456789012|||",
+       std::string(kCard) + "|RCPT 1|2000|", "T", "0045", "Approved", "15.97"},
+      {"activate", "GCACTIVATE", card + "<AMOUNT>5.00</AMOUNT><CLERK>C1</CLERK>", "0102",
+       GiftAnswer("0102", "0046", "500+", "500+"), "", "1|2|C1|H123|2000|", "", "T", "0046",
+       "Approved with additional balance (0046)", "5.00"},
+      {"purchase of 0+ against a zero balance", "GCREDEEM", card + "<AMOUNT>5.00</AMOUNT>", "0103",
+       GiftAnswer("0103", "0045", "0+", "0+"), "", "1|3||H123|500|", std::string(kCard) + "||500|", "F", "0045",
+       "Insufficient funds.  $0.00 balance", ""},
+      {"adjustment", "GCADJUST", card + "<AMOUNT>2.50</AMOUNT><GIFTADJUSTMETHOD>1</GIFTADJUSTMETHOD>", "0111",
+       GiftAnswer("0111", "0045", "750+", "250+"), "", "1|4||H123|0|", "", "T", "0045", "Approved", "7.50"},
+      {"return", "GCRETURN", card + "<AMOUNT>1.00</AMOUNT>", "0106", GiftAnswer("0106", "0045", "850+", "100+"), "",
+       "1|5||H123|250|", std::string(kCard) + "||100|", "T", "0045", "Approved", "8.50"},
+      {"balance", "GCBALANCE", card, "0104", GiftAnswer("0104", "0045", "850+", "0+"), "", "1|6||H123|100|",
+       std::string(kCard) + "||0|", "T", "0045", "Approved", "8.50"},
+      {"replace", "GCREPLACE", card + "<ACCOUNT_2ND>6035710000005678</ACCOUNT_2ND>", "0108",
+       GiftAnswer("0108", "0045", "850+", "0+"), "", "1|7||H123|0|", "", "T", "0045", "Approved", "8.50"},
+      {"combine", "GCCOMBINE", card + "<ACCOUNT_2ND>6035710000005678</ACCOUNT_2ND>", "0109",
+       GiftAnswer("0109", "0044", "850+", "0+"), "", "1|8||H123|0|", "", "F", "0044", "Cannot void (0044)", ""},
+      {"multi-issue with value", "GCMULTIISSUE",
+       card + "<GIFTMULTIRANGE>R</GIFTMULTIRANGE><GIFTGROUPCOUNT>1</GIFTGROUPCOUNT>"
+              "<GIFTACCOUNTCOUNT>2</GIFTACCOUNTCOUNT><GIFTMULTIVALUE>1000</GIFTMULTIVALUE>",
+       "0114", GiftAnswer("0114", "0048", "1000+", "2000+"), "", "1|9||H123|0|", "", "T", "0048",
+       "Approved multiple issuance (0048)", "10.00"},
+      {"QV void", "GCQVVOID", card + "<AMOUNT>1.00</AMOUNT><BATCHNO>1</BATCHNO><BATCHREFNO>5</BATCHREFNO>"
+                                     "<ITEMNO>H123</ITEMNO>",
+       "0105", GiftAnswer("0105", "0045", "0+", "100+"), "", "1|10||H123|2000|", "", "T", "0045", "Approved",
+       "0.00"},
+  };
+  std::vector<std::pair<std::string, std::string>> answers;
+  for (const Case& c : cases) answers.emplace_back(c.code, c.answer);
+  Install(answers);
+  SetGiftCounters(1, 0);
+
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string answer = Request("GIFT" + std::to_string(i), c.type, c.elements);
+    EXPECT_EQ(Element(answer, "RESULT_SUCCESS"), c.success) << answer;
+    // A decline's answer carries no approval code; the stored row has the host's.
+    EXPECT_EQ(c.success == "T" ? Element(answer, "RESULT_APPROVALCODE") : Stored("RESULTCODE"), c.approvalCode)
+        << answer;
+    EXPECT_EQ(Element(answer, "RESULT_DESCRIPTION"), c.description) << answer;
+    if (!c.balance.empty()) {
+      EXPECT_EQ(Element(answer, "RESULT_BALANCE"), c.balance) << answer;
+    }
+    // The reference number was raised and saved before the call.
+    EXPECT_EQ(GiftCounter("GIFTBATCHREFNO"), std::to_string(i + 1));
+
+    const std::vector<std::string> messages = GiftMessages();
+    ASSERT_EQ(messages.size(), i + 1);
+    const std::string& sent = messages.back();
+    const std::string reg = c.registerSent.empty() ? "[^|]*" : c.registerSent;
+    const std::regex head(std::string("\\|FZ\\|") + c.code + "0000CLIENT1\\|0001\\|" + reg +
+                          "\\|[0-9]{14}(.*)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(sent, match, head)) << sent;
+    EXPECT_EQ(match[1].str().substr(0, c.afterDate.size()), c.afterDate) << sent;
+    if (!c.accountGroup.empty()) {
+      EXPECT_NE(sent.find(c.accountGroup), std::string::npos) << sent;
+    }
+    // Each request its own call: a request that came before FennickCom had
+    // ended the call would be sent on it, where the simulated host, which
+    // answers once per call, says nothing.
+    EXPECT_TRUE(Eventually([&] { return modem_->Details("hangup").size() >= i + 1; }));
+  }
+  EXPECT_NE(Log().find("Gift Card Issue- Contacting Processor..."), std::string::npos);
+  EXPECT_NE(Log().find("Gift Card Multiple With Value Result :  0048"), std::string::npos);
+  EXPECT_EQ(Log().find(kCard), std::string::npos);
+}
+
+
+TEST_F(GiftServerTest, ARedemptionFennickComHadToSpoolIsAnsweredApprovedAndLandsOnce) {
+  // The host answers a moment late, so that the lock is held before FennickCom stores.
+  Install({{"", Call("gift_host", "{\"answers\": {\"0103\": " +
+                                      Json(GiftAnswer("0103", "0045", "1597+", "1050+")) + "}, \"slow\": 1}")},
+           {"0103", GiftAnswer("0103", "0045", "597+", "1000+")}});
+  const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
+  const std::string database = MapPath("C:\\Quorlen\\History\\tran.qdb");
+  std::string answer;
+  {
+    WriteRequest(kMerchant + "LOCKED.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>"
+                                           "GCREDEEM</TRANSACTIONTYPE>" + card + "<AMOUNT>10.50</AMOUNT>"
+                                           "</TRANSACTION></QVTRANSACTION>");
+    ASSERT_TRUE(Eventually([&] { return !GiftMessages().empty(); }));
+    // Another process holds the database past FennickCom's busy wait and the server's.
+    testing::HeldDatabaseLock lock(database);
+    ASSERT_TRUE(Eventually([&] { return FileExists(root_.File(kMerchant + "LOCKED.QVA")); },
+                           std::chrono::seconds(120)));
+    answer = Answer(kMerchant + "LOCKED.QVA");
+  }
+  EXPECT_EQ(Element(answer, "RESULT_SUCCESS"), "T") << answer;
+  EXPECT_EQ(Element(answer, "RESULT_APPROVALCODE"), "0045") << answer;
+  EXPECT_EQ(Element(answer, "RESULT_BALANCE"), "15.97") << answer;
+  EXPECT_NE(Log().find("the host's answer is stored later"), std::string::npos) << Log();
+
+  // The lock has gone: the next redemption brings the spooled row in first, once.
+  const std::string next = Request("NEXT", "GCREDEEM", card + "<AMOUNT>10.00</AMOUNT>");
+  EXPECT_EQ(Element(next, "RESULT_BALANCE"), "5.97") << next;
+  TQVDatabase rows(database);
+  rows.Exec("select AMT || '/' || GIFT_BALANCEAMT from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
+  std::vector<std::string> stored;
+  while (rows.Next()) stored.push_back(rows.Column(1).AsString());
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_NE(stored[0].find("1597"), std::string::npos) << stored[0];
+  EXPECT_NE(stored[1].find("597"), std::string::npos) << stored[1];
+}
+
+TEST_F(GiftServerTest, TheLineIsSharedAndTheReferenceNumberIsGivenBackOnlyWhenNothingWasSent) {
+  Install({{"0103", GiftAnswer("0103", "0045", "1597+", "1050+")},
+           {"", R"({"outcome": "busy"})"},
+           {"", Call("gift_host", R"({"silent": true})")},
+           {"0110", GiftAnswer("0110", "0045", "5000+", "1000+")}},
+          60);
+  SetGiftCounters(7, 0);
+  const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
+
+  // KdrCom keeps its line after the sale; the gift purchase gets it.
+  const std::string sale = Request("SALE", "QV_SALE",
+                                   "<ACCOUNT>4111111111111111</ACCOUNT><EXPIRATION>2712</EXPIRATION>"
+                                   "<AMOUNT>10.50</AMOUNT><ZIP>55401</ZIP>");
+  EXPECT_EQ(Element(sale, "RESULT_SUCCESS"), "T") << sale;
+  const std::string purchase = Request("PURCHASE", "GCREDEEM", card + "<AMOUNT>10.50</AMOUNT>");
+  EXPECT_EQ(Element(purchase, "RESULT_SUCCESS"), "T") << purchase;
+  EXPECT_EQ(Element(purchase, "RESULT_BALANCE"), "15.97") << purchase;
+  std::vector<std::string> order;
+  for (const testing::ModemEvent& event : modem_->Events()) {
+    if (event.kind == "dial" || event.kind == "hangup") order.push_back(event.kind + " " + event.detail);
+  }
+  ASSERT_GE(order.size(), 3u);
+  EXPECT_EQ(order[0], std::string("dial ") + kTwlNumber);
+  EXPECT_EQ(order[1].substr(0, 6), "hangup");
+  EXPECT_EQ(order[2], std::string("dial ") + kGiftNumber);
+  EXPECT_EQ(GiftCounter("GIFTBATCHREFNO"), "1");
+  // The purchase's call ends before the next gift request, which must dial.
+  EXPECT_TRUE(Eventually([&] { return modem_->Details("hangup").size() >= 2; }));
+
+  // A gift void without an earlier item: answered here, nothing sent.
+  const std::string voided =
+      Request("VOID", "GCVOID", card + "<AMOUNT>3.00</AMOUNT><ORIGINALRECEIPT>NONE</ORIGINALRECEIPT>");
+  EXPECT_EQ(Element(voided, "RESULT_SUCCESS"), "F") << voided;
+  EXPECT_EQ(Element(voided, "RESULT_DESCRIPTION"),
+            "Gift Void Sale - Unable to locate ItemNo for item.  Void item using Quorlen Client.")
+      << voided;
+  EXPECT_EQ(GiftMessages().size(), 1u);
+  EXPECT_EQ(GiftCounter("GIFTBATCHREFNO"), "1");
+
+  // A busy line: nothing reached the host, so the number is given back.
+  const std::string busy = Request("BUSY", "GCREDEEM", card + "<AMOUNT>1.00</AMOUNT>");
+  EXPECT_EQ(Element(busy, "RESULT_SUCCESS"), "F") << busy;
+  // Every route bad (H41): FennickCom dialled nothing that answered.
+  EXPECT_EQ(Element(busy, "RESULT_DESCRIPTION"), "All routes are bad.. Try later") << busy;
+  EXPECT_NE(Log().find("Gift Card Purchase Result :  H41 - All routes are bad.. Try later"), std::string::npos);
+  EXPECT_EQ(GiftCounter("GIFTBATCHREFNO"), "1");
+
+  // A clerk FennickCom refuses (a control character): nothing sent, the
+  // number given back.
+  const std::string refused = Request("REFUSED", "GCREDEEM", card + "<AMOUNT>1.00</AMOUNT><CLERK>C&#9;1</CLERK>");
+  EXPECT_EQ(Element(refused, "RESULT_SUCCESS"), "F") << refused;
+  EXPECT_EQ(Element(refused, "RESULT_DESCRIPTION"), "Invalid parameter passed") << refused;
+  EXPECT_NE(Log().find("Gift Card Purchase Result :  H04 - Invalid parameter passed"), std::string::npos);
+  EXPECT_EQ(GiftCounter("GIFTBATCHREFNO"), "1");
+
+  // A host that never answers: the number may have reached it, so it stays used.
+  const std::string silent =
+      Request("SILENT", "GCREDEEM", card + "<AMOUNT>1.00</AMOUNT>", std::chrono::seconds(90));
+  EXPECT_EQ(Element(silent, "RESULT_SUCCESS"), "F") << silent;
+  EXPECT_EQ(Element(silent, "RESULT_DESCRIPTION"), "Connection TimeOut") << silent;
+  EXPECT_NE(Log().find("Gift Card Purchase- the host's outcome is unknown (H32); reference number 2 of batch 7 stays used"),
+            std::string::npos);
+  EXPECT_EQ(GiftCounter("GIFTBATCHREFNO"), "2");
+
+  // The silent call ends before the close-out, which must dial.
+  EXPECT_TRUE(Eventually([&] {
+    const std::vector<testing::ModemEvent> events = modem_->Events();
+    for (auto event = events.rbegin(); event != events.rend(); ++event) {
+      if (event->kind == "hangup") return true;
+      if (event->kind == "dial") return false;
+    }
+    return false;
+  }));
+
+  // The close-out sends the batch's totals; "0045" starts batch 8 at 1.
+  const std::string closeOut = Request("CLOSE", "GCBATCHCLOSE", "");
+  EXPECT_EQ(Element(closeOut, "RESULT_SUCCESS"), "T") << closeOut;
+  EXPECT_EQ(Element(closeOut, "RESULT_DESCRIPTION"), "Approved") << closeOut;
+  const std::vector<std::string> messages = GiftMessages();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_NE(messages.back().find("|FZ|0110"), std::string::npos) << messages.back();
+  EXPECT_NE(messages.back().find("|QUORLEN|"), std::string::npos) << messages.back();
+  EXPECT_EQ(GiftCounter("GIFTBATCHNO"), "8");
+  EXPECT_EQ(GiftCounter("GIFTBATCHREFNO"), "1");
+  EXPECT_EQ(Log().find(kCard), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorlen

@@ -1,0 +1,315 @@
+// The real QorlnSrv with the gift-card processor over HTTPS: gift requests
+// dropped into the merchant's folder travel through the web link to the
+// simulated query interface over verified TLS and come back as answers and
+// stored rows; a processor that cannot be reached switches the link to the
+// modem. No file of the run holds the session id or the access value.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/base/qv_constants.h"
+#include "common/crypto/qv_encrypt.h"
+#include "common/settings/monitor_setup.h"
+#include "common/store/qv_database.h"
+#include "platform/ini_file.h"
+#include "platform/system_root.h"
+#include "server/shell/default_installation.h"
+#include "tests/server_processors/gift/gift_web_peer.h"
+#include "tests/support/free_port.h"
+#include "tests/support/real_server.h"
+
+namespace quorlen {
+namespace {
+
+constexpr const char* kCard = "6035710000001234";
+constexpr const char* kCard2 = "6035710000005678";
+constexpr const char* kSession = "SESSION-0042";
+constexpr const char* kAccess = "HVN_TQARZ";
+const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
+
+std::string Element(const std::string& answer, const std::string& name) {
+  const std::size_t open = answer.find("<" + name + ">");
+  if (open == std::string::npos) return "<none>";
+  const std::size_t from = open + name.size() + 2;
+  return answer.substr(from, answer.find("</" + name + ">", from) - from);
+}
+
+struct Row {
+  std::string code, amt, balance, prevBalance, hostId, account;
+};
+
+class GiftWebServerTest : public testing::RealServerTest {
+ protected:
+  // The default installation with the gift-card processor over IP, the modem as back-up.
+  void Install(const std::string& url) {
+    PrepareDefaultInstallation(installation_);
+    PrepareDefaultGiftProcessor({"", "5550200", "USR Modem", url, testing::TestCaBundle()});
+    TMemIniFile gift(MapPath(FzIniPath));
+    gift.WriteString("MERCHANT DETAILS", "WEBCLIENTID", "CL1");
+    gift.WriteString("MERCHANT DETAILS", "WEBSESSIONID", kSession);
+    gift.WriteString("MERCHANT DETAILS", "STORENUMBER", "ST 9");
+    gift.WriteString("IP SETTINGS", "READTIMEOUT", "5");
+    ASSERT_TRUE(gift.UpdateFile());
+    TMemIniFile setup(TMonitorSetup::FileName());
+    setup.WriteInteger("GIFTCARD", "GIFTBATCHNO", 3);
+    setup.WriteInteger("GIFTCARD", "GIFTBATCHREFNO", 10);
+    ASSERT_TRUE(setup.UpdateFile());
+    const pid_t registration = testing::Start({QUORLEN_KDRCOM_PATH, "/RegServer"}, root_.File("register.out"));
+    ASSERT_EQ(testing::WaitExit(registration), 0);
+    pointOfSaleRequests_.push_back("gift-web-record.txt");
+    training_ = false;
+    StartKeyService();
+    LaunchServer();
+  }
+  // Points the link at another address with other connection types and read limit.
+  static void Connect(const std::string& url, const std::string& primary, const std::string& secondary,
+                      int readLimit) {
+    TMemIniFile gift(MapPath(FzIniPath));
+    gift.WriteString("COMMTYPE", "COMMTYPEPRIMARY", primary);
+    gift.WriteString("COMMTYPE", "COMMTYPESECONDARY", secondary);
+    gift.WriteString("IP SETTINGS", "PRIMARYIPURL", url);
+    gift.WriteInteger("IP SETTINGS", "READTIMEOUT", readLimit);
+    ASSERT_TRUE(gift.UpdateFile());
+  }
+
+  std::string Request(const std::string& type, const std::string& elements) {
+    const std::string name = "G" + std::to_string(++requests_);
+    WriteRequest(kMerchant + name + ".QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>" +
+                                                type + "</TRANSACTIONTYPE>" + elements +
+                                                "</TRANSACTION></QVTRANSACTION>");
+    return Answer(kMerchant + name + ".QVA");
+  }
+
+  static std::vector<Row> Rows() {
+    TQVDatabase db(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    db.Exec("SELECT RESULTCODE, AMT, GIFT_BALANCEAMT, GIFT_PREVBALANCEAMT, HOSTTRANSID, ACCOUNT "
+            "FROM QVTRANSACTION WHERE QVPROCESSOR = 3 ORDER BY QVID");
+    std::vector<Row> rows;
+    for (int n = 0; n < db.RecordCount(); ++n) {
+      db.MoveTo(n);
+      auto field = [&db](const char* name) { return db.FieldByName(name).AsString(); };
+      rows.push_back({field("RESULTCODE"), field("AMT"), field("GIFT_BALANCEAMT"), field("GIFT_PREVBALANCEAMT"),
+                      field("HOSTTRANSID"), field("ACCOUNT")});
+    }
+    return rows;
+  }
+  static long long RefNo() {
+    return TMemIniFile(TMonitorSetup::FileName()).ReadInteger("GIFTCARD", "GIFTBATCHREFNO", 0);
+  }
+  static std::string CommTypes() {
+    const TMemIniFile gift(MapPath(FzIniPath));
+    return gift.ReadString("COMMTYPE", "COMMTYPEPRIMARY", "") + "/" +
+           gift.ReadString("COMMTYPE", "COMMTYPESECONDARY", "");
+  }
+
+  // Every file of the root but the peers' own records and the two settings
+  // files that keep the secrets (the session id written in clear by the test,
+  // the access value in the keys file): none may hold the session id or the
+  // access value (the server's log, the event-log file, the traces, the
+  // database, the answers); the card-number scan at the end covers the card
+  // numbers.
+  void ExpectNoSecretsOnDisk() {
+    const std::filesystem::path fzIni = MapPath(FzIniPath);
+    const std::filesystem::path keys = root_.File("etc/keys.ini");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.File(""))) {
+      if (!entry.is_regular_file() || entry.path() == fzIni || entry.path() == keys) continue;
+      if (entry.path().string().find("/gift-web") != std::string::npos) continue;
+      std::string text;
+      if (!ReadWholeFile(entry.path().string(), text)) continue;
+      for (const char* secret : {kSession, "SESSION%2D0042", kAccess}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << entry.path();
+      }
+    }
+    EXPECT_TRUE(FileExists(root_.File("events.log")));
+  }
+
+  int requests_ = 0;
+};
+
+std::string Card(const char* account) { return std::string("<ACCOUNT>") + account + "</ACCOUNT>"; }
+
+TEST_F(GiftWebServerTest, EachOperationTravelsWithItsQueryAndStoresItsRow) {
+  testing::GiftWebHost host(root_.File("gift-web"), R"({"answers": {
+      "ISS": [{"lines": ["45|12.34", "T1|2712|0.00|12.34"]}],
+      "QINQ": [{"lines": ["45|12.34", "Q|X|Y"]}],
+      "*": [{"lines": ["45|15.97", "T2|2712|20.00|4.03"]}]}})");
+  ASSERT_GT(host.Port(), 0);
+  Install(host.Url());
+  struct Case {
+    const char* type;
+    std::string elements;
+    std::vector<std::string> parts;  // in the query
+    bool recon;                      // the pair of the last approved row
+    std::string balance;             // RESULT_BALANCE
+    // The row: AMT, GIFT_BALANCEAMT and GIFT_PREVBALANCEAMT from the
+    // answer's fields that the operation's layout reads, HOSTTRANSID.
+    std::string amt, rowBalance, prevBalance, hostId;
+  };
+  const std::string tail = "<CLERK>CLERK-LONG-NAME</CLERK><REGISTER>REG-0001</REGISTER>";
+  const std::vector<Case> cases = {
+      {"GCISSUE", Card(kCard) + "<AMOUNT>12.34</AMOUNT><RECEIPT>R 1</RECEIPT>" + tail,
+       {"OPCODE=ISS&ACT=6035710000001234&CID=CL1&AMT=12%2E34&SID=SESSION%2D0042&STR=ST%209&EMP=%2DLONG%2DNAME&EXT=R%201"
+        "&D_TERM=REG%2D0001&D_DTIME="},
+       false, "12.34", "1234", "1234", "0", "T1"},
+      {"GCACTIVATE", Card(kCard) + "<AMOUNT>1.00</AMOUNT><RECEIPT>R2</RECEIPT>" + tail,
+       {"OPCODE=ATV&ACT=6035710000001234&CID=CL1&SID=SESSION%2D0042&STR=ST%209&EMP="}, true, "15.97", "0", "1597",
+       "", "T2"},
+      {"GCREDEEM", Card(kCard) + "<AMOUNT>4.03</AMOUNT><RECEIPT>R3</RECEIPT>" + tail,
+       {"OPCODE=RED&", "&AMT=4%2E03&", "&D_RCON=T2&D_RAMT=0&PAS="}, true, "15.97", "403", "1597", "2000", "T2"},
+      {"GCADJUST", Card(kCard) + "<AMOUNT>1.00</AMOUNT><RECEIPT>R4</RECEIPT>" + tail, {"OPCODE=JADJ&", "&AMT=1%2E00&"},
+       true, "15.97", "403", "1597", "2000", "T2"},
+      {"GCQVVOID", Card(kCard) + "<BATCHNO>3</BATCHNO><BATCHREFNO>12</BATCHREFNO><ITEMNO>T2</ITEMNO><RECEIPT>R5</RECEIPT>" + tail, {"OPCODE=VOID&", "&ACD=T2&"}, true,
+       "15.97", "403", "1597", "2000", "T2"},
+      {"GCRETURN", Card(kCard) + "<AMOUNT>2.00</AMOUNT><RECEIPT>R6</RECEIPT>" + tail, {"OPCODE=MRET&", "&AMT=2%2E00&"},
+       true, "15.97", "403", "1597", "2000", "T2"},
+      {"GCBALANCE", Card(kCard) + tail, {"OPCODE=QINQ&", "&HCT=1&HLI=&SID=", "&STR=ST%209&D_RCON="}, true, "12.34", "0",
+       "1234", "1234", ""},
+      {"GCREPLACE", Card(kCard) + "<ACCOUNT_2ND>" + kCard2 + "</ACCOUNT_2ND><RECEIPT>R7</RECEIPT>" + tail,
+       {"OPCODE=TFER&", "&HCT=1&TAC=6035710000005678&"}, true, "15.97", "403", "1597", "2000", "T2"},
+      {"GCCOMBINE", Card(kCard) + "<ACCOUNT_2ND>" + kCard2 + "</ACCOUNT_2ND><RECEIPT>R8</RECEIPT>" + tail,
+       {"OPCODE=COMB&", "&TAC=6035710000005678&"}, true, "15.97", "403", "1597", "2000", "T2"},
+      {"GCMULTIISSUE",
+       "<ACCOUNT>A1;A2</ACCOUNT><GIFTMULTIRANGE>R</GIFTMULTIRANGE><GIFTGROUPCOUNT>1</GIFTGROUPCOUNT>"
+       "<GIFTACCOUNTCOUNT>2</GIFTACCOUNTCOUNT>"
+       "<GIFTMULTIVALUE>1050</GIFTMULTIVALUE><RECEIPT>R9</RECEIPT>" + tail,
+       {"OPCODE=MULT&ACT=A1&TAC=A2&CID=CL1&AMT=10%2E5&NBR=2&"}, true, "15.97", "0", "1597", "", "T2"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.type);
+    const std::string answer = Request(c.type, c.elements);
+    EXPECT_EQ(Element(answer, "RESULT_SUCCESS"), "T") << answer;
+    EXPECT_EQ(Element(answer, "RESULT_BALANCE"), c.balance) << answer;
+    const std::vector<testing::SeenQuery> seen = host.Queries();
+    ASSERT_EQ(seen.size(), i + 1);
+    const std::string& q = seen.back().query;
+    EXPECT_EQ(seen.back().problems, "") << q;
+    for (const std::string& part : c.parts) EXPECT_NE(q.find(part), std::string::npos) << part << " in " << q;
+    EXPECT_EQ(q.find("&D_RCON=") != std::string::npos, c.recon) << q;
+    EXPECT_EQ(q.substr(q.size() - 14), std::string("&PAS=") + kAccess);
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), i + 1);
+    EXPECT_EQ(rows.back().code, "45");
+    EXPECT_EQ(rows.back().amt, c.amt);
+    EXPECT_EQ(rows.back().balance, c.rowBalance);
+    EXPECT_EQ(rows.back().prevBalance, c.prevBalance);
+    EXPECT_EQ(rows.back().hostId, c.hostId);
+  }
+  EXPECT_EQ(TQVEncrypt().DecryptString(Rows().front().account), kCard);
+  const std::string log = Log();
+  EXPECT_NE(log.find("Gift Card Issue Result :  45 - Approved"), std::string::npos);
+  // The void's packet trace: the account masked, neither SID nor PAS.
+  EXPECT_NE(log.find("Packet = OPCODE=VOID&ACT=XXXXXXXXXXXX1234&CID=CL1&ACD=T2&STR=ST%209&"), std::string::npos);
+
+  // Refused before anything is sent: multi-issues by list or by count, and a
+  // void whose sale has no row.
+  const long long refNo = RefNo();
+  for (const char* range : {"L", "C"}) {
+    const std::string answer = Request("GCMULTIISSUE", "<ACCOUNT>A1;A2</ACCOUNT><GIFTMULTIRANGE>" + std::string(range) +
+                                                           "</GIFTMULTIRANGE><GIFTGROUPCOUNT>1</GIFTGROUPCOUNT>"
+                                                           "<GIFTACCOUNTCOUNT>2</GIFTACCOUNTCOUNT>"
+                                                           "<GIFTMULTIVALUE>1050</GIFTMULTIVALUE>" + tail);
+    EXPECT_EQ(Element(answer, "RESULT_SUCCESS"), "F") << answer;
+    EXPECT_NE(Element(answer, "RESULT_DESCRIPTION").find("Please use Multi-Issue by Range."), std::string::npos)
+        << answer;
+  }
+  const std::string voided =
+      Request("GCVOID", Card(kCard) + "<AMOUNT>99.00</AMOUNT><ORIGINALRECEIPT>NONE</ORIGINALRECEIPT>" + tail);
+  EXPECT_EQ(Element(voided, "RESULT_SUCCESS"), "F") << voided;
+  EXPECT_EQ(Element(voided, "RESULT_DESCRIPTION"),
+            "Gift Void Sale - Unable to locate ItemNo for item.  Void item using Quorlen Client.");
+  EXPECT_EQ(host.Queries().size(), cases.size());
+  EXPECT_EQ(Rows().size(), cases.size());
+  EXPECT_EQ(RefNo(), refNo);
+  ExpectNoSecretsOnDisk();
+}
+
+TEST_F(GiftWebServerTest, TheAnswersGiveTheResultAndTheRow) {
+  struct Case {
+    std::vector<std::string> lines;
+    bool redeem;
+    std::string success, balance, description, rowCode, rowBalance;
+  };
+  const std::vector<Case> cases = {
+      {{"45|25.00"}, false, "T", "25.00", "", "45", "2500"},
+      {{"45|0.00", "T|X|20.00|5.00|||5.00"}, true, "T", "-5.00", "", "45", "0"},
+      {{"45|0.00", "T|X|0.00|5.00|||5.00"}, true, "F", "<none>", "Insufficient funds.  $0.00 balance", "45", "0"},
+      {{"7|", "T|X|1|2"}, false, "F", "<none>", "Data error", "7", ""},
+      {{"202"}, false, "F", "<none>", "Account not found", "202", ""},
+      {{""}, false, "F", "<none>", "Unknown response code - ", "", ""},
+      {{"-45|1.00"}, false, "T", "1.00", "", "45", "100"},
+      {{"45|1,234.56"}, false, "T", "1234.56", "", "45", "123456"},
+      {{"45"}, false, "T", "<none>", "", "45", ""},
+  };
+  std::string script = R"({"answers": {"*": [)";
+  for (size_t i = 0; i < cases.size(); ++i) {
+    script += i ? "," : "";
+    script += R"({"lines": [)";
+    for (size_t j = 0; j < cases[i].lines.size(); ++j) script += (j ? ",\"" : "\"") + cases[i].lines[j] + "\"";
+    script += "]}";
+  }
+  testing::GiftWebHost host(root_.File("gift-web"), script + "]}}");
+  ASSERT_GT(host.Port(), 0);
+  Install(host.Url());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Case& c = cases[i];
+    const std::string answer = Request(c.redeem ? "GCREDEEM" : "GCISSUE",
+                                       Card(kCard) + "<AMOUNT>5.00</AMOUNT><CLERK>C</CLERK><REGISTER>REG</REGISTER>");
+    EXPECT_EQ(Element(answer, "RESULT_SUCCESS"), c.success) << answer;
+    EXPECT_EQ(Element(answer, "RESULT_BALANCE"), c.balance) << answer;
+    EXPECT_EQ(Element(answer, "RESULT_DESCRIPTION"), c.description.empty() ? Element(answer, "RESULT_DESCRIPTION")
+                                                                           : c.description)
+        << answer;
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), i + 1);
+    EXPECT_EQ(rows.back().code, c.rowCode);
+    EXPECT_EQ(rows.back().balance, c.rowBalance);
+  }
+}
+
+TEST_F(GiftWebServerTest, FailuresAnswerHttpsErrorAndSwitchToTheModem) {
+  testing::GiftWebHost host(root_.File("gift-web"), R"({"answers": {"*": [
+      {"fail": "status", "status": 500}, {"fail": "stall", "stall_seconds": 30}, {"fail": "status", "status": 500}]}})");
+  testing::GiftWebHost untrusted(root_.File("gift-web-untrusted"), "{}", true);
+  ASSERT_GT(host.Port(), 0);
+  ASSERT_GT(untrusted.Port(), 0);
+  Install(host.Url());
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string secondary;  // the primary is "IP"
+    bool swapped;
+    bool refKept;  // the request may have reached the processor
+  };
+  const std::vector<Case> cases = {
+      {"refused", "https://localhost:" + std::to_string(testing::FreePort()) + "/fz", "MODEM", true, false},
+      {"status 500", host.Url(), "MODEM", true, true},
+      {"stall", host.Url(), "MODEM", true, true},
+      {"IP/IP", host.Url(), "IP", false, true},
+      {"untrusted", untrusted.Url(), "MODEM", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connect(c.url, "IP", c.secondary, 1);
+    const long long before = RefNo();
+    const std::string answer = Request("GCISSUE", Card(kCard) + "<AMOUNT>5.00</AMOUNT><CLERK>C</CLERK>");
+    EXPECT_EQ(Element(answer, "RESULT_SUCCESS"), "F") << answer;
+    EXPECT_EQ(Element(answer, "RESULT_DESCRIPTION"), "HTTPS Error") << answer;
+    EXPECT_EQ(CommTypes(), c.swapped ? "MODEM/IP" : "IP/" + c.secondary);
+    EXPECT_EQ(RefNo(), c.refKept ? before + 1 : before);
+    EXPECT_EQ(Rows().back().code, "1000");
+  }
+  EXPECT_EQ(host.Queries().size(), 3u);
+  EXPECT_TRUE(untrusted.Queries().empty());
+  const std::string log = Log();
+  EXPECT_NE(log.find("HTTPSDownloadToList error - -1000|Error connecting to processor ("), std::string::npos);
+  EXPECT_NE(log.find("the processor's outcome is unknown; reference number"), std::string::npos);
+  EXPECT_EQ(log.find("PAS="), std::string::npos);
+  ExpectNoSecretsOnDisk();
+}
+
+}  // namespace
+}  // namespace quorlen

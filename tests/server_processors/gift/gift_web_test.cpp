@@ -1,0 +1,100 @@
+// The gift link's HTTPS client in process, against the simulated query
+// interface over verified TLS (the connection test, which no request reaches),
+// and its encoding and amount helpers. The operations, answers and failures
+// run end to end through the server (gift_web_server_test.cpp).
+#include "server/processors/gift/fz_web_transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/settings/gift_ini.h"
+#include "platform/ini_file.h"
+#include "platform/system_root.h"
+#include "server/processors/gift/gift_web_https.h"
+#include "server/processors/gift/gift_web_query.h"
+#include "tests/server_processors/gift/gift_web_peer.h"
+#include "tests/support/free_port.h"
+#include "tests/support/no_key_service.h"
+#include "tests/support/settings_fixture.h"
+
+namespace quorlen::testing {
+namespace {
+
+constexpr const char* kSession = "SESSION-7";
+
+class GiftWebTest : public SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    BeTheServer();
+  }
+
+  void StartHost(const std::string& script) {
+    host_ = std::make_unique<GiftWebHost>(root_.File("peer"), script);
+    ASSERT_GT(host_->Port(), 0);
+    WriteGiftIni(host_->Url());
+  }
+  static void WriteGiftIni(const std::string& url) {
+    TGiftIni gift;
+    gift.CommTypePrimary = "IP";
+    gift.CommTypeSecondary = "MODEM";
+    gift.ClientID = "BANK1";
+    gift.WebClientID = "CL1";
+    gift.StoreNumber = "ST 9";
+    gift.WebSessionID = kSession;
+    gift.PrimaryIPURL = url;
+    gift.Save();
+    TMemIniFile ini(MapPath(gift.FileName()));
+    ini.WriteString("IP SETTINGS", "CABUNDLE", TestCaBundle());
+    ini.WriteString("IP SETTINGS", "TESTURL", url);
+    ASSERT_TRUE(ini.UpdateFile());
+  }
+  const NoKeyService noKeyService_;
+  std::unique_ptr<GiftWebHost> host_;
+};
+
+TEST_F(GiftWebTest, TestConnectionCountsAnyAnswer) {
+  StartHost(R"({"answers": {"*": [{"lines": ["202"]}]}})");
+  EXPECT_TRUE(THTTPSDownload().TestConnection());
+  ASSERT_EQ(host_->Queries().size(), 1u);
+  EXPECT_EQ(host_->Queries()[0].query.substr(0, 32), "OPCODE=QINQ&ACT=7000000000000000");
+  WriteGiftIni("https://localhost:" + std::to_string(FreePort()) + "/fz");
+  EXPECT_FALSE(THTTPSDownload().TestConnection());
+}
+
+// An answer longer than any gift answer, with its length announced or
+// without an end, is refused: the download fails and says why.
+TEST_F(GiftWebTest, AnOversizedOrEndlessAnswerIsRefused) {
+  StartHost(R"({"answers": {"*": [{"fail": "huge", "bytes": 70000}, {"fail": "endless"}, {"lines": ["45|1.00"]}]}})");
+  for (const char* kind : {"huge", "endless"}) {
+    SCOPED_TRACE(kind);
+    std::vector<std::string> lines;
+    EXPECT_FALSE(THTTPSDownload().HTTPSDownloadToList(host_->Url() + "?OPCODE=QINQ", lines));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("longer than 65536 bytes"), std::string::npos) << lines[0];
+  }
+  std::vector<std::string> lines;
+  EXPECT_TRUE(THTTPSDownload().HTTPSDownloadToList(host_->Url() + "?OPCODE=QINQ", lines));
+  EXPECT_EQ(lines, std::vector<std::string>{"45|1.00"});
+}
+
+TEST(GiftWebQuery, EncodingLinesAndAmounts) {
+  EXPECT_EQ(URLEncode("a Z.-_/9\xE9"), "a%20Z%2E%2D%5F%2F9%E9");
+  EXPECT_EQ(THTTPSDownload::SplitLines("a\r\nb\nc\rd\r\n"), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_TRUE(THTTPSDownload::SplitLines("").empty());
+  EXPECT_EQ(TFZWebResponse::AmountForDatabase("12.5", "SV ISSUANCE"), "1250");
+  EXPECT_EQ(TFZWebResponse::AmountForDatabase("25", "SV ISSUANCE"), "2500");
+  EXPECT_EQ(TFZWebResponse::AmountForDatabase("1,234.56", "SV ISSUANCE"), "123456");
+  EXPECT_EQ(TFZWebResponse::AmountForDatabase("-5.00", "SV ISSUANCE"), "-500");
+  EXPECT_EQ(TFZWebResponse::AmountForDatabase("-5.00", "SV REDEMPTION"), "500");
+  EXPECT_EQ(TFZWebResponse::AmountForDatabase("", "SV ISSUANCE"), "0");
+  EXPECT_EQ(TFZWebQueryTransactions::CentsToGeneralAmount("2500"), "25");
+  EXPECT_EQ(TFZWebQueryTransactions::CentsToGeneralAmount("1050"), "10.5");
+  EXPECT_EQ(TFZWebQueryTransactions::CentsToGeneralAmount("1"), "0.01");
+}
+
+}  // namespace
+}  // namespace quorlen::testing

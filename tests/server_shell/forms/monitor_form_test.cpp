@@ -1,0 +1,147 @@
+// The monitor window, the tray icon and the hidden main form, headless.
+#include <QApplication>
+#include <QPointer>
+#include <QTableWidget>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "common/system/transact_log.h"
+#include "server/shell/forms/Fmonitor.h"
+#include "server/shell/forms/Fmonitorsplash.h"
+#include "server/shell/forms/Ftrayicon.h"
+#include "tests/common/forms/qt_test_app.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen {
+namespace {
+
+using testing::QtTestApp;
+using testing::TempRootTest;
+
+// Runs the event loop until the test holds (at most 5 s).
+bool Eventually(const std::function<bool()>& test) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!test() && clock.elapsed() < 5000) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return test();
+}
+
+class MonitorFormTest : public TempRootTest {
+ protected:
+  MonitorFormTest() {
+    QtTestApp();
+    splash_ = new TfrmMonitorSplash();
+    monitor_ = new TfrmMonitor(splash_, [] { return std::unique_ptr<TRequestProcessing>(); });
+    splash_->SetMonitor(monitor_);
+    monitor_->Core().Log().SetLoggingOn(true);
+    monitor_->WriteGridHeadings();
+  }
+  ~MonitorFormTest() override { delete splash_; }
+
+  QString Cell(int row, int column) const {
+    QTableWidgetItem* item = monitor_->Grid()->item(row, column);
+    return item == nullptr ? QString() : item->text();
+  }
+
+  TfrmMonitorSplash* splash_;
+  TfrmMonitor* monitor_;
+};
+
+TEST_F(MonitorFormTest, TheGridShowsTheNewestFiveHundredLinesAndClears) {
+  for (int i = 1; i <= 501; ++i) monitor_->Core().Log().AddLogLine(false, "line " + std::to_string(i));
+  QTableWidget* grid = monitor_->Grid();
+  EXPECT_EQ(grid->rowCount(), 500);
+  EXPECT_EQ(Cell(0, 1), "line 2");
+  EXPECT_EQ(Cell(499, 1), "line 501");
+  EXPECT_EQ(grid->currentRow(), 499);
+  monitor_->Core().Log().AddLogLine(false, "line 502");
+  EXPECT_EQ(grid->rowCount(), 500);
+  EXPECT_EQ(Cell(0, 1), "line 3");
+  EXPECT_EQ(Cell(498, 1), "line 501");
+  EXPECT_EQ(Cell(499, 1), "line 502");
+  EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "Time");
+  EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), "Description");
+
+  monitor_->mnuClearDisplayClick();
+  EXPECT_EQ(grid->rowCount(), 1);
+  EXPECT_EQ(Cell(0, 1), "");
+  monitor_->Core().Log().AddLogLine(false, "after");
+  EXPECT_EQ(grid->rowCount(), 1);
+  EXPECT_EQ(Cell(0, 1), "after");
+}
+
+TEST_F(MonitorFormTest, LinesOfOtherThreadsReachTheGridThroughTheMainThread) {
+  monitor_->Core().Log().RegisterAsTraceSink();
+  std::thread other([] { TransactLog(false, 0, "IP Request Error - from a connection"); });
+  other.join();
+  EXPECT_EQ(Cell(0, 1), "");
+  EXPECT_TRUE(Eventually([&] { return Cell(0, 1) == "IP Request Error - from a connection"; }));
+}
+
+TEST_F(MonitorFormTest, ShowMessageShowsTheWindowAndMinimisingHidesIt) {
+  EXPECT_TRUE(monitor_->isHidden());
+  splash_->HandleMessage(kShowMonitorMessage);
+  EXPECT_TRUE(monitor_->isVisible());
+  monitor_->showMinimized();
+  EXPECT_TRUE(Eventually([&] { return monitor_->isHidden(); }));
+  splash_->HandleMessage(1027);  // ignored
+  EXPECT_TRUE(monitor_->isHidden());
+}
+
+TEST_F(MonitorFormTest, TheTrayTipKeepsSixtyThreeCharacters) {
+  monitor_->CreateTrayIcon();
+  ASSERT_NE(monitor_->TrayIcon(), nullptr);
+  EXPECT_EQ(monitor_->TrayIcon()->Hint(), "Quorlen Server");
+  EXPECT_TRUE(monitor_->TrayIcon()->Visible());
+  monitor_->TrayIcon()->SetHint(QString(70, 'x'));
+  EXPECT_EQ(monitor_->TrayIcon()->Hint(), QString(63, 'x'));
+}
+
+TEST_F(MonitorFormTest, WithoutATrayTheMonitorIsShownWithItsTrayIcon) {
+  ASSERT_FALSE(TTrayIcon::TrayAvailable());  // the offscreen platform has none
+  EXPECT_TRUE(monitor_->isHidden());
+  monitor_->CreateTrayIcon();
+  EXPECT_TRUE(monitor_->isVisible());
+}
+
+TEST_F(MonitorFormTest, TheTimeColumnFitsItsTextAndTheDescriptionTakesTheRest) {
+  monitor_->show();
+  monitor_->Core().Log().AddLogLine(false, "Quorlen Server Started");
+  monitor_->Core().Log().AddLogLine(false, "~LINE~");
+  monitor_->Core().Log().AddLogLine(true, "Answer not delivered to 127.0.0.1 (411111XXXXXX1111 - 10.00 - APPROVED TRNING)");
+  QTableWidget* grid = monitor_->Grid();
+  const QFontMetrics metrics(grid->font());
+  const int text = metrics.horizontalAdvance(Cell(0, 0));
+  ASSERT_EQ(Cell(0, 0).size(), 14);  // "mm/dd hh:nn:ss"
+  EXPECT_GE(grid->columnWidth(0), text + metrics.horizontalAdvance("0I"));
+  EXPECT_LE(grid->columnWidth(0), text + 2 * metrics.horizontalAdvance("0I"));
+  EXPECT_GE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
+  monitor_->resize(900, 300);
+  QCoreApplication::processEvents();
+  EXPECT_GE(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
+  // Looked at by eye: QUORLEN_SCREENSHOT_DIR=... keeps a picture of the window.
+  if (const char* folder = std::getenv("QUORLEN_SCREENSHOT_DIR")) {
+    EXPECT_TRUE(monitor_->grab().save(QString(folder) + "/monitor.png"));
+  }
+}
+
+TEST_F(MonitorFormTest, AskingToCloseEndsTheMessageLoopAndClosingFreesTheMonitor) {
+  QTimer::singleShot(0, monitor_, [this] { monitor_->CloseMainForm(); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(monitor_->CloseRequested());
+
+  QPointer<TfrmMonitor> monitor(monitor_);
+  splash_->close();
+  EXPECT_TRUE(monitor.isNull());
+  EXPECT_EQ(splash_->Monitor(), nullptr);
+}
+
+}  // namespace
+}  // namespace quorlen
