@@ -80,7 +80,7 @@ constexpr TECheckRule kVerificationRules[] = {kCheckTypeRule,   kVerifyMICRRule,
                                               kIDRule,          kVerifyStateRule, kMIDLocationRule,
                                               kUserTextsRule};
 constexpr TECheckRule kECheckVoidRules[] = {kMICRRule, kCheckAmountRule, kSaleAmountRule, kMIDLocationRule,
-                                      kUserTextsRule};
+                                            kUserTextsRule};
 constexpr TECheckRule kOverrideRules[] = {kMICRRule, kCheckAmountRule, kSaleAmountRule, kIDTypeRule,
                                           kIDRule,   kStateRule,       kMIDLocationRule, kUserTextsRule};
 constexpr TECheckRule kDepositRules[] = {kDepositRule, kMIDLocationRule, kUserTextsRule};

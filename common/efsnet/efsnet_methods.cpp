@@ -13,7 +13,7 @@ const std::vector<O> kCard = {O::ResultCode,          O::ResultMessage,   O::Tra
 const std::vector<O> kDated = {O::ResultCode, O::ResultMessage, O::TransactionID, O::TransactionDate,
                                O::TransactionTime};
 const std::vector<O> kApprovedOutputs = {O::ResultCode,     O::ResultMessage,   O::TransactionID,
-                                  O::ApprovalNumber, O::TransactionDate, O::TransactionTime};
+                                         O::ApprovalNumber, O::TransactionDate, O::TransactionTime};
 const std::vector<O> kDebit = {O::ResultCode,     O::ResultMessage,       O::TransactionID,
                                O::ApprovalNumber, O::AuthorizationNumber, O::TransactionDate,
                                O::TransactionTime};

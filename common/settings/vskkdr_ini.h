@@ -23,6 +23,11 @@
 
 namespace quorlen {
 
+// CreditCardProcessor and GiftCardProcessor when Concord EFSNet is chosen.
+inline constexpr unsigned char kEFSNetProcessor = 1;
+// CheckVerificationType of electronic checks.
+inline constexpr int kElectronicCheckType = 10;
+
 class TVSKKDRini {
  public:
   static constexpr int kMaxMerchants = 1000;
@@ -111,7 +116,7 @@ class TVSKKDRini {
   std::string TransactionDir;
   bool UseLocalModem = false;
   bool UseCheckVerification = false;
-  int CheckVerificationType = 0;
+  int CheckVerificationType = 0;  // kElectronicCheckType: electronic checks
   std::string CheckMID;
   bool RequireZip = false;
   bool RequireAddress = false;
@@ -135,9 +140,9 @@ class TVSKKDRini {
   bool GiftRequireClerkID = false;
   bool GiftRequireReceiptNo = false;
   bool ShutdownServerWithClient = false;
-  // 0 the first processor through KdrCom, 1 Concord EFSNet.
+  // 0 the first processor through KdrCom, kEFSNetProcessor Concord EFSNet.
   unsigned char CreditCardProcessor = 0;
-  // 0 the gift-card processor Fennick, 1 Concord EFSNet.
+  // 0 the gift-card processor Fennick, kEFSNetProcessor Concord EFSNet.
   unsigned char GiftCardProcessor = 0;
 
  private:

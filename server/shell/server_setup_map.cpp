@@ -17,7 +17,6 @@ namespace quorlen {
 
 namespace {
 
-constexpr unsigned char kEFSNet = 1;
 constexpr int kLoadSteps = 14;
 
 template <class Model>
@@ -114,7 +113,7 @@ TSettingRow ShownOnly(const char* control, V TSetupValues::*value, int step,
           [value, shown](const TSetupModels& m, TSetupValues& v) { v.*value = shown(m); }, {}};
 }
 
-bool EFSNetCredit(const TSetupModels& m) { return m.merchant.CreditCardProcessor == kEFSNet; }
+bool EFSNetCredit(const TSetupModels& m) { return m.merchant.CreditCardProcessor == kEFSNetProcessor; }
 
 // A modem list: the machine's lines with the stored one shown; saving writes
 // the shown text, empty when none is.
@@ -248,7 +247,7 @@ bool SavedFor(TSaveFor saveFor, unsigned char creditProcessor) {
     case TSaveFor::FirstProcessor:
       return creditProcessor == 0;
     case TSaveFor::EFSNet:
-      return creditProcessor == kEFSNet;
+      return creditProcessor == kEFSNetProcessor;
     default:
       return true;
   }

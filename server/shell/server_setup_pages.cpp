@@ -1,12 +1,12 @@
 #include "server/shell/server_setup_pages.h"
 
+#include "common/settings/vskkdr_ini.h"
+
 namespace quorlen {
 
 namespace {
 
 using P = TSetupPage;
-
-constexpr unsigned char kEFSNetProcessor = 1;
 
 struct TCategory {
   const char* caption;

@@ -25,7 +25,6 @@ namespace {
 
 const char* const kAnswerExtension = "QVXMLANS";
 const char* const kHoldExtension = ".QVXMLHLD";
-constexpr int kEFSNetProcessor = 1;
 
 // A query's date: "mm-dd-yyyy" read as the server's short date format
 // "MM/dd/yyyy"; a two-digit year is read as every date check of the server

@@ -3,9 +3,11 @@
 #include <cstdint>
 
 #include "common/base/text_helpers.h"
+#include "common/settings/vskkdr_ini.h"
 #include "common/submission/answer_file.h"
 #include "terminal/shell/page_checks.h"
 #include "terminal/shell/page_requests.h"
+#include "terminal/shell/terminal_numbers.h"
 #include "terminal/submission/value_checks.h"
 
 namespace quorlen {
@@ -13,9 +15,7 @@ namespace quorlen {
 namespace {
 
 constexpr int kDebitPurchase = 2;
-constexpr int kCheckPage = 8;
 constexpr int kFirstGiftPage = 9;
-constexpr int kElectronicCheck = 10;
 
 // A value of the receipt: a box of the page, or a fixed text.
 struct TFrom {
@@ -57,7 +57,7 @@ void CheckVerification(Rcpt_Data& r, const TPageView& view, const TAnswerValues&
   r.IsCheck = true;
   r.Training = false;
   r.Approval = r.Batch = r.Item = r.MerchantId = r.TerminalId = r.CardholderName = r.TranType = "";
-  if (checkType != kElectronicCheck) return;
+  if (checkType != kElectronicCheckType) return;
   r.CheckResult = view.Text("cmbECheckCheckType");
   r.RoutingNo = view.Text("txtECheckRoutingNo");
   r.Micr = view.Text("txtECheckMICR");

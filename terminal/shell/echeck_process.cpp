@@ -13,18 +13,17 @@
 #include "terminal/shell/answer_display.h"
 #include "terminal/shell/page_checks.h"
 #include "terminal/shell/pin_pad_texts.h"
+#include "terminal/shell/terminal_numbers.h"
 #include "terminal/shell/transaction_pages.h"
 
 namespace quorlen {
 
 namespace {
 
-constexpr int kCheckPageNumber = 8;
-constexpr int kElectronicCheckPage = 10;
 
 // The code of the entry at the text's place in the page's list of `box`.
 std::string CodeByPlace(const char* box, const std::string& text, const std::vector<const char*>& codes) {
-  for (const TPageBox& spec : TransactionPages()[kCheckPageNumber].boxes) {
+  for (const TPageBox& spec : TransactionPages()[kCheckPage].boxes) {
     if (spec.name != box) continue;
     for (std::size_t i = 0; i < spec.items.size() && i < codes.size(); ++i) {
       if (spec.items[i] == text) return codes[i];
@@ -109,7 +108,7 @@ bool SubmitECheckRequest(TECheckRun& run, char kind, bool& approved, std::string
     }
     answer.merchantId = run.settings.CheckMID;
     answer.description = declineText;
-    run.receipt = BuildReceiptData(kCheckPageNumber, run.page, answer, "", false, "", kElectronicCheckPage);
+    run.receipt = BuildReceiptData(kCheckPage, run.page, answer, "", false, "", kElectronicCheckType);
     run.receipt.CheckResult = !approved ? "DECLINE" : kind == 'V' ? "VOID" : "SALE";
     // The receipt of a sale a manager allowed says so.
     run.receipt.Override = approved && kind == 'O';

@@ -12,8 +12,6 @@ namespace quorlen {
 
 namespace {
 
-constexpr unsigned char kEFSNet = 1;
-constexpr int kFirstProcessorECheck = 10;
 const std::string kRule(40, '-');
 
 // A printout label and the total it shows; 20 characters wide, the amounts'
@@ -69,19 +67,19 @@ std::vector<std::string> BatchTotalLines(const std::string& title, const std::st
   return {title, FormatDateTime("mm-dd-yyyy hh:nn:ss", now), kRule, "", "Batch Total:          " + batchTotal, ""};
 }
 
-bool EFSNetCredit(const TVSKKDRini& settings) { return settings.CreditCardProcessor == kEFSNet; }
+bool EFSNetCredit(const TVSKKDRini& settings) { return settings.CreditCardProcessor == kEFSNetProcessor; }
 
 bool HostSettlesCredit(const TVSKKDRini& settings) { return settings.HostInitSettlement || EFSNetCredit(settings); }
 
 std::vector<TSettleCategory> SettleCategories(const TVSKKDRini& settings) {
   std::vector<TSettleCategory> categories;
-  if (settings.GiftCardProcessor == kEFSNet) {
+  if (settings.GiftCardProcessor == kEFSNetProcessor) {
     categories.push_back({"Credit/Gift Cards", TSettlePage::Credit});
   } else {
     categories.push_back({"Credit Cards", TSettlePage::Credit});
     categories.push_back({"Gift Cards", TSettlePage::Gift});
   }
-  if (settings.CheckVerificationType == kFirstProcessorECheck) categories.push_back({"Checks", TSettlePage::Check});
+  if (settings.CheckVerificationType == kElectronicCheckType) categories.push_back({"Checks", TSettlePage::Check});
   return categories;
 }
 

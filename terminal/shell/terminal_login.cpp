@@ -14,7 +14,6 @@ namespace {
 
 // The number under which CheckUserRight knows the Setup right.
 constexpr int kSetupRight = 5;
-constexpr unsigned char kEFSNetProcessor = 1;
 
 enum class TPageCondition { None, UseDebit, CreditNotEFSNet, UseCheckVerification, GiftNotEFSNet };
 

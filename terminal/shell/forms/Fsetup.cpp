@@ -42,7 +42,6 @@
 #include "terminal/shell/forms/header_panel.h"
 #include "terminal/shell/page_input.h"
 #include "terminal/shell/pick_lists.h"
-#include "terminal/shell/forms/terminal_numbers.h"
 
 namespace quorlen {
 
@@ -405,7 +404,7 @@ void TfrmSetup::LoadControls() {
           } else if constexpr (std::is_same_v<V, int>) {
             if (row.kind == TSetupKind::CheckType) {
               auto* list = qobject_cast<QComboBox*>(control);
-              const std::vector<std::string> items = CheckServiceItems(s.CreditCardProcessor == kEFSNet);
+              const std::vector<std::string> items = CheckServiceItems(s.CreditCardProcessor == kEFSNetProcessor);
               list->clear();
               for (const std::string& item : items) list->addItem(ToQString(item));
               list->setCurrentIndex(CheckServiceIndex(items, value));

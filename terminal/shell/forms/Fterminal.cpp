@@ -34,14 +34,15 @@
 #include "terminal/shell/forms/Fclienterror.h"
 #include "terminal/shell/forms/Fsettle.h"
 #include "terminal/shell/forms/Fsetup.h"
+#include "terminal/shell/forms/form_strings.h"
 #include "terminal/shell/forms/header_panel.h"
 #include "terminal/shell/forms/transaction_page_builder.h"
 #include "terminal/shell/pick_lists.h"
 #include "terminal/shell/terminal_entry_points.h"
+#include "terminal/shell/terminal_numbers.h"
 #include "terminal/shell/terminal_start.h"
 #include "terminal/shell/terminal_texts.h"
 #include "terminal/shell/transaction_pages.h"
-#include "terminal/shell/forms/form_strings.h"
 
 namespace quorlen {
 
@@ -379,17 +380,14 @@ void TfrmTerminal::ShowValidationError(const std::string& text) {
 
 void TfrmTerminal::FocusFirstField() {
   constexpr int kPurchase = 0;
-  constexpr int kCheck = 8;
-  constexpr int kMultipleIssue = 18;
-  constexpr int kElectronicCheck = 10;
   for (std::size_t index = 0; index < TransactionPages().size(); ++index) {
     const int page = static_cast<int>(index);
     if (!TransactionItem(page)->isChecked()) continue;
     std::string name = TransactionPages()[index].focusBox;
-    if (page == kCheck) {
-      name = Settings && Settings->CheckVerificationType == kElectronicCheck ? "cmbECheckCheckType" : "txtCheckAmt";
+    if (page == kCheckPage) {
+      name = Settings && Settings->CheckVerificationType == kElectronicCheckType ? "cmbECheckCheckType" : "txtCheckAmt";
     }
-    if (page == kMultipleIssue) name = "cmbGFMultiType";
+    if (page == kMultipleIssuePage) name = "cmbGFMultiType";
     QWidget* box = Control(name.c_str());
     if (page == kPurchase && !(box->isVisible() && box->isEnabled() && TabSheet(page)->isEnabled())) return;
     box->setFocus();

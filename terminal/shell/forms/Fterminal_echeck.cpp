@@ -7,8 +7,8 @@
 #include "terminal/devices/pin_pad_prompts.h"
 #include "terminal/shell/echeck_process.h"
 #include "terminal/shell/forms/Fterminal.h"
-#include "terminal/shell/forms/terminal_numbers.h"
 #include "terminal/shell/forms/window_page.h"
+#include "terminal/shell/terminal_numbers.h"
 
 namespace quorlen {
 

@@ -16,11 +16,10 @@
 #include "common/base/qv_constants.h"
 #include "common/forms/digit_key_filters.h"
 #include "terminal/shell/forms/Fterminal.h"
+#include "terminal/shell/forms/form_strings.h"
 #include "terminal/shell/page_handler_rules.h"
 #include "terminal/shell/page_input.h"
 #include "terminal/submission/value_checks.h"
-#include "terminal/shell/forms/form_strings.h"
-#include "terminal/shell/forms/terminal_numbers.h"
 
 namespace quorlen {
 
@@ -325,7 +324,7 @@ void TfrmTerminal::RememberClerk() {
   const int page = CurrentPage();
   std::string name;
   if (page == 8) {
-    name = Settings && Settings->CheckVerificationType == kElectronicCheck ? "cmbECheckClerk" : "cmbCheckClerk";
+    name = Settings && Settings->CheckVerificationType == kElectronicCheckType ? "cmbECheckClerk" : "cmbCheckClerk";
   } else if (page >= 0 && page != 18) {
     name = PageBoxEndingIn(TransactionPages()[static_cast<std::size_t>(page)], "Clerk");
   }

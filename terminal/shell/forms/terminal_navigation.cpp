@@ -15,11 +15,11 @@
 #include "platform/process.h"
 #include "terminal/devices/forms/FMICRScan.h"
 #include "terminal/shell/forms/Fterminal.h"
+#include "terminal/shell/forms/form_strings.h"
 #include "terminal/shell/forms/header_panel.h"
 #include "terminal/shell/page_input.h"
 #include "terminal/shell/terminal_entry_points.h"
-#include "terminal/shell/forms/form_strings.h"
-#include "terminal/shell/forms/terminal_numbers.h"
+#include "terminal/shell/terminal_numbers.h"
 
 namespace quorlen {
 
@@ -198,13 +198,13 @@ void TfrmTerminal::SelectPage(int index) {
 
   const std::string validation = PageBoxEndingIn(page, "Validation");
   if (!validation.empty()) {
-    const bool shown = Settings && Settings->GiftCardProcessor == kEFSNet;
+    const bool shown = Settings && Settings->GiftCardProcessor == kEFSNetProcessor;
     Control(validation.c_str())->setVisible(shown);
     Control(("lbl" + validation.substr(3)).c_str())->setVisible(shown);
   }
   std::string focus = page.focusBox;
   if (index == kCheckPage) {
-    focus = Settings && Settings->CheckVerificationType == kElectronicCheck ? "cmbECheckCheckType" : "txtCheckAmt";
+    focus = Settings && Settings->CheckVerificationType == kElectronicCheckType ? "cmbECheckCheckType" : "txtCheckAmt";
   }
   if (index != kMultipleIssuePage && !focus.empty()) Control(focus.c_str())->setFocus();
   PlaceProcessButtonUnder(index);
@@ -217,8 +217,8 @@ void TfrmTerminal::PlaceProcessButtonUnder(int index) {
   if (!validation.empty() && Control(validation.c_str())->isVisibleTo(TabSheet(index))) anchor = validation;
   if (index == kCheckPage) {
     const int type = Settings ? Settings->CheckVerificationType : 0;
-    if (type < 1 || type > kElectronicCheck) return;
-    anchor = type == kElectronicCheck ? "cmbECheckClerk" : "cmbCheckClerk";
+    if (type < 1 || type > kElectronicCheckType) return;
+    anchor = type == kElectronicCheckType ? "cmbECheckClerk" : "cmbCheckClerk";
   }
   PlaceProcessButton(TabSheet(index), PagePosition(Control("lblTransAmount")).x() + kProcessLeft,
                      PagePosition(Control(anchor.c_str())).y() + kProcessBelow);
@@ -344,15 +344,15 @@ void TfrmTerminal::LayOutCheckPanel() {
   QWidget* electronic = Control("pnlECheck");
   const int type = Settings->CheckVerificationType;
   for (QWidget* panel : {paper, electronic}) panel->move(28, 0);
-  electronic->setVisible(type == kElectronicCheck);
-  paper->setVisible(type != kElectronicCheck);
+  electronic->setVisible(type == kElectronicCheckType);
+  paper->setVisible(type != kElectronicCheckType);
   const bool current = TransactionItem(kCheckPage)->isChecked();
-  if (type == kElectronicCheck) {
+  if (type == kElectronicCheckType) {
     if (current) PlaceProcessButtonUnder(kCheckPage);
     return;
   }
-  const bool efsnet = Settings->CreditCardProcessor == kEFSNet;
-  if (!efsnet && (type < 1 || type > kElectronicCheck)) return;
+  const bool efsnet = Settings->CreditCardProcessor == kEFSNetProcessor;
+  if (!efsnet && (type < 1 || type > kElectronicCheckType)) return;
   const TCheckLayout& layout = CheckLayoutFor(type, efsnet);
   for (const char* box : {"txtCheckDate", "txtCheckNumber", "cmbCheckType", "cmbCheckState"}) Control(box)->hide();
   Control<QLabel>("lblCheck2")->setText(layout.check2);
@@ -407,7 +407,7 @@ void TfrmTerminal::btnForceSearchClick() {
 
 void TfrmTerminal::mnuTransLookupClick() {
   if (!Item("mnuTransLookup")->isEnabled()) return;
-  if (Settings && Settings->CreditCardProcessor == kEFSNet) {
+  if (Settings && Settings->CreditCardProcessor == kEFSNetProcessor) {
     TerminalEntryPoints().ShowConcordTranLookupDialog();
   } else {
     TerminalEntryPoints().ShowTranLookupDialog();

@@ -14,10 +14,10 @@
 #include "terminal/shell/answer_display.h"
 #include "terminal/shell/forms/Fterminal.h"
 #include "terminal/shell/forms/header_panel.h"
-#include "terminal/shell/forms/terminal_numbers.h"
 #include "terminal/shell/forms/window_page.h"
 #include "terminal/shell/page_requests.h"
 #include "terminal/shell/pin_pad_texts.h"
+#include "terminal/shell/terminal_numbers.h"
 
 namespace quorlen {
 
@@ -34,7 +34,7 @@ void Tell(TPromptIcon icon, const std::string& text) { CurrentPrompt()->Ask({ico
 
 void TfrmTerminal::mnuProcessClick() {
   try {
-    if (TransactionItem(kCheckPage)->isChecked() && Settings->CheckVerificationType == kElectronicCheck) {
+    if (TransactionItem(kCheckPage)->isChecked() && Settings->CheckVerificationType == kElectronicCheckType) {
       ProcessECheckTransaction();
     } else {
       ProcessCardTransaction();

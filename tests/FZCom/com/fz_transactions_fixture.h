@@ -23,6 +23,7 @@
 #include "platform/system_root.h"
 #include "tests/FZCom/messages/response_cases.h"
 #include "tests/support/audit_capture.h"
+#include "tests/support/link_test_windows.h"
 #include "tests/support/running_key_service.h"
 #include "tests/support/server_program_fixture.h"
 #include "tests/support/simulated_modem.h"
@@ -30,7 +31,6 @@
 namespace quorlen::testing {
 
 inline constexpr const char* kGiftNumber = "5550100";
-inline constexpr const char* kWindows = "carrier=10000,enq=5000,frame=1500,deadline=5000,overhead=15000,drop=5000";
 
 // A text as a JSON string.
 inline string Json(const string& text) {
@@ -79,7 +79,7 @@ class FZTransactionsTest : public ServerProgramTest {
 
   void SetUp() override {
     ServerProgramTest::SetUp();
-    ::setenv(kLinkWindowsVariable, kWindows, 1);
+    ::setenv(kLinkWindowsVariable, kTestWindows, 1);
     ASSERT_TRUE(ForceDirectories(root_.File("FZ")));
     ASSERT_TRUE(ForceDirectories(root_.File("Quorlen/History")));
     TQVDatabase(TQVDatabase::GetDatabasePath()).VerifyAndUpgrade();

@@ -7,6 +7,7 @@
 
 #include "FZCom/com/fz_errors.h"
 #include "tests/FZCom/link/fz_link_fixture.h"
+#include "tests/support/link_test_windows.h"
 
 namespace quorlen {
 namespace {
@@ -79,7 +80,7 @@ TEST_F(FZLinkExchangeTest, DiallingGoesThroughTheNumbersAsTheSettingsSay) {
       {"EOT instead of ENQ", {}, p + "[" + eot + "], " + s + "[" + eot + "]", -1029, {kPrimary, kSecondary},
        {"EOT RECEIVED...WHEN WAITING FOR ENQ"}},
   };
-  ::setenv(kLinkWindowsVariable, "carrier=10000,enq=2500,frame=1500,deadline=5000,overhead=15000", 1);
+  ::setenv(kLinkWindowsVariable, testing::kDialTableWindows, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Gift(c.settings);
@@ -152,7 +153,7 @@ TEST_F(FZLinkExchangeTest, DropLineWhileTheLineIsHeldSendsEotAndHangsUp) {
 }
 
 TEST_F(FZLinkExchangeTest, QueuedPastItsDeadlineTimesOutWithoutDiallingAndAStoppedEngineAnswersAtOnce) {
-  ::setenv(kLinkWindowsVariable, "carrier=10000,enq=5000,frame=3000,deadline=600,overhead=15000", 1);
+  ::setenv(kLinkWindowsVariable, testing::kShortDeadlineWindows, 1);
   StartGiftHost(GiftAnswering("SLOW", R"(, "slow": 1.5)"));
   testing::FZLinkTest::TGiftResult first;
   std::thread caller([&] { first = Submit(GiftRequest()); });

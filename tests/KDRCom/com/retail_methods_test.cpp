@@ -15,6 +15,7 @@
 #include "tests/KDRCom/com/retail_fixture.h"
 #include "tests/linkservers/link/host_link_fixture.h"
 #include "tests/support/end_to_end_link_windows.h"
+#include "tests/support/link_test_windows.h"
 
 namespace quorlen {
 namespace {
@@ -276,7 +277,7 @@ TEST_F(RetailMethodsTest, TimeOutsEndAtOnceWithOneMessage) {
 TEST_F(RetailMethodsTest, ADebitPurchaseThatTimedOutBeforeSendingIsTriedOnceMore) {
   // The line is busy with another exchange past the purchase's deadline, so
   // nothing of the purchase went out when its first exchange timed out.
-  ::setenv(kLinkWindowsVariable, "carrier=10000,enq=5000,frame=3000,deadline=600,overhead=15000", 1);
+  ::setenv(kLinkWindowsVariable, testing::kShortDeadlineWindows, 1);
   const DebitPurchase purchase;
   StartHost(R"({"slow": 1.0, "default": ")" + testing::Json(kDebitAnswer) + "\"}");
   TResult other;

@@ -20,6 +20,7 @@
 #include "platform/error_info.h"
 #include "platform/system_root.h"
 #include "tests/linkservers/link/ip_link_fixture.h"
+#include "tests/support/link_test_windows.h"
 #include "tests/support/running_key_service.h"
 #include "tests/support/server_program_fixture.h"
 #include "tests/support/simulated_modem.h"
@@ -41,7 +42,7 @@ class RetailProgramTest : public testing::ServerProgramTest {
     ForceDirectories(root_.File("TWL"));
     ForceDirectories(root_.File("Quorlen/History"));
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv(kLinkWindowsVariable, "carrier=10000,enq=5000,frame=1500,deadline=5000,overhead=15000,drop=5000", 1);
+    ::setenv(kLinkWindowsVariable, testing::kTestWindows, 1);
     root_.Write("TWL/DezOri.INI",
                 "[PHONE NUMBERS]\r\nCCAUTHPRIMARY=5550100\r\nCCAUTHSECONDARY=\r\n[COMM TYPE]\r\n"
                 "COMMTYPEPRIMARY=MODEM\r\n[MODEM SETTINGS]\r\nLINE=USR Modem\r\nHOLDLINETIME=20\r\n"

@@ -22,6 +22,7 @@
 #include "tests/support/audit_capture.h"
 #include "tests/support/end_to_end_link_windows.h"
 #include "tests/support/held_database_lock.h"
+#include "tests/support/link_test_windows.h"
 #include "tests/support/running_key_service.h"
 
 namespace quorlen {
@@ -263,7 +264,7 @@ TEST_F(RetailPurchaseTest, ExchangeAndCheckOutcomes) {
 TEST_F(RetailPurchaseTest, AnExchangeThatTimedOutBeforeSendingIsTriedOnceMore) {
   // The line is busy with another exchange past the purchase's deadline, so
   // nothing of the purchase went out when its first exchange timed out.
-  ::setenv(kLinkWindowsVariable, "carrier=10000,enq=5000,frame=3000,deadline=600,overhead=15000", 1);
+  ::setenv(kLinkWindowsVariable, testing::kShortDeadlineWindows, 1);
   const Purchase purchase;
   StartAnswering(HostAnswer("AP", "0003", "1000"), R"(, "slow": 1.0, "default": "OTHER")");
   testing::HostLinkTest::TResult other;

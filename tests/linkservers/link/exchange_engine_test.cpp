@@ -11,6 +11,7 @@
 #include "linkservers/link/winsock_qv.h"
 #include "platform/clock.h"
 #include "tests/linkservers/link/host_link_fixture.h"
+#include "tests/support/link_test_windows.h"
 
 namespace quorlen {
 namespace {
@@ -112,7 +113,7 @@ TEST_F(ExchangeEngineTest, DiallingGoesThroughTheNumbersAsTheSettingsSay) {
        {"DIAL FAILED..."}},
   };
   // Hosts that never send ENQ are given up on sooner.
-  ::setenv(kLinkWindowsVariable, "carrier=10000,enq=2500,frame=1500,deadline=5000,overhead=15000", 1);
+  ::setenv(kLinkWindowsVariable, testing::kDialTableWindows, 1);
   ASSERT_TRUE(ForceDirectories(root_.File("programs")));
   SetIpLinkFolderForTesting(root_.File("programs"));
   for (const Case& c : cases) {
@@ -241,7 +242,7 @@ TEST_F(ExchangeEngineTest, ASilentHostNeverKeepsTheCallerPastItsBound) {
 }
 
 TEST_F(ExchangeEngineTest, AnExchangeWhoseDeadlinePassedWhileQueuedGetsATimeOutWithNothingSent) {
-  ::setenv(kLinkWindowsVariable, "carrier=10000,enq=5000,frame=3000,deadline=600,overhead=15000", 1);
+  ::setenv(kLinkWindowsVariable, testing::kShortDeadlineWindows, 1);
   StartHost(Answering("SLOW", R"(, "slow": 1.5)"));
   TResult first;
   std::thread caller([&] { first = Exchange(Request()); });

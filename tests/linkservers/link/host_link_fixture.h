@@ -18,6 +18,7 @@
 #include "linkservers/link/msg_agent.h"
 #include "platform/clock.h"
 #include "platform/system_root.h"
+#include "tests/support/link_test_windows.h"
 #include "tests/support/simulated_modem.h"
 #include "tests/support/temp_root.h"
 
@@ -36,9 +37,6 @@ inline std::string LogEntry(const std::string& tag, const std::string& data) {
 }
 
 inline bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// Windows short enough for tests, long enough for a loaded machine.
-inline constexpr const char* kTestWindows = "carrier=10000,enq=5000,frame=1500,deadline=5000,overhead=15000,drop=5000";
 
 struct THostSettings {
   std::string Primary = kPrimary;
