@@ -96,7 +96,7 @@ std::int64_t MonotonicNs() {
 
 bool OpenEntryFile(TOpenEntryFile& file) {
   if (file.fd >= 0) ::close(file.fd);
-  file.fd = ::open(file.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  file.fd = OpenForAppend(file.path, 0600);
   struct stat st {};
   if (file.fd < 0 || ::fstat(file.fd, &st) != 0) return false;
   file.device = st.st_dev;

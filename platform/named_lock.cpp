@@ -42,7 +42,7 @@ bool TNamedLock::Acquire() {
   // its own user, and the programs of the installation's group see that it
   // holds its lock. The lock file holds nothing; the run folder stays private
   // (0700) where no installation made it shared.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0640);
+  const int fd = OpenFileSafely(path, O_RDWR, TFileMode{0640}, kCreateWhenMissing);
   if (fd < 0) return false;
   flock fl = WholeFile(F_WRLCK);
   if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {

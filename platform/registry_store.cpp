@@ -123,8 +123,7 @@ class WriteLock {
   explicit WriteLock(TRegistryRoot root) {
     const std::string folder = JoinPath(QuorlenRoot(), "registry");
     if (!ForceDirectories(folder)) return;
-    fd_ = ::open((JoinPath(folder, RegistryRootName(root)) + ".lock").c_str(),
-                 O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = OpenFileSafely(JoinPath(folder, RegistryRootName(root)) + ".lock", O_RDWR, TFileMode{0644}, kCreateWhenMissing);
     if (fd_ < 0) return;
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {

@@ -66,7 +66,8 @@ TQVRetryPolicy TQVDatabase::DefaultRetryPolicy() {
 
 bool TQVDatabase::Open(const std::string& path) {
   if (connection_ != nullptr) Close();
-  resultCode_ = sqlite3_open(path.c_str(), &connection_);
+  // Never a link in the database's place: whoever planted it would choose which file is written.
+  resultCode_ = sqlite3_open_v2(path.c_str(), &connection_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (resultCode_ != SQLITE_OK) {
     const std::string message = GetErrorMessage();
     sqlite3_close(connection_);

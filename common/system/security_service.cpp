@@ -9,6 +9,7 @@
 
 #include "common/crypto/encryption_key.h"
 #include "common/system/system_helpers.h"
+#include "common/system/transact_log.h"
 #include "platform/ascii_text.h"
 #include "platform/named_lock.h"
 #include "platform/process.h"
@@ -62,8 +63,13 @@ TKeyServicePeer FindKeyServicePeer() {
   TKeyServicePeer peer;
   if (!KeyServicePortTaken()) return peer;
   std::string reply;
-  if (!KeyServiceExchange(KeyServiceRequest(ServiceInfoCommand), reply, kProbeLimit) ||
-      reply.find('|') == std::string::npos) {
+  const bool answered = KeyServiceExchange(KeyServiceRequest(ServiceInfoCommand), reply, kProbeLimit);
+  if (!answered && !KeyServiceDistrust().empty()) {
+    peer.kind = TKeyServicePeer::TKind::Foreign;
+    peer.distrust = KeyServiceDistrust();
+    return peer;
+  }
+  if (!answered || reply.find('|') == std::string::npos) {
     peer.kind = TKeyServicePeer::TKind::Unknown;
     return peer;
   }
@@ -81,6 +87,9 @@ std::string KeyServicePeerReason(const TKeyServicePeer& peer) {
       return std::string(KeyServiceProgramName) + " process " + peer.processId + " of the system root " + peer.root +
              " answers on " + where + "; this system root is " + QuorlenRoot() +
              ".  Stop that service, or give one of the two roots another port (" + KeyServicePortVariable + ").";
+    case TKeyServicePeer::TKind::Foreign:
+      return "The " + std::string(KeyServiceProgramName) + " key service is not trusted: " + peer.distrust +
+             ".  Stop that process and start this installation's service.";
     case TKeyServicePeer::TKind::Unknown:
       return "Another program answers on " + where + ", the port of the " + KeyServiceProgramName +
              " key service.  Stop it, or give this system root another port (" + KeyServicePortVariable + ").";
@@ -135,9 +144,14 @@ std::string StartSecurityService(const std::string& program) {
 
 TSecurityServiceCheck EnsureSecurityService(std::chrono::milliseconds wait) {
   TSecurityServiceCheck check;
+  const TKeyServicePeer peer = FindKeyServicePeer();
+  if (peer.kind == TKeyServicePeer::TKind::Foreign) {
+    check.reason = KeyServicePeerReason(peer);
+    TransactLog(true, 0, "ERROR: " + check.reason);
+    return check;
+  }
   check.running = IsSecurityServiceRunning();
   if (check.running) return check;
-  const TKeyServicePeer peer = FindKeyServicePeer();
   if (peer.kind == TKeyServicePeer::TKind::ThisRoot) {
     check.running = true;
     return check;

@@ -12,7 +12,7 @@
 namespace quorlen {
 
 TLowLevelTrace::TLowLevelTrace(const std::string& folder, bool on) {
-  if (on) fd_ = ::open(MapPath(folder + kFileName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (on) fd_ = OpenForAppend(MapPath(folder + kFileName), 0600);
 }
 
 TLowLevelTrace::~TLowLevelTrace() {

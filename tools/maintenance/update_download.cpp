@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/safe_file.h"
+
 namespace quorlen {
 
 namespace {
@@ -81,7 +83,7 @@ bool DownloadToFile(const std::string& url, const std::string& path, const TEfsN
   TTransferState state;
   state.maxBytes = limits.maxBytes;
   state.progress = &progress;
-  state.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  state.fd = CreateFileExclusive(path, TFileMode{0600});
   if (state.fd < 0) return false;
 
   char errorText[CURL_ERROR_SIZE] = {};
