@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
@@ -114,7 +116,8 @@ int OpenFileSafely(const std::string& path, int flags, const TFileMode& mode, un
   const bool create = (rules & kCreateWhenMissing) != 0;
   const int access = flags & ~(O_CREAT | O_EXCL | O_TRUNC);
   for (int attempt = 0; attempt < 4; ++attempt) {
-    int fd = ::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int wait = (rules & kFifoToo) != 0 ? 0 : O_NONBLOCK;
+    int fd = ::open(path.c_str(), access | O_NOFOLLOW | wait | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT && create) {
       fd = CreateFileExclusive(path, mode);
       // Someone made the file between the two opens: take what is there now.
@@ -129,7 +132,8 @@ int OpenFileSafely(const std::string& path, int flags, const TFileMode& mode, un
     if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0) return FailWith(fd, errno);
-    if (!S_ISREG(st.st_mode)) return FailWith(fd, kNotRegular);
+    const bool fifo = S_ISFIFO(st.st_mode) && (rules & kFifoToo) != 0;
+    if (!S_ISREG(st.st_mode) && !fifo) return FailWith(fd, kNotRegular);
     if ((rules & kAnyOwner) == 0 && !OwnedAsExpected(st, mode)) return FailWith(fd, kForeignOwner);
     ::fcntl(fd, F_SETFL, access & O_APPEND);
     if ((flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0) return FailWith(fd, errno);
@@ -143,6 +147,21 @@ int OpenForAppend(const std::string& path, unsigned mode) {
   return OpenFileSafely(path, O_WRONLY | O_APPEND, TFileMode{mode}, kCreateWhenMissing);
 }
 
+TFileMode SettingsFileMode() {
+  TFileMode mode{0640};
+  struct stat root {};
+  if (::stat(QuorlenRoot().c_str(), &root) != 0 || root.st_gid == ::getegid()) return mode;
+  bool member = ::geteuid() == 0;
+  const int count = ::getgroups(0, nullptr);
+  if (!member && count > 0) {
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    member = got > 0 && std::find(groups.begin(), groups.begin() + got, root.st_gid) != groups.begin() + got;
+  }
+  if (member) mode.group = root.st_gid;
+  return mode;
+}
+
 bool IsInterruptedWriteName(const std::string& name) {
   const std::size_t tail = 1 + 2 * kRandomBytes + std::strlen(kTemporaryEnd);
   if (name.size() < 2 + tail || name[0] != '.' || !name.ends_with(kTemporaryEnd)) return false;
@@ -151,6 +170,41 @@ bool IsInterruptedWriteName(const std::string& name) {
   for (std::size_t i = start + 1; i < start + 1 + 2 * kRandomBytes; ++i) {
     if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
   }
+  return true;
+}
+
+bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string& problem) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > maxBytes) {
+    problem = !S_ISREG(st.st_mode) ? SafeOpenReason(kNotRegular)
+                                   : "it is larger than " + std::to_string(maxBytes) + " bytes";
+    ::close(fd);
+    return false;
+  }
+  bytes.clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      problem = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > maxBytes) {
+      problem = "it is larger than " + std::to_string(maxBytes) + " bytes";
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
   return true;
 }
 

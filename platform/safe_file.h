@@ -30,6 +30,11 @@ struct TFileMode {
 [[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& bytes, const TFileMode& mode);
 [[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode = 0644);
 
+// How a settings file is made: readable and writable by its owner, readable
+// by the system root's group, by no one else; given the root's group where
+// this process may (root, or a member of it).
+TFileMode SettingsFileMode();
+
 // Whether a folder entry's name is one of WriteFileAtomic's temporary files,
 // left behind only when a program was killed in the middle of a write.
 bool IsInterruptedWriteName(const std::string& name);
@@ -39,6 +44,8 @@ enum TOpenRule : unsigned {
   kExistingOnly = 0,
   kCreateWhenMissing = 1,  // a missing file is first created exclusively with the mode given
   kAnyOwner = 2,           // a file another user made is used too (a request a point of sale dropped)
+  kFifoToo = 4,            // a FIFO is opened too, waiting for its reader: only for a sink the
+                           // process's own environment names, never for a name in a shared folder
 };
 
 // Opens an existing file for `flags` (O_RDONLY, O_WRONLY | O_APPEND, O_RDWR,
@@ -53,6 +60,15 @@ enum TOpenRule : unsigned {
 // Claims a new name: creates the file exclusively, never through a link and
 // never over anything already there; -1 with errno EEXIST when the name is taken.
 [[nodiscard]] int CreateFileExclusive(const std::string& path, const TFileMode& mode);
+
+// Reads a whole file that must be a regular file of at most `maxBytes` (a CA
+// bundle, a certificate): a link is followed, as an administrator may point at
+// one, but a FIFO, a device or a folder is refused at once, never waited on.
+// False with `problem` saying why.
+[[nodiscard]] bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                                   std::string& problem);
+// Room enough for any set of certificate authorities in PEM.
+inline constexpr std::size_t kMaxCaBundleBytes = 16u << 20;
 
 // Why an open of the above failed, for messages: "it is a link, which is not
 // followed", "it is not a regular file", "it belongs to another user", or the

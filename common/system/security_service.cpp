@@ -9,7 +9,9 @@
 
 #include "common/crypto/encryption_key.h"
 #include "common/system/system_helpers.h"
+#include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
+#include "platform/event_log.h"
 #include "platform/ascii_text.h"
 #include "platform/named_lock.h"
 #include "platform/process.h"
@@ -55,6 +57,14 @@ const char* Systemctl() {
 bool SameFolder(const std::string& a, const std::string& b) {
   std::error_code error;
   return a == b || std::filesystem::equivalent(a, b, error);
+}
+
+// Said in the trace and in the event log of the program (the server's, or
+// "Quorlen Server" for its tools), whatever the window shows.
+void LogDistrust(const std::string& text) {
+  TransactLog(true, 0, "ERROR: " + text);
+  const TEventSource source(SysEventLog() != nullptr ? SysEventLog()->SourceName() : std::string("Quorlen Server"));
+  (void)source.Report(TEventType::Error, 0, 0, {text});
 }
 
 }  // namespace
@@ -147,7 +157,7 @@ TSecurityServiceCheck EnsureSecurityService(std::chrono::milliseconds wait) {
   const TKeyServicePeer peer = FindKeyServicePeer();
   if (peer.kind == TKeyServicePeer::TKind::Foreign) {
     check.reason = KeyServicePeerReason(peer);
-    TransactLog(true, 0, "ERROR: " + check.reason);
+    LogDistrust(check.reason);
     return check;
   }
   check.running = IsSecurityServiceRunning();
