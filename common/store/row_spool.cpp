@@ -150,20 +150,52 @@ std::string RowSummary(const TQVTransactionValues& row) {
   return row.ACCOUNTX + " - " + row.AMT + " - action code " + row.RESULTCODE + " - approval code " + row.APPROVALCODE;
 }
 
-// The single attempt of a look that must not wait for another writer.
-class TNoWait {
+// How long a row waits for another writer before it goes to the spool: a
+// moment's contention passes within it; a lock held longer finds the row
+// already on disk while the rest of the busy wait runs.
+constexpr std::chrono::milliseconds kShortWait{1000};
+
+// The retry policy of the database for the life of the object.
+class TWaitPolicy {
  public:
-  explicit TNoWait(TQVDatabase& database) : database_(database), previous_(database.RetryPolicy()) {
-    database_.SetRetryPolicy({1, std::chrono::milliseconds(0)});
+  TWaitPolicy(TQVDatabase& database, const TQVRetryPolicy& policy)
+      : database_(database), previous_(database.RetryPolicy()) {
+    database_.SetRetryPolicy(policy);
   }
-  ~TNoWait() { database_.SetRetryPolicy(previous_); }
-  TNoWait(const TNoWait&) = delete;
-  TNoWait& operator=(const TNoWait&) = delete;
+  ~TWaitPolicy() { database_.SetRetryPolicy(previous_); }
+  TWaitPolicy(const TWaitPolicy&) = delete;
+  TWaitPolicy& operator=(const TWaitPolicy&) = delete;
 
  private:
   TQVDatabase& database_;
   TQVRetryPolicy previous_;
 };
+
+// The first part of the database's own wait, no longer than kShortWait.
+TQVRetryPolicy ShortWaitOf(const TQVRetryPolicy& full) {
+  TQVRetryPolicy policy = full;
+  const auto interval = std::max<std::chrono::milliseconds::rep>(1, full.Interval.count());
+  const auto attempts = static_cast<int>(std::max<std::chrono::milliseconds::rep>(1, kShortWait.count() / interval));
+  policy.Attempts = std::max(1, std::min(full.Attempts, attempts));
+  return policy;
+}
+
+// A failure after which the row may yet go in later (the database locked,
+// full, read-only or out of reach for now), as against a row that can never
+// be stored as it is.
+bool MayGoInLater(int code) {
+  switch (code & 0xff) {
+    case 5:   // busy
+    case 6:   // locked
+    case 8:   // read-only
+    case 10:  // input or output failed
+    case 13:  // full
+    case 14:  // cannot open
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -400,7 +432,7 @@ bool TQVRowSpool::FlushFile(TQVDatabase& database, const std::string& name, std:
 
 bool TQVRowSpool::FlushNow(TQVDatabase& database) {
   try {
-    const TNoWait once(database);
+    const TWaitPolicy once(database, ShortWaitOf(database.RetryPolicy()));
     Flush(database);
   } catch (const EQuorlenError&) {
     // Busy, or failing for another reason (traced where it failed): the rows wait.
@@ -417,12 +449,13 @@ TStoreOutcome StoreHostOutcome(TQVDatabase& database, const TQVTransactionValues
     return TStoreOutcome::StoredLater;
   }
   try {
-    const TNoWait once(database);
+    const TWaitPolicy shortWait(database, ShortWaitOf(database.RetryPolicy()));
     database.InsertTransaction(row, writer, storedId);
     return TStoreOutcome::Stored;
   } catch (const EQuorlenError&) {
-    // Busy, or failing for any reason: the outcome goes to the spool before
-    // anything waits, so a crash in the wait cannot lose it.
+    if (!MayGoInLater(database.LastResultCode())) throw;
+    // The outcome goes to the spool before the rest of the wait, so a crash
+    // in the wait cannot lose it.
   }
   const TQVRowSpool::TSpooled spooled = spool.Add(row);
   try {

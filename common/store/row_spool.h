@@ -61,8 +61,8 @@ class TQVRowSpool {
   // inserted (the database still busy) and raises with its reason; the rest
   // stay spooled. The number of rows inserted.
   int Flush(TQVDatabase& database);
-  // Flush with a single attempt: a busy database leaves the spool as it is
-  // at once. False when rows still wait.
+  // Flush with a short wait (a second at most): a database locked longer
+  // leaves the spool as it is. False when rows still wait.
   bool FlushNow(TQVDatabase& database);
 
   const std::string& Folder() const { return folder_; }
@@ -94,12 +94,13 @@ TQVRowSpool ServerSpool();
 enum class TStoreOutcome { Stored, StoredLater };
 
 // Stores the row of a host outcome. Rows already waiting in the spool keep
-// their place: when they cannot go in at once, this one goes behind them at
-// once. Otherwise the row is inserted; when the database is busy (or the
-// insert fails) the row is spooled first and only then does the busy wait
-// run, flushing the spool at its end, so no moment of the wait holds the
-// outcome in memory alone. Raises when the row can be neither inserted nor
-// spooled.
+// their place: when they cannot go in within a moment, this one goes behind
+// them at once. Otherwise the row is inserted; when the database stays busy
+// for a moment (or is full, read-only or out of reach) the row is spooled
+// first and only then does the rest of the busy wait run, flushing the spool
+// at its end, so no long wait holds the outcome in memory alone. Any other
+// failure raises, as InsertTransaction does, and so does a spool that cannot
+// be written.
 TStoreOutcome StoreHostOutcome(TQVDatabase& database, const TQVTransactionValues& row, const TQVRowWriter& writer,
                                TQVRowSpool& spool, std::string* storedId = nullptr);
 
