@@ -132,20 +132,6 @@ std::string NewIdentity() {
   return Hex(std::string(reinterpret_cast<const char*>(random), sizeof random));
 }
 
-// The program's audit writer; without one (a caller outside the program) an own one.
-void AuditAs(const std::string& eventSource, const std::string& operation, const std::string& text,
-             TEventType type) {
-  std::unique_ptr<TSysEventLog> own;
-  TSysEventLog* audit = SysEventLog();
-  if (audit == nullptr) {
-    own = std::make_unique<TSysEventLog>(eventSource);
-    audit = own.get();
-  }
-  (void)audit->ReportEvent(kTransactionEvent,
-                           {audit->DefaultUser(), TSysEventLog::LoggedOnUserName(), operation, text, eventSource},
-                           type);
-}
-
 std::string RowSummary(const TQVTransactionValues& row) {
   return row.ACCOUNTX + " - " + row.AMT + " - action code " + row.RESULTCODE + " - approval code " + row.APPROVALCODE;
 }
@@ -199,11 +185,25 @@ bool MayGoInLater(int code) {
 
 }  // namespace
 
+void AuditHostOutcome(const std::string& operation, const std::string& text, const std::string& eventSource,
+                      TEventType type) {
+  // The program's writer; without one (a caller outside the program) an own one.
+  std::unique_ptr<TSysEventLog> own;
+  TSysEventLog* audit = SysEventLog();
+  if (audit == nullptr) {
+    own = std::make_unique<TSysEventLog>(eventSource);
+    audit = own.get();
+  }
+  (void)audit->ReportEvent(kTransactionEvent,
+                           {audit->DefaultUser(), TSysEventLog::LoggedOnUserName(), operation, text, eventSource},
+                           type);
+}
+
 std::string ReportStoredLater(const std::string& operation, const TQVTransactionValues& row,
                               const std::string& eventSource) {
   const std::string text =
       operation + ": the host's answer is " + kStoredLater + ", the database is busy (" + RowSummary(row) + ")";
-  AuditAs(eventSource, operation, text, TEventType::Warning);
+  AuditHostOutcome(operation, text, eventSource, TEventType::Warning);
   return text;
 }
 
@@ -304,7 +304,7 @@ bool TQVRowSpool::CipherWorks() const {
 }
 
 void TQVRowSpool::Audit(const std::string& text, TEventType type) const {
-  AuditAs(eventSource_, "Spool", text, type);
+  AuditHostOutcome("Spool", text, eventSource_, type);
 }
 
 void TQVRowSpool::Quarantine(const std::string& name, const std::string& why) const {
