@@ -228,13 +228,12 @@ TEST_F(ListenerTest, TheWaitEndsWhenTheServerEndsAndNoReplyIsWrittenAfterwards) 
   EXPECT_TRUE(request->IsDone());
 }
 
-TEST_F(ListenerTest, AnActivePortThatIsTakenIsTraced) {
-  TraceCapture trace;
+TEST_F(ListenerTest, APortThatIsTakenIsRefusedWithItsReason) {
   ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
   TIPRequestQueue other;
   TIPListener second(other, [] { return true; });
   EXPECT_FALSE(second.Activate("127.0.0.1", listener_.Port()));
-  EXPECT_TRUE(trace.Contains("IP Request Error - Could not bind socket."));
+  EXPECT_EQ(second.LastError(), "Address already in use");
   // Starting again on the same port leaves the listener as it is.
   const int port = listener_.Port();
   EXPECT_TRUE(listener_.Activate("127.0.0.1", port));
