@@ -22,6 +22,7 @@
 #include "common/system/windows_integration.h"
 #include "platform/ascii_text.h"
 #include "platform/process.h"
+#include "server/core/answer_text.h"
 #include "server/core/tran_utilities.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/processor_rows.h"
@@ -74,7 +75,9 @@ void TraceResult(const TLastTranFileRecord& row) {
   TransactLog(false, 0, "Result: " + row.RESULTCODE + " " + row.DESCRIPTION);
 }
 
-std::string Quoted(const std::string& value) { return "\"" + value + "\","; }
+// A field of the totals line that follows an answer: the host's value, never
+// a quote, comma or line break of its own.
+std::string Quoted(const std::string& value) { return "\"" + AnswerText(value, TAnswerLayout::CommaLine) + "\","; }
 
 std::string Dollars(const std::string& cents) { return CentsAsDollars(cents); }
 
