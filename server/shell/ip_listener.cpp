@@ -177,33 +177,33 @@ int TIPListener::OpenConnections() const { return open_.load(); }
 bool TIPListener::Activate(const std::string& address, int port) {
   if (Active() && address == address_ && (port == port_ || port == 0)) return true;
   Deactivate();
+  lastError_.clear();
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(static_cast<std::uint16_t>(port));
   std::uint32_t value = INADDR_ANY;
   if (!address.empty() && !ParseIPv4(address, value)) {
-    TraceError("Invalid listen address " + address);
+    lastError_ = "invalid listen address " + address;
     return false;
   }
   local.sin_addr.s_addr = htonl(value);
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
-    TraceError(std::strerror(errno));
+    lastError_ = std::strerror(errno);
     return false;
   }
   const int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-    const int error = errno;
+    lastError_ = std::strerror(errno);
     ::close(fd);
-    TraceError("Could not bind socket. Port " + std::to_string(port) + ": " + std::strerror(error));
     return false;
   }
   socklen_t length = sizeof local;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
   if (::pipe2(stopPipe_, O_CLOEXEC) != 0) {
+    lastError_ = std::strerror(errno);
     ::close(fd);
-    TraceError(std::strerror(errno));
     return false;
   }
   listenFd_ = fd;

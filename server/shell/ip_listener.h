@@ -73,9 +73,10 @@ class TIPListener {
 
   // Listens on the IPv4 address (empty: every local address) and port (0:
   // any free one). A listener already active on the same address and port
-  // stays as it is; otherwise it is closed first. Failures are traced as
-  // "IP Request Error - " and the reason.
+  // stays as it is; otherwise it is closed first. Why it failed is
+  // LastError's (the caller says it).
   bool Activate(const std::string& address, int port);
+  std::string LastError() const { return lastError_; }
   // Stops listening and closes every open connection.
   void Deactivate();
   bool Active() const { return listenFd_ >= 0; }
@@ -101,6 +102,7 @@ class TIPListener {
   mutable std::mutex lock_;
   TClientAllowList allowList_;
   std::string address_;
+  std::string lastError_;
   int listenFd_ = -1;
   int port_ = 0;
   int stopPipe_[2] = {-1, -1};
