@@ -443,11 +443,14 @@ void TMonitorCore::ProcessRequests() {
   bool isQuery = false;
   TRequestPtr request;
   bool more = queue.Next(name, isQuery, request);
-  // Once in each pass, after its first request, the program's events are
-  // seen whatever the last pass did and with or without a display (a menu
-  // command, a message posted by another process): one given while a pass
-  // runs then comes before the pass ends on any machine.
+  // Once in each pass, after its first batch is answered, the program's
+  // events are seen whatever the last pass did and with or without a display
+  // (a menu command, a message posted by another process): one given while a
+  // pass runs then comes before the pass ends on any machine. Within a batch
+  // they are seen only once the pass has run for a while: a lone request's
+  // answer never waits for the window.
   pumpDue_ = true;
+  pumped_ = std::chrono::steady_clock::now();
   bool first = true;
   while (more) {
     if (!std::exchange(first, false)) {
@@ -492,6 +495,7 @@ void TMonitorCore::ProcessRequests() {
       PumpMessages();
     }
     group.Commit(serveIP);
+    PumpMessages(true);
   }
   if (processing_) view_.SetStatusText(kWaiting);
   processing_ = false;
@@ -562,9 +566,9 @@ void TMonitorCore::ReloadSettings() {
   if (giftSettings_ != nullptr) giftSettings_->Load();
 }
 
-void TMonitorCore::PumpMessages() {
+void TMonitorCore::PumpMessages(bool answered) {
   const auto now = std::chrono::steady_clock::now();
-  const bool due = std::exchange(pumpDue_, false);
+  const bool due = answered && std::exchange(pumpDue_, false);
   if (!due && (!view_.HasDisplay() || now - pumped_ < kPumpInterval)) return;
   pumped_ = now;
   view_.ProcessMessages();

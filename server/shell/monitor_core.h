@@ -254,8 +254,9 @@ class TMonitorCore {
   void ReloadSettings();
   // The IP requests waiting now, each answered before the next file.
   void ServeWaitingIPRequests();
-  // The window's messages, at most every so often within a pass.
-  void PumpMessages();
+  // The window's messages, at most every so often within a pass; once the
+  // batch is `answered`, also when the pass has not seen them yet.
+  void PumpMessages(bool answered = false);
   void CloseMainForm();
   // The log-in and the right; a refusal is shown, a cancelled log-in is not.
   bool Authorised(int right);
