@@ -53,6 +53,7 @@ int RunBenchmark(int argc, char** argv, const std::string& name,
                  const std::function<void(const TBenchOptions&, TBenchReport&)>& measure) {
   // Run by hand, a benchmark finds the programs it starts in its own build.
   ::setenv("QUORLEN_BUILD_DIR", QUORLEN_BUILD_DIR, 0);
+  ::setenv("QUORLEN_SOURCE_DIR", QUORLEN_SOURCE_DIR, 0);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   TBenchOptions options;
   if (!ParseOptions(argc, argv, options)) {

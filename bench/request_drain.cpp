@@ -71,6 +71,50 @@ std::chrono::nanoseconds BareProtocol(const std::string& folder, const TRequests
   return Clock::now() - begin;
 }
 
+// The bare file protocol's server for lone requests: a thread that looks at
+// the folder every millisecond and answers each ".req" it finds with the
+// protocol's two syncs (as BareProtocol does), while the client renames one
+// request at a time into place and reads its answer.
+std::vector<std::chrono::nanoseconds> BareLoneLatencies(const std::string& folder, const TRequests& requests) {
+  if (!ForceDirectories(folder)) throw std::runtime_error("cannot create " + folder);
+  WriteTemporaries(folder, requests);
+  std::atomic<bool> serving{true};
+  std::thread server([&] {
+    while (serving) {
+      for (std::size_t i = 0; i < requests.names.size(); ++i) {
+        const std::string& name = requests.names[i];
+        const std::string hold = PathOf(folder, name, ".hld");
+        if (std::rename(PathOf(folder, name, ".req").c_str(), hold.c_str()) != 0) continue;
+        std::string request;
+        if (!ReadWholeFile(hold, request)) continue;
+        OverwriteFile(hold, request);
+        const std::string temporary = PathOf(folder, name, ".qvh");
+        WriteFile(temporary, requests.answers[i], true);
+        ::unlink(hold.c_str());
+        Rename(temporary, PathOf(folder, name, ".ans"));
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  std::vector<std::chrono::nanoseconds> latencies;
+  try {
+    for (std::size_t i = 0; i < requests.names.size(); ++i) {
+      const TRequests one = OneRequest(requests, i);
+      const auto begin = Clock::now();
+      Submit(folder, one, 0);
+      ReadAnswers(folder, one);
+      latencies.push_back(Clock::now() - begin);
+    }
+  } catch (...) {
+    serving = false;
+    server.join();
+    throw;
+  }
+  serving = false;
+  server.join();
+  return latencies;
+}
+
 struct TDrainTimes {
   std::chrono::nanoseconds tickWait{0};    // first rename until the server took the first file
   std::chrono::nanoseconds processing{0};  // from then until the last answer was read
@@ -232,11 +276,17 @@ void Measure(const TBenchOptions& options, TBenchReport& report) {
                        options, report);
     {
       testing::TempRoot root;
-      const auto lone = LoneLatencies(root, brief ? 3 : 25, options.seed + 1);
+      const int count = brief ? 3 : 25;
+      const auto bare = BareLoneLatencies(root.File("bare-lone"), MakeRequests(count, options.seed + 1));
+      const auto lone = LoneLatencies(root, count, options.seed + 1);
       report.Add("lone_file_p50_ms", "lone request file (disk): rename to answer read, p50", PercentileMs(lone, 50),
                  "ms");
       report.Add("lone_file_p99_ms", "lone request file (disk): rename to answer read, p99", PercentileMs(lone, 99),
                  "ms");
+      report.Add("lone_bare_p50_ms", "lone request, bare protocol polled every ms (disk): p50", PercentileMs(bare, 50),
+                 "ms");
+      report.Add("lone_vs_bare", "lone request file: QorlnSrv p50 / bare p50 (goal at most 2)",
+                 PercentileMs(lone, 50) / PercentileMs(bare, 50), "x");
     }
     testing::TempRoot root;
     const auto tcp = TcpDuringDrain(root, 5, ratioCount, options.seed + 2);
