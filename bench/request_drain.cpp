@@ -72,46 +72,76 @@ std::chrono::nanoseconds BareProtocol(const std::string& folder, const TRequests
 }
 
 // The bare file protocol's server for lone requests: a thread that looks at
-// the folder every millisecond and answers each ".req" it finds with the
-// protocol's two syncs (as BareProtocol does), while the client renames one
-// request at a time into place and reads its answer.
-std::vector<std::chrono::nanoseconds> BareLoneLatencies(const std::string& folder, const TRequests& requests) {
-  if (!ForceDirectories(folder)) throw std::runtime_error("cannot create " + folder);
-  WriteTemporaries(folder, requests);
-  std::atomic<bool> serving{true};
-  std::thread server([&] {
-    while (serving) {
-      for (std::size_t i = 0; i < requests.names.size(); ++i) {
-        const std::string& name = requests.names[i];
-        const std::string hold = PathOf(folder, name, ".hld");
-        if (std::rename(PathOf(folder, name, ".req").c_str(), hold.c_str()) != 0) continue;
+// the folder every millisecond and answers each ".req" of the requests with
+// the protocol's two syncs (as BareProtocol does).
+class TBareLoneServer {
+ public:
+  TBareLoneServer(const std::string& folder, const TRequests& requests) : folder_(folder), requests_(requests) {
+    if (!ForceDirectories(folder)) throw std::runtime_error("cannot create " + folder);
+    WriteTemporaries(folder, requests);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~TBareLoneServer() {
+    serving_ = false;
+    thread_.join();
+  }
+  TBareLoneServer(const TBareLoneServer&) = delete;
+  TBareLoneServer& operator=(const TBareLoneServer&) = delete;
+
+ private:
+  void Serve() {
+    while (serving_) {
+      for (std::size_t i = 0; i < requests_.names.size(); ++i) {
+        const std::string& name = requests_.names[i];
+        const std::string hold = PathOf(folder_, name, ".hld");
+        if (std::rename(PathOf(folder_, name, ".req").c_str(), hold.c_str()) != 0) continue;
         std::string request;
         if (!ReadWholeFile(hold, request)) continue;
         OverwriteFile(hold, request);
-        const std::string temporary = PathOf(folder, name, ".qvh");
-        WriteFile(temporary, requests.answers[i], true);
+        const std::string temporary = PathOf(folder_, name, ".qvh");
+        WriteFile(temporary, requests_.answers[i], true);
         ::unlink(hold.c_str());
-        Rename(temporary, PathOf(folder, name, ".ans"));
+        Rename(temporary, PathOf(folder_, name, ".ans"));
       }
       std::this_thread::sleep_for(1ms);
     }
-  });
-  std::vector<std::chrono::nanoseconds> latencies;
-  try {
-    for (std::size_t i = 0; i < requests.names.size(); ++i) {
-      const TRequests one = OneRequest(requests, i);
-      const auto begin = Clock::now();
-      Submit(folder, one, 0);
-      ReadAnswers(folder, one);
-      latencies.push_back(Clock::now() - begin);
-    }
-  } catch (...) {
-    serving = false;
-    server.join();
-    throw;
   }
-  serving = false;
-  server.join();
+
+  std::string folder_;
+  const TRequests& requests_;
+  std::atomic<bool> serving_{true};
+  std::thread thread_;
+};
+
+// Request i renamed into the folder and timed until its answer was read.
+std::chrono::nanoseconds LoneLatency(const std::string& folder, const TRequests& requests, std::size_t i) {
+  const TRequests one = OneRequest(requests, i);
+  const auto begin = Clock::now();
+  Submit(folder, one, 0);
+  ReadAnswers(folder, one);
+  return Clock::now() - begin;
+}
+
+struct TLoneLatencies {
+  std::vector<std::chrono::nanoseconds> server;
+  std::vector<std::chrono::nanoseconds> bare;
+};
+
+// Lone requests, one at a time, to an idle server and to the bare protocol's
+// server in turn, so that both meet the same moments of a shared disk.
+TLoneLatencies LoneLatencies(const testing::TempRoot& root, int count, uint64_t seed) {
+  TBenchServer server(root);
+  const std::string folder = server.MerchantFolder();
+  const TRequests all = MakeRequests(count, seed);
+  WriteTemporaries(folder, all);
+  WaitForATick(folder);
+  const std::string bareFolder = root.File("bare-lone");
+  TBareLoneServer bare(bareFolder, all);
+  TLoneLatencies latencies;
+  for (int i = 0; i < count; ++i) {
+    latencies.bare.push_back(LoneLatency(bareFolder, all, static_cast<std::size_t>(i)));
+    latencies.server.push_back(LoneLatency(folder, all, static_cast<std::size_t>(i)));
+  }
   return latencies;
 }
 
@@ -132,25 +162,6 @@ TDrainTimes ServerDrain(const testing::TempRoot& root, const TRequests& requests
   const auto taken = Clock::now();
   ReadAnswers(folder, requests);
   return {taken - begin, Clock::now() - taken};
-}
-
-// Lone requests, one at a time on an idle server: each renamed into place and
-// timed until its answer has been read.
-std::vector<std::chrono::nanoseconds> LoneLatencies(const testing::TempRoot& root, int count, uint64_t seed) {
-  TBenchServer server(root);
-  const std::string folder = server.MerchantFolder();
-  const TRequests all = MakeRequests(count, seed);
-  WriteTemporaries(folder, all);
-  WaitForATick(folder);
-  std::vector<std::chrono::nanoseconds> latencies;
-  for (int i = 0; i < count; ++i) {
-    const TRequests one = OneRequest(all, static_cast<std::size_t>(i));
-    const auto begin = Clock::now();
-    Submit(folder, one, 0);
-    ReadAnswers(folder, one);
-    latencies.push_back(Clock::now() - begin);
-  }
-  return latencies;
 }
 
 // TCP clients, each sending one request after another (one per connection)
@@ -276,9 +287,9 @@ void Measure(const TBenchOptions& options, TBenchReport& report) {
                        options, report);
     {
       testing::TempRoot root;
-      const int count = brief ? 3 : 25;
-      const auto bare = BareLoneLatencies(root.File("bare-lone"), MakeRequests(count, options.seed + 1));
-      const auto lone = LoneLatencies(root, count, options.seed + 1);
+      const TLoneLatencies both = LoneLatencies(root, brief ? 3 : 25, options.seed + 1);
+      const auto& lone = both.server;
+      const auto& bare = both.bare;
       report.Add("lone_file_p50_ms", "lone request file (disk): rename to answer read, p50", PercentileMs(lone, 50),
                  "ms");
       report.Add("lone_file_p99_ms", "lone request file (disk): rename to answer read, p99", PercentileMs(lone, 99),
