@@ -5,7 +5,8 @@
 // place as soon as its own call is done and stored, so the first comes after
 // about one call, not after all ten. The baseline is a lone request through
 // the same server and host in the same run: one call and what the server
-// adds to it. Every answer must be an approval; one missing is a mismatch.
+// adds to it. Every answer must approve an even amount and decline an odd
+// one, as the host does; one missing is a mismatch.
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -75,7 +76,7 @@ class TSlowHostServer {
 
 // The requests renamed into place at once (request `dropped` deleted right
 // after, under --fault); the time from then until each answer was in place,
-// in the order they came. Each answer must approve.
+// in the order they came. Each answer is checked.
 std::vector<std::chrono::nanoseconds> AnswerTimes(const std::string& folder, const TRequests& requests,
                                                   std::size_t dropped) {
   WriteTemporaries(folder, requests);
@@ -92,7 +93,11 @@ std::vector<std::chrono::nanoseconds> AnswerTimes(const std::string& folder, con
       if (ReadWholeFile(answer, text)) {
         times.push_back(Clock::now() - begin);
         answered[i] = true;
-        if (text.rfind("\"Y", 0) != 0) throw EBenchMismatch(fmt::format("{}: answer \"{}\", not an approval", answer, text));
+        // The host approves an even amount and declines an odd one, as training mode does.
+        const bool approval = requests.answers[i].rfind("\"Y", 0) == 0;
+        if (text.rfind(approval ? "\"Y" : "\"N", 0) != 0) {
+          throw EBenchMismatch(fmt::format("{}: answer \"{}\", not {}", answer, text, approval ? "an approval" : "a decline"));
+        }
         ::unlink(answer.c_str());
         continue;
       }
