@@ -339,8 +339,16 @@ TEST_F(ConcordServerTest, AnAnswerNestedTooDeepIsRefusedAndReversed) {
   EXPECT_EQ(calls[1].method, "TimeOutReversal");
   EXPECT_EQ(Param(calls[1], "ReferenceNumber"), Param(calls[0], "ReferenceNumber"));
   EXPECT_EQ(Param(calls[1], "TransactionAmount"), "12.50");
-  // The sale's row and its reversal's (type 303).
-  EXPECT_EQ(Stored("group_concat(TRANTYPE || '/' || AMT, ' ')", "1"), "1/1250 303/1250");
+  // The sale's row, which says its outcome is unknown, and its reversal's (type 303).
+  EXPECT_EQ(Stored("group_concat(TRANTYPE || '/' || AMT || '/' || ifnull(RESULTCODE, ''), ' ')", "1"),
+            "1/1250/UNK 303/1250/00");
+  EXPECT_NE(Stored("DESCRIPTION", "TRANTYPE = 1").find("OUTCOME UNKNOWN - The EFSNet service's answer is refused"),
+            std::string::npos);
+  std::string audit;
+  (void)ReadWholeFile(root_.File("events.log"), audit);
+  EXPECT_NE(audit.find("OUTCOME UNKNOWN"), std::string::npos) << audit;
+  EXPECT_NE(audit.find("411111XXXXXX1111"), std::string::npos) << audit;
+  EXPECT_EQ(audit.find(kCard), std::string::npos) << audit;
 
   // The server still answers the next sale.
   WriteRequest(kStore1 + "NEXT.QVR", SaleRequest("R-7654321", ""));
