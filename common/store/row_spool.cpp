@@ -130,7 +130,14 @@ std::string NewIdentity() {
     }
     done += static_cast<std::size_t>(n);
   }
-  return Hex(std::string(reinterpret_cast<const char*>(random), sizeof random));
+  // Letters only ('a' to 'p', four bits each): no run of digits that a scan
+  // for card numbers in the database could take for one.
+  std::string identity;
+  for (const unsigned char byte : random) {
+    identity += static_cast<char>('a' + (byte >> 4));
+    identity += static_cast<char>('a' + (byte & 0x0f));
+  }
+  return identity;
 }
 
 std::string RowSummary(const TQVTransactionValues& row) {
