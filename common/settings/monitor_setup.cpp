@@ -1,7 +1,14 @@
 #include "common/settings/monitor_setup.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "common/base/qv_exception.h"
 #include "common/settings/settings_helpers.h"
 #include "common/system/system_helpers.h"
 #include "common/system/ou_reg.h"
@@ -75,8 +82,26 @@ std::string TMonitorSetup::FileName() { return MapPath(InstallDir() + "\\QorlnSr
 
 std::string TMonitorSetup::ServerProgramPath() { return ProgramPath("QorlnSrv.exe"); }
 
+namespace {
+
+void RaiseWhenUnreadable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return;
+    throw EQuorlenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+  }
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  if (!regular) throw EQuorlenError("Cannot open file \"" + path + "\". " + std::strerror(EISDIR));
+}
+
+}  // namespace
+
 void TMonitorSetup::Load() {
-  ini_ = std::make_unique<TMemIniFile>(FileName());
+  const std::string path = FileName();
+  RaiseWhenUnreadable(path);
+  ini_ = std::make_unique<TMemIniFile>(path);
   ReadSettingsFields(*ini_, MainFields(), *this);
   LoadAutoStart();
 
