@@ -3,6 +3,7 @@
 #include <exception>
 #include <sstream>
 
+#include "common/base/bounded_xml.h"
 #include "common/cards/cc_util.h"
 #include "common/base/text_helpers.h"
 #include "common/system/transact_log.h"
@@ -89,9 +90,9 @@ std::string TQVXMLRequestFile::ErrorListText() const {
 }
 
 bool TQVXMLRequestFile::ParseDocument(const char* data, std::size_t size) {
-  const pugi::xml_parse_result result = request_.load_buffer(data, size, kParseOptions);
+  const TXMLLoadResult result = LoadBoundedXML(request_, data, size, kParseOptions);
   if (!result) {
-    parseErrors_.push_back(std::string(result.description()) + " at offset " + std::to_string(result.offset));
+    parseErrors_.push_back(result.failure);
     return false;
   }
   transactions_.clear();
