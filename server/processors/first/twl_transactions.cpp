@@ -198,6 +198,10 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, const std::string& method, co
   FReturnText = FormatKdrReturnCode(FReturnCode, true);
   if (traced) TransactLog(false, 1, returnLabel + FReturnText);
   if (!Failed(FReturnCode)) return true;
+  if (LinkEndedAfterItsRow(TLinkServer::KdrCom, FBefore, method, FReturnCode)) {
+    FReturnCode = S_OK;
+    return true;
+  }
   tran.RESULT_SUCCESS = false;
   tran.RESULT_APPROVALCODE = FReturnText;
   tran.RESULT_DESCRIPTION = errorText;

@@ -45,6 +45,8 @@ class TWLAnswerTest : public TWLServerTest {
   // The first processor over IP/SSL to the simulated host alone.
   void InstallIp(testing::TarnwellIpHost& host) {
     ASSERT_NE(host.Port(), 0);
+    // What the host received is the processor's side, not the system's.
+    pointOfSaleRequests_.push_back("host-record");
     merchantKeys_ = {{"COMM TYPE", "COMMTYPEPRIMARY", "IP"},
                      {"COMM TYPE", "COMMTYPESECONDARY", "IP"},
                      {"IP DETAILS", "IPTYPE", "IPSSL"},

@@ -92,6 +92,54 @@ TEST_F(TWLServerTest, AnApprovalKdrComHadToSpoolReachesThePointOfSaleAndLandsOnc
   EXPECT_TRUE(SpooledRows().empty());
 }
 
+std::vector<std::string> StoredApprovalCodes() {
+  TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+  database.Exec("select APPROVALCODE from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
+  std::vector<std::string> codes;
+  while (database.Next()) codes.push_back(database.Column(1).AsString());
+  return codes;
+}
+
+TEST_F(TWLServerTest, AKdrComThatEndedIsStartedAgainAndTheNextSaleGoesThrough) {
+  Install({Approval("12345"), Approval("23456", 1)});
+  const std::string sale = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
+                           "<EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT><ZIP>55401</ZIP>";
+  EXPECT_NE(Send("FIRST", sale + "<RECEIPT>R1</RECEIPT>").find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"),
+            std::string::npos);
+  // KdrCom ends while idle, as a crash ends it.
+  testing::KillProgramsOfThisRoot("KdrCom");
+  const std::string next = Send("NEXT", sale + "<RECEIPT>R2</RECEIPT>");
+  EXPECT_NE(next.find("<RESULT_APPROVALCODE>23456 </RESULT_APPROVALCODE>"), std::string::npos) << next;
+  EXPECT_NE(Log().find("KdrCom has ended; it is started again"), std::string::npos) << Log();
+  EXPECT_EQ(StoredApprovalCodes(), (std::vector<std::string>{"12345", "23456"}));
+  EXPECT_EQ(modem_->Details("message").size(), 2u);
+}
+
+TEST_F(TWLServerTest, AKdrComKilledInItsBusyWaitLeavesTheApprovalInItsSpoolAndThePointOfSaleGetsIt) {
+  // The host answers a moment late, so that the lock is held before KdrCom stores.
+  InstallCalls({R"({"default": ")" + Json(Approval("12345")) + R"(", "slow": 1})",
+                R"({"default": ")" + Json(Approval("23456", 1)) + "\"}"});
+  const std::string sale = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
+                           "<EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT><ZIP>55401</ZIP>";
+  WriteRequest(kMerchant + "KILLED.QVR",
+               "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + sale + "<RECEIPT>R1</RECEIPT>"
+               "</TRANSACTION></QVTRANSACTION>");
+  ASSERT_TRUE(Eventually([&] { return !modem_->Details("message").empty(); }));
+  {
+    testing::HeldDatabaseLock lock(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    // The outcome is on disk before KdrCom's wait runs on: the kill loses nothing.
+    ASSERT_TRUE(Eventually([&] { return SpooledRows().size() == 1; }, std::chrono::seconds(60))) << Log();
+    testing::KillProgramsOfThisRoot("KdrCom");
+  }
+  const std::string answer = Answer(kMerchant + "KILLED.QVA");
+  EXPECT_NE(answer.find("<RESULT_APPROVALCODE>12345 </RESULT_APPROVALCODE>"), std::string::npos) << answer;
+  const std::string next = Send("NEXT", sale + "<RECEIPT>R2</RECEIPT>");
+  EXPECT_NE(next.find("<RESULT_APPROVALCODE>23456 </RESULT_APPROVALCODE>"), std::string::npos) << next;
+  EXPECT_EQ(StoredApprovalCodes(), (std::vector<std::string>{"12345", "23456"}));
+  EXPECT_TRUE(SpooledRows().empty());
+  EXPECT_EQ(modem_->Details("message").size(), 2u);
+}
+
 TEST_F(TWLServerTest, RequestVariantsReachTheHostWithTheLinksArguments) {
   std::vector<std::string> answers;
   // Each answer echoes its request's amount: the return's is 12.34.
