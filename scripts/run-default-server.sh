@@ -197,9 +197,9 @@ Quorlen Server ($MODE) on the system root $QUORLEN_ROOT
   Stop:          Ctrl-C here, or "$PROGRAM_DIR/QorlnSrv /SHUTDOWN" with the same QUORLEN_ROOT.
 INFO
 if [ "$SIM" = first ]; then
-  echo "  Calls seen:    $MODEM_DIR/record.txt (the host's requests as hex; it approves every one)"
+  echo "  Calls seen:    $MODEM_DIR/record.txt (the host's requests as hex; it answers each as the host does)"
   if [ -n "$IP_LINK" ]; then
-    echo "  IP requests:   $IP_DIR/record.txt (the host's requests over TLS as hex; it approves every one)"
+    echo "  IP requests:   $IP_DIR/record.txt (the host's requests over TLS as hex; it answers each as the host does)"
   fi
   if [ -n "$GIFT_WEB" ]; then
     echo "  Gift queries:  $GIFT_DIR/record.txt (the query interface at $GIFT_URL approves every one)"

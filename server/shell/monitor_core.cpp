@@ -477,11 +477,14 @@ void TMonitorCore::ProcessRequests() {
   bool isQuery = false;
   TRequestPtr request;
   bool more = queue.Next(name, isQuery, request);
-  // Once in each pass, after its first request, the program's events are
-  // seen whatever the last pass did and with or without a display (a menu
-  // command, a message posted by another process): one given while a pass
-  // runs then comes before the pass ends on any machine.
+  // Once in each pass, after its first batch is answered, the program's
+  // events are seen whatever the last pass did and with or without a display
+  // (a menu command, a message posted by another process): one given while a
+  // pass runs then comes before the pass ends on any machine. Within a batch
+  // they are seen only once the pass has run for a while: a lone request's
+  // answer never waits for the window.
   pumpDue_ = true;
+  pumped_ = std::chrono::steady_clock::now();
   bool first = true;
   while (more) {
     if (!std::exchange(first, false)) {
@@ -517,7 +520,8 @@ void TMonitorCore::ProcessRequests() {
         if (taken) batch.emplace_back(std::move(request), std::move(taken));
       }
       request.reset();
-      PumpMessages();
+      // A request taken waits for its answer; one answered (over IP) does not.
+      PumpMessages(batch.empty());
       // Only the files that come next in the order join the batch.
       if (!batch.empty() && !queue.NextIsFile()) {
         more = queue.Next(name, isQuery, request);
@@ -530,7 +534,7 @@ void TMonitorCore::ProcessRequests() {
       process.reset();
       taken.reset();
       group.Commit();
-      PumpMessages();
+      PumpMessages(true);
     }
     group.Commit();
   }
@@ -593,9 +597,9 @@ void TMonitorCore::ReloadSettings() {
   if (giftSettings_ != nullptr) giftSettings_->Load();
 }
 
-void TMonitorCore::PumpMessages() {
+void TMonitorCore::PumpMessages(bool answered) {
   const auto now = std::chrono::steady_clock::now();
-  const bool due = std::exchange(pumpDue_, false);
+  const bool due = answered && std::exchange(pumpDue_, false);
   if (!due && (!view_.HasDisplay() || now - pumped_ < kPumpInterval)) return;
   pumped_ = now;
   view_.ProcessMessages();

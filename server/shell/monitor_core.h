@@ -261,8 +261,10 @@ class TMonitorCore {
   void AfterRequest();
   // The merchant and gift-card settings read again.
   void ReloadSettings();
-  // The window's messages, at most every so often within a pass.
-  void PumpMessages();
+  // The window's messages, at most every so often within a pass; once no
+  // request waits for its answer (`answered`), also when the pass has not
+  // seen them yet.
+  void PumpMessages(bool answered = false);
   void CloseMainForm();
   // The log-in and the right; a refusal is shown, a cancelled log-in is not.
   bool Authorised(int right);
