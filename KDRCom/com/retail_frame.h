@@ -32,6 +32,7 @@
 #include "linkservers/link/msg_agent.h"
 #include "linkservers/support/bstr_arg.h"
 #include "linkservers/support/com_errors.h"
+#include "linkservers/support/room_check.h"
 #include "linkservers/support/tran_data.h"
 
 namespace quorlen {
@@ -185,6 +186,10 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   // Rows a busy database kept out go in first, so this transaction's checks
   // see them.
   CDatabase::FlushSpool();
+  // No money moves while the disk has no room for the outcome.
+  if (course.MovesMoney) {
+    if (const HRESULT room = RefuseWithoutRoom(method_, "KdrCom"); room != S_OK) return room;
+  }
   TBuffer message{};
   std::int32_t length = 0;
   if (const int code = Request(request).GetMessage(message, length); code != 0) {

@@ -210,6 +210,18 @@ TEST_F(ListenerTest, FiftyClientsSendingOneRequestAfterAnotherAreNeverRefused) {
   EXPECT_EQ(tally.answered, 50 * 40);
 }
 
+// A client that gives up (half a request, then its side closed) is closed by
+// the server; its slot is free before it sees the close, so fifty such
+// clients that connect again at once are never refused.
+TEST_F(ListenerTest, ClientsThatGiveUpAndComeBackAtOnceAreNeverRefused) {
+  listener_.SetLimits(TIPListenerLimits{});  // the server's own
+  ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+  const testing::TClientTally tally = testing::SendOneAfterAnother(
+      listener_.Port(), 50, 20, [](int c) { return "C" + std::to_string(c); }, [](int) { return std::string(); });
+  EXPECT_EQ(tally.refused, 0);
+  EXPECT_EQ(tally.answered, 50 * 20);
+}
+
 TEST_F(ListenerTest, AClientThatLeavesWhileWaitingFreesItsSlot) {
   ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
   const int fd = Connect(listener_.Port());

@@ -14,6 +14,7 @@
 #include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
 #include "platform/clock.h"
+#include "platform/ini_file.h"
 #include "platform/system_root.h"
 #include "tests/common/efsnet/efsnet_peer.h"
 #include "tests/support/held_database_lock.h"
@@ -138,6 +139,35 @@ TEST_F(TWLServerTest, AKdrComKilledInItsBusyWaitLeavesTheApprovalInItsSpoolAndTh
   EXPECT_EQ(StoredApprovalCodes(), (std::vector<std::string>{"12345", "23456"}));
   EXPECT_TRUE(SpooledRows().empty());
   EXPECT_EQ(modem_->Details("message").size(), 2u);
+}
+
+// With less free space than the floor, no sale goes to the host: each is
+// declined with the reason, told once; with room again the next one goes.
+TEST_F(TWLServerTest, WithoutRoomOnTheDiskNoSaleReachesTheHost) {
+  Install({Approval("12345")});
+  const auto setFloor = [](const std::string& megabytes) {
+    TMemIniFile setup(MapPath("C:\\Quorlen\\QorlnSrv.ini"));
+    setup.WriteString("SETUP", "MINFREESPACEMB", megabytes);
+    ASSERT_TRUE(setup.UpdateFile());
+  };
+  setFloor("1000000000000");
+  const std::string sale = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
+                           "<EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT><ZIP>55401</ZIP>";
+  for (const char* name : {"FULL1", "FULL2"}) {
+    const std::string answer = Send(name, sale);
+    EXPECT_NE(answer.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("the disk is full"), std::string::npos) << answer;
+  }
+  EXPECT_TRUE(modem_->Details("message").empty());
+  EXPECT_EQ(StoredApprovalCodes(), std::vector<std::string>{});
+  const std::string log = Log();
+  const std::string told = "ProcessTransaction- The system cannot store transactions";
+  const std::size_t first = log.find(told);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(told, first + 1), std::string::npos) << "told once: " << log;
+  setFloor("0");
+  EXPECT_NE(Send("ROOM", sale).find("<RESULT_APPROVALCODE>12345 </RESULT_APPROVALCODE>"), std::string::npos);
+  EXPECT_EQ(StoredApprovalCodes(), std::vector<std::string>{"12345"});
 }
 
 TEST_F(TWLServerTest, RequestVariantsReachTheHostWithTheLinksArguments) {
