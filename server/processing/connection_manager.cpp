@@ -236,6 +236,7 @@ void TConnectionManager::GetTransactionFolders(std::vector<std::string>& folders
   AddFolder(folders, JoinPath(InstallDir(), kLocalFolder));
   const int count = processor == kFirstProcessor ? merchantSettings_->MerchantCount
                                                  : concordSettings_->StoreCount;
+  TMappedFolders::BeginLooks();
   for (int i = 0; i < count; ++i) {
     const std::string folder = processor == kFirstProcessor
                                    ? merchantSettings_->GetTransactionFolder(i)
