@@ -2,6 +2,7 @@
 
 #include "common/store/link_row_writers.h"
 #include "common/store/row_spool.h"
+#include "common/store/unknown_outcome_row.h"
 #include "linkservers/support/videre_binding.h"
 
 namespace quorlen {
@@ -38,6 +39,11 @@ bool CFZTranHistory::AddRecord(CFZTranData record) {
     (void)ReportStoredLater("CFZTranHistory::AddRecord", record, kEventSource);
   }
   return true;
+}
+
+void CFZTranHistory::AddUnknownOutcome(const CFZTranData& request, const std::string& reason) {
+  TQVRowSpool spool = FennickComSpool();
+  (void)StoreUnknownOutcome(database_, request, reason, FennickComRowWriter(), spool);
 }
 
 void CFZTranHistory::FlushSpool() {

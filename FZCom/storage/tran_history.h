@@ -35,6 +35,10 @@ class CFZTranHistory {
   // Inserts what FennickCom's spool holds; at the start and before each
   // transaction. A failure leaves the rows spooled.
   static void FlushSpool();
+  // Stores the row of a transaction whose answer could not be taken: the
+  // request's values under the result of an unknown outcome with `reason`
+  // (through the spool while the database is busy). Raises as AddRecord does.
+  void AddUnknownOutcome(const CFZTranData& request, const std::string& reason);
   // The next id of QVTRANID (inside the caller's write transaction).
   std::string NextQVID() { return database_.NextQVID(TQVMissingCounter::SkipOne); }
 

@@ -146,7 +146,7 @@ TEST_F(ListenerTest, ConnectionsThatOnlyWaitToSendDoNotKeepATalkingClientOut) {
   // Longer than the server's own read time, so no held connection is closed
   // for its silence while the test runs.
   TIPListenerLimits limits;
-  limits.readTimeout = 4s;
+  limits.readTimeout = testing::Stretched(4s);
   limits.evictAfter = 200ms;
   listener_.SetLimits(limits);  // the server's own
   ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
@@ -192,7 +192,7 @@ TEST_F(ListenerTest, ConnectionsThatOnlyWaitToSendDoNotKeepATalkingClientOut) {
   holder.join();
   EXPECT_EQ(answered, 5);
   // Before any held connection is closed for its silence, with room for a busy machine.
-  EXPECT_LT(waited, 3s);
+  EXPECT_LT(waited, testing::Stretched(3s));
 }
 
 TEST_F(ListenerTest, FiftyClientsSendingOneRequestAfterAnotherAreNeverRefused) {
