@@ -17,6 +17,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -108,6 +109,26 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
     result = request.Pack(message, length, call.Method.Code);
   }
   if (result != 0) return Fail(result);
+
+  // The call is on disk before it goes: a FennickCom that ends during it
+  // leaves the entry, resolved at the next start or by the server.
+  std::optional<TCallInFlight> inFlight;
+  if constexpr (kStoredValue) {
+    CFZTranData requestRow;
+    try {
+      requestRow = Response(kRecordType, call.Method.RecordName, std::string_view(), call.UsrParam1, call.UsrParam2,
+                            call.UsrParam3)
+                       .GetTransactionRecord(request);
+    } catch (const std::exception&) {
+      requestRow.ACCOUNT = request.GetAccountNo();
+    }
+    requestRow.AMT = request.GetPurchaseAmount();
+    try {
+      inFlight.emplace(CFZTranHistory::Journal(), requestRow);
+    } catch (const std::exception&) {
+      return Fail(-1011);  // no place for the call: it does not go
+    }
+  }
 
   // The traffic log shows the answer as its response masks it.
   const auto answerLog = [&call](std::string_view answer) {

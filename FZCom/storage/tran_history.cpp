@@ -46,6 +46,22 @@ void CFZTranHistory::AddUnknownOutcome(const CFZTranData& request, const std::st
   (void)StoreUnknownOutcome(database_, request, reason, FennickComRowWriter(), spool);
 }
 
+TCallJournal& CFZTranHistory::Journal() {
+  static TCallJournal journal(JournalFolderOf(LinkServerFolder(TLinkServer::FennickCom)), FennickComRowWriter(),
+                              kEventSource);
+  return journal;
+}
+
+void CFZTranHistory::Recover() {
+  try {
+    TQVRowSpool spool = FennickComSpool();
+    CFZDatabase database;
+    (void)Journal().Resolve(database, spool, "CFZTranHistory::Recover");
+  } catch (const std::exception&) {
+    // What is not resolved stays for the next start or the server.
+  }
+}
+
 void CFZTranHistory::FlushSpool() {
   try {
     TQVRowSpool spool = FennickComSpool();
