@@ -53,7 +53,7 @@ void TQtTextDocumentPrinter::Print(const std::vector<std::string>& lines, const 
   if (!printer.isValid()) throw EQuorlenError("Printer selected is not valid");
   document.print(&printer);
   if (announce) {
-    ShowInformation("No printer is installed; the print was written to " + FromQString(printer.outputFileName()),
+    ShowInformation("No printer is installed; the print was written to " + job.Path(),
                     title.empty() ? std::string("Print") : title);
   }
 }
