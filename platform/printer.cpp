@@ -28,10 +28,6 @@ std::mutex g_printerMutex;
 std::shared_ptr<TPrinterBackend> g_backend;
 int g_printerIndex = -1;
 
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t pos = 0;
