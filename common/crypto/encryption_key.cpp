@@ -127,8 +127,16 @@ KeyCache& Cache() {
   return cache;
 }
 
-// Per thread: each start-up check reads what its own exchange met.
-thread_local std::string distrust;
+// What the last exchange met. Not a thread_local: this code is also loaded
+// with the card-data library, and a thread_local with a destructor keeps a
+// library that is unloaded from being unloaded cleanly.
+std::mutex g_distrustMutex;
+std::string g_distrust;
+
+void SetDistrust(const std::string& text) {
+  std::lock_guard<std::mutex> lock(g_distrustMutex);
+  g_distrust = text;
+}
 
 std::string UserText(uid_t uid) {
   std::vector<char> buffer(16384);
@@ -159,7 +167,7 @@ bool HeldByInstallation(int fd) {
       (known ? "a process of user " + UserText(holder) : std::string("a process of an unknown user")) +
       " holds the key service's port " + where + "; only root or " + UserText(RootOwner()) +
       " (the owner of " + QuorlenRoot() + ") may serve this installation's card-data key, so it is not used";
-  distrust = text;
+  SetDistrust(text);
   return false;
 }
 
@@ -167,7 +175,10 @@ bool HeldByInstallation(int fd) {
 
 bool IsInstallationUser(unsigned uid) { return uid == 0 || uid == ::geteuid() || uid == RootOwner(); }
 
-std::string KeyServiceDistrust() { return distrust; }
+std::string KeyServiceDistrust() {
+  std::lock_guard<std::mutex> lock(g_distrustMutex);
+  return g_distrust;
+}
 
 int KeyServicePort() {
   const char* text = std::getenv(KeyServicePortVariable);
@@ -204,7 +215,7 @@ bool KeyServiceExchange(const std::string& request, std::string& reply) {
 
 bool KeyServiceExchange(const std::string& request, std::string& reply, std::chrono::milliseconds readLimit) {
   Socket socket;
-  distrust.clear();
+  SetDistrust(std::string());
   if (socket.fd() < 0 || !Connect(socket.fd(), KeyServicePort())) return false;
   if (!HeldByInstallation(socket.fd())) return false;
   const Deadline deadline = MonotonicNow() + readLimit;
