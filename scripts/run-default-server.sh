@@ -120,9 +120,10 @@ if [ "$SIM" = first ]; then
   # date and time of now and an item number of its own, the reviews and the
   # balance with its batch totals, checks and e-checks approved. The
   # gift-card host (tests/peers/gift_host.py) answers on a number of its own
-  # and approves every stored-value request ("0045", balance 15.97) with the
-  # request's amount. The last call entry of a number serves every later dial.
-  printf '{"numbers": {"5550100": [{"outcome": "connect", "host": "tarnwell_host", "options": {"approve": true}}], "5550200": [{"outcome": "connect", "host": "gift_host", "options": {}}]}}\n' \
+  # and approves stored-value requests ("0045") with the request's amount,
+  # each card keeping its balance (a redemption beyond it is answered "0041").
+  # The last call entry of a number serves every later dial.
+  printf '{"numbers": {"5550100": [{"outcome": "connect", "host": "tarnwell_host", "options": {"approve": true}}], "5550200": [{"outcome": "connect", "host": "gift_host", "options": {"ledger": true}}]}}\n' \
     >"$MODEM_DIR/script.json"
   python3 "$PEERS/simulated_modem.py" "$MODEM_DIR/script.json" "$MODEM_DIR/record.txt" "$MODEM_DIR/device" \
     >"$MODEM_DIR/modem.out" 2>&1 &

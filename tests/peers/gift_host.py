@@ -14,7 +14,11 @@ the stored-value request as the host does: response code "0045" (or
 "response"), the date and time of now, the request's register, batch and
 account, and a result group with its own host transaction id, the balance
 "balance" (default "1597+") and the request's purchase amount. A batch
-close-out is approved with its totals' amount "0+".
+close-out is approved with its totals' amount "0+". With "ledger": true each
+card keeps its own balance in cents, which issuances, activations and
+returns raise and redemptions lower (a redemption beyond it is answered
+"0041", amount out of limit); the balance inquiry answers it and a batch
+close-out answers the sum of all cards.
 """
 import importlib.util
 import os
@@ -34,6 +38,28 @@ FS = "\x1c"
 CODE_FIELD, DATE_FIELD, RECONCILIATION_AMOUNT, ACCOUNT_FIELD, AMOUNT_FIELD = 2, 5, 9, 10, 12
 STATUS_WIDTH, INDICATOR = 9, "0000"
 BATCH_CLOSE_OUT = "0110"
+ADDS = ("0101", "0102", "0106")
+REDEMPTION = "0103"
+
+
+def signed(cents):
+    """Cents as the host writes an amount: digits and a sign position."""
+    return "%d%s" % (abs(cents), "-" if cents < 0 else "+")
+
+
+def ledger_balance(options, code, account, amount):
+    """The card's balance after the request, and the response code of a refusal."""
+    ledger = options.setdefault("cards", {})
+    balance = ledger.get(account, 0)
+    cents = int(amount) if amount.isdigit() else 0
+    if code in ADDS:
+        balance += cents
+    elif code == REDEMPTION:
+        if cents > balance:
+            return signed(balance), "0041"
+        balance -= cents
+    ledger[account] = balance
+    return signed(balance), None
 
 
 def approval(message, options):
@@ -50,10 +76,16 @@ def approval(message, options):
     head[DATE_FIELD] = time.strftime("%Y%m%d%H%M%S") + head[DATE_FIELD][14:]
     balance = str(options.get("balance", "1597+"))
     if closing:
+        if options.get("ledger"):
+            balance = signed(sum(options.get("cards", {}).values()))
         body = [" " * STATUS_WIDTH + INDICATOR + "H%d" % number, balance, "0+", "0+"]
     else:
         account = fields[ACCOUNT_FIELD][STATUS_WIDTH + len(INDICATOR):]
         amount = fields[AMOUNT_FIELD] or "0"
+        if options.get("ledger"):
+            balance, refused = ledger_balance(options, code, account, amount)
+            if refused:
+                head[CODE_FIELD] = code + refused + head[CODE_FIELD][2 * CODE_WIDTH:]
         body = [" " * STATUS_WIDTH + INDICATOR + account, fields[AMOUNT_FIELD - 1], fields[AMOUNT_FIELD],
                 " " * 6 + "H%d" % number, balance, "0+", amount + "+"]
     text = FS.join(head[1:] + body + ["F5", "F6", ""])

@@ -297,5 +297,29 @@ TEST_F(FZTransactionsTest, ApprovalsAreTakenOnlyWithTheirAmounts) {
   EXPECT_EQ(Rows("RESULTCODE || '/' || AMT || '/' || GIFT_BALANCEAMT").back(), "0045/1500/-2500");
 }
 
+// A card's day at the simulated gift host that keeps its balance: every row
+// holds the amount moved and the balance the host gave, in cents.
+TEST_F(FZTransactionsTest, ACardsDayAtAHostThatKeepsItsBalance) {
+  StartHost({}, ", \"approve\": true, \"response\": \"0045\", \"ledger\": true");
+  string code = "kept";
+  ASSERT_EQ(storeValue_->SVIssuanceReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "2500", "", "", "", "", "", "",
+                                       "", "", "", "", "", "", "", "", "", "", "", "", "", "", code),
+            S_OK)
+      << ErrorText();
+  ASSERT_EQ(storeValue_->SVRedemptionReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1000", "", "", "", code),
+            S_OK)
+      << ErrorText();
+  EXPECT_EQ(code, "0045");
+  ASSERT_EQ(storeValue_->SVRedemptionReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "9000", "", "", "", code),
+            S_OK)
+      << ErrorText();
+  EXPECT_EQ(code, "0041");
+  ASSERT_EQ(storeValue_->SVBalInquiryReq("12", "1", "2", "", "", "3", 1, kAccount, "", "", "", "", "", code), S_OK)
+      << ErrorText();
+  EXPECT_EQ(Rows("TRANTYPE || '/' || RESULTCODE || '/' || AMT || '/' || GIFT_BALANCEAMT"),
+            (std::vector<string>{"400/0045/2500/2500", "402/0045/1000/1500", "402/0041/9000/1500",
+                                 "406/0045/0/1500"}));
+}
+
 }  // namespace
 }  // namespace quorlen::testing
