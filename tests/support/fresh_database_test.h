@@ -3,6 +3,7 @@
 // and a busy wait of a few milliseconds standing in for the programs' seconds.
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "common/store/qv_database.h"
 #include "platform/system_root.h"
@@ -25,6 +26,15 @@ class FreshDatabaseTest : public TempRootTest {
   void TearDown() override {
     TQVDatabase::SetDefaultRetryPolicy(previous_);
     TempRootTest::TearDown();
+  }
+
+  // One column of the stored rows, in id order.
+  std::vector<std::string> Stored(const char* column) {
+    TQVDatabase database(path_);
+    database.Exec(std::string("select ") + column + " from QVTRANSACTION order by QVID");
+    std::vector<std::string> values;
+    while (database.Next()) values.push_back(database.Column(1).AsString());
+    return values;
   }
 
   TQVRetryPolicy previous_;

@@ -40,13 +40,7 @@ class CallJournalTest : public testing::FreshDatabaseTest {
     return v;
   }
 
-  std::vector<std::string> Results() {
-    TQVDatabase database(path_);
-    database.Exec("select RESULTCODE from QVTRANSACTION order by QVID");
-    std::vector<std::string> codes;
-    while (database.Next()) codes.push_back(database.Column(1).AsString());
-    return codes;
-  }
+  std::vector<std::string> Results() { return Stored("RESULTCODE"); }
 
   const testing::NoKeyService noKeyService_;
   TCallJournal journal_{root_.File("Journal"), ServerRowWriter(), "KdrCom"};

@@ -57,14 +57,7 @@ class RowSpoolTest : public testing::FreshDatabaseTest {
     return v;
   }
 
-  // The stored amounts in id order.
-  std::vector<std::string> Amounts() {
-    TQVDatabase database(path_);
-    database.Exec("select AMT from QVTRANSACTION order by QVID");
-    std::vector<std::string> amounts;
-    while (database.Next()) amounts.push_back(database.Column(1).AsString());
-    return amounts;
-  }
+  std::vector<std::string> Amounts() { return Stored("AMT"); }
 
   const testing::NoKeyService noKeyService_;
   std::string folder_;
