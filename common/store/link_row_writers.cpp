@@ -63,6 +63,9 @@ const TQVRowWriter& KdrComWriter() {
        "RECURRING",
        "PURCHASECARD",
        "CONTACTLESS"},
+      {},
+      {},
+      TQVMissingCounter::AfterHighest,
   };
   return writer;
 }

@@ -95,7 +95,7 @@ TEST_F(TempRootTest, StartedProgramGetsOnlyTheStandardDescriptorsAndItsWorkingFo
   ASSERT_GT(pid, 0);
   int pumped = 0;
   SetMessagePump([&] {
-    if (++pumped == 1) EXPECT_EQ(::write(go, "\n", 1), 1);
+    if (++pumped == 1) { EXPECT_EQ(::write(go, "\n", 1), 1); }
   });
   EXPECT_EQ(WaitForProcess(pid), 3);
   SetMessagePump(nullptr);

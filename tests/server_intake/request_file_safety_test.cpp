@@ -260,7 +260,7 @@ TEST_F(RequestFileSafetyTest, AnEncryptedHoldFileIsDeletedWithoutBeingFilled) {
     const std::string kept = root_.File("kept-hold");
     std::filesystem::remove(kept);
     Process(format.request, [&](int index) {
-      if (index == 0) ASSERT_EQ(::link(InFolder(format.hold).c_str(), kept.c_str()), 0);
+      if (index == 0) { ASSERT_EQ(::link(InFolder(format.hold).c_str(), kept.c_str()), 0); }
     });
     EXPECT_FALSE(Exists(format.hold));
     const std::string left = root_.Read("kept-hold");

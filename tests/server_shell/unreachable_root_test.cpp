@@ -142,7 +142,7 @@ TEST_F(UnreachableRootTest, ADatabaseOutOfReachIsNamedNotCalledOfAnotherLayout) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(root_.File("Quorlen/History"));
-    if (c.folder != nullptr) ASSERT_TRUE(ForceDirectories(root_.File(std::string("Quorlen/") + c.folder)));
+    if (c.folder != nullptr) { ASSERT_TRUE(ForceDirectories(root_.File(std::string("Quorlen/") + c.folder))); }
     if (c.file != nullptr) root_.Write(std::string("Quorlen/") + c.file, "not a folder");
     const std::string out = root_.File(std::string("server-") + std::to_string(++runs_) + ".out");
     pid_t server = -1;

@@ -38,7 +38,7 @@ TEST(BoundedXML, DeepOrBrokenBodiesAreRefusedWithTheirReason) {
     EXPECT_FALSE(result);
     EXPECT_EQ(result.tooDeep, c.tooDeep);
     EXPECT_NE(result.failure.find(c.reason), std::string::npos) << result.failure;
-    if (c.tooDeep) EXPECT_FALSE(document.first_child());
+    if (c.tooDeep) { EXPECT_FALSE(document.first_child()); }
   }
 }
 

@@ -124,7 +124,7 @@ TEST_F(ReportDetailLoadTest, LoadsAsATableOfFiltersAndOptions) {
     items.Load(c.kind, c.batches, Day(2), Day(3));
     EXPECT_EQ(Rows(items), c.rows);
     EXPECT_FALSE(items.LastLoadFailed());
-    if (c.merchant == "MID-X") EXPECT_EQ(items.BankID, "");
+    if (c.merchant == "MID-X") { EXPECT_EQ(items.BankID, ""); }
   }
 }
 

@@ -170,7 +170,7 @@ TEST_F(DatabaseTest, BoundValuesAreStoredAndReadBackWhole) {
     db_->Exec("select NAME, quote(NAME), length(cast(NAME as blob)) from T where ID = ?", {id});
     ASSERT_TRUE(db_->Next()) << c.what;
     EXPECT_EQ(db_->Column(1).AsString(), c.expected) << c.what;
-    if (c.quoted != nullptr) EXPECT_EQ(db_->Column(2).AsString(), c.quoted) << c.what;
+    if (c.quoted != nullptr) { EXPECT_EQ(db_->Column(2).AsString(), c.quoted) << c.what; }
     EXPECT_EQ(db_->Column(3).AsInteger(), static_cast<int64_t>(c.expected.size())) << c.what;
     // Looked up by the value itself, the row is found (and only it).
     if (c.value.Kind() == TQVParam::TKind::Text) {

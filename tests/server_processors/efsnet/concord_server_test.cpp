@@ -298,7 +298,7 @@ TEST_F(ConcordServerTest, HostReportsAnswerWithTheEfsNetReportsTextsInFilesAndOv
     const std::string answer = Answer(kStore2 + c.type + ".QVA");
     const std::string success = c.approved ? "<RESULT_SUCCESS>T</RESULT_SUCCESS>" : "<RESULT_SUCCESS>F</RESULT_SUCCESS>";
     EXPECT_NE(answer.find(success), std::string::npos) << answer;
-    if (c.approved) EXPECT_NE(answer.find("<RESULT_APPROVALCODE>REPORT</RESULT_APPROVALCODE>"), std::string::npos);
+    if (c.approved) { EXPECT_NE(answer.find("<RESULT_APPROVALCODE>REPORT</RESULT_APPROVALCODE>"), std::string::npos); }
     for (const std::string& line : c.lines) EXPECT_NE(answer.find(line), std::string::npos) << line << "\n" << answer;
     if (c.approved) {
       const RecordedCall call = service.LastCall();

@@ -113,9 +113,9 @@ TEST_P(TWLClerksDayTest, EveryRequestOfTheDayIsAnsweredAsTheHostMeantItAndTheTot
   // report leaves partial reversals out) and the void; the decline counts
   // nowhere.
   std::size_t at = 0;
-  for (const std::string& total : {"Purchase", "VISA         2       $30.00", "Debit        1       $30.00",
-                                   "Total:       3       $60.00", "Return", "Total:       1      ($5.00)",
-                                   "Force", "Total:       1       $30.00", "Void", "Total:       1     ($20.00)"}) {
+  for (const char* total : {"Purchase", "VISA         2       $30.00", "Debit        1       $30.00",
+                            "Total:       3       $60.00", "Return", "Total:       1      ($5.00)", "Force",
+                            "Total:       1       $30.00", "Void", "Total:       1     ($20.00)"}) {
     at = report.find(total, at);
     ASSERT_NE(at, std::string::npos) << total << "\n" << report;
   }

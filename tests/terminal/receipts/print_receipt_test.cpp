@@ -169,7 +169,7 @@ TEST_F(PrintReceiptTest, CopiesCarryTheirLabelsAndPromptsInBetween) {
     if (c.copies < 1) {
       // Said once in the program's run: the first time only.
       ASSERT_EQ(prompt_->shown.size(), c.copies == 0 ? 1u : 0u);
-      if (c.copies == 0) EXPECT_EQ(prompt_->shown[0].text, kNoReceiptPrinted);
+      if (c.copies == 0) { EXPECT_EQ(prompt_->shown[0].text, kNoReceiptPrinted); }
       continue;
     }
     const size_t prompts = c.labels.size() - 1;

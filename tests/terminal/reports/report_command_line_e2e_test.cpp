@@ -210,7 +210,7 @@ TEST_F(ReportCommandLineTest, ARunThatCannotPrintEndsWithItsReasonAndPrintsNothi
     const std::vector<std::string> views = ReportViews();
     ASSERT_FALSE(views.empty());
     EXPECT_EQ(views.back().substr(0, 2), "W ") << views.back();
-    if (*c.reason != '\0') EXPECT_EQ(views.back(), std::string("W ") + c.reason);
+    if (*c.reason != '\0') { EXPECT_EQ(views.back(), std::string("W ") + c.reason); }
     EXPECT_NE(run.err.find(views.back().substr(2)), std::string::npos) << run.err;
   }
 }

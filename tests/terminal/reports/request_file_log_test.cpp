@@ -43,7 +43,7 @@ TEST_F(RequestFileLogTest, TheAccessValueIsNineCharactersWithoutLowerCaseKeptScr
   EXPECT_NE(root_.Read("etc/keys.ini").find("RequestFileLogAccessScrambled=\"" + RequestFileLogAccessScrambled()),
             std::string::npos);
   EXPECT_TRUE(RequestFileLogAccessMatches(value));
-  for (const std::string wrong : {std::string(), LowerCase(value), value + " ", value.substr(1)}) {
+  for (const std::string& wrong : {std::string(), LowerCase(value), value + " ", value.substr(1)}) {
     EXPECT_FALSE(RequestFileLogAccessMatches(wrong)) << wrong;
   }
 }

@@ -249,7 +249,7 @@ TEST_F(TerminalPagesTest, SelectPageOverThePageTable) {
       EXPECT_EQ(list->selectedItems().front()->text().toStdString(), page.barCaption);
     }
     const std::string focus = page.index == 8 ? "txtCheckAmt" : page.focusBox;
-    if (!focus.empty()) EXPECT_EQ(Focused(), focus);
+    if (!focus.empty()) { EXPECT_EQ(Focused(), focus); }
     if (page.index != 8) {
       std::string anchor = PageBoxEndingIn(page, "Clerk");
       EXPECT_EQ(form.ProcessButton()->parentWidget(), form.TabSheet(page.index));

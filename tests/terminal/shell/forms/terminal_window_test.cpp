@@ -101,7 +101,7 @@ TEST_F(TerminalWindowTest, EveryBoxOfTheTableIsOnItsPageInTabOrderWithItsLimitsA
       ASSERT_NE(widget, nullptr);
       ++boxes;
       EXPECT_TRUE(sheet->isAncestorOf(widget));
-      if (!box.panel.empty()) EXPECT_EQ(widget->parentWidget()->objectName().toStdString(), box.panel);
+      if (!box.panel.empty()) { EXPECT_EQ(widget->parentWidget()->objectName().toStdString(), box.panel); }
       if (!box.label.empty()) {
         auto* label = form.Control<QLabel>(box.label.c_str());
         ASSERT_NE(label, nullptr) << box.label;
@@ -377,7 +377,7 @@ TEST_F(TerminalWindowTest, DestroyingTheWindowAsksTheLocalServerToShutDownWhenSo
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.setting) + std::to_string(c.serverRunning) + std::to_string(c.localMode));
     if (!c.serverRunning) serverLock_.Release();
-    if (c.serverRunning && !serverLock_.Owned()) ASSERT_TRUE(serverLock_.Acquire());
+    if (c.serverRunning && !serverLock_.Owned()) { ASSERT_TRUE(serverLock_.Acquire()); }
     // Remote mode needs the server's copy of the settings in its folder.
     ASSERT_TRUE(ForceDirectories(root_.File("tran")));
     root_.Write("tran/DezOri.INI", testing::SecurityOffSection());

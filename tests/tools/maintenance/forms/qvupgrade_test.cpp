@@ -442,7 +442,7 @@ TEST_F(QVUpgradeTest, CancelDuringASlowDownload) {
     EXPECT_TRUE(form_->Ended());
     EXPECT_EQ(Texts(), c.closeWindow ? std::vector<std::string>{}
                                      : std::vector<std::string>{"Cancel the file download?"});
-    if (!c.closeWindow) EXPECT_EQ(prompts_->Shown().front().caption, "Quorlen Update");
+    if (!c.closeWindow) { EXPECT_EQ(prompts_->Shown().front().caption, "Quorlen Update"); }
     if (c.opened) {
       EXPECT_EQ(opened_, std::vector<std::string>{RunFile("QVUpdate613.bin")});
     } else {

@@ -83,7 +83,7 @@ TEST_F(NotCapturedForceTest, LocalModeStartsTheServerWhenItsWindowDoesNotAnswer)
     ::unlink(Folder("stub-started").c_str());
     std::filesystem::remove_all(Folder("Quorlen/LocalTran"));
     TMessageWindow window;
-    if (c.windowAnswers) ASSERT_TRUE(window.Create(kMonitorWindowClass, [](unsigned) {}));
+    if (c.windowAnswers) { ASSERT_TRUE(window.Create(kMonitorWindowClass, [](unsigned) {})); }
     std::vector<std::chrono::milliseconds> waits;
     bool requestBeforeTheWait = true;
     TSubmissionServices services = DefaultSubmissionServices();
