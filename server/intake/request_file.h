@@ -5,6 +5,7 @@
 // finishes the request by writing the answer (a file request) or sending it
 // back (an IP request).
 #include <exception>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,12 @@ class TRequestFile {
   virtual int CountRequestTransactions(const std::string& requestText);
   // The number of transactions answered in a partial answer file.
   virtual int CountJournalAnswers(const std::string& journal);
+
+  // Puts in place the answers that could not be written when their requests
+  // were answered (a full disk): each is written whole, then its hold file
+  // goes and the answer is renamed into place; one that still cannot be
+  // written waits for the next call. Called before each pass of the request loop.
+  static void PutWaitingAnswersInPlace();
 
   int GetRequestKind() const { return requestKind_; }
   std::string GetClientAddress() const { return clientAddress_; }
@@ -170,6 +177,8 @@ class TRequestFile {
     TCommitGroup::TSynced holdSecured;
     // Whether the answer was synced (null: it was written and synced at once, or not at all).
     TCommitGroup::TSynced answerSynced;
+    // Whether the temporary file holds the whole answer (to be synced).
+    bool written = false;
     char fill = '\0';
   };
 
@@ -178,6 +187,12 @@ class TRequestFile {
   void CloseJournal();
   void CreateTempAnswerFile(TAnswerCommit& commit);
   static void CommitAnswer(const TAnswerCommit& commit);
+  // Writes the answer whole and synced when it is not yet; false (traced)
+  // when it cannot be, with no part of it left under the temporary name.
+  static bool WriteWholeAnswer(const TAnswerCommit& commit);
+  static void PutInPlace(const TAnswerCommit& commit);
+  // The answers waiting for room, with `guard` holding their lock.
+  static std::vector<TAnswerCommit>& WaitingAnswers(std::unique_lock<std::mutex>& guard);
   static void DeleteHoldFile(const TAnswerCommit& commit);
   static bool RenameTempToAnswer(const TAnswerCommit& commit);
   // Every answer line followed by CR LF.
