@@ -13,6 +13,7 @@
 #include "common/system/transact_log.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
+#include "platform/test_stop_point.h"
 #include "server/intake/folder_scan.h"
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/intake_text.h"
@@ -324,6 +325,7 @@ bool TRequestFile::CommitAnswer(const TAnswerCommit& commit) {
     }
   }
   if (!FileExists(commit.temporary)) TransactLog(true, 1, "ERROR creating file " + commit.temporary + ".");
+  TestStopPoint("answer-written");
   DeleteHoldFile(commit);
   return RenameTempToAnswer(commit);
 }
