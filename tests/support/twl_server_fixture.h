@@ -26,6 +26,8 @@
 #include "tests/support/free_port.h"
 #include "tests/support/real_server.h"
 #include "tests/support/simulated_modem.h"
+#include "tests/support/tarnwell_ip_host.h"
+#include "tests/common/efsnet/efsnet_peer.h"
 
 namespace quorlen {
 
@@ -152,6 +154,21 @@ class TWLServerTest : public testing::RealServerTest {
     training_ = false;
     StartKeyService();
     LaunchServer();
+  }
+
+  // The first processor over IP/SSL to the simulated host alone.
+  void InstallIp(testing::TarnwellIpHost& host) {
+    ASSERT_NE(host.Port(), 0);
+    // What the host received is the processor's side, not the system's.
+    pointOfSaleRequests_.push_back("host-record");
+    merchantKeys_ = {{"COMM TYPE", "COMMTYPEPRIMARY", "IP"},
+                     {"COMM TYPE", "COMMTYPESECONDARY", "IP"},
+                     {"IP DETAILS", "IPTYPE", "IPSSL"},
+                     {"IP DETAILS", "IPSSLADDRESS_PRIMARY", "127.0.0.1"},
+                     {"IP DETAILS", "IPSSLADDRESS_SECONDARY", "127.0.0.1"},
+                     {"IP DETAILS", "IPPort", std::to_string(host.Port())},
+                     {"IP LINK", "CABUNDLE", testing::TestCaBundle()}};
+    Install({});
   }
 
   // The same with one call entry for every dial, whose host answers the

@@ -12,6 +12,7 @@
 
 #include "KDRCom/storage/transaction_row.h"
 #include "common/base/text_helpers.h"
+#include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
 #include "common/store/row_spool.h"
 #include "platform/clock.h"
@@ -169,6 +170,11 @@ TEST_F(TWLServerTest, AKdrComKilledBeforeTheHostAnsweredLeavesOneRowOfUnknownOut
   EXPECT_EQ(rows[1].substr(0, 4), "000/") << rows[1];
   EXPECT_NE(Log().find("OUTCOME UNKNOWN"), std::string::npos) << Log();
   EXPECT_TRUE(TQVRowSpool(MapPath("C:\\TWL\\Journal"), ServerRowWriter()).Empty());
+  // Over the modem nothing takes the sale back: the row says so, and only two calls were made.
+  database.Exec("select DESCRIPTION from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
+  ASSERT_TRUE(database.Next());
+  EXPECT_EQ(database.Column(1).AsString(), EndedCallDescription("not reversed, the connection has no reversal"));
+  EXPECT_EQ(modem_->Details("message").size(), 2u);
 }
 
 // With less free space than the floor, no sale goes to the host: each is

@@ -50,6 +50,7 @@ struct Sent {
   std::string posEntryMode;
   std::string approval;
   ComLong amount2 = 0;
+  std::string account;  // with its expiry after a '/', where the test looks
 };
 
 // Each call takes the next answer: it may store a row and gives the status.
@@ -146,12 +147,12 @@ class RecordingRetail : public FakeRetail {
     calls.push_back({"CCPreAuthReq", keyed, present, 0, amount, 0, -1, zip, "", track, clerkId, user1, user2, bankId, 0, "", "", 0});
     return Next(out);
   }
-  HRESULT CCParReversalReq(ComLong type, ComText, ComText, ComLong newAmount, ComLong authAmount, ComText, ComText,
-                           ComText, ComText, ComBool, ComBool present, ComBool, ComBool, ComText, ComText,
-                           ComText clerkId, ComText, ComText bankId, ComText, ComText user1, ComText user2,
+  HRESULT CCParReversalReq(ComLong type, ComText account, ComText expiry, ComLong newAmount, ComLong authAmount,
+                           ComText, ComText, ComText, ComText, ComBool, ComBool present, ComBool, ComBool, ComText,
+                           ComText, ComText clerkId, ComText, ComText bankId, ComText, ComText user1, ComText user2,
                            ComText, ComTextRef out) override {
     calls.push_back({"CCParReversalReq", kComTrue, present, 0, newAmount, authAmount, type, "", "", "", clerkId,
-                     user1, user2, bankId, 0, "", "", 0});
+                     user1, user2, bankId, 0, "", "", 0, std::string(account) + "/" + std::string(expiry)});
     return Next(out);
   }
   HRESULT CCVoidReq(ComText, ComText, ComLong amount, ComLong itemNo, ComText, ComText, ComText clerkId, ComText,
