@@ -156,18 +156,24 @@ class TWLServerTest : public testing::RealServerTest {
     LaunchServer();
   }
 
-  // The first processor over IP/SSL to the simulated host alone.
-  void InstallIp(testing::TarnwellIpHost& host) {
-    ASSERT_NE(host.Port(), 0);
-    // What the host received is the processor's side, not the system's.
+  // The merchant keys of the first processor over IP/SSL to the simulated
+  // host on the port alone (no modem to fail over to); the host's record is
+  // the processor's side, not the system's.
+  void UseIpHost(int port) {
+    ASSERT_NE(port, 0);
     pointOfSaleRequests_.push_back("host-record");
     merchantKeys_ = {{"COMM TYPE", "COMMTYPEPRIMARY", "IP"},
                      {"COMM TYPE", "COMMTYPESECONDARY", "IP"},
                      {"IP DETAILS", "IPTYPE", "IPSSL"},
                      {"IP DETAILS", "IPSSLADDRESS_PRIMARY", "127.0.0.1"},
                      {"IP DETAILS", "IPSSLADDRESS_SECONDARY", "127.0.0.1"},
-                     {"IP DETAILS", "IPPort", std::to_string(host.Port())},
+                     {"IP DETAILS", "IPPort", std::to_string(port)},
                      {"IP LINK", "CABUNDLE", testing::TestCaBundle()}};
+  }
+
+  // The first processor over IP/SSL to the simulated host alone.
+  void InstallIp(testing::TarnwellIpHost& host) {
+    UseIpHost(host.Port());
     Install({});
   }
 
@@ -183,6 +189,15 @@ class TWLServerTest : public testing::RealServerTest {
     TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
     database.Exec("select " + column + " from QVTRANSACTION where QVPROCESSOR = 1 order by QVID desc");
     return database.Next() ? database.Column(1).AsString() : "<no row>";
+  }
+
+  // The first processor's rows, one text per row of the given expression.
+  std::vector<std::string> Rows(const std::string& expression) {
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    database.Exec("select " + expression + " from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
+    std::vector<std::string> rows;
+    while (database.Next()) rows.push_back(database.Column(1).AsString());
+    return rows;
   }
 
   // One request file of the merchant's folder and its answer.

@@ -42,15 +42,6 @@ std::string Card(const std::string& type, const std::string& amount, const std::
 
 class TWLAnswerTest : public TWLServerTest {
  protected:
-  // The first processor's rows, one text per row of the given expression.
-  std::vector<std::string> Rows(const std::string& expression) {
-    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-    database.Exec("select " + expression + " from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
-    std::vector<std::string> rows;
-    while (database.Next()) rows.push_back(database.Column(1).AsString());
-    return rows;
-  }
-
   // The audit entries that name an unknown outcome; none shows the card.
   std::size_t UnknownOutcomeAudits() {
     std::size_t count = 0;

@@ -59,14 +59,6 @@ bool IsReversal(const std::string& message) {
 
 class TWLKillStepTest : public TWLServerTest, public ::testing::WithParamInterface<TKillCase> {
  protected:
-  std::vector<std::string> Rows(const std::string& expression) {
-    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-    database.Exec("select " + expression + " from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
-    std::vector<std::string> rows;
-    while (database.Next()) rows.push_back(database.Column(1).AsString());
-    return rows;
-  }
-
   // The rows waiting in one of KdrCom's folders (its spool, its journal).
   static std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> rows;

@@ -280,16 +280,9 @@ TEST_F(TWLServerTest, ARefusedIpConnectionDeclinesWithItsCodeAndSwitchesToTheMod
 
 TEST_F(TWLServerTest, ASaleOfALongClerkUnansweredOverIpIsReversedAtTheHost) {
   testing::TarnwellIpHost host(root_.File("ip-host"), R"({"silent": true})");
-  ASSERT_NE(host.Port(), 0);
   // No modem to fail over to: the reversal goes to the same host.
-  merchantKeys_ = {{"COMM TYPE", "COMMTYPEPRIMARY", "IP"},
-                   {"COMM TYPE", "COMMTYPESECONDARY", "IP"},
-                   {"IP DETAILS", "IPTYPE", "IPSSL"},
-                   {"IP DETAILS", "IPSSLADDRESS_PRIMARY", "127.0.0.1"},
-                   {"IP DETAILS", "IPSSLADDRESS_SECONDARY", "127.0.0.1"},
-                   {"IP DETAILS", "IPPort", std::to_string(host.Port())},
-                   {"IP LINK", "RECEIVETIMEOUT", "1000"},
-                   {"IP LINK", "CABUNDLE", testing::TestCaBundle()}};
+  UseIpHost(host.Port());
+  merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "1000");
   Install({});
   const std::string answer = Send("SILENT", "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111"
                                             "</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT>"

@@ -659,10 +659,9 @@ TEST_F(TWLTransactionsTest, SalesLeftOfUnknownOutcomeByKdrComsEndAreReversedOnce
   unknown("1450", EndedCallDescription());  // a call that has no reversal
   unknown("1650", sent);                    // sent by an earlier start: never again
   const auto descriptions = [] {
-    TQVDatabase database;
-    database.Exec("select DESCRIPTION from QVTRANSACTION order by QVID");
     std::vector<std::string> texts;
-    while (database.Next()) texts.push_back(database.Column(1).AsString());
+    TQVDatabase().ForEachRow("select DESCRIPTION from QVTRANSACTION order by QVID",
+                             [&](const TQVStreamRow& row) { texts.emplace_back(row.Text(0)); });
     return texts;
   };
   Settings(false, "IP", "IPSSL");
