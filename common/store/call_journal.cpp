@@ -4,6 +4,7 @@
 
 #include "common/base/qv_exception.h"
 #include "common/store/unknown_outcome_row.h"
+#include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
 
@@ -29,6 +30,10 @@ std::string EndedCallDescription(const std::string& note) {
 std::string ReversalDueNote(const std::string& type) { return "reversal of type " + type + " due"; }
 
 std::string JournalFolderOf(const std::string& dataFolder) { return MapPath(JoinPath(dataFolder, "Journal")); }
+
+TCallJournal ServerCallJournal() {
+  return TCallJournal(JournalFolderOf(InstallDir()), ServerRowWriter(), EventSourceServer);
+}
 
 TCallJournal::TCallJournal(std::string folder, const TQVRowWriter& writer, std::string eventSource)
     : entries_(std::move(folder), writer, eventSource), writer_(writer), eventSource_(std::move(eventSource)) {}
