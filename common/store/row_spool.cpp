@@ -20,11 +20,11 @@
 
 #include "common/base/qv_exception.h"
 #include "common/crypto/qv_encrypt.h"
-#include "common/system/stop_points.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
+#include "platform/test_stop_point.h"
 
 namespace quorlen {
 
@@ -505,9 +505,9 @@ TStoreOutcome StoreOrSpool(TQVDatabase& database, const TQVTransactionValues& ro
 
 TStoreOutcome StoreHostOutcome(TQVDatabase& database, const TQVTransactionValues& row, const TQVRowWriter& writer,
                                TQVRowSpool& spool, std::string* storedId) {
-  StopPoint(kStopAfterAnswer);
+  TestStopPoint(kStepHostAnswered);
   const TStoreOutcome outcome = StoreOrSpool(database, row, writer, spool, storedId);
-  StopPoint(kStopAfterRow);
+  TestStopPoint(kStepRowStored);
   return outcome;
 }
 

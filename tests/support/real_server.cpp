@@ -21,8 +21,8 @@
 #include "common/crypto/encryption_key.h"
 #include "platform/event_log.h"
 #include "platform/system_root.h"
+#include "platform/test_stop_point.h"
 #include "common/system/security_service.h"
-#include "common/system/stop_points.h"
 #include "tests/support/card_number_scan.h"
 #include "tests/support/held_database_lock.h"
 
@@ -110,7 +110,7 @@ void KillProgramsOfThisRoot(const std::string& program) {
 }
 
 void AskToStopAt(const std::string& program, const char* point) {
-  const char* file = std::getenv(kStopPointFileVariable);
+  const char* file = std::getenv(kTestStopPointFileVariable);
   ASSERT_NE(file, nullptr);
   ASSERT_TRUE(WriteFileAtomic(file, program + " " + point + "\n"));
 }
@@ -126,8 +126,8 @@ bool StoppedAtItsPoint(const std::string& program) {
 }
 
 void KillAtStep(const std::string& program, TKillStep step, const TKillCall& call) {
-  if (step == TKillStep::AfterTheAnswer) AskToStopAt(program, kStopAfterAnswer);
-  if (step == TKillStep::AfterTheRow) AskToStopAt(program, kStopAfterRow);
+  if (step == TKillStep::AfterTheAnswer) AskToStopAt(program, kStepHostAnswered);
+  if (step == TKillStep::AfterTheRow) AskToStopAt(program, kStepRowStored);
   call.Start();
   switch (step) {
     case TKillStep::Idle:
@@ -262,7 +262,7 @@ RealServerTest::RealServerTest() {
   ::setenv(kEventLogFileVariable, root_.File("events.log").c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("QUORLEN_IP_READ_TIMEOUT_MS", "400", 1);
-  ::setenv(kStopPointFileVariable, root_.File("stop-point").c_str(), 1);
+  ::setenv(kTestStopPointFileVariable, root_.File("stop-point").c_str(), 1);
   installation_.ipPort = FreePort();
 }
 
@@ -270,7 +270,7 @@ RealServerTest::~RealServerTest() {
   StopProcesses();
   ::unsetenv(kEventLogFileVariable);
   ::unsetenv("QUORLEN_IP_READ_TIMEOUT_MS");
-  ::unsetenv(kStopPointFileVariable);
+  ::unsetenv(kTestStopPointFileVariable);
 }
 
 void RealServerTest::StopProcesses() {

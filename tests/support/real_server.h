@@ -30,7 +30,7 @@ std::vector<pid_t> ProgramsOfThisRoot(const std::string& program);
 // Kills them outright (SIGKILL), as a crash would, and waits until each has gone.
 void KillProgramsOfThisRoot(const std::string& program);
 // Asks the program to stop itself the next time it passes the point
-// (stop_points.h), through the file the test's programs are told of.
+// (test_stop_point.h), through the file the test's programs are told of.
 void AskToStopAt(const std::string& program, const char* point);
 // Whether a process of the program on this root has stopped (at its point).
 bool StoppedAtItsPoint(const std::string& program);
