@@ -74,7 +74,7 @@ struct TRetailCourse {
   // A sale the server takes back when its outcome is unknown: the type of
   // that reversal ("1" without ZIP and address, "2" with), journalled with
   // the call so that a call cut short by this program's end is taken back too.
-  std::string LostCallReversal;
+  const char* LostCallReversal = "";
 };
 
 // What the frame needs of a method beyond its request.
@@ -121,7 +121,7 @@ class CRetailFrame {
   template <typename Response, typename Request>
   HRESULT Transact(const Request& request, const TRetailTexts& texts, TValidation validation, std::string& answer,
                    const std::string& (Response::*answerOf)()) {
-    return Transact<Response>(request, texts, TRetailCourse{validation}, answer, answerOf);
+    return Transact<Response>(request, texts, TRetailCourse{.Validation = validation}, answer, answerOf);
   }
   template <typename Response, typename Request>
   HRESULT Transact(const Request& request, const TRetailTexts& texts, const TRetailCourse& course,

@@ -112,7 +112,9 @@ TEST_P(TWLKillStepTest, TheCutSaleIsStoredOnceAndTheHostAgreesWithTheRows) {
   EXPECT_EQ(reversals, c.approved ? 0u : 1u) << Log();
   EXPECT_EQ(Rows("RESULTCODE || '/' || AMT"),
             (std::vector<std::string>{c.approved ? "000/1050" : "UNK/1050", "000/1250"}));
-  if (!c.approved) EXPECT_EQ(Rows("DESCRIPTION").at(0), EndedCallDescription("reversed"));
+  if (!c.approved) {
+    EXPECT_EQ(Rows("DESCRIPTION").at(0), EndedCallDescription("reversed"));
+  }
   EXPECT_TRUE(FilesIn("C:\\TWL\\Spool").empty());
   EXPECT_TRUE(FilesIn("C:\\TWL\\Journal").empty());
   EXPECT_EQ(Log().find("4111111111111111"), std::string::npos);

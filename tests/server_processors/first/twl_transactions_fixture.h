@@ -129,7 +129,7 @@ class RecordingRetail : public FakeRetail {
                         ComText, ComText, ComText, ComText, ComText, ComText, ComText clerkId, ComText,
                         ComText bankId, ComText, ComText user1, ComText user2, ComText, ComTextRef out) override {
     calls.push_back({"CCPurchaseReq", keyed, present, isOverride, amount, 0, -1, zip, receipt, track, clerkId, user1,
-                     user2, bankId, 0, "", "", 0});
+                     user2, bankId, 0, "", "", 0, ""});
     return Next(out);
   }
   HRESULT CCReturnReq(ComBool keyed, ComBool, ComBool isOverride, ComBool, ComLong amount, ComLong, ComText track,
@@ -137,14 +137,14 @@ class RecordingRetail : public FakeRetail {
                       ComText clerkId, ComText, ComText bankId, ComText, ComText user1, ComText user2, ComText,
                       ComTextRef out) override {
     calls.push_back(
-        {"CCReturnReq", keyed, 0, isOverride, amount, 0, -1, "", "", track, clerkId, user1, user2, bankId, 0, "", "", 0});
+        {"CCReturnReq", keyed, 0, isOverride, amount, 0, -1, "", "", track, clerkId, user1, user2, bankId, 0, "", "", 0, ""});
     return Next(out);
   }
   HRESULT CCPreAuthReq(ComBool keyed, ComBool present, ComBool, ComBool, ComBool, ComLong amount, ComText zip,
                        ComText, ComText track, ComText, ComText, ComText, ComText, ComText, ComText,
                        ComText clerkId, ComText, ComText bankId, ComText, ComText user1, ComText user2, ComText,
                        ComTextRef out) override {
-    calls.push_back({"CCPreAuthReq", keyed, present, 0, amount, 0, -1, zip, "", track, clerkId, user1, user2, bankId, 0, "", "", 0});
+    calls.push_back({"CCPreAuthReq", keyed, present, 0, amount, 0, -1, zip, "", track, clerkId, user1, user2, bankId, 0, "", "", 0, ""});
     return Next(out);
   }
   HRESULT CCParReversalReq(ComLong type, ComText account, ComText expiry, ComLong newAmount, ComLong authAmount,
@@ -158,7 +158,7 @@ class RecordingRetail : public FakeRetail {
   HRESULT CCVoidReq(ComText, ComText, ComLong amount, ComLong itemNo, ComText, ComText, ComText clerkId, ComText,
                     ComText bankId, ComText, ComText posEntryMode, ComText user1, ComText user2, ComText,
                     ComTextRef out) override {
-    Sent s{"CCVoidReq", 0, 0, 0, amount, 0, -1, "", "", "", clerkId, user1, user2, bankId, 0, "", "", 0};
+    Sent s{"CCVoidReq", 0, 0, 0, amount, 0, -1, "", "", "", clerkId, user1, user2, bankId, 0, "", "", 0, ""};
     s.itemNo = itemNo;
     s.posEntryMode = posEntryMode;
     calls.push_back(s);
@@ -167,7 +167,7 @@ class RecordingRetail : public FakeRetail {
   HRESULT CCAdjustmentReq(ComBool, ComText, ComText, ComLong amount, ComLong itemNo, ComLong amount2, ComText,
                           ComText, ComText clerkId, ComText, ComText bankId, ComText, ComText user1, ComText user2,
                           ComText, ComTextRef out) override {
-    Sent s{"CCAdjustmentReq", 0, 0, 0, amount, 0, -1, "", "", "", clerkId, user1, user2, bankId, 0, "", "", 0};
+    Sent s{"CCAdjustmentReq", 0, 0, 0, amount, 0, -1, "", "", "", clerkId, user1, user2, bankId, 0, "", "", 0, ""};
     s.itemNo = itemNo;
     s.amount2 = amount2;
     calls.push_back(s);
@@ -196,7 +196,7 @@ class RecordingRetail : public FakeRetail {
                 ComLong authAmount, ComText approval, ComText receipt, ComText track, ComText clerkId,
                 ComText bankId, ComText posEntryMode, ComText user1, ComText user2, std::string& out) {
     Sent s{method, keyed, present, isOverride, amount, authAmount, -1, "", receipt, track, clerkId, user1, user2,
-           bankId, 0, posEntryMode, approval, 0};
+           bankId, 0, posEntryMode, approval, 0, ""};
     calls.push_back(s);
     return Next(out);
   }

@@ -528,7 +528,9 @@ TEST_P(GiftKillStepTest, TheCutRedemptionIsStoredOnceAndTheHostAgreesWithTheRows
                        [] { return !LinkServerSpool(TLinkServer::FennickCom).Empty(); }, database});
   const std::string cut = Answer(kMerchant + "CUT.QVA");
   EXPECT_EQ(Element(cut, "RESULT_SUCCESS"), c.approved ? "T" : "F") << cut;
-  if (c.approved) EXPECT_EQ(Element(cut, "RESULT_APPROVALCODE"), "0046") << cut;
+  if (c.approved) {
+    EXPECT_EQ(Element(cut, "RESULT_APPROVALCODE"), "0046") << cut;
+  }
   EXPECT_EQ(Element(Request("NEXT", "GCREDEEM", card), "RESULT_APPROVALCODE"), "0047") << Log();
   EXPECT_NE(Log().find("FennickCom has ended; it is started again"), std::string::npos);
 
