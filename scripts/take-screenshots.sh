@@ -44,5 +44,6 @@ sleep 1
 
 rm -rf "$out"
 mkdir -p "$out"
-DISPLAY="$display" QT_QPA_PLATFORM=xcb QUORLEN_ROOT="$work/root" XDG_CONFIG_HOME="$work/config" \
+mkdir -m 0700 "$work/runtime"
+DISPLAY="$display" QT_QPA_PLATFORM=xcb QUORLEN_ROOT="$work/root" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
   "$build/tests/gallery/form_gallery" "$out"

@@ -15,6 +15,10 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -25,16 +29,23 @@
 #include "common/forms/printer_choice.h"
 #include "common/forms/qt_prompt.h"
 #include "common/settings/settings_helpers.h"
+#include "common/system/system_helpers.h"
 #include "platform/ini_file.h"
+#include "platform/modem_line.h"
+#include "platform/named_lock.h"
 #include "platform/printer.h"
 #include "platform/prompt.h"
 #include "platform/system_root.h"
 #include "server/shell/default_installation.h"
+#include "server/shell/forms/Fmonitor.h"
 #include "server/shell/forms/Fmonitorsetup.h"
+#include "server/shell/forms/Fmonitorsplash.h"
 #include "terminal/shell/answer_display.h"
 #include "terminal/shell/forms/Fsettle.h"
 #include "terminal/shell/forms/Fsetup.h"
+#include "terminal/shell/forms/Fterminal.h"
 #include "tools/converter/program/Fmain.h"
+#include "tools/modemsetup/dialog/line_config_dialog.h"
 #include "tools/modemsetup/setup/setup_modem.h"
 
 namespace quorlen {
@@ -42,6 +53,9 @@ namespace {
 
 QString g_folder;
 int g_shots = 0;
+// The program's window that the boxes belong to, as in the programs, where a
+// box opens over the active window.
+QWidget* g_desk = nullptr;
 
 // Lets the window manager frame and draw a window before it is taken.
 void Settle(int milliseconds = 700) {
@@ -50,18 +64,23 @@ void Settle(int milliseconds = 700) {
   while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// The frame the window manager puts around a window, as measured on the
+// first window it framed.
+QMargins g_frame;
+
+bool Framed(const QWidget& window) {
+  return window.width() > 1 && window.frameGeometry().height() > window.geometry().height();
+}
+
 // The window with its frame, as the screen shows it, once the window
-// manager has framed it.
+// manager has framed it. Qt does not always hear of a frame the window
+// manager did draw: the frame measured before stands in then.
 void Save(QWidget& window, const QString& name) {
-  const auto framed = [&window] {
-    return window.width() > 1 && window.frameGeometry().height() > window.geometry().height();
-  };
   QElapsedTimer framing;
   framing.start();
-  while (!framed() && framing.elapsed() < 10000) Settle(50);
-  if (!framed()) std::fprintf(stderr, "%s: not framed by the window manager\n", name.toUtf8().constData());
+  while (!Framed(window) && framing.elapsed() < 2000) Settle(50);
   Settle(300);  // the frame drawn
-  const QRect frame = window.frameGeometry();
+  const QRect frame = Framed(window) ? window.frameGeometry() : window.geometry().marginsAdded(g_frame);
   const QPixmap picture =
       QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
   const QString file = g_folder + "/" + name + ".png";
@@ -74,18 +93,24 @@ void Save(QWidget& window, const QString& name) {
   }
 }
 
-// Runs `open`, which shows a modal window and waits for it; the window is
-// taken once it is up and then closed as Esc would.
-void ShootModal(const QString& name, const std::function<void()>& open) {
+// Runs `open`, which shows modal windows one after the other and waits for
+// them; each is taken once it is up (under the next of `names`) and then
+// closed as Esc would.
+void ShootModals(const QStringList& names, const std::function<void()>& open) {
   auto* poll = new QTimer(qApp);
   poll->setInterval(50);
-  QObject::connect(poll, &QTimer::timeout, [poll, name] {
+  auto next = std::make_shared<int>(0);
+  auto taken = std::make_shared<QWidget*>(nullptr);
+  QObject::connect(poll, &QTimer::timeout, [poll, names, next, taken] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || !modal->isVisible()) return;
-    poll->stop();
-    poll->deleteLater();
-    Settle();
-    Save(*modal, name);
+    if (modal == nullptr || !modal->isVisible() || modal == *taken) return;
+    *taken = modal;
+    Settle(200);  // laid out and mapped
+    Save(*modal, names[(*next)++]);
+    if (*next == names.size()) {
+      poll->stop();
+      poll->deleteLater();
+    }
     if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && box->escapeButton() != nullptr) {
       box->escapeButton()->click();
     } else {
@@ -93,8 +118,15 @@ void ShootModal(const QString& name, const std::function<void()>& open) {
     }
   });
   poll->start();
+  if (g_desk != nullptr) {
+    g_desk->raise();
+    g_desk->activateWindow();
+    Settle(100);
+  }
   open();
 }
+
+void ShootModal(const QString& name, const std::function<void()>& open) { ShootModals({name}, open); }
 
 void ShootShown(QWidget& window, const QString& name) {
   window.show();
@@ -131,6 +163,20 @@ void TerminalAnswers() {
   Box("box-program-title", TPromptIcon::Information, "", "Invalid batch number(s)");
 }
 
+// ---- The server's questions -------------------------------------------------
+
+void ServerBoxes() {
+  Box("server-offline-file", TPromptIcon::Question, "Quorlen Server",
+      "Process all pending Offline transactions in the default Offline transaction file? \n\nSelect No to process a "
+      "different file.\nSelect Cancel to process no files.",
+      TPromptButtons::YesNoCancel);
+  Box("server-processor-restart", TPromptIcon::Information, "Quorlen Server",
+      "The Quorlen Server and the Quorlen Client must be restarted after changing the current credit or gift card "
+      "processor.  \n\nThe Server will now restart automatically.");
+  Box("server-update-question", TPromptIcon::Question, "Quorlen Server",
+      "An Internet connection is required to check for updates.\n\nContinue?", TPromptButtons::YesNo);
+}
+
 // ---- The owner's tools ------------------------------------------------------
 
 void PrintChoice() {
@@ -154,6 +200,22 @@ void ModemSetUp() {
     modemsetup::CModem modem(modemsetup::kFZConfigModem, noDialog);
     ShootModal("modem-folder-missing", [&] { (void)modem.Open(); });
   }
+  // A line on a terminal device the program can open: its configuration
+  // dialog, then where the configuration went.
+  const int pty = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (pty < 0 || ::grantpt(pty) != 0 || ::unlockpt(pty) != 0) return;
+  TMemIniFile lines(ModemLinesFile());
+  lines.WriteString("USR Modem", "DEVICE", ::ptsname(pty));
+  (void)lines.UpdateFile();
+  TMemIniFile settings(MapPath(std::string(modemsetup::kKDRConfigModem.Folder) + "DezOri.INI"));
+  settings.WriteString("MODEM SETTINGS", "LINE", "USR Modem");
+  (void)settings.UpdateFile();
+  const auto run = [] { (void)modemsetup::RunModemSetup(modemsetup::kKDRConfigModem, modemsetup::RunLineConfigDialog); };
+  ShootModals({"modem-line-dialog-empty", "modem-nothing-to-save"}, run);
+  lines.WriteString("USR Modem", "INIT", "AT&F");
+  (void)lines.UpdateFile();
+  ShootModals({"modem-line-dialog", "modem-saved"}, run);
+  ::close(pty);
 }
 
 void ConversionResults() {
@@ -211,6 +273,31 @@ void SetUpDialogs() {
   }
 }
 
+// The clerk's and the owner's main windows.
+void MainWindows() {
+  SetRunningProgramPathForTesting(JoinPath(QuorlenRoot(), "bin/Quorlen"));
+  {
+    // A server "runs": the terminal starts none.
+    TNamedLock server(kServerLockName);
+    (void)server.Acquire();
+    TfrmTerminal terminal;
+    ShootShown(terminal, "terminal-window");
+    terminal.hide();
+  }
+  SetRunningProgramPathForTesting(JoinPath(QuorlenRoot(), "bin/QorlnSrv"));
+  TfrmMonitorSplash splash;
+  auto* monitor = new TfrmMonitor(&splash, [] { return std::unique_ptr<TRequestProcessing>(); });
+  splash.SetMonitor(monitor);
+  monitor->Core().Log().SetLoggingOn(true);
+  monitor->WriteGridHeadings();
+  for (const char* line : {"Training Mode Enabled", "Quorlen Server Started", "~LINE~",
+                           "Answer not delivered to 127.0.0.1 (411111XXXXXX1111 - 10.00 - APPROVED TRNING)"}) {
+    monitor->Core().Log().AddLogLine(false, line);
+  }
+  ShootShown(*monitor, "monitor-window");
+  monitor->hide();
+}
+
 // A root of a new installation, the terminal on the server's computer.
 void PrepareRoot() {
   (void)PrepareDefaultInstallation(TDefaultInstallation{});
@@ -235,11 +322,28 @@ int main(int argc, char** argv) {
   QDir().mkpath(quorlen::g_folder);
   quorlen::PrepareRoot();
   quorlen::SetCurrentPrompt(std::make_shared<quorlen::TQtPrompt>());
+  QWidget desk;
+  desk.setWindowTitle("Quorlen");
+  desk.resize(900, 700);
+  desk.show();
+  quorlen::g_desk = &desk;
+  QElapsedTimer framing;
+  framing.start();
+  while (!quorlen::Framed(desk) && framing.elapsed() < 10000) quorlen::Settle(50);
+  if (!quorlen::Framed(desk)) {
+    std::fprintf(stderr, "no window manager frames the windows: start one (openbox) on the display\n");
+    return 1;
+  }
+  const QRect inner = desk.geometry(), outer = desk.frameGeometry();
+  quorlen::g_frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                              outer.bottom() - inner.bottom());
   quorlen::TerminalAnswers();
+  quorlen::ServerBoxes();
   quorlen::PrintChoice();
   quorlen::ModemSetUp();
   quorlen::ConversionResults();
   quorlen::SetUpDialogs();
+  quorlen::MainWindows();
   std::printf("%d pictures in %s\n", quorlen::g_shots, argv[1]);
   return 0;
 }
