@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "common/base/qv_exception.h"
 #include "common/system/sys_event_log.h"
@@ -13,6 +15,7 @@
 #include "common/system/transact_log.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
+#include "platform/test_stop_point.h"
 #include "server/intake/folder_scan.h"
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/intake_text.h"
@@ -54,6 +57,52 @@ bool TRequestFile::GetTran(int, TQVTran&) { return false; }
 std::string TRequestFile::DebugTestTransaction(int) { return {}; }
 int TRequestFile::CountRequestTransactions(const std::string&) { return 0; }
 int TRequestFile::CountJournalAnswers(const std::string&) { return 0; }
+
+std::string TRequestFile::AnswerFromJournal(const std::string& journal) {
+  // Each answer went in with its line end: a journal that stops inside a
+  // line was cut while it was written.
+  if (journal.size() < 2 || journal.compare(journal.size() - 2, 2, kCRLF) != 0) return {};
+  if (journal.find('\0') != std::string::npos) return {};
+  return journal;
+}
+
+bool TRequestFile::PutHeldAnswerInPlace(const THeldRequest& held) {
+  if (held.protocol == nullptr || held.answer.empty()) return false;
+  // Written whole and synced beside the journal first, under a hidden name
+  // that no pass takes: the journal stays until the answer stands.
+  const auto separator = held.answerPath.find_last_of('/');
+  const std::string temporary = held.answerPath.substr(0, separator + 1) + "." +
+                                held.answerPath.substr(separator + 1) + kTemporaryExtension;
+  try {
+    WriteFolderFile(temporary, held.answer);
+  } catch (const std::exception& e) {
+    TraceError("CreateTempAnsFile", e);
+    (void)::unlink(temporary.c_str());
+    return false;
+  }
+  TAnswerCommit commit;
+  commit.protocol = held.protocol;
+  commit.hold = held.holdPath;
+  commit.tracedHold = held.holdPath;
+  commit.temporary = temporary;
+  commit.answer = held.answerPath;
+  commit.bytes = held.answer;
+  commit.holdIdentity = held.holdIdentity;
+  // Nothing tells whether the hold file was secured before the stop: it is
+  // filled before it goes.
+  commit.fill = held.holdFill;
+  commit.written = true;
+  if (!CommitAnswer(commit)) {
+    (void)::unlink(temporary.c_str());
+    return false;
+  }
+  try {
+    DeleteFolderFile(held.journalPath);
+  } catch (const std::exception& e) {
+    TraceError("DeleteTempAnsFile", e);
+  }
+  return true;
+}
 
 void TRequestFile::SetFileName(const std::string& path) {
   const auto separator = path.find_last_of("/\\");
@@ -244,7 +293,7 @@ void TRequestFile::FinishAnswer(TRequest& request, const TRequestFileProtocol& p
   commit.holdSecured = holdSecured_;
   commit.fill = HoldFileFill();
   CreateTempAnswerFile(commit);
-  TCommitGroup::After([commit = std::move(commit)] { CommitAnswer(commit); });
+  TCommitGroup::After([commit = std::move(commit)] { (void)CommitAnswer(commit); });
 }
 
 void TRequestFile::CreateTempAnswerFile(TAnswerCommit& commit) {
@@ -260,6 +309,7 @@ void TRequestFile::CreateTempAnswerFile(TAnswerCommit& commit) {
       CloseJournal();
       fd = WriteFolderFileUnsynced(commit.temporary, commit.bytes);
     }
+    commit.written = true;
     commit.answerSynced = TCommitGroup::Sync(fd, commit.temporary, "CreateTempAnsFile");
     if (fd != journal_) ::close(fd);
     CloseJournal();
@@ -269,18 +319,79 @@ void TRequestFile::CreateTempAnswerFile(TAnswerCommit& commit) {
   }
 }
 
-void TRequestFile::CommitAnswer(const TAnswerCommit& commit) {
-  if (commit.answerSynced && !*commit.answerSynced) {
-    // Written once more, whole and synced, before it may stand as the answer.
+std::vector<TRequestFile::TAnswerCommit>& TRequestFile::WaitingAnswers(std::unique_lock<std::mutex>& guard) {
+  static std::mutex lock;
+  static std::vector<TAnswerCommit> waiting;
+  guard = std::unique_lock<std::mutex>(lock);
+  return waiting;
+}
+
+bool TRequestFile::WriteWholeAnswer(const TAnswerCommit& commit) {
+  if (commit.written && !(commit.answerSynced && !*commit.answerSynced)) return true;
+  // Written once more, whole and synced, before it may stand as the answer.
+  try {
+    WriteFolderFile(commit.temporary, commit.bytes);
+    return true;
+  } catch (const std::exception& e) {
+    TraceError("CreateTempAnsFile", e);
+  }
+  // A part of an answer is no answer: the point of sale never sees one.
+  try {
+    DeleteFolderFile(commit.temporary);
+  } catch (const std::exception& e) {
+    TraceError("CreateTempAnsFile", e);
+  }
+  return false;
+}
+
+bool TRequestFile::CommitAnswer(const TAnswerCommit& commit) {
+  if (!WriteWholeAnswer(commit)) {
+    // The request stays held, its answer kept here until there is room.
+    TransactLog(true, 0, "ERROR: CreateTempAnsFile- The answer of " + commit.hold +
+                             " cannot be written now; it is put in place once it can be");
+    std::unique_lock<std::mutex> guard;
+    WaitingAnswers(guard).push_back(commit);
+    return false;
+  }
+  return PutInPlace(commit);
+}
+
+bool TRequestFile::PutInPlace(const TAnswerCommit& commit) {
+  if (!FileExists(commit.temporary)) TransactLog(true, 1, "ERROR creating file " + commit.temporary + ".");
+  TestStopPoint("answer-written");
+  DeleteHoldFile(commit);
+  return RenameTempToAnswer(commit);
+}
+
+void TRequestFile::PutWaitingAnswersInPlace() {
+  std::vector<TAnswerCommit> waiting;
+  {
+    std::unique_lock<std::mutex> guard;
+    waiting.swap(WaitingAnswers(guard));
+  }
+  std::vector<TAnswerCommit> still;
+  for (TAnswerCommit& commit : waiting) {
+    // A write that fails again is the same episode, traced once already.
+    bool written = false;
     try {
       WriteFolderFile(commit.temporary, commit.bytes);
-    } catch (const std::exception& e) {
-      TraceError("CreateTempAnsFile", e);
+      written = true;
+    } catch (const std::exception&) {
+      try {
+        DeleteFolderFile(commit.temporary);
+      } catch (const std::exception&) {
+      }
     }
+    if (!written) {
+      still.push_back(std::move(commit));
+      continue;
+    }
+    TransactLog(true, 0, "The answer of " + commit.hold + " is written now that there is room");
+    (void)PutInPlace(commit);
   }
-  if (!FileExists(commit.temporary)) TransactLog(true, 1, "ERROR creating file " + commit.temporary + ".");
-  DeleteHoldFile(commit);
-  RenameTempToAnswer(commit);
+  std::unique_lock<std::mutex> guard;
+  std::vector<TAnswerCommit>& left = WaitingAnswers(guard);
+  left.insert(left.begin(), still.begin(), still.end());
 }
 
 void TRequestFile::DeleteHoldFile(const TAnswerCommit& commit) {

@@ -5,6 +5,7 @@
 // finishes the request by writing the answer (a file request) or sending it
 // back (an IP request).
 #include <exception>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,24 @@ struct TRequestFileProtocol {
   const char* renameToAnswerErrorStep;  // step traced when that rename raises
 };
 
+// A request that the server held when it stopped, as it left it: the request
+// file as its client named it, the partial answer file (empty when there is
+// none), how many of its transactions were answered and how many it has.
+// When every transaction was answered, `answer` holds the whole answer file
+// built again from the answers given, to be put in place under `answerPath`.
+struct THeldRequest {
+  std::string requestPath;
+  std::string journalPath;
+  int answered = 0;
+  int total = 0;
+  std::string holdPath;
+  std::string answerPath;
+  std::string answer;
+  const TRequestFileProtocol* protocol = nullptr;
+  TFileIdentity holdIdentity;
+  char holdFill = '\0';
+};
+
 class TRequestFile {
  public:
   TRequestFile() = default;
@@ -58,10 +77,32 @@ class TRequestFile {
   // What a request of this format left when the server stopped while it was
   // answered. The file names of the format; none for the base.
   virtual const TRequestFileProtocol* Protocol() const { return nullptr; }
+  // The character written over every byte of a hold file that may still
+  // hold the request in clear before it is deleted.
+  virtual char HoldFileFill() const { return '\0'; }
   // The number of transactions of a request text.
   virtual int CountRequestTransactions(const std::string& requestText);
   // The number of transactions answered in a partial answer file.
   virtual int CountJournalAnswers(const std::string& journal);
+  // The whole answer file, built again from the answers a request of this
+  // format had been given when the server stopped, once every transaction
+  // was answered (the request read by CountRequestTransactions first). Empty
+  // when the journal cannot stand for the whole answer: cut short, or
+  // holding answers whose ends cannot be told apart. Here the journal itself,
+  // when it ends at the end of a line.
+  virtual std::string AnswerFromJournal(const std::string& journal);
+
+  // Puts the answer of a request held when the server stopped in place as a
+  // finished request's answer is: written whole and synced under the
+  // temporary name, the hold file deleted (filled first), the answer renamed
+  // into place. False (traced) when it could not be put in place.
+  static bool PutHeldAnswerInPlace(const THeldRequest& held);
+
+  // Puts in place the answers that could not be written when their requests
+  // were answered (a full disk): each is written whole, then its hold file
+  // goes and the answer is renamed into place; one that still cannot be
+  // written waits for the next call. Called before each pass of the request loop.
+  static void PutWaitingAnswersInPlace();
 
   int GetRequestKind() const { return requestKind_; }
   std::string GetClientAddress() const { return clientAddress_; }
@@ -142,9 +183,6 @@ class TRequestFile {
   // The reply to an IP request; here every answer line followed by CR LF,
   // then one more CR LF.
   virtual std::string IPReply();
-  // The character written over every byte of a hold file that may still
-  // hold the request in clear before it is deleted.
-  virtual char HoldFileFill() const { return '\0'; }
 
   int requestKind_ = 0;
   std::string requestPath_;
@@ -170,6 +208,8 @@ class TRequestFile {
     TCommitGroup::TSynced holdSecured;
     // Whether the answer was synced (null: it was written and synced at once, or not at all).
     TCommitGroup::TSynced answerSynced;
+    // Whether the temporary file holds the whole answer (to be synced).
+    bool written = false;
     char fill = '\0';
   };
 
@@ -177,7 +217,15 @@ class TRequestFile {
   void OpenJournal();
   void CloseJournal();
   void CreateTempAnswerFile(TAnswerCommit& commit);
-  static void CommitAnswer(const TAnswerCommit& commit);
+  // False when the answer is not in place: not written (it waits for room,
+  // PutWaitingAnswersInPlace) or not renamed.
+  static bool CommitAnswer(const TAnswerCommit& commit);
+  // Writes the answer whole and synced when it is not yet; false (traced)
+  // when it cannot be, with no part of it left under the temporary name.
+  static bool WriteWholeAnswer(const TAnswerCommit& commit);
+  static bool PutInPlace(const TAnswerCommit& commit);
+  // The answers waiting for room, with `guard` holding their lock.
+  static std::vector<TAnswerCommit>& WaitingAnswers(std::unique_lock<std::mutex>& guard);
   static void DeleteHoldFile(const TAnswerCommit& commit);
   static bool RenameTempToAnswer(const TAnswerCommit& commit);
   // Every answer line followed by CR LF.
