@@ -1,7 +1,11 @@
 #include "platform/named_lock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/system_root.h"
 
@@ -35,22 +39,40 @@ TNamedLock::TNamedLock(std::string name) : name_(std::move(name)) {}
 TNamedLock::~TNamedLock() { Release(); }
 
 bool TNamedLock::Acquire() {
-  if (fd_ >= 0) return true;
-  if (!ForceDirectories(JoinPath(QuorlenRoot(), "run"), 0700)) return false;
+  std::string reason;
+  return TryAcquire(reason) == TResult::Taken;
+}
+
+TNamedLock::TResult TNamedLock::TryAcquire(std::string& reason) {
+  if (fd_ >= 0) return TResult::Taken;
+  const std::string folder = JoinPath(QuorlenRoot(), "run");
   const std::string path = LockFilePath(name_);
-  // Readable by the group too: on an installed system the key service runs as
-  // its own user, and the programs of the installation's group see that it
-  // holds its lock. The lock file holds nothing; the run folder stays private
-  // (0700) where no installation made it shared.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0640);
-  if (fd < 0) return false;
+  auto failed = [&reason](const std::string& what) {
+    reason = what + ": " + std::strerror(errno);
+    return TResult::Failed;
+  };
+  if (!ForceDirectories(folder)) return failed("The folder " + folder + " cannot be created");
+  // Every member of the root's group takes the lock in turn, so it is made
+  // writable by the group; a lock file of ours left stricter is mended.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kGroupWriteFileMode);
+  if (fd < 0) return failed("The lock file " + path + " cannot be opened");
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return failed("The lock file " + path + " is not a regular file");
+  }
+  KeepCreationMode(fd, kGroupWriteFileMode);
   flock fl = WholeFile(F_WRLCK);
   if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+    const int error = errno;
     ::close(fd);
-    return false;
+    if (error == EAGAIN || error == EACCES) return TResult::HeldElsewhere;
+    errno = error;
+    return failed("The lock file " + path + " cannot be locked");
   }
   fd_ = fd;
-  return true;
+  return TResult::Taken;
 }
 
 void TNamedLock::Release() {

@@ -124,8 +124,9 @@ class WriteLock {
     const std::string folder = JoinPath(QuorlenRoot(), "registry");
     if (!ForceDirectories(folder)) return;
     fd_ = ::open((JoinPath(folder, RegistryRootName(root)) + ".lock").c_str(),
-                 O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+                 O_RDWR | O_CREAT | O_CLOEXEC, kGroupWriteFileMode);
     if (fd_ < 0) return;
+    KeepCreationMode(fd_, kGroupWriteFileMode);
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {
         ::close(fd_);

@@ -5,6 +5,8 @@
 // files were named on a file system that ignored case.
 #include <string>
 
+#include "platform/root_modes.h"
+
 namespace quorlen {
 
 // $QUORLEN_ROOT; else /var/lib/quorlen for root; else $XDG_DATA_HOME/quorlen
@@ -27,8 +29,9 @@ std::string MapPathNow(const std::string& path);
 // Windows separators.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
-// Creates a folder and its parents (mode 0755 unless given); true when it exists afterwards.
-bool ForceDirectories(const std::string& folder, unsigned mode = 0755);
+// Creates a folder and its parents with exactly `mode` whatever the umask
+// (the root's folder mode unless given); true when it exists afterwards.
+bool ForceDirectories(const std::string& folder, unsigned mode = kRootFolderMode);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
@@ -37,7 +40,7 @@ bool DirectoryExists(const std::string& path);
 // place, so a reader never sees half a file. Creates missing parent folders.
 // Returns false (and leaves any old file as it was) when the write fails.
 [[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& bytes,
-                                   unsigned mode = 0644);
+                                   unsigned mode = kGroupReadFileMode);
 
 // Reads a whole file; false when it cannot be read.
 [[nodiscard]] bool ReadWholeFile(const std::string& path, std::string& bytes);

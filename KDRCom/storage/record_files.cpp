@@ -98,7 +98,8 @@ int CFiles::OpenFile(int access, int sharing) {
   int result = 0;
   RunGuarded("CFiles::OpenFile", [&] {
     CloseFile();
-    fd_ = ::open(MapPath(path_).c_str(), flags | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = ::open(MapPath(path_).c_str(), flags | O_CREAT | O_CLOEXEC, kGroupWriteFileMode);
+    KeepCreationMode(fd_, kGroupWriteFileMode);
     if (fd_ < 0) {
       result = kOpenFailed;
       return;

@@ -1,6 +1,8 @@
 #include "common/store/qv_database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <charconv>
@@ -9,6 +11,7 @@
 
 #include "common/base/qv_exception.h"
 #include "platform/ascii_text.h"
+#include "platform/root_modes.h"
 
 namespace quorlen {
 
@@ -66,6 +69,16 @@ TQVRetryPolicy TQVDatabase::DefaultRetryPolicy() {
 
 bool TQVDatabase::Open(const std::string& path) {
   if (connection_ != nullptr) Close();
+  // Every member of the root's group runs the server that writes the
+  // database; its journals take the database file's mode.
+  const bool namesAFile = !path.empty() && path != ":memory:" && path.rfind("file:", 0) != 0;
+  if (const int fd = namesAFile ? ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                         kGroupWriteFileMode)
+                                : -1;
+      fd >= 0) {
+    KeepCreationMode(fd, kGroupWriteFileMode);
+    ::close(fd);
+  }
   resultCode_ = sqlite3_open(path.c_str(), &connection_);
   if (resultCode_ != SQLITE_OK) {
     const std::string message = GetErrorMessage();

@@ -12,7 +12,9 @@
 namespace quorlen {
 
 TLowLevelTrace::TLowLevelTrace(const std::string& folder, bool on) {
-  if (on) fd_ = ::open(MapPath(folder + kFileName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (!on) return;
+  fd_ = ::open(MapPath(folder + kFileName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kGroupWriteFileMode);
+  KeepCreationMode(fd_, kGroupWriteFileMode);
 }
 
 TLowLevelTrace::~TLowLevelTrace() {

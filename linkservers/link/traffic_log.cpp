@@ -28,7 +28,8 @@ constexpr std::string_view kRequestPrefix = "*02";
 }  // namespace
 
 CTxRxLog::CTxRxLog(const TLinkDialect& dialect) : dialect_(dialect) {
-  fd_ = ::open(MapPath(dialect.TrafficLog).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  fd_ = ::open(MapPath(dialect.TrafficLog).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kGroupWriteFileMode);
+  KeepCreationMode(fd_, kGroupWriteFileMode);
 }
 
 CTxRxLog::~CTxRxLog() {

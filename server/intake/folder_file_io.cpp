@@ -28,8 +28,10 @@ namespace {
 
 // An open regular file, never through a link and never waiting on a FIFO.
 int OpenRegular(const std::string& path, int flags, const std::string& what, struct stat& st) {
-  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  // A file made here (an append's) is the group's to append to as well.
+  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kGroupWriteFileMode);
   if (fd < 0) Raise(what, path, errno);
+  if ((flags & O_CREAT) != 0) KeepCreationMode(fd, kGroupWriteFileMode);
   if (::fstat(fd, &st) != 0) CloseAndRaise(fd, what, path);
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -108,6 +110,7 @@ int CreateFolderFile(const std::string& path, unsigned mode) {
     fd = ::open(path.c_str(), kFlags, mode);
   }
   if (fd < 0) Raise("Cannot create", path, errno);
+  KeepCreationMode(fd, mode);
   return fd;
 }
 
