@@ -112,11 +112,8 @@ constexpr std::uint32_t kTransactionEvent = 9;
 
 }  // namespace
 
-std::string ReportStoredLater(const std::string& operation, const TQVTransactionValues& row,
-                              const std::string& eventSource) {
-  const std::string text = operation + ": the host's answer is " + kStoredLater + ", the database is busy (" +
-                           row.ACCOUNTX + " - " + row.AMT + " - action code " + row.RESULTCODE +
-                           " - approval code " + row.APPROVALCODE + ")";
+void AuditHostOutcome(const std::string& operation, const std::string& text, const std::string& eventSource,
+                      TEventType type) {
   // The program's writer; without one (a caller outside the program) an own one.
   std::unique_ptr<TSysEventLog> own;
   TSysEventLog* audit = SysEventLog();
@@ -126,7 +123,15 @@ std::string ReportStoredLater(const std::string& operation, const TQVTransaction
   }
   (void)audit->ReportEvent(kTransactionEvent,
                            {audit->DefaultUser(), TSysEventLog::LoggedOnUserName(), operation, text, eventSource},
-                           TEventType::Warning);
+                           type);
+}
+
+std::string ReportStoredLater(const std::string& operation, const TQVTransactionValues& row,
+                              const std::string& eventSource) {
+  const std::string text = operation + ": the host's answer is " + kStoredLater + ", the database is busy (" +
+                           row.ACCOUNTX + " - " + row.AMT + " - action code " + row.RESULTCODE +
+                           " - approval code " + row.APPROVALCODE + ")";
+  AuditHostOutcome(operation, text, eventSource, TEventType::Warning);
   return text;
 }
 

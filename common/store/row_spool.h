@@ -12,6 +12,7 @@
 
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
+#include "common/system/sys_event_log.h"
 
 namespace quorlen {
 
@@ -76,5 +77,10 @@ inline constexpr const char* kStoredLater = "stored later";
 // approval codes.
 std::string ReportStoredLater(const std::string& operation, const TQVTransactionValues& row,
                               const std::string& eventSource);
+
+// An audit entry (event 9) about a host outcome under `eventSource`, through
+// the program's event-log writer or, outside a program, one of its own.
+void AuditHostOutcome(const std::string& operation, const std::string& text, const std::string& eventSource,
+                      TEventType type);
 
 }  // namespace quorlen

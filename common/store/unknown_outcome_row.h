@@ -1,0 +1,55 @@
+#pragma once
+// The row of a call that may have moved money but whose outcome nobody
+// knows: the request went out and the host may have acted on it, yet no
+// answer came back that could be read as this request's (the answer was
+// refused or belonged to another request, the exchange timed out after the
+// request was sent, the link server ended in the middle of the call). Every
+// processor link keeps such a call the same way: a row with the request's own
+// values (type, card, amount, merchant, clerk, receipt) and a result that no
+// reader takes as approved, so that the reports, the look-up and the
+// reconciliation with the processor's statement show it, and an audit entry
+// and a trace line naming it with the card masked.
+#include <string>
+
+#include "common/store/qv_database.h"
+#include "common/store/qv_transaction_insert.h"
+#include "common/store/row_spool.h"
+
+namespace quorlen {
+
+// The result code of such a row: no processor carries a transaction out with
+// it, and it fits the reports' result column.
+inline constexpr const char* kOutcomeUnknownCode = "UNK";
+// The beginning of its description; the reason follows after " - ".
+inline constexpr const char* kOutcomeUnknownText = "OUTCOME UNKNOWN";
+
+// The request's row made the row of an unknown outcome: the result code
+// kOutcomeUnknownCode, the description "OUTCOME UNKNOWN - <reason>" (at most
+// the column's 100 characters), and every column only a host's answer fills
+// emptied (approval and authorisation codes, item and batch numbers, batch
+// amount and totals, the host's time, AVS and CVV2 results, host ids, debit
+// reference and trace numbers, gift balances). The request's values stay as
+// given: type, account (stored encrypted), expiry, amounts, merchant and
+// bank ids, clerk, receipt, register, entry mode and market values.
+TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::string& reason);
+
+// True for the result code of such a row.
+bool IsUnknownOutcome(const std::string& resultCode);
+
+// Stores the row of an unknown outcome as the program stores any host
+// outcome: through its writer, and through its spool while the database stays
+// busy (StoreHostOutcome). Raises as StoreHostOutcome does; the stored row's
+// id goes to `storedId` when it went in at once.
+TStoreOutcome StoreUnknownOutcome(TQVDatabase& database, const TQVTransactionValues& request,
+                                  const std::string& reason, const TQVRowWriter& writer, TQVRowSpool& spool,
+                                  std::string* storedId = nullptr);
+
+// Writes the audit entry of an unknown outcome (an error, event 9, under
+// `eventSource`) and returns the same text for the program's trace:
+// "<operation>: OUTCOME UNKNOWN - <reason> (<masked account> - <amount> -
+// type <type>)". The account shown is the row's masked one (ACCOUNTX), or the
+// plain one masked here when the row has none.
+std::string ReportUnknownOutcome(const std::string& operation, const TQVTransactionValues& row,
+                                 const std::string& reason, const std::string& eventSource);
+
+}  // namespace quorlen
