@@ -56,14 +56,14 @@ foreach(_source ${_manual_pages} ${_packaging}/debian/changelog)
                      COMMAND sh -c "gzip -9n < '${_source}' > '${_target}'" VERBATIM)
   list(APPEND _compressed ${_target})
   if(_name STREQUAL changelog)
-    install(FILES ${_target} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES ${_target} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorlen)
   else()
     string(REGEX REPLACE ".*\\.([0-9])$" "\\1" _section ${_name})
     install(FILES ${_target} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${_section})
   endif()
 endforeach()
 add_custom_target(quorlen_package_docs ALL DEPENDS ${_compressed})
-install(FILES ${_packaging}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${_packaging}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorlen)
 
 # The Debian package. Its dependencies come from the shared libraries the
 # programs link (dpkg-shlibdeps), plus adduser for the service's user, the

@@ -33,7 +33,20 @@ cleanup() {
   for pid in "${pids[@]}"; do
     kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   done
+  # What the programs started themselves (the link servers, a key service).
+  end_programs "$work/pkg/"
   rm -rf "$work"
+}
+# end_programs PREFIX: ends the processes whose program's path starts so.
+end_programs() {
+  local exe pid
+  for exe in /proc/[0-9]*/exe; do
+    [[ $(readlink "$exe" 2>/dev/null) == "$1"* ]] || continue
+    pid=${exe#/proc/}
+    pid=${pid%/exe}
+    kill "$pid" 2>/dev/null
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+  done
 }
 trap cleanup EXIT
 failures=0
@@ -73,8 +86,9 @@ as() {
     privileges=(--no-new-privs --inh-caps="-all,+$unit_caps" --ambient-caps="-all,+$unit_caps"
                 --bounding-set="-all,+$unit_caps")
   fi
-  mkdir -p "$work/home-$uid" && chown "$uid:$group" "$work/home-$uid" && chmod 0700 "$work/home-$uid"
-  env -i PATH=/usr/bin:/bin HOME="$work/home-$uid" QUORLEN_ROOT="$root" QT_QPA_PLATFORM=offscreen \
+  mkdir -p "$work/home-$uid/runtime" && chown -R "$uid:$group" "$work/home-$uid" && chmod 0700 "$work/home-$uid/runtime"
+  env -i PATH=/usr/bin:/bin HOME="$work/home-$uid" XDG_RUNTIME_DIR="$work/home-$uid/runtime" \
+    QUORLEN_ROOT="$root" QT_QPA_PLATFORM=offscreen \
     QUORLEN_KEY_SERVICE_PORT="$key_port" QUORLEN_EVENTLOG_FILE="$work/home-$uid/events.log" \
     setpriv --reuid="$uid" --regid="$group" --groups="$group" "${privileges[@]}" -- "$@"
 }
@@ -84,7 +98,6 @@ out=$(as "$service" "$pkg/usr/lib/quorlen/QorlnSrvDefaults" --training on --port
   fail "quorlen-setup failed: $out"
 as "$service" "$pkg/usr/lib/quorlen/VURazodiru" --foreground >"$work/keyservice.out" 2>&1 &
 pids+=($!)
-key_pid=$!
 
 # wait_for FILE TEXT: until FILE holds TEXT (30 s at most).
 wait_for() {
@@ -100,14 +113,15 @@ wait_for "$work/keyservice.out" "listening on port" || fail "the key service did
 log=$root/Quorlen/QorlnSrv.log
 # run_server UID NAME: the server in training mode as that user, until it
 # logs its start; then ended through /SHUTDOWN. Its status is in NAME.status.
+starts() { cat "$log" 2>/dev/null | grep -c "Quorlen Server Started"; }
 run_server() {
   local started
-  started=$(grep -c "Quorlen Server Started" "$log" 2>/dev/null)
+  started=$(starts)
   as "$1" "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/$2.out" 2>&1 &
   local pid=$!
   pids+=($pid)
   local tries=0
-  until [ "$(grep -c "Quorlen Server Started" "$log" 2>/dev/null)" -gt "${started:-0}" ]; do
+  until [ "$(starts)" -gt "$started" ]; do
     tries=$((tries + 1))
     if [ "$tries" -gt 300 ] || ! kill -0 "$pid" 2>/dev/null; then
       fail "$2: the server did not start: $(cat "$work/$2.out")"
@@ -155,7 +169,8 @@ expect_mode() {
   path=$(find "$root" -path "$root/$1" -printf '%m' | head -c 4)
   [ "$path" = "$2" ] || fail "$1 is ${path:-missing}, not $2"
 }
-expect_mode etc/keyservice.key 600
+# The key service writes its key once one is set (a key change).
+[ ! -e "$root/etc/keyservice.key" ] || expect_mode etc/keyservice.key 600
 expect_mode etc/keys.ini 640
 expect_mode Quorlen/History/tran.qdb 660
 expect_mode Quorlen/QorlnSrv.ini 640
@@ -165,7 +180,7 @@ expect_mode "run/Global_Quorlen Server Exclusive.lock" 660
 # a failure with its reason, not another server.
 lock="$root/run/Global_Quorlen Server Exclusive.lock"
 chown "$service:$group" "$lock" && chmod 0640 "$lock"
-as "$member" "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/locked.out" 2>&1
+as "$member" timeout 60 "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/locked.out" 2>&1
 status=$?
 [ "$status" -ne 0 ] || fail "a server that cannot take its lock ended with 0: $(cat "$work/locked.out")"
 grep -q "Global_Quorlen Server Exclusive.lock.*Permission denied" "$work/locked.out" ||
@@ -174,12 +189,15 @@ chmod 0660 "$lock"
 
 # A key service that cannot run (its port held by another listener, so it
 # cannot be started either) ends the server with a non-zero status.
-kill "$key_pid" && wait "$key_pid" 2>/dev/null
+end_programs "$pkg/usr/lib/quorlen/VURazodiru"
 python3 -c 'import socket, sys, time
 s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(); time.sleep(60)' "$key_port" &
+s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(); open(sys.argv[2], "w").close(); time.sleep(120)' \
+  "$key_port" "$work/listening" &
 pids+=($!)
-as "$member" "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/nokey.out" 2>&1
+tries=0
+until [ -e "$work/listening" ] || [ "$tries" -gt 300 ]; do tries=$((tries + 1)); sleep 0.1; done
+as "$member" timeout 60 "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/nokey.out" 2>&1
 status=$?
 [ "$status" -ne 0 ] || fail "a server without its key service ended with 0: $(cat "$work/nokey.out")"
 grep -q "Security Service was not detected" "$work/nokey.out" || fail "no word of the key service: $(cat "$work/nokey.out")"
