@@ -53,7 +53,10 @@ int RunBenchmark(int argc, char** argv, const std::string& name,
                  const std::function<void(const TBenchOptions&, TBenchReport&)>& measure) {
   // Run by hand, a benchmark finds the programs it starts in its own build.
   ::setenv("QUORLEN_BUILD_DIR", QUORLEN_BUILD_DIR, 0);
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The server's window is drawn offscreen unless the run names a platform
+  // (QUORLEN_BENCH_QPA=xcb under Xvfb shows it on that display).
+  const char* platform = std::getenv("QUORLEN_BENCH_QPA");
+  ::setenv("QT_QPA_PLATFORM", platform != nullptr && *platform != '\0' ? platform : "offscreen", 1);
   TBenchOptions options;
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr, kUsage, argv[0]);

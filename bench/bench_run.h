@@ -8,7 +8,8 @@
 //               so that its correctness check is seen to fail
 //
 // The run's system roots are made below $QUORLEN_BENCH_DIR, else in memory
-// (/dev/shm) where the machine has it.
+// (/dev/shm) where the machine has it. The server's window is drawn on the
+// platform $QUORLEN_BENCH_QPA names (xcb under Xvfb), else offscreen.
 //
 // Exit codes: 0 done, 1 a wrong result (named on standard error), 2 the run
 // itself could not be made (bad switch, a program that would not start).

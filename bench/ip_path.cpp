@@ -1,7 +1,8 @@
-// The IP path: 1, 10 and 50 point-of-sale clients at once (the one client's
-// latency is a lone request's), each sending its requests one after another, one request per connection ended by EOT, to the real
-// QorlnSrv's listener (training mode); beside it the same clients against a
-// bare loopback server in this program with the same framing (read to EOT,
+// The IP path: 1, 10 and 50 point-of-sale clients at once, each sending its
+// requests one after another, one request per connection ended by EOT, to the
+// real QorlnSrv's listener (training mode), and one client's requests sent
+// alone 0.3 s apart, as a store sends them; beside it the same clients against
+// a bare loopback server in this program with the same framing (read to EOT,
 // write a fixed reply and EOT, close). Every reply is checked, and no client
 // may be refused: the listener serves 50 connections at once.
 #include <poll.h>
@@ -109,6 +110,32 @@ TRun RunClients(int port, const std::vector<std::vector<TRound>>& rounds, bool b
   return {std::move(tally), Clock::now() - begin};
 }
 
+// One client's requests sent alone, `gap` apart, as a store's point of sale
+// sends them: each timed from its connect until its reply's EOT.
+TRun LoneRounds(int port, const std::vector<TRound>& rounds, std::chrono::milliseconds gap, bool bare) {
+  TRun run;
+  for (const TRound& round : rounds) {
+    std::this_thread::sleep_for(gap);
+    const auto begin = Clock::now();
+    const int fd = testing::Connect(port);
+    std::string reply = "(no connection)";
+    if (fd >= 0) {
+      (void)SendAll(fd, round.request);
+      reply = testing::ReadReply(fd);
+      ::close(fd);
+    }
+    run.took += Clock::now() - begin;
+    run.tally.latencies.push_back(Clock::now() - begin);
+    const std::string& expected = bare ? kApproved : round.answer;
+    if (reply == expected) ++run.tally.answered;
+    if (reply != expected && run.tally.firstMismatch.empty()) {
+      run.tally.firstMismatch = "reply \"" + testing::Visible(reply) + "\" instead of \"" +
+                                testing::Visible(expected) + "\"";
+    }
+  }
+  return run;
+}
+
 void Check(const std::string& who, const TRun& run, int requests) {
   if (run.tally.refused != 0) {
     throw EBenchMismatch(fmt::format("{}: {} of {} requests refused", who, run.tally.refused, requests));
@@ -127,10 +154,14 @@ void Add(TBenchReport& report, const std::string& key, const std::string& who, c
 }
 
 void Measure(const TBenchOptions& options, TBenchReport& report) {
+  constexpr std::chrono::milliseconds kGap{300};
   const int perClient = options.shortRun ? 2 : 10;
+  const int lone = options.shortRun ? 3 : 25;
+  const std::vector<TRound> loneRounds = MakeRounds(1, lone, options.seed + 1, false)[0];
   const std::vector<int> clientCounts = options.shortRun ? std::vector<int>{kClients} : std::vector<int>{1, 10, kClients};
   testing::TempRoot root;
   std::vector<TRun> server;
+  TRun serverLone;
   {
     TBenchServer qorlnsrv(root);
     // The listener opens just after the start is logged: one request first,
@@ -143,10 +174,15 @@ void Measure(const TBenchOptions& options, TBenchReport& report) {
       server.push_back(RunClients(qorlnsrv.Port(), MakeRounds(clients, perClient, options.seed, options.fault), false));
       Check("QorlnSrv", server.back(), clients * perClient);
     }
+    serverLone = LoneRounds(qorlnsrv.Port(), loneRounds, kGap, false);
+    Check("QorlnSrv, lone requests", serverLone, lone);
   }
   std::vector<TRun> bare;
+  TRun bareLone;
   {
     TBareServer baseline;
+    bareLone = LoneRounds(baseline.Port(), loneRounds, kGap, true);
+    Check("bare TCP server, lone requests", bareLone, lone);
     for (const int clients : clientCounts) {
       bare.push_back(RunClients(baseline.Port(), MakeRounds(clients, perClient, options.seed, false), true));
       Check("bare TCP server", bare.back(), clients * perClient);
@@ -164,6 +200,12 @@ void Measure(const TBenchOptions& options, TBenchReport& report) {
     report.Add("rate_vs_bare" + suffix, "rate: QorlnSrv / bare" + who, Seconds(bare[i].took) / Seconds(server[i].took),
                "x");
   }
+  report.Add("lone_p50_ms", "QorlnSrv: lone request 0.3 s apart, p50", PercentileMs(serverLone.tally.latencies, 50),
+             "ms");
+  report.Add("lone_p99_ms", "QorlnSrv: lone request 0.3 s apart, p99", PercentileMs(serverLone.tally.latencies, 99),
+             "ms");
+  report.Add("bare_lone_p50_ms", "bare TCP server: lone request 0.3 s apart, p50",
+             PercentileMs(bareLone.tally.latencies, 50), "ms");
   report.SetRatio("ip_vs_bare", "ip: QorlnSrv rate / bare TCP server rate",
                   Seconds(bare.back().took) / Seconds(server.back().took));
 }

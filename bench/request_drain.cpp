@@ -8,11 +8,14 @@
 // lone requests, and the latency of TCP clients while a drain runs.
 // Every answer is checked against the training rule (an even last digit of
 // the amount is approved); one missing or wrong is a mismatch.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
@@ -40,35 +43,166 @@ using namespace std::chrono_literals;
 constexpr char kEOT = '\x04';
 constexpr auto kTcpWaitLimit = 180s;
 
-// The bare file protocol, client and server in one thread, with exactly the
-// protocol's two syncs: rename to ".req"; rename to ".hld", read it, write the
-// held request over it in place and sync it (the request kept while it is
-// answered), write the answer under ".qvh" and sync it, delete the hold file,
-// rename to ".ans"; read the answer.
-std::chrono::nanoseconds BareProtocol(const std::string& folder, const TRequests& requests) {
-  WriteTemporaries(folder, requests);
-  const std::size_t count = requests.names.size();
-  const auto begin = Clock::now();
-  for (const std::string& name : requests.names) Rename(PathOf(folder, name, ".tmp"), PathOf(folder, name, ".req"));
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& name = requests.names[i];
-    const std::string hold = PathOf(folder, name, ".hld");
-    Rename(PathOf(folder, name, ".req"), hold);
-    std::string request;
-    if (!ReadWholeFile(hold, request)) throw std::runtime_error("cannot read " + hold);
-    OverwriteFile(hold, request);
-    const std::string temporary = PathOf(folder, name, ".qvh");
-    WriteFile(temporary, requests.answers[i], true);
-    ::unlink(hold.c_str());
-    Rename(temporary, PathOf(folder, name, ".ans"));
-  }
-  for (std::size_t i = 0; i < count; ++i) {
+// The server's side of the bare file protocol for one request, with exactly
+// the protocol's two syncs: rename to ".hld", read it, write the held request
+// over it in place and sync it (the request kept while it is answered), write
+// the answer under ".qvh" and sync it, delete the hold file, rename to ".ans".
+void BareServe(const std::string& folder, const std::string& name, const std::string& answer) {
+  const std::string hold = PathOf(folder, name, ".hld");
+  Rename(PathOf(folder, name, ".req"), hold);
+  std::string request;
+  if (!ReadWholeFile(hold, request)) throw std::runtime_error("cannot read " + hold);
+  OverwriteFile(hold, request, true);
+  const std::string temporary = PathOf(folder, name, ".qvh");
+  WriteFile(temporary, answer, true);
+  ::unlink(hold.c_str());
+  Rename(temporary, PathOf(folder, name, ".ans"));
+}
+
+// The client's side: every answer read and checked, in order.
+void BareReadAnswers(const std::string& folder, const TRequests& requests) {
+  for (std::size_t i = 0; i < requests.names.size(); ++i) {
     const std::string answer = PathOf(folder, requests.names[i], ".ans");
     std::string text;
     if (!ReadWholeFile(answer, text)) throw EBenchMismatch(answer + ": no answer");
     ConsumeAnswer(answer, text, requests.answers[i]);
   }
+}
+
+// The bare file protocol, client and server in one thread, one request after
+// another (rename every request to ".req", serve each, read the answers).
+std::chrono::nanoseconds BareProtocol(const std::string& folder, const TRequests& requests) {
+  WriteTemporaries(folder, requests);
+  const auto begin = Clock::now();
+  for (const std::string& name : requests.names) Rename(PathOf(folder, name, ".tmp"), PathOf(folder, name, ".req"));
+  for (std::size_t i = 0; i < requests.names.size(); ++i) BareServe(folder, requests.names[i], requests.answers[i]);
+  BareReadAnswers(folder, requests);
   return Clock::now() - begin;
+}
+
+// A file written and left open for its sync.
+struct TOpenFile {
+  std::string path;
+  int fd;
+};
+
+// `bytes` written into the file (created, or over its old bytes in place), left open.
+TOpenFile WriteOpen(const std::string& path, const std::string& bytes, bool create) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0), 0644);
+  if (fd < 0 || !WriteAll(fd, bytes)) {
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error("cannot write " + path);
+  }
+  return {path, fd};
+}
+
+// Syncs files together, as the server syncs a batch: each on one of a few
+// threads kept for it, so that the disk sees the syncs at once.
+class TGroupSyncs {
+ public:
+  explicit TGroupSyncs(std::size_t threads) {
+    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
+  }
+  ~TGroupSyncs() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      stop_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  // Syncs every file and closes it; raises when one cannot be synced.
+  void SyncAll(const std::vector<TOpenFile>& files) {
+    std::unique_lock<std::mutex> guard(lock_);
+    files_ = &files;
+    next_ = 0;
+    left_ = files.size();
+    failed_.clear();
+    work_.notify_all();
+    done_.wait(guard, [&] { return left_ == 0; });
+    files_ = nullptr;
+    if (!failed_.empty()) throw std::runtime_error("cannot sync " + failed_);
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+      work_.wait(guard, [&] { return stop_ || (files_ != nullptr && next_ < files_->size()); });
+      if (stop_) return;
+      const TOpenFile& file = (*files_)[next_++];
+      guard.unlock();
+      const bool synced = ::fsync(file.fd) == 0;
+      ::close(file.fd);
+      guard.lock();
+      if (!synced && failed_.empty()) failed_ = file.path;
+      if (--left_ == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable work_;
+  std::condition_variable done_;
+  std::vector<std::thread> threads_;
+  const std::vector<TOpenFile>* files_ = nullptr;
+  std::size_t next_ = 0;
+  std::size_t left_ = 0;
+  std::string failed_;
+  bool stop_ = false;
+};
+
+// The bare file protocol with its syncs grouped as the server groups them:
+// up to 50 requests taken (each hold written), their holds synced together;
+// their answers written, synced together; then each hold deleted and each
+// answer put in place. The same two syncs a request, the same bytes.
+std::chrono::nanoseconds BareProtocolGrouped(const std::string& folder, const TRequests& requests) {
+  constexpr std::size_t kBatch = 50;
+  WriteTemporaries(folder, requests);
+  TGroupSyncs syncs(8);
+  const auto begin = Clock::now();
+  for (const std::string& name : requests.names) Rename(PathOf(folder, name, ".tmp"), PathOf(folder, name, ".req"));
+  for (std::size_t first = 0; first < requests.names.size(); first += kBatch) {
+    const std::size_t end = std::min(requests.names.size(), first + kBatch);
+    std::vector<TOpenFile> holds;
+    std::vector<TOpenFile> temporaries;
+    for (std::size_t i = first; i < end; ++i) {
+      const std::string& name = requests.names[i];
+      const std::string hold = PathOf(folder, name, ".hld");
+      Rename(PathOf(folder, name, ".req"), hold);
+      std::string request;
+      if (!ReadWholeFile(hold, request)) throw std::runtime_error("cannot read " + hold);
+      holds.push_back(WriteOpen(hold, request, false));
+    }
+    syncs.SyncAll(holds);
+    for (std::size_t i = first; i < end; ++i) {
+      temporaries.push_back(WriteOpen(PathOf(folder, requests.names[i], ".qvh"), requests.answers[i], true));
+    }
+    syncs.SyncAll(temporaries);
+    for (std::size_t i = first; i < end; ++i) {
+      ::unlink(holds[i - first].path.c_str());
+      Rename(temporaries[i - first].path, PathOf(folder, requests.names[i], ".ans"));
+    }
+  }
+  BareReadAnswers(folder, requests);
+  return Clock::now() - begin;
+}
+
+// Lone requests of the bare protocol, `gap` apart, each timed from its
+// rename until its answer was read.
+std::vector<std::chrono::nanoseconds> BareLoneLatencies(const std::string& folder, const TRequests& requests,
+                                                        std::chrono::milliseconds gap) {
+  WriteTemporaries(folder, requests);
+  std::vector<std::chrono::nanoseconds> latencies;
+  for (std::size_t i = 0; i < requests.names.size(); ++i) {
+    std::this_thread::sleep_for(gap);
+    const TRequests one = OneRequest(requests, i);
+    const auto begin = Clock::now();
+    Submit(folder, one, 0);
+    BareServe(folder, one.names[0], one.answers[0]);
+    BareReadAnswers(folder, one);
+    latencies.push_back(Clock::now() - begin);
+  }
+  return latencies;
 }
 
 struct TDrainTimes {
@@ -90,17 +224,19 @@ TDrainTimes ServerDrain(const testing::TempRoot& root, const TRequests& requests
   return {taken - begin, Clock::now() - taken};
 }
 
-// Lone requests, one at a time on an idle server: each renamed into place and
-// timed until its answer has been read.
-std::vector<std::chrono::nanoseconds> LoneLatencies(const testing::TempRoot& root, int count, uint64_t seed) {
+// Lone requests, one at a time on an idle server, `gap` apart (none: each
+// right after the last answer): each renamed into place and timed until its
+// answer has been read.
+std::vector<std::chrono::nanoseconds> LoneLatencies(const testing::TempRoot& root, const TRequests& all,
+                                                    std::chrono::milliseconds gap) {
   TBenchServer server(root);
   const std::string folder = server.MerchantFolder();
-  const TRequests all = MakeRequests(count, seed);
   WriteTemporaries(folder, all);
   WaitForATick(folder);
   std::vector<std::chrono::nanoseconds> latencies;
-  for (int i = 0; i < count; ++i) {
-    const TRequests one = OneRequest(all, static_cast<std::size_t>(i));
+  for (std::size_t i = 0; i < all.names.size(); ++i) {
+    std::this_thread::sleep_for(gap);
+    const TRequests one = OneRequest(all, i);
     const auto begin = Clock::now();
     Submit(folder, one, 0);
     ReadAnswers(folder, one);
@@ -167,18 +303,26 @@ std::vector<std::chrono::nanoseconds> TcpDuringDrain(const testing::TempRoot& ro
   return latencies;
 }
 
-// The figures of the drains on one storage; the ratio at `ratioCount`.
-double Drains(const std::string& where, const std::string& key, const std::vector<int>& counts, int ratioCount,
-              const TBenchOptions& options, TBenchReport& report) {
+// The figures of the drains on one storage; the ratios at `ratioCount`, to
+// the bare protocol one request at a time and to the one that groups its syncs.
+struct TDrainRatios {
+  double oneAtATime = 0;
+  double grouped = 0;
+};
+
+TDrainRatios Drains(const std::string& where, const std::string& key, const std::vector<int>& counts, int ratioCount,
+                    const TBenchOptions& options, TBenchReport& report) {
   testing::TempRoot root;
-  double ratioAtRatioCount = 0;
+  TDrainRatios atRatioCount;
   std::vector<double> ratios;
   for (const int count : counts) {
     const TRequests requests = MakeRequests(count, options.seed);
     const std::chrono::nanoseconds bare = BareProtocol(root.File(fmt::format("bare{}", count)), requests);
+    const std::chrono::nanoseconds grouped = BareProtocolGrouped(root.File(fmt::format("grouped{}", count)), requests);
     const TDrainTimes drain = ServerDrain(root, requests, options.fault);
     const double drainRate = count / Seconds(drain.processing);
     const double bareRate = count / Seconds(bare);
+    const double groupedRate = count / Seconds(grouped);
     const std::string n = fmt::format("{}_{}", key, count);
     const std::string at = fmt::format(" ({}, N = {})", where, count);
     report.Add("server_ms_per_request" + n, "QorlnSrv: time per request" + at, Milliseconds(drain.processing) / count,
@@ -187,15 +331,38 @@ double Drains(const std::string& where, const std::string& key, const std::vecto
     report.Add("server_first_taken_s" + n, "QorlnSrv: first rename to first taken" + at, Seconds(drain.tickWait), "s");
     report.Add("bare_ms_per_request" + n, "bare file protocol: time per request" + at, Milliseconds(bare) / count, "ms");
     report.Add("bare_rate" + n, "bare file protocol: rate" + at, bareRate, "requests/s");
+    report.Add("grouped_ms_per_request" + n, "bare protocol, syncs grouped: time per request" + at,
+               Milliseconds(grouped) / count, "ms");
     report.Add("ratio" + n, "drain rate / bare rate" + at, drainRate / bareRate, "x");
+    report.Add("ratio_grouped" + n, "drain rate / grouped bare rate" + at, drainRate / groupedRate, "x");
     ratios.push_back(drainRate / bareRate);
-    if (count == ratioCount) ratioAtRatioCount = drainRate / bareRate;
+    if (count == ratioCount) atRatioCount = {drainRate / bareRate, drainRate / groupedRate};
   }
   if (ratios.size() > 1) {
     report.Add("ratio_largest_vs_smallest" + key, "ratio at the largest N / ratio at the smallest (" + where + ")",
                ratios.back() / ratios.front(), "x");
   }
-  return ratioAtRatioCount;
+  return atRatioCount;
+}
+
+// Lone requests 0.3 s apart, as a store sends them, through the server and
+// through the bare protocol; and the server's back to back.
+void LoneRequests(int count, const TBenchOptions& options, TBenchReport& report) {
+  constexpr std::chrono::milliseconds kGap{300};
+  testing::TempRoot root;
+  const TRequests requests = MakeRequests(count, options.seed + 1);
+  const auto bare = BareLoneLatencies(root.File("bare"), requests, kGap);
+  const auto spaced = LoneLatencies(root, requests, kGap);
+  const auto backToBack = LoneLatencies(root, MakeRequests(count, options.seed + 3), std::chrono::milliseconds(0));
+  report.Add("lone_file_p50_ms", "lone request file (disk), back to back: rename to answer read, p50",
+             PercentileMs(backToBack, 50), "ms");
+  report.Add("lone_file_p99_ms", "lone request file (disk), back to back: p99", PercentileMs(backToBack, 99), "ms");
+  report.Add("lone_spaced_file_p50_ms", "lone request file (disk), 0.3 s apart: p50", PercentileMs(spaced, 50), "ms");
+  report.Add("lone_spaced_file_p99_ms", "lone request file (disk), 0.3 s apart: p99", PercentileMs(spaced, 99), "ms");
+  report.Add("bare_lone_spaced_p50_ms", "bare file protocol, lone requests 0.3 s apart: p50", PercentileMs(bare, 50),
+             "ms");
+  report.Add("lone_spaced_vs_bare", "lone request 0.3 s apart: QorlnSrv p50 / bare p50",
+             PercentileMs(spaced, 50) / PercentileMs(bare, 50), "x");
 }
 
 // The disk of the build folder, where the programs are: its roots go below
@@ -224,20 +391,14 @@ void In(const std::string& folder, Step step) {
 void Measure(const TBenchOptions& options, TBenchReport& report) {
   const bool brief = options.shortRun;
   const int ratioCount = brief ? 50 : 1000;
-  const double memoryRatio = Drains("memory", "", brief ? std::vector<int>{50} : std::vector<int>{200, 1000, 5000},
-                                    ratioCount, options, report);
-  double diskRatio = 0;
+  const TDrainRatios memoryRatio =
+      Drains("memory", "", brief ? std::vector<int>{50} : std::vector<int>{200, 1000, 5000}, ratioCount, options,
+             report);
+  TDrainRatios diskRatio;
   In(DiskFolder(), [&] {
     diskRatio = Drains("disk", "_disk", brief ? std::vector<int>{50} : std::vector<int>{1000, 5000}, ratioCount,
                        options, report);
-    {
-      testing::TempRoot root;
-      const auto lone = LoneLatencies(root, brief ? 3 : 25, options.seed + 1);
-      report.Add("lone_file_p50_ms", "lone request file (disk): rename to answer read, p50", PercentileMs(lone, 50),
-                 "ms");
-      report.Add("lone_file_p99_ms", "lone request file (disk): rename to answer read, p99", PercentileMs(lone, 99),
-                 "ms");
-    }
+    LoneRequests(brief ? 3 : 25, options, report);
     testing::TempRoot root;
     const auto tcp = TcpDuringDrain(root, 5, ratioCount, options.seed + 2);
     report.Add("tcp_during_drain_requests", fmt::format("TCP during a drain of {} files (disk): requests", ratioCount),
@@ -246,8 +407,10 @@ void Measure(const TBenchOptions& options, TBenchReport& report) {
     report.Add("tcp_during_drain_p99_ms", "TCP during the drain, 5 clients: latency p99", PercentileMs(tcp, 99), "ms");
   });
   report.Add("ratio_memory", fmt::format("drain: QorlnSrv rate / bare rate in memory (N = {})", ratioCount),
-             memoryRatio, "x");
-  report.SetRatio("drain_vs_bare", "drain: QorlnSrv rate / bare file protocol rate", diskRatio);
+             memoryRatio.oneAtATime, "x");
+  report.Add("ratio_grouped_disk", fmt::format("drain: QorlnSrv rate / grouped bare rate on disk (N = {})", ratioCount),
+             diskRatio.grouped, "x");
+  report.SetRatio("drain_vs_bare", "drain: QorlnSrv rate / bare file protocol rate", diskRatio.oneAtATime);
 }
 
 }  // namespace

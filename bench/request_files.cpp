@@ -71,9 +71,9 @@ void WriteFile(const std::string& path, const std::string& bytes, bool sync) {
   if (!written) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
 }
 
-void OverwriteFile(const std::string& path, const std::string& bytes) {
+void OverwriteFile(const std::string& path, const std::string& bytes, bool sync) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  const bool written = fd >= 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  const bool written = fd >= 0 && WriteAll(fd, bytes) && (!sync || ::fsync(fd) == 0);
   if (fd >= 0) ::close(fd);
   if (!written) throw std::runtime_error("cannot overwrite " + path + ": " + std::strerror(errno));
 }

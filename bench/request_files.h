@@ -25,8 +25,8 @@ TRequests OneRequest(const TRequests& requests, std::size_t i);
 
 std::string PathOf(const std::string& folder, const std::string& name, const char* extension);
 void WriteFile(const std::string& path, const std::string& bytes, bool sync);
-// Writes `bytes` over the file's old ones in place and syncs it.
-void OverwriteFile(const std::string& path, const std::string& bytes);
+// Writes `bytes` over the file's old ones in place, synced when `sync`.
+void OverwriteFile(const std::string& path, const std::string& bytes, bool sync);
 void Rename(const std::string& from, const std::string& to);
 bool Exists(const std::string& path);
 

@@ -22,6 +22,9 @@ class TMemIniFile {
   explicit TMemIniFile(std::string fileName);
 
   const std::string& FileName() const { return fileName_; }
+  // The parsed file as the process's cache shares it; null once this object
+  // changed it in memory.
+  std::shared_ptr<const TIniContent> Shared() const { return owned_ ? nullptr : content_; }
 
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& defaultValue) const;

@@ -6,8 +6,9 @@
 # With --sim it runs in a root of its own, not in training mode, with the
 # first processor as the credit-card processor: it starts the simulated modem
 # (tests/peers/simulated_modem.py) whose calls to the host's number reach the
-# first processor's simulated host (tests/peers/tarnwell_host.py, approving
-# every request), and the installation dials it over that modem line; the
+# first processor's simulated host (tests/peers/tarnwell_host.py, answering
+# every request as the host does), and the installation dials it over that
+# modem line; the
 # gift-card host (tests/peers/gift_host.py) answers on a number of its own, and
 # FennickCom dials it over the same line as the gift-card processor.
 # With --sim --gift-web the gift-card processor is reached over HTTPS first:
@@ -122,18 +123,16 @@ if [ "$SIM" = first ]; then
   MODEM_DIR=$QUORLEN_ROOT/simulated-modem
   mkdir -p "$MODEM_DIR"
   rm -f "$MODEM_DIR/device"
-  # The first processor's host approves every credit and debit request with
-  # approval code 123456, answering with the request's amount, the date and
-  # time of now and an item number of its own; other requests (batch,
-  # administrative, check) take a fixed approval in the credit layout. The
+  # The first processor's host answers every request as the host does, in
+  # the layout of its kind: card and debit requests with approval code 123456
+  # (an amount ending in an odd digit declined), the request's amount, the
+  # date and time of now and an item number of its own, the reviews and the
+  # balance with its batch totals, checks and e-checks approved. The
   # gift-card host (tests/peers/gift_host.py) answers on a number of its own
   # and approves every stored-value request ("0045", balance 15.97) with the
   # request's amount. The last call entry of a number serves every later dial.
-  FS='\u001c'
-  NOW=$(date +%y%m%d%H%M%S)
-  FIXED="L1${FS}AP${FS}0001${FS}0001${FS}0${FS}${NOW}000${FS}Y${FS}123456${FS}0${FS}${FS}aAb1234567890${FS}${FS}M"
-  printf '{"numbers": {"5550100": [{"outcome": "connect", "host": "tarnwell_host", "options": {"approve": true, "default": "%s"}}], "5550200": [{"outcome": "connect", "host": "gift_host", "options": {}}]}}\n' \
-    "$FIXED" >"$MODEM_DIR/script.json"
+  printf '{"numbers": {"5550100": [{"outcome": "connect", "host": "tarnwell_host", "options": {"approve": true}}], "5550200": [{"outcome": "connect", "host": "gift_host", "options": {}}]}}\n' \
+    >"$MODEM_DIR/script.json"
   python3 "$PEERS/simulated_modem.py" "$MODEM_DIR/script.json" "$MODEM_DIR/record.txt" "$MODEM_DIR/device" \
     >"$MODEM_DIR/modem.out" 2>&1 &
   SERVICE_PID=$!
@@ -210,9 +209,9 @@ Quorlen Server ($MODE) on the system root $QUORLEN_ROOT
   Stop:          Ctrl-C here, or "$PROGRAM_DIR/QorlnSrv /SHUTDOWN" with the same QUORLEN_ROOT.
 INFO
 if [ "$SIM" = first ]; then
-  echo "  Calls seen:    $MODEM_DIR/record.txt (the host's requests as hex; it approves every one)"
+  echo "  Calls seen:    $MODEM_DIR/record.txt (the host's requests as hex; it answers each as the host does)"
   if [ -n "$IP_LINK" ]; then
-    echo "  IP requests:   $IP_DIR/record.txt (the host's requests over TLS as hex; it approves every one)"
+    echo "  IP requests:   $IP_DIR/record.txt (the host's requests over TLS as hex; it answers each as the host does)"
   fi
   if [ -n "$GIFT_WEB" ]; then
     echo "  Gift queries:  $GIFT_DIR/record.txt (the query interface at $GIFT_URL approves every one)"

@@ -25,6 +25,7 @@
 #include "FZCom/messages/request.h"
 #include "FZCom/messages/response.h"
 #include "FZCom/storage/tran_history.h"
+#include "linkservers/support/room_check.h"
 #include "linkservers/support/tran_data.h"
 #include "platform/local_server/hresult.h"
 
@@ -89,6 +90,10 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
   if (!call.Api.IsRunning()) return NotRunning();
   // Rows a busy database kept out go in before this transaction's.
   CFZTranHistory::FlushSpool();
+  if (const HRESULT room = RefuseWithoutRoom(std::string("CStoreValue::") + call.Method.RecordName, "FennickCom");
+      room != S_OK) {
+    return room;
+  }
 
   std::array<char, CFZRequest::kMessageSize> message{};
   std::int32_t length = 0;

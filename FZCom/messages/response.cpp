@@ -23,7 +23,8 @@ std::string ColumnText(std::string value) {
 constexpr TFZAnswerField kAmountFields[] = {TFZAnswerField::Balance, TFZAnswerField::PrevBalance,
                                             TFZAnswerField::Amount, TFZAnswerField::VoidAmount};
 
-// Empty, or digits with a sign before or after them and a decimal point between them.
+// Empty, or digits with a sign before or after them and a decimal point
+// between them: what a declining answer may carry without being unreadable.
 bool IsAmountText(std::string_view text) {
   if (text.empty()) return true;
   if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
@@ -34,6 +35,8 @@ bool IsAmountText(std::string_view text) {
   };
   return point == std::string_view::npos ? digits(text) : digits(text.substr(0, point)) && digits(text.substr(point + 1));
 }
+
+constexpr std::string_view kApprovingCodes[] = {"0045", "0046", "0047", "0048", "0049"};
 
 std::string Shown(std::string_view field, TFZShown shown) {
   switch (shown) {
@@ -48,6 +51,19 @@ std::string Shown(std::string_view field, TFZShown shown) {
 }
 
 }  // namespace
+
+bool IsFZAmount(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  if (text.size() < 2) return false;
+  const char sign = text.back();
+  if (sign != '+' && sign != '-' && sign != ' ') return false;
+  text.remove_suffix(1);
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsFZApproval(std::string_view responseCode) {
+  return std::find(std::begin(kApprovingCodes), std::end(kApprovingCodes), responseCode) != std::end(kApprovingCodes);
+}
 
 // One pass over the answer. Every operation stops at the answer's end and
 // marks the walk ended; what it read until then is kept. The log text is
@@ -144,6 +160,12 @@ void CFZResponse::UnPackMessage(const TFZAnswerLayout& layout, std::string_view 
   const auto run = [&](TFZSteps steps) {
     for (const TFZStep& step : steps) {
       if (walk.Ended()) {
+        // The answer ended exactly before this field: an empty last field
+        // (an announced description with no text) needs no separator.
+        if (step.Kind == TFZStepKind::CopyToSeparator && !walk.Short()) {
+          keep(step.Field, std::string());
+          continue;
+        }
         walk.MarkShort();
         return;
       }
@@ -189,6 +211,11 @@ void CFZResponse::UnPackMessage(const TFZAnswerLayout& layout, std::string_view 
   whole_ = !walk.Short() && text.find('\0') == std::string_view::npos &&
            std::all_of(std::begin(kAmountFields), std::end(kAmountFields),
                        [this](TFZAnswerField field) { return IsAmountText(values_[Index(field)]); });
+  // An approval that would store or tell a wrong amount cannot be taken.
+  if (whole_ && IsFZApproval(Value(TFZAnswerField::ResponseCode))) {
+    whole_ = std::all_of(layout.ApprovalNeeds.begin(), layout.ApprovalNeeds.end(),
+                         [this](TFZAnswerField field) { return IsFZAmount(Value(field)); });
+  }
 }
 
 void CFZResponse::AppendColumn(const std::string& value) {

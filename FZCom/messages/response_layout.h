@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace quorlen {
 
@@ -89,7 +90,19 @@ struct TFZAnswerLayout {
   std::span<const TFZTailGroup> Tail;
   // The stored-value answers skip the host's date and time and take the PC's.
   bool LocalClock = false;
+  // The values without which an approval would store or tell a wrong amount:
+  // each must be an amount in the answer's unit (IsFZAmount).
+  std::span<const TFZAnswerField> ApprovalNeeds = {};
 };
+
+// An amount as the gift-card host writes it: whole cents in digits (leading
+// blanks and zeros allowed), then one sign position, "+", "-" or a blank:
+// "1597+", "2500-". Anything else, the empty text or "10.00" among them, is
+// not one.
+bool IsFZAmount(std::string_view text);
+
+// The response codes with which the host approves a stored-value transaction.
+bool IsFZApproval(std::string_view responseCode);
 
 namespace fz_steps {
 

@@ -129,34 +129,41 @@ inline constexpr TFZTailGroup kLoyReplacementTail[] = {
 
 // ---- The answers, in the order of TFZAnswer ------------------------------------------
 
+// What a stored-value approval must carry: the balance it leaves, and the
+// amount it moved where the request names a purchase amount (issuance,
+// redemption, multiple issuance); a void, adjustment or activation answer
+// may leave its amount empty.
+inline constexpr TFZAnswerField kBalanceAndAmount[] = {Balance, Amount};
+inline constexpr TFZAnswerField kBalanceOnly[] = {Balance};
+
 inline constexpr TFZAnswerLayout kFZAnswerLayouts[] = {
     // CSVIssuanceResp
     {{kSVHeader, kSVAccount, {}, kSVResult},
      {G::Demographics, G::FiveCharacter, G::Description},
      kSVIssuanceTail,
-     true},
+     true, kBalanceAndAmount},
     // CSVActivationResp
-    {{kSVHeader, kSVAccount, {}, kSVResult}, {G::Demographics, G::Description}, kSVActivationTail, true},
+    {{kSVHeader, kSVAccount, {}, kSVResult}, {G::Demographics, G::Description}, kSVActivationTail, true, kBalanceOnly},
     // CSVRedemptionResp
     {{kSVHeader, kSVAccount, {}, kSVResult},
      {G::OneField, G::FiveCharacter, G::Description, G::AfterDescription},
      kSVRedemptionTail,
-     true},
+     true, kBalanceAndAmount},
     // CSVTranVoidResp
-    {{kSVHeader, kSVAccount, {}, kSVResult}, {G::VoidDetail, G::VoidSpecific, G::Description}, kSVVoidTail, true},
+    {{kSVHeader, kSVAccount, {}, kSVResult}, {G::VoidDetail, G::VoidSpecific, G::Description}, kSVVoidTail, true, kBalanceOnly},
     // CSVAccountReplaceResp
-    {{kSVHeader, kSVAccount, {}, kSVResult}, {G::AccountDetail, G::Description}, kSVReplaceTail, true},
+    {{kSVHeader, kSVAccount, {}, kSVResult}, {G::AccountDetail, G::Description}, kSVReplaceTail, true, kBalanceOnly},
     // CSVBatchCloseOutResp: the result group follows the indicator
-    {{kSVHeader, {}, {}, kSVResult}, {G::Description, G::AfterDescription}, kFirstDescriptionTail, true},
+    {{kSVHeader, {}, {}, kSVResult}, {G::Description, G::AfterDescription}, kFirstDescriptionTail, true, kBalanceOnly},
     // CSVAdjustmentResp
-    {{kSVHeader, kSVAccount, {}, kSVResult}, {G::Adjustment, G::Description}, kSVAdjustmentTail, true},
+    {{kSVHeader, kSVAccount, {}, kSVResult}, {G::Adjustment, G::Description}, kSVAdjustmentTail, true, kBalanceOnly},
     // CSVMultIssuanceValueResp
     {{kSVHeader, kSVAccount, {}, kSVResult},
      {G::Demographics, G::FiveCharacter, G::MultipleAccountWithValue, G::Description},
      kSVMultValueTail,
-     true},
+     true, kBalanceAndAmount},
     // CSVBalInquiryResp
-    {{kSVHeader, kSVAccount, {}, kSVResult}, {G::AccountDetail, G::Description}, kSVInquiryTail, true},
+    {{kSVHeader, kSVAccount, {}, kSVResult}, {G::AccountDetail, G::Description}, kSVInquiryTail, true, kBalanceOnly},
     // CLoyEnrollResp
     {{kLoyHeader, kLoyAccount, kLoyAmount4, kLoyResult, kLoyResultRest6},
      {G::Demographics, G::Association, G::Preference, G::Description},

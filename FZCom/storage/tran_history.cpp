@@ -27,7 +27,7 @@ namespace {
 constexpr const char* kEventSource = "FennickCom";
 
 TQVRowSpool FennickComSpool() {
-  return TQVRowSpool(SpoolFolderOf(LinkServerFolder(TLinkServer::FennickCom)), FennickComRowWriter());
+  return TQVRowSpool(SpoolFolderOf(LinkServerFolder(TLinkServer::FennickCom)), FennickComRowWriter(), kEventSource);
 }
 
 }  // namespace

@@ -12,10 +12,10 @@ namespace quorlen {
 namespace {
 
 constexpr TRetailCourse kBatchCourse{.Validation = TValidation::None, .RetriesUnsent = false,
-                                     .KeepsLastRequest = false, .AnswerWidth = 15};
+                                     .KeepsLastRequest = false, .AnswerWidth = 15, .MovesMoney = false};
 // The action code, through a buffer of three characters.
 constexpr TRetailCourse kAdminCourse{.Validation = TValidation::None, .RetriesUnsent = false,
-                                     .KeepsLastRequest = false, .AnswerWidth = 3};
+                                     .KeepsLastRequest = false, .AnswerWidth = 3, .MovesMoney = false};
 constexpr ComLong kHighestItemNo = 9999;
 
 struct TBalanceArgs {

@@ -70,7 +70,7 @@ HRESULT CRetail::CHVerificationReq(ComLong nChType, ComLong lTransAmt, ComText b
                                 a.MarketType.Text());
     // The response names itself "CH Verification".
     const TRetailTexts texts{"", a.UsrParam1.Text(), a.UsrParam2.Text(), a.UsrParam3.Text()};
-    const TRetailCourse course{.Validation = TValidation::None, .RetriesUnsent = false};
+    const TRetailCourse course{.Validation = TValidation::None, .RetriesUnsent = false, .MovesMoney = false};
     return frame.Transact<CCHTranResp>(request, texts, course, pvarAppCode, &CCHTranResp::GetAppCode);
   });
 }

@@ -18,7 +18,8 @@ constexpr HRESULT kNeedsGateway = MakeHResult(0x80040416);
 constexpr HRESULT kInvalidType = MakeHResult(0x80040033);
 
 constexpr TRetailCourse kECheckCourse{
-    .Validation = TValidation::None, .RetriesUnsent = false, .AnswerWidth = std::string::npos};
+    .Validation = TValidation::None, .RetriesUnsent = false, .AnswerWidth = std::string::npos,
+    .MovesMoney = false};
 
 // Every argument of the four methods; a method passes kNone for those it lacks.
 struct TECheckArgs {

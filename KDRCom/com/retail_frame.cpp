@@ -4,6 +4,7 @@
 
 #include "KDRCom/messages/credit_responses.h"
 #include "KDRCom/storage/transaction_row.h"
+#include "common/store/unknown_outcome_row.h"
 #include "common/system/sys_event_log.h"
 #include "linkservers/link/traffic_log.h"
 
@@ -66,12 +67,30 @@ bool CRetailFrame::EchoesRequest(std::string_view received, std::string_view req
   return !head.empty() && CResponse::AnswerText(received).starts_with(head);
 }
 
-HRESULT CRetailFrame::RefuseAnswer(std::string_view received) const {
+HRESULT CRetailFrame::RefuseAnswer(std::string_view received, const TRetailCourse& course,
+                                   const std::function<CTranData()>& requestRow) const {
   const std::string_view text = CResponse::AnswerText(received);
   const std::string what = "the host's answer was refused, not whole or not an answer to this request (" +
                            std::to_string(text.size()) + " bytes): " + CTxRxLog::Printable(CTxRxLog::ReceivedPart(text));
   CErrorLog().Write("Error in " + method_ + ": " + what);
-  Audit(method_, "KdrCom transaction declined, " + what);
+  // Whatever else the line still brings belongs to no later request.
+  (void)engine_.DropLine();
+  if (!course.MovesMoney || !course.StoresRow) {
+    Audit(method_, "KdrCom transaction declined, " + what);
+    return Fail(MapResultToHResult(kResponseError));
+  }
+  // The host has acted on the request, or may have: its outcome is kept as
+  // unknown, in the database or the spool, and audited with the card masked.
+  const std::string reason = "the host's answer could not be read";
+  CTranData row;
+  if (!RunGuarded(method_ + " (the request's row)", [&] { row = requestRow(); })) {
+    Audit(method_, "KdrCom transaction of unknown outcome, " + what);
+    return Fail(MapResultToHResult(kResponseError));
+  }
+  CErrorLog().Write(ReportUnknownOutcome(method_, row, reason, "KdrCom"));
+  CTranData unknown;
+  static_cast<TQVTransactionValues&>(unknown) = UnknownOutcomeRow(row, reason);
+  (void)Store(unknown);
   return Fail(MapResultToHResult(kResponseError));
 }
 

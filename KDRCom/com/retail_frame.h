@@ -5,15 +5,19 @@
 // last-request copy. A method gives its rule table, its request and what it
 // answers; CRetailFrame does the rest, the same way for all of them.
 //
-// What the frame guarantees a caller: an answer that is not whole or that is
-// our own request come back never approves and never becomes a row; a failed
-// rule leaves the out argument,
+// What the frame guarantees a caller: an answer that is not whole, that is
+// our own request come back or that names another amount never approves and
+// never becomes the transaction's row: the line is closed, so that nothing
+// more of it is read as a later request's answer, and a request that may have
+// moved money leaves a row whose outcome is unknown; a failed rule leaves the
+// out argument,
 // the database and the last-request copy as they were; a financial message
 // goes to the host again only when that cannot charge twice; and a
 // transaction the host completed is either stored and answered, or reported
 // as not stored (error log and audit entry) with 0x80040011.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -28,6 +32,7 @@
 #include "linkservers/link/msg_agent.h"
 #include "linkservers/support/bstr_arg.h"
 #include "linkservers/support/com_errors.h"
+#include "linkservers/support/room_check.h"
 #include "linkservers/support/tran_data.h"
 
 namespace quorlen {
@@ -61,6 +66,10 @@ struct TRetailCourse {
   std::size_t AnswerWidth = 7;
   // The transaction becomes a database row.
   bool StoresRow = true;
+  // The host may move money on the request (a sale, return, force,
+  // completion, void, adjustment, pre-authorisation or debit): an answer
+  // that cannot be read leaves a row whose outcome is unknown.
+  bool MovesMoney = true;
 };
 
 // What the frame needs of a method beyond its request.
@@ -128,9 +137,21 @@ class CRetailFrame {
   // the routing data and the bank and merchant ids): the request come back,
   // as a modem echoes it in command mode, and never the host's answer.
   static bool EchoesRequest(std::string_view received, std::string_view request);
-  // An answer that is not whole or not an answer at all: logged (masked) and
-  // audited, no row; the method fails "Error in Response message from Host".
-  HRESULT RefuseAnswer(std::string_view received) const;
+  // An answer that is not whole or not an answer to this request: logged
+  // (masked) and audited, the line closed; a request that may have moved
+  // money leaves the row of an unknown outcome, built from `requestRow`.
+  // The method fails "Error in Response message from Host".
+  HRESULT RefuseAnswer(std::string_view received, const TRetailCourse& course,
+                       const std::function<CTranData()>& requestRow) const;
+  // The row of the request alone: what an answer built from nothing gives,
+  // with the request's own amount.
+  template <typename Response, typename Request>
+  static CTranData RequestRow(const Request& request, const TRetailTexts& texts) {
+    CTranData row = MakeResponse<Response>(texts, std::string_view())->GetTransactionRecord(request);
+    row.AMT = request.GetAmount();
+    row.AMT2.clear();
+    return row;
+  }
   // The check's result; a check that cannot be made is logged and passes,
   // as the host has completed the transaction by then.
   int Validate(const CTranData& row) const;
@@ -165,6 +186,10 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   // Rows a busy database kept out go in first, so this transaction's checks
   // see them.
   CDatabase::FlushSpool();
+  // No money moves while the disk has no room for the outcome.
+  if (course.MovesMoney) {
+    if (const HRESULT room = RefuseWithoutRoom(method_, "KdrCom"); room != S_OK) return room;
+  }
   TBuffer message{};
   std::int32_t length = 0;
   if (const int code = Request(request).GetMessage(message, length); code != 0) {
@@ -177,8 +202,9 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
     if (const HRESULT result = Exchange(agent, buffer, course.RetriesUnsent); result != S_OK) return Fail(result);
     const std::string_view received(buffer.data(), buffer.size());
     auto response = MakeResponse<Response>(texts, received);
-    if (!response->IsWhole() || EchoesRequest(received, std::string_view(message.data(), length))) {
-      return RefuseAnswer(received);
+    if (!response->IsWhole() || EchoesRequest(received, std::string_view(message.data(), length)) ||
+        !response->AnswersAmount(request.GetAmount())) {
+      return RefuseAnswer(received, course, [&] { return RequestRow<Response>(request, texts); });
     }
     const int check = course.Validation == TValidation::Card ? Validate(response->GetTransactionRecord(request)) : 0;
     if (check == kSameResponseTwice) {

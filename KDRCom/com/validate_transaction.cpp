@@ -4,6 +4,7 @@
 
 #include "KDRCom/storage/error_log.h"
 #include "common/crypto/key_material.h"
+#include "common/store/unknown_outcome_row.h"
 #include "linkservers/support/leading_integer.h"
 #include "linkservers/support/videre_binding.h"
 
@@ -100,9 +101,12 @@ constexpr TReadColumn kReadColumns[] = {
 
 static_assert(std::size(kReadColumns) == 68);
 
-constexpr const char* kLastTranQuery =
-    "select * from qvtransaction \t\t\t\t\t\t\t  where qvid = (select max(qvid) from qvtransaction where "
-    "\t\t\t\t\t\t\t                qvprocessor = 1)";
+// The row of an unknown outcome holds no answer of the host: the check
+// compares with the host's last answer before it.
+const std::string kLastTranQuery =
+    std::string("select * from qvtransaction \t\t\t\t\t\t\t  where qvid = (select max(qvid) from qvtransaction where "
+                "\t\t\t\t\t\t\t                qvprocessor = 1 and ifnull(resultcode, '') <> '") +
+    kOutcomeUnknownCode + "')";
 constexpr const char* kLastApprovedTranQuery =
     "select * from qvtransaction \t\t\t\t\twhere \t\t\t\t\t\tqvid > (select max(qvid)-200 from qvtransaction) "
     "\t\t\t\t\t\tand qvprocessor = 1 \t\t\t\t\t\tand resultcode = '000' \t\t\t\t\torder by qvid desc "

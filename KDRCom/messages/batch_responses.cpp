@@ -22,23 +22,18 @@ constexpr TAnswerStep kBalanceTail[] = {Field(F::DBReturnAmt, 14), Rest(F::Contr
 constexpr TAnswerStep kTotalsTail[] = {Rest(F::DBReturnAmt, 14)};
 constexpr TAnswerStep kItemTail[] = {Rest(F::None, 0)};
 
-// Each whole up to the FS after its last figure (the balances' before the
-// control number), the clear-host answer up to its status block.
-constexpr TAnswerField kBatchApproving[] = {F::BatchNo, F::BatchCount, F::BatchAmt};
-constexpr TAnswerLayout kBalance{
-    "CBalTranResp", {kAdminStatus, kBalanceFigures, kSettleTotalSteps, kBalanceTail}, true, true, 13, kBatchApproving};
+// The status block is the second field of each. An approval needs nothing
+// beyond it: an empty batch has no batch number, and empty counts and totals
+// read as nothing in it.
+constexpr TAnswerLayout kBalance{"CBalTranResp", {kAdminStatus, kBalanceFigures, kSettleTotalSteps, kBalanceTail},
+                                 true, true, 1};
 constexpr TAnswerLayout kForceBalance{"CAdmForBalResp",
-                                      {kAdminStatus, kBalanceFigures, kSettleTotalSteps, kBalanceTail},
-                                      true,
-                                      true,
-                                      13,
-                                      kBatchApproving};
+                                      {kAdminStatus, kBalanceFigures, kSettleTotalSteps, kBalanceTail}, true, true,
+                                      1};
 constexpr TAnswerLayout kClearHost{"CAdmClrHostResp", {kAdminStatus}, true, true, 1};
-constexpr TAnswerLayout kItemReview{
-    "CAdmItemRevResp", {kAdminStatus, kReviewFigures, kItemTail}, true, true, 5, kBatchApproving};
+constexpr TAnswerLayout kItemReview{"CAdmItemRevResp", {kAdminStatus, kReviewFigures, kItemTail}, true, true, 1};
 constexpr TAnswerLayout kTotalsReview{
-    "CAdmTotalRevResp", {kAdminStatus, kReviewFigures, kSettleTotalSteps, kTotalsTail}, true, true, 12,
-    kBatchApproving};
+    "CAdmTotalRevResp", {kAdminStatus, kReviewFigures, kSettleTotalSteps, kTotalsTail}, true, true, 1};
 
 // The balances store the batch amount signed, the reviews as the host sent it.
 constexpr TAnswerColumn kSignedBatch[] = {

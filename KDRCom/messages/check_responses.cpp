@@ -14,9 +14,10 @@ using V = TQVTransactionValues;
 constexpr TAnswerStep kCheckSteps[] = {Skip(),           Field(F::Verbiage, 64),    Part(F::Date, 6),
                                        Part(F::Time, 6), Field(F::ActionCode, 3),   Field(F::ApprovalCode, 6),
                                        Rest(F::Amount, 14)};
-// Whole up to the FS after the approval code; the amount runs to the end.
-constexpr TAnswerField kCheckApproving[] = {F::ApprovalCode};
-constexpr TAnswerLayout kCheck{"CCHTranResp", {kCheckSteps}, true, true, 4, kCheckApproving};
+// A check verification moves no money and its approval reads an empty
+// approval code as "000000": nothing beyond the status block (the third
+// field) is needed.
+constexpr TAnswerLayout kCheck{"CCHTranResp", {kCheckSteps}, true, true, 2};
 // The e-check answer is read by its own rules, logged under the same names.
 constexpr TAnswerLayout kECheck{"CCHTranResp", {}, true, false};
 

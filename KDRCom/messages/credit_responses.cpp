@@ -21,18 +21,34 @@ constexpr TAnswerStep kCreditSteps[] = {
     Field(F::AvsResult, 2), Field(F::ApprovalCode, 6), Field(F::Amount, 14), Field(F::Amount2, 14),
     Field(F::AcqRefData, 98), Field(F::ReversalNo, 11), SkipFs(),          Part(F::Cvv2Result, 1),
 };
-// Whole up to the FS after the amount.
-constexpr TAnswerField kCreditApproving[] = {F::BatchNo, F::ItemNo, F::BatchAmt, F::ApprovalCode, F::Amount};
-constexpr TAnswerLayout kCreditLayout{kCredit, {kCreditSteps}, true, true, 9, kCreditApproving};
+// What a credit approval needs, and why. The amount is the row's AMT, which
+// every total, report and look-up reads. The batch and item numbers are the
+// point of sale's item number and what a void or an adjustment later names the
+// sale by. A pre-authorisation holds funds outside the batch, and "0NC"
+// approves without capturing into it: neither has batch or item numbers. The
+// approval code may be empty (a return, a void or a force often has none): the
+// server reads an empty one as "000000". The batch amount, the second amount,
+// the AVS and CVV2 results and the acquirer data may all be empty.
+constexpr TAnswerField kAmount[] = {F::Amount};
+constexpr TAnswerField kBatchItem[] = {F::Amount, F::BatchNo, F::ItemNo};
+constexpr TApprovalNeed kCreditApproval[] = {
+    {"CC Pre-Auth", kAmount, kAmount},
+    {nullptr, kBatchItem, kAmount},
+};
+// The status block is the sixth field.
+constexpr TAnswerLayout kCreditLayout{kCredit, {kCreditSteps}, true, true, 5, kCreditApproval, true};
 
 // leading | verbiage | yymmdd hhmmss action code | amount | second amount | acquirer data, FS and all
 constexpr TAnswerStep kReversalSteps[] = {
     Field(F::Leading, 20), Field(F::Verbiage, 64), Part(F::Date, 6),         Part(F::Time, 6),
     Field(F::ActionCode, 3), Field(F::Amount, 14), Field(F::Amount2, 14),   Rest(F::AcqRefData, 98),
 };
-// Whole up to the FS after the second amount.
-constexpr TAnswerField kReversalApproving[] = {F::Amount, F::Amount2};
-constexpr TAnswerLayout kReversalLayout{kReversal, {kReversalSteps}, true, true, 5, kReversalApproving};
+// A reversal's approval needs its new amount (the row's AMT, which the
+// reports take from the sale it reduces); the second amount may be missing,
+// and the answer has no batch data or approval code at all.
+constexpr TApprovalNeed kReversalApproval[] = {{nullptr, kAmount, kAmount}};
+// The status block is the third field.
+constexpr TAnswerLayout kReversalLayout{kReversal, {kReversalSteps}, true, true, 2, kReversalApproval};
 
 constexpr TAnswerColumn kCreditColumns[] = {
     {F::ItemNo, &V::ITEMNO},

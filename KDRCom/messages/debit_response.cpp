@@ -18,9 +18,15 @@ constexpr TAnswerStep kDebitSteps[] = {
     Field(F::Amount, 14),    Skip(),                     Field(F::AccountType, 2),  Field(F::ReferenceNo, 6),
     Field(F::TraceNo, 10),
 };
-// Whole up to the FS after the reference number; the trace number may end the answer.
-constexpr TAnswerField kDebitApproving[] = {F::BatchNo, F::ItemNo, F::BatchAmt, F::Amount, F::ReferenceNo};
-constexpr TAnswerLayout kDebit{"CDBTranResp", {kDebitSteps}, false, false, 10, kDebitApproving};
+// What a debit approval needs, and why: its amount (the row's AMT, which every
+// total reads) and, when it is captured into the batch, the batch and item
+// numbers (the point of sale's item number, and what a void names it by).
+// The account type, reference and trace numbers may be empty.
+constexpr TAnswerField kAmount[] = {F::Amount};
+constexpr TAnswerField kBatchItem[] = {F::Amount, F::BatchNo, F::ItemNo};
+constexpr TApprovalNeed kDebitApproval[] = {{nullptr, kBatchItem, kAmount}};
+// The status block is the sixth field.
+constexpr TAnswerLayout kDebit{"CDBTranResp", {kDebitSteps}, false, false, 5, kDebitApproval};
 
 constexpr TAnswerColumn kDebitColumns[] = {
     {F::Date, &V::DATE_TIME, TColumnForm::HostDateTime},

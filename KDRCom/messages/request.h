@@ -61,6 +61,8 @@ class CRequest {
   const std::string& GetBrandData() const { return Text(TField::BrandData); }
   const std::string& GetAdditionalData() const { return Text(TField::AdditionalData); }
   const std::string& GetRoutingData() const { return Text(TField::Routing); }
+  // The amount as sent (whole cents), empty for the requests without one.
+  const std::string& GetAmount() const { return Text(TField::Amount); }
   // The first character of the market type; "R" (retail) when it is empty.
   char GetMarketTypeCode() const;
 

@@ -1,10 +1,12 @@
 #include "KDRCom/messages/response.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <thread>
 
 #include "KDRCom/storage/transaction_row.h"
+#include "common/base/qv_constants.h"
 #include "linkservers/support/leading_integer.h"
 #include "linkservers/support/local_database.h"
 #include "platform/ascii_text.h"
@@ -15,8 +17,6 @@ namespace {
 
 constexpr std::size_t kTransactionIdWidth = 15;
 constexpr std::size_t kHostDateWidth = 6;
-// The action code of a carried-out transaction.
-constexpr std::string_view kCarriedOut = "000";
 
 // The batch a record file gives: its last record with a batch amount.
 struct TBatchCandidate {
@@ -123,6 +123,7 @@ void CResponse::Receive(const TAnswerLayout& layout, const std::string& descript
 }
 
 void CResponse::UnPackAs(const TAnswerLayout& layout, std::string_view answer) {
+  echoesAmount_ = layout.EchoesAmount;
   JudgeWhole(answer, layout.Separators);
   Guard(layout, "UnPackMessage", [&] { Walk(layout, answer); });
   if (whole_ && !layout.Steps[0].empty()) whole_ = StatusWhole(layout);
@@ -138,9 +139,34 @@ bool CResponse::StatusWhole(const TAnswerLayout& layout) {
       Value(TAnswerField::ActionCode).size() != kActionCodeWidth) {
     return false;
   }
-  if (Value(TAnswerField::ActionCode) != kCarriedOut) return true;
-  return std::none_of(layout.Approving.begin(), layout.Approving.end(),
-                      [&](TAnswerField field) { return Value(field).empty(); });
+  const std::string& action = Value(TAnswerField::ActionCode);
+  if (!IsFirstProcessorApproval(action)) return true;
+  for (const TApprovalNeed& need : layout.Approval) {
+    if (need.Description != nullptr && description_ != need.Description) continue;
+    const auto needs = action == FirstProcessorNotCaptured ? need.NotCaptured : need.Captured;
+    return std::none_of(needs.begin(), needs.end(), [&](TAnswerField field) { return Value(field).empty(); });
+  }
+  return true;
+}
+
+bool CResponse::AnswersAmount(std::string_view amount) const {
+  if (!echoesAmount_) return true;
+  std::string_view echoed = values_[static_cast<std::size_t>(TAnswerField::Amount)];
+  if (echoed.empty()) return true;
+  // A credit value carries its mark after the digits.
+  if (echoed.back() == 'C' || echoed.back() == 'c') echoed.remove_suffix(1);
+  if (!amount.empty() && amount.front() == '-') amount.remove_prefix(1);
+  const auto magnitude = [](std::string_view text, std::uint64_t& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+  };
+  std::uint64_t answered = 0;
+  std::uint64_t requested = 0;
+  if (!magnitude(echoed, answered)) return false;
+  if (answered == 0 && !IsFirstProcessorApproval(values_[static_cast<std::size_t>(TAnswerField::ActionCode)])) {
+    return true;
+  }
+  return magnitude(amount, requested) && answered == requested;
 }
 
 void CResponse::Walk(const TAnswerLayout& layout, std::string_view answer) {

@@ -60,12 +60,18 @@ class CResponse {
   // Both outputs are trimmed of blanks.
   void GetCurrentBatchAmtAndNoFromFiles(std::string& batchNo, std::string& batchAmt);
 
-  // True when the answer may stand for the host's outcome: it holds no NUL
-  // byte, reaches the end of the last field its layout requires, its status
-  // block is whole, and an answer that carries out the transaction gives
-  // every value it needs. An answer that is not whole is refused by the
-  // method: declined, no row.
+  // True when the answer can be read as the host meant it: it holds no NUL
+  // byte, reaches its status block, whose date and time are digits and whose
+  // action code has its three characters, and an answer that carries the
+  // transaction out (any of the codes the server approves) gives what its
+  // layout's approval table asks. Fields the layout lets be empty may be.
+  // An answer that is not whole is refused by the method, which takes the
+  // path of a call whose outcome is unknown.
   bool IsWhole() const { return whole_; }
+  // False when the answer echoes an amount (a credit answer) other than the
+  // request's `amount` (whole cents as sent): it is another request's answer.
+  // An answer without an amount echoes none, and neither does a decline's 0.
+  bool AnswersAmount(std::string_view amount) const;
 
   // The answer's text, up to its first ETX (or without the NUL bytes that
   // follow it in a receive buffer).
@@ -93,7 +99,7 @@ class CResponse {
   // The layout's steps over the answer, each value cut to its capacity.
   void Walk(const TAnswerLayout& layout, std::string_view answer);
   // After the walk: a status block of digits and a whole action code, and in
-  // an answer that carries "000" every value the layout needs to approve.
+  // an approving answer every value the layout's approval table asks.
   bool StatusWhole(const TAnswerLayout& layout);
   // Runs `body` under "<Class>::<operation>" when the class guards itself,
   // else lets a failure pass.
@@ -156,6 +162,7 @@ class CResponse {
  private:
   std::unique_ptr<CTranData> row_ = std::make_unique<CTranData>();
   bool whole_ = false;
+  bool echoesAmount_ = false;
   std::array<std::string, static_cast<std::size_t>(TAnswerField::kCount)> values_{};
   std::string description_;
   std::array<std::string, 3> userTexts_{};

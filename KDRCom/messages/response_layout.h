@@ -8,8 +8,9 @@
 // ends at its first ETX, and nothing past that end is ever read, the steps
 // after it finding nothing; each value is cut to its capacity; no value is
 // tested. Whether the answer may stand for the host's outcome at all is
-// decided beside the walk: it must hold no NUL byte and reach the end of the
-// last field its layout requires (Separators below).
+// decided beside the walk: it must hold no NUL byte, reach its status block,
+// whose date, time and action code must be whole, and, when it carries the
+// transaction out, give what its layout's approval table asks.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -68,21 +69,35 @@ struct TAnswerColumn {
 
 using TAnswerSteps = std::span<const TAnswerStep>;
 
+// What an answer that carries the transaction out must give, for one kind of
+// request (Description, the request's description; nullptr: every other
+// kind): the values without which the row or the point of sale's answer
+// would be wrong, for the codes that capture the transaction into the batch
+// and for the code that approves it without ("0NC"). A value the layout
+// lets be empty is in neither list.
+struct TApprovalNeed {
+  const char* Description;
+  std::span<const TAnswerField> Captured;
+  std::span<const TAnswerField> NotCaptured;
+};
+
 // An answer class: the name its failures are logged under, its layout (pieces
 // walked one after the other), whether it guards its own operations (the
 // debit answer lets a failure reach the calling method) and whether its
 // accessors remove commas (the debit and e-check answers keep them), how
-// many field separators a whole answer holds at least (the one that ends the
-// last field the layout requires, so an answer cut inside or before such a
-// field never counts as the host's), and the values an answer that carries the
-// action code "000" must not leave empty (amounts, approval and batch fields).
+// many field separators come before its status block (an answer with fewer
+// is cut before it and cannot be read), its table of what an approval
+// needs (empty: nothing beyond the status block), and whether its amount
+// echoes the request's (the credit answers), so that an answer with another
+// amount is known to answer another request.
 struct TAnswerLayout {
   const char* ClassName;
   std::array<TAnswerSteps, 4> Steps;
   bool Guarded = true;
   bool RemovesCommas = true;
   std::uint8_t Separators = 0;
-  std::span<const TAnswerField> Approving = {};
+  std::span<const TApprovalNeed> Approval = {};
+  bool EchoesAmount = false;
 };
 
 }  // namespace quorlen

@@ -68,7 +68,7 @@ namespace {
 constexpr const char* kEventSource = "KdrCom";
 
 TQVRowSpool KdrComSpool() {
-  return TQVRowSpool(SpoolFolderOf(LinkServerFolder(TLinkServer::KdrCom)), KdrComRowWriter());
+  return TQVRowSpool(SpoolFolderOf(LinkServerFolder(TLinkServer::KdrCom)), KdrComRowWriter(), kEventSource);
 }
 
 }  // namespace

@@ -40,6 +40,18 @@ constexpr const char* DefaultIPType(std::string_view commTypePrimary, std::strin
   return commTypePrimary == ConnTypeIP || commTypeSecondary == ConnTypeIP ? ConnTypeIPVPN : ConnTypeIPSSL;
 }
 
+// The action codes with which the first processor carries a transaction
+// out; "0NC" approves it without capturing it into the batch, so its answer
+// has no batch or item number.
+inline constexpr auto FirstProcessorApprovals = std::to_array<std::string_view>({"000", "0P1", "006", "0NC"});
+inline constexpr std::string_view FirstProcessorNotCaptured = "0NC";
+constexpr bool IsFirstProcessorApproval(std::string_view actionCode) {
+  for (const std::string_view code : FirstProcessorApprovals) {
+    if (code == actionCode) return true;
+  }
+  return false;
+}
+
 // Defaults of the first processor's IP keys. Deliberately names and an address
 // that can never reach a real host: an installation must configure its
 // gateway, so nothing is sent anywhere until it does.

@@ -128,12 +128,29 @@ HRESULT CallRemote(TRemoteObject& remote, std::span<const TComMethod> methods, A
   return hr;
 }
 
+// What every client proxy tells of the server behind it.
+class TComServerState {
+ public:
+  virtual ~TComServerState() = default;
+  // False once the server process has gone.
+  virtual bool ServerConnected() const = 0;
+};
+
+// True when the object is a proxy whose server has gone; an object in this
+// process (or none) has no server to lose.
+template <typename I>
+bool ComServerGone(const std::shared_ptr<I>& object) {
+  const auto* state = dynamic_cast<const TComServerState*>(object.get());
+  return state != nullptr && !state->ServerConnected();
+}
+
 // Base of the client proxies: an interface implemented by calls into a server.
 // ComMethodsOf(const I*) gives the interface's table.
 template <typename I>
-class TComProxy : public I {
+class TComProxy : public I, public TComServerState {
  public:
   explicit TComProxy(std::shared_ptr<TRemoteObject> remote) : remote_(std::move(remote)) {}
+  bool ServerConnected() const override { return remote_ && remote_->Connected(); }
 
  protected:
   template <auto M, typename... A>

@@ -4,6 +4,7 @@
 
 #include "common/base/qv_exception.h"
 #include "common/efsnet/efsnet_envelope.h"
+#include "common/system/transact_log.h"
 #include "platform/ascii_text.h"
 #include "platform/error_info.h"
 #include "platform/system_root.h"
@@ -210,6 +211,8 @@ bool TConcord::CallMethod(const std::string& methodName) {
                                           transport_, transport_.callLimit);
   const TSoapReply reply = ReadSoapReply(http, service_->targetNamespace, methodName);
   if (reply.fault) {
+    // No answer, or one that cannot be taken: the call's outcome is unknown.
+    TransactLog(true, 0, "ERROR: " + methodName + "- " + reply.description);
     Fail(efsnet_status::Exception, reply.description);
     return false;
   }

@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "common/base/bounded_xml.h"
 #include "common/efsnet/efsnet_xml.h"
 #include "platform/ascii_text.h"
 
@@ -54,8 +55,9 @@ TSoapReply ReadSoapReply(const THttpsResult& http, const std::string& targetName
   if (!http.transferred) return Fault("No answer from the EFSNet service: " + http.error);
   pugi::xml_document document;
   // An output of blanks is a value: whitespace that is an element's only text is kept.
-  const pugi::xml_parse_result parsed = document.load_buffer(
-      http.body.data(), http.body.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+  const TXMLLoadResult parsed = LoadBoundedXML(document, http.body.data(), http.body.size(),
+                                               pugi::parse_default | pugi::parse_ws_pcdata_single);
+  if (parsed.tooDeep) return Fault("The EFSNet service's answer is refused: " + parsed.failure);
   const pugi::xml_node body = Child(document.document_element(), kEnvelopeNs, "Body");
   const pugi::xml_node answer = FirstElement(body);
   if (Is(answer, kEnvelopeNs, "Fault")) {
@@ -65,7 +67,7 @@ TSoapReply ReadSoapReply(const THttpsResult& http, const std::string& targetName
   if (http.status != 200) {
     return Fault("The EFSNet service answered with HTTP status " + std::to_string(http.status));
   }
-  if (!parsed) return Fault("The EFSNet service's answer is not XML (" + ParseFailureText(parsed) + ")");
+  if (!parsed) return Fault("The EFSNet service's answer is not XML (" + parsed.failure + ")");
   if (!Is(document.document_element(), kEnvelopeNs, "Envelope") || !body) {
     return Fault("The EFSNet service's answer is not a SOAP envelope");
   }

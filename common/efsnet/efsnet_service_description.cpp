@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include "common/base/bounded_xml.h"
 #include "common/efsnet/efsnet_xml.h"
 
 namespace quorlen {
@@ -104,9 +105,13 @@ TServiceDescription Read(const pugi::xml_node definitions, const std::string& se
 bool ReadServiceDescription(const std::string& document, const std::string& serviceName,
                             TServiceDescription& description, std::string& reason) {
   pugi::xml_document xml;
-  const pugi::xml_parse_result parsed = xml.load_buffer(document.data(), document.size());
+  const TXMLLoadResult parsed = LoadBoundedXML(xml, document.data(), document.size());
+  if (parsed.tooDeep) {
+    reason = "The EFSNet service description is refused: " + parsed.failure;
+    return false;
+  }
   if (!parsed) {
-    reason = "The EFSNet service description is not XML: " + ParseFailureText(parsed);
+    reason = "The EFSNet service description is not XML: " + parsed.failure;
     return false;
   }
   try {

@@ -108,8 +108,4 @@ std::string Utf8ToLatin1(std::string_view text) {
   return out;
 }
 
-std::string ParseFailureText(const pugi::xml_parse_result& result) {
-  return std::string(result.description()) + " at offset " + std::to_string(result.offset);
-}
-
 }  // namespace quorlen::efsnet_xml

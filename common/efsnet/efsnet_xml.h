@@ -40,7 +40,4 @@ std::string Latin1ToUtf8(std::string_view text);
 // A character outside Latin-1, or a byte that is not UTF-8, becomes '?'.
 std::string Utf8ToLatin1(std::string_view text);
 
-// "... at offset N" for a parse that failed.
-std::string ParseFailureText(const pugi::xml_parse_result& result);
-
 }  // namespace quorlen::efsnet_xml

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "common/base/bounded_xml.h"
 #include "common/efsnet/efsnet_concord.h"
 #include "common/efsnet/efsnet_xml.h"
 #include "platform/ascii_text.h"
@@ -12,6 +13,10 @@ namespace {
 
 constexpr std::chrono::milliseconds kFirstWait{500};
 constexpr std::chrono::milliseconds kRetryWait{1000};
+
+std::string ResultFileFailure(const TXMLLoadResult& parsed) {
+  return parsed.tooDeep ? "The result file is refused: " + parsed.failure : parsed.failure;
+}
 
 }  // namespace
 
@@ -26,6 +31,7 @@ void TXMLRead::Reset() {
   reason_.clear();
   document_.reset();
   loaded_ = false;
+  refused_ = false;
 }
 
 std::string TXMLRead::Refusal(const std::string& location) const {
@@ -46,9 +52,11 @@ bool TXMLRead::TryLoad() {
     reason_ = "The result file was answered with HTTP status " + std::to_string(fetched.status);
     return false;
   }
-  const pugi::xml_parse_result parsed = document_.load_buffer(fetched.body.data(), fetched.body.size());
+  const TXMLLoadResult parsed = LoadBoundedXML(document_, fetched.body.data(), fetched.body.size());
   if (!parsed) {
-    reason_ = efsnet_xml::ParseFailureText(parsed);
+    reason_ = ResultFileFailure(parsed);
+    // A file that is there but nested too deep will not mend by waiting.
+    refused_ = parsed.tooDeep;
     return false;
   }
   reason_.clear();
@@ -64,9 +72,9 @@ bool TXMLRead::Load(const std::string& location) {
     return false;
   }
   Wait(kFirstWait);
-  for (int attempt = 0; attempt < MaxLoadAttempts && !loaded_; ++attempt) {
+  for (int attempt = 0; attempt < MaxLoadAttempts && !loaded_ && !refused_; ++attempt) {
     loaded_ = TryLoad();
-    if (!loaded_) Wait(kRetryWait);
+    if (!loaded_ && !refused_) Wait(kRetryWait);
   }
   if (!loaded_) {
     document_.reset();
@@ -78,10 +86,10 @@ bool TXMLRead::Load(const std::string& location) {
 
 bool TXMLRead::LoadXML(const std::string& text) {
   Reset();
-  const pugi::xml_parse_result parsed = document_.load_buffer(text.data(), text.size());
+  const TXMLLoadResult parsed = LoadBoundedXML(document_, text.data(), text.size());
   loaded_ = static_cast<bool>(parsed);
   if (!loaded_) {
-    reason_ = efsnet_xml::ParseFailureText(parsed);
+    reason_ = ResultFileFailure(parsed);
     document_.reset();
   }
   LoadFailed = !loaded_;

@@ -62,6 +62,7 @@ class TXMLRead {
 
   pugi::xml_document document_;
   bool loaded_ = false;
+  bool refused_ = false;
   std::string location_;
   std::string reason_;
 };

@@ -37,6 +37,10 @@ constexpr const char* kPartialReversal = "CC Partial Reversal";
 constexpr const char* kVoid = "CC Void";
 constexpr const char* kReturnTypes[] = {"CC Return", "CC Return Override", "DB Return", "DB Return Override"};
 
+// A return's or void's amount as the report counts it, negative; the host may
+// already have sent it as a credit ("500C", stored as "-500"), which stays so.
+std::string Credit(const std::string& amount) { return amount.starts_with('-') ? amount : "-" + amount; }
+
 // The slot behind each sort choice 0 to 19.
 constexpr int kSortSlots[] = {rsTranType,     rsAccount,    rsCCType,       rsExp,        rsVerbiage,
                               rsActionCode,   rsApprovedAmount, rsBatchAmount, rsItemNum,   rsBatchNum,
@@ -299,7 +303,7 @@ void TReportDetailItems::ReadRows(const std::string& sql, const TQVParams& param
           slot = SqlDateToHHNNSS(slot);
           break;
         case kAmount:
-          if (IsReturnType(name) || (name == kVoid && returnKeys.count(key) == 0)) slot = "-" + slot;
+          if (IsReturnType(name) || (name == kVoid && returnKeys.count(key) == 0)) slot = Credit(slot);
           break;
         case kBatchAmount:
           if (reduces) slot = reducedAmount;
@@ -349,7 +353,7 @@ void TReportDetailItems::UpdateMatchingItemAmount(const std::string& itemNo, con
     }
     if (row.Slot(rsItemNum) == itemNo && type != kAdjustment && approved) {
       const bool isReturn = type == "CC Return" || type == "CC Return Override";
-      row.SetSlot(rsApprovedAmount, isReturn ? "-" + amount : amount);
+      row.SetSlot(rsApprovedAmount, isReturn ? Credit(amount) : amount);
       return;
     }
   }

@@ -14,9 +14,31 @@
 
 namespace quorlen {
 
-class TConcordINI {
- public:
+// What a load gives. Objects loaded from the same parsed file share it
+// (settings_snapshots.h), the store list without a copy.
+struct TConcordINIValues {
   static constexpr int kMaxStores = 1000;
+
+  int StoreCount = 0;
+  std::string ApplicationID;
+  std::string ServerLocation;
+  bool LocalTransactionFile = false;
+  bool UseSystemGeneratedReferenceNumbers = false;
+  int SystemReferenceNumber = 0;
+
+ protected:
+  struct StoreSlot {
+    std::string TransactionFolder;
+    std::string StoreID;
+    std::string StoreKey;
+  };
+  // All 1000 slots, shared with other objects and changed only through
+  // MutableSlots; slots beyond the count hold no store.
+  std::shared_ptr<std::vector<StoreSlot>> slots_;
+};
+
+class TConcordINI : public TConcordINIValues {
+ public:
 
   TConcordINI();
 
@@ -40,28 +62,18 @@ class TConcordINI {
   // The file chosen by the last load, as the system names it.
   const std::string& FileName() const { return fileName_; }
 
-  int StoreCount = 0;
-  std::string ApplicationID;
-  std::string ServerLocation;
-  bool LocalTransactionFile = false;
-  bool UseSystemGeneratedReferenceNumbers = false;
-  int SystemReferenceNumber = 0;
-
   // The built-in location of the web service's description document.
   static const char* const DefaultServerLocation;
 
  private:
-  struct StoreSlot {
-    std::string TransactionFolder;
-    std::string StoreID;
-    std::string StoreKey;
-  };
-
-  static const std::vector<SettingsField<TConcordINI>>& Fields();
+  static const std::vector<SettingsField<TConcordINIValues>>& Fields();
+  // Reads the file's members and its store list.
+  void LoadValues();
   bool ValidSlot(int i) const;
+  // The slots, changed in place only when no one else holds them.
+  std::vector<StoreSlot>& MutableSlots();
 
   std::unique_ptr<TMemIniFile> ini_;
-  std::vector<StoreSlot> slots_;
   std::string fileName_;
   int loadedSystemReferenceNumber_ = 0;
 };

@@ -2,22 +2,28 @@
 
 #include "common/base/qv_constants.h"
 #include "common/crypto/qv_encrypt.h"
+#include "common/settings/settings_snapshots.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
 
 namespace {
 
-using Field = SettingsField<TGiftIni>;
-using T = TGiftIni;
+using Field = SettingsField<TGiftIniValues>;
+using T = TGiftIniValues;
 
 constexpr const char* kMerchantSection = "MERCHANT DETAILS";
+
+TSettingsSnapshots<TGiftIniValues>& Snapshots() {
+  static TSettingsSnapshots<TGiftIniValues> snapshots;
+  return snapshots;
+}
 
 // The two secrets of the web interface; written encrypted, read back decrypted.
 // A value that does not decrypt (a file written before they were protected)
 // is taken as it stands.
-const std::vector<std::pair<const char*, std::string TGiftIni::*>>& SecretFields() {
-  static const std::vector<std::pair<const char*, std::string TGiftIni::*>> fields = {
+const std::vector<std::pair<const char*, std::string TGiftIniValues::*>>& SecretFields() {
+  static const std::vector<std::pair<const char*, std::string TGiftIniValues::*>> fields = {
       {"WEBPASSWORD", &T::WebPassword}, {"WEBSESSIONID", &T::WebSessionID}};
   return fields;
 }
@@ -53,7 +59,14 @@ void TGiftIni::Load() {
                   ? std::string(FzIniPath)
                   : SettingsFileInFolder(merchantSettings_->TransactionDir, FzIniName);
   ini_ = std::make_unique<TMemIniFile>(MapPath(fileName_));
-  ReadSettingsFields(*ini_, Fields(), *this);
+  const TSettingsSources sources{{ini_->FileName()}, {ini_->Shared()}};
+  if (const auto kept = Snapshots().Find(sources)) {
+    static_cast<TGiftIniValues&>(*this) = *kept;
+  } else {
+    ReadSettingsFields(*ini_, Fields(), *this);
+    Snapshots().Keep(sources, std::make_shared<const TGiftIniValues>(*this));
+  }
+  // The secrets are opened for each object, under the key in force now.
   bool encryptionNeeded = false;
   for (const auto& [key, member] : SecretFields()) {
     if (!(this->*member).empty()) encryptionNeeded = true;

@@ -17,19 +17,9 @@
 
 namespace quorlen {
 
-class TGiftIni {
- public:
-  TGiftIni();
-
-  // Chooses the file and re-reads it; a file that cannot be read gives the defaults.
-  void Load();
-  // Writes the members when the local-modem option is on, and the file in every
-  // case. Raises EQuorlenError when the file cannot be written.
-  void Save();
-
-  // The file chosen by the last load, as the system names it.
-  const std::string& FileName() const { return fileName_; }
-
+// What a load gives, the two secrets as the file holds them. Objects loaded
+// from the same parsed file share it (settings_snapshots.h).
+struct TGiftIniValues {
   std::string CommTypePrimary;
   std::string CommTypeSecondary;
   std::string ClientID;
@@ -45,9 +35,23 @@ class TGiftIni {
   std::string CCAuthSecondary;
   std::string PrimaryIPURL;
   std::string Log;
+};
+
+class TGiftIni : public TGiftIniValues {
+ public:
+  TGiftIni();
+
+  // Chooses the file and re-reads it; a file that cannot be read gives the defaults.
+  void Load();
+  // Writes the members when the local-modem option is on, and the file in every
+  // case. Raises EQuorlenError when the file cannot be written.
+  void Save();
+
+  // The file chosen by the last load, as the system names it.
+  const std::string& FileName() const { return fileName_; }
 
  private:
-  static const std::vector<SettingsField<TGiftIni>>& Fields();
+  static const std::vector<SettingsField<TGiftIniValues>>& Fields();
 
   std::unique_ptr<TMemIniFile> ini_;
   std::unique_ptr<TVSKKDRini> merchantSettings_;

@@ -3,16 +3,18 @@
 #include <strings.h>
 
 #include "common/settings/settings_helpers.h"
+#include "common/settings/settings_snapshots.h"
 #include "common/system/system_helpers.h"
 #include "common/system/ou_reg.h"
+#include "platform/registry_store.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
 
 namespace {
 
-using Field = SettingsField<TMonitorSetup>;
-using T = TMonitorSetup;
+using Field = SettingsField<TMonitorSetupValues>;
+using T = TMonitorSetupValues;
 
 constexpr const char* kWeekdayKeys[7] = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
 
@@ -67,6 +69,11 @@ const std::vector<Field>& ScheduleFields() {
 
 constexpr const char* kMultiSection = "MULTIMERCHANT";
 
+TSettingsSnapshots<TMonitorSetupValues>& Snapshots() {
+  static TSettingsSnapshots<TMonitorSetupValues> snapshots;
+  return snapshots;
+}
+
 }  // namespace
 
 TMonitorSetup::TMonitorSetup() { Load(); }
@@ -77,18 +84,29 @@ std::string TMonitorSetup::ServerProgramPath() { return ProgramPath("QorlnSrv.ex
 
 void TMonitorSetup::Load() {
   ini_ = std::make_unique<TMemIniFile>(FileName());
-  ReadSettingsFields(*ini_, MainFields(), *this);
-  LoadAutoStart();
-
-  Training = false;
+  bool training = false;
   for (const std::string& argument : ProgramArguments()) {
-    if (::strcasecmp(argument.c_str(), "/T") == 0) Training = true;
+    if (::strcasecmp(argument.c_str(), "/T") == 0) training = true;
   }
-
-  if (MaxHoldLineTime > 5) MaxHoldLineTime = 5;
-  if (DefaultTrack < 1 || DefaultTrack > 2) DefaultTrack = 2;
+  // The auto-start value lives in the registry's file of the machine's keys.
+  const TMemIniFile machineKeys(RegistryFilePath(TRegistryRoot::LocalMachine));
+  const TSettingsSources sources{{ini_->FileName(), training ? "/T" : ""}, {ini_->Shared(), machineKeys.Shared()}};
+  if (const auto kept = Snapshots().Find(sources)) {
+    static_cast<TMonitorSetupValues&>(*this) = *kept;
+  } else {
+    LoadValues(training);
+    Snapshots().Keep(sources, std::make_shared<const TMonitorSetupValues>(*this));
+  }
   loadedGiftBatchNo_ = GiftBatchNo;
   loadedGiftBatchRefNo_ = GiftBatchRefNo;
+}
+
+void TMonitorSetup::LoadValues(bool training) {
+  ReadSettingsFields(*ini_, MainFields(), *this);
+  LoadAutoStart();
+  Training = training;
+  if (MaxHoldLineTime > 5) MaxHoldLineTime = 5;
+  if (DefaultTrack < 1 || DefaultTrack > 2) DefaultTrack = 2;
 
   // The object holds five entries; a larger count in the file reads as five.
   MultiMerchantCount = ReadSettingInt(*ini_, kMultiSection, "MULTIMERCHANTCOUNT", 0);

@@ -17,8 +17,9 @@
 
 namespace quorlen {
 
-class TMonitorSetup {
- public:
+// What a load gives. Objects loaded from the same parsed files share it
+// (settings_snapshots.h).
+struct TMonitorSetupValues {
   struct MultiMerchantEntry {
     std::string RequestFileName;
     std::string Type;
@@ -26,19 +27,6 @@ class TMonitorSetup {
   };
   static constexpr int kMultiMerchantEntries = 5;
 
-  TMonitorSetup();
-
-  // Re-reads the file, the auto-start value and the command line. A file that
-  // cannot be read gives the defaults.
-  void Load();
-  // Writes the members and the auto-start value. Raises EQuorlenError when the
-  // file cannot be written. A registry failure is ignored: the file is still written.
-  void Save();
-
-  // MerchantID of multi-merchant entry i (0-based); callers pass 0 <= i < MultiMerchantCount.
-  std::string GetMultiMerchantID(int i) const;
-
-  const std::string RunValueName = "ORVMonitor";
   std::array<MultiMerchantEntry, kMultiMerchantEntries> MultiMerchant{};
   int MultiMerchantCount = 0;
   bool AutoStart = false;
@@ -78,6 +66,23 @@ class TMonitorSetup {
   int GCActivity = 0;
   std::string Printer;
   std::array<bool, 7> ReportDays{};  // Monday first
+};
+
+class TMonitorSetup : public TMonitorSetupValues {
+ public:
+  TMonitorSetup();
+
+  // Re-reads the file, the auto-start value and the command line. A file that
+  // cannot be read gives the defaults.
+  void Load();
+  // Writes the members and the auto-start value. Raises EQuorlenError when the
+  // file cannot be written. A registry failure is ignored: the file is still written.
+  void Save();
+
+  // MerchantID of multi-merchant entry i (0-based); callers pass 0 <= i < MultiMerchantCount.
+  std::string GetMultiMerchantID(int i) const;
+
+  const std::string RunValueName = "ORVMonitor";
 
   // Path of "QorlnSrv.ini" on this machine.
   static std::string FileName();
@@ -85,7 +90,8 @@ class TMonitorSetup {
   static std::string ServerProgramPath();
 
  private:
-  static const std::vector<SettingsField<TMonitorSetup>>& Fields();
+  // Reads the file's members, the auto-start value and the training switch.
+  void LoadValues(bool training);
   void LoadAutoStart();
   void SaveAutoStart();
   // The gift counters are written only when this object changed them, so a

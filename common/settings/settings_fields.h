@@ -49,9 +49,11 @@ inline int ReadSettingInt(const TMemIniFile& ini, const std::string& section,
   return value < INT_MIN || value > INT_MAX ? defaultValue : static_cast<int>(value);
 }
 
+// The owner is deduced from the table alone: a class may describe its fields
+// in a base that holds them.
 template <class Owner>
 void ReadSettingsFields(const TMemIniFile& ini, const std::vector<SettingsField<Owner>>& fields,
-                        Owner& owner) {
+                        std::type_identity_t<Owner>& owner) {
   for (const SettingsField<Owner>& f : fields) {
     std::visit(
         [&](auto member) {
@@ -75,7 +77,7 @@ void ReadSettingsFields(const TMemIniFile& ini, const std::vector<SettingsField<
 }
 
 template <class Owner>
-void WriteSettingsField(TMemIniFile& ini, const SettingsField<Owner>& f, const Owner& owner) {
+void WriteSettingsField(TMemIniFile& ini, const SettingsField<Owner>& f, const std::type_identity_t<Owner>& owner) {
   std::visit(
       [&](auto member) {
         using T = std::remove_cv_t<std::remove_reference_t<decltype(owner.*member)>>;
@@ -97,7 +99,7 @@ void WriteSettingsField(TMemIniFile& ini, const SettingsField<Owner>& f, const O
 
 template <class Owner>
 void WriteSettingsFields(TMemIniFile& ini, const std::vector<SettingsField<Owner>>& fields,
-                         const Owner& owner) {
+                         const std::type_identity_t<Owner>& owner) {
   for (const SettingsField<Owner>& f : fields) {
     if (f.flags & kFieldSaved) WriteSettingsField(ini, f, owner);
   }

@@ -4,6 +4,7 @@
 
 #include "common/base/qv_constants.h"
 #include "common/settings/settings_helpers.h"
+#include "common/settings/settings_snapshots.h"
 #include "common/system/system_helpers.h"
 #include "platform/ascii_text.h"
 #include "platform/system_root.h"
@@ -12,8 +13,8 @@ namespace quorlen {
 
 namespace {
 
-using Field = SettingsField<TVSKKDRini>;
-using T = TVSKKDRini;
+using Field = SettingsField<TVSKKDRiniValues>;
+using T = TVSKKDRiniValues;
 
 constexpr const char* kMerchantSection = "MERCHANT DETAILS";
 constexpr const char* kIPSection = "IP DETAILS";
@@ -39,6 +40,11 @@ std::string OldMarketType(const std::string& merchantType, const std::string& co
     if (merchantType == "R" || merchantType == "M") return "E";
   }
   return "";
+}
+
+TSettingsSnapshots<TVSKKDRiniValues>& Snapshots() {
+  static TSettingsSnapshots<TVSKKDRiniValues> snapshots;
+  return snapshots;
 }
 
 // Exact comparison, letter case included: only "CONCORD" selects EFSNet.
@@ -144,8 +150,38 @@ void TVSKKDRini::Load() {
   ChooseMainFile();
   mainIni_ = std::make_unique<TMemIniFile>(MapPath(MainFileName));
   if (ConvertOldMerchantKeys && FileExists(mainIni_->FileName())) ConvertOldKeys();
-  LoadMain();
-  LoadLocal();
+  const TSettingsSources sources{{LocalFileName, MainFileName}, {localIni_->Shared(), mainIni_->Shared()}};
+  const std::shared_ptr<std::vector<MerchantSlot>> held = slots_;
+  if (const auto kept = Snapshots().Find(sources)) {
+    static_cast<TVSKKDRiniValues&>(*this) = *kept;
+  } else {
+    LoadMain();
+    LoadLocal();
+    Snapshots().Keep(sources, std::make_shared<const TVSKKDRiniValues>(*this));
+  }
+  const std::shared_ptr<std::vector<MerchantSlot>> loaded = slots_;
+  slots_ = held;
+  AdoptSlots(loaded);
+}
+
+void TVSKKDRini::AdoptSlots(const std::shared_ptr<std::vector<MerchantSlot>>& loaded) {
+  if (slots_ == nullptr || slots_->size() <= loaded->size()) {
+    slots_ = loaded;
+    return;
+  }
+  auto merged = std::make_shared<std::vector<MerchantSlot>>(*slots_);
+  std::copy(loaded->begin(), loaded->end(), merged->begin());
+  slots_ = std::move(merged);
+}
+
+std::vector<TVSKKDRini::MerchantSlot>& TVSKKDRini::MutableSlots() {
+  // A count of 1 cannot grow meanwhile: no one else can reach it.
+  if (slots_ == nullptr) {
+    slots_ = std::make_shared<std::vector<MerchantSlot>>();
+  } else if (slots_.use_count() != 1) {
+    slots_ = std::make_shared<std::vector<MerchantSlot>>(*slots_);
+  }
+  return *slots_;
 }
 
 void TVSKKDRini::ChooseMainFile() {
@@ -183,9 +219,9 @@ void TVSKKDRini::LoadMain() {
   // The object holds 1000 merchants; a count outside 0..1000 reads as the nearest.
   MerchantCount =
       std::clamp(ReadSettingInt(ini, kMerchantSection, "MERCHANTCOUNT", 0), 0, kMaxMerchants);
-  if (slots_.size() < static_cast<std::size_t>(MerchantCount)) slots_.resize(static_cast<std::size_t>(MerchantCount));
+  slots_ = std::make_shared<std::vector<MerchantSlot>>(static_cast<std::size_t>(MerchantCount));
   for (int n = 1; n <= MerchantCount; ++n) {
-    MerchantSlot& slot = slots_[n - 1];
+    MerchantSlot& slot = (*slots_)[n - 1];
     const std::string number = std::to_string(n);
     slot.TransactionFolder = ini.ReadString(kMerchantSection, "TRANSACTIONFOLDER" + number, "");
     slot.MerchantID = ini.ReadString(kMerchantSection, "MERCHANTID" + number, "");
@@ -254,8 +290,9 @@ bool TVSKKDRini::AddMerchant(const std::string& merchantId, const std::string& b
                              const std::string& transactionFolder, const std::string& marketType) {
   if (MerchantCount >= kMaxMerchants) return false;
   if (MerchantCount < 0) MerchantCount = 0;
-  if (slots_.size() <= static_cast<std::size_t>(MerchantCount)) slots_.resize(static_cast<std::size_t>(MerchantCount) + 1);
-  slots_[MerchantCount] = MerchantSlot{transactionFolder, merchantId, bankId, marketType};
+  std::vector<MerchantSlot>& slots = MutableSlots();
+  if (slots.size() <= static_cast<std::size_t>(MerchantCount)) slots.resize(static_cast<std::size_t>(MerchantCount) + 1);
+  slots[MerchantCount] = MerchantSlot{transactionFolder, merchantId, bankId, marketType};
   ++MerchantCount;
   return true;
 }
@@ -264,18 +301,20 @@ bool TVSKKDRini::ModifyMerchant(int i, const std::string& merchantId, const std:
                                 const std::string& transactionFolder,
                                 const std::string& marketType) {
   if (!ValidSlot(i)) return false;
-  if (slots_.size() <= static_cast<std::size_t>(i)) slots_.resize(static_cast<std::size_t>(i) + 1);
-  slots_[i] = MerchantSlot{transactionFolder, merchantId, bankId, marketType};
+  std::vector<MerchantSlot>& slots = MutableSlots();
+  if (slots.size() <= static_cast<std::size_t>(i)) slots.resize(static_cast<std::size_t>(i) + 1);
+  slots[i] = MerchantSlot{transactionFolder, merchantId, bankId, marketType};
   return true;
 }
 
 bool TVSKKDRini::DeleteMerchant(int i) {
   if (!ValidSlot(i)) return false;
   // Slot 999 keeps its values; the slots beyond the count hold no merchant.
-  if (static_cast<std::size_t>(i) < slots_.size()) {
-    for (std::size_t k = static_cast<std::size_t>(i); k + 1 < slots_.size(); ++k) slots_[k] = slots_[k + 1];
+  if (slots_ != nullptr && static_cast<std::size_t>(i) < slots_->size()) {
+    std::vector<MerchantSlot>& slots = MutableSlots();
+    for (std::size_t k = static_cast<std::size_t>(i); k + 1 < slots.size(); ++k) slots[k] = slots[k + 1];
     // The slot after the last one filled was empty, and moved down.
-    if (slots_.size() < static_cast<std::size_t>(kMaxMerchants)) slots_.back() = MerchantSlot{};
+    if (slots.size() < static_cast<std::size_t>(kMaxMerchants)) slots.back() = MerchantSlot{};
   }
   --MerchantCount;
   return true;
@@ -283,7 +322,9 @@ bool TVSKKDRini::DeleteMerchant(int i) {
 
 const TVSKKDRini::MerchantSlot& TVSKKDRini::Slot(int i) const {
   static const MerchantSlot kEmpty;
-  return i >= 0 && static_cast<std::size_t>(i) < slots_.size() ? slots_[static_cast<std::size_t>(i)] : kEmpty;
+  return slots_ != nullptr && i >= 0 && static_cast<std::size_t>(i) < slots_->size()
+             ? (*slots_)[static_cast<std::size_t>(i)]
+             : kEmpty;
 }
 
 std::string TVSKKDRini::GetTransactionFolder(int i) const { return Slot(i).TransactionFolder; }

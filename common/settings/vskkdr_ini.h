@@ -28,42 +28,11 @@ inline constexpr unsigned char kEFSNetProcessor = 1;
 // CheckVerificationType of electronic checks.
 inline constexpr int kElectronicCheckType = 10;
 
-class TVSKKDRini {
- public:
-  static constexpr int kMaxMerchants = 1000;
+// What a load of the two files gives. Objects loaded from the same parsed
+// files share it (settings_snapshots.h), the merchant list without a copy.
+struct TVSKKDRiniValues {
   static constexpr int kUserCount = 6;
 
-  // `convertOldMerchantKeys`: a load turns the single-merchant keys of older
-  // main files into the numbered list (only the server at start-up and the
-  // history converter ask for it).
-  explicit TVSKKDRini(bool convertOldMerchantKeys = false);
-
-  // Chooses the main file and re-reads both files. Files that cannot be read
-  // give the defaults.
-  void Load();
-  // Writes the local file, and the main file when this object may. Raises
-  // EQuorlenError when a file cannot be written.
-  void Save();
-
-  // Merchant list; the file changes only at Save. False, with nothing changed,
-  // for a full list or an index outside it.
-  bool AddMerchant(const std::string& merchantId, const std::string& bankId,
-                   const std::string& transactionFolder, const std::string& marketType);
-  bool ModifyMerchant(int i, const std::string& merchantId, const std::string& bankId,
-                      const std::string& transactionFolder, const std::string& marketType);
-  bool DeleteMerchant(int i);
-  // Texts of slot i (0-based); empty outside the slots.
-  std::string GetTransactionFolder(int i) const;
-  std::string GetMerchantID(int i) const;
-  std::string GetBankID(int i) const;
-  std::string GetMarketType(int i) const;
-
-  // A text in double quotes loses its first and last character, unless nothing
-  // would be left.
-  static std::string StripQuotes(const std::string& text);
-  static std::string AddQuotes(const std::string& text);
-
-  bool ConvertOldMerchantKeys = false;
   int MerchantCount = 0;
   std::string LocalFileName;  // path of the local file on this machine
   // The main file chosen by the last load, as the system names it
@@ -145,29 +114,74 @@ class TVSKKDRini {
   // 0 the gift-card processor Fennick, kEFSNetProcessor Concord EFSNet.
   unsigned char GiftCardProcessor = 0;
 
- private:
+ protected:
   struct MerchantSlot {
     std::string TransactionFolder;
     std::string MerchantID;
     std::string BankID;
     std::string MarketType;
   };
+  // The slots filled so far, of at most 1000; those beyond hold nothing.
+  // Shared with other objects and changed only through MutableSlots.
+  std::shared_ptr<std::vector<MerchantSlot>> slots_;
+};
 
-  static const std::vector<SettingsField<TVSKKDRini>>& MainFields();
-  static const std::vector<SettingsField<TVSKKDRini>>& LocalFields();
+class TVSKKDRini : public TVSKKDRiniValues {
+ public:
+  static constexpr int kMaxMerchants = 1000;
+
+  // `convertOldMerchantKeys`: a load turns the single-merchant keys of older
+  // main files into the numbered list (only the server at start-up and the
+  // history converter ask for it).
+  explicit TVSKKDRini(bool convertOldMerchantKeys = false);
+
+  // Chooses the main file and re-reads both files. Files that cannot be read
+  // give the defaults.
+  void Load();
+  // Writes the local file, and the main file when this object may. Raises
+  // EQuorlenError when a file cannot be written.
+  void Save();
+
+  // Merchant list; the file changes only at Save. False, with nothing changed,
+  // for a full list or an index outside it.
+  bool AddMerchant(const std::string& merchantId, const std::string& bankId,
+                   const std::string& transactionFolder, const std::string& marketType);
+  bool ModifyMerchant(int i, const std::string& merchantId, const std::string& bankId,
+                      const std::string& transactionFolder, const std::string& marketType);
+  bool DeleteMerchant(int i);
+  // Texts of slot i (0-based); empty outside the slots.
+  std::string GetTransactionFolder(int i) const;
+  std::string GetMerchantID(int i) const;
+  std::string GetBankID(int i) const;
+  std::string GetMarketType(int i) const;
+
+  // A text in double quotes loses its first and last character, unless nothing
+  // would be left.
+  static std::string StripQuotes(const std::string& text);
+  static std::string AddQuotes(const std::string& text);
+
+  bool ConvertOldMerchantKeys = false;
+
+ private:
+  static const std::vector<SettingsField<TVSKKDRiniValues>>& MainFields();
+  static const std::vector<SettingsField<TVSKKDRiniValues>>& LocalFields();
   void ChooseMainFile();
   void ConvertOldKeys();
   void LoadMain();
   void LoadLocal();
+  // Takes the slots of a load; slots beyond its count that this object held
+  // keep their values, as they would in a list of fixed size.
+  void AdoptSlots(const std::shared_ptr<std::vector<MerchantSlot>>& loaded);
   void SaveMain();
   bool ValidSlot(int i) const;
   // The slot, or an empty one for a slot never filled.
   const MerchantSlot& Slot(int i) const;
 
+  // The slots, changed in place only when no one else holds them.
+  std::vector<MerchantSlot>& MutableSlots();
+
   std::unique_ptr<TMemIniFile> mainIni_;
   std::unique_ptr<TMemIniFile> localIni_;
-  // The slots filled so far, of at most kMaxMerchants; those beyond hold nothing.
-  std::vector<MerchantSlot> slots_;
 };
 
 }  // namespace quorlen

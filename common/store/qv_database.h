@@ -218,13 +218,13 @@ class TQVDatabase {
   bool InsertTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer = ServerRowWriter(),
                          std::string* storedId = nullptr);
   // As InsertTransaction for a row of a spool: the row and the mark of its
-  // spool id are stored in one commit, and a row whose mark is stored already
-  // is not stored again (true either way). `stillSpooled`, asked under the
-  // write lock, tells whether the row's file is still there: a flush that
-  // finished meanwhile removed the file before its mark, so a row without
-  // mark or file is in and is not stored again.
+  // spool identity are stored in one commit, and the mark stays. True when
+  // the row was stored; false when its mark was there already (the row is in,
+  // whichever file brought it).
   bool InsertSpooledTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer,
-                                const std::string& spoolId, const std::function<bool()>& stillSpooled = {});
+                                const std::string& spoolId);
+  // Whether the row of a spool identity is stored, and its QVID.
+  bool SpooledRowId(const std::string& spoolId, std::string& qvid);
   // Code mappers of the processor links; they do not touch the database.
   static std::string TranTypeCode(const std::string& operationName);
   // The EFSNet method name of a stored TRANTYPE code; empty for a code without one.
@@ -237,7 +237,9 @@ class TQVDatabase {
 
  private:
   bool InsertRow(const TQVTransactionValues& values, const TQVRowWriter& writer, std::string* storedId,
-                 const std::string* spoolId, const std::function<bool()>& stillSpooled = {});
+                 const std::string* spoolId);
+  // Creates the table of spool marks, or adds the row's id to one made without it.
+  void EnsureSpoolMarks();
   int RunStatement(const std::string& sql, const TQVParams& params);  // keeps the code
   // Steps one prepared statement to its end, holding its rows.
   int StepAll(sqlite3_stmt* statement);

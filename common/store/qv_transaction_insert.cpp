@@ -219,7 +219,10 @@ const char* FindCode(const TNameCode* begin, const TNameCode* end, const std::st
   return fallback;
 }
 
-constexpr const char* kSpoolMarkTable = "create table if not exists QVSPOOLED (SPOOLID varchar(80) primary key)";
+// The marks of spooled rows: each spooled row's identity beside the QVID it
+// was stored under, kept for good (one short row per spooled outcome).
+constexpr const char* kSpoolMarkTable =
+    "create table if not exists QVSPOOLED (SPOOLID varchar(80) primary key, QVID integer)";
 
 std::string LocalTimeText() { return FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow()); }
 
@@ -264,12 +267,30 @@ bool TQVDatabase::InsertTransaction(const TQVTransactionValues& values, const TQ
 }
 
 bool TQVDatabase::InsertSpooledTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer,
-                                           const std::string& spoolId, const std::function<bool()>& stillSpooled) {
-  return InsertRow(values, writer, nullptr, &spoolId, stillSpooled);
+                                           const std::string& spoolId) {
+  return InsertRow(values, writer, nullptr, &spoolId);
+}
+
+void TQVDatabase::EnsureSpoolMarks() {
+  Exec(kSpoolMarkTable);
+  // A table made by an earlier build holds the identity alone.
+  Exec("select count(*) from pragma_table_info('QVSPOOLED') where upper(name) = 'QVID'");
+  if (Next() && Column(1).AsInteger() == 0) Exec("alter table QVSPOOLED add column QVID integer");
+}
+
+bool TQVDatabase::SpooledRowId(const std::string& spoolId, std::string& qvid) {
+  qvid.clear();
+  // A read only: it must not wait for the write lock another program holds.
+  Exec("select count(*) from pragma_table_info('QVSPOOLED') where upper(name) = 'QVID'");
+  if (!Next() || Column(1).AsInteger() == 0) return false;
+  Exec("select QVID from QVSPOOLED where SPOOLID = ?", {spoolId});
+  if (!Next()) return false;
+  qvid = Column(1).AsString();
+  return true;
 }
 
 bool TQVDatabase::InsertRow(const TQVTransactionValues& values, const TQVRowWriter& writer, std::string* storedId,
-                            const std::string* spoolId, const std::function<bool()>& stillSpooled) {
+                            const std::string* spoolId) {
   try {
     CheckWriter(writer);
     std::optional<TQVEncrypt> cardDataKey;
@@ -319,18 +340,17 @@ bool TQVDatabase::InsertRow(const TQVTransactionValues& values, const TQVRowWrit
       if (spoolId != nullptr) {
         // The mark of a spooled row is stored with the row, in the same
         // commit: a row whose mark is there is in, whatever became of its file.
-        Exec(kSpoolMarkTable);
+        EnsureSpoolMarks();
         Exec("select 1 from QVSPOOLED where SPOOLID = ?", {*spoolId});
         if (RecordCount() > 0) return;
-        if (stillSpooled && !stillSpooled()) return;
-        Exec("insert into QVSPOOLED (SPOOLID) values (?)", {*spoolId});
       }
       id = NextQVID(writer.MissingCounter);
       params[0] = TQVParam::TextOrNull(id);
       Exec(sql, params);
+      if (spoolId != nullptr) Exec("insert into QVSPOOLED (SPOOLID, QVID) values (?, ?)", {*spoolId, id});
       inserted = true;
     });
-    if (!inserted) return true;
+    if (!inserted) return false;
     if (storedId != nullptr) *storedId = id;
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: InsertTransaction- ") + e.what());

@@ -3,20 +3,25 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <nettle/base16.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <random>
 
 #include "common/base/qv_exception.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/system_helpers.h"
+#include "common/system/transact_log.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -110,6 +115,75 @@ std::string NextName(const std::string& folder, const std::vector<std::string>& 
 
 constexpr std::uint32_t kTransactionEvent = 9;
 
+// The line of a row's text that holds its identity; not a column.
+constexpr const char* kIdentityName = "SPOOLID";
+
+// An identity no other spooled row of any program or run takes.
+std::string NewIdentity() {
+  unsigned char random[16];
+  std::size_t done = 0;
+  while (done < sizeof random) {
+    const ssize_t n = ::getrandom(random + done, sizeof random - done, 0);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      throw EQuorlenError("Cannot make the identity of a spooled row");
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return Hex(std::string(reinterpret_cast<const char*>(random), sizeof random));
+}
+
+std::string RowSummary(const TQVTransactionValues& row) {
+  return row.ACCOUNTX + " - " + row.AMT + " - action code " + row.RESULTCODE + " - approval code " + row.APPROVALCODE;
+}
+
+// How long a row waits for another writer before it goes to the spool: a
+// moment's contention passes within it; a lock held longer finds the row
+// already on disk while the rest of the busy wait runs.
+constexpr std::chrono::milliseconds kShortWait{1000};
+
+// The retry policy of the database for the life of the object.
+class TWaitPolicy {
+ public:
+  TWaitPolicy(TQVDatabase& database, const TQVRetryPolicy& policy)
+      : database_(database), previous_(database.RetryPolicy()) {
+    database_.SetRetryPolicy(policy);
+  }
+  ~TWaitPolicy() { database_.SetRetryPolicy(previous_); }
+  TWaitPolicy(const TWaitPolicy&) = delete;
+  TWaitPolicy& operator=(const TWaitPolicy&) = delete;
+
+ private:
+  TQVDatabase& database_;
+  TQVRetryPolicy previous_;
+};
+
+// The first part of the database's own wait, no longer than kShortWait.
+TQVRetryPolicy ShortWaitOf(const TQVRetryPolicy& full) {
+  TQVRetryPolicy policy = full;
+  const auto interval = std::max<std::chrono::milliseconds::rep>(1, full.Interval.count());
+  const auto attempts = static_cast<int>(std::max<std::chrono::milliseconds::rep>(1, kShortWait.count() / interval));
+  policy.Attempts = std::max(1, std::min(full.Attempts, attempts));
+  return policy;
+}
+
+// A failure after which the row may yet go in later (the database locked,
+// full, read-only or out of reach for now), as against a row that can never
+// be stored as it is.
+bool MayGoInLater(int code) {
+  switch (code & 0xff) {
+    case 5:   // busy
+    case 6:   // locked
+    case 8:   // read-only
+    case 10:  // input or output failed
+    case 13:  // full
+    case 14:  // cannot open
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void AuditHostOutcome(const std::string& operation, const std::string& text, const std::string& eventSource,
@@ -128,21 +202,35 @@ void AuditHostOutcome(const std::string& operation, const std::string& text, con
 
 std::string ReportStoredLater(const std::string& operation, const TQVTransactionValues& row,
                               const std::string& eventSource) {
-  const std::string text = operation + ": the host's answer is " + kStoredLater + ", the database is busy (" +
-                           row.ACCOUNTX + " - " + row.AMT + " - action code " + row.RESULTCODE +
-                           " - approval code " + row.APPROVALCODE + ")";
+  const std::string text =
+      operation + ": the host's answer is " + kStoredLater + ", the database is busy (" + RowSummary(row) + ")";
   AuditHostOutcome(operation, text, eventSource, TEventType::Warning);
   return text;
 }
 
 std::string SpoolFolderOf(const std::string& dataFolder) { return MapPath(JoinPath(dataFolder, "Spool")); }
 
+std::string QuarantineFolderOf(const std::string& spoolFolder) {
+  std::string folder = spoolFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::size_t slash = folder.find_last_of('/');
+  const std::string parent = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+  return JoinPath(parent, "Quarantine");
+}
+
 TQVRowSpool ServerSpool() { return TQVRowSpool(SpoolFolderOf(InstallDir()), ServerRowWriter()); }
 
-TQVRowSpool::TQVRowSpool(std::string folder, const TQVRowWriter& writer) : folder_(std::move(folder)), writer_(writer) {}
+TQVRowSpool::TQVRowSpool(std::string folder, const TQVRowWriter& writer, std::string eventSource)
+    : folder_(std::move(folder)), writer_(writer), eventSource_(std::move(eventSource)) {}
 
-std::string TQVRowSpool::Serialize(const TQVTransactionValues& row) {
+std::string TQVRowSpool::Serialize(const TQVTransactionValues& row, const std::string& identity) {
   std::string text;
+  if (!identity.empty()) {
+    text += kIdentityName;
+    text += '=';
+    text += Hex(identity);
+    text += '\n';
+  }
   for (const TQVTransactionField& field : TransactionFields()) {
     const std::string& value = row.*field.Value;
     if (value.empty()) continue;
@@ -154,9 +242,10 @@ std::string TQVRowSpool::Serialize(const TQVTransactionValues& row) {
   return text;
 }
 
-TQVTransactionValues TQVRowSpool::Deserialize(const std::string& text) {
+TQVTransactionValues TQVRowSpool::Deserialize(const std::string& text, std::string* identity) {
   const std::vector<TQVTransactionField> fields = TransactionFields();
   TQVTransactionValues row;
+  if (identity != nullptr) identity->clear();
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
@@ -166,6 +255,12 @@ TQVTransactionValues TQVRowSpool::Deserialize(const std::string& text) {
     const std::size_t equals = line.find('=');
     if (equals == std::string::npos) throw EQuorlenError("A spooled row is damaged");
     const std::string name = line.substr(0, equals);
+    if (name == kIdentityName) {
+      const std::string value = Unhex(line.substr(equals + 1));
+      if (value.empty()) throw EQuorlenError("A spooled row is damaged");
+      if (identity != nullptr) *identity = value;
+      continue;
+    }
     const auto field = std::find_if(fields.begin(), fields.end(),
                                     [&](const TQVTransactionField& f) { return name == f.Name; });
     if (field == fields.end()) throw EQuorlenError("A spooled row names an unknown column - " + name);
@@ -185,25 +280,70 @@ std::string TQVRowSpool::Encrypt(const std::string& plain) const {
   return encrypted;
 }
 
-std::string TQVRowSpool::Decrypt(const std::string& encrypted) const {
-  std::string plain;
-  if (writer_.Decrypt) {
-    if (!writer_.Decrypt(encrypted, plain)) plain.clear();
-  } else if (!TQVEncrypt().TryDecryptString(encrypted, plain)) {
+bool TQVRowSpool::TryDecrypt(const std::string& encrypted, std::string& plain) const {
+  plain.clear();
+  try {
+    if (writer_.Decrypt) {
+      if (!writer_.Decrypt(encrypted, plain)) plain.clear();
+    } else if (!TQVEncrypt().TryDecryptString(encrypted, plain)) {
+      plain.clear();
+    }
+  } catch (const std::exception&) {
     plain.clear();
   }
-  if (plain.empty()) throw EQuorlenError("Cannot decrypt a spooled row");
-  return plain;
+  return !plain.empty();
 }
 
-void TQVRowSpool::Add(const TQVTransactionValues& row) {
+bool TQVRowSpool::CipherWorks() const {
+  static const std::string probe = "spooled row";
+  try {
+    std::string plain;
+    return TryDecrypt(Encrypt(probe), plain) && plain == probe;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TQVRowSpool::Audit(const std::string& text, TEventType type) const {
+  AuditHostOutcome("Spool", text, eventSource_, type);
+}
+
+void TQVRowSpool::Quarantine(const std::string& name, const std::string& why) const {
+  const std::string quarantine = QuarantineFolderOf(folder_);
+  std::string target;
+  bool moved = false;
+  if (ForceDirectories(quarantine, kFolderMode)) {
+    // A name met before (the same damaged file put back) gets a number: the
+    // kept files are evidence, none is overwritten.
+    for (int copy = 0; copy < 1000 && !moved; ++copy) {
+      target = JoinPath(quarantine, copy == 0 ? name : name + "." + std::to_string(copy));
+      if (::access(target.c_str(), F_OK) == 0) continue;
+      moved = ::rename(JoinPath(folder_, name).c_str(), target.c_str()) == 0;
+      if (!moved && errno == ENOENT) return;  // taken by another flush meanwhile
+    }
+  }
+  const std::string text = moved ? "A damaged spooled row is set aside in " + target + " (" + why + ")"
+                                 : "A damaged spooled row cannot be set aside: " + JoinPath(folder_, name) + " (" +
+                                       why + ")";
+  TransactLog(true, 0, "ERROR: " + text);
+  Audit(text, TEventType::Error);
+  if (moved) {
+    SyncFolder(quarantine);
+    SyncFolder(folder_);
+  }
+}
+
+TQVRowSpool::TSpooled TQVRowSpool::Add(const TQVTransactionValues& row) {
+  const std::string identity = NewIdentity();
   // The plain text is never written: the file holds card numbers.
-  const std::string bytes = Encrypt(Serialize(row));
+  const std::string bytes = Encrypt(Serialize(row, identity));
   const std::lock_guard<std::mutex> lock(spoolMutex);
   if (!ForceDirectories(folder_, kFolderMode)) throw EQuorlenError("Cannot create the spool folder " + folder_);
-  const std::string path = JoinPath(folder_, NextName(folder_, Files()));
+  const std::string name = NextName(folder_, Files());
+  const std::string path = JoinPath(folder_, name);
   if (!WriteFileAtomic(path, bytes, kFileMode)) throw EQuorlenError("Cannot write the spooled row " + path);
   SyncFolder(folder_);
+  return {name, identity};
 }
 
 std::vector<std::string> TQVRowSpool::Files() const {
@@ -233,60 +373,108 @@ bool TQVRowSpool::Holds(const std::string& name) const {
 bool TQVRowSpool::Read(const std::string& name, TQVTransactionValues& row) const {
   std::string bytes;
   if (!ReadWholeFile(JoinPath(folder_, name), bytes)) return false;
-  row = Deserialize(Decrypt(bytes));
+  std::string plain;
+  if (!TryDecrypt(bytes, plain)) throw EQuorlenError("Cannot decrypt a spooled row");
+  row = Deserialize(plain);
   return true;
 }
 
 int TQVRowSpool::Flush(TQVDatabase& database) {
   int inserted = 0;
-  for (const std::string& name : Files()) {
-    const std::string path = JoinPath(folder_, name);
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes)) continue;  // taken by another flush meanwhile
-    TQVTransactionValues row;
-    try {
-      row = Deserialize(Decrypt(bytes));
-    } catch (const EQuorlenError&) {
-      // Kept where it is (the cipher may be missing only for now) and tried
-      // again each time; one unreadable file does not hold back every row after it.
-      continue;
-    }
-    // Another flush (the link server's and the server's may run at once) may
-    // have stored the row since the file was read: its mark, or the file gone
-    // under the write lock, says so.
-    database.InsertSpooledTransaction(row, writer_, name, [&] { return Holds(name); });
-    // The row and its mark are committed: the file can go. A crash before
-    // this finds the mark next time and only removes the file.
-    if (::unlink(path.c_str()) != 0) continue;  // the other flush removed it
-    SyncFolder(folder_);
-    ++inserted;
-    // The mark has served; one left by a crash here is never met again.
-    try {
-      (void)database.ExecRetry("delete from QVSPOOLED where SPOOLID = ?", {name});
-    } catch (const EQuorlenError&) {
+  std::optional<bool> cipherWorks;  // asked once, at the first file that does not decrypt
+  // Rows spooled while the flush runs (behind a row it waited for) go in too.
+  std::set<std::string> seen;
+  for (;;) {
+    std::vector<std::string> names = Files();
+    names.erase(std::remove_if(names.begin(), names.end(), [&](const std::string& n) { return seen.count(n) > 0; }),
+                names.end());
+    if (names.empty()) return inserted;
+    for (const std::string& name : names) {
+      seen.insert(name);
+      if (FlushFile(database, name, cipherWorks)) ++inserted;
     }
   }
-  return inserted;
+}
+
+bool TQVRowSpool::FlushFile(TQVDatabase& database, const std::string& name, std::optional<bool>& cipherWorks) {
+  const std::string path = JoinPath(folder_, name);
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return false;  // taken by another flush meanwhile
+  std::string plain;
+  if (!TryDecrypt(bytes, plain)) {
+    if (!cipherWorks) cipherWorks = CipherWorks();
+    // Without a working cipher the file may be whole: it waits for the key.
+    if (*cipherWorks) Quarantine(name, "it does not decrypt");
+    return false;
+  }
+  TQVTransactionValues row;
+  std::string identity;
+  try {
+    row = Deserialize(plain, &identity);
+  } catch (const EQuorlenError& e) {
+    Quarantine(name, e.what());
+    return false;
+  }
+  // A row spooled before rows carried an identity is known by its file's name.
+  if (identity.empty()) identity = name;
+  // The mark stays with the row: a flush running at once, a file a crash
+  // left behind, and a copy or a file put back all find it.
+  const bool stored = database.InsertSpooledTransaction(row, writer_, identity);
+  if (::unlink(path.c_str()) != 0) return false;  // the other flush removed it
+  SyncFolder(folder_);
+  if (!stored) {
+    const std::string text =
+        "A spooled row already stored is removed, not stored again: " + path + " (" + RowSummary(row) + ")";
+    TransactLog(true, 0, text);
+    Audit(text, TEventType::Warning);
+  }
+  return stored;
+}
+
+bool TQVRowSpool::FlushNow(TQVDatabase& database) {
+  try {
+    const TWaitPolicy once(database, ShortWaitOf(database.RetryPolicy()));
+    Flush(database);
+  } catch (const EQuorlenError&) {
+    // Busy, or failing for another reason (traced where it failed): the rows wait.
+  }
+  return Empty();
 }
 
 TStoreOutcome StoreHostOutcome(TQVDatabase& database, const TQVTransactionValues& row, const TQVRowWriter& writer,
                                TQVRowSpool& spool, std::string* storedId) {
+  // Older rows still waiting keep their place before this one; when they
+  // cannot go in now, this one joins them at once instead of waiting its own turn.
+  if (!spool.FlushNow(database)) {
+    spool.Add(row);
+    return TStoreOutcome::StoredLater;
+  }
+  try {
+    const TWaitPolicy shortWait(database, ShortWaitOf(database.RetryPolicy()));
+    database.InsertTransaction(row, writer, storedId);
+    return TStoreOutcome::Stored;
+  } catch (const EQuorlenError&) {
+    if (!MayGoInLater(database.LastResultCode())) throw;
+    // The outcome goes to the spool before the rest of the wait, so a crash
+    // in the wait cannot lose it.
+  }
+  const TQVRowSpool::TSpooled spooled = spool.Add(row);
   try {
     spool.Flush(database);
   } catch (const EQuorlenError&) {
-    if (database.LastResultCode() != TQVDatabase::kBusyCode) throw;
+    // Still busy after the wait: the row waits in the spool.
   }
-  // Older rows still waiting keep their place before this one.
-  if (spool.Empty()) {
+  // The file goes only once its row and mark are committed.
+  if (spool.Holds(spooled.Name)) return TStoreOutcome::StoredLater;
+  if (storedId != nullptr) {
     try {
-      database.InsertTransaction(row, writer, storedId);
-      return TStoreOutcome::Stored;
+      std::string id;
+      if (database.SpooledRowId(spooled.Identity, id)) *storedId = id;
     } catch (const EQuorlenError&) {
-      if (database.LastResultCode() != TQVDatabase::kBusyCode) throw;
+      // The row is in; only its id is not known now.
     }
   }
-  spool.Add(row);
-  return TStoreOutcome::StoredLater;
+  return TStoreOutcome::Stored;
 }
 
 }  // namespace quorlen

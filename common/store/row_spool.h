@@ -1,30 +1,48 @@
 #pragma once
 // The spool of a program's host outcomes: the row of an answer the host gave
-// is never lost to a locked database. When the row cannot be inserted within
-// the busy wait it is written here, one file per row (encrypted as the
-// database's card fields are, fsynced, readable by the owner only), and the
-// files are inserted in order before the program's next row and at its start.
-// A spooled row's id is stored with the row in one commit, so a file that a
-// crash left behind after its row went in is removed, not stored twice.
+// is never lost to a locked database. When the row cannot be inserted at once
+// it is written here first, one file per row (encrypted as the database's card
+// fields are, fsynced, readable by the owner only), and the files are inserted
+// in order before the program's next row and at its start.
+//
+// Each spooled row carries an identity of its own inside its encrypted text.
+// The identity is stored with the row, in the same commit, and stays: a file
+// that a crash left behind after its row went in, or one put back from a
+// backup, copied or given another's content, is stored once and removed, never
+// stored twice. A file that does not decrypt or read as a row is moved to a
+// quarantine folder beside the spool, traced and audited with its name, and
+// holds back no row after it.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/base/qv_constants.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
 #include "common/system/sys_event_log.h"
+#include "platform/event_log.h"
 
 namespace quorlen {
 
 // The folder of the spool below a program's data folder ("C:\TWL", ...).
 std::string SpoolFolderOf(const std::string& dataFolder);
+// The folder beside a spool where its damaged files are kept for a look.
+std::string QuarantineFolderOf(const std::string& spoolFolder);
 
 class TQVRowSpool {
  public:
-  TQVRowSpool(std::string folder, const TQVRowWriter& writer);
+  // `eventSource` names the program in the audit entries of damaged and
+  // repeated files.
+  TQVRowSpool(std::string folder, const TQVRowWriter& writer, std::string eventSource = EventSourceServer);
 
+  // One spooled row's file name and the identity inside it.
+  struct TSpooled {
+    std::string Name;
+    std::string Identity;
+  };
   // Writes one row as a file of its own; raises EQuorlenError when it cannot.
-  void Add(const TQVTransactionValues& row);
+  TSpooled Add(const TQVTransactionValues& row);
   // The spooled files, oldest first.
   std::vector<std::string> Files() const;
   bool Empty() const { return Files().empty(); }
@@ -39,21 +57,35 @@ class TQVRowSpool {
   // True while the file is spooled (not yet removed by a flush).
   bool Holds(const std::string& name) const;
   // Inserts the spooled rows in order, each once, removing each file after
-  // its row is in. Stops at the first row that cannot be inserted (the
-  // database still busy) and raises with its reason; the rest stay spooled.
-  // The number of rows inserted.
+  // its row is in. A file whose row is in already is removed (audited); a
+  // damaged one is quarantined. Stops at the first row that cannot be
+  // inserted (the database still busy) and raises with its reason; the rest
+  // stay spooled. The number of rows inserted.
   int Flush(TQVDatabase& database);
+  // Flush with a short wait (a second at most): a database locked longer
+  // leaves the spool as it is. False when rows still wait.
+  bool FlushNow(TQVDatabase& database);
 
-  // The plain text of a row in a file and back (exposed for tests).
-  static std::string Serialize(const TQVTransactionValues& row);
-  static TQVTransactionValues Deserialize(const std::string& text);
+  const std::string& Folder() const { return folder_; }
+
+  // The plain text of a row in a file and back (exposed for tests). A text
+  // without an identity (written before rows carried one) gives an empty one.
+  static std::string Serialize(const TQVTransactionValues& row, const std::string& identity = {});
+  static TQVTransactionValues Deserialize(const std::string& text, std::string* identity = nullptr);
 
  private:
   std::string Encrypt(const std::string& plain) const;
-  std::string Decrypt(const std::string& encrypted) const;
+  bool TryDecrypt(const std::string& encrypted, std::string& plain) const;
+  // The cipher works now: a file it cannot read is damaged, not waiting for a key.
+  bool CipherWorks() const;
+  void Quarantine(const std::string& name, const std::string& why) const;
+  // Inserts one file's row; true when it was stored by this call.
+  bool FlushFile(TQVDatabase& database, const std::string& name, std::optional<bool>& cipherWorks);
+  void Audit(const std::string& text, TEventType type) const;
 
   std::string folder_;
   const TQVRowWriter& writer_;
+  std::string eventSource_;
 };
 
 // The server's own spool (gift-card HTTPS and EFSNet rows), beside its database.
@@ -62,9 +94,14 @@ TQVRowSpool ServerSpool();
 // How the row of a host outcome was kept.
 enum class TStoreOutcome { Stored, StoredLater };
 
-// Stores the row of a host outcome: the spool first (older rows keep their
-// place before it), then the row itself; when the database stays busy the row
-// goes to the spool. Any other failure raises, as InsertTransaction does.
+// Stores the row of a host outcome. Rows already waiting in the spool keep
+// their place: when they cannot go in within a moment, this one goes behind
+// them at once. Otherwise the row is inserted; when the database stays busy
+// for a moment (or is full, read-only or out of reach) the row is spooled
+// first and only then does the rest of the busy wait run, flushing the spool
+// at its end, so no long wait holds the outcome in memory alone. Any other
+// failure raises, as InsertTransaction does, and so does a spool that cannot
+// be written.
 TStoreOutcome StoreHostOutcome(TQVDatabase& database, const TQVTransactionValues& row, const TQVRowWriter& writer,
                                TQVRowSpool& spool, std::string* storedId = nullptr);
 

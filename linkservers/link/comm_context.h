@@ -76,9 +76,6 @@ class CCommContext {
   std::unique_ptr<CModem>& Modem() { return modem_; }
   // The IP link object of the IP state; null while no IP line is open.
   std::unique_ptr<CWinsock_QV>& IpLink() { return ipLink_; }
-  // The last answer read on the IP line: a host or gateway that sends an
-  // answer twice can deliver the copy after the next request has gone out.
-  std::string& LastIpAnswer() { return lastIpAnswer_; }
   // The keep-alive of an IP line, between the link thread's passes.
   void KeepAlive() { ip_.KeepAlive(*this); }
   const TLinkWindows& Windows() const { return windows_; }
@@ -109,7 +106,6 @@ class CCommContext {
   CTxRxLog log_;
   std::unique_ptr<CModem> modem_;
   std::unique_ptr<CWinsock_QV> ipLink_;
-  std::string lastIpAnswer_;
   StateOpen open_{dialect_.OpeningStateName};
   StateTransact transact_;
   StateHangup hangup_;

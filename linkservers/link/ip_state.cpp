@@ -71,33 +71,39 @@ int IPStateTransact::Transact(CCommContext& context, std::string_view request,
                               std::span<char, kReceiveBufferSize> receive) {
   try {
     for (int resends = 0;; ++resends) {
-      // What waits already is no answer to this request: a late answer or a
-      // copy of the last one would otherwise be read as its answer.
-      if (CWinsock_QV* link = context.IpLink().get(); link != nullptr && link->IsConnected()) {
-        if (const std::int32_t dropped = link->DropWaiting(); dropped > 0) {
-          context.LogEvent("DROPPED " + std::to_string(dropped) + " BYTES WAITING BEFORE THE REQUEST...");
-        }
-      }
+      // What waits already is no answer to this request: a late answer, or a
+      // second one, to an earlier request. Such a connection is out of step
+      // with its host; the request goes over a new one, where nothing can
+      // answer it but its own answer.
+      if (const int fresh = FreshConnection(context); fresh != 0) return fresh;
       context.LogSent(request);
       const int sent = SendData(context, request);
       if (sent != 0) return sent;
-      int r = ReceiveAnswer(context, receive);
-      // A copy of the last answer that came after this request went out is
-      // still no answer to it: it is dropped and the real answer awaited,
-      // never taken as a repeat that would send this request again.
-      if (r > 0 && std::string_view(receive.data(), static_cast<std::size_t>(r)) == context.LastIpAnswer()) {
-        context.LogEvent("DROPPED A COPY OF THE LAST ANSWER...");
-        r = ReceiveAnswer(context, receive);
-      }
+      const int r = ReceiveAnswer(context, receive);
       if (r == kHostNak && resends < kMaxResends) continue;
       if (r == 0 || r == kNoCarrier || r == kHostEot) return kTransactFailed;
       receive[r > 0 ? static_cast<std::size_t>(r) : 0] = '\0';
-      if (r > 0) context.LastIpAnswer().assign(receive.data(), static_cast<std::size_t>(r));
       return r;
     }
   } catch (...) {
     return kTransactFailed;
   }
+}
+
+int IPStateTransact::FreshConnection(CCommContext& context) {
+  CWinsock_QV* link = context.IpLink().get();
+  if (link == nullptr || !link->IsConnected()) return 0;
+  const std::int32_t dropped = link->DropWaiting();
+  if (dropped <= 0 && link->IsConnected()) return 0;
+  if (dropped > 0) {
+    context.LogEvent("DROPPED " + std::to_string(dropped) + " BYTES WAITING BEFORE THE REQUEST, A NEW CONNECTION...");
+  }
+  (void)link->Disconnect();
+  if (link->Connect() != 0) {
+    context.LogEvent("Connection FAILED...");
+    return kTransactFailed;
+  }
+  return 0;
 }
 
 int IPStateTransact::Close(CCommContext& context) {

@@ -1,7 +1,8 @@
 #pragma once
 // The line state of the IP connection types: the IP link library frames and
 // carries the messages, this state connects, sends the whole request, takes
-// the answer into 500 bytes and disconnects. The line is open while the
+// the answer into 500 bytes and disconnects. A connection on which anything
+// arrives that no request waits for is never used for another request. The line is open while the
 // line context's link object exists and reports connected.
 #include "linkservers/link/comm_state.h"
 
@@ -28,6 +29,10 @@ class IPStateTransact final : public IPStateClass {
   int RecvData(CCommContext& context, std::span<char> buffer);
 
  private:
+  // A connected link with bytes waiting before a request, or one that
+  // turned out lost, is closed and connected again: 0, or kTransactFailed
+  // when the new connection fails (nothing was sent).
+  int FreshConnection(CCommContext& context);
   // One read of an answer into `receive` (cleared first), logged as received.
   int ReceiveAnswer(CCommContext& context, std::span<char, kReceiveBufferSize> receive);
 };

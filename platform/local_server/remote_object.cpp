@@ -159,4 +159,6 @@ HRESULT CreateLocalServerObject(const std::string& classId, std::shared_ptr<TRem
   return Failed(hr) ? Fail(hr, errorText) : hr;
 }
 
+bool TRemoteObject::Connected() const { return connection_ && connection_->Alive(); }
+
 }  // namespace quorlen

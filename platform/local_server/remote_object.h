@@ -39,6 +39,8 @@ class TRemoteObject {
   HRESULT Duplicate(std::shared_ptr<TRemoteObject>& copy);
 
   std::uint32_t ObjectId() const { return objectId_; }
+  // False once the server process behind the object has gone.
+  bool Connected() const;
 
  private:
   std::shared_ptr<TServerConnection> connection_;

@@ -1,5 +1,6 @@
 #include "platform/local_server/server_connection.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -59,7 +60,20 @@ bool TServerConnection::Exchange(const std::string& request, std::string& reply)
 
 bool TServerConnection::Alive() const {
   std::lock_guard lock(mutex_);
-  return !dead_;
+  if (dead_) return false;
+  // A server never speaks unasked: between calls, anything to read or a hang-up
+  // means its end of the connection is closed (the process has gone).
+  pollfd watch{fd_, POLLIN | POLLRDHUP, 0};
+  int ready;
+  do {
+    ready = ::poll(&watch, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  if (ready > 0 && (watch.revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    dead_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace quorlen

@@ -23,6 +23,7 @@ class TServerConnection {
   // Sends one request and reads its reply. False when the connection is lost;
   // it then stays dead.
   [[nodiscard]] bool Exchange(const std::string& request, std::string& reply);
+  // False once an exchange failed or the server's end is closed.
   bool Alive() const;
 
  private:
@@ -30,7 +31,7 @@ class TServerConnection {
 
   mutable std::mutex mutex_;
   int fd_;
-  bool dead_ = false;
+  mutable bool dead_ = false;
 };
 
 }  // namespace quorlen

@@ -10,6 +10,7 @@
 #include "common/system/transact_log.h"
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/request_codes.h"
+#include "server/core/answer_text.h"
 #include "server/intake/intake_text.h"
 
 namespace quorlen {
@@ -239,10 +240,11 @@ void TICVQVRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
     if (!tran.RESULT_SUCCESS && Trim(tran.RESULT_DESCRIPTION).empty()) {
       tran.RESULT_DESCRIPTION = "Error Processing Transaction";
     }
-    const std::string declined = "\"N" + tran.RESULT_APPROVALCODE + " " + tran.RESULT_DESCRIPTION + "\"";
+    const auto host = [](const std::string& text) { return AnswerText(text, TAnswerLayout::CommaLine); };
+    const std::string declined = "\"N" + host(tran.RESULT_APPROVALCODE) + " " + host(tran.RESULT_DESCRIPTION) + "\"";
     std::vector<std::string> lines;
     if (tran.IsGift()) {
-      lines.push_back(tran.RESULT_SUCCESS ? "\"Y" + tran.RESULT_BALANCE + "\"" : declined);
+      lines.push_back(tran.RESULT_SUCCESS ? "\"Y" + host(tran.RESULT_BALANCE) + "\"" : declined);
     } else {
       if (tran.REQUESTFORMAT == rfICVerifyLine && setup.CCAnswerFileFormat == 2) {
         lines.push_back(ShowableRequestLine(tran.REQUESTLINE));
@@ -251,17 +253,18 @@ void TICVQVRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
         const int support = setup.AVSCVV2Support;
         const bool approvalOnly = (support != 1 && support != 2) || tran.IsDebit() || tran.IsCheck() ||
                                   tran.IsHostAdmin();
-        std::string answer = "\"Y" + tran.RESULT_APPROVALCODE;
+        std::string answer = "\"Y" + host(tran.RESULT_APPROVALCODE);
         if (!approvalOnly) {
-          answer += tran.RESULT_AVSRESULTCODE;
-          if (support == 2 && tran.RESULT_CVRESULTCODE != "P") answer += tran.RESULT_CVRESULTCODE;
+          answer += host(tran.RESULT_AVSRESULTCODE);
+          if (support == 2 && tran.RESULT_CVRESULTCODE != "P") answer += host(tran.RESULT_CVRESULTCODE);
         }
         answer += "\"";
         if (tran.TRANSACTIONTYPE == ttReport && !tran.RESULT_REPORT.empty()) {
-          answer += kCRLF + tran.RESULT_REPORT;
+          answer += kCRLF + AnswerReportText(tran.RESULT_REPORT);
         } else if (tran.TRANSACTIONTYPE >= ttBalanceInquiry && tran.TRANSACTIONTYPE <= ttTotalsReview &&
                    !tran.RESULT_ADMINLINE.empty()) {
-          answer += kCRLF + tran.RESULT_ADMINLINE;
+          // One line of its own quoted fields, built from host values made safe.
+          answer += kCRLF + AnswerText(tran.RESULT_ADMINLINE, TAnswerLayout::ReportLine);
         }
         lines.push_back(answer);
       } else {

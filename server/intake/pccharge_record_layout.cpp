@@ -5,6 +5,7 @@
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
 #include "platform/clock.h"
+#include "server/core/answer_text.h"
 #include "server/intake/intake_text.h"
 
 namespace quorlen {
@@ -209,7 +210,7 @@ std::string BuildPCChargeAnswer(const TQVTran& tran, const std::string& resultTe
         value = FormatDateTime("mmyy", LocalNow());
         break;
     }
-    record = SetFixedField(record, row.first, row.width, value);
+    record = SetFixedField(record, row.first, row.width, AnswerText(value, TAnswerLayout::FixedRecord));
   }
   return record;
 }

@@ -2,7 +2,9 @@
 
 #include <exception>
 #include <sstream>
+#include <string_view>
 
+#include "common/base/bounded_xml.h"
 #include "common/cards/cc_util.h"
 #include "common/base/text_helpers.h"
 #include "common/system/transact_log.h"
@@ -89,9 +91,9 @@ std::string TQVXMLRequestFile::ErrorListText() const {
 }
 
 bool TQVXMLRequestFile::ParseDocument(const char* data, std::size_t size) {
-  const pugi::xml_parse_result result = request_.load_buffer(data, size, kParseOptions);
+  const TXMLLoadResult result = LoadBoundedXML(request_, data, size, kParseOptions);
   if (!result) {
-    parseErrors_.push_back(std::string(result.description()) + " at offset " + std::to_string(result.offset));
+    parseErrors_.push_back(result.failure);
     return false;
   }
   transactions_.clear();
@@ -131,7 +133,18 @@ int TQVXMLRequestFile::CountRequestTransactions(const std::string& requestText) 
 }
 
 int TQVXMLRequestFile::CountJournalAnswers(const std::string& journal) {
-  return static_cast<int>(SplitTextLines(journal).size());
+  // One TRANSACTION element per answer, whether the file holds the one-line
+  // entries of a request in progress or the whole indented answer of one that
+  // was finished but not yet put in place.
+  int answers = 0;
+  static constexpr std::string_view kElement = "<TRANSACTION";
+  for (std::size_t at = journal.find(kElement); at != std::string::npos; at = journal.find(kElement, at + 1)) {
+    const std::size_t next = at + kElement.size();
+    if (next < journal.size() && std::string_view(">/ \t\r\n").find(journal[next]) != std::string_view::npos) {
+      ++answers;
+    }
+  }
+  return answers;
 }
 
 std::string TQVXMLRequestFile::DebugTestTransaction(int index) {

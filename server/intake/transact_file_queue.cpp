@@ -29,6 +29,10 @@ constexpr char kIPKeyMark = '\x01';
 
 constexpr std::size_t kStampLength = 19;
 
+// How often the folders are looked at again within a pass while IP requests
+// keep arriving.
+constexpr std::chrono::milliseconds kRelistInterval{10};
+
 bool EndsWithNoCase(const std::string& text, const std::string& tail) {
   if (text.size() < tail.size()) return false;
   for (std::size_t i = 0; i < tail.size(); ++i) {
@@ -71,20 +75,41 @@ std::string TTransactFileQueue::StripTimeStamp(const std::string& key) {
 
 void TTransactFileQueue::Refresh(const std::vector<std::string>& folders) {
   entries_.clear();
-  ipEntries_ = 0;
+  queuedPaths_.clear();
+  folders_ = folders;
+  ListFolders();
+  TakeArrivedIPRequests();
+}
+
+void TTransactFileQueue::ListFolders() {
+  if (beforeListing_) beforeListing_();
+  listedAt_ = std::chrono::steady_clock::now();
   std::vector<std::string> listed;
-  for (const std::string& folder : folders) AddFiles(folder, listed);
+  seenPaths_.clear();
+  for (const std::string& folder : folders_) AddFiles(folder, listed);
+  // A path handed out stays known while the folder still lists it, so a
+  // request not yet taken by its reader (a report query's thread) is not
+  // handed out twice; one gone from the folder is forgotten.
+  std::erase_if(queuedPaths_, [&](const std::string& path) { return !seenPaths_.contains(path); });
+  seenPaths_.clear();
   listings_.ForgetUnlisted();
   KeepFolderScans(listed);
+  whole_.ForgetUnasked();
+}
+
+bool TTransactFileQueue::TakeArrivedIPRequests() {
+  bool any = false;
   TRequestPtr request;
   while (ipQueue_.Pop(request)) {
     char sequence[24];
     std::snprintf(sequence, sizeof sequence, "%020llu",
                   static_cast<unsigned long long>(ipSequence_++));
     const std::string key = TimeStamp(request->GetCreated()) + kIPKeyMark + sequence;
-    if (entries_.emplace(key, std::move(request)).second) ++ipEntries_;
+    entries_.emplace(key, std::move(request));
     request.reset();
+    any = true;
   }
+  return any;
 }
 
 bool TTransactFileQueue::IsRequestFileName(const std::string& name) {
@@ -105,6 +130,7 @@ void TTransactFileQueue::AddFiles(const std::string& folder, std::vector<std::st
 }
 
 void TTransactFileQueue::AddFile(const std::string& path) {
+  seenPaths_.insert(path);
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return;
   if (S_ISLNK(st.st_mode)) {
@@ -115,6 +141,7 @@ void TTransactFileQueue::AddFile(const std::string& path) {
     TraceOnce("not regular", path, "Request file " + path + " is not a regular file; it is not taken");
     return;
   }
+  if (queuedPaths_.contains(path) || !whole_.Whole(path, st)) return;
   const LocalDateTime written = ToLocal(std::chrono::system_clock::from_time_t(st.st_mtime));
   AddEntry(TimeStamp(written) + path, std::make_shared<TRequest>(TRequest::kFileRequest, path, "", "", nullptr));
 }
@@ -134,15 +161,23 @@ void TTransactFileQueue::SetLinkAside(const std::string& path) {
 
 void TTransactFileQueue::AddEntry(const std::string& key, TRequestPtr request) {
   // An equal key keeps the entry already there; the new request is dropped.
-  entries_.emplace(key, std::move(request));
+  const std::string path = request->GetFileName();
+  if (entries_.emplace(key, std::move(request)).second) queuedPaths_.insert(path);
+}
+
+bool TTransactFileQueue::NextIsFile() {
+  // Clients that send again at once must not keep a file that came during
+  // the pass waiting: the folders are looked at before a newer IP request.
+  if (TakeArrivedIPRequests() && std::chrono::steady_clock::now() - listedAt_ >= kRelistInterval) ListFolders();
+  return !entries_.empty() && entries_.begin()->second->GetKind() == TRequest::kFileRequest;
 }
 
 bool TTransactFileQueue::Next(std::string& name, bool& isQuery, TRequestPtr& request) {
   name.clear();
   isQuery = false;
+  (void)NextIsFile();
   if (entries_.empty()) return false;
   auto first = entries_.begin();
-  if (first->second->GetKind() == TRequest::kFileRequest && ipQueue_.Pop(request)) return true;
   request = std::move(first->second);
   entries_.erase(first);
   if (request->GetKind() == TRequest::kFileRequest) {
@@ -150,23 +185,8 @@ bool TTransactFileQueue::Next(std::string& name, bool& isQuery, TRequestPtr& req
     // characters and may end in a blank, so it is not cut from the key.
     name = request->GetFileName();
     isQuery = UpperCase(name).find(".QVXMLREQ") != std::string::npos;
-  } else {
-    --ipEntries_;
   }
   return true;
-}
-
-bool TTransactFileQueue::NextWaitingIPRequest(TRequestPtr& request) {
-  if (ipEntries_ > 0) {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (it->second->GetKind() != TRequest::kIPRequest) continue;
-      request = std::move(it->second);
-      entries_.erase(it);
-      --ipEntries_;
-      return true;
-    }
-  }
-  return ipQueue_.Pop(request);
 }
 
 }  // namespace quorlen

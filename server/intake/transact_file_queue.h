@@ -1,19 +1,26 @@
 #pragma once
 // Every pending request of the server in one order, oldest first: the request
 // files of all transaction folders and the IP requests waiting in the IP
-// queue. Refreshed once on every pass of the request loop and drained. An IP
-// request that arrives after the refresh is handed out before the next file:
-// a client waits for at most the request in progress, not for a whole pass.
+// queue, whatever their kind. Refreshed on every pass of the request loop and
+// drained. An IP request that arrives during the pass takes its place by its
+// arrival; before one is handed out the folders are looked at again (at most
+// every few milliseconds), so a file that came meanwhile is not passed over by
+// clients that keep sending. Only whole request files are taken
+// (whole_request_files.h).
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "server/intake/folder_listings.h"
 #include "server/intake/ip_request_queue.h"
 #include "server/intake/request.h"
 #include "server/intake/set_aside_folder.h"
+#include "server/intake/whole_request_files.h"
 
 namespace quorlen {
 
@@ -31,14 +38,17 @@ class TTransactFileQueue {
   // removes the oldest entry and hands out its request; the name is the
   // request file's path (empty for an IP request) and isQuery tells a report
   // query.
-  // An IP request that waits (in the IP queue, or an entry of it here) comes
-  // before the first file entry unless that is older than every IP entry.
   bool Next(std::string& name, bool& isQuery, TRequestPtr& request);
-  // The oldest IP request that waits, whatever files are older; false when
-  // none does. Between the requests of a batch already taken.
-  bool NextWaitingIPRequest(TRequestPtr& request);
+  // Whether the entry Next gives next is a request file (the IP requests
+  // waiting now taken into the order first).
+  bool NextIsFile();
 
   std::size_t Count() const { return entries_.size(); }
+
+  // Which request files are whole; the wake-up tells it of writers' closes.
+  TWholeRequestFiles& WholeFiles() { return whole_; }
+  // Runs before each look at the folders (the wake-up's events taken first).
+  void SetBeforeListing(std::function<void()> before) { beforeListing_ = std::move(before); }
 
   // A name the queue takes as a request file, whatever the case of its extension.
   static bool IsRequestFileName(const std::string& name);
@@ -53,6 +63,10 @@ class TTransactFileQueue {
     bool operator()(const std::string& a, const std::string& b) const;
   };
 
+  // Takes the request files of every folder of the pass (those queued already stay).
+  void ListFolders();
+  // The IP requests waiting in the IP queue into the order; true when any came.
+  bool TakeArrivedIPRequests();
   // Takes the folder's request files; its names, listed again when the
   // folder changed, are kept for the look-ups (folder_scan.h). Adds the
   // folder's path to `listed`.
@@ -66,8 +80,14 @@ class TTransactFileQueue {
   std::map<std::string, TRequestPtr, KeyLess> entries_;
   TIPRequestQueue& ipQueue_;
   std::uint64_t ipSequence_ = 0;
-  // How many of the entries are IP requests.
-  std::size_t ipEntries_ = 0;
+  std::vector<std::string> folders_;
+  // The paths of the files queued or handed out in this pass, so that a look
+  // during the pass queues a file once; and those the look found.
+  std::unordered_set<std::string> queuedPaths_;
+  std::unordered_set<std::string> seenPaths_;
+  std::chrono::steady_clock::time_point listedAt_{};
+  std::function<void()> beforeListing_;
+  TWholeRequestFiles whole_;
   std::unique_ptr<TSetAsideFolder> setAside_;
   TFolderListings listings_;
 };

@@ -4,6 +4,7 @@
 
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
+#include "server/core/answer_text.h"
 
 namespace quorlen {
 
@@ -134,17 +135,17 @@ constexpr auto kTransactionTypes = std::to_array<TXMLTypeRow>({
 });
 
 constexpr auto kAnswerElements = std::to_array<TXMLAnswerRow>({
-    {"RESULT_SUCCESS", awAlways},
-    {"RESULT_APPROVALCODE", awApproved},
-    {"RESULT_DESCRIPTION", awAlways},
-    {"RESULT_AVSRESULTCODE", awApprovedIfSet},
-    {"RESULT_CVRESULTCODE", awApprovedIfSet},
-    {"RESULT_ITEMNO", awApprovedIfSet},
-    {"RESULT_BATCHNO", awApprovedIfSet},
-    {"RESULT_ADDITIONALFUNDSREQUIRED", awApprovedIfSet},
-    {"RESULT_BALANCE", awApprovedIfSet},
-    {"RESULT_REPORT", awApprovedIfSet},
-    {"REFERENCE", awIfSet},
+    {"RESULT_SUCCESS", awAlways, atOwn},
+    {"RESULT_APPROVALCODE", awApproved, atHost},
+    {"RESULT_DESCRIPTION", awAlways, atHost},
+    {"RESULT_AVSRESULTCODE", awApprovedIfSet, atHost},
+    {"RESULT_CVRESULTCODE", awApprovedIfSet, atHost},
+    {"RESULT_ITEMNO", awApprovedIfSet, atHost},
+    {"RESULT_BATCHNO", awApprovedIfSet, atHost},
+    {"RESULT_ADDITIONALFUNDSREQUIRED", awApprovedIfSet, atHost},
+    {"RESULT_BALANCE", awApprovedIfSet, atHost},
+    {"RESULT_REPORT", awApprovedIfSet, atReport},
+    {"REFERENCE", awIfSet, atOwn},
 });
 
 std::string ChildText(const pugi::xml_node& transaction, const char* element) {
@@ -204,7 +205,10 @@ void WriteXMLAnswer(const TQVTran& tran, pugi::xml_node& transaction) {
   for (const TXMLAnswerRow& row : kAnswerElements) {
     const std::string value = AnswerValue(tran, row.element);
     if (!Wanted(row.when, tran.RESULT_SUCCESS, value)) continue;
-    transaction.append_child(row.element).text().set(value.c_str());
+    const std::string text = row.text == atHost     ? AnswerText(value, TAnswerLayout::XMLText)
+                             : row.text == atReport ? AnswerReportText(value)
+                                                    : value;
+    transaction.append_child(row.element).text().set(text.c_str());
   }
 }
 

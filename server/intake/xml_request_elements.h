@@ -41,9 +41,17 @@ enum TXMLAnswerWhen {
   awIfSet,            // approved or not, when the field is not empty
 };
 
+// Whose text an answer element carries.
+enum TXMLAnswerText {
+  atHost,    // a host's text, made safe as XML element text
+  atReport,  // a report of several lines: each line made safe, the line ends kept
+  atOwn,     // the system's own flag, or the request's own echo
+};
+
 struct TXMLAnswerRow {
   const char* element;  // also the record field (text or flag, "T"/"F")
   TXMLAnswerWhen when;
+  TXMLAnswerText text;
 };
 
 // In the order of the answer TRANSACTION.

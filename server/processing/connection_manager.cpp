@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/com/com_marshal.h"
 #include "common/settings/concord_ini.h"
+#include "common/store/link_row_writers.h"
+#include "common/store/qv_database.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/system/system_helpers.h"
@@ -112,7 +115,8 @@ TComObjectCreators LocalServerObjectCreators() {
 }
 
 TConnectionManager::TConnectionManager(const TComObjectCreators& creators)
-    : concordSettings_(std::make_unique<TConcordINI>()),
+    : creators_(creators),
+      concordSettings_(std::make_unique<TConcordINI>()),
       merchantSettings_(std::make_unique<TVSKKDRini>(false)),
       serverSettings_(std::make_unique<TMonitorSetup>()) {
   Create(kKdrComRetailClass, creators.CreateRetail, retail_);
@@ -148,6 +152,44 @@ TConnectionManager::~TConnectionManager() {
   }
   fennickGeneral_.reset();
   storeValue_.reset();
+}
+
+namespace {
+
+// The rows an ended link server left in its spool go in now, each once; a
+// busy database leaves them for the new server's flush or the next request.
+void FlushSpoolOf(TLinkServer link) {
+  try {
+    TQVDatabase database;
+    TQVRowSpool spool = LinkServerSpool(link);
+    (void)spool.FlushNow(database);
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, std::string("ERROR: TConnectionManager- ") + e.what());
+  }
+}
+
+}  // namespace
+
+void TConnectionManager::ReviveEndedServers() {
+  if (ComServerGone(retail_) || ComServerGone(kdrGeneral_)) {
+    TransactLog(true, 0, "ERROR: TConnectionManager- KdrCom has ended; it is started again");
+    Create(kKdrComRetailClass, creators_.CreateRetail, retail_);
+    Create(kdrcom::kGeneralClass, creators_.CreateKdrGeneral, kdrGeneral_);
+    if (merchantSettings_->CreditCardProcessor == kFirstProcessor) {
+      CallGeneral("StartServer", kdrcom::kGeneralClass, kdrGeneral_.get(), &kdrcom::IGeneral::StartServer);
+    }
+    FlushSpoolOf(TLinkServer::KdrCom);
+  }
+  if (ComServerGone(storeValue_) || ComServerGone(fennickGeneral_)) {
+    TransactLog(true, 0, "ERROR: TConnectionManager- FennickCom has ended; it is started again");
+    Create(kFennickComStoreValueClass, creators_.CreateStoreValue, storeValue_);
+    Create(fennickcom::kGeneralClass, creators_.CreateFennickGeneral, fennickGeneral_);
+    if (merchantSettings_->GiftCardProcessor == kFennick) {
+      CallGeneral("StartServer", fennickcom::kGeneralClass, fennickGeneral_.get(),
+                  &fennickcom::IGeneral::StartServer);
+    }
+    FlushSpoolOf(TLinkServer::FennickCom);
+  }
 }
 
 void TConnectionManager::Reload() {

@@ -51,6 +51,11 @@ class TConnectionManager {
   // servers' objects stay as they are.
   void Reload();
 
+  // A local server found ended since the last request (its objects'
+  // connection closed, by a crash or a kill) is started again as at start,
+  // and the rows it left in its spool are put in. Called before each request.
+  void ReviveEndedServers();
+
   // The store for a request (borrowed until the next Reload), or null: none
   // unless the credit-card processor is EFSNet; the only store when there is
   // one; else the store of the request file's folder, or of the
@@ -73,6 +78,7 @@ class TConnectionManager {
   TConcordTransactions* Store(int i) const { return stores_.at(static_cast<std::size_t>(i)).get(); }
 
  private:
+  TComObjectCreators creators_;
   std::vector<std::unique_ptr<TConcordTransactions>> stores_;
   std::unique_ptr<TConcordINI> concordSettings_;
   std::unique_ptr<TVSKKDRini> merchantSettings_;

@@ -82,7 +82,8 @@ bool TClientAllowList::Allows(const std::string& address) const {
 // its next request as soon as it has the answer finds its slot free again.
 class TIPListener::Connection : public TRequestConnection {
  public:
-  Connection(int fd, std::string peer, std::atomic<int>& open) : fd_(fd), peer_(std::move(peer)), open_(open) {}
+  Connection(int fd, std::string peer, std::atomic<int>& open)
+      : fd_(fd), peer_(std::move(peer)), open_(open), accepted_(std::chrono::steady_clock::now()) {}
   ~Connection() override {
     FreeSlot();
     ::close(fd_);
@@ -120,6 +121,21 @@ class TIPListener::Connection : public TRequestConnection {
     wake_.wait_for(lock, limit, [&] { return request.IsDone() || closed_.load(); });
   }
   bool Closed() const { return closed_.load(); }
+  // Its whole request came (or it was answered without one).
+  void RequestRead() { reading_.store(false); }
+  // Still waiting for a whole request, since when.
+  bool Reading() const { return reading_.load() && !closed_.load(); }
+  std::chrono::steady_clock::time_point Accepted() const { return accepted_; }
+  // Its slot goes to a client that talks: told so, and closed.
+  void Evict(const std::string& reply) {
+    {
+      std::lock_guard<std::mutex> lock(writeLock_);
+      if (!reading_.load() || closed_.load()) return;
+      reading_.store(false);
+      (void)SendAll(fd_, reply);
+    }
+    Close();
+  }
   int Fd() const { return fd_; }
   const std::string& Peer() const { return peer_; }
 
@@ -135,7 +151,9 @@ class TIPListener::Connection : public TRequestConnection {
   int fd_;
   std::string peer_;
   std::atomic<int>& open_;
+  std::chrono::steady_clock::time_point accepted_;
   std::atomic<bool> closed_{false};
+  std::atomic<bool> reading_{true};
   std::atomic<bool> slotFreed_{false};
   std::mutex writeLock_;
   std::mutex waitLock_;
@@ -159,33 +177,33 @@ int TIPListener::OpenConnections() const { return open_.load(); }
 bool TIPListener::Activate(const std::string& address, int port) {
   if (Active() && address == address_ && (port == port_ || port == 0)) return true;
   Deactivate();
+  lastError_.clear();
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(static_cast<std::uint16_t>(port));
   std::uint32_t value = INADDR_ANY;
   if (!address.empty() && !ParseIPv4(address, value)) {
-    TraceError("Invalid listen address " + address);
+    lastError_ = "invalid listen address " + address;
     return false;
   }
   local.sin_addr.s_addr = htonl(value);
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
-    TraceError(std::strerror(errno));
+    lastError_ = std::strerror(errno);
     return false;
   }
   const int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-    const int error = errno;
+    lastError_ = std::strerror(errno);
     ::close(fd);
-    TraceError("Could not bind socket. Port " + std::to_string(port) + ": " + std::strerror(error));
     return false;
   }
   socklen_t length = sizeof local;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
   if (::pipe2(stopPipe_, O_CLOEXEC) != 0) {
+    lastError_ = std::strerror(errno);
     ::close(fd);
-    TraceError(std::strerror(errno));
     return false;
   }
   listenFd_ = fd;
@@ -293,7 +311,7 @@ void TIPListener::AcceptLoop() {
       ::close(fd);
       continue;
     }
-    if (open_.load() >= limits_.maxConnections) {
+    if (open_.load() >= limits_.maxConnections && !EvictSlowestSender()) {
       (void)SendAll(fd, std::string(kRefusal) + "\r\n\r\n");
       ::close(fd);
       continue;
@@ -301,6 +319,22 @@ void TIPListener::AcceptLoop() {
     open_.fetch_add(1);
     Dispatch(std::make_shared<Connection>(fd, peer, open_));
   }
+}
+
+bool TIPListener::EvictSlowestSender() {
+  std::shared_ptr<Connection> slowest;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    const auto consider = [&](const std::shared_ptr<Connection>& connection) {
+      if (connection == nullptr || !connection->Reading()) return;
+      if (slowest == nullptr || connection->Accepted() < slowest->Accepted()) slowest = connection;
+    };
+    for (const auto& waiting : waiting_) consider(waiting);
+    for (const auto& serving : serving_) consider(serving.lock());
+  }
+  if (slowest == nullptr || std::chrono::steady_clock::now() - slowest->Accepted() < limits_.evictAfter) return false;
+  slowest->Evict(std::string(kInvalidRequest) + kEOT);
+  return true;
 }
 
 void TIPListener::Serve(std::shared_ptr<Connection> connection) {
@@ -351,6 +385,7 @@ void TIPListener::Serve(std::shared_ptr<Connection> connection) {
       }
       if ((complete ? text.size() : buffer.size()) > limits_.maxRequestBytes) tooLarge = true;
     }
+    connection->RequestRead();
     if (connection->Closed()) return;
     if (tooLarge) {
       TraceError("Request of more than " + std::to_string(limits_.maxRequestBytes) + " bytes from " +

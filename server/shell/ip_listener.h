@@ -23,7 +23,11 @@
 namespace quorlen {
 
 struct TIPListenerLimits {
-  std::chrono::milliseconds readTimeout{10000};
+  // A client has this long from its connect to send a whole request.
+  std::chrono::milliseconds readTimeout{2000};
+  // With every slot taken, a new client takes the slot of the connection
+  // that has waited longest for its request, once it has waited this long.
+  std::chrono::milliseconds evictAfter{500};
   // While it waits for its answer, a connection looks this often whether its
   // client and the server are still there, at most maxPolls times (about 180 s).
   std::chrono::milliseconds pollInterval{250};
@@ -69,9 +73,10 @@ class TIPListener {
 
   // Listens on the IPv4 address (empty: every local address) and port (0:
   // any free one). A listener already active on the same address and port
-  // stays as it is; otherwise it is closed first. Failures are traced as
-  // "IP Request Error - " and the reason.
+  // stays as it is; otherwise it is closed first. Why it failed is
+  // LastError's (the caller says it).
   bool Activate(const std::string& address, int port);
+  std::string LastError() const { return lastError_; }
   // Stops listening and closes every open connection.
   void Deactivate();
   bool Active() const { return listenFd_ >= 0; }
@@ -87,6 +92,9 @@ class TIPListener {
   void PoolThread();
   void Serve(std::shared_ptr<Connection> connection);
   void StopPool();
+  // With every slot taken: closes the connection that has been sending its
+  // request longest, at least evictAfter; false when none has.
+  bool EvictSlowestSender();
 
   TIPRequestQueue& queue_;
   std::function<bool()> serverRunning_;
@@ -94,6 +102,7 @@ class TIPListener {
   mutable std::mutex lock_;
   TClientAllowList allowList_;
   std::string address_;
+  std::string lastError_;
   int listenFd_ = -1;
   int port_ = 0;
   int stopPipe_[2] = {-1, -1};

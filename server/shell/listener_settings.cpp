@@ -35,10 +35,6 @@ int ListenerPort(const std::string& text) {
   return static_cast<int>(value);
 }
 
-namespace {
-
-}  // namespace
-
 TListenerSettings ReadListenerSettings() {
   TMemIniFile ini(TMonitorSetup::FileName());
   TListenerSettings settings;
@@ -55,6 +51,14 @@ TListenerSettings ReadListenerSettings() {
   settings.address = Trim(ini.ReadString("SETUP", "IPLISTENADDRESS", defaultAddress));
   if (settings.address == "0.0.0.0") settings.address.clear();
   return settings;
+}
+
+std::chrono::milliseconds RequestSettleTime() {
+  constexpr long long kDefault = 250;
+  const TMemIniFile ini(TMonitorSetup::FileName());
+  long long value = 0;
+  if (!ParseInt(ini.ReadString("SETUP", "REQUESTSETTLETIME", ""), value) || value < 0 || value > 5000) value = kDefault;
+  return std::chrono::milliseconds(value);
 }
 
 TIPListenerLimits ListenerLimitsFromEnvironment() {

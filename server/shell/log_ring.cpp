@@ -2,29 +2,34 @@
 
 namespace quorlen {
 
+TLogRow& TLogRing::NextRow() {
+  if (!rows_.front().time.empty()) rows_.emplace_back();
+  return rows_.back();
+}
+
 std::size_t TLogRing::Add(const std::string& time, const std::string& text) {
-  shifted_ = false;
-  if (rows_.size() < kMaxRows) {
-    if (!rows_.front().time.empty()) rows_.emplace_back();
+  shifted_ = rows_.size() >= kMaxRows;
+  if (shifted_) {
+    rows_.pop_front();
+    ++dropped_;
+    rows_.push_back({time, text, ++lastSerial_});
   } else {
-    rows_.erase(rows_.begin());
-    rows_.emplace_back();
-    shifted_ = true;
+    NextRow() = {time, text, ++lastSerial_};
   }
-  rows_.back() = {time, text};
   return rows_.size() - 1;
 }
 
 std::size_t TLogRing::AddNotice(const std::string& time, const std::string& text) {
   shifted_ = false;
-  if (!rows_.front().time.empty()) rows_.emplace_back();
-  rows_.back() = {time, text};
+  NextRow() = {time, text, ++lastSerial_};
   return rows_.size() - 1;
 }
 
 void TLogRing::Clear() {
   rows_.assign(1, TLogRow{});
   shifted_ = true;
+  dropped_ = 0;
+  ++clears_;
 }
 
 }  // namespace quorlen

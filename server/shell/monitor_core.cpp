@@ -105,6 +105,8 @@ TMonitorCore::TMonitorCore(TMonitorView& view, TRequestProcessingFactory process
       instanceLock_(kServerLockName) {
   listener_.SetLimits(ListenerLimitsFromEnvironment());
   ipRequests_.SetAdded([this] { wake_.Signal(); });
+  wake_.SetClosed([this](const std::string& path) { requests_.WholeFiles().Closed(path); });
+  requests_.SetBeforeListing([this] { wake_.TakeFolderEvents(); });
 }
 
 TMonitorCore::~TMonitorCore() {
@@ -332,17 +334,48 @@ void TMonitorCore::StartCommand() {
   Trace("~LINE~");
   view_.SetTimerEnabled(true);
   wake_.Watch(Folders());
-  const TListenerSettings listen = ReadListenerSettings();
-  if (!listen.portNotice.empty()) Trace(listen.portNotice);
-  listener_.SetAllowList(listen.allowList);
-  listener_.Activate(listen.address, listen.port);
-  view_.SetStatusText(kWaiting);
+  requests_.WholeFiles().SetSettleTime(RequestSettleTime());
+  Listen();
+  view_.SetStatusText(WaitingText());
   view_.SetServerStarted(true);
   Guarded("Start", [this] { DeletePCChargeFlags(Folders()); });
 }
 
+void TMonitorCore::Listen() {
+  const TListenerSettings listen = ReadListenerSettings();
+  if (!listen.portNotice.empty() && listenProblem_.empty()) Trace(listen.portNotice);
+  listener_.SetAllowList(listen.allowList);
+  nextListen_ = std::chrono::steady_clock::now() + listenRetry_;
+  const bool listening = listener_.Activate(listen.address, listen.port);
+  std::string problem;
+  if (!listening) problem = "cannot listen on port " + std::to_string(listen.port) + ": " + listener_.LastError();
+  if (problem == listenProblem_) return;
+  const bool wasDown = !listenProblem_.empty();
+  listenProblem_ = problem;
+  if (listening) {
+    if (wasDown) Trace("IP Request listener on port " + std::to_string(listener_.Port()) + " listening again");
+  } else {
+    // Said once for each reason; tried again every few seconds meanwhile.
+    Trace("IP Request Error - " + problem);
+    if (TSysEventLog* audit = SysEventLog()) audit->LogSecurityStateChange("", problem, false);
+  }
+  if (!processing_ && !stopped_) view_.SetStatusText(WaitingText());
+}
+
+void TMonitorCore::ListenAgainWhenDue() {
+  if (stopped_ || listenProblem_.empty() || listener_.Active()) return;
+  if (std::chrono::steady_clock::now() < nextListen_) return;
+  Listen();
+}
+
+std::string TMonitorCore::WaitingText() const {
+  if (listenProblem_.empty()) return kWaiting;
+  return std::string(kWaiting) + " (" + listenProblem_ + ")";
+}
+
 void TMonitorCore::StopCommand() {
   stopped_ = true;
+  listenProblem_.clear();
   Trace("Quorlen Server Stopped");
   view_.SetTimerEnabled(false);
   listener_.Deactivate();
@@ -408,6 +441,7 @@ void TMonitorCore::RunTick(bool timedJobs) {
   tickRunning_ = true;
   view_.SetTimerEnabled(false);
   try {
+    if (timedJobs) ListenAgainWhenDue();
     for (const TTimedJob& job : jobs_) {
       if (timedJobs && job.isDue && job.isDue()) job.run();
     }
@@ -456,19 +490,25 @@ void TMonitorCore::ProcessRequests() {
   bool isQuery = false;
   TRequestPtr request;
   bool more = queue.Next(name, isQuery, request);
-  // Once in each pass, after its first request, the program's events are
-  // seen whatever the last pass did and with or without a display (a menu
-  // command, a message posted by another process): one given while a pass
-  // runs then comes before the pass ends on any machine.
+  // Once in each pass, after its first batch is answered, the program's
+  // events are seen whatever the last pass did and with or without a display
+  // (a menu command, a message posted by another process): one given while a
+  // pass runs then comes before the pass ends on any machine. Within a batch
+  // they are seen only once the pass has run for a while: a lone request's
+  // answer never waits for the window.
   pumpDue_ = true;
+  pumped_ = std::chrono::steady_clock::now();
   bool first = true;
   while (more) {
     if (!std::exchange(first, false)) {
       settings.reset();
       settings.emplace();
     }
-    // A batch of file requests: each taken, the holds synced together; each
-    // answered, the answers synced together; then each answer put in place.
+    // A batch of file requests that come one after another in the order:
+    // each taken, their holds synced together; then each answered and its
+    // answer put in place as soon as it is synced, never held for the next
+    // one's host call. An IP request ends the batch: it is answered in its
+    // turn, after the files older than it and before the newer ones.
     TCommitGroup group;
     std::vector<std::pair<TRequestPtr, std::unique_ptr<TTakenRequest>>> batch;
     // Requests of one base name share the temporary answer file: never two in a batch.
@@ -478,6 +518,7 @@ void TMonitorCore::ProcessRequests() {
         HandOverQuery(std::move(request));
       } else if (connections_ == nullptr) {
       } else if (request->GetKind() == TRequest::kIPRequest) {
+        if (!batch.empty()) break;  // it begins the next batch
         ProcessIPRequest(*request);
       } else if (!baseNames.insert(BaseNameKey(name)).second) {
         break;  // it begins the next batch
@@ -492,21 +533,25 @@ void TMonitorCore::ProcessRequests() {
         if (taken) batch.emplace_back(std::move(request), std::move(taken));
       }
       request.reset();
-      PumpMessages();
+      // A request taken waits for its answer; one answered (over IP) does not.
+      PumpMessages(batch.empty());
+      // Only the files that come next in the order join the batch.
+      if (!batch.empty() && !queue.NextIsFile()) {
+        more = queue.Next(name, isQuery, request);
+        break;
+      }
     }
-    // A TCP client waits for the request in hand, not for the batch's syncs.
-    const auto serveIP = [this] { ServeWaitingIPRequests(); };
-    group.SyncNow(serveIP);
+    group.SyncNow();
     for (auto& [taken, process] : batch) {
-      ServeWaitingIPRequests();
       AnswerTaken(*process);
       process.reset();
       taken.reset();
-      PumpMessages();
+      group.Commit();
+      PumpMessages(true);
     }
-    group.Commit(serveIP);
+    group.Commit();
   }
-  if (processing_) view_.SetStatusText(kWaiting);
+  if (processing_) view_.SetStatusText(WaitingText());
   processing_ = false;
 }
 
@@ -523,16 +568,6 @@ void TMonitorCore::HandOverQuery(TRequestPtr request) {
   // The status shown last is the query's until the pass ends.
   processing_ = false;
   reportQuery_(std::move(request));
-}
-
-void TMonitorCore::ServeWaitingIPRequests() {
-  // Those waiting now: clients that send again at once do not hold up the files.
-  std::size_t waiting = ipRequests_.Count() + 1;
-  TRequestPtr request;
-  while (connections_ != nullptr && waiting-- > 0 && requests_.NextWaitingIPRequest(request)) {
-    ProcessIPRequest(*request);
-    request.reset();
-  }
 }
 
 void TMonitorCore::ProcessIPRequest(TRequest& request) {
@@ -575,9 +610,9 @@ void TMonitorCore::ReloadSettings() {
   if (giftSettings_ != nullptr) giftSettings_->Load();
 }
 
-void TMonitorCore::PumpMessages() {
+void TMonitorCore::PumpMessages(bool answered) {
   const auto now = std::chrono::steady_clock::now();
-  const bool due = std::exchange(pumpDue_, false);
+  const bool due = answered && std::exchange(pumpDue_, false);
   if (!due && (!view_.HasDisplay() || now - pumped_ < kPumpInterval)) return;
   pumped_ = now;
   view_.ProcessMessages();

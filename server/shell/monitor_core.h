@@ -215,6 +215,11 @@ class TMonitorCore {
   void SetReportQueryHandler(std::function<void(TRequestPtr)> handler) { reportQuery_ = std::move(handler); }
   void SetListenerLimits(const TIPListenerLimits& limits);
   void SetSecurityServiceWait(std::chrono::milliseconds wait) { securityWait_ = wait; }
+  // How often a port that could not be listened on is tried again.
+  void SetListenRetryInterval(std::chrono::milliseconds interval) { listenRetry_ = interval; }
+  // "Waiting for transactions...", with why TCP requests are not taken when
+  // the port cannot be listened on.
+  std::string WaitingText() const;
 
   // The server's lock exists (some process holds it).
   static bool ServerMutexExists();
@@ -242,6 +247,10 @@ class TMonitorCore {
   void SwitchBackFailedOverLinks();
   void VerifyDatabase();
   void RunTick(bool timedJobs);
+  // Listens on the port of the settings; a failure is traced and audited
+  // once for each reason, shown in the status and tried again.
+  void Listen();
+  void ListenAgainWhenDue();
   void FinishTick();
   // The pass's first request shows that requests are processed.
   void BeginProcessing();
@@ -254,10 +263,10 @@ class TMonitorCore {
   void AfterRequest();
   // The merchant and gift-card settings read again.
   void ReloadSettings();
-  // The IP requests waiting now, each answered before the next file.
-  void ServeWaitingIPRequests();
-  // The window's messages, at most every so often within a pass.
-  void PumpMessages();
+  // The window's messages, at most every so often within a pass; once no
+  // request waits for its answer (`answered`), also when the pass has not
+  // seen them yet.
+  void PumpMessages(bool answered = false);
   void CloseMainForm();
   // The log-in and the right; a refusal is shown, a cancelled log-in is not.
   bool Authorised(int right);
@@ -299,6 +308,10 @@ class TMonitorCore {
   std::function<void(TRequestPtr)> reportQuery_;
   TMonitorDialogs* dialogs_ = nullptr;
   std::chrono::milliseconds securityWait_{1000};
+  std::chrono::milliseconds listenRetry_{5000};
+  std::chrono::steady_clock::time_point nextListen_{};
+  // Why the port cannot be listened on; empty while it is (or need not be).
+  std::string listenProblem_;
   bool offline_ = false;
   bool tickRunning_ = false;
   bool holdLineRunning_ = false;

@@ -55,9 +55,13 @@ void TRequestWake::Watch(const std::vector<std::string>& folders) {
   if (inotify_ < 0 || folders == watched_) return;
   for (const auto& [descriptor, folder] : watches_) ::inotify_rm_watch(inotify_, descriptor);
   watches_.clear();
+  paths_.clear();
   for (const std::string& folder : folders) {
-    const int descriptor = ::inotify_add_watch(inotify_, MapPath(folder).c_str(), kFileEvents);
-    if (descriptor >= 0) watches_[descriptor] = folder;
+    const std::string path = MapPath(folder);
+    const int descriptor = ::inotify_add_watch(inotify_, path.c_str(), kFileEvents);
+    if (descriptor < 0) continue;
+    watches_[descriptor] = folder;
+    paths_[descriptor] = path;
   }
   watched_ = folders;
 }
@@ -94,9 +98,14 @@ bool TRequestWake::TakeFileEvents() {
       } else if ((event.mask & IN_IGNORED) != 0) {
         // A folder went away (not one given up by Watch): the next pass
         // watches its list afresh.
+        paths_.erase(event.wd);
         if (watches_.erase(event.wd) != 0) watched_.clear();
-      } else if (event.len > 0 && TTransactFileQueue::IsRequestFileName(std::string(name, ::strnlen(name, event.len)))) {
+      } else if (event.len > 0) {
+        const std::string file(name, ::strnlen(name, event.len));
+        if (!TTransactFileQueue::IsRequestFileName(file)) continue;
         wake = true;
+        const auto folder = paths_.find(event.wd);
+        if (closed_ && folder != paths_.end()) closed_(JoinPath(folder->second, file));
       }
     }
   }

@@ -5,6 +5,7 @@
 // one descriptor that the main thread's event loop watches; the one-second
 // timer stays for folders whose file system reports no events and for events
 // that were lost.
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +30,13 @@ class TRequestWake {
   void Signal();
   // Takes what is waiting; true when it asks for the request loop. Never blocks.
   bool Take();
+  // Told of each request file closed by its writer or renamed into a folder
+  // (its path on this machine), as the events are taken. Main thread.
+  void SetClosed(std::function<void(const std::string& path)> closed) { closed_ = std::move(closed); }
+  // Takes the folders' events only (the listener's signal stays). Main thread.
+  void TakeFolderEvents() {
+    if (inotify_ >= 0) (void)TakeFileEvents();
+  }
 
  private:
   bool TakeFileEvents();
@@ -38,6 +46,8 @@ class TRequestWake {
   int signal_ = -1;
   std::vector<std::string> watched_;
   std::unordered_map<int, std::string> watches_;  // descriptor -> folder
+  std::unordered_map<int, std::string> paths_;    // descriptor -> folder on this machine
+  std::function<void(const std::string&)> closed_;
 };
 
 }  // namespace quorlen

@@ -19,16 +19,21 @@ namespace {
 
 constexpr int kLoadSteps = 14;
 
+// The settings object that holds a member of `Model` (the class or the part
+// of it that loads share).
 template <class Model>
-Model& Of(const TSetupModels& models);
-template <>
-TMonitorSetup& Of(const TSetupModels& models) { return models.server; }
-template <>
-TVSKKDRini& Of(const TSetupModels& models) { return models.merchant; }
-template <>
-TConcordINI& Of(const TSetupModels& models) { return models.concord; }
-template <>
-TGiftIni& Of(const TSetupModels& models) { return models.gift; }
+Model& Of(const TSetupModels& models) {
+  if constexpr (std::is_base_of_v<Model, TMonitorSetup>) {
+    return models.server;
+  } else if constexpr (std::is_base_of_v<Model, TVSKKDRini>) {
+    return models.merchant;
+  } else if constexpr (std::is_base_of_v<Model, TConcordINI>) {
+    return models.concord;
+  } else {
+    static_assert(std::is_base_of_v<Model, TGiftIni>);
+    return models.gift;
+  }
+}
 
 int WholeNumber(const std::string& text, const char* control) {
   int32_t value = 0;

@@ -198,7 +198,7 @@ void TServerTimedJobs::TimerHoldLineTimer() {
     view_.SetStatusText("Querying Host, please wait...");
     if (processing != nullptr) processing->HoldLineTotalsReview(request, core_.Offline());
     if (modem && before >= 0) TrimAdministrativeFile(before);
-    view_.SetStatusText(TMonitorCore::kWaiting);
+    view_.SetStatusText(core_.WaitingText());
   } catch (const std::exception& e) {
     Log(std::string("ERROR: TimerHoldLineTimer- ") + e.what());
   }
@@ -343,11 +343,11 @@ void TServerTimedJobs::RunGiftBatchCloseout() {
     view_.SetStatusText("Gift AutoBatch Closeout, please wait...");
     if (TRequestProcessing* processing = core_.Processing()) processing->GiftBatchCloseout(request, core_.Offline());
     giftSettings_->Load();
-    view_.SetStatusText(TMonitorCore::kWaiting);
+    view_.SetStatusText(core_.WaitingText());
     ArmHoldLineTimer(true);
   } catch (const std::exception& e) {
     // Left due it would reach the gift host again at every tick.
-    view_.SetStatusText(TMonitorCore::kWaiting);
+    view_.SetStatusText(core_.WaitingText());
     if (closeoutRetries_ < kCloseoutRetries) {
       ++closeoutRetries_;
       nextGiftCloseout_ = Now() + kCloseoutRetryDelay;

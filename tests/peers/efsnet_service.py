@@ -44,7 +44,9 @@ one repeats. Without any, a call is approved. An answer A:
      "faultstring": "...",               text of "fault" (HTTP 500)
      "file": {"name": "q.xml", "scheme": "https", "host": "localhost",
               "after": 0, "never": false, "body": "<rows/>"},
-     "location": "/etc/passwd"}          a FileLocation given literally
+     "location": "/etc/passwd",          a FileLocation given literally
+     "deep": 100000}                     ResultMessage's text inside that many
+                                         nested elements
 A query's "file" is served from /files/<name> once it has been asked for
 "after" times before ("never": not at all: 404 every time). Instead of a
 literal "body", a file may be built from rows of the report elements:
@@ -428,9 +430,13 @@ class Handler(BaseHTTPRequestHandler):
         result = a.get("result", str(a.get("code", 0)))
         body = ['<%sResponse xmlns="%s"><%sResult>%s</%sResult>'
                 % (element, NS, element, escape(result), element)]
+        deep = a.get("deep", 0)
         for name in outs:
             if name not in a.get("omit", []):
-                body.append("<%s>%s</%s>" % (name, escape(values[name]), name))
+                text = escape(values[name])
+                if deep and name == "ResultMessage":
+                    text = "<x>" * deep + text + "</x>" * deep
+                body.append("<%s>%s</%s>" % (name, text, name))
         body.append("</%sResponse>" % element)
         self.reply(200, envelope("".join(body)))
 

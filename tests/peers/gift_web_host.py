@@ -19,7 +19,12 @@ the query as sent, a tab, and its problems joined by "; " (empty when none).
 The script (JSON, all keys optional):
     {"answers": {"ISS": [A, ...], "*": [A, ...]}}
 Each request takes the next answer of its operation's list (or of "*"); the
-last one repeats. Without any, the answer is "45|15.97". An answer A:
+last one repeats. Without any, the host approves as the processor does:
+line 1 "45|<balance>", line 2 its own transaction id "T<n>", the balance
+before, the request's amount and the rest of the eight fields (line 3 as
+well for the operations that have one). The balance is "balance" of the
+script (default 15.97); with "ledger": true each card keeps its own, which
+issues, returns and adjustments raise and redemptions lower. An answer A:
     {"lines": ["45|25.00", "T1|2712|20.00|5.00"],   the answer lines ('|' fields)
      "fail": "status" | "stall" | "huge" | "endless",
      "status": 500,                                  HTTP status of "status"
@@ -31,6 +36,8 @@ last one repeats. Without any, the answer is "45|15.97". An answer A:
 
 import argparse
 import datetime
+import urllib.parse
+from decimal import Decimal
 import json
 import re
 import sys
@@ -98,6 +105,9 @@ def check(pairs, access):
 class Service:
     def __init__(self, script, record_path, access):
         self.answers = script.get("answers", {})
+        self.balance = Decimal(str(script.get("balance", "15.97")))
+        self.ledger = {} if script.get("ledger") else None
+        self.approved = 0
         self.used = {}
         self.record_path = record_path
         self.access = access
@@ -107,7 +117,7 @@ class Service:
         name = opcode if opcode in self.answers else "*"
         answers = self.answers.get(name, [])
         if not answers:
-            return {"lines": ["45|15.97"]}
+            return None
         index = self.used.get(name, 0)
         self.used[name] = index + 1
         return answers[min(index, len(answers) - 1)]
@@ -121,7 +131,30 @@ class Service:
         with self.lock:
             with open(self.record_path, "a", encoding="latin-1") as f:
                 f.write("%s\t%s\n" % (query, "; ".join(check(pairs, self.access))))
-            return self.next_answer(opcode)
+            return self.next_answer(opcode) or self.approve(opcode, pairs)
+
+    def approve(self, opcode, pairs):
+        """The processor's own approval, with its transaction id and amounts."""
+        values = {key: urllib.parse.unquote(value) for key, value in pairs}
+        try:
+            amount = Decimal(values.get("AMT") or "0")
+        except ArithmeticError:
+            amount = Decimal(0)
+        account = values.get("ACT", "")
+        change = {"ISS": amount, "MRET": amount, "JADJ": amount, "MULT": amount, "RED": -amount}.get(opcode, 0)
+        if self.ledger is not None:
+            before = self.ledger.get(account, Decimal(0))
+            after = before + change
+            self.ledger[account] = after
+        else:
+            after = self.balance
+            before = after - change
+        self.approved += 1
+        line2 = "T%d|2712|%.2f|%.2f|||0|" % (self.approved, before, amount)
+        lines = ["45|%.2f" % after, line2]
+        if opcode in ("VOID", "TFER", "COMB"):
+            lines.append("|||||||")
+        return {"lines": lines}
 
 
 class Handler(BaseHTTPRequestHandler):

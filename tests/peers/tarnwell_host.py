@@ -27,15 +27,26 @@ Options (all optional):
     "slow"           seconds between the ACK and the answer
     "twice"          true: send the answer once more after its ACK
 
-    "approve"        true: approve every credit and debit request that has
-                     no answer of its own in "queue" or "answers" as a host
-                     does: the request's own amount, the date and time of
-                     now, an item number of its own for each answer (the
-                     batch amount their sum), approval code "approval"
-                     (default 123456); other requests take "default".
-                     Without "answers", "default" and "queue" the host
-                     approves so by itself; tests that rely on a fixed
-                     answer give it as one of those.
+    "approve"        true: answer every request that has no answer of its
+                     own in "queue" or "answers" as the host does, each in
+                     the layout of its kind (approval): card and debit
+                     requests with the request's amount and the date and
+                     time of now (never the same second twice), each
+                     captured item with an item number of its own and the
+                     batch total the host keeps (returns subtract, a void
+                     takes its item out, an adjustment changes it, a
+                     pre-authorisation is no item); a sale, a
+                     pre-authorisation, a debit sale or a check whose
+                     amount ends in an odd digit is declined ("051"), as
+                     in training; the reviews and the balance with the
+                     batch's totals (the balance closes the batch; the
+                     review of an empty batch has no batch number); check
+                     verifications, e-checks and partial reversals (issuer
+                     code "e00") in their own layouts. Approval code
+                     "approval" (default 123456). Requests of no known
+                     kind take "default". Without "answers", "default"
+                     and "queue" the host answers so by itself; tests that
+                     rely on a fixed answer give it as one of those.
 
 An answer text "@echo" stands for the request itself: the host sends back
 what it received, as a modem echoing in command mode would.
@@ -94,43 +105,234 @@ def request_fields(message):
     return message.decode("latin-1")[3:].split(FS)
 
 
-def is_debit(code):
-    # The debit purchase (000001, 090001), its return (200001) and their
-    # overrides: a "0" where the credit codes carry their "3", "4" or "9".
-    return len(code) == 6 and code[2] == "0"
+# The kinds of request by their transaction code (the six characters after
+# "CM1"): a partial reversal ends in "31" or "61"; a debit request has "0" as
+# its third character where the card requests carry "3", "4" or "9"; a check
+# verification "5" or "6"; the void begins with "A4", the batch and
+# administrative requests with "A"; the card requests are told apart by their
+# first two characters.
+CARD_KINDS = {"00": "purchase", "17": "purchase", "20": "return", "18": "force", "15": "completion",
+              "14": "preauth", "02": "adjustment"}
+# What an item of each kind does to the batch total.
+SIGNS = {"purchase": 1, "force": 1, "completion": 1, "debit": 1, "return": -1, "debit-return": -1}
+ADMIN_KINDS = ("balance", "force-balance", "totals-review", "item-review", "clear-host")
+
+
+def request_kind(code, fields):
+    if len(code) != 6:
+        return None
+    if code[4:6] in ("31", "61"):
+        return "reversal"
+    if code.startswith("A4"):
+        return "void"
+    if code == "A10000":
+        return "balance"
+    if code == "A50001":
+        return "force-balance"
+    if code == "A60001":
+        return "clear-host"
+    if code in ("A20001", "A30001"):
+        review = fields[7] if len(fields) > 7 else ""
+        return "totals-review" if code == "A30001" and review.startswith("0BA0A") else "item-review"
+    if code[2] == "0":
+        return "debit-return" if code.startswith("20") else "debit"
+    if code[2] in "56":
+        return "check"
+    return CARD_KINDS.get(code[:2])
+
+
+def number(text):
+    text = text.strip()
+    return int(text) if text.lstrip("-").isdigit() else None
+
+
+def signed(cents):
+    """An amount as the host writes it: digits, a trailing "C" for a credit."""
+    return "%dC" % -cents if cents < 0 else str(cents)
+
+
+def batch_of(options):
+    """The host's open batch, kept with the options every call shares."""
+    batch = options.get("batch")
+    if batch is None:
+        batch = options["batch"] = {"no": 1, "items": [], "next": 1}
+    return batch
+
+
+def status(options, action="000"):
+    """The date and time of now, never the same second for two answers, and the action code."""
+    now = max(int(time.time()), options.get("last_second", 0) + 1)
+    options["last_second"] = now
+    return time.strftime("%y%m%d%H%M%S", time.localtime(now)) + action
+
+
+def admin_status(options, action="000"):
+    """The status block of the batch and administrative answers: the action
+    code first, then the date and time."""
+    block = status(options, action)
+    return block[-3:] + block[:-3]
+
+
+def totals(batch):
+    """The batch's count and total as the host counts them, and the four
+    settlement pairs (a force and a completion count as sales)."""
+    live = [item for item in batch["items"] if not item["voided"]]
+
+    def pair(kinds):
+        chosen = [item for item in live if item["kind"] in kinds]
+        return len(chosen), sum(item["amount"] for item in chosen)
+
+    return {
+        "count": len(live),
+        "amount": sum(SIGNS[item["kind"]] * item["amount"] for item in live),
+        "settle": [pair(("purchase", "force", "completion")), pair(("return",)), pair(("debit",)),
+                   pair(("debit-return",))],
+    }
+
+
+def card_amount(fields):
+    """The amount of a card or debit request: after the track data (swiped) or
+    the account and the expiry date (keyed)."""
+    swiped = len(fields) > 4 and any(mark in fields[4] for mark in TRACK_MARKS)
+    at = 5 if swiped else 6
+    return number(fields[at]) if at < len(fields) else None
+
+
+def declines(cents):
+    """The host declines a sale, a pre-authorisation, a debit sale or a check
+    whose amount ends in an odd digit, as the training rule does."""
+    return cents % 2 == 1
 
 
 def approval(message, options):
-    """The host's approval of a credit or debit request, or None for another kind.
+    """The host's answer to a request in the layout of its kind, or None for a
+    request it does not know.
 
-    The answer carries the request's amount and the date and time of now; each
-    answer of the calls sharing these options has an item number of its own and
-    adds its amount to the batch amount.
+    Credit and debit answers carry the request's amount and the date and time
+    of now; each captured item (sale, return, force, completion, debit) has an
+    item number of its own and moves the batch total as the host counts it:
+    returns subtract, a void takes its item out, an adjustment changes its
+    amount, a pre-authorisation is no batch item. The reviews and the balance
+    answer with the batch's totals; the balance closes the batch.
     """
+    text = message.decode("latin-1")
+    if ":SPKT:" in text:
+        return echeck_answer(text)
     fields = request_fields(message)
-    if len(fields) < 6 or not fields[2].startswith("CM1"):
+    if len(fields) < 4 or not fields[2].startswith("CM1"):
         return None
-    code = fields[2][3:9]
-    debit = is_debit(code)
-    if not debit and (len(code) != 6 or code[2] not in "349"):
+    kind = request_kind(fields[2][3:9], fields)
+    if kind is None:
         return None
-    # Debit: the track data, then the amount. Credit: the track data (swiped)
-    # or the account and the expiry date (keyed), then the amount.
-    swiped = debit or any(mark in fields[4] for mark in TRACK_MARKS)
-    at = 5 if swiped else 6
-    if at >= len(fields) or not fields[at].lstrip("-").isdigit():
+    batch = batch_of(options)
+    code_text = str(options.get("approval", "123456"))
+    if kind in ADMIN_KINDS:
+        return admin_answer(kind, batch, options)
+    if kind == "check":
+        cents = number(fields[7]) if len(fields) > 7 else None
+        if cents is None:
+            return None
+        if declines(cents):
+            return FS.join(["T1", "DECLINED", status(options, "051"), "", str(cents)])
+        return FS.join(["T1", "APPROVED", status(options), code_text, str(cents)])
+    if kind == "reversal":
+        return reversal_answer(fields, batch, options)
+    if kind in ("void", "adjustment"):
+        return item_change_answer(kind, fields, batch, options, code_text)
+    cents = card_amount(fields)
+    if cents is None:
         return None
-    amount = fields[at]
-    item = options.get("approved", 0) + 1
-    options["approved"] = item
-    batch_amount = options.get("batch_amount", 0) + int(amount)
-    options["batch_amount"] = batch_amount
-    status = time.strftime("%y%m%d%H%M%S") + "000"
-    head = ["L1", "AP", "0001", "%04d" % (item % 10000), str(batch_amount), status]
-    if debit:
-        return FS.join(head + [amount, "", "CH", "%06d" % item, "%010d" % item])
-    approval_code = str(options.get("approval", "123456"))
-    return FS.join(head + ["Y", approval_code, amount, "", "aAb%010d" % item, "", "M"])
+    if kind in ("purchase", "preauth", "debit") and declines(cents):
+        answer = ["L1", "DECLINED", "", "", "", status(options, "051")]
+        return FS.join(answer + ([str(cents)] if kind == "debit" else ["", "", str(cents)]))
+    if kind == "preauth":
+        # Funds held outside the batch: no batch or item number.
+        return FS.join(["L1", "AP", "", "", "", status(options), "Y", code_text, str(cents)])
+    item = {"no": batch["next"], "kind": kind, "amount": cents, "voided": False}
+    batch["next"] += 1
+    batch["items"].append(item)
+    if kind in ("debit", "debit-return"):
+        return FS.join(["L1", "AP", "%04d" % batch["no"], "%04d" % item["no"], signed(totals(batch)["amount"]),
+                        status(options), signed(SIGNS[kind] * cents), "", "CH", "%06d" % item["no"],
+                        "%010d" % item["no"]])
+    return credit_answer(options, batch, item["no"], SIGNS[kind] * cents, code_text)
+
+
+def reversal_answer(fields, batch, options):
+    """A partial reversal brings the completion of the original amount down
+    to the new one; the issuer confirms it ("e00")."""
+    new = number(fields[6]) if len(fields) > 6 else None
+    original = number(fields[7]) if len(fields) > 7 else None
+    if new is None:
+        return None
+    for item in reversed(batch["items"]):
+        if not item["voided"] and item["kind"] in ("completion", "force") and item["amount"] == original:
+            item["amount"] = new
+            break
+    return FS.join(["L1", "REVERSED", status(options), str(new), "" if original is None else str(original), "aAe00"])
+
+
+def item_change_answer(kind, fields, batch, options, code_text):
+    """A void takes its item out of the batch, an adjustment gives it the new
+    amount; both answer with the item's number. An item the batch does not
+    hold is declined."""
+    at = 9 if kind == "void" else 10
+    cents = number(fields[6]) if len(fields) > 6 else None
+    item_no = number(fields[at]) if len(fields) > at else None
+    found = [item for item in batch["items"] if item["no"] == item_no and not item["voided"]]
+    if cents is None or not found:
+        return FS.join(["L1", "NO SUCH ITEM", "", "", "", status(options, "014")])
+    if kind == "void":
+        found[0]["voided"] = True
+        cents = SIGNS[found[0]["kind"]] * cents
+    else:
+        found[0]["amount"] = cents
+    return credit_answer(options, batch, found[0]["no"], cents, code_text)
+
+
+def credit_answer(options, batch, item_no, cents, code_text):
+    return FS.join(["L1", "AP", "%04d" % batch["no"], "%04d" % (item_no % 10000), signed(totals(batch)["amount"]),
+                    status(options), "Y", code_text, signed(cents), "", "aAb%010d" % item_no, "", "M"])
+
+
+def admin_answer(kind, batch, options):
+    figures = totals(batch)
+    empty = figures["count"] == 0
+    if kind == "clear-host":
+        return FS.join(["L1", admin_status(options) + "CLEARED"])
+    if kind == "item-review":
+        return FS.join(["L1", admin_status(options) + "ITEM REVIEW", "" if empty else "%05d" % batch["no"],
+                        str(figures["count"]), signed(figures["amount"]), ""])
+    settle = []
+    for count, amount in figures["settle"]:
+        settle += [str(count), str(amount)]
+    if kind == "totals-review":
+        # An empty batch has no batch number.
+        return FS.join(["L1", admin_status(options) + ("NO TRANSACTIONS" if empty else "TOTALS"),
+                        "" if empty else "%05d" % batch["no"], str(figures["count"]), signed(figures["amount"])]
+                       + settle)
+    answer = FS.join(["L1", admin_status(options) + "BATCH ACCEPTED", "%04d" % batch["no"], str(figures["count"]),
+                      signed(figures["amount"])] + settle + ["%06d" % batch["no"]])
+    if kind == "balance":
+        # The settled batch is closed; the next item opens a new one.
+        batch["no"] += 1
+        batch["items"] = []
+        batch["next"] = 1
+    return answer
+
+
+ECHECK_HEADER = "TWL ECHECK 0001 "
+
+
+def echeck_answer(text):
+    """The e-check answer: a 16-character header and the answer text of the
+    request's kind (the characters after ":SPKT:")."""
+    body = text[text.find(":SPKT:") + 6:]
+    if body.startswith("V:"):
+        return ECHECK_HEADER + "VOID ACCEPTED"
+    if body.startswith("L:"):
+        return ECHECK_HEADER + "ACCEPTED"
+    return ECHECK_HEADER + "AUTH NUM 123456"
 
 
 def approves(options):

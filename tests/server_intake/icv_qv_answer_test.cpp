@@ -109,6 +109,57 @@ TEST_F(AnswerTest, AnswerLinesForEveryVariant) {
   }
 }
 
+// A host's text never makes one answer two, ends a quoted field early or
+// carries a byte that a reader cannot take; each such byte is replaced by one.
+TEST_F(AnswerTest, HostTextsCannotChangeTheAnswersShape) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::string line;
+    std::function<void(TQVTran&)> result;
+    std::string reply;
+  } cases[] = {
+      {"decline text with a line break and a forged answer", kSale,
+       [](TQVTran& t) {
+         t.RESULT_APPROVALCODE = "05";
+         t.RESULT_DESCRIPTION = "Declined\r\n\"Y999999\"";
+       },
+       "\"N05 Declined  'Y999999'\""},
+      {"commas, TAB, NUL, EOT and high bytes", kSale,
+       [](TQVTran& t) {
+         t.RESULT_APPROVALCODE = "0\t5";
+         t.RESULT_DESCRIPTION = "Call, ref\x00\x04 caf\xE9"s;
+       },
+       "\"N0 5 Call; ref   caf?\""},
+      {"approval and AVS codes", kSale, Approve("A1\"B2\n", "\r", ","), "\"YA1'B2  ;\""},
+      {"gift balance", "GCREDEEM,6000,,5.00",
+       [](TQVTran& t) {
+         t.RESULT_SUCCESS = true;
+         t.RESULT_BALANCE = "20.00\r\n\"Y";
+       },
+       "\"Y20.00  'Y\""},
+      {"report lines keep their breaks, nothing else", "QV_REPORT,DETAIL",
+       [](TQVTran& t) {
+         t.RESULT_SUCCESS = true;
+         t.RESULT_APPROVALCODE = "OK";
+         t.RESULT_REPORT = "line\t1\nline\0" "2\r\n"s;
+       },
+       "\"YOK\"\r\nline 1\r\nline 2\r\n"},
+      {"totals line stays one line", "QV_TOT_REV,M1",
+       [](TQVTran& t) {
+         t.RESULT_SUCCESS = true;
+         t.RESULT_APPROVALCODE = "OK";
+         t.RESULT_ADMINLINE = "\"1\r\n\",\"10.00\"";
+       },
+       "\"YOK\"\r\n\"1  \",\"10.00\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetServerSetting("SETUP", "AVSCVV2_SUPPORT", "2");
+    EXPECT_EQ(Answer(c.line, c.result), c.reply + "\r\n\r\n\x04");
+  }
+}
+
 TEST_F(AnswerTest, EmptyReasonOfADeclineIsFilledIn) {
   TQVTran tran;
   Answer(kSale, [](TQVTran& t) { t.RESULT_DESCRIPTION = "  "; }, &tran);

@@ -192,6 +192,29 @@ TEST_F(PCChargeTest, ApprovedAnswerRecordHasItsColumns) {
   EXPECT_EQ(record.substr(122, 6), "-1  M0");
 }
 
+// Host texts with line breaks and other bytes a record reader splits at keep
+// every column where it is: each such byte stands as one blank or '?'.
+TEST_F(PCChargeTest, HostTextsKeepTheAnswerColumns) {
+  testing::FixClock(2026, 3, 15);
+  TQVTran tran;
+  tran.TRANSACTIONTYPE = ttPurchase;
+  tran.RESULT_SUCCESS = true;
+  tran.RESULT_APPROVALCODE = "A\r\nB\"1,\t\xE9";
+  tran.RESULT_AVSRESULTCODE = "\n";
+  tran.RESULT_CVRESULTCODE = "\x04";
+  tran.ITEMNO = "0\r4";
+  tran.BATCHNO = "\n7";
+  const std::string record = TPCChargeRequestFile::BuildAnswerRecord(tran);
+  ASSERT_EQ(record.size(), 128u);
+  EXPECT_EQ(record.substr(0, 21), "CAPTURED             ");
+  EXPECT_EQ(record.substr(21, 16), "A  B\"1, ?       ");
+  EXPECT_EQ(record.substr(53, 2), "  ");
+  EXPECT_EQ(record.substr(55, 4), "0326");
+  EXPECT_EQ(record.substr(79, 3), "0 4");
+  EXPECT_EQ(record.substr(82, 1), " ");
+  EXPECT_EQ(record.substr(122, 6), "-1   0");
+}
+
 TEST_F(PCChargeTest, DeclinedResultTextsFollowTheDescription) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"Modem did not answer", "4"},

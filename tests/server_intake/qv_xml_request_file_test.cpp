@@ -246,6 +246,44 @@ TEST_F(XMLRequestTest, AnswerElementsComeInTheirFixedOrder) {
                                   {"REFERENCE", "ref-3"}}));
 }
 
+// Host texts with line breaks, quotes, commas, TAB, control and high bytes:
+// the answer stays a well-formed document of one TRANSACTION per answer, each
+// text as the host gave it but for the bytes XML cannot carry.
+TEST_F(XMLRequestTest, HostTextsCannotSpoilTheAnswerDocument) {
+  using namespace std::string_literals;
+  auto request = IPRequest(Document(""));
+  TQVXMLRequestFile format;
+  ASSERT_TRUE(format.Load(*request));
+  TQVTran approved;
+  approved.RESULT_SUCCESS = true;
+  approved.RESULT_APPROVALCODE = "A1\0" "B2"s;
+  approved.RESULT_DESCRIPTION = "Approved\r\n</RESULT_DESCRIPTION><RESULT_SUCCESS>T";
+  approved.RESULT_BALANCE = "1\t0,\"00\xE9";
+  approved.RESULT_REPORT = "line 1\r\nline\x01 2";
+  approved.REFERENCE = "ref \"1\", <a>";
+  format.AddTransactionResultToAnswerFile(approved);
+  TQVTran declined;
+  declined.RESULT_DESCRIPTION = "Declined\x04\x1B[2J\xFF";
+  format.AddTransactionResultToAnswerFile(declined);
+  ASSERT_TRUE(format.Finish(*request));
+  const std::string reply = Reply();
+  ASSERT_FALSE(reply.empty());
+  EXPECT_EQ(reply.find('\x04'), reply.size() - 1) << "only the EOT that ends the reply";
+  for (const char c : reply.substr(0, reply.size() - 1)) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte == '\t' || byte == '\n' || byte == '\r' || (byte >= 0x20 && byte < 0x7F)) << int(byte);
+  }
+  const std::vector<Elements> answers = AnswerTransactions(reply.substr(0, reply.size() - 1));
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0], (Elements{{"RESULT_SUCCESS", "T"},
+                                  {"RESULT_APPROVALCODE", "A1 B2"},
+                                  {"RESULT_DESCRIPTION", "Approved  </RESULT_DESCRIPTION><RESULT_SUCCESS>T"},
+                                  {"RESULT_BALANCE", "1 0,\"00?"},
+                                  {"RESULT_REPORT", "line 1\nline  2"},
+                                  {"REFERENCE", "ref \"1\", <a>"}}));
+  EXPECT_EQ(answers[1], (Elements{{"RESULT_SUCCESS", "F"}, {"RESULT_DESCRIPTION", "Declined  [2J?"}}));
+}
+
 TEST_F(XMLRequestTest, MalformedOrEmptyRequestsGetTheErrorAnswer) {
   struct Case {
     const char* label;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -85,14 +86,12 @@ TEST_F(TransactFileQueueTest, OrdersFilesOfAllFoldersAndIPRequestsByTime) {
                                                      pcc, query + " (query)", late}));
 }
 
-// A client waits for at most the request in progress: an IP request that
-// arrives while the files of a pass are taken comes before the next file, and
-// between the requests of a batch already taken every waiting IP request is
-// handed out, whatever files are older; the files keep their order.
-TEST_F(TransactFileQueueTest, AnIPRequestThatArrivesDuringThePassComesBeforeTheNextFile) {
+// Oldest first whatever the kind: an IP request that arrives during the pass
+// waits for the older files, and a file that came meanwhile is found before
+// the newer IP requests are handed out.
+TEST_F(TransactFileQueueTest, RequestsArrivingDuringThePassTakeTheirTurnByArrival) {
   const std::string a = Drop("Tran/a.req", 8, 0, 0);
   const std::string b = Drop("Tran/b.req", 8, 0, 1);
-  const std::string c = Drop("Tran/c.req", 8, 0, 2);
   ipQueue_.Add(IPRequest("queued at the refresh", 9, 0, 0));
   TTransactFileQueue queue(ipQueue_);
   queue.Refresh({root_.File("Tran")});
@@ -103,15 +102,10 @@ TEST_F(TransactFileQueueTest, AnIPRequestThatArrivesDuringThePassComesBeforeTheN
   ASSERT_TRUE(queue.Next(name, isQuery, request));
   EXPECT_EQ(name, a);
   ipQueue_.Add(IPRequest("arrived", 9, 0, 1));
-  ASSERT_TRUE(queue.Next(name, isQuery, request));
-  EXPECT_EQ(request->GetRequestText(), "arrived");
-  EXPECT_EQ(name, "");
-
-  // Between answers: the one of the refresh too, though files are older.
-  ASSERT_TRUE(queue.NextWaitingIPRequest(request));
-  EXPECT_EQ(request->GetRequestText(), "queued at the refresh");
-  EXPECT_FALSE(queue.NextWaitingIPRequest(request));
-  EXPECT_EQ(Drain(queue), (std::vector<std::string>{b, c}));
+  const std::string c = Drop("Tran/c.req", 8, 30, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(queue.NextIsFile());
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{b, c, "IP:queued at the refresh", "IP:arrived"}));
 }
 
 TEST_F(TransactFileQueueTest, FilesOfTheSameSecondComeInPathOrderWithoutRegardToCase) {

@@ -99,6 +99,12 @@ TEST_F(FolderFilesTest, AnInterruptedRequestIsMovedWithItsAnswersSoFarAndReporte
       {"a.hld", sale + "\r\n" + sale + sale, "a.qvh", "\"YAP0\"\r\n\"N05 Declined\"\r\n", "a.req", "2 of 3"},
       {"x.QVHLD", "<QVTRANSACTION>" + xmlSale + xmlSale + "</QVTRANSACTION>", "x.qvh",
        "<TRANSACTION><RESULT_SUCCESS>T</RESULT_SUCCESS></TRANSACTION>\r\n", "x.QVR", "1 of 2"},
+      // The whole answer written, the server stopped before it went in place:
+      // its transactions are counted, not its lines.
+      {"w.QVHLD", "<QVTRANSACTION>" + xmlSale + "</QVTRANSACTION>", "w.qvh",
+       "<?xml version=\"1.0\"?>\r\n<QVTRANSACTION>\r\n\t<TRANSACTION>\r\n\t\t<RESULT_SUCCESS>T</RESULT_SUCCESS>\r\n"
+       "\t\t<RESULT_DESCRIPTION>Approved</RESULT_DESCRIPTION>\r\n\t</TRANSACTION>\r\n</QVTRANSACTION>\r\n",
+       "w.QVR", "1 of 1"},
       {"p.pro", record + "\r\n", "p.qvh", "", "p.inp", "0 of 1"},
       {"n.hld", sale, nullptr, "", "n.req", "0 of 1"},
   };

@@ -122,6 +122,7 @@ TEST_F(ListenerTest, NothingUsableWithinTheReadTimeIsAnInvalidRequest) {
 TEST_F(ListenerTest, TheFiftyFirstConnectionIsRefused) {
   TIPListenerLimits limits;
   limits.readTimeout = 10s;
+  limits.evictAfter = 200ms;
   listener_.SetLimits(limits);
   ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
   std::vector<int> open;
@@ -136,6 +137,62 @@ TEST_F(ListenerTest, TheFiftyFirstConnectionIsRefused) {
   Send(open[0], std::string("XY") + kEOT);
   EXPECT_EQ(ReadAll(open[0]), std::string("YX\r\n\r\n") + kEOT);
   for (int fd : open) ::close(fd);
+}
+
+// One client holds every slot with connections that send nothing or half a
+// request, and opens a new one as soon as one is closed: a client that talks
+// is still served, again and again, long before the held ones time out.
+TEST_F(ListenerTest, ConnectionsThatOnlyWaitToSendDoNotKeepATalkingClientOut) {
+  // Longer than the server's own read time, so no held connection is closed
+  // for its silence while the test runs.
+  TIPListenerLimits limits;
+  limits.readTimeout = 4s;
+  limits.evictAfter = 200ms;
+  listener_.SetLimits(limits);  // the server's own
+  ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+  AnswerRequests();
+  std::atomic<bool> holding{true};
+  std::atomic<int> opened{0};
+  std::thread holder([&] {
+    std::vector<int> held;
+    while (holding) {
+      // Closed by the server (or refused): open another in its place.
+      for (auto it = held.begin(); it != held.end();) {
+        pollfd one{*it, POLLIN, 0};
+        if (::poll(&one, 1, 0) > 0) {
+          ::close(*it);
+          it = held.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      while (held.size() < 50) {
+        const int fd = Connect(listener_.Port());
+        if (fd < 0) break;
+        if (opened++ % 2 == 0) (void)::send(fd, "C1,HALF", 7, MSG_NOSIGNAL);
+        held.push_back(fd);
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    for (int fd : held) ::close(fd);
+  });
+  ASSERT_TRUE(WaitFor([&] { return listener_.OpenConnections() == 50; }));
+  // Served again and again, not only when a held connection happens to be closed.
+  const auto begin = std::chrono::steady_clock::now();
+  int answered = 0;
+  while (answered < 5 && std::chrono::steady_clock::now() - begin < 30s) {
+    const int fd = Connect(listener_.Port());
+    ASSERT_GE(fd, 0);
+    Send(fd, std::string("TK") + kEOT);
+    answered += ReadAll(fd) == std::string("KT\r\n\r\n") + kEOT;
+    ::close(fd);
+  }
+  const auto waited = std::chrono::steady_clock::now() - begin;
+  holding = false;
+  holder.join();
+  EXPECT_EQ(answered, 5);
+  // Before any held connection is closed for its silence, with room for a busy machine.
+  EXPECT_LT(waited, 3s);
 }
 
 TEST_F(ListenerTest, FiftyClientsSendingOneRequestAfterAnotherAreNeverRefused) {
@@ -228,13 +285,12 @@ TEST_F(ListenerTest, TheWaitEndsWhenTheServerEndsAndNoReplyIsWrittenAfterwards) 
   EXPECT_TRUE(request->IsDone());
 }
 
-TEST_F(ListenerTest, AnActivePortThatIsTakenIsTraced) {
-  TraceCapture trace;
+TEST_F(ListenerTest, APortThatIsTakenIsRefusedWithItsReason) {
   ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
   TIPRequestQueue other;
   TIPListener second(other, [] { return true; });
   EXPECT_FALSE(second.Activate("127.0.0.1", listener_.Port()));
-  EXPECT_TRUE(trace.Contains("IP Request Error - Could not bind socket."));
+  EXPECT_EQ(second.LastError(), "Address already in use");
   // Starting again on the same port leaves the listener as it is.
   const int port = listener_.Port();
   EXPECT_TRUE(listener_.Activate("127.0.0.1", port));

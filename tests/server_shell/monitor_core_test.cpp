@@ -30,6 +30,7 @@
 #include "server/shell/default_installation.h"
 #include "server/shell/monitor_core.h"
 #include "tests/common/conversion/history_fixture.h"
+#include "tests/support/busy_port.h"
 #include "tests/support/real_server.h"
 #include "tests/support/running_key_service.h"
 #include "tests/support/scripted_prompt.h"
@@ -190,6 +191,38 @@ TEST_F(MonitorCoreTest, AStartedServerListensWaitsAndCleanedItsFolders) {
   EXPECT_FALSE(FileExists(root_.File("Quorlen/Transactions/Merchant1/DezOri.INI")));
   EXPECT_EQ(root_.Read("Quorlen/Transactions/Merchant1/sys.pcc"), "0\r\n");
   EXPECT_FALSE(TMonitorCore::ServerMutexExists());
+}
+
+// A port another program holds: said (trace, audit, status) once, and
+// listened on as soon as it is free.
+TEST_F(MonitorCoreTest, APortThatCannotBeListenedOnIsSaidAndTriedAgain) {
+  HoldKeyService();
+  auto busy = std::make_unique<testing::BusyPort>();
+  const std::string port = std::to_string(busy->Port());
+  TMemIniFile setup(MapPath("C:\\Quorlen\\QorlnSrv.ini"));
+  setup.WriteString("SETUP", "IPPORT", port);
+  ASSERT_TRUE(setup.UpdateFile());
+  Core().SetListenRetryInterval(20ms);
+  ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+  const std::string problem = "cannot listen on port " + port + ": Address already in use";
+  EXPECT_FALSE(Core().Listener().Active());
+  EXPECT_EQ(view_.statuses.back(), "Waiting for transactions... (" + problem + ")");
+  std::this_thread::sleep_for(30ms);
+  Core().TimerTick();  // tried again, failed again: said once
+  EXPECT_EQ(CountLines("IP Request Error - " + problem), 1);
+  int audited = 0;
+  for (const TEventLogEntry& entry : ReadEventLogFile(root_.File("events.log"))) {
+    for (const std::string& text : entry.strings) audited += text == problem;
+  }
+  EXPECT_EQ(audited, 1);
+
+  busy.reset();
+  std::this_thread::sleep_for(30ms);
+  Core().TimerTick();
+  EXPECT_TRUE(Core().Listener().Active());
+  EXPECT_EQ(Core().Listener().Port(), std::stoi(port));
+  EXPECT_EQ(CountLines("IP Request listener on port " + port + " listening again"), 1);
+  EXPECT_EQ(view_.statuses.back(), "Waiting for transactions...");
 }
 
 TEST_F(MonitorCoreTest, InvalidBankIdsKeepTheServerStopped) {

@@ -66,11 +66,12 @@ const std::string kSale = "C1,CLERK1,77,4111111111111111,3012,10.00,55555,ADDR,1
 // Refused before any processor is asked: it has no amount.
 const std::string kNoAmount = "C1,CLERK1,78,4111111111111111,3012,,55555,ADDR,123";
 
-// The host's approval of a sale as it travels in its answer frame.
+// The host's approval of a sale as it travels in its answer frame, echoing
+// the sale's amount, 10.00.
 std::string Approval(const std::string& approvalCode) {
   const std::string fs(1, kFS);
   return "L1" + fs + "AP" + fs + "0010" + fs + "0003" + fs + "1050" + fs + "061208134510000" + fs + "Y" + fs +
-         approvalCode + fs + "1050" + fs + fs + "aAb1234567890" + fs + fs + "M";
+         approvalCode + fs + "1000" + fs + fs + "aAb1234567890" + fs + fs + "M";
 }
 
 std::string Json(const std::string& text) {

@@ -156,6 +156,26 @@ TEST(LogRingTest, KeepsFiveHundredRowsAndStartsWithOneEmptyRow) {
   EXPECT_EQ(ring.Rows().size(), 1u);
 }
 
+TEST(LogRingTest, CountersTellAFollowingViewWhatChangedSinceItLooked) {
+  TLogRing ring;
+  EXPECT_EQ(ring.Rows().front().serial, 0u);  // the empty row
+  const std::uint64_t clears = ring.Clears();
+  for (int i = 1; i <= 600; ++i) ring.Add("t", "line " + std::to_string(i));
+  EXPECT_EQ(ring.Dropped(), 100u);
+  // Each line has a serial of its own, rising from the front to the end.
+  for (std::size_t i = 1; i < ring.Rows().size(); ++i) {
+    ASSERT_EQ(ring.Rows()[i].serial, ring.Rows()[i - 1].serial + 1);
+  }
+  ring.AddNotice("t", "notice");
+  EXPECT_EQ(ring.Dropped(), 100u);
+  const std::uint64_t last = ring.Rows().back().serial;
+  ring.Clear();
+  EXPECT_EQ(ring.Clears(), clears + 1);
+  EXPECT_EQ(ring.Dropped(), 0u);
+  ring.Add("t", "after");
+  EXPECT_GT(ring.Rows().front().serial, last);  // never given twice
+}
+
 class ServerLogTest : public TempRootTest {
  protected:
   ServerLogTest() : log_([this] { return settings_; }) {

@@ -51,6 +51,46 @@ static std::chrono::milliseconds Stretched(std::chrono::milliseconds limit) {
   return factor > 1 ? limit * factor : limit;
 }
 
+std::vector<pid_t> ProgramsOfThisRoot(const std::string& program) {
+  std::vector<pid_t> pids;
+  const char* rootValue = std::getenv("QUORLEN_ROOT");
+  if (rootValue == nullptr) return pids;
+  const std::string wanted = std::string("QUORLEN_ROOT=") + rootValue;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code linkError;
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", linkError);
+    if (linkError || exe.filename() != program) continue;
+    std::string environment;
+    std::string stat;
+    if (!ReadWholeFile((entry.path() / "environ").string(), environment) ||
+        !ReadWholeFile((entry.path() / "stat").string(), stat)) {
+      continue;
+    }
+    const std::size_t state = stat.rfind(") ");
+    if (state == std::string::npos || stat.compare(state + 2, 1, "Z") == 0) continue;
+    std::size_t at = 0;
+    while (at < environment.size()) {
+      const std::size_t end = environment.find('\0', at);
+      const std::string variable = environment.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (variable == wanted) {
+        pids.push_back(static_cast<pid_t>(std::stoi(name)));
+        break;
+      }
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+  }
+  return pids;
+}
+
+void KillProgramsOfThisRoot(const std::string& program) {
+  for (const pid_t pid : ProgramsOfThisRoot(program)) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(Eventually([&] { return ProgramsOfThisRoot(program).empty(); })) << program << " did not end";
+}
+
 int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + Stretched(limit);
   while (std::chrono::steady_clock::now() < deadline) {

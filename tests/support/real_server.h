@@ -24,6 +24,12 @@ pid_t Start(const std::vector<std::string>& argv, const std::string& output);
 // The exit code, or -1 when the process did not end in time (or died of a signal).
 int WaitExit(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(15));
 
+// The running processes of a program (by its file name) started on the
+// current system root; zombies left out.
+std::vector<pid_t> ProgramsOfThisRoot(const std::string& program);
+// Kills them outright (SIGKILL), as a crash would, and waits until each has gone.
+void KillProgramsOfThisRoot(const std::string& program);
+
 // A connection to the loopback port; -1 when nobody listens.
 int Connect(int port);
 // The listener opens just after the start is logged; a client tries again for a moment.

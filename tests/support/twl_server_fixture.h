@@ -183,7 +183,7 @@ class TWLServerTest : public testing::RealServerTest {
   }
 
   // One host call: the six characters after "CM1", what its message holds,
-  // and the answer the test gives it.
+  // and the answer the test gives it (an approval: the amount it echoes).
   struct HostCall {
     std::string code;
     std::vector<std::string> parts;

@@ -10,6 +10,7 @@
 #include "common/store/row_spool.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
+#include "platform/local_server/hresult.h"
 
 namespace quorlen {
 
@@ -71,6 +72,14 @@ bool SpooledRowOfTheCall(TLinkServer link, const TCallMark& mark, const std::str
   if (!spool.Read(name, row)) return false;
   TransactLog(true, 0, method + ": the host's answer is " + kStoredLater + ", the database is busy (" + row.ACCOUNTX +
                            " - " + row.AMT + " - action code " + row.RESULTCODE + " - approval code " + row.APPROVALCODE + ")");
+  return true;
+}
+
+bool LinkEndedAfterItsRow(TLinkServer link, const TCallMark& mark, const std::string& method, HRESULT result) {
+  if (result != local_server_error::Disconnected) return false;
+  const bool spooled = TQVRowSpool::Sequence(LinkServerSpool(link).NewestFile()) > mark.NewestSpooled;
+  if (!spooled && NewestRowId(ProcessorOf(link)) <= mark.NewestRow) return false;
+  TransactLog(true, 0, method + ": the link server ended after it kept the host's answer; the answer is its row");
   return true;
 }
 

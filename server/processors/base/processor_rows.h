@@ -9,6 +9,7 @@
 
 #include "common/store/link_row_writers.h"
 #include "common/system/transact_log.h"
+#include "platform/local_server/hresult.h"
 #include "server/core/qv_tran.h"
 
 namespace quorlen {
@@ -43,6 +44,12 @@ TCallMark MarkBeforeCall(TLinkServer link);
 // call spooled nothing.
 bool SpooledRowOfTheCall(TLinkServer link, const TCallMark& mark, const std::string& method,
                          TQVTransactionValues& row);
+
+// A call that failed because the link server ended (its connection lost)
+// may have been answered by the host and kept by the link server before it
+// ended: true when the link stored or spooled a row since the mark, and the
+// trace says so. The caller then answers from that row, and calls nothing again.
+bool LinkEndedAfterItsRow(TLinkServer link, const TCallMark& mark, const std::string& method, HRESULT result);
 
 // The decline of a call that answered success while no new row of the
 // processor appeared: the newest row belongs to another transaction.

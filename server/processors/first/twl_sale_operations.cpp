@@ -38,7 +38,11 @@ void TTWLRetailTransactions::PurchaseTransaction(TQVTran& tran, bool isOverride,
               tran.REGISTER, FAppCode);
         });
     if (!answered) {
-      if (FReturnText == "H32" && reverseOnTimeOut) TimeOutReversal(tran, retail, cents, present);
+      // A time-out or an answer that could not be read: the host may have
+      // authorised the sale.
+      if ((FReturnText == "H32" || FReturnText == kAnswerRefusedCode) && reverseOnTimeOut) {
+        TimeOutReversal(tran, retail, cents, present);
+      }
       return;
     }
     GetTranResultCode(tran);
@@ -109,8 +113,9 @@ bool TTWLRetailTransactions::PartialReversalTransaction(TQVTran& tran, IRetailRe
   return tran.RESULT_SUCCESS;
 }
 
-// A sale whose IP/SSL exchange timed out may have been authorised without the
-// server hearing of it: its amount is taken back. The sale stays declined with
+// A sale whose IP/SSL exchange timed out, or whose answer could not be read,
+// may have been authorised without the server hearing of it: its amount is
+// taken back. The sale stays declined with
 // its time-out code whatever the reversal gives; the reversal answers into a
 // copy of the record, and its outcome goes to the trace and the audit.
 void TTWLRetailTransactions::TimeOutReversal(const TQVTran& sale, const IRetailRef& retail, ComLong cents,

@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "common/base/qv_constants.h"
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
 #include "common/settings/settings_helpers.h"
@@ -22,6 +23,7 @@
 #include "common/system/windows_integration.h"
 #include "platform/ascii_text.h"
 #include "platform/process.h"
+#include "server/core/answer_text.h"
 #include "server/core/tran_utilities.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/processor_rows.h"
@@ -31,15 +33,10 @@ namespace quorlen {
 
 namespace {
 
-// The result codes of an approved card, debit or check transaction.
-constexpr std::array<const char*, 4> kApprovedCodes = {"000", "0P1", "006", "0NC"};
-
 // The status of an electronic check the host accepted, as KdrCom stores it.
 constexpr const char* kECheckAccepted = "0";
 
-bool IsApprovedCode(const std::string& code) {
-  return std::find(kApprovedCodes.begin(), kApprovedCodes.end(), code) != kApprovedCodes.end();
-}
+bool IsApprovedCode(const std::string& code) { return IsFirstProcessorApproval(code); }
 
 std::string Without(std::string text, char c) {
   text.erase(std::remove(text.begin(), text.end(), c), text.end());
@@ -74,7 +71,9 @@ void TraceResult(const TLastTranFileRecord& row) {
   TransactLog(false, 0, "Result: " + row.RESULTCODE + " " + row.DESCRIPTION);
 }
 
-std::string Quoted(const std::string& value) { return "\"" + value + "\","; }
+// A field of the totals line that follows an answer: the host's value, never
+// a quote, comma or line break of its own.
+std::string Quoted(const std::string& value) { return "\"" + AnswerText(value, TAnswerLayout::CommaLine) + "\","; }
 
 std::string Dollars(const std::string& cents) { return CentsAsDollars(cents); }
 
@@ -199,10 +198,20 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, const std::string& method, co
   FReturnText = FormatKdrReturnCode(FReturnCode, true);
   if (traced) TransactLog(false, 1, returnLabel + FReturnText);
   if (!Failed(FReturnCode)) return true;
+  if (LinkEndedAfterItsRow(TLinkServer::KdrCom, FBefore, method, FReturnCode)) {
+    FReturnCode = S_OK;
+    return true;
+  }
   tran.RESULT_SUCCESS = false;
   tran.RESULT_APPROVALCODE = FReturnText;
   tran.RESULT_DESCRIPTION = errorText;
   if (traced) TransactLog(false, 0, "Result :  " + FReturnText + " - " + errorText);
+  if (FReturnText == kAnswerRefusedCode) {
+    // The host answered and KdrCom could not read the answer: the host may
+    // have acted. KdrCom kept a row and an audit entry saying so.
+    TransactLog(true, 0, "ERROR: " + method + "- the host's answer could not be read; the outcome is unknown (" +
+                             MaskAccount(tran.ACCOUNT) + " - " + tran.AMOUNT + ")");
+  }
   return false;
 }
 

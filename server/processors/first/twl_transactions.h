@@ -18,6 +18,11 @@
 
 namespace quorlen {
 
+// The return-code text of a call whose answer KdrCom refused as unreadable
+// (0x80040009): the host has answered and may have acted, as after a
+// time-out ("H32").
+inline constexpr const char* kAnswerRefusedCode = "H09";
+
 // The local server's object, which may be missing when it could not be created.
 IRetail& RetailOf(const IRetailRef& retail);
 

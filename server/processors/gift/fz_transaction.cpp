@@ -146,7 +146,8 @@ bool TFZStoreValueTransactions::Call(TQVTran& tran, const TOperation& op, const 
 
   FMethod = op.Method;
   FBefore = MarkBeforeCall(TLinkServer::FennickCom);
-  const HRESULT result = method(*storeValue, args, response);
+  HRESULT result = method(*storeValue, args, response);
+  if (LinkEndedAfterItsRow(TLinkServer::FennickCom, FBefore, FMethod, result)) result = S_OK;
   const std::string errorText = Failed(result) ? OleErrorText() : "";
   const std::string code = FormatKdrReturnCode(result, false);
   TransactLog(false, 1, label + " return code: " + code);

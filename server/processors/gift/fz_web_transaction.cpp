@@ -4,9 +4,12 @@
 #include <charconv>
 #include <exception>
 
+#include "common/base/qv_constants.h"
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
 #include "common/settings/gift_ini.h"
+#include "common/store/qv_database.h"
+#include "common/store/unknown_outcome_row.h"
 #include "common/system/transact_log.h"
 #include "platform/clock.h"
 #include "server/core/tran_utilities.h"
@@ -90,9 +93,13 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
     if (op.Loader == kVoid.Loader) TransactLog(false, 0, "Packet = " + BuildGiftQuery(op.OpCode, values, true));
 
     bool approved = false;
+    std::string refused;
     if (SendData(BuildGiftQuery(op.OpCode, values))) {
-      (Response.*op.Loader)(AnswerLines);
-      approved = Response.IsApproved();
+      if ((Response.*op.Loader)(AnswerLines)) {
+        approved = Response.IsApproved();
+      } else {
+        refused = Response.Refusal;
+      }
     } else {
       if (lastRequestSent_) {
         TransactLog(true, 0, label + "- the processor's outcome is unknown; reference number " + refNo +
@@ -106,6 +113,10 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
 
     const bool inquiry = op.Loader == kInquiry.Loader;
     const LocalDateTime now = LocalNow();
+    if (!refused.empty()) {
+      RecordRefusedAnswer(op, r, batchNo, refNo, refused, tran);
+      return false;
+    }
     Response.AppendTransactionFile(op.RowName, r.EntryMode, Response.ResponseCode, batchNo, refNo,
                                    Response.Line2Values[0], "", r.Account, Response.Line2Values[1],
                                    Response.Line2Values[3],
@@ -116,6 +127,29 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
     CreateAnswerFileText(op.RequestCode, tran);
     return approved;
   });
+}
+
+// The processor answered, approving, but its answer cannot be taken: what it
+// did is unknown. The row keeps the request's values under the result of an
+// unknown outcome, the audit and the trace name it with the card masked, and
+// the point of sale is told the outcome was not understood.
+void TFZWebQueryTransactions::RecordRefusedAnswer(const TWebOperation& op, const TWebRequest& r,
+                                                  const std::string& batchNo, const std::string& refNo,
+                                                  const std::string& reason, TQVTran& tran) {
+  const std::string why = "the processor's answer was refused, " + reason;
+  const LocalDateTime now = LocalNow();
+  Response.AppendTransactionFile(op.RowName, r.EntryMode, kOutcomeUnknownCode, batchNo, refNo, "",
+                                 std::string(kOutcomeUnknownText) + " - " + why, r.Account, "", r.Amount, "", "",
+                                 FormatDateTime("yyyymmdd", now), FormatDateTime("hhnnss", now), r.Register,
+                                 r.Clerk, r.Clerk, r.Receipt, "");
+  TQVTransactionValues row;
+  row.ACCOUNT = r.Account;
+  row.AMT = TFZWebResponse::AmountForDatabase(r.Amount, op.RowName);
+  row.TRANTYPE = TQVDatabase::TranTypeCode(op.RowName);
+  TransactLog(true, 0, ReportUnknownOutcome(op.Label, row, why, EventSourceServer));
+  tran.RESULT_SUCCESS = false;
+  tran.RESULT_APPROVALCODE.clear();
+  tran.RESULT_DESCRIPTION = std::string(kOutcomeUnknownText) + " - " + why;
 }
 
 bool TFZWebQueryTransactions::SendData(const std::string& query) {

@@ -33,6 +33,9 @@ constexpr TLayout kActivate{"Load_GiftActivate_Response", T::Line2, 2, false, T:
 constexpr TLayout kAdjustment{"Load_GiftAdjustment_Response", T::Line2, 6, false, T::None, 0};
 constexpr TLayout kMultiIssue{"Load_GiftMuliIssue_Response", T::Line2, 1, false, T::None, 0};
 
+// Line 2's fields 0 to 3 go into the row.
+constexpr int kLine2FieldsUsed = 4;
+
 struct TCodeText {
   const char* code;
   const char* text;
@@ -141,11 +144,31 @@ std::string* TFZWebResponse::Values(TTarget target) {
 }
 
 bool TFZWebResponse::Load(const TLayout& layout, const TLines& lines) {
+  Refusal.clear();
   GuardedReader(layout.traceName, [&] {
     Lines = lines;
     Load_Line1_Response();
     if (!IsApproved()) return;
     const std::string line2 = GetLine(2);
+    // An approval cut short, or without the line of its values, would store
+    // and answer amounts the processor never gave: line 2 must carry every
+    // field the row takes from it (the transaction id, the expiry value, the
+    // balance before and the amount, as far as the operation reads them),
+    // the amount as an amount. Fields after those may be left out.
+    // A balance inquiry keeps line 2 apart; the row takes nothing from it.
+    const int needed = layout.line2 == T::Line2 ? std::min(layout.line2Fields, kLine2FieldsUsed) : 0;
+    const auto fields = static_cast<int>(std::count(line2.begin(), line2.end(), '|')) + 1;
+    int64_t cents = 0;
+    if (needed > 0 && lines.size() < 2) {
+      Refusal = "the approved answer has no second line";
+    } else if (fields < needed) {
+      Refusal = "the approved answer's second line has " + std::to_string(fields) + " of its " +
+                std::to_string(needed) + " fields";
+    } else if (needed == kLine2FieldsUsed &&
+               !ParseAmountToCents(Without(DelimitedField(line2, '|', kLine2FieldsUsed - 1), ','), cents)) {
+      Refusal = "the approved answer's amount is not an amount";
+    }
+    if (!Refusal.empty()) return;
     std::string* values2 = Values(layout.line2);
     for (int i = 0; i < layout.line2Fields; ++i) values2[i] = DelimitedField(line2, '|', i);
     if (layout.voidField6) Line2Values[7] = DelimitedField(line2, '|', 6);
@@ -154,7 +177,7 @@ bool TFZWebResponse::Load(const TLayout& layout, const TLines& lines) {
       for (int i = 0; i < layout.line3Fields; ++i) values3[i] = DelimitedField(line3, '|', i);
     }
   });
-  return true;
+  return Refusal.empty();
 }
 
 bool TFZWebResponse::Load_GiftIssue_Response(const TLines& l) { return Load(kIssue, l); }

@@ -33,6 +33,11 @@ class TFZWebResponse {
   bool Load_GiftActivate_Response(const TLines& lines);
   bool Load_GiftAdjustment_Response(const TLines& lines);
   bool Load_GiftMuliIssue_Response(const TLines& lines);
+  // Each loader is false (and Refusal says why) for an approved answer whose
+  // second line is not whole: missing, short of the fields the row takes from
+  // it, or with an amount that is no amount. Such an answer cannot be taken
+  // as approved.
+  std::string Refusal;
 
   // The AMT column: whole cents, exact ("12.5" 1250, "1,234.56" 123456); a
   // negative amount keeps its sign except for a redemption.

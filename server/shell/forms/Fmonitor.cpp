@@ -13,7 +13,7 @@
 #include <QSocketNotifier>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -32,6 +32,7 @@
 #include "server/shell/forms/Foffline.h"
 #include "server/shell/forms/Fprocessor.h"
 #include "server/shell/forms/Fpurgeccnumbers.h"
+#include "server/shell/forms/log_grid.h"
 #include "server/shell/forms/Ftrayicon.h"
 
 namespace quorlen {
@@ -41,7 +42,10 @@ namespace {
 // Until the first line gives the time column its text to fit.
 constexpr int kTimeColumnWidth = 97;
 constexpr int kRowHeight = 18;
-constexpr std::chrono::milliseconds kRowsInterval{100};
+// The grid and the status line are brought up to date at most this often.
+constexpr std::chrono::milliseconds kRowsInterval{250};
+// A handler that logs pumps the events at most this often.
+constexpr std::chrono::milliseconds kPumpInterval{100};
 
 QString Q(const std::string& text) { return ToQString(text); }
 
@@ -65,13 +69,13 @@ TfrmMonitor::TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing
   pnlOffLine_->hide();
   layout->addWidget(pnlOffLine_);
 
-  gridDebug_ = new QTableWidget(1, 2, central);
+  gridDebug_ = new QTableView(central);
   gridDebug_->setSelectionBehavior(QAbstractItemView::SelectRows);
   gridDebug_->setSelectionMode(QAbstractItemView::SingleSelection);
   gridDebug_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   gridDebug_->verticalHeader()->hide();
+  gridDebug_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   gridDebug_->verticalHeader()->setDefaultSectionSize(kRowHeight);
-  gridDebug_->setColumnWidth(0, kTimeColumnWidth);
   gridDebug_->horizontalHeader()->setStretchLastSection(true);
   gridDebug_->setContextMenuPolicy(Qt::ActionsContextMenu);
   layout->addWidget(gridDebug_);
@@ -91,6 +95,11 @@ TfrmMonitor::TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing
   connect(rowsTimer_, &QTimer::timeout, this, [this] { ShowPendingRows(); });
 
   core_ = std::make_unique<TMonitorCore>(*this, std::move(processing));
+  logRows_ = new TLogGridModel(core_->Log().Ring(), this);
+  gridDebug_->setModel(logRows_);
+  logDelegate_ = new TLogGridDelegate(gridDebug_);
+  gridDebug_->setItemDelegate(logDelegate_);
+  gridDebug_->setColumnWidth(0, kTimeColumnWidth);
   connect(timer_, &QTimer::timeout, this, [this] { core_->TimerTick(); });
   timedJobs_ = std::make_unique<TServerTimedJobs>(*core_, *this, RealFailBackLinks());
   timedJobs_->Install();
@@ -101,7 +110,7 @@ TfrmMonitor::TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing
   }
 
   TServerLog& log = core_->Log();
-  log.SetView([this](std::size_t row, bool all) { NoteRows(row, all); });
+  log.SetView([this](std::size_t row, bool /*all*/) { NoteRows(row); });
   log.SetPump([this] { PumpEvents(); });
   log.SetWake([this] {
     QMetaObject::invokeMethod(
@@ -211,7 +220,10 @@ void TfrmMonitor::BuildMenus() {
 
 void TfrmMonitor::SetCaption(const std::string& caption) { setWindowTitle(Q(caption)); }
 
-void TfrmMonitor::SetStatusText(const std::string& text) { status_->setText(Q(text)); }
+void TfrmMonitor::SetStatusText(const std::string& text) {
+  statusText_ = text;
+  NoteRows(currentRow_);
+}
 
 void TfrmMonitor::ShowMonitor() {
   if (isHidden() || isMinimized()) showNormal();
@@ -230,7 +242,7 @@ void TfrmMonitor::CreateTrayIcon() {
   if (!TTrayIcon::TrayAvailable()) ShowMonitor();
 }
 
-void TfrmMonitor::WriteGridHeadings() { gridDebug_->setHorizontalHeaderLabels({"Time", "Description"}); }
+void TfrmMonitor::WriteGridHeadings() { logRows_->SetHeadings({"Time", "Description"}); }
 
 void TfrmMonitor::ShowOfflinePanel(bool visible) { pnlOffLine_->setVisible(visible); }
 
@@ -267,25 +279,20 @@ void TfrmMonitor::ProcessMessages() { QCoreApplication::processEvents(); }
 
 bool TfrmMonitor::HasDisplay() const { return PlatformHasWindows(); }
 
-void TfrmMonitor::NoteRows(std::size_t row, bool all) {
-  firstPendingRow_ = rowsPending_ ? std::min(firstPendingRow_, row) : row;
-  rowsAll_ = rowsAll_ || all;
+void TfrmMonitor::NoteRows(std::size_t row) {
+  if (!rowsPending_) pendingSince_ = std::chrono::steady_clock::now();
   rowsPending_ = true;
   currentRow_ = row;
-  const auto since = std::chrono::steady_clock::now() - rowsShown_;
-  if (since >= kRowsInterval) {
-    ShowPendingRows();
-  } else if (!rowsTimer_->isActive()) {
-    rowsTimer_->start(std::chrono::duration_cast<std::chrono::milliseconds>(kRowsInterval - since) +
-                      std::chrono::milliseconds(1));
-  }
+  if (!rowsTimer_->isActive()) rowsTimer_->start(kRowsInterval);
 }
 
 void TfrmMonitor::PumpEvents() {
   // The window still shows the lines and takes its messages while a long
-  // tick logs, without an event pump for every line.
+  // handler logs, without an event pump for every line: only once the event
+  // loop has been kept from bringing the window up to date for longer than
+  // it would wait. A short handler (a request answered) never stops for it.
   const auto now = std::chrono::steady_clock::now();
-  if (now - pumped_ < kRowsInterval) return;
+  if (!rowsPending_ || now - pendingSince_ < kRowsInterval || now - pumped_ < kPumpInterval) return;
   pumped_ = now;
   ShowPendingRows();
   QCoreApplication::processEvents();
@@ -295,20 +302,14 @@ void TfrmMonitor::ShowPendingRows() {
   if (!rowsPending_) return;
   rowsPending_ = false;
   rowsTimer_->stop();
-  rowsShown_ = std::chrono::steady_clock::now();
-  const std::vector<TLogRow>& rows = core_->Log().Ring().Rows();
-  const std::size_t first = rowsAll_ ? 0 : firstPendingRow_;
-  rowsAll_ = false;
-  gridDebug_->setRowCount(static_cast<int>(rows.size()));
-  for (std::size_t i = first; i < rows.size(); ++i) {
-    const int r = static_cast<int>(i);
-    gridDebug_->setItem(r, 0, new QTableWidgetItem(Q(rows[i].time)));
-    gridDebug_->setItem(r, 1, new QTableWidgetItem(Q(rows[i].text)));
-  }
+  status_->setText(Q(statusText_));
+  logRows_->Refresh();
+  const std::deque<TLogRow>& rows = core_->Log().Ring().Rows();
+  if (rows.front().serial != 0) logDelegate_->ForgetBefore(rows.front().serial);
   if (!timeColumnSized_ && !rows.empty() && !rows.front().time.empty()) SizeColumns();
   if (currentRow_ < rows.size()) {
     gridDebug_->selectRow(static_cast<int>(currentRow_));
-    gridDebug_->scrollToItem(gridDebug_->item(static_cast<int>(currentRow_), 0));
+    gridDebug_->scrollTo(logRows_->index(static_cast<int>(currentRow_), 0));
   }
 }
 

@@ -18,13 +18,15 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSocketNotifier;
-class QTableWidget;
+class QTableView;
 class QTimer;
 class QWidget;
 
 namespace quorlen {
 
 class TTrayIcon;
+class TLogGridModel;
+class TLogGridDelegate;
 
 class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDialogs {
   Q_OBJECT
@@ -70,7 +72,7 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
   void ShowAboutBox(const std::string& title, const std::string& text) override;
 
   // The log grid with every line logged so far shown.
-  QTableWidget* Grid() {
+  QTableView* Grid() {
     ShowPendingRows();
     return gridDebug_;
   }
@@ -101,16 +103,21 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
 
  private:
   void BuildMenus();
-  // Lines come in batches: the grid is filled at most every 100 ms, and the
-  // events are pumped as often, not once per line.
-  void NoteRows(std::size_t row, bool all);
+  // Lines and the status come in batches: the grid and the status line are
+  // brought up to date from the event loop, at most a few times a second, and
+  // never while a request waits for its answer; the events are pumped only
+  // when a handler has kept the event loop from the window for a while, not
+  // once per line.
+  void NoteRows(std::size_t row);
   void ShowPendingRows();
   void PumpEvents();
   void SizeColumns();
   void FitDescriptionColumn();
 
   QWidget* mainForm_;
-  QTableWidget* gridDebug_ = nullptr;
+  QTableView* gridDebug_ = nullptr;
+  TLogGridModel* logRows_ = nullptr;
+  TLogGridDelegate* logDelegate_ = nullptr;
   QWidget* pnlOffLine_ = nullptr;
   QLabel* status_ = nullptr;
   QTimer* timer_ = nullptr;
@@ -128,12 +135,11 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
   std::unique_ptr<TQueryThreads> queryThreads_;
   bool closeRequested_ = false;
   bool timeColumnSized_ = false;
-  // Rows changed since the grid was last filled.
+  // Rows or the status changed since the grid was last brought up to date.
   bool rowsPending_ = false;
-  bool rowsAll_ = false;
-  std::size_t firstPendingRow_ = 0;
+  std::chrono::steady_clock::time_point pendingSince_{};
   std::size_t currentRow_ = 0;
-  std::chrono::steady_clock::time_point rowsShown_{};
+  std::string statusText_;
   std::chrono::steady_clock::time_point pumped_{};
 };
 

@@ -1,9 +1,11 @@
 // A swiped purchase through KdrCom's Retail object against a host that
 // answers with broken and hostile frames, over the modem and over IP: a NUL
 // in each field, each required field missing, the answer cut at each field,
-// garbage, leading NULs and our own request come back. None of them approves
-// or becomes a row; each purchase goes to the host once; the card number
-// never reaches the traffic log or the error log in clear.
+// garbage, leading NULs, our own request come back and another amount. None
+// of them approves or becomes the purchase's row: each leaves a row whose
+// outcome is unknown (the host may have charged the card) and an audit
+// entry; each purchase goes to the host once; the card number never reaches
+// the traffic log, the error log or the audit in clear.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/store/unknown_outcome_row.h"
 #include "platform/clock.h"
+#include "tests/support/audit_capture.h"
 
 #include "KDRCom/com/retail.h"
 #include "KDRCom/messages/credit_requests.h"
@@ -77,6 +81,9 @@ std::vector<Hostile> HostileAnswers() {
   answers.push_back({"garbage", "\xFF\xFE\x01 garbage \x7F"});
   answers.push_back({"leading NULs", std::string(3, '\0') + Joined(kFields)});
   answers.push_back({"our own request come back", MessageOf(PurchaseRequest())});
+  std::vector<std::string> otherAmount = kFields;
+  otherAmount[8] = "1050";
+  answers.push_back({"another request's amount", Joined(otherAmount)});
   return answers;
 }
 
@@ -110,7 +117,8 @@ class HostileAnswersTest : public testing::RetailTest<Link> {
 using Links = ::testing::Types<testing::HostLinkTest, testing::IpLinkTest>;
 TYPED_TEST_SUITE(HostileAnswersTest, Links);
 
-TYPED_TEST(HostileAnswersTest, NoBrokenOrForeignAnswerApprovesOrStoresARow) {
+TYPED_TEST(HostileAnswersTest, NoBrokenOrForeignAnswerApprovesAndEachLeavesARowOfUnknownOutcome) {
+  const testing::AuditCapture audit;
   const std::vector<Hostile> hostile = HostileAnswers();
   std::vector<std::string> answers;
   for (const Hostile& h : hostile) answers.push_back(h.answer);
@@ -122,13 +130,19 @@ TYPED_TEST(HostileAnswersTest, NoBrokenOrForeignAnswerApprovesOrStoresARow) {
     EXPECT_EQ(Buy(*this->Retail(), appCode), MakeHResult(0x80040009));
     EXPECT_EQ(this->ErrorText(), "Error in Response message from Host");
     EXPECT_EQ(appCode, "kept");
-    EXPECT_TRUE(this->Column("QVID").empty());
   }
-  // The host's whole answer still approves, and is the one row.
+  // Each refused answer left the request's row with an unknown outcome.
+  const std::size_t n = hostile.size();
+  EXPECT_EQ(this->Column("RESULTCODE"), std::vector<std::string>(n, kOutcomeUnknownCode));
+  EXPECT_EQ(this->Column("AMT"), std::vector<std::string>(n, "1000"));
+  EXPECT_EQ(this->Column("ifnull(APPROVALCODE, '') || ifnull(ITEMNO, '')"), std::vector<std::string>(n, ""));
+  EXPECT_EQ(this->Column("ACCOUNTX"), std::vector<std::string>(n, "XXXXXXXXXXXX1111"));
+  // The host's whole answer still approves, and is the one approved row.
   std::string appCode;
   ASSERT_EQ(Buy(*this->Retail(), appCode), S_OK) << this->ErrorText();
   EXPECT_EQ(appCode, "123456");
-  EXPECT_EQ(this->Column("AMT"), std::vector<std::string>{"1000"});
+  EXPECT_EQ(this->Column("RESULTCODE").back(), "000");
+  EXPECT_EQ(this->Column("AMT").size(), n + 1);
   // Every purchase went to the host once.
   EXPECT_EQ(this->Sent(), std::vector<std::string>(hostile.size() + 1, MessageOf(PurchaseRequest())));
   // What was refused is in the error log, masked; the card is nowhere in clear.
@@ -137,6 +151,14 @@ TYPED_TEST(HostileAnswersTest, NoBrokenOrForeignAnswerApprovesOrStoresARow) {
   EXPECT_NE(errors.find("<00>"), std::string::npos);
   EXPECT_EQ(errors.find(kCard), std::string::npos);
   EXPECT_EQ(this->Read("TWL/txrx.log").find(kCard), std::string::npos);
+  std::size_t unknown = 0;
+  for (const TEventLogEntry& entry : audit.Entries()) {
+    for (const std::string& text : entry.strings) {
+      EXPECT_EQ(text.find(kCard), std::string::npos);
+      if (text.find("OUTCOME UNKNOWN") != std::string::npos) ++unknown;
+    }
+  }
+  EXPECT_EQ(unknown, n);
 }
 
 // The host's approval of the k-th purchase of a batch: its own approval

@@ -1,11 +1,13 @@
 // Host answers from the first processor read into the values a method returns
 // and the row it stores; the rows stored and read back; every answer cut short
 // or with stray bytes read without a byte past its end.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "KDRCom/storage/transaction_row.h"
+#include "common/base/qv_constants.h"
 #include "common/crypto/qv_encrypt.h"
 #include "tests/KDRCom/messages/response_fixtures.h"
 #include "tests/support/running_key_service.h"
@@ -399,40 +401,140 @@ TEST_F(ResponseAnswersTest, CutAndGarbledAnswersAreReadAsFarAsTheyGo) {
   }
 }
 
-// Only an answer without a NUL byte that reaches the end of the last field its
-// layout requires may stand for the host's outcome; the fields after that one
-// may be missing.
-TEST_F(ResponseAnswersTest, OnlyAnAnswerWithEveryRequiredFieldIsWhole) {
+struct Kind {
+  const char* name;
+  Reader read;
+};
+
+std::vector<Kind> CreditKinds() {
+  const auto reader = [](const char* description, auto make) {
+    return Reading<CCTranResp>(Build<CCTranResp>(description), make);
+  };
+  return {
+      {"purchase", reader("CC Purchase", [] { return APurchase().Make(); })},
+      {"return", reader("CC Return", [] { return Return{}.Make(); })},
+      {"force", reader("CC Force", [] { return Capture{}.Force(); })},
+      {"completion", reader("CC Pre-Auth Completion", [] { return Capture{}.Completion(); })},
+      {"void", reader("CC Void",
+                      [] {
+                        return std::make_unique<CCVoidTranReq>("", 1000, kVisa, "1225", 3, "", "C1", "M1", "B1", "",
+                                                               "");
+                      })},
+      {"adjustment", reader("CC Adjustment",
+                            [] {
+                              return std::make_unique<CCAdjTranReq>(false, "", 1000, 0, kVisa, "1225", 3, "", "C1",
+                                                                    "M1", "B1", "");
+                            })},
+  };
+}
+
+Reader PreAuthReader() {
+  return Reading<CCTranResp>(Build<CCTranResp>("CC Pre-Auth"), [] { return PreAuth{}.Make(); });
+}
+
+Reader DebitPurchaseReader() {
+  return DebitReader<CDBPurTranReq>("DB Purchase", [] { return DebitPurchase{}.Make(); });
+}
+
+// "{c}" in an answer stands for the action code.
+std::string WithCode(std::string answer, std::string_view code) {
+  const std::size_t at = answer.find("{c}");
+  if (at != std::string::npos) answer.replace(at, 3, code);
+  return answer;
+}
+
+// Every kind of answer the layouts give, with every field a layout lets be
+// empty left empty, under each code the server approves with: each is whole
+// and read as the host meant it. A captured credit or debit approval gives
+// its amount, batch and item number and nothing more; a pre-authorisation and
+// an approval without capture ("0NC") need only their amount; a return, void
+// or force may come without an approval code; a partial reversal without its
+// second amount; the reviews and the balance of an empty batch without a
+// batch number; a check verification with nothing after its status block.
+TEST_F(ResponseAnswersTest, ValidAnswersOfEveryKindWithEveryOptionalFieldEmptyAreTakenAsMeant) {
+  struct Valid {
+    std::string name;
+    Reader read;
+    std::string answer;
+    Columns some;  // columns of the row it gives
+  };
+  std::vector<Valid> valid;
+  for (const std::string_view code : FirstProcessorApprovals) {
+    const std::string c(code);
+    const bool captured = code != FirstProcessorNotCaptured;
+    for (const Kind& kind : CreditKinds()) {
+      const std::string batchItem = captured ? "0012|0003" : "|";
+      valid.push_back({std::string(kind.name) + " " + c, kind.read, "L1|AP|" + batchItem + "||061208134501{c}|||1000",
+                       {{"AMT", "1000"}, {"APPROVALCODE", ""}, {"ITEMNO", captured ? "0003" : ""},
+                        {"BATCHAMT", ""}, {"AVSRESULT", ""}, {"CVVRESULT", ""}}});
+    }
+    valid.push_back({"pre-authorisation " + c, PreAuthReader(), "L1|AP||||061208134501{c}||654321|1000",
+                     {{"AMT", "1000"}, {"APPROVALCODE", "654321"}, {"ITEMNO", ""}, {"BATCHNO", ""}}});
+    valid.push_back({"partial reversal " + c, ReversalReader(), "L1|REVERSED|061208134501{c}|500",
+                     {{"AMT", "500"}, {"AMT2", ""}, {"ACQUIRERREFDATA", ""}}});
+    valid.push_back({"debit purchase " + c, DebitPurchaseReader(),
+                     std::string("D1|AP|") + (captured ? "0007|0012" : "|") + "||061208134501{c}|2500",
+                     {{"AMT", "2500"}, {"DEBIT_REFERENCENO", ""}, {"DEBIT_TRACENO", ""}}});
+    valid.push_back({"check verification " + c, CheckReader(), "T1|AP|061208134501{c}", {{"APPROVALCODE", ""}}});
+    valid.push_back({"totals review of an empty batch " + c, AdminReader<CAdmTotalRevResp>("Totals Review"),
+                     "L1|{c}061208134501NO TRANSACTIONS", {{"BATCHNO", ""}, {"SETTLE_BATCHCNT", ""}}});
+    valid.push_back({"balance of an empty batch " + c, BalanceReader(), "L1|{c}061208134501BATCH ACCEPTED",
+                     {{"BATCHNO", ""}, {"DESCRIPTION", "BATCH ACCEPTED"}}});
+    valid.push_back({"item review " + c, AdminReader<CAdmItemRevResp>("Last Item Review"), "L1|{c}061208134501",
+                     {{"BATCHNO", ""}}});
+    valid.push_back({"clear host " + c, AdminReader<CAdmClrHostResp>("Clear Host"), "L1|{c}061208134501", {}});
+  }
+  // Declines carry nothing but their status block.
+  for (const Kind& kind : CreditKinds()) {
+    valid.push_back({std::string(kind.name) + " declined", kind.read, "L1|DECLINED||||061208134501{c}",
+                     {{"AMT", ""}, {"DESCRIPTION", "DECLINED"}}});
+  }
+  valid.push_back({"debit declined", DebitPurchaseReader(), "D1|DECLINED||||061208134501{c}", {{"AMT", ""}}});
+  for (const Valid& v : valid) {
+    const std::string code = v.name.ends_with("declined") ? "051" : v.name.substr(v.name.rfind(' ') + 1);
+    const Outcome out = v.read(Answer(WithCode(v.answer, code)));
+    EXPECT_TRUE(out.whole) << v.name;
+    EXPECT_EQ(out.row.RESULTCODE, code) << v.name;
+    for (const auto& [name, value] : v.some) {
+      const auto column = std::find_if(StoredColumns().begin(), StoredColumns().end(),
+                                       [&](const auto& c) { return name == c.first; });
+      ASSERT_NE(column, StoredColumns().end()) << name;
+      EXPECT_EQ(out.row.*column->second, value) << v.name << ": " << name;
+    }
+  }
+}
+
+// What cannot be read as the host meant it is refused: a NUL anywhere, an
+// answer cut before its status block, a status block whose date, time or
+// action code is malformed (a field missing before it moves it), and an
+// approval under any approving code that lacks what its layout's table asks.
+TEST_F(ResponseAnswersTest, OnlyAnswersThatCannotBeReadAsMeantAreRefused) {
   struct Layout {
     const char* name;
     Reader read;
-    std::string answer;       // "|" for FS
-    std::size_t separators;  // the FS that ends the last required field
+    std::string answer;      // "|" for FS, whole
+    std::size_t beforeStatus;  // the FS before the status block
   };
   const Layout layouts[] = {
-      {"purchase", PurchaseReader(), kPurchase, 9},
-      {"partial reversal", ReversalReader(), "L1|REVERSED|061208134501000|1500|2500|aAb987654321", 5},
-      {"balance", BalanceReader(), kBalance, 13},
-      {"force balance", AdminReader<CAdmForBalResp>("Force Balance"), kBalance, 13},
+      {"purchase", PurchaseReader(), kPurchase, 5},
+      {"partial reversal", ReversalReader(), "L1|REVERSED|061208134501000|1500|2500|aAb987654321", 2},
+      {"balance", BalanceReader(), kBalance, 1},
       {"totals review", AdminReader<CAdmTotalRevResp>("Totals Review"),
-       "L1|000061208134501REVIEWED|00012|3|4500C|2|5000|1|500C|0|0|0|0", 12},
-      {"item review", AdminReader<CAdmItemRevResp>("Thru Item Review"), "L1|000061208134501REVIEWED|00012|3|4500C|x", 5},
-      {"check verification", CheckReader(), "T1|APPROVED|0612081345010001|123456|2500C", 4},
-      {"debit purchase", DebitReader<CDBPurTranReq>("DB Purchase", [] { return DebitPurchase{}.Make(); }), kDebit,
-       10},
+       "L1|000061208134501REVIEWED|00012|3|4500C|2|5000|1|500C|0|0|0|0", 1},
+      {"item review", AdminReader<CAdmItemRevResp>("Thru Item Review"), "L1|000061208134501REVIEWED|00012|3|4500C|x", 1},
+      {"check verification", CheckReader(), "T1|APPROVED|0612081345010001|123456|2500C", 2},
+      {"debit purchase", DebitPurchaseReader(), kDebit, 5},
   };
   for (const Layout& layout : layouts) {
     const std::string whole = Fs(layout.answer);
-    EXPECT_TRUE(layout.read(Answer(layout.answer)).whole) << layout.name;
-    // Cut anywhere before the end of its last required field, the answer is not whole.
-    std::size_t end = 0;
-    for (std::size_t n = 0; n < layout.separators; ++n) end = whole.find(kFS, end) + 1;
-    for (std::size_t length = 0; length < end; ++length) {
+    ASSERT_TRUE(layout.read(Answer(layout.answer)).whole) << layout.name;
+    // Cut anywhere before the status block is whole, never whole.
+    std::size_t status = 0;
+    for (std::size_t n = 0; n < layout.beforeStatus; ++n) status = whole.find(kFS, status) + 1;
+    for (std::size_t length = 0; length < status + 15; ++length) {
       EXPECT_FALSE(layout.read(whole.substr(0, length) + '\x03').whole) << layout.name << " cut at " << length;
     }
-    // Cut after it, it still is: what follows is optional.
-    EXPECT_TRUE(layout.read(whole.substr(0, end) + '\x03').whole) << layout.name;
-    // A NUL in any field, in place of a byte or beside it, is never whole.
+    // A NUL in any field, in place of a byte or beside it.
     for (std::size_t at = 0; at < whole.size(); ++at) {
       std::string replaced = whole;
       replaced[at] = '\0';
@@ -441,31 +543,64 @@ TEST_F(ResponseAnswersTest, OnlyAnAnswerWithEveryRequiredFieldIsWhole) {
       inserted.insert(at, 1, '\0');
       EXPECT_FALSE(layout.read(inserted + '\x03').whole) << layout.name << " NUL before " << at;
     }
-    // A required field missing moves the ones after it: never whole.
-    for (std::size_t n = 0, at = 0; n < layout.separators; ++n) {
+    // A field missing before the status block moves it.
+    for (std::size_t n = 0, at = 0; n < layout.beforeStatus; ++n) {
       const std::size_t fs = whole.find(kFS, at);
       std::string missing = whole;
       missing.erase(at, fs + 1 - at);
       EXPECT_FALSE(layout.read(missing + '\x03').whole) << layout.name << " without field " << n;
       at = fs + 1;
     }
-    // Garbage is never whole.
     EXPECT_FALSE(layout.read(std::string("\xFF\xFE garbage \x01\x02") + '\x03').whole) << layout.name;
   }
-  // The clear-host answer is whole with its status block.
-  const Reader clearHost = AdminReader<CAdmClrHostResp>("Clear Host");
-  EXPECT_TRUE(clearHost(Answer("L1|000061208134501CLEARED")).whole);
-  EXPECT_FALSE(clearHost(Answer("L1|00006120813450")).whole);
-  EXPECT_FALSE(clearHost(Answer("L1")).whole);
-  // An answer that carries out the transaction gives its approval code and
-  // amount; a declining one need not.
-  EXPECT_FALSE(PurchaseReader()(Answer("L1|AP|0012|0003|10000|061208134501000|Y||2500||aAb1||M")).whole);
-  EXPECT_FALSE(PurchaseReader()(Answer("L1|AP|0012|0003|10000|061208134501000|Y|123456|||aAb1||M")).whole);
-  EXPECT_TRUE(PurchaseReader()(Answer("L1|DECLINED|0012|0003|10000|061208134501051|Y|||||")).whole);
+  // Malformed status blocks.
+  for (const std::string block : {"06120813450", "0612081345010", "06120X134501000", "061208 34501000",
+                                  "06120813450100"}) {
+    EXPECT_FALSE(PurchaseReader()(Answer("L1|AP|0012|0003|10000|" + block + "|Y|123456|1000")).whole) << block;
+  }
+  EXPECT_FALSE(AdminReader<CAdmTotalRevResp>("Totals Review")(Answer("L1|00|0012")).whole);
+  EXPECT_FALSE(AdminReader<CAdmTotalRevResp>("Totals Review")(Answer("L1|00006120813450")).whole);
+  EXPECT_FALSE(AdminReader<CAdmClrHostResp>("Clear Host")(Answer("L1")).whole);
+  // An approval without what its table asks, under every approving code.
+  for (const std::string_view code : FirstProcessorApprovals) {
+    const bool captured = code != FirstProcessorNotCaptured;
+    for (const Kind& kind : CreditKinds()) {
+      EXPECT_FALSE(kind.read(Answer(WithCode("L1|AP|0012|0003||061208134501{c}|||", code))).whole)
+          << kind.name << " " << code << " without its amount";
+      EXPECT_EQ(kind.read(Answer(WithCode("L1|AP|0012|||061208134501{c}|||1000", code))).whole, !captured)
+          << kind.name << " " << code << " without its item number";
+      EXPECT_EQ(kind.read(Answer(WithCode("L1|AP||0003||061208134501{c}|||1000", code))).whole, !captured)
+          << kind.name << " " << code << " without its batch number";
+    }
+    EXPECT_FALSE(PreAuthReader()(Answer(WithCode("L1|AP||||061208134501{c}||654321|", code))).whole) << code;
+    EXPECT_FALSE(ReversalReader()(Answer(WithCode("L1|REVERSED|061208134501{c}||2500", code))).whole) << code;
+    EXPECT_FALSE(DebitPurchaseReader()(Answer(WithCode("D1|AP|0007|0012||061208134501{c}|", code))).whole) << code;
+    EXPECT_EQ(DebitPurchaseReader()(Answer(WithCode("D1|AP|0007|||061208134501{c}|2500", code))).whole, !captured)
+        << code;
+  }
   // An e-check answer needs its header and a text.
   EXPECT_TRUE(ECheckVerify()(Answer(kHeader + "AUTH NUM 1")).whole);
   EXPECT_FALSE(ECheckVerify()(Answer(kHeader)).whole);
   EXPECT_FALSE(ECheckVerify()(Answer(kHeader + std::string("AUTH\0NUM 1", 10))).whole);
+}
+
+// A credit answer echoes the request's amount: another amount answers another
+// request. No amount, and a decline's zero, echo none.
+TEST_F(ResponseAnswersTest, ACreditAnswerWithAnotherAmountAnswersAnotherRequest) {
+  const auto answers = [](const std::string& text, std::string_view amount) {
+    return CCTranResp("CC Purchase", Answer(text), "", "", "").AnswersAmount(amount);
+  };
+  EXPECT_TRUE(answers("L1|AP|0012|0003||061208134501000|||1000", "1000"));
+  EXPECT_TRUE(answers("L1|AP|0012|0004||061208134501000|||1000C", "1000"));
+  EXPECT_FALSE(answers("L1|AP|0012|0003||061208134501000|||1050", "1000"));
+  EXPECT_FALSE(answers("L1|AP|0012|0003||061208134501000|||10", "1000"));
+  EXPECT_FALSE(answers("L1|AP|0012|0003||061208134501000|||1x00", "1000"));
+  EXPECT_TRUE(answers("L1|DECLINED||||061208134501051", "1000"));
+  EXPECT_TRUE(answers("L1|DECLINED||||061208134501051|||0", "1000"));
+  EXPECT_FALSE(answers("L1|DECLINED||||061208134501051|||2000", "1000"));
+  // Answers without an echo of the request's amount.
+  EXPECT_TRUE(CCReversalResp("CC Partial Reversal", Answer("L1|R|061208134501000|1500"), "", "", "").AnswersAmount("1"));
+  EXPECT_TRUE(CDBTranResp("DB Purchase", Answer(kDebit), "", "", "").AnswersAmount("1"));
 }
 
 TEST_F(ResponseAnswersTest, AnswerCutAfterItsItemNumberKeepsWhatWasRead) {

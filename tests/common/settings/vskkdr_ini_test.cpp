@@ -276,6 +276,60 @@ TEST_F(VskkdrIniTest, MerchantListBounds) {
   EXPECT_EQ(TVSKKDRini().MerchantCount, 1000);
 }
 
+// Objects loaded from the same files share what the load gave, the merchant
+// list included; each one's changes stay its own until it saves them.
+TEST_F(VskkdrIniTest, ObjectsLoadedFromTheSameFilesKeepTheirChangesApart) {
+  TVSKKDRini s;
+  for (const char* id : {"M1", "M2", "M3"}) ASSERT_TRUE(s.AddMerchant(id, "213500", std::string("F") + id, "R"));
+  s.Save();
+  TVSKKDRini a;
+  const TVSKKDRini b;
+  ASSERT_TRUE(a.ModifyMerchant(0, "X1", "025600", "FX", "M"));
+  ASSERT_TRUE(a.DeleteMerchant(1));
+  ASSERT_TRUE(a.AddMerchant("M4", "213500", "F4", "E"));
+  a.StoreName = "changed";
+  for (const TVSKKDRini* other : {&b, static_cast<const TVSKKDRini*>(nullptr)}) {
+    const TVSKKDRini fresh;
+    const TVSKKDRini& o = other != nullptr ? *other : fresh;
+    EXPECT_EQ(o.MerchantCount, 3);
+    EXPECT_EQ(o.GetMerchantID(0), "M1");
+    EXPECT_EQ(o.GetTransactionFolder(0), "FM1");
+    EXPECT_EQ(o.GetMerchantID(1), "M2");
+    EXPECT_EQ(o.GetMerchantID(2), "M3");
+    EXPECT_EQ(o.StoreName, "");
+  }
+  a.Save();
+  const TVSKKDRini after;
+  EXPECT_EQ(after.MerchantCount, 3);
+  EXPECT_EQ(after.GetMerchantID(0), "X1");
+  EXPECT_EQ(after.GetMerchantID(1), "M3");
+  EXPECT_EQ(after.GetMerchantID(2), "M4");
+  EXPECT_EQ(after.StoreName, "changed");
+}
+
+// Written by another program right after a load, a change of the same size
+// to the last of 1000 merchants, or to the local file, is in the next object.
+TEST_F(VskkdrIniTest, AChangeByAnotherProgramIsSeenByTheNextObject) {
+  const auto mainText = [](const std::string& last) {
+    std::string text = "[MERCHANT DETAILS]\r\nMERCHANTCOUNT=1000\r\n";
+    for (int n = 1; n <= 1000; ++n) {
+      const std::string id = n == 1000 ? last : "M" + std::to_string(n);
+      text += "MERCHANTID" + std::to_string(n) + "=" + id + "\r\n";
+    }
+    return text;
+  };
+  root_.Write("TWL/DezOri.INI", mainText("AAAA"));
+  root_.Write("Quorlen/Quorlen.ini", "[RECEIPTS]\r\nSTORE_NAME=One\r\n");
+  EXPECT_EQ(TVSKKDRini().GetMerchantID(999), "AAAA");
+  root_.Write("TWL/DezOri.INI", mainText("BBBB"));
+  EXPECT_EQ(TVSKKDRini().GetMerchantID(999), "BBBB");
+  EXPECT_EQ(TVSKKDRini().StoreName, "One");
+  root_.Write("Quorlen/Quorlen.ini", "[RECEIPTS]\r\nSTORE_NAME=Two\r\n");
+  const TVSKKDRini s;
+  EXPECT_EQ(s.StoreName, "Two");
+  EXPECT_EQ(s.GetMerchantID(999), "BBBB");
+}
+
 TEST_F(VskkdrIniTest, StripQuotes) {
   struct Case {
     const char* text;

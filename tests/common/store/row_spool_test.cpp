@@ -1,22 +1,29 @@
 // The spool of host outcomes against a database another process holds
 // locked past the busy wait: the row waits in the spool, encrypted and for
 // the owner only, and lands once, in order, when the lock goes or the program
-// starts again; a crash between the insert and the removal of the file never
-// stores it twice.
+// starts again; a crash between the insert and the removal of the file, a
+// file put back, copied or given another's content never stores a row twice;
+// a damaged file is set aside and holds nothing back.
 #include "common/store/row_spool.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/base/qv_exception.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/qv_database.h"
 #include "platform/system_root.h"
+#include "tests/support/audit_capture.h"
 #include "tests/support/held_database_lock.h"
 #include "tests/support/no_key_service.h"
 #include "tests/support/temp_root.h"
@@ -116,10 +123,10 @@ TEST_F(RowSpoolTest, ARowTheLockedDatabaseRefusesWaitsInTheSpoolAndLandsOnceInOr
   ASSERT_TRUE(database.Next());
   EXPECT_EQ(TQVEncrypt().DecryptString(database.Column(1).AsString()), kCard);
   EXPECT_EQ(database.Column(2).AsString(), std::string("AP\0PROVED", 9));
-  // The marks have served their turn.
-  database.Exec("select count(*) from QVSPOOLED");
+  // Each spooled row's mark stays, naming its row.
+  database.Exec("select count(*) from QVSPOOLED join QVTRANSACTION using (QVID) where AMT in ('2000', '2100')");
   ASSERT_TRUE(database.Next());
-  EXPECT_EQ(database.Column(1).AsInteger(), 0);
+  EXPECT_EQ(database.Column(1).AsInteger(), 2);
 }
 
 TEST_F(RowSpoolTest, ARestartInsertsWhatTheSpoolHolds) {
@@ -140,13 +147,11 @@ TEST_F(RowSpoolTest, ARestartInsertsWhatTheSpoolHolds) {
 
 TEST_F(RowSpoolTest, AFileLeftBehindAfterItsRowWentInIsRemovedNotStoredTwice) {
   TQVRowSpool spool(folder_, ServerRowWriter());
-  spool.Add(Sale("2000"));
-  const std::vector<std::string> files = spool.Files();
-  ASSERT_EQ(files.size(), 1u);
+  const TQVRowSpool::TSpooled spooled = spool.Add(Sale("2000"));
   // The crash: the row and its mark were committed, the file not yet removed.
   TQVDatabase database(path_);
-  ASSERT_TRUE(database.InsertSpooledTransaction(Sale("2000"), ServerRowWriter(), files[0]));
-  EXPECT_EQ(spool.Flush(database), 1);
+  ASSERT_TRUE(database.InsertSpooledTransaction(Sale("2000"), ServerRowWriter(), spooled.Identity));
+  EXPECT_EQ(spool.Flush(database), 0);
   EXPECT_EQ(Amounts(), std::vector<std::string>{"2000"});
   EXPECT_TRUE(spool.Empty());
 }
@@ -159,17 +164,6 @@ TEST_F(RowSpoolTest, AStillLockedDatabaseLeavesTheSpoolAsItWas) {
   EXPECT_THROW(spool.Flush(database), EQuorlenError);
   EXPECT_EQ(database.LastResultCode(), TQVDatabase::kBusyCode);
   EXPECT_EQ(spool.Files().size(), 1u);
-}
-
-TEST_F(RowSpoolTest, AnUnreadableFileIsKeptAndHoldsBackNothing) {
-  TQVRowSpool spool(folder_, ServerRowWriter());
-  ASSERT_TRUE(ForceDirectories(folder_));
-  ASSERT_TRUE(WriteFileAtomic(JoinPath(folder_, "000000000001-1-0.row"), "not a row", 0600));
-  spool.Add(Sale("2000"));
-  TQVDatabase database(path_);
-  EXPECT_EQ(spool.Flush(database), 1);
-  EXPECT_EQ(Amounts(), std::vector<std::string>{"2000"});
-  EXPECT_EQ(spool.Files(), std::vector<std::string>{"000000000001-1-0.row"});
 }
 
 TEST(RowSpoolText, EveryFieldComesBackWholeWhateverItsBytes) {
@@ -209,18 +203,188 @@ TEST(RowSpoolText, ADamagedTextIsRefused) {
 
 TEST_F(RowSpoolTest, AFlushThatReadTheFileBeforeAnotherFinishedStoresNothing) {
   // The link server's flush and the server's may take the same file: the one
-  // that comes second under the write lock finds the mark, or (once the first
-  // removed file and mark) the file gone.
+  // that comes second under the write lock finds the mark.
   TQVRowSpool spool(folder_, ServerRowWriter());
-  spool.Add(Sale("1000"));
-  const std::string name = spool.NewestFile();
+  const TQVRowSpool::TSpooled spooled = spool.Add(Sale("1000"));
   TQVTransactionValues late;
-  ASSERT_TRUE(spool.Read(name, late));
+  ASSERT_TRUE(spool.Read(spooled.Name, late));
   TQVDatabase database(path_);
   EXPECT_EQ(spool.Flush(database), 1);
-  EXPECT_FALSE(spool.Holds(name));
-  ASSERT_TRUE(database.InsertSpooledTransaction(late, ServerRowWriter(), name, [&] { return spool.Holds(name); }));
+  EXPECT_FALSE(spool.Holds(spooled.Name));
+  EXPECT_FALSE(database.InsertSpooledTransaction(late, ServerRowWriter(), spooled.Identity));
   EXPECT_EQ(Amounts(), std::vector<std::string>{"1000"});
+  std::string qvid;
+  ASSERT_TRUE(database.SpooledRowId(spooled.Identity, qvid));
+  EXPECT_EQ(qvid, "0");
+}
+
+// What a restore of the data folder from a backup, a copy or a slip of the
+// hand does to the spool's files, and what the spool makes of it: every row
+// stored once, whatever the names; a file that does not read as a row is set
+// aside in the quarantine folder with a trace and an audit entry, and holds
+// back no row after it.
+// The two spooled files a (2000) and b (2100) of a tampering case.
+struct SpooledPair {
+  std::string folder, a, b, aBytes, bBytes;
+  void Write(const std::string& name, const std::string& bytes) const {
+    ASSERT_TRUE(WriteFileAtomic(JoinPath(folder, name), bytes, 0600)) << name;
+  }
+};
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+  }
+  return names;
+}
+
+TEST_F(RowSpoolTest, FilesPutBackCopiedSwappedCutOrFlippedStoreEachRowOnce) {
+  struct Case {
+    const char* name;
+    // Returns the number of files it expects to be set aside.
+    std::function<int(const SpooledPair&)> tamper;
+    std::vector<std::string> amounts;
+  };
+  const std::string early = "000000000000-1-00000000.row";
+  const std::vector<Case> cases = {
+      {"copied under a later name", [](const SpooledPair& p) { p.Write("999999999999-1-00000000.row", p.aBytes); return 0; },
+       {"2000", "2100"}},
+      {"copied under an earlier name", [&](const SpooledPair& p) { p.Write(early, p.bBytes); return 0; },
+       {"2100", "2000"}},
+      {"swapped",
+       [](const SpooledPair& p) {
+         p.Write(p.a, p.bBytes);
+         p.Write(p.b, p.aBytes);
+         return 0;
+       },
+       {"2100", "2000"}},
+      {"one given the other's content", [](const SpooledPair& p) { p.Write(p.b, p.aBytes); return 0; }, {"2000"}},
+      {"cut short", [](const SpooledPair& p) { p.Write(p.a, p.aBytes.substr(0, p.aBytes.size() / 2)); return 1; },
+       {"2100"}},
+      {"emptied", [](const SpooledPair& p) { p.Write(p.a, ""); return 1; }, {"2100"}},
+      {"a bit flipped",
+       [](const SpooledPair& p) {
+         std::string flipped = p.aBytes;
+         flipped[flipped.size() / 2] ^= 0x04;
+         p.Write(p.a, flipped);
+         return 1;
+       },
+       {"2100"}},
+      {"not a row at all", [&](const SpooledPair& p) { p.Write(early, "not a row"); return 1; }, {"2000", "2100"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(::system(("rm -rf '" + folder_ + "' '" + QuarantineFolderOf(folder_) + "'").c_str()), 0);
+    {
+      TQVDatabase database(path_);
+      database.Exec("delete from QVTRANSACTION");
+    }
+    TQVRowSpool spool(folder_, ServerRowWriter());
+    SpooledPair pair{folder_, spool.Add(Sale("2000")).Name, spool.Add(Sale("2100")).Name, {}, {}};
+    ASSERT_TRUE(ReadWholeFile(JoinPath(folder_, pair.a), pair.aBytes));
+    ASSERT_TRUE(ReadWholeFile(JoinPath(folder_, pair.b), pair.bBytes));
+    const int setAside = c.tamper(pair);
+    const testing::AuditCapture audit;
+    TQVDatabase database(path_);
+    spool.Flush(database);
+    EXPECT_EQ(Amounts(), c.amounts);
+    EXPECT_TRUE(spool.Empty()) << "a damaged file holds the spool busy";
+    const std::vector<std::string> kept = FilesIn(QuarantineFolderOf(folder_));
+    EXPECT_EQ(static_cast<int>(kept.size()), setAside);
+    int audited = 0;
+    for (const TEventLogEntry& entry : audit.Entries()) {
+      for (const std::string& text : entry.strings) {
+        if (text.find("damaged spooled row") != std::string::npos) {
+          ++audited;
+          ASSERT_FALSE(kept.empty());
+          EXPECT_NE(text.find(kept[0]), std::string::npos) << text;
+        }
+      }
+    }
+    EXPECT_EQ(audited, setAside);
+    // Put back after the flush, every file is met by its mark.
+    pair.Write(pair.a, pair.aBytes);
+    pair.Write(pair.b, pair.bBytes);
+    EXPECT_EQ(spool.Flush(database), c.amounts.size() == 2 ? 0 : 1);
+    std::vector<std::string> sorted = Amounts();
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"2000", "2100"}));
+    EXPECT_TRUE(spool.Empty());
+  }
+}
+
+TEST_F(RowSpoolTest, AFileThatDoesNotDecryptWaitsWhileTheCipherCannotWork) {
+  // The link servers' cipher is a library that may be missing for now: their
+  // files are whole and wait for it rather than going to the quarantine.
+  TQVRowWriter broken = ServerRowWriter();
+  broken.Encrypt = [](const std::string&, std::string&) { return false; };
+  broken.Decrypt = [](const std::string&, std::string&) { return false; };
+  TQVRowSpool spool(folder_, ServerRowWriter());
+  const TQVRowSpool::TSpooled spooled = spool.Add(Sale("2000"));
+  TQVRowSpool waiting(folder_, broken);
+  TQVDatabase database(path_);
+  EXPECT_EQ(waiting.Flush(database), 0);
+  EXPECT_TRUE(waiting.Holds(spooled.Name));
+  EXPECT_EQ(spool.Flush(database), 1);
+}
+
+TEST_F(RowSpoolTest, ARowSpooledBeforeRowsCarriedAnIdentityIsStoredOnce) {
+  // The text of an earlier build: the row alone, known by its file's name;
+  // and a mark table made without the row's id.
+  {
+    TQVDatabase database(path_);
+    database.Exec("create table QVSPOOLED (SPOOLID varchar(80) primary key)");
+  }
+  ASSERT_TRUE(ForceDirectories(folder_));
+  const std::string name = "000000000007-1-00000000.row";
+  const std::string bytes = TQVEncrypt().EncryptString(TQVRowSpool::Serialize(Sale("2000")));
+  ASSERT_TRUE(WriteFileAtomic(JoinPath(folder_, name), bytes, 0600));
+  TQVRowSpool spool(folder_, ServerRowWriter());
+  TQVDatabase database(path_);
+  EXPECT_EQ(spool.Flush(database), 1);
+  ASSERT_TRUE(WriteFileAtomic(JoinPath(folder_, name), bytes, 0600));
+  EXPECT_EQ(spool.Flush(database), 0);
+  EXPECT_EQ(Amounts(), std::vector<std::string>{"2000"});
+  std::string qvid;
+  EXPECT_TRUE(database.SpooledRowId(name, qvid));
+}
+
+TEST_F(RowSpoolTest, TheOutcomeIsSpooledBeforeTheWaitAndLaterOnesGoBehindAtOnce) {
+  // The programs' own wait, long enough that a test would see it.
+  const TQVRetryPolicy programWait{400, 50ms};
+  TQVRowSpool spool(folder_, ServerRowWriter());
+  testing::HeldDatabaseLock lock(path_);
+  auto waiting = std::async(std::launch::async, [&] {
+    TQVDatabase database(path_);
+    database.SetRetryPolicy(programWait);
+    std::string id;
+    const TStoreOutcome outcome = StoreHostOutcome(database, Sale("2000"), ServerRowWriter(), spool, &id);
+    return std::make_pair(outcome, id);
+  });
+  // The file is there while the wait runs: a kill now loses nothing.
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  while (spool.Empty() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(spool.Files().size(), 1u);
+  // A second outcome meanwhile goes behind it without a wait of its own.
+  {
+    TQVDatabase database(path_);
+    database.SetRetryPolicy(programWait);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(StoreHostOutcome(database, Sale("2100"), ServerRowWriter(), spool), TStoreOutcome::StoredLater);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 10s);
+  }
+  EXPECT_EQ(waiting.wait_for(0s), std::future_status::timeout);
+  lock.Release();
+  const auto [outcome, id] = waiting.get();
+  // The lock went within the wait: the row is in, as if never spooled.
+  EXPECT_EQ(outcome, TStoreOutcome::Stored);
+  EXPECT_EQ(Amounts(), (std::vector<std::string>{"2000", "2100"}));
+  EXPECT_EQ(id, "0");
+  EXPECT_TRUE(spool.Empty());
 }
 
 }  // namespace

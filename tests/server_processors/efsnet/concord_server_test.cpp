@@ -320,5 +320,51 @@ TEST_F(ConcordServerTest, HostReportsAnswerWithTheEfsNetReportsTextsInFilesAndOv
   EXPECT_EQ(service.LastCall().params[1].second, kKey1) << "the listener's request of the first store";
 }
 
+// An approval whose text lies 100,000 elements deep (about 700 KB) is refused
+// before anything walks it: the server stays up, the sale is answered
+// declined with the reason, the charge is reversed and both calls are stored.
+TEST_F(ConcordServerTest, AnAnswerNestedTooDeepIsRefusedAndReversed) {
+  EfsNetService service(root_.File("efsnet"), R"({"answers": {"CreditCardCharge": [
+      {"deep": 100000, "outputs": {"ApprovalNumber": "12A", "TransactionID": "T-1"}},
+      {"outputs": {"ApprovalNumber": "12B", "TransactionID": "T-2"}}]}})");
+  ASSERT_NE(service.Port(), 0);
+  Install(service);
+  WriteRequest(kStore1 + "DEEP.QVR", SaleRequest("R-1234567", ""));
+  const std::string answer = Answer(kStore1 + "DEEP.QVA");
+  EXPECT_NE(answer.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("nested deeper than 256 levels"), std::string::npos) << answer;
+  EXPECT_NE(Log().find("nested deeper than 256 levels"), std::string::npos);
+  const std::vector<RecordedCall> calls = service.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].method, "TimeOutReversal");
+  EXPECT_EQ(Param(calls[1], "ReferenceNumber"), Param(calls[0], "ReferenceNumber"));
+  EXPECT_EQ(Param(calls[1], "TransactionAmount"), "12.50");
+  // The sale's row and its reversal's (type 303).
+  EXPECT_EQ(Stored("group_concat(TRANTYPE || '/' || AMT, ' ')", "1"), "1/1250 303/1250");
+
+  // The server still answers the next sale.
+  WriteRequest(kStore1 + "NEXT.QVR", SaleRequest("R-7654321", ""));
+  EXPECT_NE(Answer(kStore1 + "NEXT.QVA").find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos);
+}
+
+// A decline text holding a line break, a forged answer, quotes, commas, TAB
+// and a high byte: two requests, two answer lines, each whole.
+TEST_F(ConcordServerTest, AHostsTextGivesOneAnswerLinePerRequest) {
+  EfsNetService service(root_.File("efsnet"), R"({"answers": {"CreditCardCharge": [
+      {"outputs": {"ResultCode": "05", "ResultMessage": "DECLINED\r\n\"Y999999\",\tcaf\u00e9"}},
+      {"outputs": {"ApprovalNumber": "12B", "TransactionID": "T-2"}}]}})");
+  ASSERT_NE(service.Port(), 0);
+  Install(service);
+  WriteRequest(kStore1 + "TWO.req", "QV_SALE,,12.50,,,,,,4111111111111111,2712\r\n"
+                                    "QV_SALE,,13.50,,,,,,4111111111111111,2712\r\n");
+  const std::string answer = Answer(kStore1 + "TWO.ans");
+  const std::vector<std::string> lines = SplitTextLines(answer);
+  ASSERT_EQ(lines.size(), 2u) << answer;
+  EXPECT_EQ(lines[0].rfind("\"N", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("DECLINED  'Y999999'; caf?"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[0].find('"', 1), lines[0].size() - 1) << lines[0];
+  EXPECT_EQ(lines[1].rfind("\"Y12B", 0), 0u) << lines[1];
+}
+
 }  // namespace
 }  // namespace quorlen

@@ -14,6 +14,7 @@
 #include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
 #include "platform/clock.h"
+#include "platform/ini_file.h"
 #include "platform/system_root.h"
 #include "tests/common/efsnet/efsnet_peer.h"
 #include "tests/support/held_database_lock.h"
@@ -92,9 +93,89 @@ TEST_F(TWLServerTest, AnApprovalKdrComHadToSpoolReachesThePointOfSaleAndLandsOnc
   EXPECT_TRUE(SpooledRows().empty());
 }
 
+std::vector<std::string> StoredApprovalCodes() {
+  TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+  database.Exec("select APPROVALCODE from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
+  std::vector<std::string> codes;
+  while (database.Next()) codes.push_back(database.Column(1).AsString());
+  return codes;
+}
+
+TEST_F(TWLServerTest, AKdrComThatEndedIsStartedAgainAndTheNextSaleGoesThrough) {
+  Install({Approval("12345"), Approval("23456", 1)});
+  const std::string sale = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
+                           "<EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT><ZIP>55401</ZIP>";
+  EXPECT_NE(Send("FIRST", sale + "<RECEIPT>R1</RECEIPT>").find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"),
+            std::string::npos);
+  // KdrCom ends while idle, as a crash ends it.
+  testing::KillProgramsOfThisRoot("KdrCom");
+  const std::string next = Send("NEXT", sale + "<RECEIPT>R2</RECEIPT>");
+  EXPECT_NE(next.find("<RESULT_APPROVALCODE>23456 </RESULT_APPROVALCODE>"), std::string::npos) << next;
+  EXPECT_NE(Log().find("KdrCom has ended; it is started again"), std::string::npos) << Log();
+  EXPECT_EQ(StoredApprovalCodes(), (std::vector<std::string>{"12345", "23456"}));
+  EXPECT_EQ(modem_->Details("message").size(), 2u);
+}
+
+TEST_F(TWLServerTest, AKdrComKilledInItsBusyWaitLeavesTheApprovalInItsSpoolAndThePointOfSaleGetsIt) {
+  // The host answers a moment late, so that the lock is held before KdrCom stores.
+  InstallCalls({R"({"default": ")" + Json(Approval("12345")) + R"(", "slow": 1})",
+                R"({"default": ")" + Json(Approval("23456", 1)) + "\"}"});
+  const std::string sale = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
+                           "<EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT><ZIP>55401</ZIP>";
+  WriteRequest(kMerchant + "KILLED.QVR",
+               "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + sale + "<RECEIPT>R1</RECEIPT>"
+               "</TRANSACTION></QVTRANSACTION>");
+  ASSERT_TRUE(Eventually([&] { return !modem_->Details("message").empty(); }));
+  {
+    testing::HeldDatabaseLock lock(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    // The outcome is on disk before KdrCom's wait runs on: the kill loses nothing.
+    ASSERT_TRUE(Eventually([&] { return SpooledRows().size() == 1; }, std::chrono::seconds(60))) << Log();
+    testing::KillProgramsOfThisRoot("KdrCom");
+  }
+  const std::string answer = Answer(kMerchant + "KILLED.QVA");
+  EXPECT_NE(answer.find("<RESULT_APPROVALCODE>12345 </RESULT_APPROVALCODE>"), std::string::npos) << answer;
+  const std::string next = Send("NEXT", sale + "<RECEIPT>R2</RECEIPT>");
+  EXPECT_NE(next.find("<RESULT_APPROVALCODE>23456 </RESULT_APPROVALCODE>"), std::string::npos) << next;
+  EXPECT_EQ(StoredApprovalCodes(), (std::vector<std::string>{"12345", "23456"}));
+  EXPECT_TRUE(SpooledRows().empty());
+  EXPECT_EQ(modem_->Details("message").size(), 2u);
+}
+
+// With less free space than the floor, no sale goes to the host: each is
+// declined with the reason, told once; with room again the next one goes.
+TEST_F(TWLServerTest, WithoutRoomOnTheDiskNoSaleReachesTheHost) {
+  Install({Approval("12345")});
+  const auto setFloor = [](const std::string& megabytes) {
+    TMemIniFile setup(MapPath("C:\\Quorlen\\QorlnSrv.ini"));
+    setup.WriteString("SETUP", "MINFREESPACEMB", megabytes);
+    ASSERT_TRUE(setup.UpdateFile());
+  };
+  setFloor("1000000000000");
+  const std::string sale = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
+                           "<EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT><ZIP>55401</ZIP>";
+  for (const char* name : {"FULL1", "FULL2"}) {
+    const std::string answer = Send(name, sale);
+    EXPECT_NE(answer.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("the disk is full"), std::string::npos) << answer;
+  }
+  EXPECT_TRUE(modem_->Details("message").empty());
+  EXPECT_EQ(StoredApprovalCodes(), std::vector<std::string>{});
+  const std::string log = Log();
+  const std::string told = "ProcessTransaction- The system cannot store transactions";
+  const std::size_t first = log.find(told);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(told, first + 1), std::string::npos) << "told once: " << log;
+  setFloor("0");
+  EXPECT_NE(Send("ROOM", sale).find("<RESULT_APPROVALCODE>12345 </RESULT_APPROVALCODE>"), std::string::npos);
+  EXPECT_EQ(StoredApprovalCodes(), std::vector<std::string>{"12345"});
+}
+
 TEST_F(TWLServerTest, RequestVariantsReachTheHostWithTheLinksArguments) {
   std::vector<std::string> answers;
-  for (int call = 1; call <= 6; ++call) answers.push_back(Approval("65430" + std::to_string(call), call));
+  // Each answer echoes its request's amount: the return's is 12.34.
+  for (int call = 1; call <= 6; ++call) {
+    answers.push_back(Approval("65430" + std::to_string(call), call, call == 5 ? "1234" : "1050"));
+  }
   Install(answers);
   const std::string card = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
                            "<EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT>";
@@ -278,18 +359,18 @@ TEST_F(TWLServerTest, EarlierTransactionsAreFoundAndSentAsTheLinkSays) {
        {With(EarlierRow("1", kVisa, "1250", "R101", "31"),
              [](auto& v) { v.DATE_TIME_LOCAL = "2020-01-01 10:00:00"; })},
        xml("QV_VOID", kVisa, "12.50", "R101", "<ITEMNO>31</ITEMNO>"),
-       {{"A43001", {item("31"), "210100700000"}, ""}},
+       {{"A43001", {item("31"), "210100700000"}, "1250"}},
        approved},
       {"a partially reversed sale: the item of the row before the reversal",
        {EarlierRow("1", kVisa, "1500", "R102", "41"),
         With(EarlierRow("8", kVisa, "1250", "R102", ""), [](auto& v) { v.RESULTCODE = "006"; })},
        xml("QV_VOID", kVisa, "12.50", "R102"),
-       {{"A43001", {item("41"), "90"}, ""}},
+       {{"A43001", {item("41"), "90"}, "1250"}},
        approved},
       {"a sale approved with 0P1 is found",
        {With(EarlierRow("1", kVisa, "1250", "R103", "42"), [](auto& v) { v.RESULTCODE = "0P1"; })},
        xml("QV_VOID", kVisa, "12.50", "R103"),
-       {{"A43001", {item("42")}, ""}},
+       {{"A43001", {item("42")}, "1250"}},
        approved},
       {"a sale approved with 0NC is not",
        {With(EarlierRow("1", kVisa, "1250", "R104", "43"), [](auto& v) { v.RESULTCODE = "0NC"; })},
@@ -299,12 +380,12 @@ TEST_F(TWLServerTest, EarlierTransactionsAreFoundAndSentAsTheLinkSays) {
       {"12.5 finds its row of 12.50, not the one of 1.25",
        {EarlierRow("1", kVisa, "1250", "R105", "44"), EarlierRow("1", kVisa, "125", "R105", "45")},
        xml("QV_VOID", kVisa, "12.5", "R105"),
-       {{"A43001", {item("44")}, ""}},
+       {{"A43001", {item("44")}, "1250"}},
        approved},
       {"an adjustment given its item number",
        {},
        xml("QV_ADJUSTMENT", kVisa, "12.50", "R106", "<ITEMNO>77</ITEMNO><AMOUNT2>11.00</AMOUNT2>"),
-       {{"023001", {item("77"), "1100"}, ""}},
+       {{"023001", {item("77"), "1100"}, "1100"}},
        approved},
       {"an adjustment whose sale cannot be found",
        {},
@@ -314,15 +395,15 @@ TEST_F(TWLServerTest, EarlierTransactionsAreFoundAndSentAsTheLinkSays) {
       {"a keyed VISA completion of a swiped pre-authorisation: card present, then reduced",
        {With(EarlierRow("7", kVisa, "2000", "R108", "46"), [](auto& v) { v.ACCOUNTENTRY = "S"; })},
        xml("QV_FORCE", kVisa, "12.50", "R108", "<ORIGINALAPPROVAL>PA0108</ORIGINALAPPROVAL>"),
-       {{"153001", {item("90"), "2000", "PA0108"}, ""}, {"003061", {"1250", "2000"}, "reversal"}},
+       {{"153001", {item("90"), "2000", "PA0108"}, "2000"}, {"003061", {"1250", "2000"}, "reversal"}},
        "<RESULT_APPROVALCODE>PA0108"},
       {"a refused reduction repaired by a void of the full amount and a force",
        {EarlierRow("7", kVisa, "2000", "R109", "47")},
        xml("QV_FORCE", kVisa, "12.50", "R109", "<ORIGINALAPPROVAL>PA0109</ORIGINALAPPROVAL>"),
        {{"153001", {"2000"}, "2000"},
         {"003061", {"1250"}, "declined reversal"},
-        {"A43001", {item("3"), "2000"}, ""},
-        {"183001", {"1250", "2000"}, ""}},
+        {"A43001", {item("3"), "2000"}, "2000"},
+        {"183001", {"1250", "2000"}, "1250"}},
        approved},
       {"a second completion in the batch voids the first, though another merchant's newer row has another batch",
        {EarlierRow("7", kMasterCard, "2000", "R110", "48"), EarlierRow("12", kMasterCard, "1500", "R110", "49"),
@@ -332,12 +413,12 @@ TEST_F(TWLServerTest, EarlierTransactionsAreFoundAndSentAsTheLinkSays) {
                v.BATCHNO = "9";
              })},
        xml("QV_FORCE", kMasterCard, "12.50", "R110", "<ORIGINALAPPROVAL>PA0110</ORIGINALAPPROVAL>"),
-       {{"A43001", {item("49"), "1500"}, ""}, {"153001", {"1250"}, ""}},
+       {{"A43001", {item("49"), "1500"}, "1500"}, {"153001", {"1250"}, "1250"}},
        approved},
       {"a force line that looks up its pre-authorisation finds it",
        {EarlierRow("7", kMasterCard, "1250", "R111", "51")},
        "CT,CL,R111," + std::string(kMasterCard) + ",2712,12.50,0.00",
-       {{"153001", {"PA0111", "1250"}, ""}},
+       {{"153001", {"PA0111", "1250"}, "1250"}},
        "\"Y"},
       {"a force line without a pre-authorisation within 60 days",
        {With(EarlierRow("7", kMasterCard, "1250", "R112", "52"),
@@ -353,7 +434,7 @@ TEST_F(TWLServerTest, EarlierTransactionsAreFoundAndSentAsTheLinkSays) {
       const int n = static_cast<int>(answers.size()) + 1;
       answers.push_back(c.answer == "reversal"            ? ReversalAnswer("00", n)
                         : c.answer == "declined reversal" ? ReversalAnswer("05", n)
-                        : Approval("AP" + std::to_string(1000 + n), n, c.answer.empty() ? "1050" : c.answer));
+                        : Approval("AP" + std::to_string(1000 + n), n, c.answer));
     }
   }
   InstallAnswerQueue(answers);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/store/qv_database.h"
+#include "common/store/link_row_writers.h"
 #include "linkservers/link/link_windows.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
@@ -330,6 +331,44 @@ TEST_F(GiftServerTest, ARedemptionFennickComHadToSpoolIsAnsweredApprovedAndLands
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_NE(stored[0].find("1597"), std::string::npos) << stored[0];
   EXPECT_NE(stored[1].find("597"), std::string::npos) << stored[1];
+}
+
+// FennickCom ended while idle and while in its busy wait: it is started
+// again for the next request, and the approval it spooled before it ended
+// reaches the point of sale and is stored once.
+TEST_F(GiftServerTest, AFennickComThatEndedIsStartedAgainAndLosesNoApproval) {
+  Install({{"0103", GiftAnswer("0103", "0045", "2000+", "1000+")},
+           {"", Call("gift_host", "{\"answers\": {\"0103\": " +
+                                      Json(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 1}")},
+           {"0103", GiftAnswer("0103", "0047", "0+", "1000+")}});
+  const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
+  const std::string database = MapPath("C:\\Quorlen\\History\\tran.qdb");
+  EXPECT_EQ(Element(Request("FIRST", "GCREDEEM", card + "<AMOUNT>10.00</AMOUNT>"), "RESULT_APPROVALCODE"), "0045");
+  testing::KillProgramsOfThisRoot("FennickCom");
+  WriteRequest(kMerchant + "KILLED.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>"
+                                         "GCREDEEM</TRANSACTIONTYPE>" + card + "<AMOUNT>10.00</AMOUNT>"
+                                         "</TRANSACTION></QVTRANSACTION>");
+  ASSERT_TRUE(Eventually([&] { return GiftMessages().size() == 2; }));
+  {
+    testing::HeldDatabaseLock lock(database);
+    ASSERT_TRUE(Eventually([&] { return !LinkServerSpool(TLinkServer::FennickCom).Empty(); },
+                           std::chrono::seconds(60)))
+        << Log();
+    testing::KillProgramsOfThisRoot("FennickCom");
+  }
+  const std::string killed = Answer(kMerchant + "KILLED.QVA");
+  EXPECT_EQ(Element(killed, "RESULT_APPROVALCODE"), "0046") << killed;
+  EXPECT_EQ(Element(Request("LAST", "GCREDEEM", card + "<AMOUNT>10.00</AMOUNT>"), "RESULT_APPROVALCODE"), "0047");
+  EXPECT_NE(Log().find("FennickCom has ended; it is started again"), std::string::npos) << Log();
+  TQVDatabase rows(database);
+  rows.Exec("select GIFT_BALANCEAMT from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
+  std::vector<std::string> stored;
+  while (rows.Next()) stored.push_back(rows.Column(1).AsString());
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_NE(stored[0].find("2000"), std::string::npos) << stored[0];
+  EXPECT_NE(stored[1].find("1000"), std::string::npos) << stored[1];
+  EXPECT_EQ(stored[2].find("1000"), std::string::npos) << stored[2];
+  EXPECT_EQ(GiftMessages().size(), 3u);
 }
 
 TEST_F(GiftServerTest, TheLineIsSharedAndTheReferenceNumberIsGivenBackOnlyWhenNothingWasSent) {

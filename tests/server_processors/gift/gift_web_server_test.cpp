@@ -233,15 +233,24 @@ TEST_F(GiftWebServerTest, TheAnswersGiveTheResultAndTheRow) {
     std::string success, balance, description, rowCode, rowBalance;
   };
   const std::vector<Case> cases = {
-      {{"45|25.00"}, false, "T", "25.00", "", "45", "2500"},
+      {{"45|25.00", "T|X|20.00|5.00"}, false, "T", "25.00", "", "45", "2500"},
       {{"45|0.00", "T|X|20.00|5.00|||5.00"}, true, "T", "-5.00", "", "45", "0"},
       {{"45|0.00", "T|X|0.00|5.00|||5.00"}, true, "F", "<none>", "Insufficient funds.  $0.00 balance", "45", "0"},
       {{"7|", "T|X|1|2"}, false, "F", "<none>", "Data error", "7", ""},
       {{"202"}, false, "F", "<none>", "Account not found", "202", ""},
       {{""}, false, "F", "<none>", "Unknown response code - ", "", ""},
-      {{"-45|1.00"}, false, "T", "1.00", "", "45", "100"},
-      {{"45|1,234.56"}, false, "T", "1234.56", "", "45", "123456"},
-      {{"45"}, false, "T", "<none>", "", "45", ""},
+      {{"-45|1.00", "T|X|0.00|1.00"}, false, "T", "1.00", "", "45", "100"},
+      {{"45|1,234.56", "T|X|0.00|1,234.56"}, false, "T", "1234.56", "", "45", "123456"},
+      {{"45", "T|X|0.00|5.00"}, false, "T", "<none>", "", "45", ""},
+      // An approval the row cannot be taken from: its outcome is unknown.
+      {{"45|25.00"}, false, "F", "<none>",
+       "OUTCOME UNKNOWN - the processor's answer was refused, the approved answer has no second line", "UNK", ""},
+      {{"45|25.00", "T|X|20.00"}, false, "F", "<none>",
+       "OUTCOME UNKNOWN - the processor's answer was refused, the approved answer's second line has 3 of its 4 fields",
+       "UNK", ""},
+      {{"45|25.00", "T|X|20.00|5.0x"}, false, "F", "<none>",
+       "OUTCOME UNKNOWN - the processor's answer was refused, the approved answer's amount is not an amount", "UNK",
+       ""},
   };
   std::string script = R"({"answers": {"*": [)";
   for (size_t i = 0; i < cases.size(); ++i) {

@@ -1,12 +1,15 @@
 // The monitor window, the tray icon and the hidden main form, headless.
 #include <QApplication>
 #include <QPointer>
-#include <QTableWidget>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <cstdlib>
 #include <functional>
+#include <chrono>
 #include <thread>
 
 #include "common/system/transact_log.h"
@@ -46,9 +49,9 @@ class MonitorFormTest : public TempRootTest {
   ~MonitorFormTest() override { delete splash_; }
 
   QString Cell(int row, int column) const {
-    QTableWidgetItem* item = monitor_->Grid()->item(row, column);
-    return item == nullptr ? QString() : item->text();
+    return monitor_->Grid()->model()->index(row, column).data().toString();
   }
+  int Rows() const { return monitor_->Grid()->model()->rowCount(); }
 
   TfrmMonitorSplash* splash_;
   TfrmMonitor* monitor_;
@@ -56,24 +59,24 @@ class MonitorFormTest : public TempRootTest {
 
 TEST_F(MonitorFormTest, TheGridShowsTheNewestFiveHundredLinesAndClears) {
   for (int i = 1; i <= 501; ++i) monitor_->Core().Log().AddLogLine(false, "line " + std::to_string(i));
-  QTableWidget* grid = monitor_->Grid();
-  EXPECT_EQ(grid->rowCount(), 500);
+  QTableView* grid = monitor_->Grid();
+  EXPECT_EQ(Rows(), 500);
   EXPECT_EQ(Cell(0, 1), "line 2");
   EXPECT_EQ(Cell(499, 1), "line 501");
-  EXPECT_EQ(grid->currentRow(), 499);
+  EXPECT_EQ(grid->currentIndex().row(), 499);
   monitor_->Core().Log().AddLogLine(false, "line 502");
-  EXPECT_EQ(grid->rowCount(), 500);
+  EXPECT_EQ(Rows(), 500);
   EXPECT_EQ(Cell(0, 1), "line 3");
   EXPECT_EQ(Cell(498, 1), "line 501");
   EXPECT_EQ(Cell(499, 1), "line 502");
-  EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "Time");
-  EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), "Description");
+  EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "Time");
+  EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "Description");
 
   monitor_->mnuClearDisplayClick();
-  EXPECT_EQ(grid->rowCount(), 1);
+  EXPECT_EQ(Rows(), 1);
   EXPECT_EQ(Cell(0, 1), "");
   monitor_->Core().Log().AddLogLine(false, "after");
-  EXPECT_EQ(grid->rowCount(), 1);
+  EXPECT_EQ(Rows(), 1);
   EXPECT_EQ(Cell(0, 1), "after");
 }
 
@@ -83,6 +86,25 @@ TEST_F(MonitorFormTest, LinesOfOtherThreadsReachTheGridThroughTheMainThread) {
   other.join();
   EXPECT_EQ(Cell(0, 1), "");
   EXPECT_TRUE(Eventually([&] { return Cell(0, 1) == "IP Request Error - from a connection"; }));
+}
+
+// A request's answer never waits for the window: what it logs and the status
+// it sets are shown from the event loop, a few times a second at most.
+TEST_F(MonitorFormTest, LinesAndTheStatusReachTheWindowFromTheEventLoop) {
+  monitor_->show();
+  monitor_->Core().Log().AddLogLine(false, "first");
+  QTableView* grid = monitor_->Grid();
+  QLabel* status = monitor_->statusBar()->findChild<QLabel*>();
+  ASSERT_NE(status, nullptr);
+  // Long enough after the grid was last brought up to date that a line would
+  // once have been drawn at once.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  monitor_->SetStatusText(TMonitorCore::kProcessing);
+  monitor_->Core().Log().AddLogLine(false, "second");
+  EXPECT_EQ(grid->model()->rowCount(), 1);
+  EXPECT_EQ(status->text(), "");
+  EXPECT_TRUE(Eventually([&] { return grid->model()->rowCount() == 2 && status->text() == TMonitorCore::kProcessing; }));
+  EXPECT_EQ(Cell(1, 1), "second");
 }
 
 TEST_F(MonitorFormTest, ShowMessageShowsTheWindowAndMinimisingHidesIt) {
@@ -116,7 +138,7 @@ TEST_F(MonitorFormTest, TheTimeColumnFitsItsTextAndTheDescriptionTakesTheRest) {
   monitor_->Core().Log().AddLogLine(false, "Quorlen Server Started");
   monitor_->Core().Log().AddLogLine(false, "~LINE~");
   monitor_->Core().Log().AddLogLine(true, "Answer not delivered to 127.0.0.1 (411111XXXXXX1111 - 10.00 - APPROVED TRNING)");
-  QTableWidget* grid = monitor_->Grid();
+  QTableView* grid = monitor_->Grid();
   const QFontMetrics metrics(grid->font());
   const int text = metrics.horizontalAdvance(Cell(0, 0));
   ASSERT_EQ(Cell(0, 0).size(), 14);  // "mm/dd hh:nn:ss"

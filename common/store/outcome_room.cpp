@@ -1,0 +1,50 @@
+#include "common/store/outcome_room.h"
+
+#include <sys/statvfs.h>
+
+#include <atomic>
+
+#include "common/store/row_spool.h"
+#include "common/system/system_helpers.h"
+#include "common/system/transact_log.h"
+#include "platform/ini_file.h"
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr int64_t kMegabyte = 1024 * 1024;
+
+// One episode of a full disk is reported once, whichever thread meets it.
+std::atomic<bool> reported{false};
+
+}  // namespace
+
+int64_t FreeSpaceFloorMB() {
+  const TMemIniFile settings(MapPath(InstallDir() + "\\QorlnSrv.ini"));
+  const long long floor = settings.ReadInteger("SETUP", "MINFREESPACEMB", kDefaultFreeSpaceFloorMB);
+  return floor < 0 ? kDefaultFreeSpaceFloorMB : floor;
+}
+
+bool RoomForOutcomes(const std::string& operation, const std::string& eventSource) {
+  const int64_t floor = FreeSpaceFloorMB();
+  if (floor == 0) return true;
+  struct statvfs disk {};
+  if (::statvfs(QuorlenRoot().c_str(), &disk) != 0) return true;  // nothing to tell by; the writes will say
+  const int64_t freeBytes = static_cast<int64_t>(disk.f_bavail) * static_cast<int64_t>(disk.f_frsize);
+  if (freeBytes >= floor * kMegabyte) {
+    reported.store(false);
+    return true;
+  }
+  if (!reported.exchange(true)) {
+    const std::string text = std::string(kDiskFullText) + " (" + std::to_string(freeBytes / kMegabyte) +
+                             " MB free, at least " + std::to_string(floor) +
+                             " MB needed); requests that move money are declined until there is room";
+    TransactLog(true, 0, "ERROR: " + operation + "- " + text);
+    AuditHostOutcome(operation, text, eventSource, TEventType::Error);
+  }
+  return false;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,14 @@
+#include "linkservers/support/room_check.h"
+
+#include "common/store/outcome_room.h"
+#include "platform/error_info.h"
+
+namespace quorlen {
+
+HRESULT RefuseWithoutRoom(const std::string& operation, const std::string& eventSource) {
+  if (RoomForOutcomes(operation, eventSource)) return S_OK;
+  SetThreadErrorInfo(kDiskFullText);
+  return MakeHResult(0x80040011);
+}
+
+}  // namespace quorlen

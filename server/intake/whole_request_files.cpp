@@ -1,0 +1,94 @@
+#include "server/intake/whole_request_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace quorlen {
+
+namespace {
+
+TFileStamp StampOf(const struct stat& st) { return TFileStamp::Of(st); }
+
+}  // namespace
+
+TWholeRequestFiles::TWriters TWholeRequestFiles::WritersOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return TWriters::Unknown;
+  // A writer that opens the file while the lease is held breaks it, and the
+  // kernel tells the holder by a signal: one whose default is to be ignored,
+  // not the default SIGIO, which would end the server.
+  TWriters writers = TWriters::Unknown;
+  if (::fcntl(fd, F_SETSIG, SIGURG) == 0) {
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+      (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+      writers = TWriters::None;
+    } else if (errno == EAGAIN) {
+      writers = TWriters::Some;
+    }
+  }
+  ::close(fd);
+  return writers;
+}
+
+void TWholeRequestFiles::Closed(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  TSeen& seen = seen_[{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}];
+  seen.stamp = StampOf(st);
+  seen.since = std::chrono::steady_clock::now();
+  seen.closed = true;
+  seen.asked = true;
+}
+
+bool TWholeRequestFiles::Settled(TSeen& seen, const TFileStamp& stamp) const {
+  const auto now = std::chrono::steady_clock::now();
+  if (!(seen.stamp == stamp)) {
+    seen.stamp = stamp;
+    seen.since = now;
+    seen.closed = false;
+    return false;
+  }
+  return seen.closed || now - seen.since >= settle_;
+}
+
+bool TWholeRequestFiles::OldEnough(const struct stat& st) const {
+  const std::int64_t age = RealTimeNanoseconds() - Nanoseconds(st.st_mtim);
+  return age >= std::chrono::duration_cast<std::chrono::nanoseconds>(settle_).count();
+}
+
+bool TWholeRequestFiles::Whole(const std::string& path, const struct stat& st) {
+  const TKey key{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  const TFileStamp stamp = StampOf(st);
+  const TWriters writers = leasesUsed_ ? WritersOf(path) : TWriters::Unknown;
+  if (writers == TWriters::Some) return false;
+  if (writers == TWriters::Unknown) {
+    auto [it, added] = seen_.try_emplace(key);
+    TSeen& seen = it->second;
+    seen.asked = true;
+    if (added) {
+      seen.stamp = stamp;
+      seen.since = std::chrono::steady_clock::now();
+      // Found unchanged since well before the settle time (the server
+      // started after it came): nothing is writing it any more.
+      if (OldEnough(st) && Nanoseconds(st.st_ctim) <= Nanoseconds(st.st_mtim)) seen.closed = true;
+    }
+    if (!Settled(seen, stamp)) return false;
+  }
+  return st.st_size > 0 || OldEnough(st);
+}
+
+void TWholeRequestFiles::ForgetUnasked() {
+  for (auto it = seen_.begin(); it != seen_.end();) {
+    if (!it->second.asked) {
+      it = seen_.erase(it);
+    } else {
+      it->second.asked = false;
+      ++it;
+    }
+  }
+}
+
+}  // namespace quorlen

@@ -1,0 +1,63 @@
+// The free-space floor below which nothing that moves money goes to a host:
+// read from the server's settings, told once per episode of a full disk.
+#include "common/store/outcome_room.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/system/system_helpers.h"
+#include "platform/ini_file.h"
+#include "platform/system_root.h"
+#include "tests/support/audit_capture.h"
+#include "tests/support/temp_root.h"
+#include "tests/support/trace_capture.h"
+
+namespace quorlen {
+namespace {
+
+class OutcomeRoomTest : public testing::TempRootTest {
+ protected:
+  void SetFloor(const std::string& megabytes) {
+    TMemIniFile settings(MapPath(InstallDir() + "\\QorlnSrv.ini"));
+    settings.WriteString("SETUP", "MINFREESPACEMB", megabytes);
+    ASSERT_TRUE(settings.UpdateFile());
+  }
+};
+
+TEST_F(OutcomeRoomTest, TheFloorIsTheSettingOrItsDefault) {
+  const struct {
+    const char* value;
+    int64_t floor;
+  } cases[] = {{nullptr, kDefaultFreeSpaceFloorMB}, {"0", 0}, {"500", 500}, {"-3", kDefaultFreeSpaceFloorMB},
+               {"many", kDefaultFreeSpaceFloorMB}, {"", kDefaultFreeSpaceFloorMB}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "missing" : c.value);
+    if (c.value != nullptr) SetFloor(c.value);
+    EXPECT_EQ(FreeSpaceFloorMB(), c.floor);
+  }
+}
+
+TEST_F(OutcomeRoomTest, AFloorAboveWhatIsFreeRefusesAndIsToldOncePerEpisode) {
+  const testing::AuditCapture audit;
+  const testing::TraceCapture trace;
+  SetFloor("0");
+  EXPECT_TRUE(RoomForOutcomes("Sale", "Quorlen Server"));
+  // More than any disk of a test machine holds.
+  SetFloor("1000000000000");
+  EXPECT_FALSE(RoomForOutcomes("Sale", "Quorlen Server"));
+  EXPECT_FALSE(RoomForOutcomes("Sale", "Quorlen Server"));
+  EXPECT_EQ(audit.Entries().size(), 1u);
+  ASSERT_EQ(trace.Entries().size(), 1u);
+  EXPECT_TRUE(trace.Entries()[0].isError);
+  EXPECT_NE(trace.Entries()[0].text.find(kDiskFullText), std::string::npos) << trace.Entries()[0].text;
+  // Room comes back, and a second episode is told again.
+  SetFloor("1");
+  EXPECT_TRUE(RoomForOutcomes("Sale", "Quorlen Server"));
+  SetFloor("1000000000000");
+  EXPECT_FALSE(RoomForOutcomes("Sale", "Quorlen Server"));
+  EXPECT_EQ(audit.Entries().size(), 2u);
+}
+
+}  // namespace
+}  // namespace quorlen

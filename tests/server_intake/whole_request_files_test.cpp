@@ -1,0 +1,120 @@
+// Which request files may be taken: only those their writers have closed.
+#include "server/intake/whole_request_files.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/fd_io.h"
+#include "server/intake/transact_file_queue.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempRootTest;
+
+class WholeRequestFilesTest : public TempRootTest {
+ protected:
+  bool Whole(const std::string& path) {
+    struct stat st;
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+    return whole_.Whole(path, st);
+  }
+  // Asked again in short steps until it says yes (or 10 s pass).
+  bool WholeWithin(const std::string& path) {
+    for (int i = 0; i < 1000; ++i) {
+      if (Whole(path)) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  int OpenForWriting(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
+  void SetOld(const std::string& path) {
+    const std::time_t past = std::time(nullptr) - 60;
+    struct timespec times[2] = {{past, 0}, {past, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+
+  TWholeRequestFiles whole_;
+};
+
+// Files of the server's own user: the lease tells whether a writer has it open.
+TEST_F(WholeRequestFilesTest, AFileOpenForWritingIsNotTakenUntilItsWriterClosesIt) {
+  const std::string path = root_.File("a.req");
+  const int fd = OpenForWriting(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(WriteAll(fd, "C1,CLERK1,77,4111111111111111,3012,1"));
+  EXPECT_EQ(TWholeRequestFiles::WritersOf(path), TWholeRequestFiles::TWriters::Some);
+  SetOld(path);  // however long the writer pauses
+  EXPECT_FALSE(Whole(path));
+  ASSERT_TRUE(WriteAll(fd, "00.06\r\n"));
+  ::close(fd);
+  EXPECT_EQ(TWholeRequestFiles::WritersOf(path), TWholeRequestFiles::TWriters::None);
+  EXPECT_TRUE(Whole(path));
+  // A reader does not keep it.
+  const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_TRUE(Whole(path));
+  ::close(reader);
+}
+
+// An empty file waits for the settle time: its writer may not have begun.
+TEST_F(WholeRequestFilesTest, AnEmptyClosedFileIsTakenOnlyOnceOlderThanTheSettleTime) {
+  whole_.SetSettleTime(60s);
+  const std::string path = root_.File("empty.req");
+  root_.Write("empty.req", "");
+  EXPECT_FALSE(Whole(path));
+  SetOld(path);
+  EXPECT_TRUE(Whole(path));
+}
+
+// Files of another user (no lease): the writer's close as the wake-up saw
+// it, or else a state unchanged for the settle time.
+TEST_F(WholeRequestFilesTest, WithoutALeaseACloseSeenOrTheSettleTimeMakesAFileWhole) {
+  whole_.SetLeasesUsed(false);
+  whole_.SetSettleTime(60s);
+  const std::string path = root_.File("b.req");
+  root_.Write("b.req", "C1,CLERK1,77,4111111111111111,3012,10.00\r\n");
+  EXPECT_FALSE(Whole(path));
+  whole_.Closed(path);
+  EXPECT_TRUE(Whole(path));
+  // Written again after the close: that close no longer speaks for it.
+  root_.Write("b.req", "C1,CLERK1,77,4111111111111111,3012,100.06\r\n");
+  EXPECT_FALSE(Whole(path));
+
+  whole_.SetSettleTime(50ms);
+  EXPECT_TRUE(WholeWithin(path));
+  // Found by a pass long after it was last written (the server started later).
+  TWholeRequestFiles later;
+  later.SetLeasesUsed(false);
+  later.SetSettleTime(60s);
+  root_.Write("c.req", "C1\r\n");
+  SetOld(root_.File("c.req"));
+  struct stat st;
+  ASSERT_EQ(::lstat(root_.File("c.req").c_str(), &st), 0);
+  // utimensat changed its change time, as a writer would not have.
+  EXPECT_FALSE(later.Whole(root_.File("c.req"), st));
+}
+
+TEST_F(WholeRequestFilesTest, TheQueueLeavesAFileBeingWrittenForALaterPass) {
+  TIPRequestQueue ip;
+  TTransactFileQueue queue(ip);
+  root_.Write("Tran/.kept", "");
+  const int fd = OpenForWriting(root_.File("Tran/w.req"));
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(WriteAll(fd, "C1,CLERK1"));
+  queue.Refresh({root_.File("Tran")});
+  EXPECT_EQ(queue.Count(), 0u);
+  ::close(fd);
+  queue.Refresh({root_.File("Tran")});
+  EXPECT_EQ(queue.Count(), 1u);
+}
+
+}  // namespace
+}  // namespace quorlen

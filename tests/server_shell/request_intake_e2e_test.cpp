@@ -1,0 +1,202 @@
+// The real QorlnSrv, KdrCom and the first processor's simulated host over
+// its IP link (tests/peers/tarnwell_host.py), with point-of-sale programs
+// that write request files and talk to the listener at once: only whole
+// requests are taken, every request in its turn, each answer as soon as its
+// own outcome is stored, and a port held by another program taken once free.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/event_log.h"
+#include "platform/fd_io.h"
+#include "platform/system_root.h"
+#include "tests/support/build_dir.h"
+#include "tests/support/busy_port.h"
+#include "tests/support/real_server.h"
+#include "tests/support/tarnwell_ip_host.h"
+
+namespace quorlen {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kEOT = '\x04';
+constexpr char kFS = 0x1C;
+const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
+
+std::string SaleLine(int clerk, const std::string& amount) {
+  return "C1,CLERK1," + std::to_string(clerk) + ",4111111111111111,3012," + amount + ",55555,ADDR,123";
+}
+
+std::string FromHex(const std::string& hex) {
+  std::string text;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return text;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+class RequestIntakeTest : public testing::RealServerTest {
+ protected:
+  // The server selling through KdrCom over TLS to the simulated host with
+  // these options (it approves every sale as a host does).
+  void StartWithHost(const std::string& options) {
+    host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), options);
+    ASSERT_NE(host_->Port(), 0);
+    const pid_t defaults = testing::Start(
+        {testing::BuildDir() + "/server/shell/QorlnSrvDefaults", "--port", std::to_string(Port()), "--ip",
+         "127.0.0.1:" + std::to_string(host_->Port()), "--ca-bundle",
+         testing::SourceDir() + "/tests/peers/tls/ca.pem"},
+        root_.File("defaults.out"));
+    ASSERT_EQ(testing::WaitExit(defaults), 0) << root_.Read("defaults.out");
+    const pid_t registration = testing::Start({QUORLEN_KDRCOM_PATH, "/RegServer"}, root_.File("register.out"));
+    ASSERT_EQ(testing::WaitExit(registration), 0);
+    training_ = false;
+    StartKeyService();
+    LaunchServer();
+  }
+
+  // The amounts the host was asked for, in cents, in the order asked.
+  std::vector<std::string> HostAmounts() const {
+    std::vector<std::string> amounts;
+    for (const std::string& hex : host_->Details("message")) {
+      const std::string message = FromHex(hex);
+      for (const char* amount : {"10006", "750", "1000", "1200"}) {
+        if (message.find(std::string(1, kFS) + amount + kFS) != std::string::npos) amounts.push_back(amount);
+      }
+    }
+    return amounts;
+  }
+
+  // A request file opened under its final name as a point of sale opens it.
+  int OpenRequest(const std::string& name) {
+    pointOfSaleRequests_.push_back(name);
+    return ::open(root_.File(kMerchant + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
+
+  std::unique_ptr<testing::TarnwellIpHost> host_;
+};
+
+// A sale written in two parts two seconds apart, and a file created empty
+// and written 1.5 s later: each is charged once, its whole amount.
+TEST_F(RequestIntakeTest, ARequestStillBeingWrittenIsTakenWholeOnceItsWriterClosesIt) {
+  StartWithHost(R"({"tls": "host"})");
+  const std::string sale = SaleLine(77, "100.06") + "\r\n";
+  const std::size_t cut = sale.find(",100.06") + 2;  // "...,3012,1"
+  const int parts = OpenRequest("PARTS.req");
+  const int late = OpenRequest("LATE.req");
+  ASSERT_GE(parts, 0);
+  ASSERT_GE(late, 0);
+  ASSERT_TRUE(WriteAll(parts, sale.substr(0, cut)));
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(WriteAll(late, SaleLine(77, "7.50") + "\r\n"));
+  ::close(late);
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(WriteAll(parts, sale.substr(cut)));
+  ::close(parts);
+
+  const std::string partsAnswer = Answer(kMerchant + "PARTS.ans");
+  const std::string lateAnswer = Answer(kMerchant + "LATE.ans");
+  EXPECT_EQ(partsAnswer.rfind("\"Y", 0), 0u) << partsAnswer << Log();
+  EXPECT_EQ(lateAnswer.rfind("\"Y", 0), 0u) << lateAnswer << Log();
+  std::vector<std::string> amounts = HostAmounts();
+  std::sort(amounts.begin(), amounts.end());
+  EXPECT_EQ(amounts, (std::vector<std::string>{"10006", "750"}));
+  EXPECT_EQ(Log().find("Unrecognized"), std::string::npos) << Log();
+}
+
+// A host that takes a second per call and ten files at once: each answer is
+// in place about one call after the one before, not once all ten were sent.
+TEST_F(RequestIntakeTest, EachAnswerIsInPlaceAsSoonAsItsOwnOutcomeIsStored) {
+  StartWithHost(R"({"tls": "host", "slow": 1.0})");
+  constexpr int kFiles = 10;
+  constexpr auto kCall = 1s;
+  const auto begin = Clock::now();
+  for (int i = 0; i < kFiles; ++i) WriteRequest(kMerchant + "F" + std::to_string(i) + ".req", SaleLine(77, "10.00") + "\r\n");
+  std::vector<Clock::duration> at(kFiles, Clock::duration::zero());
+  int found = 0;
+  while (found < kFiles && Clock::now() - begin < 120s) {
+    for (int i = 0; i < kFiles; ++i) {
+      if (at[i] == Clock::duration::zero() && FileExists(root_.File(kMerchant + "F" + std::to_string(i) + ".ans"))) {
+        at[i] = Clock::now() - begin;
+        ++found;
+      }
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(found, kFiles) << Log();
+  std::sort(at.begin(), at.end());
+  // Bounds from above only, with room for the link's start and a busy machine.
+  EXPECT_LT(at[0], 3 * kCall) << Seconds(at[0]);
+  for (int i = 1; i < kFiles; ++i) EXPECT_LT(at[i] - at[i - 1], 2 * kCall + 500ms) << i << ": " << Seconds(at[i] - at[i - 1]);
+}
+
+// TCP clients that send again as soon as they have their answer keep the
+// server busy; files that arrive among them are answered in their turn.
+TEST_F(RequestIntakeTest, FilesAreAnsweredInTheirTurnAmongTCPClientsAtCapacity) {
+  constexpr double kCallSeconds = 0.1;
+  StartWithHost(R"({"tls": "host", "slow": 0.1})");
+  constexpr int kClients = 5;
+  std::atomic<bool> sending{true};
+  std::atomic<int> exchanges{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&, c] {
+      while (sending) {
+        if (testing::Exchange(Port(), SaleLine(77, "12.00") + kEOT).rfind("\"Y", 0) == 0) ++exchanges;
+      }
+    });
+  }
+  ASSERT_TRUE(Eventually([&] { return exchanges >= 2 * kClients; }, 60s)) << Log();
+  // A file waits for the requests waiting when it came (one per client),
+  // those of its own second that come before it, and its own call.
+  const auto bound = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>((kClients + 1 / kCallSeconds + 1) * kCallSeconds) + 3s);
+  std::vector<Clock::duration> waited;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = kMerchant + "AMONG" + std::to_string(i);
+    const auto written = Clock::now();
+    WriteRequest(name + ".req", SaleLine(77, "10.00") + "\r\n");
+    while (!FileExists(root_.File(name + ".ans")) && Clock::now() - written < 60s) std::this_thread::sleep_for(10ms);
+    waited.push_back(Clock::now() - written);
+  }
+  const int during = exchanges;
+  sending = false;
+  for (std::thread& client : clients) client.join();
+  for (const Clock::duration& w : waited) EXPECT_LT(w, bound) << Seconds(w) << " s, bound " << Seconds(bound);
+  EXPECT_GT(during, 2 * kClients);
+}
+
+// The port is held by another program when the server starts: said in the
+// trace and the audit, and taken as soon as it is free.
+TEST_F(RequestIntakeTest, APortHeldByAnotherProgramIsTakenOnceItIsFree) {
+  auto busy = std::make_unique<testing::BusyPort>();
+  installation_.ipPort = busy->Port();
+  StartServer();
+  const std::string problem = "cannot listen on port " + std::to_string(Port()) + ": Address already in use";
+  ASSERT_TRUE(Eventually([&] { return Log().find("IP Request Error - " + problem) != std::string::npos; })) << Log();
+  bool audited = false;
+  for (const TEventLogEntry& entry : ReadEventLogFile(root_.File("events.log"))) {
+    for (const std::string& text : entry.strings) audited = audited || text == problem;
+  }
+  EXPECT_TRUE(audited);
+
+  busy.reset();
+  EXPECT_TRUE(Eventually(
+      [&] { return testing::Exchange(Port(), SaleLine(77, "10.00") + kEOT) == std::string("\"YTRNING\"\r\n\r\n") + kEOT; },
+      30s))
+      << Log();
+  EXPECT_NE(Log().find("IP Request listener on port " + std::to_string(Port()) + " listening again"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorlen
