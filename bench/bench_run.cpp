@@ -53,6 +53,7 @@ int RunBenchmark(int argc, char** argv, const std::string& name,
                  const std::function<void(const TBenchOptions&, TBenchReport&)>& measure) {
   // Run by hand, a benchmark finds the programs it starts in its own build.
   ::setenv("QUORLEN_BUILD_DIR", QUORLEN_BUILD_DIR, 0);
+  ::setenv("QUORLEN_SOURCE_DIR", QUORLEN_SOURCE_DIR, 0);
   // The server's window is drawn offscreen unless the run names a platform
   // (QUORLEN_BENCH_QPA=xcb under Xvfb shows it on that display).
   const char* platform = std::getenv("QUORLEN_BENCH_QPA");

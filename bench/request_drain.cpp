@@ -187,19 +187,50 @@ std::chrono::nanoseconds BareProtocolGrouped(const std::string& folder, const TR
   return Clock::now() - begin;
 }
 
-// Lone requests of the bare protocol, `gap` apart, each timed from its
-// rename until its answer was read.
+// The bare file protocol's server for lone requests: a thread that looks at
+// the folder every millisecond and serves each ".req" of the requests it
+// finds (BareServe).
+class TBareLoneServer {
+ public:
+  TBareLoneServer(const std::string& folder, const TRequests& requests) : folder_(folder), requests_(requests) {
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~TBareLoneServer() {
+    serving_ = false;
+    thread_.join();
+  }
+  TBareLoneServer(const TBareLoneServer&) = delete;
+  TBareLoneServer& operator=(const TBareLoneServer&) = delete;
+
+ private:
+  void Serve() {
+    while (serving_) {
+      for (std::size_t i = 0; i < requests_.names.size(); ++i) {
+        if (Exists(PathOf(folder_, requests_.names[i], ".req"))) BareServe(folder_, requests_.names[i], requests_.answers[i]);
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+
+  std::string folder_;
+  const TRequests& requests_;
+  std::atomic<bool> serving_{true};
+  std::thread thread_;
+};
+
+// Lone requests of the bare protocol, `gap` apart, its server looking at the
+// folder every millisecond; each timed from its rename until its answer was read.
 std::vector<std::chrono::nanoseconds> BareLoneLatencies(const std::string& folder, const TRequests& requests,
                                                         std::chrono::milliseconds gap) {
   WriteTemporaries(folder, requests);
+  TBareLoneServer server(folder, requests);
   std::vector<std::chrono::nanoseconds> latencies;
   for (std::size_t i = 0; i < requests.names.size(); ++i) {
     std::this_thread::sleep_for(gap);
     const TRequests one = OneRequest(requests, i);
     const auto begin = Clock::now();
     Submit(folder, one, 0);
-    BareServe(folder, one.names[0], one.answers[0]);
-    BareReadAnswers(folder, one);
+    ReadAnswers(folder, one);
     latencies.push_back(Clock::now() - begin);
   }
   return latencies;
@@ -359,9 +390,9 @@ void LoneRequests(int count, const TBenchOptions& options, TBenchReport& report)
   report.Add("lone_file_p99_ms", "lone request file (disk), back to back: p99", PercentileMs(backToBack, 99), "ms");
   report.Add("lone_spaced_file_p50_ms", "lone request file (disk), 0.3 s apart: p50", PercentileMs(spaced, 50), "ms");
   report.Add("lone_spaced_file_p99_ms", "lone request file (disk), 0.3 s apart: p99", PercentileMs(spaced, 99), "ms");
-  report.Add("bare_lone_spaced_p50_ms", "bare file protocol, lone requests 0.3 s apart: p50", PercentileMs(bare, 50),
-             "ms");
-  report.Add("lone_spaced_vs_bare", "lone request 0.3 s apart: QorlnSrv p50 / bare p50",
+  report.Add("bare_lone_spaced_p50_ms", "bare file protocol polled every ms, lone requests 0.3 s apart: p50",
+             PercentileMs(bare, 50), "ms");
+  report.Add("lone_spaced_vs_bare", "lone request 0.3 s apart: QorlnSrv p50 / bare p50 (goal at most 2)",
              PercentileMs(spaced, 50) / PercentileMs(bare, 50), "x");
 }
 

@@ -102,15 +102,16 @@ wait_for_peer() {
   done
 }
 
-# start_tls_peer NAME DIR PROGRAM RECORD: starts the simulated web peer
+# start_tls_peer NAME DIR PROGRAM RECORD SCRIPT: starts the simulated web peer
 # PROGRAM of tests/peers/ with the test certificates on a free loopback port,
-# its files in DIR, and waits until it listens; TLS_PEER_PID is its pid and
-# TLS_PEER_PORT its port.
+# its files in DIR and the JSON text SCRIPT as its script, and waits until it
+# listens; TLS_PEER_PID is its pid and TLS_PEER_PORT its port.
 start_tls_peer() {
   mkdir -p "$2"
   rm -f "$2/port"
+  printf '%s\n' "$5" >"$2/script.json"
   python3 "$PEERS/$3" --cert "$PEERS/tls/host.pem" --key "$PEERS/tls/host.key" \
-    --port-file "$2/port" --record "$2/$4" >"$2/peer.out" 2>&1 &
+    --port-file "$2/port" --record "$2/$4" --script "$2/script.json" >"$2/peer.out" 2>&1 &
   TLS_PEER_PID=$!
   wait_for_peer "$TLS_PEER_PID" -s "$2/port" "$1" "$2/peer.out"
   TLS_PEER_PORT=$(cat "$2/port")
@@ -141,7 +142,8 @@ if [ "$SIM" = first ]; then
   GIFT_ARGS=
   if [ -n "$GIFT_WEB" ]; then
     GIFT_DIR=$QUORLEN_ROOT/gift-web
-    start_tls_peer "The simulated gift query interface" "$GIFT_DIR" gift_web_host.py record.txt
+    # Each card keeps the balance its issues and redemptions leave.
+    start_tls_peer "The simulated gift query interface" "$GIFT_DIR" gift_web_host.py record.txt '{"ledger": true}'
     GIFT_URL="https://localhost:$TLS_PEER_PORT/fz/trx"
     GIFT_ARGS="--gift-web $GIFT_URL --ca-bundle $PEERS/tls/ca.pem"
   fi
@@ -164,7 +166,9 @@ if [ "$SIM" = first ]; then
   SERVER_ARGS=
 elif [ "$SIM" = efsnet ]; then
   SERVICE_DIR=$QUORLEN_ROOT/efsnet-service
-  start_tls_peer "The simulated EFSNet service" "$SERVICE_DIR" efsnet_service.py record.xml
+  # The service keeps what it did: its own ids, the amounts, the gift
+  # balances, the day's totals and reports; amounts ending in .51 are declined.
+  start_tls_peer "The simulated EFSNet service" "$SERVICE_DIR" efsnet_service.py record.xml '{"simulate": true}'
   SERVICE_URL="https://localhost:$TLS_PEER_PORT/efsnet.asmx?WSDL"
   # shellcheck disable=SC2086 # PORT_ARGS: no argument at all for a root that has one
   "$DEFAULTS" $PORT_ARGS --efsnet "$SERVICE_URL" --ca-bundle "$PEERS/tls/ca.pem"
@@ -214,10 +218,10 @@ if [ "$SIM" = first ]; then
     echo "  IP requests:   $IP_DIR/record.txt (the host's requests over TLS as hex; it answers each as the host does)"
   fi
   if [ -n "$GIFT_WEB" ]; then
-    echo "  Gift queries:  $GIFT_DIR/record.txt (the query interface at $GIFT_URL approves every one)"
+    echo "  Gift queries:  $GIFT_DIR/record.txt (the query interface at $GIFT_URL approves every one, keeping balances)"
   fi
 elif [ "$SIM" = efsnet ]; then
-  echo "  Calls seen:    $SERVICE_DIR/record.xml (the simulated service approves every call)"
+  echo "  Calls seen:    $SERVICE_DIR/record.xml (the simulated service declines amounts ending in .51)"
 fi
 echo
 

@@ -29,7 +29,7 @@ constexpr TServerProgramClass kClasses[] = {
 
 const TServerProgram& FennickComProgram() {
   static const TServerProgram program{kFennickComServerName, kFennickComEventSource, kClasses,
-                                      &CFZTranHistory::FlushSpool};
+                                      &CFZTranHistory::Recover};
   return program;
 }
 

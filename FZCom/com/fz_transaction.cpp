@@ -80,6 +80,17 @@ HRESULT Refused(const TFZCall& call, const std::string& account, const std::stri
   return Fail(kResponseError);
 }
 
+void KeepUnknownOutcome(const TFZCall& call, CFZTranData row, const std::string& purchaseAmount) {
+  row.AMT = purchaseAmount;
+  const std::string reason = "the host's answer was refused";
+  try {
+    CFZTranHistory().AddUnknownOutcome(row, reason);
+  } catch (const std::exception& e) {
+    AuditTransaction(call, "The row of a transaction whose answer was refused was not stored: account " +
+                               MaskAccount(row.ACCOUNT) + " (" + e.what() + ")");
+  }
+}
+
 HRESULT Answer(const TFZCall& call, const std::string& hostResponseCode) {
   call.ResponseCode = hostResponseCode.substr(0, kResponseCodeWidth);
   return S_OK;

@@ -17,6 +17,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,6 +72,10 @@ bool EchoesRequest(std::string_view answer, std::span<const char> message);
 // (the answer as the traffic log shows it), then -1009 "Error in response
 // message from host". Nothing is recorded.
 HRESULT Refused(const TFZCall& call, const std::string& account, const std::string& answerLog);
+// The row of a stored-value transaction whose answer was refused: `row` as
+// the response read it, with the request's own amount, kept as a row of
+// unknown outcome. A row that cannot be stored is audited.
+void KeepUnknownOutcome(const TFZCall& call, CFZTranData row, const std::string& purchaseAmount);
 // Sets the response code (at most four characters) and gives S_OK.
 HRESULT Answer(const TFZCall& call, const std::string& hostResponseCode);
 
@@ -105,6 +110,26 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
   }
   if (result != 0) return Fail(result);
 
+  // The call is on disk before it goes: a FennickCom that ends during it
+  // leaves the entry, resolved at the next start or by the server.
+  std::optional<TCallInFlight> inFlight;
+  if constexpr (kStoredValue) {
+    CFZTranData requestRow;
+    try {
+      requestRow = Response(kRecordType, call.Method.RecordName, std::string_view(), call.UsrParam1, call.UsrParam2,
+                            call.UsrParam3)
+                       .GetTransactionRecord(request);
+    } catch (const std::exception&) {
+      requestRow.ACCOUNT = request.GetAccountNo();
+    }
+    requestRow.AMT = request.GetPurchaseAmount();
+    try {
+      inFlight.emplace(CFZTranHistory::Journal(), requestRow);
+    } catch (const std::exception&) {
+      return Fail(-1011);  // no place for the call: it does not go
+    }
+  }
+
   // The traffic log shows the answer as its response masks it.
   const auto answerLog = [&call](std::string_view answer) {
     return Response(kRecordType, call.Method.RecordName, answer).GetLogText();
@@ -117,6 +142,16 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
   Response response(kRecordType, call.Method.RecordName, answer, call.UsrParam1, call.UsrParam2, call.UsrParam3);
   const std::span<const char> sent(message.data(), static_cast<std::size_t>(length));
   if (!response.IsWhole() || EchoesRequest(answer, sent)) {
+    if constexpr (kStoredValue) {
+      // The host may have acted on it: the transaction keeps its row.
+      CFZTranData row;
+      try {
+        row = response.GetTransactionRecord(request);
+      } catch (const std::exception&) {
+        row = CFZTranData();
+      }
+      KeepUnknownOutcome(call, row, request.GetPurchaseAmount());
+    }
     return Refused(call, request.GetAccountNo(), response.GetLogText());
   }
   std::string reason;

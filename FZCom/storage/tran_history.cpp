@@ -2,6 +2,7 @@
 
 #include "common/store/link_row_writers.h"
 #include "common/store/row_spool.h"
+#include "common/store/unknown_outcome_row.h"
 #include "linkservers/support/videre_binding.h"
 
 namespace quorlen {
@@ -38,6 +39,27 @@ bool CFZTranHistory::AddRecord(CFZTranData record) {
     (void)ReportStoredLater("CFZTranHistory::AddRecord", record, kEventSource);
   }
   return true;
+}
+
+void CFZTranHistory::AddUnknownOutcome(const CFZTranData& request, const std::string& reason) {
+  TQVRowSpool spool = FennickComSpool();
+  (void)StoreUnknownOutcome(database_, request, reason, FennickComRowWriter(), spool);
+}
+
+TCallJournal& CFZTranHistory::Journal() {
+  static TCallJournal journal(JournalFolderOf(LinkServerFolder(TLinkServer::FennickCom)), FennickComRowWriter(),
+                              kEventSource);
+  return journal;
+}
+
+void CFZTranHistory::Recover() {
+  try {
+    TQVRowSpool spool = FennickComSpool();
+    CFZDatabase database;
+    (void)Journal().Resolve(database, spool, "CFZTranHistory::Recover");
+  } catch (const std::exception&) {
+    // What is not resolved stays for the next start or the server.
+  }
 }
 
 void CFZTranHistory::FlushSpool() {

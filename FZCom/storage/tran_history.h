@@ -9,6 +9,7 @@
 // conversions with which the response builders fill a CFZTranData are here too.
 #include <string>
 
+#include "common/store/call_journal.h"
 #include "linkservers/support/local_database.h"
 #include "linkservers/support/tran_data.h"
 
@@ -35,6 +36,15 @@ class CFZTranHistory {
   // Inserts what FennickCom's spool holds; at the start and before each
   // transaction. A failure leaves the rows spooled.
   static void FlushSpool();
+  // At the start: the spool, then the calls a FennickCom that ended left in
+  // its journal (each stored as an unknown outcome unless its row is in).
+  static void Recover();
+  // The journal of FennickCom's calls in flight.
+  static TCallJournal& Journal();
+  // Stores the row of a transaction whose answer could not be taken: the
+  // request's values under the result of an unknown outcome with `reason`
+  // (through the spool while the database is busy). Raises as AddRecord does.
+  void AddUnknownOutcome(const CFZTranData& request, const std::string& reason);
   // The next id of QVTRANID (inside the caller's write transaction).
   std::string NextQVID() { return database_.NextQVID(TQVMissingCounter::SkipOne); }
 

@@ -28,7 +28,7 @@ constexpr TServerProgramClass kClasses[] = {
 }  // namespace
 
 const TServerProgram& KdrComProgram() {
-  static const TServerProgram program{kKdrComServerName, kKdrComEventSource, kClasses, &CDatabase::FlushSpool};
+  static const TServerProgram program{kKdrComServerName, kKdrComEventSource, kClasses, &CDatabase::Recover};
   return program;
 }
 

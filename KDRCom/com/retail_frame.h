@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -195,6 +196,10 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   if (const int code = Request(request).GetMessage(message, length); code != 0) {
     return Fail(MapResultToHResult(code));
   }
+  // The call is on disk before it goes: a KdrCom that ends during it leaves
+  // the entry, resolved at the next start.
+  std::optional<TCallInFlight> inFlight;
+  if (course.MovesMoney && course.StoresRow) inFlight.emplace(CDatabase::Journal(), RequestRow<Response>(request, texts));
   CMsgAgent agent(message.data(), length, kExchangeTimeoutMs, engine_);
   int sameAnswers = 0;
   for (;;) {

@@ -91,6 +91,20 @@ void CDatabase::FlushSpool() {
   });
 }
 
+TCallJournal& CDatabase::Journal() {
+  static TCallJournal journal(JournalFolderOf(LinkServerFolder(TLinkServer::KdrCom)), KdrComRowWriter(),
+                              kEventSource);
+  return journal;
+}
+
+void CDatabase::Recover() {
+  (void)RunGuarded("CDatabase::Recover", [] {
+    TQVRowSpool spool = KdrComSpool();
+    CQVDatabase database;
+    (void)Journal().Resolve(database, spool, "CDatabase::Recover");
+  });
+}
+
 std::string CDatabase::GetTranTypeCode(const std::string& name) {
   for (const TTypeName& type : kTranTypes) {
     if (name == type.Name) return type.Code;

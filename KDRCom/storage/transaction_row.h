@@ -7,6 +7,7 @@
 // with which the response records fill a row are here too.
 #include <string>
 
+#include "common/store/call_journal.h"
 #include "linkservers/support/local_database.h"
 #include "linkservers/support/tran_data.h"
 
@@ -31,6 +32,11 @@ class CDatabase {
   // Inserts what KdrCom's spool holds; at the start and before each
   // transaction. A failure is logged and leaves the rows spooled.
   static void FlushSpool();
+  // At the start: the spool, then the calls a KdrCom that ended left in its
+  // journal (each stored as an unknown outcome unless its row is in).
+  static void Recover();
+  // The journal of KdrCom's calls in flight.
+  static TCallJournal& Journal();
   // The next id of QVTRANID (inside the caller's write transaction).
   std::string GetNextQVID() { return database_.NextQVID(); }
 

@@ -139,4 +139,8 @@ TQVRowSpool LinkServerSpool(TLinkServer link) {
   return TQVRowSpool(SpoolFolderOf(LinkServerFolder(link)), LinkRowWriter(link));
 }
 
+TCallJournal LinkServerJournal(TLinkServer link, const std::string& eventSource) {
+  return TCallJournal(JournalFolderOf(LinkServerFolder(link)), LinkRowWriter(link), eventSource);
+}
+
 }  // namespace quorlen

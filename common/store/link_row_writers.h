@@ -5,6 +5,7 @@
 // key in force); the server reads and inserts their spooled rows with these
 // writers as they are, whose cipher is that same key.
 #include "common/store/qv_transaction_insert.h"
+#include "common/store/call_journal.h"
 #include "common/store/row_spool.h"
 
 namespace quorlen {
@@ -15,6 +16,9 @@ enum class TLinkServer { KdrCom, FennickCom };
 const TQVRowWriter& LinkRowWriter(TLinkServer link);
 // The spool of the link server ("Spool" in its data folder) with LinkRowWriter.
 TQVRowSpool LinkServerSpool(TLinkServer link);
+// The journal of the link server's calls in flight ("Journal" in its data
+// folder), audited under `eventSource`.
+TCallJournal LinkServerJournal(TLinkServer link, const std::string& eventSource);
 // The data folder of the link server ("C:\TWL", "C:\FZ").
 const char* LinkServerFolder(TLinkServer link);
 

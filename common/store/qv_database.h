@@ -222,7 +222,7 @@ class TQVDatabase {
   // the row was stored; false when its mark was there already (the row is in,
   // whichever file brought it).
   bool InsertSpooledTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer,
-                                const std::string& spoolId);
+                                const std::string& spoolId, std::string* storedId = nullptr);
   // Whether the row of a spool identity is stored, and its QVID.
   bool SpooledRowId(const std::string& spoolId, std::string& qvid);
   // Code mappers of the processor links; they do not touch the database.

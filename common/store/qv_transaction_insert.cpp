@@ -267,8 +267,8 @@ bool TQVDatabase::InsertTransaction(const TQVTransactionValues& values, const TQ
 }
 
 bool TQVDatabase::InsertSpooledTransaction(const TQVTransactionValues& values, const TQVRowWriter& writer,
-                                           const std::string& spoolId) {
-  return InsertRow(values, writer, nullptr, &spoolId);
+                                           const std::string& spoolId, std::string* storedId) {
+  return InsertRow(values, writer, storedId, &spoolId);
 }
 
 void TQVDatabase::EnsureSpoolMarks() {

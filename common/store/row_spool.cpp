@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 #include <random>
 
 #include "common/base/qv_exception.h"
@@ -130,7 +131,14 @@ std::string NewIdentity() {
     }
     done += static_cast<std::size_t>(n);
   }
-  return Hex(std::string(reinterpret_cast<const char*>(random), sizeof random));
+  // Letters only ('a' to 'p', four bits each): no run of digits that a scan
+  // for card numbers in the database could take for one.
+  std::string identity;
+  for (const unsigned char byte : random) {
+    identity += static_cast<char>('a' + (byte >> 4));
+    identity += static_cast<char>('a' + (byte & 0x0f));
+  }
+  return identity;
 }
 
 std::string RowSummary(const TQVTransactionValues& row) {
@@ -333,8 +341,8 @@ void TQVRowSpool::Quarantine(const std::string& name, const std::string& why) co
   }
 }
 
-TQVRowSpool::TSpooled TQVRowSpool::Add(const TQVTransactionValues& row) {
-  const std::string identity = NewIdentity();
+TQVRowSpool::TSpooled TQVRowSpool::Add(const TQVTransactionValues& row, const std::string& given) {
+  const std::string identity = given.empty() ? NewIdentity() : given;
   // The plain text is never written: the file holds card numbers.
   const std::string bytes = Encrypt(Serialize(row, identity));
   const std::lock_guard<std::mutex> lock(spoolMutex);
@@ -370,12 +378,13 @@ bool TQVRowSpool::Holds(const std::string& name) const {
   return ::access(JoinPath(folder_, name).c_str(), F_OK) == 0;
 }
 
-bool TQVRowSpool::Read(const std::string& name, TQVTransactionValues& row) const {
+bool TQVRowSpool::Read(const std::string& name, TQVTransactionValues& row, std::string* identity) const {
   std::string bytes;
   if (!ReadWholeFile(JoinPath(folder_, name), bytes)) return false;
   std::string plain;
   if (!TryDecrypt(bytes, plain)) throw EQuorlenError("Cannot decrypt a spooled row");
-  row = Deserialize(plain);
+  row = Deserialize(plain, identity);
+  if (identity != nullptr && identity->empty()) *identity = name;
   return true;
 }
 
@@ -441,24 +450,37 @@ bool TQVRowSpool::FlushNow(TQVDatabase& database) {
   return Empty();
 }
 
+namespace {
+thread_local std::string callIdentity;
+}  // namespace
+
+void SetCallIdentity(const std::string& identity) { callIdentity = identity; }
+
+std::string TakeCallIdentity() { return std::exchange(callIdentity, std::string()); }
+
 TStoreOutcome StoreHostOutcome(TQVDatabase& database, const TQVTransactionValues& row, const TQVRowWriter& writer,
                                TQVRowSpool& spool, std::string* storedId) {
+  const std::string identity = TakeCallIdentity();
   // Older rows still waiting keep their place before this one; when they
   // cannot go in now, this one joins them at once instead of waiting its own turn.
   if (!spool.FlushNow(database)) {
-    spool.Add(row);
+    spool.Add(row, identity);
     return TStoreOutcome::StoredLater;
   }
   try {
     const TWaitPolicy shortWait(database, ShortWaitOf(database.RetryPolicy()));
-    database.InsertTransaction(row, writer, storedId);
+    if (identity.empty()) {
+      database.InsertTransaction(row, writer, storedId);
+    } else {
+      database.InsertSpooledTransaction(row, writer, identity, storedId);
+    }
     return TStoreOutcome::Stored;
   } catch (const EQuorlenError&) {
     if (!MayGoInLater(database.LastResultCode())) throw;
     // The outcome goes to the spool before the rest of the wait, so a crash
     // in the wait cannot lose it.
   }
-  const TQVRowSpool::TSpooled spooled = spool.Add(row);
+  const TQVRowSpool::TSpooled spooled = spool.Add(row, identity);
   try {
     spool.Flush(database);
   } catch (const EQuorlenError&) {

@@ -41,8 +41,9 @@ class TQVRowSpool {
     std::string Name;
     std::string Identity;
   };
-  // Writes one row as a file of its own; raises EQuorlenError when it cannot.
-  TSpooled Add(const TQVTransactionValues& row);
+  // Writes one row as a file of its own, under a new identity or the one
+  // given; raises EQuorlenError when it cannot.
+  TSpooled Add(const TQVTransactionValues& row, const std::string& identity = {});
   // The spooled files, oldest first.
   std::vector<std::string> Files() const;
   bool Empty() const { return Files().empty(); }
@@ -53,7 +54,7 @@ class TQVRowSpool {
   static uint64_t Sequence(const std::string& name);
   // The row of one spooled file; false when the file is gone (inserted by a
   // flush meanwhile). Raises EQuorlenError when it cannot be read.
-  bool Read(const std::string& name, TQVTransactionValues& row) const;
+  bool Read(const std::string& name, TQVTransactionValues& row, std::string* identity = nullptr) const;
   // True while the file is spooled (not yet removed by a flush).
   bool Holds(const std::string& name) const;
   // Inserts the spooled rows in order, each once, removing each file after
@@ -102,8 +103,16 @@ enum class TStoreOutcome { Stored, StoredLater };
 // at its end, so no long wait holds the outcome in memory alone. Any other
 // failure raises, as InsertTransaction does, and so does a spool that cannot
 // be written.
+// The first row stored while a call journalled in this thread runs carries
+// the identity of the call's journal entry (call_journal.h) as its mark, so
+// that the entry, if a crash leaves it, is known to be stored.
 TStoreOutcome StoreHostOutcome(TQVDatabase& database, const TQVTransactionValues& row, const TQVRowWriter& writer,
                                TQVRowSpool& spool, std::string* storedId = nullptr);
+
+// The identity of this thread's call in flight (empty for none); taken (and
+// cleared) by the first row it stores.
+void SetCallIdentity(const std::string& identity);
+std::string TakeCallIdentity();
 
 // The text traces and audits give for a row kept in the spool.
 inline constexpr const char* kStoredLater = "stored later";

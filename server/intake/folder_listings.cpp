@@ -21,18 +21,24 @@ bool ReadNames(const std::string& path, std::vector<std::string>& names) {
 }  // namespace
 
 const TFolderListings::TListing* TFolderListings::List(const std::string& folder) {
-  struct stat st {};
-  const std::string path = folders_.Existing(folder, &st);
+  TMappedFolders::TLook look;
+  const std::string path = folders_.Existing(folder, &look);
   if (path.empty()) {
     entries_.erase(folder);
     return nullptr;
   }
   TEntry& entry = entries_[folder];
   entry.listed = true;
-  const TFileStamp stamp = TFileStamp::Of(st);
-  if (entry.quiet && entry.stamp == stamp && entry.listing.path == path) {
-    entry.listing.fresh = false;
-    return &entry.listing;
+  const TFileStamp stamp = TFileStamp::Of(look.status);
+  if (entry.listing.path == path) {
+    // Its notifications tell that nothing changed since it was listed; a
+    // folder without them tells by its status, once that is old enough.
+    const bool unchanged = look.watched ? entry.watched && entry.generation == look.generation
+                                        : !entry.watched && entry.quiet && entry.stamp == stamp;
+    if (unchanged) {
+      entry.listing.fresh = false;
+      return &entry.listing;
+    }
   }
   const std::int64_t readAt = RealTimeNanoseconds();
   if (!ReadNames(path, entry.listing.names)) {
@@ -43,6 +49,8 @@ const TFolderListings::TListing* TFolderListings::List(const std::string& folder
   entry.listing.fresh = true;
   entry.stamp = stamp;
   entry.quiet = IsQuiet(stamp, readAt);
+  entry.watched = look.watched;
+  entry.generation = look.generation;
   return &entry.listing;
 }
 

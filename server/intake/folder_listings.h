@@ -1,7 +1,9 @@
 #pragma once
 // The names each transaction folder holds, listed again only when the folder
 // changed. With many merchants most folders hold nothing new on most passes
-// of the request loop, and one status of each folder tells so.
+// of the request loop: their change notifications tell so without a look
+// (folder_watch.h), or, for a folder without them, one status of it.
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +32,9 @@ class TFolderListings {
     TFileStamp stamp;
     bool quiet = false;  // the stamp alone tells whether the folder changed
     bool listed = false;
+    // Listed under its notifications, at this count of its changes.
+    bool watched = false;
+    std::uint64_t generation = 0;
   };
 
   TMappedFolders folders_;

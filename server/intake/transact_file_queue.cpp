@@ -83,6 +83,7 @@ void TTransactFileQueue::Refresh(const std::vector<std::string>& folders) {
 
 void TTransactFileQueue::ListFolders() {
   if (beforeListing_) beforeListing_();
+  TMappedFolders::BeginLooks();
   listedAt_ = std::chrono::steady_clock::now();
   std::vector<std::string> listed;
   seenPaths_.clear();

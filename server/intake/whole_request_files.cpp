@@ -3,14 +3,46 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <strings.h>
+
+#include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace quorlen {
 
 namespace {
 
 TFileStamp StampOf(const struct stat& st) { return TFileStamp::Of(st); }
+
+bool HasExtension(const std::string& path, const char* extension) {
+  const std::size_t n = std::strlen(extension);
+  if (path.size() < n) return false;
+  return ::strncasecmp(path.c_str() + path.size() - n, extension, n) == 0;
+}
+
+// Whether an XML request file ends as a whole XML request ends: with '>'
+// after its last element (one the system's own programs encrypted, which
+// does not begin with '<', with a line end). The other formats are not
+// looked at: a comma-separated line or a fixed record may end without a line
+// end. Only the first and last bytes are read.
+bool EndsAsAWholeRequest(const std::string& path, const struct stat& st) {
+  if (!HasExtension(path, ".qvr") && !HasExtension(path, ".qvxmlreq")) return true;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char first = 0;
+  char tail[64];
+  const off_t from = st.st_size > static_cast<off_t>(sizeof tail) ? st.st_size - static_cast<off_t>(sizeof tail) : 0;
+  const ssize_t n = ::pread(fd, tail, sizeof tail, from);
+  const bool readFirst = ::pread(fd, &first, 1, 0) == 1;
+  ::close(fd);
+  if (n <= 0 || !readFirst) return true;
+  ssize_t end = n;
+  if (first != '<') return tail[end - 1] == '\n' || tail[end - 1] == '\r';
+  while (end > 0 && std::isspace(static_cast<unsigned char>(tail[end - 1]))) --end;
+  return end > 0 && tail[end - 1] == '>';
+}
 
 }  // namespace
 
@@ -77,7 +109,11 @@ bool TWholeRequestFiles::Whole(const std::string& path, const struct stat& st) {
     }
     if (!Settled(seen, stamp)) return false;
   }
-  return st.st_size > 0 || OldEnough(st);
+  // Found empty, or an XML request cut short: its writer may write more
+  // (closed and opened again); taken as it is once older than the settle
+  // time, and then answered for what it holds.
+  if (OldEnough(st)) return true;
+  return st.st_size > 0 && EndsAsAWholeRequest(path, st);
 }
 
 void TWholeRequestFiles::ForgetUnasked() {

@@ -10,9 +10,10 @@
 // lease capability; for a file of another user the wake-up's event tells
 // that its writer closed it (or renamed it in) and what it looked like
 // then, and failing that the file is whole once its size and times have not
-// changed for the settle time. An empty file is not taken until it is
-// older than the settle time: a writer may have created it and not yet
-// written.
+// changed for the settle time. An empty file, or an XML request that does not
+// end as one ends, is not taken until it is older than the settle time: its
+// writer may have created it and not yet written, or may write the rest
+// after opening it again.
 #include <sys/stat.h>
 
 #include <chrono>

@@ -156,13 +156,16 @@ TConnectionManager::~TConnectionManager() {
 
 namespace {
 
-// The rows an ended link server left in its spool go in now, each once; a
-// busy database leaves them for the new server's flush or the next request.
-void FlushSpoolOf(TLinkServer link) {
+// The rows an ended link server left in its spool go in now, each once, and
+// then the calls it left in its journal are stored as unknown outcomes
+// (unless their rows are in); a busy database leaves both for the new
+// server's start.
+void RecoverAfter(TLinkServer link) {
   try {
     TQVDatabase database;
     TQVRowSpool spool = LinkServerSpool(link);
-    (void)spool.FlushNow(database);
+    if (!spool.FlushNow(database)) return;
+    (void)LinkServerJournal(link, EventSourceServer).Resolve(database, spool, "TConnectionManager");
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: TConnectionManager- ") + e.what());
   }
@@ -173,22 +176,22 @@ void FlushSpoolOf(TLinkServer link) {
 void TConnectionManager::ReviveEndedServers() {
   if (ComServerGone(retail_) || ComServerGone(kdrGeneral_)) {
     TransactLog(true, 0, "ERROR: TConnectionManager- KdrCom has ended; it is started again");
+    RecoverAfter(TLinkServer::KdrCom);
     Create(kKdrComRetailClass, creators_.CreateRetail, retail_);
     Create(kdrcom::kGeneralClass, creators_.CreateKdrGeneral, kdrGeneral_);
     if (merchantSettings_->CreditCardProcessor == kFirstProcessor) {
       CallGeneral("StartServer", kdrcom::kGeneralClass, kdrGeneral_.get(), &kdrcom::IGeneral::StartServer);
     }
-    FlushSpoolOf(TLinkServer::KdrCom);
   }
   if (ComServerGone(storeValue_) || ComServerGone(fennickGeneral_)) {
     TransactLog(true, 0, "ERROR: TConnectionManager- FennickCom has ended; it is started again");
+    RecoverAfter(TLinkServer::FennickCom);
     Create(kFennickComStoreValueClass, creators_.CreateStoreValue, storeValue_);
     Create(fennickcom::kGeneralClass, creators_.CreateFennickGeneral, fennickGeneral_);
     if (merchantSettings_->GiftCardProcessor == kFennick) {
       CallGeneral("StartServer", fennickcom::kGeneralClass, fennickGeneral_.get(),
                   &fennickcom::IGeneral::StartServer);
     }
-    FlushSpoolOf(TLinkServer::FennickCom);
   }
 }
 
@@ -233,6 +236,7 @@ void TConnectionManager::GetTransactionFolders(std::vector<std::string>& folders
   AddFolder(folders, JoinPath(InstallDir(), kLocalFolder));
   const int count = processor == kFirstProcessor ? merchantSettings_->MerchantCount
                                                  : concordSettings_->StoreCount;
+  TMappedFolders::BeginLooks();
   for (int i = 0; i < count; ++i) {
     const std::string folder = processor == kFirstProcessor
                                    ? merchantSettings_->GetTransactionFolder(i)

@@ -111,8 +111,10 @@ class TIPListener::Connection : public TRequestConnection {
   // Ends the connection from outside: a read in progress returns at once.
   void Close() {
     closed_.store(true);
-    ::shutdown(fd_, SHUT_RDWR);
+    // The slot is free before the client can see the close: a client that
+    // connects again at once must find it free.
     FreeSlot();
+    ::shutdown(fd_, SHUT_RDWR);
     Wake();
   }
   // Waits until the request is answered or the connection closed, at most `limit`.

@@ -181,8 +181,9 @@ class TMonitorCore {
   void TimerTick();
   void ProcessRequests();
   // Readable when a request waits (a request file closed or renamed into a
-  // folder of the loop, or an IP request queued); -1 when only the timer
-  // can start the loop.
+  // folder of the loop, or an IP request queued), and when other changes of
+  // the folders were reported (WakeUp then takes them and runs nothing); -1
+  // when only the timer can start the loop.
   int WakeFd() const { return wake_.Fd(); }
   // Main thread, when WakeFd is readable: runs the request loop at once as a
   // tick without its timed jobs, under the tick's rules. While a tick runs

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstring>
+#include <utility>
 
 #include "platform/system_root.h"
 #include "server/intake/transact_file_queue.h"
@@ -14,8 +14,6 @@
 namespace quorlen {
 
 namespace {
-
-constexpr std::uint32_t kFileEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR;
 
 void CloseIfOpen(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -34,34 +32,30 @@ bool AddToEpoll(int epoll, int fd) {
 TRequestWake::TRequestWake() {
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
   signal_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (epoll_ < 0 || signal_ < 0 || !AddToEpoll(epoll_, signal_)) {
     CloseIfOpen(epoll_);
     CloseIfOpen(signal_);
-    CloseIfOpen(inotify_);
     return;
   }
-  // Without inotify the listener's requests still wake the loop.
-  if (inotify_ >= 0 && !AddToEpoll(epoll_, inotify_)) CloseIfOpen(inotify_);
+  // Without notifications the listener's requests still wake the loop.
+  TFolderWatch& watch = TFolderWatch::Instance();
+  if (watch.Fd() >= 0 && AddToEpoll(epoll_, watch.Fd())) {
+    listener_ = watch.AddListener([this](const TFolderWatch::TEvent& event) { Told(event); });
+  }
 }
 
 TRequestWake::~TRequestWake() {
-  CloseIfOpen(inotify_);
+  if (listener_ != 0) TFolderWatch::Instance().RemoveListener(listener_);
   CloseIfOpen(signal_);
   CloseIfOpen(epoll_);
 }
 
 void TRequestWake::Watch(const std::vector<std::string>& folders) {
-  if (inotify_ < 0 || folders == watched_) return;
-  for (const auto& [descriptor, folder] : watches_) ::inotify_rm_watch(inotify_, descriptor);
-  watches_.clear();
+  if (listener_ == 0 || folders == watched_) return;
   paths_.clear();
   for (const std::string& folder : folders) {
     const std::string path = MapPath(folder);
-    const int descriptor = ::inotify_add_watch(inotify_, path.c_str(), kFileEvents);
-    if (descriptor < 0) continue;
-    watches_[descriptor] = folder;
-    paths_[descriptor] = path;
+    if (TFolderWatch::Instance().Watch(path)) paths_.insert(path);
   }
   watched_ = folders;
 }
@@ -75,40 +69,49 @@ void TRequestWake::Signal() {
 
 bool TRequestWake::Take() {
   if (epoll_ < 0) return false;
-  bool wake = false;
+  ReadEvents();
+  const bool pending = std::exchange(pending_, false);
   std::uint64_t count = 0;
-  if (::read(signal_, &count, sizeof count) == static_cast<ssize_t>(sizeof count)) wake = true;
-  if (inotify_ >= 0 && TakeFileEvents()) wake = true;
-  return wake;
+  return ::read(signal_, &count, sizeof count) == static_cast<ssize_t>(sizeof count) || pending;
 }
 
-bool TRequestWake::TakeFileEvents() {
-  bool wake = false;
-  alignas(inotify_event) char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(inotify_, buffer, sizeof buffer);
-    if (n <= 0) return wake;
-    for (ssize_t at = 0; at < n;) {
-      inotify_event event{};
-      std::memcpy(&event, buffer + at, sizeof event);
-      const char* name = buffer + at + sizeof(inotify_event);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
-      if ((event.mask & IN_Q_OVERFLOW) != 0) {
-        wake = true;  // events were lost: one pass finds whatever they were
-      } else if ((event.mask & IN_IGNORED) != 0) {
-        // A folder went away (not one given up by Watch): the next pass
-        // watches its list afresh.
-        paths_.erase(event.wd);
-        if (watches_.erase(event.wd) != 0) watched_.clear();
-      } else if (event.len > 0) {
-        const std::string file(name, ::strnlen(name, event.len));
-        if (!TTransactFileQueue::IsRequestFileName(file)) continue;
-        wake = true;
-        const auto folder = paths_.find(event.wd);
-        if (closed_ && folder != paths_.end()) closed_(JoinPath(folder->second, file));
-      }
+void TRequestWake::TakeFolderEvents() {
+  ReadEvents();
+  pending_ = false;  // the look at the folders that follows finds them
+}
+
+void TRequestWake::ReadEvents() {
+  if (listener_ == 0) return;
+  taking_ = true;
+  TFolderWatch::Instance().Take();
+  taking_ = false;
+}
+
+void TRequestWake::Told(const TFolderWatch::TEvent& event) {
+  // Events read here are the caller's to act on; read by another user of
+  // the notifications (a look at the folders), they still start the loop.
+  const auto wake = [this] {
+    if (taking_) {
+      pending_ = true;
+    } else {
+      Signal();
     }
+  };
+  if (event.overflow) {
+    wake();  // events were lost: one pass finds whatever they were
+    return;
   }
+  if (!paths_.contains(event.folder)) return;
+  if ((event.mask & IN_IGNORED) != 0) {
+    // A folder went away: the next pass watches its list afresh.
+    paths_.erase(event.folder);
+    watched_.clear();
+    return;
+  }
+  if ((event.mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) == 0 || event.name.empty()) return;
+  if (!TTransactFileQueue::IsRequestFileName(event.name)) return;
+  wake();
+  if (closed_) closed_(JoinPath(event.folder, event.name));
 }
 
 }  // namespace quorlen

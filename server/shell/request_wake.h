@@ -1,14 +1,16 @@
 #pragma once
 // What starts the request loop before the next tick: a request file closed
-// after writing or renamed into a transaction folder (inotify), and a request
-// queued by the listener (a signal from its thread). Both end up readable on
-// one descriptor that the main thread's event loop watches; the one-second
-// timer stays for folders whose file system reports no events and for events
-// that were lost.
+// after writing or renamed into a transaction folder (the process's change
+// notifications, folder_watch.h), and a request queued by the listener (a
+// signal from its thread). Both end up readable on one descriptor that the
+// main thread's event loop watches; the one-second timer stays for folders
+// whose file system reports no events and for events that were lost.
 #include <functional>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+#include "platform/folder_watch.h"
 
 namespace quorlen {
 
@@ -34,19 +36,24 @@ class TRequestWake {
   // (its path on this machine), as the events are taken. Main thread.
   void SetClosed(std::function<void(const std::string& path)> closed) { closed_ = std::move(closed); }
   // Takes the folders' events only (the listener's signal stays). Main thread.
-  void TakeFolderEvents() {
-    if (inotify_ >= 0) (void)TakeFileEvents();
-  }
+  void TakeFolderEvents();
 
  private:
-  bool TakeFileEvents();
+  // Reads the notifications waiting (for this object and every other user).
+  void ReadEvents();
+  // An event of the process's notifications: a request file of a folder
+  // watched here wakes the loop (through the signal, whoever read the event).
+  void Told(const TFolderWatch::TEvent& event);
 
   int epoll_ = -1;
-  int inotify_ = -1;
   int signal_ = -1;
+  int listener_ = 0;
+  // Within this object's own reading of the events, and whether one asked
+  // for the loop meanwhile.
+  bool taking_ = false;
+  bool pending_ = false;
   std::vector<std::string> watched_;
-  std::unordered_map<int, std::string> watches_;  // descriptor -> folder
-  std::unordered_map<int, std::string> paths_;    // descriptor -> folder on this machine
+  std::unordered_set<std::string> paths_;  // the watched folders on this machine
   std::function<void(const std::string&)> closed_;
 };
 

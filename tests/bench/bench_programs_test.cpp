@@ -26,6 +26,8 @@ struct TBenchProgram {
 const TBenchProgram kPrograms[] = {
     {"bench_request_drain", "drain", "drain: QorlnSrv rate / bare file protocol rate",
      "request 26 of 50 \\(R00025.req\\) has no answer, and no file of it is left"},
+    {"bench_slow_host", "slowhost", "slowhost: first of ten answers / a lone request \\(goal about 1\\)",
+     "request 6 of 10 \\(H00005.req\\) has no answer, and no file of it is left"},
     {"bench_ip_path", "ip", "ip: QorlnSrv rate / bare TCP server rate",
      "QorlnSrv: 99 of 100 requests answered as expected; first: client 0, request 0: reply \"\" instead of"},
     {"bench_db_writers", "writers", "writers: three-writer rate / one-writer rate",

@@ -57,12 +57,26 @@ literal "body", a file may be built from rows of the report elements:
 A row holds the elements it names (any of the 43 transaction or 8 totals
 element names), written in the service's element order; a totals count given
 as a number is written with four decimals ("3.0000").
+
+With "simulate": true (and no "answers" for a method) the service behaves as
+the processor does and keeps what it did: every call gets a transaction id of
+its own ("E000001", ...), an approval number of six digits, the date and time
+of now, and its amount as it was sent. An amount whose cents are
+"decline_cents" (default "51") is declined ("05", "DECLINED"). A void marks
+the call it names, a time-out reversal the call of its reference. Gift cards
+keep a balance each: an activation or balance increase adds the amount, a
+credit adds, a charge takes it off (declined "51" when the balance is short);
+every gift answer carries the balance. GetProcessorTotals answers the net of
+the approved card calls not voided (charges and settlements less credits),
+and the two query methods answer with files of the calls and of their totals
+per transaction type.
 """
 
 import os
 import sys
 import threading
 import time
+from decimal import Decimal, InvalidOperation
 import xml.etree.ElementTree as ET
 from http.server import BaseHTTPRequestHandler
 
@@ -229,6 +243,7 @@ class Service:
         self.fetches = {}
         self.files = {}
         self.host = script.get("endpoint_host", "localhost")
+        self.processor = Processor(script.get("decline_cents", "51")) if script.get("simulate") else None
 
     def endpoint(self):
         return "%s://%s:%d/efsnet.asmx" % (self.script.get("endpoint_scheme", "https"),
@@ -243,10 +258,13 @@ class Service:
             ET.ElementTree(root).write(tmp, encoding="utf-8", xml_declaration=True)
             os.replace(tmp, self.record_path)
 
-    def next_answer(self, method):
+    def next_answer(self, method, params=None):
         answers = self.script.get("answers", {})
         key = method if method in answers else "*"
         if key not in answers or not answers[key]:
+            if self.processor is not None and params is not None:
+                with self.lock:
+                    return self.processor.answer(method, params, self)
             return {}
         with self.lock:
             n = self.taken.get(key, 0)
@@ -314,6 +332,106 @@ def file_body(spec):
             return str(value)
         return rows_file("Totals", "Total", TOTALS_ELEMENTS, spec["totals"], total_text)
     return spec.get("body", "<rows/>")
+
+
+CARD_CHARGES = ("CreditCardCharge", "CreditCardSettle", "CreditCardVoiceAuthorize", "DebitCardCharge")
+CARD_CREDITS = ("CreditCardCredit", "DebitCardCredit")
+GIFT_ADDS = ("GiftCardActivate", "GiftCardBalanceIncrease", "GiftCardCredit")
+
+
+def money(text):
+    try:
+        return Decimal((text or "0").strip() or "0")
+    except InvalidOperation:
+        return Decimal(0)
+
+
+class Processor:
+    """What the simulated processor did: its calls, their outcomes and the gift balances."""
+
+    def __init__(self, decline_cents):
+        self.decline_cents = decline_cents
+        self.calls = []
+        self.gift = {}
+
+    def answer(self, method, params, service):
+        amount = money(params.get("TransactionAmount"))
+        number = len(self.calls) + 1
+        now = time.localtime()
+        outputs = {"TransactionID": "E%06d" % number, "ApprovalNumber": "%06d" % (100000 + number),
+                   "AuthorizationNumber": "%06d" % (100000 + number),
+                   "TransactionDate": time.strftime("%Y%m%d", now), "TransactionTime": time.strftime("%H%M%S", now),
+                   "AVSResult": "Y", "CVVResult": "M", "ResultCode": "00", "ResultMessage": "APPROVED"}
+        status = "APPROVED"
+        if ("%.2f" % amount).endswith("." + self.decline_cents):
+            status = "DECLINED"
+            outputs.update({"ResultCode": "05", "ResultMessage": "DECLINED", "ApprovalNumber": "",
+                            "AuthorizationNumber": ""})
+        account = params.get("AccountNumber", "")
+        if method.startswith("GiftCard") and status == "APPROVED":
+            balance = self.gift.get(account, Decimal(0))
+            if method in GIFT_ADDS:
+                balance += amount
+            elif method == "GiftCardCharge":
+                if amount > balance:
+                    status = "DECLINED"
+                    outputs.update({"ResultCode": "51", "ResultMessage": "INSUFFICIENT FUNDS",
+                                    "ApprovalNumber": "", "AuthorizationNumber": ""})
+                else:
+                    balance -= amount
+            elif method == "GiftCardDeactivate":
+                balance = Decimal(0)
+            if status == "APPROVED":
+                self.gift[account] = balance
+            outputs["BalanceAmount"] = "%.2f" % self.gift.get(account, Decimal(0))
+        if method == "VoidTransaction":
+            for call in self.calls:
+                if call["id"] == params.get("TransactionID") and call["status"] == "APPROVED":
+                    call["status"] = "VOIDED"
+                    if call["method"].startswith("GiftCard") and call["account"] in self.gift:
+                        sign = -1 if call["method"] in GIFT_ADDS else 1
+                        self.gift[call["account"]] += sign * call["amount"]
+        if method == "TimeOutReversal":
+            for call in self.calls:
+                if call["reference"] == params.get("ReferenceNumber") and call["status"] == "APPROVED":
+                    call["status"] = "REVERSED"
+        if method == "GetProcessorTotals":
+            net = sum((c["amount"] if c["method"] in CARD_CHARGES else -c["amount"]) for c in self.calls
+                      if c["status"] == "APPROVED" and c["method"] in CARD_CHARGES + CARD_CREDITS)
+            outputs["ProcessedAmount"] = "%.2f" % net
+            outputs["TotalsDetail"] = "%d calls" % len(self.calls)
+        answer = {"outputs": outputs}
+        if method in ("QueryTransactions", "QueryTransactionTotals"):
+            name = "sim-%d.xml" % number
+            answer["file"] = {"name": name, **self.report(method)}
+        if method not in ("QueryTransactions", "QueryTransactionTotals", "GetProcessorTotals", "SystemCheck"):
+            self.calls.append({"id": outputs["TransactionID"], "method": method, "amount": amount,
+                               "reference": params.get("ReferenceNumber", ""), "account": account,
+                               "status": status, "date": time.strftime("%y%m%d", now)})
+        return answer
+
+    def report(self, method):
+        if method == "QueryTransactions":
+            rows = [{"TransactionID": c["id"], "TransactionType": c["method"], "TransactionStatus": c["status"],
+                     "TransactionDate": c["date"], "TransactionAmount": "%.2f" % c["amount"],
+                     "AccountNumber": c["account"], "CardLogo": "VISA" if c["account"].startswith("4") else ""}
+                    for c in self.calls]
+            return {"transactions": rows}
+        totals = {}
+        for c in self.calls:
+            t = totals.setdefault(c["method"], {"TransactionType": c["method"], "TransactionCount": 0,
+                                                "ApprovedCount": 0, "DeclinedCount": 0, "ApprovedAmount": Decimal(0)})
+            t["TransactionCount"] += 1
+            if c["status"] == "APPROVED":
+                t["ApprovedCount"] += 1
+                t["ApprovedAmount"] += c["amount"]
+            elif c["status"] == "DECLINED":
+                t["DeclinedCount"] += 1
+        rows = []
+        for t in totals.values():
+            t["ApprovedAmount"] = "%.2f" % t["ApprovedAmount"]
+            rows.append(t)
+        return {"totals": rows}
 
 
 def check_call(method, action, names, values):
@@ -402,7 +520,7 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(500, fault(problem))
             return
         service.record(call)
-        self.answer(method, service.next_answer(method))
+        self.answer(method, service.next_answer(method, dict(zip(names, values))))
 
     def answer(self, method, a):
         service = self.server.service

@@ -469,7 +469,8 @@ class Host:
 # into PORTFILE. Each message comes and goes as a 2-byte big-endian length and
 # the bytes. SCRIPT is a JSON object with the options above that apply to a
 # connection ("answers", "default", "queue", "approve", "approval", "silent", "slow",
-# "twice"), "drop" as
+# "twice"), "late" (seconds before the second answer of "twice", which then
+# comes after the next request has gone out), "drop" as
 # true or a count (the connection is closed at the first request, or at each
 # of the first n requests, of all connections together) and
 #
@@ -549,7 +550,9 @@ def serve_connection(conn, script, record):
             with drop_lock:
                 answer = answer_to(message, script, transaction_code(message))
         answer = echoed(answer, message)
-        for _ in range(2 if script.get("twice") else 1):
+        for copy in range(2 if script.get("twice") else 1):
+            if copy:
+                time.sleep(float(script.get("late", 0)))
             record("reply", answer.hex())
             conn.sendall(struct.pack(">H", len(answer)) + answer)
         if "idle_close" in script:

@@ -74,6 +74,32 @@ TEST_F(WholeRequestFilesTest, AnEmptyClosedFileIsTakenOnlyOnceOlderThanTheSettle
   EXPECT_TRUE(Whole(path));
 }
 
+// A closed XML request that does not end as one ends may be written further
+// after its writer opens it again: it waits for the settle time, then is
+// taken as it is. Lines and fixed records may end without a line end.
+TEST_F(WholeRequestFilesTest, AnXMLRequestCutShortOfItsEndWaitsForTheSettleTime) {
+  whole_.SetSettleTime(60s);
+  const struct {
+    const char* name;
+    const char* text;
+    bool whole;
+  } cases[] = {
+      {"line.req", "C1,CLERK1,77,4111111111111111,3012,100.06", true},
+      {"crlf.req", "C1,CLERK1,77,4111111111111111,3012,100.06\r\n", true},
+      {"cut.qvr", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><AMOUNT>1", false},
+      {"whole.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION></QVTRANSACTION>\r\n", true},
+      {"encrypted.qvr", "U2FsdGVk0123456789\r\n", true},
+      {"cut.qvxmlreq", "<QVREPORT><REPORT", false},
+      {"record.inp", "A", true},  // fixed records are not looked at
+  };
+  for (const auto& c : cases) {
+    root_.Write(c.name, c.text);
+    EXPECT_EQ(Whole(root_.File(c.name)), c.whole) << c.name;
+    SetOld(root_.File(c.name));
+    EXPECT_TRUE(Whole(root_.File(c.name))) << c.name;
+  }
+}
+
 // Files of another user (no lease): the writer's close as the wake-up saw
 // it, or else a state unchanged for the settle time.
 TEST_F(WholeRequestFilesTest, WithoutALeaseACloseSeenOrTheSettleTimeMakesAFileWhole) {

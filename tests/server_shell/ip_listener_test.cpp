@@ -146,7 +146,7 @@ TEST_F(ListenerTest, ConnectionsThatOnlyWaitToSendDoNotKeepATalkingClientOut) {
   // Longer than the server's own read time, so no held connection is closed
   // for its silence while the test runs.
   TIPListenerLimits limits;
-  limits.readTimeout = 4s;
+  limits.readTimeout = testing::Stretched(4s);
   limits.evictAfter = 200ms;
   listener_.SetLimits(limits);  // the server's own
   ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
@@ -192,7 +192,7 @@ TEST_F(ListenerTest, ConnectionsThatOnlyWaitToSendDoNotKeepATalkingClientOut) {
   holder.join();
   EXPECT_EQ(answered, 5);
   // Before any held connection is closed for its silence, with room for a busy machine.
-  EXPECT_LT(waited, 3s);
+  EXPECT_LT(waited, testing::Stretched(3s));
 }
 
 TEST_F(ListenerTest, FiftyClientsSendingOneRequestAfterAnotherAreNeverRefused) {
@@ -208,6 +208,18 @@ TEST_F(ListenerTest, FiftyClientsSendingOneRequestAfterAnotherAreNeverRefused) {
       });
   EXPECT_EQ(tally.refused, 0);
   EXPECT_EQ(tally.answered, 50 * 40);
+}
+
+// A client that gives up (half a request, then its side closed) is closed by
+// the server; its slot is free before it sees the close, so fifty such
+// clients that connect again at once are never refused.
+TEST_F(ListenerTest, ClientsThatGiveUpAndComeBackAtOnceAreNeverRefused) {
+  listener_.SetLimits(TIPListenerLimits{});  // the server's own
+  ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+  const testing::TClientTally tally = testing::SendOneAfterAnother(
+      listener_.Port(), 50, 20, [](int c) { return "C" + std::to_string(c); }, [](int) { return std::string(); });
+  EXPECT_EQ(tally.refused, 0);
+  EXPECT_EQ(tally.answered, 50 * 20);
 }
 
 TEST_F(ListenerTest, AClientThatLeavesWhileWaitingFreesItsSlot) {

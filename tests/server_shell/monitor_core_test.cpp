@@ -654,9 +654,16 @@ TEST_F(MonitorCoreWakeTest, AFileStillBeingWrittenIsTakenOnlyAfterItsClose) {
   const std::string text = "C1,CLERK1,77,4111111111111111,3012,10.00\r\n";
   const int fd = ::open(Merchant("slow.req").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   ASSERT_GE(fd, 0);
+  // The folder's notifications may make the wake-up readable (the file was
+  // made); taking them does not start the loop before the writer's close.
+  const auto nothingTaken = [&] {
+    if (WakeWaiting()) Core().WakeUp();
+    return log_.processed.empty() && FileExists(Merchant("slow.req"));
+  };
   ASSERT_TRUE(WriteAll(fd, text.substr(0, 10)));
-  EXPECT_FALSE(WakeWaiting());
+  EXPECT_TRUE(nothingTaken());
   ASSERT_TRUE(WriteAll(fd, text.substr(10)));
+  EXPECT_TRUE(nothingTaken());
   EXPECT_FALSE(WakeWaiting());
   ::close(fd);
   ASSERT_TRUE(WakeUpArrives());

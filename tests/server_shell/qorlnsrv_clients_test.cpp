@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/event_log.h"
@@ -45,9 +47,15 @@ class QorlnSrvClientsTest : public RealServerTest {
 TEST_F(QorlnSrvClientsTest, AClientThatLeavesWhileTheServerIsBusyHasItsRequestNotProcessed) {
   StartServer();
   std::string big;
-  for (int i = 0; i < 600; ++i) big += SaleLine(i) + "\r\n";
+  for (int i = 0; i < 3000; ++i) big += SaleLine(i) + "\r\n";
   WriteRequest(kMerchant + "BIG.req", big);
-  ASSERT_TRUE(Eventually([&] { return FileExists(root_.File(kMerchant + "BIG.hld")); }));
+  // Looked for in short steps: a fast server answers the file's lines in
+  // less than a step of the usual wait.
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  while (!FileExists(root_.File(kMerchant + "BIG.hld")) && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(200us);
+  }
+  ASSERT_TRUE(FileExists(root_.File(kMerchant + "BIG.hld")));
 
   // The server is held still while the client comes and goes, so that on any
   // machine the client has left before the file's last line is answered; the

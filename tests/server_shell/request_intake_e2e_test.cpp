@@ -136,8 +136,10 @@ TEST_F(RequestIntakeTest, EachAnswerIsInPlaceAsSoonAsItsOwnOutcomeIsStored) {
   ASSERT_EQ(found, kFiles) << Log();
   std::sort(at.begin(), at.end());
   // Bounds from above only, with room for the link's start and a busy machine.
-  EXPECT_LT(at[0], 3 * kCall) << Seconds(at[0]);
-  for (int i = 1; i < kFiles; ++i) EXPECT_LT(at[i] - at[i - 1], 2 * kCall + 500ms) << i << ": " << Seconds(at[i] - at[i - 1]);
+  EXPECT_LT(at[0], testing::Stretched(3 * kCall)) << Seconds(at[0]);
+  for (int i = 1; i < kFiles; ++i) {
+    EXPECT_LT(at[i] - at[i - 1], testing::Stretched(2 * kCall + 500ms)) << i << ": " << Seconds(at[i] - at[i - 1]);
+  }
 }
 
 // TCP clients that send again as soon as they have their answer keep the
@@ -159,8 +161,9 @@ TEST_F(RequestIntakeTest, FilesAreAnsweredInTheirTurnAmongTCPClientsAtCapacity) 
   ASSERT_TRUE(Eventually([&] { return exchanges >= 2 * kClients; }, 60s)) << Log();
   // A file waits for the requests waiting when it came (one per client),
   // those of its own second that come before it, and its own call.
-  const auto bound = std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>((kClients + 1 / kCallSeconds + 1) * kCallSeconds) + 3s);
+  const auto bound = std::chrono::duration_cast<Clock::duration>(testing::Stretched(
+      std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::duration<double>((kClients + 1 / kCallSeconds + 1) * kCallSeconds) + 3s)));
   std::vector<Clock::duration> waited;
   for (int i = 0; i < 3; ++i) {
     const std::string name = kMerchant + "AMONG" + std::to_string(i);

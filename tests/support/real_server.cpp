@@ -43,9 +43,7 @@ pid_t Start(const std::vector<std::string>& argv, const std::string& output) {
   return pid;
 }
 
-// The sanitizer build runs every program several times slower; its test
-// runner stretches the waits (QUORLEN_TEST_WAIT_SCALE) instead of each test.
-static std::chrono::milliseconds Stretched(std::chrono::milliseconds limit) {
+std::chrono::milliseconds Stretched(std::chrono::milliseconds limit) {
   const char* scale = std::getenv("QUORLEN_TEST_WAIT_SCALE");
   const int factor = scale != nullptr ? std::atoi(scale) : 1;
   return factor > 1 ? limit * factor : limit;

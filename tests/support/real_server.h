@@ -39,6 +39,11 @@ std::string ReadAll(int fd, std::chrono::milliseconds limit = std::chrono::secon
 // One request on a connection of its own, and the whole reply.
 std::string Exchange(int port, const std::string& request);
 
+// The sanitizer build runs every program several times slower; its test
+// runner stretches the waits (QUORLEN_TEST_WAIT_SCALE) instead of each test.
+// A limit of a test, stretched so.
+std::chrono::milliseconds Stretched(std::chrono::milliseconds limit);
+
 // Whether the test becomes true within the limit, asked in short steps.
 bool Eventually(const std::function<bool()>& test, std::chrono::milliseconds limit = std::chrono::seconds(15));
 // How long a server start may take, the key service it starts included: on a

@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/base/qv_constants.h"
 #include "common/base/text_helpers.h"
+#include "common/store/unknown_outcome_row.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
 #include "server/processors/efsnet/concord_operation.h"
@@ -19,6 +21,8 @@ constexpr const char* kCurrency = "USD";
 constexpr const char* kNoCashback = "0.00";
 constexpr const char* kTerminalId = "0";
 constexpr const char* kTimeOutReversal = "TimeOutReversal";
+// The row's description column.
+constexpr std::size_t kDescriptionWidth = 100;
 
 // The audit entry of a call whose record could not be stored.
 void AuditLostRecord(const TConcordCallRecord& record, const std::string& message) {
@@ -30,6 +34,18 @@ void AuditLostRecord(const TConcordCallRecord& record, const std::string& messag
   audit->ReportEvent(9, {audit->DefaultUser(), TSysEventLog::LoggedOnUserName(), record.MethodName, text,
                          "EFSNet store " + record.StoreID},
                      TEventType::Error);
+}
+
+// A call whose answer never came or could not be taken: the service may have
+// acted on it. Its row says so, and the audit and the trace name it.
+void MarkUnknownOutcome(TConcordCallRecord& record, const std::string& reason) {
+  record.ResultCode = kOutcomeUnknownCode;
+  record.ResultMessage = (std::string(kOutcomeUnknownText) + " - " + reason).substr(0, kDescriptionWidth);
+  TQVTransactionValues shown;
+  shown.ACCOUNT = record.AccountNumber;
+  shown.AMT = record.TransactionAmount;
+  shown.TRANTYPE = record.MethodName;
+  TransactLog(true, 0, ReportUnknownOutcome(record.MethodName, shown, reason, EventSourceServer));
 }
 
 }  // namespace
@@ -173,8 +189,11 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   }
   if (operation.AccountFromTrack) GetCCnExp(v.track, v.trackAccount, v.trackMonth, v.trackYear);
   lastReference_ = v.reference;
-  Store(CardRecord(*this, operation, v), &tran);
-  if (operation.Reversal && IsTimeOut()) TimeOutReversal(tran, v.reference, v.amount);
+  TConcordCallRecord record = CardRecord(*this, operation, v);
+  const bool unknown = operation.Reversal && IsTimeOut();
+  if (unknown) MarkUnknownOutcome(record, Concord->FaultText);
+  Store(record, &tran);
+  if (unknown) TimeOutReversal(tran, v.reference, v.amount);
   return approved;
 }
 

@@ -200,8 +200,9 @@ TEST_F(FZTransactionsTest, RowALockedDatabaseKeepsOutIsStoredLaterAndTheAnswerSt
 // A redemption against a gift host that answers with broken and hostile
 // frames: a NUL in each field, each field up to the amounts missing, the
 // answer cut at each of them, garbage, leading NULs and the request come
-// back. None approves or becomes a row; each goes to the host once.
-TEST_F(FZTransactionsTest, NoBrokenOrForeignAnswerApprovesARedemptionOrStoresARow) {
+// back. None approves; each goes to the host once and leaves the row of an
+// unknown outcome with the request's amount.
+TEST_F(FZTransactionsTest, NoBrokenOrForeignAnswerApprovesARedemption) {
   const string whole = SVAnswerOf("0103");
   std::vector<string> fields;
   for (std::size_t at = 0;;) {
@@ -239,6 +240,7 @@ TEST_F(FZTransactionsTest, NoBrokenOrForeignAnswerApprovesARedemptionOrStoresARo
   string queue;
   for (const auto& [name, answer] : hostile) queue += Json(answer) + ", ";
   StartHost({}, ", \"queue\": [" + queue + Json(whole) + "]");
+  std::size_t refused = 0;
   for (const auto& [name, answer] : hostile) {
     SCOPED_TRACE(name);
     string code = "kept";
@@ -246,18 +248,53 @@ TEST_F(FZTransactionsTest, NoBrokenOrForeignAnswerApprovesARedemptionOrStoresARo
               MakeHResult(0x80040009));
     EXPECT_EQ(ErrorText(), "Error in response message from host");
     EXPECT_EQ(code, "kept");
-    EXPECT_TRUE(Rows("QVID").empty());
+    ++refused;
+    const std::vector<string> results = Rows("RESULTCODE || '/' || AMT || '/' || TRANTYPE");
+    ASSERT_EQ(results.size(), refused);
+    EXPECT_EQ(results.back(), "UNK/1500/402");
   }
   string code = "kept";
   ASSERT_EQ(storeValue_->SVRedemptionReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "", "", "", code),
             S_OK)
       << ErrorText();
   EXPECT_EQ(code, "0000");
-  EXPECT_EQ(Rows("AMT"), std::vector<string>{"1500"});
+  EXPECT_EQ(Rows("RESULTCODE").back(), "0000");
+  EXPECT_EQ(Rows("AMT"), std::vector<string>(hostile.size() + 1, "1500"));
   EXPECT_EQ(Messages().size(), hostile.size() + 1);
   const std::vector<string> audited = AuditTexts("SV REDEMPTION");
   ASSERT_EQ(audited.size(), hostile.size());
   for (const string& text : audited) EXPECT_EQ(text.find(kAccount), string::npos) << text;
+}
+
+// Approvals without an amount in the host's unit of cents are refused, with
+// the row of an unknown outcome; an approval whose announced description is
+// empty and ends the answer is taken.
+TEST_F(FZTransactionsTest, ApprovalsAreTakenOnlyWithTheirAmounts) {
+  const string approved = SVAnswerOf("0103", "0045");
+  const auto with = [&approved](const string& from, const string& to) {
+    string answer = approved;
+    answer.replace(answer.find(from), from.size(), to);
+    return answer;
+  };
+  // The indicator announces a description; the answer ends after its two place-holders.
+  string emptyDescription = with("0000S6035", "0010S6035");
+  emptyDescription = emptyDescription.substr(0, emptyDescription.find("F7")) + "AB";
+  StartHost({}, ", \"queue\": [" + Json(with("1500+", "10.00")) + ", " + Json(with("1500+", "")) + ", " +
+                    Json(with("2500-", "25.00")) + ", " + Json(emptyDescription) + "]");
+  for (const char* name : {"amount with a decimal point", "no amount", "balance with a decimal point"}) {
+    SCOPED_TRACE(name);
+    string code = "kept";
+    EXPECT_EQ(storeValue_->SVRedemptionReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "", "", "", code),
+              MakeHResult(0x80040009));
+    EXPECT_EQ(code, "kept");
+    EXPECT_EQ(Rows("RESULTCODE || '/' || AMT").back(), "UNK/1500");
+  }
+  string code = "kept";
+  ASSERT_EQ(storeValue_->SVRedemptionReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "", "", "", code),
+            S_OK)
+      << ErrorText();
+  EXPECT_EQ(code, "0045");
+  EXPECT_EQ(Rows("RESULTCODE || '/' || AMT || '/' || GIFT_BALANCEAMT").back(), "0045/1500/-2500");
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ CCPurTranReq PurchaseRequest() {
                       "", "C1", "M1", "B1", "");
 }
 
-HRESULT Buy(IRetail& retail, std::string& appCode) {
-  return retail.CCPurchaseReq(0, kComTrue, 0, 0, 0, 0, 1000, 0, "", "", "R77", "", kTrack2, "", "", "", "", "", "",
+HRESULT Buy(IRetail& retail, std::string& appCode, ComLong cents = 1000) {
+  return retail.CCPurchaseReq(0, kComTrue, 0, 0, 0, 0, cents, 0, "", "", "R77", "", kTrack2, "", "", "", "", "", "",
                               "C1", "M1", "B1", "", "u1", "u2", "u3", appCode);
 }
 
@@ -221,6 +221,36 @@ TEST_F(GatewayTest, AConnectionTheGatewayClosedWhileIdleCostsNoSale) {
   EXPECT_EQ(IpMessages(), std::vector<std::string>(2, MessageOf(PurchaseRequest())));
   EXPECT_EQ(host_->Details("connect").size(), 2u);
   EXPECT_EQ(Column("APPROVALCODE"), (std::vector<std::string>{"100000", "100001"}));
+}
+
+// A host that sends a second answer to a purchase after the next purchase
+// has gone out: that copy names the first purchase's amount and is never
+// taken for the second's answer. The second purchase's outcome is unknown (a
+// row says so) and its connection is given up; the third goes over a new
+// one and is answered by its own answer.
+TEST_F(GatewayTest, ALateSecondAnswerIsNeverTheNextPurchasesAnswer) {
+  std::vector<std::string> second = kFields;
+  second[3] = "0004";
+  second[5] = "061208134511000";
+  second[7] = "100001";
+  second[8] = "1200";
+  std::vector<std::string> third = kFields;
+  third[3] = "0005";
+  third[5] = "061208134512000";
+  third[7] = "100002";
+  third[8] = "1400";
+  StartIpHost("{\"queue\": [\"" + Json(ApprovalOf(0)) + "\", \"" + Json(Joined(second)) + "\", \"" +
+              Json(Joined(third)) + "\"], \"twice\": true, \"late\": 1}");
+  std::string appCode;
+  ASSERT_EQ(Buy(*Retail(), appCode, 1000), S_OK) << ErrorText();
+  EXPECT_EQ(appCode, "100000");
+  // Sent at once: the copy of the first answer comes while it waits.
+  EXPECT_EQ(Buy(*Retail(), appCode, 1200), MakeHResult(0x80040009));
+  ASSERT_EQ(Buy(*Retail(), appCode, 1400), S_OK) << ErrorText();
+  EXPECT_EQ(appCode, "100002");
+  EXPECT_EQ(Column("RESULTCODE || '/' || AMT || '/' || ifnull(APPROVALCODE, '')"),
+            (std::vector<std::string>{"000/1000/100000", "UNK/1200/", "000/1400/100002"}));
+  EXPECT_EQ(host_->Details("connect").size(), 2u);
 }
 
 }  // namespace

@@ -339,8 +339,16 @@ TEST_F(ConcordServerTest, AnAnswerNestedTooDeepIsRefusedAndReversed) {
   EXPECT_EQ(calls[1].method, "TimeOutReversal");
   EXPECT_EQ(Param(calls[1], "ReferenceNumber"), Param(calls[0], "ReferenceNumber"));
   EXPECT_EQ(Param(calls[1], "TransactionAmount"), "12.50");
-  // The sale's row and its reversal's (type 303).
-  EXPECT_EQ(Stored("group_concat(TRANTYPE || '/' || AMT, ' ')", "1"), "1/1250 303/1250");
+  // The sale's row, which says its outcome is unknown, and its reversal's (type 303).
+  EXPECT_EQ(Stored("group_concat(TRANTYPE || '/' || AMT || '/' || ifnull(RESULTCODE, ''), ' ')", "1"),
+            "1/1250/UNK 303/1250/00");
+  EXPECT_NE(Stored("DESCRIPTION", "TRANTYPE = 1").find("OUTCOME UNKNOWN - The EFSNet service's answer is refused"),
+            std::string::npos);
+  std::string audit;
+  (void)ReadWholeFile(root_.File("events.log"), audit);
+  EXPECT_NE(audit.find("OUTCOME UNKNOWN"), std::string::npos) << audit;
+  EXPECT_NE(audit.find("411111XXXXXX1111"), std::string::npos) << audit;
+  EXPECT_EQ(audit.find(kCard), std::string::npos) << audit;
 
   // The server still answers the next sale.
   WriteRequest(kStore1 + "NEXT.QVR", SaleRequest("R-7654321", ""));
@@ -364,6 +372,90 @@ TEST_F(ConcordServerTest, AHostsTextGivesOneAnswerLinePerRequest) {
   EXPECT_NE(lines[0].find("DECLINED  'Y999999'; caf?"), std::string::npos) << lines[0];
   EXPECT_EQ(lines[0].find('"', 1), lines[0].size() - 1) << lines[0];
   EXPECT_EQ(lines[1].rfind("\"Y12B", 0), 0u) << lines[1];
+}
+
+// A clerk's day against the simulated processor, which keeps what it did:
+// sale, decline, return, a sale and its void, a pre-authorisation and its
+// completion, a check, gift activation, redemption and balance, the totals
+// review and the host's totals report, each with the amounts of the day.
+TEST_F(ConcordServerTest, AClerksDayAgainstTheSimulatedProcessor) {
+  EfsNetService service(root_.File("efsnet"), R"({"simulate": true})");
+  ASSERT_NE(service.Port(), 0);
+  Install(service, false, true);
+  int n = 0;
+  const auto run = [&](const std::string& elements) {
+    const std::string name = "DAY" + std::to_string(++n);
+    WriteRequest(kStore1 + name + ".QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + elements +
+                                               "<CLERK>CLERK-00042</CLERK></TRANSACTION></QVTRANSACTION>");
+    return Answer(kStore1 + name + ".QVA");
+  };
+  const auto card = [](const char* type, const char* amount, const char* receipt) {
+    return std::string("<TRANSACTIONTYPE>") + type + "</TRANSACTIONTYPE><ACCOUNT>" + kCard +
+           "</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>" + amount + "</AMOUNT><RECEIPT>" + receipt +
+           "</RECEIPT><ZIP>55555</ZIP>";
+  };
+  const auto gift = [](const char* type, const char* amount) {
+    return std::string("<TRANSACTIONTYPE>") + type +
+           "</TRANSACTIONTYPE><ACCOUNT>6035710000002222</ACCOUNT><AMOUNT>" + amount + "</AMOUNT><RECEIPT>R-G</RECEIPT>";
+  };
+  const auto approved = [](const std::string& answer) {
+    return answer.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>") != std::string::npos;
+  };
+  const auto element = [](const std::string& answer, const std::string& name) {
+    const std::size_t at = answer.find("<" + name + ">");
+    if (at == std::string::npos) return std::string("<none>");
+    const std::size_t from = at + name.size() + 2;
+    return answer.substr(from, answer.find("</" + name + ">", from) - from);
+  };
+
+  EXPECT_TRUE(approved(run(card("QV_SALE", "12.50", "R-1"))));
+  const std::string declined = run(card("QV_SALE", "5.51", "R-2"));
+  EXPECT_FALSE(approved(declined)) << declined;
+  EXPECT_TRUE(approved(run(card("QV_RETURN", "3.00", "R-3"))));
+  EXPECT_TRUE(approved(run(card("QV_SALE", "7.00", "R-4"))));
+  const std::string voided = run(card("QV_VOID", "7.00", "R-4"));
+  EXPECT_TRUE(approved(voided)) << voided;
+  const std::string preauth = run(card("QV_PREAUTH", "20.00", "R-5"));
+  ASSERT_TRUE(approved(preauth)) << preauth;
+  const std::string completion = run(card("QV_FORCE", "20.00", "R-5") + "<ORIGINALAPPROVAL>" +
+                                     element(preauth, "RESULT_APPROVALCODE") + "</ORIGINALAPPROVAL>");
+  EXPECT_TRUE(approved(completion)) << completion;
+  EXPECT_EQ(service.LastCall().method, "CreditCardSettle");
+  const std::string check = run("<TRANSACTIONTYPE>QV_MICR</TRANSACTIONTYPE><AMOUNT>40.00</AMOUNT><RECEIPT>R-6</RECEIPT>"
+                                "<CHECKACCOUNTNO>123456789</CHECKACCOUNTNO><CHECKROUTINGNO>021000021</CHECKROUTINGNO>"
+                                "<CHECKNO>1001</CHECKNO>");
+  EXPECT_TRUE(approved(check)) << check;
+  EXPECT_EQ(service.LastCall().method, "STARChek");
+
+  const std::string activated = run(gift("GCACTIVATE", "25.00"));
+  EXPECT_TRUE(approved(activated)) << activated;
+  const std::string redeemed = run(gift("GCREDEEM", "10.00"));
+  EXPECT_TRUE(approved(redeemed)) << redeemed;
+  EXPECT_EQ(element(redeemed, "RESULT_BALANCE"), "15.00") << redeemed;
+  const std::string balance = run(gift("GCBALANCE", "0.00"));
+  EXPECT_EQ(element(balance, "RESULT_BALANCE"), "15.00") << balance;
+
+  // The processor's net: the sale, less the return, and the completion; the
+  // voided sale, the decline and the pre-authorisation move nothing.
+  const std::string totals = run("<TRANSACTIONTYPE>QV_TOT_REV</TRANSACTIONTYPE>");
+  EXPECT_EQ(element(totals, "RESULT_APPROVALCODE"), "29.50") << totals;
+
+  const std::string today = FormatDateTime("mm/dd/yyyy", LocalNow());
+  const std::string report = run("<TRANSACTIONTYPE>QV_REPORT</TRANSACTIONTYPE><MERCHANTID>STORE-0042</MERCHANTID>"
+                                 "<REPORTTYPE>TRANTOTALS</REPORTTYPE><REPORTSTARTDATE>" + today +
+                                 "</REPORTSTARTDATE><REPORTENDDATE>" + today + "</REPORTENDDATE>");
+  EXPECT_TRUE(approved(report)) << report;
+  for (const char* line : {"CCCharge             3    1    1   12.50", "CCCredit             1    1    0    3.00",
+                           "CCSettle             1    1    0   20.00", "STARChek             1    1    0   40.00",
+                           "GFActivate           1    1    0   25.00", "GFCharge             1    1    0   10.00",
+                           "CC Settle Totals     5    3    1   29.50"}) {
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+  }
+  // Every card call of the day is stored once, the decline among them (the
+  // store's list leaves the gift calls to their own query).
+  TConcordLocalTransactions list;
+  ASSERT_TRUE(list.LoadFromDatabase());
+  EXPECT_EQ(list.Count, 8);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // KdrCom against the simulated host answering as the host does (its own item
 // numbers and batch total), over the modem and over IP: a sale, a decline, a
 // return, a sale and its void, a pre-authorisation and its completion, a
-// check, the totals review, the reports and the settlement. Every answer is
+// check, a debit sale, the totals review, the reports and the settlement. Every answer is
 // taken as the host meant it and stored once; the host's totals and the
 // reports agree with the day.
 #include <gtest/gtest.h>
@@ -83,13 +83,18 @@ TEST_P(TWLClerksDayTest, EveryRequestOfTheDayIsAnsweredAsTheHostMeantItAndTheTot
       {"check", "<TRANSACTIONTYPE>QV_MICR</TRANSACTIONTYPE><AMOUNT>25.00</AMOUNT><CHECKROUTINGNO>123456789"
                 "</CHECKROUTINGNO><CHECKACCOUNTNO>987654</CHECKACCOUNTNO><CHECKNO>1001</CHECKNO>",
        {approved}},
-      // Sale 10.00, return 5.00 and the completion reduced to 25.00: three
-      // items, 30.00; two sales of 35.00, one return of 5.00.
+      {"debit sale", "<TRANSACTIONTYPE>QV_DEBITSALE</TRANSACTIONTYPE><AMOUNT>30.00</AMOUNT><CASHBACKAMOUNT>0.00"
+                     "</CASHBACKAMOUNT><TRACK>;4111111111111111=2712101?</TRACK><DEBITPIN>1234567890ABCDEF</DEBITPIN>"
+                     "<DEBITKEY>FFFF987654321000</DEBITKEY>",
+       {approved, "<RESULT_ITEMNO>0005</RESULT_ITEMNO>"}},
+      // Sale 10.00, return 5.00, the completion reduced to 25.00 and the
+      // debit sale: four items; two card sales of 35.00, one return of 5.00,
+      // one debit sale of 30.00.
       {"totals review", "QV_TOT_REV,000000000001,CL",
-       {"\"00001\",\"3\",\"0.00\",\"2\",\"35.00\",\"1\",\"5.00\",\"0\",\"0.00\",\"0\",\"0.00\","}},
+       {"\"00001\",\"4\",\"0.00\",\"2\",\"35.00\",\"1\",\"5.00\",\"1\",\"30.00\",\"0\",\"0.00\","}},
       {"totals report", "QV_REPORT,TRANTOTALS," + day + "," + day + ",CL,NA", {"Quorlen Transaction Totals"}},
       {"settlement with the host's totals", "QV_BALANCE,T,000000000001,,,,,,,,,,,CL",
-       {"\"0001\",\"3\",\"0.00\",\"2\",\"35.00\",\"1\",\"5.00\""}},
+       {"\"0001\",\"4\",\"0.00\",\"2\",\"35.00\",\"1\",\"5.00\",\"1\",\"30.00\""}},
       // The next batch is empty: its review has no batch number.
       {"review of the empty batch", "QV_TOT_REV,000000000001,CL", {"\"\",\"0\",\"0.00\",\"0\",\"0.00\",\"0\""}},
   };
@@ -103,11 +108,13 @@ TEST_P(TWLClerksDayTest, EveryRequestOfTheDayIsAnsweredAsTheHostMeantItAndTheTot
     }
     if (std::string(step.name) == "totals report") report = answer;
   }
-  // The totals report's pages: the two sales (10.00 and 20.00), the return,
-  // the completion at its authorised 30.00 (the report leaves partial
-  // reversals out) and the void; the decline counts nowhere.
+  // The totals report's pages: the two card sales (10.00 and 20.00) and the
+  // debit sale, the return, the completion at its authorised 30.00 (the
+  // report leaves partial reversals out) and the void; the decline counts
+  // nowhere.
   std::size_t at = 0;
-  for (const std::string& total : {"Purchase", "Total:       2       $30.00", "Return", "Total:       1      ($5.00)",
+  for (const std::string& total : {"Purchase", "VISA         2       $30.00", "Debit        1       $30.00",
+                                   "Total:       3       $60.00", "Return", "Total:       1      ($5.00)",
                                    "Force", "Total:       1       $30.00", "Void", "Total:       1     ($20.00)"}) {
     at = report.find(total, at);
     ASSERT_NE(at, std::string::npos) << total << "\n" << report;
@@ -118,6 +125,7 @@ TEST_P(TWLClerksDayTest, EveryRequestOfTheDayIsAnsweredAsTheHostMeantItAndTheTot
             (std::vector<std::string>{"1/000/0001/0001/1000", "1/051///1001", "4/000/0002/0001/-500",
                                       "1/000/0003/0001/2000", "6/000/0003/0001/2000", "7/000///3000",
                                       "12/000/0004/0001/3000", "8/000//0001/2500", "200/000///2500",
+                                      "100/000/0005/0001/3000",
                                       "300/000//00001/", "300/000//00001/", "302/000//0001/", "300/000///"}))
       << Log();
 }

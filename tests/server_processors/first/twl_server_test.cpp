@@ -13,6 +13,7 @@
 #include "KDRCom/storage/transaction_row.h"
 #include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
+#include "common/store/row_spool.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
@@ -139,6 +140,35 @@ TEST_F(TWLServerTest, AKdrComKilledInItsBusyWaitLeavesTheApprovalInItsSpoolAndTh
   EXPECT_EQ(StoredApprovalCodes(), (std::vector<std::string>{"12345", "23456"}));
   EXPECT_TRUE(SpooledRows().empty());
   EXPECT_EQ(modem_->Details("message").size(), 2u);
+}
+
+// KdrCom ends after the sale went out and before the host's answer came: the
+// call waits in KdrCom's journal and becomes a row of unknown outcome (card
+// masked, amount) once, audited, when the server finds KdrCom ended.
+TEST_F(TWLServerTest, AKdrComKilledBeforeTheHostAnsweredLeavesOneRowOfUnknownOutcome) {
+  InstallCalls({R"({"default": ")" + Json(Approval("12345")) + R"(", "slow": 3})",
+                R"({"default": ")" + Json(Approval("23456", 1)) + "\"}"});
+  const std::string sale = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
+                           "<EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT><ZIP>55401</ZIP>";
+  WriteRequest(kMerchant + "CUT.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + sale +
+                                          "<RECEIPT>R1</RECEIPT></TRANSACTION></QVTRANSACTION>");
+  ASSERT_TRUE(Eventually([&] { return !modem_->Details("message").empty(); }));
+  testing::KillProgramsOfThisRoot("KdrCom");
+  const std::string cut = Answer(kMerchant + "CUT.QVA");
+  EXPECT_NE(cut.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << cut;
+  const std::string next = Send("NEXT", sale + "<RECEIPT>R2</RECEIPT>");
+  EXPECT_NE(next.find("<RESULT_APPROVALCODE>23456 </RESULT_APPROVALCODE>"), std::string::npos) << next;
+  TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+  database.Exec("select RESULTCODE || '/' || AMT || '/' || ACCOUNTX from QVTRANSACTION where QVPROCESSOR = 1 "
+                "order by QVID");
+  std::vector<std::string> rows;
+  while (database.Next()) rows.push_back(database.Column(1).AsString());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].substr(0, 9), "UNK/1050/") << rows[0];
+  EXPECT_NE(rows[0].find("1111"), std::string::npos) << rows[0];
+  EXPECT_EQ(rows[1].substr(0, 4), "000/") << rows[1];
+  EXPECT_NE(Log().find("OUTCOME UNKNOWN"), std::string::npos) << Log();
+  EXPECT_TRUE(TQVRowSpool(MapPath("C:\\TWL\\Journal"), ServerRowWriter()).Empty());
 }
 
 // With less free space than the floor, no sale goes to the host: each is

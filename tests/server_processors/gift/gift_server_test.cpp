@@ -371,6 +371,30 @@ TEST_F(GiftServerTest, AFennickComThatEndedIsStartedAgainAndLosesNoApproval) {
   EXPECT_EQ(GiftMessages().size(), 3u);
 }
 
+// FennickCom ends after the redemption went out and before the host's answer:
+// the call becomes one row of unknown outcome, and the next one goes through.
+TEST_F(GiftServerTest, AFennickComKilledBeforeTheHostAnsweredLeavesOneRowOfUnknownOutcome) {
+  Install({{"", Call("gift_host", "{\"answers\": {\"0103\": " +
+                                      Json(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 3}")},
+           {"0103", GiftAnswer("0103", "0047", "0+", "1000+")}});
+  const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
+  WriteRequest(kMerchant + "CUT.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>"
+                                      "GCREDEEM</TRANSACTIONTYPE>" + card + "<AMOUNT>10.00</AMOUNT>"
+                                      "</TRANSACTION></QVTRANSACTION>");
+  ASSERT_TRUE(Eventually([&] { return GiftMessages().size() == 1; }));
+  testing::KillProgramsOfThisRoot("FennickCom");
+  EXPECT_EQ(Element(Answer(kMerchant + "CUT.QVA"), "RESULT_SUCCESS"), "F");
+  EXPECT_EQ(Element(Request("NEXT", "GCREDEEM", card + "<AMOUNT>10.00</AMOUNT>"), "RESULT_APPROVALCODE"), "0047");
+  TQVDatabase rows(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+  rows.Exec("select RESULTCODE || '/' || AMT from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
+  std::vector<std::string> stored;
+  while (rows.Next()) stored.push_back(rows.Column(1).AsString());
+  ASSERT_EQ(stored.size(), 2u) << Log();
+  EXPECT_EQ(stored[0], "UNK/1000") << stored[0];
+  EXPECT_NE(stored[1].rfind("UNK", 0), 0u) << stored[1];
+  EXPECT_NE(Log().find("OUTCOME UNKNOWN"), std::string::npos) << Log();
+}
+
 TEST_F(GiftServerTest, TheLineIsSharedAndTheReferenceNumberIsGivenBackOnlyWhenNothingWasSent) {
   Install({{"0103", GiftAnswer("0103", "0045", "1597+", "1050+")},
            {"", R"({"outcome": "busy"})"},

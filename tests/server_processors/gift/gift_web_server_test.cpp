@@ -321,4 +321,38 @@ TEST_F(GiftWebServerTest, FailuresAnswerHttpsErrorAndSwitchToTheModem) {
 }
 
 }  // namespace
+// A day of one gift card at the simulated processor, which keeps its
+// balance and gives each transaction an id of its own: every answer and row
+// holds the amounts of the day.
+TEST_F(GiftWebServerTest, ACardsDayKeepsItsBalanceAndItsAmounts) {
+  testing::GiftWebHost host(root_.File("gift-web"), R"({"ledger": true})");
+  ASSERT_GT(host.Port(), 0);
+  Install(host.Url());
+  const auto request = [this](const char* type, const char* amount) {
+    return Request(type, Card(kCard) + "<AMOUNT>" + amount + "</AMOUNT><CLERK>C</CLERK><REGISTER>REG</REGISTER>");
+  };
+  struct Step {
+    const char* type;
+    const char* amount;
+    const char* balance;
+  } steps[] = {{"GCISSUE", "25.00", "25.00"}, {"GCREDEEM", "10.00", "15.00"}, {"GCRETURN", "2.50", "17.50"},
+               {"GCBALANCE", "0.00", "17.50"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.type);
+    const std::string answer = request(step.type, step.amount);
+    EXPECT_EQ(Element(answer, "RESULT_SUCCESS"), "T") << answer;
+    EXPECT_EQ(Element(answer, "RESULT_BALANCE"), step.balance) << answer;
+  }
+  const std::vector<Row> rows = Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  const std::vector<std::vector<std::string>> expected = {
+      {"45", "2500", "2500", "0", "T1"}, {"45", "1000", "1500", "2500", "T2"}, {"45", "250", "1750", "1500", "T3"}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ((std::vector<std::string>{rows[i].code, rows[i].amt, rows[i].balance, rows[i].prevBalance,
+                                        rows[i].hostId}),
+              expected[i]);
+  }
+}
+
 }  // namespace quorlen

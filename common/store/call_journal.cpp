@@ -1,0 +1,63 @@
+#include "common/store/call_journal.h"
+
+#include <unistd.h>
+
+#include "common/base/qv_exception.h"
+#include "common/store/unknown_outcome_row.h"
+#include "common/system/transact_log.h"
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr const char* kEndedDuringCall = "the program ended during the host call";
+
+}  // namespace
+
+std::string JournalFolderOf(const std::string& dataFolder) { return MapPath(JoinPath(dataFolder, "Journal")); }
+
+TCallJournal::TCallJournal(std::string folder, const TQVRowWriter& writer, std::string eventSource)
+    : entries_(std::move(folder), writer, eventSource), writer_(writer), eventSource_(std::move(eventSource)) {}
+
+TQVRowSpool::TSpooled TCallJournal::Begin(const TQVTransactionValues& request) { return entries_.Add(request); }
+
+void TCallJournal::End(const TQVRowSpool::TSpooled& entry) {
+  (void)::unlink(JoinPath(entries_.Folder(), entry.Name).c_str());
+}
+
+int TCallJournal::Resolve(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation) {
+  spool.Flush(database);
+  if (!spool.Empty()) return 0;  // a row that waits may be a call's own outcome
+  int unknown = 0;
+  for (const std::string& name : entries_.Files()) {
+    TQVTransactionValues request;
+    std::string identity;
+    try {
+      if (!entries_.Read(name, request, &identity)) continue;
+    } catch (const EQuorlenError& e) {
+      TransactLog(true, 0, "ERROR: " + operation + "- a journal entry cannot be read: " + name + " (" + e.what() + ")");
+      continue;
+    }
+    const TQVTransactionValues row = UnknownOutcomeRow(request, kEndedDuringCall);
+    // The call's own row, stored before the end, carries the same mark.
+    if (database.InsertSpooledTransaction(row, writer_, identity)) {
+      TransactLog(true, 0, "ERROR: " + ReportUnknownOutcome(operation, row, kEndedDuringCall, eventSource_));
+      ++unknown;
+    }
+    End({name, identity});
+  }
+  return unknown;
+}
+
+TCallInFlight::TCallInFlight(TCallJournal& journal, const TQVTransactionValues& request)
+    : journal_(journal), entry_(journal.Begin(request)) {
+  SetCallIdentity(entry_.Identity);
+}
+
+TCallInFlight::~TCallInFlight() {
+  (void)TakeCallIdentity();
+  journal_.End(entry_);
+}
+
+}  // namespace quorlen

@@ -1,0 +1,55 @@
+#pragma once
+// The journal of a program's calls in flight. Before a call that may move
+// money goes to a host, its request row (type, amount, merchant, the card
+// encrypted and masked, the request's identity) is written as an entry of its
+// own beside the spool, encrypted and synced as a spooled row is, readable by
+// the owner only. The entry goes once the call has ended in this process. An
+// entry found after the program ended (a crash, a kill) is resolved: the row
+// of an unknown outcome is stored, once, with an audit entry and a trace line
+// naming the masked card and amount, unless the call's own row was stored
+// before the program ended (its mark is the entry's identity).
+#include <string>
+
+#include "common/store/row_spool.h"
+
+namespace quorlen {
+
+// The journal folder below a program's data folder.
+std::string JournalFolderOf(const std::string& dataFolder);
+
+class TCallJournal {
+ public:
+  TCallJournal(std::string folder, const TQVRowWriter& writer, std::string eventSource);
+
+  // Writes the entry of a call about to be sent; raises when it cannot (the
+  // call must not go then).
+  TQVRowSpool::TSpooled Begin(const TQVTransactionValues& request);
+  // The call has ended in this process, its outcome kept.
+  void End(const TQVRowSpool::TSpooled& entry);
+  // Resolves the entries a program that ended left, once `spool` (that
+  // program's spool) is empty: rows it kept go in before any is called
+  // unknown. The number of unknown outcomes stored. Raises when the database
+  // stays busy; what is not resolved stays.
+  int Resolve(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation);
+
+ private:
+  TQVRowSpool entries_;
+  const TQVRowWriter& writer_;
+  std::string eventSource_;
+};
+
+// An entry for the life of one call in this thread: the first row the call
+// stores carries its identity.
+class TCallInFlight {
+ public:
+  TCallInFlight(TCallJournal& journal, const TQVTransactionValues& request);
+  ~TCallInFlight();
+  TCallInFlight(const TCallInFlight&) = delete;
+  TCallInFlight& operator=(const TCallInFlight&) = delete;
+
+ private:
+  TCallJournal& journal_;
+  TQVRowSpool::TSpooled entry_;
+};
+
+}  // namespace quorlen

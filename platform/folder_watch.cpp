@@ -1,0 +1,128 @@
+#include "platform/folder_watch.h"
+
+#include <linux/magic.h>
+#include <sys/inotify.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace quorlen {
+
+namespace {
+
+constexpr std::uint32_t kEvents = IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                  IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// File systems whose notifications show every change, whoever makes it: all
+// writers are on this machine. On a network file system the writes of other
+// machines are not reported.
+bool ReportsEveryChange(const std::string& path) {
+  struct statfs fs {};
+  if (::statfs(path.c_str(), &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 alike
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case 0x2FC12FC1:  // zfs
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+TFolderWatch& TFolderWatch::Instance() {
+  // Never destroyed: users may ask until the process ends.
+  static TFolderWatch* watch = new TFolderWatch;
+  return *watch;
+}
+
+TFolderWatch::TFolderWatch() : inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+TFolderWatch::~TFolderWatch() {
+  if (inotify_ >= 0) ::close(inotify_);
+}
+
+bool TFolderWatch::Watch(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (inotify_ < 0 || path.empty()) return false;
+  if (descriptors_.contains(path)) return true;
+  const int descriptor = ::inotify_add_watch(inotify_, path.c_str(), kEvents);
+  if (descriptor < 0) return false;
+  // Another path to the same folder shares the watch; the newest path names it.
+  if (const auto old = watches_.find(descriptor); old != watches_.end()) descriptors_.erase(old->second.path);
+  TWatched& watched = watches_[descriptor];
+  watched.path = path;
+  // A folder watched anew may have changed before its watch: a fresh count
+  // that no earlier look recorded.
+  ++watched.changes;
+  watched.complete = ReportsEveryChange(path);
+  descriptors_[path] = descriptor;
+  return true;
+}
+
+void TFolderWatch::Take() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (inotify_ < 0) return;
+  alignas(inotify_event) char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(inotify_, buffer, sizeof buffer);
+    if (n <= 0) return;
+    for (ssize_t at = 0; at < n;) {
+      inotify_event event{};
+      std::memcpy(&event, buffer + at, sizeof event);
+      const char* name = buffer + at + sizeof(inotify_event);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+      TEvent told;
+      told.mask = event.mask;
+      if ((event.mask & IN_Q_OVERFLOW) != 0) {
+        ++lost_;
+        told.overflow = true;
+      } else {
+        const auto watched = watches_.find(event.wd);
+        if (watched == watches_.end()) continue;
+        ++watched->second.changes;
+        told.folder = watched->second.path;
+        if (event.len > 0) told.name.assign(name, ::strnlen(name, event.len));
+        // The folder went away: its changes are no longer reported.
+        if ((event.mask & IN_IGNORED) != 0) {
+          descriptors_.erase(watched->second.path);
+          watches_.erase(watched);
+        }
+      }
+      // A copy: a listener may add or remove listeners.
+      const auto listeners = listeners_;
+      for (const auto& [id, listener] : listeners) listener(told);
+    }
+  }
+}
+
+bool TFolderWatch::Generation(const std::string& path, std::uint64_t& generation) const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const auto descriptor = descriptors_.find(path);
+  if (descriptor == descriptors_.end()) return false;
+  const TWatched& watched = watches_.at(descriptor->second);
+  if (!watched.complete) return false;
+  generation = watched.changes + lost_;
+  return true;
+}
+
+int TFolderWatch::AddListener(TListener listener) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  listeners_[++nextListener_] = std::move(listener);
+  return nextListener_;
+}
+
+void TFolderWatch::RemoveListener(int id) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  listeners_.erase(id);
+}
+
+}  // namespace quorlen

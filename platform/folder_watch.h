@@ -1,0 +1,71 @@
+#pragma once
+// The process's change notifications of folders, one inotify instance for
+// every user of them. A user asks for a folder to be watched, and learns
+// whether it changed since it last looked by comparing a count that grows with
+// every change reported in it (an entry created, deleted, renamed or closed
+// after writing, the folder itself moved or deleted), so an unchanged folder
+// costs no look at all. A folder whose changes the notifications may not show
+// (a network file system, where other machines write; a watch that could not
+// be made or was lost) has no count, and its user looks at it every time.
+// Events are read when a user asks (Take); each is also handed to every
+// listener (the request loop's wake-up), whoever asked.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace quorlen {
+
+class TFolderWatch {
+ public:
+  struct TEvent {
+    std::string folder;  // the watched folder's path
+    std::string name;    // the entry's name; empty for the folder itself
+    std::uint32_t mask = 0;
+    bool overflow = false;  // events were lost: any folder may have changed
+  };
+  using TListener = std::function<void(const TEvent&)>;
+
+  static TFolderWatch& Instance();
+
+  // Readable when events wait; -1 when the system gives no notifications.
+  int Fd() const { return inotify_; }
+
+  // Watches `path` (a folder of this machine) from now on; an existing
+  // watch stays. False when no watch could be made.
+  bool Watch(const std::string& path);
+  // Reads the events waiting: counts go up and the listeners hear of each.
+  // Never blocks.
+  void Take();
+  // The folder's count, when its notifications show every change to it.
+  bool Generation(const std::string& path, std::uint64_t& generation) const;
+
+  // Listeners, by a number that removes them again.
+  int AddListener(TListener listener);
+  void RemoveListener(int id);
+
+  TFolderWatch(const TFolderWatch&) = delete;
+  TFolderWatch& operator=(const TFolderWatch&) = delete;
+
+ private:
+  TFolderWatch();
+  ~TFolderWatch();
+
+  struct TWatched {
+    std::string path;
+    std::uint64_t changes = 0;
+    bool complete = false;  // a local file system: every change is reported
+  };
+
+  int inotify_ = -1;
+  mutable std::recursive_mutex mutex_;
+  std::unordered_map<int, TWatched> watches_;         // by watch descriptor
+  std::unordered_map<std::string, int> descriptors_;  // by path
+  // Grows when events were lost: added to every folder's count.
+  std::uint64_t lost_ = 0;
+  std::unordered_map<int, TListener> listeners_;
+  int nextListener_ = 0;
+};
+
+}  // namespace quorlen

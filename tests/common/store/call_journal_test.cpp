@@ -1,0 +1,121 @@
+// The journal of calls in flight: a call that ended in the process leaves no
+// entry; one a crash left becomes a row of unknown outcome once, unless the
+// call's own row went in (at once or through the spool) before the crash.
+#include "common/store/call_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "common/store/unknown_outcome_row.h"
+#include "platform/system_root.h"
+#include "tests/support/audit_capture.h"
+#include "tests/support/held_database_lock.h"
+#include "tests/support/no_key_service.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen {
+namespace {
+
+using namespace std::chrono_literals;
+
+class CallJournalTest : public testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    testing::TempRootTest::SetUp();
+    previous_ = TQVDatabase::DefaultRetryPolicy();
+    TQVDatabase::SetDefaultRetryPolicy({4, 5ms});
+    ASSERT_TRUE(ForceDirectories(root_.File("History")));
+    path_ = root_.File("History/tran.qdb");
+    TQVDatabase(path_).VerifyAndUpgrade();
+  }
+  void TearDown() override {
+    TQVDatabase::SetDefaultRetryPolicy(previous_);
+    testing::TempRootTest::TearDown();
+  }
+
+  static TQVTransactionValues Request() {
+    TQVTransactionValues v;
+    v.QVPROCESSOR = "1";
+    v.TRANTYPE = "1";
+    v.ACCOUNT = "4111111111111111";
+    v.ACCOUNTX = "XXXXXXXXXXXX1111";
+    v.AMT = "1050";
+    return v;
+  }
+  static TQVTransactionValues Answered() {
+    TQVTransactionValues v = Request();
+    v.RESULTCODE = "000";
+    v.APPROVALCODE = "12345";
+    return v;
+  }
+
+  std::vector<std::string> Results() {
+    TQVDatabase database(path_);
+    database.Exec("select RESULTCODE from QVTRANSACTION order by QVID");
+    std::vector<std::string> codes;
+    while (database.Next()) codes.push_back(database.Column(1).AsString());
+    return codes;
+  }
+
+  const testing::NoKeyService noKeyService_;
+  TQVRetryPolicy previous_;
+  std::string path_;
+  TCallJournal journal_{root_.File("Journal"), ServerRowWriter(), "KdrCom"};
+  TQVRowSpool spool_{root_.File("Spool"), ServerRowWriter()};
+  TQVRowSpool entries_{root_.File("Journal"), ServerRowWriter()};
+};
+
+TEST_F(CallJournalTest, ACallThatEndsInTheProcessLeavesNoEntry) {
+  {
+    TCallInFlight call(journal_, Request());
+    EXPECT_EQ(entries_.Files().size(), 1u);
+    TQVDatabase database(path_);
+    EXPECT_EQ(StoreHostOutcome(database, Answered(), ServerRowWriter(), spool_), TStoreOutcome::Stored);
+  }
+  EXPECT_TRUE(entries_.Empty());
+  TQVDatabase database(path_);
+  EXPECT_EQ(journal_.Resolve(database, spool_, "Start"), 0);
+  EXPECT_EQ(Results(), std::vector<std::string>{"000"});
+}
+
+TEST_F(CallJournalTest, AnEntryACrashLeftIsOneRowOfUnknownOutcome) {
+  const testing::AuditCapture audit;
+  (void)journal_.Begin(Request());  // the program ends during the call
+  TQVDatabase database(path_);
+  EXPECT_EQ(journal_.Resolve(database, spool_, "Start"), 1);
+  EXPECT_EQ(journal_.Resolve(database, spool_, "Start"), 0);
+  EXPECT_EQ(Results(), std::vector<std::string>{kOutcomeUnknownCode});
+  EXPECT_TRUE(entries_.Empty());
+  ASSERT_EQ(audit.Entries().size(), 1u);
+  const std::string text = audit.Entries()[0].strings.at(3);
+  EXPECT_NE(text.find("XXXXXXXXXXXX1111 - 1050"), std::string::npos) << text;
+  EXPECT_EQ(text.find("4111111111111111"), std::string::npos) << text;
+}
+
+TEST_F(CallJournalTest, TheCallsOwnRowWinsWhetherStoredOrSpooledBeforeTheCrash) {
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "spooled" : "stored");
+    TQVDatabase(path_).Exec("delete from QVTRANSACTION");
+    const TQVRowSpool::TSpooled entry = journal_.Begin(Request());
+    SetCallIdentity(entry.Identity);
+    {
+      std::unique_ptr<testing::HeldDatabaseLock> lock;
+      if (locked) lock = std::make_unique<testing::HeldDatabaseLock>(path_);
+      TQVDatabase database(path_);
+      EXPECT_EQ(StoreHostOutcome(database, Answered(), ServerRowWriter(), spool_),
+                locked ? TStoreOutcome::StoredLater : TStoreOutcome::Stored);
+    }
+    // The crash: the entry stays. The spool goes first, and the mark tells the call's row.
+    TQVDatabase database(path_);
+    EXPECT_EQ(journal_.Resolve(database, spool_, "Start"), 0);
+    EXPECT_EQ(Results(), std::vector<std::string>{"000"});
+    EXPECT_TRUE(entries_.Empty());
+    EXPECT_TRUE(spool_.Empty());
+  }
+}
+
+}  // namespace
+}  // namespace quorlen
