@@ -1,5 +1,6 @@
 #include "platform/system_root.h"
 
+#include <cctype>
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -211,6 +212,12 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   }
   ::close(fd);
   return true;
+}
+
+std::string ShownPath(const std::string& stored) {
+  const bool drivePath = stored.size() >= 3 && std::isalpha(static_cast<unsigned char>(stored[0])) &&
+                         stored[1] == ':' && (stored[2] == '\\' || stored[2] == '/');
+  return drivePath ? MapPath(stored) : stored;
 }
 
 }  // namespace quorlen

@@ -25,6 +25,11 @@ std::string MapPath(const std::string& path);
 // The same, always looked up on disk.
 std::string MapPathNow(const std::string& path);
 
+// A stored path as a user of this machine should see it: a drive path
+// ("C:\X\Y") mapped as MapPath does, any other path as it is. Saving what
+// is shown stores the path of this machine.
+std::string ShownPath(const std::string& stored);
+
 // Joins a folder and a name with one "/" between them; the name may itself hold
 // Windows separators.
 std::string JoinPath(const std::string& folder, const std::string& name);

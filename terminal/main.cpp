@@ -47,7 +47,8 @@ int Run(int argc, char** argv) {
   if (reportMode) UseOffscreenWithoutDisplay();
   QApplication application(argc, argv);
   QApplication::setApplicationName(kTerminalTitle);
-  QApplication::setApplicationDisplayName(kTerminalTitle);
+  // No display name: the window system would append it to every title
+  // (" — Quorlen"), cutting the message boxes' own titles.
   InstallQtServices();
   // The text viewer, the report previews and the look-up windows.
   InstallDetailTextViewer();

@@ -29,11 +29,9 @@ constexpr TAnswerStep kCreditSteps[] = {
 // approval code may be empty (a return, a void or a force often has none): the
 // server reads an empty one as "000000". The batch amount, the second amount,
 // the AVS and CVV2 results and the acquirer data may all be empty.
-constexpr TAnswerField kAmount[] = {F::Amount};
-constexpr TAnswerField kBatchItem[] = {F::Amount, F::BatchNo, F::ItemNo};
 constexpr TApprovalNeed kCreditApproval[] = {
-    {"CC Pre-Auth", kAmount, kAmount},
-    {nullptr, kBatchItem, kAmount},
+    {"CC Pre-Auth", kNeedsAmount, kNeedsAmount},
+    {nullptr, kNeedsAmountBatchItem, kNeedsAmount},
 };
 // The status block is the sixth field.
 constexpr TAnswerLayout kCreditLayout{kCredit, {kCreditSteps}, true, true, 5, kCreditApproval, true};
@@ -46,7 +44,7 @@ constexpr TAnswerStep kReversalSteps[] = {
 // A reversal's approval needs its new amount (the row's AMT, which the
 // reports take from the sale it reduces); the second amount may be missing,
 // and the answer has no batch data or approval code at all.
-constexpr TApprovalNeed kReversalApproval[] = {{nullptr, kAmount, kAmount}};
+constexpr TApprovalNeed kReversalApproval[] = {{nullptr, kNeedsAmount, kNeedsAmount}};
 // The status block is the third field.
 constexpr TAnswerLayout kReversalLayout{kReversal, {kReversalSteps}, true, true, 2, kReversalApproval};
 

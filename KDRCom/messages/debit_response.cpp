@@ -22,9 +22,7 @@ constexpr TAnswerStep kDebitSteps[] = {
 // total reads) and, when it is captured into the batch, the batch and item
 // numbers (the point of sale's item number, and what a void names it by).
 // The account type, reference and trace numbers may be empty.
-constexpr TAnswerField kAmount[] = {F::Amount};
-constexpr TAnswerField kBatchItem[] = {F::Amount, F::BatchNo, F::ItemNo};
-constexpr TApprovalNeed kDebitApproval[] = {{nullptr, kBatchItem, kAmount}};
+constexpr TApprovalNeed kDebitApproval[] = {{nullptr, kNeedsAmountBatchItem, kNeedsAmount}};
 // The status block is the sixth field.
 constexpr TAnswerLayout kDebit{"CDBTranResp", {kDebitSteps}, false, false, 5, kDebitApproval};
 

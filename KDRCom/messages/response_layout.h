@@ -81,6 +81,12 @@ struct TApprovalNeed {
   std::span<const TAnswerField> NotCaptured;
 };
 
+// The two lists most approvals need: the amount alone (held funds, "0NC",
+// reversals) and the amount with the batch and item numbers (a capture).
+inline constexpr TAnswerField kNeedsAmount[] = {TAnswerField::Amount};
+inline constexpr TAnswerField kNeedsAmountBatchItem[] = {TAnswerField::Amount, TAnswerField::BatchNo,
+                                                         TAnswerField::ItemNo};
+
 // An answer class: the name its failures are logged under, its layout (pieces
 // walked one after the other), whether it guards its own operations (the
 // debit answer lets a failure reach the calling method) and whether its

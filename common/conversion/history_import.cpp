@@ -83,7 +83,11 @@ void TTranFileConvert::ImportLines(const std::vector<std::string>& lines, char k
     // A builder that failed has logged its line; its statement is incomplete.
     bool built = true;
     for (std::size_t e = errorsBefore; e < Errors.size(); ++e) built = built && !StartsWith(Errors[e], failure);
-    if (built && !alreadyStored) database.TryExec(sql, params, &Errors);
+    if (built && !alreadyStored) {
+      const std::size_t errorsBeforeInsert = Errors.size();
+      database.TryExec(sql, params, &Errors);
+      if (Errors.size() == errorsBeforeInsert) ++importedInFile_;
+    }
     progress_->SetPosition(TConversionBar::ProgressFile, static_cast<int>(i + 1));
     progress_->ProcessMessages();
     CrashPoint(TCrashPoint::LineImported, database);
@@ -113,9 +117,12 @@ void TTranFileConvert::ConvertSingleFileToVersion60(const std::string& path, cha
     RaiseIdsAboveStored(database);
     CrashPoint(TCrashPoint::FileLocked, database);
     WriteBackupCopy(backup60Path_, file, content);
+    importedInFile_ = 0;
     ImportLines(lines, kind, database);
     database.ExecWaiting("COMMIT");
     begun = false;
+    ++FilesImported;
+    RecordsImported += importedInFile_;
     CrashPoint(TCrashPoint::Committed, database);
     // Only now: a crash before this line makes a later run find every row
     // stored already.

@@ -63,6 +63,9 @@ class TTranFileConvert {
   std::vector<std::string> EfsNetFiles;          // kind C
   std::vector<std::string> GiftCardFiles;        // kind G
   std::vector<std::string> Errors;
+  // What the run moved into the database: files committed, and the rows they added.
+  std::size_t FilesImported = 0;
+  std::size_t RecordsImported = 0;
 
   const std::string& HistoryPath() const { return historyPath_; }
   const std::string& BackupPath() const { return backupPath_; }
@@ -232,6 +235,7 @@ class TTranFileConvert {
   std::string merchantId_;
   std::string bankId_;
   bool duplicateTestFailed_ = false;
+  std::size_t importedInFile_ = 0;
   // Made at the first line that needs it and kept for the run: the card-data
   // key of a process changes only when the process itself stores a new key,
   // which a conversion never does, so every line gets the key it would get

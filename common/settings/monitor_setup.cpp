@@ -1,7 +1,14 @@
 #include "common/settings/monitor_setup.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "common/base/qv_exception.h"
 #include "common/settings/settings_helpers.h"
 #include "common/settings/settings_snapshots.h"
 #include "common/system/system_helpers.h"
@@ -82,8 +89,26 @@ std::string TMonitorSetup::FileName() { return MapPath(InstallDir() + "\\QorlnSr
 
 std::string TMonitorSetup::ServerProgramPath() { return ProgramPath("QorlnSrv.exe"); }
 
+namespace {
+
+void RaiseWhenUnreadable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return;
+    throw EQuorlenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+  }
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  if (!regular) throw EQuorlenError("Cannot open file \"" + path + "\". " + std::strerror(EISDIR));
+}
+
+}  // namespace
+
 void TMonitorSetup::Load() {
   ini_ = std::make_unique<TMemIniFile>(FileName());
+  // An empty reading is a missing or empty file, or one that cannot be read.
+  if (ini_->ReadSections().empty()) RaiseWhenUnreadable(ini_->FileName());
   bool training = false;
   for (const std::string& argument : ProgramArguments()) {
     if (::strcasecmp(argument.c_str(), "/T") == 0) training = true;

@@ -72,8 +72,10 @@ class TMonitorSetup : public TMonitorSetupValues {
  public:
   TMonitorSetup();
 
-  // Re-reads the file, the auto-start value and the command line. A file that
-  // cannot be read gives the defaults.
+  // Re-reads the file, the auto-start value and the command line. A missing
+  // file gives the defaults; one that exists but cannot be read raises
+  // EQuorlenError ("Cannot open file "<path>". <reason>"), so its settings
+  // are never taken for the defaults and saved over it.
   void Load();
   // Writes the members and the auto-start value. Raises EQuorlenError when the
   // file cannot be written. A registry failure is ignored: the file is still written.

@@ -103,7 +103,11 @@ void PrintStringList(const std::vector<std::string>& lines, const std::string& p
   const int remembered = PrinterIndex();
   try {
     if (!printerName.empty()) SetPrinterIndex(PrinterIndexOf(printerName));
-    if (options.windowsPrinting) {
+    // The PDF printer that stands in for a missing print system makes a
+    // document of a text print too: a PDF page, not raw bytes in a file.
+    const std::shared_ptr<TPrinterBackend> backend = PrinterBackend();
+    const auto* files = dynamic_cast<const TFolderPrinterBackend*>(backend.get());
+    if (options.windowsPrinting || (files != nullptr && files->Announced() && TextDocumentPrinter())) {
       const std::shared_ptr<TTextDocumentPrinter> printer = TextDocumentPrinter();
       if (!printer) throw EQuorlenError("Document printing is not available in this program");
       printer->Print(lines, CurrentPrinterName(), "Courier New", 10, "Quorlen");

@@ -58,11 +58,13 @@ std::string MerchantOfRequest(const std::string& text) {
   return close > start ? upper.substr(start, close - start) : std::string();
 }
 
-// Sorted, and an entry equal to one already there but for letter case is not added.
-void AddFolder(std::vector<std::string>& folders, const std::string& folder) {
-  const auto at = std::lower_bound(folders.begin(), folders.end(), folder, LessNoCase);
-  if (at != folders.end() && !LessNoCase(folder, *at)) return;
-  folders.insert(at, folder);
+// Sorted, and of entries equal but for letter case only the first added is
+// kept: sorted once at the end, not by an insert in the middle for each of a
+// thousand merchants' folders.
+void SortFolders(std::vector<std::string>& folders) {
+  std::stable_sort(folders.begin(), folders.end(), LessNoCase);
+  const auto same = [](const std::string& a, const std::string& b) { return !LessNoCase(a, b) && !LessNoCase(b, a); };
+  folders.erase(std::unique(folders.begin(), folders.end(), same), folders.end());
 }
 
 template <typename Object>
@@ -232,8 +234,8 @@ void TConnectionManager::GetTransactionFolders(std::vector<std::string>& folders
   folders.clear();
   const int processor = merchantSettings_->CreditCardProcessor;
   if (processor != kFirstProcessor && processor != kConcordEFSNet) return;
-  AddFolder(folders, serverSettings_->TransactionDir);
-  AddFolder(folders, JoinPath(InstallDir(), kLocalFolder));
+  folders.push_back(serverSettings_->TransactionDir);
+  folders.push_back(JoinPath(InstallDir(), kLocalFolder));
   const int count = processor == kFirstProcessor ? merchantSettings_->MerchantCount
                                                  : concordSettings_->StoreCount;
   TMappedFolders::BeginLooks();
@@ -241,10 +243,9 @@ void TConnectionManager::GetTransactionFolders(std::vector<std::string>& folders
     const std::string folder = processor == kFirstProcessor
                                    ? merchantSettings_->GetTransactionFolder(i)
                                    : concordSettings_->GetTransactionFolder(i);
-    if (folder != kDefaultFolder && !merchantFolders_.Existing(folder).empty()) {
-      AddFolder(folders, folder);
-    }
+    if (folder != kDefaultFolder && !merchantFolders_.Existing(folder).empty()) folders.push_back(folder);
   }
+  SortFolders(folders);
 }
 
 }  // namespace quorlen

@@ -316,7 +316,7 @@ void TMonitorTransProcess::DebugTestTransaction() {
     if (code == ttBalanceInquiry || code == ttForceBalance || code == ttTotalsReview) {
       TransactLog(false, 0, kTrainingRefusal);
       tran_.RESULT_SUCCESS = false;
-      tran_.RESULT_APPROVALCODE = kTrainingRefusalAnswer;
+      tran_.RESULT_APPROVALCODE = kTrainingRefusal;
       return;
     }
     if (tran_.AMOUNT.empty()) return;

@@ -85,6 +85,8 @@ bool PrepareDefaultInstallation(const TDefaultInstallation& installation, bool f
   TVSKKDRini merchants;
   merchants.TransactionDir = installation.transactionDir;
   merchants.UseLocalModem = true;
+  // The Connection page offers 1 to 5 attempts: a new root starts with one, not a blank box.
+  if (merchants.DialAttempts.empty()) merchants.DialAttempts = "1";
   while (merchants.MerchantCount > 0) merchants.DeleteMerchant(0);
   merchants.AddMerchant(installation.merchantId, installation.bankId, installation.merchantFolder, "R");
   TUserList users = LoadUsers(merchants);

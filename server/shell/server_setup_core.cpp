@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/settings/check_service_agreement.h"
 #include "common/settings/concord_ini.h"
 #include "common/settings/gift_ini.h"
 #include "common/settings/monitor_setup.h"
@@ -37,6 +38,7 @@ void TServerSetupCore::Open() {
 void TServerSetupCore::Load() {
   values_ = TSetupValues();
   LoadSetupValues(Models(), values_);
+  checkVerTypeLoaded_ = server_->CheckVerType;
   users_ = LoadUsers(*merchant_);
   // Each user carries its slot's name from the start, so that the warnings of
   // a save name users the page never showed.
@@ -108,8 +110,12 @@ TServerSetupCore::TSaveResult TServerSetupCore::Save() {
   }
   AuditSecuritySave(users_, fullCardNumberSaved_, securityEnabledSaved_);
   StoreUsers(*merchant_, users_);
+  if (server_->CheckVerType != checkVerTypeLoaded_) {
+    AgreeTerminalWithServerCheckService(server_->CheckVerType, *merchant_);
+  }
   server_->Save();
   merchant_->Save();
+  checkVerTypeLoaded_ = server_->CheckVerType;
   gift_->Save();
   concord_->Save();
   changed_ = false;

@@ -88,6 +88,8 @@ class TServerSetupCore {
   bool changed_ = false;
   bool securityEnabledSaved_ = false;
   bool fullCardNumberSaved_ = false;
+  // The check service as read, so that only a change of it reaches the terminal's settings.
+  int checkVerTypeLoaded_ = 0;
 };
 
 }  // namespace quorlen

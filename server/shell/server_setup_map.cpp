@@ -83,12 +83,6 @@ TSettingRow BindNumberText(const char* control, std::string TSetupValues::*value
 // it maps to. What is stored stays as it was while the box still shows its
 // mapping, so the other programs (and another system root) read it as before;
 // a path typed instead is stored as typed.
-std::string ShownPath(const std::string& stored) {
-  const bool drivePath = stored.size() >= 3 && std::isalpha(static_cast<unsigned char>(stored[0])) &&
-                         stored[1] == ':' && (stored[2] == '\\' || stored[2] == '/');
-  return drivePath ? MapPath(stored) : stored;
-}
-
 TSettingRow BindPath(const char* control, std::string TSetupValues::*value, int step,
                      std::string TMonitorSetup::*setting) {
   return {control, value, step, TSaveFor::Any,

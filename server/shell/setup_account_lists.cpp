@@ -29,7 +29,7 @@ class TMerchantAccounts : public TAccountModel {
   int Count() const override { return settings_.MerchantCount; }
   TAccountEntry Entry(int i) const override {
     // The market type is what the grid shows of it, so an unknown code is "R".
-    return {settings_.GetMerchantID(i), settings_.GetBankID(i), settings_.GetTransactionFolder(i),
+    return {settings_.GetMerchantID(i), settings_.GetBankID(i), ShownPath(settings_.GetTransactionFolder(i)),
             MarketTypeCode(MarketTypeName(settings_.GetMarketType(i)))};
   }
   bool Add(const TAccountEntry& e) override { return settings_.AddMerchant(e.id, e.key, e.folder, e.marketType); }
@@ -56,7 +56,7 @@ class TStoreAccounts : public TAccountModel {
   explicit TStoreAccounts(TConcordINI& settings) : settings_(settings) {}
   int Count() const override { return settings_.StoreCount; }
   TAccountEntry Entry(int i) const override {
-    return {settings_.GetStoreID(i), settings_.GetStoreKey(i), settings_.GetTransactionFolder(i), ""};
+    return {settings_.GetStoreID(i), settings_.GetStoreKey(i), ShownPath(settings_.GetTransactionFolder(i)), ""};
   }
   bool Add(const TAccountEntry& e) override { return settings_.AddStore(e.id, e.key, e.folder); }
   bool Modify(int i, const TAccountEntry& e) override { return settings_.ModifyStore(i, e.id, e.key, e.folder); }

@@ -1,5 +1,7 @@
 #include "terminal/receipts/print_receipt.h"
 
+#include <atomic>
+
 #include "common/settings/vskkdr_ini.h"
 #include "common/system/receipt_printing.h"
 #include "platform/prompt.h"
@@ -13,6 +15,11 @@ namespace {
 void PreviewOrPrint(const std::vector<std::string>& lines, bool preview, int copies, const std::string& printerName) {
   if (preview) {
     ShowDetailText(lines, "Receipt Preview", TWindowState::Normal);
+    return;
+  }
+  if (copies < 1) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) ShowInformation(kNoReceiptPrinted, "Print Receipt");
     return;
   }
   for (int copy = 0; copy < copies; ++copy) {

@@ -52,7 +52,9 @@ void AppendHead(Lines& lines, const TReceiptHeading& heading, bool training, boo
   lines.push_back(CenterText(heading.storeName));
   lines.push_back(CenterText(heading.address1));
   if (!heading.address2.empty()) lines.push_back(CenterText(heading.address2));
-  lines.push_back(CenterText(heading.city + ", " + heading.state + " " + heading.zip));
+  // The comma only between a city and a state: an empty address gives no lone ",".
+  const std::string separator = !heading.city.empty() && !heading.state.empty() ? ", " : "";
+  lines.push_back(CenterText(Trim(heading.city + separator + heading.state + " " + heading.zip)));
   lines.push_back(kBlank);
   if (training) Append(lines, kTrainingBanners);
   if (reprint) lines.push_back(CenterText("REPRINT"));

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/base/text_helpers.h"
+#include "common/com/link_failures.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/submission/answer_file.h"
 #include "terminal/shell/page_checks.h"
@@ -139,6 +140,14 @@ std::string GiftApprovedMessage(const std::string& description) {
   if (!ParseAmountToCents(balance, cents) || cents >= 0) return "Approved\n\nGift Card Balance  $" + balance;
   return "Approved with Additional funds required.\n\nGift Card Balance  $0.00\nAdditional Funds Required =  $" +
          CentsToAmountText(-cents);
+}
+
+std::optional<std::string> NotSentMessage(const std::string& description, const std::string& approvalCode) {
+  const std::string leading = description.substr(0, description.find(' '));
+  if (!ProcessorNotReachedCode(approvalCode) && !ProcessorNotReachedCode(leading)) return std::nullopt;
+  std::string detail = description;
+  if (!approvalCode.empty() && leading != approvalCode) detail = approvalCode + " " + description;
+  return std::string(kNotSentText) + "\n\n" + detail;
 }
 
 std::optional<std::string> AuditResultText(const Rcpt_Data& receipt) {

@@ -33,6 +33,14 @@ Rcpt_Data BuildReceiptData(int page, const TPageView& view, const TAnswerValues&
 std::string CardApprovedMessage(const TAnswerValues& answer, bool imprint);
 // "Approved" with the gift card's balance when the description is one.
 std::string GiftApprovedMessage(const std::string& description);
+
+inline constexpr const char* kNotSentText = "Not sent: the processor could not be reached";
+
+// What the clerk is told of an answer that is not an approval: a request the
+// link could not bring to the processor (its code in the answer's approval
+// value or leading its description) is "not sent", with the code and the
+// link's text below, and is no decline. Empty: it is a decline.
+std::optional<std::string> NotSentMessage(const std::string& description, const std::string& approvalCode);
 // The audit entry's result text of an approved card or debit transaction;
 // nothing for gift and check transactions.
 std::optional<std::string> AuditResultText(const Rcpt_Data& receipt);

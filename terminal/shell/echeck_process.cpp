@@ -135,7 +135,11 @@ void RunECheckSequence(TECheckRun& run) {
     return;
   }
   if (!approved) {
-    Tell(TPromptIcon::Error, "Declined:  " + declineText);
+    if (const std::optional<std::string> notSent = NotSentMessage(declineText, "")) {
+      Tell(TPromptIcon::Warning, *notSent);
+    } else {
+      Tell(TPromptIcon::Error, "Declined:  " + declineText);
+    }
     run.updateReceiptButtons();
     PrintTheReceipt(run);
     return;

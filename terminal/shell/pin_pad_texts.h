@@ -8,5 +8,8 @@ inline constexpr const char* kPadProcessing =
 inline constexpr const char* kPadApproved = "<BR><BR><BR><BR><CENTER>Approved<BR><BR>Thank You!</CENTER>";
 inline constexpr const char* kPadDeclined =
     "<BR><BR><BR><BR><CENTER><FONT COLOR=\"MAROON\">Transaction Declined</FONT></CENTER>";
+// The processor was not reached: nothing was charged or refused.
+inline constexpr const char* kPadNotSent =
+    "<BR><BR><BR><BR><CENTER>Transaction Not Sent</CENTER>";
 
 }  // namespace quorlen

@@ -131,7 +131,7 @@ std::vector<TSetupSetting> BuildMap() {
            "Policy to print at bottom of receipt - line #3"),
       // Printing
       Radio(P::Printing, nullptr, "rbReport40Column", "Print 40 Column receipt printer reports", "rbReportStandard",
-            "Print Standard 8.5 x 11 Windows reports", "REPORTS", "REPORT40COLUMNFORMAT", "0",
+            "Print Standard 8.5 x 11 page reports", "REPORTS", "REPORT40COLUMNFORMAT", "0",
             &T::Report40ColumnFormat, "Reports will be formatted  to print on 40 column receipt printers.",
             "Reports will be formatted to print on standard 8.5x11 paper."),
       Row(P::Printing, kFortyColumn, K::Check, "chkRcptLineFeed", "Line Feed after each line", "RECEIPTS",
@@ -140,7 +140,7 @@ std::vector<TSetupSetting> BuildMap() {
           "PAGE_FEED_AT_END", "1", &T::PageFeedAtEnd),
       Spin(P::Printing, kFortyColumn, "spinRcptLineFeeds", "Line Feeds after receipt", "RECEIPTS",
            "NUMBER_FEED_LINES", "0", &T::NumberFeedLines, 0, 100, 1, kCopiesHint),
-      Row(P::Printing, kFortyColumn, K::Check, "chkRcptWindowsPrinting", "Print using standard Windows printing",
+      Row(P::Printing, kFortyColumn, K::Check, "chkRcptWindowsPrinting", "Print through the page printer (or a PDF file)",
           "RECEIPTS", "WINDOWS_RCPT_PRINTING", "0", &T::WindowsRcptPrinting),
       // Display
       Color(P::Display, kCCColors, "pnlCCStartColor", "Color 1...", "CCSTARTCOLOR", "8388608", &T::CCStartColor,
@@ -159,7 +159,7 @@ std::vector<TSetupSetting> BuildMap() {
     const std::string name = row.control;
     if (name == "txtCheckMID") row.maxLength = 20;
     if (name == "txtRcptState") row.upperCase = true;
-    if (name == "txtRemoteTransDir") row.clientOnly = true;
+    if (name == "txtRemoteTransDir") row.clientOnly = row.path = true;
     if (name == "chkSingleShutDownServer") row.hidden = true;
   }
   return map;

@@ -64,6 +64,7 @@ struct TSetupSetting {
   int step = 1;
   bool upperCase = false;
   bool clientOnly = false;       // saved only with the client option
+  bool path = false;             // a folder: shown as this machine's path
   const char* hint = nullptr;    // shown in the status bar while it has the focus
   const char* partner = nullptr;  // Radio: the button for false, with its caption
   const char* partnerCaption = nullptr;

@@ -67,10 +67,10 @@ TEST_F(ModeTest, TrainingAnswersByTheLastDigitOfTheAmount) {
       {ttReturn, "5.05", false, "", "Decline training transaction"},
       {ttGiftIssue, "20.08", true, "TRNING", "as validated"},
       {ttReport, "", false, "", "as validated"},
-      {ttBalanceInquiry, "10.00", false, "Unable to perform transaction in Training Mode.",
+      {ttBalanceInquiry, "10.00", false, "Unable to perform transaction in Training Mode",
        "as validated"},
-      {ttForceBalance, "", false, "Unable to perform transaction in Training Mode.", "as validated"},
-      {ttTotalsReview, "", false, "Unable to perform transaction in Training Mode.", "as validated"},
+      {ttForceBalance, "", false, "Unable to perform transaction in Training Mode", "as validated"},
+      {ttTotalsReview, "", false, "Unable to perform transaction in Training Mode", "as validated"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.code) + " " + c.amount);

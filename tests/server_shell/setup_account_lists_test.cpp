@@ -173,7 +173,8 @@ TEST_F(AccountListTest, TheStoreGridNeverShowsAKeyAndStoresFollowTheMerchantRule
   L stores = Stores(settings);
   const TSetupGrid grid = stores.Grid();
   EXPECT_EQ(grid.headings, (std::vector<std::string>{"   ", "Store ID", "Transaction Folder", "Store Key"}));
-  EXPECT_EQ(grid.rows, (Rows{{"*1", "S1", "<Default>", "********"}, {"2", "S2", "C:\\Quorlen\\Other", ""}}));
+  // A stored drive path shows as the folder of this machine.
+  EXPECT_EQ(grid.rows, (Rows{{"*1", "S1", "<Default>", "********"}, {"2", "S2", MapPath("C:\\Quorlen\\Other"), ""}}));
   // The model still has the key for the store's dialog and test.
   EXPECT_EQ(stores.Entry(0).key, "XK2-secret-key");
 

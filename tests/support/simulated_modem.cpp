@@ -22,8 +22,11 @@ constexpr std::chrono::milliseconds kStep{10};
 
 
 // The escape guard time of the tests' lines and modems, and an answer wait
-// that a silent modem does not make long.
-constexpr const char* kTestLineKeys = "GUARDTIME=50\r\nANSWERWAIT=2000\r\n";
+// that a silent modem does not make long. The modem sees the quiet before
+// "+++" only by when it reads, so a modem scheduled late on a busy machine
+// reads the bytes before the escape late and the quiet short: the line waits
+// five times the modem's guard, leaving room for that lateness.
+constexpr const char* kTestLineKeys = "GUARDTIME=250\r\nANSWERWAIT=2000\r\n";
 constexpr const char* kTestGuardSeconds = "0.05";
 
 std::string FromHex(const std::string& hex) {

@@ -185,6 +185,9 @@ int Main(int argc, char** argv) {
   const std::string error = Start(options, lock, store, service);
   if (!error.empty()) {
     ServiceLog(TServiceLogLevel::Error, "not started: " + error);
+    // Whoever started the service may look at its lock as soon as it hears
+    // why it failed: by then the failed service must not seem to run.
+    lock.Release();
     Report(readyFd, error);
     return 1;
   }

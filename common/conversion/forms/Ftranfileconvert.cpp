@@ -168,11 +168,14 @@ void TfrmTranFileConvert::reject() {
   QDialog::reject();
 }
 
-TConversionOutcome ConvertTranFiles() {
+TConversionOutcome ConvertTranFiles(TConversionSummary* summary) {
   TfrmTranFileConvert form;
   form.Convert().FillFileLists();
   bool succeeded = true;
   if (form.Convert().FileCount() > 0) succeeded = form.RunModal();
+  if (summary != nullptr) {
+    *summary = {form.Convert().FileCount(), form.Convert().FilesImported, form.Convert().RecordsImported};
+  }
   return succeeded ? TConversionOutcome::Converted : TConversionOutcome::ErrorsLogged;
 }
 

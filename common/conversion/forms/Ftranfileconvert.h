@@ -69,9 +69,16 @@ class TfrmTranFileConvert : public QDialog, public IConversionProgress {
 // What a call of ConvertTranFiles did.
 enum class TConversionOutcome { Converted, ErrorsLogged };
 
+// The counts of a run, for its closing message.
+struct TConversionSummary {
+  std::size_t filesFound = 0;
+  std::size_t filesImported = 0;
+  std::size_t recordsImported = 0;
+};
+
 // The conversion's entry, as QVConvert and the server call it: the window is
 // made, the five lists filled and, when they hold any file, the run shown
 // modally. Needs the program's QApplication.
-TConversionOutcome ConvertTranFiles();
+TConversionOutcome ConvertTranFiles(TConversionSummary* summary = nullptr);
 
 }  // namespace quorlen

@@ -4,10 +4,8 @@ namespace quorlen {
 
 inline constexpr const char* kTrainingApproval = "TRNING";
 inline constexpr const char* kTrainingDecline = "Decline training transaction";
+// Traced and answered as the approval text alike: point-of-sale software may compare it.
 inline constexpr const char* kTrainingRefusal = "Unable to perform transaction in Training Mode";
-// The refusal as the answer's approval text: a sentence of its own, since the
-// answer follows it with the error ("... Training Mode. Error Processing Transaction").
-inline constexpr const char* kTrainingRefusalAnswer = "Unable to perform transaction in Training Mode.";
 inline constexpr const char* kOfflineApproval = "OFFLIN";
 inline constexpr const char* kOfflineDeclineCode = "0QV";
 inline constexpr const char* kOfflineDecline =

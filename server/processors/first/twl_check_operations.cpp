@@ -16,6 +16,12 @@ namespace {
 // The host has no paper-check verification under the electronic-check service.
 constexpr int kCheckVerECheck = 10;
 constexpr const char* kNoCheckService = "Check verification not available for the configured check service";
+// The link refuses a check service outside 1 to 8 before it dials; the clerk
+// can do nothing with its text, the manager can. The trace keeps the link's.
+constexpr HRESULT kInvalidCheckTypeCode = static_cast<HRESULT>(0x80040033);
+constexpr const char* kCheckServiceNotSetUp =
+    "Check verification is not set up on the server: ask the manager to choose the check service in the server's "
+    "Setup";
 
 // The check's id as the host takes it: a driver's licence with its state.
 std::string CheckId(const TQVTran& tran) {
@@ -99,7 +105,11 @@ void TTWLRetailTransactions::CheckVerificationTransaction(TQVTran& tran, IRetail
                                                 "", ClerkId(tran.CLERK), tran.MERCHANTID, tran.BANKID,
                                                 tran.MARKETTYPE, tran.CLERK, tran.RECEIPT, tran.REGISTER, FAppCode);
     });
-    if (answered) GetTranResultCode(tran);
+    if (answered) {
+      GetTranResultCode(tran);
+    } else if (FReturnCode == kInvalidCheckTypeCode) {
+      tran.RESULT_DESCRIPTION = kCheckServiceNotSetUp;
+    }
   });
 }
 

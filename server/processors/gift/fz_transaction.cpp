@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "common/base/qv_exception.h"
+#include "common/com/link_failures.h"
 #include "common/settings/monitor_setup.h"
 #include "common/system/transact_log.h"
 #include "common/system/windows_integration.h"
@@ -41,22 +42,6 @@ constexpr const char* kVoidNotFound =
 constexpr const char* kVoidNotFoundCode = "0QV";
 constexpr const char* kKeyed = "M";
 constexpr const char* kCloseOutRegister = "QUORLEN";
-
-// FennickCom's failures that come before anything is sent: its server not
-// running, an argument or message it refuses, and every link status of a
-// line that could not be opened, dialled or brought to ENQ ("Could not
-// connect"). Only after these can the reference number be used again; after
-// a time-out (0x80040020) or any other failure the host may have seen it.
-constexpr auto kNothingSent = std::to_array<uint32_t>({
-    0x80040030, 0x80040004, 0x80040012,                                                  //
-    0x80040008, 0x80040010, 0x80040013, 0x80040014, 0x80040015, 0x80040016, 0x80040017,  //
-    0x80040018, 0x80040019, 0x80040021, 0x80040022, 0x80040023, 0x80040024, 0x80040025,  //
-    0x80040026, 0x80040027, 0x80040028, 0x80040029,
-});
-
-bool NothingSent(HRESULT result) {
-  return std::find(kNothingSent.begin(), kNothingSent.end(), static_cast<uint32_t>(result)) != kNothingSent.end();
-}
 
 // The record's own values of a call (the batch counters and the recon pair
 // are added by the frame).

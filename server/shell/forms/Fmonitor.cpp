@@ -8,8 +8,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QSocketNotifier>
 #include <QStatusBar>
 #include <QStyle>
@@ -25,6 +23,7 @@
 #include "common/forms/Fencryptionkey.h"
 #include "common/forms/Fsecurity.h"
 #include "common/forms/auto_size_grid_columns.h"
+#include "common/forms/printer_choice.h"
 #include "common/forms/qt_text.h"
 #include "common/system/receipt_printing.h"
 #include "platform/system_root.h"
@@ -341,11 +340,9 @@ void TfrmMonitor::SaveAs1Click() {
 void TfrmMonitor::PrintLog1Click() {
   std::vector<std::string> lines = {"Quorlen Server Log", " "};
   for (const std::string& line : core_->Log().RowLines()) lines.push_back(line);
-  QPrinter printer;
-  QPrintDialog dialog(&printer, this);
-  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-  if (dialog.exec() != QDialog::Accepted) return;
-  PrintStringListWithReceiptSettings(lines, printer.printerName().toStdString());
+  std::string printer;
+  if (!ChoosePrinterDialog(this, printer)) return;
+  PrintStringListWithReceiptSettings(lines, printer);
 }
 
 void TfrmMonitor::mnuClearDisplayClick() {

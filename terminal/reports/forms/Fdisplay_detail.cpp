@@ -1,10 +1,7 @@
 #include "terminal/reports/forms/Fdisplay_detail.h"
 
-#include <QComboBox>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
-#include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -22,6 +19,7 @@
 #include "common/forms/center_on_screen.h"
 #include "common/forms/fixed_pitch_font.h"
 #include "common/forms/form_controls.h"
+#include "common/forms/printer_choice.h"
 #include "common/forms/qt_text.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/system/receipt_printing.h"
@@ -37,27 +35,10 @@ constexpr int kClientWidth = 471;
 constexpr int kClientHeight = 516;
 constexpr int kPanelHeight = 33;
 
-// The printers of this machine in a list, the offered one selected.
+// The machine's one printer choice, and the save-file dialog.
 class TQtDetailDialogs : public TDetailDialogs {
  public:
-  bool ChoosePrinter(QWidget* parent, std::string& printer) override {
-    QDialog dialog(parent);
-    dialog.setWindowTitle("Print");
-    auto* printers = Named(new QComboBox(&dialog), "cmbPrinter");
-    for (const std::string& name : PrinterBackend()->Printers()) printers->addItem(ToQString(name));
-    if (printers->findText(ToQString(printer), Qt::MatchFixedString) < 0) printers->addItem(ToQString(printer));
-    printers->setCurrentIndex(printers->findText(ToQString(printer), Qt::MatchFixedString));
-    printers->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QFormLayout(&dialog);
-    layout->addRow("Printer:", printers);
-    layout->addRow(buttons);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    printer = FromQString(printers->currentText());
-    return true;
-  }
+  bool ChoosePrinter(QWidget* parent, std::string& printer) override { return ChoosePrinterDialog(parent, printer); }
 
   bool ChooseSaveFile(QWidget* parent, const std::string& filter, const std::string& defaultSuffix,
                       std::string& file) override {

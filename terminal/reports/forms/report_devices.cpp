@@ -150,8 +150,23 @@ void TQtReportDevice::Preview(TBandReport& report) {
   }
   if (auto* preview = dialog.findChild<QPrintPreviewWidget*>(); preview != nullptr && !zoomed)
     preview->setZoomMode(QPrintPreviewWidget::FitToWidth);
+  // The preview's Print button prints as the Print command does: through the
+  // one printer choice, saying where a PDF went.
+  bool print = false;
+  for (QAction* action : dialog.findChildren<QAction*>()) {
+    if (action->text().remove(QLatin1Char('&')) != QLatin1String("Print")) continue;
+    QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+    QObject::connect(action, &QAction::triggered, &dialog, [&] {
+      print = true;
+      dialog.accept();
+    });
+  }
   dialog.exec();
   if (failure) std::rethrow_exception(failure);
+  if (print) {
+    report.SetShowPrintDialog(true);
+    Print(report);
+  }
 }
 
 void InstallReportDevice() { SetReportDevice(std::make_shared<TQtReportDevice>()); }

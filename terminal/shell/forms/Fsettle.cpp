@@ -11,10 +11,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "common/base/text_helpers.h"
@@ -141,7 +143,9 @@ TfrmSettle::TfrmSettle(QWidget* parent, TSubmissionServices services) : QDialog(
   statusBar_ = Named(new QStatusBar, "StatusBar");
   statusBar_->setSizeGripEnabled(false);
   layout->addWidget(statusBar_);
-  setFixedSize(500, 497);
+  // Every tab's title whole: the dialog grows to the tab bar where the fonts need it.
+  pages_->tabBar()->setElideMode(Qt::ElideNone);
+  setFixedSize(std::max(500, sizeHint().width()), 497);
   FormCreate();
 }
 

@@ -26,6 +26,7 @@
 #include <map>
 #include <variant>
 
+#include "common/settings/check_service_agreement.h"
 #include "common/base/qv_exception.h"
 #include "common/cards/option_tables.h"
 #include "common/forms/browse_for_folder.h"
@@ -417,7 +418,11 @@ void TfrmSetup::LoadControls() {
             auto* list = qobject_cast<QComboBox*>(control);
             list->setCurrentIndex(list->findText(ToQString(value), Qt::MatchExactly));
           } else {
-            qobject_cast<QLineEdit*>(control)->setText(ToQString(value));
+            // A stored value longer than the box allows is shown and kept whole.
+            auto* box = qobject_cast<QLineEdit*>(control);
+            const QString text = ToQString(row.path ? ShownPath(value) : value);
+            if (row.maxLength > 0) box->setMaxLength(std::max(row.maxLength, static_cast<int>(text.size())));
+            box->setText(text);
           }
         },
         row.member);
@@ -500,6 +505,7 @@ bool TfrmSetup::btnSaveClick() {
     if (client) SwitchServerAutoStartOff();
     if (!SaveLists()) return false;
     settings_->Save();
+    ShareTerminalCheckServiceWithServer(*settings_);
   } catch (const EQuorlenError& error) {
     ShowError(error.what(), kSetupMessageTitle);
     return false;

@@ -441,6 +441,7 @@ void TfrmTerminal::mnuSetupClick() {
   if (!Item("mnuSetup")->isEnabled()) return;
   SavePickLists();
   ShowSetupDialog();
+  ReapplyLogIn();
   ConfigurePages();
   StartServerWhenDown(*Settings);
   if (FileExists(PickListPath(kClerkListFile))) {

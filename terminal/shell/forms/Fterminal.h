@@ -14,6 +14,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "common/system/sys_event_log.h"
 #include "terminal/receipts/rcpt_data.h"
+#include "terminal/shell/terminal_login.h"
 #include "terminal/shell/transaction_pages.h"
 
 class QAction;
@@ -173,6 +174,9 @@ class TfrmTerminal : public QMainWindow {
   // button and menu item, the page configuration and the command line.
   virtual void UserLogIn();
   void mnuSecurityClick();
+  // After the setup dialog: the pages, items and navigation entries the
+  // settings now allow the logged-in user, so a page turned on appears at once.
+  void ReapplyLogIn();
   // Opens and fills the page that the command line asks for, when the
   // logged-in user has its right.
   void ApplyCommandLine();
@@ -218,6 +222,8 @@ class TfrmTerminal : public QMainWindow {
   std::unique_ptr<TSysEventLog> eventLog_;
   std::map<const QObject*, const TPageBox*> pageBoxes_;
   bool nextFieldBackward_ = false;
+  // The last log-in's rights, without its password; none before the first.
+  std::unique_ptr<TTerminalLogIn> logIn_;
   bool terminated_ = false;
   bool destroyed_ = false;
   int exitCode_ = 0;

@@ -61,6 +61,12 @@ void FillBarList(QListWidget* list, const std::vector<TBarEntry>& entries) {
   }
 }
 
+void ApplyLogInView(const TfrmTerminal& form, const TLogInView& view) {
+  for (const TControlState& state : view.controls) ApplyControlState(form, state);
+  FillBarList(form.Control<QListWidget>("DCOBVertListViewCredit"), view.creditEntries);
+  FillBarList(form.Control<QListWidget>("DCOBVertListViewGift"), view.giftEntries);
+}
+
 // A failure is the clerk's to see; the caller decides what follows.
 bool WriteResult(const std::string& path, const std::function<TResultLines()>& lines) {
   try {
@@ -83,10 +89,10 @@ void TfrmTerminal::UserLogIn() {
   const TTerminalLogIn login = RunTerminalLogIn(settings, ShowLogInDialog);
   mnuClearClick();
 
+  logIn_ = std::make_unique<TTerminalLogIn>(login);
+  logIn_->password.clear();
   const TLogInView view = LogInView(login, settings);
-  for (const TControlState& state : view.controls) ApplyControlState(*this, state);
-  FillBarList(Control<QListWidget>("DCOBVertListViewCredit"), view.creditEntries);
-  FillBarList(Control<QListWidget>("DCOBVertListViewGift"), view.giftEntries);
+  ApplyLogInView(*this, view);
   PumpMessages();
 
   Control<QLabel>("StatusUser")->setText(Q(view.userLine));
@@ -99,6 +105,12 @@ void TfrmTerminal::UserLogIn() {
   ConfigurePages();
   PumpMessages();
   ApplyCommandLine();
+}
+
+void TfrmTerminal::ReapplyLogIn() {
+  if (!logIn_) return;
+  const TVSKKDRini settings(false);
+  ApplyLogInView(*this, LogInView(*logIn_, settings));
 }
 
 void TfrmTerminal::mnuSecurityClick() {

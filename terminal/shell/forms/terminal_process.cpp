@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QPushButton>
 
+#include "common/submission/answer_file.h"
 #include "common/submission/forms/Fprocess.h"
 #include "common/system/sys_event_log.h"
 #include "platform/process.h"
@@ -98,8 +99,13 @@ void TfrmTerminal::ProcessCardTransaction() {
     } else {
       ClearReceiptData();
       UpdateReceiptButtons();
-      display.ShowPinPadText(kPadDeclined);
-      Tell(TPromptIcon::Error, "Declined:  " + description);
+      if (const std::optional<std::string> notSent = NotSentMessage(description, AnswerValue(lines, "APPROVAL"))) {
+        display.ShowPinPadText(kPadNotSent);
+        Tell(TPromptIcon::Warning, *notSent);
+      } else {
+        display.ShowPinPadText(kPadDeclined);
+        Tell(TPromptIcon::Error, "Declined:  " + description);
+      }
     }
     mnuClearClick();
     FocusFirstField();

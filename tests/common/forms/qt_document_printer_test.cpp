@@ -39,5 +39,34 @@ TEST(QtDocumentPrinterTest, ReceiptPrintedAsADocumentBecomesAPdfOfTheChosenPrint
   SetTextDocumentPrinter(nullptr);
 }
 
+// Without a printer of the print system, a text print (the server's log, a
+// receipt) becomes a PDF page of the machine's PDF printer, and the user is
+// told which file it is.
+TEST(QtDocumentPrinterTest, TheStandInPdfPrinterWritesTextAsAPdfAndNamesIt) {
+  testing::QtTestApp();
+  testing::TempRoot root;
+  ::unsetenv(kPrinterFolderVariable);
+  InstallQtServices();
+  auto prompt = std::make_shared<TScriptedPrompt>();
+  SetCurrentPrompt(prompt);
+  const std::shared_ptr<TPrinterBackend> previous =
+      SetPrinterBackend(std::make_shared<TFolderPrinterBackend>(root.File("Printers"), "PDF", true));
+  ASSERT_TRUE(ForceDirectories(root.File("Printers/PDF")));
+
+  PrintStringList({"Quorlen Server Log", " ", "12:00:01  Ready"}, "", TReceiptPrintOptions{});
+
+  const std::string file = root.File("Printers/PDF/0001.pdf");
+  std::string pdf;
+  ASSERT_TRUE(ReadWholeFile(file, pdf));
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  EXPECT_FALSE(FileExists(root.File("Printers/PDF/0001.prn")));
+  ASSERT_EQ(prompt->Texts().size(), 1u);
+  EXPECT_EQ(prompt->Texts()[0], "No printer is installed; the print was written to " + file);
+
+  SetPrinterBackend(previous);
+  SetCurrentPrompt(nullptr);
+  SetTextDocumentPrinter(nullptr);
+}
+
 }  // namespace
 }  // namespace quorlen

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/base/qv_exception.h"
 #include "platform/ini_file.h"
 #include "platform/registry_store.h"
 #include "tests/support/settings_fixture.h"
@@ -28,6 +29,19 @@ class MonitorSetupTest : public SettingsTest {
     return values;
   }
 };
+
+// A file that is there but cannot be read is an error, never the defaults
+// that a later save would write over it.
+TEST_F(MonitorSetupTest, AnUnreadableFileRaisesWithItsName) {
+  const std::string path = root_.File("Quorlen/QorlnSrv.ini");
+  ASSERT_TRUE(ForceDirectories(path));
+  try {
+    TMonitorSetup s;
+    FAIL() << "no error";
+  } catch (const EQuorlenError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path + "\". Is a directory");
+  }
+}
 
 TEST_F(MonitorSetupTest, MissingFileGivesTheDefaultsAndSaveCreatesIt) {
   TMonitorSetup s;

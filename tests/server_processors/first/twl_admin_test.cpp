@@ -7,6 +7,7 @@
 
 #include "common/base/qv_exception.h"
 #include "common/cards/option_tables.h"
+#include "platform/error_info.h"
 #include "server/processors/base/twl_report_request.h"
 #include "tests/server_processors/first/twl_transactions_fixture.h"
 #include "tests/server_processors/first/vpn_stubs.h"
@@ -140,6 +141,27 @@ TEST_F(TWLAdminTest, ChecksSendTheFieldsOfTheirTypeAndService) {
   EXPECT_FALSE(tran.RESULT_SUCCESS);
   EXPECT_EQ(tran.RESULT_DESCRIPTION, "Check verification not available for the configured check service");
   EXPECT_TRUE(trace_.Contains("Check verification not available for the configured check service"));
+
+  // No service chosen on the server: the link refuses the type, and the clerk
+  // is told what to do about it; the link's own text stays in the trace.
+  CheckService(0);
+  const std::string linkText =
+      "Invalid Check Type.  Should be 1 to 8.  TARNWELL CHECK'S should be Business or Personal.  1 for Personal and "
+      "2 for Business.";
+  retail_->answers = {[&](std::string&) {
+    SetThreadErrorInfo(linkText);
+    return static_cast<HRESULT>(0x80040033);
+  }};
+  TQVTran unset = Sale("25.00");
+  unset.TRANSACTIONTYPE = ttCheckVerification;
+  unset.STATE = "MN";
+  link_->CheckVerificationTransaction(unset, retail_);
+  EXPECT_FALSE(unset.RESULT_SUCCESS);
+  EXPECT_EQ(unset.RESULT_APPROVALCODE, "H51");
+  EXPECT_EQ(unset.RESULT_DESCRIPTION,
+            "Check verification is not set up on the server: ask the manager to choose the check service in the "
+            "server's Setup");
+  EXPECT_TRUE(trace_.Contains("Result :  H51 - " + linkText));
 }
 
 TEST_F(TWLAdminTest, ElectronicChecksSendTheRecordsTextsAndTheCheckMerchant) {

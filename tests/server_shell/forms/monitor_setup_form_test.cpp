@@ -34,6 +34,7 @@
 #include "platform/system_root.h"
 #include "server/shell/forms/Fmonitorsetup.h"
 #include "server/shell/local_ip_addresses.h"
+#include "tests/common/forms/form_texts.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/manager_setup_right.h"
 #include "tests/support/scripted_prompt.h"
@@ -157,8 +158,11 @@ TEST_F(SetupFormTest, OpeningAndClosingWithoutAnEditWritesAndAsksNothing) {
 }
 
 TEST_F(SetupFormTest, TheControlsShowTheStoredSettings) {
-  WriteFiles("[PROCESSOR]\r\nCREDITCARD=TWL\r\n",
+  WriteFiles("[PROCESSOR]\r\nCREDITCARD=TWL\r\n[MERCHANT DETAILS]\r\nMERCHANTCOUNT=1\r\nTRANSACTIONFOLDER1="
+             "C:\\Quorlen\\Transactions\\Merchant1\r\nMERCHANTID1=000000000001\r\nBANKID1=213500\r\nMARKETTYPE1=R\r\n",
              "[LOGGING]\r\nDETAILLEVEL=1\r\n[DEFAULT]\r\nDEFAULTZIP=12345\r\nMAXCHARGEVALUE=5000\r\n");
+  // No drive path nor the word Windows anywhere, the merchant's folder included.
+  EXPECT_EQ(testing::WindowsTextsOf(Form()), std::vector<std::string>{});
   // The stored "C:\Quorlen\Tran" as this machine has it.
   EXPECT_EQ(Get<QLineEdit>("txtDir")->text().toStdString(), root_.File("Quorlen/Tran"));
   EXPECT_EQ(Get<QLineEdit>("txtIPTranPort")->text(), "26");

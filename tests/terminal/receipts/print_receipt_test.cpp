@@ -166,7 +166,13 @@ TEST_F(PrintReceiptTest, CopiesCarryTheirLabelsAndPromptsInBetween) {
       EXPECT_EQ(Job(static_cast<int>(i) + 1), Raw(copy));
       EXPECT_EQ(Job(static_cast<int>(i) + 1).find(kCardNumber), std::string::npos);
     }
-    const size_t prompts = c.labels.empty() ? 0 : c.labels.size() - 1;
+    if (c.copies < 1) {
+      // Said once in the program's run: the first time only.
+      ASSERT_EQ(prompt_->shown.size(), c.copies == 0 ? 1u : 0u);
+      if (c.copies == 0) EXPECT_EQ(prompt_->shown[0].text, kNoReceiptPrinted);
+      continue;
+    }
+    const size_t prompts = c.labels.size() - 1;
     ASSERT_EQ(prompt_->shown.size(), prompts);
     for (size_t i = 0; i < prompts; ++i) {
       EXPECT_EQ(prompt_->shown[i].text, "Press Enter to print next receipt");
@@ -198,6 +204,16 @@ TEST_F(PrintReceiptTest, PrinterOptionsShapeTheRawBytesOrPrintADocument) {
   std::vector<std::string> copy = lines;
   copy.insert(copy.end(), {" ", std::string(20, ' ')});
   EXPECT_EQ(document->printed[0], copy);
+  EXPECT_EQ(prompt_->CountJobs(), 1);
+
+  // The PDF printer standing in for a missing print system makes a document
+  // of the receipt too, never a file of raw bytes.
+  Settings("WINDOWS_RCPT_PRINTING=0\r\n");
+  SetPrinterBackend(std::make_shared<TFolderPrinterBackend>(root_.File("printers"), "Receipt", true));
+  SetTextDocumentPrinter(document);
+  PrintReceipt(false, 1, false, receipt_);
+  SetTextDocumentPrinter(previous);
+  EXPECT_EQ(document->printed.size(), 2u);
   EXPECT_EQ(prompt_->CountJobs(), 1);
 }
 

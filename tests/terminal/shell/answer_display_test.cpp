@@ -36,6 +36,37 @@ TEST(AnswerMessagesTest, CardAndGiftApprovals) {
   EXPECT_EQ(GiftApprovedMessage(""), "Approved");
 }
 
+// A request the link could not bring to the processor is "not sent", with the
+// code and the link's text kept below; everything else stays a decline.
+TEST(AnswerMessagesTest, LostLineIsNotSentNotDeclined) {
+  const std::string notSent = kNotSentText;
+  struct Case {
+    std::string description, approval;
+    std::optional<std::string> message;
+  };
+  const Case cases[] = {
+      {"H08 Error dialing Host. Number might be busy.  Try later", "",
+       notSent + "\n\nH08 Error dialing Host. Number might be busy.  Try later"},
+      {"Error dialing Host. Number might be busy.  Try later", "H08",
+       notSent + "\n\nH08 Error dialing Host. Number might be busy.  Try later"},
+      {"H08 Error dialing Host.", "H08", notSent + "\n\nH08 Error dialing Host."},
+      {"Connection Timed out", "H32", notSent + "\n\nH32 Connection Timed out"},
+      {"Error connecting HOST", "H39", notSent + "\n\nH39 Error connecting HOST"},
+      {"No Dial Tone from Modem.", "H23", notSent + "\n\nH23 No Dial Tone from Modem."},
+      {"Server Not Running", "H48", notSent + "\n\nH48 Server Not Running"},
+      // Declines and refusals the clerk can act on stay declines.
+      {"DECLINED", "", std::nullopt},
+      {"Invalid parameter passed", "H04", std::nullopt},
+      {"Invalid Check Type.", "H51", std::nullopt},
+      {"H080 not a code", "", std::nullopt},
+      {"", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description + " / " + c.approval);
+    EXPECT_EQ(NotSentMessage(c.description, c.approval), c.message);
+  }
+}
+
 TEST(BuildReceiptDataTest, GiftPagesByTheirTable) {
   struct Case {
     int page;

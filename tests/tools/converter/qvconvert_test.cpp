@@ -84,6 +84,8 @@ TEST_F(QVConvertTest, WithoutHistoryTheWindowCountsTheFixedFilesAndWritesNoLog) 
   EXPECT_NE(run.err.find("Transaction file: (1/5)  CC_CHFile.dat"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Transaction file: (5/5)  SV_LOY_TRAN.dat"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("QVConvert: the conversion found errors"), std::string::npos) << run.err;
+  // The run ends with a word on screen, not a window that vanishes.
+  EXPECT_NE(run.err.find("No history files were converted."), std::string::npos) << run.err;
   EXPECT_FALSE(LogExists());
   EXPECT_TRUE(FileExists(TQVDatabase::GetDatabasePath()));
 }
@@ -113,6 +115,9 @@ TEST_F(QVConvertTest, AMixedHistoryBecomesRowsOnceAndTheAutoStartNamesTheServerB
   EXPECT_EQ(run.exitCode, 0) << run.err << Log();
   EXPECT_FALSE(LogExists());
   EXPECT_EQ(Column("select count(*) from QVTRANSACTION"), std::vector<std::string>{std::to_string(lines + 1)});
+  EXPECT_NE(run.err.find(" history files (" + std::to_string(lines) + " records) into the transaction database."),
+            std::string::npos)
+      << run.err;
   // Spot columns per kind: how many rows of each kind carry them.
   struct Kind {
     const char* name;
@@ -176,6 +181,9 @@ TEST_F(QVConvertTest, ARunWithErrorsExitsWithOne) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(Log().rfind("refused by test\r\n", 0), 0u) << Log();
   EXPECT_NE(run.err.find(LogLine()), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("The conversion met errors; they are listed in " + MapPath(TTranFileConvert::ErrorLogPath())),
+            std::string::npos)
+      << run.err;
 }
 
 TEST_F(QVConvertTest, NothingIsConvertedUnderARunningServer) {

@@ -60,7 +60,10 @@ TEST_F(ServersDialWithSetupTest, EachServerSendsTheStringItsProgramStored) {
     ASSERT_EQ(modem.Details("command").size(), commands + 1);
     EXPECT_EQ(modem.Details("command").back(), init);
   }
-  EXPECT_TRUE(prompt->Texts().empty());
+  // Each run said where it saved, and nothing else.
+  for (const std::string& text : prompt->Texts()) {
+    EXPECT_EQ(text.rfind("The configuration of the modem line \"", 0), 0u) << text;
+  }
 }
 
 }  // namespace

@@ -124,7 +124,19 @@ TEST_F(SetupModemTest, SelectsTheLineByNameInAnyCaseTheLastOneWinning) {
     if (c.device >= 0) {
       EXPECT_TRUE(prompt_->Texts().empty());
     } else {
-      EXPECT_EQ(prompt_->Texts(), std::vector<std::string>{"SelectLine Failed..."});
+      // The owner learns which setting names the line, which file lists the
+      // lines, and what an entry of each looks like.
+      ASSERT_EQ(prompt_->Texts().size(), 1u);
+      const std::string shown = prompt_->Texts()[0];
+      EXPECT_EQ(shown.rfind("SelectLine Failed...\n\n", 0), 0u) << shown;
+      const std::string settings = root_.File("TWL/DezOri.INI");
+      EXPECT_TRUE(Holds(shown, c.line.empty() ? "No modem line is named in " + settings
+                                              : "The line \"" + c.line + "\" named in " + settings))
+          << shown;
+      EXPECT_TRUE(Holds(shown, "([MODEM SETTINGS] LINE)")) << shown;
+      EXPECT_TRUE(Holds(shown, "A line is a section of " + ModemLinesFile() + ", for example:\n[")) << shown;
+      EXPECT_TRUE(Holds(shown, "DEVICE=/dev/ttyS0\nINIT=ATZ")) << shown;
+      EXPECT_TRUE(Holds(shown, "[MODEM SETTINGS]\nLINE=")) << shown;
       EXPECT_TRUE(Holds(trace, "SelectLine() Failed!!!"));
     }
   }
@@ -137,7 +149,8 @@ TEST_F(SetupModemTest, OkStoresTheNewStringAndCancelTheLinesCurrentOne) {
   EXPECT_EQ(dialog_.shownName, "USR Modem");
   EXPECT_EQ(dialog_.shownWith, "AT&F");  // no file yet: the line's own init string
   EXPECT_EQ(root_.Read("TWL/ModemSettings.mcf"), kAtz);
-  EXPECT_TRUE(prompt_->Texts().empty());
+  EXPECT_EQ(prompt_->Texts(), std::vector<std::string>{"The configuration of the modem line \"USR Modem\" was saved to " +
+                                                       root_.File("TWL/ModemSettings.mcf") + "."});
 
   // A second run replaces the file; Cancel keeps what the file held.
   dialog_.answer = "AT&F1";

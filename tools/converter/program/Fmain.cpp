@@ -35,6 +35,15 @@ void ReportErrorLog() {
 
 }  // namespace
 
+std::string ConversionDoneMessage(const TConversionSummary& summary) {
+  if (summary.filesImported == 0) return "No history files were converted.";
+  const auto plural = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  return "Converted " + plural(summary.filesImported, "history file", "history files") + " (" +
+         plural(summary.recordsImported, "record", "records") + ") into the transaction database.";
+}
+
 int TfrmMain::FormCreate() {
   // The server's own lock, held for the whole run: a server started now
   // would take requests while the renumbering rewrites every id under it.
@@ -50,11 +59,18 @@ int TfrmMain::FormCreate() {
     ReportErrorLog();
     return 1;
   }
-  const TConversionOutcome outcome = ConvertTranFiles();
+  TConversionSummary summary;
+  const TConversionOutcome outcome = ConvertTranFiles(&summary);
   serverLock.Release();
   RegisterAutoStart();
-  if (outcome == TConversionOutcome::Converted) return 0;
+  if (outcome == TConversionOutcome::Converted) {
+    ShowInformation(ConversionDoneMessage(summary), kTitle);
+    return 0;
+  }
   ReportErrorLog();
+  ShowWarning(ConversionDoneMessage(summary) + "\n\nThe conversion met errors; they are listed in " +
+                  MapPath(TTranFileConvert::ErrorLogPath()) + ".",
+              kTitle);
   return 1;
 }
 

@@ -2,8 +2,15 @@
 // QVConvert's main window: a small fixed window that exists to run the
 // conversion once, repair the server's auto-start entry and end.
 #include <QWidget>
+#include <string>
 
 namespace quorlen {
+
+struct TConversionSummary;
+
+// The closing message of a run: how many history files and records went into
+// the database, or that none did.
+std::string ConversionDoneMessage(const TConversionSummary& summary);
 
 class TfrmMain : public QWidget {
   Q_OBJECT
@@ -18,7 +25,8 @@ class TfrmMain : public QWidget {
 
   explicit TfrmMain(QWidget* parent = nullptr);
 
-  // The work of the window's creation. Gives the program's exit status: 0,
+  // The work of the window's creation; ends with a message of what was
+  // converted (and where the errors are). Gives the program's exit status: 0,
   // or 1 when the run wrote "ConversionErrors.log" or converted nothing
   // because the server runs or the key service cannot be reached.
   int FormCreate();

@@ -55,12 +55,27 @@ bool CModem::Open() {
   initialised_ = true;
   device_ = SelectLine();
   if (device_ < 0) {
-    Show("SelectLine Failed...");
+    Show("SelectLine Failed...\n\n" + NoLineAdvice());
     WriteLowLevelLog("SelectLine() Failed!!!");
     initialised_ = false;
     return false;
   }
   return true;
+}
+
+// What to fill in when no line was found: the setting that names the line,
+// the file that lists the lines, and an entry of each.
+std::string CModem::NoLineAdvice() const {
+  const std::string settings = MapPath(std::string(build_.Folder) + build_.SettingsFile);
+  const std::string example = lines_.empty() ? std::string("Modem1") : lines_.front();
+  std::string advice = lineName_.empty()
+                           ? "No modem line is named in " + settings + " ([MODEM SETTINGS] LINE)."
+                           : "The line \"" + lineName_ + "\" named in " + settings +
+                                 " ([MODEM SETTINGS] LINE) is not a line of " + ModemLinesFile() + ".";
+  advice += "\n\nA line is a section of " + ModemLinesFile() + ", for example:\n[" + example +
+            "]\nDEVICE=/dev/ttyS0\nINIT=ATZ\n\nand is chosen in " + settings + " with:\n[MODEM SETTINGS]\nLINE=" +
+            example;
+  return advice;
 }
 
 // Every line of the stand-in is a data-modem line. The last match wins.
@@ -126,6 +141,8 @@ bool CModem::SaveDevConfig() {
     WriteLowLevelLog("fwrite failed...");
     return false;
   }
+  Show("The configuration of the modem line \"" + line_.Name + "\" was saved to " +
+       MapPath(std::string(build_.Folder) + kModemSettingsFileName) + ".");
   return true;
 }
 

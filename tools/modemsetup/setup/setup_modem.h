@@ -39,6 +39,7 @@ class CModem {
 
  private:
   int SelectLine();
+  std::string NoLineAdvice() const;
   std::string CurrentConfiguration() const;
   void HandleTAPIError(std::uint32_t code);
   void WriteLowLevelLog(const std::string& text);

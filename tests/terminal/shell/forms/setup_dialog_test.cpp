@@ -33,6 +33,7 @@
 #include "terminal/devices/device_library.h"
 #include "terminal/shell/forms/Fterminal.h"
 #include "terminal/shell/forms/color_dialog.h"
+#include "tests/common/forms/form_texts.h"
 #include "terminal/shell/forms/header_panel.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/build_dir.h"
@@ -420,6 +421,31 @@ TEST_F(SetupDialogTest, LoadingClampsTheDelayDropsAMissingPrinterAndShowsEFSNets
     ASSERT_TRUE(form.btnSaveClick());
   }
   EXPECT_EQ(IniKeys()["GENERAL/CHECKVERIFICATIONTYPE"], "1");
+}
+
+// A folder stored as a drive path shows as this machine's folder; no text of
+// the dialog names Windows; a stored value longer than its box stays whole
+// and is saved unchanged.
+TEST_F(SetupDialogTest, StoredPathsShowAsThisMachinesAndLongValuesStayWhole) {
+  const std::string longName(45, 'N');
+  const std::string longCity = "Saint-Jean-sur-Richelieu Nord";  // 29 of a 25-character box
+  ASSERT_TRUE(ForceDirectories(MapPath("C:\\Quorlen\\Transactions")));
+  WriteInstalled("Quorlen.ini", "[MULTIUSER]\r\nUSELOCALMODEM=0\r\n[DIRECTORIES]\r\nTRANSACTIONDIR=C:\\Quorlen\\"
+                                "Transactions\r\n[RECEIPTS]\r\nSTORE_NAME=" + longName + "\r\nCIY=" + longCity + "\r\n");
+  {
+    TfrmSetup form;
+    EXPECT_EQ(form.Control<QLineEdit>("txtRemoteTransDir")->text().toStdString(), MapPath("C:\\Quorlen\\Transactions"));
+    EXPECT_EQ(form.Control<QLineEdit>("txtRcptStoreName")->text().toStdString(), longName);
+    EXPECT_EQ(form.Control<QLineEdit>("txtRcptCity")->text().toStdString(), longCity);
+    EXPECT_EQ(testing::WindowsTextsOf(form), std::vector<std::string>{});
+    form.Pages()->setCurrentWidget(form.Control("tabMultiUser"));
+    Screenshot(form, "setup-multiuser-mapped");
+    ASSERT_TRUE(form.btnSaveClick());
+  }
+  Keys keys = IniKeys();
+  EXPECT_EQ(keys["RECEIPTS/STORE_NAME"], longName);
+  EXPECT_EQ(keys["RECEIPTS/CIY"], longCity);
+  EXPECT_EQ(keys["DIRECTORIES/TRANSACTIONDIR"], MapPath("C:\\Quorlen\\Transactions"));
 }
 
 TEST_F(SetupDialogTest, ColoursShowTheirNumbersAndTheHeadersFollowTheColourDialog) {

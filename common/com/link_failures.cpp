@@ -1,0 +1,48 @@
+#include "common/com/link_failures.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace quorlen {
+
+namespace {
+
+// The link server not running, an argument or message it refuses, and every
+// link status of a line that could not be opened, dialled or brought to ENQ
+// ("Could not connect"). After a time-out (0x80040020) or any other failure
+// the host may have seen the request.
+constexpr auto kNothingSent = std::to_array<std::uint32_t>({
+    0x80040030, 0x80040004, 0x80040012,                                                  //
+    0x80040008, 0x80040010, 0x80040013, 0x80040014, 0x80040015, 0x80040016, 0x80040017,  //
+    0x80040018, 0x80040019, 0x80040021, 0x80040022, 0x80040023, 0x80040024, 0x80040025,  //
+    0x80040026, 0x80040027, 0x80040028, 0x80040029,
+});
+
+// Refusals of the request itself: the clerk can mend those, so they stay declines.
+constexpr auto kRefused = std::to_array<std::uint32_t>({0x80040004, 0x80040012});
+constexpr std::uint32_t kConnectionTimedOut = 0x80040020;
+
+std::string CodeText(std::uint32_t result) {
+  const std::string digits = std::to_string(result & 0xFFFFu);
+  return "H" + std::string(digits.size() < 2 ? 2 - digits.size() : 0, '0') + digits;
+}
+
+}  // namespace
+
+bool NothingSent(HRESULT result) {
+  return std::find(kNothingSent.begin(), kNothingSent.end(), static_cast<std::uint32_t>(result)) !=
+         kNothingSent.end();
+}
+
+bool ProcessorNotReachedCode(const std::string& code) {
+  if (code == CodeText(kConnectionTimedOut)) return true;
+  for (const std::uint32_t result : kNothingSent) {
+    if (std::find(kRefused.begin(), kRefused.end(), result) == kRefused.end() && code == CodeText(result)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace quorlen
