@@ -2,10 +2,18 @@
 // Letter case, blanks and lines as the system's texts know them: byte by
 // byte, ASCII letters only, whatever locale the program (or Qt) has switched
 // to, so that codes, names and keys compare the same on every machine.
+#include <strings.h>
+
 #include <string>
 #include <vector>
 
 namespace quorlen {
+
+// Names (registry keys, printers) compare as the system compares them: the
+// same letters whatever their case.
+inline bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
+}
 
 inline std::string UpperCase(std::string text) {
   for (char& c : text) {

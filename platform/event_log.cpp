@@ -84,6 +84,7 @@ struct TOpenEntryFile {
   dev_t device = 0;
   ino_t inode = 0;
   bool regular = false;
+  unsigned rules = kExistingOnly;
 };
 
 std::mutex g_entryFilesMutex;
@@ -96,7 +97,7 @@ std::int64_t MonotonicNs() {
 
 bool OpenEntryFile(TOpenEntryFile& file) {
   if (file.fd >= 0) ::close(file.fd);
-  file.fd = ::open(file.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  file.fd = OpenFileSafely(file.path, O_WRONLY | O_APPEND, TFileMode{0600}, kCreateWhenMissing | file.rules);
   struct stat st {};
   if (file.fd < 0 || ::fstat(file.fd, &st) != 0) return false;
   file.device = st.st_dev;
@@ -105,7 +106,9 @@ bool OpenEntryFile(TOpenEntryFile& file) {
   return true;
 }
 
-bool AppendToFile(const std::string& path, const std::string& line) {
+// `rules`: kFifoToo for the file the environment names (a test's reader may
+// stand there), never for the fallback file of the root.
+bool AppendToFile(const std::string& path, const std::string& line, unsigned rules = kExistingOnly) {
   static std::vector<TOpenEntryFile> files;
   std::lock_guard<std::mutex> lock(g_entryFilesMutex);
   auto it = std::find_if(files.begin(), files.end(), [&](const TOpenEntryFile& f) { return f.path == path; });
@@ -116,6 +119,7 @@ bool AppendToFile(const std::string& path, const std::string& line) {
       files.erase(files.begin());
     }
     it = files.insert(files.end(), TOpenEntryFile{path});
+    it->rules = rules;
   }
   TOpenEntryFile& file = *it;
   struct stat st {};
@@ -227,7 +231,7 @@ bool TEventSource::Report(TEventType type, std::uint16_t category, std::uint32_t
                           const std::vector<std::string>& strings) const {
   const char* file = std::getenv(kEventLogFileVariable);
   if (file != nullptr && *file != '\0') {
-    return AppendToFile(file, EntryLine(source_, type, category, eventId, strings));
+    return AppendToFile(file, EntryLine(source_, type, category, eventId, strings), kFifoToo);
   }
   if (!SyslogReachable()) {
     return ReportToFallback(source_, EntryLine(source_, type, category, eventId, strings));

@@ -139,7 +139,7 @@ std::string TMemIniFile::ToText() const { return content_->ToText(); }
 
 bool TMemIniFile::UpdateFile() const {
   const std::string text = ToText();
-  if (!WriteFileAtomic(fileName_, text)) return false;
+  if (!WriteFileAtomic(fileName_, text, SettingsFileMode())) return false;
   StoreIniContent(fileName_, text);
   return true;
 }

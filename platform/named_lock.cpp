@@ -1,12 +1,11 @@
 #include "platform/named_lock.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "platform/safe_file.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -48,21 +47,14 @@ TNamedLock::TResult TNamedLock::TryAcquire(std::string& reason) {
   const std::string folder = JoinPath(QuorlenRoot(), "run");
   const std::string path = LockFilePath(name_);
   auto failed = [&reason](const std::string& what) {
-    reason = what + ": " + std::strerror(errno);
+    reason = what + ": " + SafeOpenReason(errno);
     return TResult::Failed;
   };
   if (!ForceDirectories(folder)) return failed("The folder " + folder + " cannot be created");
   // Every member of the root's group takes the lock in turn, so it is made
-  // writable by the group; a lock file of ours left stricter is mended.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kGroupWriteFileMode);
+  // writable by the group.
+  const int fd = OpenFileSafely(path, O_RDWR, TFileMode{kGroupWriteFileMode}, kCreateWhenMissing);
   if (fd < 0) return failed("The lock file " + path + " cannot be opened");
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = EINVAL;
-    return failed("The lock file " + path + " is not a regular file");
-  }
-  KeepCreationMode(fd, kGroupWriteFileMode);
   flock fl = WholeFile(F_WRLCK);
   if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
     const int error = errno;

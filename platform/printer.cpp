@@ -2,8 +2,11 @@
 
 #include <dirent.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -24,10 +27,6 @@ constexpr std::chrono::seconds kSubmitLimit{120};
 std::mutex g_printerMutex;
 std::shared_ptr<TPrinterBackend> g_backend;
 int g_printerIndex = -1;
-
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -134,24 +133,52 @@ bool TFolderPrinterBackend::Submit(const std::string& printer, const std::string
                                    const std::string& bytes, std::string& error) {
   std::string found;
   if (!FindPrinter(printer, found, error)) return false;
-  const std::string file = NextPrinterJobFile(folder_, found, "prn");
-  if (!WriteFileAtomic(file, bytes)) {
+  TClaimedJobFile job;
+  if (!job.Claim(folder_, found, "prn") || !job.Write(bytes)) {
     error = "The job could not be written.";
     return false;
   }
-  lastJob_ = file;
+  lastJob_ = job.Path();
   return true;
 }
 
-std::string NextPrinterJobFile(const std::string& folder, const std::string& printer,
-                               const std::string& extension) {
+TClaimedJobFile::~TClaimedJobFile() {
+  if (fd_ < 0) return;
+  struct stat open {};
+  struct stat named {};
+  if (::fstat(fd_, &open) == 0 && open.st_size == 0 && ::lstat(path_.c_str(), &named) == 0 &&
+      named.st_dev == open.st_dev && named.st_ino == open.st_ino) {
+    ::unlink(path_.c_str());
+  }
+  ::close(fd_);
+}
+
+bool TClaimedJobFile::Claim(const std::string& folder, const std::string& printer, const std::string& extension) {
   const std::string dir = JoinPath(folder, printer);
-  for (int n = 1;; ++n) {
+  if (!ForceDirectories(dir)) return false;
+  for (int n = 1; n <= 9999; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "%04d.%s", n, extension.c_str());
     const std::string path = JoinPath(dir, name);
-    if (!FileExists(path)) return path;
+    const int fd = CreateFileExclusive(path, TFileMode{kGroupReadFileMode});
+    if (fd >= 0) {
+      path_ = path;
+      fd_ = fd;
+      return true;
+    }
+    if (errno != EEXIST) return false;
   }
+  errno = EEXIST;
+  return false;
+}
+
+std::string TClaimedJobFile::OutputName() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+bool TClaimedJobFile::Write(const std::string& bytes) {
+  if (fd_ < 0 || !WriteFileAtomic(path_, bytes, kGroupReadFileMode)) return false;
+  ::close(fd_);
+  fd_ = -1;
+  return true;
 }
 
 // ---- one raw job

@@ -70,9 +70,31 @@ inline constexpr const char* kPdfPrinterName = "PDF";
 // "The printer name is invalid." and, for a name, the name that is not installed.
 std::string PrinterNotInstalled(const std::string& name);
 
-// The next unused job file of a printer of a folder back end ("0001.prn", ...).
-std::string NextPrinterJobFile(const std::string& folder, const std::string& printer,
-                               const std::string& extension);
+// A job file of a folder back end's printer ("0001.prn", "0002.pdf", ...),
+// claimed by creating it exclusively: two prints racing get distinct names,
+// and nothing another user put under a name (a link, a file) is written
+// through or over. Kept open while the job is written, so OutputName()
+// reaches exactly the claimed file whatever happens to its name meanwhile; a
+// claim never written to is given back when the object goes.
+class TClaimedJobFile {
+ public:
+  TClaimedJobFile() = default;
+  ~TClaimedJobFile();
+  TClaimedJobFile(const TClaimedJobFile&) = delete;
+  TClaimedJobFile& operator=(const TClaimedJobFile&) = delete;
+
+  // False (errno set) when no name could be claimed.
+  [[nodiscard]] bool Claim(const std::string& folder, const std::string& printer, const std::string& extension);
+  const std::string& Path() const { return path_; }
+  // A name that opens the claimed file itself, for writers that take a name.
+  std::string OutputName() const;
+  // Writes the whole job (into a fresh file renamed over the claimed name).
+  [[nodiscard]] bool Write(const std::string& bytes);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
 
 // One raw job, step by step: open, document, page, data, end page, end
 // document. The data is handed to the printer when the document ends.

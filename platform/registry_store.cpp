@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <functional>
 
+#include "platform/ascii_text.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
 #include "platform/xdg_autostart.h"
@@ -29,10 +30,6 @@ constexpr RootName kRootNames[] = {
     {TRegistryRoot::LocalMachine, "HKEY_LOCAL_MACHINE"},
     {TRegistryRoot::Users, "HKEY_USERS"},
 };
-
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
-}
 
 // A key path without the trailing backslashes a caller may leave on it.
 std::string NormalisedPath(const std::string& path) {
@@ -123,10 +120,9 @@ class WriteLock {
   explicit WriteLock(TRegistryRoot root) {
     const std::string folder = JoinPath(QuorlenRoot(), "registry");
     if (!ForceDirectories(folder)) return;
-    fd_ = ::open((JoinPath(folder, RegistryRootName(root)) + ".lock").c_str(),
-                 O_RDWR | O_CREAT | O_CLOEXEC, kGroupWriteFileMode);
+    fd_ = OpenFileSafely(JoinPath(folder, RegistryRootName(root)) + ".lock", O_RDWR, TFileMode{kGroupWriteFileMode},
+                         kCreateWhenMissing);
     if (fd_ < 0) return;
-    KeepCreationMode(fd_, kGroupWriteFileMode);
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {
         ::close(fd_);

@@ -5,6 +5,9 @@
 // server and the terminal, and the point of sale that drops requests) do all
 // that the service user does, so the programs create by these modes whatever
 // the umask, and the root's own mode decides who reaches any of it.
+#include <sys/stat.h>
+#include <sys/types.h>
+
 namespace quorlen {
 
 // Every folder of the root (transaction folders, run, etc, History, spool):
@@ -21,8 +24,13 @@ inline constexpr unsigned kGroupWriteFileMode = 0660;
 // which hands the key only to the root's user and group.
 inline constexpr unsigned kOwnerOnlyFileMode = 0600;
 
-// Gives a regular file of this process's user, open as `fd`, exactly `mode`:
-// what a file opened with O_CREAT gets is the mode less the umask.
-void KeepCreationMode(int fd, unsigned mode);
+// Whether a file found in a folder of the root may be used as one of the
+// installation's own, rather than one planted by someone else. It is when it
+// belongs to this process's user, to root, to the owner of the root folder
+// (the service user) or to `namedOwner` (-1: none); and, for a file the table
+// makes the group's to write (`modelMode` carries the group's write bit),
+// also when another member of the group made it: it carries the root's group
+// and nobody outside the group may write it.
+bool IsInstallationFile(const struct stat& file, uid_t namedOwner, unsigned modelMode);
 
 }  // namespace quorlen

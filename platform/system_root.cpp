@@ -7,12 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
 
-#include "platform/fd_io.h"
 #include "platform/settings_pass.h"
 
 namespace quorlen {
@@ -162,37 +160,6 @@ bool ForceDirectories(const std::string& folder, unsigned mode) {
     if (::stat(partial.c_str(), &st) == 0 && (st.st_mode & 07777) != mode) (void)::chmod(partial.c_str(), mode);
   }
   return DirectoryExists(folder);
-}
-
-bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode) {
-  const auto slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !ForceDirectories(path.substr(0, slash))) {
-    return false;
-  }
-  // Unique per writer, so two threads of one process saving the same file at
-  // once never share a temporary file.
-  static std::atomic<unsigned> sequence{0};
-  const std::string temp =
-      path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(sequence.fetch_add(1));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return false;
-  ::fchmod(fd, mode);
-  if (!WriteAll(fd, bytes)) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  const bool synced = ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!synced || !closed) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {

@@ -5,7 +5,7 @@
 // files were named on a file system that ignored case.
 #include <string>
 
-#include "platform/root_modes.h"
+#include "platform/safe_file.h"  // WriteFileAtomic, which most writers of the root call
 
 namespace quorlen {
 
@@ -40,12 +40,6 @@ bool ForceDirectories(const std::string& folder, unsigned mode = kRootFolderMode
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
-
-// Writes the bytes under a temporary name in the same folder and renames it into
-// place, so a reader never sees half a file. Creates missing parent folders.
-// Returns false (and leaves any old file as it was) when the write fails.
-[[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& bytes,
-                                   unsigned mode = kGroupReadFileMode);
 
 // Reads a whole file; false when it cannot be read.
 [[nodiscard]] bool ReadWholeFile(const std::string& path, std::string& bytes);

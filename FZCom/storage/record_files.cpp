@@ -55,8 +55,7 @@ int CFZFiles::Open(int access, int sharing) {
   if (mode == std::end(kAccessModes)) return kBadAccess;
   if (sharing < kFirstSharing || sharing > kLastSharing) return kBadSharing;
   Close();
-  fd_ = ::open(MapPath(path_).c_str(), mode->Flags | O_CREAT | O_CLOEXEC, kGroupWriteFileMode);
-  KeepCreationMode(fd_, kGroupWriteFileMode);
+  fd_ = OpenFileSafely(MapPath(path_), mode->Flags, TFileMode{kGroupWriteFileMode}, kCreateWhenMissing);
   return fd_ >= 0 ? 0 : kOpenFailed;
 }
 

@@ -24,10 +24,8 @@ void CErrorLog::Write(const std::string& text) const noexcept {
     const std::string line = fmt::format("{:02}/{:02}/{:02} {:02}:{:02}:{:02}.{:03}  ", now.month, now.day, now.year,
                                          now.hour, now.minute, now.second, now.millisecond) +
                              text + "\r\n";
-    const int fd = ::open(MapPath(kErrorLogFile).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
-                            kGroupWriteFileMode);
+    const int fd = OpenForAppend(MapPath(kErrorLogFile), kGroupWriteFileMode);
     if (fd < 0) return;
-    KeepCreationMode(fd, kGroupWriteFileMode);
     // One write of the whole line, so lines of several threads never mix.
     (void)WriteAll(fd, line);
     ::close(fd);

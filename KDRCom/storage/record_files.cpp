@@ -98,8 +98,7 @@ int CFiles::OpenFile(int access, int sharing) {
   int result = 0;
   RunGuarded("CFiles::OpenFile", [&] {
     CloseFile();
-    fd_ = ::open(MapPath(path_).c_str(), flags | O_CREAT | O_CLOEXEC, kGroupWriteFileMode);
-    KeepCreationMode(fd_, kGroupWriteFileMode);
+    fd_ = OpenFileSafely(MapPath(path_), flags, TFileMode{kGroupWriteFileMode}, kCreateWhenMissing);
     if (fd_ < 0) {
       result = kOpenFailed;
       return;

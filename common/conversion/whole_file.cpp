@@ -30,13 +30,6 @@ std::string SystemMessage(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
 
-std::string TemporaryName(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + "." + name + kTemporarySuffix;
-}
-
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -50,29 +43,15 @@ std::string ReadWholeText(const std::string& path) {
 }
 
 void WriteWholeFile(const std::string& path, const std::string& bytes, unsigned mode) {
-  const std::string temp = TemporaryName(path);
-  ::unlink(temp.c_str());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) throw EQuorlenError(SystemMessage("Cannot create file", temp));
-  ::fchmod(fd, mode);
   bool written;
   if (injectedFailure && injectedFailure->path == path) {
-    const std::size_t part = std::min(injectedFailure->bytes, bytes.size());
     injectedFailure.reset();
-    written = WriteAll(fd, bytes.data(), part) && false;
+    written = false;
     errno = ENOSPC;
   } else {
-    written = WriteAll(fd, bytes);
+    written = WriteFileAtomic(path, bytes, mode);
   }
-  const bool synced = written && ::fsync(fd) == 0;
-  const int savedErrno = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !synced || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
-    if (!written || !synced) errno = savedErrno;
-    const std::string message = SystemMessage("Cannot write file", path);
-    ::unlink(temp.c_str());
-    throw EQuorlenError(message);
-  }
+  if (!written) throw EQuorlenError(SystemMessage("Cannot write file", path));
   // The rename itself outlives a crash only once the folder is on disk.
   const auto slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -98,7 +77,8 @@ void RemoveInterruptedRewrites(const std::string& folder) {
   if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name.size() > 1 && name[0] == '.' && EndsWith(name, kTemporarySuffix)) {
+    // Names of this system's older releases too.
+    if (IsInterruptedWriteName(name) || (name.size() > 1 && name[0] == '.' && EndsWith(name, kTemporarySuffix))) {
       ::unlink(JoinPath(folder, name).c_str());
     }
   }

@@ -5,17 +5,22 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "common/crypto/key_material.h"
 #include "common/base/qv_exception.h"
 #include "common/base/qv_constants.h"
 #include "common/crypto/qv_encrypt.h"
 #include "platform/clock.h"
+#include "platform/peer_user.h"
+#include "platform/system_root.h"
 
 namespace quorlen {
 
@@ -122,7 +127,58 @@ KeyCache& Cache() {
   return cache;
 }
 
+// What the last exchange met. Not a thread_local: this code is also loaded
+// with the card-data library, and a thread_local with a destructor keeps a
+// library that is unloaded from being unloaded cleanly.
+std::mutex g_distrustMutex;
+std::string g_distrust;
+
+void SetDistrust(const std::string& text) {
+  std::lock_guard<std::mutex> lock(g_distrustMutex);
+  g_distrust = text;
+}
+
+std::string UserText(uid_t uid) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return entry.pw_name;
+  return std::to_string(uid);
+}
+
+uid_t RootOwner() {
+  struct stat st {};
+  return ::stat(QuorlenRoot().c_str(), &st) == 0 ? st.st_uid : 0;
+}
+
+// Whether the process at the far end of the connection is this
+// installation's; names it in KeyServiceDistrust when it is not.
+bool HeldByInstallation(int fd) {
+  sockaddr_in local{};
+  sockaddr_in remote{};
+  socklen_t length = sizeof local;
+  uid_t holder = 0;
+  const bool known = ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
+                     (length = sizeof remote, ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &length) == 0) &&
+                     FindPeerUid(local, remote, holder);
+  if (known && IsInstallationUser(holder)) return true;
+  const std::string where = std::string(KeyServiceAddress) + ":" + std::to_string(KeyServicePort());
+  const std::string text =
+      (known ? "a process of user " + UserText(holder) : std::string("a process of an unknown user")) +
+      " holds the key service's port " + where + "; only root or " + UserText(RootOwner()) +
+      " (the owner of " + QuorlenRoot() + ") may serve this installation's card-data key, so it is not used";
+  SetDistrust(text);
+  return false;
+}
+
 }  // namespace
+
+bool IsInstallationUser(unsigned uid) { return uid == 0 || uid == ::geteuid() || uid == RootOwner(); }
+
+std::string KeyServiceDistrust() {
+  std::lock_guard<std::mutex> lock(g_distrustMutex);
+  return g_distrust;
+}
 
 int KeyServicePort() {
   const char* text = std::getenv(KeyServicePortVariable);
@@ -159,7 +215,9 @@ bool KeyServiceExchange(const std::string& request, std::string& reply) {
 
 bool KeyServiceExchange(const std::string& request, std::string& reply, std::chrono::milliseconds readLimit) {
   Socket socket;
+  SetDistrust(std::string());
   if (socket.fd() < 0 || !Connect(socket.fd(), KeyServicePort())) return false;
+  if (!HeldByInstallation(socket.fd())) return false;
   const Deadline deadline = MonotonicNow() + readLimit;
   return SendAll(socket.fd(), request + EotText + "\r\n", deadline) &&
          ReceiveUpToEot(socket.fd(), reply, deadline);

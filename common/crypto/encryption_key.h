@@ -62,6 +62,16 @@ std::string KeyServiceRequest(const std::string& command, const std::string* arg
 // Whether anything accepts a connection on the service's port.
 bool KeyServicePortTaken();
 
+// Only this installation's key service is told or asked for a key: before
+// each exchange the process at the far end of the connection is looked up in
+// the kernel's socket table, and it must run as root, as this process's user
+// or as the owner of the system root. Anyone else is not used; the text
+// naming them ("a process of user X holds the key service's port ...") is
+// kept for the start-up check's message ("" when this thread's last exchange
+// was not refused for it).
+std::string KeyServiceDistrust();
+bool IsInstallationUser(unsigned uid);
+
 // TQVEncrypt::GetCurrentKey on `encryption`. The cache is guarded by a mutex,
 // held across the fetch, so objects constructed on several threads at once
 // ask the service only once between them.

@@ -86,10 +86,15 @@ TEfsNetTransport ReadEfsNetTransport() {
   return transport;
 }
 
-void SetVerifiedHttps(CURL* c, const std::string& url, const TEfsNetTransport& transport, char* errorText) {
+std::string SetVerifiedHttps(CURL* c, const std::string& url, const TEfsNetTransport& transport, char* errorText) {
   InitCurlOnce();
   // The library keeps its own copies of the texts.
   const std::string caBundle = transport.caBundle.empty() ? std::string() : MapPath(transport.caBundle);
+  std::string pem;
+  std::string problem;
+  if (!caBundle.empty() && !ReadRegularFile(caBundle, kMaxCaBundleBytes, pem, problem)) {
+    return "The CA bundle " + caBundle + " cannot be used: " + problem;
+  }
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
@@ -97,13 +102,16 @@ void SetVerifiedHttps(CURL* c, const std::string& url, const TEfsNetTransport& t
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caBundle.empty()) {
-    curl_easy_setopt(c, CURLOPT_CAINFO, caBundle.c_str());
+    curl_blob blob{pem.data(), pem.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+    curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
   }
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(std::chrono::milliseconds(transport.connectLimit).count()));
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+  return {};
 }
 
 THttpsResult HttpsTransfer(const std::string& url, const std::string* body,
@@ -122,7 +130,10 @@ THttpsResult HttpsTransfer(const std::string& url, const std::string* body,
                                                                                 &curl_slist_free_all);
   char errorText[CURL_ERROR_SIZE] = {};
   CURL* c = curl.get();
-  SetVerifiedHttps(c, url, transport, errorText);
+  if (std::string problem = SetVerifiedHttps(c, url, transport, errorText); !problem.empty()) {
+    result.error = problem;
+    return result;
+  }
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::chrono::milliseconds(limit).count()));
   TBody collected{result.body, transport.answerLimit};
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Collect);

@@ -49,7 +49,10 @@ struct THttpsResult {
 // The options every transfer shares: the address, HTTPS only, no redirects,
 // certificate and host name verified, TLS 1.2 or newer, the CA bundle, the
 // connect limit and `errorText` (CURL_ERROR_SIZE bytes) for the failure's text.
-void SetVerifiedHttps(CURL* c, const std::string& url, const TEfsNetTransport& transport, char* errorText);
+// The CA bundle is read here, never opened by the library, so a FIFO or a
+// device in its place is refused at once: the reason, "" when all is set.
+[[nodiscard]] std::string SetVerifiedHttps(CURL* c, const std::string& url, const TEfsNetTransport& transport,
+                                           char* errorText);
 
 // A GET, or a POST when `body` is given, with these extra header lines.
 THttpsResult HttpsTransfer(const std::string& url, const std::string* body,

@@ -41,18 +41,19 @@ void TQtTextDocumentPrinter::Print(const std::vector<std::string>& lines, const 
 
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(ToQString(title));
+  TClaimedJobFile job;
   if (!folder.empty()) {
     const std::string name = printerName.empty() ? std::string("default") : printerName;
-    if (!ForceDirectories(JoinPath(folder, name))) throw EQuorlenError("Printer selected is not valid");
+    if (!job.Claim(folder, name, "pdf")) throw EQuorlenError("Printer selected is not valid");
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(ToQString(NextPrinterJobFile(folder, name, "pdf")));
+    printer.setOutputFileName(ToQString(job.OutputName()));
   } else if (!printerName.empty()) {
     printer.setPrinterName(ToQString(printerName));
   }
   if (!printer.isValid()) throw EQuorlenError("Printer selected is not valid");
   document.print(&printer);
   if (announce) {
-    ShowInformation("No printer is installed; the print was written to " + FromQString(printer.outputFileName()),
+    ShowInformation("No printer is installed; the print was written to " + job.Path(),
                     title.empty() ? std::string("Print") : title);
   }
 }

@@ -84,15 +84,7 @@ std::string Last4(const std::string& text) { return text.size() > 4 ? text.subst
 
 // Writes the file whole under a temporary name, flushed to disk, then renames it.
 void WriteWhole(const std::string& path, const std::string& bytes, mode_t mode) {
-  const std::string temporary = path + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) throw EQuorlenError("Cannot write " + temporary);
-  const bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    throw EQuorlenError("Cannot write " + path);
-  }
+  if (!WriteFileAtomic(path, bytes, mode)) throw EQuorlenError("Cannot write " + path);
 }
 
 std::string ReadWhole(const std::string& path) {

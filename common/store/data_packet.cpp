@@ -57,7 +57,9 @@ std::span<const TDataPacketField> GiftDetailPacketFields() { return kGiftFields;
 
 TDataPacketWriter::TDataPacketWriter(const std::string& path, std::span<const TDataPacketField> fields)
     : fields_(fields) {
-  file_ = std::fopen(path.c_str(), "wb");
+  const int fd = CreateFileExclusive(path, TFileMode{kGroupReadFileMode});
+  file_ = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+  if (fd >= 0 && file_ == nullptr) ::close(fd);
   if (file_ == nullptr) throw EQuorlenError("Cannot create " + path + ": " + std::strerror(errno));
   if (AnyCardData(fields)) encryptor_ = std::make_unique<TQVEncrypt>();
   buffer_.reserve(kFlushSize + 4096);

@@ -11,7 +11,7 @@
 
 #include "common/base/qv_exception.h"
 #include "platform/ascii_text.h"
-#include "platform/root_modes.h"
+#include "platform/safe_file.h"
 
 namespace quorlen {
 
@@ -70,16 +70,11 @@ TQVRetryPolicy TQVDatabase::DefaultRetryPolicy() {
 bool TQVDatabase::Open(const std::string& path) {
   if (connection_ != nullptr) Close();
   // Every member of the root's group runs the server that writes the
-  // database; its journals take the database file's mode.
+  // database, so it is made the group's (its journals take its mode); never a
+  // link in its place: whoever planted it would choose which file is written.
   const bool namesAFile = !path.empty() && path != ":memory:" && path.rfind("file:", 0) != 0;
-  if (const int fd = namesAFile ? ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                         kGroupWriteFileMode)
-                                : -1;
-      fd >= 0) {
-    KeepCreationMode(fd, kGroupWriteFileMode);
-    ::close(fd);
-  }
-  resultCode_ = sqlite3_open(path.c_str(), &connection_);
+  if (const int fd = namesAFile ? CreateFileExclusive(path, TFileMode{kGroupWriteFileMode}) : -1; fd >= 0) ::close(fd);
+  resultCode_ = sqlite3_open_v2(path.c_str(), &connection_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (resultCode_ != SQLITE_OK) {
     const std::string message = GetErrorMessage();
     sqlite3_close(connection_);

@@ -9,6 +9,9 @@
 
 #include "common/crypto/encryption_key.h"
 #include "common/system/system_helpers.h"
+#include "common/system/sys_event_log.h"
+#include "common/system/transact_log.h"
+#include "platform/event_log.h"
 #include "platform/ascii_text.h"
 #include "platform/named_lock.h"
 #include "platform/process.h"
@@ -56,14 +59,27 @@ bool SameFolder(const std::string& a, const std::string& b) {
   return a == b || std::filesystem::equivalent(a, b, error);
 }
 
+// Said in the trace and in the event log of the program (the server's, or
+// "Quorlen Server" for its tools), whatever the window shows.
+void LogDistrust(const std::string& text) {
+  TransactLog(true, 0, "ERROR: " + text);
+  const TEventSource source(SysEventLog() != nullptr ? SysEventLog()->SourceName() : std::string("Quorlen Server"));
+  (void)source.Report(TEventType::Error, 0, 0, {text});
+}
+
 }  // namespace
 
 TKeyServicePeer FindKeyServicePeer() {
   TKeyServicePeer peer;
   if (!KeyServicePortTaken()) return peer;
   std::string reply;
-  if (!KeyServiceExchange(KeyServiceRequest(ServiceInfoCommand), reply, kProbeLimit) ||
-      reply.find('|') == std::string::npos) {
+  const bool answered = KeyServiceExchange(KeyServiceRequest(ServiceInfoCommand), reply, kProbeLimit);
+  if (!answered && !KeyServiceDistrust().empty()) {
+    peer.kind = TKeyServicePeer::TKind::Foreign;
+    peer.distrust = KeyServiceDistrust();
+    return peer;
+  }
+  if (!answered || reply.find('|') == std::string::npos) {
     peer.kind = TKeyServicePeer::TKind::Unknown;
     return peer;
   }
@@ -81,6 +97,9 @@ std::string KeyServicePeerReason(const TKeyServicePeer& peer) {
       return std::string(KeyServiceProgramName) + " process " + peer.processId + " of the system root " + peer.root +
              " answers on " + where + "; this system root is " + QuorlenRoot() +
              ".  Stop that service, or give one of the two roots another port (" + KeyServicePortVariable + ").";
+    case TKeyServicePeer::TKind::Foreign:
+      return "The " + std::string(KeyServiceProgramName) + " key service is not trusted: " + peer.distrust +
+             ".  Stop that process and start this installation's service.";
     case TKeyServicePeer::TKind::Unknown:
       return "Another program answers on " + where + ", the port of the " + KeyServiceProgramName +
              " key service.  Stop it, or give this system root another port (" + KeyServicePortVariable + ").";
@@ -135,9 +154,14 @@ std::string StartSecurityService(const std::string& program) {
 
 TSecurityServiceCheck EnsureSecurityService(std::chrono::milliseconds wait) {
   TSecurityServiceCheck check;
+  const TKeyServicePeer peer = FindKeyServicePeer();
+  if (peer.kind == TKeyServicePeer::TKind::Foreign) {
+    check.reason = KeyServicePeerReason(peer);
+    LogDistrust(check.reason);
+    return check;
+  }
   check.running = IsSecurityServiceRunning();
   if (check.running) return check;
-  const TKeyServicePeer peer = FindKeyServicePeer();
   if (peer.kind == TKeyServicePeer::TKind::ThisRoot) {
     check.running = true;
     return check;

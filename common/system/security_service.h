@@ -22,10 +22,13 @@ std::string StartSecurityService(const std::string& program);
 // hold its lock: nobody, a service of this system root (used as it is), a
 // service of another root (named by its process id and root), or a program
 // that does not say.
+// A process of a user who is not this installation's (Foreign, named in
+// `distrust`) is not even asked.
 struct TKeyServicePeer {
-  enum class TKind { None, ThisRoot, OtherRoot, Unknown } kind = TKind::None;
+  enum class TKind { None, ThisRoot, OtherRoot, Unknown, Foreign } kind = TKind::None;
   std::string processId;
   std::string root;
+  std::string distrust;
 };
 TKeyServicePeer FindKeyServicePeer();
 
@@ -39,7 +42,9 @@ struct TSecurityServiceCheck {
 
 // The start-up rule: check, start, check, wait `wait`, check. A service that
 // already answers on the port is never fought: one of this root counts as
-// running, one of another root (or an unknown program) is the reason.
+// running, one of another root (or an unknown program) is the reason; a
+// process of another user on the port is never taken for the service, even
+// while the service's lock is held, and is named in the reason and the log.
 TSecurityServiceCheck EnsureSecurityService(std::chrono::milliseconds wait = std::chrono::milliseconds(1000));
 
 inline constexpr const char* kSecurityServiceMissing =

@@ -108,9 +108,8 @@ void RunAndWait(const std::string& program, const std::vector<std::string>& para
 }
 
 void AppendLineToFile(const std::string& path, const std::string& text) {
-  const int fd = ::open(MapPath(path).c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, kGroupWriteFileMode);
+  const int fd = OpenForAppend(MapPath(path), kGroupWriteFileMode);
   if (fd < 0) return;
-  KeepCreationMode(fd, kGroupWriteFileMode);
   const std::string line = text + "\r\n";
   size_t written = 0;
   while (written < line.size()) {

@@ -111,7 +111,7 @@ std::int32_t TIpConnection::Connect(const TIpLinkSettings& settings) {
       if (settings.CaBundle.empty()) {
         s.tls->set_default_verify_paths(ec);
       } else {
-        s.tls->load_verify_file(settings.CaBundle, ec);
+        s.tls->add_certificate_authority(asio::buffer(settings.CaBundlePem), ec);
       }
       if (ec) return kBadSettings;
       s.tls->set_verify_mode(asio::ssl::verify_peer);

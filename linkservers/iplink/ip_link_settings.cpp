@@ -53,7 +53,10 @@ std::optional<TIpLinkSettings> ReadIpLinkSettings() {
   if (!bundle.empty()) s.CaBundle = MapPath(bundle);
   s.PlainTcp = ini.ReadBool(kLinkSection, "PLAINTCP", false);
   if (s.Hosts.empty() || s.Port == 0 || !connect || !receive) return std::nullopt;
-  if (!s.CaBundle.empty() && ::access(s.CaBundle.c_str(), R_OK) != 0) return std::nullopt;
+  // Read here, never opened by the TLS library: a FIFO or a device in its
+  // place would hold the link (and every sale waiting on it) in open().
+  std::string problem;
+  if (!s.CaBundle.empty() && !ReadRegularFile(s.CaBundle, kMaxCaBundleBytes, s.CaBundlePem, problem)) return std::nullopt;
   s.ConnectTimeout = std::chrono::milliseconds(*connect);
   s.ReceiveTimeout = std::chrono::milliseconds(*receive);
   return s;

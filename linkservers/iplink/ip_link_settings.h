@@ -25,6 +25,7 @@ struct TIpLinkSettings {
   std::chrono::milliseconds ConnectTimeout{15000};
   std::chrono::milliseconds ReceiveTimeout{30000};
   std::string CaBundle;  // empty: the system's
+  std::string CaBundlePem;  // its certificates, read when the settings were
   bool PlainTcp = false;
 };
 

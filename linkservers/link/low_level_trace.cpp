@@ -12,9 +12,7 @@
 namespace quorlen {
 
 TLowLevelTrace::TLowLevelTrace(const std::string& folder, bool on) {
-  if (!on) return;
-  fd_ = ::open(MapPath(folder + kFileName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kGroupWriteFileMode);
-  KeepCreationMode(fd_, kGroupWriteFileMode);
+  if (on) fd_ = OpenForAppend(MapPath(folder + kFileName), kGroupWriteFileMode);
 }
 
 TLowLevelTrace::~TLowLevelTrace() {

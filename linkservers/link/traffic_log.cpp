@@ -28,8 +28,7 @@ constexpr std::string_view kRequestPrefix = "*02";
 }  // namespace
 
 CTxRxLog::CTxRxLog(const TLinkDialect& dialect) : dialect_(dialect) {
-  fd_ = ::open(MapPath(dialect.TrafficLog).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kGroupWriteFileMode);
-  KeepCreationMode(fd_, kGroupWriteFileMode);
+  fd_ = OpenForAppend(MapPath(dialect.TrafficLog), kGroupWriteFileMode);
 }
 
 CTxRxLog::~CTxRxLog() {

@@ -5,18 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "common/base/qv_exception.h"
 #include "platform/fd_io.h"
+#include "platform/safe_file.h"
 
 namespace quorlen {
 
 namespace {
 
 [[noreturn]] void Raise(const std::string& what, const std::string& path, int error) {
-  const std::string reason = error == ELOOP ? "it is a link, which is not followed" : std::strerror(error);
-  throw EQuorlenError(what + " " + path + ": " + reason);
+  throw EQuorlenError(what + " " + path + ": " + SafeOpenReason(error));
 }
 
 // Closes the descriptor, keeping errno for the message.
@@ -26,17 +25,15 @@ namespace {
   Raise(what, path, error);
 }
 
-// An open regular file, never through a link and never waiting on a FIFO.
+// An open regular file, never through a link and never waiting on a FIFO;
+// a request is whoever dropped it into the folder, while a file this server
+// adds lines to is the installation's, created when missing as the group's to
+// append to as well.
 int OpenRegular(const std::string& path, int flags, const std::string& what, struct stat& st) {
-  // A file made here (an append's) is the group's to append to as well.
-  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kGroupWriteFileMode);
+  const unsigned rules = (flags & O_CREAT) != 0 ? kCreateWhenMissing : kAnyOwner;
+  const int fd = OpenFileSafely(path, flags & ~O_CREAT, TFileMode{kGroupWriteFileMode}, rules);
   if (fd < 0) Raise(what, path, errno);
-  if ((flags & O_CREAT) != 0) KeepCreationMode(fd, kGroupWriteFileMode);
   if (::fstat(fd, &st) != 0) CloseAndRaise(fd, what, path);
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw EQuorlenError(what + " " + path + ": it is not a regular file");
-  }
   return fd;
 }
 
@@ -101,16 +98,14 @@ void FillFolderFile(const std::string& path, char fill, const TFileIdentity& ide
 }
 
 int CreateFolderFile(const std::string& path, unsigned mode) {
-  // O_EXCL: a link or anything else under the name is never written
-  // through; an old file is deleted first only when there is one.
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(path.c_str(), kFlags, mode);
+  // A link or anything else under the name is never written through; an
+  // old file is deleted first only when there is one.
+  int fd = CreateFileExclusive(path, TFileMode{mode});
   if (fd < 0 && errno == EEXIST) {
     DeleteFolderFile(path);
-    fd = ::open(path.c_str(), kFlags, mode);
+    fd = CreateFileExclusive(path, TFileMode{mode});
   }
   if (fd < 0) Raise("Cannot create", path, errno);
-  KeepCreationMode(fd, mode);
   return fd;
 }
 

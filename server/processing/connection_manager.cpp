@@ -121,19 +121,26 @@ TConnectionManager::TConnectionManager(const TComObjectCreators& creators)
       concordSettings_(std::make_unique<TConcordINI>()),
       merchantSettings_(std::make_unique<TVSKKDRini>(false)),
       serverSettings_(std::make_unique<TMonitorSetup>()) {
-  Create(kKdrComRetailClass, creators.CreateRetail, retail_);
-  Create(kdrcom::kGeneralClass, creators.CreateKdrGeneral, kdrGeneral_);
+  StartKdrCom();
+  StartFennickCom();
+  Reload();
+}
+
+void TConnectionManager::StartKdrCom() {
+  Create(kKdrComRetailClass, creators_.CreateRetail, retail_);
+  Create(kdrcom::kGeneralClass, creators_.CreateKdrGeneral, kdrGeneral_);
   if (merchantSettings_->CreditCardProcessor == kFirstProcessor) {
-    CallGeneral("StartServer", kdrcom::kGeneralClass, kdrGeneral_.get(),
-                &kdrcom::IGeneral::StartServer);
+    CallGeneral("StartServer", kdrcom::kGeneralClass, kdrGeneral_.get(), &kdrcom::IGeneral::StartServer);
   }
-  Create(kFennickComStoreValueClass, creators.CreateStoreValue, storeValue_);
-  Create(fennickcom::kGeneralClass, creators.CreateFennickGeneral, fennickGeneral_);
+}
+
+void TConnectionManager::StartFennickCom() {
+  Create(kFennickComStoreValueClass, creators_.CreateStoreValue, storeValue_);
+  Create(fennickcom::kGeneralClass, creators_.CreateFennickGeneral, fennickGeneral_);
   if (merchantSettings_->GiftCardProcessor == kFennick) {
     CallGeneral("StartServer", fennickcom::kGeneralClass, fennickGeneral_.get(),
                 &fennickcom::IGeneral::StartServer);
   }
-  Reload();
 }
 
 TConnectionManager::~TConnectionManager() {
@@ -179,21 +186,12 @@ void TConnectionManager::ReviveEndedServers() {
   if (ComServerGone(retail_) || ComServerGone(kdrGeneral_)) {
     TransactLog(true, 0, "ERROR: TConnectionManager- KdrCom has ended; it is started again");
     RecoverAfter(TLinkServer::KdrCom);
-    Create(kKdrComRetailClass, creators_.CreateRetail, retail_);
-    Create(kdrcom::kGeneralClass, creators_.CreateKdrGeneral, kdrGeneral_);
-    if (merchantSettings_->CreditCardProcessor == kFirstProcessor) {
-      CallGeneral("StartServer", kdrcom::kGeneralClass, kdrGeneral_.get(), &kdrcom::IGeneral::StartServer);
-    }
+    StartKdrCom();
   }
   if (ComServerGone(storeValue_) || ComServerGone(fennickGeneral_)) {
     TransactLog(true, 0, "ERROR: TConnectionManager- FennickCom has ended; it is started again");
     RecoverAfter(TLinkServer::FennickCom);
-    Create(kFennickComStoreValueClass, creators_.CreateStoreValue, storeValue_);
-    Create(fennickcom::kGeneralClass, creators_.CreateFennickGeneral, fennickGeneral_);
-    if (merchantSettings_->GiftCardProcessor == kFennick) {
-      CallGeneral("StartServer", fennickcom::kGeneralClass, fennickGeneral_.get(),
-                  &fennickcom::IGeneral::StartServer);
-    }
+    StartFennickCom();
   }
 }
 

@@ -78,6 +78,11 @@ class TConnectionManager {
   TConcordTransactions* Store(int i) const { return stores_.at(static_cast<std::size_t>(i)).get(); }
 
  private:
+  // Creates the link server's objects (starting it when it is not running)
+  // and opens its line when it is the store's processor.
+  void StartKdrCom();
+  void StartFennickCom();
+
   TComObjectCreators creators_;
   std::vector<std::unique_ptr<TConcordTransactions>> stores_;
   std::unique_ptr<TConcordINI> concordSettings_;

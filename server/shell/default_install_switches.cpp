@@ -1,20 +1,39 @@
 #include "server/shell/default_install_switches.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "common/base/qv_constants.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/system/system_helpers.h"
+#include "platform/safe_file.h"
+#include "platform/system_root.h"
 
 namespace quorlen {
 
 namespace {
+
+// Where the path lands once mapped, with "..", links of folders that exist
+// and the like resolved: strictly below the system root.
+bool InsideRoot(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path root = fs::weakly_canonical(QuorlenRoot(), error);
+  if (error) return false;
+  const fs::path mapped = fs::weakly_canonical(fs::path(MapPathNow(folder)).lexically_normal(), error);
+  if (error) return false;
+  const fs::path inside = mapped.lexically_relative(root);
+  return !inside.empty() && inside != "." && *inside.begin() != "..";
+}
 
 using Apply = bool (*)(TDefaultInstallRequest&, const std::string& value, std::string& error);
 
@@ -91,8 +110,10 @@ const std::vector<TSwitch>& Switches() {
        }},
       {"--merchant-folder", "FOLDER",
        "the merchant's transaction folder, where requests are dropped (default C:\\Quorlen\\Transactions\\"
-       "Merchant1, below the system root; an absolute path as it is)",
-       [](TDefaultInstallRequest& r, const std::string& v, std::string&) {
+       "Merchant1); it lies below the system root, as C:\\... or as an absolute path there",
+       [](TDefaultInstallRequest& r, const std::string& v, std::string& e) {
+         if (!InsideRoot(v))
+           return Fail(e, "--merchant-folder must name a folder below the system root " + QuorlenRoot() + ", not " + v);
          r.installation.merchantFolder = v;
          r.given.merchantFolder = v;
          return true;
@@ -125,8 +146,10 @@ const std::vector<TSwitch>& Switches() {
        [](TDefaultInstallRequest& r, const std::string& v, std::string& e) {
          std::error_code ignored;
          r.caBundle = std::filesystem::absolute(v, ignored).lexically_normal().string();
-         if (::access(r.caBundle.c_str(), R_OK) != 0)
-           return Fail(e, "cannot read the CA bundle " + r.caBundle + ": " + std::strerror(errno));
+         std::string bytes;
+         std::string problem;
+         if (!ReadRegularFile(r.caBundle, kMaxCaBundleBytes, bytes, problem))
+           return Fail(e, "cannot use the CA bundle " + r.caBundle + ": " + problem);
          return true;
        }},
       {"--gift-web", "URL",
@@ -160,6 +183,27 @@ bool HasControlCharacter(const std::string& text) {
 }
 
 }  // namespace
+
+std::string BecomeRootOwner() {
+  if (::geteuid() != 0) return {};
+  const std::string root = QuorlenRoot();
+  struct stat st {};
+  if (::stat(root.c_str(), &st) != 0 || st.st_uid == 0) return {};
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  (void)::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found);
+  const std::string name = found != nullptr ? std::string(entry.pw_name) : std::to_string(st.st_uid);
+  const gid_t group = found != nullptr ? entry.pw_gid : st.st_gid;
+  // The same root after the switch: another user's default root differs.
+  ::setenv("QUORLEN_ROOT", root.c_str(), 1);
+  const bool groups = found != nullptr ? ::initgroups(entry.pw_name, group) == 0 : ::setgroups(0, nullptr) == 0;
+  if (!groups || ::setgid(group) != 0 || ::setuid(st.st_uid) != 0) {
+    return "the system root " + root + " belongs to user " + name + ", and this run cannot act as that user (" +
+           std::strerror(errno) + "); run it as " + name + " (sudo -u " + name + ")";
+  }
+  return {};
+}
 
 bool ParseDefaultInstallSwitches(const std::vector<std::string>& args, TDefaultInstallRequest& request,
                                  std::string& error) {

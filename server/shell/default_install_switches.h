@@ -35,6 +35,12 @@ struct TDefaultInstallRequest {
 // The usage text: the synopsis and one line or more per switch.
 std::string DefaultInstallUsage(const std::string& program);
 
+// Run by root on a system root that belongs to another user (the service's,
+// as the package makes it), the rest of the run is made as that user and
+// their groups, so every file and folder it writes is theirs. "" when that is
+// done or not needed; else why it could not be, for the run to stop on.
+std::string BecomeRootOwner();
+
 // Writes the installation (unless one exists and `force` is off) and the
 // processors the request names; each step is told to `say` as one line.
 // Raises EQuorlenError when a file cannot be written.

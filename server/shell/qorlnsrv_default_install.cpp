@@ -9,6 +9,12 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // First of all: the switches' files (the CA bundle) are checked as the
+  // user who will read them.
+  if (const std::string problem = quorlen::BecomeRootOwner(); !problem.empty()) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], problem.c_str());
+    return 1;
+  }
   quorlen::TDefaultInstallRequest request;
   std::string error;
   if (!quorlen::ParseDefaultInstallSwitches(args, request, error)) {

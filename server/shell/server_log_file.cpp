@@ -22,9 +22,8 @@ namespace quorlen {
 namespace {
 
 bool AppendBytes(const std::string& file, const std::string& bytes) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kGroupWriteFileMode);
+  const int fd = OpenForAppend(file, kGroupWriteFileMode);
   if (fd < 0) return false;
-  KeepCreationMode(fd, kGroupWriteFileMode);
   const bool ok = WriteAll(fd, bytes);
   return ::close(fd) == 0 && ok;
 }
@@ -166,8 +165,7 @@ TLogAppendResult TLogFileAppender::Open() {
     }
     result = TLogAppendResult::MadeWritable;
   }
-  fd_ = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kGroupWriteFileMode);
-  KeepCreationMode(fd_, kGroupWriteFileMode);
+  fd_ = OpenForAppend(file_, kGroupWriteFileMode);
   struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
     Close();

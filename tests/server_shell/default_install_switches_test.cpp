@@ -1,7 +1,10 @@
 // The switches of QorlnSrvDefaults: what each one writes where the links read
 // it, and the values and combinations it refuses before anything is written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "platform/ini_file.h"
 #include "platform/modem_line.h"
+#include "platform/process.h"
 #include "platform/system_root.h"
 #include "server/shell/default_install_switches.h"
 #include "tests/support/build_dir.h"
@@ -84,6 +88,10 @@ TEST_F(DefaultInstallSwitchesTest, TheIpLinkWithTheModemAsItsBackUp) {
 
 TEST_F(DefaultInstallSwitchesTest, BadValuesAndCombinationsAreRefusedBeforeAnythingIsWritten) {
   const std::string ca = CaBundle();
+  const std::string fifo = root_.File("ca.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A link of the root that leads out of it.
+  ASSERT_EQ(::symlink("/etc", root_.File("Out").c_str()), 0);
   struct Case {
     std::vector<std::string> args;
     std::string error;  // a part of it
@@ -107,7 +115,16 @@ TEST_F(DefaultInstallSwitchesTest, BadValuesAndCombinationsAreRefusedBeforeAnyth
       {{"--modem", "/dev/ttyS0\r"}, "printable"},
       {{"--gift-web", "http://gift.example/"}, "https://"},
       {{"--efsnet", "https://"}, "https://"},
-      {{"--ca-bundle", "/nonexistent/ca.pem", "--ip", "h:1"}, "cannot read the CA bundle /nonexistent/ca.pem"},
+      {{"--ca-bundle", "/nonexistent/ca.pem", "--ip", "h:1"}, "cannot use the CA bundle /nonexistent/ca.pem: No such"},
+      // Nothing that would hold a link in open(), nor a folder or a device.
+      {{"--ca-bundle", fifo, "--ip", "h:1"}, "cannot use the CA bundle " + fifo + ": it is not a regular file"},
+      {{"--ca-bundle", "/dev/zero", "--ip", "h:1"}, "cannot use the CA bundle /dev/zero: it is not a regular file"},
+      {{"--ca-bundle", root_.Path(), "--ip", "h:1"}, "it is not a regular file"},
+      {{"--merchant-folder", "C:\\..\\"}, "--merchant-folder must name a folder below the system root"},
+      {{"--merchant-folder", "C:\\Quorlen\\..\\..\\etc"}, "below the system root"},
+      {{"--merchant-folder", "C:\\"}, "below the system root"},
+      {{"--merchant-folder", "/etc/quorlen"}, "below the system root"},
+      {{"--merchant-folder", "C:\\Out\\Store"}, "below the system root"},
       {{"--ca-bundle", ca}, "none is given"},
       {{"--efsnet", "https://efsnet.example/", "--ip", "h:1"}, "does not go with"},
       {{"--efsnet", "https://efsnet.example/", "--modem", "/dev/ttyS0"}, "does not go with"},
@@ -127,6 +144,13 @@ TEST_F(DefaultInstallSwitchesTest, BadValuesAndCombinationsAreRefusedBeforeAnyth
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
   EXPECT_FALSE(FileExists(MapPath(TwlIniPath)));
+  // Folders below the root, however written, are taken.
+  for (const std::string& folder : {std::string("C:\\Quorlen\\Transactions\\Merchant1"), std::string("c:/Drop/../Store2"),
+                                    root_.File("Quorlen/Store3")}) {
+    TDefaultInstallRequest request;
+    std::string error;
+    EXPECT_TRUE(ParseDefaultInstallSwitches({"--merchant-folder", folder}, request, error)) << folder << ": " << error;
+  }
 }
 
 // A root the package prepared: the operator's port, merchant and training
@@ -162,6 +186,42 @@ TEST_F(DefaultInstallSwitchesTest, TheUsageNamesEverySwitch) {
                            "--efsnet URL", "--merchant-id ID", "--bank-id ID", "--merchant-folder FOLDER",
                            "--training on|off", "--force", "--help"})
     EXPECT_NE(usage.find(name), std::string::npos) << name;
+}
+
+// Run by root on a root that belongs to the service's user (uid 65534 here):
+// every file and folder it writes is that user's, and the settings files are
+// readable by the root's group and no one else, whatever the umask.
+TEST_F(DefaultInstallSwitchesTest, RunByRootOnAnotherUsersRootItWritesAsThatUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the set-up program on a root of uid 65534";
+  char place[] = "/tmp/quorlen-owner-XXXXXX";
+  ASSERT_NE(::mkdtemp(place), nullptr);
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove_all(path); }
+  } remove{place};
+  ASSERT_EQ(::chmod(place, 0755), 0);
+  const std::string root = std::string(place) + "/root";
+  ASSERT_EQ(::mkdir(root.c_str(), 0750), 0);
+  ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
+  const std::string program = testing::BuildDir() + "/server/shell/QorlnSrvDefaults";
+  const TCapturedRun run =
+      RunCaptured({"/usr/bin/env", "QUORLEN_ROOT=" + root, "sh", "-c", "umask 000; exec \"$0\" --port 2700", program}, "",
+                  std::chrono::seconds(60));
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  std::size_t settings = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u) << entry.path();
+    const std::string name = entry.path().filename().string();
+    // keys.ini, the file of the built-in keys, stays its owner's alone.
+    if (S_ISREG(st.st_mode) && name != "keys.ini" && (name.ends_with(".ini") || name.ends_with(".INI"))) {
+      ++settings;
+      EXPECT_EQ(st.st_mode & 07777, 0640u) << entry.path();
+      EXPECT_EQ(st.st_gid, 65534u) << entry.path();
+    }
+  }
+  EXPECT_GT(settings, 0u);
 }
 
 }  // namespace

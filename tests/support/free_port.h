@@ -1,25 +1,44 @@
 #pragma once
 // A loopback port on which nothing listens a moment ago, for the servers and
 // peers the tests start (no test uses a fixed port).
+//
+// The port is taken below the system's range of ephemeral ports: a port given
+// out by the system (to a listener bound to port 0, or to any outgoing
+// connection) could go to another test running at the same time between this
+// choice and its use, and that test's server would then get this test's
+// requests.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <random>
+
 namespace quorlen::testing {
 
 inline int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
+  int low = 32768;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
+  constexpr int kLowest = 10000;
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<int> pick(kLowest, low > kLowest + 1000 ? low - 1 : 30000);
   int port = 1;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) break;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(pick(random)));
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    if (free) {
+      port = ntohs(address.sin_port);
+      break;
+    }
   }
-  if (fd >= 0) ::close(fd);
   return port;
 }
 

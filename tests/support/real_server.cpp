@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -84,9 +85,26 @@ std::vector<pid_t> ProgramsOfThisRoot(const std::string& program) {
   return pids;
 }
 
+namespace {
+
+// Ended means its connections are closed too: a dying process loses its
+// executable's link before the kernel closes its files, so each killed
+// process is waited for until it is a zombie or gone.
+bool ProcessEnded(pid_t pid) {
+  std::string stat;
+  if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", stat)) return true;
+  const std::size_t state = stat.rfind(") ");
+  return state != std::string::npos && (stat.compare(state + 2, 1, "Z") == 0 || stat.compare(state + 2, 1, "X") == 0);
+}
+
+}  // namespace
+
 void KillProgramsOfThisRoot(const std::string& program) {
-  for (const pid_t pid : ProgramsOfThisRoot(program)) ::kill(pid, SIGKILL);
-  EXPECT_TRUE(Eventually([&] { return ProgramsOfThisRoot(program).empty(); })) << program << " did not end";
+  const std::vector<pid_t> pids = ProgramsOfThisRoot(program);
+  for (const pid_t pid : pids) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(Eventually([&] {
+    return std::all_of(pids.begin(), pids.end(), ProcessEnded) && ProgramsOfThisRoot(program).empty();
+  })) << program << " did not end";
 }
 
 int WaitExit(pid_t pid, std::chrono::milliseconds limit) {

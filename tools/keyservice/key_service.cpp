@@ -20,7 +20,7 @@
 #include "platform/clock.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
-#include "tools/keyservice/peer_user.h"
+#include "platform/peer_user.h"
 #include "tools/keyservice/service_log.h"
 
 namespace quorlen {
@@ -49,6 +49,15 @@ bool IsMemberOfOwnGroup(uid_t uid) {
     if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) return false;
   }
   return std::find(groups.begin(), groups.begin() + count, own) != groups.begin() + count;
+}
+
+std::string UserText(uid_t uid) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  const std::string number = "user " + std::to_string(uid);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return number;
+  return number + " (" + entry.pw_name + ")";
 }
 
 std::vector<std::string> SplitFields(const std::string& text) {
@@ -198,6 +207,17 @@ void TKeyService::Serve(int fd, sockaddr_in local, sockaddr_in remote) {
 
 bool TKeyService::Answer(const std::string& request, const sockaddr_in& local,
                          const sockaddr_in& remote, std::string& reply) {
+  // Every request, a look at the key included, comes only from this
+  // installation: the service's own user, root, or a member of its group.
+  uid_t peer = 0;
+  if (!FindPeerUid(local, remote, peer)) {
+    ServiceLog(TServiceLogLevel::Warning, "refused a request: the user of " + AddressText(remote) + " is unknown");
+    return false;
+  }
+  if (peer != ownUid_ && peer != 0 && !IsMemberOfOwnGroup(peer)) {
+    RefuseUser(peer, remote);
+    return false;
+  }
   const std::vector<std::string> fields = SplitFields(request);
   if (fields.size() == 3 && fields[2] == GetKeyCommand) {
     reply = store_.Get();
@@ -207,22 +227,19 @@ bool TKeyService::Answer(const std::string& request, const sockaddr_in& local,
     reply = std::to_string(::getpid()) + KeyServiceFieldSeparator + QuorlenRoot();
     return true;
   }
-  if (fields.size() == 4 && fields[2] == SetKeyCommand) {
-    uid_t peer = 0;
-    if (!FindPeerUid(local, remote, peer)) {
-      ServiceLog(TServiceLogLevel::Warning,
-                 "refused a key store: the user of " + AddressText(remote) + " is unknown");
-      return false;
-    }
-    if (peer != ownUid_ && peer != 0 && !IsMemberOfOwnGroup(peer)) {
-      ServiceLog(TServiceLogLevel::Warning,
-                 "refused a key store from user " + std::to_string(peer) + " at " + AddressText(remote));
-      return false;
-    }
-    return AcceptStore(fields[3], reply);
-  }
+  if (fields.size() == 4 && fields[2] == SetKeyCommand) return AcceptStore(fields[3], reply);
   ServiceLog(TServiceLogLevel::Warning, "refused an unknown request from " + AddressText(remote));
   return false;
+}
+
+void TKeyService::RefuseUser(uid_t user, const sockaddr_in& remote) {
+  {
+    // Once per user: a program that keeps asking must not fill the log.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!refusedUsers_.insert(user).second) return;
+  }
+  ServiceLog(TServiceLogLevel::Warning, "refused the requests of " + UserText(user) + " at " + AddressText(remote) +
+                                            ": not this service's user, root or a member of its group");
 }
 
 bool TKeyService::AcceptStore(const std::string& encrypted, std::string& reply) {

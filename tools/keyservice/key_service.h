@@ -3,12 +3,12 @@
 // stores a new one, over TCP on the loopback address.
 //   "<GETKEY>"            -> the stored key (encrypted under the default key),
 //                            "" when none is held
-//   "<SETKEY>|encrypted"  -> stored, then echoed; taken only from a peer that
-//                            runs as the service's own user, as root or as a
-//                            member of the service's group, and
-//                            only when it decrypts under the default key to a
-//                            key that is not blank
+//   "<SETKEY>|encrypted"  -> stored, then echoed; only when it decrypts under
+//                            the default key to a key that is not blank
 //   "<SERVICEINFO>"       -> "process id|system root" of this service
+// Each is answered only to a peer that runs as the service's own user, as
+// root or as a member of the service's group; another user gets nothing and
+// is logged once.
 // Every reply ends with EOT. A request the service refuses gets no reply: the
 // connection is closed, which the client reads as a failure.
 #include <netinet/in.h>
@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "tools/keyservice/key_store.h"
@@ -47,6 +48,7 @@ class TKeyService {
   bool Answer(const std::string& request, const sockaddr_in& local, const sockaddr_in& remote,
               std::string& reply);
   bool AcceptStore(const std::string& encrypted, std::string& reply);
+  void RefuseUser(uid_t user, const sockaddr_in& remote);
 
   TKeyStore& store_;
   int listenFd_ = -1;
@@ -55,6 +57,7 @@ class TKeyService {
   std::mutex mutex_;
   std::condition_variable idle_;
   int active_ = 0;
+  std::set<uid_t> refusedUsers_;
 };
 
 }  // namespace quorlen

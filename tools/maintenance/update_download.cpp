@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/safe_file.h"
+
 namespace quorlen {
 
 namespace {
@@ -81,12 +83,12 @@ bool DownloadToFile(const std::string& url, const std::string& path, const TEfsN
   TTransferState state;
   state.maxBytes = limits.maxBytes;
   state.progress = &progress;
-  state.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (state.fd < 0) return false;
-
   char errorText[CURL_ERROR_SIZE] = {};
   CURL* c = curl.get();
-  SetVerifiedHttps(c, url, transport, errorText);
+  if (!SetVerifiedHttps(c, url, transport, errorText).empty()) return false;
+  state.fd = CreateFileExclusive(path, TFileMode{0600});
+  if (state.fd < 0) return false;
+
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::chrono::milliseconds(limits.total).count()));
   if (limits.maxBytes != 0) {
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));

@@ -34,7 +34,7 @@ QFont ArialFont(const TReportFont& font) {
 // Letter paper in the report's orientation, the whole sheet addressable (the
 // report keeps its own margins); a PDF file in the printer's folder with the
 // folder back end, else the printer by its CUPS name.
-void SetUpPrinter(QPrinter& printer, TBandReport& report, const std::string& printerName) {
+void SetUpPrinter(QPrinter& printer, TClaimedJobFile& job, TBandReport& report, const std::string& printerName) {
   printer.setDocName(ToQString(report.Layout().title));
   printer.setFullPage(true);
   printer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter),
@@ -43,9 +43,9 @@ void SetUpPrinter(QPrinter& printer, TBandReport& report, const std::string& pri
   const std::shared_ptr<TPrinterBackend> backend = PrinterBackend();
   if (auto* folder = dynamic_cast<TFolderPrinterBackend*>(backend.get())) {
     const std::string name = printerName.empty() ? std::string("default") : printerName;
-    if (!ForceDirectories(JoinPath(folder->Folder(), name))) throw EQuorlenError("Printer selected is not valid");
+    if (!job.Claim(folder->Folder(), name, "pdf")) throw EQuorlenError("Printer selected is not valid");
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(ToQString(NextPrinterJobFile(folder->Folder(), name, "pdf")));
+    printer.setOutputFileName(ToQString(job.OutputName()));
   } else if (!printerName.empty()) {
     printer.setPrinterName(ToQString(printerName));
   }
@@ -114,18 +114,20 @@ void TQtReportDevice::Print(TBandReport& report) {
   std::string printerName = report.PrinterName().empty() ? CurrentPrinterName() : report.PrinterName();
   if (report.ShowPrintDialog() && !DetailDialogs()->ChoosePrinter(nullptr, printerName)) return;
   QPrinter printer(QPrinter::HighResolution);
-  SetUpPrinter(printer, report, printerName);
+  TClaimedJobFile job;
+  SetUpPrinter(printer, job, report, printerName);
   PaintReport(report, printer);
   const std::shared_ptr<TPrinterBackend> backend = PrinterBackend();
   if (const auto* folder = dynamic_cast<const TFolderPrinterBackend*>(backend.get()); folder && folder->Announced()) {
-    ShowInformation("No printer is installed; the report was written to " + FromQString(printer.outputFileName()),
+    ShowInformation("No printer is installed; the report was written to " + job.Path(),
                     report.Layout().title);
   }
 }
 
 void TQtReportDevice::Preview(TBandReport& report) {
   QPrinter printer(QPrinter::HighResolution);
-  SetUpPrinter(printer, report, report.PrinterName().empty() ? CurrentPrinterName() : report.PrinterName());
+  TClaimedJobFile job;
+  SetUpPrinter(printer, job, report, report.PrinterName().empty() ? CurrentPrinterName() : report.PrinterName());
   QPrintPreviewDialog dialog(&printer);
   dialog.setObjectName(ToQString(report.Name() + "Preview"));
   dialog.setWindowTitle(ToQString(report.Layout().title));

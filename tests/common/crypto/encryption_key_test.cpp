@@ -1,6 +1,7 @@
 #include "common/crypto/encryption_key.h"
 
 #include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -242,26 +243,43 @@ TEST_F(EncryptionKeyTest, ServiceRefusesBadRequestsWithoutAReply) {
   EXPECT_EQ(TQVEncrypt(DefaultKey()).DecryptString(reply.substr(0, reply.size() - 1)), "held key");
 }
 
-TEST_F(EncryptionKeyTest, OnlyTheServiceUserOrRootMayStoreAKey) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+TEST_F(EncryptionKeyTest, OnlyTheServiceUserRootOrItsGroupGetAnAnswer) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user (uid 65534 here)";
+  HoldKey("held key");
   KeyServiceProcess service(PortFile());
   ASSERT_TRUE(service.Running());
   const std::string encrypted = TQVEncrypt(DefaultKey()).EncryptString("intruder key");
-  const std::string request = "12/13/26 10:00:00|61027|<SETKEY>|" + encrypted + "\x04\r\n";
+  const std::string stamp = "12/13/26 10:00:00|61027|";
+  const std::string store = stamp + "<SETKEY>|" + encrypted + "\x04\r\n";
+  // A user who is neither the service's, root nor in its group: no key, no
+  // store, not even the service's own description, however often asked.
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-    const std::string reply = RawExchange(service.Port(), request);
-    ::_exit(reply.empty() ? 0 : 1);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    for (const std::string& request : {stamp + "<GETKEY>\x04\r\n", stamp + "<SERVICEINFO>\x04\r\n", store,
+                                       stamp + "<GETKEY>\x04\r\n"}) {
+      if (!RawExchange(service.Port(), request).empty()) ::_exit(1);
+    }
+    ::_exit(0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "another user's store was answered";
-  EXPECT_FALSE(FileExists(KeyFile()));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "another user's request was answered";
+  EXPECT_EQ(TQVEncrypt(DefaultKey()).DecryptString(root_.Read("etc/keyservice.key")), "held key");
+  std::string events;
+  ASSERT_TRUE(ReadWholeFile(root_.File("keyservice-events.log"), events));
+  std::size_t refusals = 0;
+  for (std::size_t at = events.find("refused the requests of user 65534"); at != std::string::npos;
+       at = events.find("refused the requests of user 65534", at + 1)) {
+    ++refusals;
+  }
+  EXPECT_EQ(refusals, 1u) << events;
 
-  // The same request from the service's own user is taken and echoed.
-  EXPECT_EQ(RawExchange(service.Port(), request), encrypted + "\x04");
+  // The service's own user is answered: the key, the description, a store.
+  EXPECT_NE(RawExchange(service.Port(), stamp + "<GETKEY>\x04\r\n"), "");
+  EXPECT_NE(RawExchange(service.Port(), stamp + "<SERVICEINFO>\x04\r\n").find(QuorlenRoot()), std::string::npos);
+  EXPECT_EQ(RawExchange(service.Port(), store), encrypted + "\x04");
 }
 
 TEST_F(EncryptionKeyTest, ServiceHoldsTheSecurityLockAndRunsOnce) {

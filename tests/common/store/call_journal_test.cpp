@@ -14,27 +14,15 @@
 #include "tests/support/audit_capture.h"
 #include "tests/support/held_database_lock.h"
 #include "tests/support/no_key_service.h"
-#include "tests/support/temp_root.h"
+#include "tests/support/fresh_database_test.h"
 
 namespace quorlen {
 namespace {
 
 using namespace std::chrono_literals;
 
-class CallJournalTest : public testing::TempRootTest {
+class CallJournalTest : public testing::FreshDatabaseTest {
  protected:
-  void SetUp() override {
-    testing::TempRootTest::SetUp();
-    previous_ = TQVDatabase::DefaultRetryPolicy();
-    TQVDatabase::SetDefaultRetryPolicy({4, 5ms});
-    ASSERT_TRUE(ForceDirectories(root_.File("History")));
-    path_ = root_.File("History/tran.qdb");
-    TQVDatabase(path_).VerifyAndUpgrade();
-  }
-  void TearDown() override {
-    TQVDatabase::SetDefaultRetryPolicy(previous_);
-    testing::TempRootTest::TearDown();
-  }
 
   static TQVTransactionValues Request() {
     TQVTransactionValues v;
@@ -61,8 +49,6 @@ class CallJournalTest : public testing::TempRootTest {
   }
 
   const testing::NoKeyService noKeyService_;
-  TQVRetryPolicy previous_;
-  std::string path_;
   TCallJournal journal_{root_.File("Journal"), ServerRowWriter(), "KdrCom"};
   TQVRowSpool spool_{root_.File("Spool"), ServerRowWriter()};
   TQVRowSpool entries_{root_.File("Journal"), ServerRowWriter()};

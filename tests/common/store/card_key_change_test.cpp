@@ -291,7 +291,7 @@ TEST_F(CardKeyChangeTest, AFailureLeavesEveryValueAndTheKeyAsTheyWere) {
       {"blank key", [] {}, " \t\x01 ", "Invalid new key"},
       {"file not replaceable",
        [this] {
-         ASSERT_TRUE(ForceDirectories(root_.File("Quorlen/Trans/OFFLINE.err.keychange.tmp")));
+         ASSERT_TRUE(ForceDirectories(root_.File("Quorlen/Trans/OFFLINE.err.keychange/in the way")));
        },
        kNew, "An Error occurred during the encryption process.  Cannot write"},
       {"failure after the store",
@@ -319,7 +319,7 @@ TEST_F(CardKeyChangeTest, AFailureLeavesEveryValueAndTheKeyAsTheyWere) {
     EXPECT_FALSE(FileExists(root_.File("Quorlen/Offline/Offline.req.keychange")));
     EXPECT_FALSE(FileExists(KeyChangeJournalPath()));
     TQVDatabase().Exec("drop trigger if exists refuse_third");
-    std::filesystem::remove_all(root_.File("Quorlen/Trans/OFFLINE.err.keychange.tmp"));
+    std::filesystem::remove_all(root_.File("Quorlen/Trans/OFFLINE.err.keychange"));
     busy_.clear();
     SetKeyChangeStageHook({});
   }

@@ -26,31 +26,20 @@
 #include "tests/support/audit_capture.h"
 #include "tests/support/held_database_lock.h"
 #include "tests/support/no_key_service.h"
-#include "tests/support/temp_root.h"
+#include "tests/support/fresh_database_test.h"
 
 namespace quorlen {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A busy wait of a few milliseconds stands in for the programs' seconds.
-constexpr TQVRetryPolicy kShortWait{4, 5ms};
 const std::string kCard = "6035710000001234";
 
-class RowSpoolTest : public testing::TempRootTest {
+class RowSpoolTest : public testing::FreshDatabaseTest {
  protected:
   void SetUp() override {
-    testing::TempRootTest::SetUp();
-    previous_ = TQVDatabase::DefaultRetryPolicy();
-    TQVDatabase::SetDefaultRetryPolicy(kShortWait);
-    ASSERT_TRUE(ForceDirectories(root_.File("History")));
-    path_ = root_.File("History/tran.qdb");
-    TQVDatabase(path_).VerifyAndUpgrade();
+    testing::FreshDatabaseTest::SetUp();
     folder_ = root_.File("Spool");
-  }
-  void TearDown() override {
-    TQVDatabase::SetDefaultRetryPolicy(previous_);
-    testing::TempRootTest::TearDown();
   }
 
   static TQVTransactionValues Sale(const std::string& cents) {
@@ -78,8 +67,6 @@ class RowSpoolTest : public testing::TempRootTest {
   }
 
   const testing::NoKeyService noKeyService_;
-  TQVRetryPolicy previous_;
-  std::string path_;
   std::string folder_;
 };
 

@@ -15,30 +15,17 @@
 #include "tests/support/audit_capture.h"
 #include "tests/support/held_database_lock.h"
 #include "tests/support/no_key_service.h"
-#include "tests/support/temp_root.h"
+#include "tests/support/fresh_database_test.h"
 
 namespace quorlen {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr TQVRetryPolicy kShortWait{4, 5ms};
 const std::string kCard = "4111111111111111";
 
-class UnknownOutcomeRowTest : public testing::TempRootTest {
+class UnknownOutcomeRowTest : public testing::FreshDatabaseTest {
  protected:
-  void SetUp() override {
-    testing::TempRootTest::SetUp();
-    previous_ = TQVDatabase::DefaultRetryPolicy();
-    TQVDatabase::SetDefaultRetryPolicy(kShortWait);
-    ASSERT_TRUE(ForceDirectories(root_.File("History")));
-    path_ = root_.File("History/tran.qdb");
-    TQVDatabase(path_).VerifyAndUpgrade();
-  }
-  void TearDown() override {
-    TQVDatabase::SetDefaultRetryPolicy(previous_);
-    testing::TempRootTest::TearDown();
-  }
 
   // A sale's row as the request gives it, with host values a careless caller
   // might have left in it.
@@ -61,8 +48,6 @@ class UnknownOutcomeRowTest : public testing::TempRootTest {
     return v;
   }
 
-  TQVRetryPolicy previous_;
-  std::string path_;
   const testing::NoKeyService noKeyService_;
 };
 

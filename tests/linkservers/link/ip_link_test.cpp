@@ -1,6 +1,7 @@
 // KdrCom's IP line through the real libQVTWLIP.so, which the build puts
 // beside this test program as it does beside KdrCom, against the host's IP side.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "linkservers/link/winsock_qv.h"
 #include "platform/process.h"
@@ -161,6 +162,21 @@ TEST_F(IpLinkTest, EachFailureOfTheConnectGivesItsCodeAndSendsNothing) {
     if (f.HostScript != nullptr && Holds(f.HostScript, "unknown-host")) {
       EXPECT_EQ(host_->CountWhenAt("handshake-failed", 1), 1u);
     }
+  }
+}
+
+// A FIFO, a device or a folder named as the CA bundle would hold the link in
+// open(), and every sale behind it: refused as bad settings at once.
+TEST_F(IpLinkTest, ACaBundleThatIsNotARegularFileIsRefusedAtOnce) {
+  const std::string fifo = root_.File("ca.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& bundle : {fifo, std::string("/dev/zero"), root_.Path()}) {
+    SCOPED_TRACE(bundle);
+    engine_.reset();
+    testing::BusyPort busy;
+    IpSettings({WithPort(kVpn, busy.Port()), std::string(kTimes) + "CABUNDLE=" + bundle + "\r\n"});
+    StartEngine();
+    EXPECT_EQ(Exchange(Request()).Code, -4015);
   }
 }
 

@@ -348,7 +348,8 @@ TEST_F(GiftServerTest, AFennickComThatEndedIsStartedAgainAndLosesNoApproval) {
   WriteRequest(kMerchant + "KILLED.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>"
                                          "GCREDEEM</TRANSACTIONTYPE>" + card + "<AMOUNT>10.00</AMOUNT>"
                                          "</TRANSACTION></QVTRANSACTION>");
-  ASSERT_TRUE(Eventually([&] { return GiftMessages().size() == 2; }));
+  // The message comes from a FennickCom started again: as long as a start.
+  ASSERT_TRUE(Eventually([&] { return GiftMessages().size() == 2; }, testing::kServerStartLimit));
   {
     testing::HeldDatabaseLock lock(database);
     ASSERT_TRUE(Eventually([&] { return !LinkServerSpool(TLinkServer::FennickCom).Empty(); },

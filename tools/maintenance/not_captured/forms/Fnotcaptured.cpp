@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
-#include <fstream>
 
 #include "common/base/qv_exception.h"
 #include "common/forms/fixed_pitch_font.h"
@@ -21,6 +20,7 @@
 #include "common/forms/wait_cursor.h"
 #include "common/system/system_helpers.h"
 #include "platform/prompt.h"
+#include "platform/safe_file.h"
 #include "tools/maintenance/not_captured/forms/force_wait.h"
 #include "tools/maintenance/not_captured/not_captured_settings.h"
 
@@ -214,10 +214,9 @@ void TForm1::btnSaveLogClick() {
 }
 
 void TForm1::SaveLogTo(const std::string& path) const {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  for (const std::string& line : LogLines()) file << line << "\r\n";
-  file.close();
-  if (!file) throw EQuorlenError("Cannot write " + path);
+  std::string text;
+  for (const std::string& line : LogLines()) text += line + "\r\n";
+  if (!WriteFileAtomic(path, text, 0644)) throw EQuorlenError("Cannot write " + path);
 }
 
 }  // namespace quorlen

@@ -1,4 +1,4 @@
-#include "tools/keyservice/peer_user.h"
+#include "platform/peer_user.h"
 
 #include <arpa/inet.h>
 

@@ -1,0 +1,215 @@
+#include "platform/safe_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/fd_io.h"
+#include "platform/root_modes.h"
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+namespace {
+
+// errno values of our own refusals, told apart by SafeOpenReason.
+constexpr int kNotRegular = EMEDIUMTYPE;
+constexpr int kForeignOwner = EPERM;
+
+int FailWith(int fd, int error) {
+  if (fd >= 0) ::close(fd);
+  errno = error;
+  return -1;
+}
+
+// Gives the new file exactly the asked owner, group and bits; chown first,
+// since it clears set-id bits.
+bool ApplyMode(int fd, const TFileMode& mode) {
+  if ((mode.owner != static_cast<uid_t>(-1) || mode.group != static_cast<gid_t>(-1)) &&
+      ::fchown(fd, mode.owner, mode.group) != 0) {
+    return false;
+  }
+  return ::fchmod(fd, mode.mode) == 0;
+}
+
+constexpr std::size_t kRandomBytes = 12;
+constexpr const char* kTemporaryEnd = ".tmp";
+
+// A name in the same folder that another user cannot foresee, so cannot
+// prepare anything under it. It begins with "." and ends in ".tmp", so no
+// request or history mask takes it for a file of the system.
+bool TemporaryName(const std::string& path, std::string& temp) {
+  unsigned char random[kRandomBytes];
+  std::size_t got = 0;
+  while (got < sizeof random) {
+    const ssize_t n = ::getrandom(random + got, sizeof random - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  static const char kHex[] = "0123456789abcdef";
+  const auto slash = path.find_last_of('/');
+  temp = slash == std::string::npos ? "." + path : path.substr(0, slash + 1) + "." + path.substr(slash + 1);
+  temp += '.';
+  for (unsigned char b : random) {
+    temp += kHex[b >> 4];
+    temp += kHex[b & 15];
+  }
+  temp += kTemporaryEnd;
+  return true;
+}
+
+}  // namespace
+
+int CreateFileExclusive(const std::string& path, const TFileMode& mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.mode & 0700);
+  if (fd < 0) return -1;
+  if (!ApplyMode(fd, mode)) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode) {
+  return WriteFileAtomic(path, bytes, TFileMode{mode});
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& bytes, const TFileMode& mode) {
+  const auto slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !ForceDirectories(path.substr(0, slash))) return false;
+  std::string temp;
+  int fd = -1;
+  // A taken name is only ever someone else's doing; a few fresh tries suffice.
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    if (!TemporaryName(path, temp)) return false;
+    fd = CreateFileExclusive(temp, mode);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  int error = 0;
+  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+int OpenFileSafely(const std::string& path, int flags, const TFileMode& mode, unsigned rules) {
+  const bool create = (rules & kCreateWhenMissing) != 0;
+  const int access = flags & ~(O_CREAT | O_EXCL | O_TRUNC);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const int wait = (rules & kFifoToo) != 0 ? 0 : O_NONBLOCK;
+    int fd = ::open(path.c_str(), access | O_NOFOLLOW | wait | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && create) {
+      fd = CreateFileExclusive(path, mode);
+      // Someone made the file between the two opens: take what is there now.
+      if (fd < 0 && errno == EEXIST) continue;
+      if (fd >= 0 && (access & O_ACCMODE) != O_WRONLY) {
+        // Created for writing only; reopened as asked now that it is ours.
+        ::close(fd);
+        continue;
+      }
+      if (fd >= 0 && (access & O_APPEND) != 0) ::fcntl(fd, F_SETFL, O_APPEND);
+    }
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return FailWith(fd, errno);
+    const bool fifo = S_ISFIFO(st.st_mode) && (rules & kFifoToo) != 0;
+    if (!S_ISREG(st.st_mode) && !fifo) return FailWith(fd, kNotRegular);
+    if ((rules & kAnyOwner) == 0 && !IsInstallationFile(st, mode.owner, mode.mode)) return FailWith(fd, kForeignOwner);
+    ::fcntl(fd, F_SETFL, access & O_APPEND);
+    if ((flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0) return FailWith(fd, errno);
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int OpenForAppend(const std::string& path, unsigned mode) {
+  return OpenFileSafely(path, O_WRONLY | O_APPEND, TFileMode{mode}, kCreateWhenMissing);
+}
+
+TFileMode SettingsFileMode() {
+  TFileMode mode{0640};
+  struct stat root {};
+  if (::stat(QuorlenRoot().c_str(), &root) != 0 || root.st_gid == ::getegid()) return mode;
+  bool member = ::geteuid() == 0;
+  const int count = ::getgroups(0, nullptr);
+  if (!member && count > 0) {
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    member = got > 0 && std::find(groups.begin(), groups.begin() + got, root.st_gid) != groups.begin() + got;
+  }
+  if (member) mode.group = root.st_gid;
+  return mode;
+}
+
+bool IsInterruptedWriteName(const std::string& name) {
+  const std::size_t tail = 1 + 2 * kRandomBytes + std::strlen(kTemporaryEnd);
+  if (name.size() < 2 + tail || name[0] != '.' || !name.ends_with(kTemporaryEnd)) return false;
+  const std::size_t start = name.size() - tail;
+  if (name[start] != '.') return false;
+  for (std::size_t i = start + 1; i < start + 1 + 2 * kRandomBytes; ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  }
+  return true;
+}
+
+bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string& problem) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > maxBytes) {
+    problem = !S_ISREG(st.st_mode) ? SafeOpenReason(kNotRegular)
+                                   : "it is larger than " + std::to_string(maxBytes) + " bytes";
+    ::close(fd);
+    return false;
+  }
+  bytes.clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      problem = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > maxBytes) {
+      problem = "it is larger than " + std::to_string(maxBytes) + " bytes";
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+std::string SafeOpenReason(int error) {
+  if (error == ELOOP) return "it is a link, which is not followed";
+  if (error == kNotRegular) return "it is not a regular file";
+  if (error == kForeignOwner) return "it belongs to another user";
+  return std::strerror(error);
+}
+
+}  // namespace quorlen
