@@ -5,7 +5,8 @@
 # as the service user, then
 #  - the service user's key service and server run (and the server ends);
 #  - a second user, a member of the group only, runs the server and drops a
-#    request file as a point of sale of the group does: it is answered;
+#    request file as a point of sale of the group does: it is answered; the
+#    service user's server then writes on in the log the member's started;
 #  - every folder and file of the root has the mode of the README's table,
 #    whatever the umask (022 here, a desktop's usual one);
 #  - a server that cannot take its instance lock (an older installation's
@@ -142,11 +143,18 @@ drop_request() {
     as "$member" sh -c "cat >'$merchant/SALE1.tmp' && mv '$merchant/SALE1.tmp' '$merchant/SALE1.req'" ||
     fail "the member cannot drop a request"
   wait_for "$merchant/SALE1.ans" '"YTRNING"' || fail "the member's request was not answered: $(cat "$merchant/SALE1.ans" 2>&1)"
+  # Taken away as the point of sale takes its answers.
+  as "$member" rm -f "$merchant/SALE1.ans"
 }
 
 run_server "$service" service
+# The member's server starts a fresh log, which the service user's server
+# then adds to: each takes the other's files of the group as the root's own.
+rm -f "$log"
 run_server "$member" member
-for who in service member; do
+[ "$(stat -c %u "$log" 2>/dev/null)" = "$member" ] || fail "the member's server did not start the log"
+run_server "$service" service-again
+for who in service member service-again; do
   [ "$(cat "$work/$who.status" 2>/dev/null)" = 0 ] || fail "the $who's server ended with $(cat "$work/$who.status" 2>/dev/null): $(cat "$work/$who.out")"
 done
 
