@@ -12,6 +12,7 @@
 #include "common/base/qv_exception.h"
 #include "common/store/card_key_change.h"
 #include "common/store/qv_database.h"
+#include "common/store/call_journal.h"
 #include "common/store/row_spool.h"
 #include "common/users/security.h"
 #include "common/system/sys_event_log.h"
@@ -146,9 +147,11 @@ void TMonitorCore::TraceBeforeStart(const std::string& text, bool isError) {
   log_.SetLoggingOn(false);
 }
 
-std::vector<std::string> TMonitorCore::Folders() {
-  if (connections_ == nullptr) return {};
-  return connections_->TransactionFolders();
+std::vector<std::string> TMonitorCore::Folders() { return *FolderList(); }
+
+TFolderList TMonitorCore::FolderList() {
+  TFolderList folders = connections_ == nullptr ? nullptr : connections_->TransactionFolders();
+  return folders != nullptr ? folders : MakeFolderList({});
 }
 
 std::vector<std::string> TMonitorCore::SettingsCopyFolders() {
@@ -287,11 +290,12 @@ void TMonitorCore::VerifyDatabase() {
     TQVDatabase database;
     database.VerifyAndUpgrade();
   });
-  // Rows a busy database kept out before the last stop go in now.
+  // Rows a busy database kept out before the last stop go in now; then each
+  // host call the stop cut short is kept as a row of unknown outcome.
   Guarded("FlushSpool", [] {
     TQVDatabase database;
     TQVRowSpool spool = ServerSpool();
-    spool.Flush(database);
+    (void)ServerCallJournal().Resolve(database, spool, "FormCreate");
   });
 }
 
@@ -333,7 +337,7 @@ void TMonitorCore::StartCommand() {
   Trace("Quorlen Server Started");
   Trace("~LINE~");
   view_.SetTimerEnabled(true);
-  wake_.Watch(Folders());
+  wake_.Watch(FolderList());
   requests_.WholeFiles().SetSettleTime(RequestSettleTime());
   Listen();
   view_.SetStatusText(WaitingText());
@@ -481,7 +485,7 @@ void TMonitorCore::ProcessRequests() {
   std::optional<TSettingsPass> settings;
   settings.emplace();
   TTransactFileQueue& queue = requests_;
-  const std::vector<std::string> folders = Folders();
+  const TFolderList folders = FolderList();
   queue.Refresh(folders);
   wake_.Watch(folders);
   if (queue.Count() > 0) ReloadSettings();
