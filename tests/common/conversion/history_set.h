@@ -31,10 +31,9 @@ struct THistorySet {
 inline THistoryValues NumberedValues(int n, THistoryValues values = {}) {
   values.amount = std::to_string(1000 + n);
   values.receipt = "R" + std::to_string(n);
-  // Unsigned, so that every part has two digits whatever `n` is.
-  const unsigned second = static_cast<unsigned>(n) % 36000u;
-  char time[8];
-  std::snprintf(time, sizeof time, "%02u%02u%02u", 8 + second / 3600, second / 60 % 60, second % 60);
+  const int second = n % 36000;
+  char time[16];
+  std::snprintf(time, sizeof time, "%02d%02d%02d", 8 + second / 3600, second / 60 % 60, second % 60);
   values.time = time;
   return values;
 }
