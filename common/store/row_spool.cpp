@@ -451,11 +451,17 @@ bool TQVRowSpool::FlushNow(TQVDatabase& database) {
 
 namespace {
 thread_local std::string callIdentity;
+thread_local bool callSpooled = false;
 }  // namespace
 
-void SetCallIdentity(const std::string& identity) { callIdentity = identity; }
+void SetCallIdentity(const std::string& identity) {
+  callIdentity = identity;
+  callSpooled = false;
+}
 
 std::string TakeCallIdentity() { return std::exchange(callIdentity, std::string()); }
+
+bool TakeCallSpooled() { return std::exchange(callSpooled, false); }
 
 TStoreOutcome StoreHostOutcome(TQVDatabase& database, const TQVTransactionValues& row, const TQVRowWriter& writer,
                                TQVRowSpool& spool, std::string* storedId) {
@@ -464,6 +470,7 @@ TStoreOutcome StoreHostOutcome(TQVDatabase& database, const TQVTransactionValues
   // cannot go in now, this one joins them at once instead of waiting its own turn.
   if (!spool.FlushNow(database)) {
     spool.Add(row, identity);
+    callSpooled = !identity.empty();
     return TStoreOutcome::StoredLater;
   }
   try {
@@ -486,7 +493,10 @@ TStoreOutcome StoreHostOutcome(TQVDatabase& database, const TQVTransactionValues
     // Still busy after the wait: the row waits in the spool.
   }
   // The file goes only once its row and mark are committed.
-  if (spool.Holds(spooled.Name)) return TStoreOutcome::StoredLater;
+  if (spool.Holds(spooled.Name)) {
+    callSpooled = !identity.empty();
+    return TStoreOutcome::StoredLater;
+  }
   if (storedId != nullptr) {
     try {
       std::string id;

@@ -168,8 +168,6 @@ void TSaleStream::Keep(const TStreamSale& sale) {
   sales_.push_back(sale);
 }
 
-namespace {
-
 // The receipt ends in a letter: stored beside digit columns, a name's digits
 // would run on into a number that looks like a card's.
 std::string SaleXml(const TStreamSale& sale) {
@@ -179,8 +177,6 @@ std::string SaleXml(const TStreamSale& sale) {
   if (sale.OverTcp) fields += "<MERCHANTID>000000000001</MERCHANTID><MARKETTYPE>R</MARKETTYPE>";
   return "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + fields + "</TRANSACTION></QVTRANSACTION>";
 }
-
-}  // namespace
 
 void TSaleStream::DropFiles() {
   auto next = std::chrono::steady_clock::now();

@@ -48,6 +48,9 @@ struct TStreamSale {
   bool Approved() const;
 };
 
+// The sale's request (XML; over TCP it names the merchant).
+std::string SaleXml(const TStreamSale& sale);
+
 // Every way in which the host's record, the rows and the points of sale
 // disagree, one text each; empty when they agree. `summary` tells the counts.
 std::vector<std::string> Disagreements(const std::vector<THostCharge>& charges, const std::vector<TStoredRow>& rows,
