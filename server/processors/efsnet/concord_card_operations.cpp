@@ -182,7 +182,7 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   // A call that moves value is journalled, synced, before it goes: a stop
   // in the middle leaves a row of unknown outcome at the next start, not
   // silence. Its own row, once stored, carries the entry's mark.
-  TCallJournal journal = ServerCallJournal();
+  TCallJournal& journal = ServerCallJournal();
   std::optional<TCallInFlight> inFlight;
   bool approved = false;
   try {
@@ -206,8 +206,7 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   TConcordCallRecord record = CardRecord(*this, operation, v);
   const bool unknown = operation.Reversal && IsTimeOut();
   if (unknown) MarkUnknownOutcome(record, Concord->FaultText);
-  // A record no disk could keep leaves the call's journal entry: the next
-  // start stores it as a row of unknown outcome.
+  // An outcome no disk could keep leaves its entry, to be kept as unknown.
   if (!Store(record, &tran) && inFlight) inFlight->Leave();
   if (unknown) TimeOutReversal(tran, v.reference, v.amount);
   return approved;
