@@ -70,6 +70,9 @@ class TCallJournal {
   std::string eventSource_;
 };
 
+// The decline of a call that is not sent because its entry cannot be written.
+inline constexpr const char* kNotJournalledText = "The system cannot store transactions: the call cannot be journalled";
+
 // The journal of the server's own host calls (EFSNet and the gift-card web
 // host), beside its spool.
 TCallJournal ServerCallJournal();
