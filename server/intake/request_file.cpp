@@ -371,6 +371,13 @@ void TRequestFile::PutWaitingAnswersInPlace() {
   }
   std::vector<TAnswerCommit> still;
   for (TAnswerCommit& commit : waiting) {
+    if (commit.holdIdentity.known && !IsSameFolderFile(commit.hold, commit.holdIdentity)) {
+      // The hold is another request's now (sent again under the name): this
+      // old answer must not take its place nor touch its temporary file.
+      TransactLog(true, 0, "ERROR: CreateTempAnsFile- The answer of " + commit.hold +
+                               " is not put in place: that file is another request's now");
+      continue;
+    }
     // A write that fails again is the same episode, traced once already.
     bool written = false;
     try {
