@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace quorlen {
@@ -57,7 +58,10 @@ bool TFolderWatch::Watch(const std::string& path) {
   const int descriptor = ::inotify_add_watch(inotify_, path.c_str(), kEvents);
   if (descriptor < 0) return false;
   // Another path to the same folder shares the watch; the newest path names it.
-  if (const auto old = watches_.find(descriptor); old != watches_.end()) descriptors_.erase(old->second.path);
+  if (const auto old = watches_.find(descriptor); old != watches_.end()) {
+    descriptors_.erase(old->second.path);
+    Changed(old->second.path);  // its changes are no longer reported under it
+  }
   TWatched& watched = watches_[descriptor];
   watched.path = path;
   // A folder watched anew may have changed before its watch: a fresh count
@@ -65,7 +69,15 @@ bool TFolderWatch::Watch(const std::string& path) {
   ++watched.changes;
   watched.complete = ReportsEveryChange(path);
   descriptors_[path] = descriptor;
+  Changed(path);
   return true;
+}
+
+void TFolderWatch::Changed(const std::string& path) {
+  auto [last, added] = lastChange_.try_emplace(path, 0);
+  if (!added) journal_.erase(last->second);
+  last->second = ++serial_;
+  journal_.emplace(serial_, path);
 }
 
 void TFolderWatch::Take() {
@@ -84,12 +96,14 @@ void TFolderWatch::Take() {
       told.mask = event.mask;
       if ((event.mask & IN_Q_OVERFLOW) != 0) {
         ++lost_;
+        lostAt_ = ++serial_;
         told.overflow = true;
       } else {
         const auto watched = watches_.find(event.wd);
         if (watched == watches_.end()) continue;
         ++watched->second.changes;
         told.folder = watched->second.path;
+        Changed(told.folder);
         if (event.len > 0) told.name.assign(name, ::strnlen(name, event.len));
         // The folder went away: its changes are no longer reported.
         if ((event.mask & IN_IGNORED) != 0) {
@@ -111,6 +125,14 @@ bool TFolderWatch::Generation(const std::string& path, std::uint64_t& generation
   const TWatched& watched = watches_.at(descriptor->second);
   if (!watched.complete) return false;
   generation = watched.changes + lost_;
+  return true;
+}
+
+bool TFolderWatch::ChangedSince(std::uint64_t& serial, std::vector<std::string>& paths) const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const std::uint64_t since = std::exchange(serial, serial_);
+  if (lostAt_ > since) return false;
+  for (auto it = journal_.upper_bound(since); it != journal_.end(); ++it) paths.push_back(it->second);
   return true;
 }
 

@@ -8,12 +8,16 @@
 // (a network file system, where other machines write; a watch that could not
 // be made or was lost) has no count, and its user looks at it every time.
 // Events are read when a user asks (Take); each is also handed to every
-// listener (the request loop's wake-up), whoever asked.
+// listener (the request loop's wake-up), whoever asked. A user of many
+// folders asks which changed since it last asked (ChangedSince), so that a
+// round of looks costs nothing per unchanged folder.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace quorlen {
 
@@ -40,6 +44,11 @@ class TFolderWatch {
   void Take();
   // The folder's count, when its notifications show every change to it.
   bool Generation(const std::string& path, std::uint64_t& generation) const;
+  // The paths of the folders that changed, were watched anew or lost their
+  // watch since `serial` (0 the first time), in the order of their last
+  // change; `serial` is then moved on to now. False, with `serial` moved on,
+  // when events were lost meanwhile: any folder may have changed.
+  bool ChangedSince(std::uint64_t& serial, std::vector<std::string>& paths) const;
 
   // Listeners, by a number that removes them again.
   int AddListener(TListener listener);
@@ -58,12 +67,21 @@ class TFolderWatch {
     bool complete = false;  // a local file system: every change is reported
   };
 
+  // Gives the folder's path the next serial of changes.
+  void Changed(const std::string& path);
+
   int inotify_ = -1;
   mutable std::recursive_mutex mutex_;
   std::unordered_map<int, TWatched> watches_;         // by watch descriptor
   std::unordered_map<std::string, int> descriptors_;  // by path
   // Grows when events were lost: added to every folder's count.
   std::uint64_t lost_ = 0;
+  // Every change, watch made or lost takes the next serial; each path is
+  // kept under the serial of its last change only.
+  std::uint64_t serial_ = 0;
+  std::uint64_t lostAt_ = 0;
+  std::map<std::uint64_t, std::string> journal_;
+  std::unordered_map<std::string, std::uint64_t> lastChange_;
   std::unordered_map<int, TListener> listeners_;
   int nextListener_ = 0;
 };

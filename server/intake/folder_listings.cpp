@@ -2,6 +2,10 @@
 
 #include <dirent.h>
 
+#include <unordered_set>
+
+#include "server/intake/folder_scan.h"
+
 namespace quorlen {
 
 namespace {
@@ -23,12 +27,15 @@ bool ReadNames(const std::string& path, std::vector<std::string>& names) {
 const TFolderListings::TListing* TFolderListings::List(const std::string& folder) {
   TMappedFolders::TLook look;
   const std::string path = folders_.Existing(folder, &look);
-  if (path.empty()) {
-    entries_.erase(folder);
+  const auto gone = [&] {
+    if (const auto known = entries_.find(folder); known != entries_.end()) {
+      ForgetFolderScan(known->second.listing.path);
+      entries_.erase(known);
+    }
     return nullptr;
-  }
+  };
+  if (path.empty()) return gone();
   TEntry& entry = entries_[folder];
-  entry.listed = true;
   const TFileStamp stamp = TFileStamp::Of(look.status);
   if (entry.listing.path == path) {
     // Its notifications tell that nothing changed since it was listed; a
@@ -41,27 +48,34 @@ const TFolderListings::TListing* TFolderListings::List(const std::string& folder
     }
   }
   const std::int64_t readAt = RealTimeNanoseconds();
-  if (!ReadNames(path, entry.listing.names)) {
-    entries_.erase(folder);
-    return nullptr;
-  }
+  if (!ReadNames(path, entry.listing.names)) return gone();
   entry.listing.path = path;
   entry.listing.fresh = true;
+  entry.listing.watched = look.watched;
   entry.stamp = stamp;
   entry.quiet = IsQuiet(stamp, readAt);
   entry.watched = look.watched;
   entry.generation = look.generation;
+  RecordFolderScan(path, entry.listing.names);
   return &entry.listing;
 }
 
-void TFolderListings::ForgetUnlisted() {
+void TFolderListings::Keep(const std::vector<std::string>& folders) {
+  const std::unordered_set<std::string> kept(folders.begin(), folders.end());
+  std::unordered_set<std::string> keptPaths;
+  std::vector<std::string> forgotten;
   for (auto it = entries_.begin(); it != entries_.end();) {
-    if (!it->second.listed) {
-      it = entries_.erase(it);
-    } else {
-      it->second.listed = false;
+    if (kept.contains(it->first)) {
+      keptPaths.insert(it->second.listing.path);
       ++it;
+    } else {
+      forgotten.push_back(it->second.listing.path);
+      it = entries_.erase(it);
     }
+  }
+  // Two names of one folder share its listing's look-ups.
+  for (const std::string& path : forgotten) {
+    if (!keptPaths.contains(path)) ForgetFolderScan(path);
   }
 }
 

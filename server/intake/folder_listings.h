@@ -2,7 +2,9 @@
 // The names each transaction folder holds, listed again only when the folder
 // changed. With many merchants most folders hold nothing new on most passes
 // of the request loop: their change notifications tell so without a look
-// (folder_watch.h), or, for a folder without them, one status of it.
+// (folder_watch.h), or, for a folder without them, one status of it. Each
+// listing is also kept for the look-ups of names whatever their case
+// (folder_scan.h) while its folder is listed.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -19,19 +21,19 @@ class TFolderListings {
     std::string path;                // the folder on this machine
     std::vector<std::string> names;  // every entry but "." and ".."
     bool fresh = false;              // read from the folder by this call
+    bool watched = false;            // its notifications show every change to it
   };
 
   // Null when `folder` is not an existing folder.
   const TListing* List(const std::string& folder);
-  // Forgets every folder but those listed since the last call.
-  void ForgetUnlisted();
+  // Forgets every folder but these (as named).
+  void Keep(const std::vector<std::string>& folders);
 
  private:
   struct TEntry {
     TListing listing;
     TFileStamp stamp;
     bool quiet = false;  // the stamp alone tells whether the folder changed
-    bool listed = false;
     // Listed under its notifications, at this count of its changes.
     bool watched = false;
     std::uint64_t generation = 0;

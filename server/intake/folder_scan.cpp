@@ -2,7 +2,6 @@
 
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/ini_content.h"
 #include "platform/system_root.h"
@@ -32,19 +31,18 @@ std::string WithoutTrailingSlash(std::string folder) {
 
 }  // namespace
 
-void KeepFolderScans(const std::vector<std::string>& folders) {
-  std::unordered_set<std::string> kept;
-  for (const std::string& folder : folders) kept.insert(WithoutTrailingSlash(folder));
-  std::lock_guard<std::mutex> lock(ScansMutex());
-  std::erase_if(Scans(), [&](const auto& scan) { return !kept.contains(scan.first); });
-}
-
 void RecordFolderScan(const std::string& folder, const std::vector<std::string>& names) {
   TSpellings spellings;
   spellings.reserve(names.size());
   for (const std::string& name : names) spellings[FoldName(name)].push_back(name);
   std::lock_guard<std::mutex> lock(ScansMutex());
   Scans()[WithoutTrailingSlash(folder)] = std::move(spellings);
+}
+
+void ForgetFolderScan(const std::string& folder) {
+  const std::string key = WithoutTrailingSlash(folder);
+  std::lock_guard<std::mutex> lock(ScansMutex());
+  Scans().erase(key);
 }
 
 std::string ScannedSpelling(const std::string& path) {

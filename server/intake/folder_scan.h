@@ -8,10 +8,10 @@
 
 namespace quorlen {
 
-// Forgets the lists of every folder but these (paths as recorded).
-void KeepFolderScans(const std::vector<std::string>& folders);
 // Keeps the names found in `folder` (a path of this machine, as listed).
 void RecordFolderScan(const std::string& folder, const std::vector<std::string>& names);
+// Forgets the list of `folder` (as recorded): it is gone or no longer listed.
+void ForgetFolderScan(const std::string& folder);
 // The path of an existing file whatever the case of its name: the spelling the
 // folder's last listing holds, or `path` itself when it holds none. A folder
 // that was not listed is looked up on disk (MapPath).

@@ -6,12 +6,12 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
-#include "server/intake/folder_scan.h"
 #include "server/intake/intake_text.h"
 #include "server/intake/trace_once.h"
 
@@ -73,28 +73,34 @@ std::string TTransactFileQueue::StripTimeStamp(const std::string& key) {
   return rest.substr(first, last - first + 1);
 }
 
-void TTransactFileQueue::Refresh(const std::vector<std::string>& folders) {
+void TTransactFileQueue::Refresh(const TFolderList& folders) {
   entries_.clear();
   queuedPaths_.clear();
-  folders_ = folders;
+  if (folders != folders_) {
+    folders_ = folders;
+    const std::vector<std::string> none;
+    const std::vector<std::string>& named = folders_ != nullptr ? *folders_ : none;
+    round_.Reset(named.size());
+    busy_.clear();
+    listings_.Keep(named);
+  }
   ListFolders();
   TakeArrivedIPRequests();
 }
 
 void TTransactFileQueue::ListFolders() {
   if (beforeListing_) beforeListing_();
-  TMappedFolders::BeginLooks();
   listedAt_ = std::chrono::steady_clock::now();
-  std::vector<std::string> listed;
+  const std::vector<std::size_t>& due = round_.Begin();
+  looks_.clear();
+  std::set_union(due.begin(), due.end(), busy_.begin(), busy_.end(), std::back_inserter(looks_));
   seenPaths_.clear();
-  for (const std::string& folder : folders_) AddFiles(folder, listed);
+  for (const std::size_t index : looks_) AddFiles(index);
   // A path handed out stays known while the folder still lists it, so a
   // request not yet taken by its reader (a report query's thread) is not
   // handed out twice; one gone from the folder is forgotten.
   std::erase_if(queuedPaths_, [&](const std::string& path) { return !seenPaths_.contains(path); });
   seenPaths_.clear();
-  listings_.ForgetUnlisted();
-  KeepFolderScans(listed);
   whole_.ForgetUnasked();
 }
 
@@ -120,14 +126,23 @@ bool TTransactFileQueue::IsRequestFileName(const std::string& name) {
                      [&](const char* extension) { return EndsWithNoCase(name, extension); });
 }
 
-void TTransactFileQueue::AddFiles(const std::string& folder, std::vector<std::string>& listed) {
-  const TFolderListings::TListing* listing = listings_.List(folder);
-  if (listing == nullptr) return;
-  for (const std::string& name : listing->names) {
-    if (IsRequestFileName(name)) AddFile(JoinPath(listing->path, name));
+void TTransactFileQueue::AddFiles(std::size_t index) {
+  if (folders_ == nullptr || index >= folders_->size()) return;
+  const TFolderListings::TListing* listing = listings_.List((*folders_)[index]);
+  round_.Looked(index, listing != nullptr ? listing->path : std::string(), listing != nullptr && listing->watched);
+  bool busy = false;
+  if (listing != nullptr) {
+    for (const std::string& name : listing->names) {
+      if (!IsRequestFileName(name)) continue;
+      busy = true;
+      AddFile(JoinPath(listing->path, name));
+    }
   }
-  if (listing->fresh) RecordFolderScan(listing->path, listing->names);
-  listed.push_back(listing->path);
+  if (busy) {
+    busy_.insert(index);
+  } else {
+    busy_.erase(index);
+  }
 }
 
 void TTransactFileQueue::AddFile(const std::string& path) {

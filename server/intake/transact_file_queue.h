@@ -2,7 +2,8 @@
 // Every pending request of the server in one order, oldest first: the request
 // files of all transaction folders and the IP requests waiting in the IP
 // queue, whatever their kind. Refreshed on every pass of the request loop and
-// drained. An IP request that arrives during the pass takes its place by its
+// drained. A pass looks only at the folders that may have changed since the
+// last (folder_round.h) and at those that held request files then. An IP request that arrives during the pass takes its place by its
 // arrival; before one is handed out the folders are looked at again (at most
 // every few milliseconds), so a file that came meanwhile is not passed over by
 // clients that keep sending. Only whole request files are taken
@@ -12,10 +13,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "platform/folder_round.h"
+#include "server/intake/folder_list.h"
 #include "server/intake/folder_listings.h"
 #include "server/intake/ip_request_queue.h"
 #include "server/intake/request.h"
@@ -30,9 +34,9 @@ class TTransactFileQueue {
   TTransactFileQueue(const TTransactFileQueue&) = delete;
   TTransactFileQueue& operator=(const TTransactFileQueue&) = delete;
 
-  // Rebuilds the entries from the folders (given without a final separator,
-  // in the caller's order) and from the IP queue, which it empties.
-  void Refresh(const std::vector<std::string>& folders);
+  // Rebuilds the entries from the folders (given without a final separator;
+  // null is none) and from the IP queue, which it empties.
+  void Refresh(const TFolderList& folders);
 
   // False when the queue is empty (name empty, isQuery false). Otherwise
   // removes the oldest entry and hands out its request; the name is the
@@ -67,10 +71,9 @@ class TTransactFileQueue {
   void ListFolders();
   // The IP requests waiting in the IP queue into the order; true when any came.
   bool TakeArrivedIPRequests();
-  // Takes the folder's request files; its names, listed again when the
-  // folder changed, are kept for the look-ups (folder_scan.h). Adds the
-  // folder's path to `listed`.
-  void AddFiles(const std::string& folder, std::vector<std::string>& listed);
+  // Takes the request files of the folder at `index` of the list, listed
+  // again when the folder changed.
+  void AddFiles(std::size_t index);
   // Takes regular files only: a link is moved aside (traced), anything else
   // that is not a plain file is left and traced once.
   void AddFile(const std::string& path);
@@ -80,7 +83,12 @@ class TTransactFileQueue {
   std::map<std::string, TRequestPtr, KeyLess> entries_;
   TIPRequestQueue& ipQueue_;
   std::uint64_t ipSequence_ = 0;
-  std::vector<std::string> folders_;
+  TFolderList folders_;
+  TFolderRound round_;
+  // The folders (by index) whose listing held a request file's name: looked
+  // at on every pass, since the entries are built anew.
+  std::set<std::size_t> busy_;
+  std::vector<std::size_t> looks_;
   // The paths of the files queued or handed out in this pass, so that a look
   // during the pass queues a file once; and those the look found.
   std::unordered_set<std::string> queuedPaths_;

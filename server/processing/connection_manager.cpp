@@ -207,6 +207,7 @@ void TConnectionManager::Reload() {
     store->TransactionFolder = UpperCase(concordSettings_->GetTransactionFolder(i));
     stores_.push_back(std::move(store));
   }
+  ListSettingsFolders();
 }
 
 TConcordTransactions* TConnectionManager::GetConcordTransactions(const TRequest& request) const {
@@ -228,22 +229,44 @@ TConcordTransactions* TConnectionManager::GetConcordTransactions(const TRequest&
   return nullptr;
 }
 
-void TConnectionManager::GetTransactionFolders(std::vector<std::string>& folders) const {
-  folders.clear();
+void TConnectionManager::ListSettingsFolders() {
+  fixedFolders_.clear();
+  merchantFolders_.clear();
+  folderList_.reset();
   const int processor = merchantSettings_->CreditCardProcessor;
-  if (processor != kFirstProcessor && processor != kConcordEFSNet) return;
-  folders.push_back(serverSettings_->TransactionDir);
-  folders.push_back(JoinPath(InstallDir(), kLocalFolder));
-  const int count = processor == kFirstProcessor ? merchantSettings_->MerchantCount
-                                                 : concordSettings_->StoreCount;
-  TMappedFolders::BeginLooks();
-  for (int i = 0; i < count; ++i) {
-    const std::string folder = processor == kFirstProcessor
-                                   ? merchantSettings_->GetTransactionFolder(i)
-                                   : concordSettings_->GetTransactionFolder(i);
-    if (folder != kDefaultFolder && !merchantFolders_.Existing(folder).empty()) folders.push_back(folder);
+  if (processor == kFirstProcessor || processor == kConcordEFSNet) {
+    fixedFolders_ = {serverSettings_->TransactionDir, JoinPath(InstallDir(), kLocalFolder)};
+    const int count = processor == kFirstProcessor ? merchantSettings_->MerchantCount : concordSettings_->StoreCount;
+    for (int i = 0; i < count; ++i) {
+      std::string folder = processor == kFirstProcessor ? merchantSettings_->GetTransactionFolder(i)
+                                                        : concordSettings_->GetTransactionFolder(i);
+      if (folder != kDefaultFolder && !folder.empty()) merchantFolders_.push_back(std::move(folder));
+    }
+  }
+  merchantFolderFound_.assign(merchantFolders_.size(), false);
+  merchantRound_.Reset(merchantFolders_.size());
+}
+
+TFolderList TConnectionManager::TransactionFolders() {
+  bool changed = folderList_ == nullptr;
+  for (const std::size_t i : merchantRound_.Begin()) {
+    TMappedFolders::TLook look;
+    const std::string path = mappedFolders_.Existing(merchantFolders_[i], &look);
+    merchantRound_.Looked(i, path, look.watched);
+    const bool found = !path.empty();
+    if (found != merchantFolderFound_[i]) {
+      merchantFolderFound_[i] = found;
+      changed = true;
+    }
+  }
+  if (!changed) return folderList_;
+  std::vector<std::string> folders = fixedFolders_;
+  for (std::size_t i = 0; i < merchantFolders_.size(); ++i) {
+    if (merchantFolderFound_[i]) folders.push_back(merchantFolders_[i]);
   }
   SortFolders(folders);
+  folderList_ = MakeFolderList(std::move(folders));
+  return folderList_;
 }
 
 }  // namespace quorlen

@@ -12,7 +12,9 @@
 #include "common/com/com_igeneral.h"
 #include "common/com/com_iretail.h"
 #include "common/com/com_istorevalue.h"
+#include "platform/folder_round.h"
 #include "platform/mapped_folders.h"
+#include "server/intake/folder_list.h"
 #include "server/intake/request.h"
 #include "server/processors/base/concord_transactions.h"
 
@@ -65,8 +67,10 @@ class TConnectionManager {
   // The folders to poll, sorted, each once whatever its letter case: the
   // server's transaction folder and "LocalTran" below the installation
   // folder, then the merchants' folders (the stores' folders under EFSNet)
-  // that exist, "<Default>" left out.
-  void GetTransactionFolders(std::vector<std::string>& folders) const;
+  // that exist, "<Default>" left out. The same list object while neither the
+  // settings nor any merchant folder's existence changed; only the folders
+  // that may have changed are looked at (folder_round.h).
+  TFolderList TransactionFolders();
 
   // Counted copies for the processing objects; empty when not created.
   std::shared_ptr<IRetail> KdrComRetail() const { return retail_; }
@@ -82,6 +86,8 @@ class TConnectionManager {
   // and opens its line when it is the store's processor.
   void StartKdrCom();
   void StartFennickCom();
+  // The folders the settings name, taken again at each load of them.
+  void ListSettingsFolders();
 
   TComObjectCreators creators_;
   std::vector<std::unique_ptr<TConcordTransactions>> stores_;
@@ -92,7 +98,13 @@ class TConnectionManager {
   std::shared_ptr<kdrcom::IGeneral> kdrGeneral_;
   std::shared_ptr<IStoreValue> storeValue_;
   std::shared_ptr<fennickcom::IGeneral> fennickGeneral_;
-  mutable TMappedFolders merchantFolders_;  // asked every tick, resolved once
+  // The folders the settings name: always polled, and polled while they exist.
+  std::vector<std::string> fixedFolders_;
+  std::vector<std::string> merchantFolders_;
+  std::vector<bool> merchantFolderFound_;
+  TMappedFolders mappedFolders_;  // asked every tick, resolved once
+  TFolderRound merchantRound_;
+  TFolderList folderList_;
 };
 
 }  // namespace quorlen

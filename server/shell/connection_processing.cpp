@@ -19,11 +19,7 @@ struct TTaken : TTakenRequest {
 
 class TConnectionProcessing : public TRequestProcessing {
  public:
-  std::vector<std::string> TransactionFolders() override {
-    std::vector<std::string> folders;
-    connections_.GetTransactionFolders(folders);
-    return folders;
-  }
+  TFolderList TransactionFolders() override { return connections_.TransactionFolders(); }
 
   std::unique_ptr<TTakenRequest> Take(TRequest& request, bool offline) override {
     auto taken = std::make_unique<TTaken>(Make(request, offline));

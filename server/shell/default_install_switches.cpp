@@ -109,8 +109,8 @@ const std::vector<TSwitch>& Switches() {
          return true;
        }},
       {"--merchant-folder", "FOLDER",
-       "the merchant's transaction folder, where requests are dropped (default C:\\Quorlen\\Transactions\\"
-       "Merchant1); it lies below the system root, as C:\\... or as an absolute path there",
+       "the merchant's transaction folder, where requests are dropped (default Quorlen/Transactions/Merchant1 "
+       "below the system root); it lies below the system root, as an absolute path there or as C:\\...",
        [](TDefaultInstallRequest& r, const std::string& v, std::string& e) {
          if (!InsideRoot(v))
            return Fail(e, "--merchant-folder must name a folder below the system root " + QuorlenRoot() + ", not " + v);

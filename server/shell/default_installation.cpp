@@ -66,7 +66,7 @@ bool PrepareDefaultInstallation(const TDefaultInstallation& installation, bool f
     reg.RootKey = hkey_LOCAL_MACHINE;
     reg.SetKey(kInstallKey);
     reg.OpenKey(true);
-    reg.WriteString("INSTALLDIR", installation.installDir);
+    reg.WriteString("INSTALLDIR", MapPath(installation.installDir));
   }
   ForceDirectories(MapPath(installation.installDir));
   ForceDirectories(MapPath(installation.transactionDir));
@@ -76,19 +76,19 @@ bool PrepareDefaultInstallation(const TDefaultInstallation& installation, bool f
   ForceDirectories(MapPath(installation.installDir + "\\LocalTran"));
 
   TMonitorSetup server;
-  server.TransactionDir = installation.transactionDir;
+  server.TransactionDir = MapPath(installation.transactionDir);
   server.IPPort = std::to_string(installation.ipPort);
   server.LogDetailToFile = true;
-  server.LogFileName = installation.logFileName;
+  server.LogFileName = MapPath(installation.logFileName);
   server.Save();
 
   TVSKKDRini merchants;
-  merchants.TransactionDir = installation.transactionDir;
+  merchants.TransactionDir = MapPath(installation.transactionDir);
   merchants.UseLocalModem = true;
   // The Connection page offers 1 to 5 attempts: a new root starts with one, not a blank box.
   if (merchants.DialAttempts.empty()) merchants.DialAttempts = "1";
   while (merchants.MerchantCount > 0) merchants.DeleteMerchant(0);
-  merchants.AddMerchant(installation.merchantId, installation.bankId, installation.merchantFolder, "R");
+  merchants.AddMerchant(installation.merchantId, installation.bankId, MapPath(installation.merchantFolder), "R");
   TUserList users = LoadUsers(merchants);
   users[0].EnableAllUserSecurity = false;
   StoreUsers(merchants, users);
@@ -105,7 +105,8 @@ void ChangeInstallation(const TInstallationChanges& changes) {
   if (!changes.merchantId && !changes.bankId && !changes.merchantFolder) return;
   TVSKKDRini merchants;
   if (merchants.MerchantCount == 0) throw EQuorlenError("The installation has no merchant to change");
-  const std::string folder = changes.merchantFolder.value_or(merchants.GetTransactionFolder(0));
+  const std::string folder =
+      changes.merchantFolder ? MapPath(*changes.merchantFolder) : merchants.GetTransactionFolder(0);
   ForceDirectories(MapPath(folder));
   if (!merchants.ModifyMerchant(0, changes.merchantId.value_or(merchants.GetMerchantID(0)),
                                 changes.bankId.value_or(merchants.GetBankID(0)), folder, merchants.GetMarketType(0)))
@@ -127,7 +128,7 @@ void WriteServerOptions(bool training) {
 void PrepareDefaultEFSNet(const TDefaultInstallation& installation, const TDefaultEFSNet& efsnet) {
   TConcordINI stores;
   stores.ServerLocation = efsnet.serverLocation;
-  if (stores.StoreCount == 0) stores.AddStore(efsnet.storeId, RandomStoreKey(), installation.merchantFolder);
+  if (stores.StoreCount == 0) stores.AddStore(efsnet.storeId, RandomStoreKey(), MapPath(installation.merchantFolder));
   stores.Save();
   // The link reads the CA it trusts straight from the file; it is no setting of the store list.
   TMemIniFile file(MapPath(stores.FileName()));

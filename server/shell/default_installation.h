@@ -12,6 +12,9 @@
 
 namespace quorlen {
 
+// The folders are named as the system names them ("C:\\Quorlen\\..."); the
+// settings of a new root store them as this machine's paths below the root,
+// which every reader takes as they are (old "C:\\..." values stay readable).
 struct TDefaultInstallation {
   std::string installDir = "C:\\Quorlen";
   std::string transactionDir = "C:\\Quorlen\\Transactions";

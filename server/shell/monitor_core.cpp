@@ -145,9 +145,11 @@ void TMonitorCore::TraceBeforeStart(const std::string& text, bool isError) {
   log_.SetLoggingOn(false);
 }
 
-std::vector<std::string> TMonitorCore::Folders() {
-  if (connections_ == nullptr) return {};
-  return connections_->TransactionFolders();
+std::vector<std::string> TMonitorCore::Folders() { return *FolderList(); }
+
+TFolderList TMonitorCore::FolderList() {
+  TFolderList folders = connections_ == nullptr ? nullptr : connections_->TransactionFolders();
+  return folders != nullptr ? folders : MakeFolderList({});
 }
 
 std::vector<std::string> TMonitorCore::SettingsCopyFolders() {
@@ -320,7 +322,7 @@ void TMonitorCore::StartCommand() {
   Trace("Quorlen Server Started");
   Trace("~LINE~");
   view_.SetTimerEnabled(true);
-  wake_.Watch(Folders());
+  wake_.Watch(FolderList());
   requests_.WholeFiles().SetSettleTime(RequestSettleTime());
   Listen();
   view_.SetStatusText(WaitingText());
@@ -468,7 +470,7 @@ void TMonitorCore::ProcessRequests() {
   std::optional<TSettingsPass> settings;
   settings.emplace();
   TTransactFileQueue& queue = requests_;
-  const std::vector<std::string> folders = Folders();
+  const TFolderList folders = FolderList();
   queue.Refresh(folders);
   wake_.Watch(folders);
   if (queue.Count() > 0) ReloadSettings();

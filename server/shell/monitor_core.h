@@ -70,8 +70,9 @@ class TTakenRequest {
 class TRequestProcessing {
  public:
   virtual ~TRequestProcessing() = default;
-  // The folders of the request loop, the clean-up and the settings copies.
-  virtual std::vector<std::string> TransactionFolders() = 0;
+  // The folders of the request loop, the clean-up and the settings copies;
+  // the same object while they stay the same.
+  virtual TFolderList TransactionFolders() = 0;
   // Reads, processes and answers one request that is not a report query;
   // gives an IP request's transactions as answered.
   virtual std::vector<TQVTran> Process(TRequest& request, bool offline) = 0;
@@ -240,7 +241,9 @@ class TMonitorCore {
  private:
   void Trace(const std::string& text);
   void TraceBeforeStart(const std::string& text, bool isError = false);
+  // The folders as a copy, and as the shared list (never null).
   std::vector<std::string> Folders();
+  TFolderList FolderList();
   std::vector<std::string> SettingsCopyFolders();
   void CleanUpFolders();
   void SwitchBackFailedOverLinks();

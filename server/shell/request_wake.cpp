@@ -50,10 +50,10 @@ TRequestWake::~TRequestWake() {
   CloseIfOpen(epoll_);
 }
 
-void TRequestWake::Watch(const std::vector<std::string>& folders) {
-  if (listener_ == 0 || folders == watched_) return;
+void TRequestWake::Watch(const TFolderList& folders) {
+  if (listener_ == 0 || folders == nullptr || folders == watched_) return;
   paths_.clear();
-  for (const std::string& folder : folders) {
+  for (const std::string& folder : *folders) {
     const std::string path = MapPath(folder);
     if (TFolderWatch::Instance().Watch(path)) paths_.insert(path);
   }
@@ -105,7 +105,7 @@ void TRequestWake::Told(const TFolderWatch::TEvent& event) {
   if ((event.mask & IN_IGNORED) != 0) {
     // A folder went away: the next pass watches its list afresh.
     paths_.erase(event.folder);
-    watched_.clear();
+    watched_.reset();
     return;
   }
   if ((event.mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) == 0 || event.name.empty()) return;

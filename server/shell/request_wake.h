@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/folder_watch.h"
+#include "server/intake/folder_list.h"
 
 namespace quorlen {
 
@@ -25,9 +26,9 @@ class TRequestWake {
   // alone then drives the loop).
   int Fd() const { return epoll_; }
 
-  // Watches these folders (as the settings write them) from now on; an
-  // unchanged list costs nothing. Main thread.
-  void Watch(const std::vector<std::string>& folders);
+  // Watches these folders (as the settings write them) from now on; the
+  // same list again costs nothing. Main thread.
+  void Watch(const TFolderList& folders);
   // Any thread.
   void Signal();
   // Takes what is waiting; true when it asks for the request loop. Never blocks.
@@ -52,7 +53,7 @@ class TRequestWake {
   // for the loop meanwhile.
   bool taking_ = false;
   bool pending_ = false;
-  std::vector<std::string> watched_;
+  TFolderList watched_;
   std::unordered_set<std::string> paths_;  // the watched folders on this machine
   std::function<void(const std::string&)> closed_;
 };

@@ -226,7 +226,7 @@ TEST_F(RequestFileProtocolTest, QueuedRequestsAreAnsweredOnceInTimeOrder) {
   ipQueue.Add(std::make_shared<TRequest>(TRequest::kIPRequest, "", "127.0.0.1", "QV_SALE,,3.00", connection));
 
   TTransactFileQueue queue(ipQueue);
-  queue.Refresh({Folder(), other});
+  queue.Refresh(MakeFolderList({Folder(), other}));
   std::vector<std::string> amounts;
   std::string name;
   bool isQuery = false;
@@ -243,7 +243,7 @@ TEST_F(RequestFileProtocolTest, QueuedRequestsAreAnsweredOnceInTimeOrder) {
   EXPECT_TRUE(FileExists(JoinPath(other, "early.ans")));
   EXPECT_EQ(connection->written, "\"YAP0\"\r\n\r\n\x04");
 
-  queue.Refresh({Folder(), other});  // answered requests are not found again
+  queue.Refresh(MakeFolderList({Folder(), other}));  // answered requests are not found again
   EXPECT_EQ(queue.Count(), 0u);
 }
 

@@ -110,7 +110,7 @@ TEST_F(RequestFileSafetyTest, TheQueueNeverFollowsALinkAndMovesItAside) {
   TIPRequestQueue ipQueue;
   for (int pass = 0; pass < 2; ++pass) {
     TTransactFileQueue queue(ipQueue);
-    queue.Refresh({Folder()});
+    queue.Refresh(MakeFolderList({Folder()}));
     EXPECT_EQ(queue.Count(), 0u);
   }
 

@@ -80,7 +80,7 @@ TEST_F(TransactFileQueueTest, OrdersFilesOfAllFoldersAndIPRequestsByTime) {
   ipQueue_.Add(IPRequest("early", 9, 59, 59));  // left the IP queue later but arrived earlier
 
   TTransactFileQueue queue(ipQueue_);
-  queue.Refresh({root_.File("Tran/A"), root_.File("Tran/B"), root_.File("Tran/Missing")});
+  queue.Refresh(MakeFolderList({root_.File("Tran/A"), root_.File("Tran/B"), root_.File("Tran/Missing")}));
   EXPECT_EQ(ipQueue_.Count(), 0u);
   EXPECT_EQ(Drain(queue), (std::vector<std::string>{"IP:early", xml, upper, "IP:first", "IP:second",
                                                      pcc, query + " (query)", late}));
@@ -94,7 +94,7 @@ TEST_F(TransactFileQueueTest, RequestsArrivingDuringThePassTakeTheirTurnByArriva
   const std::string b = Drop("Tran/b.req", 8, 0, 1);
   ipQueue_.Add(IPRequest("queued at the refresh", 9, 0, 0));
   TTransactFileQueue queue(ipQueue_);
-  queue.Refresh({root_.File("Tran")});
+  queue.Refresh(MakeFolderList({root_.File("Tran")}));
 
   std::string name;
   bool isQuery = false;
@@ -113,7 +113,7 @@ TEST_F(TransactFileQueueTest, FilesOfTheSameSecondComeInPathOrderWithoutRegardTo
   const std::string a = Drop("Tran/A/z.req", 8, 0, 0);
   const std::string c = Drop("Tran/C/y.req", 8, 0, 0);
   TTransactFileQueue queue(ipQueue_);
-  queue.Refresh({root_.File("Tran/C"), root_.File("Tran/b"), root_.File("Tran/A")});
+  queue.Refresh(MakeFolderList({root_.File("Tran/C"), root_.File("Tran/b"), root_.File("Tran/A")}));
   EXPECT_EQ(Drain(queue), (std::vector<std::string>{a, b, c}));
 }
 
@@ -126,27 +126,27 @@ TEST_F(TransactFileQueueTest, SkipsHiddenFilesFoldersAndOtherExtensions) {
   Drop("Tran/areq", 8, 0, 0);
   ASSERT_TRUE(ForceDirectories(root_.File("Tran/folder.req")));
   TTransactFileQueue queue(ipQueue_);
-  queue.Refresh({root_.File("Tran")});
+  queue.Refresh(MakeFolderList({root_.File("Tran")}));
   EXPECT_EQ(Drain(queue), (std::vector<std::string>{wanted}));
 }
 
 TEST_F(TransactFileQueueTest, AFolderNamedLikeAReportQueryMakesEveryRequestInItAQuery) {
   const std::string path = Drop("Odd.qvxmlreq.d/a.req", 8, 0, 0);
   TTransactFileQueue queue(ipQueue_);
-  queue.Refresh({root_.File("Odd.qvxmlreq.d")});
+  queue.Refresh(MakeFolderList({root_.File("Odd.qvxmlreq.d")}));
   EXPECT_EQ(Drain(queue), (std::vector<std::string>{path + " (query)"}));
 }
 
 TEST_F(TransactFileQueueTest, WindowsStyleFolderIsMappedBelowTheRoot) {
   const std::string path = Drop("Quorlen/LocalTran/t.req", 8, 0, 0);
   TTransactFileQueue queue(ipQueue_);
-  queue.Refresh({"C:\\QUORLEN\\localtran"});
+  queue.Refresh(MakeFolderList({"C:\\QUORLEN\\localtran"}));
   EXPECT_EQ(Drain(queue), (std::vector<std::string>{path}));
 }
 
 TEST_F(TransactFileQueueTest, EmptyFolderListAndEmptyIPQueueGiveAnEmptyQueue) {
   TTransactFileQueue queue(ipQueue_);
-  queue.Refresh({});
+  queue.Refresh(MakeFolderList({}));
   std::string name = "x";
   bool isQuery = true;
   TRequestPtr request;
@@ -158,9 +158,9 @@ TEST_F(TransactFileQueueTest, EmptyFolderListAndEmptyIPQueueGiveAnEmptyQueue) {
 TEST_F(TransactFileQueueTest, RefreshStartsOverAndAFileIsQueuedOnce) {
   const std::string path = Drop("Tran/a.req", 8, 0, 0);
   TTransactFileQueue queue(ipQueue_);
-  queue.Refresh({root_.File("Tran"), root_.File("Tran")});  // a folder listed twice
+  queue.Refresh(MakeFolderList({root_.File("Tran"), root_.File("Tran")}));  // a folder listed twice
   EXPECT_EQ(queue.Count(), 1u);
-  queue.Refresh({root_.File("Tran")});
+  queue.Refresh(MakeFolderList({root_.File("Tran")}));
   EXPECT_EQ(Drain(queue), (std::vector<std::string>{path}));
 }
 
@@ -177,28 +177,69 @@ TEST_F(TransactFileQueueTest, AQuietFolderIsListedAgainOnlyWhenItChanges) {
   };
   settle();
   TTransactFileQueue queue(ipQueue_);
-  queue.Refresh({"C:\\QUORLEN\\localtran"});
+  const TFolderList folders = MakeFolderList({"C:\\QUORLEN\\localtran"});
+  queue.Refresh(folders);
   EXPECT_EQ(Drain(queue), (std::vector<std::string>{first}));
-  queue.Refresh({"C:\\QUORLEN\\localtran"});  // unchanged: the kept listing
+  queue.Refresh(folders);  // unchanged: the kept listing
   EXPECT_EQ(Drain(queue), (std::vector<std::string>{first}));
   EXPECT_EQ(ScannedSpelling(JoinPath(folder, "A.REQ")), first);
 
   const std::string second = Drop("Quorlen/LocalTran/b.req", 8, 0, 1);
-  queue.Refresh({"C:\\QUORLEN\\localtran"});
+  queue.Refresh(folders);
   EXPECT_EQ(Drain(queue), (std::vector<std::string>{first, second}));
 
   settle();
-  queue.Refresh({"C:\\QUORLEN\\localtran"});
+  queue.Refresh(folders);
   ASSERT_EQ(::unlink(first.c_str()), 0);
-  queue.Refresh({"C:\\QUORLEN\\localtran"});
+  queue.Refresh(folders);
   EXPECT_EQ(Drain(queue), (std::vector<std::string>{second}));
 
   settle();
-  queue.Refresh({"C:\\QUORLEN\\localtran"});
+  queue.Refresh(folders);
   const std::string renamed = root_.File("Quorlen/LOCALTRAN");
   ASSERT_EQ(::rename(folder.c_str(), renamed.c_str()), 0);
-  queue.Refresh({"C:\\QUORLEN\\localtran"});
+  queue.Refresh(folders);
   EXPECT_EQ(Drain(queue), (std::vector<std::string>{JoinPath(renamed, "b.req")}));
+}
+
+// One list of many folders, refreshed pass after pass: a pass looks only at
+// the folders that changed, yet finds every request that came, in an idle
+// folder, in a folder made again after it went away, or one left in a
+// folder that did not change since.
+TEST_F(TransactFileQueueTest, EachPassOfOneListFindsWhatCameInAnyFolder) {
+  std::vector<std::string> named;
+  for (int i = 0; i < 6; ++i) {
+    named.push_back(root_.File("Tran/M" + std::to_string(i)));
+    ForceDirectories(named.back());
+  }
+  const TFolderList folders = MakeFolderList(named);
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh(folders);
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{}));
+  queue.Refresh(folders);
+
+  const std::string first = Drop("Tran/M4/a.req", 8, 0, 0);
+  queue.Refresh(folders);
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{first}));
+  // Not answered yet: found again although its folder did not change.
+  queue.Refresh(folders);
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{first}));
+  ASSERT_EQ(::unlink(first.c_str()), 0);
+
+  const std::string second = Drop("Tran/M1/b.req", 8, 0, 1);
+  const std::string third = Drop("Tran/M5/c.req", 8, 0, 2);
+  queue.Refresh(folders);
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{second, third}));
+  ASSERT_EQ(::unlink(second.c_str()), 0);
+  ASSERT_EQ(::unlink(third.c_str()), 0);
+
+  ASSERT_EQ(::rmdir(named[2].c_str()), 0);
+  queue.Refresh(folders);
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{}));
+  const std::string fourth = Drop("Tran/M2/d.req", 8, 0, 3);
+  queue.Refresh(folders);
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{fourth}));
+  EXPECT_EQ(ScannedSpelling(JoinPath(named[2], "D.REQ")), fourth);
 }
 
 TEST(TransactFileQueueStamp, StampIsNineteenCharactersAndStripGivesThePath) {

@@ -135,10 +135,11 @@ TEST_F(WholeRequestFilesTest, TheQueueLeavesAFileBeingWrittenForALaterPass) {
   const int fd = OpenForWriting(root_.File("Tran/w.req"));
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(WriteAll(fd, "C1,CLERK1"));
-  queue.Refresh({root_.File("Tran")});
+  const TFolderList folders = MakeFolderList({root_.File("Tran")});
+  queue.Refresh(folders);
   EXPECT_EQ(queue.Count(), 0u);
   ::close(fd);
-  queue.Refresh({root_.File("Tran")});
+  queue.Refresh(folders);
   EXPECT_EQ(queue.Count(), 1u);
 }
 

@@ -2,6 +2,8 @@
 // picks the EFSNet store of a request and lists the folders to poll.
 #include "server/processing/connection_manager.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -221,18 +223,39 @@ TEST_F(ConnectionManagerTest, TheFoldersToPollAreSortedOnceEachAndOnlyThoseThatE
   SetMerchants({"<Default>", "C:\\SHOP2", "C:\\MISSING", "c:\\shop2", "C:\\TRAN", "C:\\SHOP1\\",
                 "C:\\SHOP1"});
   SetStores({{"STORE1", "C:\\SHOP1"}, {"STORE9", "C:\\GONE"}});
-  std::vector<std::string> folders;
 
   SetProcessors("TWL", "FENNICK");
-  TConnectionManager(Creators()).GetTransactionFolders(folders);
   // The transaction folder and the local folder need not exist; a trailing
   // separator makes a different entry.
-  EXPECT_EQ(folders,
+  EXPECT_EQ(*TConnectionManager(Creators()).TransactionFolders(),
             (std::vector<std::string>{local, "C:\\SHOP1", "C:\\SHOP1\\", "C:\\SHOP2", "C:\\TRAN"}));
 
   SetProcessors("CONCORD", "CONCORD");
-  TConnectionManager(Creators()).GetTransactionFolders(folders);
-  EXPECT_EQ(folders, (std::vector<std::string>{local, "C:\\SHOP1", "C:\\TRAN"}));
+  EXPECT_EQ(*TConnectionManager(Creators()).TransactionFolders(), (std::vector<std::string>{local, "C:\\SHOP1", "C:\\TRAN"}));
+}
+
+// The list stays the same object while nothing changes, so that the request
+// loop need not compare it; a merchant folder made or removed gives a new one.
+TEST_F(ConnectionManagerTest, TheFolderListChangesOnlyWhenAMerchantFolderComesOrGoes) {
+  const std::string local = root_.File("Quorlen/LocalTran");
+  ForceDirectories(root_.File("SHOP1"));
+  SetTransactionDir("C:\\TRAN");
+  SetMerchants({"C:\\SHOP1", "C:\\SHOP2"});
+  SetProcessors("TWL", "FENNICK");
+  TConnectionManager manager(Creators());
+  const TFolderList first = manager.TransactionFolders();
+  EXPECT_EQ(*first, (std::vector<std::string>{local, "C:\\SHOP1", "C:\\TRAN"}));
+  root_.Write("SHOP1/a.req", "C1");
+  EXPECT_EQ(manager.TransactionFolders(), first);
+
+  ForceDirectories(root_.File("SHOP2"));
+  const TFolderList second = manager.TransactionFolders();
+  EXPECT_EQ(*second, (std::vector<std::string>{local, "C:\\SHOP1", "C:\\SHOP2", "C:\\TRAN"}));
+  EXPECT_EQ(manager.TransactionFolders(), second);
+
+  ASSERT_EQ(::unlink(root_.File("SHOP1/a.req").c_str()), 0);
+  ASSERT_EQ(::rmdir(root_.File("SHOP1").c_str()), 0);
+  EXPECT_EQ(*manager.TransactionFolders(), (std::vector<std::string>{local, "C:\\SHOP2", "C:\\TRAN"}));
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST_F(DefaultInstallSwitchesTest, ThePortTheMerchantAndTrainingChangeAnInstalla
   ASSERT_EQ(merchants.MerchantCount, 1);
   EXPECT_EQ(merchants.GetMerchantID(0), "123456789012");
   EXPECT_EQ(merchants.GetBankID(0), "025600");
-  EXPECT_EQ(merchants.GetTransactionFolder(0), "C:\\Quorlen\\Transactions\\Store9");
+  EXPECT_EQ(merchants.GetTransactionFolder(0), root_.File("Quorlen/Transactions/Store9"));
   EXPECT_TRUE(DirectoryExists(root_.File("Quorlen/Transactions/Store9")));
   ASSERT_TRUE(ReadWholeFile(ServerOptionsFile(), options));
   EXPECT_NE(options.find("QUORLEN_SERVER_OPTIONS=/T\n"), std::string::npos) << options;

@@ -7,6 +7,7 @@
 #include "common/settings/concord_ini.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
+#include "common/system/ou_reg.h"
 #include "common/system/system_helpers.h"
 #include "common/users/security.h"
 #include "platform/system_root.h"
@@ -26,15 +27,30 @@ TEST_F(DefaultInstallationTest, OneMerchantAPortWithoutPrivilegesAndAManagerWith
   EXPECT_EQ(InstallDir(), root_.File("Quorlen"));
 
   TMonitorSetup server;
-  EXPECT_EQ(server.TransactionDir, "C:\\Quorlen\\Transactions");
   EXPECT_GE(std::stoi(server.IPPort), 1024);
   EXPECT_TRUE(server.LogDetailToFile);
-  EXPECT_FALSE(server.LogFileName.empty());
 
   TVSKKDRini merchants;
   ASSERT_EQ(merchants.MerchantCount, 1);
   EXPECT_EQ(merchants.GetBankID(0), "213500");
-  EXPECT_TRUE(DirectoryExists(MapPath(merchants.GetTransactionFolder(0))));
+  EXPECT_TRUE(DirectoryExists(merchants.GetTransactionFolder(0)));
+  // A new root stores the paths of this machine, as a user of it sees them,
+  // not drive paths that must be mapped wherever they are shown.
+  TOUReg reg;
+  reg.RootKey = hkey_LOCAL_MACHINE;
+  reg.SetKey("SOFTWARE\\Quorlen");
+  ASSERT_TRUE(reg.OpenKey(false));
+  const std::pair<const char*, std::string> stored[] = {
+      {"installation folder", reg.ReadString("INSTALLDIR")},
+      {"server's transaction folder", server.TransactionDir},
+      {"log file", server.LogFileName},
+      {"merchants' transaction folder", merchants.TransactionDir},
+      {"merchant folder", merchants.GetTransactionFolder(0)},
+  };
+  const std::string expected[] = {root_.File("Quorlen"), root_.File("Quorlen/Transactions"),
+                                  root_.File("Quorlen/QorlnSrv.log"), root_.File("Quorlen/Transactions"),
+                                  root_.File("Quorlen/Transactions/Merchant1")};
+  for (std::size_t i = 0; i < std::size(stored); ++i) EXPECT_EQ(stored[i].second, expected[i]) << stored[i].first;
   EXPECT_TRUE(merchants.UseLocalModem);
   const TUserList users = LoadUsers(merchants);
   EXPECT_FALSE(users[0].EnableAllUserSecurity);
@@ -50,6 +66,17 @@ TEST_F(DefaultInstallationTest, AnExistingInstallationIsLeftAsItIs) {
   }
   EXPECT_FALSE(PrepareDefaultInstallation(installation));
   EXPECT_EQ(TVSKKDRini().MerchantCount, 2);
+}
+
+// An operator may still name the folder as a drive path: it is stored as this
+// machine's.
+TEST_F(DefaultInstallationTest, AChangedMerchantFolderIsStoredAsThisMachinesPath) {
+  ASSERT_TRUE(PrepareDefaultInstallation(TDefaultInstallation{}));
+  TInstallationChanges changes;
+  changes.merchantFolder = "C:\\Quorlen\\Transactions\\Store7";
+  ChangeInstallation(changes);
+  EXPECT_EQ(TVSKKDRini().GetTransactionFolder(0), root_.File("Quorlen/Transactions/Store7"));
+  EXPECT_TRUE(DirectoryExists(root_.File("Quorlen/Transactions/Store7")));
 }
 
 // Written twice, as two runs against services on different ports do: the
@@ -75,7 +102,7 @@ TEST_F(DefaultInstallationTest, EFSNetAsTheProcessorReadsBackAsTheLinkReadsIt) {
       {"trusted CA", [] { return ReadEfsNetTransport().caBundle; }, "/opt/peers/tls/ca.pem"},
       {"stores", [&] { return std::to_string(stores.StoreCount); }, "1"},
       {"store id", [&] { return stores.GetStoreID(0); }, "STORE-0001"},
-      {"store folder", [&] { return stores.GetTransactionFolder(0); }, installation.merchantFolder},
+      {"store folder", [&] { return stores.GetTransactionFolder(0); }, MapPath(installation.merchantFolder)},
       {"store key kept", [&] { return stores.GetStoreKey(0); }, firstKey},
       {"store key length", [&] { return std::to_string(stores.GetStoreKey(0).size()); }, "32"},
   };

@@ -9,6 +9,7 @@
 
 #include "FZCom/forms/FConfigureFZCom.h"
 #include "platform/system_root.h"
+#include "tests/common/forms/form_texts.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/temp_root.h"
 
@@ -43,6 +44,7 @@ TEST_F(ConfigureFZComTest, LoadsEveryValueAndSavesTheEightKeysInOrder) {
   EXPECT_TRUE(log->isChecked());
 
   dialog.show();
+  EXPECT_EQ(testing::WindowsTextsOf(dialog), std::vector<std::string>{});
   // Looked at by eye: QUORLEN_SCREENSHOT_DIR=... keeps a picture of the window.
   if (const char* folder = std::getenv("QUORLEN_SCREENSHOT_DIR")) {
     EXPECT_TRUE(dialog.grab().save(QString(folder) + "/configure-fzcom.png"));

@@ -18,6 +18,7 @@
 #include "KDRCom/forms/FConfigureKdrCom.h"
 #include "KDRCom/storage/settings_file.h"
 #include "platform/system_root.h"
+#include "tests/common/forms/form_texts.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/temp_root.h"
 
@@ -86,6 +87,7 @@ TEST_F(ConfigureDialogTest, OpensWithTheDefaultsOfAMissingFileAndItsLabelsInOrde
   EXPECT_EQ(Button(216)->text(), "E&xit");
   EXPECT_FALSE(Button(215)->isEnabled());
   EXPECT_FALSE(FileExists(root_.File(kSettings))) << "opening writes nothing";
+  EXPECT_EQ(testing::WindowsTextsOf(form), std::vector<std::string>{});
 }
 
 TEST_F(ConfigureDialogTest, SaveWritesTheNineKeysAsTypedAndWaitsForTheNextEdit) {

@@ -1,18 +1,20 @@
 #pragma once
 // Every text a form shows (its title, labels, buttons, group and tab titles,
-// list items, menu items, hints and box contents) and the ones a user of this
-// machine should never see: a drive letter path or the word "Windows".
+// list and grid items and headings, menu items, hints, the status bar and box
+// contents) and the ones a user of this machine should never see: a drive
+// letter path or the word "Windows".
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTextEdit>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -33,16 +35,17 @@ inline std::vector<QString> FormTexts(const QWidget& form) {
     if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
       for (int i = 0; i < combo->count(); ++i) texts.push_back(combo->itemText(i));
     }
-    if (const auto* list = qobject_cast<const QListWidget*>(w)) {
-      for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text());
-    }
-    if (const auto* grid = qobject_cast<const QTableWidget*>(w)) {
-      for (int r = 0; r < grid->rowCount(); ++r) {
-        for (int c = 0; c < grid->columnCount(); ++c) {
-          if (const QTableWidgetItem* item = grid->item(r, c)) texts.push_back(item->text());
-        }
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(w); view != nullptr && view->model() != nullptr) {
+      const QAbstractItemModel& model = *view->model();
+      for (int c = 0; c < model.columnCount(); ++c) {
+        texts.push_back(model.headerData(c, Qt::Horizontal).toString());
+      }
+      for (int r = 0; r < model.rowCount(); ++r) {
+        for (int c = 0; c < model.columnCount(); ++c) texts.push_back(model.index(r, c).data().toString());
       }
     }
+    if (const auto* status = qobject_cast<const QStatusBar*>(w)) texts.push_back(status->currentMessage());
+    if (const auto* browser = qobject_cast<const QTextEdit*>(w)) texts.push_back(browser->toPlainText());
     if (const auto* tabs = qobject_cast<const QTabWidget*>(w)) {
       for (int i = 0; i < tabs->count(); ++i) texts.push_back(tabs->tabText(i));
     }

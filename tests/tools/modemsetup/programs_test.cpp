@@ -36,7 +36,7 @@ TEST_F(ProgramsTest, EachBuildServesItsOwnFolderAndTellsFailureByItsStatus) {
     SCOPED_TRACE(c.build->Title);
     const TCapturedRun missing = Run(*c.build);
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_NE(missing.err.find(c.build->FolderMissing), std::string::npos);
+    EXPECT_NE(missing.err.find(root_.File(c.folder) + " directory does not exist.."), std::string::npos) << missing.err;
     EXPECT_FALSE(DirectoryExists(root_.File(c.folder)));
 
     root_.Write(c.settings, "[MODEM SETTINGS]\r\nLINE=USR Modem\r\n");

@@ -82,7 +82,10 @@ TEST_F(SetupModemTest, MissingDataFolderShowsOnlyThatBuildsMessage) {
     prompt_->ClearShown();
     EXPECT_EQ(Run(*build), 1);
     ASSERT_EQ(prompt_->Shown().size(), 1u);
-    EXPECT_EQ(prompt_->Shown()[0].text, build->FolderMissing);
+    // The folder as this machine names it, not as a drive path.
+    EXPECT_EQ(prompt_->Shown()[0].text, root_.File(build == &kFZConfigModem ? "FZ" : "TWL") +
+                                            " directory does not exist..Create the Directory to proceed further");
+    EXPECT_EQ(prompt_->Shown()[0].text.find(":\\"), std::string::npos);
     EXPECT_EQ(prompt_->Shown()[0].caption, build->Title);
     EXPECT_FALSE(DirectoryExists(MapPath(build->Folder)));
   }

@@ -10,14 +10,18 @@ struct TSetupBuild {
   const char* SettingsFile;  // in Folder, found whatever its case
   const char* AppName;
   const char* Title;  // of every message box
-  const char* FolderMissing;
+  const char* FolderMissing;  // after the folder as this machine names it
 };
 
 inline constexpr TSetupBuild kFZConfigModem{
     "C:\\FZ\\", "FZCOM.INI", "FZCOM", "FZConfigModem",
-    "C:\\FZ directory does not exist..Create the Directory to proceed further"};
+    " directory does not exist..Create the Directory to proceed further"};
 inline constexpr TSetupBuild kKDRConfigModem{
     "C:\\TWL\\", "DEZORI.INI", "KDRCOM", "KDRConfigModem",
-    "C:\\TWL directory does not exist..Create the Directory to proceed further"};
+    " directory does not exist..Create the Directory to proceed further"};
+
+// The box of a build whose folder is missing: "<folder> directory does not
+// exist..", the folder named as this machine has it, not as a drive path.
+std::string FolderMissingMessage(const TSetupBuild& build);
 
 }  // namespace quorlen::modemsetup

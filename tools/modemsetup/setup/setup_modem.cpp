@@ -20,6 +20,12 @@ constexpr int kOpenSpeed = 9600;
 
 }  // namespace
 
+std::string FolderMissingMessage(const TSetupBuild& build) {
+  std::string folder = MapPath(build.Folder);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder + build.FolderMissing;
+}
+
 CModem::CModem(const TSetupBuild& build, TConfigDialog dialog, TConfigWriter writer)
     : build_(build), dialog_(std::move(dialog)), writer_(std::move(writer)) {
   if (!writer_) writer_ = [](const std::string& path, const std::string& c) { return WriteModemSettingsFile(path, c); };
@@ -40,7 +46,7 @@ void CModem::Show(const std::string& text) const { ShowMessage(text, build_.Titl
 
 bool CModem::Open() {
   if (!DirectoryExists(MapPath(build_.Folder))) {
-    Show(build_.FolderMissing);
+    Show(FolderMissingMessage(build_));
     return false;
   }
   WriteLowLevelLog("CModem::Open()");

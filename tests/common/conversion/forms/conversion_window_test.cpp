@@ -9,6 +9,7 @@
 
 #include "common/conversion/forms/Ftranfileconvert.h"
 #include "platform/system_root.h"
+#include "tests/common/forms/form_texts.h"
 #include "tests/common/conversion/record_fixture.h"
 #include "tests/common/forms/qt_test_app.h"
 
@@ -45,6 +46,7 @@ TEST_F(ConversionWindowTest, TheWindowShowsItsTextsInOrderAndHidesTheFileListBar
   EXPECT_EQ(shown, texts);
   EXPECT_TRUE(form.Bar(TConversionBar::ProgressFileList)->isHidden());
   EXPECT_FALSE(form.Bar(TConversionBar::ProgressFile)->isHidden());
+  EXPECT_EQ(testing::WindowsTextsOf(form), std::vector<std::string>{});
 }
 
 TEST_F(ConversionWindowTest, TheRunStartsWhenShownAndTheWindowCannotBeClosedUntilItEnds) {

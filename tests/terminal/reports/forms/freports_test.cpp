@@ -37,6 +37,7 @@
 #include "terminal/reports/report_analysis.h"
 #include "terminal/reports/report_checks.h"
 #include "terminal/shell/current_user.h"
+#include "tests/common/forms/form_texts.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/scripted_prompt.h"
@@ -122,6 +123,19 @@ class ReportsWindowFormTest : public ReportFileTest {
   AuditCapture audit_;
   TSysEventLog eventLog_{"Quorlen Client"};
 };
+
+// Every page, menu, filter and grid heading of the window, each page loaded.
+TEST_F(ReportsWindowFormTest, NoPageShowsADrivePathOrWindows) {
+  Store(Sale("1001", "1250", "10:00:00"));
+  const std::unique_ptr<TfrmReports> form = Prepared();
+  form->show();
+  // The pages of this processor; the EFSNet pages ask a service (reports_efsnet_pages_form_test).
+  for (int page = 0; page <= static_cast<int>(P::GFLiability); ++page) {
+    form->LoadPage(static_cast<P>(page), true);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(WindowsTextsOf(*form), std::vector<std::string>{});
+}
 
 TEST_F(ReportsWindowFormTest, MerchantSelectorsFollowTheNumberOfMerchants) {
   auto form = Prepared();

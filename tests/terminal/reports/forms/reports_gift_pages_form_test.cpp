@@ -34,6 +34,7 @@
 #include "terminal/reports/forms/report_grid_model.h"
 #include "terminal/reports/request_file_log.h"
 #include "tests/common/forms/fixed_pitch_check.h"
+#include "tests/common/forms/form_texts.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/audit_capture.h"
 #include "tests/terminal/reports/forms/lookup_recorders.h"
@@ -264,6 +265,7 @@ TEST_F(ReportsGiftPagesFormTest, RequestFileLogBehindItsAccessValue) {
     if (entry.eventId == 10 && entry.strings.size() == 3 && entry.strings[2] == "Request File Log") ++entries;
   EXPECT_EQ(entries, 2);
   Screenshot(*form_, "reports_request_file_log");
+  EXPECT_EQ(WindowsTextsOf(*form_), std::vector<std::string>{});
 
   QTest::keyClick(form_->PageControl, Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
   EXPECT_FALSE(form_->PageTabVisible(TReportPage::RequestFileLog));

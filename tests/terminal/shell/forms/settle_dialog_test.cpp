@@ -21,6 +21,7 @@
 #include "terminal/reports/detail_text.h"
 #include "terminal/shell/current_user.h"
 #include "terminal/shell/forms/Fsettle.h"
+#include "tests/common/forms/form_texts.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/common/submission/folder_server_peer.h"
 #include "tests/common/submission/submission_fixture.h"
@@ -179,6 +180,7 @@ TEST_F(SettleDialogTest, CategoriesTabsAndButtonsFollowTheSettings) {
             "Select '<u>F</u>orce' to settle the Gift Card batch.  The totals will be compiled automatically by "
             "Quorlen.");
   Screenshot("settle_gift.png");
+  EXPECT_EQ(testing::WindowsTextsOf(*form_), Items{});
   EXPECT_EQ((std::vector<bool>{Enabled("btnSettle"), Enabled("btnForceSettle"), Enabled("btnReview")}),
             (std::vector<bool>{false, true, false}));
   EXPECT_EQ(form_->HelpTopic(), 1026);

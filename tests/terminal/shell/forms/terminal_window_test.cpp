@@ -28,6 +28,7 @@
 #include "platform/printer.h"
 #include "terminal/shell/current_user.h"
 #include "terminal/shell/transaction_pages.h"
+#include "tests/common/forms/form_texts.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/settings_fixture.h"
@@ -204,6 +205,17 @@ TEST_F(TerminalWindowTest, TheProcessButtonSitsRightOfTheAmountLabelAndBelowTheC
     form.PageControl()->setCurrentWidget(form.Control(page));
     Screenshot(form, page);
   }
+}
+
+// Every page, menu and list of the window, with settings that still name the
+// server's folder as a drive path.
+TEST_F(TerminalWindowTest, NoPageShowsADrivePathOrWindows) {
+  WriteInstalled("Quorlen.ini", "[MULTIUSER]\r\nUSELOCALMODEM=1\r\n[DIRECTORIES]\r\nTRANSACTIONDIR=C:\\Quorlen\\"
+                                "Transactions\r\n");
+  TfrmTerminal form;
+  form.show();
+  QApplication::processEvents();
+  EXPECT_EQ(testing::WindowsTextsOf(form), std::vector<std::string>{});
 }
 
 TEST_F(TerminalWindowTest, TransactionTitleOfEveryItem) {

@@ -26,6 +26,7 @@
 
 #include "common/system/ou_reg.h"
 #include "platform/system_root.h"
+#include "tests/common/forms/form_texts.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/build_dir.h"
 #include "tests/support/scripted_prompt.h"
@@ -292,6 +293,8 @@ TEST_F(QVUpgradeTest, TheChooserOffersTheNewerUpdatesInOrder) {
     EXPECT_EQ(list->columnWidth(2), 121);
     Screenshot(chooser, "qvupgrade-chooser");
     Screenshot(*form_, "qvupgrade-checking");
+    EXPECT_EQ(testing::WindowsTextsOf(chooser), std::vector<std::string>{});
+    EXPECT_EQ(testing::WindowsTextsOf(*form_), std::vector<std::string>{});
     chooser.findChild<QPushButton*>("btnClose")->click();
   });
   EXPECT_EQ(heading, "Avaliable Updates to Version 6.1.2 - Select the Update to Install");

@@ -15,6 +15,7 @@
 #include <deque>
 
 #include "common/base/qv_exception.h"
+#include "tests/common/forms/form_texts.h"
 #include "tests/common/forms/fixed_pitch_check.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/tools/maintenance/not_captured/not_captured_fixture.h"
@@ -88,6 +89,7 @@ TEST_F(NotCapturedWindowTest, ShowsItsControlsAsTheToolDoes) {
   EXPECT_EQ(end->date(), QDate(2026, 3, 2));
   EXPECT_EQ(form.findChild<QDateEdit*>("dtStart")->date(), QDate(2026, 3, 2));
   EXPECT_TRUE(testing::DrawsEveryLetterAtOneWidth(form.findChild<QListWidget*>("lbResults")->font()));
+  EXPECT_EQ(testing::WindowsTextsOf(form), std::vector<std::string>{});
 }
 
 TEST_F(NotCapturedWindowTest, NothingFoundOrNoLogsNothing) {
