@@ -4,6 +4,7 @@
 
 #include "common/base/qv_exception.h"
 #include "common/store/unknown_outcome_row.h"
+#include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
 
@@ -16,6 +17,10 @@ constexpr const char* kEndedDuringCall = "the program ended during the host call
 }  // namespace
 
 std::string JournalFolderOf(const std::string& dataFolder) { return MapPath(JoinPath(dataFolder, "Journal")); }
+
+TCallJournal ServerCallJournal() {
+  return TCallJournal(JournalFolderOf(InstallDir()), ServerRowWriter(), EventSourceServer);
+}
 
 TCallJournal::TCallJournal(std::string folder, const TQVRowWriter& writer, std::string eventSource)
     : entries_(std::move(folder), writer, eventSource), writer_(writer), eventSource_(std::move(eventSource)) {}

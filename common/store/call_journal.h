@@ -38,6 +38,10 @@ class TCallJournal {
   std::string eventSource_;
 };
 
+// The journal of the server's own host calls (EFSNet and the gift-card web
+// host), beside its spool.
+TCallJournal ServerCallJournal();
+
 // An entry for the life of one call in this thread: the first row the call
 // stores carries its identity.
 class TCallInFlight {

@@ -55,7 +55,9 @@ std::string BalanceDigits(const std::string& balance) {
   return "";
 }
 
-TQVTransactionValues ToRow(const TConcordCallRecord& record) {
+}  // namespace
+
+TQVTransactionValues TConcordLocalTransactions::CallRow(const TConcordCallRecord& record) {
   TQVTransactionValues row;
   for (const TCopiedColumn& copied : kCopiedColumns) row.*copied.Column = record.*copied.Text;
   row.QVPROCESSOR = kEfsNetProcessor;
@@ -71,14 +73,13 @@ TQVTransactionValues ToRow(const TConcordCallRecord& record) {
   return row;
 }
 
-}  // namespace
+bool TConcordLocalTransactions::KeepsCalls() { return TConcordINI().LocalTransactionFile; }
 
 bool TConcordLocalTransactions::SaveTransaction(const TConcordCallRecord& record,
                                                 std::string* storedId) const {
   if (storedId != nullptr) storedId->clear();
-  const TConcordINI settings;
-  if (!settings.LocalTransactionFile) return true;
-  const TQVTransactionValues row = ToRow(record);
+  if (!KeepsCalls()) return true;
+  const TQVTransactionValues row = CallRow(record);
   TQVDatabase database;
   TQVRowSpool spool = ServerSpool();
   if (StoreHostOutcome(database, row, ServerRowWriter(), spool, storedId) == TStoreOutcome::StoredLater) {

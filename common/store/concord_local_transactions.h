@@ -14,6 +14,7 @@
 
 #include "common/store/data_packet.h"
 #include "common/store/qv_database.h"
+#include "common/store/qv_transaction_insert.h"
 
 namespace quorlen {
 
@@ -146,6 +147,10 @@ class TConcordLocalTransactions {
   // `storedId`, when given, receives the QVID of the stored row, and is
   // emptied when no row was stored. Database failures raise.
   bool SaveTransaction(const TConcordCallRecord& record, std::string* storedId = nullptr) const;
+  // Whether calls are kept as rows at all ([SETUP] LOCALTRANSACTIONFILE).
+  static bool KeepsCalls();
+  // The row a call is kept as.
+  static TQVTransactionValues CallRow(const TConcordCallRecord& record);
 
  private:
   std::vector<std::unique_ptr<ReportConcordLocalTransRecord>> rows_;

@@ -129,6 +129,19 @@ int TICVQVRequestFile::CountJournalAnswers(const std::string& journal) {
   return answers;
 }
 
+std::string TICVQVRequestFile::AnswerFromJournal(const std::string& journal) {
+  for (const std::string& line : requestLines_) {
+    const std::vector<std::string> fields = SplitLine(line);
+    const TRequestCode* code = FindRequestCode(fields[0]);
+    if (code == nullptr) continue;
+    if (code->step == TCodeStep::ReviewReports ||
+        (code->type >= ttBalanceInquiry && code->type <= ttReport)) {
+      return {};
+    }
+  }
+  return TRequestFile::AnswerFromJournal(journal);
+}
+
 int TICVQVRequestFile::Count() { return static_cast<int>(requestLines_.size()); }
 
 const TRequestFileProtocol* TICVQVRequestFile::Protocol() const { return &kIcvQvProtocol; }

@@ -33,6 +33,9 @@ class TICVQVRequestFile : public TRequestFile {
   const TRequestFileProtocol* Protocol() const override;
   int CountRequestTransactions(const std::string& requestText) override;
   int CountJournalAnswers(const std::string& journal) override;
+  // None for a request with a report or an administrative line: their
+  // answers run over lines of host text that cannot be told from answers.
+  std::string AnswerFromJournal(const std::string& journal) override;
 
   // The fields of the line parsed last.
   const std::vector<std::string>& Fields() const { return fields_; }

@@ -241,13 +241,28 @@ bool TPCChargeRequestFile::Finish(TRequest& request) {
   return true;
 }
 
-std::string TPCChargeRequestFile::AnswerFileBytes() {
-  // Exactly one record of exactly 128 characters, whatever was collected.
-  std::string answer;
-  for (const std::string& line : answerLines_) answer += line;
-  answer = RemoveCharacter(RemoveCharacter(answer, '\r'), '\n');
+namespace {
+
+// Exactly one record of exactly 128 characters, whatever was collected.
+std::string OneAnswerRecord(const std::string& collected) {
+  std::string answer = RemoveCharacter(RemoveCharacter(collected, '\r'), '\n');
   answer.resize(kPCChargeAnswerLength, ' ');
   return answer;
+}
+
+}  // namespace
+
+std::string TPCChargeRequestFile::AnswerFileBytes() {
+  std::string answer;
+  for (const std::string& line : answerLines_) answer += line;
+  return OneAnswerRecord(answer);
+}
+
+std::string TPCChargeRequestFile::AnswerFromJournal(const std::string& journal) {
+  // Whole records only: one cut short was being written.
+  if (journal.empty() || journal.size() % kPCChargeAnswerLength != 0) return {};
+  if (journal.find('\0') != std::string::npos) return {};
+  return OneAnswerRecord(journal);
 }
 
 char TPCChargeRequestFile::HoldFileFill() const { return 'X'; }

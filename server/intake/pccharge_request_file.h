@@ -42,6 +42,7 @@ class TPCChargeRequestFile : public TRequestFile {
   int CountRequestTransactions(const std::string& requestText) override;
   // Answer records have no line end: each is 128 characters.
   int CountJournalAnswers(const std::string& journal) override;
+  std::string AnswerFromJournal(const std::string& journal) override;
 
   // The request lines joined, each followed by CR LF: the text the columns
   // count in.

@@ -114,8 +114,12 @@ bool TQVTranFile::DescribeHeldRequest(const std::string& holdPath, THeldRequest&
     const std::string base = holdPath.substr(0, dot);
     held = THeldRequest();
     held.requestPath = base + protocol->requestExtension;
+    held.holdPath = holdPath;
+    held.answerPath = base + protocol->answerExtension;
+    held.protocol = protocol;
+    held.holdFill = format->HoldFileFill();
     std::string content;
-    ReadFolderFile(holdPath, content);
+    ReadFolderFile(holdPath, content, &held.holdIdentity);
     held.total = format->CountRequestTransactions(HeldRequestText(content));
     std::string journal;
     struct stat st;
@@ -123,6 +127,8 @@ bool TQVTranFile::DescribeHeldRequest(const std::string& holdPath, THeldRequest&
       held.journalPath = base + ".qvh";
       ReadFolderFile(held.journalPath, journal);
       held.answered = format->CountJournalAnswers(journal);
+      // Every transaction answered: the answers stand for the whole answer.
+      if (held.total > 0 && held.answered == held.total) held.answer = format->AnswerFromJournal(journal);
     }
     return true;
   }

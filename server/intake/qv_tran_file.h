@@ -20,16 +20,6 @@ enum TRequestFileKind : int {
   fkXML = 4,           // "QVR"
 };
 
-// A request that the server held when it stopped, as it left it: the request
-// file as its client named it, the partial answer file (empty when there is
-// none), how many of its transactions were answered and how many it has.
-struct THeldRequest {
-  std::string requestPath;
-  std::string journalPath;
-  int answered = 0;
-  int total = 0;
-};
-
 class TQVTranFile {
  public:
   TQVTranFile() = default;

@@ -147,6 +147,28 @@ int TQVXMLRequestFile::CountJournalAnswers(const std::string& journal) {
   return answers;
 }
 
+std::string TQVXMLRequestFile::AnswerFromJournal(const std::string& journal) {
+  if (journal.find('\0') != std::string::npos) return {};
+  pugi::xml_document read;
+  // The whole answer, written once the request was finished: it stands as it is.
+  if (LoadBoundedXML(read, journal.data(), journal.size(), kParseOptions) &&
+      read.child("QVTRANSACTION").child("TRANSACTION")) {
+    return journal;
+  }
+  // Otherwise one TRANSACTION per line, each whole, put together as a finished
+  // request puts its answers together.
+  for (const std::string& line : SplitTextLines(journal)) {
+    if (Trim(line).empty()) continue;
+    pugi::xml_document entry;
+    if (!LoadBoundedXML(entry, line.data(), line.size(), kParseOptions)) return {};
+    const pugi::xml_node transaction = entry.child("TRANSACTION");
+    if (!transaction || transaction.next_sibling()) return {};
+    answerRoot_.append_copy(transaction);
+  }
+  if (journal.size() < 2 || journal.compare(journal.size() - 2, 2, "\r\n") != 0) return {};
+  return AnswerText();
+}
+
 std::string TQVXMLRequestFile::DebugTestTransaction(int index) {
   try {
     return transactions_.at(static_cast<std::size_t>(index)).child("TRANSACTIONTYPE").text().get();

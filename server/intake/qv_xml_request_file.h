@@ -32,6 +32,7 @@ class TQVXMLRequestFile : public TRequestFile {
   const TRequestFileProtocol* Protocol() const override;
   int CountRequestTransactions(const std::string& requestText) override;
   int CountJournalAnswers(const std::string& journal) override;
+  std::string AnswerFromJournal(const std::string& journal) override;
 
   // The answer document as it is written or sent.
   std::string AnswerText();

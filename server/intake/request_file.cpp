@@ -13,6 +13,7 @@
 #include "common/system/transact_log.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
+#include "platform/test_stop_point.h"
 #include "server/intake/folder_scan.h"
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/intake_text.h"
@@ -54,6 +55,51 @@ bool TRequestFile::GetTran(int, TQVTran&) { return false; }
 std::string TRequestFile::DebugTestTransaction(int) { return {}; }
 int TRequestFile::CountRequestTransactions(const std::string&) { return 0; }
 int TRequestFile::CountJournalAnswers(const std::string&) { return 0; }
+
+std::string TRequestFile::AnswerFromJournal(const std::string& journal) {
+  // Each answer went in with its line end: a journal that stops inside a
+  // line was cut while it was written.
+  if (journal.size() < 2 || journal.compare(journal.size() - 2, 2, kCRLF) != 0) return {};
+  if (journal.find('\0') != std::string::npos) return {};
+  return journal;
+}
+
+bool TRequestFile::PutHeldAnswerInPlace(const THeldRequest& held) {
+  if (held.protocol == nullptr || held.answer.empty()) return false;
+  // Written whole and synced beside the journal first, under a hidden name
+  // that no pass takes: the journal stays until the answer stands.
+  const auto separator = held.answerPath.find_last_of('/');
+  const std::string temporary = held.answerPath.substr(0, separator + 1) + "." +
+                                held.answerPath.substr(separator + 1) + kTemporaryExtension;
+  try {
+    WriteFolderFile(temporary, held.answer);
+  } catch (const std::exception& e) {
+    TraceError("CreateTempAnsFile", e);
+    (void)::unlink(temporary.c_str());
+    return false;
+  }
+  TAnswerCommit commit;
+  commit.protocol = held.protocol;
+  commit.hold = held.holdPath;
+  commit.tracedHold = held.holdPath;
+  commit.temporary = temporary;
+  commit.answer = held.answerPath;
+  commit.bytes = held.answer;
+  commit.holdIdentity = held.holdIdentity;
+  // Nothing tells whether the hold file was secured before the stop: it is
+  // filled before it goes.
+  commit.fill = held.holdFill;
+  if (!CommitAnswer(commit)) {
+    (void)::unlink(temporary.c_str());
+    return false;
+  }
+  try {
+    DeleteFolderFile(held.journalPath);
+  } catch (const std::exception& e) {
+    TraceError("DeleteTempAnsFile", e);
+  }
+  return true;
+}
 
 void TRequestFile::SetFileName(const std::string& path) {
   const auto separator = path.find_last_of("/\\");
@@ -244,7 +290,7 @@ void TRequestFile::FinishAnswer(TRequest& request, const TRequestFileProtocol& p
   commit.holdSecured = holdSecured_;
   commit.fill = HoldFileFill();
   CreateTempAnswerFile(commit);
-  TCommitGroup::After([commit = std::move(commit)] { CommitAnswer(commit); });
+  TCommitGroup::After([commit = std::move(commit)] { (void)CommitAnswer(commit); });
 }
 
 void TRequestFile::CreateTempAnswerFile(TAnswerCommit& commit) {
@@ -269,7 +315,7 @@ void TRequestFile::CreateTempAnswerFile(TAnswerCommit& commit) {
   }
 }
 
-void TRequestFile::CommitAnswer(const TAnswerCommit& commit) {
+bool TRequestFile::CommitAnswer(const TAnswerCommit& commit) {
   if (commit.answerSynced && !*commit.answerSynced) {
     // Written once more, whole and synced, before it may stand as the answer.
     try {
@@ -279,8 +325,9 @@ void TRequestFile::CommitAnswer(const TAnswerCommit& commit) {
     }
   }
   if (!FileExists(commit.temporary)) TransactLog(true, 1, "ERROR creating file " + commit.temporary + ".");
+  TestStopPoint("answer-written");
   DeleteHoldFile(commit);
-  RenameTempToAnswer(commit);
+  return RenameTempToAnswer(commit);
 }
 
 void TRequestFile::DeleteHoldFile(const TAnswerCommit& commit) {

@@ -37,6 +37,24 @@ struct TRequestFileProtocol {
   const char* renameToAnswerErrorStep;  // step traced when that rename raises
 };
 
+// A request that the server held when it stopped, as it left it: the request
+// file as its client named it, the partial answer file (empty when there is
+// none), how many of its transactions were answered and how many it has.
+// When every transaction was answered, `answer` holds the whole answer file
+// built again from the answers given, to be put in place under `answerPath`.
+struct THeldRequest {
+  std::string requestPath;
+  std::string journalPath;
+  int answered = 0;
+  int total = 0;
+  std::string holdPath;
+  std::string answerPath;
+  std::string answer;
+  const TRequestFileProtocol* protocol = nullptr;
+  TFileIdentity holdIdentity;
+  char holdFill = '\0';
+};
+
 class TRequestFile {
  public:
   TRequestFile() = default;
@@ -58,10 +76,26 @@ class TRequestFile {
   // What a request of this format left when the server stopped while it was
   // answered. The file names of the format; none for the base.
   virtual const TRequestFileProtocol* Protocol() const { return nullptr; }
+  // The character written over every byte of a hold file that may still
+  // hold the request in clear before it is deleted.
+  virtual char HoldFileFill() const { return '\0'; }
   // The number of transactions of a request text.
   virtual int CountRequestTransactions(const std::string& requestText);
   // The number of transactions answered in a partial answer file.
   virtual int CountJournalAnswers(const std::string& journal);
+  // The whole answer file, built again from the answers a request of this
+  // format had been given when the server stopped, once every transaction
+  // was answered (the request read by CountRequestTransactions first). Empty
+  // when the journal cannot stand for the whole answer: cut short, or
+  // holding answers whose ends cannot be told apart. Here the journal itself,
+  // when it ends at the end of a line.
+  virtual std::string AnswerFromJournal(const std::string& journal);
+
+  // Puts the answer of a request held when the server stopped in place as a
+  // finished request's answer is: written whole and synced under the
+  // temporary name, the hold file deleted (filled first), the answer renamed
+  // into place. False (traced) when it could not be put in place.
+  static bool PutHeldAnswerInPlace(const THeldRequest& held);
 
   int GetRequestKind() const { return requestKind_; }
   std::string GetClientAddress() const { return clientAddress_; }
@@ -142,9 +176,6 @@ class TRequestFile {
   // The reply to an IP request; here every answer line followed by CR LF,
   // then one more CR LF.
   virtual std::string IPReply();
-  // The character written over every byte of a hold file that may still
-  // hold the request in clear before it is deleted.
-  virtual char HoldFileFill() const { return '\0'; }
 
   int requestKind_ = 0;
   std::string requestPath_;
@@ -177,7 +208,7 @@ class TRequestFile {
   void OpenJournal();
   void CloseJournal();
   void CreateTempAnswerFile(TAnswerCommit& commit);
-  static void CommitAnswer(const TAnswerCommit& commit);
+  static bool CommitAnswer(const TAnswerCommit& commit);
   static void DeleteHoldFile(const TAnswerCommit& commit);
   static bool RenameTempToAnswer(const TAnswerCommit& commit);
   // Every answer line followed by CR LF.

@@ -12,6 +12,7 @@
 #include "common/base/qv_exception.h"
 #include "common/store/card_key_change.h"
 #include "common/store/qv_database.h"
+#include "common/store/call_journal.h"
 #include "common/store/row_spool.h"
 #include "common/users/security.h"
 #include "common/system/sys_event_log.h"
@@ -276,11 +277,12 @@ void TMonitorCore::VerifyDatabase() {
     TQVDatabase database;
     database.VerifyAndUpgrade();
   });
-  // Rows a busy database kept out before the last stop go in now.
+  // Rows a busy database kept out before the last stop go in now; then each
+  // host call the stop cut short is kept as a row of unknown outcome.
   Guarded("FlushSpool", [] {
     TQVDatabase database;
     TQVRowSpool spool = ServerSpool();
-    spool.Flush(database);
+    (void)ServerCallJournal().Resolve(database, spool, "FormCreate");
   });
 }
 

@@ -99,12 +99,23 @@ TEST_F(FolderFilesTest, AnInterruptedRequestIsMovedWithItsAnswersSoFarAndReporte
       {"a.hld", sale + "\r\n" + sale + sale, "a.qvh", "\"YAP0\"\r\n\"N05 Declined\"\r\n", "a.req", "2 of 3"},
       {"x.QVHLD", "<QVTRANSACTION>" + xmlSale + xmlSale + "</QVTRANSACTION>", "x.qvh",
        "<TRANSACTION><RESULT_SUCCESS>T</RESULT_SUCCESS></TRANSACTION>\r\n", "x.QVR", "1 of 2"},
-      // The whole answer written, the server stopped before it went in place:
-      // its transactions are counted, not its lines.
+      // The whole answer written and cut short: its transactions are counted,
+      // not its lines, and it is no answer to put in place.
       {"w.QVHLD", "<QVTRANSACTION>" + xmlSale + "</QVTRANSACTION>", "w.qvh",
-       "<?xml version=\"1.0\"?>\r\n<QVTRANSACTION>\r\n\t<TRANSACTION>\r\n\t\t<RESULT_SUCCESS>T</RESULT_SUCCESS>\r\n"
-       "\t\t<RESULT_DESCRIPTION>Approved</RESULT_DESCRIPTION>\r\n\t</TRANSACTION>\r\n</QVTRANSACTION>\r\n",
+       "<?xml version=\"1.0\"?>\r\n<QVTRANSACTION>\r\n\t<TRANSACTION>\r\n\t\t<RESULT_SUCCESS>T</RESULT_SUCCESS>\r\n",
        "w.QVR", "1 of 1"},
+      // Every line answered, but the last answer cut while it was written.
+      {"c.hld", sale + sale, "c.qvh", "\"YAP0\"\r\n\"N05 Decl", "c.req", "2 of 2"},
+      {"z.hld", sale, "z.qvh", std::string("\"YAP\0\"\r\n", 8), "z.req", "1 of 1"},
+      {"y.QVHLD", "<QVTRANSACTION>" + xmlSale + "</QVTRANSACTION>", "y.qvh",
+       "<TRANSACTION><RESULT_SUCCESS>T</RESULT_SUCC\r\n", "y.QVR", "1 of 1"},
+      {"v.QVHLD", "<QVTRANSACTION>" + xmlSale + "</QVTRANSACTION>", "v.qvh",
+       "<TRANSACTION><RESULT_SUCCESS>T</RESULT_SUCCESS></TRANSACTION>", "v.QVR", "1 of 1"},
+      {"q.pro", record + "\r\n", "q.qvh", std::string(127, 'A') + '\0', "q.inp", "1 of 1"},
+      // More answers than lines: not this request's answers.
+      {"m.hld", sale, "m.qvh", "\"YAP0\"\r\n\"YAP1\"\r\n", "m.req", "2 of 1"},
+      // A report line's answer runs over lines of host text.
+      {"r.hld", "SP,1\r\n", "r.qvh", "\"YREPORT\"\r\n", "r.req", "1 of 1"},
       {"p.pro", record + "\r\n", "p.qvh", "", "p.inp", "0 of 1"},
       {"n.hld", sale, nullptr, "", "n.req", "0 of 1"},
   };
@@ -142,6 +153,102 @@ TEST_F(FolderFilesTest, AnInterruptedRequestIsMovedWithItsAnswersSoFarAndReporte
       return e.eventId == 9u && std::find(e.strings.begin(), e.strings.end(), text) != e.strings.end();
     })) << text;
   }
+}
+
+// A request whose every line was answered before the stop (the server was
+// killed while its answer waited to be put in place) gets that answer at
+// start-up, whole, as the finished request would have; nothing is set aside.
+TEST_F(FolderFilesTest, ARequestAnsweredInFullBeforeTheStopGetsItsAnswerAtStartUp) {
+  FixClock(2026, 12, 13, 9, 8, 7);
+  AuditCapture audit;
+  TSysEventLog eventLog("Quorlen Server");
+  SetSysEventLog(&eventLog);
+  TraceCapture trace;
+  const std::string sale = "C1,CL,77,4111111111111111,1205,10.00\r\n";
+  const std::string xmlSale = "<TRANSACTION><TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE></TRANSACTION>";
+  std::string record(256, ' ');
+  record.replace(60, 2, "01");
+  const std::string outRecord = "CAPTURED" + std::string(120, ' ');
+  const std::string wholeXml =
+      "<?xml version=\"1.0\"?>\r\n<QVTRANSACTION>\r\n\t<TRANSACTION>\r\n\t\t<RESULT_SUCCESS>T</RESULT_SUCCESS>\r\n"
+      "\t</TRANSACTION>\r\n</QVTRANSACTION>\r\n";
+  const struct Case {
+    const char* hold;
+    std::string request;
+    std::string journal;
+    const char* answerName;
+    const char* requestName;
+    int lines;
+    std::vector<std::string> inAnswer;  // in this order
+  } cases[] = {
+      {"a.hld", sale + "\r\n" + sale, "\"YAP0001\"\r\n\"N05 Declined\"\r\n", "a.ans", "a.req", 2,
+       {"\"YAP0001\"\r\n\"N05 Declined\"\r\n"}},
+      // Answers that repeat their request line.
+      {"e.hld", sale, "C1,CL,77,XXXXXXXXXXXX1111,1205,10.00\r\n\"YAP0001\"\r\n", "e.ans", "e.req", 1,
+       {"C1,CL,77,XXXXXXXXXXXX1111,1205,10.00\r\n\"YAP0001\"\r\n"}},
+      {"x.QVHLD", "<QVTRANSACTION>" + xmlSale + xmlSale + "</QVTRANSACTION>",
+       "<TRANSACTION><RESULT_SUCCESS>T</RESULT_SUCCESS><RESULT_APPROVALCODE>AP1</RESULT_APPROVALCODE></TRANSACTION>\r\n"
+       "<TRANSACTION><RESULT_SUCCESS>F</RESULT_SUCCESS></TRANSACTION>\r\n",
+       "x.QVA", "x.QVR", 2,
+       {"<?xml version=\"1.0\"", "<QVTRANSACTION>", "<TRANSACTION>", "<RESULT_SUCCESS>T</RESULT_SUCCESS>",
+        "<RESULT_APPROVALCODE>AP1</RESULT_APPROVALCODE>", "</TRANSACTION>", "<TRANSACTION>",
+        "<RESULT_SUCCESS>F</RESULT_SUCCESS>", "</TRANSACTION>", "</QVTRANSACTION>"}},
+      // The whole answer written, the server stopped before it went in place.
+      {"w.QVHLD", "<QVTRANSACTION>" + xmlSale + "</QVTRANSACTION>", wholeXml, "w.QVA", "w.QVR", 1, {wholeXml}},
+      {"p.pro", record + "\r\n", outRecord, "p.out", "p.inp", 1, {outRecord}},
+  };
+  for (const Case& c : cases) {
+    std::string held;
+    ASSERT_TRUE(KeptRequestContent(c.request, held));
+    root_.Write(std::string("Tran/M1/") + c.hold, held);
+    const std::string base = std::string(c.hold).substr(0, std::string(c.hold).find('.'));
+    root_.Write("Tran/M1/" + base + ".qvh", c.journal);
+  }
+  // An answer of the same name from before, never read: set aside, not overwritten.
+  root_.Write("Tran/M1/a.ans", "an earlier answer");
+
+  EXPECT_EQ(MoveStaleRequestFiles({"C:\\Tran\\M1"}, "C:\\Quorlen\\History"), 1);
+  SetSysEventLog(nullptr);
+  const std::string dated = "Quorlen/History/Left at start-up 2026-12-13 09-08-07/";
+  EXPECT_EQ(root_.Read(dated + "a.ans"), "an earlier answer");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hold);
+    const std::string base = std::string(c.hold).substr(0, std::string(c.hold).find('.'));
+    EXPECT_FALSE(FileExists(root_.File(std::string("Tran/M1/") + c.hold)));
+    EXPECT_FALSE(FileExists(root_.File("Tran/M1/" + base + ".qvh")));
+    EXPECT_FALSE(FileExists(root_.File(dated + c.hold)));
+    const std::string answerPath = root_.File(std::string("Tran/M1/") + c.answerName);
+    const std::string answer = root_.Read(std::string("Tran/M1/") + c.answerName);
+    std::size_t at = 0;
+    for (const std::string& part : c.inAnswer) {
+      at = answer.find(part, at);
+      ASSERT_NE(at, std::string::npos) << part << " in " << answer;
+      at += part.size();
+    }
+    const std::string text = "Request file " + root_.File(std::string("Tran/M1/") + c.requestName) +
+                             " was interrupted after all " + std::to_string(c.lines) +
+                             " lines were answered; its answer is put in place: " + answerPath;
+    EXPECT_TRUE(trace.Contains(text)) << text;
+    const auto audited = audit.Entries();
+    EXPECT_TRUE(std::any_of(audited.begin(), audited.end(), [&](const TEventLogEntry& e) {
+      return e.eventId == 9u && std::find(e.strings.begin(), e.strings.end(), text) != e.strings.end();
+    })) << text;
+  }
+  EXPECT_FALSE(trace.Contains("lines were answered before the server stopped"));
+}
+
+// A report query only reads what is stored: one the stop interrupted is taken
+// again as its client wrote it, never in place of a new one of the name.
+TEST_F(FolderFilesTest, AnInterruptedReportQueryIsTakenAgain) {
+  root_.Write("Tran/M1/q.QVXMLHLD", "REPORTDETAIL,ALL\r\n");
+  root_.Write("Tran/M1/n.QVXMLHLD", "GETCLIENTINFO\r\n");
+  root_.Write("Tran/M1/n.QVXMLREQ", "REPORTDETAIL,NEW\r\n");
+  MoveStaleRequestFiles({"C:\\Tran\\M1"}, "C:\\Quorlen\\History");
+  EXPECT_EQ(root_.Read("Tran/M1/q.QVXMLREQ"), "REPORTDETAIL,ALL\r\n");
+  EXPECT_FALSE(FileExists(root_.File("Tran/M1/q.QVXMLHLD")));
+  // The new request and the old query both set aside, as before.
+  EXPECT_FALSE(FileExists(root_.File("Tran/M1/n.QVXMLREQ")));
+  EXPECT_FALSE(FileExists(root_.File("Tran/M1/n.QVXMLHLD")));
 }
 
 // Whoever may write into a transaction folder may put a link there: it is

@@ -2,12 +2,15 @@
 // from its description (method, result kind, inputs, what follows the call),
 // and the time-out reversal that follows a call whose outcome is unknown.
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/base/qv_constants.h"
 #include "common/base/text_helpers.h"
+#include "common/store/call_journal.h"
+#include "common/store/concord_local_transactions.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
@@ -174,9 +177,18 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   // even when the service cannot be reached.
   if (operation.DrawsReference) v.reference = FmtRef(v.receipt);
   v.clientAddress = GetIPAddress();
+  if (operation.AccountFromTrack) GetCCnExp(v.track, v.trackAccount, v.trackMonth, v.trackYear);
+  // A call that moves value is journalled, synced, before it goes: a stop
+  // in the middle leaves a row of unknown outcome at the next start, not
+  // silence. Its own row, once stored, carries the entry's mark.
+  TCallJournal journal = ServerCallJournal();
+  std::optional<TCallInFlight> inFlight;
   bool approved = false;
   try {
     if (InitConcord()) {
+      if (operation.MovesValue && TConcordLocalTransactions::KeepsCalls()) {
+        inFlight.emplace(journal, TConcordLocalTransactions::CallRow(CardRecord(*this, operation, v)));
+      }
       TransactLog(false, 0, method + " - Contacting Processor...");
       approved = Concord->Call(method, BuildInputs(*this, operation.Inputs, v)) &&
                  (operation.ApprovedByCall || IsApproved(Concord->ResultCode));
@@ -187,7 +199,6 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   } catch (const std::exception& e) {
     TransactLog(true, 0, "ERROR: " + method + "- " + e.what());
   }
-  if (operation.AccountFromTrack) GetCCnExp(v.track, v.trackAccount, v.trackMonth, v.trackYear);
   lastReference_ = v.reference;
   TConcordCallRecord record = CardRecord(*this, operation, v);
   const bool unknown = operation.Reversal && IsTimeOut();

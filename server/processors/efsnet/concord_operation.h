@@ -85,6 +85,7 @@ struct TConcordStore::TOperation {
   bool VoiceApproval = false;    // the stored record carries the clerk's voice code as its approval
   bool AccountFromTrack = false; // the record's card and expiry are read from the track
   bool ApprovedByCall = false;   // the call's success alone approves; the result code is not compared
+  bool MovesValue = true;        // journalled while in flight (not an inquiry or the totals)
   const char* StoredAs = nullptr;  // the record's method name when not Method
 };
 

@@ -75,7 +75,7 @@ const std::array<O, 16>& Rows() {
       O{.Method = "GiftCardBalanceInquiry", .Kind = rkGiftCard,
         .Inputs = {TIn::Empty, TIn::Cashier, TIn::Account, TIn::GiftHead, TIn::GiftTail, TIn::Track1, TIn::Track2,
                    TIn::ClientAddress},
-        .DrawsReference = false, .Reversal = false},
+        .DrawsReference = false, .Reversal = false, .MovesValue = false},
       O{.Method = "GiftCardActivate", .Kind = rkGiftCard, .Inputs = GiftShortInputs()},
       O{.Method = "GiftCardDeactivate", .Kind = rkGiftCard, .Inputs = GiftShortInputs()},
       O{.Method = "GiftCardBalanceIncrease", .Kind = rkGiftCard, .Inputs = GiftShortInputs()},
@@ -84,7 +84,7 @@ const std::array<O, 16>& Rows() {
                              {7, TIn::RoutingNumber}, {8, TIn::CheckNumber}}),
         .SendsTracks = false, .StoredAs = "StarCheck"},
       O{.Method = "GetProcessorTotals", .Kind = rkTotals, .Inputs = {TIn::Empty, TIn::Period}, .SendsTracks = false,
-        .DrawsReference = false, .Reversal = false, .ApprovedByCall = true},
+        .DrawsReference = false, .Reversal = false, .ApprovedByCall = true, .MovesValue = false},
   };
   return rows;
 }

@@ -3,11 +3,13 @@
 
 #include <charconv>
 #include <exception>
+#include <optional>
 
 #include "common/base/qv_constants.h"
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
 #include "common/settings/gift_ini.h"
+#include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/transact_log.h"
@@ -92,6 +94,20 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
     TransactLog(false, 0, label + "- Contacting Processor...");
     if (op.Loader == kVoid.Loader) TransactLog(false, 0, "Packet = " + BuildGiftQuery(op.OpCode, values, true));
 
+    const bool inquiry = op.Loader == kInquiry.Loader;
+    // A call that moves value is journalled, synced, before it goes: a stop
+    // in the middle leaves a row of unknown outcome at the next start. Its
+    // own row, once stored, carries the entry's mark.
+    TCallJournal journal = ServerCallJournal();
+    std::optional<TCallInFlight> inFlight;
+    if (!inquiry) {
+      const LocalDateTime sent = LocalNow();
+      inFlight.emplace(journal, TFZWebResponse::TransactionRow(
+                                    op.RowName, r.EntryMode, "", batchNo, refNo, "", "", r.Account, "", r.Amount, "",
+                                    "", FormatDateTime("yyyymmdd", sent), FormatDateTime("hhnnss", sent), r.Register,
+                                    r.Clerk, r.Clerk, r.Receipt, ""));
+    }
+
     bool approved = false;
     std::string refused;
     if (SendData(BuildGiftQuery(op.OpCode, values))) {
@@ -111,7 +127,6 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
     }
     TransactLog(false, 0, label + " Result :  " + Response.ResponseCode + " - " + Response.ResponseText());
 
-    const bool inquiry = op.Loader == kInquiry.Loader;
     const LocalDateTime now = LocalNow();
     if (!refused.empty()) {
       RecordRefusedAnswer(op, r, batchNo, refNo, refused, tran);

@@ -203,6 +203,44 @@ std::string TFZWebResponse::AmountForDatabase(const std::string& amount, const s
   return digits;
 }
 
+TQVTransactionValues TFZWebResponse::TransactionRow(
+    const std::string& operationName, const std::string& entryMode, const std::string& resultCode,
+    const std::string& batchNo, const std::string& itemNo, const std::string& hostTransId,
+    const std::string& description, const std::string& account, const std::string& expiry,
+    const std::string& amount, const std::string& prevBalance, const std::string& balance,
+    const std::string& hostDate, const std::string& hostTime, const std::string& registerNo,
+    const std::string& clerk, const std::string& rawClerk, const std::string& rawReceipt,
+    const std::string& rawRegister) {
+  const TGiftIni gift;
+  TQVTransactionValues v;
+  v.QVPROCESSOR = "3";
+  v.TRANTYPE = TQVDatabase::TranTypeCode(operationName);
+  v.ACCOUNTENTRY = TQVDatabase::AccountEntryCode(entryMode);
+  v.ACCOUNT = account;
+  v.ACCOUNTX = MaskAccount(account);
+  v.ACCOUNTTYPE = "GFT";
+  v.EXPYYMM = expiry;
+  v.DESCRIPTION = description;
+  v.ITEMNO = itemNo;
+  v.BATCHNO = batchNo;
+  v.DATE_TIME = TQVDatabase::HostDateTimeToSQL(hostDate, hostTime);
+  v.RESULTCODE = resultCode;
+  v.AMT = AmountForDatabase(amount, operationName);
+  // AmountDigits reads decimals exactly, so only the thousands separators go.
+  v.GIFT_BALANCEAMT = TQVDatabase::AmountDigits(Without(balance, ','));
+  v.GIFT_PREVBALANCEAMT = TQVDatabase::AmountDigits(Without(prevBalance, ','));
+  v.HOSTTRANSID = hostTransId;
+  v.MERCHANTID = gift.StoreNumber;
+  v.BANKID = gift.ClientID;
+  v.CLERK = clerk;
+  v.CLERK_RAW = rawClerk;
+  v.RECEIPTNO_RAW = rawReceipt;
+  v.REGISTER = registerNo;
+  v.REGISTER_RAW = rawRegister;
+  v.DATE_TIME_LOCAL = FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow());
+  return v;
+}
+
 bool TFZWebResponse::AppendTransactionFile(
     const std::string& operationName, const std::string& entryMode, const std::string& resultCode,
     const std::string& batchNo, const std::string& itemNo, const std::string& hostTransId,
@@ -213,33 +251,10 @@ bool TFZWebResponse::AppendTransactionFile(
     const std::string& rawRegister) {
   try {
     TQVDatabase database;
-    const TGiftIni gift;
-    TQVTransactionValues v;
-    v.QVPROCESSOR = "3";
-    v.TRANTYPE = TQVDatabase::TranTypeCode(operationName);
-    v.ACCOUNTENTRY = TQVDatabase::AccountEntryCode(entryMode);
-    v.ACCOUNT = account;
-    v.ACCOUNTX = MaskAccount(account);
-    v.ACCOUNTTYPE = "GFT";
-    v.EXPYYMM = expiry;
-    v.DESCRIPTION = description;
-    v.ITEMNO = itemNo;
-    v.BATCHNO = batchNo;
-    v.DATE_TIME = TQVDatabase::HostDateTimeToSQL(hostDate, hostTime);
-    v.RESULTCODE = resultCode;
-    v.AMT = AmountForDatabase(amount, operationName);
-    // AmountDigits reads decimals exactly, so only the thousands separators go.
-    v.GIFT_BALANCEAMT = TQVDatabase::AmountDigits(Without(balance, ','));
-    v.GIFT_PREVBALANCEAMT = TQVDatabase::AmountDigits(Without(prevBalance, ','));
-    v.HOSTTRANSID = hostTransId;
-    v.MERCHANTID = gift.StoreNumber;
-    v.BANKID = gift.ClientID;
-    v.CLERK = clerk;
-    v.CLERK_RAW = rawClerk;
-    v.RECEIPTNO_RAW = rawReceipt;
-    v.REGISTER = registerNo;
-    v.REGISTER_RAW = rawRegister;
-    v.DATE_TIME_LOCAL = FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow());
+    const TQVTransactionValues v =
+        TransactionRow(operationName, entryMode, resultCode, batchNo, itemNo, hostTransId, description, account,
+                       expiry, amount, prevBalance, balance, hostDate, hostTime, registerNo, clerk, rawClerk,
+                       rawReceipt, rawRegister);
     TQVRowSpool spool = ServerSpool();
     if (StoreHostOutcome(database, v, ServerRowWriter(), spool) == TStoreOutcome::StoredLater) {
       TransactLog(true, 0, ReportStoredLater("AppendTransactionFile", v, EventSourceServer));

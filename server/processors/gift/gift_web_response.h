@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/store/qv_transaction_insert.h"
+
 namespace quorlen {
 
 class TFZWebResponse {
@@ -43,8 +45,18 @@ class TFZWebResponse {
   // negative amount keeps its sign except for a redemption.
   static std::string AmountForDatabase(const std::string& amount, const std::string& operationName);
 
-  // One row of the gift-card processor (3); a row that cannot be stored is
-  // traced and audited, and the answer goes on.
+  // One row of the gift-card processor (3), as AppendTransactionFile stores it.
+  static TQVTransactionValues TransactionRow(
+      const std::string& operationName, const std::string& entryMode, const std::string& resultCode,
+      const std::string& batchNo, const std::string& itemNo, const std::string& hostTransId,
+      const std::string& description, const std::string& account, const std::string& expiry,
+      const std::string& amount, const std::string& prevBalance, const std::string& balance,
+      const std::string& hostDate, const std::string& hostTime, const std::string& registerNo,
+      const std::string& clerk, const std::string& rawClerk, const std::string& rawReceipt,
+      const std::string& rawRegister);
+
+  // Stores that row; a row that cannot be stored is traced and audited, and
+  // the answer goes on.
   bool AppendTransactionFile(const std::string& operationName, const std::string& entryMode,
                              const std::string& resultCode, const std::string& batchNo,
                              const std::string& itemNo, const std::string& hostTransId,

@@ -1,8 +1,12 @@
 // The real QorlnSrv with EFSNet as its credit-card processor: request files
 // dropped into the stores' folders travel through the store objects to the
 // simulated EFSNet service, and come back as answers and stored rows.
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "common/settings/monitor_setup.h"
 #include "common/store/concord_local_transactions.h"
 #include "common/store/qv_database.h"
+#include "common/store/row_spool.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
@@ -82,6 +87,17 @@ class ConcordServerTest : public testing::RealServerTest {
     TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
     database.Exec("select " + column + " from QVTRANSACTION where " + where);
     return database.Next() ? database.Column(1).AsString() : "<no row>";
+  }
+
+  // The names and contents of a folder's files, for a failure's message.
+  std::string Listing(const std::string& folder) {
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(root_.File(folder))) {
+      std::string content;
+      (void)ReadWholeFile(entry.path().string(), content);
+      text += entry.path().filename().string() + ": " + content.substr(0, 200) + "\n";
+    }
+    return text;
   }
 
   static std::string Param(const RecordedCall& call, const std::string& name) {
@@ -353,6 +369,63 @@ TEST_F(ConcordServerTest, AnAnswerNestedTooDeepIsRefusedAndReversed) {
   // The server still answers the next sale.
   WriteRequest(kStore1 + "NEXT.QVR", SaleRequest("R-7654321", ""));
   EXPECT_NE(Answer(kStore1 + "NEXT.QVA").find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos);
+}
+
+// Whether the process has stopped itself (state T of /proc).
+bool Stopped(pid_t pid) {
+  std::string stat;
+  if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", stat)) return false;
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+}
+
+// The server killed after a sale's row was stored and its answer written,
+// before the answer was put in place: at the next start the sale gets its
+// answer file, whole, from what was answered. Then killed while a sale waits
+// for the service: that sale is set aside as interrupted and kept as a row of
+// unknown outcome, audited and traced with the card masked. Nothing is sent
+// again.
+TEST_F(ConcordServerTest, AKilledServerAnswersWhatWasStoredAndKeepsTheCallInFlightAsUnknown) {
+  EfsNetService service(root_.File("efsnet"), R"({"stall_seconds": 60, "answers": {"CreditCardCharge": [
+      {"outputs": {"ApprovalNumber": "12A", "TransactionID": "T-1"}}, {"fail": "stall"}]}})");
+  ASSERT_NE(service.Port(), 0);
+  ASSERT_EQ(::setenv("QUORLEN_TEST_STOP_AT", "answer-written", 1), 0);
+  Install(service);
+  ::unsetenv("QUORLEN_TEST_STOP_AT");
+  const auto kill = [&] {
+    ASSERT_EQ(::kill(server_, SIGKILL), 0);
+    ::waitpid(server_, nullptr, 0);
+    server_ = -1;
+  };
+  WriteRequest(kStore1 + "SALE0.req", "QV_SALE,,12.50,,,,,,4111111111111111,2712\r\n");
+  ASSERT_TRUE(Eventually([&] { return Stopped(server_); })) << Listing(kStore1);
+  EXPECT_FALSE(FileExists(root_.File(kStore1 + "SALE0.ans")));
+  kill();
+  LaunchServer();
+  const std::string answer = Answer(kStore1 + "SALE0.ans");
+  EXPECT_EQ(answer.rfind("\"Y12A", 0), 0u) << answer;
+  EXPECT_EQ(answer.substr(answer.size() - 2), "\r\n");
+  EXPECT_FALSE(FileExists(root_.File(kStore1 + "SALE0.hld")));
+
+  WriteRequest(kStore1 + "SALE1.req", "QV_SALE,,13.50,,,,,,4111111111111111,2712\r\n");
+  ASSERT_TRUE(Eventually([&] { return service.Calls().size() == 2; }));
+  kill();
+  LaunchServer();
+  EXPECT_TRUE(Eventually([&] { return !FileExists(root_.File(kStore1 + "SALE1.hld")); }));
+  EXPECT_FALSE(FileExists(root_.File(kStore1 + "SALE1.ans")));
+  EXPECT_EQ(Stored("group_concat(AMT || '/' || ifnull(RESULTCODE, ''), ' ')", "1"), "1250/00 1350/UNK");
+  EXPECT_EQ(Stored("DESCRIPTION", "RESULTCODE = 'UNK'"), "OUTCOME UNKNOWN - the program ended during the host call");
+  EXPECT_EQ(service.Calls().size(), 2u) << "nothing sent again";
+  std::string audit;
+  (void)ReadWholeFile(root_.File("events.log"), audit);
+  const std::string unknown =
+      "OUTCOME UNKNOWN - the program ended during the host call (XXXXXXXXXXXX1111 - 1350 - type 1)";
+  EXPECT_NE(audit.find(unknown), std::string::npos) << audit;
+  EXPECT_NE(Log().find(unknown), std::string::npos);
+  EXPECT_NE(audit.find("SALE1.req was interrupted: 0 of 1 lines"), std::string::npos) << audit;
+  EXPECT_NE(audit.find("SALE0.req was interrupted after all 1 lines were answered"), std::string::npos) << audit;
+  EXPECT_EQ(audit.find(kCard), std::string::npos);
+  EXPECT_TRUE(TQVRowSpool(root_.File("Quorlen/Journal"), ServerRowWriter()).Empty()) << "a journal entry left";
 }
 
 // A decline text holding a line break, a forged answer, quotes, commas, TAB
