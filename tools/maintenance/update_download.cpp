@@ -59,7 +59,7 @@ std::string TransferFailure(CURLcode code, const char* errorText, long status, c
   return "the server answered with HTTP status " + std::to_string(status);
 }
 
-bool Download(const std::string& url, const std::string& path, const TEfsNetTransport& transport,
+bool FetchIntoFile(const std::string& url, const std::string& path, const TEfsNetTransport& transport,
               const TDownloadLimits& limits, const TDownloadProgress& progress, std::string& failure) {
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl) {
@@ -143,7 +143,7 @@ TDownloadLimits UpdateFileLimits(const std::string& sizeText) {
 bool DownloadToFile(const std::string& url, const std::string& path, const TEfsNetTransport& transport,
                     const TDownloadLimits& limits, const TDownloadProgress& progress, std::string* failure) {
   std::string reason;
-  const bool ok = Download(url, path, transport, limits, progress, reason);
+  const bool ok = FetchIntoFile(url, path, transport, limits, progress, reason);
   if (!ok && failure != nullptr) *failure = reason;
   return ok;
 }
