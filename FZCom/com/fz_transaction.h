@@ -166,7 +166,11 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
     result = -1011;
     reason = e.what();
   }
-  if (result != 0) return Unrecorded(call, request.GetAccountNo(), response.GetResponseCode(), result, reason);
+  if (result != 0) {
+    // Its journal entry stays, to become the row of an unknown outcome once the disk can keep one.
+    if (inFlight) inFlight->Leave();
+    return Unrecorded(call, request.GetAccountNo(), response.GetResponseCode(), result, reason);
+  }
   return Answer(call, response.GetResponseCode());
 }
 

@@ -65,11 +65,14 @@ void CFZTranHistory::Recover() {
 void CFZTranHistory::FlushSpool() {
   try {
     TQVRowSpool spool = FennickComSpool();
-    if (spool.Empty()) return;
+    const bool callsLeft = Journal().HasLeft();
+    if (spool.Empty() && !callsLeft) return;
     CFZDatabase database;
     spool.Flush(database);
+    // Calls whose outcome no disk could keep become rows of unknown outcome once one can.
+    if (callsLeft) (void)Journal().ResolveLeft(database, spool, "CFZTranHistory::FlushSpool");
   } catch (const std::exception&) {
-    // The rows stay spooled for the next transaction.
+    // The rows stay spooled (and the calls left) for the next transaction.
   }
 }
 

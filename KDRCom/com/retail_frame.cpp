@@ -68,7 +68,7 @@ bool CRetailFrame::EchoesRequest(std::string_view received, std::string_view req
 }
 
 HRESULT CRetailFrame::RefuseAnswer(std::string_view received, const TRetailCourse& course,
-                                   const std::function<CTranData()>& requestRow) const {
+                                   const std::function<CTranData()>& requestRow, TCallInFlight* inFlight) const {
   const std::string_view text = CResponse::AnswerText(received);
   const std::string what = "the host's answer was refused, not whole or not an answer to this request (" +
                            std::to_string(text.size()) + " bytes): " + CTxRxLog::Printable(CTxRxLog::ReceivedPart(text));
@@ -90,7 +90,7 @@ HRESULT CRetailFrame::RefuseAnswer(std::string_view received, const TRetailCours
   CErrorLog().Write(ReportUnknownOutcome(method_, row, reason, "KdrCom"));
   CTranData unknown;
   static_cast<TQVTransactionValues&>(unknown) = UnknownOutcomeRow(row, reason);
-  (void)Store(unknown);
+  if (!Store(unknown) && inFlight != nullptr) inFlight->Leave();
   return Fail(MapResultToHResult(kResponseError));
 }
 

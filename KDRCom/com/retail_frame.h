@@ -142,8 +142,9 @@ class CRetailFrame {
   // (masked) and audited, the line closed; a request that may have moved
   // money leaves the row of an unknown outcome, built from `requestRow`.
   // The method fails "Error in Response message from Host".
+  // When that row cannot be kept either, the call's journal entry (`inFlight`) stays.
   HRESULT RefuseAnswer(std::string_view received, const TRetailCourse& course,
-                       const std::function<CTranData()>& requestRow) const;
+                       const std::function<CTranData()>& requestRow, TCallInFlight* inFlight) const;
   // The row of the request alone: what an answer built from nothing gives,
   // with the request's own amount.
   template <typename Response, typename Request>
@@ -209,7 +210,8 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
     auto response = MakeResponse<Response>(texts, received);
     if (!response->IsWhole() || EchoesRequest(received, std::string_view(message.data(), length)) ||
         !response->AnswersAmount(request.GetAmount())) {
-      return RefuseAnswer(received, course, [&] { return RequestRow<Response>(request, texts); });
+      return RefuseAnswer(received, course, [&] { return RequestRow<Response>(request, texts); },
+                          inFlight ? &*inFlight : nullptr);
     }
     const int check = course.Validation == TValidation::Card ? Validate(response->GetTransactionRecord(request)) : 0;
     if (check == kSameResponseTwice) {
@@ -225,7 +227,11 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
     } else if (check != 0) {
       return Fail(MapResultToHResult(check));
     }
-    if (course.StoresRow && !Store(response->GetTransactionRecord(request))) return Fail(kRowNotStoredResult);
+    if (course.StoresRow && !Store(response->GetTransactionRecord(request))) {
+      // Its journal entry stays, to become the row of an unknown outcome once the disk can keep one.
+      if (inFlight) inFlight->Leave();
+      return Fail(kRowNotStoredResult);
+    }
     return Finish((*response.*answerOf)(), answer, course, message, length);
   }
 }

@@ -85,9 +85,12 @@ bool CDatabase::AddRecordData(CTranData row) {
 void CDatabase::FlushSpool() {
   (void)RunGuarded("CDatabase::FlushSpool", [] {
     TQVRowSpool spool = KdrComSpool();
-    if (spool.Empty()) return;
+    const bool callsLeft = Journal().HasLeft();
+    if (spool.Empty() && !callsLeft) return;
     CQVDatabase database;
     spool.Flush(database);
+    // Calls whose outcome no disk could keep become rows of unknown outcome once one can.
+    if (callsLeft) (void)Journal().ResolveLeft(database, spool, "CDatabase::FlushSpool");
   });
 }
 

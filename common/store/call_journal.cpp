@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "common/base/qv_exception.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/system_helpers.h"
@@ -31,11 +33,41 @@ void TCallJournal::End(const TQVRowSpool::TSpooled& entry) {
   (void)::unlink(JoinPath(entries_.Folder(), entry.Name).c_str());
 }
 
+void TCallJournal::Leave(const TQVRowSpool::TSpooled& entry) {
+  std::lock_guard<std::mutex> guard(leftLock_);
+  left_.push_back(entry.Name);
+}
+
+bool TCallJournal::HasLeft() const {
+  std::lock_guard<std::mutex> guard(leftLock_);
+  return !left_.empty();
+}
+
 int TCallJournal::Resolve(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation) {
+  return ResolveEntries(database, spool, operation, nullptr);
+}
+
+int TCallJournal::ResolveLeft(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation) {
+  std::vector<std::string> names;
+  {
+    std::lock_guard<std::mutex> guard(leftLock_);
+    names = left_;
+  }
+  if (names.empty()) return 0;
+  const int unknown = ResolveEntries(database, spool, operation, &names);
+  // What is resolved has no file any more; what could not be stays left.
+  std::lock_guard<std::mutex> guard(leftLock_);
+  std::erase_if(left_, [&](const std::string& name) { return !FileExists(JoinPath(entries_.Folder(), name)); });
+  return unknown;
+}
+
+int TCallJournal::ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation,
+                                 const std::vector<std::string>* names) {
   spool.Flush(database);
   if (!spool.Empty()) return 0;  // a row that waits may be a call's own outcome
   int unknown = 0;
   for (const std::string& name : entries_.Files()) {
+    if (names != nullptr && std::find(names->begin(), names->end(), name) == names->end()) continue;
     TQVTransactionValues request;
     std::string identity;
     try {
@@ -62,7 +94,11 @@ TCallInFlight::TCallInFlight(TCallJournal& journal, const TQVTransactionValues& 
 
 TCallInFlight::~TCallInFlight() {
   (void)TakeCallIdentity();
-  journal_.End(entry_);
+  if (left_) {
+    journal_.Leave(entry_);
+  } else {
+    journal_.End(entry_);
+  }
 }
 
 }  // namespace quorlen

@@ -8,7 +8,9 @@
 // of an unknown outcome is stored, once, with an audit entry and a trace line
 // naming the masked card and amount, unless the call's own row was stored
 // before the program ended (its mark is the entry's identity).
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/store/row_spool.h"
 
@@ -26,14 +28,28 @@ class TCallJournal {
   TQVRowSpool::TSpooled Begin(const TQVTransactionValues& request);
   // The call has ended in this process, its outcome kept.
   void End(const TQVRowSpool::TSpooled& entry);
+  // The call has ended in this process without its outcome kept (the row
+  // could be neither stored nor spooled, as on a full disk): the entry stays,
+  // to be resolved by ResolveLeft while the program runs on.
+  void Leave(const TQVRowSpool::TSpooled& entry);
   // Resolves the entries a program that ended left, once `spool` (that
   // program's spool) is empty: rows it kept go in before any is called
   // unknown. The number of unknown outcomes stored. Raises when the database
   // stays busy; what is not resolved stays.
   int Resolve(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation);
+  // Resolves the entries that calls of this process left (Leave) as Resolve
+  // does; the calls still in flight are not touched. Raises as Resolve does.
+  int ResolveLeft(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation);
+  bool HasLeft() const;
 
  private:
+  // Resolves the entries of the names given (all when null).
+  int ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation,
+                     const std::vector<std::string>* names);
+
   TQVRowSpool entries_;
+  mutable std::mutex leftLock_;
+  std::vector<std::string> left_;
   const TQVRowWriter& writer_;
   std::string eventSource_;
 };
@@ -51,9 +67,13 @@ class TCallInFlight {
   TCallInFlight(const TCallInFlight&) = delete;
   TCallInFlight& operator=(const TCallInFlight&) = delete;
 
+  // The call's outcome could not be kept: its entry stays (TCallJournal::Leave).
+  void Leave() { left_ = true; }
+
  private:
   TCallJournal& journal_;
   TQVRowSpool::TSpooled entry_;
+  bool left_ = false;
 };
 
 }  // namespace quorlen

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "common/base/qv_exception.h"
 #include "common/system/sys_event_log.h"
@@ -89,6 +91,7 @@ bool TRequestFile::PutHeldAnswerInPlace(const THeldRequest& held) {
   // Nothing tells whether the hold file was secured before the stop: it is
   // filled before it goes.
   commit.fill = held.holdFill;
+  commit.written = true;
   if (!CommitAnswer(commit)) {
     (void)::unlink(temporary.c_str());
     return false;
@@ -306,6 +309,7 @@ void TRequestFile::CreateTempAnswerFile(TAnswerCommit& commit) {
       CloseJournal();
       fd = WriteFolderFileUnsynced(commit.temporary, commit.bytes);
     }
+    commit.written = true;
     commit.answerSynced = TCommitGroup::Sync(fd, commit.temporary, "CreateTempAnsFile");
     if (fd != journal_) ::close(fd);
     CloseJournal();
@@ -315,19 +319,79 @@ void TRequestFile::CreateTempAnswerFile(TAnswerCommit& commit) {
   }
 }
 
-bool TRequestFile::CommitAnswer(const TAnswerCommit& commit) {
-  if (commit.answerSynced && !*commit.answerSynced) {
-    // Written once more, whole and synced, before it may stand as the answer.
-    try {
-      WriteFolderFile(commit.temporary, commit.bytes);
-    } catch (const std::exception& e) {
-      TraceError("CreateTempAnsFile", e);
-    }
+std::vector<TRequestFile::TAnswerCommit>& TRequestFile::WaitingAnswers(std::unique_lock<std::mutex>& guard) {
+  static std::mutex lock;
+  static std::vector<TAnswerCommit> waiting;
+  guard = std::unique_lock<std::mutex>(lock);
+  return waiting;
+}
+
+bool TRequestFile::WriteWholeAnswer(const TAnswerCommit& commit) {
+  if (commit.written && !(commit.answerSynced && !*commit.answerSynced)) return true;
+  // Written once more, whole and synced, before it may stand as the answer.
+  try {
+    WriteFolderFile(commit.temporary, commit.bytes);
+    return true;
+  } catch (const std::exception& e) {
+    TraceError("CreateTempAnsFile", e);
   }
+  // A part of an answer is no answer: the point of sale never sees one.
+  try {
+    DeleteFolderFile(commit.temporary);
+  } catch (const std::exception& e) {
+    TraceError("CreateTempAnsFile", e);
+  }
+  return false;
+}
+
+bool TRequestFile::CommitAnswer(const TAnswerCommit& commit) {
+  if (!WriteWholeAnswer(commit)) {
+    // The request stays held, its answer kept here until there is room.
+    TransactLog(true, 0, "ERROR: CreateTempAnsFile- The answer of " + commit.hold +
+                             " cannot be written now; it is put in place once it can be");
+    std::unique_lock<std::mutex> guard;
+    WaitingAnswers(guard).push_back(commit);
+    return false;
+  }
+  return PutInPlace(commit);
+}
+
+bool TRequestFile::PutInPlace(const TAnswerCommit& commit) {
   if (!FileExists(commit.temporary)) TransactLog(true, 1, "ERROR creating file " + commit.temporary + ".");
   TestStopPoint("answer-written");
   DeleteHoldFile(commit);
   return RenameTempToAnswer(commit);
+}
+
+void TRequestFile::PutWaitingAnswersInPlace() {
+  std::vector<TAnswerCommit> waiting;
+  {
+    std::unique_lock<std::mutex> guard;
+    waiting.swap(WaitingAnswers(guard));
+  }
+  std::vector<TAnswerCommit> still;
+  for (TAnswerCommit& commit : waiting) {
+    // A write that fails again is the same episode, traced once already.
+    bool written = false;
+    try {
+      WriteFolderFile(commit.temporary, commit.bytes);
+      written = true;
+    } catch (const std::exception&) {
+      try {
+        DeleteFolderFile(commit.temporary);
+      } catch (const std::exception&) {
+      }
+    }
+    if (!written) {
+      still.push_back(std::move(commit));
+      continue;
+    }
+    TransactLog(true, 0, "The answer of " + commit.hold + " is written now that there is room");
+    (void)PutInPlace(commit);
+  }
+  std::unique_lock<std::mutex> guard;
+  std::vector<TAnswerCommit>& left = WaitingAnswers(guard);
+  left.insert(left.begin(), still.begin(), still.end());
 }
 
 void TRequestFile::DeleteHoldFile(const TAnswerCommit& commit) {

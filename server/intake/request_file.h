@@ -5,6 +5,7 @@
 // finishes the request by writing the answer (a file request) or sending it
 // back (an IP request).
 #include <exception>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,12 @@ class TRequestFile {
   // temporary name, the hold file deleted (filled first), the answer renamed
   // into place. False (traced) when it could not be put in place.
   static bool PutHeldAnswerInPlace(const THeldRequest& held);
+
+  // Puts in place the answers that could not be written when their requests
+  // were answered (a full disk): each is written whole, then its hold file
+  // goes and the answer is renamed into place; one that still cannot be
+  // written waits for the next call. Called before each pass of the request loop.
+  static void PutWaitingAnswersInPlace();
 
   int GetRequestKind() const { return requestKind_; }
   std::string GetClientAddress() const { return clientAddress_; }
@@ -201,6 +208,8 @@ class TRequestFile {
     TCommitGroup::TSynced holdSecured;
     // Whether the answer was synced (null: it was written and synced at once, or not at all).
     TCommitGroup::TSynced answerSynced;
+    // Whether the temporary file holds the whole answer (to be synced).
+    bool written = false;
     char fill = '\0';
   };
 
@@ -208,7 +217,15 @@ class TRequestFile {
   void OpenJournal();
   void CloseJournal();
   void CreateTempAnswerFile(TAnswerCommit& commit);
+  // False when the answer is not in place: not written (it waits for room,
+  // PutWaitingAnswersInPlace) or not renamed.
   static bool CommitAnswer(const TAnswerCommit& commit);
+  // Writes the answer whole and synced when it is not yet; false (traced)
+  // when it cannot be, with no part of it left under the temporary name.
+  static bool WriteWholeAnswer(const TAnswerCommit& commit);
+  static bool PutInPlace(const TAnswerCommit& commit);
+  // The answers waiting for room, with `guard` holding their lock.
+  static std::vector<TAnswerCommit>& WaitingAnswers(std::unique_lock<std::mutex>& guard);
   static void DeleteHoldFile(const TAnswerCommit& commit);
   static bool RenameTempToAnswer(const TAnswerCommit& commit);
   // Every answer line followed by CR LF.

@@ -28,6 +28,7 @@
 #include "platform/settings_pass.h"
 #include "platform/system_root.h"
 #include "server/intake/commit_group.h"
+#include "server/intake/request_file.h"
 #include "server/intake/transact_file_queue.h"
 #include "server/shell/folder_settings_copies.h"
 #include "server/shell/listener_settings.h"
@@ -473,6 +474,8 @@ void TMonitorCore::ProcessRequests() {
   settings.emplace();
   TTransactFileQueue& queue = requests_;
   const TFolderList folders = FolderList();
+  // Answers a full disk held back go first, so their points of sale wait no longer than needed.
+  TRequestFile::PutWaitingAnswersInPlace();
   queue.Refresh(folders);
   wake_.Watch(folders);
   if (queue.Count() > 0) ReloadSettings();

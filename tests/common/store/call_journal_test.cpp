@@ -1,6 +1,8 @@
 // The journal of calls in flight: a call that ended in the process leaves no
 // entry; one a crash left becomes a row of unknown outcome once, unless the
-// call's own row went in (at once or through the spool) before the crash.
+// call's own row went in (at once or through the spool) before the crash; one
+// whose outcome no disk could keep becomes that row while the program runs on,
+// leaving the calls still in flight alone.
 #include "common/store/call_journal.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/base/qv_exception.h"
 #include "common/store/unknown_outcome_row.h"
 #include "platform/system_root.h"
 #include "tests/support/audit_capture.h"
@@ -101,6 +104,38 @@ TEST_F(CallJournalTest, TheCallsOwnRowWinsWhetherStoredOrSpooledBeforeTheCrash) 
     EXPECT_TRUE(entries_.Empty());
     EXPECT_TRUE(spool_.Empty());
   }
+}
+
+TEST_F(CallJournalTest, ACallWhoseOutcomeCouldNotBeKeptIsResolvedWhileTheProgramRunsOn) {
+  {
+    TCallInFlight left(journal_, Request());
+    left.Leave();  // neither stored nor spooled
+  }
+  EXPECT_TRUE(journal_.HasLeft());
+  TCallInFlight inFlight(journal_, Request());  // another call, still with the host
+  TQVDatabase database(path_);
+  EXPECT_EQ(journal_.ResolveLeft(database, spool_, "Flush"), 1);
+  EXPECT_EQ(journal_.ResolveLeft(database, spool_, "Flush"), 0);
+  EXPECT_FALSE(journal_.HasLeft());
+  EXPECT_EQ(Results(), std::vector<std::string>{kOutcomeUnknownCode});
+  EXPECT_EQ(entries_.Files().size(), 1u) << "the call in flight keeps its entry";
+}
+
+TEST_F(CallJournalTest, ALeftCallWaitsWhileTheDatabaseCannotTakeItsRow) {
+  {
+    TCallInFlight left(journal_, Request());
+    left.Leave();
+  }
+  {
+    testing::HeldDatabaseLock lock(path_);
+    TQVDatabase database(path_);
+    EXPECT_THROW((void)journal_.ResolveLeft(database, spool_, "Flush"), EQuorlenError);
+  }
+  EXPECT_TRUE(journal_.HasLeft());
+  TQVDatabase database(path_);
+  EXPECT_EQ(journal_.ResolveLeft(database, spool_, "Flush"), 1);
+  EXPECT_EQ(Results(), std::vector<std::string>{kOutcomeUnknownCode});
+  EXPECT_TRUE(entries_.Empty());
 }
 
 }  // namespace

@@ -1,0 +1,161 @@
+// The system root on a small file system of its own (a tmpfs in a user and
+// mount namespace of the test's own, `unshare -rm`) that fills up and empties
+// again while points of sale stream sales at the real QorlnSrv and KdrCom over
+// TCP and as request files, the first processor's simulated host approving
+// each. First the disk fills to just below the free-space floor: sales are
+// declined before any host call. Then, with the floor set low, it fills to the
+// last byte while a sale is with the (slow) host: the answer cannot be stored
+// nor spooled when it comes. Once space returns, the host's record of its
+// charges and the rows agree (host_agreement.h): every charge is its row, at
+// once, once space returned, or as a row of unknown outcome.
+//
+// Where namespaces are not allowed (some CI machines) the test is skipped,
+// saying so.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ini_file.h"
+#include "tests/fault/host_agreement_fixture.h"
+
+namespace quorlen::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Set in the run inside the namespace; the folder the disk is mounted on.
+constexpr const char* kSmallDiskVariable = "QUORLEN_TEST_SMALL_DISK";
+constexpr long long kDiskMB = 24;
+
+long long FreeBytes(const std::string& path) {
+  struct statvfs figures {};
+  if (::statvfs(path.c_str(), &figures) != 0) return -1;
+  return static_cast<long long>(figures.f_bavail) * static_cast<long long>(figures.f_frsize);
+}
+
+// A file that takes the disk's space until `leave` bytes are free (0: every byte).
+class DiskFiller {
+ public:
+  DiskFiller(const std::string& path, long long leave) : path_(path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const std::vector<char> block(1 << 16, 'x');
+    for (std::size_t size = block.size(); size > 0; size /= 2) {
+      // Smaller writes take the last bytes a whole block no longer fits into.
+      while (FreeBytes(path) - static_cast<long long>(size) >= leave &&
+             ::write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
+      }
+      if (size == 1) break;
+    }
+    ::close(fd);
+  }
+  ~DiskFiller() { (void)::unlink(path_.c_str()); }
+  DiskFiller(const DiskFiller&) = delete;
+  DiskFiller& operator=(const DiskFiller&) = delete;
+
+ private:
+  std::string path_;
+};
+
+class FullDiskTest : public HostAgreementTest {
+ protected:
+  void TearDown() override {
+    HostAgreementTest::TearDown();
+    if (mounted_) (void)::umount2(root_.Path().c_str(), MNT_DETACH);
+    std::error_code ignored;
+    std::filesystem::remove_all(HostFolder(), ignored);
+  }
+
+  // The host is another machine: its record is not on the disk that fills.
+  std::string HostFolder() const { return root_.Path() + "-host"; }
+
+  void SetFloor(int megabytes) {
+    TMemIniFile setup(MapPath("C:\\Quorlen\\QorlnSrv.ini"));
+    setup.WriteString("SETUP", "MINFREESPACEMB", std::to_string(megabytes));
+    ASSERT_TRUE(setup.UpdateFile());
+  }
+
+  // Runs this test again in a user and mount namespace of its own; true when
+  // it ran there (and its outcome is this one's), false when that is not
+  // allowed here.
+  bool RunInANamespaceOfItsOwn(std::string& why) {
+    const std::string unshare = "/usr/bin/unshare";
+    const pid_t probe = Start({unshare, "-rm", "/bin/true"}, root_.File("unshare.out"));
+    if (probe <= 0 || WaitExit(probe) != 0) {
+      why = "user and mount namespaces are not allowed here (unshare -rm: " + root_.Read("unshare.out") + ")";
+      return false;
+    }
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string output = root_.File("inner.out");
+    ::setenv(kSmallDiskVariable, "1", 1);
+    const pid_t inner = Start({unshare, "-rm", std::filesystem::read_symlink("/proc/self/exe").string(),
+                               std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()},
+                              output);
+    ::unsetenv(kSmallDiskVariable);
+    const int code = WaitExit(inner, std::chrono::minutes(5));
+    const std::string shown = root_.Read("inner.out");
+    std::printf("%s", shown.c_str());
+    EXPECT_EQ(code, 0) << "the run on the small disk failed";
+    EXPECT_NE(shown.find("[  PASSED  ] 1 test"), std::string::npos);
+    return true;
+  }
+
+  bool mounted_ = false;
+};
+
+TEST_F(FullDiskTest, EveryChargeOfTheHostIsStoredOnceWhenTheDiskFillsMidStream) {
+  if (std::getenv(kSmallDiskVariable) == nullptr) {
+    std::string why;
+    if (!RunInANamespaceOfItsOwn(why)) GTEST_SKIP() << why;
+    return;
+  }
+  ASSERT_EQ(::mount("tmpfs", root_.Path().c_str(), "tmpfs", 0, ("size=" + std::to_string(kDiskMB) + "m").c_str()), 0)
+      << "cannot mount a small disk on the root";
+  mounted_ = true;
+  const std::string filler = root_.File("filler");
+  // The host takes its time, so that the disk fills while a sale is with it.
+  InstallOverIp(HostFolder(), R"({"approve": true, "slow": 0.3})");
+  SetFloor(8);
+  TSaleStream stream(Port(), 2);
+  std::this_thread::sleep_for(1000ms);
+
+  {
+    // Below the floor: declined before the host is called.
+    DiskFiller full(filler, 4LL << 20);
+    std::this_thread::sleep_for(1000ms);
+  }
+  std::this_thread::sleep_for(500ms);
+  SetFloor(1);
+  for (int episode = 0; episode < 3; ++episode) {
+    // Past the floor: every byte taken the moment a sale has reached the host.
+    const std::size_t seen = host_->Details("message").size();
+    (void)host_->CountWhenAt("message", seen + 1, 5s);
+    {
+      DiskFiller full(filler, 0);
+      std::this_thread::sleep_for(600ms);
+    }
+    std::this_thread::sleep_for(500ms);
+  }
+  // Room again: the next sales bring in what waited.
+  std::this_thread::sleep_for(1000ms);
+  stream.StopSending();
+  EXPECT_TRUE(stream.Drain(60s));
+  ASSERT_TRUE(Eventually([&] { return host_->Details("message").size() == host_->Details("reply").size(); }, 60s));
+  int declinedForRoom = 0;
+  for (const TStreamSale& sale : stream.Sales()) declinedForRoom += sale.Answer.find("the disk is full") != std::string::npos;
+  EXPECT_GT(declinedForRoom, 0) << "no sale was declined below the floor";
+  ExpectAgreement(stream);
+}
+
+}  // namespace
+}  // namespace quorlen::testing

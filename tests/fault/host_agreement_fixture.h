@@ -1,0 +1,56 @@
+#pragma once
+// The real QorlnSrv and KdrCom selling over the first processor's IP link to
+// its simulated host, which approves every sale as the host does and keeps
+// its record of every charge (host_agreement.h).
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "tests/common/efsnet/efsnet_peer.h"
+#include "tests/fault/host_agreement.h"
+#include "tests/support/twl_server_fixture.h"
+
+namespace quorlen::testing {
+
+class HostAgreementTest : public quorlen::TWLServerTest {
+ protected:
+  // `hostFolder`: where the host keeps its script and record (another
+  // machine's disk: by default a folder of the root the system never fills).
+  // `script`: the host's options (tests/peers/tarnwell_host.py).
+  void InstallOverIp(const std::string& hostFolder = {}, const std::string& script = R"({"approve": true})") {
+    host_ = std::make_unique<TarnwellIpHost>(hostFolder.empty() ? root_.File("ip-host") : hostFolder, script);
+    ASSERT_NE(host_->Port(), 0);
+    pointOfSaleRequests_.push_back("host-record");
+    merchantKeys_ = {{"COMM TYPE", "COMMTYPEPRIMARY", "IP"},
+                     {"COMM TYPE", "COMMTYPESECONDARY", "IP"},
+                     {"IP DETAILS", "IPTYPE", "IPSSL"},
+                     {"IP DETAILS", "IPSSLADDRESS_PRIMARY", "127.0.0.1"},
+                     {"IP DETAILS", "IPSSLADDRESS_SECONDARY", "127.0.0.1"},
+                     {"IP DETAILS", "IPPort", std::to_string(host_->Port())},
+                     {"IP LINK", "CABUNDLE", TestCaBundle()}};
+    InstallCalls({R"({"approve": true})"});
+  }
+
+  void KillServer() {
+    ASSERT_EQ(::kill(server_, SIGKILL), 0);
+    ::waitpid(server_, nullptr, 0);
+    server_ = -1;
+  }
+
+  // The host's record, the rows and what the points of sale were told agree.
+  void ExpectAgreement(const TSaleStream& stream) {
+    for (const std::string& name : stream.RequestFiles()) pointOfSaleRequests_.push_back(name);
+    std::string summary;
+    const std::vector<std::string> faults =
+        Disagreements(HostCharges(*host_), FirstProcessorRows(), stream.Sales(), summary);
+    std::printf("%s\n", summary.c_str());
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
+  }
+
+  std::unique_ptr<TarnwellIpHost> host_;
+};
+
+}  // namespace quorlen::testing
