@@ -42,6 +42,7 @@ using namespace std::chrono_literals;
 
 constexpr char kEOT = '\x04';
 constexpr auto kTcpWaitLimit = 180s;
+constexpr int kDiskRounds = 3;
 
 // The server's side of the bare file protocol for one request, with exactly
 // the protocol's two syncs: rename to ".hld", read it, write the held request
@@ -341,33 +342,69 @@ struct TDrainRatios {
   double grouped = 0;
 };
 
+// The middle value (the mean of the two middle ones of an even count).
+double MedianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The drain and both bare protocols of `count` requests, `rounds` times one
+// after another, so that each round meets the disk as the others of its
+// round do: the median of each time, and the median of each round's ratios.
+struct TDrainRound {
+  double drain = 0;  // seconds
+  double tickWait = 0;
+  double bare = 0;
+  double grouped = 0;
+  double ratio = 0;
+  double ratioGrouped = 0;
+};
+
+TDrainRound DrainRounds(const testing::TempRoot& root, int count, int rounds, const TBenchOptions& options) {
+  const TRequests requests = MakeRequests(count, options.seed);
+  std::vector<double> drains, tickWaits, bares, groupeds, ratios, ratiosGrouped;
+  for (int round = 0; round < rounds; ++round) {
+    const std::string tag = fmt::format("{}_{}", count, round);
+    const double bare = Seconds(BareProtocol(root.File("bare" + tag), requests));
+    const double grouped = Seconds(BareProtocolGrouped(root.File("grouped" + tag), requests));
+    const TDrainTimes drain = ServerDrain(root, requests, options.fault);
+    drains.push_back(Seconds(drain.processing));
+    tickWaits.push_back(Seconds(drain.tickWait));
+    bares.push_back(bare);
+    groupeds.push_back(grouped);
+    ratios.push_back(bare / drains.back());
+    ratiosGrouped.push_back(grouped / drains.back());
+  }
+  return {MedianOf(drains), MedianOf(tickWaits), MedianOf(bares), MedianOf(groupeds), MedianOf(ratios),
+          MedianOf(ratiosGrouped)};
+}
+
+// `ratioRounds`: how many rounds at `ratioCount` (one at every other count).
 TDrainRatios Drains(const std::string& where, const std::string& key, const std::vector<int>& counts, int ratioCount,
-                    const TBenchOptions& options, TBenchReport& report) {
+                    int ratioRounds, const TBenchOptions& options, TBenchReport& report) {
   testing::TempRoot root;
   TDrainRatios atRatioCount;
   std::vector<double> ratios;
   for (const int count : counts) {
-    const TRequests requests = MakeRequests(count, options.seed);
-    const std::chrono::nanoseconds bare = BareProtocol(root.File(fmt::format("bare{}", count)), requests);
-    const std::chrono::nanoseconds grouped = BareProtocolGrouped(root.File(fmt::format("grouped{}", count)), requests);
-    const TDrainTimes drain = ServerDrain(root, requests, options.fault);
-    const double drainRate = count / Seconds(drain.processing);
-    const double bareRate = count / Seconds(bare);
-    const double groupedRate = count / Seconds(grouped);
+    const int rounds = count == ratioCount ? ratioRounds : 1;
+    const TDrainRound round = DrainRounds(root, count, rounds, options);
+    const double drainRate = count / round.drain;
+    const double bareRate = count / round.bare;
     const std::string n = fmt::format("{}_{}", key, count);
-    const std::string at = fmt::format(" ({}, N = {})", where, count);
-    report.Add("server_ms_per_request" + n, "QorlnSrv: time per request" + at, Milliseconds(drain.processing) / count,
-               "ms");
+    const std::string at = fmt::format(" ({}, N = {}{})", where, count,
+                                       rounds > 1 ? fmt::format(", median of {}", rounds) : std::string());
+    report.Add("server_ms_per_request" + n, "QorlnSrv: time per request" + at, 1000 * round.drain / count, "ms");
     report.Add("server_rate" + n, "QorlnSrv: drain rate" + at, drainRate, "requests/s");
-    report.Add("server_first_taken_s" + n, "QorlnSrv: first rename to first taken" + at, Seconds(drain.tickWait), "s");
-    report.Add("bare_ms_per_request" + n, "bare file protocol: time per request" + at, Milliseconds(bare) / count, "ms");
+    report.Add("server_first_taken_s" + n, "QorlnSrv: first rename to first taken" + at, round.tickWait, "s");
+    report.Add("bare_ms_per_request" + n, "bare file protocol: time per request" + at, 1000 * round.bare / count, "ms");
     report.Add("bare_rate" + n, "bare file protocol: rate" + at, bareRate, "requests/s");
     report.Add("grouped_ms_per_request" + n, "bare protocol, syncs grouped: time per request" + at,
-               Milliseconds(grouped) / count, "ms");
-    report.Add("ratio" + n, "drain rate / bare rate" + at, drainRate / bareRate, "x");
-    report.Add("ratio_grouped" + n, "drain rate / grouped bare rate" + at, drainRate / groupedRate, "x");
-    ratios.push_back(drainRate / bareRate);
-    if (count == ratioCount) atRatioCount = {drainRate / bareRate, drainRate / groupedRate};
+               1000 * round.grouped / count, "ms");
+    report.Add("ratio" + n, "drain rate / bare rate" + at, round.ratio, "x");
+    report.Add("ratio_grouped" + n, "drain rate / grouped bare rate" + at, round.ratioGrouped, "x");
+    ratios.push_back(round.ratio);
+    if (count == ratioCount) atRatioCount = {round.ratio, round.ratioGrouped};
   }
   if (ratios.size() > 1) {
     report.Add("ratio_largest_vs_smallest" + key, "ratio at the largest N / ratio at the smallest (" + where + ")",
@@ -423,12 +460,14 @@ void Measure(const TBenchOptions& options, TBenchReport& report) {
   const bool brief = options.shortRun;
   const int ratioCount = brief ? 50 : 1000;
   const TDrainRatios memoryRatio =
-      Drains("memory", "", brief ? std::vector<int>{50} : std::vector<int>{200, 1000, 5000}, ratioCount, options,
+      Drains("memory", "", brief ? std::vector<int>{50} : std::vector<int>{200, 1000, 5000}, ratioCount, 1, options,
              report);
   TDrainRatios diskRatio;
   In(DiskFolder(), [&] {
+    // A sync of the disk may take twice as long from one minute to the next:
+    // the ratio on it is the median of rounds that meet the disk alike.
     diskRatio = Drains("disk", "_disk", brief ? std::vector<int>{50} : std::vector<int>{1000, 5000}, ratioCount,
-                       options, report);
+                       brief ? 1 : kDiskRounds, options, report);
     LoneRequests(brief ? 3 : 25, options, report);
     testing::TempRoot root;
     const auto tcp = TcpDuringDrain(root, 5, ratioCount, options.seed + 2);

@@ -22,6 +22,12 @@ packages=(
   clang libclang-rt-14-dev
 )
 
+# `install-deps.sh screenshots`: also what scripts/take-screenshots.sh needs
+# (a virtual display and a window manager); not needed to build or test.
+if [ "${1:-}" = screenshots ]; then
+  packages+=(xvfb openbox)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -80,6 +82,8 @@ class TSyncThreads {
   // Syncs every descriptor (errors into `errors`); `whileWaiting` runs on the
   // calling thread, again and again, until all are done.
   void SyncAll(const std::vector<int>& fds, std::vector<int>& errors, const std::function<void()>& whileWaiting) {
+    // One caller at a time: the loop's group and the committing thread.
+    std::lock_guard<std::mutex> user(user_);
     std::unique_lock<std::mutex> lock(mutex_);
     while (threads_.size() < kSyncThreads) threads_.emplace_back([this] { Run(); });
     fds_ = &fds;
@@ -118,6 +122,7 @@ class TSyncThreads {
     }
   }
 
+  std::mutex user_;
   std::mutex mutex_;
   std::condition_variable work_;
   std::condition_variable done_;
@@ -128,13 +133,85 @@ class TSyncThreads {
   std::size_t left_ = 0;
 };
 
+// Runs a step given to a group; a failure is traced and the next runs.
+void RunGroupStep(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, std::string("ERROR: ProcessRequests- ") + e.what());
+  }
+}
+
 }  // namespace
 
-void TCommitGroup::SyncNow(const std::function<void()>& whileWaiting) {
-  if (pending_.empty()) return;
-  // What `whileWaiting` may give meanwhile waits for the next sync.
-  std::vector<TPending> pending;
-  pending.swap(pending_);
+// The thread that commits answers behind the request loop, made once and
+// kept. It takes everything handed to it since it last looked, syncs the
+// files together, then runs the steps in the order they were handed.
+class TCommitGroup::TCommitter {
+ public:
+  static TCommitter& Instance() {
+    // Never destroyed: its thread waits for work until the process ends.
+    static TCommitter* committer = new TCommitter;
+    return *committer;
+  }
+
+  void Hand(std::vector<TPending>& pending, std::vector<std::function<void()>>& steps) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    std::move(pending.begin(), pending.end(), std::back_inserter(pending_));
+    std::move(steps.begin(), steps.end(), std::back_inserter(steps_));
+    pending.clear();
+    steps.clear();
+    work_.notify_one();
+  }
+
+  // Until everything handed so far is done; `whileWaiting` runs meanwhile.
+  void Wait(const std::function<void()>& whileWaiting) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto done = [&] { return !busy_ && pending_.empty() && steps_.empty(); };
+    while (!done()) {
+      if (whileWaiting) {
+        lock.unlock();
+        whileWaiting();
+        lock.lock();
+        idle_.wait_for(lock, std::chrono::milliseconds(1), done);
+      } else {
+        idle_.wait(lock, done);
+      }
+    }
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [&] { return !pending_.empty() || !steps_.empty(); });
+      std::vector<TPending> pending;
+      std::vector<std::function<void()>> steps;
+      pending.swap(pending_);
+      steps.swap(steps_);
+      busy_ = true;
+      lock.unlock();
+      SyncTogether(pending, {});
+      for (const auto& step : steps) RunGroupStep(step);
+      steps.clear();  // what the steps hold goes before the loop learns they ran
+      lock.lock();
+      busy_ = false;
+      idle_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable idle_;
+  std::thread thread_;
+  std::vector<TPending> pending_;
+  std::vector<std::function<void()>> steps_;
+  bool busy_ = false;
+};
+
+void TCommitGroup::SyncTogether(std::vector<TPending>& pending, const std::function<void()>& whileWaiting) {
+  if (pending.empty()) return;
   std::vector<int> fds;
   for (const TPending& one : pending) fds.push_back(one.fd);
   std::vector<int> errors(fds.size(), 0);
@@ -150,7 +227,25 @@ void TCommitGroup::SyncNow(const std::function<void()>& whileWaiting) {
   }
 }
 
+void TCommitGroup::CatchUp(const std::function<void()>& whileWaiting) {
+  if (std::exchange(behind_, false)) TCommitter::Instance().Wait(whileWaiting);
+}
+
+void TCommitGroup::SyncNow(const std::function<void()>& whileWaiting) {
+  CatchUp(whileWaiting);
+  // What `whileWaiting` may give meanwhile waits for the next sync.
+  std::vector<TPending> pending;
+  pending.swap(pending_);
+  SyncTogether(pending, whileWaiting);
+}
+
 void TCommitGroup::Commit(const std::function<void()>& whileWaiting) {
+  if (behind_) {
+    // The rest joins what is being committed behind, in its order.
+    CommitBehind();
+    CatchUp(whileWaiting);
+    return;
+  }
   SyncNow(whileWaiting);
   std::vector<std::function<void()>> steps;
   steps.swap(steps_);
@@ -158,6 +253,12 @@ void TCommitGroup::Commit(const std::function<void()>& whileWaiting) {
     step();
     if (whileWaiting) whileWaiting();
   }
+}
+
+void TCommitGroup::CommitBehind() {
+  if (pending_.empty() && steps_.empty()) return;
+  TCommitter::Instance().Hand(pending_, steps_);
+  behind_ = true;
 }
 
 }  // namespace quorlen

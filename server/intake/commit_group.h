@@ -12,7 +12,12 @@
 // them (each answer written, its sync deferred, its putting in place waiting)
 // and commits: the answers are synced, then the waiting steps run in the
 // order they were given. So each answer is durable before it appears, and a
-// crash finds each request held or answered. Main thread only.
+// crash finds each request held or answered. Answers of a batch may be
+// committed behind the loop's back: a thread of the group's syncs each one
+// with those that came while it synced the last and puts them in place,
+// while the loop answers the next request, so no answer waits for another's
+// host call and a quick batch costs a few syncs, not one an answer. Main
+// thread only.
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,10 +52,16 @@ class TCommitGroup {
   // `whileWaiting`, when given, runs on the calling thread meanwhile, again
   // and again until the syncs are done.
   void SyncNow(const std::function<void()>& whileWaiting = {});
-  // SyncNow, then the waiting steps in their order (`whileWaiting` after each).
+  // SyncNow, then the waiting steps in their order (`whileWaiting` after each);
+  // first, what was committed behind is handed over and waited for.
   void Commit(const std::function<void()>& whileWaiting = {});
+  // Hands every sync and step given so far to the committing thread, which
+  // syncs them (with whatever else it was handed meanwhile) and then runs the
+  // steps in their order; returns at once. SyncNow and Commit wait for it.
+  void CommitBehind();
 
  private:
+  class TCommitter;
   struct TPending {
     int fd;
     std::string path;
@@ -58,9 +69,15 @@ class TCommitGroup {
     std::shared_ptr<bool> synced;
   };
 
+  // Syncs the files together, closes them and tells each step's flag.
+  static void SyncTogether(std::vector<TPending>& pending, const std::function<void()>& whileWaiting);
+  // Waits for what was committed behind.
+  void CatchUp(const std::function<void()>& whileWaiting);
+
   std::vector<TPending> pending_;
   std::vector<std::function<void()>> steps_;
   TCommitGroup* previous_ = nullptr;
+  bool behind_ = false;  // work handed to the committing thread, not yet waited for
 };
 
 }  // namespace quorlen

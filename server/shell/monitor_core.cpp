@@ -536,11 +536,17 @@ void TMonitorCore::ProcessRequests() {
       }
     }
     group.SyncNow();
-    for (auto& [taken, process] : batch) {
-      AnswerTaken(*process);
-      process.reset();
-      taken.reset();
-      group.Commit();
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      AnswerTaken(*batch[i].second);
+      batch[i].second.reset();
+      batch[i].first.reset();
+      // Each answer is synced and put in place behind the loop, together with
+      // those answered while the last sync ran; a lone one at once.
+      if (i + 1 < batch.size()) {
+        group.CommitBehind();
+      } else {
+        group.Commit();
+      }
       PumpMessages(true);
     }
     group.Commit();

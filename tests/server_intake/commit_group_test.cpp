@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,34 @@ TEST_F(CommitGroupTest, InAGroupStepsWaitForTheSyncsAndRunInTheirOrder) {
   EXPECT_TRUE(Traced("E ERROR: CreateTempAnsFile- Cannot sync the pipe: "));
   ::close(pipe[0]);
   ::close(pipe[1]);
+}
+
+// Committed behind the loop: each step runs after its syncs, on the group's
+// thread, in the order given across several hand-overs; Commit returns only
+// once every one ran, and the steps given after the last hand-over too.
+TEST_F(CommitGroupTest, StepsCommittedBehindRunAfterTheirSyncsInOrderBeforeCommitReturns) {
+  std::mutex lock;
+  std::vector<std::string> order;
+  std::vector<TCommitGroup::TSynced> synced;
+  {
+    TCommitGroup group;
+    for (int i = 0; i < 6; ++i) {
+      const int fd = ::open(root_.File("b" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(fd, 0);
+      const TCommitGroup::TSynced one = TCommitGroup::Sync(fd, "b", "Step");
+      ::close(fd);
+      synced.push_back(one);
+      TCommitGroup::After([&, one, i] {
+        std::lock_guard<std::mutex> guard(lock);
+        order.push_back(std::to_string(i) + (*one ? "" : " unsynced"));
+      });
+      if (i % 2 == 0) group.CommitBehind();
+    }
+    group.Commit();
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(order, (std::vector<std::string>{"0", "1", "2", "3", "4", "5"}));
+  }
+  for (const auto& one : synced) EXPECT_TRUE(*one);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTableWidget>
 #include <algorithm>
 
@@ -27,6 +28,24 @@ bool EditMerchant(TAccountEntry& entry) {
 }
 
 bool EditStore(TAccountEntry& entry) { return EditConcordMerchant(entry.id, entry.key, entry.folder); }
+
+// A transaction folder wider than the grid would show only when scrolled to:
+// the grid asks for the room of every column, as far as the screen allows,
+// and the dialog (which keeps the size its pages need) widens with it.
+void WidenToShowEveryColumn(QTableWidget* grid) {
+  if (!grid->isVisible()) return;
+  QWidget* window = grid->window();
+  // What surrounds the grid in the dialog, measured before the grid grows.
+  constexpr const char* kAround = "widthAroundGrid";
+  if (!grid->property(kAround).isValid()) grid->setProperty(kAround, window->frameGeometry().width() - grid->width());
+  int columns = 0;
+  for (int c = 0; c < grid->columnCount(); ++c) columns += grid->columnWidth(c) + (grid->showGrid() ? 1 : 0);
+  int needed = columns + grid->width() - grid->viewport()->width();
+  if (const QScreen* screen = window->screen()) {
+    needed = std::min(needed, screen->availableGeometry().width() - grid->property(kAround).toInt());
+  }
+  if (needed > grid->width() && needed > grid->minimumWidth()) grid->setMinimumWidth(needed);
+}
 
 }  // namespace
 
@@ -88,6 +107,7 @@ void TSetupAccountPages::Edit(TList list, bool (*operation)(TAccountListSetup& l
     TAccountListSetup entries = List(list);
     if (!operation(entries, grid->currentRow())) return;
     FillSetupGrid(grid, entries.Grid());
+    WidenToShowEveryColumn(grid);
     form_.ChangeSettings();
   });
 }
@@ -128,9 +148,11 @@ void TSetupAccountPages::btnConcordTestMerchantClick() {
 }
 
 bool TSetupAccountPages::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Resize) {
+  if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
     for (TList list : {TList::Merchants, TList::Stores}) {
-      if (watched == Grid(list)->viewport()) AutoSizeGridColumns(Grid(list), true);
+      if (watched != Grid(list)->viewport()) continue;
+      AutoSizeGridColumns(Grid(list), true);
+      WidenToShowEveryColumn(Grid(list));
     }
   }
   return QObject::eventFilter(watched, event);

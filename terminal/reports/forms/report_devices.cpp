@@ -150,6 +150,15 @@ void TQtReportDevice::Print(TBandReport& report) {
 }
 
 void TQtReportDevice::Preview(TBandReport& report) {
+  if (PreviewAsksToPrint(report)) {
+    report.SetShowPrintDialog(true);
+    Print(report);
+  }
+}
+
+bool TQtReportDevice::PreviewAsksToPrint(TBandReport& report) {
+  // The preview's printer and its claimed file are gone before a print
+  // claims its own: the print takes the next name, not one after a gap.
   QPrinter printer(QPrinter::HighResolution);
   TClaimedJobFile job;
   SetUpPrinter(printer, job, report, report.PrinterName().empty() ? CurrentPrinterName() : report.PrinterName());
@@ -191,10 +200,7 @@ void TQtReportDevice::Preview(TBandReport& report) {
   }
   dialog.exec();
   if (failure) std::rethrow_exception(failure);
-  if (print) {
-    report.SetShowPrintDialog(true);
-    Print(report);
-  }
+  return print;
 }
 
 void InstallReportDevice() { SetReportDevice(std::make_shared<TQtReportDevice>()); }

@@ -33,6 +33,10 @@ class TQtReportDevice : public TReportDevice {
  public:
   void Print(TBandReport& report) override;
   void Preview(TBandReport& report) override;
+
+ private:
+  // Shows the preview; true when its Print button was pressed.
+  bool PreviewAsksToPrint(TBandReport& report);
 };
 
 // Makes the reports print and preview through Qt; called once by the terminal

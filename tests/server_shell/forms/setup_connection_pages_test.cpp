@@ -9,8 +9,11 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QScreen>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <sys/stat.h>
 
@@ -389,6 +392,38 @@ TEST_F(ConnectionPagesTest, TheMerchantGridShowsTheListAndEditsIt) {
   EXPECT_EQ(Column("gridTWLMerchantInfo", 1).size(), 2u);
   form_->mnuSaveClick();
   EXPECT_EQ(Value(TK, "MERCHANT DETAILS", "MERCHANTID2"), "201");
+}
+
+// A long transaction folder shows whole on the Merchant page, not only when
+// the grid is scrolled to it: the dialog widens as far as the screen allows.
+TEST_F(ConnectionPagesTest, ALongMerchantFolderShowsWholeAndTheDialogStaysOnTheScreen) {
+  // Wider than the grid of the dialog as it opens, narrower than the screen.
+  const std::string folder = root_.File("Quorlen/Transactions/Store1");
+  const std::string wider = folder + std::string(300, 'x');
+  struct Case {
+    std::string folder;
+    bool whole;  // false: wider than the screen, which bounds the dialog
+  };
+  for (const Case& c : {Case{folder, true}, Case{wider, false}}) {
+    Write("[MERCHANT DETAILS]\r\nMERCHANTCOUNT=1\r\nMERCHANTID1=100\r\nBANKID1=025600\r\nTRANSACTIONFOLDER1=" +
+              c.folder + "\r\nMARKETTYPE1=R\r\n",
+          "");
+    TfrmMonitorSetup& form = Reopen();
+    auto* grid = Get<QTableWidget>("gridTWLMerchantInfo");
+    form.show();
+    emit form.Categories()->itemClicked(form.Categories()->item(1));  // Credit Cards
+    for (QWidget* page = grid; page->parentWidget() != nullptr; page = page->parentWidget()) {
+      if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget())) tabs->setCurrentWidget(page);
+    }
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->isVisible());
+    int columns = 0;
+    for (int col = 0; col < grid->columnCount(); ++col) columns += grid->columnWidth(col) + 1;
+    EXPECT_EQ(columns <= grid->viewport()->width(), c.whole) << columns << " " << grid->viewport()->width();
+    EXPECT_GT(form.width(), 708);
+    EXPECT_LE(form.frameGeometry().width(), form.screen()->availableGeometry().width());
+    form.close();
+  }
 }
 
 TEST_F(ConnectionPagesTest, TheStoreGridMasksKeysAndEditsTheList) {

@@ -221,7 +221,10 @@ TEST_F(SetupModemTest, FailuresKeepThePreviousFile) {
   prompt_->ClearShown();
   dialog_.answer.clear();
   EXPECT_EQ(Run(kFZConfigModem), 1);
-  EXPECT_EQ(prompt_->Texts(), std::vector<std::string>{"Failed writing to Modem Configuration File"});
+  EXPECT_EQ(prompt_->Texts(), std::vector<std::string>{"Failed writing to Modem Configuration File\n\nThe modem "
+                                                       "line \"Bare\" has no initialization string: type one in "
+                                                       "the configuration dialog, or give the line an INIT entry in " +
+                                                       ModemLinesFile() + "."});
   EXPECT_FALSE(FileExists(root_.File("FZ/ModemSettings.mcf")));
 }
 

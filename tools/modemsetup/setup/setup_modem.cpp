@@ -141,8 +141,15 @@ bool CModem::SaveDevConfig() {
     WriteLowLevelLog("fopen failed...");
     return false;
   }
-  if (configuration_.empty() ||
-      !writer_(MapPath(std::string(build_.Folder) + kModemSettingsFileName), configuration_)) {
+  if (configuration_.empty()) {
+    // Nothing was written: the user learns what to give, and where.
+    Show(std::string("Failed writing to Modem Configuration File\n\nThe modem line \"") + line_.Name +
+         "\" has no initialization string: type one in the configuration dialog, or give the line an INIT entry "
+         "in " + ModemLinesFile() + ".");
+    WriteLowLevelLog("fwrite failed...");
+    return false;
+  }
+  if (!writer_(MapPath(std::string(build_.Folder) + kModemSettingsFileName), configuration_)) {
     Show("Failed writing to Modem Configuration File");
     WriteLowLevelLog("fwrite failed...");
     return false;

@@ -5,6 +5,7 @@
 // a machine without printers.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <algorithm>
 #include <QComboBox>
@@ -271,6 +272,53 @@ TEST_F(ReportsPrintTest, ThePageReportPrintsAPdfWithItsGroupingAndLeavesNoFile) 
   EXPECT_TRUE(TemporaryFiles().empty());
   EXPECT_EQ(Jobs("Capture Printer").size(), 1u);
   EXPECT_TRUE(viewer_->captions.empty());
+}
+
+// On a machine without a printer the one printer choice offers the PDF folder:
+// the window's Print and the preview's Print button each write a PDF file and
+// say where it went.
+TEST_F(ReportsPrintTest, WithoutAPrinterTheWindowAndThePreviewPrintAPdfAndNameIt) {
+  SetPrinterBackend(PrintSystemOrPdfFolder(std::make_shared<TFolderPrinterBackend>(root_.File("no-printers"))));
+  SetReportDevice(std::make_shared<TQtReportDevice>());
+  TfrmReports& form = Open(false);
+  Load(TReportPage::CCTotals);
+  ASSERT_TRUE(prompt_->Texts().empty()) << prompt_->Texts()[0];
+  dialogs_->printerAnswer = "PDF";
+  const auto written = [this](const char* name) {
+    std::string pdf;
+    return ReadWholeFile(root_.File(std::string("Printers/PDF/") + name), pdf) && pdf.compare(0, 5, "%PDF-") == 0;
+  };
+
+  form.btnPrint->click();
+  EXPECT_TRUE(written("0001.pdf"));
+  EXPECT_EQ(dialogs_->offeredPrinters, std::vector<std::string>{"PDF"});
+
+  // The preview's own Print button, pressed once the preview shows.
+  bool pressed = false;
+  auto* poll = new QTimer(qApp);
+  poll->setInterval(20);
+  QObject::connect(poll, &QTimer::timeout, [poll, &pressed] {
+    auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    if (preview == nullptr) return;
+    poll->stop();
+    poll->deleteLater();
+    for (QAction* action : preview->findChildren<QAction*>()) {
+      if (!pressed && action->text().remove(QLatin1Char('&')) == QLatin1String("Print")) {
+        pressed = true;
+        action->trigger();
+      }
+    }
+    if (!pressed) preview->reject();
+  });
+  poll->start();
+  form.btnPreview->click();
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(written("0002.pdf"));
+  EXPECT_EQ(prompt_->Texts(),
+            (std::vector<std::string>{"No printer is installed; the report was written to " +
+                                          root_.File("Printers/PDF/0001.pdf"),
+                                      "No printer is installed; the report was written to " +
+                                          root_.File("Printers/PDF/0002.pdf")}));
 }
 
 TEST_F(ReportsPrintTest, APrintThatFailsLeavesNoFileAndSaysWhy) {

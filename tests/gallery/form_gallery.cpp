@@ -1,0 +1,349 @@
+// The forms and boxes a store owner and a clerk meet, each opened through the
+// code that opens it for them, on a display with a window manager (see
+// scripts/take-screenshots.sh), and a picture of each saved with its frame and
+// title bar: what the window system really shows, for a person to look at.
+//
+//   form_gallery FOLDER   (QUORLEN_ROOT is set to a fresh root by the script)
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/conversion/forms/Ftranfileconvert.h"
+#include "common/forms/printer_choice.h"
+#include "common/forms/qt_prompt.h"
+#include "common/settings/settings_helpers.h"
+#include "common/system/system_helpers.h"
+#include "platform/ini_file.h"
+#include "platform/modem_line.h"
+#include "platform/named_lock.h"
+#include "platform/printer.h"
+#include "platform/prompt.h"
+#include "platform/system_root.h"
+#include "server/shell/default_installation.h"
+#include "server/shell/forms/Fmonitor.h"
+#include "server/shell/forms/Fmonitorsetup.h"
+#include "server/shell/forms/Fmonitorsplash.h"
+#include "terminal/shell/answer_display.h"
+#include "terminal/shell/forms/Fsettle.h"
+#include "terminal/shell/forms/Fsetup.h"
+#include "terminal/shell/forms/Fterminal.h"
+#include "tools/converter/program/Fmain.h"
+#include "tools/modemsetup/dialog/line_config_dialog.h"
+#include "tools/modemsetup/setup/setup_modem.h"
+
+namespace quorlen {
+namespace {
+
+QString g_folder;
+int g_shots = 0;
+// The program's window that the boxes belong to, as in the programs, where a
+// box opens over the active window.
+QWidget* g_desk = nullptr;
+
+// Lets the window manager frame and draw a window before it is taken.
+void Settle(int milliseconds = 700) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The frame the window manager puts around a window, as measured on the
+// first window it framed.
+QMargins g_frame;
+
+bool Framed(const QWidget& window) {
+  return window.width() > 1 && window.frameGeometry().height() > window.geometry().height();
+}
+
+// The window with its frame, as the screen shows it, once the window
+// manager has framed it. Qt does not always hear of a frame the window
+// manager did draw: the frame measured before stands in then.
+void Save(QWidget& window, const QString& name) {
+  QElapsedTimer framing;
+  framing.start();
+  while (!Framed(window) && framing.elapsed() < 2000) Settle(50);
+  Settle(300);  // the frame drawn
+  const QRect frame = Framed(window) ? window.frameGeometry() : window.geometry().marginsAdded(g_frame);
+  const QPixmap picture =
+      QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+  const QString file = g_folder + "/" + name + ".png";
+  if (picture.save(file)) {
+    ++g_shots;
+    std::printf("%s  %dx%d  \"%s\"\n", file.toUtf8().constData(), frame.width(), frame.height(),
+                window.windowTitle().toUtf8().constData());
+  } else {
+    std::fprintf(stderr, "cannot save %s\n", file.toUtf8().constData());
+  }
+}
+
+// Runs `open`, which shows modal windows one after the other and waits for
+// them; each is taken once it is up (under the next of `names`) and then
+// closed as Esc would.
+void ShootModals(const QStringList& names, const std::function<void()>& open) {
+  auto* poll = new QTimer(qApp);
+  poll->setInterval(50);
+  auto next = std::make_shared<int>(0);
+  auto taken = std::make_shared<QWidget*>(nullptr);
+  QObject::connect(poll, &QTimer::timeout, [poll, names, next, taken] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible() || modal == *taken) return;
+    *taken = modal;
+    Settle(200);  // laid out and mapped
+    Save(*modal, names[(*next)++]);
+    if (*next == names.size()) {
+      poll->stop();
+      poll->deleteLater();
+    }
+    if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && box->escapeButton() != nullptr) {
+      box->escapeButton()->click();
+    } else {
+      modal->close();
+    }
+  });
+  poll->start();
+  if (g_desk != nullptr) {
+    g_desk->raise();
+    g_desk->activateWindow();
+    Settle(100);
+  }
+  open();
+}
+
+void ShootModal(const QString& name, const std::function<void()>& open) { ShootModals({name}, open); }
+
+void ShootShown(QWidget& window, const QString& name) {
+  window.show();
+  window.raise();
+  window.activateWindow();
+  Settle();
+  Save(window, name);
+}
+
+void Box(const QString& name, TPromptIcon icon, const std::string& caption, const std::string& text,
+         TPromptButtons buttons = TPromptButtons::Ok) {
+  ShootModal(name, [&] { CurrentPrompt()->Ask({icon, buttons, caption, text}); });
+}
+
+// ---- The clerk's answers ----------------------------------------------------
+
+void TerminalAnswers() {
+  constexpr const char* kTitle = "Quorlen Transaction";
+  TAnswerValues approved;
+  approved.approval = "123456";
+  approved.description = "APPROVED 123456";
+  approved.avsResult = "Y";
+  approved.cvResult = "M";
+  Box("answer-approved", TPromptIcon::Information, kTitle, CardApprovedMessage(approved, false));
+  Box("answer-approved-imprint", TPromptIcon::Information, kTitle, CardApprovedMessage(approved, true));
+  Box("answer-declined", TPromptIcon::Error, kTitle, "Declined:  DECLINED");
+  Box("answer-not-sent", TPromptIcon::Warning, kTitle,
+      NotSentMessage("H08 Error dialing Host...", "H08").value_or("(not a failure to send)"));
+  Box("answer-gift-approved", TPromptIcon::Information, kTitle, GiftApprovedMessage("BALANCE 25.00"));
+  Box("answer-check-not-set-up", TPromptIcon::Error, kTitle,
+      "Declined:  Check verification is not set up on the server: ask the manager to choose the check service in "
+      "the server's Setup");
+  Box("validation-error", TPromptIcon::Warning, "Validation Error", "Invalid Amount");
+  Box("box-program-title", TPromptIcon::Information, "", "Invalid batch number(s)");
+}
+
+// ---- The server's questions -------------------------------------------------
+
+void ServerBoxes() {
+  Box("server-offline-file", TPromptIcon::Question, "Quorlen Server",
+      "Process all pending Offline transactions in the default Offline transaction file? \n\nSelect No to process a "
+      "different file.\nSelect Cancel to process no files.",
+      TPromptButtons::YesNoCancel);
+  Box("server-processor-restart", TPromptIcon::Information, "Quorlen Server",
+      "The Quorlen Server and the Quorlen Client must be restarted after changing the current credit or gift card "
+      "processor.  \n\nThe Server will now restart automatically.");
+  Box("server-update-question", TPromptIcon::Question, "Quorlen Server",
+      "An Internet connection is required to check for updates.\n\nContinue?", TPromptButtons::YesNo);
+}
+
+// ---- The owner's tools ------------------------------------------------------
+
+void PrintChoice() {
+  SetPrinterBackend(PrintSystemOrPdfFolder(std::make_shared<TFolderPrinterBackend>(JoinPath(QuorlenRoot(), "none"))));
+  std::string printer = CurrentPrinterName();
+  ShootModal("print-choice", [&] { (void)ChoosePrinterDialog(nullptr, printer); });
+  Box("print-written-to-pdf", TPromptIcon::Information, "Quorlen Server Log",
+      "No printer is installed; the print was written to " + JoinPath(QuorlenRoot(), "Printers/PDF/0001.pdf"));
+}
+
+void ModemSetUp() {
+  const auto noDialog = [](const std::string&, std::string&) { return false; };
+  {
+    // A line named in no settings file: what to fill in, and where.
+    modemsetup::CModem modem(modemsetup::kKDRConfigModem, noDialog);
+    ShootModal("modem-no-line", [&] { (void)modem.Open(); });
+  }
+  {
+    const std::string folder = MapPath(modemsetup::kFZConfigModem.Folder);
+    std::filesystem::remove_all(folder);
+    modemsetup::CModem modem(modemsetup::kFZConfigModem, noDialog);
+    ShootModal("modem-folder-missing", [&] { (void)modem.Open(); });
+  }
+  // A line on a terminal device the program can open: its configuration
+  // dialog, then where the configuration went.
+  const int pty = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (pty < 0 || ::grantpt(pty) != 0 || ::unlockpt(pty) != 0) return;
+  TMemIniFile lines(ModemLinesFile());
+  lines.WriteString("USR Modem", "DEVICE", ::ptsname(pty));
+  (void)lines.UpdateFile();
+  TMemIniFile settings(MapPath(std::string(modemsetup::kKDRConfigModem.Folder) + "DezOri.INI"));
+  settings.WriteString("MODEM SETTINGS", "LINE", "USR Modem");
+  (void)settings.UpdateFile();
+  const auto run = [] { (void)modemsetup::RunModemSetup(modemsetup::kKDRConfigModem, modemsetup::RunLineConfigDialog); };
+  ShootModals({"modem-line-dialog-empty", "modem-nothing-to-save"}, run);
+  lines.WriteString("USR Modem", "INIT", "AT&F");
+  (void)lines.UpdateFile();
+  ShootModals({"modem-line-dialog", "modem-saved"}, run);
+  ::close(pty);
+}
+
+void ConversionResults() {
+  TConversionSummary summary;
+  summary.filesImported = 3;
+  summary.recordsImported = 1250;
+  Box("qvconvert-converted", TPromptIcon::Information, TfrmMain::kTitle, ConversionDoneMessage(summary));
+  Box("qvconvert-errors", TPromptIcon::Warning, TfrmMain::kTitle,
+      ConversionDoneMessage({}) + "\n\nThe conversion met errors; they are listed in " +
+          MapPath(TTranFileConvert::ErrorLogPath()) + ".");
+}
+
+// ---- The set-up dialogs and the settlement ----------------------------------
+
+// Every page of every category of a set-up dialog.
+void EveryPage(QWidget& dialog, QListWidget& categories, QTabWidget& pages, const QString& prefix) {
+  ShootShown(dialog, prefix);
+  for (int c = 0; c < categories.count(); ++c) {
+    categories.setCurrentRow(c);
+    emit categories.itemClicked(categories.item(c));
+    for (int p = 0; p < pages.count(); ++p) {
+      if (!pages.isTabVisible(p)) continue;
+      pages.setCurrentIndex(p);
+      Settle(300);
+      Save(dialog, QString("%1-%2-%3").arg(prefix).arg(c).arg(pages.tabText(p).remove('&').replace(' ', '_')));
+    }
+  }
+  dialog.hide();
+}
+
+void SetUpDialogs() {
+  SetRunningProgramPathForTesting(JoinPath(QuorlenRoot(), "bin/Quorlen"));
+  {
+    TfrmSetup setup;
+    EveryPage(setup, *setup.Categories(), *setup.Pages(), "terminal-setup");
+  }
+  {
+    TfrmSettle settle;
+    for (int c = 0; c < settle.Categories()->count(); ++c) {
+      settle.DCOutBarVertListView1ButtonClick(c);
+      ShootShown(settle, QString("settlement-%1").arg(c));
+    }
+    settle.hide();
+  }
+  SetRunningProgramPathForTesting(JoinPath(QuorlenRoot(), "bin/QorlnSrv"));
+  {
+    TfrmMonitorSetup setup;
+    EveryPage(setup, *setup.Categories(), *setup.Pages(), "server-setup");
+  }
+  // With EFSNet as the card processor: its pages and the list of stores.
+  PrepareDefaultEFSNet(TDefaultInstallation{}, {"https://efsnet.example/efsnet.asmx?WSDL", ""});
+  {
+    TfrmMonitorSetup setup;
+    EveryPage(setup, *setup.Categories(), *setup.Pages(), "server-setup-efsnet");
+  }
+}
+
+// The clerk's and the owner's main windows.
+void MainWindows() {
+  SetRunningProgramPathForTesting(JoinPath(QuorlenRoot(), "bin/Quorlen"));
+  {
+    // A server "runs": the terminal starts none.
+    TNamedLock server(kServerLockName);
+    (void)server.Acquire();
+    TfrmTerminal terminal;
+    ShootShown(terminal, "terminal-window");
+    terminal.hide();
+  }
+  SetRunningProgramPathForTesting(JoinPath(QuorlenRoot(), "bin/QorlnSrv"));
+  TfrmMonitorSplash splash;
+  auto* monitor = new TfrmMonitor(&splash, [] { return std::unique_ptr<TRequestProcessing>(); });
+  splash.SetMonitor(monitor);
+  monitor->Core().Log().SetLoggingOn(true);
+  monitor->WriteGridHeadings();
+  for (const char* line : {"Training Mode Enabled", "Quorlen Server Started", "~LINE~",
+                           "Answer not delivered to 127.0.0.1 (411111XXXXXX1111 - 10.00 - APPROVED TRNING)"}) {
+    monitor->Core().Log().AddLogLine(false, line);
+  }
+  ShootShown(*monitor, "monitor-window");
+  monitor->hide();
+}
+
+// A root of a new installation, the terminal on the server's computer.
+void PrepareRoot() {
+  (void)PrepareDefaultInstallation(TDefaultInstallation{});
+  TMemIniFile terminal(MapPath("C:\\Quorlen\\Quorlen.ini"));
+  terminal.WriteString("MULTIUSER", "USELOCALMODEM", "1");
+  (void)terminal.UpdateFile();
+}
+
+}  // namespace
+}  // namespace quorlen
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  QApplication app(argc, argv);
+  // As the programs name themselves: the title of a box without a caption of its own.
+  QApplication::setApplicationName("Quorlen");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: form_gallery FOLDER\n");
+    return 2;
+  }
+  quorlen::g_folder = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(quorlen::g_folder);
+  quorlen::PrepareRoot();
+  quorlen::SetCurrentPrompt(std::make_shared<quorlen::TQtPrompt>());
+  QWidget desk;
+  desk.setWindowTitle("Quorlen");
+  desk.resize(900, 700);
+  desk.show();
+  quorlen::g_desk = &desk;
+  QElapsedTimer framing;
+  framing.start();
+  while (!quorlen::Framed(desk) && framing.elapsed() < 10000) quorlen::Settle(50);
+  if (!quorlen::Framed(desk)) {
+    std::fprintf(stderr, "no window manager frames the windows: start one (openbox) on the display\n");
+    return 1;
+  }
+  const QRect inner = desk.geometry(), outer = desk.frameGeometry();
+  quorlen::g_frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                              outer.bottom() - inner.bottom());
+  quorlen::TerminalAnswers();
+  quorlen::ServerBoxes();
+  quorlen::PrintChoice();
+  quorlen::ModemSetUp();
+  quorlen::ConversionResults();
+  quorlen::SetUpDialogs();
+  quorlen::MainWindows();
+  std::printf("%d pictures in %s\n", quorlen::g_shots, argv[1]);
+  return 0;
+}
