@@ -1,9 +1,22 @@
 #pragma once
 // A step where a test may have the program stop itself (SIGSTOP), to kill it
 // there as a crash would at that very step, which no timing from outside can
-// hit. Only when the environment's QUORLEN_TEST_STOP_AT names the step;
-// otherwise nothing happens. Stopping is all it can do.
+// hit. Two ways to ask, both off unless the environment names them:
+//  - QUORLEN_TEST_STOP_AT names the step: every process that inherits it
+//    stops at every pass of that step;
+//  - QUORLEN_TEST_STOP_POINT_FILE names a file holding "<program> <step>"
+//    (the program's file name): the first process of that program to pass the
+//    step removes the file and stops, once; a test writes the file when it
+//    wants the stop, whichever process started the program.
+// Stopping is all it can do.
 namespace quorlen {
+
+inline constexpr const char* kTestStopPointFileVariable = "QUORLEN_TEST_STOP_POINT_FILE";
+
+// A link server's steps of a host call: the host's answer in hand and its
+// row not stored yet; the row stored (or spooled) and the caller not told yet.
+inline constexpr const char* kStepHostAnswered = "host-answered";
+inline constexpr const char* kStepRowStored = "row-stored";
 
 void TestStopPoint(const char* step);
 

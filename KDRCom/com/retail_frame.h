@@ -71,6 +71,10 @@ struct TRetailCourse {
   // completion, void, adjustment, pre-authorisation or debit): an answer
   // that cannot be read leaves a row whose outcome is unknown.
   bool MovesMoney = true;
+  // A sale the server takes back when its outcome is unknown: the type of
+  // that reversal ("1" without ZIP and address, "2" with), journalled with
+  // the call so that a call cut short by this program's end is taken back too.
+  const char* LostCallReversal = "";
 };
 
 // What the frame needs of a method beyond its request.
@@ -117,7 +121,7 @@ class CRetailFrame {
   template <typename Response, typename Request>
   HRESULT Transact(const Request& request, const TRetailTexts& texts, TValidation validation, std::string& answer,
                    const std::string& (Response::*answerOf)()) {
-    return Transact<Response>(request, texts, TRetailCourse{validation}, answer, answerOf);
+    return Transact<Response>(request, texts, TRetailCourse{.Validation = validation}, answer, answerOf);
   }
   template <typename Response, typename Request>
   HRESULT Transact(const Request& request, const TRetailTexts& texts, const TRetailCourse& course,
@@ -200,7 +204,11 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   // The call is on disk before it goes: a KdrCom that ends during it leaves
   // the entry, resolved at the next start.
   std::optional<TCallInFlight> inFlight;
-  if (course.MovesMoney && course.StoresRow) inFlight.emplace(CDatabase::Journal(), RequestRow<Response>(request, texts));
+  if (course.MovesMoney && course.StoresRow) {
+    CTranData journalled = RequestRow<Response>(request, texts);
+    journalled.REVERSALNO = course.LostCallReversal;
+    inFlight.emplace(CDatabase::Journal(), journalled);
+  }
   CMsgAgent agent(message.data(), length, kExchangeTimeoutMs, engine_);
   int sameAnswers = 0;
   for (;;) {

@@ -117,7 +117,9 @@ HRESULT CRetail::CCPurchaseReq(ComBool vbKeyed, ComBool vbCCPresent, ComBool vbI
                                a.BankID.Text(), a.MarketType.Text());
     const TRetailTexts texts{override ? "CC Purchase Override" : "CC Purchase", a.UsrParam1.Text(),
                              a.UsrParam2.Text(), a.UsrParam3.Text()};
-    return frame.Transact<CCTranResp>(request, texts, TValidation::Card, pvarAppCode, &CCTranResp::GetAppCode);
+    TRetailCourse course;
+    course.LostCallReversal = Empty(a.ZipCode) && Empty(a.Address) ? "1" : "2";
+    return frame.Transact<CCTranResp>(request, texts, course, pvarAppCode, &CCTranResp::GetAppCode);
   });
 }
 

@@ -14,9 +14,22 @@ namespace quorlen {
 
 namespace {
 
-constexpr const char* kEndedDuringCall = "the program ended during the host call";
+// The reason of an entry's row, with the reversal it is due when it has one.
+std::string ReasonOfEntry(const TQVTransactionValues& request) {
+  const std::string& type = request.REVERSALNO;
+  if (type != "1" && type != "2") return kEndedDuringCall;
+  return std::string(kEndedDuringCall) + "; " + ReversalDueNote(type);
+}
 
 }  // namespace
+
+std::string EndedCallDescription(const std::string& note) {
+  return UnknownOutcomeRow({}, note.empty() ? std::string(kEndedDuringCall)
+                                            : std::string(kEndedDuringCall) + "; " + note)
+      .DESCRIPTION;
+}
+
+std::string ReversalDueNote(const std::string& type) { return "reversal of type " + type + " due"; }
 
 std::string JournalFolderOf(const std::string& dataFolder) { return MapPath(JoinPath(dataFolder, "Journal")); }
 
@@ -76,10 +89,11 @@ int TCallJournal::ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, cons
       TransactLog(true, 0, "ERROR: " + operation + "- a journal entry cannot be read: " + name + " (" + e.what() + ")");
       continue;
     }
-    const TQVTransactionValues row = UnknownOutcomeRow(request, kEndedDuringCall);
+    const std::string reason = ReasonOfEntry(request);
+    const TQVTransactionValues row = UnknownOutcomeRow(request, reason);
     // The call's own row, stored before the end, carries the same mark.
     if (database.InsertSpooledTransaction(row, writer_, identity)) {
-      TransactLog(true, 0, "ERROR: " + ReportUnknownOutcome(operation, row, kEndedDuringCall, eventSource_));
+      TransactLog(true, 0, "ERROR: " + ReportUnknownOutcome(operation, row, reason, eventSource_));
       ++unknown;
     }
     End({name, identity});

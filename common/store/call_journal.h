@@ -8,6 +8,13 @@
 // of an unknown outcome is stored, once, with an audit entry and a trace line
 // naming the masked card and amount, unless the call's own row was stored
 // before the program ended (its mark is the entry's identity).
+//
+// A sale that the processor's link takes back when its outcome is unknown
+// (the first processor's time-out reversal) is journalled with the type of
+// that reversal in its request row's REVERSALNO ("1" or "2"). Its entry, left
+// after an end, becomes a row whose description says the reversal is due
+// (EndedCallDescription); the processor's link sends it once the link is back
+// and writes on the row what came of it.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +22,15 @@
 #include "common/store/row_spool.h"
 
 namespace quorlen {
+
+// Why the row of an entry left after an end has no outcome.
+inline constexpr const char* kEndedDuringCall = "the program ended during the host call";
+
+// The description of such a row: "OUTCOME UNKNOWN - <kEndedDuringCall>",
+// then "; " and `note` when there is one (at most the column's 100 characters).
+std::string EndedCallDescription(const std::string& note = {});
+// The note of a row whose reversal of the given type ("1", "2") is due.
+std::string ReversalDueNote(const std::string& type);
 
 // The journal folder below a program's data folder.
 std::string JournalFolderOf(const std::string& dataFolder);
@@ -53,6 +69,9 @@ class TCallJournal {
   const TQVRowWriter& writer_;
   std::string eventSource_;
 };
+
+// The decline of a call that is not sent because its entry cannot be written.
+inline constexpr const char* kNotJournalledText = "The system cannot store transactions: the call cannot be journalled";
 
 // The journal of the server's own host calls (EFSNet and the gift-card web
 // host), beside its spool.

@@ -24,6 +24,7 @@
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
+#include "platform/test_stop_point.h"
 
 namespace quorlen {
 
@@ -457,8 +458,10 @@ void SetCallIdentity(const std::string& identity) { callIdentity = identity; }
 
 std::string TakeCallIdentity() { return std::exchange(callIdentity, std::string()); }
 
-TStoreOutcome StoreHostOutcome(TQVDatabase& database, const TQVTransactionValues& row, const TQVRowWriter& writer,
-                               TQVRowSpool& spool, std::string* storedId) {
+namespace {
+
+TStoreOutcome StoreOrSpool(TQVDatabase& database, const TQVTransactionValues& row, const TQVRowWriter& writer,
+                           TQVRowSpool& spool, std::string* storedId) {
   const std::string identity = TakeCallIdentity();
   // Older rows still waiting keep their place before this one; when they
   // cannot go in now, this one joins them at once instead of waiting its own turn.
@@ -496,6 +499,16 @@ TStoreOutcome StoreHostOutcome(TQVDatabase& database, const TQVTransactionValues
     }
   }
   return TStoreOutcome::Stored;
+}
+
+}  // namespace
+
+TStoreOutcome StoreHostOutcome(TQVDatabase& database, const TQVTransactionValues& row, const TQVRowWriter& writer,
+                               TQVRowSpool& spool, std::string* storedId) {
+  TestStopPoint(kStepHostAnswered);
+  const TStoreOutcome outcome = StoreOrSpool(database, row, writer, spool, storedId);
+  TestStopPoint(kStepRowStored);
+  return outcome;
 }
 
 }  // namespace quorlen

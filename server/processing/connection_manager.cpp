@@ -131,6 +131,9 @@ void TConnectionManager::StartKdrCom() {
   Create(kdrcom::kGeneralClass, creators_.CreateKdrGeneral, kdrGeneral_);
   if (merchantSettings_->CreditCardProcessor == kFirstProcessor) {
     CallGeneral("StartServer", kdrcom::kGeneralClass, kdrGeneral_.get(), &kdrcom::IGeneral::StartServer);
+    // Sales an earlier KdrCom left of unknown outcome are taken back now
+    // that the link is up (its journal was resolved before its first call).
+    if (retail_) ProcessorLinkFactory().MakeTWLTransactions()->ReverseEndedCalls(retail_);
   }
 }
 

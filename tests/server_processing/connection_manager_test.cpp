@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/com/com_marshal.h"
 #include "tests/server_intake/intake_fixture.h"
 #include "tests/server_processing/fake_com_objects.h"
 #include "tests/server_processing/processing_fixture.h"
@@ -256,6 +257,66 @@ TEST_F(ConnectionManagerTest, TheFolderListChangesOnlyWhenAMerchantFolderComesOr
   ASSERT_EQ(::unlink(root_.File("SHOP1/a.req").c_str()), 0);
   ASSERT_EQ(::rmdir(root_.File("SHOP1").c_str()), 0);
   EXPECT_EQ(*manager.TransactionFolders(), (std::vector<std::string>{local, "C:\\SHOP2", "C:\\TRAN"}));
+}
+
+// An object whose server a test can end, as a proxy's server ends.
+template <typename Fake>
+class EndingObject : public Fake, public TComServerState {
+ public:
+  using Fake::Fake;
+  bool ServerConnected() const override { return !ended_; }
+  void End() { ended_ = true; }
+
+ private:
+  bool ended_ = false;
+};
+
+// A local server that ended is made again as at start, its line opened, and
+// nothing of the call it was in is sent again (it may have reached the host):
+// no method of its objects is called. One that runs is left alone.
+TEST_F(ConnectionManagerTest, AnEndedLinkServerIsStartedAgainAndNoCallIsRepeated) {
+  SetProcessors("TWL", "FENNICK");
+  std::vector<std::shared_ptr<EndingObject<FakeRetail>>> retails;
+  std::vector<std::shared_ptr<EndingObject<FakeStoreValue>>> storeValues;
+  TComObjectCreators creators = Creators();
+  creators.CreateRetail = [&](std::shared_ptr<IRetail>& object) {
+    calls_.push_back("create KdrCom.Retail");
+    retails.push_back(std::make_shared<EndingObject<FakeRetail>>());
+    object = retails.back();
+    return S_OK;
+  };
+  creators.CreateStoreValue = [&](std::shared_ptr<IStoreValue>& object) {
+    calls_.push_back("create FennickCom.StoreValue");
+    storeValues.push_back(std::make_shared<EndingObject<FakeStoreValue>>());
+    object = storeValues.back();
+    return S_OK;
+  };
+  TConnectionManager manager(creators);
+  testing::UnusedCalls().clear();
+  for (const bool kdrCom : {true, false}) {
+    SCOPED_TRACE(kdrCom ? "KdrCom" : "FennickCom");
+    calls_.clear();
+    if (kdrCom) {
+      retails.back()->End();
+    } else {
+      storeValues.back()->End();
+    }
+    manager.ReviveEndedServers();
+    const std::vector<std::string> started =
+        kdrCom ? std::vector<std::string>{"create KdrCom.Retail", "create KdrCom.General", "KdrCom.StartServer"}
+               : std::vector<std::string>{"create FennickCom.StoreValue", "create FennickCom.General",
+                                          "FennickCom.StartServer"};
+    EXPECT_EQ(calls_, started);
+    EXPECT_EQ(manager.KdrComRetail(), retails.back());
+    EXPECT_EQ(manager.FennickComStoreValue(), storeValues.back());
+    calls_.clear();
+    manager.ReviveEndedServers();
+    EXPECT_TRUE(calls_.empty());
+  }
+  EXPECT_TRUE(testing::UnusedCalls().empty()) << testing::UnusedCalls().front();
+  EXPECT_TRUE(std::any_of(traces_.begin(), traces_.end(), [](const std::string& line) {
+    return line.find("KdrCom has ended; it is started again") != std::string::npos;
+  }));
 }
 
 }  // namespace

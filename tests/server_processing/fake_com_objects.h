@@ -11,7 +11,17 @@
 
 namespace quorlen::testing {
 
-inline HRESULT Unused(const char*) { return local_server_error::Unexpected; }
+// The methods of Retail and StoreValue called in this process, in order: a
+// test may ask that none was.
+inline std::vector<std::string>& UnusedCalls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+
+inline HRESULT Unused(const char* method) {
+  UnusedCalls().push_back(method);
+  return local_server_error::Unexpected;
+}
 
 class FakeRetail : public IRetail {
  public:

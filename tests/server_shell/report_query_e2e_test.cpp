@@ -187,6 +187,18 @@ TEST_F(ReportQueryEndToEndTest, AShutdownWhileAQueryLoadsEndsAfterIt) {
   EXPECT_FALSE(FileExists(root_.File(kMerchant + "big.QVXMLHLD")));
 }
 
+// A query the server had taken when it stopped is taken again at the next
+// start and answered: it only reads what is stored.
+TEST_F(ReportQueryEndToEndTest, AQueryInterruptedByAStopIsAnsweredAfterTheStart) {
+  PrepareDefaultInstallation(installation_);
+  WriteRequest(kMerchant + "left.QVXMLHLD", "GETCLIENTINFO\r\n");
+  StartKeyService();
+  LaunchServer();
+  EXPECT_NE(Answer(kMerchant + "left.QVXMLANS").find(installation_.merchantId), std::string::npos);
+  EXPECT_TRUE(Eventually([&] { return !FileExists(root_.File(kMerchant + "left.QVXMLHLD")); }));
+  EXPECT_NE(Log().find("was interrupted; it is taken again"), std::string::npos);
+}
+
 TEST_F(ReportQueryEndToEndTest, QueriesRenamedIntoTheFolderAtOnceAreEachAnsweredOnce) {
   PrepareDefaultInstallation(installation_);
   {

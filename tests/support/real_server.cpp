@@ -21,8 +21,10 @@
 #include "common/crypto/encryption_key.h"
 #include "platform/event_log.h"
 #include "platform/system_root.h"
+#include "platform/test_stop_point.h"
 #include "common/system/security_service.h"
 #include "tests/support/card_number_scan.h"
+#include "tests/support/held_database_lock.h"
 
 extern char** environ;
 
@@ -105,6 +107,49 @@ void KillProgramsOfThisRoot(const std::string& program) {
   EXPECT_TRUE(Eventually([&] {
     return std::all_of(pids.begin(), pids.end(), ProcessEnded) && ProgramsOfThisRoot(program).empty();
   })) << program << " did not end";
+}
+
+void AskToStopAt(const std::string& program, const char* point) {
+  const char* file = std::getenv(kTestStopPointFileVariable);
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(WriteFileAtomic(file, program + " " + point + "\n"));
+}
+
+bool StoppedAtItsPoint(const std::string& program) {
+  for (const pid_t pid : ProgramsOfThisRoot(program)) {
+    std::string stat;
+    if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", stat)) continue;
+    const std::size_t state = stat.rfind(") ");
+    if (state != std::string::npos && stat.compare(state + 2, 1, "T") == 0) return true;
+  }
+  return false;
+}
+
+void KillAtStep(const std::string& program, TKillStep step, const TKillCall& call) {
+  if (step == TKillStep::AfterTheAnswer) AskToStopAt(program, kStepHostAnswered);
+  if (step == TKillStep::AfterTheRow) AskToStopAt(program, kStepRowStored);
+  call.Start();
+  switch (step) {
+    case TKillStep::Idle:
+      ASSERT_TRUE(Eventually(call.Answered));
+      break;
+    case TKillStep::BeforeTheAnswer:
+      ASSERT_TRUE(Eventually(call.Sent, std::chrono::seconds(60)));
+      break;
+    case TKillStep::AfterTheAnswer:
+    case TKillStep::AfterTheRow:
+      ASSERT_TRUE(Eventually([&] { return StoppedAtItsPoint(program); }, std::chrono::seconds(60)));
+      break;
+    case TKillStep::InTheBusyWait: {
+      ASSERT_TRUE(Eventually(call.Sent, std::chrono::seconds(60)));
+      HeldDatabaseLock lock(call.Database);
+      // The outcome is on disk before the wait runs on: the kill loses nothing.
+      ASSERT_TRUE(Eventually(call.Spooled, std::chrono::seconds(60)));
+      KillProgramsOfThisRoot(program);
+      return;
+    }
+  }
+  KillProgramsOfThisRoot(program);
 }
 
 int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
@@ -217,6 +262,7 @@ RealServerTest::RealServerTest() {
   ::setenv(kEventLogFileVariable, root_.File("events.log").c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("QUORLEN_IP_READ_TIMEOUT_MS", "400", 1);
+  ::setenv(kTestStopPointFileVariable, root_.File("stop-point").c_str(), 1);
   installation_.ipPort = FreePort();
 }
 
@@ -224,6 +270,7 @@ RealServerTest::~RealServerTest() {
   StopProcesses();
   ::unsetenv(kEventLogFileVariable);
   ::unsetenv("QUORLEN_IP_READ_TIMEOUT_MS");
+  ::unsetenv(kTestStopPointFileVariable);
 }
 
 void RealServerTest::StopProcesses() {

@@ -29,6 +29,31 @@ int WaitExit(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(1
 std::vector<pid_t> ProgramsOfThisRoot(const std::string& program);
 // Kills them outright (SIGKILL), as a crash would, and waits until each has gone.
 void KillProgramsOfThisRoot(const std::string& program);
+// Asks the program to stop itself the next time it passes the point
+// (test_stop_point.h), through the file the test's programs are told of.
+void AskToStopAt(const std::string& program, const char* point);
+// Whether a process of the program on this root has stopped (at its point).
+bool StoppedAtItsPoint(const std::string& program);
+
+// The steps of a link server's call at which a test ends it.
+enum class TKillStep { Idle, BeforeTheAnswer, AfterTheAnswer, InTheBusyWait, AfterTheRow };
+
+// What KillAtStep needs of the test's call.
+struct TKillCall {
+  std::function<void()> Start;     // sends the request that makes the call
+  std::function<bool()> Sent;      // the host has the call's request
+  std::function<bool()> Answered;  // the point of sale has its answer
+  std::function<bool()> Spooled;   // the call's outcome waits in the link server's spool
+  std::string Database;            // held locked for the busy wait
+};
+
+// Makes the call and ends the program (SIGKILL, as a crash does) at the
+// step: idle once the call has been answered; before the answer once the host
+// has the request (the host answers slowly); after the answer before its row,
+// and after the row before the caller hears of it, at those stop points; in
+// the busy wait once the outcome is spooled under a held database lock (the
+// host answers a moment late, so that the lock is held first).
+void KillAtStep(const std::string& program, TKillStep step, const TKillCall& call);
 
 // A connection to the loopback port; -1 when nobody listens.
 int Connect(int port);

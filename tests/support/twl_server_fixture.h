@@ -26,6 +26,8 @@
 #include "tests/support/free_port.h"
 #include "tests/support/real_server.h"
 #include "tests/support/simulated_modem.h"
+#include "tests/support/tarnwell_ip_host.h"
+#include "tests/common/efsnet/efsnet_peer.h"
 
 namespace quorlen {
 
@@ -154,6 +156,27 @@ class TWLServerTest : public testing::RealServerTest {
     LaunchServer();
   }
 
+  // The merchant keys of the first processor over IP/SSL to the simulated
+  // host on the port alone (no modem to fail over to); the host's record is
+  // the processor's side, not the system's.
+  void UseIpHost(int port) {
+    ASSERT_NE(port, 0);
+    pointOfSaleRequests_.push_back("host-record");
+    merchantKeys_ = {{"COMM TYPE", "COMMTYPEPRIMARY", "IP"},
+                     {"COMM TYPE", "COMMTYPESECONDARY", "IP"},
+                     {"IP DETAILS", "IPTYPE", "IPSSL"},
+                     {"IP DETAILS", "IPSSLADDRESS_PRIMARY", "127.0.0.1"},
+                     {"IP DETAILS", "IPSSLADDRESS_SECONDARY", "127.0.0.1"},
+                     {"IP DETAILS", "IPPort", std::to_string(port)},
+                     {"IP LINK", "CABUNDLE", testing::TestCaBundle()}};
+  }
+
+  // The first processor over IP/SSL to the simulated host alone.
+  void InstallIp(testing::TarnwellIpHost& host) {
+    UseIpHost(host.Port());
+    Install({});
+  }
+
   // The same with one call entry for every dial, whose host answers the
   // requests in turn, whichever call carries them.
   void InstallAnswerQueue(const std::vector<std::string>& answers) {
@@ -166,6 +189,15 @@ class TWLServerTest : public testing::RealServerTest {
     TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
     database.Exec("select " + column + " from QVTRANSACTION where QVPROCESSOR = 1 order by QVID desc");
     return database.Next() ? database.Column(1).AsString() : "<no row>";
+  }
+
+  // The first processor's rows, one text per row of the given expression.
+  std::vector<std::string> Rows(const std::string& expression) {
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    database.Exec("select " + expression + " from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
+    std::vector<std::string> rows;
+    while (database.Next()) rows.push_back(database.Column(1).AsString());
+    return rows;
   }
 
   // One request file of the merchant's folder and its answer.

@@ -91,6 +91,21 @@ void DeclineNotRecorded(TQVTran& tran, const std::string& method, const std::str
                  processorName);
 }
 
+bool JournalCall(TCallJournal& journal, std::optional<TCallInFlight>& inFlight, const TQVTransactionValues& request,
+                 const std::string& method, TQVTran& tran) {
+  try {
+    inFlight.emplace(journal, request);
+    return true;
+  } catch (const std::exception& e) {
+    tran.RESULT_SUCCESS = false;
+    tran.RESULT_APPROVALCODE.clear();
+    tran.RESULT_DESCRIPTION = kNotJournalledText;
+    TransactLog(true, 0, "ERROR: " + method + "- " + kNotJournalledText + " (" + MaskAccount(request.ACCOUNT) + " - " +
+                             request.AMT + "): " + e.what());
+    return false;
+  }
+}
+
 void AuditLinkError(const std::string& method, const std::string& text, const std::string& processorName) {
   // The program's writer; without one (a caller outside the server) an own one.
   std::unique_ptr<TSysEventLog> own;

@@ -5,8 +5,10 @@
 // links (the first processor's and the gift link) can take it from here.
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 
+#include "common/store/call_journal.h"
 #include "common/store/link_row_writers.h"
 #include "common/system/transact_log.h"
 #include "platform/local_server/hresult.h"
@@ -60,6 +62,13 @@ inline constexpr const char* kResultNotRecorded = "Transaction result not record
 void DeclineNotRecorded(TQVTran& tran, const std::string& method, const std::string& processorName);
 // An audit entry (event 9, an error) of a link's failure; `text` shows no full account.
 void AuditLinkError(const std::string& method, const std::string& text, const std::string& processorName);
+
+// Writes the journal entry of a call of the server's own about to be sent
+// (call_journal.h) into `inFlight`. When it cannot be written the call must
+// not go: the record is declined with kNotJournalledText, the failure traced
+// under `method`, and the result is false.
+bool JournalCall(TCallJournal& journal, std::optional<TCallInFlight>& inFlight, const TQVTransactionValues& request,
+                 const std::string& method, TQVTran& tran);
 
 // Runs a result reader: its own failure is traced as "ERROR: <name>- " and
 // the message, and the record keeps what was set so far.

@@ -42,6 +42,10 @@ class TTWLTransactions {
   virtual int TotalsReview(TQVTran& tran, bool requested, IRetailRef retail) = 0;
   // The report text, built from the transaction database into RESULT_REPORT.
   virtual void GetReport(TQVTran& tran) = 0;
+  // Sends the reversals that the stored rows of calls cut short by the local
+  // server's end are due (a link without them has nothing to send). Called
+  // once the local server is up again.
+  virtual void ReverseEndedCalls(IRetailRef retail) { (void)retail; }
 };
 
 }  // namespace quorlen

@@ -14,6 +14,7 @@
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
+#include "server/processors/base/processor_rows.h"
 #include "server/processors/efsnet/concord_operation.h"
 
 namespace quorlen {
@@ -186,8 +187,10 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   bool approved = false;
   try {
     if (InitConcord()) {
-      if (operation.MovesValue && TConcordLocalTransactions::KeepsCalls()) {
-        inFlight.emplace(journal, TConcordLocalTransactions::CallRow(CardRecord(*this, operation, v)));
+      if (operation.MovesValue && TConcordLocalTransactions::KeepsCalls() &&
+          !JournalCall(journal, inFlight, TConcordLocalTransactions::CallRow(CardRecord(*this, operation, v)), method,
+                       tran)) {
+        return false;
       }
       TransactLog(false, 0, method + " - Contacting Processor...");
       approved = Concord->Call(method, BuildInputs(*this, operation.Inputs, v)) &&

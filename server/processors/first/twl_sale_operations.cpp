@@ -25,7 +25,7 @@ void TTWLRetailTransactions::PurchaseTransaction(TQVTran& tran, bool isOverride,
     ReloadSettings();
     FillMerchantFields(tran);
     // As loaded now: the failed call's return code may switch the link to the modem.
-    const bool reverseOnTimeOut = FMerchantIni.CommTypePrimary == "IP" && FMerchantIni.IPType == "IPSSL";
+    const bool reverseOnTimeOut = ReversesTimedOutSales();
     const ComLong cents = Cents(tran.AMOUNT);
     const bool present = CardPresent(tran);
     const bool answered =
@@ -41,7 +41,7 @@ void TTWLRetailTransactions::PurchaseTransaction(TQVTran& tran, bool isOverride,
       // A time-out or an answer that could not be read: the host may have
       // authorised the sale.
       if ((FReturnText == "H32" || FReturnText == kAnswerRefusedCode) && reverseOnTimeOut) {
-        TimeOutReversal(tran, retail, cents, present);
+        TimeOutReversal(tran, retail, cents);
       }
       return;
     }
@@ -118,19 +118,28 @@ bool TTWLRetailTransactions::PartialReversalTransaction(TQVTran& tran, IRetailRe
 // taken back. The sale stays declined with
 // its time-out code whatever the reversal gives; the reversal answers into a
 // copy of the record, and its outcome goes to the trace and the audit.
-void TTWLRetailTransactions::TimeOutReversal(const TQVTran& sale, const IRetailRef& retail, ComLong cents,
-                                             bool cardPresent) {
+void TTWLRetailTransactions::TimeOutReversal(const TQVTran& sale, const IRetailRef& retail, ComLong cents) {
   Wait(kTimeOutReversalWait);
+  TQVTran copy = sale;
+  PartialReversalTransaction(copy, retail,
+                             SaleReversal(sale, sale.ZIP.empty() && sale.ADDRESS.empty() ? 1 : 2, std::to_string(cents)));
+}
+
+bool TTWLRetailTransactions::ReversesTimedOutSales() const {
+  return FMerchantIni.CommTypePrimary == "IP" && FMerchantIni.IPType == "IPSSL";
+}
+
+TTWLRetailTransactions::TReversal TTWLRetailTransactions::SaleReversal(const TQVTran& sale, int type,
+                                                                       const std::string& cents) {
   TReversal reversal;
-  reversal.type = sale.ZIP.empty() && sale.ADDRESS.empty() ? 1 : 2;
-  reversal.cardPresent = cardPresent;
+  reversal.type = type;
+  reversal.cardPresent = CardPresent(sale);
   reversal.account = sale.ACCOUNT;
   reversal.expiry = sale.EXPIRATION;
   reversal.authAmount = "0";
-  reversal.newAmount = std::to_string(cents);
+  reversal.newAmount = cents;
   reversal.clerk = sale.CLERK;
-  TQVTran copy = sale;
-  PartialReversalTransaction(copy, retail, reversal);
+  return reversal;
 }
 
 }  // namespace quorlen

@@ -56,6 +56,9 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   void PreAuthTransaction(TQVTran& tran, IRetailRef retail) override;
   // The approved flag of the record afterwards.
   bool PartialReversalTransaction(TQVTran& tran, IRetailRef retail, const TReversal& reversal);
+  // The reversals due to sales KdrCom's end left of unknown outcome
+  // (twl_ended_call_reversals.cpp).
+  void ReverseEndedCalls(IRetailRef retail) override;
 
   // Operations on transactions the host has already seen, found again in the
   // stored rows (twl_void_operations.cpp).
@@ -135,7 +138,12 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   void Guarded(const char* name, TQVTran& tran, const std::function<void()>& body);
   // True (and traced) when the duplicate should be sent again as an override.
   bool OverrideDuplicate(TQVTran& tran, bool isOverride);
-  void TimeOutReversal(const TQVTran& sale, const IRetailRef& retail, ComLong cents, bool cardPresent);
+  void TimeOutReversal(const TQVTran& sale, const IRetailRef& retail, ComLong cents);
+  // Whether a sale whose outcome is unknown is taken back: only over IP/SSL,
+  // as the settings were last loaded.
+  bool ReversesTimedOutSales() const;
+  // The reversal that takes back a sale of `cents` (decimal text): type 1 or 2.
+  static TReversal SaleReversal(const TQVTran& sale, int type, const std::string& cents);
   // The answer of a reversal of type 1 or 2, which stores no row: its action code.
   void ReversalActionCode(TQVTran& tran, const TReversal& reversal);
 

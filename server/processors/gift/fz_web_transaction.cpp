@@ -15,6 +15,7 @@
 #include "common/system/transact_log.h"
 #include "platform/clock.h"
 #include "server/core/tran_utilities.h"
+#include "server/processors/base/processor_rows.h"
 #include "server/processors/gift/gift_web_https.h"
 
 namespace quorlen {
@@ -102,10 +103,13 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
     std::optional<TCallInFlight> inFlight;
     if (!inquiry) {
       const LocalDateTime sent = LocalNow();
-      inFlight.emplace(journal, TFZWebResponse::TransactionRow(
-                                    op.RowName, r.EntryMode, "", batchNo, refNo, "", "", r.Account, "", r.Amount, "",
-                                    "", FormatDateTime("yyyymmdd", sent), FormatDateTime("hhnnss", sent), r.Register,
-                                    r.Clerk, r.Clerk, r.Receipt, ""));
+      const TQVTransactionValues request = TFZWebResponse::TransactionRow(
+          op.RowName, r.EntryMode, "", batchNo, refNo, "", "", r.Account, "", r.Amount, "", "",
+          FormatDateTime("yyyymmdd", sent), FormatDateTime("hhnnss", sent), r.Register, r.Clerk, r.Clerk, r.Receipt, "");
+      if (!JournalCall(journal, inFlight, request, op.TraceName, tran)) {
+        DecrementGiftBatchRefNo();  // nothing was sent under it
+        return false;
+      }
     }
 
     bool approved = false;

@@ -106,6 +106,34 @@ TEST_F(CallJournalTest, TheCallsOwnRowWinsWhetherStoredOrSpooledBeforeTheCrash) 
   }
 }
 
+// A sale journalled with the reversal that undoes it (its type in REVERSALNO)
+// is left as a row that says the reversal is due; any other call's row says
+// only that the program ended. The due type never reaches the row's own
+// REVERSALNO, a column of the host's.
+TEST_F(CallJournalTest, AnEntryOfASaleWithAReversalLeavesARowThatSaysItIsDue) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", EndedCallDescription()},
+      {"1", EndedCallDescription(ReversalDueNote("1"))},
+      {"2", EndedCallDescription(ReversalDueNote("2"))},
+      {"7", EndedCallDescription()},
+  };
+  for (const auto& [type, description] : cases) {
+    SCOPED_TRACE(type);
+    TQVDatabase(path_).Exec("delete from QVTRANSACTION");
+    TQVTransactionValues request = Request();
+    request.REVERSALNO = type;
+    (void)journal_.Begin(request);
+    TQVDatabase database(path_);
+    EXPECT_EQ(journal_.Resolve(database, spool_, "Start"), 1);
+    database.Exec("select DESCRIPTION, ifnull(REVERSALNO, '') from QVTRANSACTION");
+    ASSERT_TRUE(database.Next());
+    EXPECT_EQ(database.Column(1).AsString(), description);
+    EXPECT_EQ(database.Column(2).AsString(), "");
+  }
+  EXPECT_EQ(EndedCallDescription(ReversalDueNote("2")),
+            "OUTCOME UNKNOWN - the program ended during the host call; reversal of type 2 due");
+}
+
 TEST_F(CallJournalTest, ACallWhoseOutcomeCouldNotBeKeptIsResolvedWhileTheProgramRunsOn) {
   {
     TCallInFlight left(journal_, Request());

@@ -428,6 +428,23 @@ TEST_F(ConcordServerTest, AKilledServerAnswersWhatWasStoredAndKeepsTheCallInFlig
   EXPECT_TRUE(TQVRowSpool(root_.File("Quorlen/Journal"), ServerRowWriter()).Empty()) << "a journal entry left";
 }
 
+// A sale whose journal entry cannot be written is declined before any call:
+// a stop during it could not have left a trace of it.
+TEST_F(ConcordServerTest, ASaleThatCannotBeJournalledIsDeclinedUnsent) {
+  EfsNetService service(root_.File("efsnet"));
+  ASSERT_NE(service.Port(), 0);
+  Install(service);
+  root_.Write("Quorlen/Journal", "a file where the journal's folder belongs");
+  WriteRequest(kStore1 + "SALE.req", "QV_SALE,,12.50,,,,,,4111111111111111,2712\r\n");
+  const std::string answer = Answer(kStore1 + "SALE.ans");
+  EXPECT_EQ(answer, "\"N The system cannot store transactions: the call cannot be journalled\"\r\n");
+  EXPECT_TRUE(service.Calls().empty());
+  EXPECT_EQ(Stored("count(*)", "1"), "0");
+  EXPECT_NE(Log().find("ERROR: CreditCardCharge- The system cannot store transactions: the call cannot be "
+                       "journalled (XXXXXXXXXXXX1111 - 1250)"),
+            std::string::npos);
+}
+
 // A decline text holding a line break, a forged answer, quotes, commas, TAB
 // and a high byte: two requests, two answer lines, each whole.
 TEST_F(ConcordServerTest, AHostsTextGivesOneAnswerLinePerRequest) {

@@ -42,30 +42,6 @@ std::string Card(const std::string& type, const std::string& amount, const std::
 
 class TWLAnswerTest : public TWLServerTest {
  protected:
-  // The first processor over IP/SSL to the simulated host alone.
-  void InstallIp(testing::TarnwellIpHost& host) {
-    ASSERT_NE(host.Port(), 0);
-    // What the host received is the processor's side, not the system's.
-    pointOfSaleRequests_.push_back("host-record");
-    merchantKeys_ = {{"COMM TYPE", "COMMTYPEPRIMARY", "IP"},
-                     {"COMM TYPE", "COMMTYPESECONDARY", "IP"},
-                     {"IP DETAILS", "IPTYPE", "IPSSL"},
-                     {"IP DETAILS", "IPSSLADDRESS_PRIMARY", "127.0.0.1"},
-                     {"IP DETAILS", "IPSSLADDRESS_SECONDARY", "127.0.0.1"},
-                     {"IP DETAILS", "IPPort", std::to_string(host.Port())},
-                     {"IP LINK", "CABUNDLE", testing::TestCaBundle()}};
-    Install({});
-  }
-
-  // The first processor's rows, one text per row of the given expression.
-  std::vector<std::string> Rows(const std::string& expression) {
-    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-    database.Exec("select " + expression + " from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
-    std::vector<std::string> rows;
-    while (database.Next()) rows.push_back(database.Column(1).AsString());
-    return rows;
-  }
-
   // The audit entries that name an unknown outcome; none shows the card.
   std::size_t UnknownOutcomeAudits() {
     std::size_t count = 0;

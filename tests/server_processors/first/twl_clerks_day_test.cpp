@@ -29,32 +29,14 @@ std::string Tran(const std::string& type, const std::string& amount, const std::
          receipt + "</RECEIPT><ZIP>55401</ZIP>" + more;
 }
 
-class TWLClerksDayTest : public TWLServerTest, public ::testing::WithParamInterface<bool> {
- protected:
-  std::vector<std::string> Rows(const std::string& expression) {
-    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-    database.Exec("select " + expression + " from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
-    std::vector<std::string> rows;
-    while (database.Next()) rows.push_back(database.Column(1).AsString());
-    return rows;
-  }
-};
+class TWLClerksDayTest : public TWLServerTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(TWLClerksDayTest, EveryRequestOfTheDayIsAnsweredAsTheHostMeantItAndTheTotalsAgree) {
   const bool ip = GetParam();
   std::unique_ptr<testing::TarnwellIpHost> host;
   if (ip) {
     host = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), "{}");
-    ASSERT_NE(host->Port(), 0);
-    // What the host received is the processor's side, not the system's.
-    pointOfSaleRequests_.push_back("host-record");
-    merchantKeys_ = {{"COMM TYPE", "COMMTYPEPRIMARY", "IP"},
-                     {"COMM TYPE", "COMMTYPESECONDARY", "IP"},
-                     {"IP DETAILS", "IPTYPE", "IPSSL"},
-                     {"IP DETAILS", "IPSSLADDRESS_PRIMARY", "127.0.0.1"},
-                     {"IP DETAILS", "IPSSLADDRESS_SECONDARY", "127.0.0.1"},
-                     {"IP DETAILS", "IPPort", std::to_string(host->Port())},
-                     {"IP LINK", "CABUNDLE", testing::TestCaBundle()}};
+    UseIpHost(host->Port());
   }
   // The host answers by itself, every dial alike.
   InstallCalls({R"({"approve": true})"});

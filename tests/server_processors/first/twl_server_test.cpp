@@ -12,6 +12,7 @@
 
 #include "KDRCom/storage/transaction_row.h"
 #include "common/base/text_helpers.h"
+#include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
 #include "common/store/row_spool.h"
 #include "platform/clock.h"
@@ -169,6 +170,11 @@ TEST_F(TWLServerTest, AKdrComKilledBeforeTheHostAnsweredLeavesOneRowOfUnknownOut
   EXPECT_EQ(rows[1].substr(0, 4), "000/") << rows[1];
   EXPECT_NE(Log().find("OUTCOME UNKNOWN"), std::string::npos) << Log();
   EXPECT_TRUE(TQVRowSpool(MapPath("C:\\TWL\\Journal"), ServerRowWriter()).Empty());
+  // Over the modem nothing takes the sale back: the row says so, and only two calls were made.
+  database.Exec("select DESCRIPTION from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
+  ASSERT_TRUE(database.Next());
+  EXPECT_EQ(database.Column(1).AsString(), EndedCallDescription("not reversed, the connection has no reversal"));
+  EXPECT_EQ(modem_->Details("message").size(), 2u);
 }
 
 // With less free space than the floor, no sale goes to the host: each is
@@ -274,16 +280,9 @@ TEST_F(TWLServerTest, ARefusedIpConnectionDeclinesWithItsCodeAndSwitchesToTheMod
 
 TEST_F(TWLServerTest, ASaleOfALongClerkUnansweredOverIpIsReversedAtTheHost) {
   testing::TarnwellIpHost host(root_.File("ip-host"), R"({"silent": true})");
-  ASSERT_NE(host.Port(), 0);
   // No modem to fail over to: the reversal goes to the same host.
-  merchantKeys_ = {{"COMM TYPE", "COMMTYPEPRIMARY", "IP"},
-                   {"COMM TYPE", "COMMTYPESECONDARY", "IP"},
-                   {"IP DETAILS", "IPTYPE", "IPSSL"},
-                   {"IP DETAILS", "IPSSLADDRESS_PRIMARY", "127.0.0.1"},
-                   {"IP DETAILS", "IPSSLADDRESS_SECONDARY", "127.0.0.1"},
-                   {"IP DETAILS", "IPPort", std::to_string(host.Port())},
-                   {"IP LINK", "RECEIVETIMEOUT", "1000"},
-                   {"IP LINK", "CABUNDLE", testing::TestCaBundle()}};
+  UseIpHost(host.Port());
+  merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "1000");
   Install({});
   const std::string answer = Send("SILENT", "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111"
                                             "</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT>"

@@ -50,6 +50,7 @@ struct Sent {
   std::string posEntryMode;
   std::string approval;
   ComLong amount2 = 0;
+  std::string account;  // with its expiry after a '/', where the test looks
 };
 
 // Each call takes the next answer: it may store a row and gives the status.
@@ -128,7 +129,7 @@ class RecordingRetail : public FakeRetail {
                         ComText, ComText, ComText, ComText, ComText, ComText, ComText clerkId, ComText,
                         ComText bankId, ComText, ComText user1, ComText user2, ComText, ComTextRef out) override {
     calls.push_back({"CCPurchaseReq", keyed, present, isOverride, amount, 0, -1, zip, receipt, track, clerkId, user1,
-                     user2, bankId, 0, "", "", 0});
+                     user2, bankId, 0, "", "", 0, ""});
     return Next(out);
   }
   HRESULT CCReturnReq(ComBool keyed, ComBool, ComBool isOverride, ComBool, ComLong amount, ComLong, ComText track,
@@ -136,28 +137,28 @@ class RecordingRetail : public FakeRetail {
                       ComText clerkId, ComText, ComText bankId, ComText, ComText user1, ComText user2, ComText,
                       ComTextRef out) override {
     calls.push_back(
-        {"CCReturnReq", keyed, 0, isOverride, amount, 0, -1, "", "", track, clerkId, user1, user2, bankId, 0, "", "", 0});
+        {"CCReturnReq", keyed, 0, isOverride, amount, 0, -1, "", "", track, clerkId, user1, user2, bankId, 0, "", "", 0, ""});
     return Next(out);
   }
   HRESULT CCPreAuthReq(ComBool keyed, ComBool present, ComBool, ComBool, ComBool, ComLong amount, ComText zip,
                        ComText, ComText track, ComText, ComText, ComText, ComText, ComText, ComText,
                        ComText clerkId, ComText, ComText bankId, ComText, ComText user1, ComText user2, ComText,
                        ComTextRef out) override {
-    calls.push_back({"CCPreAuthReq", keyed, present, 0, amount, 0, -1, zip, "", track, clerkId, user1, user2, bankId, 0, "", "", 0});
+    calls.push_back({"CCPreAuthReq", keyed, present, 0, amount, 0, -1, zip, "", track, clerkId, user1, user2, bankId, 0, "", "", 0, ""});
     return Next(out);
   }
-  HRESULT CCParReversalReq(ComLong type, ComText, ComText, ComLong newAmount, ComLong authAmount, ComText, ComText,
-                           ComText, ComText, ComBool, ComBool present, ComBool, ComBool, ComText, ComText,
-                           ComText clerkId, ComText, ComText bankId, ComText, ComText user1, ComText user2,
+  HRESULT CCParReversalReq(ComLong type, ComText account, ComText expiry, ComLong newAmount, ComLong authAmount,
+                           ComText, ComText, ComText, ComText, ComBool, ComBool present, ComBool, ComBool, ComText,
+                           ComText, ComText clerkId, ComText, ComText bankId, ComText, ComText user1, ComText user2,
                            ComText, ComTextRef out) override {
     calls.push_back({"CCParReversalReq", kComTrue, present, 0, newAmount, authAmount, type, "", "", "", clerkId,
-                     user1, user2, bankId, 0, "", "", 0});
+                     user1, user2, bankId, 0, "", "", 0, std::string(account) + "/" + std::string(expiry)});
     return Next(out);
   }
   HRESULT CCVoidReq(ComText, ComText, ComLong amount, ComLong itemNo, ComText, ComText, ComText clerkId, ComText,
                     ComText bankId, ComText, ComText posEntryMode, ComText user1, ComText user2, ComText,
                     ComTextRef out) override {
-    Sent s{"CCVoidReq", 0, 0, 0, amount, 0, -1, "", "", "", clerkId, user1, user2, bankId, 0, "", "", 0};
+    Sent s{"CCVoidReq", 0, 0, 0, amount, 0, -1, "", "", "", clerkId, user1, user2, bankId, 0, "", "", 0, ""};
     s.itemNo = itemNo;
     s.posEntryMode = posEntryMode;
     calls.push_back(s);
@@ -166,7 +167,7 @@ class RecordingRetail : public FakeRetail {
   HRESULT CCAdjustmentReq(ComBool, ComText, ComText, ComLong amount, ComLong itemNo, ComLong amount2, ComText,
                           ComText, ComText clerkId, ComText, ComText bankId, ComText, ComText user1, ComText user2,
                           ComText, ComTextRef out) override {
-    Sent s{"CCAdjustmentReq", 0, 0, 0, amount, 0, -1, "", "", "", clerkId, user1, user2, bankId, 0, "", "", 0};
+    Sent s{"CCAdjustmentReq", 0, 0, 0, amount, 0, -1, "", "", "", clerkId, user1, user2, bankId, 0, "", "", 0, ""};
     s.itemNo = itemNo;
     s.amount2 = amount2;
     calls.push_back(s);
@@ -195,7 +196,7 @@ class RecordingRetail : public FakeRetail {
                 ComLong authAmount, ComText approval, ComText receipt, ComText track, ComText clerkId,
                 ComText bankId, ComText posEntryMode, ComText user1, ComText user2, std::string& out) {
     Sent s{method, keyed, present, isOverride, amount, authAmount, -1, "", receipt, track, clerkId, user1, user2,
-           bankId, 0, posEntryMode, approval, 0};
+           bankId, 0, posEntryMode, approval, 0, ""};
     calls.push_back(s);
     return Next(out);
   }

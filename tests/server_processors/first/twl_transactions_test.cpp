@@ -9,8 +9,10 @@
 
 #include "common/base/text_helpers.h"
 #include "common/reports/report_detail_items.h"
+#include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
+#include "common/store/unknown_outcome_row.h"
 #include "platform/clock.h"
 
 namespace quorlen::testing {
@@ -625,6 +627,84 @@ TEST_F(TWLTransactionsTest, TheDetailRowsOfADateRangeAreTheMerchantsFirstProcess
   EXPECT_EQ(report.Row(0).Slot(rsApprovalCode), "QUOTED");
   EXPECT_EQ(TReportDetailItems::TranTypeName("12"), "CC Pre-Auth Completion");
   EXPECT_EQ(TReportDetailItems::TranTypeName("10"), "");
+}
+
+// The rows KdrCom's end left of sales whose outcome is unknown: over IP/SSL
+// each due reversal goes once, with the sale's card, expiry, amount and
+// clerk, and its row says what came of it; a row already sent, or of a call
+// with no reversal, sends nothing; without IP/SSL the row says so and
+// nothing goes.
+TEST_F(TWLTransactionsTest, SalesLeftOfUnknownOutcomeByKdrComsEndAreReversedOnce) {
+  const AuditCapture audit;
+  const auto unknown = [](const std::string& cents, const std::string& description) {
+    TQVTransactionValues v;
+    v.QVPROCESSOR = "1";
+    v.TRANTYPE = "1";
+    v.ACCOUNT = kCard;
+    v.ACCOUNTX = MaskAccount(kCard);
+    v.EXPYYMM = "2712";
+    v.AMT = cents;
+    v.MERCHANTID = "MID-1";
+    v.BANKID = "BANK-1";
+    v.CLERK = "ERK7";
+    v.CLERK_RAW = "CLERK7";
+    v.RECEIPTNO_RAW = "R 9";
+    v.RESULTCODE = kOutcomeUnknownCode;
+    v.DESCRIPTION = description;
+    EXPECT_TRUE(TQVDatabase().InsertTransaction(v));
+  };
+  const std::string sent = EndedCallDescription("reversal sent");
+  unknown("1050", EndedCallDescription(ReversalDueNote("1")));
+  unknown("1250", EndedCallDescription(ReversalDueNote("2")));
+  unknown("1450", EndedCallDescription());  // a call that has no reversal
+  unknown("1650", sent);                    // sent by an earlier start: never again
+  const auto descriptions = [] {
+    std::vector<std::string> texts;
+    TQVDatabase().ForEachRow("select DESCRIPTION from QVTRANSACTION order by QVID",
+                             [&](const TQVStreamRow& row) { texts.emplace_back(row.Text(0)); });
+    return texts;
+  };
+  Settings(false, "IP", "IPSSL");
+  const auto answers = [](const char* action) {
+    return [action](std::string& out) {
+      out = action;
+      return S_OK;
+    };
+  };
+  retail_->answers = {answers("000"), answers("051")};
+  link_->ReverseEndedCalls(retail_);
+  ASSERT_EQ(retail_->calls.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Sent& reversal = retail_->calls[i];
+    EXPECT_EQ(reversal.method, "CCParReversalReq");
+    EXPECT_EQ(reversal.reversalType, static_cast<ComLong>(i + 1));
+    EXPECT_EQ(reversal.amount, i == 0 ? 1050 : 1250);
+    EXPECT_EQ(reversal.authAmount, 0);
+    EXPECT_EQ(reversal.account, std::string(kCard) + "/2712");
+    EXPECT_EQ(reversal.clerkId, "ERK7");
+    EXPECT_EQ(reversal.user1, "CLERK7");
+    EXPECT_EQ(reversal.user2, "R9");
+  }
+  EXPECT_EQ(descriptions(),
+            (std::vector<std::string>{EndedCallDescription("reversed"),
+                                      EndedCallDescription("reversal not approved (051)"), EndedCallDescription(),
+                                      sent}));
+  EXPECT_TRUE(trace_.Contains("the sale of unknown outcome in row 0 (XXXXXXXXXXXX1111 - 10.50) is reversed"));
+  ASSERT_FALSE(audit.Entries().empty());
+  for (const auto& entry : audit.Entries()) {
+    for (const std::string& text : entry.strings) EXPECT_EQ(text.find(kCard), std::string::npos) << text;
+  }
+
+  // A second start finds nothing due.
+  link_->ReverseEndedCalls(retail_);
+  EXPECT_EQ(retail_->calls.size(), 2u);
+
+  // Over the modem nothing is taken back: the row says so, once.
+  unknown("1850", EndedCallDescription(ReversalDueNote("1")));
+  Settings(false, "MODEM");
+  link_->ReverseEndedCalls(retail_);
+  EXPECT_EQ(retail_->calls.size(), 2u);
+  EXPECT_EQ(descriptions().back(), EndedCallDescription("not reversed, the connection has no reversal"));
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "common/store/qv_database.h"
+#include "common/store/call_journal.h"
 #include "common/store/link_row_writers.h"
 #include "linkservers/link/link_windows.h"
 #include "platform/ini_file.h"
@@ -482,6 +484,79 @@ TEST_F(GiftServerTest, TheLineIsSharedAndTheReferenceNumberIsGivenBackOnlyWhenNo
   EXPECT_EQ(GiftCounter("GIFTBATCHREFNO"), "1");
   EXPECT_EQ(Log().find(kCard), std::string::npos);
 }
+
+// FennickCom ended, as a crash ends it, at each step of a redemption: the next
+// one goes through a FennickCom started again, the cut one is stored once (as
+// its row, or as a row of unknown outcome: the gift link has no reversal),
+// nothing goes to the host twice, and the host's record agrees with the rows
+// line for line.
+struct TGiftKillCase {
+  const char* name;
+  testing::TKillStep step;
+  // The host's seconds before its answer to the cut call.
+  const char* slow;
+  bool approved;
+};
+
+void PrintTo(const TGiftKillCase& c, std::ostream* os) { *os << c.name; }
+
+const TGiftKillCase kGiftKillCases[] = {
+    {"Idle", testing::TKillStep::Idle, "0", true},
+    {"BeforeTheAnswer", testing::TKillStep::BeforeTheAnswer, "3", false},
+    {"AfterTheAnswer", testing::TKillStep::AfterTheAnswer, "0", false},
+    {"InTheBusyWait", testing::TKillStep::InTheBusyWait, "1", true},
+    {"AfterTheRow", testing::TKillStep::AfterTheRow, "0", true},
+};
+
+class GiftKillStepTest : public GiftServerTest, public ::testing::WithParamInterface<TGiftKillCase> {};
+
+TEST_P(GiftKillStepTest, TheCutRedemptionIsStoredOnceAndTheHostAgreesWithTheRows) {
+  const TGiftKillCase& c = GetParam();
+  Install({{"", Call("gift_host", "{\"answers\": {\"0103\": " + Json(GiftAnswer("0103", "0046", "1000+", "1000+")) +
+                                      "}, \"slow\": " + c.slow + "}")},
+           {"0103", GiftAnswer("0103", "0047", "0+", "1000+")}});
+  const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT><AMOUNT>10.00</AMOUNT>";
+  const std::string database = MapPath("C:\\Quorlen\\History\\tran.qdb");
+  testing::KillAtStep("FennickCom", c.step,
+                      {[&] {
+                         WriteRequest(kMerchant + "CUT.QVR",
+                                      "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>GCREDEEM"
+                                      "</TRANSACTIONTYPE>" + card + "</TRANSACTION></QVTRANSACTION>");
+                       },
+                       [&] { return GiftMessages().size() == 1; },
+                       [&] { return FileExists(root_.File(kMerchant + "CUT.QVA")); },
+                       [] { return !LinkServerSpool(TLinkServer::FennickCom).Empty(); }, database});
+  const std::string cut = Answer(kMerchant + "CUT.QVA");
+  EXPECT_EQ(Element(cut, "RESULT_SUCCESS"), c.approved ? "T" : "F") << cut;
+  if (c.approved) {
+    EXPECT_EQ(Element(cut, "RESULT_APPROVALCODE"), "0046") << cut;
+  }
+  EXPECT_EQ(Element(Request("NEXT", "GCREDEEM", card), "RESULT_APPROVALCODE"), "0047") << Log();
+  EXPECT_NE(Log().find("FennickCom has ended; it is started again"), std::string::npos);
+
+  // The host's two calls, each once, and a row for each in their order: the
+  // balance the host gave, or an unknown outcome with the request's amount.
+  EXPECT_EQ(GiftMessages().size(), 2u);
+  TQVDatabase rows(database);
+  rows.Exec("select RESULTCODE || '/' || AMT || '/' || ifnull(GIFT_BALANCEAMT, '') from QVTRANSACTION "
+            "where QVPROCESSOR = 3 order by QVID");
+  std::vector<std::string> stored;
+  while (rows.Next()) stored.push_back(rows.Column(1).AsString());
+  ASSERT_EQ(stored.size(), 2u) << Log();
+  if (c.approved) {
+    EXPECT_NE(stored[0].rfind("UNK", 0), 0u) << stored[0];
+    EXPECT_NE(stored[0].find("1000", stored[0].rfind('/')), std::string::npos) << stored[0];
+  } else {
+    EXPECT_EQ(stored[0], "UNK/1000/") << stored[0];
+  }
+  EXPECT_NE(stored[1].rfind("UNK", 0), 0u) << stored[1];
+  EXPECT_EQ(stored[1].find("1000", stored[1].rfind('/')), std::string::npos) << stored[1];
+  EXPECT_TRUE(LinkServerSpool(TLinkServer::FennickCom).Empty());
+  EXPECT_TRUE(TQVRowSpool(JournalFolderOf(LinkServerFolder(TLinkServer::FennickCom)), ServerRowWriter()).Empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, GiftKillStepTest, ::testing::ValuesIn(kGiftKillCases),
+                         [](const ::testing::TestParamInfo<TGiftKillCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quorlen

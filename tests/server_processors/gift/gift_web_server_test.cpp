@@ -3,6 +3,11 @@
 // simulated query interface over verified TLS and come back as answers and
 // stored rows; a processor that cannot be reached switches the link to the
 // modem. No file of the run holds the session id or the access value.
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -355,4 +360,47 @@ TEST_F(GiftWebServerTest, ACardsDayKeepsItsBalanceAndItsAmounts) {
   }
 }
 
+}  // namespace quorlen
+
+namespace quorlen {
+namespace {
+
+// A redemption over TCP whose query the processor took and never answered,
+// cut short by a kill of the server: at the next start it is a row of unknown
+// outcome, audited and traced with the card masked, and nothing is sent again.
+TEST_F(GiftWebServerTest, ATcpRedemptionCutShortByAKilledServerIsKeptAsUnknown) {
+  testing::GiftWebHost host(root_.File("gift-web"), R"({"answers": {"*": [{"fail": "stall", "stall_seconds": 60}]}})");
+  ASSERT_GT(host.Port(), 0);
+  Install(host.Url());
+  Connect(host.Url(), "IP", "MODEM", 60);
+  const int fd = testing::ConnectWhenListening(Port());
+  ASSERT_GE(fd, 0);
+  const std::string request =
+      "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>GCREDEEM</TRANSACTIONTYPE>" + Card(kCard) +
+      "<AMOUNT>7.25</AMOUNT><CLERK>C</CLERK><REGISTER>REG</REGISTER><MERCHANTID>000000000001</MERCHANTID>"
+      "<MARKETTYPE>R</MARKETTYPE></TRANSACTION></QVTRANSACTION>\x04";
+  ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  ASSERT_TRUE(Eventually([&] { return host.Queries().size() == 1; }));
+  ASSERT_EQ(::kill(server_, SIGKILL), 0);
+  ::waitpid(server_, nullptr, 0);
+  server_ = -1;
+  ::close(fd);
+
+  LaunchServer();
+  const std::vector<Row> rows = Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].code, "UNK");
+  EXPECT_EQ(rows[0].amt, "725");
+  EXPECT_EQ(TQVEncrypt().DecryptString(rows[0].account), kCard);
+  EXPECT_EQ(host.Queries().size(), 1u) << "nothing sent again";
+  const std::string unknown =
+      "OUTCOME UNKNOWN - the program ended during the host call (XXXXXXXXXXXX1234 - 725 - type 402)";
+  std::string audit;
+  (void)ReadWholeFile(root_.File("events.log"), audit);
+  EXPECT_NE(audit.find(unknown), std::string::npos) << audit;
+  EXPECT_NE(Log().find(unknown), std::string::npos);
+  EXPECT_EQ(audit.find(kCard), std::string::npos);
+}
+
+}  // namespace
 }  // namespace quorlen

@@ -1,0 +1,127 @@
+// KdrCom ended, as a crash ends it, at each step of a sale over IP/SSL: the
+// next sale goes through a KdrCom started again, the cut sale is stored once
+// (as its row, or as a row of unknown outcome that is then reversed at the
+// host, once), nothing is sent to the host twice, and the host's record of
+// charges and reversals agrees with the rows line for line.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/store/call_journal.h"
+#include "common/store/qv_database.h"
+#include "platform/system_root.h"
+#include "tests/support/tarnwell_ip_host.h"
+#include "tests/support/twl_server_fixture.h"
+
+namespace quorlen {
+namespace {
+
+using testing::TKillStep;
+
+struct TKillCase {
+  const char* name;
+  TKillStep step;
+  // The host's seconds before each answer: time to end KdrCom or hold the lock first.
+  const char* slow;
+  // What the cut sale is stored as: its approval, or a reversed unknown outcome.
+  bool approved;
+};
+
+void PrintTo(const TKillCase& c, std::ostream* os) { *os << c.name; }
+
+const TKillCase kKillCases[] = {
+    {"Idle", TKillStep::Idle, "0", true},
+    {"BeforeTheAnswer", TKillStep::BeforeTheAnswer, "2", false},
+    {"AfterTheAnswer", TKillStep::AfterTheAnswer, "0", false},
+    {"InTheBusyWait", TKillStep::InTheBusyWait, "1", true},
+    {"AfterTheRow", TKillStep::AfterTheRow, "0", true},
+};
+
+const std::string kCut = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
+                         "<EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT><ZIP>55401</ZIP><RECEIPT>R1</RECEIPT>";
+const std::string kNext = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>5454545454545454</ACCOUNT>"
+                          "<EXPIRATION>2712</EXPIRATION><AMOUNT>12.50</AMOUNT><ZIP>55401</ZIP><RECEIPT>R2</RECEIPT>";
+
+// The processing code of a host message ("CM1" and six characters).
+std::string CodeOf(const std::string& message) {
+  const std::size_t at = message.find("CM1");
+  return at == std::string::npos ? std::string() : message.substr(at + 3, 6);
+}
+
+bool IsReversal(const std::string& message) {
+  const std::string code = CodeOf(message);
+  return code == "003031" || code == "173031";
+}
+
+class TWLKillStepTest : public TWLServerTest, public ::testing::WithParamInterface<TKillCase> {
+ protected:
+  // The rows waiting in one of KdrCom's folders (its spool, its journal).
+  static std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> rows;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(MapPath(folder), error)) {
+      if (entry.path().extension() == ".row") rows.push_back(entry.path().filename());
+    }
+    return rows;
+  }
+};
+
+TEST_P(TWLKillStepTest, TheCutSaleIsStoredOnceAndTheHostAgreesWithTheRows) {
+  const TKillCase& c = GetParam();
+  testing::TarnwellIpHost host(root_.File("ip-host"), std::string(R"({"approve": true, "slow": )") + c.slow + "}");
+  InstallIp(host);
+  testing::KillAtStep(
+      "KdrCom", c.step,
+      {[&] {
+         WriteRequest(kMerchant + "CUT.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + kCut +
+                                                 "</TRANSACTION></QVTRANSACTION>");
+       },
+       [&] { return !host.Details("message").empty(); },
+       [&] { return FileExists(root_.File(kMerchant + "CUT.QVA")); },
+       [] { return FilesIn("C:\\TWL\\Spool").size() == 1; }, MapPath("C:\\Quorlen\\History\\tran.qdb")});
+  // The point of sale hears of the approval it was given; an unknown outcome is no approval.
+  const std::string cut = Answer(kMerchant + "CUT.QVA");
+  EXPECT_NE(cut.find(c.approved ? "<RESULT_SUCCESS>T</RESULT_SUCCESS>" : "<RESULT_SUCCESS>F</RESULT_SUCCESS>"),
+            std::string::npos)
+      << cut;
+  const std::string next = Send("NEXT", kNext);
+  EXPECT_NE(next.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << next << Log();
+  EXPECT_NE(Log().find("KdrCom has ended; it is started again"), std::string::npos);
+
+  // The host's record, line for line: the cut sale, its reversal when its
+  // outcome was not known, the next sale; each sent once.
+  const std::vector<std::string> messages = host.Details("message");
+  std::vector<std::string> charges;
+  std::size_t reversals = 0;
+  for (const std::string& hex : messages) {
+    const std::string message = FromHex(hex);
+    if (IsReversal(message)) {
+      ++reversals;
+      EXPECT_NE(message.find(kFS + std::string("1050") + kFS), std::string::npos) << message;
+      // ZIP given: the reversal of a sale that carried one.
+      EXPECT_EQ(CodeOf(message), "173031");
+    } else {
+      charges.push_back(message.find("1050") != std::string::npos ? "1050" : "1250");
+    }
+  }
+  EXPECT_EQ(charges, (std::vector<std::string>{"1050", "1250"})) << Log();
+  EXPECT_EQ(reversals, c.approved ? 0u : 1u) << Log();
+  EXPECT_EQ(Rows("RESULTCODE || '/' || AMT"),
+            (std::vector<std::string>{c.approved ? "000/1050" : "UNK/1050", "000/1250"}));
+  if (!c.approved) {
+    EXPECT_EQ(Rows("DESCRIPTION").at(0), EndedCallDescription("reversed"));
+  }
+  EXPECT_TRUE(FilesIn("C:\\TWL\\Spool").empty());
+  EXPECT_TRUE(FilesIn("C:\\TWL\\Journal").empty());
+  EXPECT_EQ(Log().find("4111111111111111"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, TWLKillStepTest, ::testing::ValuesIn(kKillCases),
+                         [](const ::testing::TestParamInfo<TKillCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace quorlen
