@@ -33,6 +33,8 @@ install(CODE "file(CREATE_LINK ../${QUORLEN_PROGRAM_DIR}/QorlnSrvDefaults
 set(_packaging ${PROJECT_SOURCE_DIR}/packaging)
 # The postinst's preparation of a fresh system root, beside the programs it runs.
 install(PROGRAMS ${_packaging}/quorlen-prepare-root DESTINATION ${QUORLEN_PROGRAM_DIR})
+# The menu entries' start on the system root.
+install(PROGRAMS ${_packaging}/quorlen-desktop-start DESTINATION ${QUORLEN_PROGRAM_DIR})
 install(FILES ${_packaging}/VURazodiru.service ${_packaging}/quorlen-server.service
         DESTINATION lib/systemd/system)
 install(FILES ${_packaging}/quorlen-environment.conf DESTINATION lib/environment.d RENAME 60-quorlen.conf)
@@ -41,23 +43,49 @@ install(FILES ${_packaging}/quorlen-server.desktop ${_packaging}/quorlen-termina
 install(FILES ${_packaging}/quorlen-server.svg ${_packaging}/quorlen-terminal.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+# The manual pages (packaging/man), the copyright file and the changelog,
+# compressed as Debian keeps them.
+set(_doc_build ${PROJECT_BINARY_DIR}/packaging-doc)
+file(GLOB _manual_pages CONFIGURE_DEPENDS ${_packaging}/man/*.[18])
+set(_compressed)
+foreach(_source ${_manual_pages} ${_packaging}/debian/changelog)
+  get_filename_component(_name ${_source} NAME)
+  set(_target ${_doc_build}/${_name}.gz)
+  add_custom_command(OUTPUT ${_target} DEPENDS ${_source}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${_doc_build}
+                     COMMAND sh -c "gzip -9n < '${_source}' > '${_target}'" VERBATIM)
+  list(APPEND _compressed ${_target})
+  if(_name STREQUAL changelog)
+    install(FILES ${_target} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorlen)
+  else()
+    string(REGEX REPLACE ".*\\.([0-9])$" "\\1" _section ${_name})
+    install(FILES ${_target} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${_section})
+  endif()
+endforeach()
+add_custom_target(quorlen_package_docs ALL DEPENDS ${_compressed})
+install(FILES ${_packaging}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorlen)
+
 # The Debian package. Its dependencies come from the shared libraries the
-# programs link (dpkg-shlibdeps), plus adduser for the service's user and the
-# programs they start as commands: raw printing and the printer list (lp,
-# lpstat), opening documents and downloaded updates (xdg-open), the VPN's
-# reachability check (ping).
+# programs link (dpkg-shlibdeps), plus adduser for the service's user, the
+# helpers of the maintainer scripts (deb-systemd-helper) and the programs
+# they start as commands: raw printing and the printer list (lp, lpstat),
+# opening documents and downloaded updates (xdg-open), the reachability check
+# (ping). The maintainer is the distributor's to set (QUORLEN_MAINTAINER).
+set(QUORLEN_MAINTAINER "Quorlen developers <quorlen@quorlen.invalid>" CACHE STRING
+    "The Debian package's maintainer: the distributor's name and address")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorlen)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Quorlen maintainers <quorlen@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quorlen retail payment system")
+set(CPACK_PACKAGE_CONTACT "${QUORLEN_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "retail payment system for card, check and gift-card sales")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "The processing server QorlnSrv, the terminal Quorlen, the processor link\n servers KdrCom and FennickCom, the key service VURazodiru and the tools.")
+    "Takes card, debit, electronic-check and gift-card transactions from\npoint-of-sale software or a clerk's terminal, sends them to the store's\ncard processor and keeps every outcome in a local database with card\nnumbers encrypted.\n\nThe package holds the processing server QorlnSrv, the terminal Quorlen,\nthe processor link servers KdrCom and FennickCom, the key service\nVURazodiru and the tools.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, cups-client, xdg-utils, iputils-ping")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, init-system-helpers (>= 1.54~), cups-client, xdg-utils, iputils-ping")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${_packaging}/debian/postinst ${_packaging}/debian/prerm ${_packaging}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -16,10 +16,11 @@ namespace quorlen {
 
 namespace {
 
-// The private folder of the stand-ins' sockets and locks.
+// The folder of the stand-ins' sockets and locks, shared by the root's group;
+// each socket is its owner's alone.
 std::string RunFolder() {
   const std::string folder = JoinPath(QuorlenRoot(), "run");
-  ForceDirectories(folder, 0700);
+  ForceDirectories(folder);
   return folder;
 }
 

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "platform/safe_file.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -35,22 +38,33 @@ TNamedLock::TNamedLock(std::string name) : name_(std::move(name)) {}
 TNamedLock::~TNamedLock() { Release(); }
 
 bool TNamedLock::Acquire() {
-  if (fd_ >= 0) return true;
-  if (!ForceDirectories(JoinPath(QuorlenRoot(), "run"), 0700)) return false;
+  std::string reason;
+  return TryAcquire(reason) == TResult::Taken;
+}
+
+TNamedLock::TResult TNamedLock::TryAcquire(std::string& reason) {
+  if (fd_ >= 0) return TResult::Taken;
+  const std::string folder = JoinPath(QuorlenRoot(), "run");
   const std::string path = LockFilePath(name_);
-  // Readable by the group too: on an installed system the key service runs as
-  // its own user, and the programs of the installation's group see that it
-  // holds its lock. The lock file holds nothing; the run folder stays private
-  // (0700) where no installation made it shared.
-  const int fd = OpenFileSafely(path, O_RDWR, TFileMode{0640}, kCreateWhenMissing);
-  if (fd < 0) return false;
+  auto failed = [&reason](const std::string& what) {
+    reason = what + ": " + SafeOpenReason(errno);
+    return TResult::Failed;
+  };
+  if (!ForceDirectories(folder)) return failed("The folder " + folder + " cannot be created");
+  // Every member of the root's group takes the lock in turn, so it is made
+  // writable by the group.
+  const int fd = OpenFileSafely(path, O_RDWR, TFileMode{kGroupWriteFileMode}, kCreateWhenMissing);
+  if (fd < 0) return failed("The lock file " + path + " cannot be opened");
   flock fl = WholeFile(F_WRLCK);
   if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+    const int error = errno;
     ::close(fd);
-    return false;
+    if (error == EAGAIN || error == EACCES) return TResult::HeldElsewhere;
+    errno = error;
+    return failed("The lock file " + path + " cannot be locked");
   }
   fd_ = fd;
-  return true;
+  return TResult::Taken;
 }
 
 void TNamedLock::Release() {

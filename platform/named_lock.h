@@ -15,6 +15,10 @@ class TNamedLock {
 
   // Takes the lock; false when another owner holds it (or the file cannot be made).
   [[nodiscard]] bool Acquire();
+  enum class TResult { Taken, HeldElsewhere, Failed };
+  // The same, telling another owner from a lock file this process cannot
+  // make or open; `reason` then names the file and the system's reason.
+  TResult TryAcquire(std::string& reason);
   void Release();
   bool Owned() const { return fd_ >= 0; }
 

@@ -160,7 +160,7 @@ bool TClaimedJobFile::Claim(const std::string& folder, const std::string& printe
     char name[32];
     std::snprintf(name, sizeof name, "%04d.%s", n, extension.c_str());
     const std::string path = JoinPath(dir, name);
-    const int fd = CreateFileExclusive(path, TFileMode{0644});
+    const int fd = CreateFileExclusive(path, TFileMode{kGroupReadFileMode});
     if (fd >= 0) {
       path_ = path;
       fd_ = fd;
@@ -175,7 +175,7 @@ bool TClaimedJobFile::Claim(const std::string& folder, const std::string& printe
 std::string TClaimedJobFile::OutputName() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
 bool TClaimedJobFile::Write(const std::string& bytes) {
-  if (fd_ < 0 || !WriteFileAtomic(path_, bytes, 0644)) return false;
+  if (fd_ < 0 || !WriteFileAtomic(path_, bytes, kGroupReadFileMode)) return false;
   ::close(fd_);
   fd_ = -1;
   return true;

@@ -120,7 +120,8 @@ class WriteLock {
   explicit WriteLock(TRegistryRoot root) {
     const std::string folder = JoinPath(QuorlenRoot(), "registry");
     if (!ForceDirectories(folder)) return;
-    fd_ = OpenFileSafely(JoinPath(folder, RegistryRootName(root)) + ".lock", O_RDWR, TFileMode{0644}, kCreateWhenMissing);
+    fd_ = OpenFileSafely(JoinPath(folder, RegistryRootName(root)) + ".lock", O_RDWR, TFileMode{kGroupWriteFileMode},
+                         kCreateWhenMissing);
     if (fd_ < 0) return;
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {

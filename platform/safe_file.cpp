@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fd_io.h"
+#include "platform/root_modes.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -36,10 +37,6 @@ bool ApplyMode(int fd, const TFileMode& mode) {
     return false;
   }
   return ::fchmod(fd, mode.mode) == 0;
-}
-
-bool OwnedAsExpected(const struct stat& st, const TFileMode& mode) {
-  return st.st_uid == ::geteuid() || st.st_uid == 0 || (mode.owner != static_cast<uid_t>(-1) && st.st_uid == mode.owner);
 }
 
 constexpr std::size_t kRandomBytes = 12;
@@ -134,7 +131,7 @@ int OpenFileSafely(const std::string& path, int flags, const TFileMode& mode, un
     if (::fstat(fd, &st) != 0) return FailWith(fd, errno);
     const bool fifo = S_ISFIFO(st.st_mode) && (rules & kFifoToo) != 0;
     if (!S_ISREG(st.st_mode) && !fifo) return FailWith(fd, kNotRegular);
-    if ((rules & kAnyOwner) == 0 && !OwnedAsExpected(st, mode)) return FailWith(fd, kForeignOwner);
+    if ((rules & kAnyOwner) == 0 && !IsInstallationFile(st, mode.owner, mode.mode)) return FailWith(fd, kForeignOwner);
     ::fcntl(fd, F_SETFL, access & O_APPEND);
     if ((flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0) return FailWith(fd, errno);
     return fd;

@@ -11,13 +11,15 @@
 
 #include <string>
 
+#include "platform/root_modes.h"
+
 namespace quorlen {
 
 // How a new file is made: its permission bits exactly (the umask does not
 // apply) and, when given, its owner and group (-1: left as the process makes
-// them). Which file gets which is the caller's to say.
+// them). Which file gets which is the caller's to say, by the root's table.
 struct TFileMode {
-  unsigned mode = 0644;
+  unsigned mode = kGroupReadFileMode;
   uid_t owner = static_cast<uid_t>(-1);
   gid_t group = static_cast<gid_t>(-1);
 };
@@ -28,7 +30,8 @@ struct TFileMode {
 // through. Creates missing parent folders. False (errno set, any old file
 // left as it was) when the write fails.
 [[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& bytes, const TFileMode& mode);
-[[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode = 0644);
+[[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& bytes,
+                                   unsigned mode = kGroupReadFileMode);
 
 // How a settings file is made: readable and writable by its owner, readable
 // by the system root's group, by no one else; given the root's group where
@@ -50,8 +53,8 @@ enum TOpenRule : unsigned {
 
 // Opens an existing file for `flags` (O_RDONLY, O_WRONLY | O_APPEND, O_RDWR,
 // O_TRUNC allowed) without following a link or waiting on a FIFO, and only
-// when it is a regular file owned by this process's user, root, or
-// `mode.owner` (anyone's with kAnyOwner). -1 with errno when it cannot be
+// when it is a regular file of the installation (IsInstallationFile, with
+// `mode.owner` and `mode.mode`; anyone's with kAnyOwner). -1 with errno when it cannot be
 // (SafeOpenReason says why).
 [[nodiscard]] int OpenFileSafely(const std::string& path, int flags, const TFileMode& mode, unsigned rules);
 // The common case: a log or journal line added at the end, the file created when missing.

@@ -147,9 +147,17 @@ bool ForceDirectories(const std::string& folder, unsigned mode) {
   std::string partial = folder[0] == '/' ? "/" : "";
   for (const std::string& part : SplitComponents(folder)) {
     partial = partial.empty() ? part : JoinPath(partial, part);
-    if (!DirectoryExists(partial) && ::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) {
-      return false;
+    if (DirectoryExists(partial)) continue;
+    if (::mkdir(partial.c_str(), mode & 0777) != 0) {
+      if (errno != EEXIST) return false;
+      continue;
     }
+    // The mode given, not what the umask leaves of it; setgid too, which
+    // mkdir does not take but inherits from a setgid parent. Changed only
+    // when it differs: a service barred from setting setgid bits still
+    // makes its folders below a setgid root.
+    struct stat st {};
+    if (::stat(partial.c_str(), &st) == 0 && (st.st_mode & 07777) != mode) (void)::chmod(partial.c_str(), mode);
   }
   return DirectoryExists(folder);
 }

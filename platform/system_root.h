@@ -34,8 +34,9 @@ std::string ShownPath(const std::string& stored);
 // Windows separators.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
-// Creates a folder and its parents (mode 0755 unless given); true when it exists afterwards.
-bool ForceDirectories(const std::string& folder, unsigned mode = 0755);
+// Creates a folder and its parents with exactly `mode` whatever the umask
+// (the root's folder mode unless given); true when it exists afterwards.
+bool ForceDirectories(const std::string& folder, unsigned mode = kRootFolderMode);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building and testing Quorlen needs.
-# Safe to run again: packages already present are left alone.
+# Safe to run again: packages already present are left alone. It needs
+# nothing but bash and apt; `make`, which runs it, comes with build-essential,
+# so a machine without make runs this script first (or
+# `sudo apt-get install make`).
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config lld
   libgtest-dev libgmock-dev
-  libsqlite3-dev sqlite3
+  libsqlite3-dev
   qt6-base-dev libgl-dev
   libpugixml-dev
   libcurl4-openssl-dev
@@ -18,7 +21,6 @@ packages=(
   python3
   file
   poppler-utils
-  iproute2
   clang libclang-rt-14-dev
 )
 
@@ -34,8 +36,9 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo_cmd=()
-[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq >/dev/null
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# sudo starts apt-get with a clean environment: the front end is given on
+# its command line, so no question stops the installation.
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+[ "$(id -u)" -ne 0 ] && apt=(sudo "${apt[@]}")
+"${apt[@]}" update -qq >/dev/null
+"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

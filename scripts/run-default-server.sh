@@ -57,6 +57,10 @@ fi
 : "${QUORLEN_IPPORT:=2626}"
 export QUORLEN_ROOT
 mkdir -p "$QUORLEN_ROOT"
+# The port is the new root's only: a root that holds an installation keeps
+# the one its owner set (the registry holds the installation folder).
+PORT_ARGS=
+if [ ! -e "$QUORLEN_ROOT/registry" ]; then PORT_ARGS="--port $QUORLEN_IPPORT"; fi
 
 # The programs from the build tree's program folder, laid out as the
 # installation's, where they find each other; the defaults tool is the
@@ -71,6 +75,12 @@ TLS_PEER_PID=
 IP_PEER_PID=
 cleanup() {
   if [ -n "$KEY_PID" ]; then kill "$KEY_PID" 2>/dev/null || true; fi
+  # The simulated peers' addresses die with them: the modem's device link
+  # (the root's modem line names it) and the ports they published.
+  if [ -n "${MODEM_DIR:-}" ]; then rm -f "$MODEM_DIR/device"; fi
+  if [ -n "${IP_DIR:-}" ]; then rm -f "$IP_DIR/port"; fi
+  if [ -n "${GIFT_DIR:-}" ]; then rm -f "$GIFT_DIR/port"; fi
+  if [ -n "${SERVICE_DIR:-}" ]; then rm -f "$SERVICE_DIR/port"; fi
   if [ -n "$SERVICE_PID" ]; then kill "$SERVICE_PID" 2>/dev/null || true; fi
   if [ -n "$TLS_PEER_PID" ]; then kill "$TLS_PEER_PID" 2>/dev/null || true; fi
   if [ -n "$IP_PEER_PID" ]; then kill "$IP_PEER_PID" 2>/dev/null || true; fi
@@ -151,8 +161,8 @@ if [ "$SIM" = first ]; then
     IP_ARGS="--ip 127.0.0.1:$(cat "$IP_DIR/port") --ca-bundle $PEERS/tls/ca.pem"
     MODE="the first processor at its simulated host over TLS, the simulated modem its back-up"
   fi
-  # shellcheck disable=SC2086 # GIFT_ARGS, IP_ARGS: no argument at all without their options
-  "$DEFAULTS" --port "$QUORLEN_IPPORT" --modem "$MODEM_DIR/device" $IP_ARGS $GIFT_ARGS
+  # shellcheck disable=SC2086 # PORT_ARGS, GIFT_ARGS, IP_ARGS: no argument at all without them
+  "$DEFAULTS" $PORT_ARGS --modem "$MODEM_DIR/device" $IP_ARGS $GIFT_ARGS
   SERVER_ARGS=
 elif [ "$SIM" = efsnet ]; then
   SERVICE_DIR=$QUORLEN_ROOT/efsnet-service
@@ -160,11 +170,13 @@ elif [ "$SIM" = efsnet ]; then
   # balances, the day's totals and reports; amounts ending in .51 are declined.
   start_tls_peer "The simulated EFSNet service" "$SERVICE_DIR" efsnet_service.py record.xml '{"simulate": true}'
   SERVICE_URL="https://localhost:$TLS_PEER_PORT/efsnet.asmx?WSDL"
-  "$DEFAULTS" --port "$QUORLEN_IPPORT" --efsnet "$SERVICE_URL" --ca-bundle "$PEERS/tls/ca.pem"
+  # shellcheck disable=SC2086 # PORT_ARGS: no argument at all for a root that has one
+  "$DEFAULTS" $PORT_ARGS --efsnet "$SERVICE_URL" --ca-bundle "$PEERS/tls/ca.pem"
   MODE="EFSNet at the simulated service $SERVICE_URL"
   SERVER_ARGS=
 else
-  "$DEFAULTS" --port "$QUORLEN_IPPORT"
+  # shellcheck disable=SC2086 # PORT_ARGS: no argument at all for a root that has one
+  "$DEFAULTS" $PORT_ARGS
 fi
 # The server creates the processors' objects through the local-server
 # layer, which starts the program registered for their classes on demand.

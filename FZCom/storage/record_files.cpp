@@ -55,7 +55,7 @@ int CFZFiles::Open(int access, int sharing) {
   if (mode == std::end(kAccessModes)) return kBadAccess;
   if (sharing < kFirstSharing || sharing > kLastSharing) return kBadSharing;
   Close();
-  fd_ = OpenFileSafely(MapPath(path_), mode->Flags, TFileMode{0600}, kCreateWhenMissing);
+  fd_ = OpenFileSafely(MapPath(path_), mode->Flags, TFileMode{kGroupWriteFileMode}, kCreateWhenMissing);
   return fd_ >= 0 ? 0 : kOpenFailed;
 }
 

@@ -24,7 +24,7 @@ void CErrorLog::Write(const std::string& text) const noexcept {
     const std::string line = fmt::format("{:02}/{:02}/{:02} {:02}:{:02}:{:02}.{:03}  ", now.month, now.day, now.year,
                                          now.hour, now.minute, now.second, now.millisecond) +
                              text + "\r\n";
-    const int fd = OpenForAppend(MapPath(kErrorLogFile), 0600);
+    const int fd = OpenForAppend(MapPath(kErrorLogFile), kGroupWriteFileMode);
     if (fd < 0) return;
     // One write of the whole line, so lines of several threads never mix.
     (void)WriteAll(fd, line);

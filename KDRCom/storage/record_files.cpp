@@ -98,7 +98,7 @@ int CFiles::OpenFile(int access, int sharing) {
   int result = 0;
   RunGuarded("CFiles::OpenFile", [&] {
     CloseFile();
-    fd_ = OpenFileSafely(MapPath(path_), flags, TFileMode{0600}, kCreateWhenMissing);
+    fd_ = OpenFileSafely(MapPath(path_), flags, TFileMode{kGroupWriteFileMode}, kCreateWhenMissing);
     if (fd_ < 0) {
       result = kOpenFailed;
       return;

@@ -52,8 +52,8 @@ std::string Unquote(const std::string& value) {
 std::string DefaultFileText() {
   std::string text =
       "; Key material of this installation, read by every program. Keep this\r\n"
-      "; file readable by its owner only; files scrambled or encrypted under\r\n"
-      "; one set of keys cannot be read under another.\r\n";
+      "; file readable by its owner and the installation's group only; files\r\n"
+      "; scrambled or encrypted under one set of keys cannot be read under another.\r\n";
   text += std::string("[") + KeyMaterialSection + "]\r\n";
   for (const KeyItem& item : kKeyItems) {
     text += std::string(item.name) + "=\"" + item.builtin + "\"\r\n";
@@ -66,7 +66,8 @@ KeyValues Load(const std::string& path) {
   for (int i = 0; i < kKeyCount; ++i) values[i] = kKeyItems[i].builtin;
   if (!FileExists(path)) {
     // A failed write leaves the built-in values in force; the next process tries again.
-    (void)WriteFileAtomic(path, DefaultFileText(), 0600);
+    // Every member of the root's group runs the programs that read it.
+    (void)WriteFileAtomic(path, DefaultFileText(), kGroupReadFileMode);
     return values;
   }
   TMemIniFile ini(path);

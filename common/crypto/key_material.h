@@ -2,7 +2,7 @@
 // The key material in force: the default card-data pass phrase (scrambled),
 // the keys of the three XOR scramblers and the local servers' pass phrase. The
 // built-in values only seed the installation's own file,
-// $QUORLEN_ROOT/etc/keys.ini (owner-only, mode 0600), which is created with
+// $QUORLEN_ROOT/etc/keys.ini (its owner and the root's group, mode 0640), created with
 // them when it is missing; from then on the file decides,
 // so an installation can change its keys without a new build. Every program
 // of one installation reads the same file, so they agree with each other.

@@ -57,7 +57,7 @@ std::span<const TDataPacketField> GiftDetailPacketFields() { return kGiftFields;
 
 TDataPacketWriter::TDataPacketWriter(const std::string& path, std::span<const TDataPacketField> fields)
     : fields_(fields) {
-  const int fd = CreateFileExclusive(path, TFileMode{0644});
+  const int fd = CreateFileExclusive(path, TFileMode{kGroupReadFileMode});
   file_ = fd < 0 ? nullptr : ::fdopen(fd, "wb");
   if (fd >= 0 && file_ == nullptr) ::close(fd);
   if (file_ == nullptr) throw EQuorlenError("Cannot create " + path + ": " + std::strerror(errno));

@@ -1,6 +1,8 @@
 #include "common/store/qv_database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <charconv>
@@ -9,6 +11,7 @@
 
 #include "common/base/qv_exception.h"
 #include "platform/ascii_text.h"
+#include "platform/safe_file.h"
 
 namespace quorlen {
 
@@ -66,7 +69,11 @@ TQVRetryPolicy TQVDatabase::DefaultRetryPolicy() {
 
 bool TQVDatabase::Open(const std::string& path) {
   if (connection_ != nullptr) Close();
-  // Never a link in the database's place: whoever planted it would choose which file is written.
+  // Every member of the root's group runs the server that writes the
+  // database, so it is made the group's (its journals take its mode); never a
+  // link in its place: whoever planted it would choose which file is written.
+  const bool namesAFile = !path.empty() && path != ":memory:" && path.rfind("file:", 0) != 0;
+  if (const int fd = namesAFile ? CreateFileExclusive(path, TFileMode{kGroupWriteFileMode}) : -1; fd >= 0) ::close(fd);
   resultCode_ = sqlite3_open_v2(path.c_str(), &connection_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (resultCode_ != SQLITE_OK) {
     const std::string message = GetErrorMessage();

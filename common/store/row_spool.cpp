@@ -31,8 +31,9 @@ namespace quorlen {
 namespace {
 
 constexpr const char* kRowSuffix = ".row";
-constexpr unsigned kFolderMode = 0700;
-constexpr unsigned kFileMode = 0600;
+// Read back by whichever member of the root's group runs the server next.
+constexpr unsigned kFolderMode = kRootFolderMode;
+constexpr unsigned kFileMode = kGroupWriteFileMode;
 // Names sort in the order the rows were spooled: a sequence number this wide.
 constexpr std::size_t kSequenceWidth = 12;
 // The last sequence number given, kept beside the rows: numbers keep growing

@@ -43,7 +43,9 @@ TPendingRequestFile::TPendingRequestFile(const std::string& folder, const std::s
   if (fd < 0) RaiseCreate(name, errno);
   hidden_ = buffer.data();
   int error = 0;
-  if (::fchmod(fd, 0644) != 0 || !WriteAll(fd, content) || ::fsync(fd) != 0) error = errno;
+  // The server, run by any member of the root's group, wipes the request in
+  // place once read.
+  if (::fchmod(fd, kGroupWriteFileMode) != 0 || !WriteAll(fd, content) || ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
     ::unlink(hidden_.c_str());

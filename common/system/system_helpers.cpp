@@ -108,7 +108,7 @@ void RunAndWait(const std::string& program, const std::vector<std::string>& para
 }
 
 void AppendLineToFile(const std::string& path, const std::string& text) {
-  const int fd = OpenForAppend(MapPath(path), 0644);
+  const int fd = OpenForAppend(MapPath(path), kGroupWriteFileMode);
   if (fd < 0) return;
   const std::string line = text + "\r\n";
   size_t written = 0;

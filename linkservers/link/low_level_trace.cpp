@@ -12,7 +12,7 @@
 namespace quorlen {
 
 TLowLevelTrace::TLowLevelTrace(const std::string& folder, bool on) {
-  if (on) fd_ = OpenForAppend(MapPath(folder + kFileName), 0600);
+  if (on) fd_ = OpenForAppend(MapPath(folder + kFileName), kGroupWriteFileMode);
 }
 
 TLowLevelTrace::~TLowLevelTrace() {

@@ -28,7 +28,7 @@ constexpr std::string_view kRequestPrefix = "*02";
 }  // namespace
 
 CTxRxLog::CTxRxLog(const TLinkDialect& dialect) : dialect_(dialect) {
-  fd_ = OpenForAppend(MapPath(dialect.TrafficLog), 0600);
+  fd_ = OpenForAppend(MapPath(dialect.TrafficLog), kGroupWriteFileMode);
 }
 
 CTxRxLog::~CTxRxLog() {

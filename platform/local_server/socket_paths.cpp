@@ -33,10 +33,16 @@ std::string ServerNameOfClass(const std::string& classId) {
   return server;
 }
 
-std::string LocalServerFolder() { return JoinPath(JoinPath(QuorlenRoot(), "run"), "local_servers"); }
+// One folder per user: the members of the root's group run the server in
+// turn, and each one's local servers serve that user alone.
+std::string LocalServerFolder() {
+  return JoinPath(JoinPath(QuorlenRoot(), "run"), "local_servers." + std::to_string(::geteuid()));
+}
 
+// The run folder keeps the root's mode (its group takes the locks in it);
+// only the user's own folder below it is made private.
 bool EnsurePrivateLocalServerFolder() {
-  return MakePrivate(JoinPath(QuorlenRoot(), "run")) && MakePrivate(LocalServerFolder());
+  return ForceDirectories(JoinPath(QuorlenRoot(), "run")) && MakePrivate(LocalServerFolder());
 }
 
 std::string LocalServerSocketPath(const std::string& serverName) {

@@ -1,6 +1,6 @@
 #pragma once
 // Where local servers listen: one socket per server program in a folder that
-// only the installation's user may enter. A class id names its server before
+// only its user may enter. A class id names its server before
 // the first dot ("KdrCom.Retail" is served by "KdrCom"), as program ids do.
 #include <string>
 
@@ -10,10 +10,11 @@ namespace quorlen {
 // "<Server>.<Class>" with letters, digits and '_' in the server part.
 std::string ServerNameOfClass(const std::string& classId);
 
-// <root>/run/local_servers
+// <root>/run/local_servers.<user id>
 std::string LocalServerFolder();
-// Creates the folder (and <root>/run) mode 0700, or tightens it when it exists
-// and is ours; false when it belongs to someone else or cannot be made private.
+// Creates the folder mode 0700 (and <root>/run by the root's folder mode,
+// never tightened), or tightens the folder when it exists and is ours; false
+// when it belongs to someone else or cannot be made private.
 [[nodiscard]] bool EnsurePrivateLocalServerFolder();
 
 // <folder>/<server name in lower case>.sock; names compare without case.

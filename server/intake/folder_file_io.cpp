@@ -27,10 +27,11 @@ namespace {
 
 // An open regular file, never through a link and never waiting on a FIFO;
 // a request is whoever dropped it into the folder, while a file this server
-// adds lines to is its own, created by it when missing.
+// adds lines to is the installation's, created when missing as the group's to
+// append to as well.
 int OpenRegular(const std::string& path, int flags, const std::string& what, struct stat& st) {
   const unsigned rules = (flags & O_CREAT) != 0 ? kCreateWhenMissing : kAnyOwner;
-  const int fd = OpenFileSafely(path, flags & ~O_CREAT, TFileMode{0644}, rules);
+  const int fd = OpenFileSafely(path, flags & ~O_CREAT, TFileMode{kGroupWriteFileMode}, rules);
   if (fd < 0) Raise(what, path, errno);
   if (::fstat(fd, &st) != 0) CloseAndRaise(fd, what, path);
   return fd;

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "platform/root_modes.h"
+
 namespace quorlen {
 
 // Which file a path named when it was taken.
@@ -38,12 +40,12 @@ void FillFolderFile(const std::string& path, char fill, const TFileIdentity& ide
 
 // A new file in place of any old one of the name (a link there is removed,
 // never followed); gives the open descriptor for writing.
-int CreateFolderFile(const std::string& path, unsigned mode = 0644);
+int CreateFolderFile(const std::string& path, unsigned mode = kGroupReadFileMode);
 // Writes the whole file anew, synced.
-void WriteFolderFile(const std::string& path, const std::string& bytes, unsigned mode = 0644);
+void WriteFolderFile(const std::string& path, const std::string& bytes, unsigned mode = kGroupReadFileMode);
 // The same without the sync: gives the open descriptor, for the caller to
 // sync (or have synced) and close.
-int WriteFolderFileUnsynced(const std::string& path, const std::string& bytes, unsigned mode = 0644);
+int WriteFolderFileUnsynced(const std::string& path, const std::string& bytes, unsigned mode = kGroupReadFileMode);
 // Appends one line and CR LF, creating the file when it is missing.
 void AppendFolderLine(const std::string& path, const std::string& line);
 

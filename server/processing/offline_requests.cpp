@@ -37,14 +37,15 @@ void AppendOfflineRequestLine(const std::string& line) {
   const std::string encrypted = TQVEncrypt().EncryptString(line);
   if (encrypted.empty()) throw EQuorlenError("Unable to encrypt the offline request");
   const std::string path = OfflineRequestFilePath();
-  ForceDirectories(MapPath(JoinPath(InstallDir(), kOfflineFolder)), 0700);
+  ForceDirectories(MapPath(JoinPath(InstallDir(), kOfflineFolder)));
   std::string bytes;
   if (FileExists(path) && !ReadWholeFile(path, bytes)) {
     throw EQuorlenError("Unable to read " + path);
   }
   if (!bytes.empty() && bytes.back() != '\n') bytes += kLineEnd;
   bytes += encrypted + kLineEnd;
-  if (!WriteFileAtomic(path, bytes, 0600)) throw EQuorlenError("Unable to write " + path);
+  // Encrypted; read back by whichever member of the root's group runs the server next.
+  if (!WriteFileAtomic(path, bytes, kGroupWriteFileMode)) throw EQuorlenError("Unable to write " + path);
 }
 
 bool ReadOfflineRequestLines(std::vector<std::string>& lines) {

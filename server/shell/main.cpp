@@ -108,9 +108,9 @@ int Main(int argc, char** argv) {
     delete splash;
     return 1;
   }
-  if (startup == TMonitorCore::TStartup::End || monitor->CloseRequested()) {
+  if (startup != TMonitorCore::TStartup::Running || monitor->CloseRequested()) {
     delete splash;
-    return 0;
+    return startup == TMonitorCore::TStartup::Failed ? 1 : 0;
   }
   const int code = application.exec();
   // Closing the main form frees the monitor form, whose release runs now.

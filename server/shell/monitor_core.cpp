@@ -21,6 +21,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "common/system/windows_integration.h"
 #include "common/settings/settings_helpers.h"
+#include "platform/access_check.h"
 #include "platform/ascii_text.h"
 #include "platform/ini_file_cache.h"
 #include "platform/prompt.h"
@@ -171,10 +172,22 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
   merchantSettings_ = std::make_unique<TVSKKDRini>(true);
 
   // 4-5: one server per installation, and the key service must run.
-  if (!instanceLock_.Acquire()) return TStartup::End;
+  // Another server is the one case that ends quietly; a lock that cannot be
+  // taken for any other reason is a failure with its reason.
+  std::string lockProblem;
+  switch (instanceLock_.TryAcquire(lockProblem)) {
+    case TNamedLock::TResult::Taken:
+      break;
+    case TNamedLock::TResult::HeldElsewhere:
+      return TStartup::End;
+    case TNamedLock::TResult::Failed:
+      throw EQuorlenError(lockProblem + " (Quorlen Server runs as the user " + ProcessUserName() + ").");
+  }
+  // Without its key service the server cannot run: a failure, so a service
+  // manager restarts it or marks it failed.
   if (const TSecurityServiceCheck service = EnsureSecurityService(securityWait_); !service.running) {
     ShowWarning(SecurityServiceMissingText(service.reason), "Quorlen");
-    return TStartup::End;
+    return TStartup::Failed;
   }
   // A card-data key change cut short by a crash is finished or undone before
   // anything reads the database or the files under the key.

@@ -119,7 +119,9 @@ struct TTimedJob {
 
 class TMonitorCore {
  public:
-  enum class TStartup { Running, End };
+  // End: nothing more to do (another server runs, a switch's work is done);
+  // Failed: the server cannot run, and ends with a non-zero status.
+  enum class TStartup { Running, End, Failed };
 
   TMonitorCore(TMonitorView& view, TRequestProcessingFactory processing);
   // The release at the end: timers off, settings copies deleted, stop flags

@@ -22,7 +22,7 @@ namespace quorlen {
 namespace {
 
 bool AppendBytes(const std::string& file, const std::string& bytes) {
-  const int fd = OpenForAppend(file, 0644);
+  const int fd = OpenForAppend(file, kGroupWriteFileMode);
   if (fd < 0) return false;
   const bool ok = WriteAll(fd, bytes);
   return ::close(fd) == 0 && ok;
@@ -165,7 +165,7 @@ TLogAppendResult TLogFileAppender::Open() {
     }
     result = TLogAppendResult::MadeWritable;
   }
-  fd_ = OpenForAppend(file_, 0644);
+  fd_ = OpenForAppend(file_, kGroupWriteFileMode);
   struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
     Close();

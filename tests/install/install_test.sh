@@ -36,8 +36,9 @@ for name in QorlnSrv Quorlen KdrCom FennickCom QVConvert QVAPNotCaptured QVUpgra
   [ -z "$missing" ] || fail "$name: libraries not found: $missing"
 done
 # Nothing of the build tree or the tests comes along.
-extra=$(ls "$programs" | grep -vxE 'QorlnSrv|Quorlen|KdrCom|FennickCom|QVConvert|QVAPNotCaptured|QVUpgrade|FZConfigModem|KDRConfigModem|VURazodiru|RivuvirUR|QorlnSrvDefaults|quorlen-prepare-root|libVIDere\.so|libQVTWLIP\.so')
+extra=$(ls "$programs" | grep -vxE 'QorlnSrv|Quorlen|KdrCom|FennickCom|QVConvert|QVAPNotCaptured|QVUpgrade|FZConfigModem|KDRConfigModem|VURazodiru|RivuvirUR|QorlnSrvDefaults|quorlen-prepare-root|quorlen-desktop-start|libVIDere\.so|libQVTWLIP\.so')
 [ -x "$programs/quorlen-prepare-root" ] || fail "quorlen-prepare-root is not an executable script in lib/quorlen"
+[ -x "$programs/quorlen-desktop-start" ] || fail "quorlen-desktop-start is not an executable script in lib/quorlen"
 [ -z "$extra" ] || fail "unexpected files in lib/quorlen: $extra"
 
 for name in QorlnSrv Quorlen QVConvert QVAPNotCaptured QVUpgrade FZConfigModem KDRConfigModem; do
@@ -54,6 +55,15 @@ for file in lib/systemd/system/VURazodiru.service lib/systemd/system/quorlen-ser
             lib/environment.d/60-quorlen.conf share/icons/hicolor/scalable/apps/quorlen-server.svg share/icons/hicolor/scalable/apps/quorlen-terminal.svg; do
   [ -s "$prefix/$file" ] || fail "$file missing"
 done
+# A manual page for each program a user or the units start, the copyright
+# file and the changelog, compressed as Debian keeps them.
+for page in man1/QorlnSrv.1 man1/Quorlen.1 man1/QVConvert.1 man1/QVAPNotCaptured.1 man1/QVUpgrade.1 \
+            man1/FZConfigModem.1 man1/KDRConfigModem.1 man1/quorlen-setup.1 man8/KdrCom.8 man8/FennickCom.8 \
+            man8/VURazodiru.8; do
+  gzip -t "$prefix/share/man/$page.gz" 2>/dev/null || fail "the manual page $page is missing"
+done
+gzip -t "$prefix/share/doc/quorlen/changelog.gz" 2>/dev/null || fail "the changelog is missing"
+[ -s "$prefix/share/doc/quorlen/copyright" ] || fail "the copyright file is missing"
 # The units and desktop entries name the programs where the package puts them.
 for file in "$prefix"/lib/systemd/system/*.service "$prefix"/share/applications/*.desktop; do
   for exec in $(grep -E '^Exec(Start)?=' "$file" | grep -o '/usr/lib/quorlen/[^ ]*'); do

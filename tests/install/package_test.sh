@@ -46,6 +46,16 @@ for library in libqt6widgets6 libsqlite3 libcurl4 adduser cups-client xdg-utils 
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
+# Debian's conventions that lintian checks, here too where lintian is not
+# installed: a maintainer off localhost, a synopsis that does not repeat the
+# name, the units only through deb-systemd-helper and deb-systemd-invoke.
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+grep -q '@localhost' <<<"$maintainer" && fail "the maintainer is on localhost: $maintainer"
+synopsis=$(dpkg-deb -f "$deb" Description | head -1)
+grep -qi '^quorlen' <<<"$synopsis" && fail "the synopsis repeats the name: $synopsis"
+calls=$(grep -h 'systemctl' "$work"/control/{postinst,prerm,postrm} | grep -v '^ *#' | grep -v 'systemctl --system daemon-reload')
+[ -z "$calls" ] || fail "the maintainer scripts call systemctl: $calls"
+
 # The postinst prepares a fresh root with the script beside the programs.
 grep -q 'runuser -u quorlen -- /usr/lib/quorlen/quorlen-prepare-root' "$work/control/postinst" ||
   fail "the postinst does not prepare the system root as the user quorlen"

@@ -23,6 +23,7 @@ class SafeFileTest : public testing::TempRootTest {
   void SetUp() override {
     ASSERT_TRUE(ForceDirectories(root_.File("shared")));
     root_.Write("outside/target", "untouched");
+    targetMode_ = ModeOf(Target()) & 07777;
   }
   std::string Shared(const std::string& name) const { return root_.File("shared/" + name); }
   std::string Target() const { return root_.File("outside/target"); }
@@ -31,12 +32,7 @@ class SafeFileTest : public testing::TempRootTest {
     EXPECT_EQ(root_.Read("outside/target"), "untouched");
     struct stat st {};
     ASSERT_EQ(::stat(Target().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u & ~CurrentUmask());
-  }
-  static unsigned CurrentUmask() {
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
+    EXPECT_EQ(st.st_mode & 07777, targetMode_);
   }
   static unsigned ModeOf(const std::string& path) {
     struct stat st {};
@@ -52,6 +48,7 @@ class SafeFileTest : public testing::TempRootTest {
     ::closedir(dir);
     return names;
   }
+  unsigned targetMode_ = 0;
 };
 
 TEST_F(SafeFileTest, AWholeWriteReplacesALinkAtItsNameAndTakesTheGivenModeWhateverTheUmask) {

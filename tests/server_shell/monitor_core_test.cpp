@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/base/qv_exception.h"
 #include "common/crypto/encryption_key.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/settings/monitor_setup.h"
@@ -258,9 +259,9 @@ TEST_F(MonitorCoreTest, WithoutTheConnectionManagerTheServerTakesNoRequests) {
   EXPECT_FALSE(core_->Listener().Active());
 }
 
-TEST_F(MonitorCoreTest, WithoutTheKeyServiceTheServerEnds) {
+TEST_F(MonitorCoreTest, WithoutTheKeyServiceTheServerFails) {
   ASSERT_FALSE(IsSecurityServiceRunning());
-  EXPECT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::End);
+  EXPECT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Failed);
   ASSERT_EQ(prompt_->Shown().size(), 1u);
   EXPECT_EQ(prompt_->Shown()[0].text, kSecurityServiceMissing);
   EXPECT_EQ(prompt_->Shown()[0].caption, "Quorlen");
@@ -273,6 +274,23 @@ TEST_F(MonitorCoreTest, ASecondServerEndsSilently) {
   ASSERT_TRUE(first.Acquire());
   EXPECT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::End);
   EXPECT_TRUE(prompt_->Shown().empty());
+}
+
+// A lock file the server cannot open (here a folder at its place; an older
+// installation's lock file of another user fails so too) is not another
+// server: the start-up fails naming the file and the reason.
+TEST_F(MonitorCoreTest, ALockThatCannotBeTakenIsAFailureNotAnotherServer) {
+  HoldKeyService();
+  const std::string lockFile = TNamedLock::LockFilePath(kServerLockName);
+  ASSERT_TRUE(ForceDirectories(lockFile));
+  try {
+    (void)Core().FormCreate({"QorlnSrv"});
+    FAIL() << "the start-up went on without its lock";
+  } catch (const EQuorlenError& e) {
+    EXPECT_NE(std::string(e.what()).find(lockFile), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("runs as the user"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(Core().Listener().Active());
 }
 
 TEST_F(MonitorCoreTest, TheConversionSwitchConvertsAndEndsBeforeTheServerStarts) {

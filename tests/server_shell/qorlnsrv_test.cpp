@@ -281,7 +281,7 @@ TEST_F(QorlnSrvTest, AKeyServiceOfAnotherRootIsNamedNotFought) {
   keyService_ = StartKeyServiceDaemon(other);
   ASSERT_GT(keyService_, 0);
   const pid_t pid = Start({Program(), "/T"}, root_.File("server.out"));
-  EXPECT_EQ(WaitExit(pid), 0);
+  EXPECT_EQ(WaitExit(pid), 1);
   std::string out;
   (void)ReadWholeFile(root_.File("server.out"), out);
   EXPECT_NE(out.find(kSecurityServiceMissing), std::string::npos) << out;
@@ -337,8 +337,9 @@ TEST_F(QorlnSrvTest, WithoutTheKeyServiceTheServerRefusesToRun) {
   std::error_code error;
   std::filesystem::create_hard_link(Program(), copy, error);
   if (error) std::filesystem::copy_file(Program(), copy);
+  // A failure, so that a service manager restarts it or marks it failed.
   const pid_t pid = Start({copy, "/T"}, root_.File("server.out"));
-  EXPECT_EQ(WaitExit(pid), 0);
+  EXPECT_EQ(WaitExit(pid), 1);
   std::string out;
   (void)ReadWholeFile(root_.File("server.out"), out);
   EXPECT_NE(out.find(kSecurityServiceMissing), std::string::npos) << out;

@@ -100,7 +100,7 @@ TEST_F(SecurityServiceTest, TheServerNamesWhoHoldsThePortOfTheService) {
   const std::string server = CopyToBin(BuildProgram("server/shell/QorlnSrv"));
   CopyToBin(ServiceProgram());
   const TCapturedRun run = RunCaptured({server, "/T"}, "", 60s);
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   const std::string said = run.out + run.err;
   EXPECT_NE(said.find(kSecurityServiceMissing), std::string::npos) << said;
   // Whoever holds the port is named; no service is started to fight it.

@@ -3,7 +3,7 @@
 // ended, so that a new card-data key is fetched by every program. It waits
 // until no process can still hold the old key: the server's single-instance
 // lock is free and no local server (KdrCom, FennickCom) is running, that is,
-// none keeps both its socket below <root>/run/local_servers and its lock.
+// none keeps both its socket below <root>/run/local_servers.<uid> and its lock.
 // Then it starts QorlnSrv from beside its own file, under the same system
 // root, with the switches the server had, and ends. Every step, and a give-up,
 // goes to the event log under the source "RivuvirUR".

@@ -46,7 +46,7 @@ TEST_F(FZLinkExchangeTest, TheTrafficLogHoldsTheExchangesTextsAndNoByteOfItsMess
   EXPECT_FALSE(Holds(GiftLog(), "JOHN"));
   struct stat st {};
   ASSERT_EQ(::stat(root_.File("FZ/txrx.log").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
 
   // Without texts of its own an exchange is logged by its code and length only.
   const std::size_t before = GiftLog().size();

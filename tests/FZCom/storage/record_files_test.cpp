@@ -39,7 +39,7 @@ TEST_F(FZRecordFilesTest, AccessAndSharingCodesAreCheckedInThatOrder) {
   EXPECT_EQ(closed.ReadLastLine(line), -1007);
 }
 
-TEST_F(FZRecordFilesTest, AppendsCreateTheFileOwnerOnlyAndReadLastLineKeepsTheLastWholeLine) {
+TEST_F(FZRecordFilesTest, AppendsCreateTheFileForTheGroupAndReadLastLineKeepsTheLastWholeLine) {
   CFZTranFile file;
   std::string line = "old";
   ASSERT_EQ(file.Open(CFZFiles::kRead, 551), 0);
@@ -48,7 +48,7 @@ TEST_F(FZRecordFilesTest, AppendsCreateTheFileOwnerOnlyAndReadLastLineKeepsTheLa
   file.Close();
   struct stat st;
   ASSERT_EQ(::stat(root_.File("FZ/SV_LOY_TRAN.dat").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
 
   EXPECT_EQ(file.Append("first,1\r\n"), 0);
   EXPECT_EQ(CFZTranFile().Append("second,2\r\n"), 0);

@@ -31,13 +31,13 @@ class ErrorLogTest : public testing::TempRootTest {
   std::string Log() const { return root_.Read("TWL/kdrcom_errors.log"); }
 };
 
-TEST_F(ErrorLogTest, LinesAreStampedAppendedAndOwnerOnly) {
+TEST_F(ErrorLogTest, LinesAreStampedAppendedAndTheGroups) {
   CErrorLog().Write("first");
   CErrorLog().Write("second");
   EXPECT_EQ(Log(), "12/08/2006 09:05:07.042  first\r\n12/08/2006 09:05:07.042  second\r\n");
   struct stat st;
   ASSERT_EQ(::stat(root_.File("TWL/kdrcom_errors.log").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
 }
 
 TEST_F(ErrorLogTest, GuardedOperationsWriteOneOfTheTwoForms) {

@@ -74,13 +74,13 @@ TEST_F(RecordFilesTest, DebitRecordsHaveTheirOwnPositions) {
   EXPECT_EQ(CC_CHTranFile::GetTransTypeFromRecord(""), "");
 }
 
-TEST_F(RecordFilesTest, MissingFileIsCreatedEmptyAndOwnerOnly) {
+TEST_F(RecordFilesTest, MissingFileIsCreatedEmptyForTheGroup) {
   CDC_TRANSFile file;
   ASSERT_EQ(file.OpenFile(CFiles::kReadWrite, CFiles::kShareReadWrite), 0);
   struct stat st;
   ASSERT_EQ(::stat(root_.File("TWL/DC_TRANSFile.dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
   std::string record = "old";
   ASSERT_EQ(file.GetLastRecord(record), 0);
   EXPECT_EQ(record, "");

@@ -32,7 +32,7 @@ inline THistoryValues NumberedValues(int n, THistoryValues values = {}) {
   values.amount = std::to_string(1000 + n);
   values.receipt = "R" + std::to_string(n);
   const int second = n % 36000;
-  char time[8];
+  char time[16];
   std::snprintf(time, sizeof time, "%02d%02d%02d", 8 + second / 3600, second / 60 % 60, second % 60);
   values.time = time;
   return values;

@@ -210,11 +210,12 @@ TEST_F(QVEncryptTest, UnscramblingReadsOddEndsAndInvalidPairsAsTheirLeadingDigit
   EXPECT_EQ(TQVEncrypt::UnscrambleHex(odd), std::string(1, static_cast<char>(hexKey[2] ^ 7)) + "ab");
 }
 
-TEST_F(QVEncryptTest, KeyMaterialFileIsCreatedOwnerOnlyAndThenDecides) {
+// Read by every member of the root's group, written by none but its owner.
+TEST_F(QVEncryptTest, KeyMaterialFileIsCreatedForTheGroupToReadAndThenDecides) {
   EXPECT_EQ(ScrambleHexKey(), builtin_keys::ScrambleHexKey);
   struct stat st;
   ASSERT_EQ(::stat(KeyMaterialFilePath().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(DefaultKeyScrambled(), builtin_keys::DefaultKeyScrambled);
   EXPECT_EQ(RecordScrambleKey(), builtin_keys::RecordScrambleKey);
   EXPECT_EQ(UserScrambleKey(), builtin_keys::UserScrambleKey);

@@ -83,7 +83,7 @@ TEST_F(RowSpoolTest, ARowTheLockedDatabaseRefusesWaitsInTheSpoolAndLandsOnceInOr
     for (const std::string& name : files) {
       struct stat st {};
       ASSERT_EQ(::stat(JoinPath(folder_, name).c_str(), &st), 0);
-      EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+      EXPECT_EQ(st.st_mode & 0777, 0660u) << name;
       std::string bytes;
       ASSERT_TRUE(ReadWholeFile(JoinPath(folder_, name), bytes));
       // Short needles would turn up in the encrypted text by chance, so look

@@ -71,7 +71,7 @@ TEST_F(ExchangeEngineTest, OneExchangeDialsFramesAndLogsTheTraffic) {
   EXPECT_FALSE(Holds(TrafficLog(), "4111111111111111"));
   struct stat st {};
   ASSERT_EQ(::stat(root_.File("TWL/txrx.log").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
 }
 
 TEST_F(ExchangeEngineTest, NothingIsLoggedWhileTheLogFlagIsOff) {

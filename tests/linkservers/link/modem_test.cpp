@@ -339,7 +339,7 @@ TEST_F(ModemTest, TheLowLevelTraceHoldsControlBytesOnlyAndOnlyWhenAskedFor) {
   EXPECT_TRUE(Holds(trace, "\n12/08/2006 09:05:07 - CModem Destructor"));
   struct stat st;
   ASSERT_EQ(::stat(root_.File("TWL/txrx_lowlevel.log").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// Who may read and write what in a system root: one table, the same as the
+// README's Install section. An installed root belongs to the service user and
+// the group "quorlen"; the group's members (the desktop users who run the
+// server and the terminal, and the point of sale that drops requests) do all
+// that the service user does, so the programs create by these modes whatever
+// the umask, and the root's own mode decides who reaches any of it.
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace quorlen {
+
+// Every folder of the root (transaction folders, run, etc, History, spool):
+// the group creates, renames and removes files in it, and setgid keeps the
+// root's group on everything made below.
+inline constexpr unsigned kRootFolderMode = 02770;
+// Settings and answers: read by the group; a writer replaces them whole
+// (a new file renamed into the folder), so nobody writes them in place.
+inline constexpr unsigned kGroupReadFileMode = 0640;
+// Files written in place by whichever member's program runs: the database,
+// logs, lock files, the link servers' record files, the server's spool.
+inline constexpr unsigned kGroupWriteFileMode = 0660;
+// The key service's wrapped card-data key: read by the key service alone,
+// which hands the key only to the root's user and group.
+inline constexpr unsigned kOwnerOnlyFileMode = 0600;
+
+// Whether a file found in a folder of the root may be used as one of the
+// installation's own, rather than one planted by someone else. It is when it
+// belongs to this process's user, to root, to the owner of the root folder
+// (the service user) or to `namedOwner` (-1: none); and, for a file the table
+// makes the group's to write (`modelMode` carries the group's write bit),
+// also when another member of the group made it: it carries the root's group
+// and nobody outside the group may write it.
+bool IsInstallationFile(const struct stat& file, uid_t namedOwner, unsigned modelMode);
+
+}  // namespace quorlen

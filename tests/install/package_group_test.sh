@@ -1,0 +1,248 @@
+#!/usr/bin/env bash
+# The package's permission model with two users, as on an installed system:
+# the package unpacked into a temporary folder, a fresh root made as the
+# postinst makes it (the service user's, group-writable, setgid) and prepared
+# as the service user, then
+#  - the service user's key service and server run (and the server ends);
+#  - a second user, a member of the group only, runs the server and drops a
+#    request file as a point of sale of the group does: it is answered; the
+#    service user's server then writes on in the log the member's started;
+#  - every folder and file of the root has the mode of the README's table,
+#    whatever the umask (022 here, a desktop's usual one);
+#  - a server that cannot take its instance lock (an older installation's
+#    lock file the member cannot open) or whose key service cannot run ends
+#    with a non-zero status and the reason, never with 0;
+#  - the units carry the groups, the capability and the hardening settings,
+#    systemd-analyze scores each below 2.5 where it is installed, and ping
+#    answers under the server unit's capability where it is installed.
+# The service user's programs run with the unit's capabilities and no new
+# privileges (setpriv); the rest of the unit's sandbox needs systemd.
+# The users are numeric ids that no account holds (setpriv), so nothing of the
+# machine changes. Needs root; skipped (77) without it.
+#   package_group_test.sh <folder with the package> <tests/peers folder>
+set -uo pipefail
+
+deb=$(ls "$1"/quorlen_*.deb 2>/dev/null | head -1)
+[ -n "$deb" ] || { echo "FAIL: no package in $1"; exit 1; }
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIP: needs root to run the programs as a service user and a member of its group"
+  exit 77
+fi
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  # What the programs started themselves (the link servers, a key service).
+  end_programs "$work/pkg/"
+  rm -rf "$work"
+}
+# end_programs PREFIX: ends the processes whose program's path starts so.
+end_programs() {
+  local exe pid
+  for exe in /proc/[0-9]*/exe; do
+    [[ $(readlink "$exe" 2>/dev/null) == "$1"* ]] || continue
+    pid=${exe#/proc/}
+    pid=${pid%/exe}
+    kill "$pid" 2>/dev/null
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+  done
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+chmod 0755 "$work"
+umask 022
+
+# Ids no account or group of the machine has.
+base=61300
+while getent passwd "$base" >/dev/null || getent passwd $((base + 1)) >/dev/null || getent group "$base" >/dev/null; do
+  base=$((base + 2))
+done
+service=$base group=$base member=$((base + 1))
+
+pkg=$work/pkg
+root=$work/root
+dpkg-deb -x "$deb" "$pkg" || { echo "FAIL: dpkg-deb"; exit 1; }
+units=$pkg/usr/lib/systemd/system
+
+# The postinst's root: its folders the service user's, group-writable, setgid.
+for folder in "$root" "$root/run" "$root/etc"; do
+  mkdir -p "$folder" && chown "$service:$group" "$folder" && chmod 2770 "$folder"
+done
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+port=$(free_port)
+key_port=$(free_port)
+# The capabilities the server's unit gives (setpriv's names): the service
+# user's programs run with them and no new privileges, as under the unit.
+unit_caps=$(sed -n 's/^AmbientCapabilities=//p' "$units/quorlen-server.service" | tr 'A-Z ' 'a-z,' | sed 's/cap_//g')
+# as UID COMMAND...: the command as that user with the group as its only
+# group, in the environment the programs see on the installed system.
+as() {
+  local uid=$1
+  shift
+  local -a privileges=()
+  if [ "$uid" = "$service" ]; then
+    privileges=(--no-new-privs --inh-caps="-all,+$unit_caps" --ambient-caps="-all,+$unit_caps"
+                --bounding-set="-all,+$unit_caps")
+  fi
+  mkdir -p "$work/home-$uid/runtime" && chown -R "$uid:$group" "$work/home-$uid" && chmod 0700 "$work/home-$uid/runtime"
+  env -i PATH=/usr/bin:/bin HOME="$work/home-$uid" XDG_RUNTIME_DIR="$work/home-$uid/runtime" \
+    QUORLEN_ROOT="$root" QT_QPA_PLATFORM=offscreen \
+    QUORLEN_KEY_SERVICE_PORT="$key_port" QUORLEN_EVENTLOG_FILE="$work/home-$uid/events.log" \
+    setpriv --reuid="$uid" --regid="$group" --groups="$group" "${privileges[@]}" -- "$@"
+}
+
+out=$(as "$service" "$pkg/usr/lib/quorlen/quorlen-prepare-root" "$root" 2>&1) || fail "the preparation failed: $out"
+out=$(as "$service" "$pkg/usr/lib/quorlen/QorlnSrvDefaults" --training on --port "$port" 2>&1) ||
+  fail "quorlen-setup failed: $out"
+as "$service" "$pkg/usr/lib/quorlen/VURazodiru" --foreground >"$work/keyservice.out" 2>&1 &
+pids+=($!)
+
+# wait_for FILE TEXT: until FILE holds TEXT (30 s at most).
+wait_for() {
+  local tries=0
+  until grep -qs -- "$2" "$1"; do
+    tries=$((tries + 1))
+    [ "$tries" -le 300 ] || return 1
+    sleep 0.1
+  done
+}
+wait_for "$work/keyservice.out" "listening on port" || fail "the key service did not start: $(cat "$work/keyservice.out")"
+
+log=$root/Quorlen/QorlnSrv.log
+# run_server UID NAME: the server in training mode as that user, until it
+# logs its start; then ended through /SHUTDOWN. Its status is in NAME.status.
+starts() { cat "$log" 2>/dev/null | grep -c "Quorlen Server Started"; }
+run_server() {
+  local started
+  started=$(starts)
+  as "$1" "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/$2.out" 2>&1 &
+  local pid=$!
+  pids+=($pid)
+  local tries=0
+  until [ "$(starts)" -gt "$started" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 300 ] || ! kill -0 "$pid" 2>/dev/null; then
+      fail "$2: the server did not start: $(cat "$work/$2.out")"
+      return 1
+    fi
+    sleep 0.1
+  done
+  [ "$2" != member ] || drop_request
+  as "$1" "$pkg/usr/lib/quorlen/QorlnSrv" /SHUTDOWN >>"$work/$2.out" 2>&1 || fail "$2: /SHUTDOWN failed"
+  wait "$pid"
+  echo $? >"$work/$2.status"
+}
+# A sale dropped into the merchant's folder by a point of sale of the group
+# (written under a temporary name, then renamed), answered in training mode.
+drop_request() {
+  local merchant=$root/Quorlen/Transactions/Merchant1
+  printf 'C1,CLERK1,1001,4111111111111111,3012,25.00,55555,1 MAIN ST,123\r\n' |
+    as "$member" sh -c "cat >'$merchant/SALE1.tmp' && mv '$merchant/SALE1.tmp' '$merchant/SALE1.req'" ||
+    fail "the member cannot drop a request"
+  wait_for "$merchant/SALE1.ans" '"YTRNING"' || fail "the member's request was not answered: $(cat "$merchant/SALE1.ans" 2>&1)"
+  # Taken away as the point of sale takes its answers.
+  as "$member" rm -f "$merchant/SALE1.ans"
+}
+
+run_server "$service" service
+# The member's server starts a fresh log, which the service user's server
+# then adds to: each takes the other's files of the group as the root's own.
+rm -f "$log"
+run_server "$member" member
+[ "$(stat -c %u "$log" 2>/dev/null)" = "$member" ] || fail "the member's server did not start the log"
+run_server "$service" service-again
+for who in service member service-again; do
+  [ "$(cat "$work/$who.status" 2>/dev/null)" = 0 ] || fail "the $who's server ended with $(cat "$work/$who.status" 2>/dev/null): $(cat "$work/$who.out")"
+done
+
+# The README's table: folders 2770 (a user's own local-server folder 0700);
+# the key service's key 0600; the database 0660; nothing for others.
+while IFS= read -r line; do
+  mode=${line%% *} path=${line#* }
+  case $path in
+    "$root"/run/local_servers.*) want=700 ;;
+    *) want=2770 ;;
+  esac
+  [ "$mode" = "$want" ] || fail "the folder ${path#"$root"/} is $mode, not $want"
+done < <(find "$root" -type d -printf '%m %p\n')
+others=$(find "$root" -type f -perm /0007 -printf '%m %P\n')
+[ -z "$others" ] || fail "files that others may use: $others"
+wrong_group=$(find "$root" ! -group "$group" -printf '%P\n')
+[ -z "$wrong_group" ] || fail "files not of the root's group: $wrong_group"
+expect_mode() {
+  local path
+  path=$(find "$root" -path "$root/$1" -printf '%m' | head -c 4)
+  [ "$path" = "$2" ] || fail "$1 is ${path:-missing}, not $2"
+}
+# The key service writes its key once one is set (a key change).
+[ ! -e "$root/etc/keyservice.key" ] || expect_mode etc/keyservice.key 600
+expect_mode etc/keys.ini 640
+expect_mode Quorlen/History/tran.qdb 660
+expect_mode Quorlen/QorlnSrv.ini 640
+expect_mode "run/Global_Quorlen Server Exclusive.lock" 660
+
+# A lock file the member cannot open (an older installation made it 0640) is
+# a failure with its reason, not another server.
+lock="$root/run/Global_Quorlen Server Exclusive.lock"
+chown "$service:$group" "$lock" && chmod 0640 "$lock"
+as "$member" timeout 60 "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/locked.out" 2>&1
+status=$?
+[ "$status" -ne 0 ] || fail "a server that cannot take its lock ended with 0: $(cat "$work/locked.out")"
+grep -q "Global_Quorlen Server Exclusive.lock.*Permission denied" "$work/locked.out" ||
+  fail "the lock's failure is not named: $(cat "$work/locked.out")"
+chmod 0660 "$lock"
+
+# A key service that cannot run (its port held by another listener, so it
+# cannot be started either) ends the server with a non-zero status.
+end_programs "$pkg/usr/lib/quorlen/VURazodiru"
+python3 -c 'import socket, sys, time
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(); open(sys.argv[2], "w").close(); time.sleep(120)' \
+  "$key_port" "$work/listening" &
+pids+=($!)
+tries=0
+until [ -e "$work/listening" ] || [ "$tries" -gt 300 ]; do tries=$((tries + 1)); sleep 0.1; done
+as "$member" timeout 60 "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/nokey.out" 2>&1
+status=$?
+[ "$status" -ne 0 ] || fail "a server without its key service ended with 0: $(cat "$work/nokey.out")"
+grep -q "Security Service was not detected" "$work/nokey.out" || fail "no word of the key service: $(cat "$work/nokey.out")"
+
+# The units: the modem's group, ping's capability and nothing more, the
+# hardening settings, both scored below 2.5 where systemd-analyze is.
+server_unit=$units/quorlen-server.service key_unit=$units/VURazodiru.service
+for setting in SupplementaryGroups=dialout AmbientCapabilities=CAP_NET_RAW CapabilityBoundingSet=CAP_NET_RAW; do
+  grep -qx "$setting" "$server_unit" || fail "quorlen-server.service lacks $setting"
+done
+grep -qx "CapabilityBoundingSet=" "$key_unit" || fail "VURazodiru.service keeps capabilities"
+for unit in "$server_unit" "$key_unit"; do
+  for setting in NoNewPrivileges=yes PrivateTmp=yes ProtectSystem=strict ProtectHome=yes \
+                 SystemCallFilter=@system-service SystemCallArchitectures=native 'RestrictAddressFamilies=.*'; do
+    grep -qx "$setting" "$unit" || fail "$(basename "$unit") lacks $setting"
+  done
+done
+# The switch back to the IP link waits for the host to answer the system's
+# ping: under the unit's capability and no new privileges, ping works.
+if [ -x /usr/bin/ping ]; then
+  out=$(as "$service" /usr/bin/ping -c 1 -W 5 127.0.0.1 2>&1) || fail "ping fails under the server's unit: $out"
+else
+  echo "ping is not installed: its run under the unit's capability is not tried"
+fi
+if command -v systemd-analyze >/dev/null; then
+  for unit in "$server_unit" "$key_unit"; do
+    score=$(cd "$units" && systemd-analyze security --offline=true "./$(basename "$unit")" 2>&1 |
+            sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+    if [ -z "$score" ]; then
+      fail "systemd-analyze gave no score for $(basename "$unit")"
+    elif ! awk -v s="$score" 'BEGIN { exit !(s < 2.5) }'; then
+      fail "$(basename "$unit") scores $score, not below 2.5"
+    fi
+  done
+else
+  echo "systemd-analyze is not installed: the units' scores are not measured"
+fi
+
+[ "$failures" -eq 0 ] || { cat "$work/member.out" "$work/service.out" 2>/dev/null; exit 1; }
+echo "$(basename "$deb"): a member of the group ran the server and was answered; modes by the table; failures non-zero"

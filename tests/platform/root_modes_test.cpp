@@ -1,0 +1,169 @@
+#include "platform/root_modes.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/local_server/socket_paths.h"
+#include "platform/named_lock.h"
+#include "platform/safe_file.h"
+#include "platform/system_root.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen {
+namespace {
+
+using testing::TempRootTest;
+
+unsigned Mode(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A umask that would take every group bit away, as a desktop's 077 does.
+class StrictUmask : public TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    old_ = ::umask(077);
+  }
+  void TearDown() override {
+    ::umask(old_);
+    TempRootTest::TearDown();
+  }
+  mode_t old_ = 0;
+};
+
+// Folders, settings and the files written in place get the table's modes
+// whatever the umask; the run folder keeps the root's mode once a local
+// server's private folder is made below it, and its lock files are the group's.
+TEST_F(StrictUmask, FoldersAndFilesTakeTheTablesModesWhateverTheUmask) {
+  const std::string folder = root_.File("Quorlen/Transactions/Merchant1");
+  ASSERT_TRUE(ForceDirectories(folder));
+  for (const std::string& made : {root_.File("Quorlen"), root_.File("Quorlen/Transactions"), folder}) {
+    EXPECT_EQ(Mode(made), kRootFolderMode) << made;
+  }
+  const std::string settings = root_.File("Quorlen/QorlnSrv.ini");
+  ASSERT_TRUE(WriteFileAtomic(settings, "[Setup]\r\n"));
+  EXPECT_EQ(Mode(settings), kGroupReadFileMode);
+
+  const std::string data = root_.File("Quorlen/data.log");
+  const int fd = OpenForAppend(data, kGroupWriteFileMode);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(Mode(data), kGroupWriteFileMode);
+
+  TNamedLock lock("Global\\Quorlen Server Exclusive");
+  ASSERT_TRUE(lock.Acquire());
+  EXPECT_EQ(Mode(root_.File("run")), kRootFolderMode);
+  EXPECT_EQ(Mode(TNamedLock::LockFilePath("Global\\Quorlen Server Exclusive")), kGroupWriteFileMode);
+  ASSERT_TRUE(EnsurePrivateLocalServerFolder());
+  EXPECT_EQ(Mode(root_.File("run")), kRootFolderMode);
+  EXPECT_EQ(Mode(LocalServerFolder()), 0700u);
+}
+
+// Taken, held by another owner, or not to be had at all: only the second is
+// another server; the third names the file and the system's reason.
+TEST_F(TempRootTest, ALockTellsAnotherOwnerFromAFileItCannotUse) {
+  const std::string name = "Global\\Quorlen Server Exclusive";
+  TNamedLock first(name);
+  std::string reason;
+  ASSERT_EQ(first.TryAcquire(reason), TNamedLock::TResult::Taken);
+  TNamedLock second(name);
+  EXPECT_EQ(second.TryAcquire(reason), TNamedLock::TResult::HeldElsewhere);
+  EXPECT_TRUE(reason.empty()) << reason;
+  first.Release();
+
+  const std::string other = "Global\\Quorlen Other";
+  ASSERT_TRUE(ForceDirectories(TNamedLock::LockFilePath(other)));
+  TNamedLock blocked(other);
+  EXPECT_EQ(blocked.TryAcquire(reason), TNamedLock::TResult::Failed);
+  EXPECT_NE(reason.find(TNamedLock::LockFilePath(other)), std::string::npos) << reason;
+  EXPECT_NE(reason.find("Is a directory"), std::string::npos) << reason;
+}
+
+// A user id that is neither this process's nor root's.
+uid_t OtherUser(uid_t avoid = static_cast<uid_t>(-1)) {
+  for (uid_t uid = 65533;; --uid) {
+    if (uid != ::geteuid() && uid != avoid) return uid;
+  }
+}
+
+struct stat FileOf(uid_t uid, gid_t gid, unsigned mode) {
+  struct stat st {};
+  st.st_uid = uid;
+  st.st_gid = gid;
+  st.st_mode = S_IFREG | mode;
+  return st;
+}
+
+// Whose files are the installation's: the own user's, root's, a named
+// owner's, the root's owner's; another member's only where the table makes
+// the file the group's to write, and only while nobody outside may write it.
+TEST_F(TempRootTest, AFileIsTheInstallationsByItsOwnerOrByTheGroupWhereTheTableSharesIt) {
+  struct stat root {};
+  ASSERT_EQ(::stat(root_.Path().c_str(), &root), 0);
+  const uid_t member = OtherUser(root.st_uid);
+  const gid_t otherGroup = root.st_gid + 1;
+  const struct {
+    const char* what;
+    struct stat file;
+    uid_t named;
+    unsigned model;
+    bool accepted;
+  } cases[] = {
+      {"own", FileOf(::geteuid(), otherGroup, 0600), static_cast<uid_t>(-1), 0600, true},
+      {"root's", FileOf(0, otherGroup, 0644), static_cast<uid_t>(-1), 0600, true},
+      {"the root's owner's", FileOf(root.st_uid, otherGroup, 0600), static_cast<uid_t>(-1), 0600, true},
+      {"named owner's", FileOf(member, otherGroup, 0600), member, 0600, true},
+      {"a member's log", FileOf(member, root.st_gid, 0660), static_cast<uid_t>(-1), kGroupWriteFileMode, true},
+      {"a member's read-only log", FileOf(member, root.st_gid, 0640), static_cast<uid_t>(-1), kGroupWriteFileMode, true},
+      {"a member's file where the table shares no writes", FileOf(member, root.st_gid, 0660),
+       static_cast<uid_t>(-1), kGroupReadFileMode, false},
+      {"a member's file others may write", FileOf(member, root.st_gid, 0662), static_cast<uid_t>(-1),
+       kGroupWriteFileMode, false},
+      {"a stranger's", FileOf(member, otherGroup, 0660), static_cast<uid_t>(-1), kGroupWriteFileMode, false},
+      {"a stranger's, other owner named", FileOf(member, otherGroup, 0660), OtherUser(member), 0600, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsInstallationFile(c.file, c.named, c.model), c.accepted) << c.what;
+}
+
+// On disk, as an installed root holds them: the service user's root, a second
+// member's database and log taken by the server, a stranger's file and a link
+// at the name refused.
+TEST_F(TempRootTest, ASecondMembersFilesAreUsedAndStrangersFilesAndLinksAreNot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of other users need root";
+  constexpr uid_t kService = 65531;
+  constexpr gid_t kGroup = 65531;
+  constexpr uid_t kMember = 65532;
+  ASSERT_EQ(::chown(root_.Path().c_str(), kService, kGroup), 0);
+  const auto place = [&](const std::string& name, uid_t uid, gid_t gid, unsigned mode) {
+    root_.Write(name, "line\r\n");
+    ASSERT_EQ(::chown(root_.File(name).c_str(), uid, gid), 0);
+    ASSERT_EQ(::chmod(root_.File(name).c_str(), mode), 0);
+  };
+  place("member.log", kMember, kGroup, 0660);
+  place("service.log", kService, kGroup, 0640);
+  place("stranger.log", kMember, 65534, 0660);
+  place("open.log", kMember, kGroup, 0666);
+  ASSERT_EQ(::symlink(root_.File("member.log").c_str(), root_.File("link.log").c_str()), 0);
+  const struct {
+    const char* name;
+    bool accepted;
+  } cases[] = {{"member.log", true}, {"service.log", true}, {"stranger.log", false}, {"open.log", false},
+               {"link.log", false}};
+  for (const auto& c : cases) {
+    const int fd = OpenForAppend(root_.File(c.name), kGroupWriteFileMode);
+    EXPECT_EQ(fd >= 0, c.accepted) << c.name << ": " << SafeOpenReason(errno);
+    if (fd >= 0) ::close(fd);
+  }
+  // A settings file is replaced whole by its writers, never shared in place.
+  EXPECT_EQ(OpenFileSafely(root_.File("member.log"), O_RDONLY, TFileMode{kGroupReadFileMode}, kExistingOnly), -1);
+  EXPECT_EQ(SafeOpenReason(errno), "it belongs to another user");
+}
+
+}  // namespace
+}  // namespace quorlen
