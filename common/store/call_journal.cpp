@@ -33,8 +33,21 @@ std::string ReversalDueNote(const std::string& type) { return "reversal of type 
 
 std::string JournalFolderOf(const std::string& dataFolder) { return MapPath(JoinPath(dataFolder, "Journal")); }
 
-TCallJournal ServerCallJournal() {
-  return TCallJournal(JournalFolderOf(InstallDir()), ServerRowWriter(), EventSourceServer);
+TCallJournal& ServerCallJournal() {
+  static TCallJournal journal(JournalFolderOf(InstallDir()), ServerRowWriter(), EventSourceServer);
+  return journal;
+}
+
+void ResolveServerCallsLeft(const std::string& operation) {
+  TCallJournal& journal = ServerCallJournal();
+  if (!journal.HasLeft()) return;
+  try {
+    TQVDatabase database;
+    TQVRowSpool spool = ServerSpool();
+    (void)journal.ResolveLeft(database, spool, operation);
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, "ERROR: " + operation + "- " + e.what());
+  }
 }
 
 TCallJournal::TCallJournal(std::string folder, const TQVRowWriter& writer, std::string eventSource)

@@ -74,8 +74,13 @@ class TCallJournal {
 inline constexpr const char* kNotJournalledText = "The system cannot store transactions: the call cannot be journalled";
 
 // The journal of the server's own host calls (EFSNet and the gift-card web
-// host), beside its spool.
-TCallJournal ServerCallJournal();
+// host), beside its spool: one for the process, which alone knows the calls
+// it left.
+TCallJournal& ServerCallJournal();
+// The calls of the server whose outcome no disk could keep become rows of
+// unknown outcome once the database and spool take them (traced under
+// `operation` when they still cannot).
+void ResolveServerCallsLeft(const std::string& operation);
 
 // An entry for the life of one call in this thread: the first row the call
 // stores carries its identity.
