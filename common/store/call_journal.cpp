@@ -89,8 +89,17 @@ int TCallJournal::ResolveLeft(TQVDatabase& database, TQVRowSpool& spool, const s
 
 int TCallJournal::ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation,
                                  const std::vector<std::string>* names) {
-  spool.Flush(database);
-  if (!spool.Empty()) return 0;  // a row that waits may be a call's own outcome
+  if (names == nullptr) {
+    // Every entry now belongs to a program that ended: when the database
+    // keeps them out now, they are resolved with the calls this one leaves.
+    std::lock_guard<std::mutex> guard(leftLock_);
+    for (const std::string& name : entries_.Files()) {
+      if (std::find(left_.begin(), left_.end(), name) == left_.end()) left_.push_back(name);
+    }
+  }
+  // A row that waits may be a call's own outcome; a busy database is not
+  // waited for here (the next call tries again).
+  if (!spool.FlushNow(database)) return 0;
   int unknown = 0;
   for (const std::string& name : entries_.Files()) {
     if (names != nullptr && std::find(names->begin(), names->end(), name) == names->end()) continue;
@@ -121,7 +130,9 @@ TCallInFlight::TCallInFlight(TCallJournal& journal, const TQVTransactionValues& 
 
 TCallInFlight::~TCallInFlight() {
   (void)TakeCallIdentity();
-  if (left_) {
+  // A row that waits in the spool is not stored yet: should its file be lost
+  // or damaged there, the entry still tells of the call.
+  if (TakeCallSpooled() || left_) {
     journal_.Leave(entry_);
   } else {
     journal_.End(entry_);
