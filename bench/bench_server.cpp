@@ -51,6 +51,8 @@ TBenchServer::TBenchServer(const testing::TempRoot& root, int merchants) : keySe
   installation_.ipPort = testing::FreePort();
   PrepareDefaultInstallation(installation_);
   AddMerchants(installation_, merchants);
+  // Mapped now, below this server's root, whichever root is in force later.
+  for (int i = 0; i < merchants; ++i) merchantFolders_.push_back(MapPath(MerchantFolderName(installation_, i)));
   if (!testing::StartServerProgram(root.File("Quorlen/QorlnSrv.log"), root.File("server.out"), true, pid_)) {
     testing::StopProgram(pid_);
     throw std::runtime_error("QorlnSrv did not start: " + root.Read("server.out") +
@@ -60,6 +62,6 @@ TBenchServer::TBenchServer(const testing::TempRoot& root, int merchants) : keySe
 
 TBenchServer::~TBenchServer() { testing::StopProgram(pid_); }
 
-std::string TBenchServer::MerchantFolder(int i) const { return MapPath(MerchantFolderName(installation_, i)); }
+std::string TBenchServer::MerchantFolder(int i) const { return merchantFolders_.at(static_cast<std::size_t>(i)); }
 
 }  // namespace quorlen::bench

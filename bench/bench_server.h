@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "server/shell/default_installation.h"
 #include "tests/support/temp_root.h"
@@ -36,11 +37,13 @@ class TBenchServer {
 
   int Port() const { return installation_.ipPort; }
   pid_t Pid() const { return pid_; }
-  // Merchant i's transaction folder (0 is the default merchant's), as a path of this machine.
+  // Merchant i's transaction folder (0 is the default merchant's), as a path of this machine
+  // below this server's root.
   std::string MerchantFolder(int i = 0) const;
 
  private:
   TDefaultInstallation installation_;
+  std::vector<std::string> merchantFolders_;
   TBenchKeyService keyService_;
   pid_t pid_ = -1;
 };

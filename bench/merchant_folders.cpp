@@ -3,8 +3,8 @@
 // second; 1000 requests spread one per folder against the same number into
 // one folder, each batch renamed into place at once and timed until every
 // answer has been read; and what a request costs against a server with one
-// merchant in the same run (1000 requests into its folder, and lone requests
-// 0.1 s apart). Every answer is checked.
+// merchant, running beside it (1000 requests into its folder, and lone
+// requests 0.1 s apart, to each server in turn). Every answer is checked.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -37,49 +37,45 @@ std::chrono::nanoseconds Drain(const TBenchServer& server, const TRequests& requ
   return Clock::now() - begin;
 }
 
-// Lone requests into the first folder, `gap` apart, each timed from its
-// rename until its answer was read.
-std::vector<std::chrono::nanoseconds> Lone(const TBenchServer& server, const TRequests& requests,
-                                           std::chrono::milliseconds gap) {
-  const std::string folder = server.MerchantFolder();
-  WriteTemporaries(folder, requests);
-  std::vector<std::chrono::nanoseconds> latencies;
+// Lone requests into the first folder of each server in turn, `gap` apart,
+// each timed from its rename until its answer was read: the servers meet the
+// machine alike, whatever else it is doing meanwhile. The p50 of each.
+std::vector<double> LoneInTurn(const std::vector<const TBenchServer*>& servers, const TRequests& requests,
+                               std::chrono::milliseconds gap) {
+  for (const TBenchServer* server : servers) WriteTemporaries(server->MerchantFolder(), requests);
+  std::vector<std::vector<std::chrono::nanoseconds>> latencies(servers.size());
   for (std::size_t i = 0; i < requests.names.size(); ++i) {
-    std::this_thread::sleep_for(gap);
     const TRequests one = OneRequest(requests, i);
-    const auto begin = Clock::now();
-    Submit(folder, one, 0);
-    ReadAnswers(folder, one);
-    latencies.push_back(Clock::now() - begin);
+    for (std::size_t s = 0; s < servers.size(); ++s) {
+      std::this_thread::sleep_for(gap);
+      const std::string folder = servers[s]->MerchantFolder();
+      const auto begin = Clock::now();
+      Submit(folder, one, 0);
+      ReadAnswers(folder, one);
+      latencies[s].push_back(Clock::now() - begin);
+    }
   }
-  return latencies;
+  std::vector<double> p50s;
+  for (const auto& each : latencies) p50s.push_back(PercentileMs(each, 50));
+  return p50s;
 }
 
-// What a request costs the server with `merchants` merchants: the rate of
-// `count` requests into the first folder, and lone requests 0.1 s apart.
-struct TPerRequest {
-  double rate = 0;
-  double loneP50Ms = 0;
-};
-
-TPerRequest PerRequest(const TBenchServer& server, int count, int lone, uint64_t seed) {
+// The rate of `count` requests into the server's first folder.
+double OneFolderRate(const TBenchServer& server, int count, uint64_t seed) {
   std::vector<int> firstFolder(static_cast<std::size_t>(count));
-  const double rate = count / Seconds(Drain(server, MakeRequests(count, seed, "O"), firstFolder, false));
-  const auto latencies = Lone(server, MakeRequests(lone, seed + 2, "L"), std::chrono::milliseconds(100));
-  return {rate, PercentileMs(latencies, 50)};
+  return count / Seconds(Drain(server, MakeRequests(count, seed, "O"), firstFolder, false));
 }
 
 void Measure(const TBenchOptions& options, TBenchReport& report) {
   const int merchants = options.shortRun ? 50 : 1000;
   const int lone = options.shortRun ? 3 : 20;
   const auto idle = options.shortRun ? std::chrono::seconds(2) : std::chrono::seconds(10);
+  // Each server on a root of its own; the second root is the one in force
+  // from its making on.
+  testing::TempRoot singleRoot;
+  TBenchServer single(singleRoot);
+  WaitForATick(single.MerchantFolder());
   testing::TempRoot root;
-  TPerRequest single;
-  {
-    TBenchServer server(root);
-    WaitForATick(server.MerchantFolder());
-    single = PerRequest(server, merchants, lone, options.seed);
-  }
   TBenchServer server(root, merchants);
   WaitForATick(server.MerchantFolder());
 
@@ -87,7 +83,10 @@ void Measure(const TBenchOptions& options, TBenchReport& report) {
   std::this_thread::sleep_for(idle);
   const double idleTickMs = Milliseconds(ProcessCpuTime(server.Pid()) - idleBegin) / idle.count();
 
-  const TPerRequest many = PerRequest(server, merchants, lone, options.seed);
+  const double singleRate = OneFolderRate(single, merchants, options.seed);
+  const double manyRate = OneFolderRate(server, merchants, options.seed);
+  const std::vector<double> loneP50 =
+      LoneInTurn({&single, &server}, MakeRequests(lone, options.seed + 2, "L"), std::chrono::milliseconds(100));
   const TRequests spread = MakeRequests(merchants, options.seed + 1, "S");
   std::vector<int> folderOf(static_cast<std::size_t>(merchants));
   for (int i = 0; i < merchants; ++i) folderOf[static_cast<std::size_t>(i)] = i;
@@ -95,17 +94,17 @@ void Measure(const TBenchOptions& options, TBenchReport& report) {
 
   const std::string at = fmt::format(" ({} merchant folders)", merchants);
   report.Add("idle_tick_cpu_ms", "QorlnSrv: processor time per idle second" + at, idleTickMs, "ms");
-  report.Add("single_rate", fmt::format("QorlnSrv: {} requests, 1 merchant", merchants), single.rate, "requests/s");
-  report.Add("one_folder_rate", fmt::format("QorlnSrv: {} requests into one folder", merchants) + at, many.rate,
+  report.Add("single_rate", fmt::format("QorlnSrv: {} requests, 1 merchant", merchants), singleRate, "requests/s");
+  report.Add("one_folder_rate", fmt::format("QorlnSrv: {} requests into one folder", merchants) + at, manyRate,
              "requests/s");
   report.Add("spread_rate", fmt::format("QorlnSrv: {} requests, one per folder", merchants) + at, spreadRate,
              "requests/s");
-  report.Add("request_cost_vs_single", "time per request: many merchants / 1 merchant", single.rate / many.rate, "x");
-  report.Add("single_lone_p50_ms", "lone request 0.1 s apart, 1 merchant: p50", single.loneP50Ms, "ms");
-  report.Add("lone_p50_ms", "lone request 0.1 s apart: p50" + at, many.loneP50Ms, "ms");
-  report.Add("lone_vs_single", "lone request p50: many merchants / 1 merchant", many.loneP50Ms / single.loneP50Ms,
+  report.Add("request_cost_vs_single", "time per request: many merchants / 1 merchant", singleRate / manyRate, "x");
+  report.Add("single_lone_p50_ms", "lone request 0.1 s apart, 1 merchant: p50", loneP50[0], "ms");
+  report.Add("lone_p50_ms", "lone request 0.1 s apart: p50" + at, loneP50[1], "ms");
+  report.Add("lone_vs_single", "lone request p50: many merchants / 1 merchant", loneP50[1] / loneP50[0],
              "x");
-  report.SetRatio("spread_vs_one_folder", "merchants: spread rate / one-folder rate", spreadRate / many.rate);
+  report.SetRatio("spread_vs_one_folder", "merchants: spread rate / one-folder rate", spreadRate / manyRate);
 }
 
 }  // namespace

@@ -68,8 +68,10 @@ void CFZTranHistory::FlushSpool() {
     const bool callsLeft = Journal().HasLeft();
     if (spool.Empty() && !callsLeft) return;
     CFZDatabase database;
-    spool.Flush(database);
-    // Calls whose outcome no disk could keep become rows of unknown outcome once one can.
+    // A database locked for longer keeps the rows waiting: this call's own
+    // row goes behind them, the call does not wait its own busy wait first.
+    if (!spool.FlushNow(database)) return;
+    // Calls whose row is not in (spooled, or no disk could keep it) are resolved once the spool is empty.
     if (callsLeft) (void)Journal().ResolveLeft(database, spool, "CFZTranHistory::FlushSpool");
   } catch (const std::exception&) {
     // The rows stay spooled (and the calls left) for the next transaction.

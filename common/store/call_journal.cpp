@@ -33,8 +33,21 @@ std::string ReversalDueNote(const std::string& type) { return "reversal of type 
 
 std::string JournalFolderOf(const std::string& dataFolder) { return MapPath(JoinPath(dataFolder, "Journal")); }
 
-TCallJournal ServerCallJournal() {
-  return TCallJournal(JournalFolderOf(InstallDir()), ServerRowWriter(), EventSourceServer);
+TCallJournal& ServerCallJournal() {
+  static TCallJournal journal(JournalFolderOf(InstallDir()), ServerRowWriter(), EventSourceServer);
+  return journal;
+}
+
+void ResolveServerCallsLeft(const std::string& operation) {
+  TCallJournal& journal = ServerCallJournal();
+  if (!journal.HasLeft()) return;
+  try {
+    TQVDatabase database;
+    TQVRowSpool spool = ServerSpool();
+    (void)journal.ResolveLeft(database, spool, operation);
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, "ERROR: " + operation + "- " + e.what());
+  }
 }
 
 TCallJournal::TCallJournal(std::string folder, const TQVRowWriter& writer, std::string eventSource)
@@ -76,8 +89,17 @@ int TCallJournal::ResolveLeft(TQVDatabase& database, TQVRowSpool& spool, const s
 
 int TCallJournal::ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation,
                                  const std::vector<std::string>* names) {
-  spool.Flush(database);
-  if (!spool.Empty()) return 0;  // a row that waits may be a call's own outcome
+  if (names == nullptr) {
+    // Every entry now belongs to a program that ended: when the database
+    // keeps them out now, they are resolved with the calls this one leaves.
+    std::lock_guard<std::mutex> guard(leftLock_);
+    for (const std::string& name : entries_.Files()) {
+      if (std::find(left_.begin(), left_.end(), name) == left_.end()) left_.push_back(name);
+    }
+  }
+  // A row that waits may be a call's own outcome; a busy database is not
+  // waited for here (the next call tries again).
+  if (!spool.FlushNow(database)) return 0;
   int unknown = 0;
   for (const std::string& name : entries_.Files()) {
     if (names != nullptr && std::find(names->begin(), names->end(), name) == names->end()) continue;
@@ -108,7 +130,9 @@ TCallInFlight::TCallInFlight(TCallJournal& journal, const TQVTransactionValues& 
 
 TCallInFlight::~TCallInFlight() {
   (void)TakeCallIdentity();
-  if (left_) {
+  // A row that waits in the spool is not stored yet: should its file be lost
+  // or damaged there, the entry still tells of the call.
+  if (TakeCallSpooled() || left_) {
     journal_.Leave(entry_);
   } else {
     journal_.End(entry_);

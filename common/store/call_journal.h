@@ -3,7 +3,10 @@
 // money goes to a host, its request row (type, amount, merchant, the card
 // encrypted and masked, the request's identity) is written as an entry of its
 // own beside the spool, encrypted and synced as a spooled row is, readable by
-// the owner only. The entry goes once the call has ended in this process. An
+// the owner only. The entry goes once the call's row is in the database: at
+// the call's end when it went in at once; when it waits in the spool, or could
+// not be kept at all, once the entry is resolved (its row found in by its
+// mark, or a row of unknown outcome stored in its place). An
 // entry found after the program ended (a crash, a kill) is resolved: the row
 // of an unknown outcome is stored, once, with an audit entry and a trace line
 // naming the masked card and amount, unless the call's own row was stored
@@ -44,14 +47,16 @@ class TCallJournal {
   TQVRowSpool::TSpooled Begin(const TQVTransactionValues& request);
   // The call has ended in this process, its outcome kept.
   void End(const TQVRowSpool::TSpooled& entry);
-  // The call has ended in this process without its outcome kept (the row
-  // could be neither stored nor spooled, as on a full disk): the entry stays,
-  // to be resolved by ResolveLeft while the program runs on.
+  // The call has ended in this process without its row in the database (it
+  // waits in the spool, or could be neither stored nor spooled, as on a full
+  // disk): the entry stays, to be resolved by ResolveLeft while the program
+  // runs on.
   void Leave(const TQVRowSpool::TSpooled& entry);
   // Resolves the entries a program that ended left, once `spool` (that
   // program's spool) is empty: rows it kept go in before any is called
-  // unknown. The number of unknown outcomes stored. Raises when the database
-  // stays busy; what is not resolved stays.
+  // unknown. The number of unknown outcomes stored. A spool the database
+  // keeps out for more than a moment leaves every entry for ResolveLeft; raises
+  // when the database refuses a row; what is not resolved stays.
   int Resolve(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation);
   // Resolves the entries that calls of this process left (Leave) as Resolve
   // does; the calls still in flight are not touched. Raises as Resolve does.
@@ -74,8 +79,13 @@ class TCallJournal {
 inline constexpr const char* kNotJournalledText = "The system cannot store transactions: the call cannot be journalled";
 
 // The journal of the server's own host calls (EFSNet and the gift-card web
-// host), beside its spool.
-TCallJournal ServerCallJournal();
+// host), beside its spool: one for the process, which alone knows the calls
+// it left.
+TCallJournal& ServerCallJournal();
+// The calls of the server whose outcome no disk could keep become rows of
+// unknown outcome once the database and spool take them (traced under
+// `operation` when they still cannot).
+void ResolveServerCallsLeft(const std::string& operation);
 
 // An entry for the life of one call in this thread: the first row the call
 // stores carries its identity.

@@ -453,11 +453,17 @@ bool TQVRowSpool::FlushNow(TQVDatabase& database) {
 
 namespace {
 thread_local std::string callIdentity;
+thread_local bool callSpooled = false;
 }  // namespace
 
-void SetCallIdentity(const std::string& identity) { callIdentity = identity; }
+void SetCallIdentity(const std::string& identity) {
+  callIdentity = identity;
+  callSpooled = false;
+}
 
 std::string TakeCallIdentity() { return std::exchange(callIdentity, std::string()); }
+
+bool TakeCallSpooled() { return std::exchange(callSpooled, false); }
 
 namespace {
 
@@ -468,6 +474,7 @@ TStoreOutcome StoreOrSpool(TQVDatabase& database, const TQVTransactionValues& ro
   // cannot go in now, this one joins them at once instead of waiting its own turn.
   if (!spool.FlushNow(database)) {
     spool.Add(row, identity);
+    callSpooled = !identity.empty();
     return TStoreOutcome::StoredLater;
   }
   try {
@@ -490,7 +497,10 @@ TStoreOutcome StoreOrSpool(TQVDatabase& database, const TQVTransactionValues& ro
     // Still busy after the wait: the row waits in the spool.
   }
   // The file goes only once its row and mark are committed.
-  if (spool.Holds(spooled.Name)) return TStoreOutcome::StoredLater;
+  if (spool.Holds(spooled.Name)) {
+    callSpooled = !identity.empty();
+    return TStoreOutcome::StoredLater;
+  }
   if (storedId != nullptr) {
     try {
       std::string id;

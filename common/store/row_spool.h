@@ -113,6 +113,9 @@ TStoreOutcome StoreHostOutcome(TQVDatabase& database, const TQVTransactionValues
 // cleared) by the first row it stores.
 void SetCallIdentity(const std::string& identity);
 std::string TakeCallIdentity();
+// Whether the row that carried this thread's call identity waits in the
+// spool (not yet in the database); taken (and cleared).
+bool TakeCallSpooled();
 
 // The text traces and audits give for a row kept in the spool.
 inline constexpr const char* kStoredLater = "stored later";

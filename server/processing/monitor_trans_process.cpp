@@ -8,6 +8,7 @@
 #include "common/settings/gift_ini.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
+#include "common/store/call_journal.h"
 #include "common/store/outcome_room.h"
 #include "common/system/transact_log.h"
 #include "server/core/tran_utilities.h"
@@ -213,9 +214,12 @@ void TMonitorTransProcess::ProcessTransaction() {
     }
     // No host is called for an outcome that would find no room on the disk.
     const bool toHost = code != ttGetQVVersionInfo && (FindCardRoute(code) != nullptr || FindGiftRoute(code) != nullptr);
-    if (toHost && !offline_ && !RoomForOutcomes("ProcessTransaction", EventSourceServer)) {
-      Decline(tran_, kDiskFullText);
-      return;
+    if (toHost && !offline_) {
+      ResolveServerCallsLeft("ProcessTransaction");
+      if (!RoomForOutcomes("ProcessTransaction", EventSourceServer)) {
+        Decline(tran_, kDiskFullText);
+        return;
+      }
     }
     if (const TCardRoute* route = FindCardRoute(code)) {
       if (offline_ && route->offline != TOfflineAnswer::None) {

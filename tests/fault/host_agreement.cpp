@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
 #include "platform/system_root.h"
 #include "tests/support/pos_clients.h"
@@ -65,10 +66,23 @@ std::vector<THostCharge> HostCharges(const TarnwellIpHost& host) {
   return charges;
 }
 
-std::vector<TStoredRow> FirstProcessorRows() {
+std::vector<THostCharge> HostCharges(const EfsNetService& service) {
+  std::vector<THostCharge> charges;
+  for (const RecordedCall& call : service.Calls()) {
+    if (call.method != "CreditCardCharge" || call.result != "00") continue;
+    for (const auto& [name, value] : call.params) {
+      std::int64_t cents = 0;
+      if (name == "TransactionAmount" && ParseAmountToCents(value, cents)) charges.push_back({call.transaction, cents});
+    }
+  }
+  return charges;
+}
+
+std::vector<TStoredRow> ProcessorRows(const TProcessorRows& processor) {
   TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-  database.Exec("select ifnull(RESULTCODE, ''), ifnull(ITEMNO, ''), ifnull(AMT, '') from QVTRANSACTION "
-                "where QVPROCESSOR = 1 order by QVID");
+  database.Exec(std::string("select ifnull(RESULTCODE, ''), ifnull(") + processor.ItemColumn +
+                ", ''), ifnull(AMT, '') from QVTRANSACTION where QVPROCESSOR = " +
+                std::to_string(processor.Processor) + " order by QVID");
   std::vector<TStoredRow> rows;
   while (database.Next()) {
     rows.push_back({database.Column(1).AsString(), database.Column(2).AsString(),
@@ -82,14 +96,15 @@ bool TStreamSale::Approved() const {
 }
 
 std::vector<std::string> Disagreements(const std::vector<THostCharge>& charges, const std::vector<TStoredRow>& rows,
-                                       const std::vector<TStreamSale>& sales, std::string& summary) {
+                                       const std::vector<TStreamSale>& sales, std::string& summary,
+                                       const std::string& approvedCode) {
   std::vector<std::string> faults;
   std::map<std::int64_t, std::vector<TStoredRow>> rowsOf;
   int approvedRows = 0;
   int unknownRows = 0;
   for (const TStoredRow& row : rows) {
     rowsOf[row.Cents].push_back(row);
-    approvedRows += row.ResultCode == "000";
+    approvedRows += row.ResultCode == approvedCode;
     unknownRows += row.ResultCode == "UNK";
   }
   for (const auto& [cents, list] : rowsOf) {
@@ -102,14 +117,14 @@ std::vector<std::string> Disagreements(const std::vector<THostCharge>& charges, 
     const auto found = rowsOf.find(charge.Cents);
     if (found == rowsOf.end()) {
       faults.push_back(what + " has no row");
-    } else if (const TStoredRow& row = found->second.front(); row.ResultCode == "000") {
+    } else if (const TStoredRow& row = found->second.front(); row.ResultCode == approvedCode) {
       if (row.Item != charge.Item) faults.push_back(what + " is stored as item " + row.Item);
     } else if (row.ResultCode != "UNK") {
       faults.push_back(what + " is stored with action code " + row.ResultCode);
     }
   }
   for (const TStoredRow& row : rows) {
-    if (row.ResultCode == "000" && chargesOf.count(row.Cents) == 0) {
+    if (row.ResultCode == approvedCode && chargesOf.count(row.Cents) == 0) {
       faults.push_back("the row approving " + CentsText(row.Cents) + " has no charge in the host's record");
     }
   }
@@ -128,7 +143,7 @@ std::vector<std::string> Disagreements(const std::vector<THostCharge>& charges, 
     }
     ++approved;
     const auto found = rowsOf.find(sale.Cents);
-    if (found == rowsOf.end() || found->second.front().ResultCode != "000") {
+    if (found == rowsOf.end() || found->second.front().ResultCode != approvedCode) {
       faults.push_back(sale.Name + ": approved " + CentsText(sale.Cents) + " without its row");
     }
   }
@@ -140,7 +155,8 @@ std::vector<std::string> Disagreements(const std::vector<THostCharge>& charges, 
   return faults;
 }
 
-TSaleStream::TSaleStream(int port, int tcpClients, std::int64_t firstCents) : port_(port), nextCents_(firstCents) {
+TSaleStream::TSaleStream(int port, int tcpClients, const std::string& tcpMerchant)
+    : port_(port), tcpMerchant_(tcpMerchant) {
   (void)ForceDirectories(MapPath(kReceivedFolder));
   files_ = std::thread([this] { DropFiles(); });
   for (int c = 0; c < tcpClients; ++c) threads_.emplace_back([this, c] { SendOverTcp(c); });
@@ -158,6 +174,7 @@ TStreamSale TSaleStream::NextSale(bool overTcp, const std::string& name) {
   TStreamSale sale;
   sale.Name = name;
   sale.OverTcp = overTcp;
+  if (overTcp) sale.Merchant = tcpMerchant_;
   sale.Cents = nextCents_;
   nextCents_ += 2;
   return sale;
@@ -168,19 +185,15 @@ void TSaleStream::Keep(const TStreamSale& sale) {
   sales_.push_back(sale);
 }
 
-namespace {
-
 // The receipt ends in a letter: stored beside digit columns, a name's digits
 // would run on into a number that looks like a card's.
 std::string SaleXml(const TStreamSale& sale) {
   std::string fields = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
                        "<EXPIRATION>2712</EXPIRATION><AMOUNT>" + AmountOf(sale.Cents) + "</AMOUNT><RECEIPT>" +
                        sale.Name + "R</RECEIPT><ZIP>55401</ZIP>";
-  if (sale.OverTcp) fields += "<MERCHANTID>000000000001</MERCHANTID><MARKETTYPE>R</MARKETTYPE>";
+  if (!sale.Merchant.empty()) fields += "<MERCHANTID>" + sale.Merchant + "</MERCHANTID><MARKETTYPE>R</MARKETTYPE>";
   return "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + fields + "</TRANSACTION></QVTRANSACTION>";
 }
-
-}  // namespace
 
 void TSaleStream::DropFiles() {
   auto next = std::chrono::steady_clock::now();

@@ -19,39 +19,59 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/efsnet/efsnet_peer.h"
 #include "tests/support/tarnwell_ip_host.h"
 
 namespace quorlen::testing {
 
-// One approval in the host's record: its item number and amount in cents.
+// One approval in the host's record: the host's number of it (an item
+// number, a transaction id) and its amount in cents.
 struct THostCharge {
   std::string Item;
   std::int64_t Cents = 0;
 };
+// The first processor's approvals of card sales.
 std::vector<THostCharge> HostCharges(const TarnwellIpHost& host);
+// EFSNet's approved card charges.
+std::vector<THostCharge> HostCharges(const EfsNetService& service);
 
-// One row of the first processor in the transaction database.
+// Where a processor's rows keep the host's number and what their approval code is.
+struct TProcessorRows {
+  int Processor;
+  const char* ItemColumn;
+  const char* Approved;
+};
+inline constexpr TProcessorRows kFirstProcessorRows{1, "ITEMNO", "000"};
+inline constexpr TProcessorRows kEfsNetRows{2, "HOSTTRANSID", "00"};
+
+// One row of a processor in the transaction database.
 struct TStoredRow {
   std::string ResultCode;
   std::string Item;
   std::int64_t Cents = 0;
 };
-std::vector<TStoredRow> FirstProcessorRows();
+std::vector<TStoredRow> ProcessorRows(const TProcessorRows& processor = kFirstProcessorRows);
+inline std::vector<TStoredRow> FirstProcessorRows() { return ProcessorRows(kFirstProcessorRows); }
 
 // One sale of a stream as its point of sale saw it.
 struct TStreamSale {
   std::string Name;
   std::int64_t Cents = 0;
   bool OverTcp = false;
+  std::string Merchant;  // named over TCP when not empty
   bool Answered = false;  // an answer file taken, or a reply up to EOT
   std::string Answer;
   bool Approved() const;
 };
 
+// The sale's request (XML; over TCP it names the merchant).
+std::string SaleXml(const TStreamSale& sale);
+
 // Every way in which the host's record, the rows and the points of sale
 // disagree, one text each; empty when they agree. `summary` tells the counts.
 std::vector<std::string> Disagreements(const std::vector<THostCharge>& charges, const std::vector<TStoredRow>& rows,
-                                       const std::vector<TStreamSale>& sales, std::string& summary);
+                                       const std::vector<TStreamSale>& sales, std::string& summary,
+                                       const std::string& approvedCode = "000");
 
 // Sales streamed at the real server as a store's points of sale send them:
 // two lanes that drop request files (XML, one sale each) into the merchant's
@@ -59,7 +79,8 @@ std::vector<std::string> Disagreements(const std::vector<THostCharge>& charges, 
 // next, and `tcpClients` that send one sale after another over the listener. Amounts are `firstCents`, +2, +4, ...
 class TSaleStream {
  public:
-  TSaleStream(int port, int tcpClients, std::int64_t firstCents = 1000);
+  // `tcpMerchant`: the merchant id a sale over TCP names (none when empty).
+  TSaleStream(int port, int tcpClients, const std::string& tcpMerchant = "000000000001");
   ~TSaleStream();
   TSaleStream(const TSaleStream&) = delete;
   TSaleStream& operator=(const TSaleStream&) = delete;
@@ -83,7 +104,8 @@ class TSaleStream {
   bool FileLeft(const TStreamSale& sale) const;
 
   const int port_;
-  std::int64_t nextCents_;
+  const std::string tcpMerchant_;
+  std::int64_t nextCents_ = 1000;
   mutable std::mutex lock_;
   std::vector<TStreamSale> sales_;
   std::atomic<bool> sending_{true};

@@ -1,7 +1,8 @@
 #pragma once
 // The real QorlnSrv and KdrCom selling over the first processor's IP link to
-// its simulated host, which approves every sale as the host does and keeps
-// its record of every charge (host_agreement.h).
+// its simulated host, or the real QorlnSrv selling to the simulated EFSNet
+// service; each approves every sale as the processor does and keeps its
+// record of every charge (host_agreement.h).
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -34,6 +35,30 @@ class HostAgreementTest : public quorlen::TWLServerTest {
     InstallCalls({R"({"approve": true})"});
   }
 
+  // The server with EFSNet as its processor, against the simulated service
+  // behaving as the processor does and recording every call with its outcome.
+  void InstallEfsNet() {
+    efsnet_ = std::make_unique<EfsNetService>(root_.File("efsnet"), R"({"simulate": true})");
+    ASSERT_NE(efsnet_->Port(), 0);
+    PrepareDefaultInstallation(installation_);
+    TDefaultEFSNet service;
+    service.serverLocation = efsnet_->DescriptionUrl();
+    service.caBundle = TestCaBundle();
+    PrepareDefaultEFSNet(installation_, service);
+    pointOfSaleRequests_.push_back("efsnet-record.xml");
+    training_ = false;
+    StartKeyService();
+    LaunchServer();
+  }
+
+  // The requests that have reached the host so far.
+  std::size_t HostCalls() const { return efsnet_ ? efsnet_->Calls().size() : host_->Details("message").size(); }
+  // Every request that reached the host has its answer (the first
+  // processor's link server carries on with a killed server's call).
+  bool HostSettled() const {
+    return efsnet_ || host_->Details("message").size() == host_->Details("reply").size();
+  }
+
   void KillServer() {
     ASSERT_EQ(::kill(server_, SIGKILL), 0);
     ::waitpid(server_, nullptr, 0);
@@ -44,13 +69,17 @@ class HostAgreementTest : public quorlen::TWLServerTest {
   void ExpectAgreement(const TSaleStream& stream) {
     for (const std::string& name : stream.RequestFiles()) pointOfSaleRequests_.push_back(name);
     std::string summary;
+    const TProcessorRows& rows = efsnet_ ? kEfsNetRows : kFirstProcessorRows;
     const std::vector<std::string> faults =
-        Disagreements(HostCharges(*host_), FirstProcessorRows(), stream.Sales(), summary);
+        Disagreements(efsnet_ ? HostCharges(*efsnet_) : HostCharges(*host_), ProcessorRows(rows), stream.Sales(),
+                      summary, rows.Approved);
     std::printf("%s\n", summary.c_str());
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
   }
 
+  // The host: the first processor's, or EFSNet.
   std::unique_ptr<TarnwellIpHost> host_;
+  std::unique_ptr<EfsNetService> efsnet_;
 };
 
 }  // namespace quorlen::testing

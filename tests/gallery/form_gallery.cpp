@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "common/forms/printer_choice.h"
 #include "common/forms/qt_prompt.h"
 #include "common/settings/settings_helpers.h"
+#include "common/store/qv_database.h"
 #include "common/system/system_helpers.h"
 #include "platform/ini_file.h"
 #include "platform/modem_line.h"
@@ -40,6 +42,9 @@
 #include "server/shell/forms/Fmonitor.h"
 #include "server/shell/forms/Fmonitorsetup.h"
 #include "server/shell/forms/Fmonitorsplash.h"
+#include "terminal/reports/dm_reports.h"
+#include "terminal/reports/forms/Freports.h"
+#include "terminal/reports/forms/report_devices.h"
 #include "terminal/shell/answer_display.h"
 #include "terminal/shell/forms/Fsettle.h"
 #include "terminal/shell/forms/Fsetup.h"
@@ -127,6 +132,27 @@ void ShootModals(const QStringList& names, const std::function<void()>& open) {
 }
 
 void ShootModal(const QString& name, const std::function<void()>& open) { ShootModals({name}, open); }
+
+// A box that no step expected (an error on the way) would wait for a click
+// for ever: it is taken as "unexpected-N" and closed, and the run goes on.
+void CloseUnexpectedBoxes() {
+  auto* poll = new QTimer(qApp);
+  poll->setInterval(10000);
+  auto seen = std::make_shared<QWidget*>(nullptr);
+  auto count = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, [seen, count] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    if (box != *seen) {
+      *seen = box;  // a box another step is taking now: give it one more round
+      return;
+    }
+    Save(*box, QString("unexpected-%1").arg(++*count));
+    std::fprintf(stderr, "unexpected box: %s\n", box->text().toUtf8().constData());
+    if (box->escapeButton() != nullptr) box->escapeButton()->click();
+  });
+  poll->start();
+}
 
 void ShootShown(QWidget& window, const QString& name) {
   window.show();
@@ -273,6 +299,26 @@ void SetUpDialogs() {
   }
 }
 
+// The reports window, a page loaded, and the preview of its report.
+void ReportsWindow() {
+  SetRunningProgramPathForTesting(JoinPath(QuorlenRoot(), "bin/Quorlen"));
+  InstallReportDevice();
+  CreateReportsModule();
+  {
+    // As the terminal's Reports button opens it: maximised.
+    TfrmReports form;
+    form.PrepareReportPages();
+    form.setWindowState(form.windowState() | Qt::WindowMaximized);
+    ShootShown(form, "reports-window");
+    form.btnLoad->click();
+    Settle(300);
+    Save(form, "reports-window-loaded");
+    ShootModal("report-preview", [&form] { form.btnPreview->click(); });
+    form.hide();
+  }
+  FreeReportsModule();
+}
+
 // The clerk's and the owner's main windows.
 void MainWindows() {
   SetRunningProgramPathForTesting(JoinPath(QuorlenRoot(), "bin/Quorlen"));
@@ -301,6 +347,8 @@ void MainWindows() {
 // A root of a new installation, the terminal on the server's computer.
 void PrepareRoot() {
   (void)PrepareDefaultInstallation(TDefaultInstallation{});
+  // The transaction database, as the server's first start makes it.
+  TQVDatabase(MapPath("C:\\Quorlen\\History\\tran.qdb")).VerifyAndUpgrade();
   TMemIniFile terminal(MapPath("C:\\Quorlen\\Quorlen.ini"));
   terminal.WriteString("MULTIUSER", "USELOCALMODEM", "1");
   (void)terminal.UpdateFile();
@@ -337,11 +385,13 @@ int main(int argc, char** argv) {
   const QRect inner = desk.geometry(), outer = desk.frameGeometry();
   quorlen::g_frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                               outer.bottom() - inner.bottom());
+  quorlen::CloseUnexpectedBoxes();
   quorlen::TerminalAnswers();
   quorlen::ServerBoxes();
   quorlen::PrintChoice();
   quorlen::ModemSetUp();
   quorlen::ConversionResults();
+  quorlen::ReportsWindow();
   quorlen::SetUpDialogs();
   quorlen::MainWindows();
   std::printf("%d pictures in %s\n", quorlen::g_shots, argv[1]);

@@ -18,8 +18,9 @@ once it is ready. Paths:
 The record file is rewritten whole after every request, as one XML document:
     <record>
       <description/>
-      <call method="SystemCheck" action="..." refused="...">
-        <param name="StoreID">S1</param> ...
+      <call method="SystemCheck" action="..." refused="..."
+            transaction="E000001" result="00">   (the answer's TransactionID and
+        <param name="StoreID">S1</param> ...      ResultCode, when it has them)
       </call>
       <fetch name="q.xml" served="0"/>
       <get path="/other"/>                (any other GET, answered 404)
@@ -252,11 +253,25 @@ class Service:
     def record(self, element):
         with self.lock:
             self.events.append(element)
-            root = ET.Element("record")
-            root.extend(self.events)
-            tmp = self.record_path + ".tmp"
-            ET.ElementTree(root).write(tmp, encoding="utf-8", xml_declaration=True)
-            os.replace(tmp, self.record_path)
+            self.write_record()
+
+    def record_outcome(self, call, answer):
+        """What the call was answered, kept with it before the answer goes: the
+        transaction id and the result code (a charge the processor made)."""
+        outputs = answer.get("outputs", {})
+        if "TransactionID" not in outputs and "ResultCode" not in outputs:
+            return
+        with self.lock:
+            call.set("transaction", outputs.get("TransactionID", ""))
+            call.set("result", outputs.get("ResultCode", ""))
+            self.write_record()
+
+    def write_record(self):
+        root = ET.Element("record")
+        root.extend(self.events)
+        tmp = self.record_path + ".tmp"
+        ET.ElementTree(root).write(tmp, encoding="utf-8", xml_declaration=True)
+        os.replace(tmp, self.record_path)
 
     def next_answer(self, method, params=None):
         answers = self.script.get("answers", {})
@@ -520,7 +535,9 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(500, fault(problem))
             return
         service.record(call)
-        self.answer(method, service.next_answer(method, dict(zip(names, values))))
+        answer = service.next_answer(method, dict(zip(names, values)))
+        service.record_outcome(call, answer)
+        self.answer(method, answer)
 
     def answer(self, method, a):
         service = self.server.service

@@ -16,7 +16,8 @@ namespace quorlen::testing {
 
 class HeldDatabaseLock {
  public:
-  explicit HeldDatabaseLock(const std::string& path) {
+  // `begin` "BEGIN IMMEDIATE" holds out writers only: readers still read.
+  explicit HeldDatabaseLock(const std::string& path, const char* begin = "BEGIN EXCLUSIVE") {
     int ready[2];
     int release[2];
     if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("pipe");
@@ -27,7 +28,7 @@ class HeldDatabaseLock {
       int code = 0;
       try {
         TQVDatabase database(path);
-        database.Exec("BEGIN EXCLUSIVE");
+        database.Exec(begin);
         (void)!::write(ready[1], "L", 1);
         char byte = 0;
         (void)!::read(release[0], &byte, 1);

@@ -182,7 +182,7 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   // A call that moves value is journalled, synced, before it goes: a stop
   // in the middle leaves a row of unknown outcome at the next start, not
   // silence. Its own row, once stored, carries the entry's mark.
-  TCallJournal journal = ServerCallJournal();
+  TCallJournal& journal = ServerCallJournal();
   std::optional<TCallInFlight> inFlight;
   bool approved = false;
   try {
@@ -206,23 +206,27 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   TConcordCallRecord record = CardRecord(*this, operation, v);
   const bool unknown = operation.Reversal && IsTimeOut();
   if (unknown) MarkUnknownOutcome(record, Concord->FaultText);
-  Store(record, &tran);
+  // An outcome no disk could keep leaves its entry, to be kept as unknown.
+  if (!Store(record, &tran) && inFlight) inFlight->Leave();
   if (unknown) TimeOutReversal(tran, v.reference, v.amount);
   return approved;
 }
 
-void TConcordStore::Store(const TConcordCallRecord& record, TQVTran* tran) {
+bool TConcordStore::Store(const TConcordCallRecord& record, TQVTran* tran) {
   std::string id;
+  bool kept = true;
   try {
     LocalTransactions->SaveTransaction(record, &id);
   } catch (const std::exception& e) {
     // The answer stands as the service gave it; the lost record is told.
     id.clear();
+    kept = false;
     TransactLog(true, 0, std::string("ERROR: SaveTransaction- ") + e.what());
     AuditLostRecord(record, e.what());
   }
   // The id of this call's own row, known only once it is stored.
   if (tran != nullptr) tran->QVID = id;
+  return kept;
 }
 
 void TConcordStore::CreditCardCharge(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account,
@@ -280,7 +284,7 @@ void TConcordStore::TimeOutReversal(TQVTran&, S reference, S amount) {
   const TConcordCallRecord record =
       CallRecord(kTimeOutReversal, amount, reference, GetIPAddress(), outputs, Concord->GetStoreID());
   // The reversed call's record keeps its own id.
-  Store(record, nullptr);
+  (void)Store(record, nullptr);
 }
 
 }  // namespace quorlen

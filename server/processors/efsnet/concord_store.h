@@ -149,7 +149,8 @@ class TConcordStore : public TUnavailableConcordTransactions {
   bool MoveGiftBalance(TQVTran& tran, const char* name, TConcordOp credit, S receipt, S clerk, S account,
                        S account2, S cardCode, S track, S cardCode2, S track2);
   // Stores a call's record; a failure costs the record, never the answer.
-  void Store(const TConcordCallRecord& record, TQVTran* tran);
+  // False when the record could be neither stored nor spooled.
+  bool Store(const TConcordCallRecord& record, TQVTran* tran);
   // The index of the newest stored call of the last `days` days whose row
   // `matches`; -1 when none, or when the load fails (traced with `search`).
   int SearchLocal(const char* search, int days, const std::function<bool(const TConcordLocalTransRptColumn&)>& matches,

@@ -99,8 +99,12 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
     // A call that moves value is journalled, synced, before it goes: a stop
     // in the middle leaves a row of unknown outcome at the next start. Its
     // own row, once stored, carries the entry's mark.
-    TCallJournal journal = ServerCallJournal();
+    TCallJournal& journal = ServerCallJournal();
     std::optional<TCallInFlight> inFlight;
+    // An outcome no disk could keep leaves its entry, to be kept as unknown.
+    const auto left = [&](bool kept) {
+      if (!kept && inFlight) inFlight->Leave();
+    };
     if (!inquiry) {
       const LocalDateTime sent = LocalNow();
       const TQVTransactionValues request = TFZWebResponse::TransactionRow(
@@ -133,16 +137,16 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
 
     const LocalDateTime now = LocalNow();
     if (!refused.empty()) {
-      RecordRefusedAnswer(op, r, batchNo, refNo, refused, tran);
+      left(RecordRefusedAnswer(op, r, batchNo, refNo, refused, tran));
       return false;
     }
-    Response.AppendTransactionFile(op.RowName, r.EntryMode, Response.ResponseCode, batchNo, refNo,
+    left(Response.AppendTransactionFile(op.RowName, r.EntryMode, Response.ResponseCode, batchNo, refNo,
                                    Response.Line2Values[0], "", r.Account, Response.Line2Values[1],
                                    Response.Line2Values[3],
                                    inquiry ? Response.Line1Values[1] : Response.Line2Values[2],
                                    Response.Line1Values[1], FormatDateTime("yyyymmdd", now),
                                    FormatDateTime("hhnnss", now), r.Register, r.Clerk, r.Clerk,
-                                   inquiry ? "" : r.Receipt, "");
+                                   inquiry ? "" : r.Receipt, ""));
     CreateAnswerFileText(op.RequestCode, tran);
     return approved;
   });
@@ -152,12 +156,12 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
 // did is unknown. The row keeps the request's values under the result of an
 // unknown outcome, the audit and the trace name it with the card masked, and
 // the point of sale is told the outcome was not understood.
-void TFZWebQueryTransactions::RecordRefusedAnswer(const TWebOperation& op, const TWebRequest& r,
+bool TFZWebQueryTransactions::RecordRefusedAnswer(const TWebOperation& op, const TWebRequest& r,
                                                   const std::string& batchNo, const std::string& refNo,
                                                   const std::string& reason, TQVTran& tran) {
   const std::string why = "the processor's answer was refused, " + reason;
   const LocalDateTime now = LocalNow();
-  Response.AppendTransactionFile(op.RowName, r.EntryMode, kOutcomeUnknownCode, batchNo, refNo, "",
+  const bool kept = Response.AppendTransactionFile(op.RowName, r.EntryMode, kOutcomeUnknownCode, batchNo, refNo, "",
                                  std::string(kOutcomeUnknownText) + " - " + why, r.Account, "", r.Amount, "", "",
                                  FormatDateTime("yyyymmdd", now), FormatDateTime("hhnnss", now), r.Register,
                                  r.Clerk, r.Clerk, r.Receipt, "");
@@ -169,6 +173,7 @@ void TFZWebQueryTransactions::RecordRefusedAnswer(const TWebOperation& op, const
   tran.RESULT_SUCCESS = false;
   tran.RESULT_APPROVALCODE.clear();
   tran.RESULT_DESCRIPTION = std::string(kOutcomeUnknownText) + " - " + why;
+  return kept;
 }
 
 bool TFZWebQueryTransactions::SendData(const std::string& query) {

@@ -103,8 +103,9 @@ class TFZWebQueryTransactions : public TFZWebTransaction {
  private:
   // The frame of every request; true when the answer was approved.
   bool Request(const TWebOperation& op, const TWebRequest& request, TQVTran& tran);
-  // The row, audit entry, trace and answer of an approval that was refused.
-  void RecordRefusedAnswer(const TWebOperation& op, const TWebRequest& request, const std::string& batchNo,
+  // The row, audit entry, trace and answer of an approval that was refused;
+  // false when the row could be neither stored nor spooled.
+  bool RecordRefusedAnswer(const TWebOperation& op, const TWebRequest& request, const std::string& batchNo,
                            const std::string& refNo, const std::string& reason, TQVTran& tran);
   bool lastRequestSent_ = false;
 };

@@ -53,6 +53,8 @@ struct RecordedCall {
   std::string method;
   std::string refused;                                      // the service's reason when it refused the call
   std::vector<std::pair<std::string, std::string>> params;  // name, value (UTF-8)
+  std::string transaction;                                  // the answer's TransactionID and ResultCode,
+  std::string result;                                       // recorded before it went
 };
 
 class EfsNetService {
@@ -92,7 +94,8 @@ class EfsNetService {
     pugi::xml_document record;
     record.load_file(record_.c_str(), pugi::parse_default | pugi::parse_ws_pcdata_single);
     for (pugi::xml_node call : record.child("record").children("call")) {
-      RecordedCall c{call.attribute("method").value(), call.attribute("refused").value(), {}};
+      RecordedCall c{call.attribute("method").value(), call.attribute("refused").value(), {},
+                     call.attribute("transaction").value(), call.attribute("result").value()};
       for (pugi::xml_node p : call.children("param"))
         c.params.emplace_back(p.attribute("name").value(), p.text().get());
       calls.push_back(c);

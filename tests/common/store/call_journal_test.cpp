@@ -1,7 +1,8 @@
 // The journal of calls in flight: a call that ended in the process leaves no
 // entry; one a crash left becomes a row of unknown outcome once, unless the
 // call's own row went in (at once or through the spool) before the crash; one
-// whose outcome no disk could keep becomes that row while the program runs on,
+// whose row waits in the spool or that no disk could keep is resolved while the
+// program runs on (its own row found by its mark, or a row of unknown outcome),
 // leaving the calls still in flight alone.
 #include "common/store/call_journal.h"
 
@@ -157,6 +158,49 @@ TEST_F(CallJournalTest, ALeftCallWaitsWhileTheDatabaseCannotTakeItsRow) {
   TQVDatabase database(path_);
   EXPECT_EQ(journal_.ResolveLeft(database, spool_, "Flush"), 1);
   EXPECT_EQ(Results(), std::vector<std::string>{kOutcomeUnknownCode});
+  EXPECT_TRUE(entries_.Empty());
+}
+
+TEST_F(CallJournalTest, ACallWhoseRowWaitsInTheSpoolKeepsItsEntryUntilTheRowIsIn) {
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "its spool file cut" : "its spool file whole");
+    TQVDatabase(path_).Exec("delete from QVTRANSACTION");
+    {
+      testing::HeldDatabaseLock lock(path_);
+      TCallInFlight call(journal_, Request());
+      TQVDatabase database(path_);
+      EXPECT_EQ(StoreHostOutcome(database, Answered(), ServerRowWriter(), spool_), TStoreOutcome::StoredLater);
+    }
+    EXPECT_EQ(entries_.Files().size(), 1u);
+    ASSERT_EQ(spool_.Files().size(), 1u);
+    if (cut) {
+      const std::string file = JoinPath(spool_.Folder(), spool_.Files()[0]);
+      std::string bytes;
+      ASSERT_TRUE(ReadWholeFile(file, bytes));
+      ASSERT_TRUE(WriteFileAtomic(file, bytes.substr(0, bytes.size() / 2), 0600));
+    }
+    TQVDatabase database(path_);
+    EXPECT_EQ(journal_.ResolveLeft(database, spool_, "Flush"), cut ? 1 : 0);
+    EXPECT_EQ(Results(), std::vector<std::string>{cut ? kOutcomeUnknownCode : "000"});
+    EXPECT_TRUE(entries_.Empty());
+    EXPECT_TRUE(spool_.Empty());
+    EXPECT_FALSE(journal_.HasLeft());
+  }
+}
+
+TEST_F(CallJournalTest, EntriesAnEndedProgramLeftUnderALockAreResolvedWithTheNextCall) {
+  (void)journal_.Begin(Request());  // the program ends during the call
+  {
+    testing::HeldDatabaseLock lock(path_);
+    (void)spool_.Add(Answered());  // another call's row waits
+    TQVDatabase database(path_);
+    // At the start: no long wait for the lock, nothing resolved yet.
+    EXPECT_EQ(journal_.Resolve(database, spool_, "Start"), 0);
+  }
+  EXPECT_TRUE(journal_.HasLeft());
+  TQVDatabase database(path_);
+  EXPECT_EQ(journal_.ResolveLeft(database, spool_, "Flush"), 1);
+  EXPECT_EQ(Results(), (std::vector<std::string>{"000", kOutcomeUnknownCode}));
   EXPECT_TRUE(entries_.Empty());
 }
 

@@ -2,6 +2,8 @@
 // operation sends, how the answer reaches the working record, the record
 // stored of every call, and the time-out reversal after a call whose outcome
 // is unknown.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "common/crypto/qv_encrypt.h"
+#include "common/store/call_journal.h"
 #include "common/store/qv_transaction_insert.h"
 #include "common/store/row_spool.h"
 #include "common/system/sys_event_log.h"
@@ -313,6 +316,42 @@ TEST_F(ConcordStoreTest, ARecordAHeldLockKeepsOutIsStoredLaterAndTheAnswerAndRev
   TQVRowSpool spool = ServerSpool();
   EXPECT_EQ(spool.Flush(database), storedLater);
   EXPECT_EQ(Rows(), storedLater);
+}
+
+// A sale whose record could be neither stored (the database locked) nor
+// spooled (no spool folder): the answer stands and the call's journal entry
+// stays; once the database takes rows again the call is kept, once, as a row
+// of unknown outcome.
+TEST_F(ConcordStoreTest, ACallNoDiskCouldKeepIsKeptAsUnknownOnceOneCan) {
+  const auto service = Start(R"({"answers": {"CreditCardCharge": [{}]}})");
+  WriteConcord(service->DescriptionUrl());
+  const TQVRetryPolicy previous = TQVDatabase::DefaultRetryPolicy();
+  TQVDatabase::SetDefaultRetryPolicy({2, std::chrono::milliseconds(5)});
+  const std::string spoolFolder = ServerSpool().Folder();
+  ASSERT_TRUE(ForceDirectories(spoolFolder.substr(0, spoolFolder.find_last_of('/'))));
+  ASSERT_TRUE(WriteFileAtomic(spoolFolder, "a file where the spool's folder belongs"));
+  auto store = MakeStore();
+  {
+    TQVDatabase holder(TQVDatabase::GetDatabasePath());
+    holder.Exec("BEGIN IMMEDIATE");
+    TQVTran tran = Sale("R-8", "");
+    Charge(*store, tran);
+    EXPECT_TRUE(tran.RESULT_SUCCESS);
+    EXPECT_TRUE(trace_.Contains("ERROR: SaveTransaction- "));
+    EXPECT_TRUE(ServerCallJournal().HasLeft());
+    // Still locked: nothing can be kept yet, and nothing is lost.
+    ResolveServerCallsLeft("ProcessTransaction");
+    EXPECT_TRUE(ServerCallJournal().HasLeft());
+    holder.Exec("ROLLBACK");
+  }
+  TQVDatabase::SetDefaultRetryPolicy(previous);
+  ASSERT_EQ(::unlink(spoolFolder.c_str()), 0);
+  ResolveServerCallsLeft("ProcessTransaction");
+  EXPECT_FALSE(ServerCallJournal().HasLeft());
+  EXPECT_EQ(Column("RESULTCODE || '/' || AMT || '/' || DESCRIPTION"),
+            std::vector<std::string>{"UNK/1250/OUTCOME UNKNOWN - the program ended during the host call"});
+  ResolveServerCallsLeft("ProcessTransaction");
+  EXPECT_EQ(Rows(), 1);
 }
 
 TEST_F(ConcordStoreTest, EachSaleNamesItsOwnRowWhileAnotherWriterInsertsRows) {

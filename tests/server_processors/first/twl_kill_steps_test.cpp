@@ -120,6 +120,34 @@ TEST_P(TWLKillStepTest, TheCutSaleIsStoredOnceAndTheHostAgreesWithTheRows) {
   EXPECT_EQ(Log().find("4111111111111111"), std::string::npos);
 }
 
+// The machine loses the server and KdrCom together (a power cut) while the
+// host has the sale: the KdrCom the next start makes resolves its journal
+// before its first call, and the server then reverses the sale at the host,
+// once, before any new sale goes.
+TEST_F(TWLServerTest, ASaleCutByTheEndOfServerAndKdrComIsReversedWhenTheServerStartsAgain) {
+  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true, "slow": 2})");
+  InstallIp(host);
+  WriteRequest(kMerchant + "CUT.QVR",
+               "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + kCut + "</TRANSACTION></QVTRANSACTION>");
+  ASSERT_TRUE(Eventually([&] { return !host.Details("message").empty(); }, std::chrono::seconds(60))) << Log();
+  testing::KillProgramsOfThisRoot("KdrCom");
+  testing::KillProgramsOfThisRoot("QorlnSrv");
+  (void)testing::WaitExit(server_);
+  server_ = -1;
+  LaunchServer();
+  EXPECT_NE(Send("NEXT", kNext).find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << Log();
+  std::vector<std::string> codes;
+  for (const std::string& hex : host.Details("message")) codes.push_back(CodeOf(FromHex(hex)));
+  ASSERT_EQ(codes.size(), 3u) << Log();
+  EXPECT_EQ(codes[1], "173031");
+  EXPECT_EQ(Rows("RESULTCODE || '/' || AMT"), (std::vector<std::string>{"UNK/1050", "000/1250"}));
+  EXPECT_EQ(Rows("DESCRIPTION").at(0), EndedCallDescription("reversed"));
+  // Resolved by KdrCom at its start, reversed before the next sale was taken.
+  const std::string log = Log();
+  EXPECT_EQ(log.find("TConnectionManager: OUTCOME UNKNOWN"), std::string::npos) << log;
+  EXPECT_LT(log.find("ReverseEndedCalls- the sale of unknown outcome"), log.find("NEXT.QVR")) << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(EachStep, TWLKillStepTest, ::testing::ValuesIn(kKillCases),
                          [](const ::testing::TestParamInfo<TKillCase>& info) { return info.param.name; });
 

@@ -18,6 +18,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "common/system/sys_event_log.h"
 #include "terminal/reports/forms/Fconcord_tran_lookup.h"
+#include "tests/common/forms/form_texts.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/common/reports/concord_report_fixture.h"
 #include "tests/support/audit_capture.h"
@@ -108,6 +109,7 @@ TEST_F(ConcordLookupFormTest, OpensAuditedWithTodayAndFollowsTheDateRanges) {
   EXPECT_EQ(FromQString(Find<QComboBox>(*form, "cmbMerchant")->currentText()), kStoreId);
   EXPECT_EQ(FromQString(Find<QComboBox>(*form, "cmbTranType")->itemText(0)), "<ALL>");
   EXPECT_FALSE(Find<QComboBox>(*form, "cmbSort2")->isEnabled());
+  EXPECT_EQ(WindowsTextsOf(*form), std::vector<std::string>{});
   EXPECT_TRUE(Find<QToolButton>(*form, "btnReceipt")->isEnabled());  // before the first search
   Screenshot(*form, "concord_tran_lookup");
 

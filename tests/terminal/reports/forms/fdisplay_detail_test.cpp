@@ -18,6 +18,7 @@
 #include "common/forms/qt_text.h"
 #include "platform/printer.h"
 #include "terminal/receipts/print_receipt.h"
+#include "tests/common/forms/form_texts.h"
 #include "tests/common/forms/fixed_pitch_check.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/terminal/reports/forms/scripted_detail_dialogs.h"
@@ -85,6 +86,7 @@ TEST_F(FdisplayDetailTest, ShowsTheLinesReadOnlyWithTheirCount) {
   EXPECT_EQ(status->currentMessage(), " 12 Lines");
   EXPECT_EQ(memo->toPlainText().split('\n').size(), 12);
   EXPECT_EQ(memo->toPlainText().split('\n').front(), "Line 1 of the text");
+  EXPECT_EQ(testing::WindowsTextsOf(form), std::vector<std::string>{});
   EXPECT_TRUE(memo->isReadOnly());
   EXPECT_TRUE(testing::DrawsEveryLetterAtOneWidth(memo->font()));
   memo->setFocus();

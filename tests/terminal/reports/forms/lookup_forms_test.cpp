@@ -25,6 +25,7 @@
 #include "terminal/reports/forms/Ftermitemnolookup.h"
 #include "terminal/reports/forms/Ftran_lookup.h"
 #include "terminal/reports/forms/report_devices.h"
+#include "tests/common/forms/form_texts.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/scripted_prompt.h"
@@ -98,6 +99,7 @@ TEST_F(LookupFormsTest, TransactionLookupShowsSortsAndReprints) {
   EXPECT_TRUE(Audited("Transaction Lookup"));
   auto* grid = form.findChild<QTableWidget*>("gridItem");
   ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(WindowsTextsOf(form), std::vector<std::string>{});
   EXPECT_EQ(Column(grid, lcItem), (std::vector<std::string>{"1", "2", "3", "4"}));
   EXPECT_EQ(FromQString(grid->horizontalHeaderItem(lcAmount)->text()), "Amount $");
   Screenshot(form, "tran_lookup");
