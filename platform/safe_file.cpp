@@ -131,7 +131,10 @@ int OpenFileSafely(const std::string& path, int flags, const TFileMode& mode, un
     if (::fstat(fd, &st) != 0) return FailWith(fd, errno);
     const bool fifo = S_ISFIFO(st.st_mode) && (rules & kFifoToo) != 0;
     if (!S_ISREG(st.st_mode) && !fifo) return FailWith(fd, kNotRegular);
-    if ((rules & kAnyOwner) == 0 && !IsInstallationFile(st, mode.owner, mode.mode)) return FailWith(fd, kForeignOwner);
+    if ((rules & kAnyOwner) == 0) {
+      if (!IsInstallationFile(st, mode.owner, mode.mode)) return FailWith(fd, kForeignOwner);
+      BringToModel(fd, st, path, mode.mode);
+    }
     ::fcntl(fd, F_SETFL, access & O_APPEND);
     if ((flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0) return FailWith(fd, errno);
     return fd;
