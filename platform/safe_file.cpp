@@ -87,7 +87,12 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned
 
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, const TFileMode& mode) {
   const auto slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !ForceDirectories(path.substr(0, slash))) return false;
+  // Only a missing folder is made here: an existing one may be private (a
+  // backup, a download), and its preparer, not a writer into it, says its mode.
+  if (slash != std::string::npos && slash > 0 && !DirectoryExists(path.substr(0, slash)) &&
+      !ForceDirectories(path.substr(0, slash))) {
+    return false;
+  }
   std::string temp;
   int fd = -1;
   // A taken name is only ever someone else's doing; a few fresh tries suffice.
