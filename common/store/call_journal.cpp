@@ -17,7 +17,7 @@ namespace {
 // The reason of an entry's row, with the reversal it is due when it has one.
 std::string ReasonOfEntry(const TQVTransactionValues& request) {
   const std::string& type = request.REVERSALNO;
-  if (type != "1" && type != "2") return kEndedDuringCall;
+  if (type != "1" && type != "2" && type != kTimeOutReversalDue) return kEndedDuringCall;
   return std::string(kEndedDuringCall) + "; " + ReversalDueNote(type);
 }
 
@@ -29,7 +29,10 @@ std::string EndedCallDescription(const std::string& note) {
       .DESCRIPTION;
 }
 
-std::string ReversalDueNote(const std::string& type) { return "reversal of type " + type + " due"; }
+std::string ReversalDueNote(const std::string& type) {
+  if (type == kTimeOutReversalDue) return "time-out reversal due";
+  return "reversal of type " + type + " due";
+}
 
 std::string JournalFolderOf(const std::string& dataFolder) { return MapPath(JoinPath(dataFolder, "Journal")); }
 

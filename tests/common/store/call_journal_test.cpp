@@ -116,7 +116,9 @@ TEST_F(CallJournalTest, AnEntryOfASaleWithAReversalLeavesARowThatSaysItIsDue) {
       {"", EndedCallDescription()},
       {"1", EndedCallDescription(ReversalDueNote("1"))},
       {"2", EndedCallDescription(ReversalDueNote("2"))},
+      {kTimeOutReversalDue, EndedCallDescription(ReversalDueNote(kTimeOutReversalDue))},
       {"7", EndedCallDescription()},
+      {"TimeOut", EndedCallDescription()},
   };
   for (const auto& [type, description] : cases) {
     SCOPED_TRACE(type);
@@ -133,6 +135,8 @@ TEST_F(CallJournalTest, AnEntryOfASaleWithAReversalLeavesARowThatSaysItIsDue) {
   }
   EXPECT_EQ(EndedCallDescription(ReversalDueNote("2")),
             "OUTCOME UNKNOWN - the program ended during the host call; reversal of type 2 due");
+  EXPECT_EQ(EndedCallDescription(ReversalDueNote(kTimeOutReversalDue)),
+            "OUTCOME UNKNOWN - the program ended during the host call; time-out reversal due");
 }
 
 TEST_F(CallJournalTest, ACallWhoseOutcomeCouldNotBeKeptIsResolvedWhileTheProgramRunsOn) {
