@@ -259,12 +259,10 @@ TDrainTimes ServerDrain(const testing::TempRoot& root, const TRequests& requests
 // Lone requests, one at a time on an idle server, `gap` apart (none: each
 // right after the last answer): each renamed into place and timed until its
 // answer has been read.
-std::vector<std::chrono::nanoseconds> LoneLatencies(const testing::TempRoot& root, const TRequests& all,
+std::vector<std::chrono::nanoseconds> LoneLatencies(const TBenchServer& server, const TRequests& all,
                                                     std::chrono::milliseconds gap) {
-  TBenchServer server(root);
   const std::string folder = server.MerchantFolder();
   WriteTemporaries(folder, all);
-  WaitForATick(folder);
   std::vector<std::chrono::nanoseconds> latencies;
   for (std::size_t i = 0; i < all.names.size(); ++i) {
     std::this_thread::sleep_for(gap);
@@ -413,15 +411,24 @@ TDrainRatios Drains(const std::string& where, const std::string& key, const std:
   return atRatioCount;
 }
 
-// Lone requests 0.3 s apart, as a store sends them, through the server and
-// through the bare protocol; and the server's back to back.
+// Lone requests 0.3 s apart, as a store sends them, through the bare
+// protocol and through the server in turn, so that both meet the disk alike
+// whatever its syncs take from one minute to the next; and the server's back
+// to back.
 void LoneRequests(int count, const TBenchOptions& options, TBenchReport& report) {
   constexpr std::chrono::milliseconds kGap{300};
   testing::TempRoot root;
+  TBenchServer server(root);
+  WaitForATick(server.MerchantFolder());
   const TRequests requests = MakeRequests(count, options.seed + 1);
-  const auto bare = BareLoneLatencies(root.File("bare"), requests, kGap);
-  const auto spaced = LoneLatencies(root, requests, kGap);
-  const auto backToBack = LoneLatencies(root, MakeRequests(count, options.seed + 3), std::chrono::milliseconds(0));
+  std::vector<std::chrono::nanoseconds> bare;
+  std::vector<std::chrono::nanoseconds> spaced;
+  for (std::size_t i = 0; i < requests.names.size(); ++i) {
+    const TRequests one = OneRequest(requests, i);
+    for (const auto latency : BareLoneLatencies(root.File("bare"), one, kGap)) bare.push_back(latency);
+    for (const auto latency : LoneLatencies(server, one, kGap)) spaced.push_back(latency);
+  }
+  const auto backToBack = LoneLatencies(server, MakeRequests(count, options.seed + 3), std::chrono::milliseconds(0));
   report.Add("lone_file_p50_ms", "lone request file (disk), back to back: rename to answer read, p50",
              PercentileMs(backToBack, 50), "ms");
   report.Add("lone_file_p99_ms", "lone request file (disk), back to back: p99", PercentileMs(backToBack, 99), "ms");

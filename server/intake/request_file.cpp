@@ -1,5 +1,6 @@
 #include "server/intake/request_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -349,8 +350,17 @@ bool TRequestFile::CommitAnswer(const TAnswerCommit& commit) {
     // The request stays held, its answer kept here until there is room.
     TransactLog(true, 0, "ERROR: CreateTempAnsFile- The answer of " + commit.hold +
                              " cannot be written now; it is put in place once it can be");
+    TAnswerCommit waiting = commit;
+    waiting.holdKeptOpen = ::open(commit.hold.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (waiting.holdKeptOpen >= 0 && (::fstat(waiting.holdKeptOpen, &st) != 0 || !commit.holdIdentity.known ||
+                                      st.st_dev != commit.holdIdentity.device ||
+                                      st.st_ino != commit.holdIdentity.inode)) {
+      ::close(waiting.holdKeptOpen);
+      waiting.holdKeptOpen = -1;
+    }
     std::unique_lock<std::mutex> guard;
-    WaitingAnswers(guard).push_back(commit);
+    WaitingAnswers(guard).push_back(waiting);
     return false;
   }
   return PutInPlace(commit);
@@ -371,6 +381,14 @@ void TRequestFile::PutWaitingAnswersInPlace() {
   }
   std::vector<TAnswerCommit> still;
   for (TAnswerCommit& commit : waiting) {
+    if (commit.holdIdentity.known && !IsSameFolderFile(commit.hold, commit.holdIdentity)) {
+      // The hold is another request's now (sent again under the name): this
+      // old answer must not take its place nor touch its temporary file.
+      TransactLog(true, 0, "ERROR: CreateTempAnsFile- The answer of " + commit.hold +
+                               " is not put in place: that file is another request's now");
+      if (commit.holdKeptOpen >= 0) ::close(commit.holdKeptOpen);
+      continue;
+    }
     // A write that fails again is the same episode, traced once already.
     bool written = false;
     try {
@@ -388,6 +406,7 @@ void TRequestFile::PutWaitingAnswersInPlace() {
     }
     TransactLog(true, 0, "The answer of " + commit.hold + " is written now that there is room");
     (void)PutInPlace(commit);
+    if (commit.holdKeptOpen >= 0) ::close(commit.holdKeptOpen);
   }
   std::unique_lock<std::mutex> guard;
   std::vector<TAnswerCommit>& left = WaitingAnswers(guard);

@@ -210,6 +210,9 @@ class TRequestFile {
     TCommitGroup::TSynced answerSynced;
     // Whether the temporary file holds the whole answer (to be synced).
     bool written = false;
+    // While the answer waits for room: the hold file kept open, so that its
+    // identity cannot pass to another file meanwhile (-1: none).
+    int holdKeptOpen = -1;
     char fill = '\0';
   };
 

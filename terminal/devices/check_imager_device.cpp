@@ -105,6 +105,8 @@ bool TCheckImagerDevice::CheckImager_UploadImages(TDeviceWindow owner) {
 
 bool TCheckImagerDevice::CheckImager_Close() { return Call<CheckImager_CloseFunction>(eClose); }
 
+std::string TCheckImagerDevice::MissingComponent() { return MissingDeviceLibrary(Library()); }
+
 bool CheckImagerConfigured(TCheckImagerDevice& imager) {
   int deviceType = -1;
   std::string name;

@@ -32,6 +32,8 @@ class TCheckImagerDevice {
   bool CheckImager_Setup(TDeviceWindow owner);
   bool CheckImager_UploadImages(TDeviceWindow owner);
   bool CheckImager_Close();
+  // Empty when the library is bound; else its path and why it is not.
+  std::string MissingComponent();
 };
 
 // True when the imager reports a configured scanner (a type above 0).

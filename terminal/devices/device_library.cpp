@@ -31,6 +31,11 @@ void CurrentFolder(std::string& folder, unsigned& generation) {
 
 }  // namespace
 
+std::string MissingDeviceLibrary(TDeviceLibrary& library) {
+  const std::string problem = library.Problem();
+  return problem.empty() ? problem : library.Path() + " " + problem;
+}
+
 void SetDeviceFolderForTesting(const std::string& folder) {
   TDeviceFolder& current = Folder();
   std::lock_guard<std::mutex> lock(current.mutex);
@@ -59,6 +64,12 @@ bool TDeviceLibrary::Present() {
   return !entries_.empty();
 }
 
+std::string TDeviceLibrary::Problem() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  LoadLocked();
+  return problem_;
+}
+
 void* TDeviceLibrary::RawEntry(std::size_t index) {
   std::lock_guard<std::mutex> lock(mutex_);
   LoadLocked();
@@ -70,6 +81,7 @@ void TDeviceLibrary::UnloadLocked() {
   if (handle_ != nullptr) ::dlclose(handle_);
   handle_ = nullptr;
   tried_ = false;
+  problem_.clear();
 }
 
 void TDeviceLibrary::LoadLocked() {
@@ -85,12 +97,18 @@ void TDeviceLibrary::LoadLocked() {
   // A path with a '/' is never looked up along the library search path.
   const std::string path = JoinPath(folder, fileName_);
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return;
+  if (handle == nullptr) {
+    const char* text = ::dlerror();
+    problem_ = !FileExists(path) ? std::string("was not found")
+                                 : "cannot be loaded: " + std::string(text != nullptr ? text : "unknown error");
+    return;
+  }
   std::vector<void*> entries;
   for (const std::string& name : entryNames_) {
     void* entry = ::dlsym(handle, name.c_str());
     if (entry == nullptr) {
       ::dlclose(handle);
+      problem_ = "lacks the function " + name;
       return;
     }
     entries.push_back(entry);

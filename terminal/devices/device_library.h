@@ -30,6 +30,10 @@ class TDeviceLibrary {
 
   // The path the library is loaded from.
   std::string Path() const;
+  // Why the library is not bound, completing "<path> ...": "was not found",
+  // "cannot be loaded: <the loader's text>" or "lacks the function <name>";
+  // empty when it is bound (loads on first use).
+  std::string Problem();
 
  private:
   void* RawEntry(std::size_t index);
@@ -42,8 +46,12 @@ class TDeviceLibrary {
   std::vector<void*> entries_;
   void* handle_ = nullptr;
   bool tried_ = false;
+  std::string problem_;
   unsigned generation_ = 0;
 };
+
+// Empty when `library` is bound; else its path and its Problem().
+std::string MissingDeviceLibrary(TDeviceLibrary& library);
 
 // Tests: load the device libraries from this folder (empty: the program's
 // own folder again). Libraries loaded before are let go, so the next call

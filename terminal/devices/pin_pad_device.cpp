@@ -125,6 +125,8 @@ int TPINPadDevice::PINDevice_Close(TDeviceWindow mainWindow) {
   return close == nullptr ? kPinPadNoDevice : close(mainWindow);
 }
 
+std::string TPINPadDevice::MissingComponent() { return MissingDeviceLibrary(Library()); }
+
 std::string PinPadErrorText(TPINPadDevice& pad, int result) {
   return "Debit PIN Pad Error:\n\n" + pad.PINDevice_GetResultMessage(result);
 }

@@ -59,6 +59,9 @@ class TPINPadDevice {
   int PINDevice_ShowLogo(TDeviceWindow owner);
   int PINDevice_EditSetup(TDeviceWindow owner);
   int PINDevice_Close(TDeviceWindow mainWindow);
+  // Empty when the library is bound; else its path and why it is not, such
+  // as "/usr/lib/quorlen/libPINPadDevice.so was not found".
+  std::string MissingComponent();
 };
 
 // "Debit PIN Pad Error:", two line breaks and the pad's text for `result`.

@@ -57,7 +57,7 @@ struct TReportPageInfo {
   // txt<stem>Batch, cmb<stem>Merchant, cmb<stem>Clerk, grid<stem>.
   const char* stem;
   int helpContext;          // 0: none
-  const char* statusText;   // the status line on this page; nullptr leaves it
+  const char* statusText;   // the status line on this page; nullptr: an empty line
   TPageFilter filter;
   // The batch list keeps each number also as typed (gift detail, activity).
   bool batchAlsoPlain;

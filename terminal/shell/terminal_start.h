@@ -43,7 +43,14 @@ bool CheckServerPresent(std::unique_ptr<TVSKKDRini>& settings, const TServerPres
 
 // In local mode with the server not running: starts the server program from
 // beside the terminal's own file, not waited for. True when it was started.
+// It runs live: the terminal never gives it the training switch.
 bool StartServerWhenDown(const TVSKKDRini& settings);
+
+// What the terminal's status bar says once it has started the server.
+inline constexpr const char* kServerStartedLive = "Server started live (not training mode)";
+inline constexpr const char* kServerStartedLiveHint =
+    "This terminal started the Quorlen Server: transactions go to the card processor. "
+    "For training, start the server with /T before the terminal.";
 
 // At the terminal's end, in local mode with "SHUTDOWNSERVERWITHCLIENT" on and
 // the server running: posts the shut-down message to the server's window.

@@ -219,6 +219,50 @@ TEST_F(RequestFileSafetyTest, EachAnswerIsKeptAsSoonAsItIsGiven) {
   EXPECT_EQ(ReadFile("s.ans"), partial + "C1,CL,77,XXXXXXXXXXXX1111,1205,10.00\r\n\"YAP1\"\r\n");
 }
 
+// An answer that cannot be written (a full disk; here a folder where its
+// temporary file goes) is never put in place empty or cut: the request stays
+// held, and the answer follows, whole, once it can be written.
+TEST_F(RequestFileSafetyTest, AnAnswerThatCannotBeWrittenWaitsWholeInsteadOfStandingEmpty) {
+  for (const Format& format : Formats()) {
+    SCOPED_TRACE(format.request);
+    const std::string temporary = InFolder("r.qvh");
+    ASSERT_TRUE(ForceDirectories(temporary + "/in-the-way"));
+    Write(format.request, format.text);
+    EXPECT_EQ(Process(format.request), format.transactions);
+    EXPECT_FALSE(Exists(format.answer));
+    EXPECT_TRUE(Exists(format.hold));
+    EXPECT_EQ(TraceCount("The answer of " + InFolder(format.hold) + " cannot be written now"), 1);
+    TRequestFile::PutWaitingAnswersInPlace();  // still in the way: it waits on
+    EXPECT_FALSE(Exists(format.answer));
+    std::filesystem::remove_all(temporary);
+    TRequestFile::PutWaitingAnswersInPlace();
+    std::string answer;
+    ASSERT_TRUE(ReadWholeFile(InFolder(format.answer), answer));
+    EXPECT_NE(answer.find("AP0"), std::string::npos) << answer;
+    EXPECT_FALSE(Exists(format.hold));
+    EXPECT_FALSE(Exists("r.qvh"));
+    EXPECT_EQ(TraceCount("The answer of " + InFolder(format.hold) + " is written now that there is room"), 1);
+    ASSERT_EQ(::unlink(InFolder(format.answer).c_str()), 0);
+  }
+}
+
+// A request sent again under the name while its answer waited: the old
+// answer neither takes the new request's place nor touches its files.
+TEST_F(RequestFileSafetyTest, AWaitingAnswerLeavesARequestSentAgainUnderItsNameAlone) {
+  const Format format = Formats()[0];
+  ASSERT_TRUE(ForceDirectories(InFolder("r.qvh/in-the-way")));
+  Write(format.request, format.text);
+  EXPECT_EQ(Process(format.request), format.transactions);
+  std::filesystem::remove_all(InFolder("r.qvh"));
+  ASSERT_EQ(::unlink(InFolder(format.hold).c_str()), 0);
+  Write(format.hold, "another request");
+  TRequestFile::PutWaitingAnswersInPlace();
+  EXPECT_FALSE(Exists(format.answer));
+  EXPECT_FALSE(Exists("r.qvh"));
+  EXPECT_EQ(ReadFile(format.hold), "another request");
+  EXPECT_EQ(TraceCount("The answer of " + InFolder(format.hold) + " is not put in place"), 1);
+}
+
 // Answered in a batch, a request's answer is put in place only when the batch
 // commits (its answer synced): until then it is held and its answer waits
 // under the temporary name; then the holds go and the answers appear in the

@@ -187,11 +187,14 @@ TEST_F(RequestIntakeTest, APortHeldByAnotherProgramIsTakenOnceItIsFree) {
   StartServer();
   const std::string problem = "cannot listen on port " + std::to_string(Port()) + ": Address already in use";
   ASSERT_TRUE(Eventually([&] { return Log().find("IP Request Error - " + problem) != std::string::npos; })) << Log();
-  bool audited = false;
-  for (const TEventLogEntry& entry : ReadEventLogFile(root_.File("events.log"))) {
-    for (const std::string& text : entry.strings) audited = audited || text == problem;
-  }
-  EXPECT_TRUE(audited);
+  // The audit entry follows the log line: it is waited for too.
+  EXPECT_TRUE(Eventually([&] {
+    bool audited = false;
+    for (const TEventLogEntry& entry : ReadEventLogFile(root_.File("events.log"))) {
+      for (const std::string& text : entry.strings) audited = audited || text == problem;
+    }
+    return audited;
+  }));
 
   busy.reset();
   EXPECT_TRUE(Eventually(

@@ -105,6 +105,22 @@ std::set<std::string> CardNumbersIn(const std::string& bytes) {
   return found;
 }
 
+// The EFSNet store keys are kept scrambled as hex text, which now and then
+// holds a run of digits that passes the card number test; they are no card
+// data, so their lines are left out of the scan.
+std::string WithoutScrambledStoreKeys(const std::string& fileName, const std::string& bytes) {
+  if (Lower(fileName) != "concord.ini") return bytes;
+  std::string kept;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    end = end == std::string::npos ? bytes.size() : end + 1;
+    if (Lower(bytes.substr(start, 8)) != "storekey") kept.append(bytes, start, end - start);
+    start = end;
+  }
+  return kept;
+}
+
 }  // namespace
 
 const std::vector<std::string>& TestCardNumbers() {
@@ -133,6 +149,7 @@ std::vector<TCardNumberHit> ScanForCardNumbers(const std::string& root,
     // The programs and libraries copied into the root are not stored data;
     // their texts may show example numbers to the user.
     if (bytes.compare(0, 4, "\x7f" "ELF") == 0) continue;
+    bytes = WithoutScrambledStoreKeys(it->path().filename().string(), bytes);
     for (const std::string& number : CardNumbersIn(bytes)) hits.push_back({path, Masked(number)});
   }
   std::sort(hits.begin(), hits.end(), [](const TCardNumberHit& a, const TCardNumberHit& b) {

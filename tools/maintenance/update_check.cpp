@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -86,11 +88,21 @@ bool TUpdateCheck::MakeRunFolder() {
 
 std::string TUpdateCheck::Address(const std::string& name) const { return UpdateAddress(settings_.location, name); }
 
-bool TUpdateCheck::DownloadDefinitionFile(std::string& path) {
+bool TUpdateCheck::DownloadDefinitionFile(std::string& path, std::string* failure) {
   settings_ = ReadUpdateSettings();
-  if (!IsHttpsAddress(settings_.location) || !MakeRunFolder()) return false;
-  path = JoinPath(runFolder_, kLocalDefinitionName);
-  return DownloadToFile(Address(kDefinitionFileName), path, UpdateTransport(settings_), kShortFileLimits);
+  std::string reason;
+  bool ok = false;
+  if (!IsHttpsAddress(settings_.location)) {
+    reason = "the update location is not an https:// address (the value UpdateLocation of the product key)";
+  } else if (!MakeRunFolder()) {
+    reason = "no folder for the download could be made in " + TempFolder() + ": " + std::strerror(errno);
+  } else {
+    path = JoinPath(runFolder_, kLocalDefinitionName);
+    ok = DownloadToFile(Address(kDefinitionFileName), path, UpdateTransport(settings_), kShortFileLimits, {},
+                        &reason);
+  }
+  if (!ok && failure != nullptr) *failure = reason;
+  return ok;
 }
 
 bool TUpdateCheck::DownloadUpdateFile(const std::string& fileName, const std::string& sizeText, std::string& path) {
@@ -121,8 +133,12 @@ void TUpdateCheck::CheckForUpdates() {
   }
   window_.Pump();
   std::string definitionPath;
-  if (!DownloadDefinitionFile(definitionPath)) {
-    ShowWarning("Unable to retrieve update information", kUpdateTitle);
+  std::string reason;
+  if (!DownloadDefinitionFile(definitionPath, &reason)) {
+    // The owner can only mend what the message names: where it asked, and why that failed.
+    ShowWarning("Unable to retrieve update information\n\nAddress: " + Address(kDefinitionFileName) +
+                    "\nReason: " + reason,
+                kUpdateTitle);
     return;
   }
   const DefinitionFile definitions(definitionPath, false, ProgramFile("QorlnSrv"));

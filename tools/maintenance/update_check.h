@@ -60,7 +60,8 @@ class TUpdateCheck {
   void CheckForUpdates();
 
   bool IsValidInstallation() const;
-  bool DownloadDefinitionFile(std::string& path);
+  // On failure `failure`, when given, says why.
+  bool DownloadDefinitionFile(std::string& path, std::string* failure = nullptr);
   // At most the size its definition states (`sizeText`), never above the ceiling.
   bool DownloadUpdateFile(const std::string& fileName, const std::string& sizeText, std::string& path);
   // True when the signature beside the update file verifies under the key.

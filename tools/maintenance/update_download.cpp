@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "platform/safe_file.h"
@@ -19,12 +20,16 @@ struct TTransferState {
   std::uint64_t written = 0;
   std::uint64_t maxBytes = 0;
   const TDownloadProgress* progress = nullptr;
+  bool tooLarge = false;
 };
 
 size_t WriteToFile(char* data, size_t size, size_t count, void* target) {
   auto& state = *static_cast<TTransferState*>(target);
   const size_t length = size * count;
-  if (state.maxBytes != 0 && state.written + length > state.maxBytes) return 0;
+  if (state.maxBytes != 0 && state.written + length > state.maxBytes) {
+    state.tooLarge = true;
+    return 0;
+  }
   size_t done = 0;
   while (done < length) {
     const ssize_t n = ::write(state.fd, data + done, length - done);
@@ -41,6 +46,65 @@ int OnTransferInfo(void* target, curl_off_t downloadTotal, curl_off_t downloaded
   const auto total = static_cast<std::uint64_t>(downloadTotal > 0 ? downloadTotal : 0);
   const auto now = static_cast<std::uint64_t>(downloaded > 0 ? downloaded : 0);
   return (*state.progress)(now, total) ? 0 : 1;
+}
+
+// What ended a transfer that did not bring a whole answer with status 200.
+std::string TransferFailure(CURLcode code, const char* errorText, long status, const TTransferState& state) {
+  if (code == CURLE_FILESIZE_EXCEEDED || state.tooLarge) {
+    return "the file is larger than the " + std::to_string(state.maxBytes) + " bytes allowed";
+  }
+  if (code == CURLE_WRITE_ERROR) return "the file could not be written to the disk";
+  if (code == CURLE_ABORTED_BY_CALLBACK) return "the transfer was cancelled";
+  if (code != CURLE_OK) return errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(code));
+  return "the server answered with HTTP status " + std::to_string(status);
+}
+
+bool FetchIntoFile(const std::string& url, const std::string& path, const TEfsNetTransport& transport,
+              const TDownloadLimits& limits, const TDownloadProgress& progress, std::string& failure) {
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  if (!curl) {
+    failure = "the transfer could not be set up";
+    return false;
+  }
+  TTransferState state;
+  state.maxBytes = limits.maxBytes;
+  state.progress = &progress;
+  char errorText[CURL_ERROR_SIZE] = {};
+  CURL* c = curl.get();
+  failure = SetVerifiedHttps(c, url, transport, errorText);
+  if (!failure.empty()) return false;
+  state.fd = CreateFileExclusive(path, TFileMode{0600});
+  if (state.fd < 0) {
+    failure = "the file " + path + " could not be created: " + std::strerror(errno);
+    return false;
+  }
+
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::chrono::milliseconds(limits.total).count()));
+  if (limits.maxBytes != 0) {
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+  }
+  if (limits.floorBytesPerSecond != 0) {
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.floorBytesPerSecond);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.floorTime.count()));
+  }
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteToFile);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &state);
+  if (progress) {
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnTransferInfo);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state);
+  }
+  const CURLcode code = curl_easy_perform(c);
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  const bool closed = ::close(state.fd) == 0;
+  const bool ok = code == CURLE_OK && status == 200 && closed;
+  if (!ok) {
+    failure = code == CURLE_OK && status == 200 ? "the file could not be written to the disk"
+                                                : TransferFailure(code, errorText, status, state);
+    ::unlink(path.c_str());
+  }
+  return ok;
 }
 
 }  // namespace
@@ -77,39 +141,10 @@ TDownloadLimits UpdateFileLimits(const std::string& sizeText) {
 }
 
 bool DownloadToFile(const std::string& url, const std::string& path, const TEfsNetTransport& transport,
-                    const TDownloadLimits& limits, const TDownloadProgress& progress) {
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl) return false;
-  TTransferState state;
-  state.maxBytes = limits.maxBytes;
-  state.progress = &progress;
-  char errorText[CURL_ERROR_SIZE] = {};
-  CURL* c = curl.get();
-  if (!SetVerifiedHttps(c, url, transport, errorText).empty()) return false;
-  state.fd = CreateFileExclusive(path, TFileMode{0600});
-  if (state.fd < 0) return false;
-
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::chrono::milliseconds(limits.total).count()));
-  if (limits.maxBytes != 0) {
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
-  }
-  if (limits.floorBytesPerSecond != 0) {
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.floorBytesPerSecond);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.floorTime.count()));
-  }
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteToFile);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &state);
-  if (progress) {
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnTransferInfo);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state);
-  }
-  const CURLcode code = curl_easy_perform(c);
-  long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  const bool closed = ::close(state.fd) == 0;
-  const bool ok = code == CURLE_OK && status == 200 && closed;
-  if (!ok) ::unlink(path.c_str());
+                    const TDownloadLimits& limits, const TDownloadProgress& progress, std::string* failure) {
+  std::string reason;
+  const bool ok = FetchIntoFile(url, path, transport, limits, progress, reason);
+  if (!ok && failure != nullptr) *failure = reason;
   return ok;
 }
 

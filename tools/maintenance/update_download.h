@@ -38,8 +38,11 @@ using TDownloadProgress = std::function<bool(std::uint64_t received, std::uint64
 
 // Creates `path` (it must not exist; mode 0600) and fills it with the answer
 // of a GET of `url`. True only for a whole answer with status 200; otherwise
-// the file is removed.
+// the file is removed and, when `failure` is given, it says why in words a
+// user can act on (the transfer library's own text, the status the server
+// answered, the limit passed, the file that could not be created).
 [[nodiscard]] bool DownloadToFile(const std::string& url, const std::string& path, const TEfsNetTransport& transport,
-                                  const TDownloadLimits& limits, const TDownloadProgress& progress = {});
+                                  const TDownloadLimits& limits, const TDownloadProgress& progress = {},
+                                  std::string* failure = nullptr);
 
 }  // namespace quorlen

@@ -223,7 +223,8 @@ void TfrmReports::DCOutBarVertListView1ButtonClick(int item) {
 void TfrmReports::PageControlChange() {
   const TReportPageInfo& info = ReportPageInfo(ActivePage());
   HelpContext = info.helpContext;
-  if (info.statusText != nullptr) StatusBar1->showMessage(info.statusText);
+  // A page without a line of its own shows none, never the last page's.
+  StatusBar1->showMessage(info.statusText != nullptr ? info.statusText : "");
 }
 
 void TfrmReports::PrepareReportPages() {

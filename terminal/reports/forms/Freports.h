@@ -96,8 +96,6 @@ struct TPageLoaderSteps {
   std::function<std::string(const TPageFilterArgs& filter)> load = nullptr;
   // Runs after the load, and alone without reload (the sort steps); may be empty.
   std::function<void()> beforeFill = nullptr;
-  // Size the columns after the fill (the gift liability page does not).
-  bool sizeColumns = true;
 };
 
 class TfrmReports : public QDialog {
@@ -434,7 +432,7 @@ class TfrmReports : public QDialog {
   // that raises or gives a reason is shown and leaves the page reset; false then.
   bool RunPageLoader(TReportPage page, bool reload, const TPageLoaderSteps& steps);
   // The grid shows the report's rows now (at least one row) and is sized.
-  void FillPageGrid(TReportPage page, bool sizeColumns = true);
+  void FillPageGrid(TReportPage page);
   void SizeGridColumns(QTableView* grid);
   void LoadDetailPage(bool reload);
   void LoadTranTotalsPage(bool reload);

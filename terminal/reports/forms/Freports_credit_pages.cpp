@@ -68,15 +68,15 @@ bool TfrmReports::RunPageLoader(TReportPage page, bool reload, const TPageLoader
     }
   }
   if (steps.beforeFill) steps.beforeFill();
-  FillPageGrid(page, steps.sizeColumns);
+  FillPageGrid(page);
   return true;
 }
 
-void TfrmReports::FillPageGrid(TReportPage page, bool sizeColumns) {
+void TfrmReports::FillPageGrid(TReportPage page) {
   const TReportPageControls& controls = Page(page);
   if (controls.model == nullptr) return;
   controls.model->Refill();
-  if (sizeColumns) SizeGridColumns(controls.grid);
+  SizeGridColumns(controls.grid);
 }
 
 void TfrmReports::SizeGridColumns(QTableView* grid) { SizeReportGridColumns(grid, true); }

@@ -61,14 +61,12 @@ void TfrmReports::LoadGFActivityPage(bool reload) {
 }
 
 void TfrmReports::LoadGFLiabilityPage(bool reload) {
-  RunPageLoader(TReportPage::GFLiability, reload,
-                {.load =
-                     [this](const TPageFilterArgs& filter) {
-                       GCLiabilityReport->Load(filter.mode, filter.batches, filter.start, filter.end);
-                       return GiftLoadFailure(GCLiabilityReport->ErrorText());
-                     },
-                 .beforeFill = {},
-                 .sizeColumns = false});
+  // Sized to its rows like the other pages: the widths the empty grid was
+  // given cut the dates and amounts ("12/...").
+  RunPageLoader(TReportPage::GFLiability, reload, {.load = [this](const TPageFilterArgs& filter) {
+                  GCLiabilityReport->Load(filter.mode, filter.batches, filter.start, filter.end);
+                  return GiftLoadFailure(GCLiabilityReport->ErrorText());
+                }, .beforeFill = {}});
 }
 
 void TfrmReports::SortGFDetailItems() {

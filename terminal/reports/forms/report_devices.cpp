@@ -3,13 +3,17 @@
 #include <QAction>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGraphicsView>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTimer>
 #include <exception>
+#include <memory>
 
 #include "common/base/qv_exception.h"
 #include "common/forms/qt_text.h"
@@ -50,6 +54,27 @@ void SetUpPrinter(QPrinter& printer, TClaimedJobFile& job, TBandReport& report, 
     printer.setPrinterName(ToQString(printerName));
   }
   if (!printer.isValid()) throw EQuorlenError("Printer selected is not valid");
+}
+
+// Qt centres the whole preview in its window each time it fits the page to
+// the width, so a page taller than the window opened at its middle, past the
+// report's heading. Until the user scrolls, pages, zooms or types a page
+// number, every fit shows the top of the first page.
+void KeepFirstPageTopInSight(QPrintPreviewDialog& dialog) {
+  auto* preview = dialog.findChild<QPrintPreviewWidget*>();
+  auto* view = preview == nullptr ? nullptr : preview->findChild<QGraphicsView*>();
+  if (view == nullptr) return;
+  QScrollBar* bar = view->verticalScrollBar();
+  auto moved = std::make_shared<bool>(false);
+  const auto byUser = [moved] { *moved = true; };
+  QObject::connect(bar, &QAbstractSlider::actionTriggered, preview, byUser);
+  for (QAction* action : dialog.findChildren<QAction*>()) QObject::connect(action, &QAction::triggered, preview, byUser);
+  for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
+    QObject::connect(edit, &QLineEdit::returnPressed, preview, byUser);
+  }
+  QObject::connect(preview, &QPrintPreviewWidget::previewChanged, bar, [bar, moved] {
+    if (!*moved) bar->setValue(bar->minimum());
+  });
 }
 
 void PaintReport(TBandReport& report, QPrinter& printer) {
@@ -161,6 +186,7 @@ bool TQtReportDevice::PreviewAsksToPrint(TBandReport& report) {
   }
   if (auto* preview = dialog.findChild<QPrintPreviewWidget*>(); preview != nullptr && !zoomed)
     preview->setZoomMode(QPrintPreviewWidget::FitToWidth);
+  KeepFirstPageTopInSight(dialog);
   // The preview's Print button prints as the Print command does: through the
   // one printer choice, saying where a PDF went.
   bool print = false;

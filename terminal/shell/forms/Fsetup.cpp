@@ -600,14 +600,27 @@ void TfrmSetup::ShowDeviceNames(bool pinPad, bool imager) {
   }
 }
 
+// A device's set-up dialog belongs to its component; without one the button
+// would do nothing at all, so the owner is told which file is missing.
+static bool SayDeviceComponentMissing(const char* device, const std::string& missing) {
+  if (missing.empty()) return false;
+  ShowWarning(std::string("No ") + device + " can be set up on this computer: its component " + missing +
+                  ".\n\nQuorlen drives the " + device + " through that library, which comes with the device; "
+                  "install it there to use one.",
+              "Quorlen - Setup");
+  return true;
+}
+
 void TfrmSetup::btnPINPadSetupClick() {
   TPINPadDevice pad;
+  if (SayDeviceComponentMissing("PIN pad", pad.MissingComponent())) return;
   (void)pad.PINDevice_EditSetup(static_cast<TDeviceWindow>(winId()));
   ShowDeviceNames(true, false);
 }
 
 void TfrmSetup::btnCheckImagerSetupClick() {
   TCheckImagerDevice imager;
+  if (SayDeviceComponentMissing("check imager", imager.MissingComponent())) return;
   (void)imager.CheckImager_Setup(static_cast<TDeviceWindow>(winId()));
   ShowDeviceNames(false, true);
 }

@@ -129,7 +129,9 @@ void TfrmTerminal::BuildForm() {
   auto* hint = Named(new QLabel(bar), "StatusHint");
   auto* user = Named(new QLabel(bar), "StatusUser");
   user->setMinimumWidth(220);
+  auto* server = Named(new QLabel(bar), "StatusServer");
   bar->addWidget(hint, 1);
+  bar->addPermanentWidget(server);
   bar->addPermanentWidget(user);
   setStatusBar(bar);
 
@@ -288,7 +290,7 @@ void TfrmTerminal::FormCreate() {
   CheckServerPresent();
   // Exit in the server-not-found dialog ends the program here.
   if (terminated_) return;
-  StartServerWhenDown(*Settings);
+  StartServer();
 
   UpdateReceiptButtons();
   mnuClearClick();
@@ -437,13 +439,23 @@ void TfrmTerminal::mnuPrintReceiptClick() {
   PrintReceipt(false, 1, false, Receipt);
 }
 
+void TfrmTerminal::StartServer() {
+  if (StartServerWhenDown(*Settings)) ShowServerStartedLive();
+}
+
+void TfrmTerminal::ShowServerStartedLive() {
+  auto* label = Control<QLabel>("StatusServer");
+  label->setText(kServerStartedLive);
+  label->setToolTip(kServerStartedLiveHint);
+}
+
 void TfrmTerminal::mnuSetupClick() {
   if (!Item("mnuSetup")->isEnabled()) return;
   SavePickLists();
   ShowSetupDialog();
   ReapplyLogIn();
   ConfigurePages();
-  StartServerWhenDown(*Settings);
+  StartServer();
   if (FileExists(PickListPath(kClerkListFile))) {
     ClerkList = LoadPickList(PickListPath(kClerkListFile));
     FillClerkBoxes();

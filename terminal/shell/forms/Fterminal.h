@@ -86,6 +86,12 @@ class TfrmTerminal : public QMainWindow {
   void FillClerkBoxes();
   void FillZipBoxes();
 
+  // In local mode with the server down: starts it (live, as the server runs
+  // without its training switch) and says so on the status bar, since
+  // nothing else on this computer shows which mode it runs in.
+  void StartServer();
+  void ShowServerStartedLive();
+
   // Handlers of this window's commands.
   void mnuPrintReceiptClick();
   void mnuSetupClick();

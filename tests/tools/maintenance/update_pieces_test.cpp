@@ -118,10 +118,14 @@ TEST(UpdateDownload, ALongerOrEndlessUpdateFileIsRefusedAndRemoved) {
   transport.caBundle = testing::TestCaBundle();
   const std::string target = root.File("QVUpdate613.bin");
   const std::string url = server.Location() + "/qvupdate/";
-  EXPECT_FALSE(DownloadToFile(url + "QVUpdate613.bin", target, transport, UpdateFileLimits("5000")));
+  std::string failure;
+  EXPECT_FALSE(DownloadToFile(url + "QVUpdate613.bin", target, transport, UpdateFileLimits("5000"), {}, &failure));
   EXPECT_FALSE(FileExists(target));
-  EXPECT_FALSE(DownloadToFile(url + "QVNoSig.bin", target, transport, UpdateFileLimits("10 KB")));
+  EXPECT_EQ(failure, "the file is larger than the 5000 bytes allowed");
+  failure.clear();
+  EXPECT_FALSE(DownloadToFile(url + "QVNoSig.bin", target, transport, UpdateFileLimits("10 KB"), {}, &failure));
   EXPECT_FALSE(FileExists(target));
+  EXPECT_NE(failure.find("larger than"), std::string::npos) << failure;
   EXPECT_TRUE(DownloadToFile(url + "QVUpdate613.bin", target, transport, UpdateFileLimits("6000")));
   EXPECT_TRUE(FileExists(target));
 }

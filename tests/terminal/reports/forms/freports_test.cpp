@@ -167,6 +167,25 @@ TEST_F(ReportsWindowFormTest, MerchantSelectorsFollowTheNumberOfMerchants) {
   EXPECT_TRUE(form->PageTabVisible(P::GFLiability));
 }
 
+TEST_F(ReportsWindowFormTest, TheStatusLineSpeaksOfThePageShown) {
+  auto form = Prepared();
+  const struct {
+    P page;
+    const char* status;
+  } cases[] = {{P::CCTotals, "Displays credit card totals for the current transaction file"},
+               {P::TWLChecks, "Displays all checks in the current transaction file"},
+               {P::TranTotals, "Displays transaction totals for the current transaction file"},
+               {P::CCTotalsByDay, ""},
+               {P::Detail, "Displays all items in the current transaction file"},
+               {P::GFActivity, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ReportPageInfo(c.page).tabName);
+    form->PageControl->setCurrentIndex(PageIndex(c.page));
+    form->PageControlChange();
+    EXPECT_EQ(FromQString(form->StatusBar1->currentMessage()), c.status);
+  }
+}
+
 TEST_F(ReportsWindowFormTest, EFSNetProcessorsChangeTheNavigationAndThePages) {
   WriteSettings(2, false, true);
   auto form = Prepared();

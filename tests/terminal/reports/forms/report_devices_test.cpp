@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsView>
+#include <QScrollBar>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QTimer>
@@ -157,6 +159,50 @@ TEST_F(ReportDevicesTest, TheScreenShowsAModalMaximisedPreviewAtPageWidth) {
   EXPECT_GE(pages, 2);
   EXPECT_TRUE(dialog_->offeredPrinters.empty());
   EXPECT_FALSE(std::filesystem::exists(root_.File("printers/Laser/0001.pdf")));
+}
+
+// At page width on a large screen the page is taller than the window: the
+// preview opens with the report's heading in sight, also after the window
+// manager has resized it, until the user scrolls.
+TEST_F(ReportDevicesTest, ThePreviewOpensAtTheTopOfItsFirstPage) {
+  for (const int width : {900, 1150, 1400}) {
+    SCOPED_TRACE(width);
+    std::optional<int> shownAt;
+    std::optional<int> afterResize;
+    std::optional<int> afterScroll;
+    int top = -1;
+    int bottom = -1;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      auto* view = dialog->findChild<QGraphicsView*>();
+      if (view == nullptr) return;
+      QScrollBar* bar = view->verticalScrollBar();
+      dialog->showNormal();
+      dialog->resize(width, 700);
+      QApplication::processEvents();
+      shownAt = bar->value();
+      top = bar->minimum();
+      bottom = bar->maximum();
+      dialog->resize(width + 40, 720);
+      QApplication::processEvents();
+      afterResize = bar->value() - bar->minimum();
+      if (const char* folder = std::getenv("QUORLEN_SCREENSHOTS"))
+        dialog->grab().save(QString("%1/preview-%2.png").arg(folder).arg(width));
+      // Once the user has scrolled, the next fit no longer brings the top back.
+      bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+      dialog->resize(width, 700);
+      QApplication::processEvents();
+      afterScroll = bar->value();
+      dialog->reject();
+    });
+    PrintDetail(60, "Screen");
+    ASSERT_TRUE(shownAt.has_value());
+    EXPECT_LT(top, bottom);  // the page does not fit: there is a place to open at
+    EXPECT_EQ(*shownAt, top);
+    EXPECT_EQ(afterResize, 0);
+    EXPECT_NE(afterScroll, top);
+  }
 }
 
 TEST_F(ReportDevicesTest, EveryLayoutPrintsItsFixture) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -173,11 +175,20 @@ TEST_F(ReportsGiftPagesFormTest, ActivityHeadingSortAndTheLiabilityPage) {
   QTest::mouseClick(form_->gridGFActivity->viewport(), Qt::LeftButton, {}, cell.center());
   EXPECT_EQ(Column(TReportPage::GFActivity, 5), (std::vector<std::string>{"$50.00", "($7.00)"}));
 
+  // At the window's own size every cell is whole after the load.
+  form_->resize(758, 526);
   form_->SetActivePage(TReportPage::GFLiability);
   March(form_->cmbGFLiabilityStart, form_->cmbGFLiabilityEnd);
+  QApplication::processEvents();
   LoadActive();
   ASSERT_EQ(Model(TReportPage::GFLiability)->rowCount(), 2);
   EXPECT_EQ(Column(TReportPage::GFLiability, 1), (std::vector<std::string>{"03/03/26", "n/a"}));
+  const QFontMetrics metrics(form_->gridGFLiability->font());
+  for (int column = 0; column < Model(TReportPage::GFLiability)->columnCount(); ++column) {
+    for (const std::string& cell : Column(TReportPage::GFLiability, column)) {
+      EXPECT_GT(form_->gridGFLiability->columnWidth(column), metrics.horizontalAdvance(ToQString(cell))) << cell;
+    }
+  }
   EXPECT_EQ(AllCells(TReportPage::GFLiability).find(kCardB), std::string::npos);
   Screenshot(*form_, "reports_gift_liability");
 

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -586,6 +587,51 @@ TEST_F(SetupDialogTest, DeviceButtonsCallTheDevicesSetUpAndShowTheNamesTheyRepor
   EXPECT_EQ(form.Control<QLabel>("lblImagerDevice")->text().toStdString(), "Imager Two");
   EXPECT_NE(DeviceLog("imager.log").find("CheckImager_Setup"), std::string::npos);
   EXPECT_FALSE(form.SaveButton()->isEnabled());
+}
+
+TEST_F(SetupDialogTest, ADeviceButtonWithoutItsComponentSaysWhichFileAndWhy) {
+  // A library that cannot serve as the PIN pad's: another device's, and no library at all.
+  const std::string folder = root_.File("devices");
+  ASSERT_TRUE(ForceDirectories(folder));
+  SetDeviceFolderForTesting(folder);
+  WriteInstalled("Quorlen.ini", "[GENERAL]\r\nUSECHECKVERIFICATION=1\r\n");
+  const struct {
+    const char* name;
+    const char* pinPadLibrary;  // copied in as libPINPadDevice.so; nullptr: none
+    const char* pinPadProblem;
+  } cases[] = {{"none", nullptr, "libPINPadDevice.so was not found."},
+               {"another device's", "libCheckImagerDevice.so",
+                "libPINPadDevice.so lacks the function PINDevice_GetConfiguredDeviceCaps."},
+               {"not a library", "", "libPINPadDevice.so cannot be loaded: "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pad = JoinPath(folder, "libPINPadDevice.so");
+    std::filesystem::remove(pad);
+    if (c.pinPadLibrary != nullptr && *c.pinPadLibrary != '\0') {
+      std::filesystem::copy_file(testing::BuildDir() + "/tests/peers/devices/" + c.pinPadLibrary, pad);
+    } else if (c.pinPadLibrary != nullptr) {
+      root_.Write("devices/libPINPadDevice.so", "not a library");
+    }
+    SetDeviceFolderForTesting(folder);  // bind again
+    prompt_->ClearShown();
+    TfrmSetup form;
+    EXPECT_EQ(form.Control<QLabel>("lblPINPadDevice")->text().toStdString(), "No Device Configured");
+    form.Control<QPushButton>("btnPINPadSetup")->click();
+    form.Control<QPushButton>("btnCheckImagerSetup")->click();
+    ASSERT_EQ(prompt_->Shown().size(), 2u);
+    const TPromptRequest padWarning = prompt_->Shown()[0];
+    EXPECT_EQ(padWarning.caption, "Quorlen - Setup");
+    EXPECT_EQ(padWarning.icon, TPromptIcon::Warning);
+    EXPECT_EQ(padWarning.text.rfind("No PIN pad can be set up on this computer: its component " + folder + "/", 0),
+              0u)
+        << padWarning.text;
+    EXPECT_NE(padWarning.text.find(c.pinPadProblem), std::string::npos) << padWarning.text;
+    EXPECT_EQ(prompt_->Shown()[1].text, "No check imager can be set up on this computer: its component " + folder +
+                                            "/libCheckImagerDevice.so was not found.\n\nQuorlen drives the check "
+                                            "imager through that library, which comes with the device; install it "
+                                            "there to use one.");
+    EXPECT_FALSE(form.SaveButton()->isEnabled());
+  }
 }
 
 TEST_F(SetupDialogTest, CheckVerificationEnablesItsControlsAndKeysActOnlyWhileTheirButtonIs) {

@@ -403,6 +403,18 @@ TEST_F(TerminalWindowTest, DestroyingTheWindowAsksTheLocalServerToShutDownWhenSo
   }
 }
 
+TEST_F(TerminalWindowTest, TheStatusBarSaysWhenThisTerminalStartedTheServerLive) {
+  TfrmTerminal form;
+  auto* label = form.Control<QLabel>("StatusServer");
+  // A server that runs already was not started here: its mode is not known.
+  form.StartServer();
+  EXPECT_TRUE(label->text().isEmpty());
+  form.ShowServerStartedLive();
+  EXPECT_EQ(label->text().toStdString(), "Server started live (not training mode)");
+  EXPECT_NE(label->toolTip().toStdString().find("/T"), std::string::npos);
+  Screenshot(form, "terminal-server-started-live");
+}
+
 TEST_F(TerminalWindowTest, PickListsAreLoadedAtStartAndSavedWholeAtClose) {
   WriteInstalled("Zipcode.dat", "45402\r\n45403\r\n");
   {

@@ -222,14 +222,16 @@ TEST_F(QVUpgradeTest, AMissingProductKeyStopsTheRunAndTheWindowStays) {
 }
 
 TEST_F(QVUpgradeTest, TheDefinitionFileComesOnlyOverVerifiedHttps) {
+  // The message names the address tried and why it failed.
   const struct {
     const char* name;
     const char* definitions;
     bool unknownCa;
     const char* scheme;
-  } cases[] = {{"not there", "", false, "https"},
-               {"unknown CA", kOffer, true, "https"},
-               {"plain http", kOffer, false, "http"}};
+    const char* reason;
+  } cases[] = {{"not there", "", false, "https", "Reason: the server answered with HTTP status 404"},
+               {"unknown CA", kOffer, true, "https", "Reason: SSL certificate problem"},
+               {"plain http", kOffer, false, "http", "Reason: the update location is not an https:// address"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     prompts_->ClearShown();
@@ -237,7 +239,14 @@ TEST_F(QVUpgradeTest, TheDefinitionFileComesOnlyOverVerifiedHttps) {
     Serve(c.definitions, "{}", c.unknownCa);
     SetProductValue("UpdateLocation", server_->Location(c.scheme));
     Run();
-    EXPECT_EQ(Texts(), std::vector<std::string>{"Unable to retrieve update information"});
+    ASSERT_EQ(Texts().size(), 1u);
+    const std::string text = Texts().front();
+    EXPECT_EQ(text.rfind("Unable to retrieve update information\n\nAddress: " + server_->Location(c.scheme) +
+                             kDefinitionRequest + "\n",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
     EXPECT_FALSE(FileExists(RunFile("qvupd.tmp")));
     if (std::string(c.scheme) == "http") {
       EXPECT_TRUE(Requests().empty());
