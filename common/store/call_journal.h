@@ -56,7 +56,9 @@ class TCallJournal {
   // waits in the spool, or could be neither stored nor spooled, as on a full
   // disk): the entry stays, to be resolved by ResolveLeft while the program
   // runs on.
-  void Leave(const TQVRowSpool::TSpooled& entry);
+  // `answered`: the host call itself ended in this process (its answer
+  // stands, or its reversal went already): the row it becomes owes no reversal.
+  void Leave(const TQVRowSpool::TSpooled& entry, bool answered = false);
   // Resolves the entries a program that ended left, once `spool` (that
   // program's spool) is empty: rows it kept go in before any is called
   // unknown. The number of unknown outcomes stored. A spool the database
@@ -76,6 +78,8 @@ class TCallJournal {
   TQVRowSpool entries_;
   mutable std::mutex leftLock_;
   std::vector<std::string> left_;
+  // The entries left whose host call ended in this process.
+  std::vector<std::string> answered_;
   const TQVRowWriter& writer_;
   std::string eventSource_;
 };
@@ -103,11 +107,15 @@ class TCallInFlight {
 
   // The call's outcome could not be kept: its entry stays (TCallJournal::Leave).
   void Leave() { left_ = true; }
+  // The host call is over, whatever its outcome: should the entry stay, no
+  // reversal is owed for it.
+  void Answered() { answered_ = true; }
 
  private:
   TCallJournal& journal_;
   TQVRowSpool::TSpooled entry_;
   bool left_ = false;
+  bool answered_ = false;
 };
 
 }  // namespace quorlen

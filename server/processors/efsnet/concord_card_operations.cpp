@@ -207,6 +207,8 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
       TransactLog(false, 0, method + " - Contacting Processor...");
       approved = Concord->Call(method, BuildInputs(*this, operation.Inputs, v)) &&
                  (operation.ApprovedByCall || IsApproved(Concord->ResultCode));
+      // From here on, a time-out is reversed by this call itself.
+      if (inFlight) inFlight->Answered();
     }
     SetConcordResults(*Result, approved, tran);
     // After the record's words are written: only the stored row carries it.

@@ -154,6 +154,28 @@ TEST_F(CallJournalTest, ACallWhoseOutcomeCouldNotBeKeptIsResolvedWhileTheProgram
   EXPECT_EQ(entries_.Files().size(), 1u) << "the call in flight keeps its entry";
 }
 
+// A call due a reversal should its end leave it unknown owes none once its
+// host call ended in this process (the answer stands, or the reversal went).
+TEST_F(CallJournalTest, ALeftCallOwesItsReversalOnlyWhenItsHostCallDidNotEnd) {
+  for (const bool answered : {false, true}) {
+    SCOPED_TRACE(answered);
+    TQVDatabase(path_).Exec("delete from QVTRANSACTION");
+    {
+      TQVTransactionValues request = Request();
+      request.REVERSALNO = kTimeOutReversalDue;
+      TCallInFlight left(journal_, request);
+      if (answered) left.Answered();
+      left.Leave();
+    }
+    TQVDatabase database(path_);
+    EXPECT_EQ(journal_.ResolveLeft(database, spool_, "Flush"), 1);
+    database.Exec("select DESCRIPTION from QVTRANSACTION");
+    ASSERT_TRUE(database.Next());
+    EXPECT_EQ(database.Column(1).AsString(),
+              answered ? EndedCallDescription() : EndedCallDescription(ReversalDueNote(kTimeOutReversalDue)));
+  }
+}
+
 TEST_F(CallJournalTest, ALeftCallWaitsWhileTheDatabaseCannotTakeItsRow) {
   {
     TCallInFlight left(journal_, Request());
