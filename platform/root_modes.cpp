@@ -1,5 +1,6 @@
 #include "platform/root_modes.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/system_root.h"
@@ -16,6 +17,54 @@ bool IsInstallationFile(const struct stat& file, uid_t namedOwner, unsigned mode
   // folders); a file others may write could hold anyone's bytes.
   const bool groupWritten = (modelMode & S_IWGRP) != 0;
   return groupWritten && file.st_gid == root.st_gid && (file.st_mode & S_IWOTH) == 0;
+}
+
+namespace {
+
+// What the group lacks of the table's bits for this kind of entry; 0 for
+// anything but a regular file or a folder.
+unsigned GroupBitsMissing(const struct stat& st, unsigned modelMode) {
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return 0;
+  return modelMode & S_IRWXG & ~st.st_mode;
+}
+
+// Named inside the root without a way back out of it: folders above a
+// personal root, or an output folder elsewhere, are the user's own business.
+bool NamedInsideRoot(const std::string& path, const std::string& root) {
+  if (root.empty() || path.find("/../") != std::string::npos || path.ends_with("/..")) return false;
+  if (path == root) return true;
+  const bool below = root.back() == '/' || (path.size() > root.size() && path[root.size()] == '/');
+  return below && path.compare(0, root.size(), root) == 0;
+}
+
+}  // namespace
+
+void BringToModel(int fd, const struct stat& opened, const std::string& path, unsigned modelMode) {
+  const unsigned missing = GroupBitsMissing(opened, modelMode);
+  if (missing == 0) return;
+  const uid_t self = ::geteuid();
+  const bool mayChange = opened.st_uid == self || (self == 0 && IsInstallationFile(opened, -1, modelMode));
+  if (!mayChange) return;
+  const std::string root = QuorlenRoot();
+  struct stat rootInfo {};
+  if (!NamedInsideRoot(path, root) || ::stat(root.c_str(), &rootInfo) != 0 || opened.st_gid != rootInfo.st_gid) return;
+  const unsigned mode = (opened.st_mode & 07777) | missing;
+  const unsigned setgid = S_ISDIR(opened.st_mode) ? modelMode & S_ISGID : 0;
+  // A service barred from setting set-id bits still gives the group its access.
+  if (setgid == 0 || ::fchmod(fd, mode | setgid) != 0) (void)::fchmod(fd, mode);
+}
+
+void BringToModel(const std::string& path, unsigned modelMode) {
+  struct stat seen {};
+  if (::lstat(path.c_str(), &seen) != 0 || GroupBitsMissing(seen, modelMode) == 0) return;
+  // Opened only for its mode: never through a link, never waiting on anything.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat opened {};
+  if (::fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino) {
+    BringToModel(fd, opened, path, modelMode);
+  }
+  ::close(fd);
 }
 
 }  // namespace quorlen

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <string>
+
 namespace quorlen {
 
 // Every folder of the root (transaction folders, run, etc, History, spool):
@@ -32,5 +34,18 @@ inline constexpr unsigned kOwnerOnlyFileMode = 0600;
 // also when another member of the group made it: it carries the root's group
 // and nobody outside the group may write it.
 bool IsInstallationFile(const struct stat& file, uid_t namedOwner, unsigned modelMode);
+
+// An older build left some files and folders of existing roots stricter than
+// this table (a lock at 0640, a log at 0600, run at 0700); a member's server
+// then could not use them after an upgrade. So when a program opens or
+// prepares one, the group gets what the table gives that kind (`modelMode`),
+// setgid too for a folder. Only a regular file or folder at `path` inside the
+// root, carrying the root's group, and only by its owner or by root for an
+// installation file; nothing is ever taken away, so a file the table keeps
+// private (no group bits) is never widened. Failures are left to the open or
+// check that follows, which names the file.
+void BringToModel(int fd, const struct stat& opened, const std::string& path, unsigned modelMode);
+// The same for a file or folder not yet open; a link at `path` is not followed.
+void BringToModel(const std::string& path, unsigned modelMode);
 
 }  // namespace quorlen

@@ -87,7 +87,12 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned
 
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, const TFileMode& mode) {
   const auto slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !ForceDirectories(path.substr(0, slash))) return false;
+  // Only a missing folder is made here: an existing one may be private (a
+  // backup, a download), and its preparer, not a writer into it, says its mode.
+  if (slash != std::string::npos && slash > 0 && !DirectoryExists(path.substr(0, slash)) &&
+      !ForceDirectories(path.substr(0, slash))) {
+    return false;
+  }
   std::string temp;
   int fd = -1;
   // A taken name is only ever someone else's doing; a few fresh tries suffice.
@@ -131,7 +136,10 @@ int OpenFileSafely(const std::string& path, int flags, const TFileMode& mode, un
     if (::fstat(fd, &st) != 0) return FailWith(fd, errno);
     const bool fifo = S_ISFIFO(st.st_mode) && (rules & kFifoToo) != 0;
     if (!S_ISREG(st.st_mode) && !fifo) return FailWith(fd, kNotRegular);
-    if ((rules & kAnyOwner) == 0 && !IsInstallationFile(st, mode.owner, mode.mode)) return FailWith(fd, kForeignOwner);
+    if ((rules & kAnyOwner) == 0) {
+      if (!IsInstallationFile(st, mode.owner, mode.mode)) return FailWith(fd, kForeignOwner);
+      BringToModel(fd, st, path, mode.mode);
+    }
     ::fcntl(fd, F_SETFL, access & O_APPEND);
     if ((flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0) return FailWith(fd, errno);
     return fd;

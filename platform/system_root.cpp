@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/root_modes.h"
 #include "platform/settings_pass.h"
 
 namespace quorlen {
@@ -143,7 +144,10 @@ bool DirectoryExists(const std::string& path) {
 
 bool ForceDirectories(const std::string& folder, unsigned mode) {
   if (folder.empty()) return false;
-  if (DirectoryExists(folder)) return true;
+  if (DirectoryExists(folder)) {
+    BringToModel(folder, mode);
+    return true;
+  }
   std::string partial = folder[0] == '/' ? "/" : "";
   for (const std::string& part : SplitComponents(folder)) {
     partial = partial.empty() ? part : JoinPath(partial, part);

@@ -1,5 +1,6 @@
 #include "common/base/text_helpers.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 
@@ -154,6 +155,12 @@ std::string FormatPennies(const std::string& text) {
   const int32_t cents = TextToIntWithSentinel(amount);
   if (cents == kSentinel) return "$0.00";
   return FormatCentsForDisplay(cents);
+}
+
+std::string CentsAsDollars(const std::string& cents) {
+  std::string text = FormatPennies(cents);
+  text.erase(std::remove(text.begin(), text.end(), '$'), text.end());
+  return text;
 }
 
 std::string FormatDollars(const std::string& text) {

@@ -37,6 +37,8 @@ std::string FormatCentsForDisplay(int64_t cents);
 // Amount text in cents (trailing "c", "C" or "-" means negative, "+" positive)
 // to the display format; "$0.00" when it is not a 32-bit integer.
 std::string FormatPennies(const std::string& text);
+// Cents as dollars with two decimals and no '$'.
+std::string CentsAsDollars(const std::string& cents);
 
 // Amount text in dollars (same sign suffixes; "1.5", "-2", "1e3" all read) to
 // the display format, rounded half away from zero to cents; "$0.00" when it is

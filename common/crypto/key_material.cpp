@@ -70,6 +70,7 @@ KeyValues Load(const std::string& path) {
     (void)WriteFileAtomic(path, DefaultFileText(), kGroupReadFileMode);
     return values;
   }
+  BringToModel(path, kGroupReadFileMode);
   TMemIniFile ini(path);
   for (int i = 0; i < kKeyCount; ++i) {
     const std::string value = Unquote(ini.ReadString(KeyMaterialSection, kKeyItems[i].name, ""));

@@ -17,7 +17,7 @@ namespace {
 // The reason of an entry's row, with the reversal it is due when it has one.
 std::string ReasonOfEntry(const TQVTransactionValues& request) {
   const std::string& type = request.REVERSALNO;
-  if (type != "1" && type != "2") return kEndedDuringCall;
+  if (type != "1" && type != "2" && type != kTimeOutReversalDue) return kEndedDuringCall;
   return std::string(kEndedDuringCall) + "; " + ReversalDueNote(type);
 }
 
@@ -29,7 +29,10 @@ std::string EndedCallDescription(const std::string& note) {
       .DESCRIPTION;
 }
 
-std::string ReversalDueNote(const std::string& type) { return "reversal of type " + type + " due"; }
+std::string ReversalDueNote(const std::string& type) {
+  if (type == kTimeOutReversalDue) return "time-out reversal due";
+  return "reversal of type " + type + " due";
+}
 
 std::string JournalFolderOf(const std::string& dataFolder) { return MapPath(JoinPath(dataFolder, "Journal")); }
 
@@ -59,9 +62,10 @@ void TCallJournal::End(const TQVRowSpool::TSpooled& entry) {
   (void)::unlink(JoinPath(entries_.Folder(), entry.Name).c_str());
 }
 
-void TCallJournal::Leave(const TQVRowSpool::TSpooled& entry) {
+void TCallJournal::Leave(const TQVRowSpool::TSpooled& entry, bool answered) {
   std::lock_guard<std::mutex> guard(leftLock_);
   left_.push_back(entry.Name);
+  if (answered) answered_.push_back(entry.Name);
 }
 
 bool TCallJournal::HasLeft() const {
@@ -83,7 +87,9 @@ int TCallJournal::ResolveLeft(TQVDatabase& database, TQVRowSpool& spool, const s
   const int unknown = ResolveEntries(database, spool, operation, &names);
   // What is resolved has no file any more; what could not be stays left.
   std::lock_guard<std::mutex> guard(leftLock_);
-  std::erase_if(left_, [&](const std::string& name) { return !FileExists(JoinPath(entries_.Folder(), name)); });
+  const auto gone = [&](const std::string& name) { return !FileExists(JoinPath(entries_.Folder(), name)); };
+  std::erase_if(left_, gone);
+  std::erase_if(answered_, gone);
   return unknown;
 }
 
@@ -111,6 +117,10 @@ int TCallJournal::ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, cons
       TransactLog(true, 0, "ERROR: " + operation + "- a journal entry cannot be read: " + name + " (" + e.what() + ")");
       continue;
     }
+    {
+      std::lock_guard<std::mutex> guard(leftLock_);
+      if (std::find(answered_.begin(), answered_.end(), name) != answered_.end()) request.REVERSALNO.clear();
+    }
     const std::string reason = ReasonOfEntry(request);
     const TQVTransactionValues row = UnknownOutcomeRow(request, reason);
     // The call's own row, stored before the end, carries the same mark.
@@ -133,7 +143,7 @@ TCallInFlight::~TCallInFlight() {
   // A row that waits in the spool is not stored yet: should its file be lost
   // or damaged there, the entry still tells of the call.
   if (TakeCallSpooled() || left_) {
-    journal_.Leave(entry_);
+    journal_.Leave(entry_, answered_);
   } else {
     journal_.End(entry_);
   }

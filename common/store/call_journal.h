@@ -17,7 +17,8 @@
 // that reversal in its request row's REVERSALNO ("1" or "2"). Its entry, left
 // after an end, becomes a row whose description says the reversal is due
 // (EndedCallDescription); the processor's link sends it once the link is back
-// and writes on the row what came of it.
+// and writes on the row what came of it. An EFSNet call that the time-out
+// reversal takes back carries kTimeOutReversalDue there in the same way.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,7 +33,11 @@ inline constexpr const char* kEndedDuringCall = "the program ended during the ho
 // The description of such a row: "OUTCOME UNKNOWN - <kEndedDuringCall>",
 // then "; " and `note` when there is one (at most the column's 100 characters).
 std::string EndedCallDescription(const std::string& note = {});
-// The note of a row whose reversal of the given type ("1", "2") is due.
+// The REVERSALNO of a journalled EFSNet call whose time-out reversal is due
+// should its outcome be left unknown.
+inline constexpr const char* kTimeOutReversalDue = "TimeOutReversal";
+// The note of a row whose reversal of the given type ("1", "2",
+// kTimeOutReversalDue) is due.
 std::string ReversalDueNote(const std::string& type);
 
 // The journal folder below a program's data folder.
@@ -51,7 +56,9 @@ class TCallJournal {
   // waits in the spool, or could be neither stored nor spooled, as on a full
   // disk): the entry stays, to be resolved by ResolveLeft while the program
   // runs on.
-  void Leave(const TQVRowSpool::TSpooled& entry);
+  // `answered`: the host call itself ended in this process (its answer
+  // stands, or its reversal went already): the row it becomes owes no reversal.
+  void Leave(const TQVRowSpool::TSpooled& entry, bool answered = false);
   // Resolves the entries a program that ended left, once `spool` (that
   // program's spool) is empty: rows it kept go in before any is called
   // unknown. The number of unknown outcomes stored. A spool the database
@@ -71,6 +78,8 @@ class TCallJournal {
   TQVRowSpool entries_;
   mutable std::mutex leftLock_;
   std::vector<std::string> left_;
+  // The entries left whose host call ended in this process.
+  std::vector<std::string> answered_;
   const TQVRowWriter& writer_;
   std::string eventSource_;
 };
@@ -98,11 +107,15 @@ class TCallInFlight {
 
   // The call's outcome could not be kept: its entry stays (TCallJournal::Leave).
   void Leave() { left_ = true; }
+  // The host call is over, whatever its outcome: should the entry stay, no
+  // reversal is owed for it.
+  void Answered() { answered_ = true; }
 
  private:
   TCallJournal& journal_;
   TQVRowSpool::TSpooled entry_;
   bool left_ = false;
+  bool answered_ = false;
 };
 
 }  // namespace quorlen

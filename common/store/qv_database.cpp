@@ -74,6 +74,7 @@ bool TQVDatabase::Open(const std::string& path) {
   // link in its place: whoever planted it would choose which file is written.
   const bool namesAFile = !path.empty() && path != ":memory:" && path.rfind("file:", 0) != 0;
   if (const int fd = namesAFile ? CreateFileExclusive(path, TFileMode{kGroupWriteFileMode}) : -1; fd >= 0) ::close(fd);
+  if (namesAFile) BringToModel(path, kGroupWriteFileMode);
   resultCode_ = sqlite3_open_v2(path.c_str(), &connection_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (resultCode_ != SQLITE_OK) {
     const std::string message = GetErrorMessage();

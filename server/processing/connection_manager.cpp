@@ -203,13 +203,7 @@ void TConnectionManager::Reload() {
   merchantSettings_->Load();
   serverSettings_->Load();
   stores_.clear();
-  for (int i = 0; i < concordSettings_->StoreCount; ++i) {
-    std::unique_ptr<TConcordTransactions> store = ProcessorLinkFactory().MakeConcordTransactions();
-    store->StoreID = concordSettings_->GetStoreID(i);
-    store->StoreKey = concordSettings_->GetStoreKey(i);
-    store->TransactionFolder = UpperCase(concordSettings_->GetTransactionFolder(i));
-    stores_.push_back(std::move(store));
-  }
+  for (int i = 0; i < concordSettings_->StoreCount; ++i) stores_.push_back(MakeConcordStore(*concordSettings_, i));
   ListSettingsFolders();
 }
 

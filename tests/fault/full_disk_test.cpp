@@ -129,10 +129,15 @@ TEST_F(FullDiskTest, EveryChargeOfTheHostIsStoredOnceWhenTheDiskFillsMidStream) 
   TSaleStream stream(Port(), 2);
   std::this_thread::sleep_for(1000ms);
 
+  const auto declinedForRoom = [&] {
+    int declined = 0;
+    for (const TStreamSale& sale : stream.Sales()) declined += sale.Answer.find("the disk is full") != std::string::npos;
+    return declined;
+  };
   {
     // Below the floor: declined before the host is called.
     DiskFiller full(filler, 4LL << 20);
-    std::this_thread::sleep_for(1000ms);
+    EXPECT_TRUE(Eventually([&] { return declinedForRoom() > 0; }, 30s)) << "no sale was declined below the floor";
   }
   std::this_thread::sleep_for(500ms);
   SetFloor(1);
@@ -151,9 +156,6 @@ TEST_F(FullDiskTest, EveryChargeOfTheHostIsStoredOnceWhenTheDiskFillsMidStream) 
   stream.StopSending();
   EXPECT_TRUE(stream.Drain(60s));
   ASSERT_TRUE(Eventually([&] { return host_->Details("message").size() == host_->Details("reply").size(); }, 60s));
-  int declinedForRoom = 0;
-  for (const TStreamSale& sale : stream.Sales()) declinedForRoom += sale.Answer.find("the disk is full") != std::string::npos;
-  EXPECT_GT(declinedForRoom, 0) << "no sale was declined below the floor";
   ExpectAgreement(stream);
 }
 

@@ -82,7 +82,8 @@ std::vector<TStoredRow> ProcessorRows(const TProcessorRows& processor) {
   TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
   database.Exec(std::string("select ifnull(RESULTCODE, ''), ifnull(") + processor.ItemColumn +
                 ", ''), ifnull(AMT, '') from QVTRANSACTION where QVPROCESSOR = " +
-                std::to_string(processor.Processor) + " order by QVID");
+                std::to_string(processor.Processor) + " and TRANTYPE <> " +
+                std::to_string(processor.ReversalType) + " order by QVID");
   std::vector<TStoredRow> rows;
   while (database.Next()) {
     rows.push_back({database.Column(1).AsString(), database.Column(2).AsString(),

@@ -35,14 +35,17 @@ std::vector<THostCharge> HostCharges(const TarnwellIpHost& host);
 // EFSNet's approved card charges.
 std::vector<THostCharge> HostCharges(const EfsNetService& service);
 
-// Where a processor's rows keep the host's number and what their approval code is.
+// Where a processor's rows keep the host's number and what their approval
+// code is; the type of the rows that record a time-out reversal (which take
+// back a sale of unknown outcome, not a sale of their own), -1 when none.
 struct TProcessorRows {
   int Processor;
   const char* ItemColumn;
   const char* Approved;
+  int ReversalType = -1;
 };
 inline constexpr TProcessorRows kFirstProcessorRows{1, "ITEMNO", "000"};
-inline constexpr TProcessorRows kEfsNetRows{2, "HOSTTRANSID", "00"};
+inline constexpr TProcessorRows kEfsNetRows{2, "HOSTTRANSID", "00", 303};
 
 // One row of a processor in the transaction database.
 struct TStoredRow {

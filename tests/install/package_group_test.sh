@@ -130,7 +130,7 @@ run_server() {
     fi
     sleep 0.1
   done
-  [ "$2" != member ] || drop_request
+  case $2 in member*) drop_request ;; esac
   as "$1" "$pkg/usr/lib/quorlen/QorlnSrv" /SHUTDOWN >>"$work/$2.out" 2>&1 || fail "$2: /SHUTDOWN failed"
   wait "$pid"
   echo $? >"$work/$2.status"
@@ -193,7 +193,22 @@ status=$?
 [ "$status" -ne 0 ] || fail "a server that cannot take its lock ended with 0: $(cat "$work/locked.out")"
 grep -q "Global_Quorlen Server Exclusive.lock.*Permission denied" "$work/locked.out" ||
   fail "the lock's failure is not named: $(cat "$work/locked.out")"
-chmod 0660 "$lock"
+
+# A root an older build left stricter than the table (the lock 0640, the log
+# 0600, run 0700 and keys.ini 0600, all the service user's): the service
+# user's server, the first to run after the upgrade, brings them to the table
+# as it opens them, and the member's server then starts and is answered.
+chown "$service:$group" "$log" "$root/etc/keys.ini" && chmod 0600 "$log" "$root/etc/keys.ini"
+chmod 0700 "$root/run"
+run_server "$service" service-upgraded
+run_server "$member" member-upgraded
+for who in service-upgraded member-upgraded; do
+  [ "$(cat "$work/$who.status" 2>/dev/null)" = 0 ] || fail "after the upgrade, the ${who%-*}'s server ended with $(cat "$work/$who.status" 2>/dev/null): $(cat "$work/$who.out")"
+done
+expect_mode "run/Global_Quorlen Server Exclusive.lock" 660
+expect_mode Quorlen/QorlnSrv.log 660
+expect_mode run 2770
+expect_mode etc/keys.ini 640
 
 # A key service that cannot run (its port held by another listener, so it
 # cannot be started either) ends the server with a non-zero status.

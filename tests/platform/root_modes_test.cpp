@@ -1,10 +1,13 @@
 #include "platform/root_modes.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/local_server/socket_paths.h"
@@ -163,6 +166,128 @@ TEST_F(TempRootTest, ASecondMembersFilesAreUsedAndStrangersFilesAndLinksAreNot) 
   // A settings file is replaced whole by its writers, never shared in place.
   EXPECT_EQ(OpenFileSafely(root_.File("member.log"), O_RDONLY, TFileMode{kGroupReadFileMode}, kExistingOnly), -1);
   EXPECT_EQ(SafeOpenReason(errno), "it belongs to another user");
+}
+
+// What an older build left stricter than the table is brought to it when its
+// owner's program opens or prepares it: the group gets the table's bits, and
+// nothing the table keeps private is widened.
+TEST_F(TempRootTest, FilesAndFoldersAnOlderBuildLeftStricterAreBroughtToTheTable) {
+  const std::string lockName = "Global\\Quorlen Server Exclusive";
+  const std::string lockFile = TNamedLock::LockFilePath(lockName);
+  const std::string run = root_.File("run");
+  const auto place = [&](const std::string& path, unsigned mode) {
+    const std::string folder = path.substr(0, path.find_last_of('/'));
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST, true) << folder;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0) << path;
+    ::close(fd);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  };
+  const auto appendTo = [](const std::string& path, unsigned mode) {
+    const int fd = OpenForAppend(path, mode);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+  };
+  const struct {
+    const char* what;
+    std::string path;
+    unsigned oldMode;
+    std::function<bool()> open;
+    unsigned expected;
+  } cases[] = {
+      {"a log at 0600", root_.File("Quorlen/server.log"), 0600,
+       [&] { return appendTo(root_.File("Quorlen/server.log"), kGroupWriteFileMode); }, kGroupWriteFileMode},
+      {"a log at 0644 keeps what others had", root_.File("Quorlen/old.log"), 0644,
+       [&] { return appendTo(root_.File("Quorlen/old.log"), kGroupWriteFileMode); }, 0664},
+      {"a lock at 0640", lockFile, 0640,
+       [&] {
+         TNamedLock lock(lockName);
+         return lock.Acquire();
+       },
+       kGroupWriteFileMode},
+      {"a settings file at 0600", root_.File("etc/keys.ini"), 0600,
+       [&] {
+         BringToModel(root_.File("etc/keys.ini"), kGroupReadFileMode);
+         return true;
+       },
+       kGroupReadFileMode},
+      {"the key file at 0600 stays", root_.File("etc/keyservice.key"), 0600,
+       [&] {
+         const int fd = OpenFileSafely(root_.File("etc/keyservice.key"), O_RDONLY, TFileMode{kOwnerOnlyFileMode},
+                                       kExistingOnly);
+         if (fd >= 0) ::close(fd);
+         return fd >= 0;
+       },
+       kOwnerOnlyFileMode},
+      {"a folder prepared private stays", root_.File("private/x"), 0600,
+       [&] { return ForceDirectories(root_.File("private"), 0700); }, 0700},
+  };
+  for (const auto& c : cases) {
+    place(c.path, c.oldMode);
+    EXPECT_TRUE(c.open()) << c.what;
+    const std::string checked = std::string(c.what).find("folder") != std::string::npos
+                                    ? c.path.substr(0, c.path.find_last_of('/'))
+                                    : c.path;
+    EXPECT_EQ(Mode(checked), c.expected) << c.what;
+  }
+  // The run folder an older local server tightened, and one left at 2750.
+  for (unsigned old : {0700u, 02750u}) {
+    ASSERT_EQ(::chmod(run.c_str(), old), 0);
+    TNamedLock lock(lockName);
+    ASSERT_TRUE(lock.Acquire());
+    EXPECT_EQ(Mode(run), kRootFolderMode) << std::oct << old;
+  }
+  // A link at a name is refused as before, and what it points at keeps its mode.
+  place(root_.File("Quorlen/target.log"), 0600);
+  ASSERT_EQ(::symlink(root_.File("Quorlen/target.log").c_str(), root_.File("Quorlen/link.log").c_str()), 0);
+  EXPECT_FALSE(appendTo(root_.File("Quorlen/link.log"), kGroupWriteFileMode));
+  EXPECT_EQ(errno, ELOOP);
+  BringToModel(root_.File("Quorlen/link.log"), kGroupWriteFileMode);
+  EXPECT_EQ(Mode(root_.File("Quorlen/target.log")), 0600u);
+  // A folder outside the root is the user's own, whatever it is prepared for.
+  const std::string outside = root_.Path() + "-outside";
+  ASSERT_EQ(::mkdir(outside.c_str(), 0700), 0);
+  EXPECT_TRUE(ForceDirectories(outside));
+  EXPECT_EQ(Mode(outside), 0700u);
+  ::rmdir(outside.c_str());
+}
+
+// Another user's file is used as before but never changed: a member's server
+// opens the service user's stricter log, and as root a stranger's file stays
+// refused and unchanged.
+TEST_F(TempRootTest, AnotherUsersStricterFileIsLeftAsItIs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of other users need root";
+  constexpr uid_t kService = 65531;
+  constexpr gid_t kGroup = 65531;
+  constexpr uid_t kMember = 65532;
+  ASSERT_EQ(::chown(root_.Path().c_str(), kService, kGroup), 0);
+  ASSERT_EQ(::chmod(root_.Path().c_str(), 02770), 0);
+  const auto place = [&](const std::string& name, uid_t uid, gid_t gid, unsigned mode) {
+    root_.Write(name, "line\r\n");
+    ASSERT_EQ(::chown(root_.File(name).c_str(), uid, gid), 0);
+    ASSERT_EQ(::chmod(root_.File(name).c_str(), mode), 0);
+  };
+  place("service.log", kService, kGroup, 0640);
+  place("stranger.log", 65530, 65534, 0600);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const gid_t groups[] = {kGroup};
+    if (::setgroups(1, groups) != 0 || ::setresgid(kGroup, kGroup, kGroup) != 0 ||
+        ::setresuid(kMember, kMember, kMember) != 0) {
+      ::_exit(2);
+    }
+    const int fd = OpenFileSafely(root_.File("service.log"), O_RDONLY, TFileMode{kGroupWriteFileMode}, kExistingOnly);
+    ::_exit(fd >= 0 ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Mode(root_.File("service.log")), 0640u);
+
+  EXPECT_EQ(OpenForAppend(root_.File("stranger.log"), kGroupWriteFileMode), -1);
+  EXPECT_EQ(Mode(root_.File("stranger.log")), 0600u);
 }
 
 }  // namespace

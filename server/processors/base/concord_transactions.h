@@ -62,6 +62,10 @@ class TConcordTransactions {
                         const std::string& micr) = 0;
   // `period`: "CURRENTACTIVITYPERIOD" or "LASTACTIVITYPERIOD", any case.
   virtual void GetProcessorTotals(TQVTran& tran, const std::string& period) = 0;
+  // Sends the reversals that calls of this store left of unknown outcome by
+  // the server's end are due (a link without them has nothing to send).
+  // Called once the server's journal is resolved at start.
+  virtual void ReverseEndedCalls() {}
   virtual void GetQVReport(TQVTran& tran, const std::string& reportType,
                            const std::string& startDate, const std::string& endDate,
                            const std::string& clerk, const std::string& groupBy) = 0;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/ascii_text.h"
 #include "server/processors/base/unavailable_links.h"
 
 namespace quorlen {
@@ -37,6 +38,19 @@ const TProcessorLinkFactory& ProcessorLinkFactory() { return Current(); }
 
 TProcessorLinkFactory SetProcessorLinkFactory(TProcessorLinkFactory factory) {
   return std::exchange(Current(), WithUnavailableDefaults(std::move(factory)));
+}
+
+std::unique_ptr<TConcordTransactions> MakeConcordStore(const TConcordINI& settings, int index) {
+  std::unique_ptr<TConcordTransactions> store = ProcessorLinkFactory().MakeConcordTransactions();
+  store->StoreID = settings.GetStoreID(index);
+  store->StoreKey = settings.GetStoreKey(index);
+  store->TransactionFolder = UpperCase(settings.GetTransactionFolder(index));
+  return store;
+}
+
+void ReverseEndedConcordCalls() {
+  const TConcordINI settings;
+  for (int i = 0; i < settings.StoreCount; ++i) MakeConcordStore(settings, i)->ReverseEndedCalls();
 }
 
 }  // namespace quorlen

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/settings/concord_ini.h"
 #include "server/processors/base/concord_transactions.h"
 #include "server/processors/base/fz_transaction.h"
 #include "server/processors/base/fz_web_transaction.h"
@@ -26,5 +27,11 @@ const TProcessorLinkFactory& ProcessorLinkFactory();
 // Installs makers and gives back the ones they replace. Main thread only,
 // while no processing object or connection manager exists.
 TProcessorLinkFactory SetProcessorLinkFactory(TProcessorLinkFactory factory);
+
+// The link of the store `index` of "Concord.ini", its identity set.
+std::unique_ptr<TConcordTransactions> MakeConcordStore(const TConcordINI& settings, int index);
+// Each EFSNet store sends the reversals its calls cut short by the server's
+// end are due; run once the server's journal is resolved at start.
+void ReverseEndedConcordCalls();
 
 }  // namespace quorlen

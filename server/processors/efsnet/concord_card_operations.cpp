@@ -14,6 +14,7 @@
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
+#include "server/processors/base/ended_call_reversals.h"
 #include "server/processors/base/processor_rows.h"
 #include "server/processors/efsnet/concord_operation.h"
 
@@ -25,6 +26,8 @@ constexpr const char* kCurrency = "USD";
 constexpr const char* kNoCashback = "0.00";
 constexpr const char* kTerminalId = "0";
 constexpr const char* kTimeOutReversal = "TimeOutReversal";
+// The EFSNet rows' processor.
+constexpr int kEfsNetProcessor = 2;
 // The row's description column.
 constexpr std::size_t kDescriptionWidth = 100;
 
@@ -128,6 +131,15 @@ TConcordCallRecord CallRecord(const char* method, const std::string& amount, con
   return record;
 }
 
+// The journal entry of a call: its row as it would be stored, marked with
+// the time-out reversal it is due should the end of the program leave its
+// outcome unknown.
+TQVTransactionValues JournalRow(const TConcordCallRecord& record, bool reversed) {
+  TQVTransactionValues row = TConcordLocalTransactions::CallRow(record);
+  if (reversed) row.REVERSALNO = kTimeOutReversalDue;
+  return row;
+}
+
 // The record of a card call: the arguments as given, the worked-out fields
 // and the answer's texts in the store's result.
 TConcordCallRecord CardRecord(const TConcordStore& store, const TConcordStore::TOperation& operation,
@@ -188,13 +200,15 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   try {
     if (InitConcord()) {
       if (operation.MovesValue && TConcordLocalTransactions::KeepsCalls() &&
-          !JournalCall(journal, inFlight, TConcordLocalTransactions::CallRow(CardRecord(*this, operation, v)), method,
+          !JournalCall(journal, inFlight, JournalRow(CardRecord(*this, operation, v), operation.Reversal), method,
                        tran)) {
         return false;
       }
       TransactLog(false, 0, method + " - Contacting Processor...");
       approved = Concord->Call(method, BuildInputs(*this, operation.Inputs, v)) &&
                  (operation.ApprovedByCall || IsApproved(Concord->ResultCode));
+      // From here on, a time-out is reversed by this call itself.
+      if (inFlight) inFlight->Answered();
     }
     SetConcordResults(*Result, approved, tran);
     // After the record's words are written: only the stored row carries it.
@@ -265,14 +279,16 @@ bool TConcordStore::VoidByTransactionID(TQVTran& tran, S transactionId) {
   return approved;
 }
 
-void TConcordStore::TimeOutReversal(TQVTran&, S reference, S amount) {
+bool TConcordStore::TimeOutReversal(TQVTran&, S reference, S amount) {
   Result->Clear();
   TCallValues v;
   v.reference = reference;
   v.amount = amount;
+  bool approved = false;
   try {
     TransactLog(false, 0, std::string(kTimeOutReversal) + " - Contacting Processor...");
-    Concord->Call(kTimeOutReversal, BuildInputs(*this, ReversalInputs(), v));
+    approved = Concord->Call(kTimeOutReversal, BuildInputs(*this, ReversalInputs(), v)) &&
+               IsApproved(Concord->ResultCode);
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: ") + kTimeOutReversal + "- " + e.what());
   }
@@ -285,6 +301,27 @@ void TConcordStore::TimeOutReversal(TQVTran&, S reference, S amount) {
       CallRecord(kTimeOutReversal, amount, reference, GetIPAddress(), outputs, Concord->GetStoreID());
   // The reversed call's record keeps its own id.
   (void)Store(record, nullptr);
+  return approved;
+}
+
+void TConcordStore::ReverseEndedCalls() {
+  quorlen::ReverseEndedCalls(
+      {.Operation = "ReverseEndedCalls",
+       .Kind = "call",
+       .Processor = kEfsNetProcessor,
+       .Merchant = StoreID,
+       .DueNotes = {ReversalDueNote(kTimeOutReversalDue)},
+       // Connected on the first reversal only: nothing due, no connection.
+       .CanReverse = true,
+       .Send = [this](TDueReversal& due, std::string& answer) {
+         if (!InitConcord()) {
+           answer = "not connected";
+           return false;
+         }
+         const bool reversed = TimeOutReversal(due.Call, due.Reference, due.Call.AMOUNT);
+         answer = Concord->ResultCode.empty() ? Concord->GetResultText() : Concord->ResultCode;
+         return reversed;
+       }});
 }
 
 }  // namespace quorlen

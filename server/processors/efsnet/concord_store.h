@@ -71,8 +71,12 @@ class TConcordStore : public TUnavailableConcordTransactions {
   void DebitCardCredit(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account, S track, S pinBlock,
                        S keySerial, S, S, S) override;
   // Asks the service to reverse a call whose outcome is unknown; the
-  // record's result words stay as they are.
-  void TimeOutReversal(TQVTran& tran, S reference, S amount);
+  // record's result words stay as they are. True when the service took it.
+  bool TimeOutReversal(TQVTran& tran, S reference, S amount);
+  // Sends, once, the time-out reversal of each call of this store that the
+  // end of the server left of unknown outcome, and writes on its row what
+  // came of it.
+  void ReverseEndedCalls() override;
 
   // ---- Gift cards ----
   void GiftCardActivate(TQVTran& tran, S receipt, S clerk, S amount, S account, S cardCode, S track) override;

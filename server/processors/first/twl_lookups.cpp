@@ -58,12 +58,6 @@ std::string Upper(std::string text) {
 
 }  // namespace
 
-std::string CentsAsDollars(const std::string& cents) {
-  std::string text = FormatPennies(cents);
-  text.erase(std::remove(text.begin(), text.end(), '$'), text.end());
-  return text;
-}
-
 bool FindOriginalItem(const std::string& account, const std::string& amount, const std::string& receipt,
                       const std::string& merchantId, const std::string& bankId, std::string& itemNo,
                       std::string& posEntryMode) {

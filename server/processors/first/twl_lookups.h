@@ -42,7 +42,4 @@ bool FindCompletionInBatch(const std::string& account, const std::string& approv
 bool FindPreAuthApproval(const std::string& account, const std::string& receipt, const std::string& merchantId,
                          const std::string& bankId, std::string& approval);
 
-// Cents as dollars with two decimals and no '$'.
-std::string CentsAsDollars(const std::string& cents);
-
 }  // namespace quorlen

@@ -110,7 +110,9 @@ TEST_F(CallJournalTest, AnEntryOfASaleWithAReversalLeavesARowThatSaysItIsDue) {
       {"", EndedCallDescription()},
       {"1", EndedCallDescription(ReversalDueNote("1"))},
       {"2", EndedCallDescription(ReversalDueNote("2"))},
+      {kTimeOutReversalDue, EndedCallDescription(ReversalDueNote(kTimeOutReversalDue))},
       {"7", EndedCallDescription()},
+      {"TimeOut", EndedCallDescription()},
   };
   for (const auto& [type, description] : cases) {
     SCOPED_TRACE(type);
@@ -127,6 +129,8 @@ TEST_F(CallJournalTest, AnEntryOfASaleWithAReversalLeavesARowThatSaysItIsDue) {
   }
   EXPECT_EQ(EndedCallDescription(ReversalDueNote("2")),
             "OUTCOME UNKNOWN - the program ended during the host call; reversal of type 2 due");
+  EXPECT_EQ(EndedCallDescription(ReversalDueNote(kTimeOutReversalDue)),
+            "OUTCOME UNKNOWN - the program ended during the host call; time-out reversal due");
 }
 
 TEST_F(CallJournalTest, ACallWhoseOutcomeCouldNotBeKeptIsResolvedWhileTheProgramRunsOn) {
@@ -142,6 +146,28 @@ TEST_F(CallJournalTest, ACallWhoseOutcomeCouldNotBeKeptIsResolvedWhileTheProgram
   EXPECT_FALSE(journal_.HasLeft());
   EXPECT_EQ(Results(), std::vector<std::string>{kOutcomeUnknownCode});
   EXPECT_EQ(entries_.Files().size(), 1u) << "the call in flight keeps its entry";
+}
+
+// A call due a reversal should its end leave it unknown owes none once its
+// host call ended in this process (the answer stands, or the reversal went).
+TEST_F(CallJournalTest, ALeftCallOwesItsReversalOnlyWhenItsHostCallDidNotEnd) {
+  for (const bool answered : {false, true}) {
+    SCOPED_TRACE(answered);
+    TQVDatabase(path_).Exec("delete from QVTRANSACTION");
+    {
+      TQVTransactionValues request = Request();
+      request.REVERSALNO = kTimeOutReversalDue;
+      TCallInFlight left(journal_, request);
+      if (answered) left.Answered();
+      left.Leave();
+    }
+    TQVDatabase database(path_);
+    EXPECT_EQ(journal_.ResolveLeft(database, spool_, "Flush"), 1);
+    database.Exec("select DESCRIPTION from QVTRANSACTION");
+    ASSERT_TRUE(database.Next());
+    EXPECT_EQ(database.Column(1).AsString(),
+              answered ? EndedCallDescription() : EndedCallDescription(ReversalDueNote(kTimeOutReversalDue)));
+  }
 }
 
 TEST_F(CallJournalTest, ALeftCallWaitsWhileTheDatabaseCannotTakeItsRow) {

@@ -383,8 +383,9 @@ bool Stopped(pid_t pid) {
 // before the answer was put in place: at the next start the sale gets its
 // answer file, whole, from what was answered. Then killed while a sale waits
 // for the service: that sale is set aside as interrupted and kept as a row of
-// unknown outcome, audited and traced with the card masked. Nothing is sent
-// again.
+// unknown outcome, audited and traced with the card masked, and taken back
+// with the time-out reversal, once: its row says so, and a later start sends
+// nothing. The sale itself is never sent again.
 TEST_F(ConcordServerTest, AKilledServerAnswersWhatWasStoredAndKeepsTheCallInFlightAsUnknown) {
   EfsNetService service(root_.File("efsnet"), R"({"stall_seconds": 60, "answers": {"CreditCardCharge": [
       {"outputs": {"ApprovalNumber": "12A", "TransactionID": "T-1"}}, {"fail": "stall"}]}})");
@@ -413,19 +414,36 @@ TEST_F(ConcordServerTest, AKilledServerAnswersWhatWasStoredAndKeepsTheCallInFlig
   LaunchServer();
   EXPECT_TRUE(Eventually([&] { return !FileExists(root_.File(kStore1 + "SALE1.hld")); }));
   EXPECT_FALSE(FileExists(root_.File(kStore1 + "SALE1.ans")));
-  EXPECT_EQ(Stored("group_concat(AMT || '/' || ifnull(RESULTCODE, ''), ' ')", "1"), "1250/00 1350/UNK");
-  EXPECT_EQ(Stored("DESCRIPTION", "RESULTCODE = 'UNK'"), "OUTCOME UNKNOWN - the program ended during the host call");
-  EXPECT_EQ(service.Calls().size(), 2u) << "nothing sent again";
+  EXPECT_EQ(Stored("group_concat(AMT || '/' || ifnull(RESULTCODE, '') || '/' || TRANTYPE, ' ')", "1"),
+            "1250/00/1 1350/UNK/1 1350/00/303");
+  EXPECT_EQ(Stored("DESCRIPTION", "RESULTCODE = 'UNK'"),
+            "OUTCOME UNKNOWN - the program ended during the host call; reversed");
+  const std::vector<RecordedCall> calls = service.Calls();
+  ASSERT_EQ(calls.size(), 3u) << "the sale once, its reversal once";
+  EXPECT_EQ(calls[2].method, "TimeOutReversal");
+  EXPECT_EQ(Param(calls[2], "ReferenceNumber"), Param(calls[1], "ReferenceNumber"));
+  EXPECT_EQ(Param(calls[2], "TransactionAmount"), "13.50");
   std::string audit;
   (void)ReadWholeFile(root_.File("events.log"), audit);
-  const std::string unknown =
-      "OUTCOME UNKNOWN - the program ended during the host call (XXXXXXXXXXXX1111 - 1350 - type 1)";
+  const std::string unknown = "OUTCOME UNKNOWN - the program ended during the host call; time-out reversal due "
+                              "(XXXXXXXXXXXX1111 - 1350 - type 1)";
   EXPECT_NE(audit.find(unknown), std::string::npos) << audit;
   EXPECT_NE(Log().find(unknown), std::string::npos);
+  const std::string reversed = "the call of unknown outcome in row " + Stored("QVID", "RESULTCODE = 'UNK'") +
+                               " (XXXXXXXXXXXX1111 - 13.50) is reversed";
+  EXPECT_NE(audit.find(reversed), std::string::npos) << audit;
+  EXPECT_NE(Log().find(reversed), std::string::npos);
   EXPECT_NE(audit.find("SALE1.req was interrupted: 0 of 1 lines"), std::string::npos) << audit;
   EXPECT_NE(audit.find("SALE0.req was interrupted after all 1 lines were answered"), std::string::npos) << audit;
   EXPECT_EQ(audit.find(kCard), std::string::npos);
+  EXPECT_EQ(Log().find(kCard), std::string::npos);
   EXPECT_TRUE(TQVRowSpool(root_.File("Quorlen/Journal"), ServerRowWriter()).Empty()) << "a journal entry left";
+
+  // A later start owes nothing: the start-up is over once the server says it started.
+  kill();
+  LaunchServer();
+  EXPECT_EQ(service.Calls().size(), 3u) << "a reversal sent twice";
+  EXPECT_EQ(Stored("count(*)", "1"), "3");
 }
 
 // A sale whose journal entry cannot be written is declined before any call:
