@@ -327,20 +327,20 @@ std::vector<TRequestFile::TAnswerCommit>& TRequestFile::WaitingAnswers(std::uniq
   return waiting;
 }
 
-bool TRequestFile::WriteWholeAnswer(const TAnswerCommit& commit) {
+bool TRequestFile::WriteWholeAnswer(const TAnswerCommit& commit, bool traceFailure) {
   if (commit.written && !(commit.answerSynced && !*commit.answerSynced)) return true;
   // Written once more, whole and synced, before it may stand as the answer.
   try {
     WriteFolderFile(commit.temporary, commit.bytes);
     return true;
   } catch (const std::exception& e) {
-    TraceError("CreateTempAnsFile", e);
+    if (traceFailure) TraceError("CreateTempAnsFile", e);
   }
   // A part of an answer is no answer: the point of sale never sees one.
   try {
     DeleteFolderFile(commit.temporary);
   } catch (const std::exception& e) {
-    TraceError("CreateTempAnsFile", e);
+    if (traceFailure) TraceError("CreateTempAnsFile", e);
   }
   return false;
 }
@@ -390,17 +390,7 @@ void TRequestFile::PutWaitingAnswersInPlace() {
       continue;
     }
     // A write that fails again is the same episode, traced once already.
-    bool written = false;
-    try {
-      WriteFolderFile(commit.temporary, commit.bytes);
-      written = true;
-    } catch (const std::exception&) {
-      try {
-        DeleteFolderFile(commit.temporary);
-      } catch (const std::exception&) {
-      }
-    }
-    if (!written) {
+    if (!WriteWholeAnswer(commit, false)) {
       still.push_back(std::move(commit));
       continue;
     }

@@ -224,8 +224,9 @@ class TRequestFile {
   // PutWaitingAnswersInPlace) or not renamed.
   static bool CommitAnswer(const TAnswerCommit& commit);
   // Writes the answer whole and synced when it is not yet; false (traced)
-  // when it cannot be, with no part of it left under the temporary name.
-  static bool WriteWholeAnswer(const TAnswerCommit& commit);
+  // when it cannot be (unless `traceFailure` is false: the same episode), with
+  // no part of it left under the temporary name.
+  static bool WriteWholeAnswer(const TAnswerCommit& commit, bool traceFailure = true);
   static bool PutInPlace(const TAnswerCommit& commit);
   // The answers waiting for room, with `guard` holding their lock.
   static std::vector<TAnswerCommit>& WaitingAnswers(std::unique_lock<std::mutex>& guard);

@@ -50,8 +50,8 @@ end_programs() {
   done
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# shellcheck source=package_run_helpers.sh
+. "$(dirname "$0")/package_run_helpers.sh"
 chmod 0755 "$work"
 umask 022
 
@@ -71,7 +71,6 @@ units=$pkg/usr/lib/systemd/system
 for folder in "$root" "$root/run" "$root/etc"; do
   mkdir -p "$folder" && chown "$service:$group" "$folder" && chmod 2770 "$folder"
 done
-free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 port=$(free_port)
 key_port=$(free_port)
 # The capabilities the server's unit gives (setpriv's names): the service
@@ -100,15 +99,6 @@ out=$(as "$service" "$pkg/usr/lib/quorlen/QorlnSrvDefaults" --training on --port
 as "$service" "$pkg/usr/lib/quorlen/VURazodiru" --foreground >"$work/keyservice.out" 2>&1 &
 pids+=($!)
 
-# wait_for FILE TEXT: until FILE holds TEXT (30 s at most).
-wait_for() {
-  local tries=0
-  until grep -qs -- "$2" "$1"; do
-    tries=$((tries + 1))
-    [ "$tries" -le 300 ] || return 1
-    sleep 0.1
-  done
-}
 wait_for "$work/keyservice.out" "listening on port" || fail "the key service did not start: $(cat "$work/keyservice.out")"
 
 log=$root/Quorlen/QorlnSrv.log

@@ -20,8 +20,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# shellcheck source=package_run_helpers.sh
+. "$(dirname "$0")/package_run_helpers.sh"
 
 pkg=$work/pkg
 root=$work/root
@@ -48,7 +48,6 @@ out=$("$(moved "$prepare")" "$root" 2>&1) || fail "the second preparation failed
 grep -q "left as it is" <<<"$out" || fail "the second preparation did not leave the root: $out"
 [ "$(cd "$root" && find . -type f -exec md5sum {} + | sort)" = "$before" ] || fail "the second preparation changed the root"
 
-free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 port=$(free_port)
 key_port=$(free_port)
 # The operator's set-up program, through its link: training on, a port of the test's own.
@@ -91,15 +90,6 @@ unit_start() {
   pids+=($!)
 }
 
-# wait_for FILE TEXT: until FILE holds TEXT (30 s at most).
-wait_for() {
-  local tries=0
-  until grep -qs -- "$2" "$1"; do
-    tries=$((tries + 1))
-    [ "$tries" -le 300 ] || return 1
-    sleep 0.1
-  done
-}
 
 unit_start VURazodiru.service "$work/keyservice.out"
 wait_for "$work/keyservice.out" "listening on port" || fail "the key service did not start: $(cat "$work/keyservice.out")"
