@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "server/shell/default_installation.h"
+#include "server/installation/default_installation.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen::bench {

@@ -56,7 +56,7 @@
 #include "common/store/qv_database.h"
 #include "common/store/report_query_path.h"
 #include "platform/system_root.h"
-#include "server/shell/default_installation.h"
+#include "server/installation/default_installation.h"
 #include "terminal/reports/report_cc_totals_by_day.h"
 #include "terminal/submission/report_query_files.h"
 #include "tests/support/free_port.h"

@@ -40,8 +40,12 @@ RANKS = [
     ("server/processors/first", 23), ("server/processors/gift", 23), ("server/processors/efsnet", 23),
     ("server/processors", 24),
     ("server/processing", 25),
-    ("server/shell", 26),
-    ("server/shell/forms", 27),
+    ("server/log", 26), ("server/installation", 26),
+    ("server/setup", 27),
+    ("server/loop", 28),
+    ("server/jobs", 29),
+    ("server/shell", 30),
+    ("server/shell/forms", 31),
 ]
 # Rooms of one rank that are one library and need each other.
 ONE_LIBRARY = {frozenset(("common/system", "common/settings"))}
@@ -114,6 +118,13 @@ def planted():
         "terminal/reports/i.cpp": '#include "server/core/b.h"\n#include "common/reports/d.h"\n',
         "server/shell/main.cpp": '#include "server/shell/forms/j.h"\n',
         "server/shell/forms/j.h": "",
+        "server/setup/m.h": '#include "server/loop/n.h"\n',
+        "server/loop/n.h": '#include "server/setup/m.h"\n#include "server/log/o.h"\n',
+        "server/log/o.h": '#include "server/installation/p.h"\n',
+        "server/installation/p.h": "",
+        "server/jobs/q.cpp": '#include "server/loop/n.h"\n#include "server/shell/r.h"\n',
+        "server/shell/r.h": '#include "server/jobs/q.h"\n',
+        "server/jobs/q.h": "",
         "common/settings/k.h": '#include "common/system/l.h"\n',
         "common/system/l.h": '#include "common/settings/k.h"\n',
     }
@@ -121,7 +132,8 @@ def planted():
     for f in faults:
         print(f)
     expected = ["common/base/a.h", "common/store/c.h", "server/processors/first/e.cpp",
-                "server/processors/base/g.h", "terminal/reports/i.cpp"]
+                "server/processors/base/g.h", "terminal/reports/i.cpp", "server/setup/m.h",
+                "server/log/o.h", "server/jobs/q.cpp"]
     found = sorted(f.split(":")[0] for f in faults)
     if found != sorted(expected):
         print(f"expected faults in {sorted(expected)}, found {found}")

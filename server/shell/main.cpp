@@ -22,13 +22,13 @@
 #include "platform/prompt.h"
 #include "platform/system_root.h"
 #include "server/processors/server_processor_links.h"
-#include "server/shell/connection_processing.h"
+#include "server/loop/connection_processing.h"
 #include "server/shell/forms/Fmonitor.h"
 #include "server/shell/forms/Fmonitorsetup.h"
 #include "server/shell/forms/Fmonitorsplash.h"
 #include "server/shell/headless_notices.h"
-#include "server/shell/moved_file_print.h"
-#include "server/shell/server_command_line.h"
+#include "server/log/moved_file_print.h"
+#include "server/loop/server_command_line.h"
 #include "server/shell/server_usage.h"
 
 namespace quorlen {

@@ -14,9 +14,9 @@
 #include "platform/prompt.h"
 #include "platform/system_root.h"
 #include "server/processing/offline_requests.h"
-#include "server/shell/folder_settings_copies.h"
-#include "server/shell/monitor_core.h"
-#include "server/shell/offline_files.h"
+#include "server/setup/folder_settings_copies.h"
+#include "server/loop/monitor_core.h"
+#include "server/jobs/offline_files.h"
 
 namespace quorlen {
 

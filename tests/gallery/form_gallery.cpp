@@ -38,7 +38,7 @@
 #include "platform/printer.h"
 #include "platform/prompt.h"
 #include "platform/system_root.h"
-#include "server/shell/default_installation.h"
+#include "server/installation/default_installation.h"
 #include "server/shell/forms/Fmonitor.h"
 #include "server/shell/forms/Fmonitorsetup.h"
 #include "server/shell/forms/Fmonitorsplash.h"

@@ -16,7 +16,7 @@
 #include "platform/modem_line.h"
 #include "platform/process.h"
 #include "platform/system_root.h"
-#include "server/shell/default_install_switches.h"
+#include "server/installation/default_install_switches.h"
 #include "tests/support/build_dir.h"
 #include "tests/support/temp_root.h"
 

@@ -11,7 +11,7 @@
 #include "common/system/system_helpers.h"
 #include "common/users/security.h"
 #include "platform/system_root.h"
-#include "server/shell/default_installation.h"
+#include "server/installation/default_installation.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {

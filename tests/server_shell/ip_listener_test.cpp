@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "server/shell/ip_listener.h"
+#include "server/loop/ip_listener.h"
 #include "tests/support/pos_clients.h"
 #include "tests/support/real_server.h"
 #include "tests/support/temp_root.h"

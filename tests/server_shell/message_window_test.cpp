@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/message_window.h"
-#include "server/shell/server_command_line.h"
+#include "server/loop/server_command_line.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {

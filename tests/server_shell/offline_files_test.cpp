@@ -8,7 +8,7 @@
 
 #include "common/crypto/qv_encrypt.h"
 #include "platform/system_root.h"
-#include "server/shell/offline_files.h"
+#include "server/jobs/offline_files.h"
 #include "tests/support/running_key_service.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/settings_fixture.h"

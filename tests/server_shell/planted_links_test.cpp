@@ -15,8 +15,8 @@
 #include "platform/printer.h"
 #include "platform/system_root.h"
 #include "server/intake/folder_file_io.h"
-#include "server/shell/folder_settings_copies.h"
-#include "server/shell/server_log_file.h"
+#include "server/setup/folder_settings_copies.h"
+#include "server/log/server_log_file.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {

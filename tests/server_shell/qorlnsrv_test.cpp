@@ -28,7 +28,7 @@
 #include "platform/event_log.h"
 #include "platform/process.h"
 #include "platform/system_root.h"
-#include "server/shell/default_installation.h"
+#include "server/installation/default_installation.h"
 #include "common/system/security_service.h"
 #include "tests/support/real_server.h"
 

@@ -17,7 +17,7 @@
 #include "platform/event_log.h"
 #include "platform/printer.h"
 #include "platform/system_root.h"
-#include "server/shell/scheduled_reports.h"
+#include "server/jobs/scheduled_reports.h"
 #include "tests/common/reports/report_fixture.h"
 #include "tests/support/build_dir.h"
 #include "tests/support/program_clock.h"

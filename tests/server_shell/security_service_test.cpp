@@ -19,7 +19,7 @@
 #include "platform/event_log.h"
 #include "platform/process.h"
 #include "platform/system_root.h"
-#include "server/shell/default_installation.h"
+#include "server/installation/default_installation.h"
 #include "tests/support/busy_port.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/temp_root.h"

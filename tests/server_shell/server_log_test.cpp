@@ -8,9 +8,9 @@
 
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
-#include "server/shell/log_ring.h"
-#include "server/shell/server_log.h"
-#include "server/shell/server_log_file.h"
+#include "server/log/log_ring.h"
+#include "server/log/server_log.h"
+#include "server/log/server_log_file.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/temp_root.h"
 

@@ -1,5 +1,5 @@
 // The server setup without its form: a view that only keeps what it is given.
-#include "server/shell/server_setup_core.h"
+#include "server/setup/server_setup_core.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "common/settings/monitor_setup.h"
 #include "platform/ini_file.h"
-#include "server/shell/listener_settings.h"
+#include "server/loop/listener_settings.h"
 #include "platform/system_root.h"
 #include "tests/support/manager_setup_right.h"
 #include "tests/support/scripted_prompt.h"

@@ -16,7 +16,7 @@
 #include "linkservers/link/link_windows.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
-#include "server/shell/default_installation.h"
+#include "server/installation/default_installation.h"
 #include "tests/server_processors/first/vpn_stubs.h"
 #include "tests/server_processors/gift/gift_web_peer.h"
 #include "tests/support/end_to_end_link_windows.h"

@@ -2,7 +2,7 @@
 // installation with a view that records the hold-line timer, processing that
 // records the reviews and close-outs, stub fail-back links and a fixed clock;
 // the report runs start a fake terminal program that records its arguments.
-#include "server/shell/server_timed_jobs.h"
+#include "server/jobs/server_timed_jobs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,9 +24,9 @@
 #include "platform/ini_file.h"
 #include "platform/named_lock.h"
 #include "platform/system_root.h"
-#include "server/shell/default_installation.h"
-#include "server/shell/monitor_core.h"
-#include "server/shell/scheduled_reports.h"
+#include "server/installation/default_installation.h"
+#include "server/loop/monitor_core.h"
+#include "server/jobs/scheduled_reports.h"
 #include "tests/server_processors/gift/gift_web_peer.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/temp_root.h"

@@ -1,7 +1,7 @@
 // The merchant and store lists of the server setup without their form: each
 // operation with the entry dialog answered from a script, against the grid and
 // the in-memory model.
-#include "server/shell/setup_account_lists.h"
+#include "server/setup/setup_account_lists.h"
 
 #include <gtest/gtest.h>
 

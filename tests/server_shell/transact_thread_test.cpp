@@ -10,7 +10,7 @@
 #include "platform/system_root.h"
 #include "server/intake/report_query_request_file.h"
 #include "server/intake/request.h"
-#include "server/shell/transact_thread.h"
+#include "server/loop/transact_thread.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/trace_capture.h"
 

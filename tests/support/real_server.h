@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "server/shell/default_installation.h"
+#include "server/installation/default_installation.h"
 #include "tests/support/build_dir.h"
 #include "tests/support/free_port.h"
 #include "tests/support/temp_root.h"

@@ -10,7 +10,7 @@
 #include "common/forms/form_controls.h"
 #include "common/forms/qt_text.h"
 #include "server/shell/forms/Fmonitorsetup_pages.h"
-#include "server/shell/setup_account_lists.h"
+#include "server/setup/setup_account_lists.h"
 
 namespace quorlen {
 

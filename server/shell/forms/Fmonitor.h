@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "server/shell/monitor_core.h"
-#include "server/shell/server_timed_jobs.h"
-#include "server/shell/transact_thread.h"
+#include "server/loop/monitor_core.h"
+#include "server/jobs/server_timed_jobs.h"
+#include "server/loop/transact_thread.h"
 
 class QAction;
 class QLabel;

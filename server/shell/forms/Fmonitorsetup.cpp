@@ -35,7 +35,7 @@
 #include "server/shell/forms/Fmonitorsetup_pages.h"
 #include "server/shell/forms/Fmonitorsetup_security.h"
 #include "server/shell/forms/Fscancheck.h"
-#include "server/shell/server_command_line.h"
+#include "server/loop/server_command_line.h"
 
 namespace quorlen {
 

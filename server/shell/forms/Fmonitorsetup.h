@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "server/shell/server_setup_core.h"
+#include "server/setup/server_setup_core.h"
 
 class QLabel;
 class QListWidget;

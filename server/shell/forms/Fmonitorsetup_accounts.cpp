@@ -9,7 +9,7 @@
 
 #include "common/forms/auto_size_grid_columns.h"
 #include "common/forms/qt_text.h"
-#include "server/shell/efsnet_store_setup.h"
+#include "server/setup/efsnet_store_setup.h"
 #include "server/shell/form_errors.h"
 #include "server/shell/forms/Fmonitorsetup.h"
 #include "server/shell/forms/Fmonitorsetup_pages.h"

@@ -4,7 +4,7 @@
 // TAccountListSetup, which edits the dialog's models.
 #include <QObject>
 
-#include "server/shell/setup_account_lists.h"
+#include "server/setup/setup_account_lists.h"
 
 class QTableWidget;
 

@@ -13,7 +13,7 @@
 #include "server/shell/forms/Fmonitorsetup.h"
 #include "server/shell/forms/Fmonitorsetup_pages.h"
 #include "server/shell/forms/Fsetup_file_dialog.h"
-#include "server/shell/setup_connection.h"
+#include "server/setup/setup_connection.h"
 
 namespace quorlen {
 

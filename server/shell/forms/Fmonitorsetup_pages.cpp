@@ -23,10 +23,10 @@
 
 #include "common/forms/digit_key_filters.h"
 #include "common/forms/qt_text.h"
-#include "server/shell/scheduled_report_setup.h"
-#include "server/shell/server_setup_map.h"
-#include "server/shell/server_setup_pages.h"
-#include "server/shell/setup_connection.h"
+#include "server/setup/scheduled_report_setup.h"
+#include "server/setup/server_setup_map.h"
+#include "server/setup/server_setup_pages.h"
+#include "server/setup/setup_connection.h"
 
 namespace quorlen {
 

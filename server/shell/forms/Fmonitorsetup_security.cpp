@@ -17,7 +17,7 @@
 #include "common/forms/qt_text.h"
 #include "server/shell/forms/Fmonitorsetup.h"
 #include "server/shell/forms/Fmonitorsetup_pages.h"
-#include "server/shell/user_security_rights.h"
+#include "server/setup/user_security_rights.h"
 
 namespace quorlen {
 

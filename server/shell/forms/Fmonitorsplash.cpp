@@ -8,7 +8,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "server/processors/first/twl_ip_utils.h"
 #include "server/shell/forms/Fmonitor.h"
-#include "server/shell/shutdown_signals.h"
+#include "server/loop/shutdown_signals.h"
 
 namespace quorlen {
 

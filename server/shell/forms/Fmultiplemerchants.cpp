@@ -12,7 +12,7 @@
 
 #include "common/forms/form_controls.h"
 #include "common/forms/qt_text.h"
-#include "server/shell/efsnet_store_setup.h"
+#include "server/setup/efsnet_store_setup.h"
 #include "server/shell/form_errors.h"
 #include "server/shell/forms/Fmonitorsetup_pages.h"
 #include "server/shell/forms/Fsetup_file_dialog.h"

@@ -17,7 +17,7 @@
 #include "common/forms/qt_text.h"
 #include "server/shell/form_errors.h"
 #include "server/shell/forms/Fsetup_file_dialog.h"
-#include "server/shell/twl_merchant_entry.h"
+#include "server/setup/twl_merchant_entry.h"
 
 namespace quorlen {
 

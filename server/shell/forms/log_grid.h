@@ -13,7 +13,7 @@
 #include <QStyledItemDelegate>
 #include <cstdint>
 
-#include "server/shell/log_ring.h"
+#include "server/log/log_ring.h"
 
 namespace quorlen {
 

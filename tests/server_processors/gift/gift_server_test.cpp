@@ -22,7 +22,7 @@
 #include "linkservers/link/link_windows.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
-#include "server/shell/default_installation.h"
+#include "server/installation/default_installation.h"
 #include "tests/support/end_to_end_link_windows.h"
 #include "tests/support/held_database_lock.h"
 #include "tests/support/real_server.h"

@@ -20,7 +20,7 @@
 #include "common/store/qv_database.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
-#include "server/shell/default_installation.h"
+#include "server/installation/default_installation.h"
 #include "tests/server_processors/gift/gift_web_peer.h"
 #include "tests/support/free_port.h"
 #include "tests/support/real_server.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "server/shell/efsnet_store_setup.h"
+#include "server/setup/efsnet_store_setup.h"
 #include "server/shell/forms/Fmultiplemerchants.h"
-#include "server/shell/twl_merchant_entry.h"
+#include "server/setup/twl_merchant_entry.h"
 #include "tests/server_shell/forms/entry_dialog_fixture.h"
 
 namespace quorlen {

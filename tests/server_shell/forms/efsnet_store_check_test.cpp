@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/settings/concord_ini.h"
-#include "server/shell/efsnet_store_setup.h"
+#include "server/setup/efsnet_store_setup.h"
 #include "server/shell/forms/Fmonitorsetup.h"
 #include "tests/common/efsnet/efsnet_fixture.h"
 #include "tests/common/forms/qt_test_app.h"

@@ -33,7 +33,7 @@
 #include "platform/registry_store.h"
 #include "platform/system_root.h"
 #include "server/shell/forms/Fmonitorsetup.h"
-#include "server/shell/local_ip_addresses.h"
+#include "server/installation/local_ip_addresses.h"
 #include "tests/common/forms/form_texts.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/manager_setup_right.h"

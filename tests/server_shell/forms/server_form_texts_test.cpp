@@ -24,7 +24,7 @@
 #include "server/shell/forms/Fprocessor.h"
 #include "server/shell/forms/Fscancheck.h"
 #include "server/shell/forms/Ftwlmultiplemerchants.h"
-#include "server/shell/monitor_core.h"
+#include "server/loop/monitor_core.h"
 #include "tests/common/forms/form_texts.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/scripted_prompt.h"

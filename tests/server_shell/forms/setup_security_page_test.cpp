@@ -20,7 +20,7 @@
 #include "common/system/sys_event_log.h"
 #include "common/users/security.h"
 #include "common/users/user_rights.h"
-#include "server/shell/user_security_rights.h"
+#include "server/setup/user_security_rights.h"
 #include "tests/server_shell/forms/setup_dialog_fixture.h"
 #include "tests/support/audit_capture.h"
 

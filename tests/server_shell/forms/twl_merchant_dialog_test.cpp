@@ -19,8 +19,8 @@
 #include "platform/system_root.h"
 #include "server/shell/forms/Fsetup_file_dialog.h"
 #include "server/shell/forms/Ftwlmultiplemerchants.h"
-#include "server/shell/processor_setup_file.h"
-#include "server/shell/twl_merchant_entry.h"
+#include "server/setup/processor_setup_file.h"
+#include "server/setup/twl_merchant_entry.h"
 #include "tests/server_shell/forms/entry_dialog_fixture.h"
 
 namespace quorlen {

@@ -22,7 +22,7 @@
 #include "common/store/qv_database.h"
 #include "platform/ascii_text.h"
 #include "platform/system_root.h"
-#include "server/shell/connection_processing.h"
+#include "server/loop/connection_processing.h"
 #include "server/shell/forms/Fmonitor.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/scripted_prompt.h"

@@ -1,0 +1,107 @@
+#include "server/log/server_log.h"
+
+#include "common/system/transact_log.h"
+#include "platform/prompt.h"
+#include "server/log/server_log_file.h"
+
+namespace quorlen {
+
+TServerLog::TServerLog(SettingsSource settings)
+    : settings_(std::move(settings)), mainThread_(std::this_thread::get_id()) {}
+
+TServerLog::~TServerLog() {
+  if (registered_) SetTraceSink({});
+}
+
+void TServerLog::RegisterAsTraceSink() {
+  SetTraceSink([this](bool isError, const std::string& text) { AddLogLine(isError, text); });
+  registered_ = true;
+}
+
+void TServerLog::AddLogLine(bool /*isError*/, const std::string& text) {
+  if (!loggingOn_) return;
+  const LocalDateTime now = LocalNow();
+  const std::string clean = CleanLogText(text);
+  if (std::this_thread::get_id() != mainThread_) {
+    {
+      std::lock_guard<std::mutex> lock(pendingLock_);
+      pending_.push_back({now, clean});
+    }
+    if (wake_) wake_();
+    return;
+  }
+  // Lines queued earlier by other threads come first, so the order holds.
+  DrainPending();
+  Show(now, clean);
+  if (pump_) pump_();
+}
+
+void TServerLog::DrainPending() {
+  for (;;) {
+    Pending line;
+    {
+      std::lock_guard<std::mutex> lock(pendingLock_);
+      if (pending_.empty()) return;
+      line = std::move(pending_.front());
+      pending_.pop_front();
+    }
+    Show(line.time, line.text);
+  }
+}
+
+void TServerLog::Show(const LocalDateTime& time, const std::string& text) {
+  const std::size_t row = ring_.Add(LogTimeText(time), text);
+  Changed(row, ring_.Shifted());
+  WriteFile(time, text);
+}
+
+void TServerLog::WriteFile(const LocalDateTime& time, const std::string& text) {
+  const TLogFileSettings settings = settings_ ? settings_() : TLogFileSettings{};
+  if (!settings.toFile) return;
+  if (settings.fileName.empty()) {
+    if (!warnedEmptyName_) {
+      warnedEmptyName_ = true;
+      ShowWarning(kEmptyFileNameWarning, "Quorlen Server");
+    }
+    return;
+  }
+  warnedEmptyName_ = false;
+  switch (file_.Append(settings.fileName, LogFileLine(time, text))) {
+    case TLogAppendResult::Appended:
+      break;
+    case TLogAppendResult::MadeWritable:
+      Notice("Changing file attributes to read/write for Server log file: " + settings.fileName);
+      break;
+    case TLogAppendResult::NotWritable:
+      Notice("Changing file attributes to read/write for Server log file: " + settings.fileName);
+      Notice("Error: Unsufficient rights to modify the Server log file attributes: " + settings.fileName);
+      break;
+    case TLogAppendResult::Failed:
+      Notice("Error saving Quorlen Server log file to: " + settings.fileName);
+      break;
+  }
+}
+
+void TServerLog::Notice(const std::string& text) {
+  const std::size_t row = ring_.AddNotice(LogTimeText(LocalNow()), text);
+  Changed(row, false);
+}
+
+void TServerLog::Changed(std::size_t row, bool all) {
+  if (view_) view_(row, all);
+}
+
+void TServerLog::ClearDisplay() {
+  loggingOn_ = false;
+  ring_.Clear();
+  Changed(0, true);
+  loggingOn_ = true;
+}
+
+std::vector<std::string> TServerLog::RowLines() const {
+  std::vector<std::string> lines;
+  for (const TLogRow& row : ring_.Rows()) lines.push_back(row.time + "     " + row.text);
+  return lines;
+}
+
+}  // namespace quorlen

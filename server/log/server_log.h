@@ -1,0 +1,93 @@
+#pragma once
+// Where every trace line of the server ends: the rows of the monitor window's
+// log view and, when the settings ask for it, the server log file. Lines from
+// other threads (the listener, report queries) are queued with their time and
+// shown and written by the main thread in the order they came, so no other
+// thread ever touches the window.
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "server/log/log_ring.h"
+#include "server/log/server_log_file.h"
+
+namespace quorlen {
+
+struct TLogFileSettings {
+  bool toFile = false;
+  std::string fileName;
+};
+
+class TServerLog {
+ public:
+  // The file settings are asked for each line; the server reads them from its
+  // settings object, which the setup command reloads.
+  using SettingsSource = std::function<TLogFileSettings()>;
+  // Row `row` changed; `all` when every row changed (a shift or a clear).
+  using RowsChanged = std::function<void(std::size_t row, bool all)>;
+
+  explicit TServerLog(SettingsSource settings);
+  ~TServerLog();
+  TServerLog(const TServerLog&) = delete;
+  TServerLog& operator=(const TServerLog&) = delete;
+
+  void SetView(RowsChanged view) { view_ = std::move(view); }
+  // Called from another thread after it queued a line: the main thread must
+  // call DrainPending soon. Set before other threads log.
+  void SetWake(std::function<void()> wake) { wake_ = std::move(wake); }
+  // Lets the window show a line at once (main thread only).
+  void SetPump(std::function<void()> pump) { pump_ = std::move(pump); }
+
+  // Makes this object the trace log's sink (and removes it on destruction).
+  void RegisterAsTraceSink();
+
+  // Lines are dropped while logging is off.
+  void SetLoggingOn(bool on) { loggingOn_ = on; }
+  bool LoggingOn() const { return loggingOn_; }
+
+  // The sink. The error flag changes nothing. Any thread.
+  void AddLogLine(bool isError, const std::string& text);
+  // Shows and writes the lines queued by other threads. Main thread.
+  void DrainPending();
+
+  void ClearDisplay();
+  const TLogRing& Ring() const { return ring_; }
+  // The data rows as the log is saved and printed: time, five blanks, text.
+  std::vector<std::string> RowLines() const;
+
+  static constexpr const char* kEmptyFileNameWarning =
+      "Invalid Quorlen Server Log File name!  \n\nPlease edit the Log File path and file name in Setup.";
+
+ private:
+  struct Pending {
+    LocalDateTime time;
+    std::string text;
+  };
+  void Show(const LocalDateTime& time, const std::string& text);
+  void WriteFile(const LocalDateTime& time, const std::string& text);
+  void Notice(const std::string& text);
+  void Changed(std::size_t row, bool all);
+
+  SettingsSource settings_;
+  RowsChanged view_;
+  std::function<void()> wake_;
+  std::function<void()> pump_;
+  std::thread::id mainThread_;
+  std::mutex pendingLock_;
+  std::deque<Pending> pending_;
+  TLogRing ring_;
+  TLogFileAppender file_;
+  std::atomic<bool> loggingOn_{false};
+  bool registered_ = false;
+  // An empty file name is warned about once; the file stays off until a
+  // name is set, rather than a box for every line.
+  bool warnedEmptyName_ = false;
+};
+
+}  // namespace quorlen

@@ -1,0 +1,75 @@
+#include "server/loop/connection_processing.h"
+
+#include "server/intake/qv_tran_file.h"
+#include "server/processing/connection_manager.h"
+#include "server/processing/monitor_trans_process.h"
+
+namespace quorlen {
+
+namespace {
+
+struct TTaken : TTakenRequest {
+  explicit TTaken(std::unique_ptr<TMonitorTransProcess> taken) : process(std::move(taken)) {}
+  std::vector<TQVTran> Answer() override {
+    process->Answer();
+    return process->AnsweredIPTransactions();
+  }
+  std::unique_ptr<TMonitorTransProcess> process;
+};
+
+class TConnectionProcessing : public TRequestProcessing {
+ public:
+  TFolderList TransactionFolders() override { return connections_.TransactionFolders(); }
+
+  std::unique_ptr<TTakenRequest> Take(TRequest& request, bool offline) override {
+    auto taken = std::make_unique<TTaken>(Make(request, offline));
+    taken->process->Take();
+    return taken;
+  }
+
+  std::vector<TQVTran> Process(TRequest& request, bool offline) override {
+    const std::unique_ptr<TMonitorTransProcess> process = Make(request, offline);
+    process->Execute();
+    return process->AnsweredIPTransactions();
+  }
+
+  int HoldLineTotalsReview(TRequest& request, bool offline) override {
+    return Make(request, offline)->HoldLineTotalsReview(false);
+  }
+
+  void GiftBatchCloseout(TRequest& request, bool offline) override {
+    Make(request, offline)->GiftBatchCloseoutTransaction();
+  }
+
+  void Reload() override { connections_.Reload(); }
+
+  std::vector<TQVTran> ReadTransactions(TRequest& request) override {
+    // Read as processing reads it, but never finished: nothing is answered.
+    std::vector<TQVTran> read;
+    TQVTranFile file;
+    if (!file.Load(request)) return read;
+    for (int index = 0; index < file.Count(); ++index) {
+      TQVTran tran;
+      if (file.GetTran(index, tran)) read.push_back(tran);
+    }
+    return read;
+  }
+
+ private:
+  std::unique_ptr<TMonitorTransProcess> Make(TRequest& request, bool offline) {
+    connections_.ReviveEndedServers();
+    return std::make_unique<TMonitorTransProcess>(request, offline, connections_.GetConcordTransactions(request),
+                                connections_.FennickComGeneral(), connections_.FennickComStoreValue(),
+                                connections_.KdrComGeneral(), connections_.KdrComRetail());
+  }
+
+  TConnectionManager connections_;
+};
+
+}  // namespace
+
+std::unique_ptr<TRequestProcessing> CreateConnectionProcessing() {
+  return std::make_unique<TConnectionProcessing>();
+}
+
+}  // namespace quorlen

@@ -1,0 +1,37 @@
+#pragma once
+// The listener's settings in "QorlnSrv.ini" [SETUP]: the port ("IPPORT", 26
+// when it is not a number), the clients it serves ("IPALLOWEDCLIENTS":
+// addresses or networks a.b.c.d/n, separated by commas; only loopback
+// clients when absent) and the local address it listens on
+// ("IPLISTENADDRESS"; when absent, the loopback address unless an allow-list
+// names other clients, then every local address).
+#include <string>
+
+#include "server/loop/ip_listener.h"
+
+namespace quorlen {
+
+struct TListenerSettings {
+  std::string address;
+  int port = 26;
+  TClientAllowList allowList;
+  // Empty, or the trace line of a stored port that cannot be used and the
+  // port used instead.
+  std::string portNotice;
+};
+
+TListenerSettings ReadListenerSettings();
+
+// "IPPORT" as an integer; 26 when it is not one or not a port (0-65535, 0 any free one).
+int ListenerPort(const std::string& text);
+
+// How long a request file whose writer cannot be seen must stay unchanged
+// before it is taken ("REQUESTSETTLETIME" of [SETUP], milliseconds, 0 to
+// 5000; 250 when absent or not such a number).
+std::chrono::milliseconds RequestSettleTime();
+
+// Limits from the environment, for tests that cannot wait ten seconds:
+// QUORLEN_IP_READ_TIMEOUT_MS and QUORLEN_IP_POLL_LIMIT.
+TIPListenerLimits ListenerLimitsFromEnvironment();
+
+}  // namespace quorlen

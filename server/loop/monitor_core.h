@@ -1,0 +1,338 @@
+#pragma once
+// The processing server's monitor without its widgets: the start-up steps of
+// the monitor form, the start and stop commands, the once-a-second tick with
+// its request loop, and the shutdown rules that keep a shutdown from ending
+// the program under a running tick. The form (Fmonitor) shows what this asks
+// for through TMonitorView and drives it from its timer, menus and messages;
+// tests drive it directly.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/named_lock.h"
+#include "server/core/qv_tran.h"
+#include "server/intake/ip_request_queue.h"
+#include "server/intake/transact_file_queue.h"
+#include "server/loop/ip_listener.h"
+#include "server/loop/request_wake.h"
+#include "server/loop/server_command_line.h"
+#include "server/log/server_log.h"
+
+namespace quorlen {
+
+class TMonitorSetup;
+class TVSKKDRini;
+class TGiftIni;
+class TConcordINI;
+class TSysEventLog;
+
+// What the monitor asks of its window. Main thread only.
+class TMonitorView {
+ public:
+  virtual ~TMonitorView() = default;
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual void SetStatusText(const std::string& text) = 0;
+  // Shows the monitor window and brings it to the front.
+  virtual void ShowMonitor() = 0;
+  virtual void CreateTrayIcon() = 0;
+  virtual void WriteGridHeadings() = 0;
+  virtual void ShowOfflinePanel(bool visible) = 0;
+  // Checks "St&art Quorlen Server" (started) or "St&op Quorlen Server".
+  virtual void SetServerStarted(bool started) = 0;
+  virtual void SetTimerEnabled(bool enabled) = 0;
+  virtual bool TimerEnabled() const = 0;
+  virtual void SetHoldLineTimerEnabled(bool enabled) = 0;
+  virtual bool HoldLineTimerEnabled() const = 0;
+  // The hold-line timer's interval in milliseconds (server_timed_jobs.h).
+  virtual void SetHoldLineInterval(int /*milliseconds*/) {}
+  // Closes the hidden main form, which ends the program once the running
+  // event handler has returned.
+  virtual void CloseMainForm() = 0;
+  virtual void ProcessMessages() = 0;
+  // False when nobody can see the window (a headless run): the request loop
+  // then leaves the window's messages for after it.
+  virtual bool HasDisplay() const { return true; }
+};
+
+// A request taken into its hold state, waiting to be answered.
+class TTakenRequest {
+ public:
+  virtual ~TTakenRequest() = default;
+  // Processes and answers it; an IP request's transactions as answered.
+  virtual std::vector<TQVTran> Answer() = 0;
+};
+
+// How requests are answered: the processor connections and the per-request
+// processing object. The program wires the real ones; tests their own.
+class TRequestProcessing {
+ public:
+  virtual ~TRequestProcessing() = default;
+  // The folders of the request loop, the clean-up and the settings copies;
+  // the same object while they stay the same.
+  virtual TFolderList TransactionFolders() = 0;
+  // Reads, processes and answers one request that is not a report query;
+  // gives an IP request's transactions as answered.
+  virtual std::vector<TQVTran> Process(TRequest& request, bool offline) = 0;
+  // The first half of Process: the request taken (a file request renamed
+  // to its hold name, read and kept encrypted), its answer left to the
+  // result's Answer. By default all of Process waits for Answer.
+  virtual std::unique_ptr<TTakenRequest> Take(TRequest& request, bool offline);
+  // Reads an IP request's transactions without processing or answering them.
+  virtual std::vector<TQVTran> ReadTransactions(TRequest& request) = 0;
+  // The setup dialog saved new settings (request processing is stopped).
+  virtual void Reload() {}
+  // The hold-line totals review and the gift-card batch close-out, each with
+  // a processing object made for `request` as for a request of the loop.
+  virtual int HoldLineTotalsReview(TRequest& /*request*/, bool /*offline*/) { return 0; }
+  virtual void GiftBatchCloseout(TRequest& /*request*/, bool /*offline*/) {}
+};
+using TRequestProcessingFactory = std::function<std::unique_ptr<TRequestProcessing>()>;
+
+// The dialogs that the menu commands open. The form shows the real ones;
+// tests answer from a script. Main thread only.
+class TMonitorDialogs {
+ public:
+  virtual ~TMonitorDialogs() = default;
+  // The log-in (ShowLogInDialog): true at once while user security is off;
+  // false when the operator cancelled.
+  virtual bool LogIn(std::string& userName, std::string& password) = 0;
+  virtual bool ShowOfflineDialog(bool& offline) = 0;
+  // "Open Offline Transaction Files" in `folder`: the chosen file, or empty.
+  virtual std::string ChooseOfflineFile(const std::string& folder) = 0;
+  virtual void ShowServerSetup() = 0;
+  // True when the processor choice changed.
+  virtual bool ShowProcessorDialog() = 0;
+  virtual void ShowPurgeCCNumbersDialog() = 0;
+  virtual void ShowEncryptionKeyDialog() = 0;
+  virtual void ShowAboutBox(const std::string& title, const std::string& text) = 0;
+};
+
+// A job of the tick that runs before the request loop when it is due.
+struct TTimedJob {
+  std::string name;
+  std::function<bool()> isDue;
+  std::function<void()> run;
+};
+
+class TMonitorCore {
+ public:
+  // End: nothing more to do (another server runs, a switch's work is done);
+  // Failed: the server cannot run, and ends with a non-zero status.
+  enum class TStartup { Running, End, Failed };
+
+  TMonitorCore(TMonitorView& view, TRequestProcessingFactory processing);
+  // The release at the end: timers off, settings copies deleted, stop flags
+  // written, listener closed, connections freed, the lock given back.
+  ~TMonitorCore();
+  TMonitorCore(const TMonitorCore&) = delete;
+  TMonitorCore& operator=(const TMonitorCore&) = delete;
+
+  // The start-up steps; End when the program must end (another instance, no
+  // key service, an ending switch, the operator's No). `arguments` is the
+  // command line, program path first.
+  TStartup FormCreate(const std::vector<std::string>& arguments);
+
+  void StartCommand();
+  void StopCommand();
+  // What the key-management command runs before a card-data key change: the
+  // stop command and the hold-line timer off, so no request is processed
+  // (and no row written under the old key) while the values are re-encrypted.
+  void StopForKeyChange();
+  // "Convert Transaction Files to v6": the request loop and the hold-line
+  // timer stop for the conversion (`convert`, the history converter's run by
+  // default) and run again afterwards when they were running. Refused, with
+  // a box, while a tick or a hold-line review runs.
+  void ConvertTransactionFilesCommand(const std::function<void()>& convert = RunServerConversion);
+  // Why a key change may not start now (a tick or a hold-line review runs);
+  // empty when it may.
+  std::string KeyChangeBusyReason() const;
+  // After a successful key change every program must fetch the new key: the
+  // restart program is started with this server's switches (it waits until
+  // this server and its local servers have ended, then starts the server
+  // again) and the server ends along its orderly path, which lets the request
+  // in hand be answered first.
+  void RestartAfterKeyChange() { RestartServer(); }
+  void RestartServer();
+
+  // The menu commands (monitor_commands.cpp). Those that change the
+  // server's behaviour ask for a log-in and a right first; a failure is
+  // traced, never raised to the menu.
+  enum class TCommand {
+    SwitchOffline,
+    ProcessOfflineFile,
+    Setup,
+    Processor,
+    CheckForUpdate,
+    PurgeCardNumbers,
+    EncryptionKey,
+    About,
+    APNotCaptured,
+    ConvertHistory,
+    Help,
+  };
+  void SetDialogs(TMonitorDialogs* dialogs) { dialogs_ = dialogs; }
+  void RunCommand(TCommand command);
+  // The about box's three lines.
+  std::string AboutText() const;
+
+  // One tick of the main timer.
+  void TimerTick();
+  void ProcessRequests();
+  // Readable when a request waits (a request file closed or renamed into a
+  // folder of the loop, or an IP request queued), and when other changes of
+  // the folders were reported (WakeUp then takes them and runs nothing); -1
+  // when only the timer can start the loop.
+  int WakeFd() const { return wake_.Fd(); }
+  // Main thread, when WakeFd is readable: runs the request loop at once as a
+  // tick without its timed jobs, under the tick's rules. While a tick runs
+  // the loop runs again right after it; while the timer is off (stopped,
+  // ending, the exit question open) the request waits for the timer.
+  void WakeUp();
+
+  // "E&xit" of the tray menu.
+  void ExitCommand();
+  // The shutdown message (also SIGTERM and the end of the session).
+  void ShutdownMessage();
+  void RequestShutdown();
+
+  // Jobs of the tick, run in the order added.
+  void AddTimedJob(TTimedJob job) { jobs_.push_back(std::move(job)); }
+  // What runs at start-up once the settings are read (the schedules and the
+  // hold-line interval), and after each processed request.
+  void AddStartupStep(std::function<void()> step) { startupSteps_.push_back(std::move(step)); }
+  void AddAfterRequest(std::function<void()> step) { afterRequest_.push_back(std::move(step)); }
+  // The request processing; null when it could not be made.
+  TRequestProcessing* Processing() { return connections_.get(); }
+  // What runs once the setup dialog has saved new settings, in the order
+  // added: the timed jobs take their schedules and the hold-line timer its
+  // interval afresh.
+  void AddSetupReload(std::function<void()> reload) { setupReloads_.push_back(std::move(reload)); }
+  // Re-arms the hold-line timer (reset) when offline processing is switched
+  // on; without it the timer is only switched off.
+  void SetHoldLineArm(std::function<void(bool reset)> arm) { holdLineArm_ = std::move(arm); }
+  // Report queries go here; without a handler they stay in their folders.
+  void SetReportQueryHandler(std::function<void(TRequestPtr)> handler) { reportQuery_ = std::move(handler); }
+  void SetListenerLimits(const TIPListenerLimits& limits);
+  void SetSecurityServiceWait(std::chrono::milliseconds wait) { securityWait_ = wait; }
+  // How often a port that could not be listened on is tried again.
+  void SetListenRetryInterval(std::chrono::milliseconds interval) { listenRetry_ = interval; }
+  // "Waiting for transactions...", with why TCP requests are not taken when
+  // the port cannot be listened on.
+  std::string WaitingText() const;
+
+  // The server's lock exists (some process holds it).
+  static bool ServerMutexExists();
+
+  TServerLog& Log() { return log_; }
+  TIPRequestQueue& IPRequests() { return ipRequests_; }
+  TIPListener& Listener() { return listener_; }
+  bool Offline() const { return offline_; }
+  bool TickRunning() const { return tickRunning_; }
+  bool ShutdownPending() const { return shutdownPending_; }
+  void SetHoldLineRunning(bool running) { holdLineRunning_ = running; }
+
+  static constexpr const char* kCaption = "Quorlen Server";
+  static constexpr const char* kWaiting = "Waiting for transactions...";
+  static constexpr const char* kProcessing = "Processing transaction, please wait...";
+  static constexpr const char* kProcessingQuery = "Processing query transaction";
+  static constexpr const char* kStopped = "Quorlen Server stopped!";
+
+ private:
+  void Trace(const std::string& text);
+  void TraceBeforeStart(const std::string& text, bool isError = false);
+  // The folders as a copy, and as the shared list (never null).
+  std::vector<std::string> Folders();
+  TFolderList FolderList();
+  std::vector<std::string> SettingsCopyFolders();
+  void CleanUpFolders();
+  void SwitchBackFailedOverLinks();
+  void VerifyDatabase();
+  void RunTick(bool timedJobs);
+  // Listens on the port of the settings; a failure is traced and audited
+  // once for each reason, shown in the status and tried again.
+  void Listen();
+  void ListenAgainWhenDue();
+  void FinishTick();
+  // The pass's first request shows that requests are processed.
+  void BeginProcessing();
+  // A report query handed to its thread.
+  void HandOverQuery(TRequestPtr request);
+  // An IP request, processed and answered at once.
+  void ProcessIPRequest(TRequest& request);
+  // The answer of a request taken, and what follows each request.
+  void AnswerTaken(TTakenRequest& taken);
+  void AfterRequest();
+  // The merchant and gift-card settings read again.
+  void ReloadSettings();
+  // The window's messages, at most every so often within a pass; once no
+  // request waits for its answer (`answered`), also when the pass has not
+  // seen them yet.
+  void PumpMessages(bool answered = false);
+  void CloseMainForm();
+  // The log-in and the right; a refusal is shown, a cancelled log-in is not.
+  bool Authorised(int right);
+  void SwitchOfflineMode();
+  void ProcessOfflineFile();
+  void Setup();
+  void ReloadAfterSetup();
+  void ChangeProcessor();
+  void CheckForUpdate();
+  void PurgeCardNumbers();
+  void ManageEncryptionKey();
+  void ShowAbout();
+  void OpenAPNotCaptured();
+  void ConvertHistory();
+  void OpenHelp();
+  // Opens a program or document of the installation, or traces that it is not there.
+  void OpenInstalled(const std::string& name);
+
+  TMonitorView& view_;
+  TRequestProcessingFactory processingFactory_;
+  TServerLog log_;
+  TRequestWake wake_;
+  TIPRequestQueue ipRequests_;
+  // Refreshed on every tick; kept so that the folders' listings carry over.
+  TTransactFileQueue requests_{ipRequests_};
+  TIPListener listener_;
+  TNamedLock instanceLock_;
+  std::unique_ptr<TSysEventLog> eventLog_;
+  std::unique_ptr<TMonitorSetup> serverSetup_;
+  std::unique_ptr<TVSKKDRini> merchantSettings_;
+  std::unique_ptr<TGiftIni> giftSettings_;
+  std::unique_ptr<TConcordINI> concordSettings_;
+  std::unique_ptr<TRequestProcessing> connections_;
+  std::vector<TTimedJob> jobs_;
+  std::vector<std::function<void()>> startupSteps_;
+  std::vector<std::function<void()>> afterRequest_;
+  std::vector<std::function<void()>> setupReloads_;
+  std::function<void(bool)> holdLineArm_;
+  std::function<void(TRequestPtr)> reportQuery_;
+  TMonitorDialogs* dialogs_ = nullptr;
+  std::chrono::milliseconds securityWait_{1000};
+  std::chrono::milliseconds listenRetry_{5000};
+  std::chrono::steady_clock::time_point nextListen_{};
+  // Why the port cannot be listened on; empty while it is (or need not be).
+  std::string listenProblem_;
+  bool offline_ = false;
+  bool tickRunning_ = false;
+  bool holdLineRunning_ = false;
+  bool shutdownPending_ = false;
+  bool shutdownAsked_ = false;
+  // A wake-up came while a tick ran: the loop runs again when it ends.
+  bool wakePending_ = false;
+  // This pass has processed a request (its status is shown).
+  bool processing_ = false;
+  // Settings files written by this process when the settings were last read.
+  std::uint64_t settingsWrites_ = 0;
+  std::chrono::steady_clock::time_point pumped_{};
+  bool pumpDue_ = false;
+  // The stop command ran and no start command has succeeded since.
+  bool stopped_ = false;
+  bool created_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace quorlen

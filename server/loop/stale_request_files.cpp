@@ -1,0 +1,204 @@
+#include "server/loop/stale_request_files.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "common/system/sys_event_log.h"
+#include "common/system/transact_log.h"
+#include "platform/system_root.h"
+#include "server/intake/qv_tran_file.h"
+#include "server/intake/set_aside_folder.h"
+
+namespace quorlen {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TContent = TSetAsideFolder::TContent;
+
+struct TStaleKind {
+  const char* extension;
+  TContent content;
+};
+
+// Compared without case. Requests and hold files may hold card numbers;
+// answers (".qvh" the temporary one) hold masked numbers only.
+constexpr TStaleKind kStaleKinds[] = {
+    {"req", TContent::Request},      {"hld", TContent::Request},      {"ans", TContent::Answer},
+    {"inp", TContent::Request},      {"pro", TContent::Request},      {"out", TContent::Answer},
+    {"qvxmlreq", TContent::Request}, {"qvxmlhld", TContent::Request}, {"qvxmlans", TContent::Answer},
+    {"qvr", TContent::Request},      {"qva", TContent::Answer},       {"qvhld", TContent::Request},
+    {"qvh", TContent::Answer},
+};
+
+const TStaleKind* StaleKindOf(const std::string& name) {
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos) return nullptr;
+  const std::string extension = name.substr(dot + 1);
+  for (const TStaleKind& kind : kStaleKinds) {
+    if (::strcasecmp(kind.extension, extension.c_str()) == 0) return &kind;
+  }
+  return nullptr;
+}
+
+bool IsLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Files and links; a folder or a FIFO of such a name is none of the server's.
+bool IsFileOrLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+}
+
+// A request the stop interrupted: its trace (an error line of the log view
+// when it is set aside) and its audit entry.
+void ReportHeldRequest(const THeldRequest& held, const std::string& text, bool setAside) {
+  TransactLog(setAside, 0, text);
+  if (TSysEventLog* audit = SysEventLog()) {
+    const std::string location = held.requestPath.substr(0, held.requestPath.find_last_of('.'));
+    audit->LogTransactionEvent("", "Request file", text, location, -1);
+  }
+}
+
+void ReportInterrupted(const THeldRequest& held, const std::string& folder) {
+  ReportHeldRequest(held,
+                    "Request file " + held.requestPath + " was interrupted: " + std::to_string(held.answered) +
+                        " of " + std::to_string(held.total) + " lines were answered before the server stopped; see " +
+                        folder,
+                    true);
+}
+
+void ReportAnsweredAtStart(const THeldRequest& held) {
+  ReportHeldRequest(held,
+                    "Request file " + held.requestPath + " was interrupted after all " + std::to_string(held.total) +
+                        " lines were answered; its answer is put in place: " + held.answerPath,
+                    false);
+}
+
+bool IsExtension(const std::string& path, const char* extension) {
+  const std::size_t dot = path.find_last_of('.');
+  return dot != std::string::npos && ::strcasecmp(path.c_str() + dot + 1, extension) == 0;
+}
+
+// A report query only reads what is stored: one the stop interrupted is
+// taken again, as its client left it, and answered afresh.
+constexpr const char* kReportQueryHold = "qvxmlhld";
+constexpr const char* kReportQueryRequest = ".QVXMLREQ";
+
+class TStaleFiles {
+ public:
+  explicit TStaleFiles(const std::string& historyFolder) : aside_(historyFolder, "Left at start-up") {}
+
+  void Folder(const std::string& mapped) {
+    std::error_code error;
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(mapped, error)) {
+      const std::string name = entry.path().filename().string();
+      // A hidden name is a file its client is still writing, to be renamed
+      // into place: the request queue leaves it alone, and so does this.
+      if (name[0] == '.') continue;
+      if (StaleKindOf(name) != nullptr && IsFileOrLink(entry.path())) files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    // The requests a crash interrupted first, each with its partial answer.
+    for (const std::string& file : files) {
+      if (IsLink(file)) continue;
+      if (IsExtension(file, kReportQueryHold)) {
+        QueryAgain(file);
+      } else {
+        Interrupted(file, files);
+      }
+    }
+    for (const std::string& file : files) {
+      if (!moved_.count(file)) Move(file, StaleKindOf(fs::path(file).filename().string())->content);
+    }
+  }
+
+  int Moved() const { return movedCount_; }
+
+ private:
+  void Interrupted(const std::string& hold, const std::vector<std::string>& files) {
+    THeldRequest held;
+    try {
+      if (!TQVTranFile::DescribeHeldRequest(hold, held)) return;
+    } catch (const std::exception& e) {
+      TransactLog(true, 0, std::string("ERROR: MoveStaleRequestFiles- ") + e.what());
+      return;
+    }
+    if (!held.answer.empty() && Answer(held, files)) return;
+    // A hold file that cannot be moved stays, and so does its partial answer.
+    if (!Move(hold, TContent::Request) && IsFileOrLink(hold)) return;
+    if (!held.journalPath.empty()) Move(held.journalPath, TContent::Answer);
+    ReportInterrupted(held, aside_.Path());
+  }
+
+  // Every transaction was answered before the stop, each after its outcome
+  // was kept: the answer is put in place as a finished request's is, and
+  // nothing goes to a host again.
+  bool Answer(const THeldRequest& held, const std::vector<std::string>& files) {
+    // An earlier answer of the name, never read, is set aside first.
+    for (const std::string& file : files) {
+      if (::strcasecmp(file.c_str(), held.answerPath.c_str()) == 0 && !Move(file, TContent::Answer)) return false;
+    }
+    if (!TRequestFile::PutHeldAnswerInPlace(held)) return false;
+    moved_.insert(held.holdPath);
+    moved_.insert(held.journalPath);
+    ReportAnsweredAtStart(held);
+    return true;
+  }
+
+  void QueryAgain(const std::string& hold) {
+    const std::string request = hold.substr(0, hold.find_last_of('.')) + kReportQueryRequest;
+    // Never in place of a request of the name its client wrote meanwhile.
+    if (::renameat2(AT_FDCWD, hold.c_str(), AT_FDCWD, request.c_str(), RENAME_NOREPLACE) != 0) return;
+    moved_.insert(hold);
+    TransactLog(false, 0, "Report query " + hold + " was interrupted; it is taken again: " + request);
+  }
+
+  bool Move(const std::string& file, TContent content) {
+    if (moved_.count(file)) return true;
+    const bool link = IsLink(file);
+    try {
+      const std::string destination = aside_.Move(file, content);
+      moved_.insert(file);
+      ++movedCount_;
+      TransactLog(link, 0,
+                  link ? "Request file " + file + " is a link, which is not followed; moved aside to " + destination
+                       : "Request file left from the last run moved: " + file + " to " + destination);
+      return true;
+    } catch (const std::exception& e) {
+      TransactLog(true, 0, std::string("ERROR: MoveStaleRequestFiles- ") + e.what());
+      return false;
+    }
+  }
+
+  TSetAsideFolder aside_;
+  // Files dealt with (moved, answered or taken again), and how many were moved.
+  std::set<std::string> moved_;
+  int movedCount_ = 0;
+};
+
+}  // namespace
+
+int MoveStaleRequestFiles(const std::vector<std::string>& folders, const std::string& historyFolder) {
+  TStaleFiles stale(historyFolder);
+  for (const std::string& folder : folders) {
+    const std::string mapped = MapPath(folder);
+    std::error_code error;
+    if (folder.empty() || !fs::is_directory(mapped, error)) continue;
+    stale.Folder(mapped);
+  }
+  return stale.Moved();
+}
+
+}  // namespace quorlen

@@ -1,0 +1,95 @@
+#pragma once
+// The server setup dialog without its widgets: it owns the four settings
+// models for the dialog's life, loads them into the controls' values, keeps
+// the change flag, validates, saves the four files in their order and
+// answers the close question. The form (Fmonitorsetup) shows the values and
+// reports every edit; tests drive this through a view of their own.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/setup/server_setup_map.h"
+#include "server/setup/server_setup_pages.h"
+#include "common/users/security.h"
+
+namespace quorlen {
+
+// What the setup asks of its form.
+class TServerSetupView {
+ public:
+  virtual ~TServerSetupView() = default;
+  virtual void ShowValues(const TSetupValues& values) = 0;
+  virtual void ReadValues(TSetupValues& values) = 0;
+  // The change flag is the Save button's enabled state.
+  virtual void SetSaveEnabled(bool enabled) = 0;
+  virtual void SetCategories(const std::vector<std::string>& captions) = 0;
+  // Makes the page that holds the control the active page and focuses the control.
+  virtual void ShowControl(const std::string& control) = 0;
+};
+
+class TServerSetupCore {
+ public:
+  enum class TSaveResult { Unchanged, Invalid, Failed, Saved };
+
+  // Creates the four models, each reading its file.
+  explicit TServerSetupCore(TServerSetupView& view);
+  ~TServerSetupCore();
+  TServerSetupCore(const TServerSetupCore&) = delete;
+  TServerSetupCore& operator=(const TServerSetupCore&) = delete;
+
+  // The rest of the opening: the load, and what user security was at opening.
+  void Open();
+  // Fills the controls from the models and clears the change flag.
+  void Load();
+  // Every editing event.
+  void ChangeSettings();
+  bool Changed() const { return changed_; }
+
+  // Only with changes: validation first, then the controls into the models and
+  // the four files. Invalid and Failed have shown their message and written
+  // nothing; a failure to write a file raises it.
+  TSaveResult Save();
+  // The close question; true when the dialog may close.
+  bool CloseQuery();
+
+  unsigned char CreditProcessor() const;
+  std::vector<TSetupPage> PagesOf(int categoryItem) const;
+  const TSetupValues& Values() const { return values_; }
+  // The four models, which the account lists edit in place.
+  TSetupModels Models();
+  // "Enable User Security" ticked or cleared: every user's switch; turned on
+  // where the last save had it off, the Manager's first rights (true when
+  // granted, so that the page shows them).
+  bool EnableUserSecurity(bool on);
+  // The six users, which the Security page edits in place.
+  TUserList& Users() { return users_; }
+  bool SecurityEnabledSaved() const { return securityEnabledSaved_; }
+  bool FullCardNumberSaved() const { return fullCardNumberSaved_; }
+
+  // The NEMB location id box is for this check service only.
+  static bool NEMBEnabled(const std::string& checkType) { return checkType == kTarnwellECheck; }
+
+  static constexpr const char* kCaption = "Quorlen Server Setup";
+  static constexpr const char* kInvalidFolder = "Invalid transaction folder.  Please select a valid folder.";
+  static constexpr const char* kInvalidNEMBID =
+      "Invalid NEMB ID.  The format must be '<CPU#/SITE#>-<LOCATION#>-<RULE SET#>',  ie '12345-123456-1234' ";
+  static constexpr const char* kSaveQuestion = "Save changes before exiting Setup?";
+
+ private:
+  bool Validate();
+
+  TServerSetupView& view_;
+  std::unique_ptr<TMonitorSetup> server_;
+  std::unique_ptr<TVSKKDRini> merchant_;
+  std::unique_ptr<TGiftIni> gift_;
+  std::unique_ptr<TConcordINI> concord_;
+  TSetupValues values_;
+  TUserList users_;
+  bool changed_ = false;
+  bool securityEnabledSaved_ = false;
+  bool fullCardNumberSaved_ = false;
+  // The check service as read, so that only a change of it reaches the terminal's settings.
+  int checkVerTypeLoaded_ = 0;
+};
+
+}  // namespace quorlen
