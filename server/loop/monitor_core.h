@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/named_lock.h"
@@ -23,6 +25,7 @@
 
 namespace quorlen {
 
+class TCommitGroup;
 class TMonitorSetup;
 class TVSKKDRini;
 class TGiftIni;
@@ -247,10 +250,31 @@ class TMonitorCore {
   std::vector<std::string> Folders();
   TFolderList FolderList();
   std::vector<std::string> SettingsCopyFolders();
+  // The start-up's steps, in order; a step that ends it gives how.
+  // The lock, the key service and a key change cut short.
+  std::optional<TStartup> TakeInstallation();
+  // The switches that end the program before it starts ("/C", "/P", ...).
+  std::optional<TStartup> RunEndingSwitches(const std::vector<std::string>& arguments);
+  void OpenLogAndSettings();
+  // The timed jobs' schedules, offline mode, the processing objects and the folders.
+  void PrepareProcessing();
+  // A client computer's server runs only when the user says so.
+  bool ConfirmServerComputer();
   void CleanUpFolders();
   void SwitchBackFailedOverLinks();
   void VerifyDatabase();
   void RunTick(bool timedJobs);
+  // Where a pass stands in the order of requests waiting.
+  struct TRequestCursor {
+    std::string name;
+    bool isQuery = false;
+    TRequestPtr request;
+    bool more = false;
+  };
+  using TTakenBatch = std::vector<std::pair<TRequestPtr, std::unique_ptr<TTakenRequest>>>;
+  // The requests of one batch taken from the order, then answered.
+  void TakeBatch(TTransactFileQueue& queue, TRequestCursor& cursor, TTakenBatch& batch);
+  void AnswerBatch(TCommitGroup& group, TTakenBatch& batch);
   // Listens on the port of the settings; a failure is traced and audited
   // once for each reason, shown in the status and tried again.
   void Listen();

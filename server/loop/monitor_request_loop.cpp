@@ -1,0 +1,244 @@
+// The request loop: the tick, the wake-up, and each pass over the requests waiting.
+#include "server/loop/monitor_core.h"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/settings/gift_ini.h"
+#include "common/settings/vskkdr_ini.h"
+#include "platform/ascii_text.h"
+#include "platform/ini_file_cache.h"
+#include "platform/settings_pass.h"
+#include "server/intake/commit_group.h"
+#include "server/intake/request_file.h"
+#include "server/intake/transact_file_queue.h"
+#include "server/loop/monitor_guarded.h"
+#include "server/loop/unanswered_ip_requests.h"
+
+namespace quorlen {
+
+namespace {
+
+// The most requests of a pass taken and synced together.
+constexpr std::size_t kRequestBatch = 50;
+// The window's messages within a pass, at most this often.
+constexpr std::chrono::milliseconds kPumpInterval{100};
+
+// A request file's path without its extension, in one case.
+std::string BaseNameKey(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  const auto dot = path.rfind('.');
+  return LowerCase(dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot));
+}
+
+}  // namespace
+
+void TMonitorCore::TimerTick() { RunTick(true); }
+
+void TMonitorCore::WakeUp() {
+  if (!wake_.Take()) return;
+  if (tickRunning_) {
+    wakePending_ = true;
+    return;
+  }
+  if (view_.TimerEnabled()) RunTick(false);
+}
+
+void TMonitorCore::RunTick(bool timedJobs) {
+  // Message processing inside a tick can run a timer event; ticks never overlap.
+  if (tickRunning_) return;
+  tickRunning_ = true;
+  view_.SetTimerEnabled(false);
+  try {
+    if (timedJobs) ListenAgainWhenDue();
+    for (const TTimedJob& job : jobs_) {
+      if (timedJobs && job.isDue && job.isDue()) job.run();
+    }
+    ProcessRequests();
+  } catch (const std::exception& e) {
+    Trace(std::string("ERROR: TimerTimer- ") + e.what());
+  } catch (...) {
+    Trace("ERROR: TimerTimer- unknown error");
+  }
+  tickRunning_ = false;
+  FinishTick();
+}
+
+void TMonitorCore::FinishTick() {
+  if (shutdownPending_) {
+    Trace("Server shutdown");
+    CloseMainForm();
+    return;
+  }
+  // A stop command given while the tick ran (its messages are processed
+  // between requests) keeps the server stopped.
+  if (stopped_) return;
+  view_.SetTimerEnabled(true);
+  if (wakePending_) {
+    wakePending_ = false;
+    wake_.Signal();
+  }
+}
+
+void TMonitorCore::ProcessRequests() {
+  // The settings as they are when the pass (and each batch) begins.
+  std::optional<TSettingsPass> settings;
+  settings.emplace();
+  TTransactFileQueue& queue = requests_;
+  const TFolderList folders = FolderList();
+  // Answers a full disk held back go first, so their points of sale wait no longer than needed.
+  TRequestFile::PutWaitingAnswersInPlace();
+  queue.Refresh(folders);
+  wake_.Watch(folders);
+  if (queue.Count() > 0) ReloadSettings();
+  processing_ = false;
+  TRequestCursor cursor;
+  cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request);
+  // Once in each pass, after its first batch is answered, the program's
+  // events are seen whatever the last pass did and with or without a display
+  // (a menu command, a message posted by another process): one given while a
+  // pass runs then comes before the pass ends on any machine. Within a batch
+  // they are seen only once the pass has run for a while: a lone request's
+  // answer never waits for the window.
+  pumpDue_ = true;
+  pumped_ = std::chrono::steady_clock::now();
+  bool first = true;
+  while (cursor.more) {
+    if (!std::exchange(first, false)) {
+      settings.reset();
+      settings.emplace();
+    }
+    TCommitGroup group;
+    TTakenBatch batch;
+    TakeBatch(queue, cursor, batch);
+    AnswerBatch(group, batch);
+  }
+  if (processing_) view_.SetStatusText(WaitingText());
+  processing_ = false;
+}
+
+void TMonitorCore::TakeBatch(TTransactFileQueue& queue, TRequestCursor& cursor, TTakenBatch& batch) {
+  // A batch of file requests that come one after another in the order:
+  // each taken, their holds synced together; then each answered and its
+  // answer put in place as soon as it is synced, never held for the next
+  // one's host call. An IP request ends the batch: it is answered in its
+  // turn, after the files older than it and before the newer ones.
+  // Requests of one base name share the temporary answer file: never two in a batch.
+  std::set<std::string> baseNames;
+  for (; cursor.more && batch.size() < kRequestBatch;
+       cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request)) {
+    TRequestPtr& request = cursor.request;
+    if (cursor.isQuery) {
+      HandOverQuery(std::move(request));
+    } else if (connections_ == nullptr) {
+    } else if (request->GetKind() == TRequest::kIPRequest) {
+      if (!batch.empty()) break;  // it begins the next batch
+      ProcessIPRequest(*request);
+    } else if (!baseNames.insert(BaseNameKey(cursor.name)).second) {
+      break;  // it begins the next batch
+    } else {
+      BeginProcessing();
+      std::unique_ptr<TTakenRequest> taken;
+      try {
+        taken = connections_->Take(*request, offline_);
+      } catch (const std::exception& e) {
+        Trace(std::string("ERROR: ProcessRequests- ") + e.what());
+      }
+      if (taken) batch.emplace_back(std::move(request), std::move(taken));
+    }
+    request.reset();
+    // A request taken waits for its answer; one answered (over IP) does not.
+    PumpMessages(batch.empty());
+    // Only the files that come next in the order join the batch.
+    if (!batch.empty() && !queue.NextIsFile()) {
+      cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request);
+      break;
+    }
+  }
+}
+
+void TMonitorCore::AnswerBatch(TCommitGroup& group, TTakenBatch& batch) {
+  group.SyncNow();
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    AnswerTaken(*batch[i].second);
+    batch[i].second.reset();
+    batch[i].first.reset();
+    // Each answer is synced and put in place behind the loop, together with
+    // those answered while the last sync ran; a lone one at once.
+    if (i + 1 < batch.size()) {
+      group.CommitBehind();
+    } else {
+      group.Commit();
+    }
+    PumpMessages(true);
+  }
+  group.Commit();
+}
+
+void TMonitorCore::BeginProcessing() {
+  view_.SetHoldLineTimerEnabled(false);
+  if (processing_) return;
+  processing_ = true;
+  view_.SetStatusText(kProcessing);
+}
+
+void TMonitorCore::HandOverQuery(TRequestPtr request) {
+  if (!reportQuery_) return;
+  view_.SetStatusText(kProcessingQuery);
+  // The status shown last is the query's until the pass ends.
+  processing_ = false;
+  reportQuery_(std::move(request));
+}
+
+void TMonitorCore::ProcessIPRequest(TRequest& request) {
+  BeginProcessing();
+  try {
+    // A client that gave up has no answer coming: processing its request would
+    // make a charge it does not know about and will likely send again.
+    if (!request.ClientConnected()) {
+      std::vector<TQVTran> read;
+      Guarded("ProcessRequests", [&] { read = connections_->ReadTransactions(request); });
+      ReportAbandonedIPRequest(request, read);
+    } else {
+      const std::vector<TQVTran> answered = connections_->Process(request, offline_);
+      if (!request.AnswerDelivered()) ReportUndeliveredAnswer(request, answered);
+    }
+  } catch (const std::exception& e) {
+    Trace(std::string("ERROR: ProcessRequests- ") + e.what());
+  }
+  AfterRequest();
+}
+
+void TMonitorCore::AnswerTaken(TTakenRequest& taken) {
+  try {
+    (void)taken.Answer();
+  } catch (const std::exception& e) {
+    Trace(std::string("ERROR: ProcessRequests- ") + e.what());
+  }
+  AfterRequest();
+}
+
+void TMonitorCore::AfterRequest() {
+  // Processing may have changed them (a fail-over to the modem).
+  if (IniFileWrites() != settingsWrites_) ReloadSettings();
+  for (const auto& step : afterRequest_) Guarded("ProcessRequests", step);
+}
+
+void TMonitorCore::ReloadSettings() {
+  settingsWrites_ = IniFileWrites();
+  if (merchantSettings_ != nullptr) merchantSettings_->Load();
+  if (giftSettings_ != nullptr) giftSettings_->Load();
+}
+
+void TMonitorCore::PumpMessages(bool answered) {
+  const auto now = std::chrono::steady_clock::now();
+  const bool due = answered && std::exchange(pumpDue_, false);
+  if (!due && (!view_.HasDisplay() || now - pumped_ < kPumpInterval)) return;
+  pumped_ = now;
+  view_.ProcessMessages();
+}
+
+}  // namespace quorlen

@@ -1,0 +1,163 @@
+// The start and stop commands, the port listened on, and the restarts that end the server.
+#include "server/loop/monitor_core.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/base/qv_constants.h"
+#include "common/settings/monitor_setup.h"
+#include "common/settings/settings_helpers.h"
+#include "common/settings/vskkdr_ini.h"
+#include "common/store/qv_database.h"
+#include "common/system/sys_event_log.h"
+#include "common/system/system_helpers.h"
+#include "platform/process.h"
+#include "platform/prompt.h"
+#include "server/installation/startup_access.h"
+#include "server/loop/listener_settings.h"
+#include "server/loop/monitor_guarded.h"
+#include "server/loop/stale_request_files.h"
+#include "server/setup/folder_settings_copies.h"
+
+namespace quorlen {
+
+namespace {
+
+bool IsValidBankId(const std::string& bankId) {
+  return std::any_of(ValidBankIds.begin(), ValidBankIds.end(),
+                     [&](const char* valid) { return bankId == valid; });
+}
+
+}  // namespace
+
+void TMonitorCore::StartCommand() {
+  bool ok = true;
+  for (int i = 0; i < merchantSettings_->MerchantCount; ++i) {
+    const std::string bankId = merchantSettings_->GetBankID(i);
+    if (IsValidBankId(bankId)) continue;
+    ShowWarning("An invalid Bank ID was detected.  Valid Bank IDs must be configured in Setup.", kCaption);
+    Trace("Invalid Bank ID " + bankId + " found.");
+    ok = false;
+    StopCommand();
+  }
+  bool formatted = false;
+  const std::string unreachable = DatabaseAccessProblem();
+  Guarded("Start", [&] {
+    if (!unreachable.empty()) return;
+    TQVDatabase database;
+    formatted = database.CheckFormat();
+  });
+  if (!unreachable.empty()) {
+    ShowWarning(unreachable, kCaption);
+    Trace("ERROR: " + unreachable);
+    ok = false;
+  } else if (!formatted) {
+    ShowWarning(std::string("The Quorlen database is not formatted correctly for Quorlen version ") + VersionFull +
+                    "!",
+                kCaption);
+    ok = false;
+  }
+  // Without the processing objects nothing could answer a request: taking
+  // requests would leave their clients waiting for answers that never come.
+  if (connections_ == nullptr) {
+    Trace("ERROR: Start- the connection manager is not available; requests are not taken");
+    ok = false;
+  }
+  if (!ok) return;
+  stopped_ = false;
+  Trace("Quorlen Server Started");
+  Trace("~LINE~");
+  view_.SetTimerEnabled(true);
+  wake_.Watch(FolderList());
+  requests_.WholeFiles().SetSettleTime(RequestSettleTime());
+  Listen();
+  view_.SetStatusText(WaitingText());
+  view_.SetServerStarted(true);
+  Guarded("Start", [this] { DeletePCChargeFlags(Folders()); });
+}
+
+void TMonitorCore::Listen() {
+  const TListenerSettings listen = ReadListenerSettings();
+  if (!listen.portNotice.empty() && listenProblem_.empty()) Trace(listen.portNotice);
+  listener_.SetAllowList(listen.allowList);
+  nextListen_ = std::chrono::steady_clock::now() + listenRetry_;
+  const bool listening = listener_.Activate(listen.address, listen.port);
+  std::string problem;
+  if (!listening) problem = "cannot listen on port " + std::to_string(listen.port) + ": " + listener_.LastError();
+  if (problem == listenProblem_) return;
+  const bool wasDown = !listenProblem_.empty();
+  listenProblem_ = problem;
+  if (listening) {
+    if (wasDown) Trace("IP Request listener on port " + std::to_string(listener_.Port()) + " listening again");
+  } else {
+    // Said once for each reason; tried again every few seconds meanwhile.
+    Trace("IP Request Error - " + problem);
+    if (TSysEventLog* audit = SysEventLog()) audit->LogSecurityStateChange("", problem, false);
+  }
+  if (!processing_ && !stopped_) view_.SetStatusText(WaitingText());
+}
+
+void TMonitorCore::ListenAgainWhenDue() {
+  if (stopped_ || listenProblem_.empty() || listener_.Active()) return;
+  if (std::chrono::steady_clock::now() < nextListen_) return;
+  Listen();
+}
+
+std::string TMonitorCore::WaitingText() const {
+  if (listenProblem_.empty()) return kWaiting;
+  return std::string(kWaiting) + " (" + listenProblem_ + ")";
+}
+
+void TMonitorCore::StopCommand() {
+  stopped_ = true;
+  listenProblem_.clear();
+  Trace("Quorlen Server Stopped");
+  view_.SetTimerEnabled(false);
+  listener_.Deactivate();
+  view_.SetStatusText(kStopped);
+  view_.SetServerStarted(false);
+  Guarded("Stop", [this] {
+    if (serverSetup_ != nullptr && serverSetup_->PCCCompatibility) WritePCChargeStopFlags(Folders());
+  });
+}
+
+void TMonitorCore::StopForKeyChange() {
+  StopCommand();
+  view_.SetHoldLineTimerEnabled(false);
+}
+
+void TMonitorCore::RestartServer() {
+  std::vector<std::string> argv = ProgramArguments();
+  const std::string program = InstallDirFilePath(kRestartProgramFile);
+  if (argv.empty()) argv.push_back(program);
+  argv.front() = program;
+  // A missing restart program does not keep the server from ending.
+  if (!StartDetached(argv, {})) Trace("ERROR: Unable to start the restart program " + program);
+  ShutdownMessage();
+}
+
+void TMonitorCore::ConvertTransactionFilesCommand(const std::function<void()>& convert) {
+  if (tickRunning_ || holdLineRunning_) {
+    ShowWarning("The transaction files cannot be converted while transactions are being processed.  Please try again.",
+                kCaption);
+    return;
+  }
+  // The request loop runs on this thread, which the conversion holds: a
+  // request taken inside the conversion's message processing would wait for
+  // the converter's write lock, which cannot be released while it waits.
+  const bool processing = view_.TimerEnabled();
+  const bool holdLine = view_.HoldLineTimerEnabled();
+  if (processing) StopCommand();
+  view_.SetHoldLineTimerEnabled(false);
+  Guarded("ConvertTranFiles", convert);
+  if (holdLine) view_.SetHoldLineTimerEnabled(true);
+  if (processing) StartCommand();
+}
+
+std::string TMonitorCore::KeyChangeBusyReason() const {
+  if (!tickRunning_ && !holdLineRunning_) return {};
+  return "The card-data key cannot be changed while transactions are being processed.  Please try again.";
+}
+
+}  // namespace quorlen

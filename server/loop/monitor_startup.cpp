@@ -1,0 +1,203 @@
+// The server's start-up: the steps the monitor form takes when it is created, in their order, and the
+// database and folders made ready before requests are taken.
+#include "server/loop/monitor_core.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/base/qv_constants.h"
+#include "common/base/qv_exception.h"
+#include "common/settings/concord_ini.h"
+#include "common/settings/gift_ini.h"
+#include "common/settings/monitor_setup.h"
+#include "common/settings/vskkdr_ini.h"
+#include "common/store/call_journal.h"
+#include "common/store/card_key_change.h"
+#include "common/store/qv_database.h"
+#include "common/store/row_spool.h"
+#include "common/system/security_service.h"
+#include "common/system/sys_event_log.h"
+#include "common/system/system_helpers.h"
+#include "common/system/windows_integration.h"
+#include "common/users/security.h"
+#include "platform/access_check.h"
+#include "platform/process.h"
+#include "platform/prompt.h"
+#include "platform/system_root.h"
+#include "server/installation/startup_access.h"
+#include "server/log/server_log_file.h"
+#include "server/loop/monitor_guarded.h"
+#include "server/loop/server_command_line.h"
+#include "server/loop/stale_request_files.h"
+#include "server/processors/base/processor_link_factory.h"
+#include "server/setup/folder_settings_copies.h"
+
+namespace quorlen {
+
+void TMonitorCore::TraceBeforeStart(const std::string& text, bool isError) {
+  // The log is not on yet at this step; this one line still reaches the log
+  // file and the trace log.
+  serverSetup_ = std::make_unique<TMonitorSetup>();
+  log_.SetLoggingOn(true);
+  TransactLog(isError, 0, text);
+  log_.SetLoggingOn(false);
+}
+
+TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& arguments) {
+  // A root the server cannot write would fail at its lock, its log or its
+  // database with a message about something else: it is named first.
+  if (const std::string problem = SystemRootProblem(); !problem.empty()) throw EQuorlenError(problem);
+  if (const auto ended = TakeInstallation()) return *ended;
+  if (const auto ended = RunEndingSwitches(arguments)) return *ended;
+  OpenLogAndSettings();
+  PrepareProcessing();
+  if (!ConfirmServerComputer()) return TStartup::End;
+  // 24-27; a database out of reach ends the start-up with its reason, not
+  // with the message about a database of another layout.
+  if (const std::string problem = DatabaseAccessProblem(); !problem.empty()) throw EQuorlenError(problem);
+  VerifyDatabase();
+  Guarded("ValidateAndConvert", [] { TSecurity::ValidateAndConvert(); });
+  StartCommand();
+  return TStartup::Running;
+}
+
+std::optional<TMonitorCore::TStartup> TMonitorCore::TakeInstallation() {
+  // 1-3: the audit writer and the merchant settings; dates are always
+  // formatted by explicit patterns here, so there is no format to set.
+  eventLog_ = std::make_unique<TSysEventLog>("Quorlen Server");
+  SetSysEventLog(eventLog_.get());
+  merchantSettings_ = std::make_unique<TVSKKDRini>(true);
+
+  // 4-5: one server per installation, and the key service must run.
+  // Another server is the one case that ends quietly; a lock that cannot be
+  // taken for any other reason is a failure with its reason.
+  std::string lockProblem;
+  switch (instanceLock_.TryAcquire(lockProblem)) {
+    case TNamedLock::TResult::Taken:
+      break;
+    case TNamedLock::TResult::HeldElsewhere:
+      return TStartup::End;
+    case TNamedLock::TResult::Failed:
+      throw EQuorlenError(lockProblem + " (Quorlen Server runs as the user " + ProcessUserName() + ").");
+  }
+  // Without its key service the server cannot run: a failure, so a service
+  // manager restarts it or marks it failed.
+  if (const TSecurityServiceCheck service = EnsureSecurityService(securityWait_); !service.running) {
+    ShowWarning(SecurityServiceMissingText(service.reason), "Quorlen");
+    return TStartup::Failed;
+  }
+  // A card-data key change cut short by a crash is finished or undone before
+  // anything reads the database or the files under the key.
+  RecoverKeyChangeAtStartup([this](bool isError, const std::string& text) { TraceBeforeStart(text, isError); });
+  return std::nullopt;
+}
+
+std::optional<TMonitorCore::TStartup> TMonitorCore::RunEndingSwitches(const std::vector<std::string>& arguments) {
+  // 6-8
+  tickRunning_ = holdLineRunning_ = shutdownPending_ = false;
+  view_.SetTimerEnabled(false);
+  view_.SetCaption(std::string(kCaption) + " " + VersionShort);
+  const TStartupSwitches switches = StartupSwitches(arguments);
+  if (switches.show) view_.ShowMonitor();
+  switch (switches.ending) {
+    case TServerSwitch::Convert:
+      RunServerConversion();
+      return TStartup::End;
+    case TServerSwitch::Setup:
+      RunServerSetupHook();
+      return TStartup::End;
+    case TServerSwitch::RegisterAutoStart:
+      Guarded("RegisterAutoStart", [] { RegisterAutoStart(); });
+      return TStartup::End;
+    default:
+      return std::nullopt;
+  }
+}
+
+void TMonitorCore::OpenLogAndSettings() {
+  // 9-13
+  view_.CreateTrayIcon();
+  log_.SetLoggingOn(true);
+  view_.WriteGridHeadings();
+  serverSetup_ = std::make_unique<TMonitorSetup>();
+  concordSettings_ = std::make_unique<TConcordINI>();
+  if (!serverSetup_->LogFileName.empty()) RotateLogFile(serverSetup_->LogFileName);
+  if (serverSetup_->Training) {
+    view_.SetCaption("Quorlen Server - TRAINING MODE - TRAINING MODE - TRAINING MODE");
+    Trace("Training Mode Enabled");
+  }
+}
+
+void TMonitorCore::PrepareProcessing() {
+  // 14-15: a fail-over to the modem does not outlive a restart.
+  giftSettings_ = std::make_unique<TGiftIni>();
+  SwitchBackFailedOverLinks();
+
+  // 16-18: the timed jobs are added by their owners (AddTimedJob); their
+  // schedules and the hold-line interval are taken here.
+  for (const auto& step : startupSteps_) Guarded("FormCreate", step);
+  offline_ = serverSetup_->AutoEnableOffline;
+  if (offline_) {
+    Trace("Enabling Offline Processing");
+    view_.ShowOfflinePanel(true);
+  }
+
+  // 19-21
+  Guarded("FormCreate", [this] { connections_ = processingFactory_(); });
+  created_ = true;
+  SetKeyChangeSources({[this] { return KeyBoundFiles(Folders()); },
+                       [this] { return KeyChangeBusyReason(); }});
+  CleanUpFolders();
+  Guarded("CopySettingsToFolders", [this] { CopySettingsToFolders(SettingsCopyFolders()); });
+}
+
+bool TMonitorCore::ConfirmServerComputer() {
+  // 23
+  return merchantSettings_->UseLocalModem ||
+         AskYesNo("Quorlen is currently configured on this computer as a client.  The Quorlen Server should only be "
+                  "run on the Single User/Server computer.  Continue running Quorlen on this computer?",
+                  kCaption);
+}
+
+void TMonitorCore::SwitchBackFailedOverLinks() {
+  Guarded("FormCreate", [this] {
+    if (merchantSettings_->CreditCardProcessor == 0 && merchantSettings_->CommTypePrimary == ConnTypeModem &&
+        merchantSettings_->CommTypeSecondary == ConnTypeIP) {
+      merchantSettings_->CommTypePrimary = ConnTypeIP;
+      merchantSettings_->CommTypeSecondary = ConnTypeModem;
+      merchantSettings_->Save();
+    }
+    if (merchantSettings_->GiftCardProcessor == 0 && giftSettings_->CommTypePrimary == ConnTypeModem &&
+        giftSettings_->CommTypeSecondary == ConnTypeIP) {
+      giftSettings_->CommTypePrimary = ConnTypeIP;
+      giftSettings_->CommTypeSecondary = ConnTypeModem;
+      giftSettings_->Save();
+    }
+  });
+}
+
+void TMonitorCore::CleanUpFolders() {
+  Guarded("DeleteStaleRequestFiles",
+          [this] { MoveStaleRequestFiles(Folders(), JoinPath(InstallDir(), "History")); });
+}
+
+void TMonitorCore::VerifyDatabase() {
+  Guarded("VerifyAndUpgrade", [] {
+    ForceDirectories(JoinPath(InstallDir(), "History"));
+    TQVDatabase database;
+    database.VerifyAndUpgrade();
+  });
+  // Rows a busy database kept out before the last stop go in now; then each
+  // host call the stop cut short is kept as a row of unknown outcome.
+  Guarded("FlushSpool", [] {
+    TQVDatabase database;
+    TQVRowSpool spool = ServerSpool();
+    (void)ServerCallJournal().Resolve(database, spool, "FormCreate");
+  });
+  // Calls so cut short that the service would take back after a time-out
+  // are taken back now, once.
+  Guarded("ReverseEndedCalls", [] { ReverseEndedConcordCalls(); });
+}
+
+}  // namespace quorlen
