@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "common/crypto/key_material.h"
+#include "common/crypto/key_unavailable.h"
 #include "common/base/qv_exception.h"
 #include "common/base/qv_constants.h"
 #include "common/crypto/qv_encrypt.h"
+#include "platform/user_name.h"
 #include "platform/clock.h"
 #include "platform/peer_user.h"
 #include "platform/system_root.h"
@@ -138,13 +140,7 @@ void SetDistrust(const std::string& text) {
   g_distrust = text;
 }
 
-std::string UserText(uid_t uid) {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return entry.pw_name;
-  return std::to_string(uid);
-}
+std::string UserText(uid_t uid) { return UserNameOf(uid); }
 
 uid_t RootOwner() {
   struct stat st {};
@@ -229,7 +225,11 @@ std::string FetchCurrentKey(TQVEncrypt& encryption) {
   if (!cache.fetch) return cache.key;
 
   std::string reply;
-  if (!KeyServiceExchange(KeyServiceRequest(GetKeyCommand), reply)) reply.clear();
+  if (!KeyServiceExchange(KeyServiceRequest(GetKeyCommand), reply)) {
+    // Never the built-in key instead: a row under it would be a second key
+    // in the installation's database.
+    throw EKeyUnavailable(KeyServiceDistrust().empty() ? kKeyServiceNotRunningText : kKeyServiceNotTrustedText);
+  }
   const std::string defaultKey = DefaultKey();
   // A reply that does not decrypt is taken as the key itself.
   cache.key = reply.empty() ? defaultKey : encryption.DecryptStringWithKey(reply, defaultKey);
@@ -324,7 +324,8 @@ std::string TEncryptionKey::ReEncryptValue(const std::string& value, const std::
 }
 
 bool TEncryptionKey::StoreKey(const std::string& newKey) {
-  TQVEncrypt encryption;
+  // Under the default key only: a store needs no card-data key of its own.
+  TQVEncrypt encryption(DefaultKey());
   const std::string encrypted = encryption.EncryptStringWithKey(newKey, DefaultKey());
   if (encrypted.empty()) return false;
 

@@ -12,7 +12,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "platform/system_root.h"
 #include "server/intake/pccharge_record_layout.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/server_intake/intake_fixture.h"
 
 namespace quorlen {
@@ -347,7 +347,7 @@ TEST_F(PCChargeTest, IPRequestIsAnsweredWithItsRecordAndEOT) {
 TEST_F(PCChargeTest, FollowUpWithoutADatabaseIsNotProcessedAndGetsNoRecord) {
   // No transaction database below the installation folder: the look-up
   // fails, the transaction is not processed and the answer stays blank.
-  const testing::NoKeyService noKeyService;
+  const testing::NewInstallationKeyService keyService;
   Write("void.inp", Record("03", {{219, "17"}}));
   StubProcessing processing;
   TRequest request(TRequest::kFileRequest, InFolder("void.inp"), "", "", nullptr);
@@ -406,7 +406,7 @@ class PCChargeFollowUpTest : public PCChargeTest {
     return processing.processed;
   }
 
-  const testing::NoKeyService noKeyService_;
+  const testing::NewInstallationKeyService keyService_;
   std::string idOfA_;
   std::string idOfB_;
   int stored_ = 0;

@@ -1,0 +1,140 @@
+// One key or none: the real QorlnSrv and KdrCom selling over IP/SSL to the
+// simulated host while the key service ends, while a process of another user
+// holds its port, and while KdrCom is started again in between. A sale that
+// cannot have the installation's key is declined before the host is called,
+// with the reason, audited once; when the service is back the sales go on;
+// every row of the database is under the installation's key, none under the
+// built-in one.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/crypto/encryption_key.h"
+#include "common/crypto/key_unavailable.h"
+#include "common/crypto/qv_encrypt.h"
+#include "platform/event_log.h"
+#include "platform/system_root.h"
+#include "tests/support/key_service_process.h"
+#include "tests/support/tarnwell_ip_host.h"
+#include "tests/support/twl_server_fixture.h"
+
+namespace quorlen {
+namespace {
+
+constexpr const char* kInstallationKey = "the installation's key";
+
+std::string Sale(const std::string& receipt, const std::string& account) {
+  return "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>" + account +
+         "</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT><ZIP>55401</ZIP><RECEIPT>" + receipt +
+         "</RECEIPT>";
+}
+
+// A process of user `uid` listening on the key service's port and handing
+// out a key of its own to whoever asks.
+pid_t StartImpostor(int port, uid_t uid, int ready[2]) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) ::_exit(3);
+  (void)!::write(ready[1], "1", 1);
+  const std::string reply = TQVEncrypt(testing::DefaultKey()).EncryptString("an impostor's key") + "\x04";
+  for (;;) {
+    const int client = ::accept(fd, nullptr, nullptr);
+    if (client < 0) continue;
+    char buffer[256];
+    (void)!::read(client, buffer, sizeof buffer);
+    (void)!::write(client, reply.data(), reply.size());
+    ::close(client);
+  }
+}
+
+class TWLOneKeyTest : public TWLServerTest {
+ protected:
+  void StopKeyService() {
+    ::kill(keyService_, SIGTERM);
+    ASSERT_NE(testing::WaitExit(keyService_), -1);
+    keyService_ = -1;
+  }
+  std::size_t Audited(const std::string& text) const {
+    std::size_t count = 0;
+    for (const TEventLogEntry& entry : ReadEventLogFile(root_.File("events.log"))) {
+      for (const std::string& s : entry.strings) count += s.find(text) != std::string::npos;
+    }
+    return count;
+  }
+};
+
+TEST_F(TWLOneKeyTest, RowsStayUnderTheInstallationsKeyAcrossAServiceRestartAnImpostorAndALinkServerStartedAgain) {
+  ASSERT_TRUE(testing::HoldKey(kInstallationKey));
+  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true})");
+  InstallIp(host);
+  const auto approved = [](const std::string& answer) {
+    return answer.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>") != std::string::npos;
+  };
+  std::string answer = Send("S1", Sale("R1", "4111111111111111"));
+  EXPECT_TRUE(approved(answer)) << answer << Log();
+
+  // The service ends; KdrCom, started again, cannot have the key.
+  StopKeyService();
+  testing::KillProgramsOfThisRoot("KdrCom");
+  const std::size_t calls = host.Details("message").size();
+  for (const char* receipt : {"R2", "R3"}) {
+    answer = Send(receipt, Sale(receipt, "5454545454545454"));
+    EXPECT_FALSE(approved(answer)) << answer;
+    EXPECT_NE(answer.find(kKeyServiceNotRunningText), std::string::npos) << answer << Log();
+  }
+  EXPECT_EQ(host.Details("message").size(), calls);
+  EXPECT_EQ(Audited(kKeyServiceNotRunningText), 1u);
+
+  // A process of another user on the service's port is no key service.
+  if (::geteuid() == 0) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t impostor = StartImpostor(std::atoi(std::getenv(KeyServicePortVariable)), 65534, ready);
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the impostor did not listen";
+    testing::KillProgramsOfThisRoot("KdrCom");
+    answer = Send("R4", Sale("R4", "5454545454545454"));
+    ::kill(impostor, SIGKILL);
+    ::waitpid(impostor, nullptr, 0);
+    ::close(ready[0]);
+    EXPECT_FALSE(approved(answer)) << answer;
+    EXPECT_NE(answer.find("The card data key cannot be read"), std::string::npos) << answer << Log();
+    EXPECT_EQ(host.Details("message").size(), calls);
+  } else {
+    std::printf("not root: the impostor of another user is not tried\n");
+  }
+
+  // The service is back: the sales go on, under its key.
+  StartKeyService();
+  answer = Send("R5", Sale("R5", "5454545454545454"));
+  EXPECT_TRUE(approved(answer)) << answer << Log();
+
+  const TQVEncrypt installation(kInstallationKey);
+  const TQVEncrypt builtIn(testing::DefaultKey());
+  const std::vector<std::string> accounts = Rows("ACCOUNT");
+  EXPECT_EQ(accounts.size(), 2u) << Log();
+  for (const std::string& account : accounts) {
+    std::string plain;
+    EXPECT_TRUE(installation.TryDecryptString(account, plain) && plain.size() == 16) << account;
+    EXPECT_FALSE(builtIn.TryDecryptString(account, plain) && plain.size() == 16) << account;
+  }
+}
+
+}  // namespace
+}  // namespace quorlen
