@@ -234,9 +234,9 @@ TEST_F(EncryptionKeyTest, FailedStoresReportFalse) {
 TEST_F(EncryptionKeyTest, AStoreWhoseEchoDiffersFailsButReArmsTheFetch) {
   FixedReplyPeer peer("not the key that was sent");
   UsePort(peer.Port());
-  EXPECT_FALSE(TEncryptionKey().StoreKey("some key"));  // its construction fetched once
+  EXPECT_FALSE(TEncryptionKey().StoreKey("some key"));  // a store fetches no key
   const int afterStore = peer.Connections();
-  EXPECT_EQ(afterStore, 2);
+  EXPECT_EQ(afterStore, 1);
   EXPECT_TRUE(peer.LastRequest().find("|<SETKEY>|") != std::string::npos);
   // The reply does not decrypt, so it is taken as the key itself.
   EXPECT_EQ(TQVEncrypt().GetCurrentKey(), "not the key that was sent");

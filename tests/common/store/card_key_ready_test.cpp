@@ -18,20 +18,13 @@
 namespace quorlen {
 namespace {
 
-class CardKeyReadyTest : public testing::TempRootTest {
- protected:
-  void SetUp() override { RearmKeyFetch(); }
-  void TearDown() override {
-    ::unsetenv(KeyServicePortVariable);
-    RearmKeyFetch();
-    testing::TempRootTest::TearDown();
-  }
-};
+using CardKeyReadyTest = testing::TempRootTest;
 
 TEST_F(CardKeyReadyTest, WithoutTheKeyRequestsAreDeclinedAndTheEpisodeIsToldOnce) {
   const testing::AuditCapture audit;
   const testing::TraceCapture trace;
   ::setenv(KeyServicePortVariable, std::to_string(testing::FreePort()).c_str(), 1);
+  RearmKeyFetch();
   std::string text;
   for (int request = 0; request < 3; ++request) {
     EXPECT_FALSE(CardDataKeyReady("Sale", "Quorlen Server", text));
@@ -52,6 +45,7 @@ TEST_F(CardKeyReadyTest, WithoutTheKeyRequestsAreDeclinedAndTheEpisodeIsToldOnce
   }
   EXPECT_FALSE(CardDataKeyReady("Sale", "KdrCom", text, [] { return false; }));
   EXPECT_EQ(audit.Entries().size(), 2u);
+  RearmKeyFetch();
 }
 
 }  // namespace
