@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -115,6 +116,10 @@ bool ReceiveUpToEot(int fd, std::string& reply, Deadline deadline) {
 }
 
 std::string DefaultKey() { return TQVEncrypt::UnscrambleHex(DefaultKeyScrambled()); }
+
+// Only the unit tests' main sets it: their objects work under the built-in
+// key without a service, as before a key is set.
+std::atomic<bool> g_builtInKeyWithoutService{false};
 
 // The process-wide key cache. The fetch flag starts true: the first
 // GetCurrentKey of the process asks the service.
@@ -228,7 +233,10 @@ std::string FetchCurrentKey(TQVEncrypt& encryption) {
   if (!KeyServiceExchange(KeyServiceRequest(GetKeyCommand), reply)) {
     // Never the built-in key instead: a row under it would be a second key
     // in the installation's database.
-    throw EKeyUnavailable(KeyServiceDistrust().empty() ? kKeyServiceNotRunningText : kKeyServiceNotTrustedText);
+    if (!g_builtInKeyWithoutService.load()) {
+      throw EKeyUnavailable(KeyServiceDistrust().empty() ? kKeyServiceNotRunningText : kKeyServiceNotTrustedText);
+    }
+    reply.clear();
   }
   const std::string defaultKey = DefaultKey();
   // A reply that does not decrypt is taken as the key itself.
@@ -238,6 +246,8 @@ std::string FetchCurrentKey(TQVEncrypt& encryption) {
   cache.fetch = false;
   return cache.key;
 }
+
+void AllowBuiltInKeyWithoutServiceForTesting(bool allow) { g_builtInKeyWithoutService.store(allow); }
 
 void RearmKeyFetch() {
   KeyCache& cache = Cache();

@@ -19,4 +19,8 @@ inline constexpr const char* kKeyServiceNotRunningText =
 inline constexpr const char* kKeyServiceNotTrustedText =
     "The card data key cannot be read: the key service is not trusted";
 
+// Unit tests only (their main calls it): a failed fetch gives the built-in
+// key as a service holding no key would. No program calls it.
+void AllowBuiltInKeyWithoutServiceForTesting(bool allow);
+
 }  // namespace quorlen

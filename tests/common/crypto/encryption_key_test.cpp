@@ -178,6 +178,7 @@ TEST_F(EncryptionKeyTest, StoredKeyIsKeptSafelyAndFetchedAgainAfterTheStore) {
 // (never the built-in one), and the next fetch asks again, so a program goes
 // on with the installation's key once the service is back.
 TEST_F(EncryptionKeyTest, WithoutAnAnsweringServiceThereIsNoKeyUntilItIsBack) {
+  AllowBuiltInKeyWithoutServiceForTesting(false);
   const struct {
     const char* what;
     std::function<std::unique_ptr<FixedReplyPeer>()> peer;
@@ -210,6 +211,7 @@ TEST_F(EncryptionKeyTest, WithoutAnAnsweringServiceThereIsNoKeyUntilItIsBack) {
   UsePort(FreePort());
   RearmKeyFetch();
   EXPECT_FALSE(TEncryptionKey().StoreKey("unreachable"));
+  AllowBuiltInKeyWithoutServiceForTesting(true);
 }
 
 TEST_F(EncryptionKeyTest, FailedStoresReportFalse) {

@@ -157,7 +157,9 @@ TEST_F(QVEncryptTest, WithKeyOperationsKeepTheirPassPhrase) {
 // A new installation's service holds no key: the built-in one is the key.
 // Without an answering service there is none.
 TEST_F(QVEncryptTest, DefaultObjectUsesTheDefaultKeyOfANewInstallationsServiceOnly) {
+  AllowBuiltInKeyWithoutServiceForTesting(false);
   EXPECT_THROW(TQVEncrypt(), EKeyUnavailable);
+  AllowBuiltInKeyWithoutServiceForTesting(true);
   const testing::NewInstallationKeyService service;
   TQVEncrypt e;
   const std::string defaultKey = TQVEncrypt::UnscrambleHex(DefaultKeyScrambled());

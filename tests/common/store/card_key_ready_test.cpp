@@ -25,6 +25,7 @@ TEST_F(CardKeyReadyTest, WithoutTheKeyRequestsAreDeclinedAndTheEpisodeIsToldOnce
   const testing::TraceCapture trace;
   ::setenv(KeyServicePortVariable, std::to_string(testing::FreePort()).c_str(), 1);
   RearmKeyFetch();
+  AllowBuiltInKeyWithoutServiceForTesting(false);
   std::string text;
   for (int request = 0; request < 3; ++request) {
     EXPECT_FALSE(CardDataKeyReady("Sale", "Quorlen Server", text));
@@ -45,6 +46,7 @@ TEST_F(CardKeyReadyTest, WithoutTheKeyRequestsAreDeclinedAndTheEpisodeIsToldOnce
   }
   EXPECT_FALSE(CardDataKeyReady("Sale", "KdrCom", text, [] { return false; }));
   EXPECT_EQ(audit.Entries().size(), 2u);
+  AllowBuiltInKeyWithoutServiceForTesting(true);
   RearmKeyFetch();
 }
 

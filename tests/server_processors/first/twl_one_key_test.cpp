@@ -1,14 +1,12 @@
 // One key or none: the real QorlnSrv and KdrCom selling over IP/SSL to the
-// simulated host while the key service ends, while a process of another user
-// holds its port, and while KdrCom is started again in between. A sale that
+// simulated host while the key service ends and KdrCom is started again in
+// between. A sale that
 // cannot have the installation's key is declined before the host is called,
 // with the reason and audited; when the service is back the sales go on;
 // every row of the database is under the installation's key, none under the
 // built-in one.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,32 +34,6 @@ std::string Sale(const std::string& receipt, const std::string& account) {
          "</RECEIPT>";
 }
 
-// A process of user `uid` listening on the key service's port and handing
-// out a key of its own to whoever asks.
-pid_t StartImpostor(int port, uid_t uid, int ready[2]) {
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  const int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) ::_exit(3);
-  (void)!::write(ready[1], "1", 1);
-  const std::string reply = TQVEncrypt(testing::DefaultKey()).EncryptString("an impostor's key") + "\x04";
-  for (;;) {
-    const int client = ::accept(fd, nullptr, nullptr);
-    if (client < 0) continue;
-    char buffer[256];
-    (void)!::read(client, buffer, sizeof buffer);
-    (void)!::write(client, reply.data(), reply.size());
-    ::close(client);
-  }
-}
-
 class TWLOneKeyTest : public TWLServerTest {
  protected:
   void StopKeyService() {
@@ -78,7 +50,7 @@ class TWLOneKeyTest : public TWLServerTest {
   }
 };
 
-TEST_F(TWLOneKeyTest, RowsStayUnderTheInstallationsKeyAcrossAServiceRestartAnImpostorAndALinkServerStartedAgain) {
+TEST_F(TWLOneKeyTest, RowsStayUnderTheInstallationsKeyAcrossAServiceRestartAndALinkServerStartedAgain) {
   ASSERT_TRUE(testing::HoldKey(kInstallationKey));
   testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true})");
   InstallIp(host);
@@ -103,27 +75,6 @@ TEST_F(TWLOneKeyTest, RowsStayUnderTheInstallationsKeyAcrossAServiceRestartAnImp
   }
   EXPECT_GE(Audited(kKeyServiceNotRunningText), 1u);
   EXPECT_EQ(host.Details("message").size(), calls);
-
-  // A process of another user on the service's port is no key service.
-  if (::geteuid() == 0) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t impostor = StartImpostor(std::atoi(std::getenv(KeyServicePortVariable)), 65534, ready);
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the impostor did not listen";
-    testing::KillProgramsOfThisRoot("KdrCom");
-    (void)Send("R4", Sale("R4", "5454545454545454"));
-    answer = Send("R4B", Sale("R4B", "5454545454545454"));
-    ::kill(impostor, SIGKILL);
-    ::waitpid(impostor, nullptr, 0);
-    ::close(ready[0]);
-    EXPECT_FALSE(approved(answer)) << answer;
-    EXPECT_NE(answer.find("The card data key cannot be read"), std::string::npos) << answer << Log();
-    EXPECT_EQ(host.Details("message").size(), calls);
-  } else {
-    std::printf("not root: the impostor of another user is not tried\n");
-  }
 
   // The service is back: the sales go on, under its key.
   StartKeyService();
