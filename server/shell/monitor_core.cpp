@@ -109,6 +109,7 @@ TMonitorCore::TMonitorCore(TMonitorView& view, TRequestProcessingFactory process
   listener_.SetLimits(ListenerLimitsFromEnvironment());
   ipRequests_.SetAdded([this] { wake_.Signal(); });
   wake_.SetClosed([this](const std::string& path) { requests_.WholeFiles().Closed(path); });
+  wake_.SetClosesLost([this] { requests_.WholeFiles().ClosesLost(); });
   requests_.SetBeforeListing([this] { wake_.TakeFolderEvents(); });
 }
 
@@ -343,6 +344,7 @@ void TMonitorCore::StartCommand() {
   Trace("~LINE~");
   view_.SetTimerEnabled(true);
   wake_.Watch(FolderList());
+  requests_.WholeFiles().SetClosesTold(wake_.TellsCloses());
   requests_.WholeFiles().SetSettleTime(RequestSettleTime());
   Listen();
   view_.SetStatusText(WaitingText());

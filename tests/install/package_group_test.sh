@@ -215,10 +215,11 @@ status=$?
 [ "$status" -ne 0 ] || fail "a server without its key service ended with 0: $(cat "$work/nokey.out")"
 grep -q "Security Service was not detected" "$work/nokey.out" || fail "no word of the key service: $(cat "$work/nokey.out")"
 
-# The units: the modem's group, ping's capability and nothing more, the
+# The units: the modem's group, ping's and the leases' capabilities and nothing more, the
 # hardening settings, both scored below 2.5 where systemd-analyze is.
 server_unit=$units/quorlen-server.service key_unit=$units/VURazodiru.service
-for setting in SupplementaryGroups=dialout AmbientCapabilities=CAP_NET_RAW CapabilityBoundingSet=CAP_NET_RAW; do
+for setting in SupplementaryGroups=dialout 'AmbientCapabilities=CAP_NET_RAW CAP_LEASE' \
+               'CapabilityBoundingSet=CAP_NET_RAW CAP_LEASE'; do
   grep -qx "$setting" "$server_unit" || fail "quorlen-server.service lacks $setting"
 done
 grep -qx "CapabilityBoundingSet=" "$key_unit" || fail "VURazodiru.service keeps capabilities"

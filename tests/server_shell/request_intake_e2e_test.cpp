@@ -70,7 +70,7 @@ class RequestIntakeTest : public testing::RealServerTest {
     std::vector<std::string> amounts;
     for (const std::string& hex : host_->Details("message")) {
       const std::string message = FromHex(hex);
-      for (const char* amount : {"10006", "750", "1000", "1200"}) {
+      for (const char* amount : {"10006", "750", "1000", "1200", "100"}) {
         if (message.find(std::string(1, kFS) + amount + kFS) != std::string::npos) amounts.push_back(amount);
       }
     }
@@ -111,6 +111,34 @@ TEST_F(RequestIntakeTest, ARequestStillBeingWrittenIsTakenWholeOnceItsWriterClos
   std::vector<std::string> amounts = HostAmounts();
   std::sort(amounts.begin(), amounts.end());
   EXPECT_EQ(amounts, (std::vector<std::string>{"10006", "750"}));
+  EXPECT_EQ(Log().find("Unrecognized"), std::string::npos) << Log();
+}
+
+// A writer that closes its request, opens it again and appends the rest once
+// the server took the first part: the first part's approval stays in its
+// answer as the host charged it, and the rest is moved aside unanswered,
+// named with that answer in the log and the audit.
+TEST_F(RequestIntakeTest, WhatIsAppendedToATakenRequestNeverOverwritesItsApproval) {
+  StartWithHost(R"({"tls": "host"})");
+  const std::string sale = SaleLine(77, "100.06") + "\r\n";
+  const std::size_t cut = sale.find(",100.06") + 2;  // "...,3012,1"
+  const int first = OpenRequest("APPEND.req");
+  ASSERT_GE(first, 0);
+  ASSERT_TRUE(WriteAll(first, sale.substr(0, cut)));
+  ::close(first);
+  const std::string answer = Answer(kMerchant + "APPEND.ans");
+  ASSERT_EQ(answer.rfind("\"Y", 0), 0u) << answer << Log();
+  const int again = ::open(root_.File(kMerchant + "APPEND.req").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(again, 0);
+  ASSERT_TRUE(WriteAll(again, sale.substr(cut)));
+  ::close(again);
+
+  ASSERT_TRUE(Eventually([&] { return Log().find("moved aside to") != std::string::npos; })) << Log();
+  EXPECT_EQ(root_.Read(kMerchant + "APPEND.ans"), answer);
+  EXPECT_NE(::access(root_.File(kMerchant + "APPEND.req").c_str(), F_OK), 0);
+  EXPECT_EQ(HostAmounts(), (std::vector<std::string>{"100"}));
+  EXPECT_NE(root_.Read("events.log").find("APPEND.ans, not yet taken by its point of sale"), std::string::npos)
+      << root_.Read("events.log");
   EXPECT_EQ(Log().find("Unrecognized"), std::string::npos) << Log();
 }
 
