@@ -15,11 +15,11 @@
 namespace quorlen {
 
 bool SetAsideAsAppended(const std::string& requestPath, const std::string& answerPath, const std::string& location) {
-  if (!TGivenAnswers::Stands(answerPath)) return false;
+  if (!TGivenAnswers::Precedes(requestPath, answerPath)) return false;
   static std::mutex lock;
   static std::unique_ptr<TSetAsideFolder> folder;
-  const std::string what = "Request file " + requestPath + " came after its name's request was answered with an approval (" +
-                           answerPath + ", not yet taken by its point of sale), as more written into a request already taken";
+  const std::string what = "Request file " + requestPath + " was made while its name's request was answered with an approval (" +
+                           answerPath + "), as more written into a request already taken";
   try {
     std::string destination;
     {

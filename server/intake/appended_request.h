@@ -1,7 +1,7 @@
 #pragma once
-// A request file that came again under the name of one already answered
-// with an approval whose answer still stands (given_answers.h): the rest its
-// writer appended after the server took the first part. It is not processed,
+// A request file made under the name of one being answered with an approval
+// before that answer was in place (given_answers.h): the rest its writer
+// appended after the server took the first part. It is not processed,
 // since its answer could only take the approval's place: it is moved aside
 // unanswered, named with that answer in the log and the audit.
 #include <string>

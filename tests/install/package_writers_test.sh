@@ -4,15 +4,16 @@
 # package_group_test.sh): a member that writes a sale in two parts seconds
 # apart with the file open, with the usual umask 022 (a file the service user
 # may read but not write), and a member that closes its request, opens it
-# again and appends the rest once it was answered. Twice: with the unit's
+# again and appends the rest while it is answered. Twice: with the unit's
 # capabilities (a read lease on the member's file tells its writer is still
 # there) and without CAP_LEASE (the close event of the writer does). Each time
 #  - the paused sale is charged its whole amount, once;
 #  - while it is held (the server stopped as its answer is written) no file
 #    of the root holds its card number in clear: the member's 0644 file was
 #    moved into a hold file of the server's own, encrypted;
-#  - the appended rest is moved aside, never answered over the first part's
-#    approval, and the log and the audit name both.
+#  - the rest appended while the first part was answered is moved aside,
+#    never answered over the first part's approval, and the log and the audit
+#    name both.
 # Needs root; skipped (77) without it.
 #   package_writers_test.sh <folder with the package>
 set -uo pipefail
@@ -134,18 +135,19 @@ run_writers() {
   wait_for "$merchant/PAUSED-$setup.ans" '"Y' || fail "$setup: the paused sale was not approved: $(cat "$merchant/PAUSED-$setup.ans" 2>&1)"
   grep "PAUSED-$setup" "$events" | grep -q "100.06" || fail "$setup: the paused sale was not charged 100.06: $(grep "PAUSED-$setup" "$events")"
 
-  # Written, closed; once answered opened again and the rest appended.
+  # Written, closed, opened again and the rest appended while it is answered.
   write_as_member "APPEND-$setup.req" "f.write(sys.argv[2].encode())" || fail "$setup: the member cannot write its request"
   until_stopped "$pid" || { fail "$setup: the first part was not answered"; return 1; }
+  write_as_member "APPEND-$setup.req" "f.write(sys.argv[3].encode())" || fail "$setup: the member cannot append"
   kill -CONT "$pid"
   wait_for "$merchant/APPEND-$setup.ans" '"Y' || fail "$setup: the first part was not approved"
   local answer
   answer=$(cat "$merchant/APPEND-$setup.ans")
-  write_as_member "APPEND-$setup.req" "f.write(sys.argv[3].encode())" || fail "$setup: the member cannot append"
-  wait_for "$log" "APPEND-$setup.req came after" || fail "$setup: the appended rest was not set aside: $(tail -20 "$log")"
+  wait_for "$log" "APPEND-$setup.req was made while" || fail "$setup: the appended rest was not set aside: $(tail -20 "$log")"
   [ "$(cat "$merchant/APPEND-$setup.ans")" = "$answer" ] || fail "$setup: the first part's answer was overwritten: $(cat "$merchant/APPEND-$setup.ans")"
   [ ! -e "$merchant/APPEND-$setup.req" ] || fail "$setup: the appended rest is still in the folder"
-  grep -q "APPEND-$setup.ans" "$events" || fail "$setup: the audit does not name the answer"
+  grep -q "APPEND-$setup.ans), as more written" "$events" || fail "$setup: the audit does not name the answer"
+  grep "APPEND-$setup" "$events" | grep -q " 1.00" || fail "$setup: the first part was not charged 1.00: $(grep "APPEND-$setup" "$events")"
 
   as "$service" "$pkg/usr/lib/quorlen/QorlnSrv" /SHUTDOWN >>"$work/$setup.out" 2>&1 || fail "$setup: /SHUTDOWN failed"
   wait "$pid"

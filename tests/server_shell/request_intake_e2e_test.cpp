@@ -5,6 +5,7 @@
 // own outcome is stored, and a port held by another program taken once free.
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -114,32 +115,46 @@ TEST_F(RequestIntakeTest, ARequestStillBeingWrittenIsTakenWholeOnceItsWriterClos
   EXPECT_EQ(Log().find("Unrecognized"), std::string::npos) << Log();
 }
 
-// A writer that closes its request, opens it again and appends the rest once
-// the server took the first part: the first part's approval stays in its
-// answer as the host charged it, and the rest is moved aside unanswered,
-// named with that answer in the log and the audit.
+// A writer that closes its request, opens it again and appends the rest
+// while the server answers the first part (a host that takes a second): the
+// first part's approval stays in its answer as the host charged it, and the
+// rest is moved aside unanswered, named with that answer in the log and the
+// audit. A request made under the name once the answer was in place is a new
+// one, answered in its place.
 TEST_F(RequestIntakeTest, WhatIsAppendedToATakenRequestNeverOverwritesItsApproval) {
-  StartWithHost(R"({"tls": "host"})");
+  StartWithHost(R"({"tls": "host", "slow": 1.0})");
   const std::string sale = SaleLine(77, "100.06") + "\r\n";
   const std::size_t cut = sale.find(",100.06") + 2;  // "...,3012,1"
+  const std::string path = root_.File(kMerchant + "APPEND.req");
   const int first = OpenRequest("APPEND.req");
   ASSERT_GE(first, 0);
   ASSERT_TRUE(WriteAll(first, sale.substr(0, cut)));
   ::close(first);
-  const std::string answer = Answer(kMerchant + "APPEND.ans");
-  ASSERT_EQ(answer.rfind("\"Y", 0), 0u) << answer << Log();
-  const int again = ::open(root_.File(kMerchant + "APPEND.req").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_TRUE(Eventually([&] { return ::access(path.c_str(), F_OK) != 0; })) << Log();
+  const int again = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(again, 0);
   ASSERT_TRUE(WriteAll(again, sale.substr(cut)));
   ::close(again);
 
+  const std::string answer = Answer(kMerchant + "APPEND.ans");
+  ASSERT_EQ(answer.rfind("\"Y", 0), 0u) << answer << Log();
   ASSERT_TRUE(Eventually([&] { return Log().find("moved aside to") != std::string::npos; })) << Log();
   EXPECT_EQ(root_.Read(kMerchant + "APPEND.ans"), answer);
-  EXPECT_NE(::access(root_.File(kMerchant + "APPEND.req").c_str(), F_OK), 0);
+  EXPECT_NE(::access(path.c_str(), F_OK), 0);
   EXPECT_EQ(HostAmounts(), (std::vector<std::string>{"100"}));
-  EXPECT_NE(root_.Read("events.log").find("APPEND.ans, not yet taken by its point of sale"), std::string::npos)
+  EXPECT_NE(root_.Read("events.log").find("APPEND.ans), as more written"), std::string::npos)
       << root_.Read("events.log");
   EXPECT_EQ(Log().find("Unrecognized"), std::string::npos) << Log();
+
+  // The host's answers are alike: the new answer is told by its file.
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat(root_.File(kMerchant + "APPEND.ans").c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  const ino_t firstAnswer = inode();
+  WriteRequest(kMerchant + "APPEND.req", SaleLine(78, "7.50") + "\r\n");
+  ASSERT_TRUE(Eventually([&] { return inode() != firstAnswer && inode() != 0; })) << Log();
+  EXPECT_EQ(HostAmounts(), (std::vector<std::string>{"100", "750"}));
 }
 
 // A host that takes a second per call and ten files at once: each answer is
