@@ -75,7 +75,7 @@ port=$(free_port)
 key_port=$(free_port)
 # The capabilities the server's unit gives (setpriv's names): the service
 # user's programs run with them and no new privileges, as under the unit.
-unit_caps=$(sed -n 's/^AmbientCapabilities=//p' "$units/quorlen-server.service" | tr 'A-Z ' 'a-z,' | sed 's/cap_//g')
+unit_caps=$(sed -n 's/^AmbientCapabilities=//p' "$units/quorlen-server.service" | tr 'A-Z ' 'a-z,' | sed 's/cap_/+/g')
 # as UID COMMAND...: the command as that user with the group as its only
 # group, in the environment the programs see on the installed system.
 as() {
@@ -83,8 +83,8 @@ as() {
   shift
   local -a privileges=()
   if [ "$uid" = "$service" ]; then
-    privileges=(--no-new-privs --inh-caps="-all,+$unit_caps" --ambient-caps="-all,+$unit_caps"
-                --bounding-set="-all,+$unit_caps")
+    privileges=(--no-new-privs --inh-caps="-all,$unit_caps" --ambient-caps="-all,$unit_caps"
+                --bounding-set="-all,$unit_caps")
   fi
   mkdir -p "$work/home-$uid/runtime" && chown -R "$uid:$group" "$work/home-$uid" && chmod 0700 "$work/home-$uid/runtime"
   env -i PATH=/usr/bin:/bin HOME="$work/home-$uid" XDG_RUNTIME_DIR="$work/home-$uid/runtime" \

@@ -54,20 +54,21 @@ done
 port=$(free_port)
 key_port=$(free_port)
 unit_caps=$(sed -n 's/^AmbientCapabilities=//p' "$pkg/usr/lib/systemd/system/quorlen-server.service" |
-            tr 'A-Z ' 'a-z,' | sed 's/cap_//g')
-[[ ,$unit_caps, == *,lease,* ]] || fail "the server's unit does not give CAP_LEASE: $unit_caps"
+            tr 'A-Z ' 'a-z,' | sed 's/cap_/+/g')
+[[ ,$unit_caps, == *,+lease,* ]] || fail "the server's unit does not give CAP_LEASE: $unit_caps"
 caps=$unit_caps
 # as UID COMMAND...: as in package_group_test.sh; the service user with $caps.
+# With AS_EXEC set the command takes the caller's process (its pid is $!).
 # QUORLEN_TEST_STOP_AT passes through (the server stops as it writes an answer).
 as() {
   local uid=$1
   shift
   local -a privileges=()
   if [ "$uid" = "$service" ]; then
-    privileges=(--no-new-privs --inh-caps="-all,+$caps" --ambient-caps="-all,+$caps" --bounding-set="-all,+$caps")
+    privileges=(--no-new-privs --inh-caps="-all,$caps" --ambient-caps="-all,$caps" --bounding-set="-all,$caps")
   fi
   mkdir -p "$work/home-$uid/runtime" && chown -R "$uid:$group" "$work/home-$uid" && chmod 0700 "$work/home-$uid/runtime"
-  env -i PATH=/usr/bin:/bin HOME="$work/home-$uid" XDG_RUNTIME_DIR="$work/home-$uid/runtime" \
+  ${AS_EXEC:+exec} env -i PATH=/usr/bin:/bin HOME="$work/home-$uid" XDG_RUNTIME_DIR="$work/home-$uid/runtime" \
     QUORLEN_ROOT="$root" QT_QPA_PLATFORM=offscreen QUORLEN_TEST_STOP_AT="${QUORLEN_TEST_STOP_AT:-}" \
     QUORLEN_KEY_SERVICE_PORT="$key_port" QUORLEN_EVENTLOG_FILE="$work/home-$uid/events.log" \
     setpriv --reuid="$uid" --regid="$group" --groups="$group" "${privileges[@]}" -- "$@"
@@ -105,15 +106,16 @@ f = open(sys.argv[1], 'ab', buffering=0)
 $2" "$merchant/$1" "$first" "${sale#"$first"}"$'\r\n'
 }
 
+starts() { cat "$log" 2>/dev/null | grep -c "Quorlen Server Started"; }
 # One run of the server as the service user with the capabilities $caps.
 run_writers() {
   local setup=$1 pid started
-  started=$(grep -c "Quorlen Server Started" "$log" 2>/dev/null)
-  QUORLEN_TEST_STOP_AT=answer-written as "$service" "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/$setup.out" 2>&1 &
+  started=$(starts)
+  AS_EXEC=1 QUORLEN_TEST_STOP_AT=answer-written as "$service" "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/$setup.out" 2>&1 &
   pid=$!
   pids+=($pid)
   local tries=0
-  until [ "$(grep -c "Quorlen Server Started" "$log" 2>/dev/null)" -gt "${started:-0}" ]; do
+  until [ "$(starts)" -gt "$started" ]; do
     tries=$((tries + 1))
     if [ "$tries" -gt 300 ] || ! kill -0 "$pid" 2>/dev/null; then
       fail "$setup: the server did not start: $(cat "$work/$setup.out")"
@@ -153,7 +155,7 @@ run_writers() {
   wait "$pid"
 }
 run_writers lease
-caps=$(tr ',' '\n' <<<"$unit_caps" | grep -vx lease | paste -sd,)
+caps=$(tr ',' '\n' <<<"$unit_caps" | grep -vx +lease | paste -sd,)
 run_writers close-event
 
 [ "$failures" -eq 0 ] || { cat "$work/lease.out" "$work/close-event.out" "$log" 2>/dev/null | tail -80; exit 1; }
