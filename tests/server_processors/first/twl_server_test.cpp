@@ -47,6 +47,8 @@ TEST_F(TWLServerTest, ASaleGoesThroughKdrComToTheHostAndBack) {
             "1050/000/CLERK7/R 1234");
   EXPECT_NE(Log().find("CCPurchaseReq return code:  H00"), std::string::npos);
   EXPECT_EQ(Log().find("4111111111111111"), std::string::npos);
+  // A new root's first start owes no reversal: no error of a table not made yet.
+  EXPECT_EQ(Log().find("no such table"), std::string::npos) << Log();
 }
 
 // KdrCom's folder of rows a busy database kept out.
