@@ -29,6 +29,14 @@ constexpr std::string_view kNoReversal = "not reversed, the connection has no re
 // id another has taken since.
 constexpr std::chrono::hours kClaimLease{1};
 
+std::chrono::seconds SecondsNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+}
+
+// When this program began: a claim of its id made before then is an ended
+// program's whose id it was given.
+const std::chrono::seconds kProgramStart = SecondsNow();
+
 bool AllDigits(std::string_view text) {
   if (text.empty()) return false;
   for (const char c : text) {
@@ -111,20 +119,17 @@ std::string WithReversalNote(const std::string& description, const std::string& 
   return reason + std::string(kSeparator) + note;
 }
 
-std::string ReversalClaim() {
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-  return std::to_string(::getpid()) + "@" + std::to_string(now.count());
-}
+std::string ReversalClaim() { return std::to_string(::getpid()) + "@" + std::to_string(SecondsNow().count()); }
 
 bool ClaimInFlight(const std::string& claim) {
   const std::size_t at = claim.find('@');
   if (at == std::string::npos || !AllDigits(claim.substr(0, at)) || !AllDigits(claim.substr(at + 1))) return false;
   if (at > 9 || claim.size() - at - 1 > 18) return false;
   const long long pid = std::atoll(claim.substr(0, at).c_str());
-  if (pid <= 0 || pid == ::getpid()) return false;
+  if (pid <= 0) return false;
   const auto since = std::chrono::seconds(std::atoll(claim.substr(at + 1).c_str()));
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-  if (now - since > kClaimLease) return false;
+  if (SecondsNow() - since > kClaimLease) return false;
+  if (pid == ::getpid()) return since >= kProgramStart;
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 

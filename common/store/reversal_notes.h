@@ -16,7 +16,10 @@
 // While one program sends a reversal, the row's REVERSALNO holds that
 // program's claim ("<pid>@<seconds since 1970>"), written in the same write
 // that checks the row is still due and unclaimed; a claim whose program is no
-// longer running (a crash right after the send) leaves the row due again.
+// longer running (a crash right after the send) leaves the row due again. A
+// link that writes a row due while it still means to send that reversal
+// itself writes the row claimed (ReversalClaim), or writes the note only once
+// its own try met no host: else the reversal may go twice.
 #include <string>
 
 namespace quorlen {
@@ -63,9 +66,9 @@ std::string WithReversalNote(const std::string& description, const std::string& 
 
 // The claim of this program on a reversal it is about to send.
 std::string ReversalClaim();
-// True when `claim` (a REVERSALNO) holds a reversal in flight in a program
-// other than this one that still runs. This program's own claims are stale:
-// it sends one reversal at a time and looks for due ones only between them.
+// True when `claim` (a REVERSALNO) holds a reversal in flight: made by a
+// program that still runs (this one included, since it began), within the
+// hour no try outlasts.
 bool ClaimInFlight(const std::string& claim);
 
 }  // namespace quorlen

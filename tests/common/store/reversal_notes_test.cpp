@@ -99,7 +99,7 @@ TEST(ReversalNotes, ANoteReplacesTheOldOneAndKeepsWithinTheColumn) {
   EXPECT_EQ(read.Tries, 123456);
 }
 
-TEST(ReversalNotes, OnlyAClaimOfAnotherRunningProgramIsInFlight) {
+TEST(ReversalNotes, OnlyAClaimOfARunningProgramSinceItBeganIsInFlight) {
   const std::string now = std::to_string(std::time(nullptr));
   struct TCase {
     std::string claim;
@@ -107,9 +107,12 @@ TEST(ReversalNotes, OnlyAClaimOfAnotherRunningProgramIsInFlight) {
   };
   const TCase cases[] = {
       {std::to_string(::getppid()) + "@" + now, true},
-      // This program's own: it sends one at a time and looks between them.
-      {ReversalClaim(), false},
-      {std::to_string(::getpid()) + "@" + now, false},
+      // This program's own since it began; one of its id from before is an
+      // ended program's.
+      {ReversalClaim(), true},
+      {std::to_string(::getpid()) + "@" + now, true},
+      {std::to_string(::getpid()) + "@1", false},
+      {std::to_string(::getpid()) + "@" + std::to_string(std::time(nullptr) - 3000), false},
       // A program that ended; one whose claim is older than any try.
       {"999999999@" + now, false},
       {std::to_string(::getppid()) + "@1", false},
