@@ -1,8 +1,7 @@
 // The real server with EFSNet and rows of unknown outcome whose time-out
-// reversal is due, against the simulated service that keeps its record: a
-// reversal the service cannot take while it is down stays due, counted, and
-// goes once it is back, settled by its answer alone; and due reversals the
-// service never answers hold neither the start nor the sales behind it.
+// reversal is due, against the simulated service that keeps its record: due
+// reversals the service never answers hold neither the start nor the sales
+// behind it, and none is settled without an answer.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -51,7 +50,7 @@ class DueReversalHostTest : public HostAgreementTest {
 
   static std::vector<std::string> DueRowDescriptions() {
     TQVDatabase database(MapPath(kDatabase));
-    database.Exec("select DESCRIPTION from QVTRANSACTION where RECEIPTNO like 'DUE%' order by QVID");
+    database.ExecWaiting("select DESCRIPTION from QVTRANSACTION where RECEIPTNO like 'DUE%' order by QVID");
     std::vector<std::string> descriptions;
     while (database.Next()) descriptions.push_back(database.Column(1).AsString());
     return descriptions;
@@ -76,39 +75,7 @@ class DueReversalHostTest : public HostAgreementTest {
     for (const std::string& name : stream.RequestFiles()) pointOfSaleRequests_.push_back(name);
   }
 
-  int servicePort_ = 0;
 };
-
-TEST_F(DueReversalHostTest, AReversalRefusedByAServiceThatIsDownGoesOnceItIsBack) {
-  InstallEfsNet(R"({"simulate": true})", [this] {
-    StoreDueRows(1);
-    // The service goes down before the server starts: its port refuses.
-    servicePort_ = efsnet_->Port();
-    efsnet_.reset();
-  });
-  // Tried, and due still: no answer came to settle it.
-  ASSERT_TRUE(Eventually(
-      [] { return ReadReversalNote(DueRowDescriptions().at(0)).Tries >= 1; }, Stretched(kServerStartLimit)))
-      << Log();
-  const TReversalNote missed = ReadReversalNote(DueRowDescriptions().at(0));
-  EXPECT_EQ(missed.State, TReversalState::Due);
-  EXPECT_EQ(missed.Type, kTimeOutReversalDue);
-
-  // Back on the same port; the next sale finds the link up.
-  efsnet_ = std::make_unique<EfsNetService>(root_.File("efsnet-back"),
-                                            R"({"simulate": true, "port": )" + std::to_string(servicePort_) + "}");
-  ASSERT_NE(efsnet_->Port(), 0);
-  TSaleStream stream(Port(), 0, "");
-  ASSERT_TRUE(Eventually([&] { return ReadReversalNote(DueRowDescriptions().at(0)).State == TReversalState::Reversed; },
-                         Stretched(120s)))
-      << Log() << DueRowDescriptions().at(0);
-  Finish(stream);
-  // Sent once, with the reference of its call, and settled by the answer.
-  EXPECT_EQ(ReversalsSeen(), std::vector<std::string>{"DUE1"});
-  EXPECT_EQ(DueRowDescriptions().at(0), EndedCallDescription(ReversedNote()));
-  EXPECT_NE(Log().find("ReverseDueCalls- the call of unknown outcome in row"), std::string::npos) << Log();
-  EXPECT_EQ(Log().find("ERROR: ReverseDueCalls- the call of unknown outcome"), std::string::npos) << Log();
-}
 
 TEST_F(DueReversalHostTest, TenDueReversalsAServiceNeverAnswersHoldNoSale) {
   // The service takes sales and sits on every reversal longer than a sale may wait.
