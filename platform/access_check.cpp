@@ -1,5 +1,4 @@
 #include "platform/access_check.h"
-#include "platform/user_name.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -24,9 +23,8 @@ std::string ReadWriteProblem(const std::string& path, bool folder) {
   return {};
 }
 
-std::string ProcessUserName() { return UserNameOf(::geteuid()); }
-
-std::string UserNameOf(unsigned uid) {
+std::string ProcessUserName() {
+  const uid_t uid = ::geteuid();
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;

@@ -1,6 +1,5 @@
 #include "server/intake/held_request_cipher.h"
 
-#include "common/crypto/key_unavailable.h"
 #include "common/crypto/qv_encrypt.h"
 
 namespace quorlen {
@@ -12,13 +11,7 @@ bool KeptRequestContent(const std::string& clear, std::string& content) {
     content = clear;
     return true;
   }
-  std::string line;
-  try {
-    line = TQVEncrypt().EncryptString(clear);
-  } catch (const EKeyUnavailable&) {
-    // Kept under no other key: the caller treats it as any request that
-    // cannot be encrypted.
-  }
+  const std::string line = TQVEncrypt().EncryptString(clear);
   content = line + "\r\n";
   return !line.empty();
 }
@@ -27,11 +20,7 @@ bool DecryptRequestContent(const std::string& content, std::string& clear) {
   std::string line = content;
   if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) line.resize(line.size() - 2);
   if (line.empty() || line.find_first_of("\r\n") != std::string::npos) return false;
-  try {
-    return TQVEncrypt().TryDecryptString(line, clear);
-  } catch (const EKeyUnavailable&) {
-    return false;
-  }
+  return TQVEncrypt().TryDecryptString(line, clear);
 }
 
 std::string HeldRequestText(const std::string& content) {

@@ -11,7 +11,6 @@
 #include "common/system/transact_log.h"
 #include "platform/ini_file.h"
 #include "platform/process.h"
-#include "platform/program_trust.h"
 
 namespace quorlen {
 
@@ -96,12 +95,12 @@ void TScheduledReports::Execute() {
     const TConcordINI stores;
     const LocalDateTime today = LocalNow();
     if (!IsReportDay(*setup_, today)) return;
-    const std::string program = ProgramPath(kReportProgram);
+    const std::string program = InstallDirFilePath(kReportProgram);
     for (const std::vector<std::string>& switches : ScheduledReportRuns(*setup_, merchants, stores, today)) {
       const std::string report = switches.front();
-      if (const std::string refusal = UntrustedProgramReason(program); !refusal.empty()) {
+      if (::access(program.c_str(), X_OK) != 0) {
         TransactLog(true, 0, "Scheduled report " + report + " skipped: the report program " + program +
-                                 " cannot be started (" + refusal + ")");
+                                 " cannot be started");
         continue;
       }
       std::vector<std::string> argv{program};

@@ -16,8 +16,7 @@ namespace quorlen::testing {
 
 class FixedReplyPeer {
  public:
-  // `ended` false: the reply goes without its EOT (cut short).
-  explicit FixedReplyPeer(std::string reply, bool ended = true) : reply_(std::move(reply)), ended_(ended) {
+  explicit FixedReplyPeer(std::string reply) : reply_(std::move(reply)) {
     listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -60,14 +59,13 @@ class FixedReplyPeer {
         std::lock_guard<std::mutex> lock(mutex_);
         lastRequest_ = request;
       }
-      const std::string reply = reply_ + (ended_ ? "\x04" : "");
+      const std::string reply = reply_ + "\x04";
       ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
       ::close(fd);
     }
   }
 
   std::string reply_;
-  bool ended_ = true;
   int listen_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
