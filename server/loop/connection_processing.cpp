@@ -19,7 +19,7 @@ struct TTaken : TTakenRequest {
 
 class TConnectionProcessing : public TRequestProcessing {
  public:
-  TFolderList TransactionFolders() override { return connections_.TransactionFolders(); }
+  TFolderList GetTransactionFolders() override { return connections_.GetTransactionFolders(); }
 
   std::unique_ptr<TTakenRequest> Take(TRequest& request, bool offline) override {
     auto taken = std::make_unique<TTaken>(Make(request, offline));
@@ -42,6 +42,8 @@ class TConnectionProcessing : public TRequestProcessing {
   }
 
   void Reload() override { connections_.Reload(); }
+
+  void SendDueReversals() override { connections_.SendDueReversals(); }
 
   std::vector<TQVTran> ReadTransactions(TRequest& request) override {
     // Read as processing reads it, but never finished: nothing is answered.

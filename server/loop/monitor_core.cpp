@@ -52,6 +52,7 @@ TMonitorCore::TMonitorCore(TMonitorView& view, TRequestProcessingFactory process
   listener_.SetLimits(ListenerLimitsFromEnvironment());
   ipRequests_.SetAdded([this] { wake_.Signal(); });
   wake_.SetClosed([this](const std::string& path) { requests_.WholeFiles().Closed(path); });
+  wake_.SetClosesLost([this] { requests_.WholeFiles().ClosesLost(); });
   requests_.SetBeforeListing([this] { wake_.TakeFolderEvents(); });
 }
 
@@ -86,7 +87,7 @@ void TMonitorCore::Trace(const std::string& text) { log_.AddLogLine(false, text)
 std::vector<std::string> TMonitorCore::Folders() { return *FolderList(); }
 
 TFolderList TMonitorCore::FolderList() {
-  TFolderList folders = connections_ == nullptr ? nullptr : connections_->TransactionFolders();
+  TFolderList folders = connections_ == nullptr ? nullptr : connections_->GetTransactionFolders();
   return folders != nullptr ? folders : MakeFolderList({});
 }
 

@@ -75,7 +75,7 @@ class TRequestProcessing {
   virtual ~TRequestProcessing() = default;
   // The folders of the request loop, the clean-up and the settings copies;
   // the same object while they stay the same.
-  virtual TFolderList TransactionFolders() = 0;
+  virtual TFolderList GetTransactionFolders() = 0;
   // Reads, processes and answers one request that is not a report query;
   // gives an IP request's transactions as answered.
   virtual std::vector<TQVTran> Process(TRequest& request, bool offline) = 0;
@@ -91,6 +91,8 @@ class TRequestProcessing {
   // a processing object made for `request` as for a request of the loop.
   virtual int HoldLineTotalsReview(TRequest& /*request*/, bool /*offline*/) { return 0; }
   virtual void GiftBatchCloseout(TRequest& /*request*/, bool /*offline*/) {}
+  // The reversals due may go, beside the request loop (the database is ready).
+  virtual void SendDueReversals() {}
 };
 using TRequestProcessingFactory = std::function<std::unique_ptr<TRequestProcessing>()>;
 

@@ -70,6 +70,7 @@ void TMonitorCore::StartCommand() {
   Trace("~LINE~");
   view_.SetTimerEnabled(true);
   wake_.Watch(FolderList());
+  requests_.WholeFiles().SetClosesTold(wake_.TellsCloses());
   requests_.WholeFiles().SetSettleTime(RequestSettleTime());
   Listen();
   view_.SetStatusText(WaitingText());

@@ -30,7 +30,6 @@
 #include "server/loop/monitor_guarded.h"
 #include "server/loop/server_command_line.h"
 #include "server/loop/stale_request_files.h"
-#include "server/processors/base/processor_link_factory.h"
 #include "server/setup/folder_settings_copies.h"
 
 namespace quorlen {
@@ -195,9 +194,9 @@ void TMonitorCore::VerifyDatabase() {
     TQVRowSpool spool = ServerSpool();
     (void)ServerCallJournal().Resolve(database, spool, "FormCreate");
   });
-  // Calls so cut short that the service would take back after a time-out
-  // are taken back now, once.
-  Guarded("ReverseEndedCalls", [] { ReverseEndedConcordCalls(); });
+  // The reversals due (calls so cut short, time-outs whose reversal met no
+  // host) go beside the request loop from now on.
+  if (connections_) connections_->SendDueReversals();
 }
 
 }  // namespace quorlen
