@@ -15,6 +15,7 @@
 #include "common/system/transact_log.h"
 #include "platform/clock.h"
 #include "platform/fd_io.h"
+#include "server/shell/connection_eviction.h"
 
 namespace quorlen {
 
@@ -123,20 +124,23 @@ class TIPListener::Connection : public TRequestConnection {
     wake_.wait_for(lock, limit, [&] { return request.IsDone() || closed_.load(); });
   }
   bool Closed() const { return closed_.load(); }
+  bool HoldsSlot() const { return !slotFreed_.load(); }
   // Its whole request came (or it was answered without one).
   void RequestRead() { reading_.store(false); }
   // Still waiting for a whole request, since when.
   bool Reading() const { return reading_.load() && !closed_.load(); }
   std::chrono::steady_clock::time_point Accepted() const { return accepted_; }
-  // Its slot goes to a client that talks: told so, and closed.
-  void Evict(const std::string& reply) {
+  // Its slot goes to another client: told so, and closed. False when its
+  // request came meanwhile (it keeps its slot).
+  bool Evict(const std::string& reply) {
     {
       std::lock_guard<std::mutex> lock(writeLock_);
-      if (!reading_.load() || closed_.load()) return;
+      if (!reading_.load() || closed_.load()) return false;
       reading_.store(false);
       (void)SendAll(fd_, reply);
     }
     Close();
+    return true;
   }
   int Fd() const { return fd_; }
   const std::string& Peer() const { return peer_; }
@@ -313,7 +317,12 @@ void TIPListener::AcceptLoop() {
       ::close(fd);
       continue;
     }
-    if (open_.load() >= limits_.maxConnections && !EvictSlowestSender()) {
+    if (!localClients_.Admits(fd)) {
+      (void)SendAll(fd, std::string(TLoopbackClients::kRefusal) + "\r\n\r\n");
+      ::close(fd);
+      continue;
+    }
+    if (open_.load() >= limits_.maxConnections && !EvictFor(peer)) {
       (void)SendAll(fd, std::string(kRefusal) + "\r\n\r\n");
       ::close(fd);
       continue;
@@ -323,20 +332,23 @@ void TIPListener::AcceptLoop() {
   }
 }
 
-bool TIPListener::EvictSlowestSender() {
-  std::shared_ptr<Connection> slowest;
+bool TIPListener::EvictFor(const std::string& newcomer) {
+  std::vector<std::shared_ptr<Connection>> connections;
+  std::vector<TSlotHolder> holders;
   {
     std::lock_guard<std::mutex> lock(lock_);
     const auto consider = [&](const std::shared_ptr<Connection>& connection) {
-      if (connection == nullptr || !connection->Reading()) return;
-      if (slowest == nullptr || connection->Accepted() < slowest->Accepted()) slowest = connection;
+      if (connection == nullptr || !connection->HoldsSlot() || connection->Closed()) return;
+      connections.push_back(connection);
+      holders.push_back({connection->Peer(), connection->Reading(), connection->Accepted()});
     };
     for (const auto& waiting : waiting_) consider(waiting);
     for (const auto& serving : serving_) consider(serving.lock());
   }
-  if (slowest == nullptr || std::chrono::steady_clock::now() - slowest->Accepted() < limits_.evictAfter) return false;
-  slowest->Evict(std::string(kInvalidRequest) + kEOT);
-  return true;
+  const int victim =
+      ChooseEviction(holders, newcomer, clientShare_.load(), limits_.evictAfter, std::chrono::steady_clock::now());
+  if (victim < 0) return false;
+  return connections[static_cast<std::size_t>(victim)]->Evict(std::string(kInvalidRequest) + kEOT);
 }
 
 void TIPListener::Serve(std::shared_ptr<Connection> connection) {

@@ -50,6 +50,16 @@ TListenerSettings ReadListenerSettings() {
   const std::string defaultAddress = clients.empty() ? "127.0.0.1" : "";
   settings.address = Trim(ini.ReadString("SETUP", "IPLISTENADDRESS", defaultAddress));
   if (settings.address == "0.0.0.0") settings.address.clear();
+  const std::string share = Trim(ini.ReadString("SETUP", "IPCONNECTIONSPERCLIENT", ""));
+  if (!share.empty()) {
+    if (ParseInt(share, value) && value >= 1 && value <= 50) {
+      settings.clientShare = static_cast<int>(value);
+    } else {
+      settings.shareNotice = "ERROR: IPCONNECTIONSPERCLIENT '" + share +
+                             "' of QorlnSrv.ini is not a number from 1 to 50; using " +
+                             std::to_string(settings.clientShare) + " instead";
+    }
+  }
   return settings;
 }
 
