@@ -1,14 +1,20 @@
 // The TCP request listener against real client sockets.
 #include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
+#include "platform/system_root.h"
 #include "server/shell/ip_listener.h"
 #include "tests/support/pos_clients.h"
 #include "tests/support/real_server.h"
@@ -25,6 +31,25 @@ using testing::TraceCapture;
 constexpr char kEOT = '\x04';
 
 using testing::Connect;
+
+// A connection to the listener from a local address of our choice (any of 127.0.0.0/8).
+int ConnectFrom(const char* source, int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &address.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 void Send(int fd, const std::string& bytes) { ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
 
@@ -62,13 +87,7 @@ class ListenerTest : public TempRootTest {
     });
   }
 
-  bool WaitFor(const std::function<bool()>& test) {
-    for (int i = 0; i < 400; ++i) {
-      if (test()) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return test();
-  }
+  bool WaitFor(const std::function<bool()>& test) { return testing::Eventually(test, 60s); }
 
   TIPRequestQueue queue_;
   std::atomic<bool> running_{true};
@@ -120,9 +139,11 @@ TEST_F(ListenerTest, NothingUsableWithinTheReadTimeIsAnInvalidRequest) {
 }
 
 TEST_F(ListenerTest, TheFiftyFirstConnectionIsRefused) {
+  // Ages that no busy machine reaches while the test runs: the fifty never
+  // time out and none is old enough to give way.
   TIPListenerLimits limits;
-  limits.readTimeout = 10s;
-  limits.evictAfter = 200ms;
+  limits.readTimeout = 1h;
+  limits.evictAfter = 1h;
   listener_.SetLimits(limits);
   ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
   std::vector<int> open;
@@ -195,6 +216,52 @@ TEST_F(ListenerTest, ConnectionsThatOnlyWaitToSendDoNotKeepATalkingClientOut) {
   EXPECT_LT(waited, testing::Stretched(3s));
 }
 
+// One address opens idle connection after connection, as fast as it can; a
+// till of another address that sends a while after its connect is answered
+// every time, and the flood cannot close its connection.
+TEST_F(ListenerTest, AnHonestTillIsAnsweredWhileAnotherAddressFloods) {
+  // The server's own, but a read time no busy machine outlasts: only the
+  // eviction could close the till's connection.
+  TIPListenerLimits limits;
+  limits.readTimeout = 1h;
+  listener_.SetLimits(limits);
+  ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+  AnswerRequests();
+  std::atomic<bool> flooding{true};
+  std::thread flooder([&] {
+    std::vector<int> held;
+    while (flooding) {
+      for (auto it = held.begin(); it != held.end();) {
+        pollfd one{*it, POLLIN, 0};
+        if (::poll(&one, 1, 0) > 0) {
+          ::close(*it);
+          it = held.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      const int fd = ConnectFrom("127.0.0.2", listener_.Port());
+      if (fd >= 0) held.push_back(fd);
+      std::this_thread::sleep_for(1ms);
+    }
+    for (int fd : held) ::close(fd);
+  });
+  ASSERT_TRUE(WaitFor([&] { return listener_.OpenConnections() == 50; }));
+  int answered = 0;
+  for (int round = 0; round < 5; ++round) {
+    const int fd = ConnectFrom("127.0.0.1", listener_.Port());
+    ASSERT_GE(fd, 0);
+    // Long after the flood's connections are old enough to give way.
+    std::this_thread::sleep_for(700ms);
+    Send(fd, std::string("TK") + kEOT);
+    answered += ReadAll(fd) == std::string("KT\r\n\r\n") + kEOT;
+    ::close(fd);
+  }
+  flooding = false;
+  flooder.join();
+  EXPECT_EQ(answered, 5);
+}
+
 TEST_F(ListenerTest, FiftyClientsSendingOneRequestAfterAnotherAreNeverRefused) {
   listener_.SetLimits(TIPListenerLimits{});  // the server's own
   ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
@@ -248,6 +315,51 @@ TEST_F(ListenerTest, ClientsOutsideTheAllowListAreRefusedAndTraced) {
   ::close(fd);
   EXPECT_TRUE(WaitFor([&] { return trace.Contains("IP Request Error - Connection refused for client 127.0.0.1"); }));
   EXPECT_EQ(queue_.Count(), 0u);
+}
+
+// Whoever may drop a request file may use the port from this machine: a
+// member of the root's group is served; a user outside it is refused, and
+// said once however often it tries.
+TEST_F(ListenerTest, OnTheLoopbackOnlyTheInstallationsUsersAreServed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run clients as other users";
+  // Ids no account or group of the machine has: the root's group, a member, a stranger.
+  unsigned base = 61400;
+  while (::getgrgid(base) != nullptr || ::getpwuid(base) != nullptr || ::getpwuid(base + 1) != nullptr) base += 2;
+  const gid_t group = base;
+  const uid_t member = base, stranger = base + 1;
+  ASSERT_EQ(::chown(QuorlenRoot().c_str(), 0, group), 0);
+  TraceCapture trace;
+  ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+  AnswerRequests();
+  // What a client of the user gets: 0 answered, 1 refused, 2 anything else.
+  const auto clientOf = [&](uid_t user, gid_t userGroup) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgroups(1, &userGroup) != 0 || ::setgid(userGroup) != 0 || ::setuid(user) != 0) ::_exit(3);
+      const int fd = Connect(listener_.Port());
+      (void)!::send(fd, "AB\x04", 3, MSG_NOSIGNAL);
+      char reply[64] = {};
+      std::size_t got = 0;
+      for (ssize_t n = 1; n > 0 && got < sizeof reply - 1; got += static_cast<std::size_t>(n)) {
+        n = ::recv(fd, reply + got, sizeof reply - 1 - got, 0);
+        if (n <= 0) break;
+      }
+      if (std::strcmp(reply, "BA\r\n\r\n\x04") == 0) ::_exit(0);
+      ::_exit(std::strcmp(reply, "NConnection Refused\r\n\r\n") == 0 ? 1 : 2);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  };
+  EXPECT_EQ(clientOf(member, group), 0);
+  EXPECT_EQ(clientOf(stranger, stranger), 1);
+  EXPECT_EQ(clientOf(stranger, stranger), 1);
+  EXPECT_EQ(clientOf(member, group), 0);
+  std::size_t said = 0;
+  for (const std::string& line : trace.Lines()) {
+    said += line.find("Connection refused for the local user " + std::to_string(stranger)) != std::string::npos;
+  }
+  EXPECT_EQ(said, 1u);
 }
 
 TEST(ClientAllowListTest, AddressesAndNetworks) {
