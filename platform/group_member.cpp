@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -53,11 +52,9 @@ bool AProcessShowsMember(uid_t uid, gid_t group) {
     const dirent* item = ::readdir(folder);
     if (item == nullptr) break;
     if (!std::isdigit(static_cast<unsigned char>(item->d_name[0]))) continue;
-    const std::string path = std::string("/proc/") + item->d_name;
-    struct stat st {};
-    // A process's folder carries its user: only the user's own are read.
-    if (::stat(path.c_str(), &st) != 0 || st.st_uid != uid) continue;
-    std::ifstream in(path + "/status");
+    // Every process's status: the folder of one that changed its user
+    // without a new program shows root as its owner, not the user.
+    std::ifstream in(std::string("/proc/") + item->d_name + "/status");
     std::ostringstream text;
     text << in.rdbuf();
     member = StatusShowsMember(text.str(), uid, group);
