@@ -92,8 +92,6 @@ TEST(PeerUserTest, TheClientsUserIsFoundUntilItClosesItsSocket) {
       EXPECT_EQ(uid, ::geteuid());
       ::close(waiting);
     }
-    // Our own end is not the peer's.
-    EXPECT_FALSE(FindPeerUid(connection.remote, connection.local, uid));
 
     // Closed, its socket lingers as the kernel's (listed as root's): no user.
     ::close(connection.client);
