@@ -83,8 +83,9 @@ bool TClientAllowList::Allows(const std::string& address) const {
 // its next request as soon as it has the answer finds its slot free again.
 class TIPListener::Connection : public TRequestConnection {
  public:
-  Connection(int fd, std::string peer, std::atomic<int>& open)
-      : fd_(fd), peer_(std::move(peer)), open_(open), accepted_(std::chrono::steady_clock::now()) {}
+  // `left`: the client had gone before it was let in (see TLoopbackClients).
+  Connection(int fd, std::string peer, std::atomic<int>& open, bool left)
+      : fd_(fd), peer_(std::move(peer)), open_(open), left_(left), accepted_(std::chrono::steady_clock::now()) {}
   ~Connection() override {
     FreeSlot();
     ::close(fd_);
@@ -93,7 +94,7 @@ class TIPListener::Connection : public TRequestConnection {
   // A look that does not wait: the client that closed its side reads as
   // end of file (or a reset); one still waiting has nothing to read.
   bool Connected() const override {
-    if (closed_.load()) return false;
+    if (closed_.load() || left_) return false;
     char byte = 0;
     const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     if (n == 0) return false;
@@ -157,6 +158,8 @@ class TIPListener::Connection : public TRequestConnection {
   int fd_;
   std::string peer_;
   std::atomic<int>& open_;
+  // Never processed: it reads as not connected from the start.
+  const bool left_;
   std::chrono::steady_clock::time_point accepted_;
   std::atomic<bool> closed_{false};
   std::atomic<bool> reading_{true};
@@ -317,7 +320,8 @@ void TIPListener::AcceptLoop() {
       ::close(fd);
       continue;
     }
-    if (!localClients_.Admits(fd)) {
+    const TLoopbackClients::TVerdict verdict = localClients_.Admits(fd);
+    if (verdict == TLoopbackClients::TVerdict::Refused) {
       (void)SendAll(fd, std::string(TLoopbackClients::kRefusal) + "\r\n\r\n");
       ::close(fd);
       continue;
@@ -328,7 +332,7 @@ void TIPListener::AcceptLoop() {
       continue;
     }
     open_.fetch_add(1);
-    Dispatch(std::make_shared<Connection>(fd, peer, open_));
+    Dispatch(std::make_shared<Connection>(fd, peer, open_, verdict == TLoopbackClients::TVerdict::Left));
   }
 }
 

@@ -76,6 +76,7 @@ TIPListenerLimits ListenerLimitsFromEnvironment() {
   long long value = 0;
   if (EnvironmentNumber("QUORLEN_IP_READ_TIMEOUT_MS", value)) limits.readTimeout = std::chrono::milliseconds(value);
   if (EnvironmentNumber("QUORLEN_IP_POLL_LIMIT", value)) limits.maxPolls = static_cast<int>(value);
+  if (EnvironmentNumber("QUORLEN_IP_EVICT_AFTER_MS", value)) limits.evictAfter = std::chrono::milliseconds(value);
   return limits;
 }
 

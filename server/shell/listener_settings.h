@@ -35,8 +35,10 @@ int ListenerPort(const std::string& text);
 // 5000; 250 when absent or not such a number).
 std::chrono::milliseconds RequestSettleTime();
 
-// Limits from the environment, for tests that cannot wait ten seconds:
-// QUORLEN_IP_READ_TIMEOUT_MS and QUORLEN_IP_POLL_LIMIT.
+// Limits from the environment, for tests that cannot wait ten seconds or
+// mean to see a full listener refuse on a machine of any speed:
+// QUORLEN_IP_READ_TIMEOUT_MS, QUORLEN_IP_POLL_LIMIT and
+// QUORLEN_IP_EVICT_AFTER_MS.
 TIPListenerLimits ListenerLimitsFromEnvironment();
 
 }  // namespace quorlen

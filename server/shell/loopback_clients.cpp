@@ -1,6 +1,7 @@
 #include "server/shell/loopback_clients.h"
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,25 +23,36 @@ bool MayDropRequests(uid_t user) {
   return user == root.st_uid || IsGroupMember(user, root.st_gid);
 }
 
+// Whether the client has closed its side of `fd` (its FIN, or a reset, has
+// come). Once so, the connection never reads as connected again.
+bool ClientClosed(int fd) {
+  pollfd one{fd, POLLRDHUP, 0};
+  return ::poll(&one, 1, 0) > 0 && (one.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 }  // namespace
 
-bool TLoopbackClients::Admits(int fd) {
+TLoopbackClients::TVerdict TLoopbackClients::Admits(int fd) {
   sockaddr_in local{};
   sockaddr_in remote{};
   socklen_t length = sizeof remote;
   if (::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &length) != 0 || remote.sin_family != AF_INET) {
-    return false;
+    return TVerdict::Refused;
   }
-  if (!IsLoopback(remote)) return true;
+  if (!IsLoopback(remote)) return TVerdict::Served;
   length = sizeof local;
   uid_t user = 0;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || !FindPeerUid(local, remote, user)) {
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) return TVerdict::Refused;
+  if (!FindPeerUid(local, remote, user)) {
+    // Looked at after the search: a client that closed before it is not
+    // found, and its FIN has come by then.
+    if (ClientClosed(fd)) return TVerdict::Left;
     Refuse(-1, "a local client whose user cannot be found");
-    return false;
+    return TVerdict::Refused;
   }
-  if (MayDropRequests(user)) return true;
+  if (MayDropRequests(user)) return TVerdict::Served;
   Refuse(user, "the local " + UserText(user));
-  return false;
+  return TVerdict::Refused;
 }
 
 void TLoopbackClients::Refuse(long long user, const std::string& who) {

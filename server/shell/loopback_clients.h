@@ -16,11 +16,22 @@ class TLoopbackClients {
  public:
   static constexpr const char* kRefusal = "NConnection Refused";
 
-  // Whether the client at the far end of the accepted connection `fd` may
-  // be served. A client whose process cannot be found (it closed at once, or
-  // the kernel does not say) is refused. Each refused user is traced and
-  // audited once; a client that keeps trying does not fill the log.
-  bool Admits(int fd);
+  enum class TVerdict {
+    Served,
+    // No process holds the client's socket any more and it has closed its
+    // side: whoever it was, it has left. Its request is read and traced as
+    // the request of a client that left; it is never processed (a closed
+    // connection never reads as connected again), so no money moves.
+    Left,
+    Refused,
+  };
+
+  // What becomes of the client at the far end of the accepted connection
+  // `fd`. A client whose process cannot be found while its side is still
+  // open (the kernel does not say who it is) is refused: a stranger is never
+  // served. Each refused user is traced and audited once; a client that keeps
+  // trying does not fill the log.
+  TVerdict Admits(int fd);
 
  private:
   void Refuse(long long user, const std::string& who);

@@ -16,6 +16,7 @@
 
 #include "platform/system_root.h"
 #include "server/shell/ip_listener.h"
+#include "server/shell/loopback_clients.h"
 #include "tests/support/pos_clients.h"
 #include "tests/support/real_server.h"
 #include "tests/support/temp_root.h"
@@ -419,6 +420,77 @@ TEST_F(ListenerTest, APortThatIsTakenIsRefusedWithItsReason) {
   const int port = listener_.Port();
   EXPECT_TRUE(listener_.Activate("127.0.0.1", port));
   EXPECT_EQ(listener_.Port(), port);
+}
+
+}  // namespace
+}  // namespace quorlen
+
+namespace quorlen {
+namespace {
+
+// A client that has gone before its connection is accepted (no process holds
+// its socket) has left, whoever it was: its request is read but never
+// processed. A client still there is judged by its user.
+TEST_F(TempRootTest, AClientGoneBeforeItsAcceptHasLeftAndOneStillThereIsJudgedByItsUser) {
+  using Verdict = TLoopbackClients::TVerdict;
+  // Ids no account of the machine has.
+  uid_t stranger = 61500;
+  while (::getpwuid(stranger) != nullptr || ::getgrgid(stranger) != nullptr) ++stranger;
+  const struct Case {
+    bool asStranger;
+    bool leaves;
+    Verdict expected;
+  } cases[] = {
+      {false, false, Verdict::Served},
+      {false, true, Verdict::Left},
+      {true, true, Verdict::Left},
+      {true, false, Verdict::Refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.asStranger) + " " + std::to_string(c.leaves));
+    if (c.asStranger && ::geteuid() != 0) continue;  // needs root to run a client as another user
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    int connected[2];
+    ASSERT_EQ(::pipe(connected), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(connected[0]);
+      if (c.asStranger && (::setgroups(0, nullptr) != 0 || ::setgid(stranger) != 0 || ::setuid(stranger) != 0)) ::_exit(3);
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(4);
+      (void)!::send(fd, "AB\x04", 3, MSG_NOSIGNAL);
+      if (c.leaves) ::_exit(0);
+      (void)!::write(connected[1], "x", 1);
+      char end = 0;
+      (void)!::read(fd, &end, 1);  // until the connection is closed
+      ::_exit(0);
+    }
+    ::close(connected[1]);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    if (c.leaves) {
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+      char byte = 0;
+      ASSERT_EQ(::read(connected[0], &byte, 1), 1);
+    }
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    TLoopbackClients clients;
+    EXPECT_EQ(clients.Admits(fd), c.expected);
+    ::close(fd);
+    ::close(listener);
+    ::close(connected[0]);
+    if (!c.leaves) ASSERT_EQ(::waitpid(child, &status, 0), child);
+  }
 }
 
 }  // namespace
