@@ -428,10 +428,12 @@ TEST_F(ListenerTest, APortThatIsTakenIsRefusedWithItsReason) {
 namespace quorlen {
 namespace {
 
+class LoopbackClientsTest : public TempRootTest {};
+
 // A client that has gone before its connection is accepted (no process holds
 // its socket) has left, whoever it was: its request is read but never
 // processed. A client still there is judged by its user.
-TEST_F(TempRootTest, AClientGoneBeforeItsAcceptHasLeftAndOneStillThereIsJudgedByItsUser) {
+TEST_F(LoopbackClientsTest, AClientGoneBeforeItsAcceptHasLeftAndOneStillThereIsJudgedByItsUser) {
   using Verdict = TLoopbackClients::TVerdict;
   // Ids no account of the machine has.
   uid_t stranger = 61500;
@@ -489,7 +491,9 @@ TEST_F(TempRootTest, AClientGoneBeforeItsAcceptHasLeftAndOneStillThereIsJudgedBy
     ::close(fd);
     ::close(listener);
     ::close(connected[0]);
-    if (!c.leaves) ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (!c.leaves) {
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
   }
 }
 
