@@ -140,8 +140,8 @@ TEST_F(ListenerTest, NothingUsableWithinTheReadTimeIsAnInvalidRequest) {
 }
 
 TEST_F(ListenerTest, TheFiftyFirstConnectionIsRefused) {
-  // Ages that no busy machine reaches while the test runs: the fifty never
-  // time out and none is old enough to give way.
+  // Ages no machine reaches while the fifty connect, however busy: none of
+  // them may be old enough to give its slot up to the fifty-first.
   TIPListenerLimits limits;
   limits.readTimeout = 1h;
   limits.evictAfter = 1h;

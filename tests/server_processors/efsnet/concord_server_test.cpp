@@ -85,7 +85,8 @@ class ConcordServerTest : public testing::RealServerTest {
 
   std::string Stored(const std::string& column, const std::string& where) {
     TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-    database.Exec("select " + column + " from QVTRANSACTION where " + where);
+    // Read while the server may write: its reversals go beside its requests.
+    database.ExecWaiting("select " + column + " from QVTRANSACTION where " + where);
     return database.Next() ? database.Column(1).AsString() : "<no row>";
   }
 
@@ -414,10 +415,15 @@ TEST_F(ConcordServerTest, AKilledServerAnswersWhatWasStoredAndKeepsTheCallInFlig
   LaunchServer();
   EXPECT_TRUE(Eventually([&] { return !FileExists(root_.File(kStore1 + "SALE1.hld")); }));
   EXPECT_FALSE(FileExists(root_.File(kStore1 + "SALE1.ans")));
-  EXPECT_EQ(Stored("group_concat(AMT || '/' || ifnull(RESULTCODE, '') || '/' || TRANTYPE, ' ')", "1"),
-            "1250/00/1 1350/UNK/1 1350/00/303");
-  EXPECT_EQ(Stored("DESCRIPTION", "RESULTCODE = 'UNK'"),
-            "OUTCOME UNKNOWN - the program ended during the host call; reversed");
+  // The reversal goes beside the request loop, after the start.
+  const auto rows = [&] {
+    return Stored("group_concat(AMT || '/' || ifnull(RESULTCODE, '') || '/' || TRANTYPE, ' ')", "1");
+  };
+  EXPECT_TRUE(Eventually([&] { return rows() == "1250/00/1 1350/UNK/1 1350/00/303"; })) << rows();
+  EXPECT_TRUE(Eventually([&] {
+    return Stored("DESCRIPTION", "RESULTCODE = 'UNK'") ==
+           "OUTCOME UNKNOWN - the program ended during the host call; reversed";
+  })) << Stored("DESCRIPTION", "RESULTCODE = 'UNK'");
   const std::vector<RecordedCall> calls = service.Calls();
   ASSERT_EQ(calls.size(), 3u) << "the sale once, its reversal once";
   EXPECT_EQ(calls[2].method, "TimeOutReversal");
@@ -464,7 +470,8 @@ TEST_F(ConcordServerTest, ASaleThatCannotBeJournalledIsDeclinedUnsent) {
 }
 
 // A decline text holding a line break, a forged answer, quotes, commas, TAB
-// and a high byte: two requests, two answer lines, each whole.
+// and an accented letter: two requests, two answer lines, each whole, the
+// letter as the row keeps it (the service's text in single bytes).
 TEST_F(ConcordServerTest, AHostsTextGivesOneAnswerLinePerRequest) {
   EfsNetService service(root_.File("efsnet"), R"({"answers": {"CreditCardCharge": [
       {"outputs": {"ResultCode": "05", "ResultMessage": "DECLINED\r\n\"Y999999\",\tcaf\u00e9"}},
@@ -477,7 +484,7 @@ TEST_F(ConcordServerTest, AHostsTextGivesOneAnswerLinePerRequest) {
   const std::vector<std::string> lines = SplitTextLines(answer);
   ASSERT_EQ(lines.size(), 2u) << answer;
   EXPECT_EQ(lines[0].rfind("\"N", 0), 0u) << lines[0];
-  EXPECT_NE(lines[0].find("DECLINED  'Y999999'; caf?"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("DECLINED  'Y999999'; caf\xE9"), std::string::npos) << lines[0];
   EXPECT_EQ(lines[0].find('"', 1), lines[0].size() - 1) << lines[0];
   EXPECT_EQ(lines[1].rfind("\"Y12B", 0), 0u) << lines[1];
 }
