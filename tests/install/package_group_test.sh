@@ -190,6 +190,11 @@ run_server "$member" member-upgraded
 for who in service-upgraded member-upgraded; do
   [ "$(cat "$work/$who.status" 2>/dev/null)" = 0 ] || fail "after the upgrade, the ${who%-*}'s server ended with $(cat "$work/$who.status" 2>/dev/null): $(cat "$work/$who.out")"
 done
+# A member's conversion (nothing to convert) ends 0, though the server's
+# auto-start entry in the registry is the owner's to write.
+as "$member" timeout 60 "$pkg/usr/lib/quorlen/QVConvert" >"$work/convert.out" 2>&1
+status=$?
+[ "$status" -eq 0 ] || fail "a member's conversion ended with $status: $(cat "$work/convert.out")"
 expect_mode "run/Global_Quorlen Server Exclusive.lock" 660
 expect_mode Quorlen/QorlnSrv.log 660
 expect_mode run 2770
@@ -209,6 +214,32 @@ as "$member" timeout 60 "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/nokey.out" 2>
 status=$?
 [ "$status" -ne 0 ] || fail "a server without its key service ended with 0: $(cat "$work/nokey.out")"
 grep -q "Security Service was not detected" "$work/nokey.out" || fail "no word of the key service: $(cat "$work/nokey.out")"
+kill "${pids[-1]}" 2>/dev/null && wait "${pids[-1]}" 2>/dev/null
+
+# With the system's key service stopped, a member's server does not start one
+# of its own on the system root (it would run as the member and keep the
+# unit's service off its port): it says so and ends with 1.
+as "$member" timeout 60 "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/member-nokey.out" 2>&1
+status=$?
+[ "$status" -eq 1 ] || fail "a member's server without the key service ended with $status: $(cat "$work/member-nokey.out")"
+grep -q "is started only as its owner" "$work/member-nokey.out" ||
+  fail "the member's server does not say why: $(cat "$work/member-nokey.out")"
+for exe in /proc/[0-9]*/exe; do
+  [[ $(readlink "$exe" 2>/dev/null) == "$pkg/usr/lib/quorlen/VURazodiru" ]] || continue
+  fail "a key service runs after the member's server: $(stat -c %u "${exe%/exe}")"
+done
+
+# A user just added to the group, whose session does not have it yet: a
+# message and status 1, never a crash.
+outsider() {
+  env -i PATH=/usr/bin:/bin HOME="$work/home-$member" XDG_RUNTIME_DIR="$work/home-$member/runtime" \
+    QUORLEN_ROOT="$root" QT_QPA_PLATFORM=offscreen QUORLEN_KEY_SERVICE_PORT="$key_port" \
+    setpriv --reuid="$member" --regid="$member" --clear-groups -- "$@"
+}
+outsider timeout 60 "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/outsider.out" 2>&1
+status=$?
+[ "$status" -eq 1 ] || fail "a user outside the group ended with $status, not 1: $(cat "$work/outsider.out")"
+grep -q "QorlnSrv\|Quorlen" "$work/outsider.out" || fail "a user outside the group got no message"
 
 # The units: the modem's group, ping's and the leases' capabilities and nothing more, the
 # hardening settings, both scored below 2.5 where systemd-analyze is.
