@@ -17,8 +17,11 @@
 #    answers under the server unit's capability where it is installed.
 # The service user's programs run with the unit's capabilities and no new
 # privileges (setpriv); the rest of the unit's sandbox needs systemd.
-# The users are numeric ids that no account holds (setpriv), so nothing of the
-# machine changes. Needs root; skipped (77) without it.
+# The users are numeric ids that no account of the machine holds (setpriv);
+# they are accounts (the member listed in the group, as the key service asks)
+# only in the test's own mount namespace, whose passwd and group files are
+# copies bound over the machine's, so nothing of the machine changes. Needs
+# root; skipped (77) without it.
 #   package_group_test.sh <folder with the package> <tests/peers folder>
 set -uo pipefail
 
@@ -27,6 +30,9 @@ deb=$(ls "$1"/quorlen_*.deb 2>/dev/null | head -1)
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: needs root to run the programs as a service user and a member of its group"
   exit 77
+fi
+if [ -z "${QUORLEN_TEST_OWN_MOUNTS:-}" ]; then
+  exec env QUORLEN_TEST_OWN_MOUNTS=1 unshare --mount --propagation private -- "$0" "$@"
 fi
 work=$(mktemp -d)
 pids=()
@@ -56,6 +62,12 @@ chmod 0755 "$work"
 umask 022
 
 free_ids 61300
+# The accounts, in this mount namespace only.
+cp /etc/passwd "$work/passwd" && cp /etc/group "$work/group" || { echo "FAIL: cannot copy the account files"; exit 1; }
+printf 'qtest%s:x:%s:%s::/nonexistent:/usr/sbin/nologin\n' "$service" "$service" "$group" "$member" "$member" "$member" >>"$work/passwd"
+printf 'qtest%s:x:%s:qtest%s\n' "$group" "$group" "$member" >>"$work/group"
+mount --bind "$work/passwd" /etc/passwd && mount --bind "$work/group" /etc/group ||
+  { echo "FAIL: cannot bind the account files"; exit 1; }
 
 pkg=$work/pkg
 root=$work/root
