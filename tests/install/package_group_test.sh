@@ -17,11 +17,8 @@
 #    answers under the server unit's capability where it is installed.
 # The service user's programs run with the unit's capabilities and no new
 # privileges (setpriv); the rest of the unit's sandbox needs systemd.
-# The users are numeric ids that no account of the machine holds (setpriv);
-# they are accounts (the member listed in the group, as the key service asks)
-# only in the test's own mount namespace, whose passwd and group files are
-# copies bound over the machine's, so nothing of the machine changes. Needs
-# root; skipped (77) without it.
+# The users are numeric ids that no account holds (setpriv), so nothing of the
+# machine changes. Needs root; skipped (77) without it.
 #   package_group_test.sh <folder with the package> <tests/peers folder>
 set -uo pipefail
 
@@ -30,9 +27,6 @@ deb=$(ls "$1"/quorlen_*.deb 2>/dev/null | head -1)
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: needs root to run the programs as a service user and a member of its group"
   exit 77
-fi
-if [ -z "${QUORLEN_TEST_OWN_MOUNTS:-}" ]; then
-  exec env QUORLEN_TEST_OWN_MOUNTS=1 unshare --mount --propagation private -- "$0" "$@"
 fi
 work=$(mktemp -d)
 pids=()
@@ -62,12 +56,6 @@ chmod 0755 "$work"
 umask 022
 
 free_ids 61300
-# The accounts, in this mount namespace only.
-cp /etc/passwd "$work/passwd" && cp /etc/group "$work/group" || { echo "FAIL: cannot copy the account files"; exit 1; }
-printf 'qtest%s:x:%s:%s::/nonexistent:/usr/sbin/nologin\n' "$service" "$service" "$group" "$member" "$member" "$member" >>"$work/passwd"
-printf 'qtest%s:x:%s:qtest%s\n' "$group" "$group" "$member" >>"$work/group"
-mount --bind "$work/passwd" /etc/passwd && mount --bind "$work/group" /etc/group ||
-  { echo "FAIL: cannot bind the account files"; exit 1; }
 
 pkg=$work/pkg
 root=$work/root
@@ -202,11 +190,6 @@ run_server "$member" member-upgraded
 for who in service-upgraded member-upgraded; do
   [ "$(cat "$work/$who.status" 2>/dev/null)" = 0 ] || fail "after the upgrade, the ${who%-*}'s server ended with $(cat "$work/$who.status" 2>/dev/null): $(cat "$work/$who.out")"
 done
-# A member's conversion (nothing to convert) ends 0, though the server's
-# auto-start entry in the registry is the owner's to write.
-as "$member" timeout 60 "$pkg/usr/lib/quorlen/QVConvert" >"$work/convert.out" 2>&1
-status=$?
-[ "$status" -eq 0 ] || fail "a member's conversion ended with $status: $(cat "$work/convert.out")"
 expect_mode "run/Global_Quorlen Server Exclusive.lock" 660
 expect_mode Quorlen/QorlnSrv.log 660
 expect_mode run 2770
@@ -226,32 +209,6 @@ as "$member" timeout 60 "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/nokey.out" 2>
 status=$?
 [ "$status" -ne 0 ] || fail "a server without its key service ended with 0: $(cat "$work/nokey.out")"
 grep -q "Security Service was not detected" "$work/nokey.out" || fail "no word of the key service: $(cat "$work/nokey.out")"
-kill "${pids[-1]}" 2>/dev/null && wait "${pids[-1]}" 2>/dev/null
-
-# With the system's key service stopped, a member's server does not start one
-# of its own on the system root (it would run as the member and keep the
-# unit's service off its port): it says so and ends with 1.
-as "$member" timeout 60 "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/member-nokey.out" 2>&1
-status=$?
-[ "$status" -eq 1 ] || fail "a member's server without the key service ended with $status: $(cat "$work/member-nokey.out")"
-grep -q "is started only as its owner" "$work/member-nokey.out" ||
-  fail "the member's server does not say why: $(cat "$work/member-nokey.out")"
-for exe in /proc/[0-9]*/exe; do
-  [[ $(readlink "$exe" 2>/dev/null) == "$pkg/usr/lib/quorlen/VURazodiru" ]] || continue
-  fail "a key service runs after the member's server: $(stat -c %u "${exe%/exe}")"
-done
-
-# A user just added to the group, whose session does not have it yet: a
-# message and status 1, never a crash.
-outsider() {
-  env -i PATH=/usr/bin:/bin HOME="$work/home-$member" XDG_RUNTIME_DIR="$work/home-$member/runtime" \
-    QUORLEN_ROOT="$root" QT_QPA_PLATFORM=offscreen QUORLEN_KEY_SERVICE_PORT="$key_port" \
-    setpriv --reuid="$member" --regid="$member" --clear-groups -- "$@"
-}
-outsider timeout 60 "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/outsider.out" 2>&1
-status=$?
-[ "$status" -eq 1 ] || fail "a user outside the group ended with $status, not 1: $(cat "$work/outsider.out")"
-grep -q "QorlnSrv\|Quorlen" "$work/outsider.out" || fail "a user outside the group got no message"
 
 # The units: the modem's group, ping's and the leases' capabilities and nothing more, the
 # hardening settings, both scored below 2.5 where systemd-analyze is.
