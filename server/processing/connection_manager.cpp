@@ -124,6 +124,9 @@ TConnectionManager::TConnectionManager(const TComObjectCreators& creators)
   StartKdrCom();
   StartFennickCom();
   Reload();
+  runner_ = std::make_unique<TDueReversalRunner>([this](const std::atomic<bool>& stopping) {
+    return ReverseDueCalls(stopping);
+  });
 }
 
 void TConnectionManager::StartKdrCom() {
@@ -131,10 +134,12 @@ void TConnectionManager::StartKdrCom() {
   Create(kdrcom::kGeneralClass, creators_.CreateKdrGeneral, kdrGeneral_);
   if (merchantSettings_->CreditCardProcessor == kFirstProcessor) {
     CallGeneral("StartServer", kdrcom::kGeneralClass, kdrGeneral_.get(), &kdrcom::IGeneral::StartServer);
-    // Sales an earlier KdrCom left of unknown outcome are taken back now
-    // that the link is up (its journal was resolved before its first call).
-    if (retail_) ProcessorLinkFactory().MakeTWLTransactions()->ReverseEndedCalls(retail_);
   }
+  // Sales an earlier KdrCom left of unknown outcome are taken back beside
+  // the request loop once the link is up (its journal was resolved before
+  // its first call).
+  std::lock_guard lock(runnerRetailLock_);
+  runnerRetail_ = retail_;
 }
 
 void TConnectionManager::StartFennickCom() {
@@ -147,6 +152,7 @@ void TConnectionManager::StartFennickCom() {
 }
 
 TConnectionManager::~TConnectionManager() {
+  runner_.reset();
   stores_.clear();
   concordSettings_.reset();
   const int creditProcessor = merchantSettings_->CreditCardProcessor;
@@ -196,6 +202,11 @@ void TConnectionManager::ReviveEndedServers() {
     RecoverAfter(TLinkServer::FennickCom);
     StartFennickCom();
   }
+  SendDueReversals();
+}
+
+void TConnectionManager::SendDueReversals() {
+  if (runner_) runner_->Nudge();
 }
 
 void TConnectionManager::Reload() {
