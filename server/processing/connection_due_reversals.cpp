@@ -3,15 +3,10 @@
 // at a time on its connection) and EFSNet store links of its own.
 #include "common/settings/vskkdr_ini.h"
 #include "server/processing/connection_manager.h"
+#include "server/processing/processor_numbers.h"
 #include "server/processors/base/processor_link_factory.h"
 
 namespace quorlen {
-
-namespace {
-
-constexpr int kFirstProcessor = 0;
-
-}  // namespace
 
 bool TConnectionManager::ReverseDueCalls(const std::atomic<bool>& stopping) {
   bool reached = true;

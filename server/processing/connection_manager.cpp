@@ -14,15 +14,13 @@
 #include "platform/ascii_text.h"
 #include "platform/local_server/last_error.h"
 #include "platform/system_root.h"
+#include "server/processing/processor_numbers.h"
 #include "server/processors/base/processor_link_factory.h"
 
 namespace quorlen {
 
 namespace {
 
-constexpr int kFirstProcessor = 0;
-constexpr int kConcordEFSNet = 1;
-constexpr int kFennick = 0;
 constexpr const char* kDefaultFolder = "<Default>";
 constexpr const char* kLocalFolder = "LocalTran";
 constexpr const char* kMerchantOpen = "<MERCHANTID>";

@@ -55,12 +55,7 @@ trap cleanup EXIT
 chmod 0755 "$work"
 umask 022
 
-# Ids no account or group of the machine has.
-base=61300
-while getent passwd "$base" >/dev/null || getent passwd $((base + 1)) >/dev/null || getent group "$base" >/dev/null; do
-  base=$((base + 2))
-done
-service=$base group=$base member=$((base + 1))
+free_ids 61300
 
 pkg=$work/pkg
 root=$work/root

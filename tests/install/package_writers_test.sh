@@ -39,11 +39,7 @@ trap cleanup EXIT
 chmod 0755 "$work"
 umask 022
 
-base=61400
-while getent passwd "$base" >/dev/null || getent passwd $((base + 1)) >/dev/null || getent group "$base" >/dev/null; do
-  base=$((base + 2))
-done
-service=$base group=$base member=$((base + 1))
+free_ids 61400
 
 pkg=$work/pkg
 root=$work/root
