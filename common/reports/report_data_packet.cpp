@@ -46,7 +46,10 @@ bool TReportDetailItems::LoadFromDataPacket(const std::string& path, TDataPacket
   ReportRecord::TTexts texts;
   const TDataPacketRead read = ReadDataPacket(path, kDetailRowAttributes, [&](const std::vector<std::string>& values) {
     for (size_t i = 0; i < values.size(); ++i) texts[i] = values[i];
-    AddRow(texts);
+    auto row = std::make_unique<ReportRecord>();
+    row->RowNumber = Count();
+    row->Assign(texts);
+    rows_.push_back(std::move(row));
   });
   if (!read.Loaded) ClearRows();
   if (readOut != nullptr) *readOut = read;
