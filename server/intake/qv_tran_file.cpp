@@ -1,6 +1,7 @@
 #include "server/intake/qv_tran_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 
@@ -101,6 +102,10 @@ bool TQVTranFile::Finish(TRequest& request) {
 
 void TQVTranFile::Clear() { format_.reset(); }
 
+std::string TQVTranFile::RequestLineOf(int index) const {
+  return format_ != nullptr ? format_->RequestLineOf(index) : std::string();
+}
+
 bool TQVTranFile::DescribeHeldRequest(const std::string& holdPath, THeldRequest& held) {
   const auto separator = holdPath.find_last_of('/');
   const auto dot = holdPath.rfind('.');
@@ -108,7 +113,7 @@ bool TQVTranFile::DescribeHeldRequest(const std::string& holdPath, THeldRequest&
   const std::string extension = UpperCase(holdPath.substr(dot));
   for (const TFormatRow& row : kFormats) {
     if (row.make == nullptr) continue;
-    const std::unique_ptr<TRequestFile> format = row.make();
+    const std::shared_ptr<TRequestFile> format = row.make();
     const TRequestFileProtocol* protocol = format->Protocol();
     if (protocol == nullptr || UpperCase(protocol->holdExtension) != extension) continue;
     const std::string base = holdPath.substr(0, dot);
@@ -118,17 +123,24 @@ bool TQVTranFile::DescribeHeldRequest(const std::string& holdPath, THeldRequest&
     held.answerPath = base + protocol->answerExtension;
     held.protocol = protocol;
     held.holdFill = format->HoldFileFill();
+    held.format = format;
     std::string content;
-    ReadFolderFile(holdPath, content, &held.holdIdentity);
-    held.total = format->CountRequestTransactions(HeldRequestText(content));
-    std::string journal;
+    int kept = -1;
+    ReadFolderFile(holdPath, content, &held.holdIdentity, &kept);
     struct stat st;
+    const bool stated = ::fstat(kept, &st) == 0;
+    ::close(kept);
+    if (stated) held.fileKey = HeldFileKey(st);
+    std::string clear;
+    held.holdEncrypted = DecryptRequestContent(content, clear) || Trim(content).empty();
+    held.total = format->CountRequestTransactions(HeldRequestText(content));
     if (::lstat((base + ".qvh").c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       held.journalPath = base + ".qvh";
-      ReadFolderFile(held.journalPath, journal);
-      held.answered = format->CountJournalAnswers(journal);
+      held.journalOwn = st.st_uid == ::geteuid();
+      ReadFolderFile(held.journalPath, held.journal);
+      held.answered = format->CountJournalAnswers(held.journal);
       // Every transaction answered: the answers stand for the whole answer.
-      if (held.total > 0 && held.answered == held.total) held.answer = format->AnswerFromJournal(journal);
+      if (held.total > 0 && held.answered == held.total) held.answer = format->AnswerFromJournal(held.journal);
     }
     return true;
   }

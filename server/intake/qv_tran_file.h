@@ -37,6 +37,9 @@ class TQVTranFile {
   // True whenever a format object exists, whatever the format's own result.
   bool Finish(TRequest& request);
   void Clear();
+  // The request line (call_journal.h) of transaction `index`; empty for a
+  // request that no file holds.
+  std::string RequestLineOf(int index) const;
 
   // The text after the last '.' of the file name part, upper-cased; empty without '.'.
   static std::string GetExtension(const std::string& fileName);

@@ -67,6 +67,51 @@ std::string TRequestFile::AnswerFromJournal(const std::string& journal) {
   return journal;
 }
 
+namespace {
+
+// Each value in hexadecimal digits written as the letters 'a' to 'p': no run
+// of digits that a scan for card numbers could take for one.
+std::string Letters(unsigned long long value) {
+  std::string text;
+  do {
+    text.insert(text.begin(), static_cast<char>('a' + (value & 0x0f)));
+    value >>= 4;
+  } while (value != 0);
+  return text;
+}
+
+}  // namespace
+
+std::string HeldFileKey(const struct stat& hold) {
+  return Letters(hold.st_dev) + "-" + Letters(hold.st_ino) + "-" + Letters(hold.st_ctim.tv_sec) + "-" +
+         Letters(hold.st_ctim.tv_nsec);
+}
+
+std::string HeldLineKey(const std::string& fileKey, int index) {
+  return fileKey + "-" + Letters(static_cast<unsigned long long>(index));
+}
+
+std::string TRequestFile::AnswerEntryOf(const std::string& requestPath, int index,
+                                        const std::function<void(TQVTran&)>& outcome) {
+  requestKind_ = TRequest::kFileRequest;
+  requestPath_ = requestPath;
+  SetFileName(requestPath);
+  TQVTran tran;
+  if (!GetTran(index, tran)) return {};
+  outcome(tran);
+  const std::size_t before = journaled_.size();
+  collecting_ = true;
+  AddTransactionResultToAnswerFile(tran);
+  collecting_ = false;
+  return journaled_.substr(before);
+}
+
+std::string TRequestFile::RequestLineOf(int index) const {
+  struct stat st;
+  if (requestKind_ != TRequest::kFileRequest || holdKeptOpen_ < 0 || ::fstat(holdKeptOpen_, &st) != 0) return {};
+  return HeldLineKey(HeldFileKey(st), index);
+}
+
 bool TRequestFile::PutHeldAnswerInPlace(const THeldRequest& held) {
   if (held.protocol == nullptr || held.answer.empty()) return false;
   // Written whole and synced beside the journal first, under a hidden name
@@ -97,6 +142,7 @@ bool TRequestFile::PutHeldAnswerInPlace(const THeldRequest& held) {
     (void)::unlink(temporary.c_str());
     return false;
   }
+  if (held.journalPath.empty()) return true;
   try {
     DeleteFolderFile(held.journalPath);
   } catch (const std::exception& e) {
@@ -227,7 +273,10 @@ void TRequestFile::CloseJournal() {
 }
 
 void TRequestFile::JournalAnswer(const std::string& entry) {
-  if (journal_ < 0) return;
+  if (journal_ < 0) {
+    if (collecting_) journaled_ += entry;
+    return;
+  }
   if (WriteAll(journal_, entry)) {
     journaled_ += entry;
     return;

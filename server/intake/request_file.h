@@ -4,7 +4,11 @@
 // transactions one by one, collects one answer per answered transaction and
 // finishes the request by writing the answer (a file request) or sending it
 // back (an IP request).
+#include <sys/stat.h>
+
 #include <exception>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,6 +42,15 @@ struct TRequestFileProtocol {
   const char* renameToAnswerErrorStep;  // step traced when that rename raises
 };
 
+class TRequestFile;
+
+// Which held request file a line belongs to, for the request line its calls
+// carry (call_journal.h): the file (device and inode) and the moment the
+// server secured it (its change time, which only the server's own writes and
+// renames move), in letters only. Then the line's place: HeldLineKey.
+std::string HeldFileKey(const struct stat& hold);
+std::string HeldLineKey(const std::string& fileKey, int index);
+
 // A request that the server held when it stopped, as it left it: the request
 // file as its client named it, the partial answer file (empty when there is
 // none), how many of its transactions were answered and how many it has.
@@ -54,6 +67,17 @@ struct THeldRequest {
   const TRequestFileProtocol* protocol = nullptr;
   TFileIdentity holdIdentity;
   char holdFill = '\0';
+  // What the answers of the lines the stop left unanswered are rebuilt
+  // with: the format holding the request (read by CountRequestTransactions),
+  // the answers given so far (the journal's bytes) and the hold's key.
+  std::shared_ptr<TRequestFile> format;
+  std::string journal;
+  std::string fileKey;
+  // Whether the server wrote what it left: the hold holds the request
+  // encrypted under the installation's key (or nothing to keep secret), and
+  // the journal, when there is one, is the server's user's own file.
+  bool holdEncrypted = false;
+  bool journalOwn = true;
 };
 
 class TRequestFile {
@@ -91,6 +115,15 @@ class TRequestFile {
   // holding answers whose ends cannot be told apart. Here the journal itself,
   // when it ends at the end of a line.
   virtual std::string AnswerFromJournal(const std::string& journal);
+
+  // The answer entry of transaction `index` of the request last read by
+  // CountRequestTransactions, a file request of `requestPath`, as its answer
+  // file holds it once `outcome` has set the record's result. Empty when the
+  // line cannot be read.
+  std::string AnswerEntryOf(const std::string& requestPath, int index, const std::function<void(TQVTran&)>& outcome);
+  // The request line (call_journal.h) of transaction `index` of the file
+  // request this object holds; empty for any other request.
+  std::string RequestLineOf(int index) const;
 
   // Puts the answer of a request held when the server stopped in place as a
   // finished request's answer is: written whole and synced under the
@@ -242,6 +275,8 @@ class TRequestFile {
   // The temporary answer file while answers are put into it, and what it holds.
   int journal_ = -1;
   std::string journaled_;
+  // Answer entries are kept in journaled_ without a journal (AnswerEntryOf).
+  bool collecting_ = false;
 };
 
 }  // namespace quorlen

@@ -13,8 +13,10 @@
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
+#include "server/intake/folder_file_io.h"
 #include "server/intake/qv_tran_file.h"
 #include "server/intake/set_aside_folder.h"
+#include "server/shell/stored_line_answers.h"
 
 namespace quorlen {
 
@@ -78,6 +80,16 @@ void ReportInterrupted(const THeldRequest& held, const std::string& folder) {
                     true);
 }
 
+// A hold or journal the server did not write: nothing in it is answered.
+void ReportNotWrittenByServer(const THeldRequest& held, const std::string& folder) {
+  const std::string why = !held.holdEncrypted ? "its hold file does not hold the request as the server keeps it"
+                                              : "its answers were not written by the server's user";
+  ReportHeldRequest(held,
+                    "ERROR: Request file " + held.requestPath + " was not left by this server (" + why +
+                        "); it is not answered, see " + folder,
+                    true);
+}
+
 void ReportAnsweredAtStart(const THeldRequest& held) {
   ReportHeldRequest(held,
                     "Request file " + held.requestPath + " was interrupted after all " + std::to_string(held.total) +
@@ -135,11 +147,23 @@ class TStaleFiles {
       TransactLog(true, 0, std::string("ERROR: MoveStaleRequestFiles- ") + e.what());
       return;
     }
-    if (!held.answer.empty() && Answer(held, files)) return;
+    // Only what the server itself wrote is answered: a hold or journal
+    // another user made (or changed into a form the server never writes)
+    // goes aside unanswered.
+    const bool own = held.holdEncrypted && held.journalOwn;
+    // The lines whose outcome was stored before the stop, and not yet
+    // answered, are answered from their rows.
+    const int rebuilt = own ? AnswerStoredLines(held) : 0;
+    if (own && !held.answer.empty() && Answer(held, files)) return;
+    if (rebuilt > 0) KeepRebuiltAnswers(held);
     // A hold file that cannot be moved stays, and so does its partial answer.
     if (!Move(hold, TContent::Request) && IsFileOrLink(hold)) return;
     if (!held.journalPath.empty()) Move(held.journalPath, TContent::Answer);
-    ReportInterrupted(held, aside_.Path());
+    if (own) {
+      ReportInterrupted(held, aside_.Path());
+    } else {
+      ReportNotWrittenByServer(held, aside_.Path());
+    }
   }
 
   // Every transaction was answered before the stop, each after its outcome
@@ -155,6 +179,19 @@ class TStaleFiles {
     moved_.insert(held.journalPath);
     ReportAnsweredAtStart(held);
     return true;
+  }
+
+  // The answers rebuilt from rows go aside with the request, in its journal.
+  static void KeepRebuiltAnswers(THeldRequest& held) {
+    const std::string journal = held.journalPath.empty()
+                                    ? held.holdPath.substr(0, held.holdPath.find_last_of('.')) + ".qvh"
+                                    : held.journalPath;
+    try {
+      WriteFolderFile(journal, held.journal);
+      held.journalPath = journal;
+    } catch (const std::exception& e) {
+      TransactLog(true, 0, std::string("ERROR: MoveStaleRequestFiles- ") + e.what());
+    }
   }
 
   void QueryAgain(const std::string& hold) {

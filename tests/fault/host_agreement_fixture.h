@@ -36,9 +36,10 @@ class HostAgreementTest : public quorlen::TWLServerTest {
   }
 
   // The server with EFSNet as its processor, against the simulated service
-  // behaving as the processor does and recording every call with its outcome.
-  void InstallEfsNet() {
-    efsnet_ = std::make_unique<EfsNetService>(root_.File("efsnet"), R"({"simulate": true})");
+  // behaving as the processor does and recording every call with its outcome
+  // (in `serviceFolder`: by default a folder of the root the system never fills).
+  void InstallEfsNet(const std::string& serviceFolder = {}, const std::string& script = R"({"simulate": true})") {
+    efsnet_ = std::make_unique<EfsNetService>(serviceFolder.empty() ? root_.File("efsnet") : serviceFolder, script);
     ASSERT_NE(efsnet_->Port(), 0);
     PrepareDefaultInstallation(installation_);
     TDefaultEFSNet service;
