@@ -18,6 +18,7 @@
 #include "common/system/sys_event_log.h"
 #include "platform/system_root.h"
 #include "server/intake/held_request_cipher.h"
+#include "server/intake/request_file.h"
 #include "server/shell/stale_request_files.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/temp_root.h"
