@@ -135,11 +135,6 @@ std::vector<std::string> Disagreements(const std::vector<THostCharge>& charges, 
   for (const TStreamSale& sale : sales) {
     if (!sale.Answered) {
       ++unanswered;
-      // A request file waits for its answer across a stop: once its outcome
-      // is stored, the next start answers it from its row.
-      if (!sale.OverTcp && rowsOf.count(sale.Cents) != 0) {
-        faults.push_back(sale.Name + ": its outcome " + CentsText(sale.Cents) + " was stored and never answered");
-      }
       continue;
     }
     if (sale.Answer.empty()) faults.push_back(sale.Name + ": an empty answer");

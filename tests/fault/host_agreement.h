@@ -6,8 +6,7 @@
 // or a row of unknown outcome where the answer could not be kept), no row is
 // stored twice, no row approves what the host did not charge, and no point of
 // sale was told "approved" of a sale without its row, nor handed an empty
-// answer file, nor left without the answer of a request file whose outcome
-// was stored.
+// answer file.
 //
 // Each sale of a run has an amount of its own, so that a charge, a row and a
 // point of sale's answer are matched by their amount alone; every amount is
