@@ -49,11 +49,6 @@ std::string EndedCallDescription(const std::string& note) {
       .DESCRIPTION;
 }
 
-std::string ReversalDueNote(const std::string& type) {
-  if (type == kTimeOutReversalDue) return "time-out reversal due";
-  return "reversal of type " + type + " due";
-}
-
 std::string JournalFolderOf(const std::string& dataFolder) { return MapPath(JoinPath(dataFolder, "Journal")); }
 
 TCallJournal& ServerCallJournal() {

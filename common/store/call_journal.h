@@ -16,13 +16,14 @@
 // (the first processor's time-out reversal) is journalled with the type of
 // that reversal in its request row's REVERSALNO ("1" or "2"). Its entry, left
 // after an end, becomes a row whose description says the reversal is due
-// (EndedCallDescription); the processor's link sends it once the link is back
-// and writes on the row what came of it. An EFSNet call that the time-out
+// (EndedCallDescription, with the note of reversal_notes.h); the processor's
+// link sends it once the link is up and writes on the row what came of it. An EFSNet call that the time-out
 // reversal takes back carries kTimeOutReversalDue there in the same way.
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "common/store/reversal_notes.h"
 #include "common/store/row_spool.h"
 
 namespace quorlen {
@@ -33,12 +34,6 @@ inline constexpr const char* kEndedDuringCall = "the program ended during the ho
 // The description of such a row: "OUTCOME UNKNOWN - <kEndedDuringCall>",
 // then "; " and `note` when there is one (at most the column's 100 characters).
 std::string EndedCallDescription(const std::string& note = {});
-// The REVERSALNO of a journalled EFSNet call whose time-out reversal is due
-// should its outcome be left unknown.
-inline constexpr const char* kTimeOutReversalDue = "TimeOutReversal";
-// The note of a row whose reversal of the given type ("1", "2",
-// kTimeOutReversalDue) is due.
-std::string ReversalDueNote(const std::string& type);
 
 // The request line a call serves, so that whatever step a stop hits, the
 // outcome the call stored can answer its line at the next start: a key the

@@ -158,6 +158,9 @@ class TRequestFile {
   // code; for every other type the description alone.
   static std::string AuditResultText(const TQVTran& tran);
 
+  // Told of every answered transaction before the format answers it.
+  void NoteAnswered(const TQVTran& tran) { approvalGiven_ = approvalGiven_ || tran.RESULT_SUCCESS; }
+
  protected:
   // The audit entry of a transaction this format answers itself, refused
   // without processing: nobody else answers it, so nobody else audits it.
@@ -247,9 +250,13 @@ class TRequestFile {
     // identity cannot pass to another file meanwhile (-1: none).
     int holdKeptOpen = -1;
     char fill = '\0';
+    // Whether the answer holds an approval (given_answers.h).
+    bool approved = false;
   };
 
   void SecureHoldFile(const std::string& hold, const std::string& text);
+  // The hold file replaced by a new one of the server's own holding `content`.
+  void ReplaceByOwnHoldFile(const std::string& hold, const std::string& content);
   void OpenJournal();
   void CloseJournal();
   void CreateTempAnswerFile(TAnswerCommit& commit);
@@ -277,6 +284,7 @@ class TRequestFile {
   std::string journaled_;
   // Answer entries are kept in journaled_ without a journal (AnswerEntryOf).
   bool collecting_ = false;
+  bool approvalGiven_ = false;
 };
 
 }  // namespace quorlen

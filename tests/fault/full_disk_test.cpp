@@ -128,7 +128,7 @@ TEST_P(FullDiskTest, EveryChargeOfTheHostIsStoredOnceWhenTheDiskFillsMidStream) 
   const std::string filler = root_.File("filler");
   // The host takes its time, so that the disk fills while a sale is with it.
   if (GetParam()) {
-    InstallEfsNet(HostFolder(), R"({"simulate": true, "slow": 0.3})");
+    InstallEfsNet(R"({"simulate": true, "slow": 0.3})", {}, HostFolder());
   } else {
     InstallOverIp(HostFolder(), R"({"approve": true, "slow": 0.3})");
   }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,8 +38,10 @@ class HostAgreementTest : public quorlen::TWLServerTest {
 
   // The server with EFSNet as its processor, against the simulated service
   // behaving as the processor does and recording every call with its outcome
-  // (in `serviceFolder`: by default a folder of the root the system never fills).
-  void InstallEfsNet(const std::string& serviceFolder = {}, const std::string& script = R"({"simulate": true})") {
+  // (or as `script` says; in `serviceFolder`: by default a folder of the root
+  // the system never fills); `beforeStart` runs once the key service is up.
+  void InstallEfsNet(const std::string& script = R"({"simulate": true})",
+                     const std::function<void()>& beforeStart = {}, const std::string& serviceFolder = {}) {
     efsnet_ = std::make_unique<EfsNetService>(serviceFolder.empty() ? root_.File("efsnet") : serviceFolder, script);
     ASSERT_NE(efsnet_->Port(), 0);
     PrepareDefaultInstallation(installation_);
@@ -49,6 +52,7 @@ class HostAgreementTest : public quorlen::TWLServerTest {
     pointOfSaleRequests_.push_back("efsnet-record.xml");
     training_ = false;
     StartKeyService();
+    if (beforeStart) beforeStart();
     LaunchServer();
   }
 

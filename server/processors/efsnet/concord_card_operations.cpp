@@ -15,7 +15,7 @@
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
-#include "server/processors/base/ended_call_reversals.h"
+#include "server/processors/base/due_reversals.h"
 #include "server/processors/base/processor_rows.h"
 #include "server/processors/efsnet/concord_operation.h"
 
@@ -362,24 +362,30 @@ bool TConcordStore::TimeOutReversal(TQVTran&, S reference, S amount) {
   return approved;
 }
 
-void TConcordStore::ReverseEndedCalls() {
-  quorlen::ReverseEndedCalls(
-      {.Operation = "ReverseEndedCalls",
+bool TConcordStore::ReverseDueCalls(const std::atomic<bool>* stopping) {
+  return quorlen::ReverseDueCalls(
+      {.Operation = "ReverseDueCalls",
        .Kind = "call",
        .Processor = kEfsNetProcessor,
        .Merchant = StoreID,
-       .DueNotes = {ReversalDueNote(kTimeOutReversalDue)},
-       // Connected on the first reversal only: nothing due, no connection.
+       .DefaultType = kTimeOutReversalDue,
        .CanReverse = true,
-       .Send = [this](TDueReversal& due, std::string& answer) {
-         if (!InitConcord()) {
-           answer = "not connected";
-           return false;
-         }
-         const bool reversed = TimeOutReversal(due.Call, due.Reference, due.Call.AMOUNT);
-         answer = Concord->ResultCode.empty() ? Concord->GetResultText() : Concord->ResultCode;
-         return reversed;
-       }});
+       .Send =
+           [this](TDueReversal& due) {
+             TReversalTry answer;
+             // Connected on the first try only: nothing due, no connection.
+             if (!InitConcord()) {
+               answer.Code = "not connected";
+               return answer;
+             }
+             answer.Reversed = TimeOutReversal(due.Call, due.Reference, due.Call.AMOUNT);
+             // Only an answer of the service carries a result code.
+             answer.Code = Trim(Concord->ResultCode);
+             answer.Answered = !answer.Code.empty();
+             if (!answer.Answered) answer.Code = Concord->GetResultText();
+             return answer;
+           }},
+      stopping);
 }
 
 }  // namespace quorlen

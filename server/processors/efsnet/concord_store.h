@@ -79,7 +79,7 @@ class TConcordStore : public TUnavailableConcordTransactions {
   // Sends, once, the time-out reversal of each call of this store that the
   // end of the server left of unknown outcome, and writes on its row what
   // came of it.
-  void ReverseEndedCalls() override;
+  bool ReverseDueCalls(const std::atomic<bool>* stopping) override;
 
   // ---- Gift cards ----
   void GiftCardActivate(TQVTran& tran, S receipt, S clerk, S amount, S account, S cardCode, S track) override;

@@ -90,7 +90,8 @@ void TTWLRetailTransactions::PreAuthTransaction(TQVTran& tran, IRetailRef retail
 }
 
 bool TTWLRetailTransactions::PartialReversalTransaction(TQVTran& tran, IRetailRef retail,
-                                                        const TReversal& reversal) {
+                                                        const TReversal& reversal, bool* hostAnswered) {
+  if (hostAnswered != nullptr) *hostAnswered = false;
   Guarded("PartialReversalTransaction", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
@@ -103,6 +104,7 @@ bool TTWLRetailTransactions::PartialReversalTransaction(TQVTran& tran, IRetailRe
           reversal.clerk, HostReceipt(tran.RECEIPT), "", FAppCode);
     });
     if (!answered) return;
+    if (hostAnswered != nullptr) *hostAnswered = true;
     // Only a reversal of type 0 leaves a row of its own.
     if (reversal.type == 0) {
       GetIssuerResponseCode(tran);

@@ -54,11 +54,12 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   void PurchaseTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) override;
   void ReturnTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) override;
   void PreAuthTransaction(TQVTran& tran, IRetailRef retail) override;
-  // The approved flag of the record afterwards.
-  bool PartialReversalTransaction(TQVTran& tran, IRetailRef retail, const TReversal& reversal);
-  // The reversals due to sales KdrCom's end left of unknown outcome
-  // (twl_ended_call_reversals.cpp).
-  void ReverseEndedCalls(IRetailRef retail) override;
+  // The approved flag of the record afterwards; `hostAnswered` (when given)
+  // says whether the host answered at all.
+  bool PartialReversalTransaction(TQVTran& tran, IRetailRef retail, const TReversal& reversal,
+                                  bool* hostAnswered = nullptr);
+  // The reversals due to sales of unknown outcome (twl_due_reversals.cpp).
+  bool ReverseDueCalls(IRetailRef retail, const std::atomic<bool>* stopping) override;
 
   // Operations on transactions the host has already seen, found again in the
   // stored rows (twl_void_operations.cpp).

@@ -47,6 +47,8 @@ TEST_F(TWLServerTest, ASaleGoesThroughKdrComToTheHostAndBack) {
             "1050/000/CLERK7/R 1234");
   EXPECT_NE(Log().find("CCPurchaseReq return code:  H00"), std::string::npos);
   EXPECT_EQ(Log().find("4111111111111111"), std::string::npos);
+  // A new root's first start owes no reversal: no error of a table not made yet.
+  EXPECT_EQ(Log().find("no such table"), std::string::npos) << Log();
 }
 
 // KdrCom's folder of rows a busy database kept out.
@@ -170,10 +172,11 @@ TEST_F(TWLServerTest, AKdrComKilledBeforeTheHostAnsweredLeavesOneRowOfUnknownOut
   EXPECT_EQ(rows[1].substr(0, 4), "000/") << rows[1];
   EXPECT_NE(Log().find("OUTCOME UNKNOWN"), std::string::npos) << Log();
   EXPECT_TRUE(TQVRowSpool(MapPath("C:\\TWL\\Journal"), ServerRowWriter()).Empty());
-  // Over the modem nothing takes the sale back: the row says so, and only two calls were made.
-  database.Exec("select DESCRIPTION from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
+  // Over the modem nothing takes the sale back: the row stays due for a link
+  // that does, and only two calls were made.
+  database.ExecWaiting("select DESCRIPTION from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
   ASSERT_TRUE(database.Next());
-  EXPECT_EQ(database.Column(1).AsString(), EndedCallDescription("not reversed, the connection has no reversal"));
+  EXPECT_EQ(database.Column(1).AsString(), EndedCallDescription(ReversalDueNote("2")));
   EXPECT_EQ(modem_->Details("message").size(), 2u);
 }
 
