@@ -292,10 +292,11 @@ bool TQVDatabase::SpooledRowId(const std::string& spoolId, std::string& qvid) {
 bool TQVDatabase::RowOfRequestLine(const std::string& requestLine, std::string& qvid) {
   qvid.clear();
   if (requestLine.empty()) return false;
-  Exec("select count(*) from pragma_table_info('QVSPOOLED') where upper(name) = 'QVID'");
+  // Read at start while a reversal may be writing beside: a busy database is waited for.
+  ExecWaiting("select count(*) from pragma_table_info('QVSPOOLED') where upper(name) = 'QVID'");
   if (!Next() || Column(1).AsInteger() == 0) return false;
   // The line follows the first '@' of the mark (CallIdentityFor).
-  Exec("select QVID from QVSPOOLED where instr(SPOOLID, '@') > 0 and "
+  ExecWaiting("select QVID from QVSPOOLED where instr(SPOOLID, '@') > 0 and "
        "substr(SPOOLID, instr(SPOOLID, '@') + 1) = ? and QVID is not null order by QVID limit 1",
        {requestLine});
   if (!Next()) return false;

@@ -1,6 +1,7 @@
 #include "server/intake/request_file.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +86,22 @@ std::string Letters(unsigned long long value) {
 
 }  // namespace
 
+std::string ReadyAnswerPath(const std::string& answerPath) {
+  const auto separator = answerPath.find_last_of('/');
+  return answerPath.substr(0, separator + 1) + "." + answerPath.substr(separator + 1) + kTemporaryExtension;
+}
+
+std::string AnswerOfReadyPath(const std::string& readyPath) {
+  const auto separator = readyPath.find_last_of('/');
+  const std::string name = readyPath.substr(separator + 1);
+  const std::size_t length = std::strlen(kTemporaryExtension);
+  if (name.size() <= length + 1 || name[0] != '.' ||
+      ::strcasecmp(name.c_str() + name.size() - length, kTemporaryExtension) != 0) {
+    return {};
+  }
+  return readyPath.substr(0, separator + 1) + name.substr(1, name.size() - length - 1);
+}
+
 std::string HeldFileKey(const struct stat& hold) {
   return Letters(hold.st_dev) + "-" + Letters(hold.st_ino) + "-" + Letters(hold.st_ctim.tv_sec) + "-" +
          Letters(hold.st_ctim.tv_nsec);
@@ -117,23 +134,23 @@ std::string TRequestFile::RequestLineOf(int index) const {
 
 bool TRequestFile::PutHeldAnswerInPlace(const THeldRequest& held) {
   if (held.protocol == nullptr || held.answer.empty()) return false;
-  // Written whole and synced beside the journal first, under a hidden name
-  // that no pass takes: the journal stays until the answer stands.
-  const auto separator = held.answerPath.find_last_of('/');
-  const std::string temporary = held.answerPath.substr(0, separator + 1) + "." +
-                                held.answerPath.substr(separator + 1) + kTemporaryExtension;
-  try {
-    WriteFolderFile(temporary, held.answer);
-  } catch (const std::exception& e) {
-    TraceError("CreateTempAnsFile", e);
-    (void)::unlink(temporary.c_str());
-    return false;
+  // Written whole and synced under its ready name first: the journal stays
+  // until the answer stands.
+  const std::string ready = ReadyAnswerPath(held.answerPath);
+  if (!held.answerReady) {
+    try {
+      WriteFolderFile(ready, held.answer);
+    } catch (const std::exception& e) {
+      TraceError("CreateTempAnsFile", e);
+      (void)::unlink(ready.c_str());
+      return false;
+    }
   }
   TAnswerCommit commit;
   commit.protocol = held.protocol;
   commit.hold = held.holdPath;
   commit.tracedHold = held.holdPath;
-  commit.temporary = temporary;
+  commit.temporary = ready;
   commit.answer = held.answerPath;
   commit.bytes = held.answer;
   commit.holdIdentity = held.holdIdentity;
@@ -142,7 +159,9 @@ bool TRequestFile::PutHeldAnswerInPlace(const THeldRequest& held) {
   commit.fill = held.holdFill;
   commit.written = true;
   if (!CommitAnswer(commit)) {
-    (void)::unlink(temporary.c_str());
+    // With the hold still there, the request is dealt with as one whose answer
+    // was never whole; without it, the ready answer is all that is left of it.
+    if (FileExists(held.holdPath)) (void)::unlink(ready.c_str());
     return false;
   }
   if (held.journalPath.empty()) return true;
@@ -443,8 +462,20 @@ bool TRequestFile::CommitAnswer(const TAnswerCommit& commit) {
 bool TRequestFile::PutInPlace(const TAnswerCommit& commit) {
   if (!FileExists(commit.temporary)) TransactLog(true, 1, "ERROR creating file " + commit.temporary + ".");
   TestStopPoint("answer-written");
-  DeleteHoldFile(commit);
-  const bool placed = RenameTempToAnswer(commit);
+  // Ready before the hold goes: from here on a stop at any step leaves the
+  // whole answer where the next start finds it, however the request is named.
+  TAnswerCommit ready = commit;
+  ready.temporary = ReadyAnswerPath(commit.answer);
+  if (ready.temporary != commit.temporary && std::rename(commit.temporary.c_str(), ready.temporary.c_str()) != 0) {
+    const int error = errno;
+    TraceError("CreateTempAnsFile", EQuorlenError("Cannot rename " + commit.temporary + " to " + ready.temporary +
+                                                  ": " + std::strerror(error)));
+    ready.temporary = commit.temporary;
+  }
+  TestStopPoint("answer-ready");
+  DeleteHoldFile(ready);
+  TestStopPoint("hold-deleted");
+  const bool placed = RenameTempToAnswer(ready);
   if (commit.approved) placed ? TGivenAnswers::Placed(commit.answer) : TGivenAnswers::Dropped(commit.answer);
   return placed;
 }

@@ -78,7 +78,22 @@ struct THeldRequest {
   // the journal, when there is one, is the server's user's own file.
   bool holdEncrypted = false;
   bool journalOwn = true;
+  // The stop came while the whole answer was being put in place: it stands
+  // under its ready name (ReadyAnswerPath), `answer` is what it holds, and
+  // the hold (when it is still there) is to go as a finished request's does.
+  // `readyPath` names it; `readyOwn` says whether it is the server's user's file.
+  bool answerReady = false;
+  std::string readyPath;
+  bool readyOwn = false;
 };
+
+// The name under which a file request's whole answer waits while the hold
+// file goes: hidden beside the answer (no pass of the request loop takes it)
+// and naming it, so that a stop between the two steps leaves the answer for
+// the next start to put in place. ".qvh" as the temporary answer.
+std::string ReadyAnswerPath(const std::string& answerPath);
+// The answer a ready name stands for; empty when the path is no such name.
+std::string AnswerOfReadyPath(const std::string& readyPath);
 
 class TRequestFile {
  public:
@@ -126,9 +141,11 @@ class TRequestFile {
   std::string RequestLineOf(int index) const;
 
   // Puts the answer of a request held when the server stopped in place as a
-  // finished request's answer is: written whole and synced under the
-  // temporary name, the hold file deleted (filled first), the answer renamed
-  // into place. False (traced) when it could not be put in place.
+  // finished request's answer is: written whole and synced under its ready
+  // name (unless it stands there already), the hold file deleted (filled
+  // first), the answer renamed into place, the journal deleted. False
+  // (traced) when it could not be put in place; once the hold is gone, the
+  // ready answer stays for the next start.
   static bool PutHeldAnswerInPlace(const THeldRequest& held);
 
   // Puts in place the answers that could not be written when their requests

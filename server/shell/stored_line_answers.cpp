@@ -35,7 +35,7 @@ constexpr const char* kEfsNetApproval = "00";
 
 bool ReadOutcome(TQVDatabase& database, const std::string& line, TStoredOutcome& outcome) {
   if (!database.RowOfRequestLine(line, outcome.QVID)) return false;
-  database.Exec(
+  database.ExecWaiting(
       "select QVPROCESSOR, RESULTCODE, APPROVALCODE, DESCRIPTION, AVSRESULT, CVVRESULT, ITEMNO, BATCHNO, AMT "
       "from QVTRANSACTION where QVID = ?",
       {outcome.QVID});
