@@ -321,6 +321,7 @@ void TRequestFile::JournalAnswer(const std::string& entry) {
   }
   if (WriteAll(journal_, entry)) {
     journaled_ += entry;
+    TestStopPoint(kStepLineJournalled);
     return;
   }
   const int error = errno;
