@@ -26,6 +26,7 @@
 #include "FZCom/messages/request.h"
 #include "FZCom/messages/response.h"
 #include "FZCom/storage/tran_history.h"
+#include "linkservers/support/key_check.h"
 #include "linkservers/support/room_check.h"
 #include "linkservers/support/tran_data.h"
 #include "platform/local_server/hresult.h"
@@ -95,6 +96,10 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
   if (!call.Api.IsRunning()) return NotRunning();
   // Rows a busy database kept out go in before this transaction's.
   CFZTranHistory::FlushSpool();
+  if (const HRESULT key = RefuseWithoutKey(std::string("CStoreValue::") + call.Method.RecordName, "FennickCom");
+      key != S_OK) {
+    return key;
+  }
   if (const HRESULT room = RefuseWithoutRoom(std::string("CStoreValue::") + call.Method.RecordName, "FennickCom");
       room != S_OK) {
     return room;

@@ -3,10 +3,13 @@
 #include <sys/statvfs.h>
 
 #include <atomic>
+#include <charconv>
+#include <mutex>
 
 #include "common/store/row_spool.h"
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
+#include "platform/ascii_text.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
 
@@ -23,8 +26,34 @@ std::atomic<bool> reported{false};
 
 int64_t FreeSpaceFloorMB() {
   const TMemIniFile settings(MapPath(InstallDir() + "\\QorlnSrv.ini"));
-  const long long floor = settings.ReadInteger("SETUP", "MINFREESPACEMB", kDefaultFreeSpaceFloorMB);
-  return floor < 0 ? kDefaultFreeSpaceFloorMB : floor;
+  const std::string text = settings.ReadString("SETUP", "MINFREESPACEMB", "");
+  const int64_t floor = ParseFreeSpaceFloorMB(text);
+  if (floor == kDefaultFreeSpaceFloorMB && !text.empty() && text != std::to_string(kDefaultFreeSpaceFloorMB)) {
+    // Said once per value: the check runs before every request.
+    static std::mutex mutex;
+    static std::string traced;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (traced != text) {
+      traced = text;
+      TransactLog(true, 0, "ERROR: MINFREESPACEMB=" + text + " is not a number of megabytes from 0 to " +
+                               std::to_string(kMaxFreeSpaceFloorMB) + "; " +
+                               std::to_string(kDefaultFreeSpaceFloorMB) + " is used");
+    }
+  }
+  return floor;
+}
+
+int64_t ParseFreeSpaceFloorMB(const std::string& text) {
+  const std::string trimmed = Trim(text);
+  if (trimmed.empty()) return kDefaultFreeSpaceFloorMB;
+  int64_t value = 0;
+  const char* first = trimmed.data();
+  const char* last = first + trimmed.size();
+  if (*first == '+') ++first;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last || first == last || value < 0 || value > kMaxFreeSpaceFloorMB)
+    return kDefaultFreeSpaceFloorMB;
+  return value;
 }
 
 bool RoomForOutcomes(const std::string& operation, const std::string& eventSource) {

@@ -8,11 +8,12 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "common/store/qv_transaction_insert.h"
+
 namespace quorlen {
 
 namespace {
 
-constexpr std::size_t kDescriptionWidth = 100;
 constexpr std::string_view kSeparator = "; ";
 constexpr std::string_view kDue = " due";
 constexpr std::string_view kTried = " (tried ";
@@ -114,7 +115,7 @@ TReversalNote ReadReversalNote(const std::string& description) {
 std::string WithReversalNote(const std::string& description, const std::string& note) {
   std::string reason = description;
   if (ReadReversalNote(description).State != TReversalState::None) reason.resize(description.rfind(kSeparator));
-  const std::size_t room = kDescriptionWidth - std::min(kDescriptionWidth, note.size() + kSeparator.size());
+  const std::size_t room = kQVDescriptionWidth - std::min(kQVDescriptionWidth, note.size() + kSeparator.size());
   if (reason.size() > room) reason.resize(room);
   return reason + std::string(kSeparator) + note;
 }

@@ -9,7 +9,6 @@ namespace {
 
 using V = TQVTransactionValues;
 
-constexpr std::size_t kDescriptionWidth = 100;
 
 // The columns only a host's answer fills: none of them is known.
 constexpr std::string V::*kAnswerColumns[] = {
@@ -28,7 +27,7 @@ TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::
   for (std::string V::*column : kAnswerColumns) (request.*column).clear();
   request.RESULTCODE = kOutcomeUnknownCode;
   request.DESCRIPTION = std::string(kOutcomeUnknownText) + (reason.empty() ? "" : " - " + reason);
-  if (request.DESCRIPTION.size() > kDescriptionWidth) request.DESCRIPTION.resize(kDescriptionWidth);
+  if (request.DESCRIPTION.size() > kQVDescriptionWidth) request.DESCRIPTION.resize(kQVDescriptionWidth);
   return request;
 }
 

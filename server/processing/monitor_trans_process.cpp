@@ -9,6 +9,7 @@
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/call_journal.h"
+#include "common/store/card_key_ready.h"
 #include "common/store/outcome_room.h"
 #include "common/system/transact_log.h"
 #include "server/core/tran_utilities.h"
@@ -211,6 +212,14 @@ void TMonitorTransProcess::ProcessTransaction() {
     if (merchantSettings_->CreditCardProcessor == kConcordEFSNet && store_ == nullptr) {
       Decline(tran_, kInvalidStore);
       return;
+    }
+    // Card data is stored, held and sent only under the installation's key.
+    if (code != ttGetQVVersionInfo) {
+      std::string noKey;
+      if (!CardDataKeyReady("ProcessTransaction", EventSourceServer, noKey)) {
+        Decline(tran_, noKey.c_str());
+        return;
+      }
     }
     // No host is called for an outcome that would find no room on the disk.
     const bool toHost = code != ttGetQVVersionInfo && (FindCardRoute(code) != nullptr || FindGiftRoute(code) != nullptr);

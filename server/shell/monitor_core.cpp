@@ -26,6 +26,7 @@
 #include "platform/ini_file_cache.h"
 #include "platform/prompt.h"
 #include "platform/process.h"
+#include "platform/program_trust.h"
 #include "platform/settings_pass.h"
 #include "platform/system_root.h"
 #include "server/intake/commit_group.h"
@@ -407,11 +408,16 @@ void TMonitorCore::StopForKeyChange() {
 
 void TMonitorCore::RestartServer() {
   std::vector<std::string> argv = ProgramArguments();
-  const std::string program = InstallDirFilePath(kRestartProgramFile);
+  const std::string program = ProgramPath(kRestartProgramFile);
   if (argv.empty()) argv.push_back(program);
   argv.front() = program;
-  // A missing restart program does not keep the server from ending.
-  if (!StartDetached(argv, {})) Trace("ERROR: Unable to start the restart program " + program);
+  // A missing restart program, or one that may not run, does not keep the
+  // server from ending.
+  if (const std::string refusal = UntrustedProgramReason(program); !refusal.empty()) {
+    Trace("ERROR: Unable to start the restart program " + program + ": " + refusal);
+  } else if (!StartDetached(argv, {})) {
+    Trace("ERROR: Unable to start the restart program " + program);
+  }
   ShutdownMessage();
 }
 

@@ -17,7 +17,7 @@
 #include "platform/system_root.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/held_database_lock.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/fresh_database_test.h"
 
 namespace quorlen {
@@ -46,7 +46,7 @@ class CallJournalTest : public testing::FreshDatabaseTest {
 
   std::vector<std::string> Results() { return Stored("RESULTCODE"); }
 
-  const testing::NoKeyService noKeyService_;
+  const testing::NewInstallationKeyService keyService_;
   TCallJournal journal_{root_.File("Journal"), ServerRowWriter(), "KdrCom"};
   TQVRowSpool spool_{root_.File("Spool"), ServerRowWriter()};
   TQVRowSpool entries_{root_.File("Journal"), ServerRowWriter()};

@@ -11,7 +11,7 @@
 #include "common/base/qv_exception.h"
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -63,7 +63,7 @@ class InsertTest : public testing::TempRootTest {
     return db_->Column(1).AsString();
   }
 
-  const testing::NoKeyService noKeyService_;
+  const testing::NewInstallationKeyService keyService_;
   std::string path_;
   std::unique_ptr<TQVDatabase> db_;
   std::vector<std::string> traces_;
