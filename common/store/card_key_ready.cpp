@@ -13,7 +13,7 @@ namespace quorlen {
 namespace {
 
 // One episode without the key is reported once, whichever thread meets it.
-std::atomic<bool> reported{false};
+std::atomic<bool> keyEpisodeReported{false};
 
 }  // namespace
 
@@ -22,14 +22,14 @@ bool CardDataKeyReady(const std::string& operation, const std::string& eventSour
   try {
     const bool ready = probe ? probe() : (TQVEncrypt(), true);
     if (ready) {
-      reported.store(false);
+      keyEpisodeReported.store(false);
       return true;
     }
     text = kKeyServiceNotRunningText;
   } catch (const EKeyUnavailable& unavailable) {
     text = unavailable.what();
   }
-  if (!reported.exchange(true)) {
+  if (!keyEpisodeReported.exchange(true)) {
     const std::string who = KeyServiceDistrust();
     const std::string said = text + (who.empty() ? std::string() : " (" + who + ")") +
                              "; requests with card data are declined until it can be read";

@@ -20,7 +20,7 @@ namespace {
 constexpr int64_t kMegabyte = 1024 * 1024;
 
 // One episode of a full disk is reported once, whichever thread meets it.
-std::atomic<bool> reported{false};
+std::atomic<bool> fullDiskReported{false};
 
 }  // namespace
 
@@ -63,10 +63,10 @@ bool RoomForOutcomes(const std::string& operation, const std::string& eventSourc
   if (::statvfs(QuorlenRoot().c_str(), &disk) != 0) return true;  // nothing to tell by; the writes will say
   const int64_t freeBytes = static_cast<int64_t>(disk.f_bavail) * static_cast<int64_t>(disk.f_frsize);
   if (freeBytes >= floor * kMegabyte) {
-    reported.store(false);
+    fullDiskReported.store(false);
     return true;
   }
-  if (!reported.exchange(true)) {
+  if (!fullDiskReported.exchange(true)) {
     const std::string text = std::string(kDiskFullText) + " (" + std::to_string(freeBytes / kMegabyte) +
                              " MB free, at least " + std::to_string(floor) +
                              " MB needed); requests that move money are declined until there is room";

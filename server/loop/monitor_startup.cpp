@@ -56,6 +56,9 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
   // with the message about a database of another layout.
   if (const std::string problem = DatabaseAccessProblem(); !problem.empty()) throw EQuorlenError(problem);
   VerifyDatabase();
+  // After the database took what the stop left (spool, journal): a request
+  // the stop interrupted is answered from the rows its lines stored.
+  CleanUpFolders();
   Guarded("ValidateAndConvert", [] { TSecurity::ValidateAndConvert(); });
   StartCommand();
   return TStartup::Running;
@@ -147,7 +150,6 @@ void TMonitorCore::PrepareProcessing() {
   created_ = true;
   SetKeyChangeSources({[this] { return KeyBoundFiles(Folders()); },
                        [this] { return KeyChangeBusyReason(); }});
-  CleanUpFolders();
   Guarded("CopySettingsToFolders", [this] { CopySettingsToFolders(SettingsCopyFolders()); });
 }
 

@@ -259,9 +259,29 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   const bool unknown = operation.Reversal && IsTimeOut();
   if (unknown) MarkUnknownOutcome(record, Concord->FaultText);
   // An outcome no disk could keep leaves its entry, to be kept as unknown.
-  if (!Store(record, &tran) && inFlight) inFlight->Leave();
+  if (!Store(record, &tran) && inFlight) {
+    // No approval is given that its row cannot say: the point of sale is
+    // told the outcome is unknown, as the row will say, and the call's
+    // reversal (where it has one) is owed as after a time-out.
+    if (approved) {
+      WithholdApproval(tran);
+      inFlight->ReversalOwed();
+      approved = false;
+    }
+    inFlight->Leave();
+  }
   if (unknown) TimeOutReversal(tran, v.reference, v.amount);
   return approved;
+}
+
+void TConcordStore::WithholdApproval(TQVTran& tran) {
+  const TQVTransactionValues unknown = UnknownOutcomeRow({}, kApprovalNotKept);
+  tran.RESULT_SUCCESS = false;
+  tran.RESULT_APPROVALCODE = unknown.RESULTCODE;
+  tran.RESULT_DESCRIPTION = unknown.DESCRIPTION;
+  tran.QVID.clear();
+  TransactLog(true, 0, "ERROR: " + std::string(kApprovalNotKept) + "; the outcome is told as unknown (" +
+                           MaskAccount(tran.ACCOUNT) + " - " + tran.AMOUNT + ")");
 }
 
 bool TConcordStore::Store(const TConcordCallRecord& record, TQVTran* tran) {
