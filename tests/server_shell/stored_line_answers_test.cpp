@@ -19,7 +19,7 @@
 #include "platform/system_root.h"
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/request_file.h"
-#include "server/shell/stale_request_files.h"
+#include "server/loop/stale_request_files.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/trace_capture.h"
