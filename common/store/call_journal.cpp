@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/base/qv_exception.h"
+#include "common/base/text_helpers.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
@@ -18,16 +20,26 @@ namespace {
 std::string ReasonOfEntry(const TQVTransactionValues& request) {
   const std::string& type = request.REVERSALNO;
   if (type != "1" && type != "2" && type != kTimeOutReversalDue) return kEndedDuringCall;
-  return std::string(kEndedDuringCall) + "; " + ReversalDueNote(type);
+  return ReasonWithNote(kEndedDuringCall, ReversalDueNote(type));
 }
 
 }  // namespace
 
-std::string EndedCallDescription(const std::string& note) {
-  return UnknownOutcomeRow({}, note.empty() ? std::string(kEndedDuringCall)
-                                            : std::string(kEndedDuringCall) + "; " + note)
-      .DESCRIPTION;
+std::string ReasonWithNote(const std::string& reason, const std::string& note) {
+  if (note.empty()) return reason;
+  // The reason gives way, never the note: readers of the row look for it at the end.
+  const std::size_t used = std::strlen(kOutcomeUnknownText) + std::strlen(" - ") + std::strlen("; ") + note.size();
+  const std::size_t room = kUnknownOutcomeDescriptionWidth > used ? kUnknownOutcomeDescriptionWidth - used : 0;
+  return reason.substr(0, room) + "; " + note;
 }
+
+std::string UnknownOutcomeDescription(const std::string& reason, const std::string& note) {
+  return UnknownOutcomeRow({}, ReasonWithNote(reason, note)).DESCRIPTION;
+}
+
+std::string EndedCallDescription(const std::string& note) { return UnknownOutcomeDescription(kEndedDuringCall, note); }
+
+std::string ReversalDeclinedNote(const std::string& code) { return "reversal declined (" + code + ")"; }
 
 std::string ReversalDueNote(const std::string& type) {
   if (type == kTimeOutReversalDue) return "time-out reversal due";
@@ -114,7 +126,13 @@ int TCallJournal::ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, cons
     try {
       if (!entries_.Read(name, request, &identity)) continue;
     } catch (const EQuorlenError& e) {
-      TransactLog(true, 0, "ERROR: " + operation + "- a journal entry cannot be read: " + name + " (" + e.what() + ")");
+      // Cut or flipped between an end and the restart: kept aside for a
+      // look, named in the audit; the program that saw the call end keeps
+      // its own account of it.
+      if (!entries_.SetAsideDamaged(name, e.what(), "journal entry")) {
+        TransactLog(true, 0, "ERROR: " + operation + "- a journal entry cannot be read yet: " + name + " (" +
+                                 e.what() + ")");
+      }
       continue;
     }
     {
@@ -131,6 +149,24 @@ int TCallJournal::ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, cons
     End({name, identity});
   }
   return unknown;
+}
+
+bool BeginJournalledCall(TCallJournal& journal, std::optional<TCallInFlight>& inFlight,
+                         const TQVTransactionValues& request, const std::string& operation) {
+  try {
+    inFlight.emplace(journal, request);
+    journal.EntryWritten();
+    return true;
+  } catch (const std::exception& e) {
+    const std::string text = std::string(kNotJournalledText) + " (" + MaskAccount(request.ACCOUNT) + " - " +
+                             request.AMT + "): " + e.what();
+    TransactLog(true, 0, "ERROR: " + operation + "- " + text);
+    if (journal.FirstFailureOfEpisode()) {
+      AuditHostOutcome(operation, text + "; requests that move money are declined until the journal can be written",
+                       journal.EventSource(), TEventType::Error);
+    }
+    return false;
+  }
 }
 
 TCallInFlight::TCallInFlight(TCallJournal& journal, const TQVTransactionValues& request)

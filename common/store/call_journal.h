@@ -19,7 +19,9 @@
 // (EndedCallDescription); the processor's link sends it once the link is back
 // and writes on the row what came of it. An EFSNet call that the time-out
 // reversal takes back carries kTimeOutReversalDue there in the same way.
+#include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,12 @@ namespace quorlen {
 // Why the row of an entry left after an end has no outcome.
 inline constexpr const char* kEndedDuringCall = "the program ended during the host call";
 
+// The reason of a row of unknown outcome with a note of its reversal: the
+// reason, then "; " and `note` when there is one.
+std::string ReasonWithNote(const std::string& reason, const std::string& note);
+// The description of a row of unknown outcome: "OUTCOME UNKNOWN - <reason>",
+// then "; " and `note` when there is one (at most the column's 100 characters).
+std::string UnknownOutcomeDescription(const std::string& reason, const std::string& note = {});
 // The description of such a row: "OUTCOME UNKNOWN - <kEndedDuringCall>",
 // then "; " and `note` when there is one (at most the column's 100 characters).
 std::string EndedCallDescription(const std::string& note = {});
@@ -39,6 +47,10 @@ inline constexpr const char* kTimeOutReversalDue = "TimeOutReversal";
 // The note of a row whose reversal of the given type ("1", "2",
 // kTimeOutReversalDue) is due.
 std::string ReversalDueNote(const std::string& type);
+// The notes of a row whose reversal the host answered: taken back, or
+// declined with the host's code.
+inline constexpr const char* kReversedNote = "reversed";
+std::string ReversalDeclinedNote(const std::string& code);
 
 // The journal folder below a program's data folder.
 std::string JournalFolderOf(const std::string& dataFolder);
@@ -69,6 +81,11 @@ class TCallJournal {
   // does; the calls still in flight are not touched. Raises as Resolve does.
   int ResolveLeft(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation);
   bool HasLeft() const;
+  const std::string& EventSource() const { return eventSource_; }
+  // Whether the failure to write an entry is the first of its episode (an
+  // entry written ends the episode).
+  bool FirstFailureOfEpisode() { return !failing_.exchange(true); }
+  void EntryWritten() { failing_.store(false); }
 
  private:
   // Resolves the entries of the names given (all when null).
@@ -82,10 +99,12 @@ class TCallJournal {
   std::vector<std::string> answered_;
   const TQVRowWriter& writer_;
   std::string eventSource_;
+  std::atomic<bool> failing_{false};
 };
 
 // The decline of a call that is not sent because its entry cannot be written.
 inline constexpr const char* kNotJournalledText = "The system cannot store transactions: the call cannot be journalled";
+
 
 // The journal of the server's own host calls (EFSNet and the gift-card web
 // host), beside its spool: one for the process, which alone knows the calls
@@ -117,5 +136,13 @@ class TCallInFlight {
   bool left_ = false;
   bool answered_ = false;
 };
+
+// Writes the journal entry of a call about to be sent into `inFlight`. When
+// it cannot be written (the folder full or not writable) the call must not
+// go: false, the failure traced under `operation` with the card masked, and
+// the first failure of an episode (until an entry can be written again)
+// audited under the journal's event source.
+[[nodiscard]] bool BeginJournalledCall(TCallJournal& journal, std::optional<TCallInFlight>& inFlight,
+                                       const TQVTransactionValues& request, const std::string& operation);
 
 }  // namespace quorlen

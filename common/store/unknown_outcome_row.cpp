@@ -8,7 +8,6 @@ namespace {
 
 using V = TQVTransactionValues;
 
-constexpr std::size_t kDescriptionWidth = 100;
 
 // The columns only a host's answer fills: none of them is known.
 constexpr std::string V::*kAnswerColumns[] = {
@@ -27,7 +26,9 @@ TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::
   for (std::string V::*column : kAnswerColumns) (request.*column).clear();
   request.RESULTCODE = kOutcomeUnknownCode;
   request.DESCRIPTION = std::string(kOutcomeUnknownText) + (reason.empty() ? "" : " - " + reason);
-  if (request.DESCRIPTION.size() > kDescriptionWidth) request.DESCRIPTION.resize(kDescriptionWidth);
+  if (request.DESCRIPTION.size() > kUnknownOutcomeDescriptionWidth) {
+    request.DESCRIPTION.resize(kUnknownOutcomeDescriptionWidth);
+  }
   return request;
 }
 
@@ -44,7 +45,7 @@ std::string ReportUnknownOutcome(const std::string& operation, const TQVTransact
   const std::string account = row.ACCOUNTX.empty() ? MaskAccount(row.ACCOUNT) : row.ACCOUNTX;
   const std::string text = operation + ": " + kOutcomeUnknownText + " - " + reason + " (" + account + " - " +
                            row.AMT + " - type " + row.TRANTYPE + ")";
-  AuditHostOutcome(operation, text, eventSource, TEventType::Error);
+  AuditHostOutcome(operation, text, eventSource, TEventType::Warning);
   return text;
 }
 

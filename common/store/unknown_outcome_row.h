@@ -22,6 +22,11 @@ namespace quorlen {
 inline constexpr const char* kOutcomeUnknownCode = "UNK";
 // The beginning of its description; the reason follows after " - ".
 inline constexpr const char* kOutcomeUnknownText = "OUTCOME UNKNOWN";
+// The width of the description column the row's description is cut to.
+inline constexpr std::size_t kUnknownOutcomeDescriptionWidth = 100;
+// The reason of a request that went out and got no answer that could be
+// used (a time-out, a line cut in the middle of the answer).
+inline constexpr const char* kNoUsableAnswer = "no usable answer from the host";
 
 // The request's row made the row of an unknown outcome: the result code
 // kOutcomeUnknownCode, the description "OUTCOME UNKNOWN - <reason>" (at most
@@ -44,7 +49,7 @@ TStoreOutcome StoreUnknownOutcome(TQVDatabase& database, const TQVTransactionVal
                                   const std::string& reason, const TQVRowWriter& writer, TQVRowSpool& spool,
                                   std::string* storedId = nullptr);
 
-// Writes the audit entry of an unknown outcome (an error, event 9, under
+// Writes the audit entry of an unknown outcome (a warning, event 9, under
 // `eventSource`) and returns the same text for the program's trace:
 // "<operation>: OUTCOME UNKNOWN - <reason> (<masked account> - <amount> -
 // type <type>)". The account shown is the row's masked one (ACCOUNTX), or the

@@ -9,6 +9,7 @@
 
 #include "common/base/qv_constants.h"
 #include "common/base/text_helpers.h"
+#include "common/com/link_failures.h"
 #include "common/store/call_journal.h"
 #include "common/store/concord_local_transactions.h"
 #include "common/store/unknown_outcome_row.h"
@@ -16,6 +17,7 @@
 #include "common/system/transact_log.h"
 #include "server/processors/base/ended_call_reversals.h"
 #include "server/processors/base/processor_rows.h"
+#include "server/processors/base/reversal_notes.h"
 #include "server/processors/efsnet/concord_operation.h"
 
 namespace quorlen {
@@ -218,12 +220,34 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   }
   lastReference_ = v.reference;
   TConcordCallRecord record = CardRecord(*this, operation, v);
-  const bool unknown = operation.Reversal && IsTimeOut();
-  if (unknown) MarkUnknownOutcome(record, Concord->FaultText);
+  // Went out with no usable answer: the service may have acted on it.
+  const bool unknown = operation.MovesValue && IsTimeOut() && Concord->RequestSent;
+  const std::string due = operation.Reversal ? ReversalDueNote(kTimeOutReversalDue) : "";
+  if (unknown) {
+    MarkUnknownOutcome(record, ReasonWithNote(Concord->FaultText, due));
+    tran.RESULT_DESCRIPTION = WithOutcomeUnknown(tran.RESULT_DESCRIPTION);
+  }
   // An outcome no disk could keep leaves its entry, to be kept as unknown.
   if (!Store(record, &tran) && inFlight) inFlight->Leave();
-  if (unknown) TimeOutReversal(tran, v.reference, v.amount);
+  if (unknown && operation.Reversal) ReverseUnknownOutcome(tran, v, due);
   return approved;
+}
+
+void TConcordStore::ReverseUnknownOutcome(TQVTran& tran, const TCallValues& v, const std::string& due) {
+  const std::string row = tran.QVID;
+  const bool reversed = TimeOutReversal(tran, v.reference, v.amount);
+  if (Concord->RequestSent) tran.RESULT_DESCRIPTION = WithReversalSent(tran.RESULT_DESCRIPTION);
+  // Without the service's answer the reversal stays due.
+  if (IsTimeOut() || row.empty()) return;
+  const std::string note = reversed ? std::string(kReversedNote) : ReversalDeclinedNote(Concord->ResultCode);
+  try {
+    if (!ChangeReversalNote(row, due, note)) {
+      TransactLog(true, 0, "ERROR: " + std::string(kTimeOutReversal) + "- row " + row +
+                               " no longer says its reversal is due; it stays as it is");
+    }
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, "ERROR: " + std::string(kTimeOutReversal) + "- " + e.what());
+  }
 }
 
 bool TConcordStore::Store(const TConcordCallRecord& record, TQVTran* tran) {

@@ -73,6 +73,10 @@ class TConcordStore : public TUnavailableConcordTransactions {
   // Asks the service to reverse a call whose outcome is unknown; the
   // record's result words stay as they are. True when the service took it.
   bool TimeOutReversal(TQVTran& tran, S reference, S amount);
+  // The time-out reversal of a call of unknown outcome whose row (tran.QVID)
+  // says it is due (`due`): the row then says what came of it, and the
+  // answer that a reversal was sent.
+  void ReverseUnknownOutcome(TQVTran& tran, const TCallValues& v, const std::string& due);
   // Sends, once, the time-out reversal of each call of this store that the
   // end of the server left of unknown outcome, and writes on its row what
   // came of it.

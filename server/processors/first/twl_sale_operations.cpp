@@ -4,7 +4,10 @@
 
 #include "common/base/qv_exception.h"
 #include "common/cards/cc_util.h"
+#include "common/com/link_failures.h"
+#include "common/store/call_journal.h"
 #include "common/system/transact_log.h"
+#include "server/processors/base/reversal_notes.h"
 #include "server/processors/first/twl_transactions.h"
 
 namespace quorlen {
@@ -38,11 +41,10 @@ void TTWLRetailTransactions::PurchaseTransaction(TQVTran& tran, bool isOverride,
               tran.REGISTER, FAppCode);
         });
     if (!answered) {
-      // A time-out or an answer that could not be read: the host may have
-      // authorised the sale.
-      if ((FReturnText == "H32" || FReturnText == kAnswerRefusedCode) && reverseOnTimeOut) {
-        TimeOutReversal(tran, retail, cents);
-      }
+      // The sale went out and no usable answer came back (a time-out, a cut
+      // line, an answer that could not be read): the host may have
+      // authorised it.
+      if (SaysOutcomeUnknown(tran.RESULT_DESCRIPTION) && reverseOnTimeOut) TimeOutReversal(tran, retail, cents);
       return;
     }
     GetTranResultCode(tran);
@@ -91,6 +93,7 @@ void TTWLRetailTransactions::PreAuthTransaction(TQVTran& tran, IRetailRef retail
 
 bool TTWLRetailTransactions::PartialReversalTransaction(TQVTran& tran, IRetailRef retail,
                                                         const TReversal& reversal) {
+  FReversalAnswered = false;
   Guarded("PartialReversalTransaction", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
@@ -103,6 +106,7 @@ bool TTWLRetailTransactions::PartialReversalTransaction(TQVTran& tran, IRetailRe
           reversal.clerk, HostReceipt(tran.RECEIPT), "", FAppCode);
     });
     if (!answered) return;
+    FReversalAnswered = true;
     // Only a reversal of type 0 leaves a row of its own.
     if (reversal.type == 0) {
       GetIssuerResponseCode(tran);
@@ -113,21 +117,33 @@ bool TTWLRetailTransactions::PartialReversalTransaction(TQVTran& tran, IRetailRe
   return tran.RESULT_SUCCESS;
 }
 
-// A sale whose IP/SSL exchange timed out, or whose answer could not be read,
-// may have been authorised without the server hearing of it: its amount is
-// taken back. The sale stays declined with
-// its time-out code whatever the reversal gives; the reversal answers into a
-// copy of the record, and its outcome goes to the trace and the audit.
-void TTWLRetailTransactions::TimeOutReversal(const TQVTran& sale, const IRetailRef& retail, ComLong cents) {
+// A sale whose IP/SSL exchange went out with no usable answer may have been
+// authorised without the server hearing of it: its amount is taken back. The
+// sale stays declined with its own code whatever the reversal gives; the
+// reversal answers into a copy of the record, its outcome goes to the trace
+// and the audit and onto the sale's row of unknown outcome (which KdrCom
+// kept saying the reversal is due), and the answer says a reversal was sent.
+void TTWLRetailTransactions::TimeOutReversal(TQVTran& sale, const IRetailRef& retail, ComLong cents) {
+  std::string row;
+  GuardedReader("TimeOutReversal", [&] { row = UnknownOutcomeRowAfter(1, FBefore.NewestRow); });
   Wait(kTimeOutReversalWait);
   TQVTran copy = sale;
-  PartialReversalTransaction(copy, retail,
-                             SaleReversal(sale, sale.ZIP.empty() && sale.ADDRESS.empty() ? 1 : 2, std::to_string(cents)));
+  const int type = sale.ZIP.empty() && sale.ADDRESS.empty() ? 1 : 2;
+  PartialReversalTransaction(copy, retail, SaleReversal(sale, type, std::to_string(cents)));
+  if (FReversalAnswered || SaysOutcomeUnknown(copy.RESULT_DESCRIPTION)) {
+    sale.RESULT_DESCRIPTION = WithReversalSent(sale.RESULT_DESCRIPTION);
+  }
+  // Without the host's answer the reversal stays due.
+  if (!FReversalAnswered || row.empty()) return;
+  const std::string note = copy.RESULT_SUCCESS ? std::string(kReversedNote) : ReversalDeclinedNote(copy.RESULT_APPROVALCODE);
+  GuardedReader("TimeOutReversal", [&] {
+    if (!ChangeReversalNote(row, ReversalDueNote(std::to_string(type)), note)) {
+      TransactLog(true, 0, "ERROR: TimeOutReversal- row " + row + " no longer says its reversal is due; it stays as it is");
+    }
+  });
 }
 
-bool TTWLRetailTransactions::ReversesTimedOutSales() const {
-  return FMerchantIni.CommTypePrimary == "IP" && FMerchantIni.IPType == "IPSSL";
-}
+bool TTWLRetailTransactions::ReversesTimedOutSales() const { return quorlen::ReversesTimedOutSales(FMerchantIni); }
 
 TTWLRetailTransactions::TReversal TTWLRetailTransactions::SaleReversal(const TQVTran& sale, int type,
                                                                        const std::string& cents) {

@@ -138,7 +138,7 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   void Guarded(const char* name, TQVTran& tran, const std::function<void()>& body);
   // True (and traced) when the duplicate should be sent again as an override.
   bool OverrideDuplicate(TQVTran& tran, bool isOverride);
-  void TimeOutReversal(const TQVTran& sale, const IRetailRef& retail, ComLong cents);
+  void TimeOutReversal(TQVTran& sale, const IRetailRef& retail, ComLong cents);
   // Whether a sale whose outcome is unknown is taken back: only over IP/SSL,
   // as the settings were last loaded.
   bool ReversesTimedOutSales() const;
@@ -150,6 +150,7 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   std::string FReturnText;    // the "H" code of the last call
   TCallMark FBefore;          // KdrCom's rows before the last call
   std::string FMethod;        // the IRetail method of the last call
+  bool FReversalAnswered = false;  // the host answered the last partial reversal
 };
 
 }  // namespace quorlen
