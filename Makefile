@@ -88,8 +88,8 @@ run: programs
 run-sim: programs
 	@scripts/run-default-server.sh --sim $(if $(filter web,$(GIFT)),--gift-web) $(if $(filter ip,$(LINK)),--ip) $(BUILD_DIR)
 
-# The same with EFSNet as the credit-card processor against the simulated
-# EFSNet service, in a root of its own (not training mode).
+# The same with EFSNet as the credit-card and gift-card processor against the
+# simulated EFSNet service, in a root of its own (not training mode).
 .PHONY: run-sim-efsnet
 run-sim-efsnet: programs
 	@scripts/run-default-server.sh --sim-efsnet $(BUILD_DIR)

@@ -21,9 +21,19 @@ std::string Number(double value) {
   return fmt::format("{:.{}f}", value, decimals);
 }
 
-std::string Row(const std::string& first, const std::string& label, double value, const std::string& unit) {
-  return fmt::format("{:<14} {:<52} {:>12}  {}\n", first, label, Number(value), unit);
+double Smallest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+double Largest(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
+
+std::string Row(const std::string& first, const TFigure& figure) {
+  std::string spread;
+  if (figure.runs.size() > 1) {
+    spread = fmt::format("  (min {}, max {} of {} runs)", Number(Smallest(figure.runs)), Number(Largest(figure.runs)),
+                         figure.runs.size());
+  }
+  return fmt::format("{:<14} {:<52} {:>12}  {}{}\n", first, figure.label, Number(figure.value), figure.unit, spread);
 }
+
+
 
 // Our own keys and labels only; they hold no character JSON would escape but these.
 std::string JsonText(const std::string& text) {
@@ -36,8 +46,24 @@ std::string JsonText(const std::string& text) {
 }
 
 std::string JsonFigure(const TFigure& figure) {
-  return fmt::format("{{\"key\": {}, \"label\": {}, \"value\": {}, \"unit\": {}}}", JsonText(figure.key),
-                     JsonText(figure.label), Number(figure.value), JsonText(figure.unit));
+  std::string spread;
+  if (figure.runs.size() > 1) {
+    std::string runs;
+    for (const double value : figure.runs) runs += (runs.empty() ? "" : ", ") + Number(value);
+    spread = fmt::format(", \"runs\": [{}], \"min\": {}, \"max\": {}", runs, Number(Smallest(figure.runs)),
+                         Number(Largest(figure.runs)));
+  }
+  return fmt::format("{{\"key\": {}, \"label\": {}, \"value\": {}, \"unit\": {}{}}}", JsonText(figure.key),
+                     JsonText(figure.label), Number(figure.value), JsonText(figure.unit), spread);
+}
+
+// One figure of several runs: the first run's key, label and unit, the median value.
+TFigure Merged(const std::vector<const TFigure*>& runs) {
+  TFigure merged = *runs.front();
+  merged.runs.clear();
+  for (const TFigure* figure : runs) merged.runs.push_back(figure->value);
+  merged.value = MedianOf(merged.runs);
+  return merged;
 }
 
 // The cores this run may use (as nproc counts them).
@@ -52,17 +78,35 @@ TBenchReport::TBenchReport(std::string name, uint64_t seed, bool shortRun, std::
     : name_(std::move(name)), seed_(seed), shortRun_(shortRun), storage_(std::move(storage)) {}
 
 void TBenchReport::Add(const std::string& key, const std::string& label, double value, const std::string& unit) {
-  figures_.push_back({key, label, value, unit});
+  figures_.push_back({key, label, value, unit, {}});
 }
 
 void TBenchReport::SetRatio(const std::string& key, const std::string& label, double value) {
-  ratio_ = {key, label, value, "x"};
+  ratio_ = {key, label, value, "x", {}};
+}
+
+TBenchReport TBenchReport::Merge(const std::vector<TBenchReport>& runs) {
+  TBenchReport merged = runs.front();
+  if (runs.size() < 2) return merged;
+  for (TFigure& figure : merged.figures_) {
+    std::vector<const TFigure*> same;
+    for (const TBenchReport& run : runs) {
+      for (const TFigure& other : run.figures_) {
+        if (other.key == figure.key) same.push_back(&other);
+      }
+    }
+    figure = Merged(same);
+  }
+  std::vector<const TFigure*> ratios;
+  for (const TBenchReport& run : runs) ratios.push_back(&run.ratio_);
+  merged.ratio_ = Merged(ratios);
+  return merged;
 }
 
 std::string TBenchReport::Rows() const {
   std::string text;
-  for (const TFigure& figure : figures_) text += Row(name_, figure.label, figure.value, figure.unit);
-  text += Row("ratio", ratio_.label, ratio_.value, ratio_.unit);
+  for (const TFigure& figure : figures_) text += Row(name_, figure);
+  text += Row("ratio", ratio_);
   return text;
 }
 
@@ -74,6 +118,12 @@ std::string TBenchReport::Json() const {
       "\"ratio\": {}}}",
       JsonText(name_), shortRun_ ? "short" : "full", seed_, Cores(), JsonText(storage_),
       figures, JsonFigure(ratio_));
+}
+
+double MedianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 double PercentileMs(std::vector<std::chrono::nanoseconds> values, double percentile) {

@@ -20,8 +20,9 @@ class EBenchMismatch : public std::runtime_error {
 struct TFigure {
   std::string key;    // the name in results.json
   std::string label;  // the text of its row
-  double value = 0;
+  double value = 0;   // the median of `runs` when there are several
   std::string unit;
+  std::vector<double> runs;  // one value per run of the benchmark, in order
 };
 
 class TBenchReport {
@@ -31,9 +32,15 @@ class TBenchReport {
   void Add(const std::string& key, const std::string& label, double value, const std::string& unit);
   void SetRatio(const std::string& key, const std::string& label, double value);
 
-  // The table rows, the ratio's row last ("ratio" in its first column).
+  // The reports of several runs of the same benchmark as one: each figure's
+  // value the median of its runs, with every run's value kept for its spread.
+  static TBenchReport Merge(const std::vector<TBenchReport>& runs);
+
+  // The table rows, the ratio's row last ("ratio" in its first column); a
+  // figure of several runs shows its median, then its minimum and maximum.
   std::string Rows() const;
-  // One JSON object: name, mode, seed, cores, storage, figures, ratio.
+  // One JSON object: name, mode, seed, cores, storage, figures, ratio; a
+  // figure of several runs also has its "runs", "min" and "max".
   std::string Json() const;
 
  private:
@@ -44,6 +51,9 @@ class TBenchReport {
   std::vector<TFigure> figures_;
   TFigure ratio_;
 };
+
+// The middle value (the mean of the two middle ones of an even count); 0 for none.
+double MedianOf(std::vector<double> values);
 
 // The nearest-rank percentile (0-100) of the values, in milliseconds; 0 for none.
 double PercentileMs(std::vector<std::chrono::nanoseconds> values, double percentile);

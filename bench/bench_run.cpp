@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <vector>
 
 #include "platform/system_root.h"
 
@@ -12,7 +13,7 @@ namespace quorlen::bench {
 
 namespace {
 
-const char* const kUsage = "usage: %s [--short] [--seed N] [--json FILE] [--fault]\n";
+const char* const kUsage = "usage: %s [--short] [--seed N] [--runs N] [--json FILE] [--fault]\n";
 
 bool ParseOptions(int argc, char** argv, TBenchOptions& options) {
   for (int i = 1; i < argc; ++i) {
@@ -24,6 +25,10 @@ bool ParseOptions(int argc, char** argv, TBenchOptions& options) {
       options.fault = true;
     } else if (arg == "--json" && hasValue) {
       options.jsonPath = argv[++i];
+    } else if (arg == "--runs" && hasValue) {
+      char* end = nullptr;
+      options.runs = static_cast<int>(std::strtol(argv[++i], &end, 10));
+      if (*end != '\0' || options.runs < 1 || options.runs > 20) return false;
     } else if (arg == "--seed" && hasValue) {
       char* end = nullptr;
       options.seed = std::strtoull(argv[++i], &end, 10);
@@ -47,6 +52,16 @@ std::string Storage() {
   return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
 }
 
+// The machine's load average over the last minute; 0 where it cannot be read.
+double LoadAverage() {
+  double load = 0;
+  if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(file, "%lf", &load) != 1) load = 0;
+    std::fclose(file);
+  }
+  return load;
+}
+
 }  // namespace
 
 int RunBenchmark(int argc, char** argv, const std::string& name,
@@ -65,9 +80,16 @@ int RunBenchmark(int argc, char** argv, const std::string& name,
   }
   const std::string storage = Storage();
   ::setenv("TMPDIR", storage.c_str(), 1);  // where the system roots of the run are made
-  TBenchReport report(name, options.seed, options.shortRun, storage);
+  std::vector<TBenchReport> runs;
   try {
-    measure(options, report);
+    for (int run = 0; run < options.runs; ++run) {
+      TBenchReport one(name, options.seed, options.shortRun, storage);
+      const double loadBefore = LoadAverage();
+      measure(options, one);
+      one.Add("load_start", "machine's load average (1 min) at the run's start", loadBefore, "");
+      one.Add("load_end", "machine's load average (1 min) at the run's end", LoadAverage(), "");
+      runs.push_back(std::move(one));
+    }
   } catch (const EBenchMismatch& e) {
     std::fprintf(stderr, "%s: MISMATCH: %s\n", name.c_str(), e.what());
     return 1;
@@ -75,6 +97,7 @@ int RunBenchmark(int argc, char** argv, const std::string& name,
     std::fprintf(stderr, "%s: cannot run: %s\n", name.c_str(), e.what());
     return 2;
   }
+  const TBenchReport report = TBenchReport::Merge(runs);
   std::fputs(report.Rows().c_str(), stdout);
   std::fflush(stdout);
   if (!options.jsonPath.empty() && !WriteFileAtomic(options.jsonPath, report.Json() + "\n")) {

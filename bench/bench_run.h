@@ -6,6 +6,12 @@
 //   --json F    also writes the benchmark's entry of results.json to F
 //   --fault     breaks the benchmark's own bookkeeping once (never the system),
 //               so that its correctness check is seen to fail
+//   --runs N    measures N times, one run after another, and gives each figure
+//               as the median of the runs with their minimum and maximum
+//               (default 1)
+//
+// Each run also records the machine's load average (1 minute) at its start
+// and at its end: on a shared machine the figures mean little without it.
 //
 // The run's system roots are made below $QUORLEN_BENCH_DIR, else in memory
 // (/dev/shm) where the machine has it. The server's window is drawn on the
@@ -26,6 +32,7 @@ struct TBenchOptions {
   uint64_t seed = 1;
   std::string jsonPath;
   bool fault = false;
+  int runs = 1;
 };
 
 int RunBenchmark(int argc, char** argv, const std::string& name,

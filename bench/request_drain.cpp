@@ -15,8 +15,8 @@
 #include <atomic>
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -81,111 +81,25 @@ std::chrono::nanoseconds BareProtocol(const std::string& folder, const TRequests
   return Clock::now() - begin;
 }
 
-// A file written and left open for its sync.
-struct TOpenFile {
-  std::string path;
-  int fd;
-};
-
-// `bytes` written into the file (created, or over its old bytes in place), left open.
-TOpenFile WriteOpen(const std::string& path, const std::string& bytes, bool create) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0), 0644);
-  if (fd < 0 || !WriteAll(fd, bytes)) {
-    if (fd >= 0) ::close(fd);
-    throw std::runtime_error("cannot write " + path);
-  }
-  return {path, fd};
-}
-
-// Syncs files together, as the server syncs a batch: each on one of a few
-// threads kept for it, so that the disk sees the syncs at once.
-class TGroupSyncs {
- public:
-  explicit TGroupSyncs(std::size_t threads) {
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
-  }
-  ~TGroupSyncs() {
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      stop_ = true;
-    }
-    work_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-  }
-  // Syncs every file and closes it; raises when one cannot be synced.
-  void SyncAll(const std::vector<TOpenFile>& files) {
-    std::unique_lock<std::mutex> guard(lock_);
-    files_ = &files;
-    next_ = 0;
-    left_ = files.size();
-    failed_.clear();
-    work_.notify_all();
-    done_.wait(guard, [&] { return left_ == 0; });
-    files_ = nullptr;
-    if (!failed_.empty()) throw std::runtime_error("cannot sync " + failed_);
-  }
-
- private:
-  void Run() {
-    std::unique_lock<std::mutex> guard(lock_);
-    for (;;) {
-      work_.wait(guard, [&] { return stop_ || (files_ != nullptr && next_ < files_->size()); });
-      if (stop_) return;
-      const TOpenFile& file = (*files_)[next_++];
-      guard.unlock();
-      const bool synced = ::fsync(file.fd) == 0;
-      ::close(file.fd);
-      guard.lock();
-      if (!synced && failed_.empty()) failed_ = file.path;
-      if (--left_ == 0) done_.notify_all();
-    }
-  }
-
-  std::mutex lock_;
-  std::condition_variable work_;
-  std::condition_variable done_;
-  std::vector<std::thread> threads_;
-  const std::vector<TOpenFile>* files_ = nullptr;
-  std::size_t next_ = 0;
-  std::size_t left_ = 0;
-  std::string failed_;
-  bool stop_ = false;
-};
-
-// The bare file protocol with its syncs grouped as the server groups them:
-// up to 50 requests taken (each hold written), their holds synced together;
-// their answers written, synced together; then each hold deleted and each
-// answer put in place. The same two syncs a request, the same bytes.
+// The bare file protocol with its syncs grouped as the server groups them
+// (up to 50 requests taken, their holds synced together on eight threads,
+// their answers written and synced together, then put in place), run by the
+// plainest program that does it (bare_grouped_protocol.c), so that the
+// baseline is as fast as the work allows. Its clock, like the drain's,
+// starts at the first rename and stops when the last answer has been read.
 std::chrono::nanoseconds BareProtocolGrouped(const std::string& folder, const TRequests& requests) {
-  constexpr std::size_t kBatch = 50;
   WriteTemporaries(folder, requests);
-  TGroupSyncs syncs(8);
-  const auto begin = Clock::now();
-  for (const std::string& name : requests.names) Rename(PathOf(folder, name, ".tmp"), PathOf(folder, name, ".req"));
-  for (std::size_t first = 0; first < requests.names.size(); first += kBatch) {
-    const std::size_t end = std::min(requests.names.size(), first + kBatch);
-    std::vector<TOpenFile> holds;
-    std::vector<TOpenFile> temporaries;
-    for (std::size_t i = first; i < end; ++i) {
-      const std::string& name = requests.names[i];
-      const std::string hold = PathOf(folder, name, ".hld");
-      Rename(PathOf(folder, name, ".req"), hold);
-      std::string request;
-      if (!ReadWholeFile(hold, request)) throw std::runtime_error("cannot read " + hold);
-      holds.push_back(WriteOpen(hold, request, false));
-    }
-    syncs.SyncAll(holds);
-    for (std::size_t i = first; i < end; ++i) {
-      temporaries.push_back(WriteOpen(PathOf(folder, requests.names[i], ".qvh"), requests.answers[i], true));
-    }
-    syncs.SyncAll(temporaries);
-    for (std::size_t i = first; i < end; ++i) {
-      ::unlink(holds[i - first].path.c_str());
-      Rename(temporaries[i - first].path, PathOf(folder, requests.names[i], ".ans"));
-    }
-  }
-  BareReadAnswers(folder, requests);
-  return Clock::now() - begin;
+  std::string command = "'" + testing::BuildDir() + "/bench/bench_bare_grouped_protocol' '" + folder + "'";
+  for (const std::string& name : requests.names) command += " " + name;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot start the grouped bare protocol");
+  double seconds = -1;
+  int wrong = -1;
+  const int read = std::fscanf(pipe, "%lf %d", &seconds, &wrong);
+  const int status = ::pclose(pipe);
+  if (read != 2 || status != 0) throw std::runtime_error("the grouped bare protocol failed in " + folder);
+  if (wrong != 0) throw EBenchMismatch(fmt::format("grouped bare protocol: {} answers wrong or missing", wrong));
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
 }
 
 // The bare file protocol's server for lone requests: a thread that looks at
@@ -238,8 +152,8 @@ std::vector<std::chrono::nanoseconds> BareLoneLatencies(const std::string& folde
 }
 
 struct TDrainTimes {
-  std::chrono::nanoseconds tickWait{0};    // first rename until the server took the first file
-  std::chrono::nanoseconds processing{0};  // from then until the last answer was read
+  std::chrono::nanoseconds tickWait{0};  // first rename until the server took the first file
+  std::chrono::nanoseconds whole{0};     // first rename until the last answer was read
 };
 
 TDrainTimes ServerDrain(const testing::TempRoot& root, const TRequests& requests, bool fault) {
@@ -253,7 +167,8 @@ TDrainTimes ServerDrain(const testing::TempRoot& root, const TRequests& requests
   WaitTaken(folder, requests.names.front());
   const auto taken = Clock::now();
   ReadAnswers(folder, requests);
-  return {taken - begin, Clock::now() - taken};
+  // From the first rename, as the bare protocols' clocks run.
+  return {taken - begin, Clock::now() - begin};
 }
 
 // Lone requests, one at a time on an idle server, `gap` apart (none: each
@@ -340,13 +255,6 @@ struct TDrainRatios {
   double grouped = 0;
 };
 
-// The middle value (the mean of the two middle ones of an even count).
-double MedianOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // The drain and both bare protocols of `count` requests, `rounds` times one
 // after another, so that each round meets the disk as the others of its
 // round do: the median of each time, and the median of each round's ratios.
@@ -367,7 +275,7 @@ TDrainRound DrainRounds(const testing::TempRoot& root, int count, int rounds, co
     const double bare = Seconds(BareProtocol(root.File("bare" + tag), requests));
     const double grouped = Seconds(BareProtocolGrouped(root.File("grouped" + tag), requests));
     const TDrainTimes drain = ServerDrain(root, requests, options.fault);
-    drains.push_back(Seconds(drain.processing));
+    drains.push_back(Seconds(drain.whole));
     tickWaits.push_back(Seconds(drain.tickWait));
     bares.push_back(bare);
     groupeds.push_back(grouped);

@@ -23,7 +23,8 @@
 # With --sim-efsnet EFSNet is the credit-card processor instead: it starts the
 # simulated EFSNet service (tests/peers/efsnet_service.py, with the peers'
 # test certificates) on a free loopback port, and the installation's
-# "Concord.ini" names that service and trusts the test CA.
+# "Concord.ini" names that service and trusts the test CA; the service is the
+# gift-card processor as well.
 # Ctrl-C ends the server the orderly way and stops the key service (and the
 # simulated peer).
 #
@@ -172,7 +173,9 @@ elif [ "$SIM" = efsnet ]; then
   start_tls_peer "The simulated EFSNet service" "$SERVICE_DIR" efsnet_service.py record.xml '{"simulate": true}'
   SERVICE_URL="https://localhost:$TLS_PEER_PORT/efsnet.asmx?WSDL"
   # shellcheck disable=SC2086 # PORT_ARGS: no argument at all for a root that has one
-  "$DEFAULTS" $PORT_ARGS --efsnet "$SERVICE_URL" --ca-bundle "$PEERS/tls/ca.pem"
+  # The service takes the gift cards too, keeping their balances, so the
+  # clerk's whole day (credit, debit, checks, gift) goes to it.
+  "$DEFAULTS" $PORT_ARGS --efsnet "$SERVICE_URL" --efsnet-gift --ca-bundle "$PEERS/tls/ca.pem"
   MODE="EFSNet at the simulated service $SERVICE_URL"
   SERVER_ARGS=
 else

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/base/text_helpers.h"
+#include "common/settings/settings_helpers.h"
 
 namespace quorlen {
 
@@ -208,7 +209,12 @@ void CFZResponse::UnPackMessage(const TFZAnswerLayout& layout, std::string_view 
   logText_ = walk.LogText(answer);
   std::string_view text = answer;
   if (!text.empty() && text.back() == kETX) text.remove_suffix(1);
-  whole_ = !walk.Short() && text.find('\0') == std::string_view::npos &&
+  // A decline moves no money: cut short after its response code, it is read
+  // as far as it came, the fields it lacks empty. An approval must be whole.
+  const std::string& code = Value(TFZAnswerField::ResponseCode);
+  const bool digits = std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool readableDecline = code.size() == 4 && digits && !IsGiftApprovalCode(code) && !IsFZApproval(code);
+  whole_ = (!walk.Short() || readableDecline) && text.find('\0') == std::string_view::npos &&
            std::all_of(std::begin(kAmountFields), std::end(kAmountFields),
                        [this](TFZAnswerField field) { return IsAmountText(values_[Index(field)]); });
   // An approval that would store or tell a wrong amount cannot be taken.

@@ -8,10 +8,12 @@
 // loyalty_responses.h.
 //
 // The walk never reads past the answer's end: one that ends before its
-// layout does keeps the values found up to there. Such an answer, or one that
-// holds a NUL byte, is not whole (IsWhole), and the methods refuse it: it
-// neither approves nor becomes a record. A value longer than its member is
-// cut to the member's width.
+// layout does keeps the values found up to there. Such an answer is whole
+// (IsWhole) only when it is a decline whose response code came whole: a
+// decline moves no money, so its missing fields are simply empty. A cut
+// approval, or an answer that holds a NUL byte, is not whole, and the methods
+// refuse it: it neither approves nor becomes a record. A value longer than
+// its member is cut to the member's width.
 #include <array>
 #include <bitset>
 #include <memory>
@@ -43,7 +45,8 @@ class CFZResponse {
   const std::string& GetResponseCode() const { return Value(TFZAnswerField::ResponseCode); }
   const std::string& GetHostTransId() const { return Value(TFZAnswerField::HostTransId); }
   // True when the answer held every separator and character its layout and
-  // its indicator call for, and no NUL byte.
+  // its indicator call for, or is a decline cut after its response code; and
+  // no NUL byte.
   bool IsWhole() const { return whole_; }
   // True when the answer's indicator marked the group present.
   bool HasGroup(TFZAnswerGroup group) const { return groupFlags_[static_cast<std::size_t>(group)]; }

@@ -98,6 +98,7 @@ bool TReportCCTotals::BuildTextReport(std::vector<std::string>& lines, const std
                               row.Slot(ctTotal + 1),   row.Slot(ctAverage + 1), row.Slot(ctGroup + 1)};
       },
       GroupingColumn);
+  AppendUnknownOutcomeNote(lines, UnknownLeftOut());
   return true;
 }
 

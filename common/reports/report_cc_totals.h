@@ -34,6 +34,8 @@ class TReportCCTotals {
   int Count() const { return static_cast<int>(rows_.size()); }
   // Why the detail's load from the server gave no rows; empty after a load that succeeded.
   const std::string& ErrorText() const { return source_.ErrorText(); }
+  // The rows of unknown outcome the last load left out of every total.
+  int64_t UnknownLeftOut() const { return source_.UnknownLeftOut(); }
   const ReportRecord& Row(int index) const { return rows_.at(static_cast<size_t>(index)); }
 
   // The cursor filled from the row, or all empty for an index outside the rows.

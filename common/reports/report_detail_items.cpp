@@ -11,6 +11,7 @@
 #include "common/store/qv_database.h"
 #include "common/store/report_query_error.h"
 #include "common/store/report_query_path.h"
+#include "common/store/unknown_outcome_row.h"
 
 namespace quorlen {
 
@@ -135,6 +136,20 @@ std::string ExpiryMMYY(const std::string& yymm) {
 std::string ReducedBatchAmount(const TReportDetailItemsColumn& previous, const std::string& amount) {
   return std::to_string(DetailTextToInteger(previous[dcBATCHAMOUNT]) + DetailTextToInteger(amount) -
                         DetailTextToInteger(previous[dcAPPROVEDAMOUNT]));
+}
+
+// A row of unknown outcome has no host time and no approved amount: it is
+// dated when it was made (the local time), and its amount stands in the
+// second amount, which nothing else fills, so that no column or total of
+// approved money takes it.
+void ShowAsUnknownOutcome(ReportRecord::TTexts& texts) {
+  auto slot = [&texts](int n) -> std::string& { return texts[static_cast<size_t>(n - 1)]; };
+  if (slot(rsDate).empty()) {
+    slot(rsDate) = slot(rsLocalDate);
+    slot(rsTime) = slot(rsLocalTime);
+  }
+  slot(rsApprovedAmount2) = std::move(slot(rsApprovedAmount));
+  slot(rsApprovedAmount).clear();
 }
 
 }  // namespace
@@ -310,6 +325,7 @@ void TReportDetailItems::ReadRows(const std::string& sql, const TQVParams& param
           break;
       }
     }
+    if (IsUnknownOutcome(resultCode)) ShowAsUnknownOutcome(texts);
     auto row = std::make_unique<ReportRecord>();
     row->RowNumber = Count();
     row->Assign(texts);

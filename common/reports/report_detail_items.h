@@ -134,6 +134,28 @@ class TReportDetailItemsColumn {
 // "$0.00" and the row was declined or is a pre-authorisation.
 bool BatchAmountHidden(const TReportDetailItemsColumn& row);
 
+// A row whose outcome nobody knows (result code "UNK"). Its amount is in
+// APPROVEDAMOUNT2, never in APPROVEDAMOUNT, and it is dated by the local
+// time it was made.
+bool IsUnknownOutcomeRow(const TReportDetailItemsColumn& row);
+// What the result column of a grid or printout shows: the host's text, or,
+// for a row of unknown outcome, the short name of its state (its long
+// description would widen the column past the page).
+std::string DetailResultText(const TReportDetailItemsColumn& row);
+// A check verification or electronic check: the row has no card, so its
+// card type and expiry cells stay blank (not "??" and "0000").
+bool IsCheckRow(const TReportDetailItemsColumn& row);
+// The card type's code ("V", "MC", ... "??" for a card of unknown type) and
+// the expiry as the cells show them; both empty for a check row.
+std::string DetailCardCode(const TReportDetailItemsColumn& row);
+std::string DetailExpiry(const TReportDetailItemsColumn& row);
+// The amount of a row of unknown outcome; empty for every other row.
+std::string DetailUnknownAmount(const TReportDetailItemsColumn& row);
+// The two amount cells as shown ("$12.34"): the approved amount, blank for a
+// row of unknown outcome, and the unknown amount, blank for every other row.
+std::string DetailApprovedPennies(const TReportDetailItemsColumn& row);
+std::string DetailUnknownPennies(const TReportDetailItemsColumn& row);
+
 // The three keys of one sort: slot numbers, -1 for none.
 struct TDetailSortKeys {
   std::array<int, 3> Slots{-1, -1, -1};

@@ -3,6 +3,7 @@
 #include "common/reports/report_detail_items.h"
 #include "common/reports/report_text_line.h"
 #include "common/settings/settings_helpers.h"
+#include "common/store/unknown_outcome_row.h"
 
 namespace quorlen {
 
@@ -37,13 +38,56 @@ std::string SecondLine(const TReportDetailItemsColumn& row) {
   const bool blankBatch = BatchAmountHidden(row);
   TReportTextLine line;
   line.Put(2, 17, MaskAccountMiddle(row[dcACCOUNT]))
-      .Put(20, 2, CardNameToCode(row[dcCCTYPE]))
-      .PutMoney(22, 8, FormatPennies(row[dcAPPROVEDAMOUNT]));
+      .Put(20, 2, DetailCardCode(row))
+      .PutMoney(22, 8, DetailApprovedPennies(row));
   if (!blankBatch) line.PutMoney(31, 10, batch);
   return line.Text();
 }
 
+// The third line of a row of unknown outcome: its state, when it was made
+// and its amount, which the Amount$ column leaves out.
+std::string UnknownOutcomeLine(const TReportDetailItemsColumn& row) {
+  return TReportTextLine()
+      .Put(2, 12, DetailResultText(row))
+      .Put(15, 8, FormatDateMMDDYY(row[dcDATE]))
+      .Put(24, 5, FormatTimeHHNNSS(row[dcTIME]).substr(0, 5))
+      .PutMoney(31, 10, DetailUnknownPennies(row))
+      .Text();
+}
+
 }  // namespace
+
+bool IsUnknownOutcomeRow(const TReportDetailItemsColumn& row) { return IsUnknownOutcome(row[dcACTIONCODE]); }
+
+std::string DetailResultText(const TReportDetailItemsColumn& row) {
+  if (!IsUnknownOutcomeRow(row)) return row[dcVERBIAGE];
+  return UnknownOutcomeStateName(UnknownOutcomeState(row[dcVERBIAGE]));
+}
+
+std::string DetailUnknownAmount(const TReportDetailItemsColumn& row) {
+  return IsUnknownOutcomeRow(row) ? row[dcAPPROVEDAMOUNT2] : std::string();
+}
+
+bool IsCheckRow(const TReportDetailItemsColumn& row) {
+  const std::string& type = row[dcTRANTYPE];
+  return type.starts_with("CH ") || type.starts_with("eCheck ");
+}
+
+std::string DetailCardCode(const TReportDetailItemsColumn& row) {
+  return IsCheckRow(row) ? std::string() : CardNameToCode(row[dcCCTYPE]);
+}
+
+std::string DetailExpiry(const TReportDetailItemsColumn& row) {
+  return IsCheckRow(row) ? std::string() : row[dcEXP];
+}
+
+std::string DetailApprovedPennies(const TReportDetailItemsColumn& row) {
+  return IsUnknownOutcomeRow(row) ? std::string() : FormatPennies(row[dcAPPROVEDAMOUNT]);
+}
+
+std::string DetailUnknownPennies(const TReportDetailItemsColumn& row) {
+  return IsUnknownOutcomeRow(row) ? FormatPennies(row[dcAPPROVEDAMOUNT2]) : std::string();
+}
 
 bool BatchAmountHidden(const TReportDetailItemsColumn& row) {
   return FormatPennies(row[dcBATCHAMOUNT]) == "$0.00" &&
@@ -68,6 +112,7 @@ bool TReportDetailItems::PrintToStrings(std::vector<std::string>& lines, const s
     const TReportDetailItemsColumn& row = GetColumn(i);
     lines.push_back(FirstLine(row));
     lines.push_back(SecondLine(row));
+    if (IsUnknownOutcomeRow(row)) lines.push_back(UnknownOutcomeLine(row));
   }
   return true;
 }

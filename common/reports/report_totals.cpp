@@ -148,6 +148,14 @@ void AppendTotalsBody(std::vector<std::string>& lines, int rowCount,
   if (runCount != 0) lines.push_back(TotalLine(runCount, runTotal));
 }
 
+std::string UnknownOutcomeNote(int64_t leftOut) {
+  return leftOut == 0 ? std::string() : "Not counted: " + std::to_string(leftOut) + " of unknown outcome";
+}
+
+void AppendUnknownOutcomeNote(std::vector<std::string>& lines, int64_t leftOut) {
+  if (leftOut != 0) lines.insert(lines.end(), {"", UnknownOutcomeNote(leftOut)});
+}
+
 std::string TotalsAmountLine(std::string_view label, int64_t cents) {
   return TReportTextLine().Put(1, TReportTextLine::kWidth, label).PutMoney(28, 13, FormatCentsForDisplay(cents)).Text();
 }

@@ -74,6 +74,13 @@ void AppendTotalsBody(std::vector<std::string>& lines, int rowCount,
 // 13 columns from 28.
 std::string TotalsAmountLine(std::string_view label, int64_t cents);
 
+// The line that says how many rows of unknown outcome a total left out
+// ("Not counted: 2 of unknown outcome"); empty when it left out none. Their
+// amounts may or may not have moved, so no total takes them in.
+std::string UnknownOutcomeNote(int64_t leftOut);
+// That line after an empty one at the end of a totals text, when there is one.
+void AppendUnknownOutcomeNote(std::vector<std::string>& lines, int64_t leftOut);
+
 // A 64-bit quotient truncated toward zero; 0 for a count of 0.
 inline int64_t TotalsAverage(int64_t total, int64_t count) { return count == 0 ? 0 : total / count; }
 

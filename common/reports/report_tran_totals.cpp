@@ -8,6 +8,7 @@
 #include "common/base/text_helpers.h"
 #include "common/reports/report_text_line.h"
 #include "common/reports/report_totals.h"
+#include "common/store/unknown_outcome_row.h"
 #include "platform/ascii_text.h"
 
 namespace quorlen {
@@ -88,6 +89,7 @@ void TReportTranTotals::Load(const std::string& kind, const std::vector<std::str
   const bool grouping = GroupingColumn >= 0;
   if (!grouping) groups[""].HasCard = true;
   TRowCardTypes cardTypes(utility_);
+  unknownLeftOut_ = 0;
   for (int i = 0; i < source_.Count(); ++i) {
     const ReportRecord& row = source_.Row(i);
     cardTypes.See(row);
@@ -99,6 +101,7 @@ void TReportTranTotals::Load(const std::string& kind, const std::vector<std::str
       if (!TrimmedView(row.Slot(rsAccount)).empty()) at->second.HasCard = true;
       sums = &at->second;
     }
+    if (IsUnknownOutcome(std::string(row.Slot(rsActionCode)))) ++unknownLeftOut_;
     if (!Approved(row.Slot(rsActionCode))) continue;
     const int k = KindOf(row.Slot(rsTranType));
     if (k < 0) continue;
@@ -145,6 +148,7 @@ bool TReportTranTotals::BuildTextReport(std::vector<std::string>& lines, const s
                               row.Slot(ttAverage + 1), row.Slot(ttGroup + 1)};
       },
       GroupingColumn);
+  AppendUnknownOutcomeNote(lines, unknownLeftOut_);
   return true;
 }
 

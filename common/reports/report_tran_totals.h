@@ -4,6 +4,7 @@
 // card type, for the whole selection or per value of a grouping column.
 // The server answers its "TRANTOTALS" report request with its text.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ class TReportTranTotals {
   bool BuildTextReport(std::vector<std::string>& lines, const std::string& heading);
 
   const std::vector<std::string>& GroupValues() const { return groupValues_; }
+  // The rows of unknown outcome the last load left out of every total.
+  int64_t UnknownLeftOut() const { return unknownLeftOut_; }
 
   // -1 for no grouping, else the detail column (0-based) whose values group.
   int GroupingColumn = -1;
@@ -76,6 +79,7 @@ class TReportTranTotals {
   std::vector<std::string> groupValues_;
   std::vector<ReportRecord> rows_;
   TReportTranTotalsColumn column_;
+  int64_t unknownLeftOut_ = 0;
 };
 
 }  // namespace quorlen

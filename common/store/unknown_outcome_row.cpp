@@ -1,6 +1,7 @@
 #include "common/store/unknown_outcome_row.h"
 
 #include "common/base/text_helpers.h"
+#include "platform/ascii_text.h"
 
 namespace quorlen {
 
@@ -33,6 +34,44 @@ TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::
 }
 
 bool IsUnknownOutcome(const std::string& resultCode) { return resultCode == kOutcomeUnknownCode; }
+
+TUnknownOutcomeState UnknownOutcomeState(const std::string& description) {
+  using S = TUnknownOutcomeState;
+  // The notes follow the reason, each after "; "; the reason itself says
+  // nothing of a reversal, so only the notes are read.
+  S state = S::Unknown;
+  for (size_t at = description.find("; "); at != std::string::npos; at = description.find("; ", at + 2)) {
+    const size_t end = description.find("; ", at + 2);
+    const std::string note =
+        LowerCase(description.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2));
+    if (note.starts_with("reversed")) {
+      state = S::Reversed;
+    } else if (note.starts_with("reversal") && (note.find("declined") != std::string::npos ||
+                                                note.find("not approved") != std::string::npos)) {
+      state = S::ReversalDeclined;
+    } else if (note.find("reversal") != std::string::npos &&
+               (note.find(" due") != std::string::npos || note.find(" sent") != std::string::npos)) {
+      state = S::ReversalDue;
+    } else if (note.starts_with("not reversed")) {
+      state = S::Unknown;
+    }
+  }
+  return state;
+}
+
+const char* UnknownOutcomeStateName(TUnknownOutcomeState state) {
+  switch (state) {
+    case TUnknownOutcomeState::Reversed:
+      return "REVERSED";
+    case TUnknownOutcomeState::ReversalDeclined:
+      return "REV DECLINED";
+    case TUnknownOutcomeState::ReversalDue:
+      return "REVERSAL DUE";
+    case TUnknownOutcomeState::Unknown:
+      break;
+  }
+  return "UNKNOWN";
+}
 
 TStoreOutcome StoreUnknownOutcome(TQVDatabase& database, const TQVTransactionValues& request,
                                   const std::string& reason, const TQVRowWriter& writer, TQVRowSpool& spool,

@@ -41,6 +41,20 @@ TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::
 // True for the result code of such a row.
 bool IsUnknownOutcome(const std::string& resultCode);
 
+// Where such a row stands, as its description's notes tell: the owner checks
+// an unknown one with the processor; a reversed one moved no money; a
+// declined reversal leaves the sale standing at the host; a due one (or one
+// sent and not yet answered) is still to be settled by the host.
+enum class TUnknownOutcomeState { Unknown, Reversed, ReversalDeclined, ReversalDue };
+
+// The state of a row from its description ("OUTCOME UNKNOWN - <reason>[;
+// <note>]..."): the last note that speaks of a reversal decides, whatever
+// else it carries (codes, attempt counts); none leaves it Unknown.
+TUnknownOutcomeState UnknownOutcomeState(const std::string& description);
+// Its short name, as the reports' result columns show it: "UNKNOWN",
+// "REVERSED", "REV DECLINED", "REVERSAL DUE".
+const char* UnknownOutcomeStateName(TUnknownOutcomeState state);
+
 // Stores the row of an unknown outcome as the program stores any host
 // outcome: through its writer, and through its spool while the database stays
 // busy (StoreHostOutcome). Raises as StoreHostOutcome does; the stored row's

@@ -45,25 +45,22 @@ long long TransactionIdValue(const std::string& text) {
   return text[0] == '-' ? -value : value;
 }
 
-// A stored amount in whole cents as dollars with two decimals, sign kept: a
-// leading '-' or a trailing 'C', 'c' or '-' makes it negative, a trailing '+'
-// positive. A text that is not a whole number gives the empty text.
+// A stored amount in whole cents as dollars with two decimals, without its
+// sign: a stored return holds a negative amount, and its void names the amount
+// returned, which validation wants positive. A leading sign or a trailing 'C',
+// 'c', '-' or '+' is dropped; a text that is not a whole number gives the empty
+// text.
 std::string StoredCentsToAmount(const std::string& stored) {
   std::string text = Trim(stored);
-  bool negative = false;
   if (!text.empty() && (text.back() == 'C' || text.back() == 'c' || text.back() == '-' || text.back() == '+')) {
-    negative = text.back() != '+';
     text.pop_back();
   }
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    negative = negative != (text.front() == '-');
-    text.erase(0, 1);
-  }
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.erase(0, 1);
   if (text.empty() || text.front() < '0' || text.front() > '9') return {};
   int64_t cents = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), cents);
   if (error != std::errc() || end != text.data() + text.size()) return {};
-  return CentsToAmountText(negative ? -cents : cents);
+  return CentsToAmountText(cents);
 }
 
 }  // namespace
@@ -206,7 +203,7 @@ TPCChargeRequestFile::TOriginal TPCChargeRequestFile::LoadOriginalTran(TQVTran& 
   tran.ACCOUNT = cipher.DecryptString(database.FieldByName("ACCOUNT").AsString());
   tran.EXPIRATION = database.FieldByName("EXPYYMM").AsString();
   if (tran.AMOUNT.empty()) {
-    // Whole cents, with their sign, to dollars with two decimals.
+    // Whole cents to dollars with two decimals, the sign dropped.
     tran.AMOUNT = StoredCentsToAmount(database.FieldByName("AMT").AsString());
   }
   return TOriginal::Taken;

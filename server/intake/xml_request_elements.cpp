@@ -206,7 +206,7 @@ void WriteXMLAnswer(const TQVTran& tran, pugi::xml_node& transaction) {
     const std::string value = AnswerValue(tran, row.element);
     if (!Wanted(row.when, tran.RESULT_SUCCESS, value)) continue;
     const std::string text = row.text == atHost     ? AnswerText(value, TAnswerLayout::XMLText)
-                             : row.text == atReport ? AnswerReportText(value)
+                             : row.text == atReport ? AnswerReportText(value, TAnswerLayout::XMLText)
                                                     : value;
     transaction.append_child(row.element).text().set(text.c_str());
   }

@@ -244,7 +244,7 @@ void TConnectionManager::ListSettingsFolders() {
   merchantRound_.Reset(merchantFolders_.size());
 }
 
-TFolderList TConnectionManager::TransactionFolders() {
+TFolderList TConnectionManager::GetTransactionFolders() {
   bool changed = folderList_ == nullptr;
   for (const std::size_t i : merchantRound_.Begin()) {
     TMappedFolders::TLook look;

@@ -70,7 +70,7 @@ class TConnectionManager {
   // that exist, "<Default>" left out. The same list object while neither the
   // settings nor any merchant folder's existence changed; only the folders
   // that may have changed are looked at (folder_round.h).
-  TFolderList TransactionFolders();
+  TFolderList GetTransactionFolders();
 
   // Counted copies for the processing objects; empty when not created.
   std::shared_ptr<IRetail> KdrComRetail() const { return retail_; }

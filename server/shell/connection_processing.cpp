@@ -19,7 +19,7 @@ struct TTaken : TTakenRequest {
 
 class TConnectionProcessing : public TRequestProcessing {
  public:
-  TFolderList TransactionFolders() override { return connections_.TransactionFolders(); }
+  TFolderList GetTransactionFolders() override { return connections_.GetTransactionFolders(); }
 
   std::unique_ptr<TTakenRequest> Take(TRequest& request, bool offline) override {
     auto taken = std::make_unique<TTaken>(Make(request, offline));

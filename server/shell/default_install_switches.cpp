@@ -163,6 +163,11 @@ const std::vector<TSwitch>& Switches() {
          r.efsnet.serverLocation = v;
          return HttpsUrl(v) || Fail(e, "--efsnet takes an https:// URL, not " + v);
        }},
+      {"--efsnet-gift", nullptr, "with --efsnet: EFSNet as the gift-card processor too",
+       [](TDefaultInstallRequest& r, const std::string&, std::string&) {
+         r.efsnet.gift = true;
+         return true;
+       }},
       {"--force", nullptr, "write the installation even where the root has one (the processors are written anyway)",
        [](TDefaultInstallRequest& r, const std::string&, std::string&) {
          r.force = true;
@@ -225,6 +230,8 @@ bool ParseDefaultInstallSwitches(const std::vector<std::string>& args, TDefaultI
   const bool firstProcessor = !first.device.empty() || !first.ipHost.empty();
   if (!request.efsnet.serverLocation.empty() && firstProcessor)
     return Fail(error, "--efsnet makes EFSNet the credit-card processor: it does not go with --modem or --ip");
+  if (request.efsnet.gift && (request.efsnet.serverLocation.empty() || !request.giftWebUrl.empty()))
+    return Fail(error, "--efsnet-gift goes with --efsnet, and not with --gift-web");
   if (!request.caBundle.empty() && first.ipHost.empty() && request.giftWebUrl.empty() &&
       request.efsnet.serverLocation.empty())
     return Fail(error, "--ca-bundle is for the hosts of --ip, --gift-web or --efsnet; none is given");
@@ -281,7 +288,8 @@ void ApplyDefaultInstallRequest(const TDefaultInstallRequest& request,
     TDefaultEFSNet efsnet = request.efsnet;
     efsnet.caBundle = request.caBundle;
     PrepareDefaultEFSNet(request.installation, efsnet);
-    say("EFSNet is the credit-card processor, at " + efsnet.serverLocation);
+    say(std::string("EFSNet is the credit-card ") + (efsnet.gift ? "and gift-card " : "") + "processor, at " +
+        efsnet.serverLocation);
   }
   TDefaultFirstProcessor first = request.firstProcessor;
   const bool modem = !first.device.empty();

@@ -137,6 +137,7 @@ void PrepareDefaultEFSNet(const TDefaultInstallation& installation, const TDefau
 
   TVSKKDRini merchants;
   merchants.CreditCardProcessor = kConcordEFSNet;
+  if (efsnet.gift) merchants.GiftCardProcessor = kConcordEFSNet;
   merchants.Save();
 }
 

@@ -59,10 +59,12 @@ struct TDefaultEFSNet {
   std::string serverLocation;
   std::string caBundle;
   std::string storeId = "STORE-0001";
+  // The gift-card processor too (its cards go to the same service).
+  bool gift = false;
 };
 
-// Makes EFSNet the credit-card processor of the installation below the
-// current system root: "Concord.ini" names the service and trusts the CA,
+// Makes EFSNet the credit-card processor (and with `gift` the gift-card
+// processor) of the installation below the current system root: "Concord.ini" names the service and trusts the CA,
 // and holds one store on the merchant's folder (its key drawn at random) when
 // it has none. Written on every call, since the service's port may change
 // from run to run. Raises EQuorlenError when a file cannot be written.

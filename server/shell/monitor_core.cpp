@@ -152,7 +152,7 @@ void TMonitorCore::TraceBeforeStart(const std::string& text, bool isError) {
 std::vector<std::string> TMonitorCore::Folders() { return *FolderList(); }
 
 TFolderList TMonitorCore::FolderList() {
-  TFolderList folders = connections_ == nullptr ? nullptr : connections_->TransactionFolders();
+  TFolderList folders = connections_ == nullptr ? nullptr : connections_->GetTransactionFolders();
   return folders != nullptr ? folders : MakeFolderList({});
 }
 

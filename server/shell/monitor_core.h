@@ -72,7 +72,7 @@ class TRequestProcessing {
   virtual ~TRequestProcessing() = default;
   // The folders of the request loop, the clean-up and the settings copies;
   // the same object while they stay the same.
-  virtual TFolderList TransactionFolders() = 0;
+  virtual TFolderList GetTransactionFolders() = 0;
   // Reads, processes and answers one request that is not a report query;
   // gives an IP request's transactions as answered.
   virtual std::vector<TQVTran> Process(TRequest& request, bool offline) = 0;

@@ -12,14 +12,17 @@ namespace quorlen {
 
 namespace {
 
+// Whether the note of a receipt not printed is due, and whether it was said.
+std::atomic<bool> g_noReceiptDue{false};
+std::atomic<bool> g_noReceiptTold{false};
+
 void PreviewOrPrint(const std::vector<std::string>& lines, bool preview, int copies, const std::string& printerName) {
   if (preview) {
     ShowDetailText(lines, "Receipt Preview", TWindowState::Normal);
     return;
   }
   if (copies < 1) {
-    static std::atomic<bool> told{false};
-    if (!told.exchange(true)) ShowInformation(kNoReceiptPrinted, "Print Receipt");
+    if (!g_noReceiptTold.load()) g_noReceiptDue = true;
     return;
   }
   for (int copy = 0; copy < copies; ++copy) {
@@ -32,6 +35,11 @@ void PreviewOrPrint(const std::vector<std::string>& lines, bool preview, int cop
 }
 
 }  // namespace
+
+void ShowNoReceiptNote() {
+  if (!g_noReceiptDue.exchange(false) || g_noReceiptTold.exchange(true)) return;
+  ShowInformation(kNoReceiptPrinted, "Print Receipt");
+}
 
 std::string CopyLabel(int copy, int copies) {
   if (copies >= 2 && copy == 0) return CenterText("Merchant Copy");

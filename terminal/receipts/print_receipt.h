@@ -20,10 +20,16 @@ std::string CopyLabel(int copy, int copies);
 // `preview`: the lines in the text viewer as "Receipt Preview", nothing
 // printed. Otherwise `copies` copies on [RECEIPTS] RECEIPT_PRINTER, each with
 // its label; the clerk confirms each copy after the first. Fewer than one
-// copy prints nothing and says so, once in the program's run (the clerk would
-// otherwise wait for a receipt that never comes); a printer failure is shown per copy and the next copy
-// is still tried. A check record without a result kind gives no receipt at all.
+// copy prints nothing and notes that it must say so, once in the program's
+// run (the clerk would otherwise wait for a receipt that never comes):
+// ShowNoReceiptNote says it, after the transaction's answer. A printer
+// failure is shown per copy and the next copy is still tried. A check record
+// without a result kind gives no receipt at all.
 void PrintReceipt(bool preview, int copies, bool reprint, Rcpt_Data receipt);
+
+// Shows kNoReceiptPrinted when a PrintReceipt of this run printed nothing
+// for want of copies and it was not shown yet; else nothing.
+void ShowNoReceiptNote();
 
 // The electronic-check receipt, as PrintReceipt prints it.
 void PrintECheckReceipt(bool preview, int copies, bool reprint, Rcpt_Data receipt);

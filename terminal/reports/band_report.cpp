@@ -145,9 +145,10 @@ void TBandReport::FixColumns() {
   for (double width : widths_) total += width;
   const double gaps = static_cast<double>(count - 1);
   double gap = kMinColumnGap;
+  columnScale_ = 1;
   if (total + gaps * kMinColumnGap > available) {
-    const double scale = (available - gaps * kMinColumnGap) / total;
-    for (double& width : widths_) width *= scale;
+    columnScale_ = (available - gaps * kMinColumnGap) / total;
+    for (double& width : widths_) width *= columnScale_;
   } else if (count > 1) {
     gap = std::min(kMaxColumnGap, (available - total) / gaps);
   }
@@ -434,6 +435,7 @@ void TBandReport::Place(const TReportItem& item, const std::string& text, const 
   drawn.width = inColumn ? widths_[item.column] : width;
   drawn.align = item.align;
   drawn.font = item.font;
+  drawn.scale = inColumn ? columnScale_ : 1;
   painter_->DrawText(drawn);
 }
 

@@ -166,6 +166,7 @@ class TBandReport {
   std::vector<std::string> row_;
   std::vector<double> widths_;  // per column, measured in the first pass
   std::vector<double> x_;       // per column, fixed after it
+  double columnScale_ = 1;      // below 1 when the columns were narrowed to fit
   std::vector<TCursor> pages_;
   std::string printDate_;
 };

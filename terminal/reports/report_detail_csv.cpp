@@ -11,9 +11,9 @@ namespace quorlen {
 std::string TReportDetailItems::WriteCsvFile(const std::string& heading) {
   return WriteReportFile(Count(), [&](int i) -> std::vector<std::string> {
     const TReportDetailItemsColumn& row = GetColumn(i);
-    return {
+    std::vector<std::string> fields = {
         TranTypeShortName(row[dcTRANTYPE]),
-        row[dcVERBIAGE],
+        DetailResultText(row),
         row[dcITEMNUM],
         row[dcBATCHNUM],
         BatchAmountHidden(row) ? std::string() : row[dcBATCHAMOUNT],
@@ -27,14 +27,18 @@ std::string TReportDetailItems::WriteCsvFile(const std::string& heading) {
         row[dcAVSRESULT],
         row[dcCVV2RESULT],
         MaskAccountMiddle(row[dcACCOUNT]),
-        CardNameToCode(row[dcCCTYPE]),
-        row[dcEXP],
+        DetailCardCode(row),
+        DetailExpiry(row),
         row[dcCUSTOMERID],
         row[dcSTATECODE],
         row[dcSHIFTID],
         row[dcCUSTOMCLERK],
         heading,
     };
+    // After the heading, and only for a row of unknown outcome, so that every
+    // other row's line stays as it was.
+    if (IsUnknownOutcomeRow(row)) fields.push_back(DetailUnknownAmount(row));
+    return fields;
   });
 }
 

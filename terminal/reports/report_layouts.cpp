@@ -118,7 +118,7 @@ TReportLayout Detail() {
                    "FieldDate",      "FieldTime",      "FieldActionCode",      "FieldApprovalCode",
                    "FieldApprovaedAmount", "FieldReceiptNo", "FieldKeyed",     "FieldAVS",      "FieldCVV2",
                    "FieldCC",        "FieldCCType",    "FieldExp",             "FieldCustID",   "FieldState",
-                   "FieldShift",     "FieldClerk",     "FieldDescription"};
+                   "FieldShift",     "FieldClerk",     "FieldDescription", "FieldUnknownAmount"};
   layout.landscape = true;
   layout.title = "Quorlen Transaction Detail";
   layout.headings = {"FieldDescription"};
@@ -130,6 +130,7 @@ TReportLayout Detail() {
                     {"Result", "FieldResult"},
                     {"Code", "FieldActionCode"},
                     {"Amount$", "FieldApprovaedAmount", R, kBlankCurrency},
+                    {"Unknown$", "FieldUnknownAmount", R, kBlankCurrency},
                     {"Batch Tot$", "FieldBatchAmount", R, "ppDBText5GetText"},
                     {"Item", "FieldItemNum"},
                     {"Batch", "FieldBatchNum"},

@@ -27,6 +27,10 @@ struct TReportText {
   double width = 0;
   TReportAlign align = TReportAlign::Left;
   TReportFont font;
+  // The horizontal scale of every text in the report's columns when the
+  // columns had to be narrowed to fit the page: one scale for all, so that
+  // no cell is squeezed more than its neighbours.
+  double scale = 1;
 };
 
 class TReportPainter {

@@ -49,11 +49,11 @@ std::unique_ptr<TGridSource> DetailGridSource(TReportDetailItems& report, const 
       [showFullNumbers](const Cursor& row) {
         return *showFullNumbers ? row[dcACCOUNT] : MaskAccountMiddle(row[dcACCOUNT]);
       },
-      [](const Cursor& row) { return CardNameToCode(row[dcCCTYPE]); },
-      text(dcEXP),
-      text(dcVERBIAGE),
+      DetailCardCode,
+      DetailExpiry,
+      DetailResultText,
       text(dcACTIONCODE),
-      text(dcAPPROVEDAMOUNT, F::Pennies),
+      DetailApprovedPennies,
       [](const Cursor& row) { return BatchAmountHidden(row) ? std::string() : FormatPennies(row[dcBATCHAMOUNT]); },
       text(dcITEMNUM),
       text(dcBATCHNUM),
@@ -65,6 +65,8 @@ std::unique_ptr<TGridSource> DetailGridSource(TReportDetailItems& report, const 
       text(dcCUSTOMCLERK),
       text(dcDATE, F::Date),
       text(dcTIME, F::Time),
+      // Last, so that the sort lists still name the columns before it.
+      DetailUnknownPennies,
   };
   return MakeCellTableSource<Cursor>([&report] { return report.Count(); },
                                      [&report](int row) -> const Cursor& { return report.GetColumn(row); },

@@ -23,7 +23,8 @@ struct TItemLine {
 };
 constexpr TItemLine kItemLines[] = {
     {"Transaction Type", lcTranType}, {"Credit Card #", lcAccount}, {"Expiration", lcExpiry},
-    {"Amount $", lcAmount},           {"Batch Total $", lcBatchTotal}, {"Item #", lcItem},
+    {"Amount $", lcAmount},           {"Unknown $", lcUnknownAmount}, {"Batch Total $", lcBatchTotal},
+    {"Item #", lcItem},
     {"Batch #", lcBatch},             {"Approval Code", lcApproval},  {"Result Code", lcResultCode},
     {"Result", lcResult},             {"Keyed", lcEntry},             {"AVS", lcAvs},
     {"CVCCVV2", lcCv},                {"Date/Time", kDateTime},       {"Receipt No", lcReceipt},
@@ -42,7 +43,7 @@ const std::array<const char*, lcColumnCount>& LookupHeadings() {
   static const std::array<const char*, lcColumnCount> headings = {
       "Trans Type", "CC #",     "Type",     "Exp (MMYY)", "Result",    "Result Code",
       "Amount $",   "Batch Tot $", "Item #", "Batch #",   "Appr. Code", "CC Entry",
-      "AVS",        "CVC/CVV2", "Receipt #", "Clerk ID",  "Date",       "Time"};
+      "AVS",        "CVC/CVV2", "Receipt #", "Clerk ID",  "Date",       "Time",        "Unknown $"};
   return headings;
 }
 
@@ -87,7 +88,8 @@ void TTranLookup::ShowTransactions(bool reload) {
 bool TTranLookup::RowMatchesFilters(const TReportDetailItemsColumn& row) const {
   return !Trim(row[dcTRANTYPE]).empty() && Passes(Filters.account, row[dcACCOUNT]) &&
          (Filters.amount == kAllItems ||
-          Unsigned(Filters.amount) == Unsigned(FormatPennies(row[dcAPPROVEDAMOUNT]))) &&
+          Unsigned(Filters.amount) == Unsigned(FormatPennies(row[dcAPPROVEDAMOUNT])) ||
+          Unsigned(Filters.amount) == Unsigned(DetailUnknownPennies(row))) &&
          Passes(Filters.tranType, row[dcTRANTYPE]) && Passes(Filters.clerk, row[dcCUSTOMCLERK]) &&
          Passes(Filters.receipt, row[dcCUSTOMRCPT]) && Passes(Filters.approval, row[dcAPPROVALCODE]);
 }
@@ -106,11 +108,12 @@ TLookupRow TTranLookup::GridRow(const TReportDetailItemsColumn& row) {
   TLookupRow cells;
   cells[lcTranType] = row[dcTRANTYPE];
   cells[lcAccount] = MaskAccountMiddle(row[dcACCOUNT]);
-  cells[lcCardType] = row[dcCCTYPE];
-  cells[lcExpiry] = row[dcEXP];
-  cells[lcResult] = row[dcVERBIAGE];
+  cells[lcCardType] = IsCheckRow(row) ? std::string() : row[dcCCTYPE];
+  cells[lcExpiry] = DetailExpiry(row);
+  cells[lcResult] = DetailResultText(row);
   cells[lcResultCode] = row[dcACTIONCODE];
-  cells[lcAmount] = FormatPennies(row[dcAPPROVEDAMOUNT]);
+  cells[lcAmount] = DetailApprovedPennies(row);
+  cells[lcUnknownAmount] = DetailUnknownPennies(row);
   if (!BatchAmountHidden(row)) cells[lcBatchTotal] = FormatPennies(row[dcBATCHAMOUNT]);
   cells[lcItem] = row[dcITEMNUM];
   cells[lcBatch] = row[dcBATCHNUM];
@@ -156,16 +159,21 @@ void TTranLookup::BuildItemReportText(const TLookupRow& row, std::vector<std::st
   lines.push_back(std::string(kReportWidth, '-'));
   for (const TItemLine& item : kItemLines) {
     const std::string value = item.column == kDateTime ? DateTimeText(row) : row[static_cast<size_t>(item.column)];
+    // Only a row of unknown outcome has an unknown amount to print.
+    if (item.column == lcUnknownAmount && value.empty()) continue;
     lines.push_back(ItemReportLine(item.label, value));
   }
 }
 
 std::string TTranLookup::WriteItemReportFile(const TLookupRow& row, const std::string& description) const {
-  const std::vector<std::string> fields = {
+  std::vector<std::string> fields = {
       row[lcTranType], row[lcResult],  row[lcItem],     row[lcBatch],   row[lcBatchTotal], DateTimeText(row),
       row[lcTime],     row[lcResultCode], row[lcApproval], row[lcAmount], row[lcReceipt],  row[lcEntry],
       row[lcAvs],      row[lcCv],      row[lcAccount],  row[lcCardType], row[lcExpiry],   "",
       "",              "",             row[lcClerk],    MerchantID,     description};
+  // After the description, and only for a row that has one, so that every
+  // other row's file stays as it was.
+  if (!row[lcUnknownAmount].empty()) fields.push_back(row[lcUnknownAmount]);
   return WriteReportFile(1, [&fields](int) { return fields; });
 }
 

@@ -17,6 +17,9 @@ namespace quorlen {
 enum TLookupColumn : int {
   lcTranType, lcAccount, lcCardType, lcExpiry, lcResult, lcResultCode, lcAmount, lcBatchTotal, lcItem,
   lcBatch, lcApproval, lcEntry, lcAvs, lcCv, lcReceipt, lcClerk, lcDate, lcTime,
+  // The amount of a row of unknown outcome, which "Amount $" leaves out; last,
+  // so that the sort list still names the columns before it.
+  lcUnknownAmount,
   lcColumnCount
 };
 using TLookupRow = std::array<std::string, lcColumnCount>;

@@ -26,7 +26,8 @@ TReportLayout TranLookupLayout() {
                    "FieldDate",     "FieldTime",     "FieldActionCode",     "FieldApprovalCode",
                    "FieldApprovaedAmount", "FieldReceiptNo", "FieldKeyed", "FieldAVS",        "FieldCVV2",
                    "FieldCC",       "FieldType",     "FieldExp",            "FieldCustID",     "FieldState",
-                   "FieldShift",    "FieldClerk",    "FieldMerchantID",     "FieldDescription"};
+                   "FieldShift",    "FieldClerk",    "FieldMerchantID",     "FieldDescription",
+                   "FieldUnknownAmount"};
   layout.title = "Quorlen Single Transaction Detail";
   layout.columns = {{"", "", R, {}, 10}, {"", "", L, {}, 10}};
   const TReportItem rule{TItemKind::ThickRule, {}, kFlow, L, kFont, {}, {}};
@@ -34,7 +35,8 @@ TReportLayout TranLookupLayout() {
   layout.groups = {{"FieldMerchantID", false, false, header, {}}};
   const std::pair<const char*, const char*> rows[] = {
       {"Transaction Type", "FieldTranType"}, {"Credit Card #", "FieldCC"},      {"Type", "FieldType"},
-      {"Expiration", "FieldExp"},           {"Amount $", "FieldApprovaedAmount"}, {"Batch Total $", "FieldBatchAmount"},
+      {"Expiration", "FieldExp"},           {"Amount $", "FieldApprovaedAmount"}, {"Unknown $", "FieldUnknownAmount"},
+      {"Batch Total $", "FieldBatchAmount"},
       {"Item #", "FieldItemNum"},           {"Batch #", "FieldBatchNum"},    {"Approval Code", "FieldApprovalCode"},
       {"Result Code", "FieldActionCode"},   {"Result", "FieldResult"},       {"Keyed", "FieldKeyed"},
       {"AVS", "FieldAVS"},                  {"CVC\\CVV2", "FieldCVV2"},       {"Date/Time", "FieldDate"},

@@ -65,7 +65,10 @@ void Tell(TPromptIcon icon, const std::string& text) {
   CurrentPrompt()->Ask({icon, TPromptButtons::Ok, kECheckTitle, text});
 }
 
-void PrintTheReceipt(const TECheckRun& run) { PrintReceipt(false, run.settings.NumberReceipts, false, run.receipt); }
+void PrintTheReceipt(const TECheckRun& run) {
+  PrintReceipt(false, run.settings.NumberReceipts, false, run.receipt);
+  ShowNoReceiptNote();
+}
 
 }  // namespace
 

@@ -30,8 +30,12 @@
 #include "common/forms/printer_choice.h"
 #include "common/forms/qt_prompt.h"
 #include "common/settings/settings_helpers.h"
+#include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
+#include "common/store/unknown_outcome_row.h"
+#include "common/settings/vskkdr_ini.h"
 #include "common/system/system_helpers.h"
+#include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/modem_line.h"
 #include "platform/named_lock.h"
@@ -42,6 +46,7 @@
 #include "server/shell/forms/Fmonitor.h"
 #include "server/shell/forms/Fmonitorsetup.h"
 #include "server/shell/forms/Fmonitorsplash.h"
+#include "server/shell/forms/Ftwlmultiplemerchants.h"
 #include "terminal/reports/dm_reports.h"
 #include "terminal/reports/forms/Freports.h"
 #include "terminal/reports/forms/report_devices.h"
@@ -302,11 +307,57 @@ void SetUpDialogs() {
   }
 }
 
+// A day of the first merchant: an approved sale, a sale of unknown outcome
+// that was reversed, a declined sale and a check verification.
+void StoreADay() {
+  const TVSKKDRini merchants;
+  const std::string today = FormatDateTime("yyyy-mm-dd", LocalNow());
+  const auto row = [&](const char* time, const char* type, const char* item, const char* cents) {
+    TQVTransactionValues v;
+    v.QVPROCESSOR = "1";
+    v.TRANTYPE = type;
+    v.ACCOUNT = "4111111111111111";
+    v.ACCOUNTX = "XXXXXXXXXXXX1111";
+    v.ACCOUNTTYPE = "VIS";
+    v.ACCOUNTENTRY = "S";
+    v.EXPYYMM = "2812";
+    v.AMT = cents;
+    v.BATCHAMT = cents;
+    v.RESULTCODE = "000";
+    v.DESCRIPTION = "APPROVED";
+    v.APPROVALCODE = std::string("A") + item;
+    v.ITEMNO = item;
+    v.BATCHNO = "7";
+    v.MERCHANTID = merchants.GetMerchantID(0);
+    v.BANKID = merchants.GetBankID(0);
+    v.RECEIPTNO = v.RECEIPTNO_RAW = std::string("R") + item;
+    v.DATE_TIME = v.DATE_TIME_LOCAL = today + " " + time;
+    return v;
+  };
+  TQVDatabase database;
+  (void)database.InsertTransaction(row("08:00:00", "1", "1", "2500"));
+  (void)database.InsertTransaction(
+      UnknownOutcomeRow(row("09:15:30", "1", "2", "1250"), std::string(kEndedDuringCall) + "; reversed"));
+  TQVTransactionValues declined = row("10:00:00", "1", "3", "700");
+  declined.RESULTCODE = "005";
+  declined.DESCRIPTION = "DECLINED";
+  declined.APPROVALCODE.clear();
+  declined.BATCHAMT = "0";
+  (void)database.InsertTransaction(declined);
+  TQVTransactionValues check = row("11:00:00", "200", "4", "4500");
+  check.ACCOUNT.clear();
+  check.ACCOUNTX.clear();
+  check.ACCOUNTTYPE.clear();
+  check.EXPYYMM.clear();
+  (void)database.InsertTransaction(check);
+}
+
 // The reports window, a page loaded, and the preview of its report.
 void ReportsWindow() {
   SetRunningProgramPathForTesting(JoinPath(QuorlenRoot(), "bin/Quorlen"));
   InstallReportDevice();
   CreateReportsModule();
+  StoreADay();
   {
     // As the terminal's Reports button opens it: maximised.
     TfrmReports form;
@@ -317,9 +368,22 @@ void ReportsWindow() {
     Settle(300);
     Save(form, "reports-window-loaded");
     ShootModal("report-preview", [&form] { form.btnPreview->click(); });
+    form.SetActivePage(TReportPage::TranTotals);
+    form.btnLoad->click();
+    Settle(300);
+    Save(form, "reports-tran-totals-loaded");
     form.hide();
   }
   FreeReportsModule();
+}
+
+// The merchant dialog of the server's set-up over a folder longer than its box.
+void MerchantDialog() {
+  TfrmTWLMultipleMerchant dialog;
+  dialog.Fill("000000000001", "213500",
+              JoinPath(QuorlenRoot(), "Quorlen/Transactions/Stores of the north district/Merchant1"), "R");
+  ShootShown(dialog, "merchant-dialog-long-folder");
+  dialog.hide();
 }
 
 // The clerk's and the owner's main windows.
@@ -396,6 +460,7 @@ int main(int argc, char** argv) {
   quorlen::ConversionResults();
   quorlen::ReportsWindow();
   quorlen::SetUpDialogs();
+  quorlen::MerchantDialog();
   quorlen::MainWindows();
   std::printf("%d pictures in %s\n", quorlen::g_shots, argv[1]);
   return 0;

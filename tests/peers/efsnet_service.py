@@ -422,13 +422,15 @@ class Processor:
         if method not in ("QueryTransactions", "QueryTransactionTotals", "GetProcessorTotals", "SystemCheck"):
             self.calls.append({"id": outputs["TransactionID"], "method": method, "amount": amount,
                                "reference": params.get("ReferenceNumber", ""), "account": account,
-                               "status": status, "date": time.strftime("%y%m%d", now)})
+                               "status": status, "date": time.strftime("%y%m%d", now),
+                               "time": time.strftime("%H%M%S", now)})
         return answer
 
     def report(self, method):
         if method == "QueryTransactions":
             rows = [{"TransactionID": c["id"], "TransactionType": c["method"], "TransactionStatus": c["status"],
-                     "TransactionDate": c["date"], "TransactionAmount": "%.2f" % c["amount"],
+                     "TransactionDate": c["date"], "TransactionTime": c["time"],
+                     "ReferenceNumber": c["reference"], "TransactionAmount": "%.2f" % c["amount"],
                      "AccountNumber": c["account"], "CardLogo": "VISA" if c["account"].startswith("4") else ""}
                     for c in self.calls]
             return {"transactions": rows}

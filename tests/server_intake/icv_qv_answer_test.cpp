@@ -125,12 +125,18 @@ TEST_F(AnswerTest, HostTextsCannotChangeTheAnswersShape) {
          t.RESULT_DESCRIPTION = "Declined\r\n\"Y999999\"";
        },
        "\"N05 Declined  'Y999999'\""},
-      {"commas, TAB, NUL, EOT and high bytes", kSale,
+      {"commas, TAB, NUL and EOT; an accented letter stays", kSale,
        [](TQVTran& t) {
          t.RESULT_APPROVALCODE = "0\t5";
          t.RESULT_DESCRIPTION = "Call, ref\x00\x04 caf\xE9"s;
        },
-       "\"N0 5 Call; ref   caf?\""},
+       "\"N0 5 Call; ref   caf\xE9\""},
+      {"an accented decline in UTF-8, whole", kSale,
+       [](TQVTran& t) {
+         t.RESULT_APPROVALCODE = "05";
+         t.RESULT_DESCRIPTION = "REFUS\xC3\x89";
+       },
+       "\"N05 REFUS\xC3\x89\""},
       {"approval and AVS codes", kSale, Approve("A1\"B2\n", "\r", ","), "\"YA1'B2  ;\""},
       {"gift balance", "GCREDEEM,6000,,5.00",
        [](TQVTran& t) {

@@ -11,6 +11,7 @@
 #include "common/system/system_helpers.h"
 #include "common/settings/vskkdr_ini.h"
 #include "platform/system_root.h"
+#include "server/core/qv_tran.h"
 #include "server/intake/pccharge_record_layout.h"
 #include "tests/support/no_key_service.h"
 #include "tests/server_intake/intake_fixture.h"
@@ -193,7 +194,8 @@ TEST_F(PCChargeTest, ApprovedAnswerRecordHasItsColumns) {
 }
 
 // Host texts with line breaks and other bytes a record reader splits at keep
-// every column where it is: each such byte stands as one blank or '?'.
+// every column where it is: each such byte stands as one blank; an accented
+// letter is the host's and stays.
 TEST_F(PCChargeTest, HostTextsKeepTheAnswerColumns) {
   testing::FixClock(2026, 3, 15);
   TQVTran tran;
@@ -207,7 +209,7 @@ TEST_F(PCChargeTest, HostTextsKeepTheAnswerColumns) {
   const std::string record = TPCChargeRequestFile::BuildAnswerRecord(tran);
   ASSERT_EQ(record.size(), 128u);
   EXPECT_EQ(record.substr(0, 21), "CAPTURED             ");
-  EXPECT_EQ(record.substr(21, 16), "A  B\"1, ?       ");
+  EXPECT_EQ(record.substr(21, 16), "A  B\"1, \xE9       ");
   EXPECT_EQ(record.substr(53, 2), "  ");
   EXPECT_EQ(record.substr(55, 4), "0326");
   EXPECT_EQ(record.substr(79, 3), "0 4");
@@ -424,7 +426,12 @@ TEST_F(PCChargeFollowUpTest, VoidTakesTheStoredTransactionOfItsOwnMerchant) {
   EXPECT_EQ(tran.ITEMNO, "012");
   EXPECT_EQ(tran.BATCHNO, "3");
   EXPECT_EQ(tran.ORIGINALAPPROVAL, "AP12  ");
-  EXPECT_EQ(tran.AMOUNT, "-12.34");  // the stored sign is kept
+  // The stored transaction is a return: its amount is stored negative, and the
+  // void names it as the amount returned, which validation takes.
+  EXPECT_EQ(tran.AMOUNT, "12.34");
+  TQVTran validated = tran;
+  std::string error;
+  EXPECT_TRUE(validated.Validate(error)) << error;
   EXPECT_FALSE(tran.LOCATEPREAUTH);
   EXPECT_EQ(answer.substr(0, 8), "CAPTURED");
 

@@ -265,23 +265,29 @@ TEST_F(XMLRequestTest, HostTextsCannotSpoilTheAnswerDocument) {
   TQVTran declined;
   declined.RESULT_DESCRIPTION = "Declined\x04\x1B[2J\xFF";
   format.AddTransactionResultToAnswerFile(declined);
+  // An accented decline: Latin-1 from the host becomes UTF-8, UTF-8 stays.
+  TQVTran accented;
+  accented.RESULT_DESCRIPTION = "REFUS\xC9 - PIN ERRON\xC3\x89";
+  format.AddTransactionResultToAnswerFile(accented);
   ASSERT_TRUE(format.Finish(*request));
   const std::string reply = Reply();
   ASSERT_FALSE(reply.empty());
   EXPECT_EQ(reply.find('\x04'), reply.size() - 1) << "only the EOT that ends the reply";
   for (const char c : reply.substr(0, reply.size() - 1)) {
     const auto byte = static_cast<unsigned char>(c);
-    EXPECT_TRUE(byte == '\t' || byte == '\n' || byte == '\r' || (byte >= 0x20 && byte < 0x7F)) << int(byte);
+    EXPECT_TRUE(byte == '\t' || byte == '\n' || byte == '\r' || byte >= 0x20) << int(byte);
+    EXPECT_NE(byte, 0x7F);
   }
   const std::vector<Elements> answers = AnswerTransactions(reply.substr(0, reply.size() - 1));
-  ASSERT_EQ(answers.size(), 2u);
+  ASSERT_EQ(answers.size(), 3u);
   EXPECT_EQ(answers[0], (Elements{{"RESULT_SUCCESS", "T"},
                                   {"RESULT_APPROVALCODE", "A1 B2"},
                                   {"RESULT_DESCRIPTION", "Approved  </RESULT_DESCRIPTION><RESULT_SUCCESS>T"},
-                                  {"RESULT_BALANCE", "1 0,\"00?"},
+                                  {"RESULT_BALANCE", "1 0,\"00\xC3\xA9"},
                                   {"RESULT_REPORT", "line 1\nline  2"},
                                   {"REFERENCE", "ref \"1\", <a>"}}));
-  EXPECT_EQ(answers[1], (Elements{{"RESULT_SUCCESS", "F"}, {"RESULT_DESCRIPTION", "Declined  [2J?"}}));
+  EXPECT_EQ(answers[1], (Elements{{"RESULT_SUCCESS", "F"}, {"RESULT_DESCRIPTION", "Declined  [2J\xC3\xBF"}}));
+  EXPECT_EQ(answers[2], (Elements{{"RESULT_SUCCESS", "F"}, {"RESULT_DESCRIPTION", "REFUS\xC3\x89 - PIN ERRON\xC3\x89"}}));
 }
 
 TEST_F(XMLRequestTest, MalformedOrEmptyRequestsGetTheErrorAnswer) {

@@ -228,11 +228,11 @@ TEST_F(ConnectionManagerTest, TheFoldersToPollAreSortedOnceEachAndOnlyThoseThatE
   SetProcessors("TWL", "FENNICK");
   // The transaction folder and the local folder need not exist; a trailing
   // separator makes a different entry.
-  EXPECT_EQ(*TConnectionManager(Creators()).TransactionFolders(),
+  EXPECT_EQ(*TConnectionManager(Creators()).GetTransactionFolders(),
             (std::vector<std::string>{local, "C:\\SHOP1", "C:\\SHOP1\\", "C:\\SHOP2", "C:\\TRAN"}));
 
   SetProcessors("CONCORD", "CONCORD");
-  EXPECT_EQ(*TConnectionManager(Creators()).TransactionFolders(), (std::vector<std::string>{local, "C:\\SHOP1", "C:\\TRAN"}));
+  EXPECT_EQ(*TConnectionManager(Creators()).GetTransactionFolders(), (std::vector<std::string>{local, "C:\\SHOP1", "C:\\TRAN"}));
 }
 
 // The list stays the same object while nothing changes, so that the request
@@ -244,19 +244,19 @@ TEST_F(ConnectionManagerTest, TheFolderListChangesOnlyWhenAMerchantFolderComesOr
   SetMerchants({"C:\\SHOP1", "C:\\SHOP2"});
   SetProcessors("TWL", "FENNICK");
   TConnectionManager manager(Creators());
-  const TFolderList first = manager.TransactionFolders();
+  const TFolderList first = manager.GetTransactionFolders();
   EXPECT_EQ(*first, (std::vector<std::string>{local, "C:\\SHOP1", "C:\\TRAN"}));
   root_.Write("SHOP1/a.req", "C1");
-  EXPECT_EQ(manager.TransactionFolders(), first);
+  EXPECT_EQ(manager.GetTransactionFolders(), first);
 
   ForceDirectories(root_.File("SHOP2"));
-  const TFolderList second = manager.TransactionFolders();
+  const TFolderList second = manager.GetTransactionFolders();
   EXPECT_EQ(*second, (std::vector<std::string>{local, "C:\\SHOP1", "C:\\SHOP2", "C:\\TRAN"}));
-  EXPECT_EQ(manager.TransactionFolders(), second);
+  EXPECT_EQ(manager.GetTransactionFolders(), second);
 
   ASSERT_EQ(::unlink(root_.File("SHOP1/a.req").c_str()), 0);
   ASSERT_EQ(::rmdir(root_.File("SHOP1").c_str()), 0);
-  EXPECT_EQ(*manager.TransactionFolders(), (std::vector<std::string>{local, "C:\\SHOP2", "C:\\TRAN"}));
+  EXPECT_EQ(*manager.GetTransactionFolders(), (std::vector<std::string>{local, "C:\\SHOP2", "C:\\TRAN"}));
 }
 
 // An object whose server a test can end, as a proxy's server ends.

@@ -128,6 +128,9 @@ TEST_F(DefaultInstallSwitchesTest, BadValuesAndCombinationsAreRefusedBeforeAnyth
       {{"--ca-bundle", ca}, "none is given"},
       {{"--efsnet", "https://efsnet.example/", "--ip", "h:1"}, "does not go with"},
       {{"--efsnet", "https://efsnet.example/", "--modem", "/dev/ttyS0"}, "does not go with"},
+      {{"--efsnet-gift"}, "--efsnet-gift goes with --efsnet"},
+      {{"--efsnet", "https://efsnet.example/", "--efsnet-gift", "--gift-web", "https://g.example/"},
+       "not with --gift-web"},
       {{"--bank-id", "123456"}, "--bank-id takes one of 213500, 025600"},
       {{"--merchant-id", "1234567890123456"}, "up to 15 characters"},
       {{"--merchant-id", "12,34"}, "without a comma"},
@@ -183,7 +186,7 @@ TEST_F(DefaultInstallSwitchesTest, ThePortTheMerchantAndTrainingChangeAnInstalla
 TEST_F(DefaultInstallSwitchesTest, TheUsageNamesEverySwitch) {
   const std::string usage = DefaultInstallUsage("QorlnSrvDefaults");
   for (const char* name : {"--port N", "--modem DEVICE", "--ip HOST:PORT", "--ca-bundle FILE", "--gift-web URL",
-                           "--efsnet URL", "--merchant-id ID", "--bank-id ID", "--merchant-folder FOLDER",
+                           "--efsnet URL", "--efsnet-gift", "--merchant-id ID", "--bank-id ID", "--merchant-folder FOLDER",
                            "--training on|off", "--force", "--help"})
     EXPECT_NE(usage.find(name), std::string::npos) << name;
 }

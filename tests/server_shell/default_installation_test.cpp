@@ -109,6 +109,11 @@ TEST_F(DefaultInstallationTest, EFSNetAsTheProcessorReadsBackAsTheLinkReadsIt) {
   for (const Field& field : fields) {
     EXPECT_EQ(field.read(), field.expected) << field.name;
   }
+  // The gift cards stay with their processor unless EFSNet is to take them too.
+  EXPECT_EQ(TVSKKDRini().GiftCardProcessor, 0);
+  efsnet.gift = true;
+  PrepareDefaultEFSNet(installation, efsnet);
+  EXPECT_EQ(TVSKKDRini().GiftCardProcessor, 1);
   // The key is kept scrambled in the file, never in clear.
   std::string file;
   ASSERT_TRUE(ReadWholeFile(root_.File("Quorlen/Concord.ini"), file));

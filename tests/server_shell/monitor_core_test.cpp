@@ -97,7 +97,7 @@ TQVTran IPSale(bool answered) {
 class RecordingProcessing : public TRequestProcessing {
  public:
   explicit RecordingProcessing(ProcessingLog& log) : log_(log) {}
-  TFolderList TransactionFolders() override { return MakeFolderList(log_.folders); }
+  TFolderList GetTransactionFolders() override { return MakeFolderList(log_.folders); }
   std::vector<TQVTran> Process(TRequest& request, bool) override {
     const std::string path = request.GetFileName();
     log_.processed.push_back(path.substr(path.find_last_of('/') + 1));

@@ -71,7 +71,7 @@ struct JobLog {
 class JobProcessing : public TRequestProcessing {
  public:
   explicit JobProcessing(JobLog& log) : log_(log) {}
-  TFolderList TransactionFolders() override { return MakeFolderList({"C:\\Quorlen\\Transactions\\Merchant1"}); }
+  TFolderList GetTransactionFolders() override { return MakeFolderList({"C:\\Quorlen\\Transactions\\Merchant1"}); }
   std::vector<TQVTran> Process(TRequest&, bool) override { return {}; }
   std::vector<TQVTran> ReadTransactions(TRequest&) override { return {}; }
   int HoldLineTotalsReview(TRequest& request, bool) override {

@@ -1,6 +1,7 @@
 // The EFSNet card operations of a store: one routine runs every operation
 // from its description (method, result kind, inputs, what follows the call),
 // and the time-out reversal that follows a call whose outcome is unknown.
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
@@ -181,12 +182,49 @@ TConcordStore::TCallValues CardValues(const std::string& receipt, const std::str
   return v;
 }
 
+// The amount inputs of a call, each with the value it sends and its name.
+struct TAmountInput {
+  TIn source;
+  std::string TConcordStore::TCallValues::*value;
+  const char* name;
+};
+constexpr TAmountInput kAmountInputs[] = {
+    {TIn::Amount, &TConcordStore::TCallValues::amount, "amount"},
+    {TIn::ReversalAmount, &TConcordStore::TCallValues::amount, "amount"},
+    {TIn::SalesTax, &TConcordStore::TCallValues::salesTax, "sales tax"},
+    {TIn::OrigAmount, &TConcordStore::TCallValues::origAmount, "original amount"},
+    {TIn::CashBack, &TConcordStore::TCallValues::cashBack, "cash back"},
+};
+
+// The first amount input of a call that cannot be sent as the value it
+// stands for (a fraction of a cent, or not a number), as "the <name> <text>".
+// An empty amount goes as 0.00, as it always has.
+std::optional<std::string> AmountNotSentExactly(const std::vector<TIn>& layout, const TConcordStore::TCallValues& v) {
+  for (const TIn source : layout) {
+    for (const TAmountInput& input : kAmountInputs) {
+      if (input.source != source) continue;
+      const std::string text = Trim(v.*input.value);
+      int64_t cents = 0;
+      if (!text.empty() && !ParseAmountToCents(text, cents)) return std::string("the ") + input.name + " " + text;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues v) {
   const std::string method = operation.Method;
   Result->Clear();
   ResultKind = operation.Kind;
+  // Sent as another value, an amount would move money the request did not
+  // ask for: the call is refused before anything is drawn or sent.
+  if (const auto inexact = AmountNotSentExactly(operation.Inputs, v)) {
+    tran.RESULT_SUCCESS = false;
+    tran.RESULT_DESCRIPTION = "Invalid Amount: " + *inexact + " is not an amount in whole cents";
+    TransactLog(true, 0, "ERROR: " + method + "- " + tran.RESULT_DESCRIPTION + "; not sent");
+    return false;
+  }
   if (operation.SendsTracks) GetTrack1n2(v.track, v.track1, v.track2);
   // Drawn before the store is connected, so a reference number is used up
   // even when the service cannot be reached.

@@ -61,7 +61,13 @@ void TEntryFolder::Browse() {
 
 std::string TEntryFolder::Text() const { return FromQString(box_->text()); }
 
-void TEntryFolder::SetText(const std::string& folder) { box_->setText(ToQString(folder)); }
+void TEntryFolder::SetText(const std::string& folder) {
+  box_->setText(ToQString(folder));
+  // A path longer than the box shows its start, where the root and the
+  // store's folders are told apart; the whole path is in the tip.
+  box_->setCursorPosition(0);
+  box_->setToolTip(box_->text());
+}
 
 void TEntryFolder::Lock(bool locked) {
   ShowReadOnly(box_, locked);

@@ -5,13 +5,16 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTableView>
+#include <cstdint>
 #include <exception>
 
 #include "common/forms/qt_text.h"
 #include "common/forms/wait_cursor.h"
 #include "common/reports/report_cc_totals.h"
 #include "common/reports/report_detail_items.h"
+#include "common/reports/report_totals.h"
 #include "common/reports/report_tran_totals.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/system/sys_event_log.h"
@@ -37,6 +40,15 @@ template <class Report>
 std::string LoadReport(Report& report, const TPageFilterArgs& filter) {
   report.Load(filter.mode, filter.batches, filter.start, filter.end);
   return report.ErrorText();
+}
+
+// The page's status text, with the rows of unknown outcome its totals left out.
+QString TotalsStatus(TReportPage page, int64_t unknownLeftOut) {
+  const char* status = ReportPageInfo(page).statusText;
+  const std::string note = UnknownOutcomeNote(unknownLeftOut);
+  std::string text = status != nullptr ? status : "";
+  if (!note.empty()) text += (text.empty() ? "" : " - ") + note;
+  return ToQString(text);
 }
 
 }  // namespace
@@ -107,6 +119,9 @@ void TfrmReports::LoadTranTotalsPage(bool reload) {
                   TranTotalsReport->GroupingColumn = GroupingOf(cmbTranTotalsGroupBy);
                   TranTotalsReport->MerchantID = MerchantText(TReportPage::TranTotals);
                   return LoadReport(*TranTotalsReport, filter);
+                },
+                .beforeFill = [this] {
+                  StatusBar1->showMessage(TotalsStatus(TReportPage::TranTotals, TranTotalsReport->UnknownLeftOut()));
                 }});
 }
 
@@ -115,6 +130,9 @@ void TfrmReports::LoadCCTotalsPage(bool reload) {
                   CCTotalsReport->GroupingColumn = GroupingOf(cmbCCTotalsGroupBy);
                   CCTotalsReport->MerchantID = MerchantText(TReportPage::CCTotals);
                   return LoadReport(*CCTotalsReport, filter);
+                },
+                .beforeFill = [this] {
+                  StatusBar1->showMessage(TotalsStatus(TReportPage::CCTotals, CCTotalsReport->UnknownLeftOut()));
                 }});
 }
 

@@ -115,15 +115,19 @@ void TQtReportPainter::DrawText(const TReportText& text) {
   const double needed = QFontMetricsF(font, &device_).horizontalAdvance(value);
   const double y = text.y * device_.logicalDpiY() / 25.4;
   const Qt::Alignment align = (text.align == TReportAlign::Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
-  if (needed <= width + 0.5) {
+  // The report's own scale, the same for every cell; a text that still does
+  // not fit its column (the device measures a hair wider) is narrowed
+  // further, never cut.
+  double scale = text.scale > 0 && text.scale < 1 ? text.scale : 1;
+  if (needed * scale > width + 0.5) scale = width / needed;
+  if (scale == 1) {
     painter_.drawText(QRectF(Dots(text.x), y, width, height), static_cast<int>(align) | Qt::TextSingleLine, value);
     return;
   }
-  // Too wide for its column: narrowed, never cut.
   painter_.save();
   painter_.translate(Dots(text.x), y);
-  painter_.scale(width / needed, 1);
-  painter_.drawText(QRectF(0, 0, needed, height), static_cast<int>(align) | Qt::TextSingleLine, value);
+  painter_.scale(scale, 1);
+  painter_.drawText(QRectF(0, 0, width / scale, height), static_cast<int>(align) | Qt::TextSingleLine, value);
   painter_.restore();
 }
 

@@ -86,11 +86,14 @@ void TfrmTerminal::ProcessCardTransaction() {
       if (TransactionPages()[static_cast<std::size_t>(page)].group != kGiftGroup) {
         PrintReceipt(false, Settings->NumberReceipts, false, Receipt);
         Tell(TPromptIcon::Information, CardApprovedMessage(answer, page == kPurchasePage && keyed));
+        // The answer first: a note that no receipt was printed comes after it.
+        ShowNoReceiptNote();
       } else if (page == kMultipleIssuePage) {
         Tell(TPromptIcon::Information, "Approved");
       } else {
         PrintReceipt(false, Settings->NumberReceipts, false, Receipt);
         Tell(TPromptIcon::Information, GiftApprovedMessage(description));
+        ShowNoReceiptNote();
       }
       const std::optional<std::string> audit = AuditResultText(Receipt);
       if (audit && !Settings->UseLocalModem && SysEventLog()) {

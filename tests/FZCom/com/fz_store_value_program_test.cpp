@@ -266,6 +266,44 @@ TEST_F(FZTransactionsTest, NoBrokenOrForeignAnswerApprovesARedemption) {
   for (const string& text : audited) EXPECT_EQ(text.find(kAccount), string::npos) << text;
 }
 
+// A decline moves no money: one the host cut short after its response code
+// is read as a decline, its missing fields empty, and stored as such. An
+// approval cut at the same place, or a decline cut inside its response code,
+// is still refused as a row of unknown outcome.
+TEST_F(FZTransactionsTest, AShortDeclineIsReadAsADecline) {
+  const string declined = SVAnswerOf("0103", "0014");
+  const string approved = SVAnswerOf("0103", "0045");
+  // Cut before the result group: the host transaction id is its first field.
+  const auto beforeResult = [](const string& answer) { return answer.substr(0, answer.find("H123")); };
+  const auto withinCode = [](const string& answer) { return answer.substr(0, answer.find("0014") + 2); };
+  struct TCase {
+    const char* name;
+    string answer;
+    HRESULT result;
+    const char* code;  // the code the method gives back
+    const char* row;   // RESULTCODE/AMT/HOSTTRANSID of the row
+  };
+  const TCase cases[] = {
+      {"decline cut before its result group", beforeResult(declined), S_OK, "0014", "0014//"},
+      {"decline cut after its response code", declined.substr(0, declined.find("0014") + 4), S_OK, "0014", "0014//"},
+      {"decline whole", declined, S_OK, "0014", "0014/1500/H123"},
+      {"approval cut before its result group", beforeResult(approved), MakeHResult(0x80040009), "kept", "UNK/1500/"},
+      {"decline cut inside its response code", withinCode(declined), MakeHResult(0x80040009), "kept", "UNK/1500/"},
+  };
+  string queue;
+  for (const TCase& c : cases) queue += (queue.empty() ? "" : ", ") + Json(c.answer);
+  StartHost({}, ", \"queue\": [" + queue + "]");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    string code = "kept";
+    EXPECT_EQ(storeValue_->SVRedemptionReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "", "", "", code),
+              c.result)
+        << ErrorText();
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(Rows("RESULTCODE || '/' || ifnull(AMT, '') || '/' || ifnull(HOSTTRANSID, '')").back(), c.row);
+  }
+}
+
 // Approvals without an amount in the host's unit of cents are refused, with
 // the row of an unknown outcome; an approval whose announced description is
 // empty and ends the answer is taken.

@@ -1,5 +1,5 @@
 // The EFSNet card totals and card totals by day, summed from the rows of the
-// simulated service's transaction query: the Parts' cases as tables, then
+// simulated service's transaction query: the cases a store meets as tables, then
 // their text and comma-separated files.
 #include <gtest/gtest.h>
 

@@ -94,6 +94,41 @@ TEST_F(ConcordGiftTest, SingleOperationsSendTheCardCodeInTwoPartsAndStoreTheirRo
   EXPECT_EQ(faulting->Calls().size(), 1u);
 }
 
+TEST_F(ConcordGiftTest, AnAmountThatCannotBeSentExactlyIsRefusedBeforeTheCall) {
+  const auto service = Start(R"({"answers": {"*": [{"outputs": {"BalanceAmount": "30.00"}}]}})");
+  WriteConcord(service->DescriptionUrl());
+  auto store = MakeStore();
+  struct TCase {
+    const char* amount;
+    const char* salesTax;
+    const char* sent;  // the sales tax sent; nullptr when refused
+    const char* refused;
+  };
+  const TCase cases[] = {
+      {"10.00", "1.5", "1.50", nullptr},
+      {"10.00", "", "0.00", nullptr},
+      {"10.00", "0.820", "0.82", nullptr},
+      {"10.00", "0.825", nullptr, "Invalid Amount: the sales tax 0.825 is not an amount in whole cents"},
+      {"10.00", "1.5x", nullptr, "Invalid Amount: the sales tax 1.5x is not an amount in whole cents"},
+      {"10.001", "0.00", nullptr, "Invalid Amount: the amount 10.001 is not an amount in whole cents"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.amount) + " / " + c.salesTax);
+    const std::size_t callsBefore = service->Calls().size();
+    TQVTran tran;
+    store->GiftCardCharge(tran, "R-31", "CLERK-00042", c.amount, c.salesTax, kGiftCard, "1207", "");
+    if (c.sent != nullptr) {
+      ASSERT_EQ(service->Calls().size(), callsBefore + 1);
+      EXPECT_EQ(Input(service->LastCall(), 5), c.sent);
+      EXPECT_TRUE(tran.RESULT_SUCCESS);
+    } else {
+      EXPECT_EQ(service->Calls().size(), callsBefore);
+      EXPECT_FALSE(tran.RESULT_SUCCESS);
+      EXPECT_EQ(tran.RESULT_DESCRIPTION, c.refused);
+    }
+  }
+}
+
 struct TChainCase {
   const char* name;
   bool replace;

@@ -464,7 +464,8 @@ TEST_F(ConcordServerTest, ASaleThatCannotBeJournalledIsDeclinedUnsent) {
 }
 
 // A decline text holding a line break, a forged answer, quotes, commas, TAB
-// and a high byte: two requests, two answer lines, each whole.
+// and an accented letter: two requests, two answer lines, each whole, the
+// letter as the row keeps it (the service's text in single bytes).
 TEST_F(ConcordServerTest, AHostsTextGivesOneAnswerLinePerRequest) {
   EfsNetService service(root_.File("efsnet"), R"({"answers": {"CreditCardCharge": [
       {"outputs": {"ResultCode": "05", "ResultMessage": "DECLINED\r\n\"Y999999\",\tcaf\u00e9"}},
@@ -477,7 +478,7 @@ TEST_F(ConcordServerTest, AHostsTextGivesOneAnswerLinePerRequest) {
   const std::vector<std::string> lines = SplitTextLines(answer);
   ASSERT_EQ(lines.size(), 2u) << answer;
   EXPECT_EQ(lines[0].rfind("\"N", 0), 0u) << lines[0];
-  EXPECT_NE(lines[0].find("DECLINED  'Y999999'; caf?"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("DECLINED  'Y999999'; caf\xE9"), std::string::npos) << lines[0];
   EXPECT_EQ(lines[0].find('"', 1), lines[0].size() - 1) << lines[0];
   EXPECT_EQ(lines[1].rfind("\"Y12B", 0), 0u) << lines[1];
 }

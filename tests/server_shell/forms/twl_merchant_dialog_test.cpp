@@ -243,6 +243,19 @@ TEST_F(MerchantDialogTest, TabOrderAndBrowse) {
   }
 }
 
+// A folder longer than its box shows its start (the root and the store's
+// folders), the whole path in the tip; so does a folder chosen by Browse.
+TEST_F(MerchantDialogTest, ALongFolderShowsItsStart) {
+  const std::string folder = root_.File("Quorlen/Transactions/" + std::string(120, 'x') + "/Merchant1");
+  Open("4445551234", "073000", folder, "R");
+  QLineEdit* box = Get<QLineEdit>("txtTransactionFolder");
+  EXPECT_EQ(Text("txtTransactionFolder"), folder);
+  EXPECT_EQ(box->cursorPosition(), 0);
+  EXPECT_EQ(box->toolTip().toStdString(), folder);
+  BrowseTo(Get<QToolButton>("btnBrowse"));
+  EXPECT_EQ(box->cursorPosition(), 0);
+}
+
 TEST_F(MerchantDialogTest, EditTWLMerchantWritesBackOnOKOnly) {
   std::string id = "100", bank = "095000", folder = "<Default>", market = "E";
   const auto answer = [](const char* button, const char* newId) {

@@ -167,9 +167,14 @@ TEST_F(PrintReceiptTest, CopiesCarryTheirLabelsAndPromptsInBetween) {
       EXPECT_EQ(Job(static_cast<int>(i) + 1).find(kCardNumber), std::string::npos);
     }
     if (c.copies < 1) {
-      // Said once in the program's run: the first time only.
+      // Said once in the program's run, the first time only, and only when
+      // the caller has shown its answer and asks for it.
+      EXPECT_TRUE(prompt_->shown.empty());
+      ShowNoReceiptNote();
       ASSERT_EQ(prompt_->shown.size(), c.copies == 0 ? 1u : 0u);
       if (c.copies == 0) { EXPECT_EQ(prompt_->shown[0].text, kNoReceiptPrinted); }
+      ShowNoReceiptNote();
+      EXPECT_EQ(prompt_->shown.size(), c.copies == 0 ? 1u : 0u);
       continue;
     }
     const size_t prompts = c.labels.size() - 1;

@@ -33,6 +33,25 @@ TEST_F(DmReportsLayoutsTest, EveryLayoutDrawsItsGolden) {
   }
 }
 
+// Columns too wide for the page are narrowed by one scale: every cell's text
+// is squeezed alike, a short one as much as a long one.
+TEST_F(DmReportsLayoutsTest, NarrowedColumnsSqueezeEveryCellAlike) {
+  const std::string wide(300, 'W');
+  const std::string text = "CC Sale," + wide + ",1001,012,100,03/14/26,10:15:00,000,A1,100,R1,S,,,411111XXXXXX1111,V,"
+                           "1228,,,,Ann,03/14/2026 to 03/14/2026\r\n"
+                           "CC Sale,OK,1002,012,100,03/14/26,10:16:00,000,A2,100,R2,S,,,411111XXXXXX1111,V,1228,,,,Ann,"
+                           "03/14/2026 to 03/14/2026\r\n";
+  const TRecordingPainter painter = PrintText("rptDetail", text);
+  std::vector<double> scales;
+  for (const TReportText& drawn : painter.texts) {
+    if (drawn.band == "Detail" && !drawn.caption.empty()) scales.push_back(drawn.scale);
+    if (drawn.band == "Header" || drawn.band == "Footer") EXPECT_EQ(drawn.scale, 1) << drawn.text;
+  }
+  ASSERT_FALSE(scales.empty());
+  EXPECT_LT(scales.front(), 1);
+  for (double scale : scales) EXPECT_EQ(scale, scales.front());
+}
+
 TEST_F(DmReportsLayoutsTest, TitlesCarryTheStoreNameWhenOneIsSet) {
   const std::string file = ReportTestFile("fixtures/rptDetail.csv");
   EXPECT_EQ(Texts(Print("rptDetail", file), "Header", "").at(0), "Quorlen Transaction Detail");

@@ -8,6 +8,7 @@
 
 #include "common/reports/report_detail_items.h"
 #include "common/settings/vskkdr_ini.h"
+#include "common/store/unknown_outcome_row.h"
 #include "common/users/security.h"
 #include "terminal/reports/reports_credit_cells.h"
 #include "terminal/reports/reports_window_pages.h"
@@ -60,7 +61,7 @@ TEST(ReportsWindowPagesTest, PageSetsPerCreditAndGiftProcessor) {
 
 TEST(ReportsWindowPagesTest, EveryGridHasItsHeadingsAndTheSortListsNameTheColumns) {
   const std::vector<std::pair<P, size_t>> columns = {
-      {P::Detail, 18},        {P::TranTotals, 6},        {P::CCTotals, 6},         {P::CCTotalsByDay, 10},
+      {P::Detail, 19},        {P::TranTotals, 6},        {P::CCTotals, 6},         {P::CCTotalsByDay, 10},
       {P::TWLChecks, 10},     {P::Analyze, 26},          {P::GFDetail, 18},        {P::GFActivity, 6},
       {P::GFLiability, 8},    {P::RequestFileLog, 0},    {P::ConcordDetail, 15},   {P::ConcordTranTotals, 8},
       {P::ConcordCCTotals, 6}, {P::ConcordCCTotalsByDay, 10}};
@@ -186,7 +187,7 @@ TEST_F(ReportsWindowCellsTest, DetailCellsOfDeclinedApprovedAndPreAuthRows) {
                                       {"CC Purchase", "000", "$3.00", "$3.00"}};
   for (int r = 0; r < 4; ++r) {
     const std::vector<std::string> cells = source->RowTexts(r);
-    ASSERT_EQ(cells.size(), 18u);
+    ASSERT_EQ(cells.size(), 19u);
     const Expected& e = rows[static_cast<size_t>(r)];
     EXPECT_EQ(cells[0], e.type) << r;
     EXPECT_EQ(cells[5], e.result) << r;
@@ -201,7 +202,69 @@ TEST_F(ReportsWindowCellsTest, DetailCellsOfDeclinedApprovedAndPreAuthRows) {
   EXPECT_EQ(source->RowTexts(0)[1], kReportCard);
   // A row the report no longer holds paints empty.
   detail.ClearRows();
-  EXPECT_EQ(source->RowTexts(0), std::vector<std::string>(18));
+  EXPECT_EQ(source->RowTexts(0), std::vector<std::string>(19));
+}
+
+// An approved, an unknown-and-reversed and a declined sale: each amount in
+// its own column, the unknown row's state in the result column (its long
+// description would widen it) and its local date and time.
+TEST_F(ReportsWindowCellsTest, AnUnknownOutcomeKeepsItsAmountOutOfTheApprovedColumn) {
+  Store(Row("08:00:00", "1", "1", "2500"));
+  Store(UnknownOutcomeRow(Row("09:15:30", "1", "2", "1250"),
+                          "the program ended during the host call; reversal sent; reversed"));
+  TQVTransactionValues declined = Row("10:00:00", "1", "3", "700");
+  declined.RESULTCODE = "005";
+  declined.DESCRIPTION = "DECLINED";
+  Store(declined);
+  TReportDetailItems detail;
+  detail.MerchantID = "MID-1";
+  detail.Load("Date Range", {}, Day(2), Day(2));
+  bool full = false;
+  const auto source = DetailGridSource(detail, &full);
+  ASSERT_EQ(source->RowCount(), 3);
+  const auto& headings = ReportPageInfo(P::Detail).headings;
+  ASSERT_STREQ(headings[4], "Result");
+  ASSERT_STREQ(headings[6], "Amount $");
+  ASSERT_STREQ(headings[18], "Unknown $");
+  const struct {
+    std::string result, code, amount, unknown, date, time;
+  } expected[] = {{"APPROVED", "000", "$25.00", "", "03/02/26", "08:00:00"},
+                  {"REVERSED", "UNK", "", "$12.50", "03/02/26", "09:15:30"},
+                  {"DECLINED", "005", "$7.00", "", "03/02/26", "10:00:00"}};
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(r);
+    const std::vector<std::string> cells = source->RowTexts(r);
+    EXPECT_EQ(cells[4], expected[r].result);
+    EXPECT_EQ(cells[5], expected[r].code);
+    EXPECT_EQ(cells[6], expected[r].amount);
+    EXPECT_EQ(cells[18], expected[r].unknown);
+    EXPECT_EQ(cells[16], expected[r].date);
+    EXPECT_EQ(cells[17], expected[r].time);
+  }
+}
+
+// A check row has no card: no card type ("??") and no expiry ("0000").
+TEST_F(ReportsWindowCellsTest, ACheckRowLeavesTheCardCellsBlank) {
+  TQVTransactionValues check = Row("08:00:00", "200", "1", "4500");
+  check.ACCOUNT.clear();
+  check.ACCOUNTX.clear();
+  check.ACCOUNTTYPE.clear();
+  check.EXPYYMM.clear();
+  Store(check);
+  Store(Row("09:00:00", "1", "2", "2500"));
+  TReportDetailItems detail;
+  detail.MerchantID = "MID-1";
+  detail.Load("Date Range", {}, Day(2), Day(2));
+  bool full = false;
+  const auto source = DetailGridSource(detail, &full);
+  ASSERT_EQ(source->RowCount(), 2);
+  const std::vector<std::string> checkCells = source->RowTexts(0);
+  EXPECT_EQ(checkCells[0], "CH Verification");
+  EXPECT_EQ(checkCells[2], "");
+  EXPECT_EQ(checkCells[3], "");
+  const std::vector<std::string> cardCells = source->RowTexts(1);
+  EXPECT_EQ(cardCells[2], "V");
+  EXPECT_EQ(cardCells[3], "1226");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/store/unknown_outcome_row.h"
 #include "terminal/reports/tran_lookup.h"
 #include "tests/terminal/reports/report_file_test.h"
 
@@ -207,6 +208,37 @@ TEST_F(TranLookupTest, ReprintRecords) {
   TTranLookup& second = *secondHeld;
   ASSERT_EQ(Items(second), std::vector<std::string>{"8"});
   EXPECT_EQ(second.ReceiptRecord(second.Rows[0]).MerchantId, "MID-2");
+}
+
+TEST_F(TranLookupTest, AnUnknownOutcomeShowsItsStateTimeAndAmountOutsideTheAmountColumn) {
+  // Stored as the time-out path stores it: no item, no host time.
+  Store(UnknownOutcomeRow(Today("08:08:00", "1", "9", "1500"), "H32 Connection Timed out; reversal due"));
+  const auto held = Loaded();
+  TTranLookup& lookup = *held;
+  const auto unknown = std::find_if(lookup.Rows.begin(), lookup.Rows.end(),
+                                    [](const TLookupRow& row) { return row[lcReceipt] == "R9"; });
+  ASSERT_NE(unknown, lookup.Rows.end());
+  EXPECT_EQ((*unknown)[lcResult], "REVERSAL DUE");
+  EXPECT_EQ((*unknown)[lcResultCode], "UNK");
+  EXPECT_EQ((*unknown)[lcAmount], "");
+  EXPECT_EQ((*unknown)[lcUnknownAmount], "$15.00");
+  EXPECT_EQ((*unknown)[lcDate], "03/14/26");
+  EXPECT_EQ((*unknown)[lcTime], "08:08:00");
+  EXPECT_EQ(RowOfItem(lookup, "1")[lcUnknownAmount], "");
+  // The amount box finds it by its amount.
+  lookup.Filters.amount = "15.00";
+  lookup.ShowTransactions(false);
+  ASSERT_EQ(lookup.Rows.size(), 1u);
+  EXPECT_EQ(lookup.Rows[0][lcReceipt], "R9");
+
+  // Its item report prints the unknown amount; another row's has no such line.
+  std::vector<std::string> lines;
+  lookup.BuildItemReportText(*unknown, lines, "");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Unknown $            $15.00             "), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Result               REVERSAL DUE       "), lines.end());
+  lines.clear();
+  lookup.BuildItemReportText(RowOfItem(lookup, "1"), lines, "");
+  EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Unknown"); }));
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "platform/event_log.h"
 #include "platform/modem_settings_file.h"
 #include "platform/process.h"
 #include "platform/system_root.h"
@@ -48,6 +51,30 @@ TEST_F(ProgramsTest, EachBuildServesItsOwnFolderAndTellsFailureByItsStatus) {
   const TCapturedRun unknown = Run(kKDRConfigModem);
   EXPECT_EQ(unknown.exitCode, 1);
   EXPECT_NE(unknown.err.find("SelectLine Failed..."), std::string::npos);
+}
+
+// A display is named but cannot be reached: the program shows no window, so
+// it says why on standard error and in the log before its boxes follow there.
+TEST_F(ProgramsTest, ADisplayThatCannotBeReachedIsToldOnStandardErrorAndInTheLog) {
+  ::unsetenv("QT_QPA_PLATFORM");
+  ::unsetenv("WAYLAND_DISPLAY");
+  const char* oldDisplay = std::getenv("DISPLAY");
+  const std::string kept = oldDisplay != nullptr ? oldDisplay : "";
+  ::setenv("DISPLAY", ":64999", 1);
+  const std::string log = root_.File("events.log");
+  ::setenv(kEventLogFileVariable, log.c_str(), 1);
+  const TCapturedRun run = Run(kKDRConfigModem);
+  ::unsetenv(kEventLogFileVariable);
+  if (kept.empty()) ::unsetenv("DISPLAY"); else ::setenv("DISPLAY", kept.c_str(), 1);
+  EXPECT_EQ(run.exitCode, 1);
+  const std::string told = "KDRConfigModem: cannot show its window on the display \":64999\" (";
+  EXPECT_NE(run.err.find(told), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("directory does not exist"), std::string::npos) << run.err;
+  const std::vector<TEventLogEntry> entries = ReadEventLogFile(log);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].type, TEventType::Warning);
+  ASSERT_EQ(entries[0].strings.size(), 1u);
+  EXPECT_EQ(entries[0].strings[0].rfind(told, 0), 0u) << entries[0].strings[0];
 }
 
 }  // namespace

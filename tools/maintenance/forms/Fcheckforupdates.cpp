@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <exception>
 
 #include "common/forms/center_on_screen.h"
@@ -19,6 +21,9 @@
 namespace quorlen {
 
 namespace {
+
+// How long the first drawing waits for the desktop to show the window.
+constexpr qint64 kExposeWaitMs = 2000;
 
 QLabel* CentredLabel(const char* text, QWidget* parent, const char* name) {
   auto* label = Named(new QLabel(text, parent), name);
@@ -75,6 +80,9 @@ void TfrmCheckForUpdates::showEvent(QShowEvent* event) {
 }
 
 void TfrmCheckForUpdates::CheckForUpdates() {
+  // Drawn before any message of the run, which would otherwise stand over an
+  // empty frame.
+  Pump();
   try {
     check_.CheckForUpdates();
   } catch (const std::exception& error) {
@@ -100,7 +108,17 @@ void TfrmCheckForUpdates::btnCancelClick() {
   if (AskYesNo("Cancel the file download?", kUpdateTitle)) Callback_.Cancelled = true;
 }
 
-void TfrmCheckForUpdates::Pump() { QApplication::processEvents(); }
+void TfrmCheckForUpdates::Pump() {
+  QApplication::processEvents();
+  // The check that follows blocks the thread: a window the desktop has not
+  // mapped yet would stay an empty frame behind its message, so wait (a
+  // bounded while) until it is shown, then draw it at once.
+  QElapsedTimer waited;
+  waited.start();
+  while (isVisible() && windowHandle() != nullptr && !windowHandle()->isExposed() && waited.elapsed() < kExposeWaitMs)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  if (isVisible()) repaint();
+}
 
 bool TfrmCheckForUpdates::SelectUpdate(const DefinitionFile& definitions, std::string& fileName) {
   return TfrmMain::SelectUpdate(definitions, fileName);

@@ -15,6 +15,7 @@
 #include "common/submission/cc_term_trans.h"
 #include "platform/clock.h"
 #include "platform/printer.h"
+#include "terminal/receipts/print_receipt.h"
 #include "terminal/shell/forms/Fterminal.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/common/submission/folder_server_peer.h"
@@ -189,6 +190,18 @@ TEST_F(TerminalProcessTest, DeclinedAndTimedOut) {
   Set({{"txtRetAmt", "1.00"}, {"txtRetCC", "4111111111111111"}, {"txtRetExp", "1230"}});
   EXPECT_TRUE(Process("take never\n").empty());
   EXPECT_EQ(Shown().text, "Declined:  Transaction time-out");
+}
+
+// With no receipt copies set, the clerk learns of the answer first and of
+// the receipt that was not printed after it (once in the run).
+TEST_F(TerminalProcessTest, TheAnswerComesBeforeTheNoteOfNoReceipt) {
+  SetLocal("RECEIPTS", "NUMBER_RECEIPTS", "0");
+  Open(0);
+  Set({{"txtPurchAmt", "10.00"}, {"txtPurchCC", kSwipe}});
+  form_->ApplySwipe(0);
+  ASSERT_EQ(Process(kAnswer + "line \"YAB1234\"\n").size(), 1u);
+  EXPECT_EQ(prompt_->Texts(), (std::vector<std::string>{"Approved:  AB1234", kNoReceiptPrinted}));
+  EXPECT_EQ(Printed(), 0);
 }
 
 TEST_F(TerminalProcessTest, SwipedPurchaseAndKeyedPreAuthorisationWithoutImprint) {
