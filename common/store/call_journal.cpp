@@ -41,6 +41,15 @@ std::string EndedCallDescription(const std::string& note) { return UnknownOutcom
 
 std::string ReversalDeclinedNote(const std::string& code) { return "reversal declined (" + code + ")"; }
 
+std::string ChangedNote(const std::string& description, const std::string& from, const std::string& to) {
+  const std::string tail = "; " + from;
+  if (!description.ends_with(tail)) return {};
+  const std::string head = std::string(kOutcomeUnknownText) + " - ";
+  const std::string rest = description.substr(0, description.size() - tail.size());
+  if (!rest.starts_with(head)) return rest + "; " + to;
+  return UnknownOutcomeDescription(rest.substr(head.size()), to);
+}
+
 std::string ReversalDueNote(const std::string& type) {
   if (type == kTimeOutReversalDue) return "time-out reversal due";
   return "reversal of type " + type + " due";

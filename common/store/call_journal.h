@@ -51,6 +51,10 @@ std::string ReversalDueNote(const std::string& type);
 // declined with the host's code.
 inline constexpr const char* kReversedNote = "reversed";
 std::string ReversalDeclinedNote(const std::string& code);
+// The description of a row of unknown outcome that ends with the note
+// `from`, with `to` in its place (the reason shortened where the column
+// needs it); empty when it does not end with `from`.
+std::string ChangedNote(const std::string& description, const std::string& from, const std::string& to);
 
 // The journal folder below a program's data folder.
 std::string JournalFolderOf(const std::string& dataFolder);
@@ -104,7 +108,6 @@ class TCallJournal {
 
 // The decline of a call that is not sent because its entry cannot be written.
 inline constexpr const char* kNotJournalledText = "The system cannot store transactions: the call cannot be journalled";
-
 
 // The journal of the server's own host calls (EFSNet and the gift-card web
 // host), beside its spool: one for the process, which alone knows the calls

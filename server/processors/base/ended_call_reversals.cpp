@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/base/text_helpers.h"
+#include "common/com/link_failures.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
@@ -18,32 +19,26 @@ namespace quorlen {
 
 namespace {
 
-constexpr const char* kReversalSent = "reversal sent";
-
 std::vector<TDueReversal> DueReversals(TQVDatabase& database, const TEndedCallReversals& link) {
   std::vector<TDueReversal> due;
-  // The descriptions that mark a row due, as bound parameters.
-  TQVParams params = {link.Processor, kOutcomeUnknownCode};
-  std::string marks;
-  for (const std::string& note : link.DueNotes) {
-    marks += marks.empty() ? "?" : ", ?";
-    params.push_back(EndedCallDescription(note));
-  }
-  if (marks.empty()) return due;
+  if (link.DueNotes.empty()) return due;
+  // A row is due by its last note, whatever its reason (an end during the
+  // call, no usable answer): the rows of unknown outcome are few.
   database.ExecWaiting(
       "select QVID, DESCRIPTION, ACCOUNT, EXPYYMM, AMT, MERCHANTID, BANKID, MERCHANTTYPE, CLERK, CLERK_RAW, "
-      "RECEIPTNO, RECEIPTNO_RAW, RECURRING, PURCHASECARD from QVTRANSACTION where QVPROCESSOR = ? and RESULTCODE = ? and "
-      "DESCRIPTION in (" + marks + ") order by QVID",
-      params);
+      "RECEIPTNO, RECEIPTNO_RAW, RECURRING, PURCHASECARD from QVTRANSACTION where QVPROCESSOR = ? and RESULTCODE = ? "
+      "order by QVID",
+      {link.Processor, kOutcomeUnknownCode});
   const TQVEncrypt decryptor;
   const auto field = [&](const char* name) { return Trim(database.FieldByName(name).AsString()); };
   while (database.Next()) {
     TDueReversal row;
-    row.QVID = field("QVID");
     row.Description = database.FieldByName("DESCRIPTION").AsString();
     for (const std::string& note : link.DueNotes) {
-      if (row.Description == EndedCallDescription(note)) row.Note = note;
+      if (row.Description.ends_with("; " + note)) row.Note = note;
     }
+    if (row.Note.empty()) continue;
+    row.QVID = field("QVID");
     row.Cents = field("AMT");
     row.Reference = field("RECEIPTNO");
     TQVTran& call = row.Call;
@@ -98,20 +93,22 @@ void ReverseEndedCalls(const TEndedCallReversals& link) {
       if (!link.CanReverse) {
         // The connection of the day takes nothing back: the row stays the record.
         const std::string note = "not reversed, the connection has no reversal";
-        if (Settle(database, due, EndedCallDescription(note))) Tell(link, due, "is " + note);
+        if (Settle(database, due, ChangedNote(due.Description, due.Note, note))) Tell(link, due, "is " + note);
         continue;
       }
       // Marked before it goes: a reversal is never sent twice, even when
       // this program ends before its answer.
-      const std::string sent = EndedCallDescription(kReversalSent);
+      const std::string sent = ChangedNote(due.Description, due.Note, kReversalSentNote);
       if (!Settle(database, due, sent)) continue;
       std::string answer;
       const bool reversed = link.Send(due, answer);
-      const std::string note = reversed ? "reversed" : "reversal not approved (" + answer + ")";
+      const std::string note = reversed ? std::string(kReversedNote) : ReversalDeclinedNote(answer);
       std::string marked;
       try {
         due.Description = sent;
-        if (!Settle(database, due, EndedCallDescription(note))) marked = "; its row was changed meanwhile";
+        if (!Settle(database, due, ChangedNote(sent, kReversalSentNote, note))) {
+          marked = "; its row was changed meanwhile";
+        }
       } catch (const std::exception& e) {
         marked = std::string("; its row still says the reversal was sent (") + e.what() + ")";
       }

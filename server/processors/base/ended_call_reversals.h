@@ -33,7 +33,8 @@ struct TEndedCallReversals {
   int Processor;
   // Only rows of this merchant (store) when not empty.
   std::string Merchant;
-  // The notes of EndedCallDescription that mark a row due.
+  // The notes that mark a row due when its description ends with one
+  // (whatever the reason before it).
   std::vector<std::string> DueNotes;
   // False: the link has no reversal; the row is settled as not reversed.
   bool CanReverse;

@@ -77,6 +77,11 @@ TEST_F(ReversalNotesTest, TheNoteChangesOnlyWhileTheRowSaysTheReversalIsDue) {
   EXPECT_FALSE(ChangeReversalNote(row, due, ReversalDeclinedNote("05")));
   EXPECT_TRUE(Description(row).ends_with(std::string("; ") + kReversedNote));
   EXPECT_FALSE(ChangeReversalNote("999999", due, kReversedNote));
+  // A longer note shortens the reason again rather than the note.
+  const std::string other = Store("1", kOutcomeUnknownCode, reason);
+  EXPECT_TRUE(ChangeReversalNote(other, due, ReversalDeclinedNote("H1032")));
+  EXPECT_TRUE(Description(other).ends_with("; " + ReversalDeclinedNote("H1032"))) << Description(other);
+  EXPECT_LE(Description(other).size(), kUnknownOutcomeDescriptionWidth);
 }
 
 }  // namespace

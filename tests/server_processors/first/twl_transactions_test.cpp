@@ -629,9 +629,10 @@ TEST_F(TWLTransactionsTest, TheDetailRowsOfADateRangeAreTheMerchantsFirstProcess
   EXPECT_EQ(TReportDetailItems::TranTypeName("10"), "");
 }
 
-// The rows KdrCom's end left of sales whose outcome is unknown: over IP/SSL
-// each due reversal goes once, with the sale's card, expiry, amount and
-// clerk, and its row says what came of it; a row already sent, or of a call
+// The rows of sales whose outcome is unknown (KdrCom's end, a reversal that
+// got no answer right after the time-out): over IP/SSL each due reversal
+// goes once, with the sale's card, expiry, amount and clerk, and its row
+// says what came of it; a row already sent, or of a call
 // with no reversal, sends nothing; without IP/SSL the row says so and
 // nothing goes.
 TEST_F(TWLTransactionsTest, SalesLeftOfUnknownOutcomeByKdrComsEndAreReversedOnce) {
@@ -655,7 +656,9 @@ TEST_F(TWLTransactionsTest, SalesLeftOfUnknownOutcomeByKdrComsEndAreReversedOnce
   };
   const std::string sent = EndedCallDescription("reversal sent");
   unknown("1050", EndedCallDescription(ReversalDueNote("1")));
-  unknown("1250", EndedCallDescription(ReversalDueNote("2")));
+  // A sale whose reversal right after its time-out got no answer: due all the same.
+  const std::string timedOut = std::string(kNoUsableAnswer) + " (Connection Timed out)";
+  unknown("1250", UnknownOutcomeDescription(timedOut, ReversalDueNote("2")));
   unknown("1450", EndedCallDescription());  // a call that has no reversal
   unknown("1650", sent);                    // sent by an earlier start: never again
   const auto descriptions = [] {
@@ -686,9 +689,9 @@ TEST_F(TWLTransactionsTest, SalesLeftOfUnknownOutcomeByKdrComsEndAreReversedOnce
     EXPECT_EQ(reversal.user2, "R9");
   }
   EXPECT_EQ(descriptions(),
-            (std::vector<std::string>{EndedCallDescription("reversed"),
-                                      EndedCallDescription("reversal not approved (051)"), EndedCallDescription(),
-                                      sent}));
+            (std::vector<std::string>{EndedCallDescription(kReversedNote),
+                                      UnknownOutcomeDescription(timedOut, ReversalDeclinedNote("051")),
+                                      EndedCallDescription(), sent}));
   EXPECT_TRUE(trace_.Contains("the sale of unknown outcome in row 0 (XXXXXXXXXXXX1111 - 10.50) is reversed"));
   ASSERT_FALSE(audit.Entries().empty());
   for (const auto& entry : audit.Entries()) {
