@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "common/base/text_helpers.h"
+#include "common/com/link_failures.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
 #include "common/system/sys_event_log.h"
 #include "platform/clock.h"
+#include "platform/error_info.h"
 #include "server/processors/base/processing_texts.h"
 #include "tests/server_processing/fake_com_objects.h"
 #include "tests/support/audit_capture.h"
@@ -268,6 +270,13 @@ class TWLTransactionsTest : public SettingsTest {
   }
   static Answer Status(HRESULT status) {
     return [=](std::string&) { return status; };
+  }
+  // A call that went out and got no usable answer: KdrCom's failure text says so.
+  static Answer Unanswered(HRESULT status, const std::string& text) {
+    return [=](std::string&) {
+      SetThreadErrorInfo(WithOutcomeUnknown(text));
+      return status;
+    };
   }
 
   void Settings(bool acceptDuplicates, const std::string& commType = "MODEM", const std::string& ipType = "") {

@@ -196,7 +196,7 @@ TEST_F(TWLTransactionsTest, ASaleTimedOutOverIpSslIsReversedAndStaysDeclined) {
     Settings(false, c.commType, c.ipType);
     retail_->calls.clear();
     waited_.clear();
-    retail_->answers = {Status(timedOut), [](std::string& out) {
+    retail_->answers = {Unanswered(timedOut, "Connection Timed out"), [](std::string& out) {
                           out = "000";
                           return S_OK;
                         }};
