@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/store/call_journal.h"
+#include "common/store/link_row_writers.h"
 #include "common/store/unknown_outcome_row.h"
 #include "tests/support/end_to_end_link_windows.h"
 #include "tests/support/tarnwell_ip_host.h"
@@ -108,7 +109,7 @@ class UnansweredCallsTest : public TWLServerTest {
       {
         TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
         for (const TQVTransactionValues& row : kind.earlier) {
-          ASSERT_TRUE(database.InsertTransaction(row, KdrComRowWriter()));
+          ASSERT_TRUE(database.InsertTransaction(row, LinkRowWriter(TLinkServer::KdrCom)));
         }
       }
       const std::size_t rowsBefore = Rows("QVID").size();
