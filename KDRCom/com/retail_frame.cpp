@@ -102,8 +102,7 @@ HRESULT CRetailFrame::Unanswered(HRESULT result, const std::string& reason, cons
       settings.Load();
       reversed = *course.LostCallReversal != '\0' && ReversesTimedOutSales(settings);
     });
-    KeepUnknownOutcome(ReasonWithNote(why, reversed ? ReversalDueNote(course.LostCallReversal) : ""), requestRow,
-                       inFlight, why);
+    KeepUnknownOutcome(why, reversed ? ReversalDueNote(course.LostCallReversal) : "", requestRow, inFlight);
   } else {
     // A reversal of a sale keeps no row of its own: its caller knows it stays due.
     Audit(method_, "KdrCom transaction of unknown outcome, " + why);
@@ -113,16 +112,17 @@ HRESULT CRetailFrame::Unanswered(HRESULT result, const std::string& reason, cons
   return result;
 }
 
-void CRetailFrame::KeepUnknownOutcome(const std::string& reason, const std::function<CTranData()>& requestRow,
-                                      TCallInFlight* inFlight, const std::string& what) const {
+void CRetailFrame::KeepUnknownOutcome(const std::string& reason, const std::string& reversalNote,
+                                      const std::function<CTranData()>& requestRow, TCallInFlight* inFlight) const {
   CTranData row;
   if (!RunGuarded(method_ + " (the request's row)", [&] { row = requestRow(); })) {
-    Audit(method_, "KdrCom transaction of unknown outcome, " + what);
+    Audit(method_, "KdrCom transaction of unknown outcome, " + reason);
     return;
   }
-  CErrorLog().Write(ReportUnknownOutcome(method_, row, reason, "KdrCom"));
+  CErrorLog().Write(
+      ReportUnknownOutcome(method_, row, reversalNote.empty() ? reason : reason + "; " + reversalNote, "KdrCom"));
   CTranData unknown;
-  static_cast<TQVTransactionValues&>(unknown) = UnknownOutcomeRow(row, reason);
+  static_cast<TQVTransactionValues&>(unknown) = UnknownOutcomeRow(row, reason, reversalNote);
   if (!Store(unknown) && inFlight != nullptr) inFlight->Leave();
 }
 

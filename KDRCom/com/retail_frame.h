@@ -158,12 +158,13 @@ class CRetailFrame {
   // the failure's text).
   HRESULT Unanswered(HRESULT result, const std::string& reason, const TRetailCourse& course,
                      const std::function<CTranData()>& requestRow, TCallInFlight* inFlight) const;
-  // The row of an unknown outcome for `reason`, built from `requestRow`,
-  // stored or spooled, with its error-log line and audit entry; `what` tells
-  // the audit when not even the request's row can be built. When the row
-  // cannot be kept, the call's journal entry (`inFlight`) stays.
-  void KeepUnknownOutcome(const std::string& reason, const std::function<CTranData()>& requestRow,
-                          TCallInFlight* inFlight, const std::string& what) const;
+  // The row of an unknown outcome for `reason`, with `reversalNote` when a
+  // reversal is due, built from `requestRow`, stored or spooled, with its
+  // error-log line and audit entry (only the audit when not even the
+  // request's row can be built). When the row cannot be kept, the call's
+  // journal entry (`inFlight`) stays.
+  void KeepUnknownOutcome(const std::string& reason, const std::string& reversalNote,
+                          const std::function<CTranData()>& requestRow, TCallInFlight* inFlight) const;
   // The row of the request alone: what an answer built from nothing gives,
   // with the request's own amount.
   template <typename Response, typename Request>

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
@@ -20,40 +19,16 @@ namespace {
 std::string ReasonOfEntry(const TQVTransactionValues& request) {
   const std::string& type = request.REVERSALNO;
   if (type != "1" && type != "2" && type != kTimeOutReversalDue) return kEndedDuringCall;
-  return ReasonWithNote(kEndedDuringCall, ReversalDueNote(type));
+  return std::string(kEndedDuringCall) + "; " + ReversalDueNote(type);
 }
 
 }  // namespace
 
-std::string ReasonWithNote(const std::string& reason, const std::string& note) {
-  if (note.empty()) return reason;
-  // The reason gives way, never the note: readers of the row look for it at the end.
-  const std::size_t used = std::strlen(kOutcomeUnknownText) + std::strlen(" - ") + std::strlen("; ") + note.size();
-  const std::size_t room = kUnknownOutcomeDescriptionWidth > used ? kUnknownOutcomeDescriptionWidth - used : 0;
-  return reason.substr(0, room) + "; " + note;
-}
-
 std::string UnknownOutcomeDescription(const std::string& reason, const std::string& note) {
-  return UnknownOutcomeRow({}, ReasonWithNote(reason, note)).DESCRIPTION;
+  return UnknownOutcomeRow({}, reason, note).DESCRIPTION;
 }
 
 std::string EndedCallDescription(const std::string& note) { return UnknownOutcomeDescription(kEndedDuringCall, note); }
-
-std::string ReversalDeclinedNote(const std::string& code) { return "reversal declined (" + code + ")"; }
-
-std::string ChangedNote(const std::string& description, const std::string& from, const std::string& to) {
-  const std::string tail = "; " + from;
-  if (!description.ends_with(tail)) return {};
-  const std::string head = std::string(kOutcomeUnknownText) + " - ";
-  const std::string rest = description.substr(0, description.size() - tail.size());
-  if (!rest.starts_with(head)) return rest + "; " + to;
-  return UnknownOutcomeDescription(rest.substr(head.size()), to);
-}
-
-std::string ReversalDueNote(const std::string& type) {
-  if (type == kTimeOutReversalDue) return "time-out reversal due";
-  return "reversal of type " + type + " due";
-}
 
 std::string JournalFolderOf(const std::string& dataFolder) { return MapPath(JoinPath(dataFolder, "Journal")); }
 

@@ -16,8 +16,8 @@
 // (the first processor's time-out reversal) is journalled with the type of
 // that reversal in its request row's REVERSALNO ("1" or "2"). Its entry, left
 // after an end, becomes a row whose description says the reversal is due
-// (EndedCallDescription); the processor's link sends it once the link is back
-// and writes on the row what came of it. An EFSNet call that the time-out
+// (EndedCallDescription, with the note of reversal_notes.h); the processor's
+// link sends it once the link is up and writes on the row what came of it. An EFSNet call that the time-out
 // reversal takes back carries kTimeOutReversalDue there in the same way.
 #include <atomic>
 #include <mutex>
@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "common/store/reversal_notes.h"
 #include "common/store/row_spool.h"
 
 namespace quorlen {
@@ -32,29 +33,12 @@ namespace quorlen {
 // Why the row of an entry left after an end has no outcome.
 inline constexpr const char* kEndedDuringCall = "the program ended during the host call";
 
-// The reason of a row of unknown outcome with a note of its reversal: the
-// reason, then "; " and `note` when there is one.
-std::string ReasonWithNote(const std::string& reason, const std::string& note);
 // The description of a row of unknown outcome: "OUTCOME UNKNOWN - <reason>",
 // then "; " and `note` when there is one (at most the column's 100 characters).
 std::string UnknownOutcomeDescription(const std::string& reason, const std::string& note = {});
 // The description of such a row: "OUTCOME UNKNOWN - <kEndedDuringCall>",
 // then "; " and `note` when there is one (at most the column's 100 characters).
 std::string EndedCallDescription(const std::string& note = {});
-// The REVERSALNO of a journalled EFSNet call whose time-out reversal is due
-// should its outcome be left unknown.
-inline constexpr const char* kTimeOutReversalDue = "TimeOutReversal";
-// The note of a row whose reversal of the given type ("1", "2",
-// kTimeOutReversalDue) is due.
-std::string ReversalDueNote(const std::string& type);
-// The notes of a row whose reversal the host answered: taken back, or
-// declined with the host's code.
-inline constexpr const char* kReversedNote = "reversed";
-std::string ReversalDeclinedNote(const std::string& code);
-// The description of a row of unknown outcome that ends with the note
-// `from`, with `to` in its place (the reason shortened where the column
-// needs it); empty when it does not end with `from`.
-std::string ChangedNote(const std::string& description, const std::string& from, const std::string& to);
 
 // The journal folder below a program's data folder.
 std::string JournalFolderOf(const std::string& dataFolder);

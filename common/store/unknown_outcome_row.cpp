@@ -1,6 +1,7 @@
 #include "common/store/unknown_outcome_row.h"
 
 #include "common/base/text_helpers.h"
+#include "common/store/reversal_notes.h"
 #include "platform/ascii_text.h"
 
 namespace quorlen {
@@ -8,7 +9,6 @@ namespace quorlen {
 namespace {
 
 using V = TQVTransactionValues;
-
 
 // The columns only a host's answer fills: none of them is known.
 constexpr std::string V::*kAnswerColumns[] = {
@@ -23,13 +23,15 @@ constexpr std::string V::*kAnswerColumns[] = {
 
 }  // namespace
 
-TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::string& reason) {
+TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::string& reason,
+                                       const std::string& reversalNote) {
   for (std::string V::*column : kAnswerColumns) (request.*column).clear();
   request.RESULTCODE = kOutcomeUnknownCode;
   request.DESCRIPTION = std::string(kOutcomeUnknownText) + (reason.empty() ? "" : " - " + reason);
   if (request.DESCRIPTION.size() > kUnknownOutcomeDescriptionWidth) {
     request.DESCRIPTION.resize(kUnknownOutcomeDescriptionWidth);
   }
+  if (!reversalNote.empty()) request.DESCRIPTION = WithReversalNote(request.DESCRIPTION, reversalNote);
   return request;
 }
 

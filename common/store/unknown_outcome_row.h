@@ -36,7 +36,10 @@ inline constexpr const char* kNoUsableAnswer = "no usable answer from the host";
 // reference and trace numbers, gift balances). The request's values stay as
 // given: type, account (stored encrypted), expiry, amounts, merchant and
 // bank ids, clerk, receipt, register, entry mode and market values.
-TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::string& reason);
+// `reversalNote` (reversal_notes.h), when given, follows the reason after
+// "; ", the reason shortened where the column needs it, never the note.
+TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::string& reason,
+                                       const std::string& reversalNote = {});
 
 // True for the result code of such a row.
 bool IsUnknownOutcome(const std::string& resultCode);

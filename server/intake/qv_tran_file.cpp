@@ -90,7 +90,9 @@ std::string TQVTranFile::AuditLocation(const TQVTran& tran) const {
 
 void TQVTranFile::AddAnswer(TQVTran& tran) {
   TRequestFile::AuditAnswer(tran, AuditLocation(tran));
-  if (format_ != nullptr) format_->AddTransactionResultToAnswerFile(tran);
+  if (format_ == nullptr) return;
+  format_->NoteAnswered(tran);
+  format_->AddTransactionResultToAnswerFile(tran);
 }
 
 bool TQVTranFile::Finish(TRequest& request) {

@@ -35,7 +35,7 @@ TRequest::TRequest(int kind, std::string fileName, std::string clientAddress,
       fileName_(std::move(fileName)),
       clientAddress_(std::move(clientAddress)),
       peer_(std::move(peer)),
-      created_(LocalNow()),
+      arrived_(Now()),
       kind_(kind) {
   if (kind_ == kFileRequest) {
     requestText_.clear();

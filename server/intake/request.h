@@ -43,7 +43,10 @@ class TRequest {
   std::string GetRequestText() const { return requestText_; }
   std::string GetFileName() const { return fileName_; }
   std::string GetClientAddress() const { return clientAddress_; }
-  LocalDateTime GetCreated() const { return created_; }
+  LocalDateTime GetCreated() const { return ToLocal(arrived_); }
+  // When the request came, at the clock's full resolution: it takes its turn
+  // among the request files by it.
+  TimePoint GetArrived() const { return arrived_; }
 
   // Sends the answer of an IP request followed by EOT in one write; true
   // unless the write failed. Sets done in every case, after the write.
@@ -79,7 +82,7 @@ class TRequest {
   std::string clientAddress_;
   std::mutex peerLock_;
   std::shared_ptr<TRequestConnection> peer_;
-  LocalDateTime created_;
+  TimePoint arrived_;
   int kind_;
   std::atomic<bool> done_{false};
   std::atomic<bool> delivered_{false};

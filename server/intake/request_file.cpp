@@ -17,9 +17,12 @@
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
 #include "platform/test_stop_point.h"
+#include "server/intake/appended_request.h"
 #include "server/intake/folder_scan.h"
+#include "server/intake/given_answers.h"
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/intake_text.h"
+#include "server/intake/own_hold_file.h"
 #include "server/intake/trace_once.h"
 
 namespace quorlen {
@@ -150,6 +153,9 @@ void TRequestFile::TraceError(const std::string& step, const std::exception& e) 
 }
 
 bool TRequestFile::RenameRequestToHold(const TRequestFileProtocol& protocol) {
+  if (SetAsideAsAppended(MapPath(requestPath_), SiblingPath(protocol.answerExtension), folder_ + baseName_)) {
+    return false;
+  }
   const std::string hold = SiblingPath(protocol.holdExtension);
   // The rename is the claim: of two takers of one request only the first
   // can rename it, and the rename itself replaces a stale hold file of this
@@ -199,18 +205,35 @@ void TRequestFile::SecureHoldFile(const std::string& hold, const std::string& te
         holdSecured_ = std::make_shared<const bool>(true);
         return;
       }
+      if (!MayRewrite(hold)) {
+        ReplaceByOwnHoldFile(hold, kept);
+        return;
+      }
       const int fd = OverwriteFolderFileUnsynced(hold, kept, holdIdentity_);
       holdSecured_ = TCommitGroup::Sync(fd, hold, "LoadHldFile");
       ::close(fd);
     } else {
       // Not encrypted, yet its card data still must not stay.
-      OverwriteFolderFile(hold, std::string(text.size(), '\0') + kCRLF, holdIdentity_);
+      const std::string nuls = std::string(text.size(), '\0') + kCRLF;
+      if (MayRewrite(hold)) {
+        OverwriteFolderFile(hold, nuls, holdIdentity_);
+      } else {
+        ReplaceByOwnHoldFile(hold, nuls);
+      }
       holdSecured_ = std::make_shared<const bool>(true);
       throw EQuorlenError("Cannot encrypt the request held in " + hold + "; it was overwritten with NULs");
     }
   } catch (const std::exception& e) {
     TraceError("LoadHldFile", e);
   }
+}
+
+void TRequestFile::ReplaceByOwnHoldFile(const std::string& hold, const std::string& content) {
+  // Its writer left it readable only (umask 022): written over in place it
+  // cannot be, so its card data moves into a file of the server's own.
+  ReplaceWithOwnFile(hold, content, holdIdentity_, holdKeptOpen_);
+  holdSecured_ = std::make_shared<const bool>(true);
+  TransactLog(false, 1, "The server may not write " + hold + " (its writer's umask): the request is held in a file of its own");
 }
 
 void TRequestFile::OpenJournal() {
@@ -293,6 +316,8 @@ void TRequestFile::FinishAnswer(TRequest& request, const TRequestFileProtocol& p
   commit.holdIdentity = holdIdentity_;
   commit.holdSecured = holdSecured_;
   commit.fill = HoldFileFill();
+  commit.approved = approvalGiven_;
+  if (commit.approved) TGivenAnswers::Promised(commit.answer);
   CreateTempAnswerFile(commit);
   TCommitGroup::After([commit = std::move(commit)] { (void)CommitAnswer(commit); });
 }
@@ -370,7 +395,9 @@ bool TRequestFile::PutInPlace(const TAnswerCommit& commit) {
   if (!FileExists(commit.temporary)) TransactLog(true, 1, "ERROR creating file " + commit.temporary + ".");
   TestStopPoint("answer-written");
   DeleteHoldFile(commit);
-  return RenameTempToAnswer(commit);
+  const bool placed = RenameTempToAnswer(commit);
+  if (commit.approved) placed ? TGivenAnswers::Placed(commit.answer) : TGivenAnswers::Dropped(commit.answer);
+  return placed;
 }
 
 void TRequestFile::PutWaitingAnswersInPlace() {

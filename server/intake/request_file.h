@@ -125,6 +125,9 @@ class TRequestFile {
   // code; for every other type the description alone.
   static std::string AuditResultText(const TQVTran& tran);
 
+  // Told of every answered transaction before the format answers it.
+  void NoteAnswered(const TQVTran& tran) { approvalGiven_ = approvalGiven_ || tran.RESULT_SUCCESS; }
+
  protected:
   // The audit entry of a transaction this format answers itself, refused
   // without processing: nobody else answers it, so nobody else audits it.
@@ -214,9 +217,13 @@ class TRequestFile {
     // identity cannot pass to another file meanwhile (-1: none).
     int holdKeptOpen = -1;
     char fill = '\0';
+    // Whether the answer holds an approval (given_answers.h).
+    bool approved = false;
   };
 
   void SecureHoldFile(const std::string& hold, const std::string& text);
+  // The hold file replaced by a new one of the server's own holding `content`.
+  void ReplaceByOwnHoldFile(const std::string& hold, const std::string& content);
   void OpenJournal();
   void CloseJournal();
   void CreateTempAnswerFile(TAnswerCommit& commit);
@@ -242,6 +249,7 @@ class TRequestFile {
   // The temporary answer file while answers are put into it, and what it holds.
   int journal_ = -1;
   std::string journaled_;
+  bool approvalGiven_ = false;
 };
 
 }  // namespace quorlen

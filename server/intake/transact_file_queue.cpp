@@ -11,6 +11,7 @@
 
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
+#include "platform/file_stamp.h"
 #include "platform/system_root.h"
 #include "server/intake/intake_text.h"
 #include "server/intake/trace_once.h"
@@ -24,10 +25,12 @@ namespace {
 constexpr std::array<const char*, 4> kRequestExtensions = {".req", ".qvr", ".inp", ".qvxmlreq"};
 
 // Sorts before every character of a path, so an IP request comes before the
-// request files of the same second.
+// request files of the same instant.
 constexpr char kIPKeyMark = '\x01';
 
 constexpr std::size_t kStampLength = 19;
+// The stamp's fraction of its second: "." and nine digits.
+constexpr std::size_t kFractionLength = 10;
 
 // How often the folders are looked at again within a pass while IP requests
 // keep arriving.
@@ -64,9 +67,28 @@ std::string TTransactFileQueue::TimeStamp(const LocalDateTime& t) {
   return text;
 }
 
+std::string TTransactFileQueue::ArrivalStamp(TimePoint t) {
+  // A second holds thousands of requests on a busy store: ordered by the
+  // second alone, one that came a millisecond after a drop of files would
+  // wait for all of them, and one a millisecond before would pass them.
+  const auto sinceEpoch = t.time_since_epoch();
+  auto fraction = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      sinceEpoch - std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch));
+  if (fraction.count() < 0) fraction += std::chrono::seconds(1);
+  char digits[16];
+  std::snprintf(digits, sizeof digits, ".%09lld", static_cast<long long>(fraction.count()));
+  return TimeStamp(ToLocal(t)) + digits;
+}
+
 std::string TTransactFileQueue::StripTimeStamp(const std::string& key) {
   if (key.size() <= kStampLength) return {};
-  const std::string rest = key.substr(kStampLength);
+  std::size_t from = kStampLength;
+  if (key.size() >= from + kFractionLength && key[from] == '.' &&
+      std::all_of(key.begin() + static_cast<long>(from) + 1, key.begin() + static_cast<long>(from + kFractionLength),
+                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
+    from += kFractionLength;
+  }
+  const std::string rest = key.substr(from);
   const auto first = rest.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   const auto last = rest.find_last_not_of(' ');
@@ -111,7 +133,7 @@ bool TTransactFileQueue::TakeArrivedIPRequests() {
     char sequence[24];
     std::snprintf(sequence, sizeof sequence, "%020llu",
                   static_cast<unsigned long long>(ipSequence_++));
-    const std::string key = TimeStamp(request->GetCreated()) + kIPKeyMark + sequence;
+    const std::string key = ArrivalStamp(request->GetArrived()) + kIPKeyMark + sequence;
     entries_.emplace(key, std::move(request));
     request.reset();
     any = true;
@@ -135,7 +157,7 @@ void TTransactFileQueue::AddFiles(std::size_t index) {
     for (const std::string& name : listing->names) {
       if (!IsRequestFileName(name)) continue;
       busy = true;
-      AddFile(JoinPath(listing->path, name));
+      AddFile(JoinPath(listing->path, name), listing->watched);
     }
   }
   if (busy) {
@@ -145,7 +167,7 @@ void TTransactFileQueue::AddFiles(std::size_t index) {
   }
 }
 
-void TTransactFileQueue::AddFile(const std::string& path) {
+void TTransactFileQueue::AddFile(const std::string& path, bool watched) {
   seenPaths_.insert(path);
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return;
@@ -157,9 +179,9 @@ void TTransactFileQueue::AddFile(const std::string& path) {
     TraceOnce("not regular", path, "Request file " + path + " is not a regular file; it is not taken");
     return;
   }
-  if (queuedPaths_.contains(path) || !whole_.Whole(path, st)) return;
-  const LocalDateTime written = ToLocal(std::chrono::system_clock::from_time_t(st.st_mtime));
-  AddEntry(TimeStamp(written) + path, std::make_shared<TRequest>(TRequest::kFileRequest, path, "", "", nullptr));
+  if (queuedPaths_.contains(path) || !whole_.Whole(path, st, watched)) return;
+  const TimePoint written{std::chrono::duration_cast<TimePoint::duration>(std::chrono::nanoseconds(Nanoseconds(st.st_mtim)))};
+  AddEntry(ArrivalStamp(written) + path, std::make_shared<TRequest>(TRequest::kFileRequest, path, "", "", nullptr));
 }
 
 void TTransactFileQueue::SetLinkAside(const std::string& path) {

@@ -1,7 +1,8 @@
 #pragma once
 // Every pending request of the server in one order, oldest first: the request
 // files of all transaction folders and the IP requests waiting in the IP
-// queue, whatever their kind. Refreshed on every pass of the request loop and
+// queue, whatever their kind, by their arrival at the clock's full resolution
+// (a file's modification time, an IP request's reception). Refreshed on every pass of the request loop and
 // drained. A pass looks only at the folders that may have changed since the
 // last (folder_round.h) and at those that held request files then. An IP request that arrives during the pass takes its place by its
 // arrival; before one is handed out the folders are looked at again (at most
@@ -18,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/folder_round.h"
 #include "server/intake/folder_list.h"
 #include "server/intake/folder_listings.h"
@@ -59,7 +61,10 @@ class TTransactFileQueue {
 
   // "yyyy-mm-dd_hh_nn_ss" of a local time.
   static std::string TimeStamp(const LocalDateTime& t);
-  // The key without its leading time stamp, trimmed of blanks.
+  // The key's stamp of an arrival: TimeStamp of its local time, "." and the
+  // nanoseconds of its second.
+  static std::string ArrivalStamp(TimePoint t);
+  // The key without its leading time stamp (and its fraction), trimmed of blanks.
   static std::string StripTimeStamp(const std::string& key);
 
  private:
@@ -75,8 +80,9 @@ class TTransactFileQueue {
   // again when the folder changed.
   void AddFiles(std::size_t index);
   // Takes regular files only: a link is moved aside (traced), anything else
-  // that is not a plain file is left and traced once.
-  void AddFile(const std::string& path);
+  // that is not a plain file is left and traced once. `watched`: the
+  // folder's notifications show every change to it.
+  void AddFile(const std::string& path, bool watched);
   void SetLinkAside(const std::string& path);
   void AddEntry(const std::string& key, TRequestPtr request);
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 namespace quorlen {
 
@@ -75,7 +76,22 @@ void TWholeRequestFiles::Closed(const std::string& path) {
   seen.asked = true;
 }
 
-bool TWholeRequestFiles::Settled(TSeen& seen, const TFileStamp& stamp) const {
+// The clock the kernel stamps file changes with: a change after this
+// reading is stamped no earlier than it.
+std::int64_t TWholeRequestFiles::ChangeClockNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return Nanoseconds(now);
+}
+
+void TWholeRequestFiles::SetClosesTold(bool told) {
+  if (told && !closesTold_) closesToldSince_ = ChangeClockNow();
+  closesTold_ = told;
+}
+
+void TWholeRequestFiles::ClosesLost() { closesToldSince_ = ChangeClockNow(); }
+
+bool TWholeRequestFiles::Settled(TSeen& seen, const TFileStamp& stamp, bool awaitClose) const {
   const auto now = std::chrono::steady_clock::now();
   if (!(seen.stamp == stamp)) {
     seen.stamp = stamp;
@@ -83,7 +99,9 @@ bool TWholeRequestFiles::Settled(TSeen& seen, const TFileStamp& stamp) const {
     seen.closed = false;
     return false;
   }
-  return seen.closed || now - seen.since >= settle_;
+  if (seen.closed) return true;
+  if (awaitClose) return now - seen.since >= kLongestCloseWait;
+  return now - seen.since >= settle_;
 }
 
 bool TWholeRequestFiles::OldEnough(const struct stat& st) const {
@@ -91,12 +109,14 @@ bool TWholeRequestFiles::OldEnough(const struct stat& st) const {
   return age >= std::chrono::duration_cast<std::chrono::nanoseconds>(settle_).count();
 }
 
-bool TWholeRequestFiles::Whole(const std::string& path, const struct stat& st) {
+bool TWholeRequestFiles::Whole(const std::string& path, const struct stat& st, bool watched) {
   const TKey key{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   const TFileStamp stamp = StampOf(st);
   const TWriters writers = leasesUsed_ ? WritersOf(path) : TWriters::Unknown;
   if (writers == TWriters::Some) return false;
   if (writers == TWriters::Unknown) {
+    // Changed while the closes were told: its writer's close will be seen.
+    const bool awaitClose = closesTold_ && watched && Nanoseconds(st.st_ctim) >= closesToldSince_;
     auto [it, added] = seen_.try_emplace(key);
     TSeen& seen = it->second;
     seen.asked = true;
@@ -105,9 +125,9 @@ bool TWholeRequestFiles::Whole(const std::string& path, const struct stat& st) {
       seen.since = std::chrono::steady_clock::now();
       // Found unchanged since well before the settle time (the server
       // started after it came): nothing is writing it any more.
-      if (OldEnough(st) && Nanoseconds(st.st_ctim) <= Nanoseconds(st.st_mtim)) seen.closed = true;
+      if (!awaitClose && OldEnough(st) && Nanoseconds(st.st_ctim) <= Nanoseconds(st.st_mtim)) seen.closed = true;
     }
-    if (!Settled(seen, stamp)) return false;
+    if (!Settled(seen, stamp, awaitClose)) return false;
   }
   // Found empty, or an XML request cut short: its writer may write more
   // (closed and opened again); taken as it is once older than the settle

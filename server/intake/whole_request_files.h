@@ -7,13 +7,17 @@
 // The file is whole when no process has it open for writing, which a read
 // lease tells at once (granted only then; taken and given back at once).
 // The kernel grants one only to the file's owner or to a server holding the
-// lease capability; for a file of another user the wake-up's event tells
-// that its writer closed it (or renamed it in) and what it looked like
-// then, and failing that the file is whole once its size and times have not
-// changed for the settle time. An empty file, or an XML request that does not
-// end as one ends, is not taken until it is older than the settle time: its
-// writer may have created it and not yet written, or may write the rest
-// after opening it again.
+// lease capability (the packaged server's unit gives it). Without a lease, in
+// a folder whose notifications show every change, a file is whole once the
+// close of its last writer was seen (or its rename into the folder) with no
+// write since: a writer that pauses with the file open is waited for however
+// long it pauses. Only where neither can be had (a network file system; a
+// file last changed before the notifications were read, or while some were
+// lost) is the file whole once its size and times have not changed for the
+// settle time, whose default gives a pausing writer seconds. An empty file, or
+// an XML request that does not end as one ends, is not taken until it is
+// older than the settle time: its writer may have created it and not yet
+// written, or may write the rest after opening it again.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -27,7 +31,11 @@ namespace quorlen {
 
 class TWholeRequestFiles {
  public:
-  static constexpr std::chrono::milliseconds kDefaultSettleTime{250};
+  static constexpr std::chrono::milliseconds kDefaultSettleTime{3000};
+  // A file awaiting its writer's close that has not changed for this long is
+  // taken all the same: a close whose event never came (a folder watched
+  // only after its writer closed it) must not hold a sale for ever.
+  static constexpr std::chrono::seconds kLongestCloseWait{120};
 
   // What a read lease tells of the file's writers.
   enum class TWriters { None, Some, Unknown };
@@ -37,11 +45,18 @@ class TWholeRequestFiles {
   // Tests take the path of a file of another user with this off.
   void SetLeasesUsed(bool used) { leasesUsed_ = used; }
 
+  // Whether the closes of writers are told (Closed) from now on, for the
+  // folders whose notifications show every change.
+  void SetClosesTold(bool told);
   // Its writer closed the file at `path`, or it was renamed there: as it is
   // now, it is whole.
   void Closed(const std::string& path);
-  // Whether the regular file at `path` (`st` its lstat) may be taken now.
-  bool Whole(const std::string& path, const struct stat& st);
+  // Notifications were lost: the files changed until now may have closed
+  // unseen, and are left to the settle time.
+  void ClosesLost();
+  // Whether the regular file at `path` (`st` its lstat) may be taken now;
+  // `watched`: its folder's notifications show every change to it.
+  bool Whole(const std::string& path, const struct stat& st, bool watched = false);
   // Forgets the files not asked about since the last call.
   void ForgetUnasked();
 
@@ -59,11 +74,16 @@ class TWholeRequestFiles {
   struct TKeyHash {
     std::size_t operator()(const TKey& k) const { return std::hash<std::uint64_t>()(k.first * 31 + k.second); }
   };
-  bool Settled(TSeen& seen, const TFileStamp& stamp) const;
+  // `awaitClose`: only the writer's close makes it whole.
+  bool Settled(TSeen& seen, const TFileStamp& stamp, bool awaitClose) const;
   bool OldEnough(const struct stat& st) const;
+  static std::int64_t ChangeClockNow();
 
   std::chrono::milliseconds settle_ = kDefaultSettleTime;
   bool leasesUsed_ = true;
+  bool closesTold_ = false;
+  // Files last changed before this (real time, ns) may have closed unseen.
+  std::int64_t closesToldSince_ = 0;
   std::unordered_map<TKey, TSeen, TKeyHash> seen_;
 };
 

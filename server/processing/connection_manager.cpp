@@ -14,15 +14,13 @@
 #include "platform/ascii_text.h"
 #include "platform/local_server/last_error.h"
 #include "platform/system_root.h"
+#include "server/processing/processor_numbers.h"
 #include "server/processors/base/processor_link_factory.h"
 
 namespace quorlen {
 
 namespace {
 
-constexpr int kFirstProcessor = 0;
-constexpr int kConcordEFSNet = 1;
-constexpr int kFennick = 0;
 constexpr const char* kDefaultFolder = "<Default>";
 constexpr const char* kLocalFolder = "LocalTran";
 constexpr const char* kMerchantOpen = "<MERCHANTID>";
@@ -124,6 +122,9 @@ TConnectionManager::TConnectionManager(const TComObjectCreators& creators)
   StartKdrCom();
   StartFennickCom();
   Reload();
+  runner_ = std::make_unique<TDueReversalRunner>([this](const std::atomic<bool>& stopping) {
+    return ReverseDueCalls(stopping);
+  });
 }
 
 void TConnectionManager::StartKdrCom() {
@@ -131,10 +132,12 @@ void TConnectionManager::StartKdrCom() {
   Create(kdrcom::kGeneralClass, creators_.CreateKdrGeneral, kdrGeneral_);
   if (merchantSettings_->CreditCardProcessor == kFirstProcessor) {
     CallGeneral("StartServer", kdrcom::kGeneralClass, kdrGeneral_.get(), &kdrcom::IGeneral::StartServer);
-    // Sales an earlier KdrCom left of unknown outcome are taken back now
-    // that the link is up (its journal was resolved before its first call).
-    if (retail_) ProcessorLinkFactory().MakeTWLTransactions()->ReverseEndedCalls(retail_);
   }
+  // Sales an earlier KdrCom left of unknown outcome are taken back beside
+  // the request loop once the link is up (its journal was resolved before
+  // its first call).
+  std::lock_guard lock(runnerRetailLock_);
+  runnerRetail_ = retail_;
 }
 
 void TConnectionManager::StartFennickCom() {
@@ -147,6 +150,7 @@ void TConnectionManager::StartFennickCom() {
 }
 
 TConnectionManager::~TConnectionManager() {
+  runner_.reset();
   stores_.clear();
   concordSettings_.reset();
   const int creditProcessor = merchantSettings_->CreditCardProcessor;
@@ -196,6 +200,11 @@ void TConnectionManager::ReviveEndedServers() {
     RecoverAfter(TLinkServer::FennickCom);
     StartFennickCom();
   }
+  SendDueReversals();
+}
+
+void TConnectionManager::SendDueReversals() {
+  if (runner_) runner_->Nudge();
 }
 
 void TConnectionManager::Reload() {

@@ -3,9 +3,12 @@
 // the two local servers (KdrCom for the first processor, FennickCom for the
 // gift-card processor), held from start to shutdown, and one EFSNet store link
 // per store of "Concord.ini". It also chooses the store for a request and
-// lists the folders the request loop polls. Main thread only.
+// lists the folders the request loop polls, and runs the reversals due beside
+// the request loop (due_reversal_runner.h). Main thread only.
 #include <functional>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "platform/mapped_folders.h"
 #include "server/intake/folder_list.h"
 #include "server/intake/request.h"
+#include "server/processing/due_reversal_runner.h"
 #include "server/processors/base/concord_transactions.h"
 
 namespace quorlen {
@@ -55,8 +59,12 @@ class TConnectionManager {
 
   // A local server found ended since the last request (its objects'
   // connection closed, by a crash or a kill) is started again as at start,
-  // and the rows it left in its spool are put in. Called before each request.
+  // and the rows it left in its spool are put in. Called before each request;
+  // the reversals due may go then.
   void ReviveEndedServers();
+  // The reversals due may go (the database is ready, a link may be up): a
+  // pass beside the request loop, none before the first call of this.
+  void SendDueReversals();
 
   // The store for a request (borrowed until the next Reload), or null: none
   // unless the credit-card processor is EFSNet; the only store when there is
@@ -82,6 +90,10 @@ class TConnectionManager {
   TConcordTransactions* Store(int i) const { return stores_.at(static_cast<std::size_t>(i)).get(); }
 
  private:
+  // One pass of the reversals due, on the runner's thread
+  // (connection_due_reversals.cpp): the first processor's through KdrCom's
+  // object, each EFSNet store's. False when a try met no host.
+  bool ReverseDueCalls(const std::atomic<bool>& stopping);
   // Creates the link server's objects (starting it when it is not running)
   // and opens its line when it is the store's processor.
   void StartKdrCom();
@@ -105,6 +117,11 @@ class TConnectionManager {
   TMappedFolders mappedFolders_;  // asked every tick, resolved once
   TFolderRound merchantRound_;
   TFolderList folderList_;
+  // KdrCom's object as the runner's thread takes it (a local server's
+  // connection serves several threads, one call at a time).
+  mutable std::mutex runnerRetailLock_;
+  std::shared_ptr<IRetail> runnerRetail_;
+  std::unique_ptr<TDueReversalRunner> runner_;
 };
 
 }  // namespace quorlen

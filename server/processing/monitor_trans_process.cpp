@@ -13,16 +13,13 @@
 #include "common/system/transact_log.h"
 #include "server/core/tran_utilities.h"
 #include "server/processing/offline_requests.h"
+#include "server/processing/processor_numbers.h"
 #include "server/processing/transaction_routes.h"
 #include "server/processors/base/processor_link_factory.h"
 
 namespace quorlen {
 
 namespace {
-
-constexpr int kFirstProcessor = 0;
-constexpr int kConcordEFSNet = 1;
-constexpr int kFennick = 0;
 
 void TraceError(const std::string& operation, const std::string& message) {
   TransactLog(true, 0, "ERROR: " + operation + "- " + message);

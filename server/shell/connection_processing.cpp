@@ -43,6 +43,8 @@ class TConnectionProcessing : public TRequestProcessing {
 
   void Reload() override { connections_.Reload(); }
 
+  void SendDueReversals() override { connections_.SendDueReversals(); }
+
   std::vector<TQVTran> ReadTransactions(TRequest& request) override {
     // Read as processing reads it, but never finished: nothing is answered.
     std::vector<TQVTran> read;

@@ -5,6 +5,7 @@
 #include "common/settings/monitor_setup.h"
 #include "common/base/text_helpers.h"
 #include "platform/ini_file.h"
+#include "server/intake/whole_request_files.h"
 
 namespace quorlen {
 
@@ -54,10 +55,13 @@ TListenerSettings ReadListenerSettings() {
 }
 
 std::chrono::milliseconds RequestSettleTime() {
-  constexpr long long kDefault = 250;
+  constexpr long long kDefault = TWholeRequestFiles::kDefaultSettleTime.count();
+  constexpr long long kLongest = 60000;
   const TMemIniFile ini(TMonitorSetup::FileName());
   long long value = 0;
-  if (!ParseInt(ini.ReadString("SETUP", "REQUESTSETTLETIME", ""), value) || value < 0 || value > 5000) value = kDefault;
+  if (!ParseInt(ini.ReadString("SETUP", "REQUESTSETTLETIME", ""), value) || value < 0 || value > kLongest) {
+    value = kDefault;
+  }
   return std::chrono::milliseconds(value);
 }
 

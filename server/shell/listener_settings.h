@@ -25,9 +25,10 @@ TListenerSettings ReadListenerSettings();
 // "IPPORT" as an integer; 26 when it is not one or not a port (0-65535, 0 any free one).
 int ListenerPort(const std::string& text);
 
-// How long a request file whose writer cannot be seen must stay unchanged
-// before it is taken ("REQUESTSETTLETIME" of [SETUP], milliseconds, 0 to
-// 5000; 250 when absent or not such a number).
+// How long a request file whose writer cannot be seen (neither a lease nor
+// close events: a network file system) must stay unchanged before it is taken
+// ("REQUESTSETTLETIME" of [SETUP], milliseconds, 0 to 60000; 3000 when absent
+// or not such a number).
 std::chrono::milliseconds RequestSettleTime();
 
 // Limits from the environment, for tests that cannot wait ten seconds:

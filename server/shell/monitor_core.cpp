@@ -29,7 +29,6 @@
 #include "platform/settings_pass.h"
 #include "platform/system_root.h"
 #include "server/intake/commit_group.h"
-#include "server/processors/base/processor_link_factory.h"
 #include "server/intake/request_file.h"
 #include "server/intake/transact_file_queue.h"
 #include "server/shell/folder_settings_copies.h"
@@ -109,6 +108,7 @@ TMonitorCore::TMonitorCore(TMonitorView& view, TRequestProcessingFactory process
   listener_.SetLimits(ListenerLimitsFromEnvironment());
   ipRequests_.SetAdded([this] { wake_.Signal(); });
   wake_.SetClosed([this](const std::string& path) { requests_.WholeFiles().Closed(path); });
+  wake_.SetClosesLost([this] { requests_.WholeFiles().ClosesLost(); });
   requests_.SetBeforeListing([this] { wake_.TakeFolderEvents(); });
 }
 
@@ -299,9 +299,9 @@ void TMonitorCore::VerifyDatabase() {
     TQVRowSpool spool = ServerSpool();
     (void)ServerCallJournal().Resolve(database, spool, "FormCreate");
   });
-  // Calls so cut short that the service would take back after a time-out
-  // are taken back now, once.
-  Guarded("ReverseEndedCalls", [] { ReverseEndedConcordCalls(); });
+  // The reversals due (calls so cut short, time-outs whose reversal met no
+  // host) go beside the request loop from now on.
+  if (connections_) connections_->SendDueReversals();
 }
 
 void TMonitorCore::StartCommand() {
@@ -343,6 +343,7 @@ void TMonitorCore::StartCommand() {
   Trace("~LINE~");
   view_.SetTimerEnabled(true);
   wake_.Watch(FolderList());
+  requests_.WholeFiles().SetClosesTold(wake_.TellsCloses());
   requests_.WholeFiles().SetSettleTime(RequestSettleTime());
   Listen();
   view_.SetStatusText(WaitingText());

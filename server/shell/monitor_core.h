@@ -88,6 +88,8 @@ class TRequestProcessing {
   // a processing object made for `request` as for a request of the loop.
   virtual int HoldLineTotalsReview(TRequest& /*request*/, bool /*offline*/) { return 0; }
   virtual void GiftBatchCloseout(TRequest& /*request*/, bool /*offline*/) {}
+  // The reversals due may go, beside the request loop (the database is ready).
+  virtual void SendDueReversals() {}
 };
 using TRequestProcessingFactory = std::function<std::unique_ptr<TRequestProcessing>()>;
 

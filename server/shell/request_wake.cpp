@@ -99,6 +99,7 @@ void TRequestWake::Told(const TFolderWatch::TEvent& event) {
   };
   if (event.overflow) {
     wake();  // events were lost: one pass finds whatever they were
+    if (lost_) lost_();
     return;
   }
   if (!paths_.contains(event.folder)) return;

@@ -36,6 +36,10 @@ class TRequestWake {
   // Told of each request file closed by its writer or renamed into a folder
   // (its path on this machine), as the events are taken. Main thread.
   void SetClosed(std::function<void(const std::string& path)> closed) { closed_ = std::move(closed); }
+  // Told when notifications were lost (closes among them). Main thread.
+  void SetClosesLost(std::function<void()> lost) { lost_ = std::move(lost); }
+  // Whether closes are told at all (the system gives notifications).
+  bool TellsCloses() const { return listener_ != 0; }
   // Takes the folders' events only (the listener's signal stays). Main thread.
   void TakeFolderEvents();
 
@@ -56,6 +60,7 @@ class TRequestWake {
   TFolderList watched_;
   std::unordered_set<std::string> paths_;  // the watched folders on this machine
   std::function<void(const std::string&)> closed_;
+  std::function<void()> lost_;
 };
 
 }  // namespace quorlen

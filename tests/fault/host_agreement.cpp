@@ -80,10 +80,11 @@ std::vector<THostCharge> HostCharges(const EfsNetService& service) {
 
 std::vector<TStoredRow> ProcessorRows(const TProcessorRows& processor) {
   TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-  database.Exec(std::string("select ifnull(RESULTCODE, ''), ifnull(") + processor.ItemColumn +
-                ", ''), ifnull(AMT, '') from QVTRANSACTION where QVPROCESSOR = " +
-                std::to_string(processor.Processor) + " and TRANTYPE <> " +
-                std::to_string(processor.ReversalType) + " order by QVID");
+  // The server may be writing a reversal's outcome meanwhile.
+  database.ExecWaiting(std::string("select ifnull(RESULTCODE, ''), ifnull(") + processor.ItemColumn +
+                       ", ''), ifnull(AMT, '') from QVTRANSACTION where QVPROCESSOR = " +
+                       std::to_string(processor.Processor) + " and TRANTYPE <> " +
+                       std::to_string(processor.ReversalType) + " order by QVID");
   std::vector<TStoredRow> rows;
   while (database.Next()) {
     rows.push_back({database.Column(1).AsString(), database.Column(2).AsString(),

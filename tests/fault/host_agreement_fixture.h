@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,9 +37,11 @@ class HostAgreementTest : public quorlen::TWLServerTest {
   }
 
   // The server with EFSNet as its processor, against the simulated service
-  // behaving as the processor does and recording every call with its outcome.
-  void InstallEfsNet() {
-    efsnet_ = std::make_unique<EfsNetService>(root_.File("efsnet"), R"({"simulate": true})");
+  // behaving as the processor does and recording every call with its outcome
+  // (or as `script` says); `beforeStart` runs once the key service is up.
+  void InstallEfsNet(const std::string& script = R"({"simulate": true})",
+                     const std::function<void()>& beforeStart = {}) {
+    efsnet_ = std::make_unique<EfsNetService>(root_.File("efsnet"), script);
     ASSERT_NE(efsnet_->Port(), 0);
     PrepareDefaultInstallation(installation_);
     TDefaultEFSNet service;
@@ -48,6 +51,7 @@ class HostAgreementTest : public quorlen::TWLServerTest {
     pointOfSaleRequests_.push_back("efsnet-record.xml");
     training_ = false;
     StartKeyService();
+    if (beforeStart) beforeStart();
     LaunchServer();
   }
 

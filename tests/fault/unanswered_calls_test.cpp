@@ -128,11 +128,19 @@ class UnansweredCallsTest : public TWLServerTest {
       const std::vector<std::string> rows = Rows("RESULTCODE || '|' || AMT || '|' || DESCRIPTION");
       ASSERT_EQ(rows.size(), rowsBefore + 1) << Log();
       const std::string& row = rows.back();
-      const std::string cents = row.substr(row.find('|') + 1, row.find('|', row.find('|') + 1) - row.find('|') - 1);
+      std::string cents = row.substr(row.find('|') + 1, row.find('|', row.find('|') + 1) - row.find('|') - 1);
+      // A return's row keeps its amount negative; the request carries it without a sign.
+      if (cents.starts_with('-')) cents.erase(0, 1);
       EXPECT_NE(sent.find(cents), std::string::npos) << row << " for " << sent;
       if (fault == THostFault::EmptyFrameFirst) {
-        EXPECT_EQ(row.substr(0, 4), "000|") << row;
-        EXPECT_NE(answer.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << answer;
+        // The answer after the empty frame is the host's own: read as it came.
+        EXPECT_FALSE(row.starts_with(std::string(kOutcomeUnknownCode) + "|")) << row;
+        EXPECT_EQ(answer.find("outcome unknown"), std::string::npos) << answer;
+        // The host knows no item of the rows planted for a void or an adjustment.
+        const std::string name = kind.kind;
+        if (name != "void" && name != "adjustment") {
+          EXPECT_NE(answer.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << answer;
+        }
         continue;
       }
       EXPECT_EQ(row.rfind(std::string(kOutcomeUnknownCode) + "|", 0), 0u) << row;
@@ -140,7 +148,7 @@ class UnansweredCallsTest : public TWLServerTest {
       EXPECT_NE(answer.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << answer;
       EXPECT_NE(answer.find("sent, outcome unknown"), std::string::npos) << answer;
       if (reversed) {
-        EXPECT_TRUE(row.ends_with(std::string("; ") + kReversedNote)) << row;
+        EXPECT_TRUE(row.ends_with("; " + ReversedNote())) << row;
         EXPECT_NE(answer.find("reversal sent"), std::string::npos) << answer;
       } else {
         EXPECT_EQ(row.find("reversal"), std::string::npos) << row;

@@ -55,12 +55,7 @@ trap cleanup EXIT
 chmod 0755 "$work"
 umask 022
 
-# Ids no account or group of the machine has.
-base=61300
-while getent passwd "$base" >/dev/null || getent passwd $((base + 1)) >/dev/null || getent group "$base" >/dev/null; do
-  base=$((base + 2))
-done
-service=$base group=$base member=$((base + 1))
+free_ids 61300
 
 pkg=$work/pkg
 root=$work/root
@@ -75,7 +70,7 @@ port=$(free_port)
 key_port=$(free_port)
 # The capabilities the server's unit gives (setpriv's names): the service
 # user's programs run with them and no new privileges, as under the unit.
-unit_caps=$(sed -n 's/^AmbientCapabilities=//p' "$units/quorlen-server.service" | tr 'A-Z ' 'a-z,' | sed 's/cap_//g')
+unit_caps=$(sed -n 's/^AmbientCapabilities=//p' "$units/quorlen-server.service" | tr 'A-Z ' 'a-z,' | sed 's/cap_/+/g')
 # as UID COMMAND...: the command as that user with the group as its only
 # group, in the environment the programs see on the installed system.
 as() {
@@ -83,8 +78,8 @@ as() {
   shift
   local -a privileges=()
   if [ "$uid" = "$service" ]; then
-    privileges=(--no-new-privs --inh-caps="-all,+$unit_caps" --ambient-caps="-all,+$unit_caps"
-                --bounding-set="-all,+$unit_caps")
+    privileges=(--no-new-privs --inh-caps="-all,$unit_caps" --ambient-caps="-all,$unit_caps"
+                --bounding-set="-all,$unit_caps")
   fi
   mkdir -p "$work/home-$uid/runtime" && chown -R "$uid:$group" "$work/home-$uid" && chmod 0700 "$work/home-$uid/runtime"
   env -i PATH=/usr/bin:/bin HOME="$work/home-$uid" XDG_RUNTIME_DIR="$work/home-$uid/runtime" \
@@ -215,10 +210,11 @@ status=$?
 [ "$status" -ne 0 ] || fail "a server without its key service ended with 0: $(cat "$work/nokey.out")"
 grep -q "Security Service was not detected" "$work/nokey.out" || fail "no word of the key service: $(cat "$work/nokey.out")"
 
-# The units: the modem's group, ping's capability and nothing more, the
+# The units: the modem's group, ping's and the leases' capabilities and nothing more, the
 # hardening settings, both scored below 2.5 where systemd-analyze is.
 server_unit=$units/quorlen-server.service key_unit=$units/VURazodiru.service
-for setting in SupplementaryGroups=dialout AmbientCapabilities=CAP_NET_RAW CapabilityBoundingSet=CAP_NET_RAW; do
+for setting in SupplementaryGroups=dialout 'AmbientCapabilities=CAP_NET_RAW CAP_LEASE' \
+               'CapabilityBoundingSet=CAP_NET_RAW CAP_LEASE'; do
   grep -qx "$setting" "$server_unit" || fail "quorlen-server.service lacks $setting"
 done
 grep -qx "CapabilityBoundingSet=" "$key_unit" || fail "VURazodiru.service keeps capabilities"

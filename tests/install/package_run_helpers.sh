@@ -13,3 +13,13 @@ wait_for() {
     sleep 0.1
   done
 }
+
+# Sets service, group and member to ids from $1 up that no account or group of
+# the machine has (service and group share one; member is the next).
+free_ids() {
+  local base=$1
+  while getent passwd "$base" >/dev/null || getent passwd $((base + 1)) >/dev/null || getent group "$base" >/dev/null; do
+    base=$((base + 2))
+  done
+  service=$base group=$base member=$((base + 1))
+}

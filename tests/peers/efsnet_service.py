@@ -9,7 +9,7 @@ every request it sees.
     efsnet_service.py --cert host.pem --key host.key --port-file F
                       --record R [--script S.json]
 
-It listens on a free loopback port and writes the port into the port file
+It listens on a free loopback port (the script's "port" when it names one) and writes the port into the port file
 once it is ready. Paths:
     GET  /efsnet.asmx?WSDL   the description
     POST /efsnet.asmx        the calls
@@ -32,7 +32,9 @@ The script (JSON, all keys optional):
      "endpoint_host": "localhost",      host named in soap:address and in locations
      "endpoint_scheme": "https",        scheme of soap:address
      "answers": {"SystemCheck": [A, ...], "*": [A, ...]},
-     "stall_seconds": 30}
+     "stall_seconds": 30,
+     "port": 0}                          the port to listen on (a free one when 0):
+                                         a service started again where it was
 Each call takes the next answer of its method's list (or of "*"); the last
 one repeats. Without any, a call is approved. An answer A:
     {"code": 0,                          the <Method>Result (an integer)
@@ -581,7 +583,7 @@ class Handler(BaseHTTPRequestHandler):
 def main():
     args, script = tls_peer.arguments()
     return tls_peer.serve(args.cert, args.key, args.port_file, Handler,
-                          lambda port: Service(script, args.record, port))
+                          lambda port: Service(script, args.record, port), script.get("port", 0))
 
 
 if __name__ == "__main__":

@@ -12,8 +12,8 @@ from http.server import ThreadingHTTPServer
 class TlsServer(ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, context, handler):
-        super().__init__(("127.0.0.1", 0), handler)
+    def __init__(self, context, handler, port=0):
+        super().__init__(("127.0.0.1", port), handler)
         self.context = context
 
     def finish_request(self, request, client_address):
@@ -29,12 +29,13 @@ class TlsServer(ThreadingHTTPServer):
             tls.close()
 
 
-def serve(cert, key, port_file, handler, make_service):
-    """Serves until interrupted; make_service(port) gives server.service."""
+def serve(cert, key, port_file, handler, make_service, port=0):
+    """Serves until interrupted (on `port`, a free one when 0); make_service(port)
+    gives server.service."""
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.minimum_version = ssl.TLSVersion.TLSv1_2
     context.load_cert_chain(cert, key)
-    server = TlsServer(context, handler)
+    server = TlsServer(context, handler, port)
     server.service = make_service(server.server_address[1])
     tmp = port_file + ".tmp"
     with open(tmp, "w") as f:

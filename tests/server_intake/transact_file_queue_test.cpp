@@ -22,7 +22,7 @@ class TransactFileQueueTest : public TempRootTest {
  protected:
   // Writes a file below the root with its modification time set to the given
   // second of 2026-12-13 (local time), and returns its path.
-  std::string Drop(const std::string& relative, int hour, int minute, int second) {
+  std::string Drop(const std::string& relative, int hour, int minute, int second, long nanoseconds = 0) {
     root_.Write(relative, "C1,x\r\n");
     const std::string path = root_.File(relative);
     LocalDateTime t;
@@ -33,13 +33,15 @@ class TransactFileQueueTest : public TempRootTest {
     t.minute = minute;
     t.second = second;
     const auto seconds = std::chrono::system_clock::to_time_t(FromLocal(t));
-    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
     EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     return path;
   }
 
-  TRequestPtr IPRequest(const std::string& text, int hour, int minute, int second) {
+  TRequestPtr IPRequest(const std::string& text, int hour, int minute, int second, long nanoseconds = 0) {
     testing::FixClock(2026, 12, 13, hour, minute, second);
+    const TimePoint at = Now() + std::chrono::duration_cast<TimePoint::duration>(std::chrono::nanoseconds(nanoseconds));
+    SetClockForTesting([at] { return at; });
     auto request = std::make_shared<TRequest>(TRequest::kIPRequest, "", "127.0.0.1", text, nullptr);
     ResetClockForTesting();
     return request;
@@ -106,6 +108,22 @@ TEST_F(TransactFileQueueTest, RequestsArrivingDuringThePassTakeTheirTurnByArriva
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(queue.NextIsFile());
   EXPECT_EQ(Drain(queue), (std::vector<std::string>{b, c, "IP:queued at the refresh", "IP:arrived"}));
+}
+
+// Within one second, by the instant: a TCP request between two files of
+// that second goes between them, whatever the files' names.
+TEST_F(TransactFileQueueTest, RequestsOfOneSecondAreOrderedByTheirInstant) {
+  const std::string late = Drop("Tran/a-late.req", 8, 0, 0, 900'000'000);
+  const std::string early = Drop("Tran/z-early.req", 8, 0, 0, 1'000'000);
+  const std::string next = Drop("Tran/b-next.req", 8, 0, 1, 0);
+  const std::string between = Drop("Tran/m-between.req", 8, 0, 0, 1'500'000);
+  ipQueue_.Add(IPRequest("at .5", 8, 0, 0, 500'000'000));
+  ipQueue_.Add(IPRequest("at .0015, before the file of that instant", 8, 0, 0, 1'500'000));
+  ipQueue_.Add(IPRequest("at .999999999", 8, 0, 0, 999'999'999));
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh(MakeFolderList({root_.File("Tran")}));
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{early, "IP:at .0015, before the file of that instant", between,
+                                                     "IP:at .5", late, "IP:at .999999999", next}));
 }
 
 TEST_F(TransactFileQueueTest, FilesOfTheSameSecondComeInPathOrderWithoutRegardToCase) {
@@ -253,6 +271,11 @@ TEST(TransactFileQueueStamp, StampIsNineteenCharactersAndStripGivesThePath) {
   EXPECT_EQ(TTransactFileQueue::TimeStamp(t), "2026-03-04_05_06_07");
   EXPECT_EQ(TTransactFileQueue::StripTimeStamp("2026-03-04_05_06_07 /a/b.req "), "/a/b.req");
   EXPECT_EQ(TTransactFileQueue::StripTimeStamp("2026-03-04_05_06_07"), "");
+  EXPECT_EQ(TTransactFileQueue::StripTimeStamp("2026-03-04_05_06_07.000000123/a/b.req"), "/a/b.req");
+  // A path that itself begins like a fraction keeps what is not one.
+  EXPECT_EQ(TTransactFileQueue::StripTimeStamp("2026-03-04_05_06_07.12/x.req"), ".12/x.req");
+  const TimePoint at = FromLocal(t) + std::chrono::microseconds(1234);
+  EXPECT_EQ(TTransactFileQueue::ArrivalStamp(at), "2026-03-04_05_06_07.001234000");
 }
 
 }  // namespace

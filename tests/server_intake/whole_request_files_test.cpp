@@ -128,6 +128,57 @@ TEST_F(WholeRequestFilesTest, WithoutALeaseACloseSeenOrTheSettleTimeMakesAFileWh
   EXPECT_FALSE(later.Whole(root_.File("c.req"), st));
 }
 
+// Files of another user (no lease) in a folder whose notifications show every
+// change: only the writer's close makes one whole, however long it pauses;
+// the settle time decides only for what no close can be seen of.
+TEST_F(WholeRequestFilesTest, WhereClosesAreToldOnlyTheWritersCloseMakesAFileWhole) {
+  root_.Write("before.req", "C1,CLERK1,77,4111111111111111,3012,1.00\r\n");  // changed before closes were told
+  std::this_thread::sleep_for(20ms);  // past the file system's stamp of that change
+  whole_.SetLeasesUsed(false);
+  whole_.SetSettleTime(0ms);
+  whole_.SetClosesTold(true);
+  const std::string path = root_.File("paused.req");
+  root_.Write("paused.req", "C1,CLERK1,77,4111111111111111,3012,1");
+  const struct {
+    const char* what;
+    std::string path;
+    bool watched;
+    bool whole;
+  } cases[] = {
+      {"paused, its close not seen", path, true, false},
+      {"the same in a folder without notifications", path, false, true},
+      {"changed before the closes were told", root_.File("before.req"), true, true},
+  };
+  for (const auto& c : cases) {
+    struct stat st;
+    ASSERT_EQ(::lstat(c.path.c_str(), &st), 0);
+    EXPECT_EQ(whole_.Whole(c.path, st, c.watched), c.whole) << c.what;
+    EXPECT_EQ(whole_.Whole(c.path, st, c.watched), c.whole) << c.what << ", asked again";
+  }
+  struct stat st;
+  const auto wholeNow = [&] {
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+    return whole_.Whole(path, st, true);
+  };
+  root_.Write("paused.req", "C1,CLERK1,77,4111111111111111,3012,100.06\r\n");
+  whole_.Closed(path);
+  EXPECT_TRUE(wholeNow());
+  // Opened again and written after that close: the next close speaks for it.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(WriteAll(fd, "C1,CLERK1,78,4111111111111111,3012,2.00\r\n"));
+  EXPECT_FALSE(wholeNow());
+  ::close(fd);
+  whole_.Closed(path);
+  EXPECT_TRUE(wholeNow());
+  // Notifications lost: what changed until then is left to the settle time.
+  root_.Write("paused.req", "C1,CLERK1,77,4111111111111111,3012,5.00\r\n");
+  EXPECT_FALSE(wholeNow());
+  std::this_thread::sleep_for(20ms);
+  whole_.ClosesLost();
+  EXPECT_TRUE(wholeNow());
+}
+
 TEST_F(WholeRequestFilesTest, TheQueueLeavesAFileBeingWrittenForALaterPass) {
   TIPRequestQueue ip;
   TTransactFileQueue queue(ip);

@@ -120,9 +120,11 @@ TEST_F(ListenerTest, NothingUsableWithinTheReadTimeIsAnInvalidRequest) {
 }
 
 TEST_F(ListenerTest, TheFiftyFirstConnectionIsRefused) {
+  // Ages no machine reaches while the fifty connect, however busy: none of
+  // them may be old enough to give its slot up to the fifty-first.
   TIPListenerLimits limits;
-  limits.readTimeout = 10s;
-  limits.evictAfter = 200ms;
+  limits.readTimeout = 1h;
+  limits.evictAfter = 1h;
   listener_.SetLimits(limits);
   ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
   std::vector<int> open;

@@ -5,6 +5,7 @@
 // own outcome is stored, and a port held by another program taken once free.
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ class RequestIntakeTest : public testing::RealServerTest {
     std::vector<std::string> amounts;
     for (const std::string& hex : host_->Details("message")) {
       const std::string message = FromHex(hex);
-      for (const char* amount : {"10006", "750", "1000", "1200"}) {
+      for (const char* amount : {"10006", "750", "1000", "1200", "100"}) {
         if (message.find(std::string(1, kFS) + amount + kFS) != std::string::npos) amounts.push_back(amount);
       }
     }
@@ -112,6 +113,48 @@ TEST_F(RequestIntakeTest, ARequestStillBeingWrittenIsTakenWholeOnceItsWriterClos
   std::sort(amounts.begin(), amounts.end());
   EXPECT_EQ(amounts, (std::vector<std::string>{"10006", "750"}));
   EXPECT_EQ(Log().find("Unrecognized"), std::string::npos) << Log();
+}
+
+// A writer that closes its request, opens it again and appends the rest
+// while the server answers the first part (a host that takes a second): the
+// first part's approval stays in its answer as the host charged it, and the
+// rest is moved aside unanswered, named with that answer in the log and the
+// audit. A request made under the name once the answer was in place is a new
+// one, answered in its place.
+TEST_F(RequestIntakeTest, WhatIsAppendedToATakenRequestNeverOverwritesItsApproval) {
+  StartWithHost(R"({"tls": "host", "slow": 1.0})");
+  const std::string sale = SaleLine(77, "100.06") + "\r\n";
+  const std::size_t cut = sale.find(",100.06") + 2;  // "...,3012,1"
+  const std::string path = root_.File(kMerchant + "APPEND.req");
+  const int first = OpenRequest("APPEND.req");
+  ASSERT_GE(first, 0);
+  ASSERT_TRUE(WriteAll(first, sale.substr(0, cut)));
+  ::close(first);
+  ASSERT_TRUE(Eventually([&] { return ::access(path.c_str(), F_OK) != 0; })) << Log();
+  const int again = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(again, 0);
+  ASSERT_TRUE(WriteAll(again, sale.substr(cut)));
+  ::close(again);
+
+  const std::string answer = Answer(kMerchant + "APPEND.ans");
+  ASSERT_EQ(answer.rfind("\"Y", 0), 0u) << answer << Log();
+  ASSERT_TRUE(Eventually([&] { return Log().find("moved aside to") != std::string::npos; })) << Log();
+  EXPECT_EQ(root_.Read(kMerchant + "APPEND.ans"), answer);
+  EXPECT_NE(::access(path.c_str(), F_OK), 0);
+  EXPECT_EQ(HostAmounts(), (std::vector<std::string>{"100"}));
+  EXPECT_NE(root_.Read("events.log").find("APPEND.ans), as more written"), std::string::npos)
+      << root_.Read("events.log");
+  EXPECT_EQ(Log().find("Unrecognized"), std::string::npos) << Log();
+
+  // The host's answers are alike: the new answer is told by its file.
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat(root_.File(kMerchant + "APPEND.ans").c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  const ino_t firstAnswer = inode();
+  WriteRequest(kMerchant + "APPEND.req", SaleLine(78, "7.50") + "\r\n");
+  ASSERT_TRUE(Eventually([&] { return inode() != firstAnswer && inode() != 0; })) << Log();
+  EXPECT_EQ(HostAmounts(), (std::vector<std::string>{"100", "750"}));
 }
 
 // A host that takes a second per call and ten files at once: each answer is

@@ -187,14 +187,15 @@ class TWLServerTest : public testing::RealServerTest {
 
   std::string Stored(const std::string& column) {
     TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-    database.Exec("select " + column + " from QVTRANSACTION where QVPROCESSOR = 1 order by QVID desc");
+    database.ExecWaiting("select " + column + " from QVTRANSACTION where QVPROCESSOR = 1 order by QVID desc");
     return database.Next() ? database.Column(1).AsString() : "<no row>";
   }
 
   // The first processor's rows, one text per row of the given expression.
   std::vector<std::string> Rows(const std::string& expression) {
     TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-    database.Exec("select " + expression + " from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
+    // Read while the server may write (its reversals go beside its requests).
+    database.ExecWaiting("select " + expression + " from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
     std::vector<std::string> rows;
     while (database.Next()) rows.push_back(database.Column(1).AsString());
     return rows;

@@ -4,6 +4,7 @@
 // link connects on its first transaction. Every operation takes the working
 // record first, writes the outcome into it and catches and traces its own
 // failures.
+#include <atomic>
 #include <string>
 
 #include "server/core/qv_tran.h"
@@ -62,10 +63,13 @@ class TConcordTransactions {
                         const std::string& micr) = 0;
   // `period`: "CURRENTACTIVITYPERIOD" or "LASTACTIVITYPERIOD", any case.
   virtual void GetProcessorTotals(TQVTran& tran, const std::string& period) = 0;
-  // Sends the reversals that calls of this store left of unknown outcome by
-  // the server's end are due (a link without them has nothing to send).
-  // Called once the server's journal is resolved at start.
-  virtual void ReverseEndedCalls() {}
+  // Sends the reversals due to this store's rows of unknown outcome, one try
+  // each (due_reversals.h; a link without them has nothing to send). False
+  // when a try met no host.
+  virtual bool ReverseDueCalls(const std::atomic<bool>* stopping) {
+    (void)stopping;
+    return true;
+  }
   virtual void GetQVReport(TQVTran& tran, const std::string& reportType,
                            const std::string& startDate, const std::string& endDate,
                            const std::string& clerk, const std::string& groupBy) = 0;

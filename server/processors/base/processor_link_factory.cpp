@@ -48,9 +48,11 @@ std::unique_ptr<TConcordTransactions> MakeConcordStore(const TConcordINI& settin
   return store;
 }
 
-void ReverseEndedConcordCalls() {
+bool ReverseDueConcordCalls(const std::atomic<bool>* stopping) {
   const TConcordINI settings;
-  for (int i = 0; i < settings.StoreCount; ++i) MakeConcordStore(settings, i)->ReverseEndedCalls();
+  bool reached = true;
+  for (int i = 0; i < settings.StoreCount; ++i) reached = MakeConcordStore(settings, i)->ReverseDueCalls(stopping) && reached;
+  return reached;
 }
 
 }  // namespace quorlen

@@ -3,6 +3,7 @@
 // links from. The server's build starts with links that decline every
 // transaction (unavailable_links.h); a program that has the real links, and a
 // test with recording links, installs its own makers.
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -30,8 +31,8 @@ TProcessorLinkFactory SetProcessorLinkFactory(TProcessorLinkFactory factory);
 
 // The link of the store `index` of "Concord.ini", its identity set.
 std::unique_ptr<TConcordTransactions> MakeConcordStore(const TConcordINI& settings, int index);
-// Each EFSNet store sends the reversals its calls cut short by the server's
-// end are due; run once the server's journal is resolved at start.
-void ReverseEndedConcordCalls();
+// Each EFSNet store sends the reversals due to its rows of unknown outcome,
+// one try each; false when a try met no host.
+bool ReverseDueConcordCalls(const std::atomic<bool>* stopping);
 
 }  // namespace quorlen

@@ -4,6 +4,7 @@
 // catches and traces its own failures; the caller relies on nothing else.
 // The IRetail argument is a counted copy of the reference the processing
 // object holds; it is empty when the server object could not be created.
+#include <atomic>
 #include <memory>
 
 #include "common/com/com_iretail.h"
@@ -42,10 +43,14 @@ class TTWLTransactions {
   virtual int TotalsReview(TQVTran& tran, bool requested, IRetailRef retail) = 0;
   // The report text, built from the transaction database into RESULT_REPORT.
   virtual void GetReport(TQVTran& tran) = 0;
-  // Sends the reversals that the stored rows of calls cut short by the local
-  // server's end are due (a link without them has nothing to send). Called
-  // once the local server is up again.
-  virtual void ReverseEndedCalls(IRetailRef retail) { (void)retail; }
+  // Sends the reversals due to stored rows of unknown outcome, one try each
+  // (due_reversals.h; a link without them has nothing to send). False when a
+  // try met no host.
+  virtual bool ReverseDueCalls(IRetailRef retail, const std::atomic<bool>* stopping) {
+    (void)retail;
+    (void)stopping;
+    return true;
+  }
 };
 
 }  // namespace quorlen

@@ -16,9 +16,8 @@
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
-#include "server/processors/base/ended_call_reversals.h"
+#include "server/processors/base/due_reversals.h"
 #include "server/processors/base/processor_rows.h"
-#include "server/processors/base/reversal_notes.h"
 #include "server/processors/efsnet/concord_operation.h"
 
 namespace quorlen {
@@ -31,8 +30,6 @@ constexpr const char* kTerminalId = "0";
 constexpr const char* kTimeOutReversal = "TimeOutReversal";
 // The EFSNet rows' processor.
 constexpr int kEfsNetProcessor = 2;
-// The row's description column.
-constexpr std::size_t kDescriptionWidth = 100;
 
 // The audit entry of a call whose record could not be stored.
 void AuditLostRecord(const TConcordCallRecord& record, const std::string& message) {
@@ -48,14 +45,17 @@ void AuditLostRecord(const TConcordCallRecord& record, const std::string& messag
 
 // A call whose answer never came or could not be taken: the service may have
 // acted on it. Its row says so, and the audit and the trace name it.
-void MarkUnknownOutcome(TConcordCallRecord& record, const std::string& reason) {
+// `reversalNote`: the reversal the row is due, when it has one.
+void MarkUnknownOutcome(TConcordCallRecord& record, const std::string& reason, const std::string& reversalNote) {
   record.ResultCode = kOutcomeUnknownCode;
-  record.ResultMessage = (std::string(kOutcomeUnknownText) + " - " + reason).substr(0, kDescriptionWidth);
+  record.ResultMessage = UnknownOutcomeRow({}, reason, reversalNote).DESCRIPTION;
   TQVTransactionValues shown;
   shown.ACCOUNT = record.AccountNumber;
   shown.AMT = record.TransactionAmount;
   shown.TRANTYPE = record.MethodName;
-  TransactLog(true, 0, ReportUnknownOutcome(record.MethodName, shown, reason, EventSourceServer));
+  TransactLog(true, 0, ReportUnknownOutcome(record.MethodName, shown,
+                                            reversalNote.empty() ? reason : reason + "; " + reversalNote,
+                                            EventSourceServer));
 }
 
 }  // namespace
@@ -237,6 +237,8 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   TCallJournal& journal = ServerCallJournal();
   std::optional<TCallInFlight> inFlight;
   bool approved = false;
+  // The call came back from the service, answered or not.
+  bool callEnded = false;
   try {
     if (InitConcord()) {
       if (operation.MovesValue && TConcordLocalTransactions::KeepsCalls() &&
@@ -247,8 +249,7 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
       TransactLog(false, 0, method + " - Contacting Processor...");
       approved = Concord->Call(method, BuildInputs(*this, operation.Inputs, v)) &&
                  (operation.ApprovedByCall || IsApproved(Concord->ResultCode));
-      // From here on, a time-out is reversed by this call itself.
-      if (inFlight) inFlight->Answered();
+      callEnded = true;
     }
     SetConcordResults(*Result, approved, tran);
     // After the record's words are written: only the stored row carries it.
@@ -258,34 +259,51 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   }
   lastReference_ = v.reference;
   TConcordCallRecord record = CardRecord(*this, operation, v);
-  // Went out with no usable answer: the service may have acted on it.
-  const bool unknown = operation.MovesValue && IsTimeOut() && Concord->RequestSent;
-  const std::string due = operation.Reversal ? ReversalDueNote(kTimeOutReversalDue) : "";
+  const bool timedOut = IsTimeOut();
+  // Went out with no usable answer: the service may have acted on it. The
+  // row of such a call that the time-out reversal takes back says it is due
+  // until the service answers that reversal.
+  const bool unknown = operation.MovesValue && timedOut && Concord->RequestSent;
+  const bool reversalDue = unknown && operation.Reversal;
   if (unknown) {
-    MarkUnknownOutcome(record, ReasonWithNote(Concord->FaultText, due));
+    MarkUnknownOutcome(record, Concord->FaultText, reversalDue ? ReversalDueNote(kTimeOutReversalDue) : "");
     tran.RESULT_DESCRIPTION = WithOutcomeUnknown(tran.RESULT_DESCRIPTION);
   }
+  // A call that ended here owes no reversal unless one is due (its entry,
+  // should it stay, becomes a row saying so).
+  if (inFlight && callEnded && !reversalDue) inFlight->Answered();
   // An outcome no disk could keep leaves its entry, to be kept as unknown.
   if (!Store(record, &tran) && inFlight) inFlight->Leave();
-  if (unknown && operation.Reversal) ReverseUnknownOutcome(tran, v, due);
+  if (reversalDue) {
+    ReverseUnknownOutcome(tran, v);
+  } else if (operation.Reversal && timedOut) {
+    // Nothing reached the service: the reversal goes all the same, and no
+    // row waits for its answer.
+    (void)TimeOutReversal(tran, v.reference, v.amount);
+  }
   return approved;
 }
 
-void TConcordStore::ReverseUnknownOutcome(TQVTran& tran, const TCallValues& v, const std::string& due) {
-  const std::string row = tran.QVID;
-  const bool reversed = TimeOutReversal(tran, v.reference, v.amount);
-  if (Concord->RequestSent) tran.RESULT_DESCRIPTION = WithReversalSent(tran.RESULT_DESCRIPTION);
-  // Without the service's answer the reversal stays due.
-  if (IsTimeOut() || row.empty()) return;
-  const std::string note = reversed ? std::string(kReversedNote) : ReversalDeclinedNote(Concord->ResultCode);
-  try {
-    if (!ChangeReversalNote(row, due, note)) {
-      TransactLog(true, 0, "ERROR: " + std::string(kTimeOutReversal) + "- row " + row +
-                               " no longer says its reversal is due; it stays as it is");
-    }
-  } catch (const std::exception& e) {
-    TransactLog(true, 0, "ERROR: " + std::string(kTimeOutReversal) + "- " + e.what());
+// The reversal goes from the call's row as every due one does (claimed,
+// settled only by the service's answer), with the call's own reference
+// number and amount. A row not in the database yet (spooled, or left to the
+// journal) stays due and goes with the others once it is: never twice.
+void TConcordStore::ReverseUnknownOutcome(TQVTran& tran, const TCallValues& v) {
+  TDueReversalLink link = DueReversalLink();
+  link.Operation = kTimeOutReversal;
+  bool sent = false;
+  link.Send = [&, send = link.Send](TDueReversal& due) {
+    due.Reference = v.reference;
+    due.Call.AMOUNT = v.amount;
+    const TReversalTry answer = send(due);
+    sent = answer.Answered || Concord->RequestSent;
+    return answer;
+  };
+  if (!ReverseDueRow(link, tran.QVID)) {
+    TransactLog(false, 0, std::string(kTimeOutReversal) + "- the call's row is not in the database or its reversal "
+                          "is under way; it goes with the reversals due");
   }
+  if (sent) tran.RESULT_DESCRIPTION = WithReversalSent(tran.RESULT_DESCRIPTION);
 }
 
 bool TConcordStore::Store(const TConcordCallRecord& record, TQVTran* tran) {
@@ -366,24 +384,32 @@ bool TConcordStore::TimeOutReversal(TQVTran&, S reference, S amount) {
   return approved;
 }
 
-void TConcordStore::ReverseEndedCalls() {
-  quorlen::ReverseEndedCalls(
-      {.Operation = "ReverseEndedCalls",
+bool TConcordStore::ReverseDueCalls(const std::atomic<bool>* stopping) {
+  return quorlen::ReverseDueCalls(DueReversalLink(), stopping);
+}
+
+TDueReversalLink TConcordStore::DueReversalLink() {
+  return {.Operation = "ReverseDueCalls",
        .Kind = "call",
        .Processor = kEfsNetProcessor,
        .Merchant = StoreID,
-       .DueNotes = {ReversalDueNote(kTimeOutReversalDue)},
-       // Connected on the first reversal only: nothing due, no connection.
+       .DefaultType = kTimeOutReversalDue,
        .CanReverse = true,
-       .Send = [this](TDueReversal& due, std::string& answer) {
-         if (!InitConcord()) {
-           answer = "not connected";
-           return false;
-         }
-         const bool reversed = TimeOutReversal(due.Call, due.Reference, due.Call.AMOUNT);
-         answer = Concord->ResultCode.empty() ? Concord->GetResultText() : Concord->ResultCode;
-         return reversed;
-       }});
+       .Send =
+           [this](TDueReversal& due) {
+             TReversalTry answer;
+             // Connected on the first try only: nothing due, no connection.
+             if (!InitConcord()) {
+               answer.Code = "not connected";
+               return answer;
+             }
+             answer.Reversed = TimeOutReversal(due.Call, due.Reference, due.Call.AMOUNT);
+             // Only an answer of the service carries a result code.
+             answer.Code = Trim(Concord->ResultCode);
+             answer.Answered = !answer.Code.empty();
+             if (!answer.Answered) answer.Code = Concord->GetResultText();
+             return answer;
+           }};
 }
 
 }  // namespace quorlen

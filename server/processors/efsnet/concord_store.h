@@ -21,6 +21,8 @@
 
 namespace quorlen {
 
+struct TDueReversalLink;
+
 // This computer's IPv4 addresses in the resolver's order; nothing when the
 // host name is not found. May raise.
 using THostAddresses = std::function<std::optional<std::vector<std::string>>()>;
@@ -74,13 +76,15 @@ class TConcordStore : public TUnavailableConcordTransactions {
   // record's result words stay as they are. True when the service took it.
   bool TimeOutReversal(TQVTran& tran, S reference, S amount);
   // The time-out reversal of a call of unknown outcome whose row (tran.QVID)
-  // says it is due (`due`): the row then says what came of it, and the
-  // answer that a reversal was sent.
-  void ReverseUnknownOutcome(TQVTran& tran, const TCallValues& v, const std::string& due);
+  // says it is due: the row then says what came of it, and the answer that
+  // a reversal was sent.
+  void ReverseUnknownOutcome(TQVTran& tran, const TCallValues& v);
+  // The reversals due to this store's calls of unknown outcome.
+  TDueReversalLink DueReversalLink();
   // Sends, once, the time-out reversal of each call of this store that the
   // end of the server left of unknown outcome, and writes on its row what
   // came of it.
-  void ReverseEndedCalls() override;
+  bool ReverseDueCalls(const std::atomic<bool>* stopping) override;
 
   // ---- Gift cards ----
   void GiftCardActivate(TQVTran& tran, S receipt, S clerk, S amount, S account, S cardCode, S track) override;

@@ -7,7 +7,7 @@
 #include "common/com/link_failures.h"
 #include "common/store/call_journal.h"
 #include "common/system/transact_log.h"
-#include "server/processors/base/reversal_notes.h"
+#include "server/processors/base/due_reversals.h"
 #include "server/processors/first/twl_transactions.h"
 
 namespace quorlen {
@@ -92,8 +92,8 @@ void TTWLRetailTransactions::PreAuthTransaction(TQVTran& tran, IRetailRef retail
 }
 
 bool TTWLRetailTransactions::PartialReversalTransaction(TQVTran& tran, IRetailRef retail,
-                                                        const TReversal& reversal) {
-  FReversalAnswered = false;
+                                                        const TReversal& reversal, bool* hostAnswered) {
+  if (hostAnswered != nullptr) *hostAnswered = false;
   Guarded("PartialReversalTransaction", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
@@ -106,7 +106,7 @@ bool TTWLRetailTransactions::PartialReversalTransaction(TQVTran& tran, IRetailRe
           reversal.clerk, HostReceipt(tran.RECEIPT), "", FAppCode);
     });
     if (!answered) return;
-    FReversalAnswered = true;
+    if (hostAnswered != nullptr) *hostAnswered = true;
     // Only a reversal of type 0 leaves a row of its own.
     if (reversal.type == 0) {
       GetIssuerResponseCode(tran);
@@ -119,28 +119,33 @@ bool TTWLRetailTransactions::PartialReversalTransaction(TQVTran& tran, IRetailRe
 
 // A sale whose IP/SSL exchange went out with no usable answer may have been
 // authorised without the server hearing of it: its amount is taken back. The
-// sale stays declined with its own code whatever the reversal gives; the
-// reversal answers into a copy of the record, its outcome goes to the trace
-// and the audit and onto the sale's row of unknown outcome (which KdrCom
-// kept saying the reversal is due), and the answer says a reversal was sent.
+// sale stays declined with its own code whatever the reversal gives. KdrCom
+// kept the sale's row of unknown outcome saying its reversal is due; the
+// reversal is claimed on that row as every due one is, and only the host's
+// answer settles the row. A row not in the database yet (spooled, or left to
+// KdrCom's journal) stays due and goes with the others once it is, so that
+// the reversal never goes twice. The answer says a reversal was sent.
 void TTWLRetailTransactions::TimeOutReversal(TQVTran& sale, const IRetailRef& retail, ComLong cents) {
   std::string row;
   GuardedReader("TimeOutReversal", [&] { row = UnknownOutcomeRowAfter(1, FBefore.NewestRow); });
-  Wait(kTimeOutReversalWait);
-  TQVTran copy = sale;
-  const int type = sale.ZIP.empty() && sale.ADDRESS.empty() ? 1 : 2;
-  PartialReversalTransaction(copy, retail, SaleReversal(sale, type, std::to_string(cents)));
-  if (FReversalAnswered || SaysOutcomeUnknown(copy.RESULT_DESCRIPTION)) {
-    sale.RESULT_DESCRIPTION = WithReversalSent(sale.RESULT_DESCRIPTION);
+  TDueReversalLink link = DueReversalLink(retail);
+  link.Operation = "TimeOutReversal";
+  bool sent = false;
+  // The reversal carries the sale's own values (card present, ZIP code or
+  // address), answering into a copy of its record.
+  link.Send = [&](TDueReversal&) {
+    Wait(kTimeOutReversalWait);
+    TQVTran copy = sale;
+    const TReversalTry answer =
+        ReverseSale(copy, retail, sale.ZIP.empty() && sale.ADDRESS.empty() ? 1 : 2, std::to_string(cents));
+    sent = answer.Answered || SaysOutcomeUnknown(copy.RESULT_DESCRIPTION);
+    return answer;
+  };
+  if (!ReverseDueRow(link, row)) {
+    TransactLog(false, 0, "TimeOutReversal- the sale's row is not in the database or its reversal is under way; "
+                          "it goes with the reversals due");
   }
-  // Without the host's answer the reversal stays due.
-  if (!FReversalAnswered || row.empty()) return;
-  const std::string note = copy.RESULT_SUCCESS ? std::string(kReversedNote) : ReversalDeclinedNote(copy.RESULT_APPROVALCODE);
-  GuardedReader("TimeOutReversal", [&] {
-    if (!ChangeReversalNote(row, ReversalDueNote(std::to_string(type)), note)) {
-      TransactLog(true, 0, "ERROR: TimeOutReversal- row " + row + " no longer says its reversal is due; it stays as it is");
-    }
-  });
+  if (sent) sale.RESULT_DESCRIPTION = WithReversalSent(sale.RESULT_DESCRIPTION);
 }
 
 bool TTWLRetailTransactions::ReversesTimedOutSales() const { return quorlen::ReversesTimedOutSales(FMerchantIni); }

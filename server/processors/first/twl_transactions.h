@@ -18,6 +18,9 @@
 
 namespace quorlen {
 
+struct TDueReversalLink;
+struct TReversalTry;
+
 // The return-code text of a call whose answer KdrCom refused as unreadable
 // (0x80040009): the host has answered and may have acted, as after a
 // time-out ("H32").
@@ -54,11 +57,12 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   void PurchaseTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) override;
   void ReturnTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) override;
   void PreAuthTransaction(TQVTran& tran, IRetailRef retail) override;
-  // The approved flag of the record afterwards.
-  bool PartialReversalTransaction(TQVTran& tran, IRetailRef retail, const TReversal& reversal);
-  // The reversals due to sales KdrCom's end left of unknown outcome
-  // (twl_ended_call_reversals.cpp).
-  void ReverseEndedCalls(IRetailRef retail) override;
+  // The approved flag of the record afterwards; `hostAnswered` (when given)
+  // says whether the host answered at all.
+  bool PartialReversalTransaction(TQVTran& tran, IRetailRef retail, const TReversal& reversal,
+                                  bool* hostAnswered = nullptr);
+  // The reversals due to sales of unknown outcome (twl_due_reversals.cpp).
+  bool ReverseDueCalls(IRetailRef retail, const std::atomic<bool>* stopping) override;
 
   // Operations on transactions the host has already seen, found again in the
   // stored rows (twl_void_operations.cpp).
@@ -139,6 +143,11 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   // True (and traced) when the duplicate should be sent again as an override.
   bool OverrideDuplicate(TQVTran& tran, bool isOverride);
   void TimeOutReversal(TQVTran& sale, const IRetailRef& retail, ComLong cents);
+  // The reversals due to sales of unknown outcome, sent through `retail`.
+  TDueReversalLink DueReversalLink(IRetailRef retail);
+  // One try of the reversal of type 1 or 2 of `sale` (`cents` as decimal
+  // text); the reversal's outcome is written into `sale`.
+  TReversalTry ReverseSale(TQVTran& sale, const IRetailRef& retail, int type, const std::string& cents);
   // Whether a sale whose outcome is unknown is taken back: only over IP/SSL,
   // as the settings were last loaded.
   bool ReversesTimedOutSales() const;
@@ -150,7 +159,6 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   std::string FReturnText;    // the "H" code of the last call
   TCallMark FBefore;          // KdrCom's rows before the last call
   std::string FMethod;        // the IRetail method of the last call
-  bool FReversalAnswered = false;  // the host answered the last partial reversal
 };
 
 }  // namespace quorlen

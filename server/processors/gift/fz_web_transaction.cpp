@@ -8,6 +8,7 @@
 #include "common/base/qv_constants.h"
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
+#include "common/com/link_failures.h"
 #include "common/settings/gift_ini.h"
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
@@ -138,10 +139,16 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
     TransactLog(false, 0, label + " Result :  " + Response.ResponseCode + " - " + Response.ResponseText());
 
     const LocalDateTime now = LocalNow();
+    if (refused == kNoUsableAnswer) {
+      // The answer keeps the link's code and text ("HTTPS Error"), saying
+      // the outcome is unknown.
+      left(RecordUnknownOutcome(op, r, batchNo, refNo, refused, tran));
+      CreateAnswerFileText(op.RequestCode, tran);
+      tran.RESULT_DESCRIPTION = WithOutcomeUnknown(tran.RESULT_DESCRIPTION);
+      return false;
+    }
     if (!refused.empty()) {
-      left(RecordUnknownOutcome(op, r, batchNo, refNo,
-                                refused == kNoUsableAnswer ? refused : "the processor's answer was refused, " + refused,
-                                tran));
+      left(RecordUnknownOutcome(op, r, batchNo, refNo, "the processor's answer was refused, " + refused, tran));
       return false;
     }
     left(Response.AppendTransactionFile(op.RowName, r.EntryMode, Response.ResponseCode, batchNo, refNo,

@@ -85,7 +85,8 @@ class ConcordServerTest : public testing::RealServerTest {
 
   std::string Stored(const std::string& column, const std::string& where) {
     TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-    database.Exec("select " + column + " from QVTRANSACTION where " + where);
+    // Read while the server may write: its reversals go beside its requests.
+    database.ExecWaiting("select " + column + " from QVTRANSACTION where " + where);
     return database.Next() ? database.Column(1).AsString() : "<no row>";
   }
 
@@ -414,10 +415,15 @@ TEST_F(ConcordServerTest, AKilledServerAnswersWhatWasStoredAndKeepsTheCallInFlig
   LaunchServer();
   EXPECT_TRUE(Eventually([&] { return !FileExists(root_.File(kStore1 + "SALE1.hld")); }));
   EXPECT_FALSE(FileExists(root_.File(kStore1 + "SALE1.ans")));
-  EXPECT_EQ(Stored("group_concat(AMT || '/' || ifnull(RESULTCODE, '') || '/' || TRANTYPE, ' ')", "1"),
-            "1250/00/1 1350/UNK/1 1350/00/303");
-  EXPECT_EQ(Stored("DESCRIPTION", "RESULTCODE = 'UNK'"),
-            "OUTCOME UNKNOWN - the program ended during the host call; reversed");
+  // The reversal goes beside the request loop, after the start.
+  const auto rows = [&] {
+    return Stored("group_concat(AMT || '/' || ifnull(RESULTCODE, '') || '/' || TRANTYPE, ' ')", "1");
+  };
+  EXPECT_TRUE(Eventually([&] { return rows() == "1250/00/1 1350/UNK/1 1350/00/303"; })) << rows();
+  EXPECT_TRUE(Eventually([&] {
+    return Stored("DESCRIPTION", "RESULTCODE = 'UNK'") ==
+           "OUTCOME UNKNOWN - the program ended during the host call; reversed";
+  })) << Stored("DESCRIPTION", "RESULTCODE = 'UNK'");
   const std::vector<RecordedCall> calls = service.Calls();
   ASSERT_EQ(calls.size(), 3u) << "the sale once, its reversal once";
   EXPECT_EQ(calls[2].method, "TimeOutReversal");

@@ -5,6 +5,7 @@
 // charges and reversals agrees with the rows line for line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <filesystem>
@@ -91,6 +92,12 @@ TEST_P(TWLKillStepTest, TheCutSaleIsStoredOnceAndTheHostAgreesWithTheRows) {
   const std::string next = Send("NEXT", kNext);
   EXPECT_NE(next.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << next << Log();
   EXPECT_NE(Log().find("KdrCom has ended; it is started again"), std::string::npos);
+  // The reversal goes beside the request loop once KdrCom is up again.
+  if (!c.approved) {
+    EXPECT_TRUE(Eventually([&] { return Rows("DESCRIPTION").at(0) == EndedCallDescription(ReversedNote()); },
+                           std::chrono::seconds(60)))
+        << Log();
+  }
 
   // The host's record, line for line: the cut sale, its reversal when its
   // outcome was not known, the next sale; each sent once.
@@ -112,9 +119,6 @@ TEST_P(TWLKillStepTest, TheCutSaleIsStoredOnceAndTheHostAgreesWithTheRows) {
   EXPECT_EQ(reversals, c.approved ? 0u : 1u) << Log();
   EXPECT_EQ(Rows("RESULTCODE || '/' || AMT"),
             (std::vector<std::string>{c.approved ? "000/1050" : "UNK/1050", "000/1250"}));
-  if (!c.approved) {
-    EXPECT_EQ(Rows("DESCRIPTION").at(0), EndedCallDescription("reversed"));
-  }
   EXPECT_TRUE(FilesIn("C:\\TWL\\Spool").empty());
   EXPECT_TRUE(FilesIn("C:\\TWL\\Journal").empty());
   EXPECT_EQ(Log().find("4111111111111111"), std::string::npos);
@@ -123,7 +127,7 @@ TEST_P(TWLKillStepTest, TheCutSaleIsStoredOnceAndTheHostAgreesWithTheRows) {
 // The machine loses the server and KdrCom together (a power cut) while the
 // host has the sale: the KdrCom the next start makes resolves its journal
 // before its first call, and the server then reverses the sale at the host,
-// once, before any new sale goes.
+// once, beside the new sales.
 TEST_F(TWLServerTest, ASaleCutByTheEndOfServerAndKdrComIsReversedWhenTheServerStartsAgain) {
   testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true, "slow": 2})");
   InstallIp(host);
@@ -136,16 +140,19 @@ TEST_F(TWLServerTest, ASaleCutByTheEndOfServerAndKdrComIsReversedWhenTheServerSt
   server_ = -1;
   LaunchServer();
   EXPECT_NE(Send("NEXT", kNext).find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << Log();
+  ASSERT_TRUE(Eventually([&] { return Rows("DESCRIPTION").at(0) == EndedCallDescription(ReversedNote()); },
+                         std::chrono::seconds(60)))
+      << Log();
   std::vector<std::string> codes;
   for (const std::string& hex : host.Details("message")) codes.push_back(CodeOf(FromHex(hex)));
   ASSERT_EQ(codes.size(), 3u) << Log();
-  EXPECT_EQ(codes[1], "173031");
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), "173031"), 1) << Log();
   EXPECT_EQ(Rows("RESULTCODE || '/' || AMT"), (std::vector<std::string>{"UNK/1050", "000/1250"}));
-  EXPECT_EQ(Rows("DESCRIPTION").at(0), EndedCallDescription("reversed"));
-  // Resolved by KdrCom at its start, reversed before the next sale was taken.
+  // Resolved by KdrCom at its start, reversed as a success.
   const std::string log = Log();
   EXPECT_EQ(log.find("TConnectionManager: OUTCOME UNKNOWN"), std::string::npos) << log;
-  EXPECT_LT(log.find("ReverseEndedCalls- the sale of unknown outcome"), log.find("NEXT.QVR")) << log;
+  EXPECT_NE(log.find("ReverseDueCalls- the sale of unknown outcome in row"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ERROR: ReverseDueCalls- the sale of unknown outcome"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, TWLKillStepTest, ::testing::ValuesIn(kKillCases),

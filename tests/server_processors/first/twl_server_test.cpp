@@ -12,6 +12,7 @@
 
 #include "KDRCom/storage/transaction_row.h"
 #include "common/base/text_helpers.h"
+#include "common/com/link_failures.h"
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
 #include "common/store/row_spool.h"
@@ -47,6 +48,8 @@ TEST_F(TWLServerTest, ASaleGoesThroughKdrComToTheHostAndBack) {
             "1050/000/CLERK7/R 1234");
   EXPECT_NE(Log().find("CCPurchaseReq return code:  H00"), std::string::npos);
   EXPECT_EQ(Log().find("4111111111111111"), std::string::npos);
+  // A new root's first start owes no reversal: no error of a table not made yet.
+  EXPECT_EQ(Log().find("no such table"), std::string::npos) << Log();
 }
 
 // KdrCom's folder of rows a busy database kept out.
@@ -157,6 +160,10 @@ TEST_F(TWLServerTest, AKdrComKilledBeforeTheHostAnsweredLeavesOneRowOfUnknownOut
   testing::KillProgramsOfThisRoot("KdrCom");
   const std::string cut = Answer(kMerchant + "CUT.QVA");
   EXPECT_NE(cut.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << cut;
+  // KdrCom's end does not read as a decline: the outcome is unknown.
+  EXPECT_NE(cut.find("The object's server has disconnected - " + std::string(kOutcomeUnknownNote)),
+            std::string::npos)
+      << cut;
   const std::string next = Send("NEXT", sale + "<RECEIPT>R2</RECEIPT>");
   EXPECT_NE(next.find("<RESULT_APPROVALCODE>23456 </RESULT_APPROVALCODE>"), std::string::npos) << next;
   TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
@@ -170,10 +177,11 @@ TEST_F(TWLServerTest, AKdrComKilledBeforeTheHostAnsweredLeavesOneRowOfUnknownOut
   EXPECT_EQ(rows[1].substr(0, 4), "000/") << rows[1];
   EXPECT_NE(Log().find("OUTCOME UNKNOWN"), std::string::npos) << Log();
   EXPECT_TRUE(TQVRowSpool(MapPath("C:\\TWL\\Journal"), ServerRowWriter()).Empty());
-  // Over the modem nothing takes the sale back: the row says so, and only two calls were made.
-  database.Exec("select DESCRIPTION from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
+  // Over the modem nothing takes the sale back: the row stays due for a link
+  // that does, and only two calls were made.
+  database.ExecWaiting("select DESCRIPTION from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
   ASSERT_TRUE(database.Next());
-  EXPECT_EQ(database.Column(1).AsString(), EndedCallDescription("not reversed, the connection has no reversal"));
+  EXPECT_EQ(database.Column(1).AsString(), EndedCallDescription(ReversalDueNote("2")));
   EXPECT_EQ(modem_->Details("message").size(), 2u);
 }
 

@@ -3,6 +3,9 @@
 // the look-ups of voids, forces and completions, and the failures.
 #include "tests/server_processors/first/twl_transactions_fixture.h"
 
+#include <unistd.h>
+
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -196,7 +199,8 @@ TEST_F(TWLTransactionsTest, ASaleTimedOutOverIpSslIsReversedAndStaysDeclined) {
     Settings(false, c.commType, c.ipType);
     retail_->calls.clear();
     waited_.clear();
-    retail_->answers = {Unanswered(timedOut, "Connection Timed out"), [](std::string& out) {
+    const std::string due = c.reversalType < 0 ? "" : std::to_string(c.reversalType);
+    retail_->answers = {Unanswered(timedOut, "Connection Timed out", due), [](std::string& out) {
                           out = "000";
                           return S_OK;
                         }};
@@ -223,6 +227,12 @@ TEST_F(TWLTransactionsTest, ASaleTimedOutOverIpSslIsReversedAndStaysDeclined) {
     EXPECT_TRUE(trace_.Contains("answered with action code \"000\""));
     // The time-out switched the link to the modem for the next transaction.
     EXPECT_EQ(TVSKKDRini().CommTypePrimary, "MODEM");
+    // The answer says the reversal went; the sale's row, what the host made of it.
+    EXPECT_TRUE(tran.RESULT_DESCRIPTION.ends_with("; reversal sent")) << tran.RESULT_DESCRIPTION;
+    TQVDatabase database;
+    database.Exec("select DESCRIPTION from QVTRANSACTION order by QVID desc limit 1");
+    ASSERT_TRUE(database.Next());
+    EXPECT_TRUE(database.Column(1).AsString().ends_with("; " + ReversedNote())) << database.Column(1).AsString();
   }
 }
 
@@ -629,15 +639,16 @@ TEST_F(TWLTransactionsTest, TheDetailRowsOfADateRangeAreTheMerchantsFirstProcess
   EXPECT_EQ(TReportDetailItems::TranTypeName("10"), "");
 }
 
-// The rows of sales whose outcome is unknown (KdrCom's end, a reversal that
-// got no answer right after the time-out): over IP/SSL each due reversal
-// goes once, with the sale's card, expiry, amount and clerk, and its row
-// says what came of it; a row already sent, or of a call
-// with no reversal, sends nothing; without IP/SSL the row says so and
-// nothing goes.
-TEST_F(TWLTransactionsTest, SalesLeftOfUnknownOutcomeByKdrComsEndAreReversedOnce) {
+// Rows of sales whose outcome is unknown, due a reversal: over IP/SSL each
+// goes, oldest first, with the sale's card, expiry, amount and clerk, until a
+// try meets no host; only the host's answer settles a row, a try that met none
+// leaves it due with its tries counted, and it goes again at the next pass. A
+// row settled, claimed by a program that still runs, or of a call with no
+// reversal sends nothing; without IP/SSL nothing goes and the rows stay due.
+TEST_F(TWLTransactionsTest, SalesOfUnknownOutcomeAreReversedUntilTheHostAnswers) {
   const AuditCapture audit;
-  const auto unknown = [](const std::string& cents, const std::string& description) {
+  const auto unknown = [](const std::string& cents, const std::string& description,
+                          const std::string& claim = {}) {
     TQVTransactionValues v;
     v.QVPROCESSOR = "1";
     v.TRANTYPE = "1";
@@ -652,30 +663,42 @@ TEST_F(TWLTransactionsTest, SalesLeftOfUnknownOutcomeByKdrComsEndAreReversedOnce
     v.RECEIPTNO_RAW = "R 9";
     v.RESULTCODE = kOutcomeUnknownCode;
     v.DESCRIPTION = description;
+    v.REVERSALNO = claim;
     EXPECT_TRUE(TQVDatabase().InsertTransaction(v));
   };
-  const std::string sent = EndedCallDescription("reversal sent");
+  const std::string noHost = "OUTCOME UNKNOWN - no answer from the host";
   unknown("1050", EndedCallDescription(ReversalDueNote("1")));
-  // A sale whose reversal right after its time-out got no answer: due all the same.
-  const std::string timedOut = std::string(kNoUsableAnswer) + " (Connection Timed out)";
-  unknown("1250", UnknownOutcomeDescription(timedOut, ReversalDueNote("2")));
+  unknown("1250", EndedCallDescription(ReversalDueNote("2")));
+  unknown("1350", noHost + "; " + ReversalDueNote(""));
   unknown("1450", EndedCallDescription());  // a call that has no reversal
-  unknown("1650", sent);                    // sent by an earlier start: never again
+  unknown("1550", EndedCallDescription(ReversedNote()));
+  // Claimed by a program that runs (this test's parent), and by one that ended.
+  const std::string liveClaim = std::to_string(::getppid()) + "@" + std::to_string(std::time(nullptr));
+  unknown("1650", EndedCallDescription(ReversalDueNote("1")), liveClaim);
+  unknown("1750", EndedCallDescription("reversal sent"), "999999999@1");
   const auto descriptions = [] {
     std::vector<std::string> texts;
-    TQVDatabase().ForEachRow("select DESCRIPTION from QVTRANSACTION order by QVID",
+    TQVDatabase().ForEachRow("select DESCRIPTION || '|' || coalesce(REVERSALNO, '') from QVTRANSACTION order by QVID",
                              [&](const TQVStreamRow& row) { texts.emplace_back(row.Text(0)); });
     return texts;
   };
-  Settings(false, "IP", "IPSSL");
   const auto answers = [](const char* action) {
     return [action](std::string& out) {
       out = action;
       return S_OK;
     };
   };
-  retail_->answers = {answers("000"), answers("051")};
-  link_->ReverseEndedCalls(retail_);
+  const HRESULT refused = static_cast<HRESULT>(0x80040408);
+
+  // Over the modem nothing goes and nothing is settled.
+  Settings(false, "MODEM");
+  EXPECT_TRUE(link_->ReverseDueCalls(retail_, nullptr));
+  EXPECT_TRUE(retail_->calls.empty());
+
+  // The first try reaches the host; the second meets none: the pass ends there.
+  Settings(false, "IP", "IPSSL");
+  retail_->answers = {answers("000"), Status(refused)};
+  EXPECT_FALSE(link_->ReverseDueCalls(retail_, nullptr));
   ASSERT_EQ(retail_->calls.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     const Sent& reversal = retail_->calls[i];
@@ -688,26 +711,42 @@ TEST_F(TWLTransactionsTest, SalesLeftOfUnknownOutcomeByKdrComsEndAreReversedOnce
     EXPECT_EQ(reversal.user1, "CLERK7");
     EXPECT_EQ(reversal.user2, "R9");
   }
+  const std::string claimed = EndedCallDescription(ReversalDueNote("1")) + "|" + liveClaim;
   EXPECT_EQ(descriptions(),
-            (std::vector<std::string>{EndedCallDescription(kReversedNote),
-                                      UnknownOutcomeDescription(timedOut, ReversalDeclinedNote("051")),
-                                      EndedCallDescription(), sent}));
+            (std::vector<std::string>{EndedCallDescription(ReversedNote()) + "|",
+                                      EndedCallDescription(ReversalDueNote("2", 1)) + "|",
+                                      noHost + "; " + ReversalDueNote("") + "|", EndedCallDescription() + "|",
+                                      EndedCallDescription(ReversedNote()) + "|", claimed,
+                                      EndedCallDescription("reversal sent") + "|999999999@1"}));
   EXPECT_TRUE(trace_.Contains("the sale of unknown outcome in row 0 (XXXXXXXXXXXX1111 - 10.50) is reversed"));
+  EXPECT_FALSE(trace_.Contains("ERROR: ReverseDueCalls- the sale of unknown outcome in row 0"));
+  EXPECT_TRUE(trace_.Contains("did not reach the host (H1032); it stays due, tried 1 times"));
+
+  // The host is back (and the link on IP again): the rest go in order; a
+  // refusal settles its row too.
+  Settings(false, "IP", "IPSSL");
+  retail_->answers = {answers("000"), answers("051"), answers("000")};
+  EXPECT_TRUE(link_->ReverseDueCalls(retail_, nullptr));
+  ASSERT_EQ(retail_->calls.size(), 5u);
+  EXPECT_EQ(retail_->calls[2].amount, 1250);
+  EXPECT_EQ(retail_->calls[2].reversalType, 2);
+  EXPECT_EQ(retail_->calls[3].amount, 1350);
+  EXPECT_EQ(retail_->calls[3].reversalType, 1);
+  EXPECT_EQ(retail_->calls[4].amount, 1750);
+  EXPECT_EQ(descriptions(),
+            (std::vector<std::string>{EndedCallDescription(ReversedNote()) + "|",
+                                      EndedCallDescription(ReversedNote()) + "|",
+                                      noHost + "; " + ReversalDeclinedNote("051") + "|", EndedCallDescription() + "|",
+                                      EndedCallDescription(ReversedNote()) + "|", claimed,
+                                      EndedCallDescription(ReversedNote()) + "|"}));
   ASSERT_FALSE(audit.Entries().empty());
   for (const auto& entry : audit.Entries()) {
     for (const std::string& text : entry.strings) EXPECT_EQ(text.find(kCard), std::string::npos) << text;
   }
 
-  // A second start finds nothing due.
-  link_->ReverseEndedCalls(retail_);
-  EXPECT_EQ(retail_->calls.size(), 2u);
-
-  // Over the modem nothing is taken back: the row says so, once.
-  unknown("1850", EndedCallDescription(ReversalDueNote("1")));
-  Settings(false, "MODEM");
-  link_->ReverseEndedCalls(retail_);
-  EXPECT_EQ(retail_->calls.size(), 2u);
-  EXPECT_EQ(descriptions().back(), EndedCallDescription("not reversed, the connection has no reversal"));
+  // Nothing is left that may go.
+  EXPECT_TRUE(link_->ReverseDueCalls(retail_, nullptr));
+  EXPECT_EQ(retail_->calls.size(), 5u);
 }
 
 }  // namespace

@@ -1,0 +1,137 @@
+#include "common/store/reversal_notes.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
+
+#include "common/store/unknown_outcome_row.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr std::string_view kSeparator = "; ";
+constexpr std::string_view kDue = " due";
+constexpr std::string_view kTried = " (tried ";
+constexpr std::string_view kTypePrefix = "reversal of type ";
+constexpr std::string_view kTimeOutNote = "time-out reversal";
+constexpr std::string_view kGenericNote = "reversal";
+constexpr std::string_view kReversed = "reversed";
+constexpr std::string_view kDeclined = "reversal declined (";
+// Written by earlier versions.
+constexpr std::string_view kSent = "reversal sent";
+constexpr std::string_view kNotApproved = "reversal not approved (";
+constexpr std::string_view kNoReversal = "not reversed, the connection has no reversal";
+// No try takes this long: a claim older than this is left by a program whose
+// id another has taken since.
+constexpr std::chrono::hours kClaimLease{1};
+
+std::chrono::seconds SecondsNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+}
+
+// When this program began: a claim of its id made before then is an ended
+// program's whose id it was given.
+const std::chrono::seconds kProgramStart = SecondsNow();
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// The text between `prefix` and a closing ")" that ends `note`.
+bool Enclosed(std::string_view note, std::string_view prefix, std::string& inside) {
+  if (note.size() <= prefix.size() || note.substr(0, prefix.size()) != prefix || note.back() != ')') return false;
+  inside = std::string(note.substr(prefix.size(), note.size() - prefix.size() - 1));
+  return true;
+}
+
+// "<what> due" with its tries, or false.
+bool ReadDue(std::string_view note, TReversalNote& read) {
+  int tries = 0;
+  if (const std::size_t at = note.rfind(kTried); at != std::string_view::npos && note.back() == ')') {
+    const std::string_view count = note.substr(at + kTried.size(), note.size() - at - kTried.size() - 1);
+    if (!AllDigits(count) || count.size() > 6) return false;
+    tries = std::atoi(std::string(count).c_str());
+    note = note.substr(0, at);
+  }
+  if (note.size() < kDue.size() || note.substr(note.size() - kDue.size()) != kDue) return false;
+  const std::string_view what = note.substr(0, note.size() - kDue.size());
+  std::string type;
+  if (what == kTimeOutNote) {
+    type = kTimeOutReversalDue;
+  } else if (what.substr(0, std::min(what.size(), kTypePrefix.size())) == kTypePrefix &&
+             AllDigits(what.substr(kTypePrefix.size()))) {
+    type = std::string(what.substr(kTypePrefix.size()));
+  } else if (what != kGenericNote) {
+    return false;
+  }
+  read = {TReversalState::Due, type, tries, {}};
+  return true;
+}
+
+}  // namespace
+
+std::string ReversalDueNote(const std::string& type, int tries) {
+  std::string note = type == kTimeOutReversalDue ? std::string(kTimeOutNote)
+                     : type.empty()              ? std::string(kGenericNote)
+                                                 : std::string(kTypePrefix) + type;
+  note += kDue;
+  if (tries > 0) note += std::string(kTried) + std::to_string(tries) + ")";
+  return note;
+}
+
+std::string ReversedNote() { return std::string(kReversed); }
+
+std::string ReversalDeclinedNote(const std::string& code) { return std::string(kDeclined) + code + ")"; }
+
+TReversalNote ReadReversalNote(const std::string& description) {
+  const std::size_t at = description.rfind(kSeparator);
+  if (at == std::string::npos) return {};
+  const std::string_view note = std::string_view(description).substr(at + kSeparator.size());
+  TReversalNote read;
+  std::string code;
+  if (ReadDue(note, read)) return read;
+  if (note == kReversed) return {TReversalState::Reversed, {}, 0, {}};
+  if (Enclosed(note, kDeclined, code)) return {TReversalState::Declined, {}, 0, code};
+  if (note == kNoReversal) return {TReversalState::NotReversed, {}, 0, {}};
+  // A send whose program ended before its answer, or a try that met no host
+  // (a link's own code, "H1032", or its text): the host never answered it.
+  if (note == kSent) return {TReversalState::Due, {}, 0, {}};
+  if (Enclosed(note, kNotApproved, code)) {
+    if (AllDigits(code)) return {TReversalState::Declined, {}, 0, code};
+    return {TReversalState::Due, {}, 1, {}};
+  }
+  return {};
+}
+
+std::string WithReversalNote(const std::string& description, const std::string& note) {
+  std::string reason = description;
+  if (ReadReversalNote(description).State != TReversalState::None) reason.resize(description.rfind(kSeparator));
+  const std::size_t room = kUnknownOutcomeDescriptionWidth - std::min(kUnknownOutcomeDescriptionWidth, note.size() + kSeparator.size());
+  if (reason.size() > room) reason.resize(room);
+  return reason + std::string(kSeparator) + note;
+}
+
+std::string ReversalClaim() { return std::to_string(::getpid()) + "@" + std::to_string(SecondsNow().count()); }
+
+bool ClaimInFlight(const std::string& claim) {
+  const std::size_t at = claim.find('@');
+  if (at == std::string::npos || !AllDigits(claim.substr(0, at)) || !AllDigits(claim.substr(at + 1))) return false;
+  if (at > 9 || claim.size() - at - 1 > 18) return false;
+  const long long pid = std::atoll(claim.substr(0, at).c_str());
+  if (pid <= 0) return false;
+  const auto since = std::chrono::seconds(std::atoll(claim.substr(at + 1).c_str()));
+  if (SecondsNow() - since > kClaimLease) return false;
+  if (pid == ::getpid()) return since >= kProgramStart;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,74 @@
+#pragma once
+// What a row of unknown outcome says of its reversal. The note follows the
+// row's reason after "; " in its description, so the owner reads it where the
+// reason is, and the program that sends reversals reads it back:
+//   "reversal of type 1 due", "time-out reversal due", "reversal due"
+//       due; after failed tries " (tried N)" follows ("reversal due (tried 3)")
+//   "reversed"                    the host took the reversal back
+//   "reversal declined (051)"     the host answered it with a refusal
+// A reversal is due until a host answers it: only an answer makes a row
+// reversed or declined. Rows written before these notes stay readable:
+// "reversal sent" (a send an ended program left unanswered) and "reversal not
+// approved (H1032)" (a try that never reached the host) are due again;
+// "reversal not approved (051)" is a refusal; "not reversed, the connection
+// has no reversal" is settled as it stands.
+//
+// While one program sends a reversal, the row's REVERSALNO holds that
+// program's claim ("<pid>@<seconds since 1970>"), written in the same write
+// that checks the row is still due and unclaimed; a claim whose program is no
+// longer running (a crash right after the send) leaves the row due again. A
+// link that writes a row due while it still means to send that reversal
+// itself writes the row claimed (ReversalClaim), or writes the note only once
+// its own try met no host: else the reversal may go twice.
+#include <string>
+
+namespace quorlen {
+
+// The REVERSALNO of a journalled EFSNet call whose time-out reversal is due
+// should its outcome be left unknown.
+inline constexpr const char* kTimeOutReversalDue = "TimeOutReversal";
+
+enum class TReversalState {
+  // No reversal is owed or none was ever noted.
+  None,
+  Due,
+  Reversed,
+  Declined,
+  // Settled without a reversal (rows of an earlier version).
+  NotReversed,
+};
+
+struct TReversalNote {
+  TReversalState State = TReversalState::None;
+  // The reversal due: "1", "2", kTimeOutReversalDue, or empty for the link's
+  // own (the time-out reversal of EFSNet, type 1 of the first processor).
+  std::string Type;
+  // The tries that did not reach the host.
+  int Tries = 0;
+  // The host's code of a declined reversal.
+  std::string Code;
+};
+
+// The note of a row whose reversal of the given type ("1", "2",
+// kTimeOutReversalDue, or empty for the link's own) is due after `tries`
+// failed tries.
+std::string ReversalDueNote(const std::string& type, int tries = 0);
+// The notes of a host's answer to the reversal.
+std::string ReversedNote();
+std::string ReversalDeclinedNote(const std::string& code);
+
+// The note a description ends with (the text after its last "; "), read.
+TReversalNote ReadReversalNote(const std::string& description);
+// `description` with its reversal note replaced by `note` (or `note` added
+// after "; " when it has none), kept within the column's 100 characters by
+// shortening the reason, never the note.
+std::string WithReversalNote(const std::string& description, const std::string& note);
+
+// The claim of this program on a reversal it is about to send.
+std::string ReversalClaim();
+// True when `claim` (a REVERSALNO) holds a reversal in flight: made by a
+// program that still runs (this one included, since it began), within the
+// hour no try outlasts.
+bool ClaimInFlight(const std::string& claim);
+
+}  // namespace quorlen

@@ -1,0 +1,40 @@
+#include "server/intake/appended_request.h"
+
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "common/system/sys_event_log.h"
+#include "common/system/system_helpers.h"
+#include "common/system/transact_log.h"
+#include "platform/system_root.h"
+#include "server/intake/given_answers.h"
+#include "server/intake/set_aside_folder.h"
+#include "server/intake/trace_once.h"
+
+namespace quorlen {
+
+bool SetAsideAsAppended(const std::string& requestPath, const std::string& answerPath, const std::string& location) {
+  if (!TGivenAnswers::Precedes(requestPath, answerPath)) return false;
+  static std::mutex lock;
+  static std::unique_ptr<TSetAsideFolder> folder;
+  const std::string what = "Request file " + requestPath + " was made while its name's request was answered with an approval (" +
+                           answerPath + "), as more written into a request already taken";
+  try {
+    std::string destination;
+    {
+      const std::lock_guard<std::mutex> guard(lock);
+      if (!folder) folder = std::make_unique<TSetAsideFolder>(JoinPath(InstallDir(), "History"), "Set aside");
+      destination = folder->Move(requestPath, TSetAsideFolder::TContent::Request);
+    }
+    const std::string text = what + "; it is not processed, so as not to answer in the approval's place: moved aside to " +
+                             destination;
+    TransactLog(true, 0, text);
+    if (TSysEventLog* audit = SysEventLog()) audit->LogTransactionEvent("", "Request file", text, location, -1);
+  } catch (const std::exception& e) {
+    TraceOnce("appended", requestPath, what + "; it is not processed and cannot be moved aside: " + e.what());
+  }
+  return true;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,24 @@
+#pragma once
+// A held request the server may not write (its writer left it readable only,
+// as point-of-sale software running with umask 022 does) cannot have its card
+// data written over in place. It is replaced by a hold file of the server's
+// own: the new content written whole and synced beside it under a hidden name
+// that no pass takes, then renamed over it, which the folder (the group's to
+// write) allows. No file then holds the request in clear.
+#include <string>
+
+#include "server/intake/folder_file_io.h"
+
+namespace quorlen {
+
+// Whether the server may write the file at `path` in place.
+bool MayRewrite(const std::string& path);
+
+// Puts a new file holding `content` in place of the identified file at
+// `path`; `identity` and `keptOpen` (closed first when open) then name the new
+// file, kept open as the old one was. Raises when it cannot (the old file
+// stays, its identity and descriptor untouched).
+void ReplaceWithOwnFile(const std::string& path, const std::string& content, TFileIdentity& identity,
+                        int& keptOpen);
+
+}  // namespace quorlen

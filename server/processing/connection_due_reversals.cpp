@@ -1,0 +1,25 @@
+// The server's pass of the reversals due, on the runner's thread: its own
+// settings objects, KdrCom's object shared with the request loop (one call
+// at a time on its connection) and EFSNet store links of its own.
+#include "common/settings/vskkdr_ini.h"
+#include "server/processing/connection_manager.h"
+#include "server/processing/processor_numbers.h"
+#include "server/processors/base/processor_link_factory.h"
+
+namespace quorlen {
+
+bool TConnectionManager::ReverseDueCalls(const std::atomic<bool>& stopping) {
+  bool reached = true;
+  const TVSKKDRini merchant(false);
+  std::shared_ptr<IRetail> retail;
+  {
+    std::lock_guard lock(runnerRetailLock_);
+    retail = runnerRetail_;
+  }
+  if (merchant.CreditCardProcessor == kFirstProcessor && retail) {
+    reached = ProcessorLinkFactory().MakeTWLTransactions()->ReverseDueCalls(retail, &stopping);
+  }
+  return ReverseDueConcordCalls(&stopping) && reached;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,75 @@
+#include "server/processing/due_reversal_runner.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "common/system/transact_log.h"
+
+namespace quorlen {
+
+TDueReversalRunner::TDueReversalRunner(TPass pass, TDueReversalTiming timing)
+    : pass_(std::move(pass)), timing_(timing), thread_([this] { Run(); }) {}
+
+TDueReversalRunner::~TDueReversalRunner() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void TDueReversalRunner::Nudge() {
+  {
+    std::lock_guard lock(mutex_);
+    started_ = true;
+    nudged_ = true;
+  }
+  wake_.notify_all();
+}
+
+int TDueReversalRunner::Passes() const {
+  std::lock_guard lock(mutex_);
+  return passes_;
+}
+
+void TDueReversalRunner::Run() {
+  using Clock = std::chrono::steady_clock;
+  std::unique_lock lock(mutex_);
+  bool passed = false;
+  bool missed = false;
+  Clock::time_point lastPass;
+  for (;;) {
+    wake_.wait(lock, [&] { return stopping_ || started_; });
+    if (stopping_) return;
+    // The first pass at once; then the idle pass, or sooner a nudge once the
+    // gap after the last pass is over.
+    Clock::time_point due = Clock::now();
+    if (passed) {
+      due = lastPass + timing_.idle;
+      if (nudged_) due = std::min(due, lastPass + (missed ? timing_.afterMiss : timing_.afterPass));
+    }
+    if (Clock::now() < due) {
+      // Woken early by a nudge or the end: the due moment is worked out again.
+      wake_.wait_until(lock, due);
+      continue;
+    }
+    nudged_ = false;
+    lock.unlock();
+    bool reached = true;
+    try {
+      reached = pass_(stopping_);
+    } catch (const std::exception& e) {
+      TransactLog(true, 0, std::string("ERROR: ReverseDueCalls- ") + e.what());
+    }
+    lock.lock();
+    ++passes_;
+    passed = true;
+    lastPass = Clock::now();
+    missed = !reached;
+  }
+}
+
+}  // namespace quorlen

@@ -1,0 +1,58 @@
+#pragma once
+// The reversals due go beside the request loop, on a thread of their own, so
+// that no start and no sale waits for a host that does not answer them. A
+// pass sends what is due, one bounded try each, and ends at the first try
+// that meets no host; the next goes when the link may be up again: when the
+// server has started or a call is about to go (Nudge), once a short wait
+// after the missed try is over, and at an idle moment in any case.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace quorlen {
+
+struct TDueReversalTiming {
+  // A pass at least this often once the runner has been nudged.
+  std::chrono::milliseconds idle{std::chrono::minutes(2)};
+  // After a try that met no host, a nudge waits this long for its pass.
+  std::chrono::milliseconds afterMiss{std::chrono::seconds(10)};
+  // After any other pass, this long: a busy store's calls cost no pass each.
+  std::chrono::milliseconds afterPass{std::chrono::seconds(1)};
+};
+
+class TDueReversalRunner {
+ public:
+  // One pass over every link; false when a try met no host. `stopping` is
+  // set when the runner ends: the pass stops before its next try.
+  using TPass = std::function<bool(const std::atomic<bool>& stopping)>;
+
+  explicit TDueReversalRunner(TPass pass, TDueReversalTiming timing = {});
+  // Waits for the try in flight (one bounded try at most); what is left stays due.
+  ~TDueReversalRunner();
+  TDueReversalRunner(const TDueReversalRunner&) = delete;
+  TDueReversalRunner& operator=(const TDueReversalRunner&) = delete;
+
+  // The link may be up. Nothing goes before the first nudge (the database may
+  // not be ready before it).
+  void Nudge();
+  // The passes ended so far.
+  int Passes() const;
+
+ private:
+  void Run();
+
+  const TPass pass_;
+  const TDueReversalTiming timing_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::atomic<bool> stopping_{false};
+  bool started_ = false;
+  bool nudged_ = false;
+  int passes_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace quorlen

@@ -1,0 +1,81 @@
+#pragma once
+// The reversals owed for calls whose outcome is unknown: a call a program's
+// end cut short, or a time-out whose own reversal met no host. The row of
+// such a call says which reversal it is due (reversal_notes.h); each goes,
+// oldest first, whenever the link is up, until a host answers it, and only
+// that answer marks the row reversed or declined. A try that meets no host
+// (no connection, a time-out, the link server gone) counts on the row and
+// leaves it due. Before it goes, the row is claimed in the same write that
+// checks it is still due and unclaimed, so no reversal is in flight twice,
+// even by two programs at once; the claim of a program that ended makes the
+// row due again. Traced and audited with the card masked.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/store/reversal_notes.h"
+#include "server/core/qv_tran.h"
+
+namespace quorlen {
+
+// A row due a reversal, as read back, its card decrypted.
+struct TDueReversal {
+  std::string QVID;
+  std::string Description;
+  // The row's REVERSALNO as read: empty, or a claim left by an ended program.
+  std::string Claim;
+  TReversalNote Note;
+  // The type to send: the row's own, or the link's when the row names none.
+  std::string Type;
+  std::string Cents;
+  // The reference number the call went with (RECEIPTNO).
+  std::string Reference;
+  TQVTran Call;
+};
+
+// What one try of a reversal came to.
+struct TReversalTry {
+  // A host answered it; else nothing is known of it and it stays due.
+  bool Answered = false;
+  // The answer took the call back.
+  bool Reversed = false;
+  // The host's code; without an answer, why none came ("H1032", "not connected").
+  std::string Code;
+};
+
+struct TDueReversalLink {
+  // Traced and audited under this name.
+  const char* Operation;
+  // What the call is called in the trace and the audit ("sale", "call").
+  const char* Kind;
+  int Processor;
+  // Only rows of this merchant (store) when not empty.
+  std::string Merchant;
+  // The type a row that names none is sent with.
+  std::string DefaultType;
+  // False: the link as set now has no reversal; what is due waits for one.
+  bool CanReverse;
+  // One bounded try of the reversal of `due`.
+  std::function<TReversalTry(TDueReversal& due)> Send;
+};
+
+// Sends the reversals due, oldest first, one try each, until one meets no
+// host (the rest wait for the link to be up again) or `stopping` is set.
+// False when a try met no host.
+bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stopping = nullptr);
+
+// The id of the newest row of unknown outcome of `processor` stored after
+// the row `newestBefore` (a call's mark); empty when there is none (its row
+// waits in a spool, or none could be kept).
+std::string UnknownOutcomeRowAfter(int processor, std::int64_t newestBefore);
+
+// The reversal due on the row `qvid` alone, at once: the time-out reversal
+// a link sends right after its call was left of unknown outcome. Claimed,
+// sent, settled and told as ReverseDueCalls does: what came of the try;
+// nothing when the row is not due or another program has claimed it (the
+// reversal is then that program's to send, or settled).
+std::optional<TReversalTry> ReverseDueRow(const TDueReversalLink& link, const std::string& qvid);
+
+}  // namespace quorlen

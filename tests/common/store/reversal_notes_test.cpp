@@ -1,0 +1,135 @@
+// The notes a row of unknown outcome carries of its reversal, read back from
+// the stored description (valid ones, earlier versions' ones and damaged
+// ones), rewritten within the column, and the claims of reversals in flight.
+#include "common/store/reversal_notes.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <string>
+
+namespace quorlen {
+namespace {
+
+using S = TReversalState;
+
+constexpr const char* kReason = "OUTCOME UNKNOWN - the program ended during the host call";
+
+struct TReadCase {
+  std::string description;
+  S state;
+  std::string type;
+  int tries;
+  std::string code;
+};
+
+TEST(ReversalNotes, ValidNotesReadAsWritten) {
+  const std::string r = std::string(kReason) + "; ";
+  const TReadCase cases[] = {
+      {r + ReversalDueNote("1"), S::Due, "1", 0, ""},
+      {r + ReversalDueNote("2", 3), S::Due, "2", 3, ""},
+      {r + ReversalDueNote(kTimeOutReversalDue), S::Due, kTimeOutReversalDue, 0, ""},
+      {r + ReversalDueNote(kTimeOutReversalDue, 12), S::Due, kTimeOutReversalDue, 12, ""},
+      {r + ReversalDueNote(""), S::Due, "", 0, ""},
+      {"OUTCOME UNKNOWN - x; reversal due (tried 1)", S::Due, "", 1, ""},
+      {r + ReversedNote(), S::Reversed, "", 0, ""},
+      {r + ReversalDeclinedNote("051"), S::Declined, "", 0, "051"},
+      {r + ReversalDeclinedNote(""), S::Declined, "", 0, ""},
+      // Written by earlier versions.
+      {r + "reversal sent", S::Due, "", 0, ""},
+      {r + "reversal not approved (H1032)", S::Due, "", 1, ""},
+      {r + "reversal not approved (not connected)", S::Due, "", 1, ""},
+      {r + "reversal not approved (05)", S::Declined, "", 0, "05"},
+      {r + "not reversed, the connection has no reversal", S::NotReversed, "", 0, ""},
+      // No note at all.
+      {kReason, S::None, "", 0, ""},
+      {"", S::None, "", 0, ""},
+  };
+  for (const TReadCase& c : cases) {
+    SCOPED_TRACE(c.description);
+    const TReversalNote read = ReadReversalNote(c.description);
+    EXPECT_EQ(read.State, c.state);
+    EXPECT_EQ(read.Type, c.type);
+    EXPECT_EQ(read.Tries, c.tries);
+    EXPECT_EQ(read.Code, c.code);
+  }
+  EXPECT_EQ(ReversalDueNote("1", 2), "reversal of type 1 due (tried 2)");
+  EXPECT_EQ(ReversalDueNote(kTimeOutReversalDue), "time-out reversal due");
+}
+
+// Damaged or foreign texts are no note: nothing is sent on their account.
+TEST(ReversalNotes, DamagedNotesAreNone) {
+  const std::string r = std::string(kReason) + "; ";
+  const std::string cases[] = {
+      r + std::string("reversal of type 1\0 due", 23),
+      r + "reversal of type 1 du",
+      r + "reversal of type  due",
+      r + "reversal of type x due",
+      r + "reversal of type 1 due (tried )",
+      r + "reversal of type 1 due (tried x)",
+      r + "reversal of type 1 due (tried 1",
+      r + "reversal of type 1 due (tried 99999999999999999999)",
+      r + "reversed.",
+      r + "reversal declined (051",
+      r + "reversal sent twice",
+      r + "reversal of type 1 due" + std::string(1, '\0'),
+      r + std::string(5000, 'x'),
+      "reversal of type 1 due",
+      "; ",
+  };
+  for (const std::string& c : cases) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(ReadReversalNote(c).State, S::None);
+  }
+}
+
+TEST(ReversalNotes, ANoteReplacesTheOldOneAndKeepsWithinTheColumn) {
+  const std::string due = std::string(kReason) + "; " + ReversalDueNote("1");
+  EXPECT_EQ(WithReversalNote(kReason, ReversalDueNote("1")), due);
+  EXPECT_EQ(WithReversalNote(due, ReversalDueNote("1", 1)), std::string(kReason) + "; " + ReversalDueNote("1", 1));
+  EXPECT_EQ(WithReversalNote(due, ReversedNote()), std::string(kReason) + "; reversed");
+  EXPECT_EQ(WithReversalNote(std::string(kReason) + "; reversal sent", ReversedNote()),
+            std::string(kReason) + "; reversed");
+  // A long reason is cut, never the note.
+  const std::string longer = WithReversalNote(std::string(120, 'r'), ReversalDueNote(kTimeOutReversalDue, 123456));
+  EXPECT_EQ(longer.size(), 100u);
+  const TReversalNote read = ReadReversalNote(longer);
+  EXPECT_EQ(read.State, S::Due);
+  EXPECT_EQ(read.Tries, 123456);
+}
+
+TEST(ReversalNotes, OnlyAClaimOfARunningProgramSinceItBeganIsInFlight) {
+  const std::string now = std::to_string(std::time(nullptr));
+  struct TCase {
+    std::string claim;
+    bool inFlight;
+  };
+  const TCase cases[] = {
+      {std::to_string(::getppid()) + "@" + now, true},
+      // This program's own since it began; one of its id from before is an
+      // ended program's.
+      {ReversalClaim(), true},
+      {std::to_string(::getpid()) + "@" + now, true},
+      {std::to_string(::getpid()) + "@1", false},
+      {std::to_string(::getpid()) + "@" + std::to_string(std::time(nullptr) - 3000), false},
+      // A program that ended; one whose claim is older than any try.
+      {"999999999@" + now, false},
+      {std::to_string(::getppid()) + "@1", false},
+      // Not a claim.
+      {"", false},
+      {"1", false},
+      {"@", false},
+      {"0@" + now, false},
+      {"x@" + now, false},
+      {std::to_string(::getppid()) + "@" + now + "x", false},
+      {std::string(40, '9') + "@" + now, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.claim);
+    EXPECT_EQ(ClaimInFlight(c.claim), c.inFlight);
+  }
+}
+
+}  // namespace
+}  // namespace quorlen

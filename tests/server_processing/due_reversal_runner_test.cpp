@@ -1,0 +1,90 @@
+// The thread that sends the reversals due beside the request loop: nothing
+// before the first nudge, a pass on each nudge once the gap after the last is
+// over, a pass that failed or raised leaves the runner running, and its end
+// stops a pass between tries and never waits for the idle moment.
+#include "server/processing/due_reversal_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+namespace quorlen {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool Within(const std::function<bool()>& test, std::chrono::milliseconds limit = 60s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!test()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+constexpr TDueReversalTiming kNoGaps{std::chrono::hours(1), 0ms, 0ms};
+
+TEST(DueReversalRunner, NothingGoesBeforeTheFirstNudge) {
+  std::atomic<int> passes{0};
+  {
+    const TDueReversalRunner runner([&](const std::atomic<bool>&) {
+      ++passes;
+      return true;
+    }, kNoGaps);
+  }
+  EXPECT_EQ(passes.load(), 0);
+}
+
+TEST(DueReversalRunner, EachNudgeGivesAPassWhateverTheLastOneCameTo) {
+  struct TCase {
+    const char* name;
+    std::function<bool()> outcome;
+  };
+  const TCase cases[] = {
+      {"reached", [] { return true; }},
+      {"met no host", [] { return false; }},
+      {"raised", []() -> bool { throw std::runtime_error("database gone"); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDueReversalRunner runner([&](const std::atomic<bool>&) { return c.outcome(); }, kNoGaps);
+    runner.Nudge();
+    ASSERT_TRUE(Within([&] { return runner.Passes() == 1; }));
+    runner.Nudge();
+    EXPECT_TRUE(Within([&] { return runner.Passes() == 2; }));
+  }
+}
+
+// Its end stops a pass before its next try, and does not wait out the gap
+// after a miss nor the idle moment.
+TEST(DueReversalRunner, ItsEndStopsThePassAndTheWait) {
+  std::atomic<bool> inPass{false};
+  std::atomic<bool> sawStop{false};
+  {
+    TDueReversalRunner runner(
+        [&](const std::atomic<bool>& stopping) {
+          inPass = true;
+          while (!stopping) std::this_thread::sleep_for(1ms);
+          sawStop = true;
+          return true;
+        },
+        kNoGaps);
+    runner.Nudge();
+    ASSERT_TRUE(Within([&] { return inPass.load(); }));
+  }
+  EXPECT_TRUE(sawStop.load());
+  {
+    TDueReversalRunner runner([](const std::atomic<bool>&) { return false; },
+                              {std::chrono::hours(1), std::chrono::hours(1), std::chrono::hours(1)});
+    runner.Nudge();
+    ASSERT_TRUE(Within([&] { return runner.Passes() == 1; }));
+    runner.Nudge();
+  }
+}
+
+}  // namespace
+}  // namespace quorlen
