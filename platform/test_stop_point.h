@@ -17,6 +17,8 @@ inline constexpr const char* kTestStopPointFileVariable = "QUORLEN_TEST_STOP_POI
 // row not stored yet; the row stored (or spooled) and the caller not told yet.
 inline constexpr const char* kStepHostAnswered = "host-answered";
 inline constexpr const char* kStepRowStored = "row-stored";
+// The server's step of a request file: one more line's answer journalled.
+inline constexpr const char* kStepLineJournalled = "line-journalled";
 
 void TestStopPoint(const char* step);
 

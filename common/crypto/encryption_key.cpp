@@ -160,7 +160,7 @@ bool HeldByInstallation(int fd) {
   uid_t holder = 0;
   const bool known = ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
                      (length = sizeof remote, ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &length) == 0) &&
-                     FindPeerUid(local, remote, holder);
+                     FindPeerUid(local, remote, holder, TPeerEnd::Server);
   if (known && IsInstallationUser(holder)) return true;
   const std::string where = std::string(KeyServiceAddress) + ":" + std::to_string(KeyServicePort());
   const std::string text =

@@ -253,6 +253,7 @@ void TRequestFile::JournalAnswer(const std::string& entry) {
   if (journal_ < 0) return;
   if (WriteAll(journal_, entry)) {
     journaled_ += entry;
+    TestStopPoint(kStepLineJournalled);
     return;
   }
   const int error = errno;

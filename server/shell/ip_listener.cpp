@@ -15,6 +15,7 @@
 #include "common/system/transact_log.h"
 #include "platform/clock.h"
 #include "platform/fd_io.h"
+#include "server/shell/connection_eviction.h"
 
 namespace quorlen {
 
@@ -82,8 +83,9 @@ bool TClientAllowList::Allows(const std::string& address) const {
 // its next request as soon as it has the answer finds its slot free again.
 class TIPListener::Connection : public TRequestConnection {
  public:
-  Connection(int fd, std::string peer, std::atomic<int>& open)
-      : fd_(fd), peer_(std::move(peer)), open_(open), accepted_(std::chrono::steady_clock::now()) {}
+  // `left`: the client had gone before it was let in (see TLoopbackClients).
+  Connection(int fd, std::string peer, std::atomic<int>& open, bool left)
+      : fd_(fd), peer_(std::move(peer)), open_(open), left_(left), accepted_(std::chrono::steady_clock::now()) {}
   ~Connection() override {
     FreeSlot();
     ::close(fd_);
@@ -92,7 +94,7 @@ class TIPListener::Connection : public TRequestConnection {
   // A look that does not wait: the client that closed its side reads as
   // end of file (or a reset); one still waiting has nothing to read.
   bool Connected() const override {
-    if (closed_.load()) return false;
+    if (closed_.load() || left_) return false;
     char byte = 0;
     const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     if (n == 0) return false;
@@ -123,20 +125,23 @@ class TIPListener::Connection : public TRequestConnection {
     wake_.wait_for(lock, limit, [&] { return request.IsDone() || closed_.load(); });
   }
   bool Closed() const { return closed_.load(); }
+  bool HoldsSlot() const { return !slotFreed_.load(); }
   // Its whole request came (or it was answered without one).
   void RequestRead() { reading_.store(false); }
   // Still waiting for a whole request, since when.
   bool Reading() const { return reading_.load() && !closed_.load(); }
   std::chrono::steady_clock::time_point Accepted() const { return accepted_; }
-  // Its slot goes to a client that talks: told so, and closed.
-  void Evict(const std::string& reply) {
+  // Its slot goes to another client: told so, and closed. False when its
+  // request came meanwhile (it keeps its slot).
+  bool Evict(const std::string& reply) {
     {
       std::lock_guard<std::mutex> lock(writeLock_);
-      if (!reading_.load() || closed_.load()) return;
+      if (!reading_.load() || closed_.load()) return false;
       reading_.store(false);
       (void)SendAll(fd_, reply);
     }
     Close();
+    return true;
   }
   int Fd() const { return fd_; }
   const std::string& Peer() const { return peer_; }
@@ -153,6 +158,8 @@ class TIPListener::Connection : public TRequestConnection {
   int fd_;
   std::string peer_;
   std::atomic<int>& open_;
+  // Never processed: it reads as not connected from the start.
+  const bool left_;
   std::chrono::steady_clock::time_point accepted_;
   std::atomic<bool> closed_{false};
   std::atomic<bool> reading_{true};
@@ -313,30 +320,39 @@ void TIPListener::AcceptLoop() {
       ::close(fd);
       continue;
     }
-    if (open_.load() >= limits_.maxConnections && !EvictSlowestSender()) {
+    const TLoopbackClients::TVerdict verdict = localClients_.Admits(fd);
+    if (verdict == TLoopbackClients::TVerdict::Refused) {
+      (void)SendAll(fd, std::string(TLoopbackClients::kRefusal) + "\r\n\r\n");
+      ::close(fd);
+      continue;
+    }
+    if (open_.load() >= limits_.maxConnections && !EvictFor(peer)) {
       (void)SendAll(fd, std::string(kRefusal) + "\r\n\r\n");
       ::close(fd);
       continue;
     }
     open_.fetch_add(1);
-    Dispatch(std::make_shared<Connection>(fd, peer, open_));
+    Dispatch(std::make_shared<Connection>(fd, peer, open_, verdict == TLoopbackClients::TVerdict::Left));
   }
 }
 
-bool TIPListener::EvictSlowestSender() {
-  std::shared_ptr<Connection> slowest;
+bool TIPListener::EvictFor(const std::string& newcomer) {
+  std::vector<std::shared_ptr<Connection>> connections;
+  std::vector<TSlotHolder> holders;
   {
     std::lock_guard<std::mutex> lock(lock_);
     const auto consider = [&](const std::shared_ptr<Connection>& connection) {
-      if (connection == nullptr || !connection->Reading()) return;
-      if (slowest == nullptr || connection->Accepted() < slowest->Accepted()) slowest = connection;
+      if (connection == nullptr || !connection->HoldsSlot() || connection->Closed()) return;
+      connections.push_back(connection);
+      holders.push_back({connection->Peer(), connection->Reading(), connection->Accepted()});
     };
     for (const auto& waiting : waiting_) consider(waiting);
     for (const auto& serving : serving_) consider(serving.lock());
   }
-  if (slowest == nullptr || std::chrono::steady_clock::now() - slowest->Accepted() < limits_.evictAfter) return false;
-  slowest->Evict(std::string(kInvalidRequest) + kEOT);
-  return true;
+  const int victim =
+      ChooseEviction(holders, newcomer, clientShare_.load(), limits_.evictAfter, std::chrono::steady_clock::now());
+  if (victim < 0) return false;
+  return connections[static_cast<std::size_t>(victim)]->Evict(std::string(kInvalidRequest) + kEOT);
 }
 
 void TIPListener::Serve(std::shared_ptr<Connection> connection) {

@@ -19,14 +19,16 @@
 #include <vector>
 
 #include "server/intake/ip_request_queue.h"
+#include "server/shell/loopback_clients.h"
 
 namespace quorlen {
 
 struct TIPListenerLimits {
   // A client has this long from its connect to send a whole request.
   std::chrono::milliseconds readTimeout{2000};
-  // With every slot taken, a new client takes the slot of the connection
-  // that has waited longest for its request, once it has waited this long.
+  // With every slot taken, a client takes the place of its own address's
+  // connection that has waited longest for its request, once it has waited
+  // this long (see ChooseEviction).
   std::chrono::milliseconds evictAfter{500};
   // While it waits for its answer, a connection looks this often whether its
   // client and the server are still there, at most maxPolls times (about 180 s).
@@ -60,6 +62,7 @@ class TIPListener {
  public:
   static constexpr const char* kRefusal = "NConnection Refused - Max IP connections exceeded";
   static constexpr const char* kInvalidRequest = "NInvalid IP Request";
+  static constexpr int kDefaultClientShare = 25;
 
   // `serverRunning` is asked between polls; a connection stops waiting once
   // it gives false.
@@ -70,6 +73,8 @@ class TIPListener {
 
   void SetLimits(const TIPListenerLimits& limits) { limits_ = limits; }
   void SetAllowList(TClientAllowList allowList);
+  // How many slots one client address may hold while others want one.
+  void SetClientShare(int share) { clientShare_.store(share); }
 
   // Listens on the IPv4 address (empty: every local address) and port (0:
   // any free one). A listener already active on the same address and port
@@ -92,15 +97,17 @@ class TIPListener {
   void PoolThread();
   void Serve(std::shared_ptr<Connection> connection);
   void StopPool();
-  // With every slot taken: closes the connection that has been sending its
-  // request longest, at least evictAfter; false when none has.
-  bool EvictSlowestSender();
+  // With every slot taken: closes the connection ChooseEviction picks for
+  // a new client of `newcomer`; false when it picks none.
+  bool EvictFor(const std::string& newcomer);
 
   TIPRequestQueue& queue_;
   std::function<bool()> serverRunning_;
   TIPListenerLimits limits_;
   mutable std::mutex lock_;
   TClientAllowList allowList_;
+  TLoopbackClients localClients_;
+  std::atomic<int> clientShare_{kDefaultClientShare};
   std::string address_;
   std::string lastError_;
   int listenFd_ = -1;

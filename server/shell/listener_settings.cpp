@@ -51,6 +51,16 @@ TListenerSettings ReadListenerSettings() {
   const std::string defaultAddress = clients.empty() ? "127.0.0.1" : "";
   settings.address = Trim(ini.ReadString("SETUP", "IPLISTENADDRESS", defaultAddress));
   if (settings.address == "0.0.0.0") settings.address.clear();
+  const std::string share = Trim(ini.ReadString("SETUP", "IPCONNECTIONSPERCLIENT", ""));
+  if (!share.empty()) {
+    if (ParseInt(share, value) && value >= 1 && value <= 50) {
+      settings.clientShare = static_cast<int>(value);
+    } else {
+      settings.shareNotice = "ERROR: IPCONNECTIONSPERCLIENT '" + share +
+                             "' of QorlnSrv.ini is not a number from 1 to 50; using " +
+                             std::to_string(settings.clientShare) + " instead";
+    }
+  }
   return settings;
 }
 
@@ -70,6 +80,7 @@ TIPListenerLimits ListenerLimitsFromEnvironment() {
   long long value = 0;
   if (EnvironmentNumber("QUORLEN_IP_READ_TIMEOUT_MS", value)) limits.readTimeout = std::chrono::milliseconds(value);
   if (EnvironmentNumber("QUORLEN_IP_POLL_LIMIT", value)) limits.maxPolls = static_cast<int>(value);
+  if (EnvironmentNumber("QUORLEN_IP_EVICT_AFTER_MS", value)) limits.evictAfter = std::chrono::milliseconds(value);
   return limits;
 }
 

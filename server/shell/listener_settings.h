@@ -4,7 +4,9 @@
 // addresses or networks a.b.c.d/n, separated by commas; only loopback
 // clients when absent) and the local address it listens on
 // ("IPLISTENADDRESS"; when absent, the loopback address unless an allow-list
-// names other clients, then every local address).
+// names other clients, then every local address), and how many of the
+// listener's slots one client address may hold while others want one
+// ("IPCONNECTIONSPERCLIENT", 1 to 50, 25 when absent).
 #include <string>
 
 #include "server/shell/ip_listener.h"
@@ -15,9 +17,12 @@ struct TListenerSettings {
   std::string address;
   int port = 26;
   TClientAllowList allowList;
+  int clientShare = TIPListener::kDefaultClientShare;
   // Empty, or the trace line of a stored port that cannot be used and the
   // port used instead.
   std::string portNotice;
+  // The same for a share that is not a number from 1 to 50.
+  std::string shareNotice;
 };
 
 TListenerSettings ReadListenerSettings();
@@ -31,8 +36,10 @@ int ListenerPort(const std::string& text);
 // or not such a number).
 std::chrono::milliseconds RequestSettleTime();
 
-// Limits from the environment, for tests that cannot wait ten seconds:
-// QUORLEN_IP_READ_TIMEOUT_MS and QUORLEN_IP_POLL_LIMIT.
+// Limits from the environment, for tests that cannot wait ten seconds or
+// mean to see a full listener refuse on a machine of any speed:
+// QUORLEN_IP_READ_TIMEOUT_MS, QUORLEN_IP_POLL_LIMIT and
+// QUORLEN_IP_EVICT_AFTER_MS.
 TIPListenerLimits ListenerLimitsFromEnvironment();
 
 }  // namespace quorlen

@@ -354,7 +354,9 @@ void TMonitorCore::StartCommand() {
 void TMonitorCore::Listen() {
   const TListenerSettings listen = ReadListenerSettings();
   if (!listen.portNotice.empty() && listenProblem_.empty()) Trace(listen.portNotice);
+  if (!listen.shareNotice.empty() && listenProblem_.empty()) Trace(listen.shareNotice);
   listener_.SetAllowList(listen.allowList);
+  listener_.SetClientShare(listen.clientShare);
   nextListen_ = std::chrono::steady_clock::now() + listenRetry_;
   const bool listening = listener_.Activate(listen.address, listen.port);
   std::string problem;

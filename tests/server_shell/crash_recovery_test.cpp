@@ -15,6 +15,7 @@
 
 #include "platform/event_log.h"
 #include "platform/system_root.h"
+#include "platform/test_stop_point.h"
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/intake_text.h"
 #include "tests/support/card_number_scan.h"
@@ -23,6 +24,7 @@
 namespace quorlen {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::RealServerTest;
 
 const std::string kCard = "4111111111111111";
@@ -77,12 +79,17 @@ class CrashRecoveryTest : public RealServerTest {
 TEST_F(CrashRecoveryTest, AServerKilledInALongRequestLosesNothingItAnswered) {
   StartServer();
   const std::string request = LongRequest();
+  // The server stops itself after each line it journals, twenty times, and
+  // is killed there: in the middle of the request however busy the machine.
+  testing::AskToStopAt("QorlnSrv", kStepLineJournalled);
   WriteRequest(kMerchant + "BIG.req", request);
   const std::string journal = root_.File(kMerchant + "BIG.qvh");
-  ASSERT_TRUE(Eventually([&] {
-    std::string answers;
-    return ReadWholeFile(journal, answers) && SplitTextLines(answers).size() >= 20;
-  }));
+  for (int line = 1; line <= 20; ++line) {
+    ASSERT_TRUE(Eventually([] { return testing::StoppedAtItsPoint("QorlnSrv"); }, testing::Stretched(60s)));
+    if (line == 20) break;
+    testing::AskToStopAt("QorlnSrv", kStepLineJournalled);
+    ASSERT_EQ(::kill(server_, SIGCONT), 0);
+  }
   ASSERT_EQ(::kill(server_, SIGKILL), 0);
   ::waitpid(server_, nullptr, 0);
   server_ = -1;

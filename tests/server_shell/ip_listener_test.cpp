@@ -1,15 +1,22 @@
 // The TCP request listener against real client sockets.
 #include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
+#include "platform/system_root.h"
 #include "server/shell/ip_listener.h"
+#include "server/shell/loopback_clients.h"
 #include "tests/support/pos_clients.h"
 #include "tests/support/real_server.h"
 #include "tests/support/temp_root.h"
@@ -25,6 +32,25 @@ using testing::TraceCapture;
 constexpr char kEOT = '\x04';
 
 using testing::Connect;
+
+// A connection to the listener from a local address of our choice (any of 127.0.0.0/8).
+int ConnectFrom(const char* source, int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &address.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 void Send(int fd, const std::string& bytes) { ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
 
@@ -62,13 +88,7 @@ class ListenerTest : public TempRootTest {
     });
   }
 
-  bool WaitFor(const std::function<bool()>& test) {
-    for (int i = 0; i < 400; ++i) {
-      if (test()) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return test();
-  }
+  bool WaitFor(const std::function<bool()>& test) { return testing::Eventually(test, 60s); }
 
   TIPRequestQueue queue_;
   std::atomic<bool> running_{true};
@@ -197,6 +217,52 @@ TEST_F(ListenerTest, ConnectionsThatOnlyWaitToSendDoNotKeepATalkingClientOut) {
   EXPECT_LT(waited, testing::Stretched(3s));
 }
 
+// One address opens idle connection after connection, as fast as it can; a
+// till of another address that sends a while after its connect is answered
+// every time, and the flood cannot close its connection.
+TEST_F(ListenerTest, AnHonestTillIsAnsweredWhileAnotherAddressFloods) {
+  // The server's own, but a read time no busy machine outlasts: only the
+  // eviction could close the till's connection.
+  TIPListenerLimits limits;
+  limits.readTimeout = 1h;
+  listener_.SetLimits(limits);
+  ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+  AnswerRequests();
+  std::atomic<bool> flooding{true};
+  std::thread flooder([&] {
+    std::vector<int> held;
+    while (flooding) {
+      for (auto it = held.begin(); it != held.end();) {
+        pollfd one{*it, POLLIN, 0};
+        if (::poll(&one, 1, 0) > 0) {
+          ::close(*it);
+          it = held.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      const int fd = ConnectFrom("127.0.0.2", listener_.Port());
+      if (fd >= 0) held.push_back(fd);
+      std::this_thread::sleep_for(1ms);
+    }
+    for (int fd : held) ::close(fd);
+  });
+  ASSERT_TRUE(WaitFor([&] { return listener_.OpenConnections() == 50; }));
+  int answered = 0;
+  for (int round = 0; round < 5; ++round) {
+    const int fd = ConnectFrom("127.0.0.1", listener_.Port());
+    ASSERT_GE(fd, 0);
+    // Long after the flood's connections are old enough to give way.
+    std::this_thread::sleep_for(700ms);
+    Send(fd, std::string("TK") + kEOT);
+    answered += ReadAll(fd) == std::string("KT\r\n\r\n") + kEOT;
+    ::close(fd);
+  }
+  flooding = false;
+  flooder.join();
+  EXPECT_EQ(answered, 5);
+}
+
 TEST_F(ListenerTest, FiftyClientsSendingOneRequestAfterAnotherAreNeverRefused) {
   listener_.SetLimits(TIPListenerLimits{});  // the server's own
   ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
@@ -250,6 +316,51 @@ TEST_F(ListenerTest, ClientsOutsideTheAllowListAreRefusedAndTraced) {
   ::close(fd);
   EXPECT_TRUE(WaitFor([&] { return trace.Contains("IP Request Error - Connection refused for client 127.0.0.1"); }));
   EXPECT_EQ(queue_.Count(), 0u);
+}
+
+// Whoever may drop a request file may use the port from this machine: a
+// member of the root's group is served; a user outside it is refused, and
+// said once however often it tries.
+TEST_F(ListenerTest, OnTheLoopbackOnlyTheInstallationsUsersAreServed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run clients as other users";
+  // Ids no account or group of the machine has: the root's group, a member, a stranger.
+  unsigned base = 61400;
+  while (::getgrgid(base) != nullptr || ::getpwuid(base) != nullptr || ::getpwuid(base + 1) != nullptr) base += 2;
+  const gid_t group = base;
+  const uid_t member = base, stranger = base + 1;
+  ASSERT_EQ(::chown(QuorlenRoot().c_str(), 0, group), 0);
+  TraceCapture trace;
+  ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+  AnswerRequests();
+  // What a client of the user gets: 0 answered, 1 refused, 2 anything else.
+  const auto clientOf = [&](uid_t user, gid_t userGroup) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgroups(1, &userGroup) != 0 || ::setgid(userGroup) != 0 || ::setuid(user) != 0) ::_exit(3);
+      const int fd = Connect(listener_.Port());
+      (void)!::send(fd, "AB\x04", 3, MSG_NOSIGNAL);
+      char reply[64] = {};
+      std::size_t got = 0;
+      for (ssize_t n = 1; n > 0 && got < sizeof reply - 1; got += static_cast<std::size_t>(n)) {
+        n = ::recv(fd, reply + got, sizeof reply - 1 - got, 0);
+        if (n <= 0) break;
+      }
+      if (std::strcmp(reply, "BA\r\n\r\n\x04") == 0) ::_exit(0);
+      ::_exit(std::strcmp(reply, "NConnection Refused\r\n\r\n") == 0 ? 1 : 2);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  };
+  EXPECT_EQ(clientOf(member, group), 0);
+  EXPECT_EQ(clientOf(stranger, stranger), 1);
+  EXPECT_EQ(clientOf(stranger, stranger), 1);
+  EXPECT_EQ(clientOf(member, group), 0);
+  std::size_t said = 0;
+  for (const std::string& line : trace.Lines()) {
+    said += line.find("Connection refused for the local user " + std::to_string(stranger)) != std::string::npos;
+  }
+  EXPECT_EQ(said, 1u);
 }
 
 TEST(ClientAllowListTest, AddressesAndNetworks) {
@@ -309,6 +420,81 @@ TEST_F(ListenerTest, APortThatIsTakenIsRefusedWithItsReason) {
   const int port = listener_.Port();
   EXPECT_TRUE(listener_.Activate("127.0.0.1", port));
   EXPECT_EQ(listener_.Port(), port);
+}
+
+}  // namespace
+}  // namespace quorlen
+
+namespace quorlen {
+namespace {
+
+class LoopbackClientsTest : public TempRootTest {};
+
+// A client that has gone before its connection is accepted (no process holds
+// its socket) has left, whoever it was: its request is read but never
+// processed. A client still there is judged by its user.
+TEST_F(LoopbackClientsTest, AClientGoneBeforeItsAcceptHasLeftAndOneStillThereIsJudgedByItsUser) {
+  using Verdict = TLoopbackClients::TVerdict;
+  // Ids no account of the machine has.
+  uid_t stranger = 61500;
+  while (::getpwuid(stranger) != nullptr || ::getgrgid(stranger) != nullptr) ++stranger;
+  const struct Case {
+    bool asStranger;
+    bool leaves;
+    Verdict expected;
+  } cases[] = {
+      {false, false, Verdict::Served},
+      {false, true, Verdict::Left},
+      {true, true, Verdict::Left},
+      {true, false, Verdict::Refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.asStranger) + " " + std::to_string(c.leaves));
+    if (c.asStranger && ::geteuid() != 0) continue;  // needs root to run a client as another user
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    int connected[2];
+    ASSERT_EQ(::pipe(connected), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(connected[0]);
+      if (c.asStranger && (::setgroups(0, nullptr) != 0 || ::setgid(stranger) != 0 || ::setuid(stranger) != 0)) ::_exit(3);
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(4);
+      (void)!::send(fd, "AB\x04", 3, MSG_NOSIGNAL);
+      if (c.leaves) ::_exit(0);
+      (void)!::write(connected[1], "x", 1);
+      char end = 0;
+      (void)!::read(fd, &end, 1);  // until the connection is closed
+      ::_exit(0);
+    }
+    ::close(connected[1]);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    if (c.leaves) {
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+      char byte = 0;
+      ASSERT_EQ(::read(connected[0], &byte, 1), 1);
+    }
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    TLoopbackClients clients;
+    EXPECT_EQ(clients.Admits(fd), c.expected);
+    ::close(fd);
+    ::close(listener);
+    ::close(connected[0]);
+    if (!c.leaves) {
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+  }
 }
 
 }  // namespace

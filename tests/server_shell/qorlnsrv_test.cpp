@@ -103,7 +103,10 @@ TEST_F(QorlnSrvTest, ASettingsEditBetweenTwoRequestsTakesEffectForTheSecond) {
 }
 
 TEST_F(QorlnSrvTest, TheFiftyFirstConnectionIsRefusedWhileFiftyAreServed) {
+  // Fifty connections from one address are old enough to be evicted on a
+  // busy machine before the fifty-first comes: here they never are.
   ::setenv("QUORLEN_IP_READ_TIMEOUT_MS", "30000", 1);
+  ::setenv("QUORLEN_IP_EVICT_AFTER_MS", "600000", 1);
   StartServer();
   std::vector<int> open;
   for (int i = 0; i < 50; ++i) open.push_back(ConnectWhenListening(Port()));
@@ -114,6 +117,7 @@ TEST_F(QorlnSrvTest, TheFiftyFirstConnectionIsRefusedWhileFiftyAreServed) {
   ::send(open[0], request.data(), request.size(), MSG_NOSIGNAL);
   EXPECT_EQ(ReadAll(open[0]), std::string("\"YTRNING\"\r\n\r\n") + kEOT);
   for (int fd : open) ::close(fd);
+  ::unsetenv("QUORLEN_IP_EVICT_AFTER_MS");
 }
 
 TEST_F(QorlnSrvTest, AnIdleClientGetsTheInvalidRequestAnswer) {

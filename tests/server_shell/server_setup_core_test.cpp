@@ -211,5 +211,24 @@ TEST_F(ServerSetupCoreTest, AStoredPortThatCannotWorkIsTracedWithThePortUsed) {
   EXPECT_TRUE(ReadListenerSettings().portNotice.empty());
 }
 
+TEST_F(ServerSetupCoreTest, TheShareOfOneClientAddressIsReadWithItsRangeChecked) {
+  struct Case {
+    std::string stored;  // "" writes no key at all
+    int share;
+    bool noticed;
+  } cases[] = {
+      {"", 25, false},       {"1", 1, false},        {"50", 50, false},   {" 10 ", 10, false},
+      {"0", 25, true},       {"51", 25, true},       {"-5", 25, true},    {"abc", 25, true},
+      {"99999999999999", 25, true}, {std::string("1") + '\0' + "0", 25, true}, {"10.5", 25, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    WriteInstalled("QorlnSrv.ini", c.stored.empty() ? "[SETUP]\r\n" : "[SETUP]\r\nIPCONNECTIONSPERCLIENT=" + c.stored + "\r\n");
+    const TListenerSettings settings = ReadListenerSettings();
+    EXPECT_EQ(settings.clientShare, c.share);
+    EXPECT_EQ(settings.shareNotice.empty(), !c.noticed) << settings.shareNotice;
+  }
+}
+
 }  // namespace
 }  // namespace quorlen

@@ -67,7 +67,8 @@ class KeyServiceProcess {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     if (posix_spawn(&pid_, program_.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
-    const auto deadline = MonotonicNow() + std::chrono::seconds(10);
+    // A start on a machine whose every core is busy has taken over 10 s.
+    const auto deadline = MonotonicNow() + std::chrono::seconds(60);
     while (pid_ > 0 && MonotonicNow() < deadline) {
       std::string text;
       if (ReadWholeFile(portFile, text) && !text.empty() && text.back() == '\n') {

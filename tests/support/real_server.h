@@ -22,7 +22,7 @@ namespace quorlen::testing {
 pid_t Start(const std::vector<std::string>& argv, const std::string& output);
 
 // The exit code, or -1 when the process did not end in time (or died of a signal).
-int WaitExit(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(15));
+int WaitExit(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 // The running processes of a program (by its file name) started on the
 // current system root; zombies left out.
@@ -70,7 +70,7 @@ std::string Exchange(int port, const std::string& request);
 std::chrono::milliseconds Stretched(std::chrono::milliseconds limit);
 
 // Whether the test becomes true within the limit, asked in short steps.
-bool Eventually(const std::function<bool()>& test, std::chrono::milliseconds limit = std::chrono::seconds(15));
+bool Eventually(const std::function<bool()>& test, std::chrono::milliseconds limit = std::chrono::seconds(60));
 // How long a server start may take, the key service it starts included: on a
 // machine whose every core is busy a start has taken over 15 s.
 inline constexpr std::chrono::seconds kServerStartLimit{60};
@@ -110,7 +110,7 @@ class RealServerTest : public TempRootTest {
   // The server's log file.
   std::string Log() const;
   bool Eventually(const std::function<bool()>& test,
-                  std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+                  std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     return testing::Eventually(test, limit);
   }
   // The answer file once it is there.

@@ -40,7 +40,7 @@ class SimulatedModem {
   // The bytes the modem's calls received, all calls together.
   std::string Received() const;
   // Waits (polling in short steps) until the event has been recorded.
-  bool WaitFor(const ModemEvent& event, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+  bool WaitFor(const ModemEvent& event, std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
 
  private:
   std::string record_;

@@ -1,9 +1,7 @@
 #include "tools/keyservice/key_service.h"
 
 #include <arpa/inet.h>
-#include <grp.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
+#include "platform/group_member.h"
 #include "platform/peer_user.h"
 #include "tools/keyservice/service_log.h"
 
@@ -31,33 +30,6 @@ std::string AddressText(const sockaddr_in& address) {
   char text[INET_ADDRSTRLEN] = "?";
   ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
   return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
-}
-
-// On an installed system the service runs as its own user, and the users of
-// the installation's group (who run the server) may change the key as well.
-bool IsMemberOfOwnGroup(uid_t uid) {
-  const gid_t own = ::getegid();
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
-  if (entry.pw_gid == own) return true;
-  std::vector<gid_t> groups(64);
-  int count = static_cast<int>(groups.size());
-  if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) {
-    groups.resize(static_cast<size_t>(count));
-    if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) return false;
-  }
-  return std::find(groups.begin(), groups.begin() + count, own) != groups.begin() + count;
-}
-
-std::string UserText(uid_t uid) {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  const std::string number = "user " + std::to_string(uid);
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return number;
-  return number + " (" + entry.pw_name + ")";
 }
 
 std::vector<std::string> SplitFields(const std::string& text) {
@@ -214,7 +186,7 @@ bool TKeyService::Answer(const std::string& request, const sockaddr_in& local,
     ServiceLog(TServiceLogLevel::Warning, "refused a request: the user of " + AddressText(remote) + " is unknown");
     return false;
   }
-  if (peer != ownUid_ && peer != 0 && !IsMemberOfOwnGroup(peer)) {
+  if (peer != ownUid_ && peer != 0 && !IsGroupMember(peer, ::getegid())) {
     RefuseUser(peer, remote);
     return false;
   }

@@ -29,7 +29,7 @@ using testing::TempRootTest;
 bool Eventually(const std::function<bool()>& test) {
   QElapsedTimer clock;
   clock.start();
-  while (!test() && clock.elapsed() < 5000) {
+  while (!test() && clock.elapsed() < 60000) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }

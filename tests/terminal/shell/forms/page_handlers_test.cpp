@@ -50,7 +50,7 @@ std::string Focused() {
 
 template <class Done>
 bool WaitFor(Done done) {
-  for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(10);
+  for (int i = 0; i < 6000 && !done(); ++i) QTest::qWait(10);
   return done();
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// Whether a user belongs to a group, for a check of who may do what a
+// member may do (drop a request file, use a service of the installation).
+#include <sys/types.h>
+
+#include <string>
+
+namespace quorlen {
+
+// True when the accounts make `group` the user's own group or list the user
+// in it (a member not yet logged in again can take the group with sg), or when
+// a process of the user runs with the group now (a user the system gave the
+// group without an account, as a service's sandbox does): either way the
+// user can already write what the group may write.
+bool IsGroupMember(uid_t uid, gid_t group);
+
+// "user <number> (<name>)", or "user <number>" when no account has it.
+std::string UserText(uid_t uid);
+
+// Whether the process status text (/proc/<pid>/status) is of a process
+// running as `uid` with `group` as its own or one of its supplementary groups.
+bool StatusShowsMember(const std::string& status, uid_t uid, gid_t group);
+
+}  // namespace quorlen

@@ -1,0 +1,31 @@
+#pragma once
+// Which connection a full listener closes so that a new client gets a slot.
+// Fair between client addresses: one address that opens connection after
+// connection (a flood, or a till that never sends) loses its own slots, never
+// those of an address holding fewer, and no address ever loses its only one.
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace quorlen {
+
+struct TSlotHolder {
+  std::string address;
+  // Still waiting for its request: only such a connection is ever closed
+  // (one waiting for its answer has a sale under way).
+  bool reading = false;
+  std::chrono::steady_clock::time_point accepted;
+};
+
+// The index in `holders` of the connection to close for a new client of
+// `newcomer`, or -1 when the new client is refused:
+//  - while its address holds fewer than `share` slots, the oldest waiting
+//    sender of the address holding the most slots, when that address holds
+//    more than the newcomer's and more than one;
+//  - otherwise only a connection of its own address, the oldest waiting
+//    sender once it has waited `evictAfter` (a client that talks takes the
+//    place of its own that only wait), and never its address's only one.
+int ChooseEviction(const std::vector<TSlotHolder>& holders, const std::string& newcomer, int share,
+                   std::chrono::milliseconds evictAfter, std::chrono::steady_clock::time_point now);
+
+}  // namespace quorlen

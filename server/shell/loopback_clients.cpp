@@ -1,0 +1,69 @@
+#include "server/shell/loopback_clients.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/system/sys_event_log.h"
+#include "common/system/transact_log.h"
+#include "platform/group_member.h"
+#include "platform/peer_user.h"
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+namespace {
+
+bool MayDropRequests(uid_t user) {
+  if (user == ::geteuid() || user == 0) return true;
+  struct stat root {};
+  if (::stat(QuorlenRoot().c_str(), &root) != 0) return false;
+  return user == root.st_uid || IsGroupMember(user, root.st_gid);
+}
+
+// Whether the client has closed its side of `fd` (its FIN, or a reset, has
+// come). Once so, the connection never reads as connected again.
+bool ClientClosed(int fd) {
+  pollfd one{fd, POLLRDHUP, 0};
+  return ::poll(&one, 1, 0) > 0 && (one.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+}  // namespace
+
+TLoopbackClients::TVerdict TLoopbackClients::Admits(int fd) {
+  sockaddr_in local{};
+  sockaddr_in remote{};
+  socklen_t length = sizeof remote;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &length) != 0 || remote.sin_family != AF_INET) {
+    return TVerdict::Refused;
+  }
+  if (!IsLoopback(remote)) return TVerdict::Served;
+  length = sizeof local;
+  uid_t user = 0;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) return TVerdict::Refused;
+  if (!FindPeerUid(local, remote, user)) {
+    // Looked at after the search: a client that closed before it is not
+    // found, and its FIN has come by then.
+    if (ClientClosed(fd)) return TVerdict::Left;
+    Refuse(-1, "a local client whose user cannot be found");
+    return TVerdict::Refused;
+  }
+  if (MayDropRequests(user)) return TVerdict::Served;
+  Refuse(user, "the local " + UserText(user));
+  return TVerdict::Refused;
+}
+
+void TLoopbackClients::Refuse(long long user, const std::string& who) {
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!told_.insert(user).second) return;
+  }
+  const std::string text = "Connection refused for " + who + ": not the server's user, root or a member of the group of " +
+                           QuorlenRoot();
+  TransactLog(true, 0, "IP Request Error - " + text);
+  if (TSysEventLog* audit = SysEventLog()) audit->LogSecurityStateChange(user < 0 ? "" : UserText(static_cast<uid_t>(user)), text, false);
+}
+
+}  // namespace quorlen

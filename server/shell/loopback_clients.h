@@ -1,0 +1,44 @@
+#pragma once
+// Who may use the request port from this machine: whoever may drop a request
+// file, and no one else. A request file needs the root's group, so a client
+// on the loopback address is served only when its process runs as the
+// server's user, root, the root's owner (the service user) or a member of the
+// root's group. Clients of other machines are the allow-list's to decide.
+#include <sys/types.h>
+
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace quorlen {
+
+class TLoopbackClients {
+ public:
+  static constexpr const char* kRefusal = "NConnection Refused";
+
+  enum class TVerdict {
+    Served,
+    // No process holds the client's socket any more and it has closed its
+    // side: whoever it was, it has left. Its request is read and traced as
+    // the request of a client that left; it is never processed (a closed
+    // connection never reads as connected again), so no money moves.
+    Left,
+    Refused,
+  };
+
+  // What becomes of the client at the far end of the accepted connection
+  // `fd`. A client whose process cannot be found while its side is still
+  // open (the kernel does not say who it is) is refused: a stranger is never
+  // served. Each refused user is traced and audited once; a client that keeps
+  // trying does not fill the log.
+  TVerdict Admits(int fd);
+
+ private:
+  void Refuse(long long user, const std::string& who);
+
+  std::mutex lock_;
+  // Users refused so far (-1: a client whose user was not found).
+  std::set<long long> told_;
+};
+
+}  // namespace quorlen
