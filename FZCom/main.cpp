@@ -6,8 +6,11 @@
 #include "FZCom/com/fennickcom_module.h"
 #include "FZCom/com/fz_general.h"
 #include "FZCom/forms/FConfigureFZCom.h"
+#include "platform/guarded_main.h"
 
 int main(int argc, char** argv) {
   quorlen::SetFZConfigurationDialog(quorlen::ShowConfigureFZCom);
-  return quorlen::RunFennickCom(std::vector<std::string>(argv + 1, argv + argc));
+  return quorlen::GuardedMain("FennickCom", [&] {
+    return quorlen::RunFennickCom(std::vector<std::string>(argv + 1, argv + argc));
+  });
 }

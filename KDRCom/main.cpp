@@ -5,7 +5,10 @@
 
 #include "KDRCom/com/kdrcom_module.h"
 #include "KDRCom/forms/FConfigureKdrCom.h"
+#include "platform/guarded_main.h"
 
 int main(int argc, char** argv) {
-  return quorlen::RunKdrCom(std::vector<std::string>(argv + 1, argv + argc), quorlen::ShowConfigureKdrCom);
+  return quorlen::GuardedMain("KdrCom", [&] {
+    return quorlen::RunKdrCom(std::vector<std::string>(argv + 1, argv + argc), quorlen::ShowConfigureKdrCom);
+  });
 }

@@ -50,6 +50,7 @@
 #include "bench/process_stats.h"
 #include "bench/report_detail_print.h"
 #include "bench/request_files.h"
+#include "common/crypto/key_unavailable.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/reports/report_cc_totals.h"
 #include "common/reports/report_detail_items.h"
@@ -60,7 +61,7 @@
 #include "terminal/reports/report_cc_totals_by_day.h"
 #include "terminal/submission/report_query_files.h"
 #include "tests/support/free_port.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/temp_root.h"
 
 extern char** environ;
@@ -476,7 +477,10 @@ void MeasureRoundTrip(const testing::TempRoot& root, long long expected, TBenchR
 void Measure(const TBenchOptions& options, TBenchReport& report) {
   const long long count = options.shortRun ? 10000 : 1000000;
   testing::TempRoot root;
-  const testing::NoKeyService noKeyService;  // the default key: the same in every child
+  const testing::NewInstallationKeyService noKeyService;  // the default key
+  // The forked children have no thread of that service: they keep the same
+  // built-in key without asking.
+  AllowBuiltInKeyWithoutServiceForTesting(true);
   Install(root.Path());
   Seed(count, options.seed);
 

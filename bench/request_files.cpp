@@ -34,10 +34,11 @@ std::string TrainingAnswer(int cents) {
 // Whether none of the request's files is left: looked at in the order the
 // server moves it along, so a file that moves meanwhile is still seen.
 bool Gone(const std::string& folder, const std::string& name) {
-  for (const char* extension : {".req", ".hld", ".qvh", ".ans"}) {
+  for (const char* extension : {".req", ".hld", ".qvh"}) {
     if (Exists(PathOf(folder, name, extension))) return false;
   }
-  return true;
+  // The whole answer waits under a hidden name while the hold file goes.
+  return !Exists(PathOf(folder, "." + name, ".ans.qvh")) && !Exists(PathOf(folder, name, ".ans"));
 }
 
 }  // namespace

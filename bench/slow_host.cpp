@@ -103,6 +103,8 @@ std::vector<std::chrono::nanoseconds> AnswerTimes(const std::string& folder, con
       }
       bool left = false;
       for (const char* extension : {".req", ".hld", ".qvh"}) left = left || Exists(PathOf(folder, requests.names[i], extension));
+      // The whole answer waits under a hidden name while the hold file goes.
+      left = left || Exists(PathOf(folder, "." + requests.names[i], ".ans.qvh"));
       if (!left && !ReadWholeFile(answer, text)) {
         throw EBenchMismatch(fmt::format("request {} of {} ({}.req) has no answer, and no file of it is left", i + 1,
                                          count, requests.names[i]));

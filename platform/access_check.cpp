@@ -1,4 +1,5 @@
 #include "platform/access_check.h"
+#include "platform/user_name.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -23,8 +24,9 @@ std::string ReadWriteProblem(const std::string& path, bool folder) {
   return {};
 }
 
-std::string ProcessUserName() {
-  const uid_t uid = ::geteuid();
+std::string ProcessUserName() { return UserNameOf(::geteuid()); }
+
+std::string UserNameOf(unsigned uid) {
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;

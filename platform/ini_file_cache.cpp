@@ -6,10 +6,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
 #include "platform/file_stamp.h"
+#include "platform/safe_file.h"
 #include "platform/settings_pass.h"
 
 namespace quorlen {
@@ -41,15 +44,65 @@ const std::shared_ptr<const TIniContent>& EmptyContent() {
   return empty;
 }
 
+std::mutex& ProblemMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::function<void(const std::string&)>& ProblemSink() {
+  static std::function<void(const std::string&)> sink;
+  return sink;
+}
+
+// The problem told for each file, so an episode is told once.
+std::unordered_map<std::string, std::string>& ToldProblems() {
+  static std::unordered_map<std::string, std::string> told;
+  return told;
+}
+
+void TellProblem(const std::string& path, const std::string& reason) {
+  std::function<void(const std::string&)> sink;
+  {
+    std::lock_guard<std::mutex> lock(ProblemMutex());
+    std::string& told = ToldProblems()[path];
+    if (told == reason) return;
+    told = reason;
+    sink = ProblemSink();
+  }
+  const std::string text = "ERROR: the settings file " + path + " is not read: " + reason +
+                           "; the settings read before stay in force";
+  // The sink may read settings itself (its log's place): a problem met there
+  // is not told again from inside it.
+  static thread_local bool telling = false;
+  if (telling) return;
+  telling = true;
+  if (sink) sink(text);
+  else (void)!::write(STDERR_FILENO, (text + "\n").data(), text.size() + 1);
+  telling = false;
+}
+
+void ProblemGone(const std::string& path) {
+  std::lock_guard<std::mutex> lock(ProblemMutex());
+  ToldProblems().erase(path);
+}
+
 // The text and the identity of the file that was read, taken from the one
-// open descriptor so that they belong together.
-bool ReadFile(const std::string& path, std::string& text, TFileStamp& identity) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// open descriptor so that they belong together. Settings may lie in folders
+// others write, so only a regular file is read (never a link, never waited
+// on as a FIFO), and at most kMaxSettingsBytes of it; `problem` says why not.
+bool ReadFile(const std::string& path, std::string& text, TFileStamp& identity, std::string& problem) {
+  const int fd = OpenFileSafely(path, O_RDONLY, TFileMode{}, kAnyOwner);
+  if (fd < 0) {
+    problem = SafeOpenReason(errno);
+    return false;
+  }
   ++fileReads;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0;
-  if (ok) {
+  if (ok && static_cast<std::uint64_t>(st.st_size) > kMaxSettingsBytes) {
+    problem = "it is larger than " + std::to_string(kMaxSettingsBytes) + " bytes";
+    ok = false;
+  } else if (ok) {
     text.clear();
     text.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
@@ -58,10 +111,18 @@ bool ReadFile(const std::string& path, std::string& text, TFileStamp& identity) 
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         ok = n == 0;
+        if (!ok) problem = std::strerror(errno);
         break;
       }
       text.append(buffer, static_cast<std::size_t>(n));
+      if (text.size() > kMaxSettingsBytes) {
+        problem = "it is larger than " + std::to_string(kMaxSettingsBytes) + " bytes";
+        ok = false;
+        break;
+      }
     }
+  } else {
+    problem = std::strerror(errno);
   }
   ::close(fd);
   identity = TFileStamp::Of(st);
@@ -69,6 +130,11 @@ bool ReadFile(const std::string& path, std::string& text, TFileStamp& identity) 
 }
 
 }  // namespace
+
+void SetSettingsProblemSink(std::function<void(const std::string&)> sink) {
+  std::lock_guard<std::mutex> lock(ProblemMutex());
+  ProblemSink() = std::move(sink);
+}
 
 std::shared_ptr<const TIniContent> LoadIniContent(const std::string& path) {
   if (path.empty()) return EmptyContent();
@@ -80,7 +146,8 @@ std::shared_ptr<const TIniContent> LoadIniContent(const std::string& path) {
   }
   TSettingsPass::Remember(TSettingsPass::kCheckedFile, path, "");
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+  if (::lstat(path.c_str(), &st) != 0) {
+    ProblemGone(path);
     std::lock_guard<std::mutex> lock(CacheMutex());
     Cache().erase(path);
     return EmptyContent();
@@ -98,7 +165,14 @@ std::shared_ptr<const TIniContent> LoadIniContent(const std::string& path) {
   }
   const std::int64_t readAt = RealTimeNanoseconds();
   TCachedFile fresh;
-  if (!ReadFile(path, fresh.text, fresh.identity)) return EmptyContent();
+  std::string problem;
+  if (!ReadFile(path, fresh.text, fresh.identity, problem)) {
+    TellProblem(path, problem);
+    std::lock_guard<std::mutex> lock(CacheMutex());
+    const auto it = Cache().find(path);
+    return it != Cache().end() ? it->second.content : EmptyContent();
+  }
+  ProblemGone(path);
   fresh.content = previous != nullptr && previousText == fresh.text
                       ? previous
                       : std::make_shared<const TIniContent>(TIniContent::Parse(fresh.text));

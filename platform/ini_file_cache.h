@@ -7,6 +7,7 @@
 // coarse) is read again and compared with the copy until it has been quiet for
 // a while, so a change on disk is always seen by the next read.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,9 +15,19 @@
 
 namespace quorlen {
 
-// The file's content as it is on disk now; empty content when it is missing
-// or cannot be read.
+// Largest settings file read.
+inline constexpr std::uint64_t kMaxSettingsBytes = 4u << 20;
+
+// The file's content as it is on disk now; empty content when it is missing.
+// Anything but a regular file of at most kMaxSettingsBytes (a link, a FIFO, a
+// folder) or a file that cannot be read is not read: the problem, naming the
+// file, goes once to the settings problem sink, and the content read before
+// (empty when there was none) stays in force.
 std::shared_ptr<const TIniContent> LoadIniContent(const std::string& path);
+
+// Receives "ERROR: the settings file ... is not read: <why>; ..." once per
+// file and problem (standard error while none is set). Any thread.
+void SetSettingsProblemSink(std::function<void(const std::string&)> sink);
 
 // Keeps the text just written to the file as its parsed copy, so that a save
 // is seen by the next read without reading the file back.

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/program_trust.h"
 
 extern char** environ;
 
@@ -253,7 +254,23 @@ std::string OwnExecutablePath() {
   return path;
 }
 
+namespace {
+
+std::mutex g_programFolderMutex;
+std::string g_programFolderForTesting;
+
+}  // namespace
+
+void SetProgramFolderForTesting(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(g_programFolderMutex);
+  g_programFolderForTesting = folder;
+}
+
 std::string OwnExecutableFolder() {
+  {
+    std::lock_guard<std::mutex> lock(g_programFolderMutex);
+    if (!g_programFolderForTesting.empty()) return g_programFolderForTesting;
+  }
   const std::string path = OwnExecutablePath();
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return {};

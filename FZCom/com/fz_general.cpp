@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "FZCom/com/fz_errors.h"
+#include "common/store/call_journal.h"
 #include "FZCom/storage/record_files.h"
 
 namespace quorlen {
@@ -48,6 +49,11 @@ HRESULT CGeneral::GetVersionInfo(std::string& pvarVersionInfo) {
 
 HRESULT CGeneral::DropLine() {
   (void)api_.DropLine();
+  return S_OK;
+}
+
+HRESULT CGeneral::SetRequestLine(ComText bstrRequestLine) {
+  quorlen::SetRequestLine(bstrRequestLine);
   return S_OK;
 }
 

@@ -28,6 +28,8 @@ class CGeneral final : public fennickcom::IGeneral {
   HRESULT ConfigureFZCom() override;
   HRESULT GetVersionInfo(std::string& pvarVersionInfo) override;
   HRESULT DropLine() override;
+  // The request line of the caller's next call (call_journal.h); S_OK.
+  HRESULT SetRequestLine(ComText bstrRequestLine) override;
 
  private:
   CFZApi& api_;

@@ -28,6 +28,7 @@
 #include "FZCom/storage/tran_history.h"
 #include "common/store/call_journal.h"
 #include "common/store/unknown_outcome_row.h"
+#include "linkservers/support/key_check.h"
 #include "linkservers/support/room_check.h"
 #include "linkservers/support/tran_data.h"
 #include "platform/local_server/hresult.h"
@@ -104,6 +105,10 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
   if (!call.Api.IsRunning()) return NotRunning();
   // Rows a busy database kept out go in before this transaction's.
   CFZTranHistory::FlushSpool();
+  if (const HRESULT key = RefuseWithoutKey(std::string("CStoreValue::") + call.Method.RecordName, "FennickCom");
+      key != S_OK) {
+    return key;
+  }
   if (const HRESULT room = RefuseWithoutRoom(std::string("CStoreValue::") + call.Method.RecordName, "FennickCom");
       room != S_OK) {
     return room;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "KDRCom/storage/error_log.h"
+#include "common/store/call_journal.h"
 #include "KDRCom/storage/record_files.h"
 #include "linkservers/support/com_errors.h"
 
@@ -63,6 +64,11 @@ HRESULT CGeneral::ConfigureKdrCom() {
 
 HRESULT CGeneral::DropLine() {
   (void)engine_.DropLine();
+  return S_OK;
+}
+
+HRESULT CGeneral::SetRequestLine(ComText bstrRequestLine) {
+  quorlen::SetRequestLine(bstrRequestLine);
   return S_OK;
 }
 

@@ -30,6 +30,8 @@ class CGeneral final : public kdrcom::IGeneral {
   // S_OK whatever the dialog did; without a display it logs that and returns at once.
   HRESULT ConfigureKdrCom() override;
   HRESULT DropLine() override;
+  // The request line of the caller's next call (call_journal.h); S_OK.
+  HRESULT SetRequestLine(ComText bstrRequestLine) override;
 
  private:
   VskComm& engine_;

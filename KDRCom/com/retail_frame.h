@@ -33,6 +33,7 @@
 #include "linkservers/link/msg_agent.h"
 #include "linkservers/support/bstr_arg.h"
 #include "linkservers/support/com_errors.h"
+#include "linkservers/support/key_check.h"
 #include "linkservers/support/room_check.h"
 #include "linkservers/support/tran_data.h"
 
@@ -208,6 +209,10 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   // Rows a busy database kept out go in first, so this transaction's checks
   // see them.
   CDatabase::FlushSpool();
+  // No card data goes out or into a row under any key but the installation's.
+  if (course.MovesMoney || course.StoresRow) {
+    if (const HRESULT key = RefuseWithoutKey(method_, "KdrCom"); key != S_OK) return key;
+  }
   // No money moves while the disk has no room for the outcome.
   if (course.MovesMoney) {
     if (const HRESULT room = RefuseWithoutRoom(method_, "KdrCom"); room != S_OK) return room;

@@ -1,7 +1,8 @@
 #pragma once
 // IGeneral: control of a local server's host link (start, stop, dropping the
 // line, rolling the record files over, the version text, the settings
-// dialog). Both servers have one, with their own identity: they differ in the
+// dialog), and the request line that the server's next call serves
+// (SetRequestLine: its journal entry and row carry it, call_journal.h). Both servers have one, with their own identity: they differ in the
 // slot of the version text and in the name of the settings method, so each
 // has its own declaration below. Methods return S_OK or a failure code whose
 // error text is in the caller's last-error slot.
@@ -28,7 +29,8 @@ inline constexpr const char* kGeneralClass = "KdrCom.General";
   METHOD(CreateTransHistory)                            \
   METHOD(GetVersionInfo, (ComTextRef, pvarVersionInfo)) \
   METHOD(ConfigureKdrCom)                               \
-  METHOD(DropLine)
+  METHOD(DropLine)                                      \
+  METHOD(SetRequestLine, (ComText, bstrRequestLine))
 
 class IGeneral {
  public:
@@ -55,7 +57,8 @@ inline constexpr const char* kGeneralClass = "FennickCom.General";
   METHOD(CreateTransHistory)                            \
   METHOD(ConfigureFZCom)                                \
   METHOD(GetVersionInfo, (ComTextRef, pvarVersionInfo)) \
-  METHOD(DropLine)
+  METHOD(DropLine)                                      \
+  METHOD(SetRequestLine, (ComText, bstrRequestLine))
 
 class IGeneral {
  public:

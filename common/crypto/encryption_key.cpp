@@ -11,13 +11,16 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
 #include "common/crypto/key_material.h"
+#include "common/crypto/key_unavailable.h"
 #include "common/base/qv_exception.h"
 #include "common/base/qv_constants.h"
 #include "common/crypto/qv_encrypt.h"
+#include "platform/user_name.h"
 #include "platform/clock.h"
 #include "platform/peer_user.h"
 #include "platform/system_root.h"
@@ -114,6 +117,10 @@ bool ReceiveUpToEot(int fd, std::string& reply, Deadline deadline) {
 
 std::string DefaultKey() { return TQVEncrypt::UnscrambleHex(DefaultKeyScrambled()); }
 
+// Only the unit tests' main sets it: their objects work under the built-in
+// key without a service, as before a key is set.
+std::atomic<bool> g_builtInKeyWithoutService{false};
+
 // The process-wide key cache. The fetch flag starts true: the first
 // GetCurrentKey of the process asks the service.
 struct KeyCache {
@@ -138,13 +145,7 @@ void SetDistrust(const std::string& text) {
   g_distrust = text;
 }
 
-std::string UserText(uid_t uid) {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return entry.pw_name;
-  return std::to_string(uid);
-}
+std::string UserText(uid_t uid) { return UserNameOf(uid); }
 
 uid_t RootOwner() {
   struct stat st {};
@@ -229,7 +230,14 @@ std::string FetchCurrentKey(TQVEncrypt& encryption) {
   if (!cache.fetch) return cache.key;
 
   std::string reply;
-  if (!KeyServiceExchange(KeyServiceRequest(GetKeyCommand), reply)) reply.clear();
+  if (!KeyServiceExchange(KeyServiceRequest(GetKeyCommand), reply)) {
+    // Never the built-in key instead: a row under it would be a second key
+    // in the installation's database.
+    if (!g_builtInKeyWithoutService.load()) {
+      throw EKeyUnavailable(KeyServiceDistrust().empty() ? kKeyServiceNotRunningText : kKeyServiceNotTrustedText);
+    }
+    reply.clear();
+  }
   const std::string defaultKey = DefaultKey();
   // A reply that does not decrypt is taken as the key itself.
   cache.key = reply.empty() ? defaultKey : encryption.DecryptStringWithKey(reply, defaultKey);
@@ -238,6 +246,8 @@ std::string FetchCurrentKey(TQVEncrypt& encryption) {
   cache.fetch = false;
   return cache.key;
 }
+
+void AllowBuiltInKeyWithoutServiceForTesting(bool allow) { g_builtInKeyWithoutService.store(allow); }
 
 void RearmKeyFetch() {
   KeyCache& cache = Cache();
@@ -324,7 +334,8 @@ std::string TEncryptionKey::ReEncryptValue(const std::string& value, const std::
 }
 
 bool TEncryptionKey::StoreKey(const std::string& newKey) {
-  TQVEncrypt encryption;
+  // Under the default key only: a store needs no card-data key of its own.
+  TQVEncrypt encryption(DefaultKey());
   const std::string encrypted = encryption.EncryptStringWithKey(newKey, DefaultKey());
   if (encrypted.empty()) return false;
 

@@ -36,8 +36,8 @@ namespace quorlen {
 
 class TQVEncrypt {
  public:
-  // Applies the current card-data key (GetCurrentKey): the first object of a
-  // process asks the key service once.
+  // Applies the current card-data key (GetCurrentKey), asked of the key
+  // service once per process; raises EKeyUnavailable while it cannot be had.
   TQVEncrypt();
   // Applies the given pass phrase without asking the key service (the key
   // service itself, and tools that always work under a key of their own).

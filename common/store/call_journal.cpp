@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
@@ -22,7 +23,26 @@ std::string ReasonOfEntry(const TQVTransactionValues& request) {
   return std::string(kEndedDuringCall) + "; " + ReversalDueNote(type);
 }
 
+// Between an entry's own identity and the request line it serves.
+constexpr char kLineMark = '@';
+
+thread_local std::string requestLine;
+
 }  // namespace
+
+void SetRequestLine(const std::string& line) { requestLine = line; }
+
+std::string CurrentRequestLine() { return requestLine; }
+
+std::string CallIdentityFor(const std::string& line) {
+  const std::string identity = NewRowIdentity();
+  return line.empty() ? identity : identity + kLineMark + line;
+}
+
+std::string RequestLineOf(const std::string& identity) {
+  const std::size_t mark = identity.find(kLineMark);
+  return mark == std::string::npos ? std::string() : identity.substr(mark + 1);
+}
 
 std::string UnknownOutcomeDescription(const std::string& reason, const std::string& note) {
   return UnknownOutcomeRow({}, reason, note).DESCRIPTION;
@@ -52,7 +72,10 @@ void ResolveServerCallsLeft(const std::string& operation) {
 TCallJournal::TCallJournal(std::string folder, const TQVRowWriter& writer, std::string eventSource)
     : entries_(std::move(folder), writer, eventSource), writer_(writer), eventSource_(std::move(eventSource)) {}
 
-TQVRowSpool::TSpooled TCallJournal::Begin(const TQVTransactionValues& request) { return entries_.Add(request); }
+TQVRowSpool::TSpooled TCallJournal::Begin(const TQVTransactionValues& request) {
+  // Only the line's first call carries it: that call's row is its outcome.
+  return entries_.Add(request, CallIdentityFor(std::exchange(requestLine, std::string())));
+}
 
 void TCallJournal::End(const TQVRowSpool::TSpooled& entry) {
   (void)::unlink(JoinPath(entries_.Folder(), entry.Name).c_str());

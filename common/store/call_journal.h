@@ -40,6 +40,31 @@ std::string UnknownOutcomeDescription(const std::string& reason, const std::stri
 // then "; " and `note` when there is one (at most the column's 100 characters).
 std::string EndedCallDescription(const std::string& note = {});
 
+// The request line a call serves, so that whatever step a stop hits, the
+// outcome the call stored can answer its line at the next start: a key the
+// server's intake makes of the held request file and the line's place in it
+// (letters only), empty for a call no request file waits on. The line is
+// handed to the next call journalled in this thread (the server's own calls;
+// in a link server, the line the server handed over before its call), which
+// takes it: its entry's identity ends with '@' and the line, and the row the
+// call stores keeps that identity as its mark (QVSPOOLED), so the row is found
+// by its line (TQVDatabase::RowOfRequestLine).
+void SetRequestLine(const std::string& line);
+std::string CurrentRequestLine();
+// The identity of a call's entry for a request line (a new identity alone
+// without one), and the line an identity names (empty for none).
+std::string CallIdentityFor(const std::string& requestLine);
+std::string RequestLineOf(const std::string& identity);
+
+// The request line for the calls of one step of this thread, cleared at its end.
+class TRequestLineScope {
+ public:
+  explicit TRequestLineScope(const std::string& line) { SetRequestLine(line); }
+  ~TRequestLineScope() { SetRequestLine({}); }
+  TRequestLineScope(const TRequestLineScope&) = delete;
+  TRequestLineScope& operator=(const TRequestLineScope&) = delete;
+};
+
 // The journal folder below a program's data folder.
 std::string JournalFolderOf(const std::string& dataFolder);
 
@@ -116,6 +141,9 @@ class TCallInFlight {
   // The host call is over, whatever its outcome: should the entry stay, no
   // reversal is owed for it.
   void Answered() { answered_ = true; }
+  // The host's answer is not given after all (its approval could not be
+  // kept): should the entry stay, its reversal is owed again.
+  void ReversalOwed() { answered_ = false; }
 
  private:
   TCallJournal& journal_;

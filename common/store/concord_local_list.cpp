@@ -29,13 +29,13 @@ constexpr std::array<const char*, cfFieldCount> kFieldNames = {
 // How a field is worked out from its column of the select.
 enum class TRule { Copy, Empty, DatePart, TimePart, MethodName, CardNumber, Decrypted, ExpMonth, ExpYear };
 
-struct TFieldSource {
+struct TLocalListField {
   TConcordField Field;
   const char* Column;  // the select's name; nullptr for a field without one
   TRule Rule;
 };
 
-constexpr TFieldSource kSources[] = {
+constexpr TLocalListField kSources[] = {
     {cfDATE, "DATE_TIME_LOCAL", TRule::DatePart},
     {cfTIME, "DATE_TIME_LOCAL", TRule::TimePart},
     {cfTRANSACTIONTYPE, "TRANTYPE", TRule::MethodName},
@@ -186,7 +186,7 @@ bool TConcordLocalTransactions::LoadFromDatabase() {
   const std::string sql = LocalSelect(StartDate, EndDate, MerchantID, params, GiftCalls);
   database.ForEachRow(sql, params, [&](const TQVStreamRow& result) {
     if (!named) {
-      for (const TFieldSource& source : kSources) {
+      for (const TLocalListField& source : kSources) {
         int& index = columns[static_cast<size_t>(source.Field)];
         index = source.Column == nullptr ? -1 : result.IndexOf(source.Column);
         if (source.Column != nullptr && index < 0)
@@ -194,7 +194,7 @@ bool TConcordLocalTransactions::LoadFromDatabase() {
       }
       named = true;
     }
-    for (const TFieldSource& source : kSources) {
+    for (const TLocalListField& source : kSources) {
       const int index = columns[static_cast<size_t>(source.Field)];
       column = index < 0 ? std::string() : std::string(result.Text(index));
       texts[static_cast<size_t>(source.Field)] = FieldText(source.Rule, column, decryptor);

@@ -34,7 +34,7 @@ constexpr TDataPacketField kDetailFields[] = {
     {"CHECK_ROUTINGDATA", true}, {"CHECK_CHECKNO"},
 };
 
-constexpr TDataPacketField kGiftFields[] = {
+constexpr TDataPacketField kGiftPacketFields[] = {
     {"CARDTYPE"},     {"REQTYPE"},      {"INPUTTYPE"},   {"RESPONSECODE"}, {"BATCHNUM"},
     {"BATCHREFNUM"},  {"TRANSID"},      {"COMMENT"},     {"ACCOUNT", true}, {"ACCOUNTEXP"},
     {"AMOUNT"},       {"PREVBALANCE"},  {"CURRBALANCE"}, {"DATE"},          {"TIME"},
@@ -51,7 +51,7 @@ bool AnyCardData(std::span<const TDataPacketField> fields) {
 }  // namespace
 
 std::span<const TDataPacketField> DetailPacketFields() { return kDetailFields; }
-std::span<const TDataPacketField> GiftDetailPacketFields() { return kGiftFields; }
+std::span<const TDataPacketField> GiftDetailPacketFields() { return kGiftPacketFields; }
 
 // ---- Writer -------------------------------------------------------------------
 

@@ -23,8 +23,8 @@ enum TSource {
   kTypeCaption,  // caption of the stored type code
   kAccount,      // decrypted, or sixteen '0' when not printable
   kNoCommas,     // balances: every ',' removed
-  kDatePart,
-  kTimePart,
+  kGiftDatePart,
+  kGiftTimePart,
   kEmpty,
 };
 
@@ -48,8 +48,8 @@ constexpr TRowText kRowTexts[] = {
     {gcAMOUNT, "AMT", kColumn},
     {gcPREVBALANCE, "GIFT_PREVBALANCEAMT", kNoCommas},
     {gcCURRBALANCE, "GIFT_BALANCEAMT", kNoCommas},
-    {gcDATE, "DATE_TIME", kDatePart},
-    {gcTIME, "DATE_TIME", kTimePart},
+    {gcDATE, "DATE_TIME", kGiftDatePart},
+    {gcTIME, "DATE_TIME", kGiftTimePart},
     {gcREGISTER, "REGISTER", kColumn},
     {gcSALESPERSON, "CLERK", kColumn},
     {gcCUSTOMCLERK, "CLERK_RAW", kColumn},
@@ -161,10 +161,10 @@ void TReportGCDetailItems::LoadFromDatabase(const std::string& selectionKind,
         case kNoCommas:
           value = RemoveCharacter(value, ',');
           break;
-        case kDatePart:
+        case kGiftDatePart:
           value = SqlDateToYYYYMMDD(value);
           break;
-        case kTimePart:
+        case kGiftTimePart:
           value = SqlDateToHHNNSS(value);
           break;
       }

@@ -14,9 +14,17 @@ inline constexpr int64_t kDefaultFreeSpaceFloorMB = 64;
 // The text of such a decline.
 inline constexpr const char* kDiskFullText = "The system cannot store transactions: the disk is full";
 
-// The floor in force (the setting; the default when it is missing or not a
-// number; 0 turns the check off).
+// Largest floor taken: beyond it the floor in bytes would not fit a 64-bit
+// count (and wrap round to a floor that lets everything through).
+inline constexpr int64_t kMaxFreeSpaceFloorMB = INT64_MAX / (1024 * 1024);
+
+// The floor in force (the setting; 0 turns the check off). A value that is
+// not a whole number from 0 to kMaxFreeSpaceFloorMB is traced once and the
+// default is used.
 int64_t FreeSpaceFloorMB();
+// The setting's text read as a floor: the default when it is empty, not a
+// whole number or out of range.
+int64_t ParseFreeSpaceFloorMB(const std::string& text);
 
 // True when the root's file system has the floor free (or its free space
 // cannot be told). When it has not, the first refusal of an episode traces

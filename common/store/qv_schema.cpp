@@ -393,14 +393,16 @@ std::span<const char* const> QVTableNames() { return kTables; }
 
 namespace {
 
+// Both read while another of the system's writers may hold the database a
+// moment (a reversal going beside the start): they wait for it as a write does.
 bool TableExists(TQVDatabase& db, const std::string& name) {
-  db.Exec("select name from sqlite_master where type = 'table' and name = ?", {name});
+  db.ExecWaiting("select name from sqlite_master where type = 'table' and name = ?", {name});
   return db.RecordCount() == 1;
 }
 
 // The version in QVSETUP; -1 when the table has no row.
 int64_t ReadVersion(TQVDatabase& db) {
-  db.Exec("select DBVERSION from QVSETUP");
+  db.ExecWaiting("select DBVERSION from QVSETUP");
   if (!db.Next()) return -1;
   return db.Column(1).AsInteger();
 }

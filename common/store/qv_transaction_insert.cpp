@@ -289,6 +289,21 @@ bool TQVDatabase::SpooledRowId(const std::string& spoolId, std::string& qvid) {
   return true;
 }
 
+bool TQVDatabase::RowOfRequestLine(const std::string& requestLine, std::string& qvid) {
+  qvid.clear();
+  if (requestLine.empty()) return false;
+  // Read at start while a reversal may be writing beside: a busy database is waited for.
+  ExecWaiting("select count(*) from pragma_table_info('QVSPOOLED') where upper(name) = 'QVID'");
+  if (!Next() || Column(1).AsInteger() == 0) return false;
+  // The line follows the first '@' of the mark (CallIdentityFor).
+  ExecWaiting("select QVID from QVSPOOLED where instr(SPOOLID, '@') > 0 and "
+       "substr(SPOOLID, instr(SPOOLID, '@') + 1) = ? and QVID is not null order by QVID limit 1",
+       {requestLine});
+  if (!Next()) return false;
+  qvid = Column(1).AsString();
+  return true;
+}
+
 bool TQVDatabase::InsertRow(const TQVTransactionValues& values, const TQVRowWriter& writer, std::string* storedId,
                             const std::string* spoolId) {
   try {

@@ -6,6 +6,7 @@
 // program that writes rows describes itself to it as data (TQVRowWriter).
 // An empty value is stored as NULL. Amounts, counts and balances are whole
 // cents as decimal text.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -127,6 +128,8 @@ std::vector<TQVTransactionField> TransactionFields();
 const TQVRowWriter& ServerRowWriter();
 
 // The version texts the server's insert writes into every row it stores.
+// The DESCRIPTION column holds at most this many characters.
+inline constexpr std::size_t kQVDescriptionWidth = 100;
 inline constexpr const char* kInsertQVVersion = "6.0";
 inline constexpr const char* kInsertRecordVersion = "2";
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "common/store/unknown_outcome_row.h"
+#include "common/store/qv_transaction_insert.h"
 
 namespace quorlen {
 
@@ -115,7 +115,7 @@ TReversalNote ReadReversalNote(const std::string& description) {
 std::string WithReversalNote(const std::string& description, const std::string& note) {
   std::string reason = description;
   if (ReadReversalNote(description).State != TReversalState::None) reason.resize(description.rfind(kSeparator));
-  const std::size_t room = kUnknownOutcomeDescriptionWidth - std::min(kUnknownOutcomeDescriptionWidth, note.size() + kSeparator.size());
+  const std::size_t room = kQVDescriptionWidth - std::min(kQVDescriptionWidth, note.size() + kSeparator.size());
   if (reason.size() > room) reason.resize(room);
   return reason + std::string(kSeparator) + note;
 }

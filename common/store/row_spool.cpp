@@ -120,8 +120,9 @@ constexpr std::uint32_t kTransactionEvent = 9;
 // The line of a row's text that holds its identity; not a column.
 constexpr const char* kIdentityName = "SPOOLID";
 
-// An identity no other spooled row of any program or run takes.
-std::string NewIdentity() {
+}  // namespace
+
+std::string NewRowIdentity() {
   unsigned char random[16];
   std::size_t done = 0;
   while (done < sizeof random) {
@@ -141,6 +142,8 @@ std::string NewIdentity() {
   }
   return identity;
 }
+
+namespace {
 
 std::string RowSummary(const TQVTransactionValues& row) {
   return row.ACCOUNTX + " - " + row.AMT + " - action code " + row.RESULTCODE + " - approval code " + row.APPROVALCODE;
@@ -349,7 +352,7 @@ void TQVRowSpool::Quarantine(const std::string& name, const std::string& why, co
 }
 
 TQVRowSpool::TSpooled TQVRowSpool::Add(const TQVTransactionValues& row, const std::string& given) {
-  const std::string identity = given.empty() ? NewIdentity() : given;
+  const std::string identity = given.empty() ? NewRowIdentity() : given;
   // The plain text is never written: the file holds card numbers.
   const std::string bytes = Encrypt(Serialize(row, identity));
   const std::lock_guard<std::mutex> lock(spoolMutex);

@@ -95,6 +95,11 @@ class TQVRowSpool {
   std::string eventSource_;
 };
 
+// An identity no other spooled row or journal entry of any program or run
+// takes: letters only, so that no run of digits in it can be taken for a card
+// number by a scan of the database.
+std::string NewRowIdentity();
+
 // The server's own spool (gift-card HTTPS and EFSNet rows), beside its database.
 TQVRowSpool ServerSpool();
 

@@ -1,6 +1,7 @@
 #include "common/store/unknown_outcome_row.h"
 
 #include "common/base/text_helpers.h"
+#include "common/store/qv_transaction_insert.h"
 #include "common/store/reversal_notes.h"
 #include "platform/ascii_text.h"
 
@@ -28,8 +29,8 @@ TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::
   for (std::string V::*column : kAnswerColumns) (request.*column).clear();
   request.RESULTCODE = kOutcomeUnknownCode;
   request.DESCRIPTION = std::string(kOutcomeUnknownText) + (reason.empty() ? "" : " - " + reason);
-  if (request.DESCRIPTION.size() > kUnknownOutcomeDescriptionWidth) {
-    request.DESCRIPTION.resize(kUnknownOutcomeDescriptionWidth);
+  if (request.DESCRIPTION.size() > kQVDescriptionWidth) {
+    request.DESCRIPTION.resize(kQVDescriptionWidth);
   }
   if (!reversalNote.empty()) request.DESCRIPTION = WithReversalNote(request.DESCRIPTION, reversalNote);
   return request;

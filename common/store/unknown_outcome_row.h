@@ -22,8 +22,6 @@ namespace quorlen {
 inline constexpr const char* kOutcomeUnknownCode = "UNK";
 // The beginning of its description; the reason follows after " - ".
 inline constexpr const char* kOutcomeUnknownText = "OUTCOME UNKNOWN";
-// The width of the description column the row's description is cut to.
-inline constexpr std::size_t kUnknownOutcomeDescriptionWidth = 100;
 // The reason of a request that went out and got no answer that could be
 // used (a time-out, a line cut in the middle of the answer).
 inline constexpr const char* kNoUsableAnswer = "no usable answer from the host";

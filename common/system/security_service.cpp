@@ -1,5 +1,6 @@
 #include "common/system/security_service.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
 #include "platform/event_log.h"
+#include "platform/access_check.h"
+#include "platform/user_name.h"
 #include "platform/ascii_text.h"
 #include "platform/named_lock.h"
 #include "platform/process.h"
@@ -65,6 +68,19 @@ void LogDistrust(const std::string& text) {
   TransactLog(true, 0, "ERROR: " + text);
   const TEventSource source(SysEventLog() != nullptr ? SysEventLog()->SourceName() : std::string("Quorlen Server"));
   (void)source.Report(TEventType::Error, 0, 0, {text});
+}
+
+// Who may start this root's key service: root, or the user the root belongs
+// to (a root prepared for one user). On the system's root (the package's,
+// the service user's) its unit runs the service; a member of the root's group
+// never starts one, which would run as the member, outlive the member's
+// program and keep the unit's service off its port.
+std::string StartRefusal() {
+  struct stat root {};
+  if (::geteuid() == 0 || ::stat(QuorlenRoot().c_str(), &root) != 0 || root.st_uid == ::geteuid()) return {};
+  return "The " + std::string(KeyServiceProgramName) + " key service of " + QuorlenRoot() +
+         " is not running; it is started only as its owner " + UserNameOf(root.st_uid) + " (" + kUnit +
+         "), not by " + ProcessUserName() + ".";
 }
 
 }  // namespace
@@ -170,6 +186,8 @@ TSecurityServiceCheck EnsureSecurityService(std::chrono::milliseconds wait) {
     check.reason = KeyServicePeerReason(peer);
     return check;
   }
+  check.reason = StartRefusal();
+  if (!check.reason.empty()) return check;
   check.reason = StartSecurityService();
   check.running = IsSecurityServiceRunning();
   if (check.running) return check;

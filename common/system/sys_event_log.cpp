@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "common/system/transact_log.h"
+#include "platform/ini_file_cache.h"
 
 namespace quorlen {
 
@@ -44,6 +45,9 @@ TSysEventLog::TSysEventLog(std::string sourceName)
   // Entries that miss the system log are kept in a file of the system root;
   // whoever reads the program's log must learn where.
   SetEventLogWarningSink([](const std::string& text) { TransactLog(true, 0, text); });
+  // So is a settings file that is refused (a link, a FIFO): the program goes
+  // on with what it read before, and says so.
+  SetSettingsProblemSink([](const std::string& text) { TransactLog(true, 0, text); });
 }
 
 TSysEventLog::~TSysEventLog() = default;

@@ -8,8 +8,10 @@
 #include <cerrno>
 
 #include "common/system/ou_reg.h"
+#include "common/system/transact_log.h"
 #include "platform/named_lock.h"
 #include "platform/process.h"
+#include "platform/program_trust.h"
 #include "platform/settings_pass.h"
 #include "platform/system_root.h"
 
@@ -24,22 +26,25 @@ std::string WithoutTrailingSeparators(std::string path) {
   return path;
 }
 
-bool IsExecutableFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
 bool HasExeExtension(const std::string& name) {
   return name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0;
 }
 
 // Callers name the system's programs as they are known on Windows
-// ("RivuvirUR.exe", "C:\TWL\KDRConfigModem.exe"); such a program is not in
-// the data folders but beside the running program, where ProgramPath finds it.
+// ("RivuvirUR.exe", "C:\TWL\KDRConfigModem.exe"); such a program is never
+// taken from the data folders (the group writes them) but only from beside
+// the running program, where ProgramPath finds it.
 std::string ResolveProgram(const std::string& mapped, const std::string& name) {
-  if (IsExecutableFile(mapped) || !HasExeExtension(name)) return mapped;
-  const std::string installed = ProgramPath(name);
-  return IsExecutableFile(installed) ? installed : mapped;
+  return HasExeExtension(name) ? ProgramPath(name) : mapped;
+}
+
+// Starts the program when it may run (program_trust.h); traced otherwise.
+bool StartTrusted(const std::vector<std::string>& argv, const std::string& workingFolder) {
+  if (const std::string refusal = UntrustedProgramReason(argv.front()); !refusal.empty()) {
+    TransactLog(true, 0, "ERROR: " + refusal);
+    return false;
+  }
+  return StartDetached(argv, workingFolder);
 }
 
 std::string ReadInstallDir() {
@@ -91,8 +96,10 @@ void ShellOpenInInstallDir(const std::string& file) {
   const std::string folder = InstallDir();
   const std::string path = InstallDirFilePath(file);
   const std::string workingFolder = DirectoryExists(folder) ? folder : std::string();
-  if (IsExecutableFile(path)) {
-    StartDetached({path}, workingFolder);
+  // Anything else is a document, opened by the desktop's opener as one: a
+  // file of the installation folder is never run, whatever its mode.
+  if (HasExeExtension(file)) {
+    (void)StartTrusted({path}, workingFolder);
   } else {
     StartDetached({kXdgOpen, path}, workingFolder);
   }
@@ -102,6 +109,10 @@ void RunAndWait(const std::string& program, const std::vector<std::string>& para
   if (program.empty()) return;
   std::vector<std::string> argv{ResolveProgram(MapPath(program), program)};
   argv.insert(argv.end(), parameters.begin(), parameters.end());
+  if (const std::string refusal = UntrustedProgramReason(argv.front()); !refusal.empty()) {
+    TransactLog(true, 0, "ERROR: " + refusal);
+    return;
+  }
   int error = 0;
   const pid_t pid = SpawnProcess(argv, {}, error);
   if (pid > 0) WaitForProcess(pid);

@@ -27,21 +27,21 @@ inline constexpr const char* kRestartProgramFile = "RivuvirUR.exe";
 std::string ProgramPath(const std::string& name);
 
 // Where ShellOpenInInstallDir finds `file`: a relative name in the
-// installation folder, except that a program of the system named "X.exe"
-// that is not there is the one of ProgramPath.
+// installation folder; a program of the system named "X.exe" is always the
+// one of ProgramPath, never a file of the folder the group writes.
 std::string InstallDirFilePath(const std::string& file);
 
-// Opens a document with the desktop's default application (a program is
-// started instead), with the installation folder as working folder. A program
-// of the system named "X.exe" that is not in the installation folder is the one
-// of ProgramPath. Nothing is reported; callers test for the file first where
-// it matters.
+// Opens a document with the desktop's opener, as a document (never run,
+// whatever its mode), the installation folder as working folder. A program
+// of the system named "X.exe" is the one of ProgramPath, started only when
+// it may run (program_trust.h; a refusal is traced). Nothing else is reported;
+// callers test for the file first where it matters.
 void ShellOpenInInstallDir(const std::string& file);
 
 // Starts a program with its arguments (no shell) and waits until it ends,
-// keeping the caller's windows responsive. A program of the system named
-// "X.exe" that is not at the mapped path is the one of ProgramPath. An empty
-// program does nothing; a program that cannot be started is not reported.
+// keeping the caller's windows responsive. "X.exe" is the one of ProgramPath;
+// a program that may not run (program_trust.h) is traced and not started. An
+// empty program does nothing; one that cannot be started is not reported.
 void RunAndWait(const std::string& program, const std::vector<std::string>& parameters = {});
 
 // Appends the text and CR LF to a file in one write, creating the file when

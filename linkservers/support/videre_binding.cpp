@@ -38,7 +38,9 @@ bool CVIDere::EncryptString(const std::string& text, const std::string& passphra
   std::string buffer(3 * text.size() + 30, '\0');
   encrypt(text.c_str(), buffer.data(), LibraryPassphrase(passphrase).c_str());
   encrypted = buffer.c_str();
-  return true;
+  // The library gives nothing for a text it could not encrypt (no card-data
+  // key): a failure, never a blank stored in the value's place.
+  return !encrypted.empty();
 }
 
 std::string CVIDere::DecryptString(const std::string& text, const std::string& passphrase) const {

@@ -23,8 +23,8 @@ class CVIDere {
  public:
   CVIDere();  // binds the library when no object of the process has yet
 
-  // The library's encryption of `text` (into 3n + 30 bytes). An empty text
-  // gives an empty result and true without a call.
+  // The library's encryption of `text` (into 3n + 30 bytes); false when the
+  // library could not (no card-data key). An empty text: empty result, true.
   [[nodiscard]] bool EncryptString(const std::string& text, const std::string& passphrase,
                                    std::string& encrypted) const;
   // The library's decryption of `text` (into 3n bytes); an empty text stays empty.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/program_trust.h"
 
 extern char** environ;
 
@@ -22,6 +23,9 @@ constexpr auto kPollStep = std::chrono::milliseconds(10);
 constexpr auto kGraceAfterExit = std::chrono::milliseconds(1000);
 
 pid_t SpawnServer(const std::string& programPath) {
+  // The registration lies in the root, which the group writes: whatever it
+  // names is started only when nobody else could have put it there.
+  if (!UntrustedProgramReason(programPath).empty()) return -1;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_t actions;
   ::posix_spawnattr_init(&attributes);

@@ -1,5 +1,6 @@
 #include "server/intake/held_request_cipher.h"
 
+#include "common/crypto/key_unavailable.h"
 #include "common/crypto/qv_encrypt.h"
 
 namespace quorlen {
@@ -11,7 +12,13 @@ bool KeptRequestContent(const std::string& clear, std::string& content) {
     content = clear;
     return true;
   }
-  const std::string line = TQVEncrypt().EncryptString(clear);
+  std::string line;
+  try {
+    line = TQVEncrypt().EncryptString(clear);
+  } catch (const EKeyUnavailable&) {
+    // Kept under no other key: the caller treats it as any request that
+    // cannot be encrypted.
+  }
   content = line + "\r\n";
   return !line.empty();
 }
@@ -20,7 +27,11 @@ bool DecryptRequestContent(const std::string& content, std::string& clear) {
   std::string line = content;
   if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) line.resize(line.size() - 2);
   if (line.empty() || line.find_first_of("\r\n") != std::string::npos) return false;
-  return TQVEncrypt().TryDecryptString(line, clear);
+  try {
+    return TQVEncrypt().TryDecryptString(line, clear);
+  } catch (const EKeyUnavailable&) {
+    return false;
+  }
 }
 
 std::string HeldRequestText(const std::string& content) {

@@ -1,6 +1,7 @@
 #include "server/intake/qv_tran_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 
@@ -103,38 +104,104 @@ bool TQVTranFile::Finish(TRequest& request) {
 
 void TQVTranFile::Clear() { format_.reset(); }
 
-bool TQVTranFile::DescribeHeldRequest(const std::string& holdPath, THeldRequest& held) {
-  const auto separator = holdPath.find_last_of('/');
-  const auto dot = holdPath.rfind('.');
-  if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return false;
-  const std::string extension = UpperCase(holdPath.substr(dot));
+std::string TQVTranFile::RequestLineOf(int index) const {
+  return format_ != nullptr ? format_->RequestLineOf(index) : std::string();
+}
+
+namespace {
+
+// The format whose file protocol names files with this extension (".HLD",
+// upper-cased) as `which` of its protocol says; null for none.
+std::shared_ptr<TRequestFile> FormatNaming(const std::string& extension,
+                                           const char* TRequestFileProtocol::*which) {
   for (const TFormatRow& row : kFormats) {
     if (row.make == nullptr) continue;
-    const std::unique_ptr<TRequestFile> format = row.make();
+    std::shared_ptr<TRequestFile> format = row.make();
     const TRequestFileProtocol* protocol = format->Protocol();
-    if (protocol == nullptr || UpperCase(protocol->holdExtension) != extension) continue;
-    const std::string base = holdPath.substr(0, dot);
+    if (protocol != nullptr && UpperCase(protocol->*which) == extension) return format;
+  }
+  return nullptr;
+}
+
+// The path up to its extension's dot, and the extension upper-cased; false without one.
+bool SplitExtension(const std::string& path, std::string& base, std::string& extension) {
+  const auto separator = path.find_last_of('/');
+  const auto dot = path.rfind('.');
+  if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return false;
+  base = path.substr(0, dot);
+  extension = UpperCase(path.substr(dot));
+  return true;
+}
+
+}  // namespace
+
+bool TQVTranFile::DescribeHeldRequest(const std::string& holdPath, THeldRequest& held) {
+  std::string base;
+  std::string extension;
+  if (!SplitExtension(holdPath, base, extension)) return false;
+  const std::shared_ptr<TRequestFile> format = FormatNaming(extension, &TRequestFileProtocol::holdExtension);
+  if (format == nullptr) return false;
+  const TRequestFileProtocol* protocol = format->Protocol();
+  held = THeldRequest();
+  held.requestPath = base + protocol->requestExtension;
+  held.holdPath = holdPath;
+  held.answerPath = base + protocol->answerExtension;
+  held.protocol = protocol;
+  held.holdFill = format->HoldFileFill();
+  held.format = format;
+  std::string content;
+  int kept = -1;
+  ReadFolderFile(holdPath, content, &held.holdIdentity, &kept);
+  struct stat st;
+  const bool stated = ::fstat(kept, &st) == 0;
+  ::close(kept);
+  if (stated) held.fileKey = HeldFileKey(st);
+  std::string clear;
+  held.holdEncrypted = DecryptRequestContent(content, clear) || Trim(content).empty();
+  held.total = format->CountRequestTransactions(HeldRequestText(content));
+  if (::lstat((base + ".qvh").c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    held.journalPath = base + ".qvh";
+    held.journalOwn = st.st_uid == ::geteuid();
+    ReadFolderFile(held.journalPath, held.journal);
+    held.answered = format->CountJournalAnswers(held.journal);
+    // Every transaction answered: the answers stand for the whole answer.
+    if (held.total > 0 && held.answered == held.total) held.answer = format->AnswerFromJournal(held.journal);
+  }
+  return true;
+}
+
+bool TQVTranFile::DescribeReadyAnswer(const std::string& readyPath, THeldRequest& held) {
+  const std::string answerPath = AnswerOfReadyPath(readyPath);
+  std::string base;
+  std::string extension;
+  if (answerPath.empty() || !SplitExtension(answerPath, base, extension)) return false;
+  const std::shared_ptr<TRequestFile> format = FormatNaming(extension, &TRequestFileProtocol::answerExtension);
+  if (format == nullptr) return false;
+  const TRequestFileProtocol* protocol = format->Protocol();
+  // The hold goes before the answer takes its name: one still there is
+  // described as any hold is, to be filled and deleted.
+  const std::string holdPath = base + protocol->holdExtension;
+  struct stat st;
+  if (::lstat(holdPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (!DescribeHeldRequest(holdPath, held)) return false;
+  } else {
     held = THeldRequest();
     held.requestPath = base + protocol->requestExtension;
     held.holdPath = holdPath;
-    held.answerPath = base + protocol->answerExtension;
     held.protocol = protocol;
     held.holdFill = format->HoldFileFill();
-    std::string content;
-    ReadFolderFile(holdPath, content, &held.holdIdentity);
-    held.total = format->CountRequestTransactions(HeldRequestText(content));
-    std::string journal;
-    struct stat st;
-    if (::lstat((base + ".qvh").c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      held.journalPath = base + ".qvh";
-      ReadFolderFile(held.journalPath, journal);
-      held.answered = format->CountJournalAnswers(journal);
-      // Every transaction answered: the answers stand for the whole answer.
-      if (held.total > 0 && held.answered == held.total) held.answer = format->AnswerFromJournal(journal);
-    }
-    return true;
+    held.format = format;
+    held.holdEncrypted = true;
+    if (::lstat((base + ".qvh").c_str(), &st) == 0 && S_ISREG(st.st_mode)) held.journalPath = base + ".qvh";
   }
-  return false;
+  held.answerPath = answerPath;
+  held.readyPath = readyPath;
+  held.answerReady = true;
+  int kept = -1;
+  ReadFolderFile(readyPath, held.answer, nullptr, &kept);
+  held.readyOwn = ::fstat(kept, &st) == 0 && st.st_uid == ::geteuid();
+  ::close(kept);
+  return true;
 }
 
 }  // namespace quorlen

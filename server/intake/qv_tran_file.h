@@ -37,6 +37,9 @@ class TQVTranFile {
   // True whenever a format object exists, whatever the format's own result.
   bool Finish(TRequest& request);
   void Clear();
+  // The request line (call_journal.h) of transaction `index`; empty for a
+  // request that no file holds.
+  std::string RequestLineOf(int index) const;
 
   // The text after the last '.' of the file name part, upper-cased; empty without '.'.
   static std::string GetExtension(const std::string& fileName);
@@ -45,6 +48,10 @@ class TQVTranFile {
   // What a hold file of a transaction format tells of its request; false for
   // any other file. Raises when the files cannot be read.
   static bool DescribeHeldRequest(const std::string& holdPath, THeldRequest& held);
+  // What a whole answer left under its ready name (ReadyAnswerPath) tells of
+  // its request, with its hold when that is still there; false for any other
+  // file. Raises when the files cannot be read.
+  static bool DescribeReadyAnswer(const std::string& readyPath, THeldRequest& held);
 
  private:
   std::string AuditLocation(const TQVTran& tran) const;

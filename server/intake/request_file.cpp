@@ -1,6 +1,7 @@
 #include "server/intake/request_file.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,25 +71,86 @@ std::string TRequestFile::AnswerFromJournal(const std::string& journal) {
   return journal;
 }
 
+namespace {
+
+// Each value in hexadecimal digits written as the letters 'a' to 'p': no run
+// of digits that a scan for card numbers could take for one.
+std::string Letters(unsigned long long value) {
+  std::string text;
+  do {
+    text.insert(text.begin(), static_cast<char>('a' + (value & 0x0f)));
+    value >>= 4;
+  } while (value != 0);
+  return text;
+}
+
+}  // namespace
+
+std::string ReadyAnswerPath(const std::string& answerPath) {
+  const auto separator = answerPath.find_last_of('/');
+  return answerPath.substr(0, separator + 1) + "." + answerPath.substr(separator + 1) + kTemporaryExtension;
+}
+
+std::string AnswerOfReadyPath(const std::string& readyPath) {
+  const auto separator = readyPath.find_last_of('/');
+  const std::string name = readyPath.substr(separator + 1);
+  const std::size_t length = std::strlen(kTemporaryExtension);
+  if (name.size() <= length + 1 || name[0] != '.' ||
+      ::strcasecmp(name.c_str() + name.size() - length, kTemporaryExtension) != 0) {
+    return {};
+  }
+  return readyPath.substr(0, separator + 1) + name.substr(1, name.size() - length - 1);
+}
+
+std::string HeldFileKey(const struct stat& hold) {
+  return Letters(hold.st_dev) + "-" + Letters(hold.st_ino) + "-" + Letters(hold.st_ctim.tv_sec) + "-" +
+         Letters(hold.st_ctim.tv_nsec);
+}
+
+std::string HeldLineKey(const std::string& fileKey, int index) {
+  return fileKey + "-" + Letters(static_cast<unsigned long long>(index));
+}
+
+std::string TRequestFile::AnswerEntryOf(const std::string& requestPath, int index,
+                                        const std::function<void(TQVTran&)>& outcome) {
+  requestKind_ = TRequest::kFileRequest;
+  requestPath_ = requestPath;
+  SetFileName(requestPath);
+  TQVTran tran;
+  if (!GetTran(index, tran)) return {};
+  outcome(tran);
+  const std::size_t before = journaled_.size();
+  collecting_ = true;
+  AddTransactionResultToAnswerFile(tran);
+  collecting_ = false;
+  return journaled_.substr(before);
+}
+
+std::string TRequestFile::RequestLineOf(int index) const {
+  struct stat st;
+  if (requestKind_ != TRequest::kFileRequest || holdKeptOpen_ < 0 || ::fstat(holdKeptOpen_, &st) != 0) return {};
+  return HeldLineKey(HeldFileKey(st), index);
+}
+
 bool TRequestFile::PutHeldAnswerInPlace(const THeldRequest& held) {
   if (held.protocol == nullptr || held.answer.empty()) return false;
-  // Written whole and synced beside the journal first, under a hidden name
-  // that no pass takes: the journal stays until the answer stands.
-  const auto separator = held.answerPath.find_last_of('/');
-  const std::string temporary = held.answerPath.substr(0, separator + 1) + "." +
-                                held.answerPath.substr(separator + 1) + kTemporaryExtension;
-  try {
-    WriteFolderFile(temporary, held.answer);
-  } catch (const std::exception& e) {
-    TraceError("CreateTempAnsFile", e);
-    (void)::unlink(temporary.c_str());
-    return false;
+  // Written whole and synced under its ready name first: the journal stays
+  // until the answer stands.
+  const std::string ready = ReadyAnswerPath(held.answerPath);
+  if (!held.answerReady) {
+    try {
+      WriteFolderFile(ready, held.answer);
+    } catch (const std::exception& e) {
+      TraceError("CreateTempAnsFile", e);
+      (void)::unlink(ready.c_str());
+      return false;
+    }
   }
   TAnswerCommit commit;
   commit.protocol = held.protocol;
   commit.hold = held.holdPath;
   commit.tracedHold = held.holdPath;
-  commit.temporary = temporary;
+  commit.temporary = ready;
   commit.answer = held.answerPath;
   commit.bytes = held.answer;
   commit.holdIdentity = held.holdIdentity;
@@ -97,9 +159,12 @@ bool TRequestFile::PutHeldAnswerInPlace(const THeldRequest& held) {
   commit.fill = held.holdFill;
   commit.written = true;
   if (!CommitAnswer(commit)) {
-    (void)::unlink(temporary.c_str());
+    // With the hold still there, the request is dealt with as one whose answer
+    // was never whole; without it, the ready answer is all that is left of it.
+    if (FileExists(held.holdPath)) (void)::unlink(ready.c_str());
     return false;
   }
+  if (held.journalPath.empty()) return true;
   try {
     DeleteFolderFile(held.journalPath);
   } catch (const std::exception& e) {
@@ -250,7 +315,10 @@ void TRequestFile::CloseJournal() {
 }
 
 void TRequestFile::JournalAnswer(const std::string& entry) {
-  if (journal_ < 0) return;
+  if (journal_ < 0) {
+    if (collecting_) journaled_ += entry;
+    return;
+  }
   if (WriteAll(journal_, entry)) {
     journaled_ += entry;
     TestStopPoint(kStepLineJournalled);
@@ -395,8 +463,20 @@ bool TRequestFile::CommitAnswer(const TAnswerCommit& commit) {
 bool TRequestFile::PutInPlace(const TAnswerCommit& commit) {
   if (!FileExists(commit.temporary)) TransactLog(true, 1, "ERROR creating file " + commit.temporary + ".");
   TestStopPoint("answer-written");
-  DeleteHoldFile(commit);
-  const bool placed = RenameTempToAnswer(commit);
+  // Ready before the hold goes: from here on a stop at any step leaves the
+  // whole answer where the next start finds it, however the request is named.
+  TAnswerCommit ready = commit;
+  ready.temporary = ReadyAnswerPath(commit.answer);
+  if (ready.temporary != commit.temporary && std::rename(commit.temporary.c_str(), ready.temporary.c_str()) != 0) {
+    const int error = errno;
+    TraceError("CreateTempAnsFile", EQuorlenError("Cannot rename " + commit.temporary + " to " + ready.temporary +
+                                                  ": " + std::strerror(error)));
+    ready.temporary = commit.temporary;
+  }
+  TestStopPoint("answer-ready");
+  DeleteHoldFile(ready);
+  TestStopPoint("hold-deleted");
+  const bool placed = RenameTempToAnswer(ready);
   if (commit.approved) placed ? TGivenAnswers::Placed(commit.answer) : TGivenAnswers::Dropped(commit.answer);
   return placed;
 }

@@ -4,7 +4,11 @@
 // transactions one by one, collects one answer per answered transaction and
 // finishes the request by writing the answer (a file request) or sending it
 // back (an IP request).
+#include <sys/stat.h>
+
 #include <exception>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,6 +42,15 @@ struct TRequestFileProtocol {
   const char* renameToAnswerErrorStep;  // step traced when that rename raises
 };
 
+class TRequestFile;
+
+// Which held request file a line belongs to, for the request line its calls
+// carry (call_journal.h): the file (device and inode) and the moment the
+// server secured it (its change time, which only the server's own writes and
+// renames move), in letters only. Then the line's place: HeldLineKey.
+std::string HeldFileKey(const struct stat& hold);
+std::string HeldLineKey(const std::string& fileKey, int index);
+
 // A request that the server held when it stopped, as it left it: the request
 // file as its client named it, the partial answer file (empty when there is
 // none), how many of its transactions were answered and how many it has.
@@ -54,7 +67,33 @@ struct THeldRequest {
   const TRequestFileProtocol* protocol = nullptr;
   TFileIdentity holdIdentity;
   char holdFill = '\0';
+  // What the answers of the lines the stop left unanswered are rebuilt
+  // with: the format holding the request (read by CountRequestTransactions),
+  // the answers given so far (the journal's bytes) and the hold's key.
+  std::shared_ptr<TRequestFile> format;
+  std::string journal;
+  std::string fileKey;
+  // Whether the server wrote what it left: the hold holds the request
+  // encrypted under the installation's key (or nothing to keep secret), and
+  // the journal, when there is one, is the server's user's own file.
+  bool holdEncrypted = false;
+  bool journalOwn = true;
+  // The stop came while the whole answer was being put in place: it stands
+  // under its ready name (ReadyAnswerPath), `answer` is what it holds, and
+  // the hold (when it is still there) is to go as a finished request's does.
+  // `readyPath` names it; `readyOwn` says whether it is the server's user's file.
+  bool answerReady = false;
+  std::string readyPath;
+  bool readyOwn = false;
 };
+
+// The name under which a file request's whole answer waits while the hold
+// file goes: hidden beside the answer (no pass of the request loop takes it)
+// and naming it, so that a stop between the two steps leaves the answer for
+// the next start to put in place. ".qvh" as the temporary answer.
+std::string ReadyAnswerPath(const std::string& answerPath);
+// The answer a ready name stands for; empty when the path is no such name.
+std::string AnswerOfReadyPath(const std::string& readyPath);
 
 class TRequestFile {
  public:
@@ -92,10 +131,21 @@ class TRequestFile {
   // when it ends at the end of a line.
   virtual std::string AnswerFromJournal(const std::string& journal);
 
+  // The answer entry of transaction `index` of the request last read by
+  // CountRequestTransactions, a file request of `requestPath`, as its answer
+  // file holds it once `outcome` has set the record's result. Empty when the
+  // line cannot be read.
+  std::string AnswerEntryOf(const std::string& requestPath, int index, const std::function<void(TQVTran&)>& outcome);
+  // The request line (call_journal.h) of transaction `index` of the file
+  // request this object holds; empty for any other request.
+  std::string RequestLineOf(int index) const;
+
   // Puts the answer of a request held when the server stopped in place as a
-  // finished request's answer is: written whole and synced under the
-  // temporary name, the hold file deleted (filled first), the answer renamed
-  // into place. False (traced) when it could not be put in place.
+  // finished request's answer is: written whole and synced under its ready
+  // name (unless it stands there already), the hold file deleted (filled
+  // first), the answer renamed into place, the journal deleted. False
+  // (traced) when it could not be put in place; once the hold is gone, the
+  // ready answer stays for the next start.
   static bool PutHeldAnswerInPlace(const THeldRequest& held);
 
   // Puts in place the answers that could not be written when their requests
@@ -249,6 +299,8 @@ class TRequestFile {
   // The temporary answer file while answers are put into it, and what it holds.
   int journal_ = -1;
   std::string journaled_;
+  // Answer entries are kept in journaled_ without a journal (AnswerEntryOf).
+  bool collecting_ = false;
   bool approvalGiven_ = false;
 };
 

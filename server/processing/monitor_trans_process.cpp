@@ -9,6 +9,7 @@
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/call_journal.h"
+#include "common/store/card_key_ready.h"
 #include "common/store/outcome_room.h"
 #include "common/system/transact_log.h"
 #include "server/core/tran_utilities.h"
@@ -171,6 +172,9 @@ void TMonitorTransProcess::Answer() {
 // One line: read, validated, processed and answered. A failure at any step
 // still answers the line, declined, so the request's answer has every line.
 void TMonitorTransProcess::AnswerLine(int index) {
+  // The line's calls carry it, so that a stop cannot part its stored outcome
+  // from its answer.
+  const TRequestLineScope line(tranFile_.RequestLineOf(index));
   bool readFailed = false;
   try {
     tran_.ClearResults();
@@ -209,6 +213,14 @@ void TMonitorTransProcess::ProcessTransaction() {
       Decline(tran_, kInvalidStore);
       return;
     }
+    // Card data is stored, held and sent only under the installation's key.
+    if (code != ttGetQVVersionInfo) {
+      std::string noKey;
+      if (!CardDataKeyReady("ProcessTransaction", EventSourceServer, noKey)) {
+        Decline(tran_, noKey.c_str());
+        return;
+      }
+    }
     // No host is called for an outcome that would find no room on the disk.
     const bool toHost = code != ttGetQVVersionInfo && (FindCardRoute(code) != nullptr || FindGiftRoute(code) != nullptr);
     if (toHost && !offline_) {
@@ -238,6 +250,19 @@ void TMonitorTransProcess::ProcessTransaction() {
   });
 }
 
+// The link server's next call serves this request line: its journal entry
+// and its row carry it (call_journal.h). A link server that cannot take it
+// now fails the call itself, which says why.
+template <typename General>
+void TMonitorTransProcess::HandRequestLine(General* general) {
+  if (general == nullptr) return;
+  try {
+    (void)general->SetRequestLine(CurrentRequestLine());
+  } catch (const std::exception& e) {
+    TransactLog(false, 0, std::string("SetRequestLine- ") + e.what());
+  }
+}
+
 // The two COM servers share the modem: the first processor's server must let
 // go of a held line before the gift-card processor is dialled.
 void TMonitorTransProcess::DropKdrComLine() {
@@ -251,6 +276,7 @@ void TMonitorTransProcess::RunCardRoute(int code) {
     TRouteLinks links{*twl_, *fz_, *fzWeb_, store_, retail_, storeValue_};
     switch (merchantSettings_->CreditCardProcessor) {
       case kFirstProcessor:
+        HandRequestLine(kdrGeneral_.get());
         RunCell(route->firstProcessor, links, tran_);
         break;
       case kConcordEFSNet:
@@ -270,6 +296,7 @@ void TMonitorTransProcess::RunGiftRoute(int code) {
     if (merchantSettings_->GiftCardProcessor == kFennick) {
       const std::string& connection = giftSettings_->CommTypePrimary;
       if (connection == ConnTypeModem) {
+        HandRequestLine(fennickGeneral_.get());
         RunCell(route->modem, links, tran_);
       } else if (connection == ConnTypeIP) {
         RunCell(route->web, links, tran_);

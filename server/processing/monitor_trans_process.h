@@ -70,6 +70,8 @@ class TMonitorTransProcess {
   void DebugTestTransaction();
   void OfflineTransaction(bool approve);
   void DropKdrComLine();
+  template <typename General>
+  void HandRequestLine(General* general);
   void RunCardRoute(int code);
   void RunGiftRoute(int code);
   // The working record of a request the server makes itself, linked to it

@@ -30,6 +30,7 @@
 #include "server/shell/moved_file_print.h"
 #include "server/shell/server_command_line.h"
 #include "server/shell/server_usage.h"
+#include "platform/guarded_main.h"
 
 namespace quorlen {
 namespace {
@@ -122,4 +123,6 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace quorlen
 
-int main(int argc, char** argv) { return quorlen::Main(argc, argv); }
+int main(int argc, char** argv) {
+  return quorlen::GuardedMain("QorlnSrv", [&] { return quorlen::Main(argc, argv); });
+}

@@ -26,6 +26,7 @@
 #include "platform/ini_file_cache.h"
 #include "platform/prompt.h"
 #include "platform/process.h"
+#include "platform/program_trust.h"
 #include "platform/settings_pass.h"
 #include "platform/system_root.h"
 #include "server/intake/commit_group.h"
@@ -244,7 +245,6 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
   created_ = true;
   SetKeyChangeSources({[this] { return KeyBoundFiles(Folders()); },
                        [this] { return KeyChangeBusyReason(); }});
-  CleanUpFolders();
   Guarded("CopySettingsToFolders", [this] { CopySettingsToFolders(SettingsCopyFolders()); });
 
   // 23
@@ -259,6 +259,9 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
   // with the message about a database of another layout.
   if (const std::string problem = DatabaseAccessProblem(); !problem.empty()) throw EQuorlenError(problem);
   VerifyDatabase();
+  // After the database took what the stop left (spool, journal): a request
+  // the stop interrupted is answered from the rows its lines stored.
+  CleanUpFolders();
   Guarded("ValidateAndConvert", [] { TSecurity::ValidateAndConvert(); });
   StartCommand();
   return TStartup::Running;
@@ -405,11 +408,16 @@ void TMonitorCore::StopForKeyChange() {
 
 void TMonitorCore::RestartServer() {
   std::vector<std::string> argv = ProgramArguments();
-  const std::string program = InstallDirFilePath(kRestartProgramFile);
+  const std::string program = ProgramPath(kRestartProgramFile);
   if (argv.empty()) argv.push_back(program);
   argv.front() = program;
-  // A missing restart program does not keep the server from ending.
-  if (!StartDetached(argv, {})) Trace("ERROR: Unable to start the restart program " + program);
+  // A missing restart program, or one that may not run, does not keep the
+  // server from ending.
+  if (const std::string refusal = UntrustedProgramReason(program); !refusal.empty()) {
+    Trace("ERROR: Unable to start the restart program " + program + ": " + refusal);
+  } else if (!StartDetached(argv, {})) {
+    Trace("ERROR: Unable to start the restart program " + program);
+  }
   ShutdownMessage();
 }
 

@@ -11,6 +11,7 @@
 #include "common/system/transact_log.h"
 #include "platform/ini_file.h"
 #include "platform/process.h"
+#include "platform/program_trust.h"
 
 namespace quorlen {
 
@@ -95,12 +96,12 @@ void TScheduledReports::Execute() {
     const TConcordINI stores;
     const LocalDateTime today = LocalNow();
     if (!IsReportDay(*setup_, today)) return;
-    const std::string program = InstallDirFilePath(kReportProgram);
+    const std::string program = ProgramPath(kReportProgram);
     for (const std::vector<std::string>& switches : ScheduledReportRuns(*setup_, merchants, stores, today)) {
       const std::string report = switches.front();
-      if (::access(program.c_str(), X_OK) != 0) {
+      if (const std::string refusal = UntrustedProgramReason(program); !refusal.empty()) {
         TransactLog(true, 0, "Scheduled report " + report + " skipped: the report program " + program +
-                                 " cannot be started");
+                                 " cannot be started (" + refusal + ")");
         continue;
       }
       std::vector<std::string> argv{program};

@@ -13,8 +13,10 @@
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
+#include "server/intake/folder_file_io.h"
 #include "server/intake/qv_tran_file.h"
 #include "server/intake/set_aside_folder.h"
+#include "server/shell/stored_line_answers.h"
 
 namespace quorlen {
 
@@ -54,6 +56,11 @@ bool IsLink(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+bool IsRegular(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Files and links; a folder or a FIFO of such a name is none of the server's.
 bool IsFileOrLink(const std::string& path) {
   struct stat st;
@@ -78,10 +85,21 @@ void ReportInterrupted(const THeldRequest& held, const std::string& folder) {
                     true);
 }
 
-void ReportAnsweredAtStart(const THeldRequest& held) {
+// A hold or journal the server did not write: nothing in it is answered.
+void ReportNotWrittenByServer(const THeldRequest& held, const std::string& folder) {
+  const std::string why = !held.holdEncrypted ? "its hold file does not hold the request as the server keeps it"
+                                              : "its answers were not written by the server's user";
   ReportHeldRequest(held,
-                    "Request file " + held.requestPath + " was interrupted after all " + std::to_string(held.total) +
-                        " lines were answered; its answer is put in place: " + held.answerPath,
+                    "ERROR: Request file " + held.requestPath + " was not left by this server (" + why +
+                        "); it is not answered, see " + folder,
+                    true);
+}
+
+void ReportAnsweredAtStart(const THeldRequest& held) {
+  const std::string when = held.answerReady ? " was interrupted while its whole answer was put in place"
+                                            : " was interrupted after all " + std::to_string(held.total) +
+                                                  " lines were answered";
+  ReportHeldRequest(held, "Request file " + held.requestPath + when + "; its answer is put in place: " + held.answerPath,
                     false);
 }
 
@@ -102,14 +120,25 @@ class TStaleFiles {
   void Folder(const std::string& mapped) {
     std::error_code error;
     std::vector<std::string> files;
+    std::vector<std::string> ready;
     for (const auto& entry : fs::directory_iterator(mapped, error)) {
       const std::string name = entry.path().filename().string();
       // A hidden name is a file its client is still writing, to be renamed
-      // into place: the request queue leaves it alone, and so does this.
-      if (name[0] == '.') continue;
+      // into place: the request queue leaves it alone, and so does this;
+      // except the server's own answers that a stop left ready.
+      if (name[0] == '.') {
+        if (!AnswerOfReadyPath(entry.path().string()).empty() && IsRegular(entry.path())) {
+          ready.push_back(entry.path().string());
+        }
+        continue;
+      }
       if (StaleKindOf(name) != nullptr && IsFileOrLink(entry.path())) files.push_back(entry.path().string());
     }
     std::sort(files.begin(), files.end());
+    std::sort(ready.begin(), ready.end());
+    // An answer the stop left ready is whole: it goes in place first, and
+    // its hold and journal with it.
+    for (const std::string& file : ready) Ready(file, files);
     // The requests a crash interrupted first, each with its partial answer.
     for (const std::string& file : files) {
       if (IsLink(file)) continue;
@@ -127,7 +156,30 @@ class TStaleFiles {
   int Moved() const { return movedCount_; }
 
  private:
+  void Ready(const std::string& ready, const std::vector<std::string>& files) {
+    THeldRequest held;
+    try {
+      if (!TQVTranFile::DescribeReadyAnswer(ready, held)) return;
+    } catch (const std::exception& e) {
+      TransactLog(true, 0, std::string("ERROR: MoveStaleRequestFiles- ") + e.what());
+      return;
+    }
+    // Another user's goes aside alone, and so does one beside a hold the
+    // server did not write; the hold is dealt with (and told of) as any other.
+    if (!held.readyOwn || !held.holdEncrypted) {
+      if (Move(ready, TContent::Answer) && !held.readyOwn) ReportNotWrittenByServer(held, aside_.Path());
+      return;
+    }
+    if (Answer(held, files)) return;
+    // It stays ready, with its hold and journal, for the next start.
+    moved_.insert(held.holdPath);
+    moved_.insert(held.journalPath);
+    TransactLog(true, 0, "ERROR: Request file " + held.requestPath + ": its whole answer " + ready +
+                             " cannot be put in place now; the next start puts it in place");
+  }
+
   void Interrupted(const std::string& hold, const std::vector<std::string>& files) {
+    if (moved_.count(hold)) return;
     THeldRequest held;
     try {
       if (!TQVTranFile::DescribeHeldRequest(hold, held)) return;
@@ -135,11 +187,30 @@ class TStaleFiles {
       TransactLog(true, 0, std::string("ERROR: MoveStaleRequestFiles- ") + e.what());
       return;
     }
-    if (!held.answer.empty() && Answer(held, files)) return;
+    // Only what the server itself wrote is answered: a hold or journal
+    // another user made (or changed into a form the server never writes)
+    // goes aside unanswered.
+    const bool own = held.holdEncrypted && held.journalOwn;
+    // The lines whose outcome was stored before the stop, and not yet
+    // answered, are answered from their rows.
+    const int rebuilt = own ? AnswerStoredLines(held) : 0;
+    if (own && !held.answer.empty()) {
+      if (Answer(held, files)) return;
+      // The hold went, and the answer waits ready for the next start.
+      if (!IsFileOrLink(hold)) {
+        moved_.insert(held.journalPath);
+        return;
+      }
+    }
+    if (rebuilt > 0) KeepRebuiltAnswers(held);
     // A hold file that cannot be moved stays, and so does its partial answer.
     if (!Move(hold, TContent::Request) && IsFileOrLink(hold)) return;
     if (!held.journalPath.empty()) Move(held.journalPath, TContent::Answer);
-    ReportInterrupted(held, aside_.Path());
+    if (own) {
+      ReportInterrupted(held, aside_.Path());
+    } else {
+      ReportNotWrittenByServer(held, aside_.Path());
+    }
   }
 
   // Every transaction was answered before the stop, each after its outcome
@@ -155,6 +226,19 @@ class TStaleFiles {
     moved_.insert(held.journalPath);
     ReportAnsweredAtStart(held);
     return true;
+  }
+
+  // The answers rebuilt from rows go aside with the request, in its journal.
+  static void KeepRebuiltAnswers(THeldRequest& held) {
+    const std::string journal = held.journalPath.empty()
+                                    ? held.holdPath.substr(0, held.holdPath.find_last_of('.')) + ".qvh"
+                                    : held.journalPath;
+    try {
+      WriteFolderFile(journal, held.journal);
+      held.journalPath = journal;
+    } catch (const std::exception& e) {
+      TransactLog(true, 0, std::string("ERROR: MoveStaleRequestFiles- ") + e.what());
+    }
   }
 
   void QueryAgain(const std::string& hold) {

@@ -15,7 +15,10 @@ namespace quorlen {
 // is moved; a name already taken there gets " (2)", " (3)", ... before its
 // extension. A request that the server was answering when it stopped (its
 // hold file, with the answers already given in its ".qvh") is traced as an
-// error and audited as interrupted, with how far it got. Links are moved, never
+// error and audited as interrupted, with how far it got; one whose answer is
+// whole (every line answered, in its ".qvh" or from the rows its lines
+// stored, or the answer left ready while it was put in place) gets that
+// answer instead, as the finished request would have. Links are moved, never
 // followed. Traces each move. Gives the number of files moved.
 int MoveStaleRequestFiles(const std::vector<std::string>& folders, const std::string& historyFolder);
 

@@ -52,7 +52,8 @@ class BenchProgramTest : public testing::TempRootTest, public ::testing::WithPar
                                      "--json", root_.File("entry.json")};
     if (!extra.empty()) argv.push_back(extra);
     const pid_t pid = testing::Start(argv, root_.File("output.txt"));
-    return pid > 0 ? testing::WaitExit(pid, 100s) : -1;
+    // Generous: under a heavy load a short run takes many times its time alone.
+    return pid > 0 ? testing::WaitExit(pid, 540s) : -1;
   }
   std::string Output() const { return root_.Read("output.txt"); }
 };

@@ -7,7 +7,9 @@
 // last byte while a sale is with the (slow) host: the answer cannot be stored
 // nor spooled when it comes. Once space returns, the host's record of its
 // charges and the rows agree (host_agreement.h): every charge is its row, at
-// once, once space returned, or as a row of unknown outcome.
+// once, once space returned, or as a row of unknown outcome, and no point of
+// sale is told "approved" of a sale whose row does not say so. The same with
+// EFSNet, called by the server itself.
 //
 // Where namespaces are not allowed (some CI machines) the test is skipped,
 // saying so.
@@ -67,7 +69,8 @@ class DiskFiller {
   std::string path_;
 };
 
-class FullDiskTest : public HostAgreementTest {
+// The first processor through KdrCom, or EFSNet called by the server itself.
+class FullDiskTest : public HostAgreementTest, public ::testing::WithParamInterface<bool> {
  protected:
   void TearDown() override {
     HostAgreementTest::TearDown();
@@ -113,7 +116,7 @@ class FullDiskTest : public HostAgreementTest {
   bool mounted_ = false;
 };
 
-TEST_F(FullDiskTest, EveryChargeOfTheHostIsStoredOnceWhenTheDiskFillsMidStream) {
+TEST_P(FullDiskTest, EveryChargeOfTheHostIsStoredOnceWhenTheDiskFillsMidStream) {
   if (std::getenv(kSmallDiskVariable) == nullptr) {
     std::string why;
     if (!RunInANamespaceOfItsOwn(why)) GTEST_SKIP() << why;
@@ -124,9 +127,14 @@ TEST_F(FullDiskTest, EveryChargeOfTheHostIsStoredOnceWhenTheDiskFillsMidStream) 
   mounted_ = true;
   const std::string filler = root_.File("filler");
   // The host takes its time, so that the disk fills while a sale is with it.
-  InstallOverIp(HostFolder(), R"({"approve": true, "slow": 0.3})");
+  if (GetParam()) {
+    InstallEfsNet(R"({"simulate": true, "slow": 0.3})", {}, HostFolder());
+  } else {
+    InstallOverIp(HostFolder(), R"({"approve": true, "slow": 0.3})");
+  }
   SetFloor(8);
-  TSaleStream stream(Port(), 2);
+  // Under EFSNet a sale over TCP names no merchant: the one store takes it.
+  TSaleStream stream(Port(), 2, GetParam() ? "" : "000000000001");
   std::this_thread::sleep_for(1000ms);
 
   const auto declinedForRoom = [&] {
@@ -143,8 +151,8 @@ TEST_F(FullDiskTest, EveryChargeOfTheHostIsStoredOnceWhenTheDiskFillsMidStream) 
   SetFloor(1);
   for (int episode = 0; episode < 3; ++episode) {
     // Past the floor: every byte taken the moment a sale has reached the host.
-    const std::size_t seen = host_->Details("message").size();
-    (void)host_->CountWhenAt("message", seen + 1, 5s);
+    const std::size_t seen = HostCalls();
+    (void)Eventually([&] { return HostCalls() > seen; }, 5s);
     {
       DiskFiller full(filler, 0);
       std::this_thread::sleep_for(600ms);
@@ -155,9 +163,13 @@ TEST_F(FullDiskTest, EveryChargeOfTheHostIsStoredOnceWhenTheDiskFillsMidStream) 
   std::this_thread::sleep_for(1000ms);
   stream.StopSending();
   EXPECT_TRUE(stream.Drain(60s));
-  ASSERT_TRUE(Eventually([&] { return host_->Details("message").size() == host_->Details("reply").size(); }, 60s));
+  ASSERT_TRUE(Eventually([&] { return HostSettled(); }, 60s));
   ExpectAgreement(stream);
 }
+
+INSTANTIATE_TEST_SUITE_P(Processors, FullDiskTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "EfsNet" : "FirstProcessorThroughKdrCom";
+});
 
 }  // namespace
 }  // namespace quorlen::testing

@@ -24,7 +24,7 @@
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
 #include "tests/fault/fault_seed.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -101,7 +101,7 @@ class HeldLockWritersTest : public testing::TempRootTest {
     }
   }
 
-  const testing::NoKeyService noKeyService_;
+  const testing::NewInstallationKeyService keyService_;
   std::string path_;
 };
 

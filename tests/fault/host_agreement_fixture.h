@@ -38,10 +38,11 @@ class HostAgreementTest : public quorlen::TWLServerTest {
 
   // The server with EFSNet as its processor, against the simulated service
   // behaving as the processor does and recording every call with its outcome
-  // (or as `script` says); `beforeStart` runs once the key service is up.
+  // (or as `script` says; in `serviceFolder`: by default a folder of the root
+  // the system never fills); `beforeStart` runs once the key service is up.
   void InstallEfsNet(const std::string& script = R"({"simulate": true})",
-                     const std::function<void()>& beforeStart = {}) {
-    efsnet_ = std::make_unique<EfsNetService>(root_.File("efsnet"), script);
+                     const std::function<void()>& beforeStart = {}, const std::string& serviceFolder = {}) {
+    efsnet_ = std::make_unique<EfsNetService>(serviceFolder.empty() ? root_.File("efsnet") : serviceFolder, script);
     ASSERT_NE(efsnet_->Port(), 0);
     PrepareDefaultInstallation(installation_);
     TDefaultEFSNet service;

@@ -16,7 +16,7 @@
 #include "platform/system_root.h"
 #include "server/intake/qv_tran_file.h"
 #include "server/intake/request.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen::fuzzing {
@@ -101,7 +101,7 @@ void StoreRow(TQVDatabase& database, const std::string& merchant, const std::str
 
 void PrepareFuzzRoot() {
   (void)Root();
-  static const testing::NoKeyService noKeyService;
+  static const testing::NewInstallationKeyService keyService;
   ::setenv("TZ", "UTC", 1);
   ::setenv(kEventLogFileVariable, EventLogFile().c_str(), 1);
   SetTraceSink({});

@@ -330,6 +330,9 @@ class TEchoKdrGeneral : public kdrcom::IGeneral {
   HRESULT DropLine() override {
     return Echo("DropLine", {}, {}, {});
   }
+  HRESULT SetRequestLine(ComText bstrRequestLine) override {
+    return Echo("SetRequestLine", {bstrRequestLine}, {}, {});
+  }
 };
 
 class TEchoFennickGeneral : public fennickcom::IGeneral {
@@ -351,6 +354,9 @@ class TEchoFennickGeneral : public fennickcom::IGeneral {
   }
   HRESULT DropLine() override {
     return Echo("DropLine", {}, {}, {});
+  }
+  HRESULT SetRequestLine(ComText bstrRequestLine) override {
+    return Echo("SetRequestLine", {bstrRequestLine}, {}, {});
   }
 };
 

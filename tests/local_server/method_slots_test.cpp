@@ -66,6 +66,7 @@ constexpr TSlot kKdrComGeneralSlots[] = {
     {"GetVersionInfo", "T"},
     {"ConfigureKdrCom", ""},
     {"DropLine", ""},
+    {"SetRequestLine", "t"},
 };
 
 constexpr TSlot kFennickComGeneralSlots[] = {
@@ -75,6 +76,7 @@ constexpr TSlot kFennickComGeneralSlots[] = {
     {"ConfigureFZCom", ""},
     {"GetVersionInfo", "T"},
     {"DropLine", ""},
+    {"SetRequestLine", "t"},
 };
 
 void ExpectSlots(std::span<const TComMethod> methods, std::span<const TSlot> slots) {

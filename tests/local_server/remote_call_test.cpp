@@ -1,5 +1,6 @@
 // Calls that cross into a test server process started on demand.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "common/com/com_marshal.h"
 #include "common/system/windows_integration.h"
 #include "platform/error_info.h"
+#include "platform/system_root.h"
 #include "tests/local_server/echo_objects.h"
 #include "tests/local_server/test_server_fixture.h"
 
@@ -153,6 +155,28 @@ TEST_F(RemoteCallTest, CreationFailuresHaveCodesAndTexts) {
     ASSERT_TRUE(TakeThreadErrorInfo(text)) << c.classId;
     EXPECT_EQ(text, c.text);
   }
+}
+
+// The registration lies in the root, which the group writes: a program it
+// names in a folder others may write, or one others may write, is never run.
+TEST_F(RemoteCallTest, AProgramOthersMayHaveChangedIsNeverStarted) {
+  const std::string ran = root_.File("ran.txt");
+  const struct {
+    const char* folder;
+    unsigned folderMode;
+    unsigned fileMode;
+  } cases[] = {{"shared", 02770, 0755}, {"open", 0755, 0775}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string program = root_.File(std::string(c.folder) + "/QuorlenTest");
+    root_.Write(std::string(c.folder) + "/QuorlenTest", "#!/bin/sh\necho ran >> '" + ran + "'\n");
+    ASSERT_EQ(::chmod(program.c_str(), c.fileMode), 0);
+    ASSERT_EQ(::chmod(root_.File(c.folder).c_str(), c.folderMode), 0);
+    ASSERT_TRUE(RegisterLocalServerClass("Planted.Retail", program));
+    std::shared_ptr<IRetail> retail;
+    EXPECT_EQ(CreateRetailObject("Planted.Retail", retail), local_server_error::ServerExecFailure);
+  }
+  EXPECT_FALSE(FileExists(ran));
 }
 
 TEST_F(RemoteCallTest, AServerThatNeverListensFailsAfterTheStartLimit) {

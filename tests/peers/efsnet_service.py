@@ -72,7 +72,8 @@ credit adds, a charge takes it off (declined "51" when the balance is short);
 every gift answer carries the balance. GetProcessorTotals answers the net of
 the approved card calls not voided (charges and settlements less credits),
 and the two query methods answer with files of the calls and of their totals
-per transaction type.
+per transaction type. With "slow": <seconds> every call is answered that
+long after it was recorded.
 """
 
 import os
@@ -539,6 +540,7 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(500, fault(problem))
             return
         service.record(call)
+        time.sleep(float(service.script.get("slow", 0)))
         answer = service.next_answer(method, dict(zip(names, values)))
         service.record_outcome(call, answer)
         self.answer(method, answer)

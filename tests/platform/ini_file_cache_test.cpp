@@ -10,9 +10,11 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/fd_io.h"
 #include "platform/ini_file.h"
+#include "platform/safe_file.h"
 #include "platform/settings_pass.h"
 #include "platform/system_root.h"
 #include "tests/support/temp_root.h"
@@ -81,6 +83,71 @@ TEST_F(IniFileCacheTest, EveryKindOfChangeIsSeenByTheNextRead) {
     c.change(path_);
     EXPECT_EQ(Value(path_), c.value) << c.what;
   }
+}
+
+// Settings may lie where others write: only a regular file of a sane size is
+// read. Anything else is told once, naming the file, and what was read before
+// stays in force; a FIFO is never waited on.
+TEST_F(IniFileCacheTest, OnlyARegularFileIsReadAndARefusedOneKeepsTheSettingsHad) {
+  std::vector<std::string> told;
+  SetSettingsProblemSink([&told](const std::string& text) { told.push_back(text); });
+  const std::string other = root_.File("other.ini");
+  root_.Write("other.ini", "[S]\r\nK=linked\r\n");
+  struct Case {
+    const char* what;
+    void (*put)(const std::string& path, const std::string& other);
+    const char* reason;
+  };
+  const Case hostile[] = {
+      {"link", [](const std::string& p, const std::string& o) { ASSERT_EQ(::symlink(o.c_str(), p.c_str()), 0); },
+       "link"},
+      {"fifo", [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"folder", [](const std::string& p, const std::string&) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); },
+       "not a regular file"},
+      {"oversize",
+       [](const std::string& p, const std::string&) {
+         ASSERT_TRUE(WriteFileAtomic(p, "[S]\r\nK=big\r\n" + std::string(kMaxSettingsBytes, ';')));
+       },
+       "larger than"},
+  };
+  for (const Case& c : hostile) {
+    SCOPED_TRACE(c.what);
+    told.clear();
+    EXPECT_EQ(Value(path_), "1");
+    ASSERT_EQ(::unlink(path_.c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomic(path_, "[S]\r\nK=1\r\n"));
+    EXPECT_EQ(Value(path_), "1");
+    ASSERT_EQ(::rename(path_.c_str(), (path_ + ".kept").c_str()), 0);
+    c.put(path_, other);
+    EXPECT_EQ(Value(path_), "1");
+    EXPECT_EQ(Value(path_), "1");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(path_), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find(c.reason), std::string::npos) << told[0];
+    // Put right, the file is read again and a later problem told again.
+    ::rmdir(path_.c_str());
+    ::unlink(path_.c_str());
+    ASSERT_EQ(::rename((path_ + ".kept").c_str(), path_.c_str()), 0);
+  }
+  // A refused file with nothing read before gives the defaults.
+  ASSERT_EQ(::mkfifo(root_.File("fresh.ini").c_str(), 0600), 0);
+  EXPECT_EQ(Value(root_.File("fresh.ini")), "missing");
+  // Valid files, up to the limit, empty and without a section.
+  const struct {
+    std::string text;
+    const char* value;
+  } valid[] = {{"", "missing"},
+               {"K=loose\r\n", "missing"},
+               {"[S]\nK=\n", ""},
+               {"[S]\r\nK=7\r\n" + std::string(kMaxSettingsBytes - 10, ';'), "7"}};
+  told.clear();
+  for (const auto& v : valid) {
+    ASSERT_TRUE(WriteFileAtomic(path_, v.text));
+    EXPECT_EQ(Value(path_), v.value) << v.text.substr(0, 20);
+  }
+  EXPECT_TRUE(told.empty());
+  SetSettingsProblemSink(nullptr);
 }
 
 TEST_F(IniFileCacheTest, ASaveIsSeenByAnotherObjectAndTheSaversChangesStayItsOwn) {

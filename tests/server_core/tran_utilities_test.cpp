@@ -16,7 +16,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -294,7 +294,7 @@ class GiftRowsTest : public TranUtilitiesTest {
     ASSERT_TRUE(db_->InsertTransaction(v));
   }
 
-  const testing::NoKeyService noKeyService_;
+  const testing::NewInstallationKeyService keyService_;
   std::unique_ptr<TQVDatabase> db_;
 };
 

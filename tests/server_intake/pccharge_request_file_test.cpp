@@ -13,7 +13,7 @@
 #include "platform/system_root.h"
 #include "server/core/qv_tran.h"
 #include "server/intake/pccharge_record_layout.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/server_intake/intake_fixture.h"
 
 namespace quorlen {
@@ -349,7 +349,7 @@ TEST_F(PCChargeTest, IPRequestIsAnsweredWithItsRecordAndEOT) {
 TEST_F(PCChargeTest, FollowUpWithoutADatabaseIsNotProcessedAndGetsNoRecord) {
   // No transaction database below the installation folder: the look-up
   // fails, the transaction is not processed and the answer stays blank.
-  const testing::NoKeyService noKeyService;
+  const testing::NewInstallationKeyService keyService;
   Write("void.inp", Record("03", {{219, "17"}}));
   StubProcessing processing;
   TRequest request(TRequest::kFileRequest, InFolder("void.inp"), "", "", nullptr);
@@ -408,7 +408,7 @@ class PCChargeFollowUpTest : public PCChargeTest {
     return processing.processed;
   }
 
-  const testing::NoKeyService noKeyService_;
+  const testing::NewInstallationKeyService keyService_;
   std::string idOfA_;
   std::string idOfB_;
   int stored_ = 0;

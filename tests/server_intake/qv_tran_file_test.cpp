@@ -156,9 +156,12 @@ TEST_F(RequestFileProtocolTest, EachFormatTracesItsFileStepsUnderItsOwnNames) {
         std::filesystem::remove(InFolder(c.answer));
       } else {
         EXPECT_TRUE(Traced(expand(c.failedRename))) << c.failedRename;
-        EXPECT_TRUE(Exists("t.qvh"));
+        // The whole answer waits under its ready name for the next start.
+        const std::string ready = "." + std::string(c.answer) + ".qvh";
+        EXPECT_TRUE(Exists(ready));
+        EXPECT_FALSE(Exists("t.qvh"));
         std::filesystem::remove_all(InFolder(c.answer));
-        std::filesystem::remove(InFolder("t.qvh"));
+        std::filesystem::remove(InFolder(ready));
       }
     }
   }

@@ -215,6 +215,7 @@ class FakeGeneral : public General {
   HRESULT CreateTransHistory() override { return Record("CreateTransHistory"); }
   HRESULT GetVersionInfo(ComTextRef) override { return Record("GetVersionInfo"); }
   HRESULT DropLine() override { return Record("DropLine"); }
+  HRESULT SetRequestLine(ComText) override { return S_OK; }
 
  protected:
   HRESULT Record(const char* method) {

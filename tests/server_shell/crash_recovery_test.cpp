@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -142,6 +143,47 @@ TEST_F(CrashRecoveryTest, AServerKilledInALongRequestLosesNothingItAnswered) {
   EXPECT_EQ(Decrypt("", output), 1);
   EXPECT_NE(output.find("/DECRYPT needs the path of the file to show"), std::string::npos) << output;
 }
+
+// The server killed at each step of putting a finished request's answer in
+// place (written whole; ready under its hidden name; the hold deleted): at
+// the next start the request gets that answer, whole, and nothing of it is
+// set aside or answered twice.
+class AnswerPlacingKillTest : public CrashRecoveryTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AnswerPlacingKillTest, TheAnswerIsInPlaceAfterTheNextStart) {
+  StartServer();
+  testing::AskToStopAt("QorlnSrv", GetParam());
+  WriteRequest(kMerchant + "CUT.req", "C1,CLERK1,77," + kCard + ",3012,10.00,55555,ADDR,123\r\n" +
+                                          "C1,CLERK1,78," + kCard + ",3012,12.00,55555,ADDR,123\r\n");
+  ASSERT_TRUE(Eventually([&] { return testing::StoppedAtItsPoint("QorlnSrv"); }, std::chrono::seconds(60))) << Log();
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "CUT.ans")));
+  ASSERT_EQ(::kill(server_, SIGKILL), 0);
+  ::waitpid(server_, nullptr, 0);
+  server_ = -1;
+
+  LaunchServer();
+  EXPECT_EQ(Answer(kMerchant + "CUT.ans"), "\"YTRNING\"\r\n\"YTRNING\"\r\n");
+  for (const char* gone : {"CUT.hld", "CUT.qvh", ".CUT.ans.qvh"}) {
+    EXPECT_FALSE(FileExists(root_.File(kMerchant + gone))) << gone;
+  }
+  EXPECT_FALSE(FileExists(root_.File("Quorlen/History"))) << "set aside";
+  const std::string placed = "its answer is put in place: " + root_.File(kMerchant + "CUT.ans");
+  EXPECT_NE(Log().find(placed), std::string::npos) << Log();
+  bool audited = false;
+  for (const TEventLogEntry& entry : AuditedFor(root_.File(kMerchant + "CUT"))) {
+    for (const std::string& text : entry.strings) audited = audited || text.find(placed) != std::string::npos;
+  }
+  EXPECT_TRUE(audited);
+  testing::ExpectNoCardNumbers(root_.Path());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, AnswerPlacingKillTest,
+                         ::testing::Values("answer-written", "answer-ready", "hold-deleted"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                           return name;
+                         });
 
 // Files of a run that ended without a crash's partial answer: requests and
 // hold files kept encrypted, answers as they are, all for the server's user only.

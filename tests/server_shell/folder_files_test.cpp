@@ -237,6 +237,108 @@ TEST_F(FolderFilesTest, ARequestAnsweredInFullBeforeTheStopGetsItsAnswerAtStartU
   EXPECT_FALSE(trace.Contains("lines were answered before the server stopped"));
 }
 
+// A stop while a whole answer was being put in place (ready under its hidden
+// name, its hold deleted or not yet) leaves an answer the start puts in
+// place: the hold (when still there) and any journal go, nothing is set aside.
+TEST_F(FolderFilesTest, AnAnswerLeftReadyIsPutInPlace) {
+  AuditCapture audit;
+  TSysEventLog eventLog("Quorlen Server");
+  SetSysEventLog(&eventLog);
+  TraceCapture trace;
+  const std::string sale = "C1,CL,77,4111111111111111,1205,10.00\r\n";
+  std::string record(256, ' ');
+  record.replace(60, 2, "01");
+  const struct Case {
+    const char* ready;
+    const char* hold;  // null: deleted before the stop
+    std::string request;
+    const char* journal;  // null: none
+    const char* answerName;
+    const char* requestName;
+    std::string answer;
+  } cases[] = {
+      {".a.ans.qvh", "a.hld", sale + sale, nullptr, "a.ans", "a.req", "\"YAP1\"\r\n\"N05 Declined\"\r\n"},
+      {".x.QVA.qvh", nullptr, "", nullptr, "x.QVA", "x.QVR",
+       "<?xml version=\"1.0\"?>\r\n<QVTRANSACTION>\r\n</QVTRANSACTION>\r\n"},
+      // The start's own placing of an answer: its journal still there, cut or whole.
+      {".p.out.qvh", "p.pro", record + "\r\n", "p.qvh", "p.out", "p.inp", "CAPTURED" + std::string(120, ' ')},
+      {".j.ans.qvh", nullptr, "", "j.qvh", "j.ans", "j.req", "\"YAP2\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    root_.Write(std::string("Tran/M1/") + c.ready, c.answer);
+    if (c.hold != nullptr) {
+      std::string held;
+      ASSERT_TRUE(KeptRequestContent(c.request, held));
+      root_.Write(std::string("Tran/M1/") + c.hold, held);
+    }
+    if (c.journal != nullptr) root_.Write(std::string("Tran/M1/") + c.journal, "\"YAP");
+  }
+
+  EXPECT_EQ(MoveStaleRequestFiles({"C:\\Tran\\M1"}, "C:\\Quorlen\\History"), 0);
+  SetSysEventLog(nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ready);
+    EXPECT_EQ(root_.Read(std::string("Tran/M1/") + c.answerName), c.answer);
+    for (const char* gone : {c.ready, c.hold, c.journal}) {
+      if (gone != nullptr) EXPECT_FALSE(FileExists(root_.File(std::string("Tran/M1/") + gone))) << gone;
+    }
+    const std::string text = "Request file " + root_.File(std::string("Tran/M1/") + c.requestName) +
+                             " was interrupted while its whole answer was put in place; its answer is put in "
+                             "place: " +
+                             root_.File(std::string("Tran/M1/") + c.answerName);
+    EXPECT_TRUE(trace.Contains(text)) << text;
+    const auto audited = audit.Entries();
+    EXPECT_TRUE(std::any_of(audited.begin(), audited.end(), [&](const TEventLogEntry& e) {
+      return std::find(e.strings.begin(), e.strings.end(), text) != e.strings.end();
+    })) << text;
+  }
+  EXPECT_FALSE(FileExists(root_.File("Quorlen/History")));
+}
+
+// What looks like a ready answer but is none the server left: never put in
+// place. Other names and links are left alone (as every hidden file is); an
+// answer beside a hold the server did not write, or of another user, goes
+// aside, and the hold is dealt with as any other.
+TEST_F(FolderFilesTest, AReadyAnswerTheServerDidNotLeaveIsNeverPutInPlace) {
+  FixClock(2026, 12, 13, 9, 8, 7);
+  TraceCapture trace;
+  const std::string sale = "C1,CL,77,4111111111111111,1205,10.00\r\n";
+  root_.Write("decoy", "\"YFORGED\"\r\n");
+  ForceDirectories(root_.File("Tran/M1"));
+  ASSERT_EQ(::symlink(root_.File("decoy").c_str(), root_.File("Tran/M1/.l.ans.qvh").c_str()), 0);
+  for (const char* name : {".n.txt.qvh", ".qvh", "..qvh", ".n.ans.qvhx", ".n.qvh"}) {
+    root_.Write(std::string("Tran/M1/") + name, "\"YFORGED\"\r\n");
+  }
+  // A hold in clear, as the server never leaves one it answered.
+  root_.Write("Tran/M1/c.hld", sale);
+  root_.Write("Tran/M1/.c.ans.qvh", "\"YFORGED\"\r\n");
+  const bool asRoot = ::geteuid() == 0;
+  if (asRoot) {
+    root_.Write("Tran/M1/.o.ans.qvh", "\"YFORGED\"\r\n");
+    ASSERT_EQ(::chown(root_.File("Tran/M1/.o.ans.qvh").c_str(), 4242, 4242), 0);
+  }
+
+  MoveStaleRequestFiles({"C:\\Tran\\M1"}, "C:\\Quorlen\\History");
+  const std::string dated = "Quorlen/History/Left at start-up 2026-12-13 09-08-07/";
+  for (const char* answer : {"l.ans", "n.txt", "n.ans", "c.ans", "o.ans"}) {
+    EXPECT_FALSE(FileExists(root_.File(std::string("Tran/M1/") + answer))) << answer;
+  }
+  for (const char* left : {".l.ans.qvh", ".n.txt.qvh", ".qvh", "..qvh", ".n.ans.qvhx", ".n.qvh"}) {
+    EXPECT_TRUE(FileExists(root_.File(std::string("Tran/M1/") + left))) << left;
+  }
+  EXPECT_EQ(root_.Read("decoy"), "\"YFORGED\"\r\n");
+  EXPECT_EQ(root_.Read(dated + ".c.ans.qvh"), "\"YFORGED\"\r\n");
+  EXPECT_EQ(Decrypted(root_.Read(dated + "c.hld")), sale);
+  EXPECT_TRUE(trace.Contains("Request file " + root_.File("Tran/M1/c.req") +
+                             " was not left by this server (its hold file does not hold the request"));
+  if (asRoot) {
+    EXPECT_EQ(root_.Read(dated + ".o.ans.qvh"), "\"YFORGED\"\r\n");
+    EXPECT_TRUE(trace.Contains("Request file " + root_.File("Tran/M1/o.req") +
+                               " was not left by this server (its answers were not written by the server's user)"));
+  }
+  EXPECT_FALSE(trace.Contains("its answer is put in place"));
+}
+
 // A report query only reads what is stored: one the stop interrupted is taken
 // again as its client wrote it, never in place of a new one of the name.
 TEST_F(FolderFilesTest, AnInterruptedReportQueryIsTakenAgain) {

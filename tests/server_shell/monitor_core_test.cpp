@@ -22,6 +22,7 @@
 #include "common/store/card_key_change.h"
 #include "common/system/security_service.h"
 #include "common/system/system_helpers.h"
+#include "platform/program_trust.h"
 #include "platform/event_log.h"
 #include "platform/fd_io.h"
 #include "platform/ini_file.h"
@@ -528,10 +529,13 @@ TEST_F(MonitorCoreTest, AfterAKeyChangeTheRestartProgramGetsTheServersSwitchesAn
   // The restart program of the installation folder, recording how it was started.
   // The record appears whole: a file created empty and written after was
   // read empty by a test that saw it appear.
-  root_.Write("Quorlen/RivuvirUR.exe",
+  // It lies in the program folder: nothing is started from the root's.
+  ASSERT_TRUE(ForceDirectories(root_.File("programs"), 0755));
+  SetProgramFolderForTesting(root_.File("programs"));
+  root_.Write("programs/RivuvirUR",
               "#!/bin/sh\necho \"$*\" > \"$QUORLEN_ROOT/restart.tmp\" && mv \"$QUORLEN_ROOT/restart.tmp\" "
               "\"$QUORLEN_ROOT/restart.log\"\n");
-  ASSERT_EQ(::chmod(root_.File("Quorlen/RivuvirUR.exe").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(root_.File("programs/RivuvirUR").c_str(), 0755), 0);
   SetProgramArguments({"/opt/quorlen/bin/QorlnSrv", "/T", "/S"});
   view_.timer = view_.holdLine = true;
   Core().RestartAfterKeyChange();
@@ -545,10 +549,11 @@ TEST_F(MonitorCoreTest, AfterAKeyChangeTheRestartProgramGetsTheServersSwitchesAn
   // Without the program the server ends all the same.
   core_.reset();
   view_.closes = 0;
-  ::unlink(root_.File("Quorlen/RivuvirUR.exe").c_str());
+  ::unlink(root_.File("programs/RivuvirUR").c_str());
   ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
   Core().RestartAfterKeyChange();
   EXPECT_EQ(view_.closes, 1);
+  SetProgramFolderForTesting("");
 }
 
 class MonitorCoreIPTest : public MonitorCoreTest {

@@ -34,6 +34,7 @@
 #include "common/system/system_helpers.h"
 #include "common/users/security.h"
 #include "linkservers/link/link_windows.h"
+#include "platform/program_trust.h"
 #include "platform/ascii_text.h"
 #include "platform/event_log.h"
 #include "platform/ini_file.h"
@@ -445,10 +446,12 @@ TEST_F(MonitorMenusTest, TheAboutBoxNamesTheProcessorsAndAnyKeyClosesIt) {
 }
 
 TEST_F(MonitorMenusTest, TheProcessorCommandAnswersTheRequestInHandThenRestarts) {
-  // A stand-in restart program in the installation folder notes its switches.
-  const std::string restart = root_.File("Quorlen/RivuvirUR.exe");
+  // A stand-in restart program in the program folder notes its switches.
+  ASSERT_TRUE(ForceDirectories(root_.File("programs"), 0755));
+  SetProgramFolderForTesting(root_.File("programs"));
+  const std::string restart = root_.File("programs/RivuvirUR");
   // Written aside and moved into place, so that the notes appear whole.
-  root_.Write("Quorlen/RivuvirUR.exe", "#!/bin/sh\necho \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
+  root_.Write("programs/RivuvirUR", "#!/bin/sh\necho \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
   ASSERT_EQ(::chmod(restart.c_str(), 0755), 0);
   Start(true);
   WriteRequest(kMerchant + "SALE1.req", kSale + "\r\n");
@@ -470,7 +473,8 @@ TEST_F(MonitorMenusTest, TheProcessorCommandAnswersTheRequestInHandThenRestarts)
   EXPECT_TRUE(monitor_->CloseRequested());
   EXPECT_GE(CountLines("Server shutdown"), 1);
   EXPECT_TRUE(testing::Eventually([&] { return FileExists(restart + ".args"); }));
-  EXPECT_EQ(root_.Read("Quorlen/RivuvirUR.exe.args"), "/T\n");
+  EXPECT_EQ(root_.Read("programs/RivuvirUR.args"), "/T\n");
+  SetProgramFolderForTesting("");
   // The end asked for is the program's message loop's: one runs and ends, so
   // that the later tests' dialogs run theirs again.
   QTimer::singleShot(0, [] { QCoreApplication::exit(0); });

@@ -16,6 +16,8 @@
 #include "common/users/security.h"
 #include "platform/event_log.h"
 #include "platform/printer.h"
+#include "platform/process.h"
+#include "platform/program_trust.h"
 #include "platform/system_root.h"
 #include "server/shell/scheduled_reports.h"
 #include "tests/common/reports/report_fixture.h"
@@ -49,9 +51,9 @@ class ScheduledReportRunsTest : public ReportTest {
     setup.Printer = "Laser";
     setup.ReportDays = {true, true, true, true, true, true, true};
     setup.Save();
-    // The terminal program where the server starts it from.
-    const std::string program = InstallDirFilePath(kReportProgram);
-    std::filesystem::create_symlink(BuildDir() + "/terminal/Quorlen", program);
+    // The terminal program where the server starts it from: the system's
+    // program folder.
+    SetProgramFolderForTesting(BuildDir() + "/terminal");
 
     ForceDirectories(root_.File("tmp"));
     for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
@@ -62,6 +64,7 @@ class ScheduledReportRunsTest : public ReportTest {
       ::setenv(name.c_str(), value.c_str(), 1);
   }
   void TearDown() override {
+    SetProgramFolderForTesting("");
     for (const char* name : {kPrinterFolderVariable, kEventLogFileVariable, "TMPDIR", "QT_QPA_PLATFORM"})
       ::unsetenv(name);
     ReportTest::TearDown();

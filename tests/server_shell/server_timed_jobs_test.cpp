@@ -23,6 +23,9 @@
 #include "platform/event_log.h"
 #include "platform/ini_file.h"
 #include "platform/named_lock.h"
+#include "platform/process.h"
+#include "platform/program_trust.h"
+#include "platform/safe_file.h"
 #include "platform/system_root.h"
 #include "server/shell/default_installation.h"
 #include "server/shell/monitor_core.h"
@@ -486,9 +489,16 @@ class ScheduledReportsTest : public ServerTimedJobsTest {
  protected:
   // A fake terminal program that appends its arguments, one run a line with
   // the arguments separated by '|', and hangs for the run its script names.
+  // It lies where the system's programs are: never in the installation
+  // folder, whose planted program is not run.
   void InstallProgram(const std::string& hangOn = "") {
-    program_ = InstallDirFilePath(kReportProgram);
-    ForceDirectories(program_.substr(0, program_.find_last_of('/')));
+    const std::string folder = root_.File("programs");
+    ASSERT_TRUE(ForceDirectories(folder, 0755));
+    SetProgramFolderForTesting(folder);
+    program_ = ProgramPath(kReportProgram);
+    planted_ = InstallDirFilePath("Quorlen");
+    ForceDirectories(planted_.substr(0, planted_.find_last_of('/')));
+    ASSERT_TRUE(WriteFileAtomic(planted_, "#!/bin/sh\necho planted >> '" + root_.File("planted-runs.txt") + "'\n", 0755));
     record_ = root_.File("report-runs.txt");
     const std::string script = "#!/bin/sh\n"
                                "line=\"\"; for a in \"$@\"; do line=\"$line|$a\"; done\n"
@@ -530,8 +540,13 @@ class ScheduledReportsTest : public ServerTimedJobsTest {
     jobs_->WaitForReports();
   }
 
+  void TearDown() override {
+    SetProgramFolderForTesting("");
+    ServerTimedJobsTest::TearDown();
+  }
+
   testing::TraceCapture trace_;
-  std::string program_, record_;
+  std::string program_, record_, planted_;
 };
 
 TEST_F(ScheduledReportsTest, EachReportRunsWithItsOwnArgumentsOneAfterAnother) {
@@ -553,6 +568,7 @@ TEST_F(ScheduledReportsTest, EachReportRunsWithItsOwnArgumentsOneAfterAnother) {
   EXPECT_TRUE(trace_.Contains("Scheduled report /REPORT:CCTOTALS ended after 1 seconds without finishing"));
   EXPECT_TRUE(trace_.Contains("Scheduled report /REPORT:CCDETAIL ended with status 1"));
   EXPECT_TRUE(Logged("Next time scheduled report at   12/14/2026 01:00:00 pm"));
+  EXPECT_FALSE(FileExists(root_.File("planted-runs.txt")));
 }
 
 TEST_F(ScheduledReportsTest, AnEmptyPrinterADayOffAndNoProgram) {
@@ -571,11 +587,18 @@ TEST_F(ScheduledReportsTest, AnEmptyPrinterADayOffAndNoProgram) {
 
   Schedule("", true);
   jobs_->StartUp();
+  // A program the group could have changed is not run either.
+  ASSERT_EQ(::chmod(program_.c_str(), 0775), 0);
+  RunReports();
+  EXPECT_TRUE(Runs().empty());
+  EXPECT_TRUE(trace_.Contains("Scheduled report /REPORT:CCDETAIL skipped: the report program " + program_ +
+                              " cannot be started (" + program_ + " is not started: it may be written by other users)"));
   ::unlink(program_.c_str());
   RunReports();
   EXPECT_TRUE(Runs().empty());
   EXPECT_TRUE(trace_.Contains("Scheduled report /REPORT:CCDETAIL skipped: the report program " + program_ +
                               " cannot be started"));
+  EXPECT_FALSE(FileExists(root_.File("planted-runs.txt")));
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ namespace quorlen::testing {
 
 class FixedReplyPeer {
  public:
-  explicit FixedReplyPeer(std::string reply) : reply_(std::move(reply)) {
+  // `ended` false: the reply goes without its EOT (cut short).
+  explicit FixedReplyPeer(std::string reply, bool ended = true) : reply_(std::move(reply)), ended_(ended) {
     listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -59,13 +60,14 @@ class FixedReplyPeer {
         std::lock_guard<std::mutex> lock(mutex_);
         lastRequest_ = request;
       }
-      const std::string reply = reply_ + "\x04";
+      const std::string reply = reply_ + (ended_ ? "\x04" : "");
       ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
       ::close(fd);
     }
   }
 
   std::string reply_;
+  bool ended_ = true;
   int listen_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};

@@ -306,7 +306,8 @@ void RealServerTest::StartServer(bool waitForStart) {
 
 void RealServerTest::LaunchServer(bool waitForStart) {
   ASSERT_TRUE(StartServerProgram(root_.File("Quorlen/QorlnSrv.log"), root_.File("server.out"), waitForStart, server_,
-                                 training_));
+                                 training_))
+      << Log() << root_.Read("server.out");
 }
 
 std::string RealServerTest::Log() const {

@@ -8,6 +8,11 @@
 
 #include "tests/support/free_port.h"
 
+namespace quorlen {
+// Weak: a test program that links no card-data code has no key to fetch.
+void AllowBuiltInKeyWithoutServiceForTesting(bool allow) __attribute__((weak));
+}  // namespace quorlen
+
 int main(int argc, char** argv) {
   ::setenv("TZ", "UTC", 1);
   ::tzset();
@@ -18,6 +23,10 @@ int main(int argc, char** argv) {
   // service that happens to run on this machine; tests that want one start
   // their own and point the variable at it.
   ::setenv("QUORLEN_KEY_SERVICE_PORT", std::to_string(quorlen::testing::FreePort()).c_str(), 0);
+  // The unit tests' objects work under the built-in key without a service;
+  // the tests of the key's absence turn this off, and the programs the
+  // end-to-end tests start never have it.
+  if (quorlen::AllowBuiltInKeyWithoutServiceForTesting != nullptr) quorlen::AllowBuiltInKeyWithoutServiceForTesting(true);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -273,7 +273,17 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   // should it stay, becomes a row saying so).
   if (inFlight && callEnded && !reversalDue) inFlight->Answered();
   // An outcome no disk could keep leaves its entry, to be kept as unknown.
-  if (!Store(record, &tran) && inFlight) inFlight->Leave();
+  if (!Store(record, &tran) && inFlight) {
+    // No approval is given that its row cannot say: the point of sale is
+    // told the outcome is unknown, as the row will say, and the call's
+    // reversal (where it has one) is owed as after a time-out.
+    if (approved) {
+      WithholdApproval(tran);
+      inFlight->ReversalOwed();
+      approved = false;
+    }
+    inFlight->Leave();
+  }
   if (reversalDue) {
     ReverseUnknownOutcome(tran, v);
   } else if (operation.Reversal && timedOut) {
@@ -304,6 +314,16 @@ void TConcordStore::ReverseUnknownOutcome(TQVTran& tran, const TCallValues& v) {
                           "is under way; it goes with the reversals due");
   }
   if (sent) tran.RESULT_DESCRIPTION = WithReversalSent(tran.RESULT_DESCRIPTION);
+}
+
+void TConcordStore::WithholdApproval(TQVTran& tran) {
+  const TQVTransactionValues unknown = UnknownOutcomeRow({}, kApprovalNotKept);
+  tran.RESULT_SUCCESS = false;
+  tran.RESULT_APPROVALCODE = unknown.RESULTCODE;
+  tran.RESULT_DESCRIPTION = unknown.DESCRIPTION;
+  tran.QVID.clear();
+  TransactLog(true, 0, "ERROR: " + std::string(kApprovalNotKept) + "; the outcome is told as unknown (" +
+                           MaskAccount(tran.ACCOUNT) + " - " + tran.AMOUNT + ")");
 }
 
 bool TConcordStore::Store(const TConcordCallRecord& record, TQVTran* tran) {

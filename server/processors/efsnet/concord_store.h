@@ -23,6 +23,9 @@ namespace quorlen {
 
 struct TDueReversalLink;
 
+// Why an approval is not given: its record could not be kept.
+inline constexpr const char* kApprovalNotKept = "the approval could not be stored";
+
 // This computer's IPv4 addresses in the resolver's order; nothing when the
 // host name is not found. May raise.
 using THostAddresses = std::function<std::optional<std::vector<std::string>>()>;
@@ -163,6 +166,9 @@ class TConcordStore : public TUnavailableConcordTransactions {
   // Stores a call's record; a failure costs the record, never the answer.
   // False when the record could be neither stored nor spooled.
   bool Store(const TConcordCallRecord& record, TQVTran* tran);
+  // An approval whose record no disk could keep: the record is answered as
+  // one of unknown outcome (kApprovalNotKept), traced with the masked card.
+  static void WithholdApproval(TQVTran& tran);
   // The index of the newest stored call of the last `days` days whose row
   // `matches`; -1 when none, or when the load fails (traced with `search`).
   int SearchLocal(const char* search, int days, const std::function<bool(const TConcordLocalTransRptColumn&)>& matches,

@@ -1,4 +1,5 @@
 #include "common/crypto/encryption_key.h"
+#include "common/crypto/key_unavailable.h"
 
 #include <arpa/inet.h>
 #include <grp.h>
@@ -13,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -106,7 +109,7 @@ TEST_F(EncryptionKeyTest, FirstObjectFetchesTheKeyAndLaterOnesMakeNoConnection) 
   const std::string encrypted = first.EncryptString("4111111111111111");
   EXPECT_EQ(TQVEncrypt("installation key 1").DecryptString(encrypted), "4111111111111111");
 
-  // With the service gone, a connection attempt would give the default key.
+  // With the service gone, a connection attempt would give no key at all.
   service.Stop();
   TQVEncrypt second;
   EXPECT_EQ(second.GetCurrentKey(), "installation key 1");
@@ -171,34 +174,61 @@ TEST_F(EncryptionKeyTest, StoredKeyIsKeptSafelyAndFetchedAgainAfterTheStore) {
   EXPECT_EQ(TQVEncrypt().GetCurrentKey(), "brand new key");
 }
 
-TEST_F(EncryptionKeyTest, ServiceDownGivesTheDefaultKeyUntilAStore) {
-  UsePort(FreePort());
-  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), DefaultKey());
-
-  // A service that starts later does not change the key of a running process.
+// One key or none: without a trusted service that answers, no key is given
+// (never the built-in one), and the next fetch asks again, so a program goes
+// on with the installation's key once the service is back.
+TEST_F(EncryptionKeyTest, WithoutAnAnsweringServiceThereIsNoKeyUntilItIsBack) {
+  AllowBuiltInKeyWithoutServiceForTesting(false);
+  const struct {
+    const char* what;
+    std::function<std::unique_ptr<FixedReplyPeer>()> peer;
+  } episodes[] = {
+      {"nobody listens", [] { return std::unique_ptr<FixedReplyPeer>(); }},
+      // A listener that closes before its EOT, as a service that ends mid-reply.
+      {"no complete reply", [] { return std::make_unique<FixedReplyPeer>("key without its end", false); }},
+  };
+  for (const auto& episode : episodes) {
+    SCOPED_TRACE(episode.what);
+    RearmKeyFetch();
+    const auto peer = episode.peer();
+    UsePort(peer ? peer->Port() : FreePort());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        (void)TQVEncrypt().GetCurrentKey();
+        ADD_FAILURE() << "a key was given";
+      } catch (const EKeyUnavailable& e) {
+        EXPECT_STREQ(e.what(), kKeyServiceNotRunningText);
+      }
+    }
+  }
+  // The service is back: its key, at the next fetch, without a re-arm.
   HoldKey("later key");
   KeyServiceProcess service(PortFile());
   ASSERT_TRUE(service.Running());
   UsePort(service.Port());
-  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), DefaultKey());
+  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), "later key");
+  // A key store needs no key of this process.
+  UsePort(FreePort());
+  RearmKeyFetch();
+  EXPECT_FALSE(TEncryptionKey().StoreKey("unreachable"));
+  AllowBuiltInKeyWithoutServiceForTesting(true);
 }
 
 TEST_F(EncryptionKeyTest, FailedStoresReportFalse) {
-  // Nobody listening: false, and the key in force stays without a new fetch.
-  UsePort(FreePort());
-  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), DefaultKey());
   HoldKey("held key");
   KeyServiceProcess service(PortFile());
   ASSERT_TRUE(service.Running());
-  const int deadPort = FreePort();
-  UsePort(deadPort);
-  EXPECT_FALSE(TEncryptionKey().StoreKey("unreachable"));
   UsePort(service.Port());
-  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), DefaultKey());
+  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), "held key");
+  // Nobody listening: false, and the key in force stays without a new fetch.
+  UsePort(FreePort());
+  EXPECT_FALSE(TEncryptionKey().StoreKey("unreachable"));
+  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), "held key");
+  UsePort(service.Port());
 
   // A blank key is never sent: the service could not hand it out again.
   EXPECT_FALSE(TEncryptionKey().StoreKey(" \t "));
-  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), DefaultKey());
+  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), "held key");
   RearmKeyFetch();
   EXPECT_EQ(TQVEncrypt().GetCurrentKey(), "held key");
 }
@@ -206,9 +236,9 @@ TEST_F(EncryptionKeyTest, FailedStoresReportFalse) {
 TEST_F(EncryptionKeyTest, AStoreWhoseEchoDiffersFailsButReArmsTheFetch) {
   FixedReplyPeer peer("not the key that was sent");
   UsePort(peer.Port());
-  EXPECT_FALSE(TEncryptionKey().StoreKey("some key"));  // its construction fetched once
+  EXPECT_FALSE(TEncryptionKey().StoreKey("some key"));  // a store fetches no key
   const int afterStore = peer.Connections();
-  EXPECT_EQ(afterStore, 2);
+  EXPECT_EQ(afterStore, 1);
   EXPECT_TRUE(peer.LastRequest().find("|<SETKEY>|") != std::string::npos);
   // The reply does not decrypt, so it is taken as the key itself.
   EXPECT_EQ(TQVEncrypt().GetCurrentKey(), "not the key that was sent");

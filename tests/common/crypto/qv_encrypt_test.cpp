@@ -15,9 +15,11 @@
 
 #include "common/crypto/encryption_key.h"
 #include "common/crypto/key_material.h"
+#include "common/crypto/key_unavailable.h"
 #include "common/base/qv_constants.h"
 #include "platform/system_root.h"
 #include "tests/support/free_port.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -152,7 +154,13 @@ TEST_F(QVEncryptTest, WithKeyOperationsKeepTheirPassPhrase) {
   EXPECT_EQ(other.DecryptString(encrypted), "6011000990139424");
 }
 
-TEST_F(QVEncryptTest, DefaultObjectUsesTheDefaultKeyWhenNoServiceAnswers) {
+// A new installation's service holds no key: the built-in one is the key.
+// Without an answering service there is none.
+TEST_F(QVEncryptTest, DefaultObjectUsesTheDefaultKeyOfANewInstallationsServiceOnly) {
+  AllowBuiltInKeyWithoutServiceForTesting(false);
+  EXPECT_THROW(TQVEncrypt(), EKeyUnavailable);
+  AllowBuiltInKeyWithoutServiceForTesting(true);
+  const testing::NewInstallationKeyService service;
   TQVEncrypt e;
   const std::string defaultKey = TQVEncrypt::UnscrambleHex(DefaultKeyScrambled());
   ASSERT_EQ(defaultKey.size(), 44u);

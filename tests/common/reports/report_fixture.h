@@ -8,7 +8,7 @@
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
 #include "platform/system_root.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/settings_fixture.h"
 
 namespace quorlen::testing {
@@ -64,7 +64,7 @@ class ReportTest : public SettingsTest {
     return t;
   }
 
-  NoKeyService noKeyService_;
+  NewInstallationKeyService keyService_;
 };
 
 }  // namespace quorlen::testing

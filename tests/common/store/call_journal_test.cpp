@@ -21,7 +21,7 @@
 #include "platform/system_root.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/held_database_lock.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/fresh_database_test.h"
 
 namespace quorlen {
@@ -50,7 +50,7 @@ class CallJournalTest : public testing::FreshDatabaseTest {
 
   std::vector<std::string> Results() { return Stored("RESULTCODE"); }
 
-  const testing::NoKeyService noKeyService_;
+  const testing::NewInstallationKeyService keyService_;
   TCallJournal journal_{root_.File("Journal"), ServerRowWriter(), "KdrCom"};
   TQVRowSpool spool_{root_.File("Spool"), ServerRowWriter()};
   TQVRowSpool entries_{root_.File("Journal"), ServerRowWriter()};
@@ -103,6 +103,49 @@ TEST_F(CallJournalTest, TheCallsOwnRowWinsWhetherStoredOrSpooledBeforeTheCrash) 
     EXPECT_TRUE(entries_.Empty());
     EXPECT_TRUE(spool_.Empty());
   }
+}
+
+// The request line a call serves reaches its row's mark whichever way the
+// row goes in: stored by the call, spooled and flushed, or kept as the row of
+// unknown outcome of an entry a crash left. Only the line's first call takes
+// it; a row without a line, or a database older than the marks, names none.
+TEST_F(CallJournalTest, TheRequestLineOfACallFindsItsRowWhicheverWayTheRowWentIn) {
+  enum TWay { kStored, kSpooled, kLeftByACrash };
+  for (const TWay way : {kStored, kSpooled, kLeftByACrash}) {
+    SCOPED_TRACE(way);
+    const std::string line = "abc-def-" + std::string(1, static_cast<char>('a' + way));
+    SetRequestLine(line);
+    const TQVRowSpool::TSpooled entry = journal_.Begin(Request());
+    EXPECT_EQ(RequestLineOf(entry.Identity), line);
+    EXPECT_EQ(CurrentRequestLine(), "") << "taken by the line's first call";
+    if (way != kLeftByACrash) {
+      SetCallIdentity(entry.Identity);
+      std::unique_ptr<testing::HeldDatabaseLock> lock;
+      if (way == kSpooled) lock = std::make_unique<testing::HeldDatabaseLock>(path_);
+      TQVDatabase database(path_);
+      (void)StoreHostOutcome(database, Answered(), ServerRowWriter(), spool_);
+    }
+    TQVDatabase database(path_);
+    (void)journal_.Resolve(database, spool_, "Start");
+    std::string qvid;
+    ASSERT_TRUE(database.RowOfRequestLine(line, qvid));
+    database.Exec("select RESULTCODE from QVTRANSACTION where QVID = ?", {qvid});
+    ASSERT_TRUE(database.Next());
+    EXPECT_EQ(database.Column(1).AsString(), way == kLeftByACrash ? kOutcomeUnknownCode : "000");
+  }
+  // A call of no line.
+  (void)journal_.Begin(Request());
+  TQVDatabase database(path_);
+  (void)journal_.Resolve(database, spool_, "Start");
+  std::string qvid;
+  for (const std::string& line : {"", "abc", "abc-def", "abc-def-a-", "xyz-def-a", "def-a"}) {
+    EXPECT_FALSE(database.RowOfRequestLine(line, qvid)) << line;
+  }
+  EXPECT_EQ(RequestLineOf(CallIdentityFor("")), "");
+  EXPECT_EQ(RequestLineOf("abcdef"), "");
+  // A database whose marks table does not exist yet.
+  database.Exec("drop table QVSPOOLED");
+  EXPECT_FALSE(database.RowOfRequestLine("abc-def-a", qvid));
 }
 
 // A sale journalled with the reversal that undoes it (its type in REVERSALNO)

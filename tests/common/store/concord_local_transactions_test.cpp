@@ -7,7 +7,7 @@
 
 #include "common/store/qv_database.h"
 #include "platform/system_root.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/settings_fixture.h"
 #include "tests/support/trace_capture.h"
 
@@ -47,7 +47,7 @@ class ConcordLocalTransactionsTest : public testing::SettingsTest {
     return database.Next() ? database.Column(1).AsString() : "<no row>";
   }
 
-  const testing::NoKeyService noKeyService_;
+  const testing::NewInstallationKeyService keyService_;
   testing::TraceCapture trace_;
 };
 

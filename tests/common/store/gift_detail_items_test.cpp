@@ -6,7 +6,7 @@
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
 #include "platform/system_root.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -47,7 +47,7 @@ class GiftDetailTest : public testing::TempRootTest {
     return amounts;
   }
 
-  const testing::NoKeyService noKeyService_;
+  const testing::NewInstallationKeyService keyService_;
   std::unique_ptr<TQVDatabase> db_;
 };
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "common/crypto/qv_encrypt.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 
 namespace quorlen {
 namespace {
@@ -49,7 +49,7 @@ TEST(HistoryRecordMapping, AmountsIntegersAndDates) {
 }
 
 TEST(HistoryRecordMapping, ScrambledCardNumbersBecomeEncrypted) {
-  const testing::NoKeyService noKeyService;
+  const testing::NewInstallationKeyService keyService;
   const TTWLCnvrtToDBUtil util;
   const std::string field = TQVEncrypt::ScrambleRecordHex("4111111111111111");
   const std::string encrypted = util.UnscrambleField(field);

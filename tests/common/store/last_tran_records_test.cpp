@@ -6,7 +6,7 @@
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/qv_transaction_insert.h"
 #include "platform/system_root.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -31,7 +31,7 @@ class LastTranTest : public testing::TempRootTest {
     ASSERT_TRUE(db_->InsertTransaction(v));
   }
 
-  const testing::NoKeyService noKeyService_;
+  const testing::NewInstallationKeyService keyService_;
   std::unique_ptr<TQVDatabase> db_;
   int stored_ = 0;
 };

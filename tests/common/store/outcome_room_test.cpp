@@ -29,13 +29,34 @@ TEST_F(OutcomeRoomTest, TheFloorIsTheSettingOrItsDefault) {
   const struct {
     const char* value;
     int64_t floor;
-  } cases[] = {{nullptr, kDefaultFreeSpaceFloorMB}, {"0", 0}, {"500", 500}, {"-3", kDefaultFreeSpaceFloorMB},
-               {"many", kDefaultFreeSpaceFloorMB}, {"", kDefaultFreeSpaceFloorMB}};
+  } cases[] = {{nullptr, kDefaultFreeSpaceFloorMB},
+               {"0", 0},
+               {"500", 500},
+               {"+500", 500},
+               {"8796093022207", kMaxFreeSpaceFloorMB},
+               {"-3", kDefaultFreeSpaceFloorMB},
+               {"many", kDefaultFreeSpaceFloorMB},
+               {"12abc", kDefaultFreeSpaceFloorMB},
+               {"", kDefaultFreeSpaceFloorMB},
+               // Megabytes whose bytes overflow, and beyond what a number holds.
+               {"8796093022208", kDefaultFreeSpaceFloorMB},
+               {"99999999999999", kDefaultFreeSpaceFloorMB},
+               {"99999999999999999999999", kDefaultFreeSpaceFloorMB}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "missing" : c.value);
     if (c.value != nullptr) SetFloor(c.value);
     EXPECT_EQ(FreeSpaceFloorMB(), c.floor);
   }
+}
+
+TEST_F(OutcomeRoomTest, AFloorOutOfRangeIsTracedOnceAndKeepsTheCheckOn) {
+  const testing::TraceCapture trace;
+  SetFloor("99999999999999");
+  EXPECT_EQ(FreeSpaceFloorMB(), kDefaultFreeSpaceFloorMB);
+  EXPECT_EQ(FreeSpaceFloorMB(), kDefaultFreeSpaceFloorMB);
+  ASSERT_EQ(trace.Entries().size(), 1u);
+  EXPECT_TRUE(trace.Entries()[0].isError);
+  EXPECT_NE(trace.Entries()[0].text.find("MINFREESPACEMB=99999999999999"), std::string::npos) << trace.Entries()[0].text;
 }
 
 TEST_F(OutcomeRoomTest, AFloorAboveWhatIsFreeRefusesAndIsToldOncePerEpisode) {

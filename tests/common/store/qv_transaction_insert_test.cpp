@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "common/store/qv_database.h"
@@ -11,7 +12,7 @@
 #include "common/base/qv_exception.h"
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -63,7 +64,7 @@ class InsertTest : public testing::TempRootTest {
     return db_->Column(1).AsString();
   }
 
-  const testing::NoKeyService noKeyService_;
+  const testing::NewInstallationKeyService keyService_;
   std::string path_;
   std::unique_ptr<TQVDatabase> db_;
   std::vector<std::string> traces_;
@@ -278,8 +279,8 @@ TEST_F(InsertTest, EveryFieldIsStoredWholeWhateverItsBytes) {
 }
 
 // Another program (a local server) storing its own row the same way: it holds
-// the write lock from its id to its commit.
-void StoreLikeAnotherWriter(const std::string& path, std::chrono::milliseconds holdFor,
+// the write lock from its id to its commit, which comes once `hold` returns.
+void StoreLikeAnotherWriter(const std::string& path, const std::function<void()>& hold,
                             std::atomic<bool>& locked) {
   TQVDatabase other(path);
   other.Exec("BEGIN IMMEDIATE");
@@ -288,14 +289,14 @@ void StoreLikeAnotherWriter(const std::string& path, std::chrono::milliseconds h
              "'2026-03-01 10:00:00')",
              {id});
   locked = true;
-  std::this_thread::sleep_for(holdFor);
+  hold();
   other.Commit();
 }
 
 TEST_F(InsertTest, SecondWriterWaitsAndBothRowsAreStored) {
   db_->SetRetryPolicy({400, 5ms});
   std::atomic<bool> locked{false};
-  std::thread writer(StoreLikeAnotherWriter, path_, 80ms, std::ref(locked));
+  std::thread writer(StoreLikeAnotherWriter, path_, [] { std::this_thread::sleep_for(80ms); }, std::ref(locked));
   while (!locked) std::this_thread::sleep_for(1ms);
   EXPECT_TRUE(db_->InsertTransaction(GiftRow("1250")));
   writer.join();
@@ -308,9 +309,18 @@ TEST_F(InsertTest, SecondWriterWaitsAndBothRowsAreStored) {
 TEST_F(InsertTest, LockHeldPastTheRetriesIsAReportedFailureWithNoHalfRow) {
   db_->SetRetryPolicy({3, 2ms});
   std::atomic<bool> locked{false};
-  std::thread writer(StoreLikeAnotherWriter, path_, 150ms, std::ref(locked));
+  // Held until every retry has failed, however long a busy machine takes
+  // over them.
+  std::atomic<bool> triedOut{false};
+  std::thread writer(
+      StoreLikeAnotherWriter, path_,
+      [&] {
+        while (!triedOut) std::this_thread::sleep_for(1ms);
+      },
+      std::ref(locked));
   while (!locked) std::this_thread::sleep_for(1ms);
   EXPECT_THROW(db_->InsertTransaction(GiftRow("1250")), EQuorlenError);
+  triedOut = true;
   writer.join();
   EXPECT_EQ(Integer("select count(*) from QVTRANSACTION"), 1);
   EXPECT_EQ(Integer("select count(*) from QVTRANSACTION where QVPROCESSOR = 3"), 0);

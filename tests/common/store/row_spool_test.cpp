@@ -25,7 +25,7 @@
 #include "platform/system_root.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/held_database_lock.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/fresh_database_test.h"
 
 namespace quorlen {
@@ -59,7 +59,7 @@ class RowSpoolTest : public testing::FreshDatabaseTest {
 
   std::vector<std::string> Amounts() { return Stored("AMT"); }
 
-  const testing::NoKeyService noKeyService_;
+  const testing::NewInstallationKeyService keyService_;
   std::string folder_;
 };
 

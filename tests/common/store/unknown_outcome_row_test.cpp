@@ -14,7 +14,7 @@
 #include "platform/system_root.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/held_database_lock.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/fresh_database_test.h"
 
 namespace quorlen {
@@ -48,7 +48,7 @@ class UnknownOutcomeRowTest : public testing::FreshDatabaseTest {
     return v;
   }
 
-  const testing::NoKeyService noKeyService_;
+  const testing::NewInstallationKeyService keyService_;
 };
 
 TEST_F(UnknownOutcomeRowTest, KeepsTheRequestAndNothingOfAnAnswer) {

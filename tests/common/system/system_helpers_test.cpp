@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 #include "common/system/ou_reg.h"
 #include "platform/named_lock.h"
 #include "platform/process.h"
+#include "platform/program_trust.h"
 #include "platform/system_root.h"
 #include "tests/support/temp_root.h"
 
@@ -23,9 +25,23 @@ class SystemHelpersTest : public testing::TempRootTest {
     ASSERT_TRUE(reg.OpenKey(true));
     reg.WriteString("INSTALLDIR", value);
   }
-  void WriteScript(const std::string& relative, const std::string& body) {
+  // A script in a folder of the given mode (the root's folders are the
+  // group's to write; a program folder is not).
+  void WriteScript(const std::string& relative, const std::string& body, unsigned folderMode = 0755) {
     root_.Write(relative, "#!/bin/sh\n" + body);
     ASSERT_EQ(::chmod(root_.File(relative).c_str(), 0755), 0);
+    const std::string path = root_.File(relative);
+    ASSERT_EQ(::chmod(path.substr(0, path.find_last_of('/')).c_str(), folderMode), 0);
+  }
+  bool Eventually(const std::string& relative) {
+    for (int i = 0; i < 1000 && root_.Read(relative).empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return !root_.Read(relative).empty();
+  }
+  void TearDown() override {
+    SetProgramFolderForTesting("");
+    TempRootTest::TearDown();
   }
 };
 
@@ -72,14 +88,36 @@ TEST_F(SystemHelpersTest, AppendLineToFileCreatesTheFileAndAddsCrLfLines) {
   EXPECT_EQ(root_.Read("server.log"), "first\r\nsecond\r\n");
 }
 
-TEST_F(SystemHelpersTest, ShellOpenStartsAProgramOfTheInstallationInItsFolder) {
-  WriteScript("Quorlen/QVUpgrade", "pwd > started.txt\n");
-  ShellOpenInInstallDir("QVUpgrade");
-  const std::string marker = root_.File("Quorlen/started.txt");
-  for (int i = 0; i < 500 && root_.Read("Quorlen/started.txt").empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+// The installation folder is the group's to write: a program planted there
+// (under a program's name or a help file's) is never run by a menu or a
+// restart; the system's programs come from the program folder, and only
+// when nobody else could have changed them.
+TEST_F(SystemHelpersTest, APlantedExecutableIsNeverRunAndProgramsComeFromTheProgramFolder) {
+  const std::string planted = "echo planted >> " + root_.File("planted.txt") + "\n";
+  WriteScript("Quorlen/QVUpgrade", planted, 02770);
+  WriteScript("Quorlen/QVUpgrade.exe", planted, 02770);
+  WriteScript("Quorlen/RivuvirUR.exe", planted, 02770);
+  WriteScript("Quorlen/QUORLEN Help.HLP", planted, 02770);
+  WriteScript("TWL/KDRConfigModem.exe", planted, 02770);
+  WriteScript("programs/QVUpgrade", "pwd > started.txt\n", 0755);
+  WriteScript("shared/QVUpgrade", planted, 0775);
+  EXPECT_EQ(InstallDirFilePath("QVUpgrade.exe"), ProgramPath("QVUpgrade.exe"));
+  EXPECT_EQ(InstallDirFilePath("QUORLEN Help.HLP"), root_.File("Quorlen/QUORLEN Help.HLP"));
+
+  // A program folder the group may write is no program folder.
+  SetProgramFolderForTesting(root_.File("shared"));
+  ShellOpenInInstallDir("QVUpgrade.exe");
+  RunAndWait("C:\\TWL\\QVUpgrade.exe");
+  // Documents go to the desktop's opener, never run themselves.
+  ShellOpenInInstallDir("QUORLEN Help.HLP");
+  RunAndWait("C:\\TWL\\KDRConfigModem.exe");
+  RunAndWait("C:\\Quorlen\\RivuvirUR.exe");
+
+  SetProgramFolderForTesting(root_.File("programs"));
+  ShellOpenInInstallDir("QVUpgrade.exe");
+  ASSERT_TRUE(Eventually("Quorlen/started.txt"));
   EXPECT_EQ(root_.Read("Quorlen/started.txt"), root_.File("Quorlen") + "\n");
+  EXPECT_EQ(root_.Read("planted.txt"), "");
 }
 
 // The system's programs keep their Windows names in the callers; they are

@@ -7,7 +7,7 @@
 #include "linkservers/support/videre_binding.h"
 #include "platform/system_root.h"
 #include "tests/support/key_service_process.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -19,7 +19,7 @@ class VidereMissingTest : public testing::TempRootTest {
     SetVidereFolderForTesting("");
     testing::TempRootTest::TearDown();
   }
-  const testing::NoKeyService noKeyService_;
+  const testing::NewInstallationKeyService keyService_;
 };
 
 TEST_F(VidereMissingTest, MissingLibraryGivesAnEmptyResultAndFalseUntilItIsThere) {

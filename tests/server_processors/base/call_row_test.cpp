@@ -15,7 +15,7 @@
 #include "platform/system_root.h"
 #include "server/processors/base/processor_rows.h"
 #include "tests/support/held_database_lock.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -59,7 +59,7 @@ class CallRowTest : public testing::TempRootTest {
     return codes;
   }
 
-  const testing::NoKeyService noKeyService_;
+  const testing::NewInstallationKeyService keyService_;
   TQVRetryPolicy previous_;
 };
 

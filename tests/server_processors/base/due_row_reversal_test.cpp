@@ -17,6 +17,7 @@
 #include "common/store/call_journal.h"
 #include "common/store/link_row_writers.h"
 #include "common/store/qv_database.h"
+#include "common/store/qv_transaction_insert.h"
 #include "common/store/unknown_outcome_row.h"
 #include "platform/system_root.h"
 #include "tests/support/no_key_service.h"
@@ -109,7 +110,7 @@ TEST_F(DueRowReversalTest, TheHostsAnswerAloneSettlesTheRow) {
     const std::string now = Description(row);
     EXPECT_TRUE(now.starts_with(std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer)) << now;
     EXPECT_TRUE(now.ends_with("; " + c.left + "|")) << now;
-    EXPECT_LE(now.size() - 1, kUnknownOutcomeDescriptionWidth);
+    EXPECT_LE(now.size() - 1, kQVDescriptionWidth);
   }
 }
 

@@ -383,10 +383,11 @@ bool Stopped(pid_t pid) {
 // The server killed after a sale's row was stored and its answer written,
 // before the answer was put in place: at the next start the sale gets its
 // answer file, whole, from what was answered. Then killed while a sale waits
-// for the service: that sale is set aside as interrupted and kept as a row of
-// unknown outcome, audited and traced with the card masked, and taken back
-// with the time-out reversal, once: its row says so, and a later start sends
-// nothing. The sale itself is never sent again.
+// for the service: that sale is kept as a row of unknown outcome, audited and
+// traced with the card masked, its request answered from that row (its
+// outcome unknown, no approval), and taken back with the time-out reversal,
+// once: its row says so, and a later start sends nothing. The sale itself is
+// never sent again.
 TEST_F(ConcordServerTest, AKilledServerAnswersWhatWasStoredAndKeepsTheCallInFlightAsUnknown) {
   EfsNetService service(root_.File("efsnet"), R"({"stall_seconds": 60, "answers": {"CreditCardCharge": [
       {"outputs": {"ApprovalNumber": "12A", "TransactionID": "T-1"}}, {"fail": "stall"}]}})");
@@ -413,8 +414,10 @@ TEST_F(ConcordServerTest, AKilledServerAnswersWhatWasStoredAndKeepsTheCallInFlig
   ASSERT_TRUE(Eventually([&] { return service.Calls().size() == 2; }));
   kill();
   LaunchServer();
-  EXPECT_TRUE(Eventually([&] { return !FileExists(root_.File(kStore1 + "SALE1.hld")); }));
-  EXPECT_FALSE(FileExists(root_.File(kStore1 + "SALE1.ans")));
+  const std::string unknownAnswer = Answer(kStore1 + "SALE1.ans");
+  EXPECT_EQ(unknownAnswer.rfind("\"N", 0), 0u) << unknownAnswer;
+  EXPECT_NE(unknownAnswer.find("OUTCOME UNKNOWN"), std::string::npos) << unknownAnswer;
+  EXPECT_FALSE(FileExists(root_.File(kStore1 + "SALE1.hld")));
   // The reversal goes beside the request loop, after the start.
   const auto rows = [&] {
     return Stored("group_concat(AMT || '/' || ifnull(RESULTCODE, '') || '/' || TRANTYPE, ' ')", "1");
@@ -439,7 +442,8 @@ TEST_F(ConcordServerTest, AKilledServerAnswersWhatWasStoredAndKeepsTheCallInFlig
                                " (XXXXXXXXXXXX1111 - 13.50) is reversed";
   EXPECT_NE(audit.find(reversed), std::string::npos) << audit;
   EXPECT_NE(Log().find(reversed), std::string::npos);
-  EXPECT_NE(audit.find("SALE1.req was interrupted: 0 of 1 lines"), std::string::npos) << audit;
+  EXPECT_NE(audit.find("SALE1.req was interrupted after all 1 lines were answered"), std::string::npos) << audit;
+  EXPECT_NE(Log().find("SALE1.req line 1 is answered from its stored row"), std::string::npos);
   EXPECT_NE(audit.find("SALE0.req was interrupted after all 1 lines were answered"), std::string::npos) << audit;
   EXPECT_EQ(audit.find(kCard), std::string::npos);
   EXPECT_EQ(Log().find(kCard), std::string::npos);

@@ -14,7 +14,7 @@
 #include "platform/clock.h"
 #include "server/processors/efsnet/concord_store.h"
 #include "tests/common/efsnet/efsnet_fixture.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/trace_capture.h"
 
 namespace quorlen::testing {
@@ -150,7 +150,7 @@ class ConcordStoreTest : public EfsNetTest {
     return static_cast<int>(Column("QVID", where).size());
   }
 
-  const NoKeyService noKeyService_;
+  const NewInstallationKeyService keyService_;
   TraceCapture trace_;
 };
 

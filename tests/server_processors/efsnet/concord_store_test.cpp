@@ -16,6 +16,7 @@
 #include "common/com/link_failures.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/call_journal.h"
+#include "common/store/unknown_outcome_row.h"
 #include "common/store/qv_transaction_insert.h"
 #include "common/store/reversal_notes.h"
 #include "common/store/row_spool.h"
@@ -334,9 +335,10 @@ TEST_F(ConcordStoreTest, ARecordAHeldLockKeepsOutIsStoredLaterAndTheAnswerAndRev
 }
 
 // A sale whose record could be neither stored (the database locked) nor
-// spooled (no spool folder): the answer stands and the call's journal entry
-// stays; once the database takes rows again the call is kept, once, as a row
-// of unknown outcome.
+// spooled (no spool folder): its approval is not given, since no row says it;
+// the point of sale is told the outcome is unknown and the call's journal
+// entry stays; once the database takes rows again the call is kept, once, as a
+// row of unknown outcome whose time-out reversal is due.
 TEST_F(ConcordStoreTest, ACallNoDiskCouldKeepIsKeptAsUnknownOnceOneCan) {
   const auto service = Start(R"({"answers": {"CreditCardCharge": [{}]}})");
   WriteConcord(service->DescriptionUrl());
@@ -351,7 +353,9 @@ TEST_F(ConcordStoreTest, ACallNoDiskCouldKeepIsKeptAsUnknownOnceOneCan) {
     holder.Exec("BEGIN IMMEDIATE");
     TQVTran tran = Sale("R-8", "");
     Charge(*store, tran);
-    EXPECT_TRUE(tran.RESULT_SUCCESS);
+    EXPECT_FALSE(tran.RESULT_SUCCESS);
+    EXPECT_EQ(tran.RESULT_APPROVALCODE, kOutcomeUnknownCode);
+    EXPECT_EQ(tran.RESULT_DESCRIPTION, "OUTCOME UNKNOWN - the approval could not be stored");
     EXPECT_TRUE(trace_.Contains("ERROR: SaveTransaction- "));
     EXPECT_TRUE(ServerCallJournal().HasLeft());
     // Still locked: nothing can be kept yet, and nothing is lost.
@@ -364,7 +368,7 @@ TEST_F(ConcordStoreTest, ACallNoDiskCouldKeepIsKeptAsUnknownOnceOneCan) {
   ResolveServerCallsLeft("ProcessTransaction");
   EXPECT_FALSE(ServerCallJournal().HasLeft());
   EXPECT_EQ(Column("RESULTCODE || '/' || AMT || '/' || DESCRIPTION"),
-            std::vector<std::string>{"UNK/1250/OUTCOME UNKNOWN - the program ended during the host call"});
+            std::vector<std::string>{"UNK/1250/" + EndedCallDescription(ReversalDueNote(kTimeOutReversalDue))});
   ResolveServerCallsLeft("ProcessTransaction");
   EXPECT_EQ(Rows(), 1);
 }

@@ -26,7 +26,7 @@
 #include "server/processors/base/processing_texts.h"
 #include "tests/server_processing/fake_com_objects.h"
 #include "tests/support/audit_capture.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/settings_fixture.h"
 #include "tests/support/trace_capture.h"
 
@@ -304,7 +304,7 @@ class TWLTransactionsTest : public SettingsTest {
     merchants.Save();
   }
 
-  const NoKeyService noKeyService_;
+  const NewInstallationKeyService keyService_;
   TraceCapture trace_;
   std::shared_ptr<RecordingRetail> retail_ = std::make_shared<RecordingRetail>();
   std::unique_ptr<TTWLRetailTransactions> link_;

@@ -25,7 +25,7 @@
 #include "server/processors/gift/gift_batch_totals.h"
 #include "tests/server_processing/fake_com_objects.h"
 #include "tests/support/audit_capture.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/settings_fixture.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/trace_capture.h"
@@ -233,7 +233,7 @@ class FZTransactionTest : public SettingsTest {
     ASSERT_TRUE(ini.UpdateFile());
   }
 
-  const NoKeyService noKeyService_;
+  const NewInstallationKeyService keyService_;
   TraceCapture trace_;
   std::shared_ptr<RecordingStoreValue> storeValue_ = std::make_shared<RecordingStoreValue>();
   TFZStoreValueTransactions link_;

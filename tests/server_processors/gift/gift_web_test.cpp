@@ -17,7 +17,7 @@
 #include "server/processors/gift/gift_web_query.h"
 #include "tests/server_processors/gift/gift_web_peer.h"
 #include "tests/support/free_port.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 #include "tests/support/settings_fixture.h"
 
 namespace quorlen::testing {
@@ -52,7 +52,7 @@ class GiftWebTest : public SettingsTest {
     ini.WriteString("IP SETTINGS", "TESTURL", url);
     ASSERT_TRUE(ini.UpdateFile());
   }
-  const NoKeyService noKeyService_;
+  const NewInstallationKeyService keyService_;
   std::unique_ptr<GiftWebHost> host_;
 };
 

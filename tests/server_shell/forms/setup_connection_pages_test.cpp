@@ -23,6 +23,7 @@
 
 #include "common/crypto/qv_encrypt.h"
 #include "common/settings/concord_ini.h"
+#include "platform/program_trust.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
 #include "server/shell/forms/Fmonitorsetup.h"
@@ -243,9 +244,11 @@ TEST_F(ConnectionPagesTest, PickingAModemPairsTheOtherListOnlyWhileItShowsNone) 
 TEST_F(ConnectionPagesTest, ConfigureAsksToSaveFirstOrRunsTheSetUpProgramToItsEnd) {
   // The fake set-up program records its start and, a moment later, its end.
   const std::string ran = root_.File("ran.txt");
-  root_.Write("TWL/KDRConfigModem.exe",
+  ASSERT_TRUE(ForceDirectories(root_.File("programs"), 0755));
+  SetProgramFolderForTesting(root_.File("programs"));
+  root_.Write("programs/KDRConfigModem",
               "#!/bin/sh\necho started >> '" + ran + "'\nsleep 0.2\necho ended >> '" + ran + "'\n");
-  ASSERT_EQ(::chmod(root_.File("TWL/KDRConfigModem.exe").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(root_.File("programs/KDRConfigModem").c_str(), 0755), 0);
   Write("[MODEM SETTINGS]\r\nLINE=USR Modem\r\n", "");
   Reopen();
 
@@ -273,6 +276,7 @@ TEST_F(ConnectionPagesTest, ConfigureAsksToSaveFirstOrRunsTheSetUpProgramToItsEn
   prompt_->ClearShown();
   Get<QPushButton>("cmbGiftModemConfig")->click();
   EXPECT_EQ(prompt_->Texts(), std::vector<std::string>{kModemHardware});
+  SetProgramFolderForTesting("");
 }
 
 TEST_F(ConnectionPagesTest, TheGiftBatchNumbersAreEditedOnlyAfterTheWarning) {

@@ -27,7 +27,7 @@
 #include "tests/common/reports/concord_report_fixture.h"
 #include "tests/common/reports/report_fixture.h"
 #include "tests/support/build_dir.h"
-#include "tests/support/no_key_service.h"
+#include "tests/support/new_installation_key_service.h"
 
 namespace quorlen::testing {
 namespace {
@@ -126,7 +126,7 @@ class ReportCommandLineTest : public ConcordReportTest {
   }
 
   std::vector<std::pair<std::string, std::string>> environment_;
-  NoKeyService noKeyService_;
+  NewInstallationKeyService keyService_;
 };
 
 TEST_F(ReportCommandLineTest, TheScheduledCardTotalsPrintOnTheNamedPrinterWithoutAWindow) {

@@ -10,6 +10,7 @@
 #include "common/system/security_service.h"
 #include "common/system/system_helpers.h"
 #include "common/system/windows_integration.h"
+#include "platform/access_check.h"
 #include "platform/named_lock.h"
 #include "platform/prompt.h"
 #include "platform/system_root.h"
@@ -62,7 +63,15 @@ int TfrmMain::FormCreate() {
   TConversionSummary summary;
   const TConversionOutcome outcome = ConvertTranFiles(&summary);
   serverLock.Release();
-  RegisterAutoStart();
+  // The entry is the registry's owner's to write (a member of the root's
+  // group may only read it): a refresh that cannot be made is said, and
+  // never turns a conversion that worked into a failure.
+  try {
+    RegisterAutoStart();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "QVConvert: the server's auto-start entry could not be refreshed as the user %s: %s\n",
+                 ProcessUserName().c_str(), e.what());
+  }
   if (outcome == TConversionOutcome::Converted) {
     ShowInformation(ConversionDoneMessage(summary), kTitle);
     return 0;

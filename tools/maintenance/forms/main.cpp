@@ -6,12 +6,15 @@
 #include "common/forms/qt_services.h"
 #include "tools/maintenance/forms/Fcheckforupdates.h"
 #include "tools/maintenance/update_check.h"
+#include "platform/guarded_main.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(quorlen::kUpdateTitle);
   quorlen::InstallQtServices();
-  quorlen::TfrmCheckForUpdates form;
-  form.show();
-  return QApplication::exec();
+  return quorlen::GuardedMain(quorlen::kUpdateTitle, [] {
+    quorlen::TfrmCheckForUpdates form;
+    form.show();
+    return QApplication::exec();
+  });
 }

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -56,6 +57,9 @@ constexpr const char* kOffer =
     "[VERSION6.2]\r\nVERSION=6.2.0\r\nUPGRADE_COMMENTS=Current\r\nFILE1_FILENAME=QVCurrent.bin\r\n";
 constexpr const char* kNothingNew = "[VERSION6]\r\nVERSION=6.1.2\r\nMAJOR_UPGRADE_VERSION=NONE\r\n";
 constexpr const char* kDefinitionRequest = "/qvupdate/QVUpgradeInfo.upd";
+// The update sent in pieces with a pause after each: the form is looked at
+// while the transfer is under way, whatever the machine's speed.
+constexpr const char* kSlowUpdate = R"({"slow": {"QVUpdate613.bin": {"piece": 300, "pause": 0.03}}})";
 
 void Screenshot(QWidget& window, const char* name) {
   if (const char* folder = std::getenv("QUORLEN_SCREENSHOTS")) {
@@ -334,7 +338,7 @@ TEST_F(QVUpgradeTest, UpdateNowWithoutASelectionKeepsTheChooserOpen) {
 
 TEST_F(QVUpgradeTest, AVerifiedUpdateIsOpenedOnceFromTheRunsOwnFolder) {
   Install();
-  Serve(kOffer);
+  Serve(kOffer, kSlowUpdate);
   Run(Choose("QVUpdate613.bin"));
   EXPECT_TRUE(Texts().empty());
   ASSERT_EQ(opened_, std::vector<std::string>{RunFile("QVUpdate613.bin")});
@@ -353,9 +357,14 @@ TEST_F(QVUpgradeTest, AVerifiedUpdateIsOpenedOnceFromTheRunsOwnFolder) {
   EXPECT_FALSE(FileExists(RunFile("QVUpdate613.bin.sig")));
   EXPECT_EQ(Requests(), (std::vector<std::string>{kDefinitionRequest, "/qvupdate/QVUpdate613.bin",
                                                   "/qvupdate/QVUpdate613.bin.sig"}));
-  // The progress showed the total.
-  ASSERT_FALSE(sights_.empty());
-  EXPECT_EQ(sights_.back().status.substr(sights_.back().status.find(" of ")), " of 5.85 KB");
+  // The progress showed the total. The form is looked at between events, so
+  // the text of the last piece may come and go unseen: after a pause there is
+  // always a look at a text that holds it.
+  const auto withTotal = std::find_if(sights_.begin(), sights_.end(), [](const Sight& sight) {
+    const std::size_t of = sight.status.find(" of ");
+    return of != std::string::npos && sight.status.substr(of) == " of 5.85 KB";
+  });
+  EXPECT_NE(withTotal, sights_.end()) << (sights_.empty() ? std::string("nothing seen") : sights_.back().status);
 }
 
 TEST_F(QVUpgradeTest, AnUpdateNothingCanOpenIsNamedWithItsFolder) {
@@ -419,8 +428,6 @@ TEST_F(QVUpgradeTest, ANameThatLeavesItsFolderIsNeverFetched) {
     server_.reset();
   }
 }
-
-constexpr const char* kSlowUpdate = R"({"slow": {"QVUpdate613.bin": {"piece": 300, "pause": 0.03}}})";
 
 // Cancel once the bar has moved: No goes on to the end; Yes, or closing the
 // window, stops the transfer before the signature is asked for, silently.

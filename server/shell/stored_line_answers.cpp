@@ -1,0 +1,150 @@
+#include "server/shell/stored_line_answers.h"
+
+#include <cstdlib>
+#include <thread>
+
+#include "common/base/qv_constants.h"
+#include "common/store/call_journal.h"
+#include "common/store/link_row_writers.h"
+#include "common/store/qv_database.h"
+#include "common/store/unknown_outcome_row.h"
+#include "common/system/transact_log.h"
+#include "server/core/tran_utilities.h"
+
+namespace quorlen {
+
+namespace {
+
+// What an answer is built from: the columns of the line's row.
+struct TStoredOutcome {
+  std::string QVID;
+  std::string Processor;
+  std::string ResultCode;
+  std::string ApprovalCode;
+  std::string Description;
+  std::string AvsResult;
+  std::string CvvResult;
+  std::string ItemNo;
+  std::string BatchNo;
+  std::string Cents;
+};
+
+constexpr const char* kFirstProcessor = "1";
+constexpr const char* kEfsNetProcessor = "2";
+constexpr const char* kEfsNetApproval = "00";
+
+bool ReadOutcome(TQVDatabase& database, const std::string& line, TStoredOutcome& outcome) {
+  if (!database.RowOfRequestLine(line, outcome.QVID)) return false;
+  database.ExecWaiting(
+      "select QVPROCESSOR, RESULTCODE, APPROVALCODE, DESCRIPTION, AVSRESULT, CVVRESULT, ITEMNO, BATCHNO, AMT "
+      "from QVTRANSACTION where QVID = ?",
+      {outcome.QVID});
+  if (!database.Next()) return false;
+  std::string* const columns[] = {&outcome.Processor, &outcome.ResultCode, &outcome.ApprovalCode,
+                                  &outcome.Description, &outcome.AvsResult, &outcome.CvvResult,
+                                  &outcome.ItemNo, &outcome.BatchNo, &outcome.Cents};
+  int n = 1;
+  for (std::string* column : columns) *column = database.Column(n++).AsString();
+  return true;
+}
+
+// Whether a link server's journal holds the call of the line: it is still
+// with the host, or its row still to be stored.
+bool CallInFlight(const std::string& line) {
+  for (const TLinkServer link : {TLinkServer::KdrCom, TLinkServer::FennickCom}) {
+    const TQVRowSpool journal(JournalFolderOf(LinkServerFolder(link)), LinkRowWriter(link));
+    for (const std::string& name : journal.Files()) {
+      TQVTransactionValues request;
+      std::string identity;
+      try {
+        if (journal.Read(name, request, &identity) && RequestLineOf(identity) == line) return true;
+      } catch (const std::exception&) {
+        // An entry that cannot be read names no line; its link server deals with it.
+      }
+    }
+  }
+  return false;
+}
+
+bool SameAmount(const TStoredOutcome& outcome, const TQVTran& tran) {
+  if (outcome.Cents.empty()) return false;
+  char* end = nullptr;
+  const long long stored = std::strtoll(outcome.Cents.c_str(), &end, 10);
+  if (end == outcome.Cents.c_str() || *end != '\0') return false;
+  return std::llabs(stored) == std::llabs(StrToPennies(tran.AMOUNT));
+}
+
+// The line's result as the processor's link sets it from its row; false for
+// a processor whose answers are not built from rows here (the gift cards).
+bool SetResult(const TStoredOutcome& outcome, TQVTran& tran) {
+  const bool first = outcome.Processor == kFirstProcessor;
+  if (!first && outcome.Processor != kEfsNetProcessor) return false;
+  const bool approved = !IsUnknownOutcome(outcome.ResultCode) &&
+                        (first ? IsFirstProcessorApproval(outcome.ResultCode) : outcome.ResultCode == kEfsNetApproval);
+  tran.QVID = outcome.QVID;
+  tran.RESULT_SUCCESS = approved;
+  if (!approved) {
+    tran.RESULT_DESCRIPTION = outcome.Description;
+    tran.RESULT_APPROVALCODE = outcome.ResultCode;
+    return true;
+  }
+  tran.RESULT_DESCRIPTION = "Approved";
+  tran.RESULT_APPROVALCODE = outcome.ApprovalCode.empty() ? "000000" : outcome.ApprovalCode;
+  if (tran.RESULT_APPROVALCODE.size() < 6) tran.RESULT_APPROVALCODE.resize(6, ' ');
+  tran.RESULT_AVSRESULTCODE = outcome.AvsResult;
+  tran.RESULT_CVRESULTCODE = outcome.CvvResult;
+  tran.RESULT_ITEMNO = outcome.ItemNo;
+  tran.RESULT_BATCHNO = outcome.BatchNo;
+  return true;
+}
+
+// The outcome of the line, waiting while a link server has its call in flight.
+bool StoredOutcomeOf(TQVDatabase& database, const std::string& line, std::chrono::milliseconds inFlightWait,
+                     TStoredOutcome& outcome) {
+  const auto deadline = std::chrono::steady_clock::now() + inFlightWait;
+  while (!ReadOutcome(database, line, outcome)) {
+    if (std::chrono::steady_clock::now() >= deadline || !CallInFlight(line)) {
+      // The entry may have gone with its row stored just now.
+      return ReadOutcome(database, line, outcome);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return true;
+}
+
+}  // namespace
+
+int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait) {
+  if (held.format == nullptr || held.fileKey.empty() || held.answered >= held.total) return 0;
+  // Answers go on only after a journal that stands whole (none cut in its write).
+  if (!held.journal.empty() && held.format->AnswerFromJournal(held.journal).empty()) return 0;
+  int answered = 0;
+  try {
+    TQVDatabase database;
+    while (held.answered < held.total) {
+      const int index = held.answered;
+      TStoredOutcome outcome;
+      if (!StoredOutcomeOf(database, HeldLineKey(held.fileKey, index), inFlightWait, outcome)) break;
+      bool agrees = false;
+      const std::string entry = held.format->AnswerEntryOf(held.requestPath, index, [&](TQVTran& tran) {
+        agrees = SameAmount(outcome, tran) && SetResult(outcome, tran);
+      });
+      const std::string where = "Request file " + held.requestPath + " line " + std::to_string(index + 1);
+      if (!agrees || entry.empty()) {
+        TransactLog(true, 0, "ERROR: " + where + ": its stored row " + outcome.QVID +
+                                 " does not agree with it; the line is not answered from it");
+        break;
+      }
+      held.journal += entry;
+      ++held.answered;
+      ++answered;
+      TransactLog(false, 0, where + " is answered from its stored row " + outcome.QVID);
+    }
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, std::string("ERROR: AnswerStoredLines- ") + e.what());
+  }
+  if (answered > 0 && held.answered == held.total) held.answer = held.format->AnswerFromJournal(held.journal);
+  return answered;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,28 @@
+#pragma once
+// The lines of a request the server held when it stopped whose outcome was
+// stored but not yet answered: the stop came while a link server still waited
+// for the host (it stored the outcome after), or between the row's commit and
+// the answer's write. Each call carries its request line into its journal
+// entry and its row (call_journal.h), so the row of each such line is known
+// and its answer is built again from it, as the line's format answers it.
+#include <chrono>
+
+#include "server/intake/request_file.h"
+
+namespace quorlen {
+
+// How long the start waits for a line whose call a link server still has in
+// flight (the host's answer, the receive time-out, the row's store).
+inline constexpr std::chrono::seconds kLineInFlightWait{45};
+
+// Answers the lines of `held` after those its journal answered, in order, from
+// their stored rows, until a line whose outcome is nowhere: each answer entry
+// goes after held.journal and is counted in held.answered, and once every line
+// is answered held.answer holds the whole answer. A line whose call a link
+// server's journal still holds is waited for, at most `inFlightWait`. A row
+// that does not agree with its line (another amount), or of a processor whose
+// answers are not built from rows here, answers nothing. Each line answered is
+// traced. The number of lines answered.
+int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait = kLineInFlightWait);
+
+}  // namespace quorlen

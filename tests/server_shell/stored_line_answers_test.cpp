@@ -1,0 +1,163 @@
+// A request the stop interrupted after its lines' outcomes were stored is
+// answered at start from the rows those lines' calls marked; a line whose
+// outcome is nowhere, or whose row does not agree with it, leaves the request
+// set aside as before; and only what the server itself wrote is answered: a
+// hold in the clear or answers of another user are set aside unanswered.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "common/store/call_journal.h"
+#include "common/store/qv_database.h"
+#include "common/store/qv_transaction_insert.h"
+#include "common/store/unknown_outcome_row.h"
+#include "common/system/sys_event_log.h"
+#include "platform/system_root.h"
+#include "server/intake/held_request_cipher.h"
+#include "server/intake/request_file.h"
+#include "server/shell/stale_request_files.h"
+#include "tests/support/audit_capture.h"
+#include "tests/support/temp_root.h"
+#include "tests/support/trace_capture.h"
+
+namespace quorlen {
+namespace {
+
+using testing::TraceCapture;
+
+constexpr const char* kFolder = "Tran/M1/";
+const std::string kSale = "C1,CL,77,4111111111111111,1205,10.00\r\n";
+const std::string kXmlSale =
+    "<TRANSACTION><TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
+    "<EXPIRATION>1205</EXPIRATION><AMOUNT>10.00</AMOUNT></TRANSACTION>";
+
+class StoredLineAnswersTest : public testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    testing::FixClock(2026, 12, 13, 9, 8, 7);
+    ASSERT_TRUE(ForceDirectories(root_.File("Quorlen/History")));
+    TQVDatabase().VerifyAndUpgrade();
+  }
+
+  // A held request as the server leaves it: the request encrypted, and the
+  // answers given so far (none: no journal).
+  void Hold(const std::string& hold, const std::string& request, const char* journal = nullptr) {
+    std::string kept;
+    ASSERT_TRUE(KeptRequestContent(request, kept));
+    root_.Write(kFolder + hold, kept);
+    if (journal != nullptr) root_.Write(kFolder + hold.substr(0, hold.find('.')) + ".qvh", journal);
+  }
+
+  // The row a call of line `index` of the hold stored, marked with its line.
+  void StoreRow(const std::string& hold, int index, const std::string& processor, const std::string& code,
+                const std::string& cents, const std::string& approval = {}) {
+    struct stat st;
+    ASSERT_EQ(::lstat(root_.File(kFolder + hold).c_str(), &st), 0);
+    TQVTransactionValues row;
+    row.QVPROCESSOR = processor;
+    row.TRANTYPE = "1";
+    row.ACCOUNTX = "XXXXXXXXXXXX1111";
+    row.AMT = cents;
+    row.RESULTCODE = code;
+    row.APPROVALCODE = approval;
+    row.DESCRIPTION = code == kOutcomeUnknownCode ? EndedCallDescription() : "AP";
+    TQVDatabase database;
+    ASSERT_TRUE(database.InsertSpooledTransaction(row, ServerRowWriter(),
+                                                  CallIdentityFor(HeldLineKey(HeldFileKey(st), index))));
+  }
+
+  int MoveStale() { return MoveStaleRequestFiles({"C:\\Tran\\M1"}, "C:\\Quorlen\\History"); }
+
+  bool SetAside(const std::string& name) const {
+    return FileExists(root_.File("Quorlen/History/Left at start-up 2026-12-13 09-08-07/" + name));
+  }
+};
+
+TEST_F(StoredLineAnswersTest, LinesWhoseOutcomeWasStoredAreAnsweredFromTheirRows) {
+  const struct Case {
+    const char* name;
+    std::string hold;
+    std::string request;
+    const char* journal;
+    std::string processor, code, cents, approval;
+    const char* answer;   // its file, or null: set aside
+    std::string wanted;   // in the answer
+  } cases[] = {
+      // The first line answered before the stop, the second's row stored after.
+      {"approved", "a.hld", kSale + kSale, "\"YAP0001\"\r\n", "1", "000", "1000", "AB1234", "a.ans",
+       "\"YAP0001\"\r\n\"YAB1234\"\r\n"},
+      {"declined", "d.hld", kSale, nullptr, "1", "005", "1000", "", "d.ans", "\"N005 AP\"\r\n"},
+      {"unknown", "u.hld", kSale, nullptr, "1", kOutcomeUnknownCode, "1000", "", "u.ans",
+       "\"NUNK OUTCOME UNKNOWN - the program ended during the host call\"\r\n"},
+      {"EFSNet", "x.QVHLD", "<QVTRANSACTION>" + kXmlSale + "</QVTRANSACTION>", nullptr, "2", "00", "1000", "987654",
+       "x.QVA", "<RESULT_APPROVALCODE>987654</RESULT_APPROVALCODE>"},
+      // A row that names another amount is not this line's outcome.
+      {"another amount", "m.hld", kSale, nullptr, "1", "000", "1001", "AB1234", nullptr, ""},
+      // Rows of the gift-card processor are not answered from here.
+      {"gift", "g.hld", kSale, nullptr, "3", "000", "1000", "AB1234", nullptr, ""},
+      // The second line's outcome is nowhere.
+      {"no row", "n.hld", kSale + kSale, "\"YAP0001\"\r\n", "", "", "", "", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    Hold(c.hold, c.request, c.journal);
+    if (!c.processor.empty()) StoreRow(c.hold, c.journal != nullptr ? 1 : 0, c.processor, c.code, c.cents, c.approval);
+  }
+  TraceCapture trace;
+  (void)MoveStale();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = c.hold.substr(0, c.hold.find('.'));
+    EXPECT_FALSE(FileExists(root_.File(kFolder + c.hold)));
+    if (c.answer == nullptr) {
+      EXPECT_TRUE(SetAside(c.hold));
+      continue;
+    }
+    EXPECT_FALSE(SetAside(c.hold));
+    const std::string answer = root_.Read(kFolder + std::string(c.answer));
+    EXPECT_NE(answer.find(c.wanted), std::string::npos) << answer;
+    EXPECT_FALSE(FileExists(root_.File(kFolder + base + ".qvh")));
+  }
+  EXPECT_TRUE(trace.Contains("is answered from its stored row"));
+  EXPECT_TRUE(trace.Contains("does not agree with it"));
+}
+
+// A forged request: a hold in the clear (the server keeps every hold
+// encrypted) or answers that another user wrote are never answered, however
+// whole they look; they are set aside, traced and audited.
+TEST_F(StoredLineAnswersTest, AHoldOrAnswersTheServerDidNotWriteAreSetAsideUnanswered) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to leave answers owned by another user";
+  testing::AuditCapture audit;
+  TSysEventLog eventLog("Quorlen Server");
+  SetSysEventLog(&eventLog);
+  // A hold in the clear with whole answers.
+  root_.Write(std::string(kFolder) + "f.hld", kSale);
+  root_.Write(std::string(kFolder) + "f.qvh", "\"YAP0001\"\r\n");
+  // A hold as the server keeps it, answers of a member of the group.
+  Hold("o.hld", kSale, "\"YAP0001\"\r\n");
+  ASSERT_EQ(::chown(root_.File(std::string(kFolder) + "o.qvh").c_str(), 64001, 64000), 0);
+  TraceCapture trace;
+  (void)MoveStale();
+  SetSysEventLog(nullptr);
+  for (const char* base : {"f", "o"}) {
+    SCOPED_TRACE(base);
+    EXPECT_FALSE(FileExists(root_.File(kFolder + std::string(base) + ".ans")));
+    EXPECT_TRUE(SetAside(std::string(base) + ".hld"));
+    EXPECT_TRUE(SetAside(std::string(base) + ".qvh"));
+    const std::string text = "Request file " + root_.File(kFolder + std::string(base) + ".req") +
+                             " was not left by this server";
+    EXPECT_TRUE(trace.Contains(text)) << text;
+    const auto audited = audit.Entries();
+    EXPECT_TRUE(std::any_of(audited.begin(), audited.end(), [&](const TEventLogEntry& e) {
+      return std::any_of(e.strings.begin(), e.strings.end(),
+                         [&](const std::string& s) { return s.find(text) != std::string::npos; });
+    })) << text;
+  }
+}
+
+}  // namespace
+}  // namespace quorlen
