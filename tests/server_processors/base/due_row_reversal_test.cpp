@@ -20,7 +20,6 @@
 #include "common/store/qv_transaction_insert.h"
 #include "common/store/unknown_outcome_row.h"
 #include "platform/system_root.h"
-#include "tests/support/no_key_service.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -73,7 +72,6 @@ class DueRowReversalTest : public testing::TempRootTest {
             }};
   }
 
-  const testing::NoKeyService noKeyService_;
   std::vector<std::string> sentTypes_;
 };
 
