@@ -7,15 +7,14 @@
 #include <nettle/blowfish.h>
 #include <nettle/cbc.h>
 #include <nettle/md5.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "common/crypto/encryption_key.h"
 #include "common/crypto/key_material.h"
+#include "common/crypto/random_bytes.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -25,19 +24,6 @@ namespace {
 bool IsBlank(const std::string& text) {
   for (char c : text) {
     if (static_cast<unsigned char>(c) > ' ') return false;
-  }
-  return true;
-}
-
-bool RandomBytes(std::uint8_t* out, std::size_t length) {
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::getrandom(out + done, length - done, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
   }
   return true;
 }
@@ -102,7 +88,7 @@ bool TQVEncrypt::EncryptBytes(const std::string& plain, std::string& stream) con
   padded.append(padding, static_cast<char>(padding));
 
   std::uint8_t iv[BlockSize];
-  if (!RandomBytes(iv, sizeof iv)) return false;
+  if (!DrawRandomBytes(iv, sizeof iv)) return false;
   stream.assign(reinterpret_cast<const char*>(iv), sizeof iv);
   stream.resize(BlockSize + padded.size());
 

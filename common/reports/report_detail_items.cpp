@@ -338,9 +338,11 @@ void TReportDetailItems::ReadRows(const std::string& sql, const TQVParams& param
 
 void TReportDetailItems::Sort(int choice1, int choice2, int choice3) {
   const TDetailSortKeys keys{{SortKeyColumn(choice1), SortKeyColumn(choice2), SortKeyColumn(choice3)}};
-  std::stable_sort(rows_.begin(), rows_.end(), [&keys](const auto& a, const auto& b) {
-    return CompareDetailRows(*a, *b, keys) < 0;
-  });
+  const auto before = [&keys](const auto& a, const auto& b) { return CompareDetailRows(*a, *b, keys) < 0; };
+  // The load's select already gives its rows in the report's first order: one
+  // pass that finds them in order spares the merge passes of a sort.
+  if (std::is_sorted(rows_.begin(), rows_.end(), before)) return;
+  std::stable_sort(rows_.begin(), rows_.end(), before);
 }
 
 int TReportDetailItems::SortKeyColumn(int choice) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <unordered_map>
 
@@ -85,9 +86,29 @@ void TDataPacketWriter::Put(std::string_view text) {
   buffer_.clear();
 }
 
+namespace {
+
+// The bytes that travel as they are: printable ASCII other than XML's own.
+constexpr std::array<bool, 256> PlainBytes() {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = true;
+  for (const char c : {'&', '<', '>', '"'}) plain[static_cast<unsigned char>(c)] = false;
+  return plain;
+}
+constexpr std::array<bool, 256> kPlain = PlainBytes();
+
+}  // namespace
+
 void TDataPacketWriter::PutEscaped(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  for (const char c : text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // A run of plain bytes goes in with one append: most values are nothing else.
+    std::size_t run = i;
+    while (run < text.size() && kPlain[static_cast<unsigned char>(text[run])]) ++run;
+    buffer_.append(text.data() + i, run - i);
+    if (run == text.size()) return;
+    const char c = text[run];
     const auto u = static_cast<unsigned char>(c);
     switch (c) {
       case '&': buffer_ += "&amp;"; break;
@@ -100,16 +121,15 @@ void TDataPacketWriter::PutEscaped(std::string_view text) {
       default:
         if (u < 0x20) {
           buffer_ += ' ';  // XML cannot hold it
-        } else if (u >= 0x80) {
+        } else {
           // The system's texts are single bytes; each travels as its own character.
           buffer_ += "&#x";
           buffer_ += kHex[u >> 4];
           buffer_ += kHex[u & 15];
           buffer_ += ';';
-        } else {
-          buffer_ += c;
         }
     }
+    i = run + 1;
   }
 }
 

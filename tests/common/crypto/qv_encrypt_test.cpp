@@ -8,10 +8,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "common/crypto/encryption_key.h"
 #include "common/crypto/key_material.h"
@@ -109,6 +112,44 @@ TEST_F(QVEncryptTest, SameTextEncryptsDifferentlyEachTime) {
   EXPECT_NE(a, b);
   EXPECT_EQ(e.DecryptString(a), "4111111111111111");
   EXPECT_EQ(e.DecryptString(b), "4111111111111111");
+}
+
+// The initial blocks of a report's rows come from a per-thread block of
+// random bytes: none repeats within a long run of rows (several refills), in
+// another thread, or in a forked child, whose copy of the block must not hand
+// out what its parent hands out next.
+TEST_F(QVEncryptTest, InitialBlocksNeverRepeatAcrossRowsThreadsAndForks) {
+  TQVEncrypt e("iv key");
+  const auto initialBlocks = [&e](int count) {
+    std::string blocks;
+    for (int i = 0; i < count; ++i) blocks += Base64Decode(e.EncryptString("4111111111111111")).substr(0, 8);
+    return blocks;
+  };
+  (void)initialBlocks(1);  // the block is drawn before the fork
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string blocks = initialBlocks(64);
+    const bool whole = ::write(pipe[1], blocks.data(), blocks.size()) == static_cast<ssize_t>(blocks.size());
+    ::_exit(whole ? 0 : 1);
+  }
+  ::close(pipe[1]);
+  std::string all = initialBlocks(1200);
+  std::string other;
+  std::thread([&] { other = initialBlocks(64); }).join();
+  all += other;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<size_t>(n));
+  ::close(pipe[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(all.size(), (1200 + 64 + 64) * 8U);
+  std::set<std::string> distinct;
+  for (size_t i = 0; i < all.size(); i += 8) distinct.insert(all.substr(i, 8));
+  EXPECT_EQ(distinct.size(), all.size() / 8);
 }
 
 TEST_F(QVEncryptTest, EncryptedTextFollowsTheDocumentedLayout) {
