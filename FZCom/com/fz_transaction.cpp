@@ -8,9 +8,11 @@
 #include "FZCom/storage/record_files.h"
 #include "FZCom/storage/tran_history.h"
 #include "common/base/text_helpers.h"
+#include "common/com/link_failures.h"
 #include "common/cards/field_validators.h"
 #include "common/system/sys_event_log.h"
 #include "linkservers/link/traffic_log.h"
+#include "platform/error_info.h"
 
 namespace quorlen::fz_transaction {
 
@@ -35,12 +37,19 @@ HRESULT Fail(int code) { return Report(FZMapResultToHResult(code)); }
 HRESULT NotRunning() { return Report(kServerNotRunning); }
 
 int Exchange(CFZApi& api, std::span<const char> message, const std::string& sentLog,
-             std::function<std::string(std::string_view)> answerLog, std::string& answer) {
+             std::function<std::string(std::string_view)> answerLog, std::string& answer, bool& sent) {
   CFZMsgAgent agent(message.data(), static_cast<std::int32_t>(message.size()), kFZExchangeBudgetMs, api);
   agent.SetLogTexts(sentLog, std::move(answerLog));
   std::array<char, CFZApi::kMessageSize> buffer{};
   const int result = agent.SubmitAndWait(buffer);
   if (result == 0) answer = agent.GetResponse();
+  sent = agent.RequestSent();
+  return result;
+}
+
+HRESULT Unanswered(int code) {
+  const HRESULT result = Fail(code);
+  SetThreadErrorInfo(WithOutcomeUnknown(LoadComString(ErrorStringId(result, FennickComErrors()), FennickComErrors())));
   return result;
 }
 
@@ -80,14 +89,17 @@ HRESULT Refused(const TFZCall& call, const std::string& account, const std::stri
   return Fail(kResponseError);
 }
 
-void KeepUnknownOutcome(const TFZCall& call, CFZTranData row, const std::string& purchaseAmount) {
+void KeepUnknownOutcome(const TFZCall& call, CFZTranData row, const std::string& purchaseAmount,
+                        const std::string& reason, TCallInFlight* inFlight) {
   row.AMT = purchaseAmount;
-  const std::string reason = "the host's answer was refused";
+  (void)ReportUnknownOutcome(std::string("CStoreValue::") + call.Method.RecordName, row, reason,
+                             kFennickComEventSource);
   try {
     CFZTranHistory().AddUnknownOutcome(row, reason);
   } catch (const std::exception& e) {
-    AuditTransaction(call, "The row of a transaction whose answer was refused was not stored: account " +
+    AuditTransaction(call, "The row of a transaction of unknown outcome (" + reason + ") was not stored: account " +
                                MaskAccount(row.ACCOUNT) + " (" + e.what() + ")");
+    if (inFlight != nullptr) inFlight->Leave();
   }
 }
 

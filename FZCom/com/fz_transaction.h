@@ -26,6 +26,8 @@
 #include "FZCom/messages/request.h"
 #include "FZCom/messages/response.h"
 #include "FZCom/storage/tran_history.h"
+#include "common/store/call_journal.h"
+#include "common/store/unknown_outcome_row.h"
 #include "linkservers/support/key_check.h"
 #include "linkservers/support/room_check.h"
 #include "linkservers/support/tran_data.h"
@@ -61,9 +63,13 @@ namespace fz_transaction {
 HRESULT Fail(int code);
 // 0x80040030 "Server Not Running", with its text.
 HRESULT NotRunning();
-// The exchange: 0 and the host's answer, or the engine's result code.
+// The exchange: 0 and the host's answer, or the engine's result code;
+// `sent` says whether a byte of the request may have reached the host.
 int Exchange(CFZApi& api, std::span<const char> message, const std::string& sentLog,
-             std::function<std::string(std::string_view)> answerLog, std::string& answer);
+             std::function<std::string(std::string_view)> answerLog, std::string& answer, bool& sent);
+// A request that went out and got no usable answer: the failure of `code`,
+// its text saying the outcome is unknown.
+HRESULT Unanswered(int code);
 // The audit entry of a completed transaction that was not recorded, then the failure of `code`.
 HRESULT Unrecorded(const TFZCall& call, const std::string& account, const std::string& hostResponseCode, int code,
                    const std::string& reason);
@@ -73,10 +79,13 @@ bool EchoesRequest(std::string_view answer, std::span<const char> message);
 // (the answer as the traffic log shows it), then -1009 "Error in response
 // message from host". Nothing is recorded.
 HRESULT Refused(const TFZCall& call, const std::string& account, const std::string& answerLog);
-// The row of a stored-value transaction whose answer was refused: `row` as
-// the response read it, with the request's own amount, kept as a row of
-// unknown outcome. A row that cannot be stored is audited.
-void KeepUnknownOutcome(const TFZCall& call, CFZTranData row, const std::string& purchaseAmount);
+// The row of a stored-value transaction whose answer was refused or never
+// came (`reason`): `row` as the response read it (or the request's row),
+// with the request's own amount, kept as a row of unknown outcome. When it
+// cannot be stored it is audited and the call's journal entry (`inFlight`)
+// stays, to become that row once the disk can keep it.
+void KeepUnknownOutcome(const TFZCall& call, CFZTranData row, const std::string& purchaseAmount,
+                        const std::string& reason, TCallInFlight* inFlight);
 // Sets the response code (at most four characters) and gives S_OK.
 HRESULT Answer(const TFZCall& call, const std::string& hostResponseCode);
 
@@ -118,8 +127,8 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
   // The call is on disk before it goes: a FennickCom that ends during it
   // leaves the entry, resolved at the next start or by the server.
   std::optional<TCallInFlight> inFlight;
+  CFZTranData requestRow;
   if constexpr (kStoredValue) {
-    CFZTranData requestRow;
     try {
       requestRow = Response(kRecordType, call.Method.RecordName, std::string_view(), call.UsrParam1, call.UsrParam2,
                             call.UsrParam3)
@@ -128,10 +137,11 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
       requestRow.ACCOUNT = request.GetAccountNo();
     }
     requestRow.AMT = request.GetPurchaseAmount();
-    try {
-      inFlight.emplace(CFZTranHistory::Journal(), requestRow);
-    } catch (const std::exception&) {
-      return Fail(-1011);  // no place for the call: it does not go
+    // No place for the call: it does not go.
+    if (const HRESULT refused = JournalOrRefuse(CFZTranHistory::Journal(), inFlight, requestRow,
+                                                std::string("CStoreValue::") + call.Method.RecordName);
+        refused != S_OK) {
+      return refused;
     }
   }
 
@@ -140,8 +150,17 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
     return Response(kRecordType, call.Method.RecordName, answer).GetLogText();
   };
   std::string answer;
+  bool requestSent = false;
   result = Exchange(call.Api, std::span<const char>(message.data(), static_cast<std::size_t>(length)),
-                    request.GetLogText(), answerLog, answer);
+                    request.GetLogText(), answerLog, answer, requestSent);
+  if constexpr (kStoredValue) {
+    if (result != 0 && requestSent) {
+      // The host may have acted on it: the transaction keeps its row.
+      KeepUnknownOutcome(call, requestRow, request.GetPurchaseAmount(), kNoUsableAnswer,
+                         inFlight ? &*inFlight : nullptr);
+      return Unanswered(result);
+    }
+  }
   if (result != 0) return Fail(result);
 
   Response response(kRecordType, call.Method.RecordName, answer, call.UsrParam1, call.UsrParam2, call.UsrParam3);
@@ -155,7 +174,8 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
       } catch (const std::exception&) {
         row = CFZTranData();
       }
-      KeepUnknownOutcome(call, row, request.GetPurchaseAmount());
+      KeepUnknownOutcome(call, row, request.GetPurchaseAmount(), "the host's answer was refused",
+                         inFlight ? &*inFlight : nullptr);
     }
     return Refused(call, request.GetAccountNo(), response.GetLogText());
   }

@@ -67,6 +67,8 @@ class CFZMsgAgent {
   std::int16_t GetLinkStatus() const { return agent_.GetLinkStatus(); }
   // "No Error", "Host Error", "Could not connect" or "Transaction Timed Out".
   const char* GetMessageText() const;
+  // Whether a byte of the request may have reached the host.
+  bool RequestSent() const { return agent_.RequestSent(); }
 
  private:
   CMsgAgent agent_;

@@ -4,9 +4,13 @@
 
 #include "KDRCom/messages/credit_responses.h"
 #include "KDRCom/storage/transaction_row.h"
+#include "common/com/link_failures.h"
+#include "common/settings/vskkdr_ini.h"
+#include "common/store/call_journal.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/sys_event_log.h"
 #include "linkservers/link/traffic_log.h"
+#include "platform/error_info.h"
 
 namespace quorlen {
 
@@ -75,23 +79,51 @@ HRESULT CRetailFrame::RefuseAnswer(std::string_view received, const TRetailCours
   CErrorLog().Write("Error in " + method_ + ": " + what);
   // Whatever else the line still brings belongs to no later request.
   (void)engine_.DropLine();
-  if (!course.MovesMoney || !course.StoresRow) {
+  if (!course.MovesMoney) {
     Audit(method_, "KdrCom transaction declined, " + what);
     return Fail(MapResultToHResult(kResponseError));
   }
   // The host has acted on the request, or may have: its outcome is kept as
   // unknown, in the database or the spool, and audited with the card masked.
-  const std::string reason = "the host's answer could not be read";
+  return Unanswered(MapResultToHResult(kResponseError), "the host's answer could not be read", course, requestRow,
+                    inFlight);
+}
+
+HRESULT CRetailFrame::Unanswered(HRESULT result, const std::string& reason, const TRetailCourse& course,
+                                 const std::function<CTranData()>& requestRow, TCallInFlight* inFlight) const {
+  const std::string text = LoadComString(ErrorStringId(result));
+  const std::string why = reason.empty() ? std::string(kNoUsableAnswer) + " (" + text + ")" : reason;
+  if (course.StoresRow) {
+    // The server sends the time-out reversal of such a sale and writes on
+    // this row what came of it; until then it is due.
+    bool reversed = false;
+    (void)RunGuarded(method_ + " (the link's settings)", [&] {
+      TVSKKDRini settings;
+      settings.Load();
+      reversed = *course.LostCallReversal != '\0' && ReversesTimedOutSales(settings);
+    });
+    KeepUnknownOutcome(why, reversed ? ReversalDueNote(course.LostCallReversal) : "", requestRow, inFlight);
+  } else {
+    // A reversal of a sale keeps no row of its own: its caller knows it stays due.
+    Audit(method_, "KdrCom transaction of unknown outcome, " + why);
+  }
+  reporter_.ReportComError(result);
+  SetThreadErrorInfo(WithOutcomeUnknown(text));
+  return result;
+}
+
+void CRetailFrame::KeepUnknownOutcome(const std::string& reason, const std::string& reversalNote,
+                                      const std::function<CTranData()>& requestRow, TCallInFlight* inFlight) const {
   CTranData row;
   if (!RunGuarded(method_ + " (the request's row)", [&] { row = requestRow(); })) {
-    Audit(method_, "KdrCom transaction of unknown outcome, " + what);
-    return Fail(MapResultToHResult(kResponseError));
+    Audit(method_, "KdrCom transaction of unknown outcome, " + reason);
+    return;
   }
-  CErrorLog().Write(ReportUnknownOutcome(method_, row, reason, "KdrCom"));
+  CErrorLog().Write(
+      ReportUnknownOutcome(method_, row, reversalNote.empty() ? reason : reason + "; " + reversalNote, "KdrCom"));
   CTranData unknown;
-  static_cast<TQVTransactionValues&>(unknown) = UnknownOutcomeRow(row, reason);
+  static_cast<TQVTransactionValues&>(unknown) = UnknownOutcomeRow(row, reason, reversalNote);
   if (!Store(unknown) && inFlight != nullptr) inFlight->Leave();
-  return Fail(MapResultToHResult(kResponseError));
 }
 
 int CRetailFrame::Validate(const CTranData& row) const {

@@ -150,6 +150,22 @@ class CRetailFrame {
   // When that row cannot be kept either, the call's journal entry (`inFlight`) stays.
   HRESULT RefuseAnswer(std::string_view received, const TRetailCourse& course,
                        const std::function<CTranData()>& requestRow, TCallInFlight* inFlight) const;
+  // A request that went out and got no usable answer (a time-out, a line cut
+  // in the middle of the answer): the host may have acted on it. A request
+  // that may have moved money leaves the row of an unknown outcome, noting the
+  // reversal due when the server takes such a sale back; the failure keeps
+  // its code, and its text says the outcome is unknown.
+  // `reason`: why the answer is of no use (by default that none came, with
+  // the failure's text).
+  HRESULT Unanswered(HRESULT result, const std::string& reason, const TRetailCourse& course,
+                     const std::function<CTranData()>& requestRow, TCallInFlight* inFlight) const;
+  // The row of an unknown outcome for `reason`, with `reversalNote` when a
+  // reversal is due, built from `requestRow`, stored or spooled, with its
+  // error-log line and audit entry (only the audit when not even the
+  // request's row can be built). When the row cannot be kept, the call's
+  // journal entry (`inFlight`) stays.
+  void KeepUnknownOutcome(const std::string& reason, const std::string& reversalNote,
+                          const std::function<CTranData()>& requestRow, TCallInFlight* inFlight) const;
   // The row of the request alone: what an answer built from nothing gives,
   // with the request's own amount.
   template <typename Response, typename Request>
@@ -212,13 +228,20 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   if (course.MovesMoney && course.StoresRow) {
     CTranData journalled = RequestRow<Response>(request, texts);
     journalled.REVERSALNO = course.LostCallReversal;
-    inFlight.emplace(CDatabase::Journal(), journalled);
+    if (const HRESULT refused = JournalOrRefuse(CDatabase::Journal(), inFlight, journalled, method_);
+        refused != S_OK) {
+      return refused;
+    }
   }
   CMsgAgent agent(message.data(), length, kExchangeTimeoutMs, engine_);
   int sameAnswers = 0;
   for (;;) {
     TBuffer buffer{};
-    if (const HRESULT result = Exchange(agent, buffer, course.RetriesUnsent); result != S_OK) return Fail(result);
+    if (const HRESULT result = Exchange(agent, buffer, course.RetriesUnsent); result != S_OK) {
+      if (!agent.RequestSent() || !course.MovesMoney) return Fail(result);
+      return Unanswered(result, {}, course, [&] { return RequestRow<Response>(request, texts); },
+                        inFlight ? &*inFlight : nullptr);
+    }
     const std::string_view received(buffer.data(), buffer.size());
     auto response = MakeResponse<Response>(texts, received);
     if (!response->IsWhole() || EchoesRequest(received, std::string_view(message.data(), length)) ||

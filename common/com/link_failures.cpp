@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <string_view>
 #include <cstdint>
 
 namespace quorlen {
@@ -22,6 +24,7 @@ constexpr auto kNothingSent = std::to_array<std::uint32_t>({
 // Refusals of the request itself: the clerk can mend those, so they stay declines.
 constexpr auto kRefused = std::to_array<std::uint32_t>({0x80040004, 0x80040012});
 constexpr std::uint32_t kConnectionTimedOut = 0x80040020;
+constexpr std::uint32_t kLinkServerDisconnected = 0x80010108;
 
 std::string CodeText(std::uint32_t result) {
   const std::string digits = std::to_string(result & 0xFFFFu);
@@ -44,5 +47,26 @@ bool ProcessorNotReachedCode(const std::string& code) {
   }
   return false;
 }
+
+std::string WithOutcomeUnknown(const std::string& text) {
+  if (SaysOutcomeUnknown(text)) return text;
+  return text.empty() ? std::string(kOutcomeUnknownNote) : text + " - " + kOutcomeUnknownNote;
+}
+
+std::string WithReversalSent(const std::string& text) {
+  if (SaysReversalSent(text)) return text;
+  return text + "; " + kReversalSentNote;
+}
+
+bool SaysOutcomeUnknown(const std::string& text) {
+  // The note, or the head of a row's description ("OUTCOME UNKNOWN - ..."), in any case.
+  constexpr std::string_view kWords = "outcome unknown";
+  const auto same = [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; };
+  return std::search(text.begin(), text.end(), kWords.begin(), kWords.end(), same) != text.end();
+}
+
+bool SaysReversalSent(const std::string& text) { return text.find(kReversalSentNote) != std::string::npos; }
+
+bool LinkServerLostCode(const std::string& code) { return code == CodeText(kLinkServerDisconnected); }
 
 }  // namespace quorlen

@@ -17,4 +17,24 @@ bool NothingSent(HRESULT result);
 // connection's time-out, after which the link hangs up without an answer.
 bool ProcessorNotReachedCode(const std::string& code);
 
+// A request that went out (its first byte reached the line or socket) and got
+// no usable answer: the host may have acted on it. The failure's text carries
+// this note after " - ", so that the server, the point of sale and the clerk
+// tell it from a request that was never sent; the answer's code stays the
+// link's own (H32, H09, ...).
+inline constexpr const char* kOutcomeUnknownNote = "sent, outcome unknown";
+// What the server adds when it sent the reversal of such a request.
+inline constexpr const char* kReversalSentNote = "reversal sent";
+// `text` with kOutcomeUnknownNote (once).
+std::string WithOutcomeUnknown(const std::string& text);
+// `text` with kReversalSentNote after "; " (once).
+std::string WithReversalSent(const std::string& text);
+// True for a text with the note, or with the head of a row of unknown
+// outcome's description ("OUTCOME UNKNOWN - ..."), in any case.
+bool SaysOutcomeUnknown(const std::string& text);
+bool SaysReversalSent(const std::string& text);
+// The link server ended in the middle of the call (its connection lost,
+// "H264"): whether the request reached the host is not known.
+bool LinkServerLostCode(const std::string& code);
+
 }  // namespace quorlen

@@ -183,6 +183,7 @@ void TConcord::Fail(HRESULT code, std::string description) {
 
 bool TConcord::CallMethod(const std::string& methodName) {
   ResponseCode = 0;
+  RequestSent = false;
   if (!service_) {
     Fail(efsnet_status::NotConnected, "Not connected to the EFSNet service");
     return false;
@@ -209,6 +210,7 @@ bool TConcord::CallMethod(const std::string& methodName) {
                                           {"Content-Type: text/xml; charset=utf-8",
                                            "SOAPAction: \"" + operation->second.soapAction + "\"", "Expect:"},
                                           transport_, transport_.callLimit);
+  RequestSent = http.requestSent;
   const TSoapReply reply = ReadSoapReply(http, service_->targetNamespace, methodName);
   if (reply.fault) {
     // No answer, or one that cannot be taken: the call's outcome is unknown.

@@ -132,6 +132,9 @@ class TConcord {
   std::string ProcessedAmount;
   // The description of the last failed call or connect; empty after a success.
   std::string FaultText;
+  // Whether the last call's request reached the connection (the service may
+  // have acted on it, answered or not).
+  bool RequestSent = false;
   std::int32_t ResponseCode = 0;
 
  private:

@@ -335,4 +335,8 @@ std::string TVSKKDRini::GetBankID(int i) const { return Slot(i).BankID; }
 
 std::string TVSKKDRini::GetMarketType(int i) const { return Slot(i).MarketType; }
 
+bool ReversesTimedOutSales(const TVSKKDRiniValues& values) {
+  return values.CommTypePrimary == "IP" && values.IPType == "IPSSL";
+}
+
 }  // namespace quorlen

@@ -184,4 +184,8 @@ class TVSKKDRini : public TVSKKDRiniValues {
   std::unique_ptr<TMemIniFile> localIni_;
 };
 
+// Whether the first processor's link takes back a sale whose outcome is left
+// unknown (its time-out reversal): only over IP/SSL.
+bool ReversesTimedOutSales(const TVSKKDRiniValues& values);
+
 }  // namespace quorlen

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/base/qv_exception.h"
+#include "common/base/text_helpers.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
@@ -43,11 +44,11 @@ std::string RequestLineOf(const std::string& identity) {
   return mark == std::string::npos ? std::string() : identity.substr(mark + 1);
 }
 
-std::string EndedCallDescription(const std::string& note) {
-  return UnknownOutcomeRow({}, note.empty() ? std::string(kEndedDuringCall)
-                                            : std::string(kEndedDuringCall) + "; " + note)
-      .DESCRIPTION;
+std::string UnknownOutcomeDescription(const std::string& reason, const std::string& note) {
+  return UnknownOutcomeRow({}, reason, note).DESCRIPTION;
 }
+
+std::string EndedCallDescription(const std::string& note) { return UnknownOutcomeDescription(kEndedDuringCall, note); }
 
 std::string JournalFolderOf(const std::string& dataFolder) { return MapPath(JoinPath(dataFolder, "Journal")); }
 
@@ -132,7 +133,13 @@ int TCallJournal::ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, cons
     try {
       if (!entries_.Read(name, request, &identity)) continue;
     } catch (const EQuorlenError& e) {
-      TransactLog(true, 0, "ERROR: " + operation + "- a journal entry cannot be read: " + name + " (" + e.what() + ")");
+      // Cut or flipped between an end and the restart: kept aside for a
+      // look, named in the audit; the program that saw the call end keeps
+      // its own account of it.
+      if (!entries_.SetAsideDamaged(name, e.what(), "journal entry")) {
+        TransactLog(true, 0, "ERROR: " + operation + "- a journal entry cannot be read yet: " + name + " (" +
+                                 e.what() + ")");
+      }
       continue;
     }
     {
@@ -149,6 +156,24 @@ int TCallJournal::ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, cons
     End({name, identity});
   }
   return unknown;
+}
+
+bool BeginJournalledCall(TCallJournal& journal, std::optional<TCallInFlight>& inFlight,
+                         const TQVTransactionValues& request, const std::string& operation) {
+  try {
+    inFlight.emplace(journal, request);
+    journal.EntryWritten();
+    return true;
+  } catch (const std::exception& e) {
+    const std::string text = std::string(kNotJournalledText) + " (" + MaskAccount(request.ACCOUNT) + " - " +
+                             request.AMT + "): " + e.what();
+    TransactLog(true, 0, "ERROR: " + operation + "- " + text);
+    if (journal.FirstFailureOfEpisode()) {
+      AuditHostOutcome(operation, text + "; requests that move money are declined until the journal can be written",
+                       journal.EventSource(), TEventType::Error);
+    }
+    return false;
+  }
 }
 
 TCallInFlight::TCallInFlight(TCallJournal& journal, const TQVTransactionValues& request)

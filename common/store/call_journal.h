@@ -19,7 +19,9 @@
 // (EndedCallDescription, with the note of reversal_notes.h); the processor's
 // link sends it once the link is up and writes on the row what came of it. An EFSNet call that the time-out
 // reversal takes back carries kTimeOutReversalDue there in the same way.
+#include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,9 @@ namespace quorlen {
 // Why the row of an entry left after an end has no outcome.
 inline constexpr const char* kEndedDuringCall = "the program ended during the host call";
 
+// The description of a row of unknown outcome: "OUTCOME UNKNOWN - <reason>",
+// then "; " and `note` when there is one (at most the column's 100 characters).
+std::string UnknownOutcomeDescription(const std::string& reason, const std::string& note = {});
 // The description of such a row: "OUTCOME UNKNOWN - <kEndedDuringCall>",
 // then "; " and `note` when there is one (at most the column's 100 characters).
 std::string EndedCallDescription(const std::string& note = {});
@@ -89,6 +94,11 @@ class TCallJournal {
   // does; the calls still in flight are not touched. Raises as Resolve does.
   int ResolveLeft(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation);
   bool HasLeft() const;
+  const std::string& EventSource() const { return eventSource_; }
+  // Whether the failure to write an entry is the first of its episode (an
+  // entry written ends the episode).
+  bool FirstFailureOfEpisode() { return !failing_.exchange(true); }
+  void EntryWritten() { failing_.store(false); }
 
  private:
   // Resolves the entries of the names given (all when null).
@@ -102,6 +112,7 @@ class TCallJournal {
   std::vector<std::string> answered_;
   const TQVRowWriter& writer_;
   std::string eventSource_;
+  std::atomic<bool> failing_{false};
 };
 
 // The decline of a call that is not sent because its entry cannot be written.
@@ -140,5 +151,13 @@ class TCallInFlight {
   bool left_ = false;
   bool answered_ = false;
 };
+
+// Writes the journal entry of a call about to be sent into `inFlight`. When
+// it cannot be written (the folder full or not writable) the call must not
+// go: false, the failure traced under `operation` with the card masked, and
+// the first failure of an episode (until an entry can be written again)
+// audited under the journal's event source.
+[[nodiscard]] bool BeginJournalledCall(TCallJournal& journal, std::optional<TCallInFlight>& inFlight,
+                                       const TQVTransactionValues& request, const std::string& operation);
 
 }  // namespace quorlen

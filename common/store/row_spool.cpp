@@ -320,7 +320,13 @@ void TQVRowSpool::Audit(const std::string& text, TEventType type) const {
   AuditHostOutcome("Spool", text, eventSource_, type);
 }
 
-void TQVRowSpool::Quarantine(const std::string& name, const std::string& why) const {
+bool TQVRowSpool::SetAsideDamaged(const std::string& name, const std::string& why, const std::string& what) const {
+  if (!CipherWorks()) return false;
+  Quarantine(name, why, what);
+  return true;
+}
+
+void TQVRowSpool::Quarantine(const std::string& name, const std::string& why, const std::string& what) const {
   const std::string quarantine = QuarantineFolderOf(folder_);
   std::string target;
   bool moved = false;
@@ -334,8 +340,8 @@ void TQVRowSpool::Quarantine(const std::string& name, const std::string& why) co
       if (!moved && errno == ENOENT) return;  // taken by another flush meanwhile
     }
   }
-  const std::string text = moved ? "A damaged spooled row is set aside in " + target + " (" + why + ")"
-                                 : "A damaged spooled row cannot be set aside: " + JoinPath(folder_, name) + " (" +
+  const std::string text = moved ? "A damaged " + what + " is set aside in " + target + " (" + why + ")"
+                                 : "A damaged " + what + " cannot be set aside: " + JoinPath(folder_, name) + " (" +
                                        why + ")";
   TransactLog(true, 0, "ERROR: " + text);
   Audit(text, TEventType::Error);

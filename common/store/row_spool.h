@@ -69,6 +69,12 @@ class TQVRowSpool {
 
   const std::string& Folder() const { return folder_; }
 
+  // Moves a file that cannot be read (`why`) to the quarantine folder,
+  // traced and audited with its name as a damaged `what` ("spooled row",
+  // "journal entry"): true. False, with the file left, while the cipher
+  // itself does not work (the file may be whole and wait for the key).
+  bool SetAsideDamaged(const std::string& name, const std::string& why, const std::string& what) const;
+
   // The plain text of a row in a file and back (exposed for tests). A text
   // without an identity (written before rows carried one) gives an empty one.
   static std::string Serialize(const TQVTransactionValues& row, const std::string& identity = {});
@@ -79,7 +85,7 @@ class TQVRowSpool {
   bool TryDecrypt(const std::string& encrypted, std::string& plain) const;
   // The cipher works now: a file it cannot read is damaged, not waiting for a key.
   bool CipherWorks() const;
-  void Quarantine(const std::string& name, const std::string& why) const;
+  void Quarantine(const std::string& name, const std::string& why, const std::string& what = "spooled row") const;
   // Inserts one file's row; true when it was stored by this call.
   bool FlushFile(TQVDatabase& database, const std::string& name, std::optional<bool>& cipherWorks);
   void Audit(const std::string& text, TEventType type) const;

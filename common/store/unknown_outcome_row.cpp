@@ -1,6 +1,8 @@
 #include "common/store/unknown_outcome_row.h"
 
 #include "common/base/text_helpers.h"
+#include "common/store/qv_transaction_insert.h"
+#include "common/store/reversal_notes.h"
 #include "platform/ascii_text.h"
 
 namespace quorlen {
@@ -8,7 +10,6 @@ namespace quorlen {
 namespace {
 
 using V = TQVTransactionValues;
-
 
 // The columns only a host's answer fills: none of them is known.
 constexpr std::string V::*kAnswerColumns[] = {
@@ -23,11 +24,15 @@ constexpr std::string V::*kAnswerColumns[] = {
 
 }  // namespace
 
-TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::string& reason) {
+TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::string& reason,
+                                       const std::string& reversalNote) {
   for (std::string V::*column : kAnswerColumns) (request.*column).clear();
   request.RESULTCODE = kOutcomeUnknownCode;
   request.DESCRIPTION = std::string(kOutcomeUnknownText) + (reason.empty() ? "" : " - " + reason);
-  if (request.DESCRIPTION.size() > kQVDescriptionWidth) request.DESCRIPTION.resize(kQVDescriptionWidth);
+  if (request.DESCRIPTION.size() > kQVDescriptionWidth) {
+    request.DESCRIPTION.resize(kQVDescriptionWidth);
+  }
+  if (!reversalNote.empty()) request.DESCRIPTION = WithReversalNote(request.DESCRIPTION, reversalNote);
   return request;
 }
 
@@ -82,7 +87,7 @@ std::string ReportUnknownOutcome(const std::string& operation, const TQVTransact
   const std::string account = row.ACCOUNTX.empty() ? MaskAccount(row.ACCOUNT) : row.ACCOUNTX;
   const std::string text = operation + ": " + kOutcomeUnknownText + " - " + reason + " (" + account + " - " +
                            row.AMT + " - type " + row.TRANTYPE + ")";
-  AuditHostOutcome(operation, text, eventSource, TEventType::Error);
+  AuditHostOutcome(operation, text, eventSource, TEventType::Warning);
   return text;
 }
 

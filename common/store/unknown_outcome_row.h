@@ -22,6 +22,9 @@ namespace quorlen {
 inline constexpr const char* kOutcomeUnknownCode = "UNK";
 // The beginning of its description; the reason follows after " - ".
 inline constexpr const char* kOutcomeUnknownText = "OUTCOME UNKNOWN";
+// The reason of a request that went out and got no answer that could be
+// used (a time-out, a line cut in the middle of the answer).
+inline constexpr const char* kNoUsableAnswer = "no usable answer from the host";
 
 // The request's row made the row of an unknown outcome: the result code
 // kOutcomeUnknownCode, the description "OUTCOME UNKNOWN - <reason>" (at most
@@ -31,7 +34,10 @@ inline constexpr const char* kOutcomeUnknownText = "OUTCOME UNKNOWN";
 // reference and trace numbers, gift balances). The request's values stay as
 // given: type, account (stored encrypted), expiry, amounts, merchant and
 // bank ids, clerk, receipt, register, entry mode and market values.
-TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::string& reason);
+// `reversalNote` (reversal_notes.h), when given, follows the reason after
+// "; ", the reason shortened where the column needs it, never the note.
+TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::string& reason,
+                                       const std::string& reversalNote = {});
 
 // True for the result code of such a row.
 bool IsUnknownOutcome(const std::string& resultCode);
@@ -58,7 +64,7 @@ TStoreOutcome StoreUnknownOutcome(TQVDatabase& database, const TQVTransactionVal
                                   const std::string& reason, const TQVRowWriter& writer, TQVRowSpool& spool,
                                   std::string* storedId = nullptr);
 
-// Writes the audit entry of an unknown outcome (an error, event 9, under
+// Writes the audit entry of an unknown outcome (a warning, event 9, under
 // `eventSource`) and returns the same text for the program's trace:
 // "<operation>: OUTCOME UNKNOWN - <reason> (<masked account> - <amount> -
 // type <type>)". The account shown is the row's masked one (ACCOUNTX), or the

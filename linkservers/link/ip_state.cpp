@@ -55,9 +55,15 @@ int IPStateTransact::SendData(CCommContext& context, std::string_view request) {
 int IPStateTransact::RecvData(CCommContext& context, std::span<char> buffer) {
   CWinsock_QV* link = context.IpLink().get();
   if (link == nullptr || !link->IsConnected()) return kNotConnected;
-  const int status = link->RcvData(buffer.data(), static_cast<std::int32_t>(buffer.size()));
-  if (status != 0) return static_cast<std::int16_t>(status) < 0 ? static_cast<std::int16_t>(status) : kTransactFailed;
-  return link->ReceivedCount() > 0 ? link->ReceivedCount() : kTransactFailed;
+  // An empty frame answers nothing (a gateway's keep-alive): the answer
+  // comes after it, each read within the receive time-out.
+  for (int empty = 0;; ++empty) {
+    const int status = link->RcvData(buffer.data(), static_cast<std::int32_t>(buffer.size()));
+    if (status != 0) return static_cast<std::int16_t>(status) < 0 ? static_cast<std::int16_t>(status) : kTransactFailed;
+    if (link->ReceivedCount() > 0) return link->ReceivedCount();
+    if (empty == kMaxEmptyFrames) return kTransactFailed;
+    context.LogEvent("EMPTY FRAME RECEIVED, WAITING FOR THE ANSWER...");
+  }
 }
 
 int IPStateTransact::ReceiveAnswer(CCommContext& context, std::span<char, kReceiveBufferSize> receive) {

@@ -14,6 +14,8 @@ class IPStateTransact final : public IPStateClass {
  public:
   // A host that keeps asking for the request again gets it this many times more.
   static constexpr int kMaxResends = 3;
+  // Empty frames passed over before an answer; more end the exchange.
+  static constexpr int kMaxEmptyFrames = 3;
 
   int Open(CCommContext& context, std::chrono::milliseconds budget) override;
   int Transact(CCommContext& context, std::string_view request, std::span<char, kReceiveBufferSize> receive) override;

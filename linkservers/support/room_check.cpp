@@ -11,4 +11,11 @@ HRESULT RefuseWithoutRoom(const std::string& operation, const std::string& event
   return MakeHResult(0x80040011);
 }
 
+HRESULT JournalOrRefuse(TCallJournal& journal, std::optional<TCallInFlight>& inFlight,
+                        const TQVTransactionValues& request, const std::string& operation) {
+  if (BeginJournalledCall(journal, inFlight, request, operation)) return S_OK;
+  SetThreadErrorInfo(kNotJournalledText);
+  return MakeHResult(0x80040011);
+}
+
 }  // namespace quorlen

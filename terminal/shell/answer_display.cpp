@@ -142,12 +142,33 @@ std::string GiftApprovedMessage(const std::string& description) {
          CentsToAmountText(-cents);
 }
 
-std::optional<std::string> NotSentMessage(const std::string& description, const std::string& approvalCode) {
+namespace {
+
+// The failure's code and text as the clerk sees them below the message.
+std::string FailureDetail(const std::string& description, const std::string& approvalCode) {
   const std::string leading = description.substr(0, description.find(' '));
-  if (!ProcessorNotReachedCode(approvalCode) && !ProcessorNotReachedCode(leading)) return std::nullopt;
-  std::string detail = description;
-  if (!approvalCode.empty() && leading != approvalCode) detail = approvalCode + " " + description;
-  return std::string(kNotSentText) + "\n\n" + detail;
+  if (!approvalCode.empty() && leading != approvalCode) return approvalCode + " " + description;
+  return description;
+}
+
+bool CodeIs(const std::string& description, const std::string& approvalCode, bool (*test)(const std::string&)) {
+  return test(approvalCode) || test(description.substr(0, description.find(' ')));
+}
+
+}  // namespace
+
+std::optional<std::string> NotSentMessage(const std::string& description, const std::string& approvalCode) {
+  if (SaysOutcomeUnknown(description) || !CodeIs(description, approvalCode, ProcessorNotReachedCode)) {
+    return std::nullopt;
+  }
+  return std::string(kNotSentText) + "\n\n" + FailureDetail(description, approvalCode);
+}
+
+std::optional<std::string> OutcomeUnknownMessage(const std::string& description, const std::string& approvalCode) {
+  if (!SaysOutcomeUnknown(description) && !CodeIs(description, approvalCode, LinkServerLostCode)) return std::nullopt;
+  std::string message = kOutcomeUnknownClerkText;
+  if (SaysReversalSent(description)) message += std::string("\n") + kReversalSentClerkText;
+  return message + "\n\n" + FailureDetail(description, approvalCode);
 }
 
 std::optional<std::string> AuditResultText(const Rcpt_Data& receipt) {

@@ -39,8 +39,20 @@ inline constexpr const char* kNotSentText = "Not sent: the processor could not b
 // What the clerk is told of an answer that is not an approval: a request the
 // link could not bring to the processor (its code in the answer's approval
 // value or leading its description) is "not sent", with the code and the
-// link's text below, and is no decline. Empty: it is a decline.
+// link's text below, and is no decline. Empty: it is a decline, or a request
+// whose outcome is unknown (OutcomeUnknownMessage).
 std::optional<std::string> NotSentMessage(const std::string& description, const std::string& approvalCode);
+
+inline constexpr const char* kOutcomeUnknownClerkText =
+    "Outcome unknown: the request may have reached the processor, but no usable answer came back.\n"
+    "The card may have been charged. Do not run this sale again until it has been checked with the processor.";
+inline constexpr const char* kReversalSentClerkText = "A reversal was sent to take it back.";
+// What the clerk is told of a request that went out and got no usable answer
+// (the link's text says so), or whose link server ended in the middle of it
+// ("H264"): the outcome is unknown, the sale must not be run again until it
+// is checked, and a reversal was sent where one was; the code and the link's
+// text below. Empty for any other answer.
+std::optional<std::string> OutcomeUnknownMessage(const std::string& description, const std::string& approvalCode);
 // The audit entry's result text of an approved card or debit transaction;
 // nothing for gift and check transactions.
 std::optional<std::string> AuditResultText(const Rcpt_Data& receipt);

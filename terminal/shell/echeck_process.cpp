@@ -138,7 +138,9 @@ void RunECheckSequence(TECheckRun& run) {
     return;
   }
   if (!approved) {
-    if (const std::optional<std::string> notSent = NotSentMessage(declineText, "")) {
+    if (const std::optional<std::string> unknown = OutcomeUnknownMessage(declineText, "")) {
+      Tell(TPromptIcon::Warning, *unknown);
+    } else if (const std::optional<std::string> notSent = NotSentMessage(declineText, "")) {
       Tell(TPromptIcon::Warning, *notSent);
     } else {
       Tell(TPromptIcon::Error, "Declined:  " + declineText);

@@ -11,5 +11,8 @@ inline constexpr const char* kPadDeclined =
 // The processor was not reached: nothing was charged or refused.
 inline constexpr const char* kPadNotSent =
     "<BR><BR><BR><BR><CENTER>Transaction Not Sent</CENTER>";
+// The request may have reached the processor, and no answer came back.
+inline constexpr const char* kPadOutcomeUnknown =
+    "<BR><BR><BR><CENTER>Transaction Not Completed<BR><BR>Please See The Clerk</CENTER>";
 
 }  // namespace quorlen

@@ -186,6 +186,9 @@ void TerminalAnswers() {
   Box("answer-declined", TPromptIcon::Error, kTitle, "Declined:  DECLINED");
   Box("answer-not-sent", TPromptIcon::Warning, kTitle,
       NotSentMessage("H08 Error dialing Host...", "H08").value_or("(not a failure to send)"));
+  Box("answer-outcome-unknown", TPromptIcon::Warning, kTitle,
+      OutcomeUnknownMessage("Connection Timed out - sent, outcome unknown; reversal sent", "H32")
+          .value_or("(not an unknown outcome)"));
   Box("answer-gift-approved", TPromptIcon::Information, kTitle, GiftApprovedMessage("BALANCE 25.00"));
   Box("answer-check-not-set-up", TPromptIcon::Error, kTitle,
       "Declined:  Check verification is not set up on the server: ask the manager to choose the check service in "

@@ -23,7 +23,14 @@ Options (all optional):
     "nak"            NAK the first n good request frames (default 0)
     "bad_lrc"        send the first n answer frames with a wrong LRC
     "silent"         true: take requests without ACK and never answer
+                     ("silent", "cut" and "empty_first" may also be a list
+                     of the request kinds they apply to, "purchase",
+                     "preauth", "return", "force", "completion",
+                     "adjustment", "void", "debit", "reversal", ...)
     "drop"           true: drop the call when a request has come
+    "cut"            true: ACK the request, send the first half of the
+                     answer frame (recorded as "reply" all the same: the
+                     host has acted) and drop the call in the middle of it
     "slow"           seconds between the ACK and the answer
     "twice"          true: send the answer once more after its ACK
 
@@ -335,6 +342,18 @@ def echeck_answer(text):
     return ECHECK_HEADER + "AUTH NUM 123456"
 
 
+def fault_applies(options, name, message):
+    """Whether the fault `name` applies to the request: true for every
+    request, or a list of the kinds it applies to."""
+    value = options.get(name, False)
+    if not isinstance(value, list):
+        return bool(value)
+    fields = request_fields(message)
+    if len(fields) < 3 or not fields[2].startswith("CM1"):
+        return False
+    return request_kind(fields[2][3:9], fields) in value
+
+
 def approves(options):
     return bool(options.get("approve", not any(key in options for key in ("answers", "default", "queue"))))
 
@@ -354,8 +373,8 @@ class Host:
         self.greeting = options.get("greeting", "enq")
         self.naks_left = int(options.get("nak", 0))
         self.bad_lrc_left = int(options.get("bad_lrc", 0))
-        self.silent = bool(options.get("silent", False))
         self.drop = bool(options.get("drop", False))
+        self.cut = False  # the answer being sent is cut
         self.slow = float(options.get("slow", 0))
         self.twice = bool(options.get("twice", False))
         # The modem hands each of its calls the same options, which keep the
@@ -421,8 +440,9 @@ class Host:
         if self.drop:
             self.line.drop()
             return
-        if self.silent:
+        if fault_applies(self.options, "silent", self.frame):
             return
+        self.cut = fault_applies(self.options, "cut", self.frame)
         self.line.send(bytes([ACK]))
         self.answer = echoed(self.next_answer(), self.frame)
         self.repeated = False
@@ -444,6 +464,11 @@ class Host:
         return transaction_code(message)
 
     def send_answer(self):
+        if self.cut:
+            self.line.record("reply", self.answer.hex())
+            self.line.send(bytes([STX]) + self.answer[:len(self.answer) // 2])
+            self.line.drop()
+            return
         lrc = lrc_of(self.answer)
         if self.bad_lrc_left > 0:
             self.bad_lrc_left -= 1
@@ -470,7 +495,11 @@ class Host:
 # the bytes. SCRIPT is a JSON object with the options above that apply to a
 # connection ("answers", "default", "queue", "approve", "approval", "silent", "slow",
 # "twice"), "late" (seconds before the second answer of "twice", which then
-# comes after the next request has gone out), "drop" as
+# comes after the next request has gone out), "empty_first" (true: an empty
+# message, length 0, goes before each answer; "empty_frames" a count of
+# them before every answer), "cut" (true: the answer's
+# length and the first half of its bytes go, recorded as "reply", and the
+# connection is closed, "cut"), "drop" as
 # true or a count (the connection is closed at the first request, or at each
 # of the first n requests, of all connections together) and
 #
@@ -542,7 +571,7 @@ def serve_connection(conn, script, record):
         if take_drop(script):
             record("dropped")
             return
-        if script.get("silent"):
+        if fault_applies(script, "silent", message):
             continue
         time.sleep(float(script.get("slow", 0)))
         answer = take_queued(script)
@@ -550,6 +579,15 @@ def serve_connection(conn, script, record):
             with drop_lock:
                 answer = answer_to(message, script, transaction_code(message))
         answer = echoed(answer, message)
+        empties = int(script.get("empty_frames", 1 if fault_applies(script, "empty_first", message) else 0))
+        for _ in range(empties):
+            record("empty")
+            conn.sendall(struct.pack(">H", 0))
+        if fault_applies(script, "cut", message):
+            record("reply", answer.hex())
+            conn.sendall(struct.pack(">H", len(answer)) + answer[:len(answer) // 2])
+            record("cut")
+            return
         for copy in range(2 if script.get("twice") else 1):
             if copy:
                 time.sleep(float(script.get("late", 0)))

@@ -1,6 +1,7 @@
 #include "server/processors/base/due_reversals.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,19 @@ bool HasTransactions(TQVDatabase& database) {
   return database.Next() && database.Column(1).AsString() != "0";
 }
 
-std::vector<TDueReversal> DueReversals(TQVDatabase& database, const TDueReversalLink& link) {
+// The rows due, oldest first; only the row `qvid` when one is given.
+std::vector<TDueReversal> DueReversals(TQVDatabase& database, const TDueReversalLink& link,
+                                       const std::string& qvid = {}) {
   std::vector<TDueReversal> due;
+  TQVParams params = {link.Processor, kOutcomeUnknownCode};
+  if (!qvid.empty()) params.push_back(qvid);
   // Every note of a reversal says "reversal"; the settled ones are left out below.
   database.ExecWaiting(
       "select QVID, DESCRIPTION, REVERSALNO, ACCOUNT, EXPYYMM, AMT, MERCHANTID, BANKID, MERCHANTTYPE, CLERK, "
       "CLERK_RAW, RECEIPTNO, RECEIPTNO_RAW, RECURRING, PURCHASECARD from QVTRANSACTION where QVPROCESSOR = ? and "
-      "RESULTCODE = ? and DESCRIPTION like '%reversal%' order by QVID",
-      {link.Processor, kOutcomeUnknownCode});
+      "RESULTCODE = ? and DESCRIPTION like '%reversal%'" +
+          std::string(qvid.empty() ? "" : " and QVID = ?") + " order by QVID",
+      params);
   const TQVEncrypt decryptor;
   const auto field = [&](const char* name) { return Trim(database.FieldByName(name).AsString()); };
   while (database.Next()) {
@@ -106,10 +112,11 @@ void TellAnswer(const TDueReversalLink& link, const TDueReversal& due, const TRe
   }
 }
 
-// One try of the reversal of `due`, claimed first; false when it met no host.
-bool TryReversal(TQVDatabase& database, const TDueReversalLink& link, TDueReversal& due) {
+// One try of the reversal of `due`, claimed first: what came of it, or
+// nothing when another program claimed or settled the row meanwhile.
+std::optional<TReversalTry> TryReversal(TQVDatabase& database, const TDueReversalLink& link, TDueReversal& due) {
   const std::string dueDescription = due.Description;
-  if (!Change(database, due, due.Description, ReversalClaim())) return true;
+  if (!Change(database, due, due.Description, ReversalClaim())) return std::nullopt;
   const TReversalTry answer = link.Send(due);
   const std::string note = !answer.Answered ? ReversalDueNote(due.Note.Type, due.Note.Tries + 1)
                            : answer.Reversed ? ReversedNote()
@@ -123,12 +130,12 @@ bool TryReversal(TQVDatabase& database, const TDueReversalLink& link, TDueRevers
   }
   if (answer.Answered) {
     TellAnswer(link, due, answer, marked);
-    return true;
+    return answer;
   }
   TransactLog(true, 0, std::string("ERROR: ") + link.Operation + "- the reversal of " + Subject(link, due) +
                            " did not reach the host (" + answer.Code + "); it stays due, tried " +
                            std::to_string(due.Note.Tries + 1) + " times" + marked);
-  return false;
+  return answer;
 }
 
 }  // namespace
@@ -143,13 +150,35 @@ bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stop
     if (due.empty() || !link.CanReverse) return true;
     for (TDueReversal& row : due) {
       if (stopping != nullptr && stopping->load()) return true;
-      if (!TryReversal(database, link, row)) return false;
+      const std::optional<TReversalTry> answer = TryReversal(database, link, row);
+      if (answer && !answer->Answered) return false;
     }
   } catch (const std::exception& e) {
     // What is not sent stays due for the next time.
     TransactLog(true, 0, std::string("ERROR: ") + link.Operation + "- " + e.what());
   }
   return true;
+}
+
+std::string UnknownOutcomeRowAfter(int processor, std::int64_t newestBefore) {
+  TQVDatabase database;
+  database.ExecWaiting("select max(QVID) from QVTRANSACTION where QVPROCESSOR = ? and RESULTCODE = ? and QVID > ?",
+                       {processor, kOutcomeUnknownCode, newestBefore});
+  return database.Next() ? database.Column(1).AsString() : std::string();
+}
+
+std::optional<TReversalTry> ReverseDueRow(const TDueReversalLink& link, const std::string& qvid) {
+  if (qvid.empty() || !link.CanReverse) return std::nullopt;
+  try {
+    TQVDatabase database;
+    std::vector<TDueReversal> due = DueReversals(database, link, qvid);
+    if (due.empty()) return std::nullopt;
+    return TryReversal(database, link, due.front());
+  } catch (const std::exception& e) {
+    // Not sent: it stays due for the next pass.
+    TransactLog(true, 0, std::string("ERROR: ") + link.Operation + "- " + e.what());
+  }
+  return std::nullopt;
 }
 
 }  // namespace quorlen

@@ -10,7 +10,9 @@
 // even by two programs at once; the claim of a program that ended makes the
 // row due again. Traced and audited with the card masked.
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/store/reversal_notes.h"
@@ -63,5 +65,17 @@ struct TDueReversalLink {
 // host (the rest wait for the link to be up again) or `stopping` is set.
 // False when a try met no host.
 bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stopping = nullptr);
+
+// The id of the newest row of unknown outcome of `processor` stored after
+// the row `newestBefore` (a call's mark); empty when there is none (its row
+// waits in a spool, or none could be kept).
+std::string UnknownOutcomeRowAfter(int processor, std::int64_t newestBefore);
+
+// The reversal due on the row `qvid` alone, at once: the time-out reversal
+// a link sends right after its call was left of unknown outcome. Claimed,
+// sent, settled and told as ReverseDueCalls does: what came of the try;
+// nothing when the row is not due or another program has claimed it (the
+// reversal is then that program's to send, or settled).
+std::optional<TReversalTry> ReverseDueRow(const TDueReversalLink& link, const std::string& qvid);
 
 }  // namespace quorlen

@@ -93,17 +93,11 @@ void DeclineNotRecorded(TQVTran& tran, const std::string& method, const std::str
 
 bool JournalCall(TCallJournal& journal, std::optional<TCallInFlight>& inFlight, const TQVTransactionValues& request,
                  const std::string& method, TQVTran& tran) {
-  try {
-    inFlight.emplace(journal, request);
-    return true;
-  } catch (const std::exception& e) {
-    tran.RESULT_SUCCESS = false;
-    tran.RESULT_APPROVALCODE.clear();
-    tran.RESULT_DESCRIPTION = kNotJournalledText;
-    TransactLog(true, 0, "ERROR: " + method + "- " + kNotJournalledText + " (" + MaskAccount(request.ACCOUNT) + " - " +
-                             request.AMT + "): " + e.what());
-    return false;
-  }
+  if (BeginJournalledCall(journal, inFlight, request, method)) return true;
+  tran.RESULT_SUCCESS = false;
+  tran.RESULT_APPROVALCODE.clear();
+  tran.RESULT_DESCRIPTION = kNotJournalledText;
+  return false;
 }
 
 void AuditLinkError(const std::string& method, const std::string& text, const std::string& processorName) {

@@ -66,7 +66,7 @@ void AuditLinkError(const std::string& method, const std::string& text, const st
 // Writes the journal entry of a call of the server's own about to be sent
 // (call_journal.h) into `inFlight`. When it cannot be written the call must
 // not go: the record is declined with kNotJournalledText, the failure traced
-// under `method`, and the result is false.
+// under `method` (and audited once per episode), and the result is false.
 bool JournalCall(TCallJournal& journal, std::optional<TCallInFlight>& inFlight, const TQVTransactionValues& request,
                  const std::string& method, TQVTran& tran);
 

@@ -10,6 +10,7 @@
 
 #include "common/base/qv_constants.h"
 #include "common/base/text_helpers.h"
+#include "common/com/link_failures.h"
 #include "common/store/call_journal.h"
 #include "common/store/concord_local_transactions.h"
 #include "common/store/unknown_outcome_row.h"
@@ -29,8 +30,6 @@ constexpr const char* kTerminalId = "0";
 constexpr const char* kTimeOutReversal = "TimeOutReversal";
 // The EFSNet rows' processor.
 constexpr int kEfsNetProcessor = 2;
-// The row's description column.
-constexpr std::size_t kDescriptionWidth = 100;
 
 // The audit entry of a call whose record could not be stored.
 void AuditLostRecord(const TConcordCallRecord& record, const std::string& message) {
@@ -46,14 +45,17 @@ void AuditLostRecord(const TConcordCallRecord& record, const std::string& messag
 
 // A call whose answer never came or could not be taken: the service may have
 // acted on it. Its row says so, and the audit and the trace name it.
-void MarkUnknownOutcome(TConcordCallRecord& record, const std::string& reason) {
+// `reversalNote`: the reversal the row is due, when it has one.
+void MarkUnknownOutcome(TConcordCallRecord& record, const std::string& reason, const std::string& reversalNote) {
   record.ResultCode = kOutcomeUnknownCode;
-  record.ResultMessage = (std::string(kOutcomeUnknownText) + " - " + reason).substr(0, kDescriptionWidth);
+  record.ResultMessage = UnknownOutcomeRow({}, reason, reversalNote).DESCRIPTION;
   TQVTransactionValues shown;
   shown.ACCOUNT = record.AccountNumber;
   shown.AMT = record.TransactionAmount;
   shown.TRANTYPE = record.MethodName;
-  TransactLog(true, 0, ReportUnknownOutcome(record.MethodName, shown, reason, EventSourceServer));
+  TransactLog(true, 0, ReportUnknownOutcome(record.MethodName, shown,
+                                            reversalNote.empty() ? reason : reason + "; " + reversalNote,
+                                            EventSourceServer));
 }
 
 }  // namespace
@@ -235,6 +237,8 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   TCallJournal& journal = ServerCallJournal();
   std::optional<TCallInFlight> inFlight;
   bool approved = false;
+  // The call came back from the service, answered or not.
+  bool callEnded = false;
   try {
     if (InitConcord()) {
       if (operation.MovesValue && TConcordLocalTransactions::KeepsCalls() &&
@@ -245,8 +249,7 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
       TransactLog(false, 0, method + " - Contacting Processor...");
       approved = Concord->Call(method, BuildInputs(*this, operation.Inputs, v)) &&
                  (operation.ApprovedByCall || IsApproved(Concord->ResultCode));
-      // From here on, a time-out is reversed by this call itself.
-      if (inFlight) inFlight->Answered();
+      callEnded = true;
     }
     SetConcordResults(*Result, approved, tran);
     // After the record's words are written: only the stored row carries it.
@@ -256,8 +259,19 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   }
   lastReference_ = v.reference;
   TConcordCallRecord record = CardRecord(*this, operation, v);
-  const bool unknown = operation.Reversal && IsTimeOut();
-  if (unknown) MarkUnknownOutcome(record, Concord->FaultText);
+  const bool timedOut = IsTimeOut();
+  // Went out with no usable answer: the service may have acted on it. The
+  // row of such a call that the time-out reversal takes back says it is due
+  // until the service answers that reversal.
+  const bool unknown = operation.MovesValue && timedOut && Concord->RequestSent;
+  const bool reversalDue = unknown && operation.Reversal;
+  if (unknown) {
+    MarkUnknownOutcome(record, Concord->FaultText, reversalDue ? ReversalDueNote(kTimeOutReversalDue) : "");
+    tran.RESULT_DESCRIPTION = WithOutcomeUnknown(tran.RESULT_DESCRIPTION);
+  }
+  // A call that ended here owes no reversal unless one is due (its entry,
+  // should it stay, becomes a row saying so).
+  if (inFlight && callEnded && !reversalDue) inFlight->Answered();
   // An outcome no disk could keep leaves its entry, to be kept as unknown.
   if (!Store(record, &tran) && inFlight) {
     // No approval is given that its row cannot say: the point of sale is
@@ -270,8 +284,36 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
     }
     inFlight->Leave();
   }
-  if (unknown) TimeOutReversal(tran, v.reference, v.amount);
+  if (reversalDue) {
+    ReverseUnknownOutcome(tran, v);
+  } else if (operation.Reversal && timedOut) {
+    // Nothing reached the service: the reversal goes all the same, and no
+    // row waits for its answer.
+    (void)TimeOutReversal(tran, v.reference, v.amount);
+  }
   return approved;
+}
+
+// The reversal goes from the call's row as every due one does (claimed,
+// settled only by the service's answer), with the call's own reference
+// number and amount. A row not in the database yet (spooled, or left to the
+// journal) stays due and goes with the others once it is: never twice.
+void TConcordStore::ReverseUnknownOutcome(TQVTran& tran, const TCallValues& v) {
+  TDueReversalLink link = DueReversalLink();
+  link.Operation = kTimeOutReversal;
+  bool sent = false;
+  link.Send = [&, send = link.Send](TDueReversal& due) {
+    due.Reference = v.reference;
+    due.Call.AMOUNT = v.amount;
+    const TReversalTry answer = send(due);
+    sent = answer.Answered || Concord->RequestSent;
+    return answer;
+  };
+  if (!ReverseDueRow(link, tran.QVID)) {
+    TransactLog(false, 0, std::string(kTimeOutReversal) + "- the call's row is not in the database or its reversal "
+                          "is under way; it goes with the reversals due");
+  }
+  if (sent) tran.RESULT_DESCRIPTION = WithReversalSent(tran.RESULT_DESCRIPTION);
 }
 
 void TConcordStore::WithholdApproval(TQVTran& tran) {
@@ -363,8 +405,11 @@ bool TConcordStore::TimeOutReversal(TQVTran&, S reference, S amount) {
 }
 
 bool TConcordStore::ReverseDueCalls(const std::atomic<bool>* stopping) {
-  return quorlen::ReverseDueCalls(
-      {.Operation = "ReverseDueCalls",
+  return quorlen::ReverseDueCalls(DueReversalLink(), stopping);
+}
+
+TDueReversalLink TConcordStore::DueReversalLink() {
+  return {.Operation = "ReverseDueCalls",
        .Kind = "call",
        .Processor = kEfsNetProcessor,
        .Merchant = StoreID,
@@ -384,8 +429,7 @@ bool TConcordStore::ReverseDueCalls(const std::atomic<bool>* stopping) {
              answer.Answered = !answer.Code.empty();
              if (!answer.Answered) answer.Code = Concord->GetResultText();
              return answer;
-           }},
-      stopping);
+           }};
 }
 
 }  // namespace quorlen

@@ -21,6 +21,8 @@
 
 namespace quorlen {
 
+struct TDueReversalLink;
+
 // Why an approval is not given: its record could not be kept.
 inline constexpr const char* kApprovalNotKept = "the approval could not be stored";
 
@@ -76,6 +78,12 @@ class TConcordStore : public TUnavailableConcordTransactions {
   // Asks the service to reverse a call whose outcome is unknown; the
   // record's result words stay as they are. True when the service took it.
   bool TimeOutReversal(TQVTran& tran, S reference, S amount);
+  // The time-out reversal of a call of unknown outcome whose row (tran.QVID)
+  // says it is due: the row then says what came of it, and the answer that
+  // a reversal was sent.
+  void ReverseUnknownOutcome(TQVTran& tran, const TCallValues& v);
+  // The reversals due to this store's calls of unknown outcome.
+  TDueReversalLink DueReversalLink();
   // Sends, once, the time-out reversal of each call of this store that the
   // end of the server left of unknown outcome, and writes on its row what
   // came of it.

@@ -10,6 +10,27 @@
 
 namespace quorlen {
 
+TDueReversalLink TTWLRetailTransactions::DueReversalLink(IRetailRef retail) {
+  return {.Operation = "ReverseDueCalls",
+          .Kind = "sale",
+          .Processor = 1,
+          .Merchant = {},
+          // A sale sent with neither zip code nor address, as most are.
+          .DefaultType = "1",
+          .CanReverse = ReversesTimedOutSales(),
+          .Send = [this, retail](TDueReversal& due) {
+            return ReverseSale(due.Call, retail, due.Type == "2" ? 2 : 1, due.Cents);
+          }};
+}
+
+TReversalTry TTWLRetailTransactions::ReverseSale(TQVTran& sale, const IRetailRef& retail, int type,
+                                                 const std::string& cents) {
+  TReversalTry answer;
+  answer.Reversed = PartialReversalTransaction(sale, retail, SaleReversal(sale, type, cents), &answer.Answered);
+  answer.Code = sale.RESULT_APPROVALCODE.empty() ? sale.RESULT_DESCRIPTION : sale.RESULT_APPROVALCODE;
+  return answer;
+}
+
 bool TTWLRetailTransactions::ReverseDueCalls(IRetailRef retail, const std::atomic<bool>* stopping) {
   try {
     ReloadSettings();
@@ -17,24 +38,7 @@ bool TTWLRetailTransactions::ReverseDueCalls(IRetailRef retail, const std::atomi
     TransactLog(true, 0, std::string("ERROR: ReverseDueCalls- ") + e.what());
     return true;
   }
-  return quorlen::ReverseDueCalls(
-      {.Operation = "ReverseDueCalls",
-       .Kind = "sale",
-       .Processor = 1,
-       .Merchant = {},
-       // A sale sent with neither zip code nor address, as most are.
-       .DefaultType = "1",
-       .CanReverse = ReversesTimedOutSales(),
-       .Send =
-           [&](TDueReversal& due) {
-             TQVTran& sale = due.Call;
-             TReversalTry answer;
-             answer.Reversed = PartialReversalTransaction(
-                 sale, retail, SaleReversal(sale, due.Type == "2" ? 2 : 1, due.Cents), &answer.Answered);
-             answer.Code = sale.RESULT_APPROVALCODE.empty() ? sale.RESULT_DESCRIPTION : sale.RESULT_APPROVALCODE;
-             return answer;
-           }},
-      stopping);
+  return quorlen::ReverseDueCalls(DueReversalLink(std::move(retail)), stopping);
 }
 
 }  // namespace quorlen

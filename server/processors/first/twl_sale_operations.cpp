@@ -4,7 +4,10 @@
 
 #include "common/base/qv_exception.h"
 #include "common/cards/cc_util.h"
+#include "common/com/link_failures.h"
+#include "common/store/call_journal.h"
 #include "common/system/transact_log.h"
+#include "server/processors/base/due_reversals.h"
 #include "server/processors/first/twl_transactions.h"
 
 namespace quorlen {
@@ -38,11 +41,10 @@ void TTWLRetailTransactions::PurchaseTransaction(TQVTran& tran, bool isOverride,
               tran.REGISTER, FAppCode);
         });
     if (!answered) {
-      // A time-out or an answer that could not be read: the host may have
-      // authorised the sale.
-      if ((FReturnText == "H32" || FReturnText == kAnswerRefusedCode) && reverseOnTimeOut) {
-        TimeOutReversal(tran, retail, cents);
-      }
+      // The sale went out and no usable answer came back (a time-out, a cut
+      // line, an answer that could not be read): the host may have
+      // authorised it.
+      if (SaysOutcomeUnknown(tran.RESULT_DESCRIPTION) && reverseOnTimeOut) TimeOutReversal(tran, retail, cents);
       return;
     }
     GetTranResultCode(tran);
@@ -115,21 +117,38 @@ bool TTWLRetailTransactions::PartialReversalTransaction(TQVTran& tran, IRetailRe
   return tran.RESULT_SUCCESS;
 }
 
-// A sale whose IP/SSL exchange timed out, or whose answer could not be read,
-// may have been authorised without the server hearing of it: its amount is
-// taken back. The sale stays declined with
-// its time-out code whatever the reversal gives; the reversal answers into a
-// copy of the record, and its outcome goes to the trace and the audit.
-void TTWLRetailTransactions::TimeOutReversal(const TQVTran& sale, const IRetailRef& retail, ComLong cents) {
-  Wait(kTimeOutReversalWait);
-  TQVTran copy = sale;
-  PartialReversalTransaction(copy, retail,
-                             SaleReversal(sale, sale.ZIP.empty() && sale.ADDRESS.empty() ? 1 : 2, std::to_string(cents)));
+// A sale whose IP/SSL exchange went out with no usable answer may have been
+// authorised without the server hearing of it: its amount is taken back. The
+// sale stays declined with its own code whatever the reversal gives. KdrCom
+// kept the sale's row of unknown outcome saying its reversal is due; the
+// reversal is claimed on that row as every due one is, and only the host's
+// answer settles the row. A row not in the database yet (spooled, or left to
+// KdrCom's journal) stays due and goes with the others once it is, so that
+// the reversal never goes twice. The answer says a reversal was sent.
+void TTWLRetailTransactions::TimeOutReversal(TQVTran& sale, const IRetailRef& retail, ComLong cents) {
+  std::string row;
+  GuardedReader("TimeOutReversal", [&] { row = UnknownOutcomeRowAfter(1, FBefore.NewestRow); });
+  TDueReversalLink link = DueReversalLink(retail);
+  link.Operation = "TimeOutReversal";
+  bool sent = false;
+  // The reversal carries the sale's own values (card present, ZIP code or
+  // address), answering into a copy of its record.
+  link.Send = [&](TDueReversal&) {
+    Wait(kTimeOutReversalWait);
+    TQVTran copy = sale;
+    const TReversalTry answer =
+        ReverseSale(copy, retail, sale.ZIP.empty() && sale.ADDRESS.empty() ? 1 : 2, std::to_string(cents));
+    sent = answer.Answered || SaysOutcomeUnknown(copy.RESULT_DESCRIPTION);
+    return answer;
+  };
+  if (!ReverseDueRow(link, row)) {
+    TransactLog(false, 0, "TimeOutReversal- the sale's row is not in the database or its reversal is under way; "
+                          "it goes with the reversals due");
+  }
+  if (sent) sale.RESULT_DESCRIPTION = WithReversalSent(sale.RESULT_DESCRIPTION);
 }
 
-bool TTWLRetailTransactions::ReversesTimedOutSales() const {
-  return FMerchantIni.CommTypePrimary == "IP" && FMerchantIni.IPType == "IPSSL";
-}
+bool TTWLRetailTransactions::ReversesTimedOutSales() const { return quorlen::ReversesTimedOutSales(FMerchantIni); }
 
 TTWLRetailTransactions::TReversal TTWLRetailTransactions::SaleReversal(const TQVTran& sale, int type,
                                                                        const std::string& cents) {

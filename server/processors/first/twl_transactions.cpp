@@ -14,6 +14,7 @@
 #include "common/base/qv_constants.h"
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
+#include "common/com/link_failures.h"
 #include "common/settings/settings_helpers.h"
 #include "common/store/last_tran_records.h"
 #include "common/store/qv_database.h"
@@ -204,7 +205,9 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, const std::string& method, co
   }
   tran.RESULT_SUCCESS = false;
   tran.RESULT_APPROVALCODE = FReturnText;
-  tran.RESULT_DESCRIPTION = errorText;
+  // KdrCom ended in the middle of the call: the request may have reached the
+  // host. Its journal entry becomes the row of unknown outcome.
+  tran.RESULT_DESCRIPTION = LinkServerLostCode(FReturnText) ? WithOutcomeUnknown(errorText) : errorText;
   if (traced) TransactLog(false, 0, "Result :  " + FReturnText + " - " + errorText);
   if (FReturnText == kAnswerRefusedCode) {
     // The host answered and KdrCom could not read the answer: the host may

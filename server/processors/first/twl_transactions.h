@@ -18,6 +18,9 @@
 
 namespace quorlen {
 
+struct TDueReversalLink;
+struct TReversalTry;
+
 // The return-code text of a call whose answer KdrCom refused as unreadable
 // (0x80040009): the host has answered and may have acted, as after a
 // time-out ("H32").
@@ -139,7 +142,12 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   void Guarded(const char* name, TQVTran& tran, const std::function<void()>& body);
   // True (and traced) when the duplicate should be sent again as an override.
   bool OverrideDuplicate(TQVTran& tran, bool isOverride);
-  void TimeOutReversal(const TQVTran& sale, const IRetailRef& retail, ComLong cents);
+  void TimeOutReversal(TQVTran& sale, const IRetailRef& retail, ComLong cents);
+  // The reversals due to sales of unknown outcome, sent through `retail`.
+  TDueReversalLink DueReversalLink(IRetailRef retail);
+  // One try of the reversal of type 1 or 2 of `sale` (`cents` as decimal
+  // text); the reversal's outcome is written into `sale`.
+  TReversalTry ReverseSale(TQVTran& sale, const IRetailRef& retail, int type, const std::string& cents);
   // Whether a sale whose outcome is unknown is taken back: only over IP/SSL,
   // as the settings were last loaded.
   bool ReversesTimedOutSales() const;

@@ -137,7 +137,8 @@ bool TFZStoreValueTransactions::Call(TQVTran& tran, const TOperation& op, const 
   const std::string code = FormatKdrReturnCode(result, false);
   TransactLog(false, 1, label + " return code: " + code);
   if (Failed(result)) {
-    if (NothingSent(result)) {
+    // The link's text says when the request went out, whatever the code.
+    if (NothingSent(result) && !SaysOutcomeUnknown(errorText)) {
       DecrementGiftBatchRefNo();
     } else {
       TransactLog(true, 0, label + "- the host's outcome is unknown (" + code + "); reference number " +

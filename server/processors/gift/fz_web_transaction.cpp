@@ -8,6 +8,7 @@
 #include "common/base/qv_constants.h"
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
+#include "common/com/link_failures.h"
 #include "common/settings/gift_ini.h"
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
@@ -128,6 +129,8 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
       if (lastRequestSent_) {
         TransactLog(true, 0, label + "- the processor's outcome is unknown; reference number " + refNo +
                                  " of batch " + batchNo + " stays used");
+        // Gone out with no usable answer: the processor may have acted on it.
+        if (!inquiry) refused = kNoUsableAnswer;
       } else {
         DecrementGiftBatchRefNo();
       }
@@ -136,8 +139,16 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
     TransactLog(false, 0, label + " Result :  " + Response.ResponseCode + " - " + Response.ResponseText());
 
     const LocalDateTime now = LocalNow();
+    if (refused == kNoUsableAnswer) {
+      // The answer keeps the link's code and text ("HTTPS Error"), saying
+      // the outcome is unknown.
+      left(RecordUnknownOutcome(op, r, batchNo, refNo, refused, tran));
+      CreateAnswerFileText(op.RequestCode, tran);
+      tran.RESULT_DESCRIPTION = WithOutcomeUnknown(tran.RESULT_DESCRIPTION);
+      return false;
+    }
     if (!refused.empty()) {
-      left(RecordRefusedAnswer(op, r, batchNo, refNo, refused, tran));
+      left(RecordUnknownOutcome(op, r, batchNo, refNo, "the processor's answer was refused, " + refused, tran));
       return false;
     }
     left(Response.AppendTransactionFile(op.RowName, r.EntryMode, Response.ResponseCode, batchNo, refNo,
@@ -152,14 +163,14 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
   });
 }
 
-// The processor answered, approving, but its answer cannot be taken: what it
-// did is unknown. The row keeps the request's values under the result of an
-// unknown outcome, the audit and the trace name it with the card masked, and
-// the point of sale is told the outcome was not understood.
-bool TFZWebQueryTransactions::RecordRefusedAnswer(const TWebOperation& op, const TWebRequest& r,
-                                                  const std::string& batchNo, const std::string& refNo,
-                                                  const std::string& reason, TQVTran& tran) {
-  const std::string why = "the processor's answer was refused, " + reason;
+// The request went out and its answer never came, or came and cannot be
+// taken (`why`): what the processor did is unknown. The row keeps the
+// request's values under the result of an unknown outcome, the audit and the
+// trace name it with the card masked, and the point of sale is told the
+// outcome is unknown.
+bool TFZWebQueryTransactions::RecordUnknownOutcome(const TWebOperation& op, const TWebRequest& r,
+                                                   const std::string& batchNo, const std::string& refNo,
+                                                   const std::string& why, TQVTran& tran) {
   const LocalDateTime now = LocalNow();
   const bool kept = Response.AppendTransactionFile(op.RowName, r.EntryMode, kOutcomeUnknownCode, batchNo, refNo, "",
                                  std::string(kOutcomeUnknownText) + " - " + why, r.Account, "", r.Amount, "", "",

@@ -103,10 +103,11 @@ class TFZWebQueryTransactions : public TFZWebTransaction {
  private:
   // The frame of every request; true when the answer was approved.
   bool Request(const TWebOperation& op, const TWebRequest& request, TQVTran& tran);
-  // The row, audit entry, trace and answer of an approval that was refused;
-  // false when the row could be neither stored nor spooled.
-  bool RecordRefusedAnswer(const TWebOperation& op, const TWebRequest& request, const std::string& batchNo,
-                           const std::string& refNo, const std::string& reason, TQVTran& tran);
+  // The row, audit entry, trace and answer of a request of unknown outcome
+  // (`why`: no usable answer came, or an approval was refused); false when
+  // the row could be neither stored nor spooled.
+  bool RecordUnknownOutcome(const TWebOperation& op, const TWebRequest& request, const std::string& batchNo,
+                            const std::string& refNo, const std::string& why, TQVTran& tran);
   bool lastRequestSent_ = false;
 };
 

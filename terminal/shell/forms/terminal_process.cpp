@@ -102,7 +102,11 @@ void TfrmTerminal::ProcessCardTransaction() {
     } else {
       ClearReceiptData();
       UpdateReceiptButtons();
-      if (const std::optional<std::string> notSent = NotSentMessage(description, AnswerValue(lines, "APPROVAL"))) {
+      const std::string code = AnswerValue(lines, "APPROVAL");
+      if (const std::optional<std::string> unknown = OutcomeUnknownMessage(description, code)) {
+        display.ShowPinPadText(kPadOutcomeUnknown);
+        Tell(TPromptIcon::Warning, *unknown);
+      } else if (const std::optional<std::string> notSent = NotSentMessage(description, code)) {
         display.ShowPinPadText(kPadNotSent);
         Tell(TPromptIcon::Warning, *notSent);
       } else {

@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "FZCom/storage/tran_history.h"
+#include "common/com/link_failures.h"
 #include "common/store/row_spool.h"
+#include "common/store/unknown_outcome_row.h"
 #include "tests/support/held_database_lock.h"
 #include "tests/FZCom/com/fz_transactions_fixture.h"
 
@@ -144,16 +146,18 @@ TEST_F(FZTransactionsTest, DeclineIsSuccessWithItsCodeAndARow) {
   EXPECT_EQ(Rows("RESULTCODE"), std::vector<string>{"0051"});
 }
 
-TEST_F(FZTransactionsTest, SilentHostTimesOutWithoutARow) {
+// The request went out: the text says the outcome is unknown, and the call
+// keeps its row of unknown outcome as a journalled call does.
+TEST_F(FZTransactionsTest, SilentHostTimesOutWithARowOfUnknownOutcome) {
   StartHost({}, ", \"silent\": true");
   string code = "kept";
   const auto started = MonotonicNow();
   EXPECT_EQ(storeValue_->SVBalInquiryReq("12", "1", "2", "", "", "3", 1, kAccount, "", "1500", "", "", "", code),
             MakeHResult(0x80040020));
-  EXPECT_EQ(ErrorText(), "Connection TimeOut");
+  EXPECT_EQ(ErrorText(), WithOutcomeUnknown("Connection TimeOut"));
   EXPECT_LT(MonotonicNow() - started, 30s);
   EXPECT_EQ(code, "kept");
-  EXPECT_TRUE(Rows("QVID").empty());
+  EXPECT_EQ(Rows("RESULTCODE"), std::vector<string>{kOutcomeUnknownCode});
 }
 
 TEST_F(FZTransactionsTest, CallOutsideTheRunningEngineIsRefusedUntouched) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/com/link_failures.h"
 #include "common/store/unknown_outcome_row.h"
 #include "platform/clock.h"
 #include "tests/support/audit_capture.h"
@@ -128,7 +129,7 @@ TYPED_TEST(HostileAnswersTest, NoBrokenOrForeignAnswerApprovesAndEachLeavesARowO
     SCOPED_TRACE(h.name);
     std::string appCode = "kept";
     EXPECT_EQ(Buy(*this->Retail(), appCode), MakeHResult(0x80040009));
-    EXPECT_EQ(this->ErrorText(), "Error in Response message from Host");
+    EXPECT_EQ(this->ErrorText(), WithOutcomeUnknown("Error in Response message from Host"));
     EXPECT_EQ(appCode, "kept");
   }
   // Each refused answer left the request's row with an unknown outcome.

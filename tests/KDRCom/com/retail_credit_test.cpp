@@ -11,6 +11,8 @@
 
 #include "KDRCom/messages/credit_requests.h"
 #include "KDRCom/storage/transaction_row.h"
+#include "common/com/link_failures.h"
+#include "common/store/unknown_outcome_row.h"
 #include "tests/KDRCom/com/retail_fixture.h"
 #include "tests/linkservers/link/host_link_fixture.h"
 #include "tests/support/end_to_end_link_windows.h"
@@ -399,16 +401,21 @@ TEST_F(RetailCreditTest, AcceptedCallsReachTheHostAndTheirRows) {
   }
 }
 
+// Each went out: the pre-authorisation and the reversal of kind 0 (the rest
+// of a completion) keep their rows of unknown outcome; the reversal of a
+// timed-out sale (kind 1) keeps none, the sale's own row staying due.
 TEST_F(RetailCreditTest, APreAuthorisationOrReversalThatTimesOutFailsAtOnce) {
   ::setenv(kLinkWindowsVariable, testing::kSilentHostLinkWindows, 1);
-  for (const Call& call : {As(PreAuth()), As(Reversal())}) {
+  for (const Call& call :
+       {As(PreAuth()), As(Reversal()), With(Reversal(), [](Reversal& a) { a.type = 1; })}) {
     StartAnswering(kCardAnswer, R"(, "silent": true)");
     std::string out = "kept";
     EXPECT_EQ(Run(call, out), MakeHResult(0x80040020));
     EXPECT_EQ(out, "kept");
+    EXPECT_EQ(ErrorText(), WithOutcomeUnknown("Connection Timed out"));
     EXPECT_EQ(Messages(), std::vector<std::string>{call.Message()});
   }
-  EXPECT_TRUE(Column("QVID").empty());
+  EXPECT_EQ(Column("RESULTCODE"), std::vector<std::string>(2, kOutcomeUnknownCode));
 }
 
 TEST_F(RetailCreditTest, APartialReversalAnswersTheActionCodeAndStoresOnlyKindZero) {

@@ -14,6 +14,7 @@
 #include "KDRCom/messages/credit_requests.h"
 #include "KDRCom/storage/transaction_row.h"
 #include "common/crypto/key_material.h"
+#include "common/store/unknown_outcome_row.h"
 #include "common/system/sys_event_log.h"
 #include "linkservers/support/videre_binding.h"
 #include "platform/error_info.h"
@@ -231,8 +232,9 @@ TEST_F(RetailPurchaseTest, ExchangeAndCheckOutcomes) {
   };
   const char* quick = testing::kSilentHostLinkWindows;
   const Case cases[] = {
-      {"a time-out after the request went out is not sent again", {}, HostAnswer("AP", "0003", "1000"),
-       R"(, "silent": true)", quick, MakeHResult(0x80040020), 1, {}, {}},
+      {"a time-out after the request went out is not sent again; its row's outcome is unknown", {},
+       HostAnswer("AP", "0003", "1000"), R"(, "silent": true)", quick, MakeHResult(0x80040020), 1,
+       {kOutcomeUnknownCode}, {std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer + " (Connection Timed out)"}},
       {"the same answer twice: one resend, then a failure",
        {{"AP", "0003", "5000", "1000", "2006-12-08 13:45:01"}}, HostAnswer("AP", "0003", "5000"), "", testing::kTestWindows,
        MakeHResult(0x80040302), 2, {"000"}, {"AP"}},

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -271,6 +275,69 @@ TEST_F(CallJournalTest, EntriesAnEndedProgramLeftUnderALockAreResolvedWithTheNex
   EXPECT_EQ(journal_.ResolveLeft(database, spool_, "Flush"), 1);
   EXPECT_EQ(Results(), (std::vector<std::string>{"000", kOutcomeUnknownCode}));
   EXPECT_TRUE(entries_.Empty());
+}
+
+// Entries cut or flipped between an end and the restart are set aside in
+// the quarantine folder (as the spool's damaged files are), each named in an
+// audit entry; a whole entry beside them still becomes its row.
+TEST_F(CallJournalTest, AnEntryThatCannotBeReadIsSetAsideAndNamed) {
+  const testing::AuditCapture audit;
+  const std::string cut = journal_.Begin(Request()).Name;
+  const std::string flipped = journal_.Begin(Request()).Name;
+  (void)journal_.Begin(Request());
+  const std::string folder = root_.File("Journal");
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(JoinPath(folder, cut), bytes));
+  ASSERT_TRUE(WriteFileAtomic(JoinPath(folder, cut), bytes.substr(0, bytes.size() / 2), 0600));
+  ASSERT_TRUE(ReadWholeFile(JoinPath(folder, flipped), bytes));
+  bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x55);
+  ASSERT_TRUE(WriteFileAtomic(JoinPath(folder, flipped), bytes, 0600));
+
+  TQVDatabase database(path_);
+  EXPECT_EQ(journal_.Resolve(database, spool_, "Start"), 1);
+  EXPECT_EQ(Results(), std::vector<std::string>{kOutcomeUnknownCode});
+  EXPECT_TRUE(entries_.Empty());
+  for (const std::string& name : {cut, flipped}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(FileExists(root_.File("Quarantine/" + name)));
+    bool named = false;
+    for (const auto& entry : audit.Entries()) {
+      const std::string& text = entry.strings.at(3);
+      named = named || (text.find("damaged journal entry") != std::string::npos && text.find(name) != std::string::npos);
+    }
+    EXPECT_TRUE(named);
+  }
+}
+
+// A journal that cannot be written declines the call; the audit tells once
+// per episode, and an entry written again ends the episode.
+TEST_F(CallJournalTest, AJournalThatCannotBeWrittenIsAuditedOncePerEpisode) {
+  const testing::AuditCapture audit;
+  const std::string blocker = root_.File("Blocked");
+  ASSERT_TRUE(WriteFileAtomic(blocker, "a file where the folder should be", 0600));
+  TCallJournal blocked{blocker + "/Journal", ServerRowWriter(), "KdrCom"};
+  for (int call = 0; call < 3; ++call) {
+    std::optional<TCallInFlight> inFlight;
+    EXPECT_FALSE(BeginJournalledCall(blocked, inFlight, Request(), "Sale"));
+    EXPECT_FALSE(inFlight.has_value());
+  }
+  ASSERT_EQ(audit.Entries().size(), 1u);
+  const std::string text = audit.Entries()[0].strings.at(3);
+  EXPECT_NE(text.find(kNotJournalledText), std::string::npos) << text;
+  EXPECT_NE(text.find("XXXXXXXXXXXX1111 - 1050"), std::string::npos) << text;
+  EXPECT_EQ(text.find("4111111111111111"), std::string::npos) << text;
+
+  // Room again: the next failure is a new episode.
+  ASSERT_EQ(::unlink(blocker.c_str()), 0);
+  {
+    std::optional<TCallInFlight> inFlight;
+    EXPECT_TRUE(BeginJournalledCall(blocked, inFlight, Request(), "Sale"));
+  }
+  ASSERT_EQ(std::system(("rm -rf '" + blocker + "'").c_str()), 0);
+  ASSERT_TRUE(WriteFileAtomic(blocker, "blocked again", 0600));
+  std::optional<TCallInFlight> inFlight;
+  EXPECT_FALSE(BeginJournalledCall(blocked, inFlight, Request(), "Sale"));
+  EXPECT_EQ(audit.Entries().size(), 2u);
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST_F(UnknownOutcomeRowTest, TheAuditEntryNamesTheCallWithTheCardMasked) {
   EXPECT_NE(masked.find("1111"), std::string::npos);
   const auto entries = audit.Entries();
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].type, TEventType::Error);
+  EXPECT_EQ(entries[0].type, TEventType::Warning);
   EXPECT_EQ(entries[0].eventId, 9u);
   EXPECT_NE(entries[0].strings[3].find("OUTCOME UNKNOWN"), std::string::npos);
 }

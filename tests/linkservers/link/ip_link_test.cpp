@@ -93,6 +93,37 @@ TEST_F(IpLinkTest, AnAnswerTooLateOrTooLongFailsTheExchangeAndOnlyTheLateOneCost
   }
 }
 
+// An empty message answers nothing: the answer after it is taken; a host
+// that sends nothing but empty messages fails the exchange after a few, and
+// the request counts as sent.
+TEST_F(IpLinkTest, EmptyMessagesBeforeTheAnswerArePassedOverAFewTimesOnly) {
+  struct TCase {
+    const char* Name;
+    const char* Options;
+    bool Answered;
+    std::string Response;
+  };
+  const TCase cases[] = {
+      {"one empty message first", R"(, "empty_first": true)", true, std::string("APPROVED 123456") + testing::kEtx},
+      {"three empty messages first", R"(, "empty_frames": 3)", true, std::string("APPROVED 123456") + testing::kEtx},
+      {"empty messages only", R"(, "empty_frames": 50)", false, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    engine_.reset();
+    host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("host-" + std::to_string(++peers_)),
+                                                      Answering("APPROVED 123456", c.Options));
+    testing::TIpLine line = VpnLine(host_->Port());
+    line.Link = "RECEIVETIMEOUT=3000\r\nCABUNDLE=" + testing::TestCaBundle() + "\r\n";
+    IpSettings(line);
+    StartEngine();
+    const TResult result = Exchange(Request());
+    EXPECT_EQ(result.Code == 0, c.Answered) << result.Code;
+    EXPECT_TRUE(result.Sent);
+    EXPECT_EQ(result.Response, c.Response);
+  }
+}
+
 TEST_F(IpLinkTest, TheGatewayIsTriedAtItsPrimaryAddressThenItsSecondaryByName) {
   StartIpHost(Answering("APPROVED 123456"));
   const std::string port = std::to_string(host_->Port());

@@ -13,10 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/com/link_failures.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/call_journal.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/store/qv_transaction_insert.h"
+#include "common/store/reversal_notes.h"
 #include "common/store/row_spool.h"
 #include "common/system/sys_event_log.h"
 #include "tests/server_processors/efsnet/concord_store_fixture.h"
@@ -124,9 +126,11 @@ TEST_F(ConcordStoreTest, AnswersBecomeResultWordsAndOnlyTheFaultCaseIsReversed) 
     const char* name;
     const char* answer;
     bool approved;
-    const char* description;
+    std::string description;  // empty: any
     bool reversed;
   };
+  // A call that went out with no usable answer, taken back: the answer says both.
+  const std::string unknownReversed = WithReversalSent(WithOutcomeUnknown("Processor unreachable"));
   const Case cases[] = {
       {"approved", R"({})", true, "APPROVED", false},
       {"declined", R"({"outputs": {"ResultCode": "05", "ResultMessage": "DO NOT HONOR"}})", false, "DO NOT HONOR",
@@ -135,11 +139,10 @@ TEST_F(ConcordStoreTest, AnswersBecomeResultWordsAndOnlyTheFaultCaseIsReversed) 
        "Transaction declined", false},
       {"outputs left out", R"({"code": 257, "omit": ["ResultCode", "ResultMessage"]})", false, "Insufficient funds",
        false},
-      {"SOAP fault", R"({"fail": "fault", "faultstring": "Processor unreachable"})", false, "Processor unreachable",
-       true},
-      {"HTTP 500", R"({"fail": "status", "status": 500})", false, nullptr, true},
-      {"malformed body", R"({"fail": "not_xml"})", false, nullptr, true},
-      {"stall", R"({"fail": "stall"})", false, nullptr, true},
+      {"SOAP fault", R"({"fail": "fault", "faultstring": "Processor unreachable"})", false, unknownReversed, true},
+      {"HTTP 500", R"({"fail": "status", "status": 500})", false, "", true},
+      {"malformed body", R"({"fail": "not_xml"})", false, "", true},
+      {"stall", R"({"fail": "stall"})", false, "", true},
   };
   std::string answers;
   for (const Case& c : cases) answers += std::string(answers.empty() ? "" : ", ") + c.answer;
@@ -153,7 +156,7 @@ TEST_F(ConcordStoreTest, AnswersBecomeResultWordsAndOnlyTheFaultCaseIsReversed) 
     TQVTran tran = Sale("R" + std::to_string(++receipt), "");
     Charge(*store, tran);
     EXPECT_EQ(tran.RESULT_SUCCESS, c.approved);
-    if (c.description != nullptr) {
+    if (!c.description.empty()) {
       EXPECT_EQ(tran.RESULT_DESCRIPTION, c.description);
     }
     EXPECT_FALSE(tran.RESULT_DESCRIPTION.empty());
@@ -170,6 +173,11 @@ TEST_F(ConcordStoreTest, AnswersBecomeResultWordsAndOnlyTheFaultCaseIsReversed) 
       EXPECT_EQ(Rows(isReversal), 1);
       EXPECT_EQ(Column("RECEIPTNO_RAW || '/' || ACCOUNTENTRY || '/' || AMT", isReversal),
                 std::vector<std::string>{reference + "/9/1250"});
+      // The sale's row of unknown outcome says what the service made of the reversal.
+      const std::vector<std::string> sale = Column("RESULTCODE || '|' || DESCRIPTION", "QVID = " + tran.QVID);
+      ASSERT_EQ(sale.size(), 1u);
+      EXPECT_TRUE(sale[0].starts_with("UNK|OUTCOME UNKNOWN - ") && sale[0].ends_with("; " + ReversedNote()))
+          << sale[0];
     } else {
       EXPECT_EQ(calls.back().method, "CreditCardCharge");
       EXPECT_EQ(Rows(isReversal), 0);
@@ -291,10 +299,12 @@ TEST_F(ConcordStoreTest, ARecordAHeldLockKeepsOutIsStoredLaterAndTheAnswerAndRev
   EXPECT_EQ(tran.QVID, "");
   EXPECT_TRUE(trace_.Contains("SaveTransaction: the host's answer is stored later"));
 
+  // Its row waits in the spool, saying its reversal is due: the reversal
+  // goes from the row once the row is in, never twice.
   TQVTran faulted = Sale("R-7", "");
   Charge(*store, faulted);
   EXPECT_FALSE(faulted.RESULT_SUCCESS);
-  EXPECT_EQ(service->LastCall().method, "TimeOutReversal");
+  EXPECT_EQ(service->LastCall().method, "CreditCardCharge");
 
   holder.Exec("ROLLBACK");
   TQVDatabase::SetDefaultRetryPolicy(previous);
@@ -317,6 +327,11 @@ TEST_F(ConcordStoreTest, ARecordAHeldLockKeepsOutIsStoredLaterAndTheAnswerAndRev
   TQVRowSpool spool = ServerSpool();
   EXPECT_EQ(spool.Flush(database), storedLater);
   EXPECT_EQ(Rows(), storedLater);
+  EXPECT_TRUE(store->ReverseDueCalls(nullptr));
+  EXPECT_EQ(service->LastCall().method, "TimeOutReversal");
+  EXPECT_EQ(Rows("DESCRIPTION like '%; " + ReversedNote() + "'"), 1);
+  EXPECT_TRUE(store->ReverseDueCalls(nullptr));
+  EXPECT_EQ(service->Calls().size(), 3u);
 }
 
 // A sale whose record could be neither stored (the database locked) nor

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/base/text_helpers.h"
+#include "common/com/link_failures.h"
 #include "common/store/qv_database.h"
 #include "common/store/unknown_outcome_row.h"
 #include "platform/event_log.h"
@@ -82,7 +83,9 @@ TEST_F(TWLAnswerTest, OverIpAnUnreadableAnswerIsReversedAndKeptAsUnknownWhileVal
 
   EXPECT_NE(Send("SALE", Card("QV_SALE", "10.50", "R1")).find(kDeclined), std::string::npos);
   const std::string refused = Send("RETURN1", Card("QV_RETURN", "12.34", "R2"));
-  EXPECT_NE(refused.find("<RESULT_DESCRIPTION>Error in Response message from Host</RESULT_DESCRIPTION>"),
+  // Gone out and unreadable: the text says the outcome is unknown (no reversal for a return).
+  EXPECT_NE(refused.find("<RESULT_DESCRIPTION>" + WithOutcomeUnknown("Error in Response message from Host") +
+                         "</RESULT_DESCRIPTION>"),
             std::string::npos)
       << refused;
   const std::string returned = Send("RETURN2", Card("QV_RETURN", "12.34", "R3"));

@@ -12,6 +12,7 @@
 
 #include "KDRCom/storage/transaction_row.h"
 #include "common/base/text_helpers.h"
+#include "common/com/link_failures.h"
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
 #include "common/store/row_spool.h"
@@ -159,6 +160,10 @@ TEST_F(TWLServerTest, AKdrComKilledBeforeTheHostAnsweredLeavesOneRowOfUnknownOut
   testing::KillProgramsOfThisRoot("KdrCom");
   const std::string cut = Answer(kMerchant + "CUT.QVA");
   EXPECT_NE(cut.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << cut;
+  // KdrCom's end does not read as a decline: the outcome is unknown.
+  EXPECT_NE(cut.find("The object's server has disconnected - " + std::string(kOutcomeUnknownNote)),
+            std::string::npos)
+      << cut;
   const std::string next = Send("NEXT", sale + "<RECEIPT>R2</RECEIPT>");
   EXPECT_NE(next.find("<RESULT_APPROVALCODE>23456 </RESULT_APPROVALCODE>"), std::string::npos) << next;
   TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));

@@ -13,12 +13,16 @@
 #include <vector>
 
 #include "common/base/text_helpers.h"
+#include "common/com/link_failures.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
+#include "common/store/reversal_notes.h"
+#include "common/store/unknown_outcome_row.h"
 #include "common/system/sys_event_log.h"
 #include "platform/clock.h"
+#include "platform/error_info.h"
 #include "server/processors/base/processing_texts.h"
 #include "tests/server_processing/fake_com_objects.h"
 #include "tests/support/audit_capture.h"
@@ -268,6 +272,25 @@ class TWLTransactionsTest : public SettingsTest {
   }
   static Answer Status(HRESULT status) {
     return [=](std::string&) { return status; };
+  }
+  // A call that went out and got no usable answer: KdrCom keeps the sale's
+  // row of unknown outcome, saying the reversal of `reversalType` is due when
+  // one is, and its failure text says the outcome is unknown.
+  static Answer Unanswered(HRESULT status, const std::string& text, const std::string& reversalType = {}) {
+    return [=](std::string&) {
+      TQVTransactionValues v;
+      v.QVPROCESSOR = "1";
+      v.TRANTYPE = "1";
+      v.ACCOUNT = kCard;
+      v.ACCOUNTX = MaskAccount(kCard);
+      v.EXPYYMM = "2712";
+      v.AMT = "1050";
+      EXPECT_TRUE(TQVDatabase().InsertTransaction(UnknownOutcomeRow(
+          v, std::string(kNoUsableAnswer) + " (" + text + ")",
+          reversalType.empty() ? std::string() : ReversalDueNote(reversalType))));
+      SetThreadErrorInfo(WithOutcomeUnknown(text));
+      return status;
+    };
   }
 
   void Settings(bool acceptDuplicates, const std::string& commType = "MODEM", const std::string& ipType = "") {

@@ -199,7 +199,8 @@ TEST_F(TWLTransactionsTest, ASaleTimedOutOverIpSslIsReversedAndStaysDeclined) {
     Settings(false, c.commType, c.ipType);
     retail_->calls.clear();
     waited_.clear();
-    retail_->answers = {Status(timedOut), [](std::string& out) {
+    const std::string due = c.reversalType < 0 ? "" : std::to_string(c.reversalType);
+    retail_->answers = {Unanswered(timedOut, "Connection Timed out", due), [](std::string& out) {
                           out = "000";
                           return S_OK;
                         }};
@@ -226,6 +227,12 @@ TEST_F(TWLTransactionsTest, ASaleTimedOutOverIpSslIsReversedAndStaysDeclined) {
     EXPECT_TRUE(trace_.Contains("answered with action code \"000\""));
     // The time-out switched the link to the modem for the next transaction.
     EXPECT_EQ(TVSKKDRini().CommTypePrimary, "MODEM");
+    // The answer says the reversal went; the sale's row, what the host made of it.
+    EXPECT_TRUE(tran.RESULT_DESCRIPTION.ends_with("; reversal sent")) << tran.RESULT_DESCRIPTION;
+    TQVDatabase database;
+    database.Exec("select DESCRIPTION from QVTRANSACTION order by QVID desc limit 1");
+    ASSERT_TRUE(database.Next());
+    EXPECT_TRUE(database.Column(1).AsString().ends_with("; " + ReversedNote())) << database.Column(1).AsString();
   }
 }
 

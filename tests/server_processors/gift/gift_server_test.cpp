@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/com/link_failures.h"
 #include "common/store/qv_database.h"
 #include "common/store/call_journal.h"
 #include "common/store/link_row_writers.h"
@@ -457,7 +458,7 @@ TEST_F(GiftServerTest, TheLineIsSharedAndTheReferenceNumberIsGivenBackOnlyWhenNo
   const std::string silent =
       Request("SILENT", "GCREDEEM", card + "<AMOUNT>1.00</AMOUNT>", std::chrono::seconds(90));
   EXPECT_EQ(Element(silent, "RESULT_SUCCESS"), "F") << silent;
-  EXPECT_EQ(Element(silent, "RESULT_DESCRIPTION"), "Connection TimeOut") << silent;
+  EXPECT_EQ(Element(silent, "RESULT_DESCRIPTION"), WithOutcomeUnknown("Connection TimeOut")) << silent;
   EXPECT_NE(Log().find("Gift Card Purchase- the host's outcome is unknown (H32); reference number 2 of batch 7 stays used"),
             std::string::npos);
   EXPECT_EQ(GiftCounter("GIFTBATCHREFNO"), "2");

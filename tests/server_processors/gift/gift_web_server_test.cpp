@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "common/base/qv_constants.h"
+#include "common/com/link_failures.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/settings/monitor_setup.h"
 #include "common/store/qv_database.h"
+#include "common/store/unknown_outcome_row.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
 #include "server/installation/default_installation.h"
@@ -311,10 +313,13 @@ TEST_F(GiftWebServerTest, FailuresAnswerHttpsErrorAndSwitchToTheModem) {
     const long long before = RefNo();
     const std::string answer = Request("GCISSUE", Card(kCard) + "<AMOUNT>5.00</AMOUNT><CLERK>C</CLERK>");
     EXPECT_EQ(Element(answer, "RESULT_SUCCESS"), "F") << answer;
-    EXPECT_EQ(Element(answer, "RESULT_DESCRIPTION"), "HTTPS Error") << answer;
+    // A request that may have reached the processor keeps a row of unknown
+    // outcome, and the answer says so.
+    EXPECT_EQ(Element(answer, "RESULT_DESCRIPTION"), c.refKept ? WithOutcomeUnknown("HTTPS Error") : "HTTPS Error")
+        << answer;
     EXPECT_EQ(CommTypes(), c.swapped ? "MODEM/IP" : "IP/" + c.secondary);
     EXPECT_EQ(RefNo(), c.refKept ? before + 1 : before);
-    EXPECT_EQ(Rows().back().code, "1000");
+    EXPECT_EQ(Rows().back().code, c.refKept ? kOutcomeUnknownCode : "1000");
   }
   EXPECT_EQ(host.Queries().size(), 3u);
   EXPECT_TRUE(untrusted.Queries().empty());

@@ -37,14 +37,35 @@ TEST(AnswerMessagesTest, CardAndGiftApprovals) {
 }
 
 // A request the link could not bring to the processor is "not sent", with the
-// code and the link's text kept below; everything else stays a decline.
+// code and the link's text kept below; one that went out with no usable
+// answer (or whose link server ended in the middle of it) is of unknown
+// outcome, never "not sent"; everything else stays a decline.
 TEST(AnswerMessagesTest, LostLineIsNotSentNotDeclined) {
   const std::string notSent = kNotSentText;
+  const std::string unknown = kOutcomeUnknownClerkText;
+  const std::string reversed = unknown + "\n" + kReversalSentClerkText;
   struct Case {
     std::string description, approval;
     std::optional<std::string> message;
+    std::optional<std::string> unknownMessage = std::nullopt;
   };
   const Case cases[] = {
+      // Went out: the same codes, the link's text saying so, a reversal where one went.
+      {"Connection Timed out - sent, outcome unknown", "H32", std::nullopt,
+       unknown + "\n\nH32 Connection Timed out - sent, outcome unknown"},
+      {"Connection Timed out - sent, outcome unknown; reversal sent", "H32", std::nullopt,
+       reversed + "\n\nH32 Connection Timed out - sent, outcome unknown; reversal sent"},
+      {"H32 Connection Timed out - sent, outcome unknown", "", std::nullopt,
+       unknown + "\n\nH32 Connection Timed out - sent, outcome unknown"},
+      {"Error in Response message from Host - sent, outcome unknown; reversal sent", "H09", std::nullopt,
+       reversed + "\n\nH09 Error in Response message from Host - sent, outcome unknown; reversal sent"},
+      {"Carrier signal lost - sent, outcome unknown", "H34", std::nullopt,
+       unknown + "\n\nH34 Carrier signal lost - sent, outcome unknown"},
+      {"IP Connection dropped - sent, outcome unknown", "H1040", std::nullopt,
+       unknown + "\n\nH1040 IP Connection dropped - sent, outcome unknown"},
+      {"The object's server has disconnected", "H264", std::nullopt,
+       unknown + "\n\nH264 The object's server has disconnected"},
+      // Not sent: the line was never reached.
       {"H08 Error dialing Host. Number might be busy.  Try later", "",
        notSent + "\n\nH08 Error dialing Host. Number might be busy.  Try later"},
       {"Error dialing Host. Number might be busy.  Try later", "H08",
@@ -64,6 +85,7 @@ TEST(AnswerMessagesTest, LostLineIsNotSentNotDeclined) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description + " / " + c.approval);
     EXPECT_EQ(NotSentMessage(c.description, c.approval), c.message);
+    EXPECT_EQ(OutcomeUnknownMessage(c.description, c.approval), c.unknownMessage);
   }
 }
 

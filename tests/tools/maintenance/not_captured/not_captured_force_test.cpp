@@ -113,7 +113,19 @@ TEST_F(NotCapturedForceTest, AStoredValueThatDoesNotDecryptRaises) {
   const std::string stored = TQVEncrypt(testing::kTestCardDataKey).EncryptString("4111111111111111");
   EXPECT_EQ(DecryptStoredValue(stored), "4111111111111111");
   EXPECT_THROW(DecryptStoredValue("not a stored value"), EQuorlenError);
-  EXPECT_THROW(DecryptStoredValue(TQVEncrypt("another key").EncryptString("4111111111111111")), EQuorlenError);
+  // Under another key a value's padding is refused but by chance (about one
+  // value in 256, its initial block being random): never is the card number
+  // given back, and a run of values is refused.
+  int refused = 0;
+  for (int i = 0; i < 16; ++i) {
+    const std::string other = TQVEncrypt("another key").EncryptString("4111111111111111");
+    try {
+      EXPECT_NE(DecryptStoredValue(other), "4111111111111111");
+    } catch (const EQuorlenError&) {
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -1,0 +1,192 @@
+// Requests of every kind that may move money, sent through the real server
+// and KdrCom to the first processor's simulated host, which takes each and
+// then gives no usable answer (none at all, or a line cut in the middle of
+// its approval) or answers after an empty frame; over IP and over the modem.
+// The host's record of what it received and the rows agree line for line: a
+// row for every request the host saw (of unknown outcome where no usable
+// answer came, with what came of the sale's reversal over IP), and the point
+// of sale is told the outcome is unknown, never "not sent".
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/store/call_journal.h"
+#include "common/store/link_row_writers.h"
+#include "common/store/unknown_outcome_row.h"
+#include "tests/support/end_to_end_link_windows.h"
+#include "tests/support/tarnwell_ip_host.h"
+#include "tests/support/twl_server_fixture.h"
+
+namespace quorlen {
+namespace {
+
+constexpr const char* kVisa = "4111111111111111";
+
+// A request of one kind: the host's name of the kind, the request's fields,
+// and the rows it finds (the pre-authorisation a completion completes, the
+// sale a void takes back).
+struct TKind {
+  const char* kind;
+  std::string request;
+  std::vector<TQVTransactionValues> earlier;
+};
+
+std::string CardRequest(const std::string& type, const std::string& amount, const std::string& receipt,
+                        const std::string& more = "") {
+  return "<TRANSACTIONTYPE>" + type + "</TRANSACTIONTYPE><ACCOUNT>" + kVisa +
+         "</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>" + amount + "</AMOUNT><RECEIPT>" + receipt + "</RECEIPT>" +
+         more;
+}
+
+// Each with an amount of its own, so that a request and its row are matched by it.
+std::vector<TKind> Kinds() {
+  const std::string debit = "<TRACK>;4111111111111111=2712101?</TRACK><DEBITPIN>1234567890ABCDEF</DEBITPIN>"
+                            "<DEBITKEY>FFFF987654321000</DEBITKEY>";
+  return {
+      {"purchase", CardRequest("QV_SALE", "20.02", "R201"), {}},
+      {"preauth", CardRequest("QV_PREAUTH", "20.04", "R202"), {}},
+      {"return", CardRequest("QV_RETURN", "20.06", "R203"), {}},
+      {"force", CardRequest("QV_FORCE", "20.08", "R204", "<ORIGINALAPPROVAL>ZZ9999</ORIGINALAPPROVAL>"), {}},
+      {"completion", CardRequest("QV_FORCE", "20.10", "R205", "<ORIGINALAPPROVAL>PA0205</ORIGINALAPPROVAL>"),
+       {EarlierRow("7", kVisa, "2010", "R205", "51")}},
+      {"void", CardRequest("QV_VOID", "20.12", "R206"), {EarlierRow("1", kVisa, "2012", "R206", "52")}},
+      {"adjustment", CardRequest("QV_ADJUSTMENT", "20.14", "R207", "<ITEMNO>53</ITEMNO><AMOUNT2>20.16</AMOUNT2>"), {}},
+      {"debit",
+       "<TRANSACTIONTYPE>QV_DEBITSALE</TRANSACTIONTYPE><AMOUNT>20.18</AMOUNT><CASHBACKAMOUNT>0.00</CASHBACKAMOUNT>" +
+           debit,
+       {}},
+  };
+}
+
+// A partial reversal: its transaction code ends in "31" or "61".
+bool IsReversal(const std::string& message) {
+  const std::size_t code = message.find("CM1");
+  if (code == std::string::npos || message.size() < code + 9) return false;
+  const std::string end = message.substr(code + 7, 2);
+  return end == "31" || end == "61";
+}
+
+// What the host does with each request.
+enum class THostFault { Silent, Cut, EmptyFrameFirst };
+
+class UnansweredCallsTest : public TWLServerTest {
+ protected:
+  void TearDown() override {
+    TWLServerTest::TearDown();
+    host_.reset();
+  }
+
+  // The host's script: the fault on every request of the kinds above (a
+  // reversal is answered), each request approved as the host does.
+  static std::string Script(THostFault fault) {
+    const char* name = fault == THostFault::Silent ? "silent" : fault == THostFault::Cut ? "cut" : "empty_first";
+    return std::string(R"({"approve": true, ")") + name +
+           R"(": ["purchase", "preauth", "return", "force", "completion", "void", "adjustment", "debit"]})";
+  }
+
+  void InstallOverIp(THostFault fault) {
+    host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), Script(fault));
+    UseIpHost(host_->Port());
+    merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "1500");
+    Install({});
+    messages_ = [this] { return host_->Details("message"); };
+  }
+
+  void InstallOverModem(THostFault fault) {
+    if (fault == THostFault::Silent) ::setenv(kLinkWindowsVariable, testing::kSilentHostLinkWindows, 1);
+    InstallCalls({Script(fault)});
+    messages_ = [this] { return modem_->Details("message"); };
+  }
+
+  // Each kind in turn: the host saw its request once (and, over IP, a
+  // sale's reversal after it), and it left one row that agrees with it.
+  void ExpectEachKindAgrees(THostFault fault, bool overIp) {
+    int request = 0;
+    for (const TKind& kind : Kinds()) {
+      SCOPED_TRACE(kind.kind);
+      {
+        TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+        for (const TQVTransactionValues& row : kind.earlier) {
+          ASSERT_TRUE(database.InsertTransaction(row, LinkRowWriter(TLinkServer::KdrCom)));
+        }
+      }
+      const std::size_t rowsBefore = Rows("QVID").size();
+      const std::size_t seen = messages_().size();
+      const std::string answer = Send("REQ" + std::to_string(++request), kind.request);
+
+      const bool reversed = overIp && fault != THostFault::EmptyFrameFirst && std::string(kind.kind) == "purchase";
+      const std::size_t expected = seen + (reversed ? 2 : 1);
+      ASSERT_TRUE(Eventually([&] { return messages_().size() >= expected; })) << Log();
+      const std::vector<std::string> messages = messages_();
+      ASSERT_EQ(messages.size(), expected) << Log();
+      const std::string sent = FromHex(messages[seen]);
+      EXPECT_FALSE(IsReversal(sent)) << sent;
+      if (reversed) EXPECT_TRUE(IsReversal(FromHex(messages[seen + 1])));
+
+      const std::vector<std::string> rows = Rows("RESULTCODE || '|' || AMT || '|' || DESCRIPTION");
+      ASSERT_EQ(rows.size(), rowsBefore + 1) << Log();
+      const std::string& row = rows.back();
+      std::string cents = row.substr(row.find('|') + 1, row.find('|', row.find('|') + 1) - row.find('|') - 1);
+      // A return's row keeps its amount negative; the request carries it without a sign.
+      if (cents.starts_with('-')) cents.erase(0, 1);
+      EXPECT_NE(sent.find(cents), std::string::npos) << row << " for " << sent;
+      if (fault == THostFault::EmptyFrameFirst) {
+        // The answer after the empty frame is the host's own: read as it came.
+        EXPECT_FALSE(row.starts_with(std::string(kOutcomeUnknownCode) + "|")) << row;
+        EXPECT_EQ(answer.find("outcome unknown"), std::string::npos) << answer;
+        // The host knows no item of the rows planted for a void or an adjustment.
+        const std::string name = kind.kind;
+        if (name != "void" && name != "adjustment") {
+          EXPECT_NE(answer.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << answer;
+        }
+        continue;
+      }
+      EXPECT_EQ(row.rfind(std::string(kOutcomeUnknownCode) + "|", 0), 0u) << row;
+      EXPECT_NE(row.find(std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer), std::string::npos) << row;
+      EXPECT_NE(answer.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << answer;
+      EXPECT_NE(answer.find("sent, outcome unknown"), std::string::npos) << answer;
+      if (reversed) {
+        EXPECT_TRUE(row.ends_with("; " + ReversedNote())) << row;
+        EXPECT_NE(answer.find("reversal sent"), std::string::npos) << answer;
+      } else {
+        EXPECT_EQ(row.find("reversal"), std::string::npos) << row;
+      }
+      if (HasFatalFailure()) return;
+    }
+    // The warning of each names the card masked, never in full.
+    EXPECT_EQ(Log().find(kVisa), std::string::npos);
+  }
+
+  std::unique_ptr<testing::TarnwellIpHost> host_;
+  std::function<std::vector<std::string>()> messages_;
+};
+
+TEST_F(UnansweredCallsTest, AnIpHostThatNeverAnswersLeavesARowForEveryRequestItSaw) {
+  InstallOverIp(THostFault::Silent);
+  ExpectEachKindAgrees(THostFault::Silent, true);
+}
+
+TEST_F(UnansweredCallsTest, AnIpAnswerCutInTheMiddleLeavesARowForEveryRequestTheHostSaw) {
+  InstallOverIp(THostFault::Cut);
+  ExpectEachKindAgrees(THostFault::Cut, true);
+}
+
+TEST_F(UnansweredCallsTest, AnEmptyFrameBeforeTheAnswerIsPassedOver) {
+  InstallOverIp(THostFault::EmptyFrameFirst);
+  ExpectEachKindAgrees(THostFault::EmptyFrameFirst, true);
+}
+
+TEST_F(UnansweredCallsTest, AModemHostThatNeverAnswersLeavesARowForEveryRequestItSaw) {
+  InstallOverModem(THostFault::Silent);
+  ExpectEachKindAgrees(THostFault::Silent, false);
+}
+
+TEST_F(UnansweredCallsTest, TheCarrierLostInTheMiddleOfTheApprovalLeavesARowForEveryRequestTheHostSaw) {
+  InstallOverModem(THostFault::Cut);
+  ExpectEachKindAgrees(THostFault::Cut, false);
+}
+
+}  // namespace
+}  // namespace quorlen
