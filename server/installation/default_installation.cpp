@@ -13,15 +13,13 @@
 #include "platform/ini_file.h"
 #include "platform/modem_line.h"
 #include "platform/system_root.h"
+#include "server/processing/processor_numbers.h"
 
 namespace quorlen {
 
 namespace {
 
 constexpr const char* kInstallKey = "SOFTWARE\\Quorlen";
-constexpr unsigned char kConcordEFSNet = 1;
-constexpr unsigned char kFirstProcessor = 0;
-constexpr unsigned char kFennickGift = 0;
 constexpr const char* kIpLinkSection = "IP LINK";
 
 // A store key of 32 hex digits: a run against a simulated service needs no
@@ -208,7 +206,7 @@ void PrepareDefaultGiftProcessor(const TDefaultGiftProcessor& giftProcessor) {
   if (!gift.UpdateFile()) throw EQuorlenError("Cannot write " + giftFile);
 
   TVSKKDRini merchants;
-  merchants.GiftCardProcessor = kFennickGift;
+  merchants.GiftCardProcessor = kFennick;
   merchants.Save();
 }
 
