@@ -39,15 +39,16 @@ cleanup() {
   rm -rf "$work"
 }
 # end_programs PREFIX: ends the processes whose program's path starts so.
+# One look at /proc: a readlink started for each process of a busy machine
+# took minutes.
 end_programs() {
   local exe pid
-  for exe in /proc/[0-9]*/exe; do
-    [[ $(readlink "$exe" 2>/dev/null) == "$1"* ]] || continue
+  while IFS= read -r exe; do
     pid=${exe#/proc/}
     pid=${pid%/exe}
     kill "$pid" 2>/dev/null
     while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
-  done
+  done < <(find /proc -mindepth 2 -maxdepth 2 -path '/proc/[0-9]*/exe' -lname "$1*" 2>/dev/null)
 }
 trap cleanup EXIT
 # shellcheck source=package_run_helpers.sh
@@ -109,7 +110,8 @@ run_server() {
   local tries=0
   until [ "$(starts)" -gt "$started" ]; do
     tries=$((tries + 1))
-    if [ "$tries" -gt 300 ] || ! kill -0 "$pid" 2>/dev/null; then
+    # A minute, as the suite's other server starts have on a busy machine.
+    if [ "$tries" -gt 600 ] || ! kill -0 "$pid" 2>/dev/null; then
       fail "$2: the server did not start: $(cat "$work/$2.out")"
       return 1
     fi

@@ -73,7 +73,8 @@ as() {
 out=$(as "$service" "$pkg/usr/lib/quorlen/quorlen-prepare-root" "$root" 2>&1) || fail "the preparation failed: $out"
 out=$(as "$service" "$pkg/usr/lib/quorlen/QorlnSrvDefaults" --training on --port "$port" 2>&1) ||
   fail "quorlen-setup failed: $out"
-as "$service" "$pkg/usr/lib/quorlen/VURazodiru" --foreground >"$work/keyservice.out" 2>&1 &
+# The service itself takes the background process, so that the clean-up ends it.
+AS_EXEC=1 as "$service" "$pkg/usr/lib/quorlen/VURazodiru" --foreground >"$work/keyservice.out" 2>&1 &
 pids+=($!)
 wait_for "$work/keyservice.out" "listening on port" || fail "the key service did not start: $(cat "$work/keyservice.out")"
 
