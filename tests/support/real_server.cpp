@@ -91,12 +91,20 @@ namespace {
 
 // Ended means its connections are closed too: a dying process loses its
 // executable's link before the kernel closes its files, so each killed
-// process is waited for until it is a zombie or gone.
+// process is waited for until it is gone, or a zombie whose other threads
+// have ended as well (the leader of a killed process can be a zombie while
+// its other threads still hold the files they share).
 bool ProcessEnded(pid_t pid) {
-  std::string stat;
-  if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", stat)) return true;
-  const std::size_t state = stat.rfind(") ");
-  return state != std::string::npos && (stat.compare(state + 2, 1, "Z") == 0 || stat.compare(state + 2, 1, "X") == 0);
+  std::string status;
+  if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/status", status)) return true;
+  const auto field = [&](const std::string& name) {
+    const std::size_t at = status.find("\n" + name + ":");
+    if (at == std::string::npos) return std::string();
+    const std::size_t value = status.find_first_not_of(" \t", at + name.size() + 2);
+    return value == std::string::npos ? std::string() : status.substr(value, status.find('\n', value) - value);
+  };
+  const std::string state = field("State");
+  return (state.rfind("Z", 0) == 0 || state.rfind("X", 0) == 0) && field("Threads") == "1";
 }
 
 }  // namespace
