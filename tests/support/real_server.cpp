@@ -293,8 +293,11 @@ void RealServerTest::StopProcesses() {
 }
 
 void RealServerTest::TearDown() {
-  // Scanned once nothing writes below the root any more.
+  // Scanned once nothing writes below the root any more: what the programs
+  // started on it ends too (a key service the server started in the
+  // background, link servers waiting out their idle time).
   StopProcesses();
+  for (const char* program : {"QorlnSrv", "KdrCom", "FennickCom", "VURazodiru"}) KillProgramsOfThisRoot(program);
   ExpectNoCardNumbers(root_.Path(), pointOfSaleRequests_);
   TempRootTest::TearDown();
 }
