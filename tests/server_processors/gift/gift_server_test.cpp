@@ -399,6 +399,47 @@ TEST_F(GiftServerTest, AFennickComKilledBeforeTheHostAnsweredLeavesOneRowOfUnkno
   EXPECT_NE(Log().find("OUTCOME UNKNOWN"), std::string::npos) << Log();
 }
 
+// The same, with FennickCom's journal entry of the call flipped before the
+// server finds FennickCom ended: the entry is set aside, and the server keeps
+// the redemption from its own copy of the request, once.
+TEST_F(GiftServerTest, AFennickComEntryFlippedAfterItsEndLeavesTheServersRowOfUnknownOutcome) {
+  Install({{"", Call("gift_host", "{\"answers\": {\"0103\": " +
+                                      Json(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 3}")},
+           {"0103", GiftAnswer("0103", "0047", "0+", "1000+")}});
+  const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
+  WriteRequest(kMerchant + "CUT.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>"
+                                      "GCREDEEM</TRANSACTIONTYPE>" + card + "<AMOUNT>10.00</AMOUNT>"
+                                      "</TRANSACTION></QVTRANSACTION>");
+  ASSERT_TRUE(Eventually([&] { return GiftMessages().size() == 1; }));
+  testing::KillProgramsOfThisRoot("FennickCom");
+  EXPECT_EQ(Element(Answer(kMerchant + "CUT.QVA"), "RESULT_SUCCESS"), "F");
+  std::vector<std::filesystem::path> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(MapPath("C:\\FZ\\Journal"))) {
+    if (entry.path().extension() == ".row") entries.push_back(entry.path());
+  }
+  ASSERT_EQ(entries.size(), 1u) << Log();
+  {
+    std::fstream entry(entries[0], std::ios::in | std::ios::out | std::ios::binary);
+    entry.seekg(8);
+    const char c = static_cast<char>(entry.get());
+    entry.seekp(8);
+    entry.put(c == 'A' ? 'B' : 'A');
+  }
+  EXPECT_EQ(Element(Request("NEXT", "GCREDEEM", card + "<AMOUNT>10.00</AMOUNT>"), "RESULT_APPROVALCODE"), "0047");
+  TQVDatabase rows(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+  rows.Exec("select RESULTCODE || '/' || AMT || '/' || TRANTYPE from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
+  std::vector<std::string> stored;
+  while (rows.Next()) stored.push_back(rows.Column(1).AsString());
+  ASSERT_EQ(stored.size(), 2u) << Log();
+  EXPECT_EQ(stored[0], "UNK/1000/402") << Log();
+  EXPECT_NE(stored[1].rfind("UNK", 0), 0u) << stored[1];
+  EXPECT_NE(Log().find("FennickCom's journal entry of the call cannot be read (set aside: " +
+                       entries[0].filename().string()),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(GiftMessages().size(), 2u);
+}
+
 TEST_F(GiftServerTest, TheLineIsSharedAndTheReferenceNumberIsGivenBackOnlyWhenNothingWasSent) {
   Install({{"0103", GiftAnswer("0103", "0045", "1597+", "1050+")},
            {"", R"({"outcome": "busy"})"},
