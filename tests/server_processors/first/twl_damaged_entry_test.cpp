@@ -38,16 +38,6 @@ const TDamageCase kDamageCases[] = {
     {"Deleted", TDamage::Deleted},
 };
 
-const std::string kCut = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
-                         "<EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT><ZIP>55401</ZIP><RECEIPT>R1</RECEIPT>";
-const std::string kNext = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>5454545454545454</ACCOUNT>"
-                          "<EXPIRATION>2712</EXPIRATION><AMOUNT>12.50</AMOUNT><ZIP>55401</ZIP><RECEIPT>R2</RECEIPT>";
-
-std::string CodeOf(const std::string& message) {
-  const std::size_t at = message.find("CM1");
-  return at == std::string::npos ? std::string() : message.substr(at + 3, 6);
-}
-
 // The files of one of KdrCom's folders.
 std::vector<std::filesystem::path> FilesIn(const std::string& folder) {
   std::vector<std::filesystem::path> files;
@@ -87,7 +77,7 @@ TEST_P(TWLDamagedEntryTest, TheServersCopyOfTheSaleBecomesItsRowAndIsReversedOnc
   testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true, "slow": 3})");
   InstallIp(host);
   WriteRequest(kMerchant + "CUT.QVR",
-               "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + kCut + "</TRANSACTION></QVTRANSACTION>");
+               "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + kCutSaleFields + "</TRANSACTION></QVTRANSACTION>");
   ASSERT_TRUE(Eventually([&] { return !host.Details("message").empty(); })) << Log();
   testing::KillProgramsOfThisRoot("KdrCom");
   const std::string cut = Answer(kMerchant + "CUT.QVA");
@@ -98,7 +88,7 @@ TEST_P(TWLDamagedEntryTest, TheServersCopyOfTheSaleBecomesItsRowAndIsReversedOnc
   Damage(entries[0], c.damage);
 
   // The next request finds KdrCom ended and starts it again.
-  const std::string next = Send("NEXT", kNext);
+  const std::string next = Send("NEXT", kNextSaleFields);
   EXPECT_NE(next.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << next << Log();
   ASSERT_TRUE(Eventually([&] { return Rows("DESCRIPTION").at(0) == EndedCallDescription(ReversedNote()); },
                          std::chrono::seconds(60)))
@@ -109,7 +99,7 @@ TEST_P(TWLDamagedEntryTest, TheServersCopyOfTheSaleBecomesItsRowAndIsReversedOnc
   std::vector<std::string> charges;
   for (const std::string& hex : host.Details("message")) {
     const std::string message = FromHex(hex);
-    codes.push_back(CodeOf(message));
+    codes.push_back(HostCodeOf(message));
     if (codes.back() != "173031") charges.push_back(message.find("1050") != std::string::npos ? "1050" : "1250");
   }
   EXPECT_EQ(std::count(codes.begin(), codes.end(), "173031"), 1) << Log();
