@@ -1,9 +1,7 @@
 // Closing the server's main form takes down the VPN tunnel of the first
 // processor's IP/VPN connection, with stand-in VPN programs, headless.
 #include <QPointer>
-#include <signal.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -88,10 +86,9 @@ TEST_F(VpnCloseTest, AStatusCommandThatHangsDoesNotKeepTheServerFromEnding) {
   TTWLIPUtils::SetCommandLimitForTesting(2s);
   WriteConnection("IPVPN", "IP");
   SetStubs({{"202"}, 202, true});
+  testing::StubWatch watch(stubs_, "STATUS");
   EXPECT_TRUE(CloseTheServer());
-  ASSERT_EQ(stubs_.Calls("STATUS").size(), 1u);
-  EXPECT_EQ(::kill(stubs_.Calls("STATUS")[0].pid, 0), -1);
-  EXPECT_EQ(errno, ESRCH);
+  stubs_.ExpectHungCallEnded("STATUS", watch.Stop());
   EXPECT_TRUE(stubs_.Calls("DISCONNECT").empty());
 }
 

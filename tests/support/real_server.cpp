@@ -224,7 +224,11 @@ bool StartKeyServiceProgram(const std::string& output, pid_t& pid) {
   const char* port = std::getenv(KeyServicePortVariable);
   pid = Start({BuildDir() + "/tools/keyservice/VURazodiru", "--foreground", "--port", port != nullptr ? port : ""},
               output);
-  return pid > 0 && Eventually([] { return IsSecurityServiceRunning(); });
+  // The service takes its lock before it listens: it runs for the programs
+  // once it answers on its port as this root's.
+  return pid > 0 && Eventually([] {
+           return IsSecurityServiceRunning() && FindKeyServicePeer().kind == TKeyServicePeer::TKind::ThisRoot;
+         });
 }
 
 bool StartServerProgram(const std::string& log, const std::string& output, bool waitForStart, pid_t& pid,
@@ -295,7 +299,7 @@ void RealServerTest::WriteRequest(const std::string& relative, const std::string
 std::string RealServerTest::Program() { return BuildDir() + "/server/shell/QorlnSrv"; }
 
 void RealServerTest::StartKeyService() {
-  ASSERT_TRUE(StartKeyServiceProgram(root_.File("keyservice.out"), keyService_));
+  ASSERT_TRUE(StartKeyServiceProgram(root_.File("keyservice.out"), keyService_)) << root_.Read("keyservice.out");
 }
 
 void RealServerTest::StartServer(bool waitForStart) {

@@ -3,9 +3,7 @@
 #include "server/processors/first/twl_ip_utils.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -113,11 +111,9 @@ TEST_F(TWLIPUtilsTest, AStatusCommandPastItsLimitCountsAsNotConnectedAndIsEnded)
   stubs_.Set("STATUS", {"stat"}, {{{"202"}, 202, true}});
   stubs_.Write();
   TraceCapture trace;
+  testing::StubWatch watch(stubs_, "STATUS");
   EXPECT_FALSE(utils_.IsConnected());
-  const std::vector<testing::StubCall> calls = stubs_.Calls("STATUS");
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(::kill(calls[0].pid, 0), -1);
-  EXPECT_EQ(errno, ESRCH);
+  stubs_.ExpectHungCallEnded("STATUS", watch.Stop());
   EXPECT_EQ(trace.Lines(), Strings{"ERROR: TTWLIPUtils.RunHidden- " + testing::VpnCommandStub() +
                                    " did not end within 2 s and was ended"});
 }

@@ -3,10 +3,20 @@
 // named in the "etc/vpn.ini" of the test's system root. Each command gets a
 // script of what its calls print and end with, and a record of the argument
 // vectors (and process ids) of the calls it saw.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,11 +107,95 @@ class VpnStubs {
     return calls;
   }
 
+  // The processes still running the section's stub (its script among their
+  // arguments). A stub ended before it could write its record (its
+  // interpreter starts slowly on a busy machine) shows only here.
+  std::vector<pid_t> Running(const std::string& section) const {
+    const std::string script = root_.File("stubs/" + section + ".script");
+    std::vector<pid_t> running;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string line = CommandLine(entry.path() / "cmdline");
+      std::size_t at = 0;
+      while (at < line.size()) {
+        const std::size_t end = line.find('\0', at);
+        if (line.compare(at, end == std::string::npos ? std::string::npos : end - at, script) == 0) {
+          running.push_back(static_cast<pid_t>(std::stol(name)));
+          break;
+        }
+        if (end == std::string::npos) break;
+        at = end + 1;
+      }
+    }
+    return running;
+  }
+
+  // A call that hung and was ended: the one process `seen` running the
+  // section's stub (StubWatch) runs no more, and the record, where the stub
+  // got as far as writing it, names that process alone.
+  void ExpectHungCallEnded(const std::string& section, const std::vector<pid_t>& seen) const {
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(::kill(seen[0], 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_TRUE(Running(section).empty());
+    const std::vector<StubCall> calls = Calls(section);
+    EXPECT_LE(calls.size(), 1u);
+    for (const StubCall& call : calls) EXPECT_EQ(call.pid, seen[0]);
+  }
+
  private:
+  // A process's arguments, NUL-separated; empty once it has gone.
+  static std::string CommandLine(const std::filesystem::path& file) {
+    std::string line;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return line;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) line.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return line;
+  }
+
   std::string RecordFile(const std::string& section) const { return root_.File("stubs/" + section + ".record"); }
 
   const TempRoot& root_;
   std::string ini_;
+};
+
+// Notes every process of a section's stub while the watch runs: a stub ended
+// at a short limit may never have written its record (its interpreter starts
+// slowly on a busy machine), but it ran under its script's name from its start.
+class StubWatch {
+ public:
+  StubWatch(const VpnStubs& stubs, std::string section)
+      : thread_([this, &stubs, section = std::move(section)] {
+          while (!stop_.load()) {
+            for (const pid_t pid : stubs.Running(section)) {
+              std::lock_guard<std::mutex> lock(mutex_);
+              if (std::find(seen_.begin(), seen_.end(), pid) == seen_.end()) seen_.push_back(pid);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+        }) {}
+  ~StubWatch() { Stop(); }
+  StubWatch(const StubWatch&) = delete;
+  StubWatch& operator=(const StubWatch&) = delete;
+
+  // Ends the watch; the processes seen, in the order they were first seen.
+  std::vector<pid_t> Stop() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<pid_t> seen_;
+  std::thread thread_;
 };
 
 }  // namespace quorlen::testing

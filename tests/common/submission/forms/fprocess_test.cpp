@@ -149,7 +149,10 @@ class PaintCounter : public QWidget {
 // A query's wait shows no dialog; the windows are painted meanwhile, but none
 // takes input.
 TEST_F(FprocessTest, AQueryWaitKeepsTheWindowsPaintedButTakesNoInput) {
-  FolderServerPeer peer(folder_, "take 0.2\nhold 0.3\nanswer\ntext <DATAPACKET/>\n", Folder("peer"));
+  // The server takes the query only once the clerk has typed and the window
+  // was painted during the wait, however slowly the machine runs.
+  FolderServerPeer peer(folder_, "take after " + Folder("go") + "\nhold 0.3\nanswer\ntext <DATAPACKET/>\n",
+                        Folder("peer"));
   ASSERT_TRUE(peer.Running());
   const std::string base = JoinPath(folder_, "FRONT_143007");
   ASSERT_TRUE(WriteFileAtomic(base + ".QVXMLREQ", "\"GETCLIENTINFO\"\r\n"));
@@ -164,6 +167,9 @@ TEST_F(FprocessTest, AQueryWaitKeepsTheWindowsPaintedButTakesNoInput) {
   QObject::connect(&clerk, &QTimer::timeout, [&] {
     window.update();
     if (typed++ < 3) QTest::keyClick(edit, Qt::Key_X);
+    if (typed >= 3 && window.paints > paintsBefore && !FileExists(Folder("go"))) {
+      (void)WriteFileAtomic(Folder("go"), "");
+    }
   });
   clerk.start(50);
   bool approved = false;
