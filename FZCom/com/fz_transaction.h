@@ -44,6 +44,10 @@ inline constexpr std::int32_t kFZExchangeBudgetMs = 30000;
 struct TFZMethodRow {
   const char* Code;        // the transaction code the request is packed with
   const char* RecordName;  // the record's name of the transaction
+  // The host may move value on it: a stored-value call is journalled, and one
+  // whose answer is of no use keeps a row of unknown outcome. An inquiry or a
+  // batch closeout moves none and keeps no such row.
+  bool MovesMoney = true;
 };
 
 // One call: the engine, the method's row, the caller's three texts and the
@@ -128,20 +132,23 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
   // leaves the entry, resolved at the next start or by the server.
   std::optional<TCallInFlight> inFlight;
   CFZTranData requestRow;
+  const bool movesValue = kStoredValue && call.Method.MovesMoney;
   if constexpr (kStoredValue) {
-    try {
-      requestRow = Response(kRecordType, call.Method.RecordName, std::string_view(), call.UsrParam1, call.UsrParam2,
-                            call.UsrParam3)
-                       .GetTransactionRecord(request);
-    } catch (const std::exception&) {
-      requestRow.ACCOUNT = request.GetAccountNo();
-    }
-    requestRow.AMT = request.GetPurchaseAmount();
-    // No place for the call: it does not go.
-    if (const HRESULT refused = JournalOrRefuse(CFZTranHistory::Journal(), inFlight, requestRow,
-                                                std::string("CStoreValue::") + call.Method.RecordName);
-        refused != S_OK) {
-      return refused;
+    if (movesValue) {
+      try {
+        requestRow = Response(kRecordType, call.Method.RecordName, std::string_view(), call.UsrParam1,
+                              call.UsrParam2, call.UsrParam3)
+                         .GetTransactionRecord(request);
+      } catch (const std::exception&) {
+        requestRow.ACCOUNT = request.GetAccountNo();
+      }
+      requestRow.AMT = request.GetPurchaseAmount();
+      // No place for the call: it does not go.
+      if (const HRESULT refused = JournalOrRefuse(CFZTranHistory::Journal(), inFlight, requestRow,
+                                                  std::string("CStoreValue::") + call.Method.RecordName);
+          refused != S_OK) {
+        return refused;
+      }
     }
   }
 
@@ -156,8 +163,10 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
   if constexpr (kStoredValue) {
     if (result != 0 && requestSent) {
       // The host may have acted on it: the transaction keeps its row.
-      KeepUnknownOutcome(call, requestRow, request.GetPurchaseAmount(), kNoUsableAnswer,
-                         inFlight ? &*inFlight : nullptr);
+      if (movesValue) {
+        KeepUnknownOutcome(call, requestRow, request.GetPurchaseAmount(), kNoUsableAnswer,
+                           inFlight ? &*inFlight : nullptr);
+      }
       return Unanswered(result);
     }
   }
@@ -168,14 +177,16 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
   if (!response.IsWhole() || EchoesRequest(answer, sent)) {
     if constexpr (kStoredValue) {
       // The host may have acted on it: the transaction keeps its row.
-      CFZTranData row;
-      try {
-        row = response.GetTransactionRecord(request);
-      } catch (const std::exception&) {
-        row = CFZTranData();
+      if (movesValue) {
+        CFZTranData row;
+        try {
+          row = response.GetTransactionRecord(request);
+        } catch (const std::exception&) {
+          row = CFZTranData();
+        }
+        KeepUnknownOutcome(call, row, request.GetPurchaseAmount(), "the host's answer was refused",
+                           inFlight ? &*inFlight : nullptr);
       }
-      KeepUnknownOutcome(call, row, request.GetPurchaseAmount(), "the host's answer was refused",
-                         inFlight ? &*inFlight : nullptr);
     }
     return Refused(call, request.GetAccountNo(), response.GetLogText());
   }

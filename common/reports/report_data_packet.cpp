@@ -46,10 +46,7 @@ bool TReportDetailItems::LoadFromDataPacket(const std::string& path, TDataPacket
   ReportRecord::TTexts texts;
   const TDataPacketRead read = ReadDataPacket(path, kDetailRowAttributes, [&](const std::vector<std::string>& values) {
     for (size_t i = 0; i < values.size(); ++i) texts[i] = values[i];
-    auto row = std::make_unique<ReportRecord>();
-    row->RowNumber = Count();
-    row->Assign(texts);
-    rows_.push_back(std::move(row));
+    AddRow(texts);
   });
   if (!read.Loaded) ClearRows();
   if (readOut != nullptr) *readOut = read;

@@ -326,10 +326,7 @@ void TReportDetailItems::ReadRows(const std::string& sql, const TQVParams& param
       }
     }
     if (IsUnknownOutcome(resultCode)) ShowAsUnknownOutcome(texts);
-    auto row = std::make_unique<ReportRecord>();
-    row->RowNumber = Count();
-    row->Assign(texts);
-    rows_.push_back(std::move(row));
+    AddRow(texts);
     const std::string& verbiage = texts[rsVerbiage - 1];
     const bool approvedReturn = verbiage == "AP" || (!VoidAfterAPReturnOnly && verbiage == "APPROVED");
     if (IsReturnType(name) && approvedReturn) returnKeys.insert(key);
@@ -338,11 +335,20 @@ void TReportDetailItems::ReadRows(const std::string& sql, const TQVParams& param
 
 void TReportDetailItems::Sort(int choice1, int choice2, int choice3) {
   const TDetailSortKeys keys{{SortKeyColumn(choice1), SortKeyColumn(choice2), SortKeyColumn(choice3)}};
-  const auto before = [&keys](const auto& a, const auto& b) { return CompareDetailRows(*a, *b, keys) < 0; };
+  const auto before = [&keys](const ReportRecord& a, const ReportRecord& b) {
+    return CompareDetailRows(a, b, keys) < 0;
+  };
   // The load's select already gives its rows in the report's first order: one
   // pass that finds them in order spares the merge passes of a sort.
   if (std::is_sorted(rows_.begin(), rows_.end(), before)) return;
   std::stable_sort(rows_.begin(), rows_.end(), before);
+}
+
+ReportRecord& TReportDetailItems::AddRow(const ReportRecord::TTexts& texts) {
+  ReportRecord& row = rows_.emplace_back(&rowMemory_);
+  row.RowNumber = Count() - 1;
+  row.Assign(texts);
+  return row;
 }
 
 int TReportDetailItems::SortKeyColumn(int choice) {
@@ -354,7 +360,7 @@ const TReportDetailItemsColumn& TReportDetailItems::GetColumn(int index) {
   if (index < 0 || index >= Count()) {
     Column.Clear();
   } else {
-    Column.Assign(*rows_[static_cast<size_t>(index)]);
+    Column.Assign(rows_[static_cast<size_t>(index)]);
   }
   return Column;
 }
@@ -362,7 +368,7 @@ const TReportDetailItemsColumn& TReportDetailItems::GetColumn(int index) {
 void TReportDetailItems::UpdateMatchingItemAmount(const std::string& itemNo, const std::string& batchNo,
                                                   const std::string& amount) {
   for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) {
-    ReportRecord& row = **it;
+    ReportRecord& row = *it;
     const std::string_view type = row.Slot(rsTranType);
     const bool approved = row.Slot(rsActionCode) == "000";
     if (row.Slot(rsBatchNum) != batchNo) {
@@ -379,7 +385,7 @@ void TReportDetailItems::UpdateMatchingItemAmount(const std::string& itemNo, con
 
 void TReportDetailItems::UpdateLastSettleItem(const std::string& amount, const std::string& batchAmount) {
   for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) {
-    ReportRecord& row = **it;
+    ReportRecord& row = *it;
     const std::string_view type = row.Slot(rsTranType);
     if ((type == "CC Force" || type == "CC Pre-Auth Completion") && row.Slot(rsActionCode) == "000") {
       row.SetSlot(rsApprovedAmount, amount);

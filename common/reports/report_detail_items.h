@@ -7,12 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/data_packet.h"
+#include "common/reports/row_memory.h"
 #include "common/store/qv_database.h"
 #include "platform/clock.h"
 
@@ -76,12 +78,21 @@ enum TReportSlot : int {
 };
 
 // One row: its 0-based load position and 50 text slots, numbered 1 to 50.
-// The texts live in one buffer per row, so a list of a million rows costs
-// about the size of its texts.
+// The texts live in one block per row, after the table of where each slot
+// ends, so a list of a million rows costs about the size of its texts. The
+// block comes from the memory the row is made with (a list's own, or the
+// heap) and goes back to it.
 class ReportRecord {
  public:
   static constexpr int kSlotCount = 50;
   using TTexts = std::array<std::string, kSlotCount>;
+
+  explicit ReportRecord(std::pmr::memory_resource* memory = std::pmr::get_default_resource()) : memory_(memory) {}
+  ~ReportRecord() { Free(); }
+  ReportRecord(ReportRecord&& other) noexcept;
+  ReportRecord& operator=(ReportRecord&& other) noexcept;
+  ReportRecord(const ReportRecord&) = delete;
+  ReportRecord& operator=(const ReportRecord&) = delete;
 
   int RowNumber = 0;
 
@@ -92,14 +103,17 @@ class ReportRecord {
   void Assign(const TTexts& texts);
 
  private:
-  size_t End(int index) const { return wideEnds_ ? (*wideEnds_)[index] : ends_[index]; }
-  void SetEnds(const std::array<size_t, kSlotCount>& ends);
+  using TViews = std::array<std::string_view, kSlotCount>;
+  void Build(const TViews& texts);
+  void Free();
+  size_t End(int index) const;
 
-  std::string text_;
-  // Where each slot's text ends in text_; the wide table only for a row
-  // whose texts pass 64 kB together.
-  std::array<uint16_t, kSlotCount> ends_{};
-  std::unique_ptr<std::array<uint32_t, kSlotCount>> wideEnds_;
+  std::pmr::memory_resource* memory_;
+  // The slot ends, each of endWidth_ bytes (1, 2 or 4: the fewest that hold
+  // the texts' whole length), then the texts.
+  char* block_ = nullptr;
+  uint32_t blockSize_ = 0;
+  uint8_t endWidth_ = 1;
 };
 
 // Positions of the row cursor's texts, which are the fields of the detail
@@ -207,7 +221,10 @@ class TReportDetailItems {
   // The cursor filled from the row, or cleared for an index outside the rows.
   // The same object every time: the next call overwrites it.
   const TReportDetailItemsColumn& GetColumn(int index);
-  void ClearRows() { rows_.clear(); }
+  void ClearRows() {
+    rows_.clear();
+    rowMemory_.Release();
+  }
 
   // The load's fix-ups of the two options.
   void UpdateMatchingItemAmount(const std::string& itemNo, const std::string& batchNo, const std::string& amount);
@@ -235,7 +252,7 @@ class TReportDetailItems {
   std::string WriteCsvFile(const std::string& heading);
 
   int Count() const { return static_cast<int>(rows_.size()); }
-  const ReportRecord& Row(int index) const { return *rows_.at(static_cast<size_t>(index)); }
+  const ReportRecord& Row(int index) const { return rows_.at(static_cast<size_t>(index)); }
   // Makes the packet say that the rows could not be loaded (the caller's
   // step before the load failed).
   void MarkLoadFailed(const std::string& message) {
@@ -266,7 +283,12 @@ class TReportDetailItems {
   void ReadRows(const std::string& sql, const TQVParams& params);
   std::string Decrypted(const TQVEncrypt& decryptor, const std::string& stored) const;
 
-  std::vector<std::unique_ptr<ReportRecord>> rows_;
+  // Appends a row made in the list's memory, numbered by its position.
+  ReportRecord& AddRow(const ReportRecord::TTexts& texts);
+
+  // Declared before the rows, which are made in it and so go first.
+  TRowMemory rowMemory_;
+  std::vector<ReportRecord> rows_;
   bool loadFailed_ = false;
   std::string loadError_;
 };

@@ -1,5 +1,7 @@
 // The detail row, its cursor and the row comparison of the sorts.
 #include <charconv>
+#include <cstring>
+#include <utility>
 #include <stdexcept>
 
 #include "common/reports/report_detail_items.h"
@@ -35,41 +37,98 @@ int CompareSlot(const ReportRecord& a, const ReportRecord& b, int slot) {
 
 }  // namespace
 
-std::string_view ReportRecord::Slot(int n) const {
-  if (n < 1 || n > kSlotCount) throw std::out_of_range("ReportRecord slot " + std::to_string(n));
-  const size_t begin = n == 1 ? 0 : End(n - 2);
-  return std::string_view(text_).substr(begin, End(n - 1) - begin);
+ReportRecord::ReportRecord(ReportRecord&& other) noexcept
+    : RowNumber(other.RowNumber),
+      memory_(other.memory_),
+      block_(std::exchange(other.block_, nullptr)),
+      blockSize_(std::exchange(other.blockSize_, 0)),
+      endWidth_(other.endWidth_) {}
+
+ReportRecord& ReportRecord::operator=(ReportRecord&& other) noexcept {
+  if (this != &other) {
+    Free();
+    RowNumber = other.RowNumber;
+    memory_ = other.memory_;
+    block_ = std::exchange(other.block_, nullptr);
+    blockSize_ = std::exchange(other.blockSize_, 0);
+    endWidth_ = other.endWidth_;
+  }
+  return *this;
 }
 
-void ReportRecord::SetEnds(const std::array<size_t, kSlotCount>& ends) {
-  if (ends.back() <= UINT16_MAX) {
-    wideEnds_.reset();
-    for (int i = 0; i < kSlotCount; ++i) ends_[i] = static_cast<uint16_t>(ends[i]);
-    return;
+void ReportRecord::Free() {
+  if (block_ != nullptr) memory_->deallocate(block_, blockSize_, 1);
+  block_ = nullptr;
+  blockSize_ = 0;
+}
+
+size_t ReportRecord::End(int index) const {
+  if (block_ == nullptr) return 0;
+  const char* at = block_ + static_cast<size_t>(index) * endWidth_;
+  switch (endWidth_) {
+    case 1:
+      return static_cast<unsigned char>(*at);
+    case 2: {
+      uint16_t end;
+      std::memcpy(&end, at, sizeof end);
+      return end;
+    }
+    default: {
+      uint32_t end;
+      std::memcpy(&end, at, sizeof end);
+      return end;
+    }
   }
-  if (!wideEnds_) wideEnds_ = std::make_unique<std::array<uint32_t, kSlotCount>>();
-  for (int i = 0; i < kSlotCount; ++i) (*wideEnds_)[i] = static_cast<uint32_t>(ends[i]);
+}
+
+std::string_view ReportRecord::Slot(int n) const {
+  if (n < 1 || n > kSlotCount) throw std::out_of_range("ReportRecord slot " + std::to_string(n));
+  if (block_ == nullptr) return {};
+  const size_t begin = n == 1 ? 0 : End(n - 2);
+  return std::string_view(block_ + kSlotCount * endWidth_ + begin, End(n - 1) - begin);
+}
+
+void ReportRecord::Build(const TViews& texts) {
+  size_t total = 0;
+  for (const auto& t : texts) total += t.size();
+  const uint8_t width = total <= UINT8_MAX ? 1 : (total <= UINT16_MAX ? 2 : 4);
+  const size_t size = kSlotCount * width + total;
+  auto* block = static_cast<char*>(memory_->allocate(size, 1));
+  char* end = block;
+  char* text = block + kSlotCount * width;
+  size_t offset = 0;
+  for (const auto& t : texts) {
+    std::memcpy(text + offset, t.data(), t.size());
+    offset += t.size();
+    if (width == 1) {
+      *end = static_cast<char>(offset);
+    } else if (width == 2) {
+      const auto value = static_cast<uint16_t>(offset);
+      std::memcpy(end, &value, sizeof value);
+    } else {
+      const auto value = static_cast<uint32_t>(offset);
+      std::memcpy(end, &value, sizeof value);
+    }
+    end += width;
+  }
+  // The old block is freed only now: the new texts may have been views into it.
+  Free();
+  block_ = block;
+  blockSize_ = static_cast<uint32_t>(size);
+  endWidth_ = width;
 }
 
 void ReportRecord::Assign(const TTexts& texts) {
-  std::array<size_t, kSlotCount> ends{};
-  size_t total = 0;
-  for (int i = 0; i < kSlotCount; ++i) ends[i] = total += texts[i].size();
-  std::string text;
-  text.reserve(total);
-  for (const auto& t : texts) text += t;
-  text_ = std::move(text);
-  SetEnds(ends);
+  TViews views;
+  for (int i = 0; i < kSlotCount; ++i) views[i] = texts[i];
+  Build(views);
 }
 
 void ReportRecord::SetSlot(int n, std::string_view value) {
-  const std::string_view old = Slot(n);
-  const size_t begin = static_cast<size_t>(old.data() - text_.data());
-  const size_t oldSize = old.size();
-  std::array<size_t, kSlotCount> ends{};
-  for (int i = 0; i < kSlotCount; ++i) ends[i] = End(i) - (i >= n - 1 ? oldSize : 0) + (i >= n - 1 ? value.size() : 0);
-  text_.replace(begin, oldSize, value);
-  SetEnds(ends);
+  (void)Slot(n);  // the same range check
+  TViews views;
+  for (int i = 0; i < kSlotCount; ++i) views[i] = i == n - 1 ? value : Slot(i + 1);
+  Build(views);
 }
 
 const std::array<const char*, TReportDetailItemsColumn::kCount>& TReportDetailItemsColumn::FieldNames() {

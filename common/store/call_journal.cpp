@@ -16,15 +16,26 @@ namespace quorlen {
 
 namespace {
 
-// The reason of an entry's row, with the reversal it is due when it has one.
-std::string ReasonOfEntry(const TQVTransactionValues& request) {
-  const std::string& type = request.REVERSALNO;
-  if (type != "1" && type != "2" && type != kTimeOutReversalDue) return kEndedDuringCall;
-  return std::string(kEndedDuringCall) + "; " + ReversalDueNote(type);
-}
-
 // Between an entry's own identity and the request line it serves.
 constexpr char kLineMark = '@';
+// Longer than any identity with its line.
+constexpr std::size_t kHandedIdentityLimit = 512;
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A whole identity handed over: letters, one kLineMark after at least one of
+// them, then the line (letters and '-', as the intake makes it). Anything
+// else is a request line.
+bool IsHandedIdentity(const std::string& text) {
+  const std::size_t mark = text.find(kLineMark);
+  if (mark == std::string::npos || mark == 0 || text.size() > kHandedIdentityLimit) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool allowed = i < mark ? IsLetter(c) : i == mark || IsLetter(c) || c == '-';
+    if (!allowed) return false;
+  }
+  return true;
+}
 
 thread_local std::string requestLine;
 
@@ -35,9 +46,12 @@ void SetRequestLine(const std::string& line) { requestLine = line; }
 std::string CurrentRequestLine() { return requestLine; }
 
 std::string CallIdentityFor(const std::string& line) {
+  if (IsHandedIdentity(line)) return line;
   const std::string identity = NewRowIdentity();
   return line.empty() ? identity : identity + kLineMark + line;
 }
+
+std::string HandedCallIdentity(const std::string& line) { return NewRowIdentity() + kLineMark + line; }
 
 std::string RequestLineOf(const std::string& identity) {
   const std::size_t mark = identity.find(kLineMark);
@@ -49,6 +63,14 @@ std::string UnknownOutcomeDescription(const std::string& reason, const std::stri
 }
 
 std::string EndedCallDescription(const std::string& note) { return UnknownOutcomeDescription(kEndedDuringCall, note); }
+
+TQVTransactionValues EndedCallRow(const TQVTransactionValues& request, bool answered, std::string* reason) {
+  const std::string& type = request.REVERSALNO;
+  const bool due = !answered && (type == "1" || type == "2" || type == kTimeOutReversalDue);
+  const std::string why = due ? std::string(kEndedDuringCall) + "; " + ReversalDueNote(type) : kEndedDuringCall;
+  if (reason != nullptr) *reason = why;
+  return UnknownOutcomeRow(request, why);
+}
 
 std::string JournalFolderOf(const std::string& dataFolder) { return MapPath(JoinPath(dataFolder, "Journal")); }
 
@@ -90,6 +112,24 @@ void TCallJournal::Leave(const TQVRowSpool::TSpooled& entry, bool answered) {
 bool TCallJournal::HasLeft() const {
   std::lock_guard<std::mutex> guard(leftLock_);
   return !left_.empty();
+}
+
+bool TCallJournal::Holds(const std::string& identity) const {
+  for (const std::string& name : entries_.Files()) {
+    TQVTransactionValues request;
+    std::string held;
+    try {
+      if (entries_.Read(name, request, &held) && held == identity) return true;
+    } catch (const EQuorlenError&) {
+      // Damaged: it carries no identity that can be read.
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> TCallJournal::TakeSetAside() {
+  std::lock_guard<std::mutex> guard(leftLock_);
+  return std::exchange(setAside_, {});
 }
 
 int TCallJournal::Resolve(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation) {
@@ -136,18 +176,22 @@ int TCallJournal::ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, cons
       // Cut or flipped between an end and the restart: kept aside for a
       // look, named in the audit; the program that saw the call end keeps
       // its own account of it.
-      if (!entries_.SetAsideDamaged(name, e.what(), "journal entry")) {
+      if (entries_.SetAsideDamaged(name, e.what(), "journal entry")) {
+        std::lock_guard<std::mutex> guard(leftLock_);
+        setAside_.push_back(name);
+      } else {
         TransactLog(true, 0, "ERROR: " + operation + "- a journal entry cannot be read yet: " + name + " (" +
                                  e.what() + ")");
       }
       continue;
     }
+    bool answered = false;
     {
       std::lock_guard<std::mutex> guard(leftLock_);
-      if (std::find(answered_.begin(), answered_.end(), name) != answered_.end()) request.REVERSALNO.clear();
+      answered = std::find(answered_.begin(), answered_.end(), name) != answered_.end();
     }
-    const std::string reason = ReasonOfEntry(request);
-    const TQVTransactionValues row = UnknownOutcomeRow(request, reason);
+    std::string reason;
+    const TQVTransactionValues row = EndedCallRow(request, answered, &reason);
     // The call's own row, stored before the end, carries the same mark.
     if (database.InsertSpooledTransaction(row, writer_, identity)) {
       TransactLog(true, 0, "ERROR: " + ReportUnknownOutcome(operation, row, reason, eventSource_));

@@ -39,6 +39,12 @@ std::string UnknownOutcomeDescription(const std::string& reason, const std::stri
 // The description of such a row: "OUTCOME UNKNOWN - <kEndedDuringCall>",
 // then "; " and `note` when there is one (at most the column's 100 characters).
 std::string EndedCallDescription(const std::string& note = {});
+// The row of unknown outcome a call in flight whose program ended becomes,
+// from its request row: the reason kEndedDuringCall, with the reversal due
+// its REVERSALNO names ("1", "2", kTimeOutReversalDue) unless `answered` (its
+// host call ended in the program before it could be kept). `reason` gets the
+// reason the row's description gives.
+TQVTransactionValues EndedCallRow(const TQVTransactionValues& request, bool answered, std::string* reason = nullptr);
 
 // The request line a call serves, so that whatever step a stop hits, the
 // outcome the call stored can answer its line at the next start: a key the
@@ -53,8 +59,14 @@ void SetRequestLine(const std::string& line);
 std::string CurrentRequestLine();
 // The identity of a call's entry for a request line (a new identity alone
 // without one), and the line an identity names (empty for none).
+// A server that wants to know its call's entry hands over a whole identity
+// instead of the line (HandedCallIdentity): a text with the '@' is taken as
+// the entry's identity as it stands when it has an identity's form.
 std::string CallIdentityFor(const std::string& requestLine);
 std::string RequestLineOf(const std::string& identity);
+// A new whole identity for a call serving `requestLine` (empty for none),
+// to hand to a link server before its call.
+std::string HandedCallIdentity(const std::string& requestLine);
 
 // The request line for the calls of one step of this thread, cleared at its end.
 class TRequestLineScope {
@@ -94,6 +106,11 @@ class TCallJournal {
   // does; the calls still in flight are not touched. Raises as Resolve does.
   int ResolveLeft(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation);
   bool HasLeft() const;
+  // Whether an entry that reads whole carries `identity` (a damaged one
+  // carries none).
+  bool Holds(const std::string& identity) const;
+  // The names of the entries set aside as damaged since the last take.
+  std::vector<std::string> TakeSetAside();
   const std::string& EventSource() const { return eventSource_; }
   // Whether the failure to write an entry is the first of its episode (an
   // entry written ends the episode).
@@ -110,6 +127,7 @@ class TCallJournal {
   std::vector<std::string> left_;
   // The entries left whose host call ended in this process.
   std::vector<std::string> answered_;
+  std::vector<std::string> setAside_;
   const TQVRowWriter& writer_;
   std::string eventSource_;
   std::atomic<bool> failing_{false};

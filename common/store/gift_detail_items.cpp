@@ -13,6 +13,7 @@
 #include "common/store/qv_database.h"
 #include "common/store/report_query_error.h"
 #include "common/store/report_query_path.h"
+#include "common/store/unknown_outcome_row.h"
 
 namespace quorlen {
 
@@ -101,6 +102,25 @@ std::string BatchCondition(const std::vector<std::string>& batchList, TQVParams&
 
 }  // namespace
 
+bool IsUnknownOutcomeGiftRow(const TGCDetailTexts& texts) { return IsUnknownOutcome(texts[gcRESPONSECODE]); }
+
+std::string GiftApprovedPennies(const TGCDetailTexts& texts) {
+  return IsUnknownOutcomeGiftRow(texts) ? std::string() : FormatPennies(texts[gcAMOUNT]);
+}
+
+std::string GiftUnknownPennies(const TGCDetailTexts& texts) {
+  return IsUnknownOutcomeGiftRow(texts) ? FormatPennies(texts[gcAMOUNT]) : std::string();
+}
+
+std::string GiftBalancePennies(const TGCDetailTexts& texts, TGCDetailText balance) {
+  return IsUnknownOutcomeGiftRow(texts) ? std::string() : FormatPennies(texts[balance]);
+}
+
+std::string GiftCommentText(const TGCDetailTexts& texts) {
+  if (!IsUnknownOutcomeGiftRow(texts)) return texts[gcCOMMENT];
+  return UnknownOutcomeStateName(UnknownOutcomeState(texts[gcCOMMENT]));
+}
+
 void TReportGCDetailItems::Load(const std::string& selectionKind, const std::vector<std::string>& batchList,
                                 const LocalDateTime& from, const LocalDateTime& to) {
   // The server reads its own database whatever its settings say: a query to
@@ -131,6 +151,7 @@ void TReportGCDetailItems::LoadFromDatabase(const std::string& selectionKind,
   sql += " order by qvid";
 
   std::array<int, std::size(kRowTexts)> columns{};
+  int localColumn = -1;
   bool located = false;
   database.ForEachRow(sql, params, [&](const TQVStreamRow& result) {
     if (!located) {
@@ -139,6 +160,7 @@ void TReportGCDetailItems::LoadFromDatabase(const std::string& selectionKind,
         columns[i] = result.IndexOf(kRowTexts[i].Column);
         if (columns[i] < 0) throw EQuorlenError(std::string("Invalid Field Name - ") + kRowTexts[i].Column);
       }
+      localColumn = result.IndexOf("DATE_TIME_LOCAL");
       located = true;
     }
     TReportGCDetailRow row;
@@ -169,6 +191,12 @@ void TReportGCDetailItems::LoadFromDatabase(const std::string& selectionKind,
           break;
       }
       row.Texts[text.Text] = std::move(value);
+    }
+    // A row no host answered has no host time: it is dated when it was made.
+    if (row.Texts[gcDATE].empty() && localColumn >= 0) {
+      const std::string local(result.Text(localColumn));
+      row.Texts[gcDATE] = SqlDateToYYYYMMDD(local);
+      row.Texts[gcTIME] = SqlDateToHHNNSS(local);
     }
     rows_.push_back(std::move(row));
   });

@@ -45,6 +45,25 @@ struct TReportGCDetailRow {
   std::array<std::string, gcTextCount> Texts;
 };
 
+using TGCDetailTexts = std::array<std::string, gcTextCount>;
+
+// A gift row whose outcome nobody knows (response code "UNK"), as its state
+// reads (unknown_outcome_row.h). Its amount is no amount the host approved:
+// it is shown apart from the approved amounts (GiftUnknownPennies), never in
+// their column, and it is dated by the local time it was made.
+bool IsUnknownOutcomeGiftRow(const TGCDetailTexts& texts);
+// The two amount cells as shown ("$12.34"): the amount, blank for a row of
+// unknown outcome, and the unknown amount, blank for every other row.
+std::string GiftApprovedPennies(const TGCDetailTexts& texts);
+std::string GiftUnknownPennies(const TGCDetailTexts& texts);
+// A balance cell (gcPREVBALANCE, gcCURRBALANCE) as shown: blank for a row of
+// unknown outcome, whose balance no host told.
+std::string GiftBalancePennies(const TGCDetailTexts& texts, TGCDetailText balance);
+// The comment a grid or printout shows: the row's own, or for a row of
+// unknown outcome the short name of its state (its long description would
+// widen the column past the page).
+std::string GiftCommentText(const TGCDetailTexts& texts);
+
 // The three keys of one sort: row texts, -1 for none.
 struct TGCDetailSortKeys {
   std::array<int, 3> Texts{-1, -1, -1};

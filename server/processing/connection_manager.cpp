@@ -15,6 +15,7 @@
 #include "platform/local_server/last_error.h"
 #include "platform/system_root.h"
 #include "server/processing/processor_numbers.h"
+#include "server/processors/base/lost_link_calls.h"
 #include "server/processors/base/processor_link_factory.h"
 
 namespace quorlen {
@@ -175,16 +176,25 @@ namespace {
 // The rows an ended link server left in its spool go in now, each once, and
 // then the calls it left in its journal are stored as unknown outcomes
 // (unless their rows are in); a busy database leaves both for the new
-// server's start.
+// server's start. The calls the server saw it end in whose entries could not
+// be read are then kept from the server's own copies (lost_link_calls.h).
 void RecoverAfter(TLinkServer link) {
+  TCallJournal journal = LinkServerJournal(link, EventSourceServer);
   try {
     TQVDatabase database;
     TQVRowSpool spool = LinkServerSpool(link);
-    if (!spool.FlushNow(database)) return;
-    (void)LinkServerJournal(link, EventSourceServer).Resolve(database, spool, "TConnectionManager");
+    if (spool.FlushNow(database)) (void)journal.Resolve(database, spool, "TConnectionManager");
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: TConnectionManager- ") + e.what());
   }
+  (void)SettleLostLinkCalls(link, journal);
+}
+
+// Lost calls whose entries the link server started again resolves itself.
+void SettleLeftLostCalls(TLinkServer link) {
+  if (!HasLostLinkCalls(link)) return;
+  TCallJournal journal = LinkServerJournal(link, EventSourceServer);
+  (void)SettleLostLinkCalls(link, journal);
 }
 
 }  // namespace
@@ -200,6 +210,8 @@ void TConnectionManager::ReviveEndedServers() {
     RecoverAfter(TLinkServer::FennickCom);
     StartFennickCom();
   }
+  SettleLeftLostCalls(TLinkServer::KdrCom);
+  SettleLeftLostCalls(TLinkServer::FennickCom);
   SendDueReversals();
 }
 

@@ -251,13 +251,15 @@ void TMonitorTransProcess::ProcessTransaction() {
 }
 
 // The link server's next call serves this request line: its journal entry
-// and its row carry it (call_journal.h). A link server that cannot take it
-// now fails the call itself, which says why.
+// and its row carry it (call_journal.h), under an identity the server keeps
+// should the link server end during the call (lost_link_calls.h). A link
+// server that cannot take it now fails the call itself, which says why.
 template <typename General>
-void TMonitorTransProcess::HandRequestLine(General* general) {
+void TMonitorTransProcess::HandRequestLine(General* general, TLinkServer link) {
+  const std::string identity = HandOverCallIdentity(link, CurrentRequestLine());
   if (general == nullptr) return;
   try {
-    (void)general->SetRequestLine(CurrentRequestLine());
+    (void)general->SetRequestLine(identity);
   } catch (const std::exception& e) {
     TransactLog(false, 0, std::string("SetRequestLine- ") + e.what());
   }
@@ -276,7 +278,7 @@ void TMonitorTransProcess::RunCardRoute(int code) {
     TRouteLinks links{*twl_, *fz_, *fzWeb_, store_, retail_, storeValue_};
     switch (merchantSettings_->CreditCardProcessor) {
       case kFirstProcessor:
-        HandRequestLine(kdrGeneral_.get());
+        HandRequestLine(kdrGeneral_.get(), TLinkServer::KdrCom);
         RunCell(route->firstProcessor, links, tran_);
         break;
       case kConcordEFSNet:
@@ -296,7 +298,7 @@ void TMonitorTransProcess::RunGiftRoute(int code) {
     if (merchantSettings_->GiftCardProcessor == kFennick) {
       const std::string& connection = giftSettings_->CommTypePrimary;
       if (connection == ConnTypeModem) {
-        HandRequestLine(fennickGeneral_.get());
+        HandRequestLine(fennickGeneral_.get(), TLinkServer::FennickCom);
         RunCell(route->modem, links, tran_);
       } else if (connection == ConnTypeIP) {
         RunCell(route->web, links, tran_);

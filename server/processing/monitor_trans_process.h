@@ -23,6 +23,7 @@
 #include "server/processors/base/concord_transactions.h"
 #include "server/processors/base/fz_transaction.h"
 #include "server/processors/base/fz_web_transaction.h"
+#include "server/processors/base/lost_link_calls.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/twl_transactions.h"
 
@@ -71,7 +72,7 @@ class TMonitorTransProcess {
   void OfflineTransaction(bool approve);
   void DropKdrComLine();
   template <typename General>
-  void HandRequestLine(General* general);
+  void HandRequestLine(General* general, TLinkServer link);
   void RunCardRoute(int code);
   void RunGiftRoute(int code);
   // The working record of a request the server makes itself, linked to it

@@ -65,9 +65,14 @@ bool TReportGCDetailItems::BuildTextReport(std::vector<std::string>& lines, cons
                         .Text());
     lines.push_back(TReportTextLine()
                         .Put(3, 20, MaskAccountMiddle(text[gcACCOUNT]))
-                        .PutMoney(23, 9, FormatPennies(text[gcAMOUNT]))
-                        .PutMoney(32, 9, FormatPennies(text[gcCURRBALANCE]))
+                        .PutMoney(23, 9, GiftApprovedPennies(text))
+                        .PutMoney(32, 9, GiftBalancePennies(text, gcCURRBALANCE))
                         .Text());
+    // A row of unknown outcome: its state and its amount, which Amount$ leaves out.
+    if (IsUnknownOutcomeGiftRow(text)) {
+      lines.push_back(
+          TReportTextLine().Put(3, 19, GiftCommentText(text)).PutMoney(23, 9, GiftUnknownPennies(text)).Text());
+    }
   }
   return true;
 }

@@ -15,8 +15,8 @@ std::string Detail(const D& row) {
   return row.Texts[text];
 }
 template <TGCDetailText text>
-std::string DetailPennies(const D& row) {
-  return FormatPennies(row.Texts[text]);
+std::string DetailBalance(const D& row) {
+  return GiftBalancePennies(row.Texts, text);
 }
 template <TGCDetailText text>
 std::string DetailDate(const D& row) {
@@ -35,14 +35,16 @@ std::string LiabilityPennies(const L& row) {
 
 }  // namespace
 
-const std::array<TCellColumn<D>, 18> kGFDetailColumns = {{
+// A row of unknown outcome keeps its amount out of "Amount $": it stands in
+// "Unknown $", last, so that the sort lists still name the columns before it.
+const std::array<TCellColumn<D>, 19> kGFDetailColumns = {{
     {"Tran Type", Detail<gcREQTYPE>},
     {"Resp Code", Detail<gcRESPONSECODE>},
     {"Account", [](const D& row) { return MaskAccountMiddle(row.Texts[gcACCOUNT]); }},
     {"Exp", DetailDate<gcACCOUNTEXP>},
-    {"Amount $", DetailPennies<gcAMOUNT>},
-    {"Prev Balance $", DetailPennies<gcPREVBALANCE>},
-    {"Curr Balance $", DetailPennies<gcCURRBALANCE>},
+    {"Amount $", [](const D& row) { return GiftApprovedPennies(row.Texts); }},
+    {"Prev Balance $", DetailBalance<gcPREVBALANCE>},
+    {"Curr Balance $", DetailBalance<gcCURRBALANCE>},
     {"Batch #", Detail<gcBATCHNUM>},
     {"Batch Ref #", Detail<gcBATCHREFNUM>},
     {"Date", DetailDate<gcDATE>},
@@ -53,7 +55,8 @@ const std::array<TCellColumn<D>, 18> kGFDetailColumns = {{
     {"Clerk", Detail<gcCUSTOMCLERK>},
     {"Receipt", Detail<gcCUSTOMRECEIPT>},
     {"Custom", Detail<gcCUSTOMREGISTER>},
-    {"Comment", Detail<gcCOMMENT>},
+    {"Comment", [](const D& row) { return GiftCommentText(row.Texts); }},
+    {"Unknown $", [](const D& row) { return GiftUnknownPennies(row.Texts); }},
 }};
 
 const std::array<TCellColumn<A>, 6> kGFActivityColumns = {{

@@ -22,7 +22,7 @@ struct TCellColumn {
   std::string (*cell)(const Row& row);
 };
 
-extern const std::array<TCellColumn<TReportGCDetailRow>, 18> kGFDetailColumns;
+extern const std::array<TCellColumn<TReportGCDetailRow>, 19> kGFDetailColumns;
 extern const std::array<TCellColumn<TGCActivityRow>, 6> kGFActivityColumns;
 extern const std::array<TCellColumn<TGCLiabilityRow>, 8> kGFLiabilityColumns;
 

@@ -43,7 +43,7 @@ const std::array<TReportPageInfo, kReportPageCount>& PageTable() {
        nullptr, false, 60,
        {"Tran Type", "Resp Code", "Account", "Exp", "Amount $", "Prev Balance $", "Curr Balance $", "Batch #",
         "Batch Ref #", "Date", "Time", "Input Type", "Trans ID", "Register", "Clerk", "Receipt", "Custom",
-        "Comment"}},
+        "Comment", "Unknown $"}},
       {P::GFActivity, "TabGFActivity", "Gift Activity", "GFActivity", 1033, nullptr, Filter::Button, true, false, nullptr,
        false, 95, {"Account", "Date", "Time", "Clerk", "Tran Type", "Amount"}},
       {P::GFLiability, "TabGFLiability", "Gift Outstanding Liability", "GFLiability", 0, nullptr, Filter::Button, false,

@@ -123,7 +123,9 @@ class UnansweredCallsTest : public TWLServerTest {
       ASSERT_EQ(messages.size(), expected) << Log();
       const std::string sent = FromHex(messages[seen]);
       EXPECT_FALSE(IsReversal(sent)) << sent;
-      if (reversed) EXPECT_TRUE(IsReversal(FromHex(messages[seen + 1])));
+      if (reversed) {
+        EXPECT_TRUE(IsReversal(FromHex(messages[seen + 1])));
+      }
 
       const std::vector<std::string> rows = Rows("RESULTCODE || '|' || AMT || '|' || DESCRIPTION");
       ASSERT_EQ(rows.size(), rowsBefore + 1) << Log();

@@ -13,7 +13,9 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <fcntl.h>
@@ -30,6 +32,7 @@
 #include "common/forms/printer_choice.h"
 #include "common/forms/qt_prompt.h"
 #include "common/settings/settings_helpers.h"
+#include "common/crypto/key_unavailable.h"
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
 #include "common/store/unknown_outcome_row.h"
@@ -350,6 +353,28 @@ void StoreADay() {
   check.ACCOUNTTYPE.clear();
   check.EXPYYMM.clear();
   (void)database.InsertTransaction(check);
+  // The gift cards' day: an approved redemption, one of unknown outcome that
+  // was reversed, and a declined one.
+  const auto gift = [&](const char* time, const char* result, const char* cents, const char* balance) {
+    TQVTransactionValues v;
+    v.QVPROCESSOR = "3";
+    v.TRANTYPE = "402";
+    v.ACCOUNT = "6035710000001111";
+    v.ACCOUNTX = "XXXXXXXXXXXX1111";
+    v.ACCOUNTTYPE = "GFT";
+    v.ACCOUNTENTRY = "S";
+    v.RESULTCODE = result;
+    v.AMT = cents;
+    v.GIFT_BALANCEAMT = balance;
+    v.BATCHNO = "3";
+    v.CLERK_RAW = "Ann";
+    v.DATE_TIME = v.DATE_TIME_LOCAL = today + " " + time;
+    return v;
+  };
+  (void)database.InsertTransaction(gift("08:30:00", "0000", "2500", "7500"));
+  (void)database.InsertTransaction(
+      UnknownOutcomeRow(gift("09:45:10", "0000", "1250", "6250"), std::string(kEndedDuringCall) + "; reversed"));
+  (void)database.InsertTransaction(gift("10:30:00", "0005", "700", "6250"));
 }
 
 // The reports window, a page loaded, and the preview of its report.
@@ -372,6 +397,22 @@ void ReportsWindow() {
     form.btnLoad->click();
     Settle(300);
     Save(form, "reports-tran-totals-loaded");
+    form.hide();
+  }
+  {
+    TfrmReports form;
+    form.PrepareReportPages();
+    form.ShowPageGroup(TPageGroup::Gift, true);
+    form.setWindowState(form.windowState() | Qt::WindowMaximized);
+    ShootShown(form, "reports-gift-window");
+    form.btnLoad->click();
+    Settle(300);
+    Save(form, "reports-gift-detail-loaded");
+    // Its last columns, the unknown amount among them.
+    QTableView* grid = form.Page(TReportPage::GFDetail).grid;
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    Settle(100);
+    Save(form, "reports-gift-detail-right");
     form.hide();
   }
   FreeReportsModule();
@@ -433,6 +474,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: form_gallery FOLDER\n");
     return 2;
   }
+  // The rows of the reports' pictures are stored and read under the built-in
+  // key, as the unit tests' are: the gallery starts no key service.
+  quorlen::AllowBuiltInKeyWithoutServiceForTesting(true);
   quorlen::g_folder = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(quorlen::g_folder);
   quorlen::PrepareRoot();

@@ -490,8 +490,9 @@ class Host:
 #
 #     tarnwell_host.py SCRIPT RECORD PORTFILE
 #
-# listens on a loopback port of its own choosing and writes the port number
-# into PORTFILE. Each message comes and goes as a 2-byte big-endian length and
+# listens on a loopback port of its own choosing, or on the script's "port"
+# (a host that was down comes back where its clients look for it), and
+# writes the port number into PORTFILE. Each message comes and goes as a 2-byte big-endian length and
 # the bytes. SCRIPT is a JSON object with the options above that apply to a
 # connection ("answers", "default", "queue", "approve", "approval", "silent", "slow",
 # "twice"), "late" (seconds before the second answer of "twice", which then
@@ -609,7 +610,8 @@ def serve_tcp(script, record, port_file):
         context.load_cert_chain(os.path.join(folder, certificate + ".pem"),
                                 os.path.join(folder, certificate + ".key"))
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.bind(("127.0.0.1", 0))
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", int(script.get("port", 0))))
     listener.listen(8)
     tmp = port_file + ".tmp"
     with open(tmp, "w") as f:

@@ -58,6 +58,21 @@ inline std::string Json(const std::string& text) {
   return json;
 }
 
+// A sale cut short by a test (with the ZIP code its reversal is sent with)
+// and the sale that follows it, as a request file's fields.
+inline const std::string kCutSaleFields =
+    "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
+    "<EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT><ZIP>55401</ZIP><RECEIPT>R1</RECEIPT>";
+inline const std::string kNextSaleFields =
+    "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>5454545454545454</ACCOUNT>"
+    "<EXPIRATION>2712</EXPIRATION><AMOUNT>12.50</AMOUNT><ZIP>55401</ZIP><RECEIPT>R2</RECEIPT>";
+
+// The processing code of a host message ("CM1" and six characters).
+inline std::string HostCodeOf(const std::string& message) {
+  const std::size_t at = message.find("CM1");
+  return at == std::string::npos ? std::string() : message.substr(at + 3, 6);
+}
+
 inline std::string FromHex(const std::string& hex) {
   std::string text;
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {

@@ -26,6 +26,7 @@
 #include "platform/process.h"
 #include "server/core/answer_text.h"
 #include "server/core/tran_utilities.h"
+#include "server/processors/base/lost_link_calls.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/processor_rows.h"
 #include "server/processors/first/twl_lookups.h"
@@ -188,6 +189,9 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, const std::string& method, co
   FBefore = MarkBeforeCall(TLinkServer::KdrCom);
   if (traced) TransactLog(false, 0, contacting);
   FAppCode.clear();
+  // The identity handed to KdrCom goes with its first journalled call.
+  const bool movesMoney = MovesMoney(method);
+  const std::string identity = movesMoney ? TakeHandedIdentity(TLinkServer::KdrCom) : std::string();
   try {
     FReturnCode = call();
   } catch (const std::exception& e) {
@@ -206,8 +210,14 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, const std::string& method, co
   tran.RESULT_SUCCESS = false;
   tran.RESULT_APPROVALCODE = FReturnText;
   // KdrCom ended in the middle of the call: the request may have reached the
-  // host. Its journal entry becomes the row of unknown outcome.
-  tran.RESULT_DESCRIPTION = LinkServerLostCode(FReturnText) ? WithOutcomeUnknown(errorText) : errorText;
+  // host. Its journal entry becomes the row of unknown outcome, or, when the
+  // entry cannot be read, the server's copy of the request does.
+  const bool lost = LinkServerLostCode(FReturnText);
+  tran.RESULT_DESCRIPTION = lost ? WithOutcomeUnknown(errorText) : errorText;
+  if (lost && movesMoney) {
+    NoteLostLinkCall(TLinkServer::KdrCom, identity,
+                     LostCallRow(tran, method, contacting.find("(Override)") != std::string::npos), method);
+  }
   if (traced) TransactLog(false, 0, "Result :  " + FReturnText + " - " + errorText);
   if (FReturnText == kAnswerRefusedCode) {
     // The host answered and KdrCom could not read the answer: the host may

@@ -155,6 +155,11 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   static TReversal SaleReversal(const TQVTran& sale, int type, const std::string& cents);
   // The answer of a reversal of type 1 or 2, which stores no row: its action code.
   void ReversalActionCode(TQVTran& tran, const TReversal& reversal);
+  // Whether KdrCom journals the calls of `method` (they may move money), and
+  // the row such a call's journal entry holds, as the server knows the
+  // request (twl_lost_calls.cpp).
+  static bool MovesMoney(const std::string& method);
+  TQVTransactionValues LostCallRow(const TQVTran& tran, const std::string& method, bool isOverride) const;
 
   std::string FReturnText;    // the "H" code of the last call
   TCallMark FBefore;          // KdrCom's rows before the last call

@@ -6,12 +6,15 @@
 #include <exception>
 
 #include "common/base/qv_exception.h"
+#include "common/base/text_helpers.h"
 #include "common/com/link_failures.h"
 #include "common/settings/monitor_setup.h"
+#include "common/store/qv_database.h"
 #include "common/system/transact_log.h"
 #include "common/system/windows_integration.h"
 #include "platform/ascii_text.h"
 #include "server/core/tran_utilities.h"
+#include "server/processors/base/lost_link_calls.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/processor_rows.h"
 #include "server/processors/gift/gift_batch_totals.h"
@@ -23,19 +26,24 @@ namespace {
 using TOp = TFZStoreValueTransactions::TOperation;
 using TArgs = TFZStoreValueTransactions::TGiftArgs;
 
-constexpr TOp kIssue{"Gift Card Issue", "GiftIssueTransaction", "SVIssuanceReq"};
-constexpr TOp kActivate{"Gift Card Activate", "GiftActivateTransaction", "SVActivationReq"};
-constexpr TOp kPurchase{"Gift Card Purchase", "GiftPurchaseTransaction", "SVRedemptionReq"};
-constexpr TOp kAdjust{"Gift Card Adjustment", "GiftAdjustTransaction", "SVAdjustmentReq"};
-constexpr TOp kVoid{"Gift Card Void", "GiftQVVoidTransaction", "SVTranVoid"};
-constexpr TOp kReturn{"Gift Card Return", "GiftReturnTransaction", "SVMercRetIssuanceReq"};
+// The calls that may move value name the row FennickCom journals them as.
+constexpr TOp kIssue{"Gift Card Issue", "GiftIssueTransaction", "SVIssuanceReq", nullptr, "SV ISSUANCE"};
+constexpr TOp kActivate{"Gift Card Activate", "GiftActivateTransaction", "SVActivationReq", nullptr, "SV ACTIVATION"};
+constexpr TOp kPurchase{"Gift Card Purchase", "GiftPurchaseTransaction", "SVRedemptionReq", nullptr, "SV REDEMPTION"};
+constexpr TOp kAdjust{"Gift Card Adjustment", "GiftAdjustTransaction", "SVAdjustmentReq", nullptr, "SV ADJUSTMENT"};
+constexpr TOp kVoid{"Gift Card Void", "GiftQVVoidTransaction", "SVTranVoid", nullptr, "SV TRANSACTION VOID"};
+constexpr TOp kReturn{"Gift Card Return", "GiftReturnTransaction", "SVMercRetIssuanceReq", nullptr,
+                      "SV RETURN ISSUANCE"};
 constexpr TOp kBalance{"Gift Card Balance Inquiry", "GiftBalanceTransaction", "SVBalInquiryReq"};
-constexpr TOp kReplace{"Gift Card Replace Account", "GiftReplaceTransaction", "SVAccountReplaceReq"};
-constexpr TOp kCombine{"Gift Card Combine Accounts", "GiftCombineTransaction", "SVAccountCombinationReq"};
+constexpr TOp kReplace{"Gift Card Replace Account", "GiftReplaceTransaction", "SVAccountReplaceReq", nullptr,
+                       "SV ACCOUNT REPLACEMENT"};
+constexpr TOp kCombine{"Gift Card Combine Accounts", "GiftCombineTransaction", "SVAccountCombinationReq", nullptr,
+                       "SV ACCOUNT COMBINATION"};
 constexpr TOp kMultiIssue{"Gift Card Multiple Issue With Value", "GiftMultiIssueWithValueTransaction",
-                          "SVMultIssuanceValueReq", "Gift Card Multiple With Value Result :  "};
+                          "SVMultIssuanceValueReq", "Gift Card Multiple With Value Result :  ",
+                          "SV MULTI ISSUANCE VALUE"};
 constexpr TOp kBatchClose{"Gift Card Batch Closeout", "GiftBatchCloseoutTransaction", "SVBatchCloseOutReq"};
-constexpr TOp kQVVoid{"QV Gift Card Void", "GiftQVVoidTransaction", "SVTranVoid"};
+constexpr TOp kQVVoid{"QV Gift Card Void", "GiftQVVoidTransaction", "SVTranVoid", nullptr, "SV TRANSACTION VOID"};
 
 constexpr const char* kVoidNotFound =
     "Gift Void Sale - Unable to locate ItemNo for item.  Void item using Quorlen Client.";
@@ -57,6 +65,24 @@ TArgs RecordArgs(const TQVTran& tran) {
   a.User2 = tran.RECEIPT;
   a.User3 = tran.REGISTER;
   return a;
+}
+
+// The row FennickCom's journal entry holds of a call that may move value, as
+// the server knows the call.
+TQVTransactionValues LostGiftCallRow(const TOp& op, const TArgs& a) {
+  TQVTransactionValues row;
+  row.QVPROCESSOR = "3";
+  row.TRANTYPE = TQVDatabase::TranTypeCode(op.MoneyRow);
+  row.ACCOUNT = a.Account;
+  row.ACCOUNTX = MaskAccount(a.Account);
+  row.ACCOUNTENTRY = a.EntryType == 1 ? "S" : "K";
+  row.AMT = a.Cents;
+  row.REGISTER = a.Register;
+  row.CLERK = a.SalesPerson;
+  row.CLERK_RAW = a.User1;
+  row.RECEIPTNO_RAW = a.User2;
+  row.REGISTER_RAW = a.User3;
+  return row;
 }
 
 const std::string kNone;
@@ -131,8 +157,15 @@ bool TFZStoreValueTransactions::Call(TQVTran& tran, const TOperation& op, const 
 
   FMethod = op.Method;
   FBefore = MarkBeforeCall(TLinkServer::FennickCom);
+  // The identity handed to FennickCom goes with its first journalled call.
+  const std::string identity = op.MoneyRow != nullptr ? TakeHandedIdentity(TLinkServer::FennickCom) : std::string();
   HRESULT result = method(*storeValue, args, response);
   if (LinkEndedAfterItsRow(TLinkServer::FennickCom, FBefore, FMethod, result)) result = S_OK;
+  // FennickCom ended in the middle of a call that may move value: its journal
+  // entry becomes the row of unknown outcome, or the server's copy does.
+  if (result == local_server_error::Disconnected && op.MoneyRow != nullptr) {
+    NoteLostLinkCall(TLinkServer::FennickCom, identity, LostGiftCallRow(op, args), op.Method);
+  }
   const std::string errorText = Failed(result) ? OleErrorText() : "";
   const std::string code = FormatKdrReturnCode(result, false);
   TransactLog(false, 1, label + " return code: " + code);

@@ -71,6 +71,9 @@ class TFZStoreValueTransactions : public TFZTransaction {
     const char* TraceName;  // names it in its exception line
     const char* Method;     // the IStoreValue method
     const char* ResultLabel = nullptr;  // replaces Label + " Result :  " when set
+    // The row's record name of a call that may move value ("SV REDEMPTION"),
+    // which FennickCom journals; none for a call that moves none.
+    const char* MoneyRow = nullptr;
   };
 
  private:

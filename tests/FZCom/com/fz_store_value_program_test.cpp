@@ -6,6 +6,7 @@
 
 #include "FZCom/storage/tran_history.h"
 #include "common/com/link_failures.h"
+#include "common/store/call_journal.h"
 #include "common/store/row_spool.h"
 #include "common/store/unknown_outcome_row.h"
 #include "tests/support/held_database_lock.h"
@@ -40,19 +41,22 @@ TEST_F(FZTransactionsTest, TipRedemptionIsMarkedOnlyForTipOrTipInLowerCase) {
   EXPECT_EQ(Rows("CLERK_RAW"), (std::vector<string>{"TIP", "tip", "Tip", "TIP ", ""}));
 }
 
-// One accepted call of each method: what the host receives, the code and the row.
-TEST_F(FZTransactionsTest, EachStoredValueMethodSendsItsRequestAndStoresItsRow) {
-  struct Case {
-    const char* code;
-    const char* tranType;
-    std::function<HRESULT(IStoreValue&, string&)> call;
-    string sent;  // the message after the Register Header's indicator
-    string indicator = "0000";
-    string account = kAccount;
-  };
+// Each stored-value method: its code, its row's type, a call of it, what the
+// host receives, and whether the host may move value on it.
+struct TMethodCase {
+  const char* code;
+  const char* tranType;
+  std::function<HRESULT(IStoreValue&, string&)> call;
+  string sent;  // the message after the Register Header's indicator
+  string indicator = "0000";
+  string account = kAccount;
+  bool movesValue = true;
+};
+
+std::vector<TMethodCase> MethodCases() {
   const string d = "MR|JOHN|Q||SMITH|JR|1 MAIN ST|APT 2|SPRINGFIELD|IL|62701|USA|5551234|5555678|J@X.COM|19700101|Y" +
                    string(17, ' ');
-  const Case cases[] = {
+  return std::vector<TMethodCase>{
       {"0101", "400",
        [](IStoreValue& s, string& r) {
          return s.SVIssuanceReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "MR", "JOHN", "Q", "SMITH", "",
@@ -71,7 +75,7 @@ TEST_F(FZTransactionsTest, EachStoredValueMethodSendsItsRequestAndStoresItsRow) 
        [](IStoreValue& s, string& r) {
          return s.SVBalInquiryReq("12", "1", "2", "", "", "3", 1, kAccount, "", "1500", "", "", "", r);
        },
-       "S" + kAccount + "||1500|      "},
+       "S" + kAccount + "||1500|      ", "0000", kAccount, false},
       {"0105", "403",
        [](IStoreValue& s, string& r) {
          return s.SVTranVoid("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "PB1", "PR2", "PT3", "", "", "", r);
@@ -100,7 +104,7 @@ TEST_F(FZTransactionsTest, EachStoredValueMethodSendsItsRequestAndStoresItsRow) 
        [](IStoreValue& s, string& r) {
          return s.SVBatchCloseOutReq("12", "1", "2", "", "", "3", "7", "0", "1", "GC", "3", "1500", "", "", "", r);
        },
-       "7|0| 1  GC3|1500|", "0000", ""},
+       "7|0| 1  GC3|1500|", "0000", "", false},
       {"0111", "404",
        [](IStoreValue& s, string& r) {
          return s.SVAdjustmentReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "500", "A", "", "", "", r);
@@ -115,6 +119,12 @@ TEST_F(FZTransactionsTest, EachStoredValueMethodSendsItsRequestAndStoresItsRow) 
        },
        kSent + "      " + d + "R0101 1000|6000|K", "1010"},
   };
+}
+
+// One accepted call of each method: what the host receives, the code and the row.
+TEST_F(FZTransactionsTest, EachStoredValueMethodSendsItsRequestAndStoresItsRow) {
+  using Case = TMethodCase;
+  const std::vector<Case> cases = MethodCases();
   std::vector<std::pair<string, string>> answers;
   for (const Case& c : cases) answers.emplace_back(c.code, SVAnswerOf(c.code, string("00") + c.code[3] + "1"));
   StartHost(answers);
@@ -146,18 +156,28 @@ TEST_F(FZTransactionsTest, DeclineIsSuccessWithItsCodeAndARow) {
   EXPECT_EQ(Rows("RESULTCODE"), std::vector<string>{"0051"});
 }
 
-// The request went out: the text says the outcome is unknown, and the call
-// keeps its row of unknown outcome as a journalled call does.
-TEST_F(FZTransactionsTest, SilentHostTimesOutWithARowOfUnknownOutcome) {
+// The request went out to a host that never answers: the text says the
+// outcome is unknown, and a method on which the host may move value keeps its
+// row of unknown outcome, as a journalled call does; the inquiry and the batch
+// closeout move none and keep no row. (Each time-out takes seconds: the two
+// that move none and one that moves value stand for the table.)
+TEST_F(FZTransactionsTest, SilentHostTimesOutWithARowOfUnknownOutcomeOnlyWhereValueMayMove) {
   StartHost({}, ", \"silent\": true");
-  string code = "kept";
-  const auto started = MonotonicNow();
-  EXPECT_EQ(storeValue_->SVBalInquiryReq("12", "1", "2", "", "", "3", 1, kAccount, "", "1500", "", "", "", code),
-            MakeHResult(0x80040020));
-  EXPECT_EQ(ErrorText(), WithOutcomeUnknown("Connection TimeOut"));
-  EXPECT_LT(MonotonicNow() - started, 30s);
-  EXPECT_EQ(code, "kept");
-  EXPECT_EQ(Rows("RESULTCODE"), std::vector<string>{kOutcomeUnknownCode});
+  std::vector<string> expected;
+  for (const TMethodCase& c : MethodCases()) {
+    if (c.movesValue && string(c.code) != "0111") continue;
+    SCOPED_TRACE(c.code);
+    string code = "kept";
+    const auto started = MonotonicNow();
+    EXPECT_EQ(c.call(*storeValue_, code), MakeHResult(0x80040020));
+    EXPECT_EQ(ErrorText(), WithOutcomeUnknown("Connection TimeOut"));
+    EXPECT_LT(MonotonicNow() - started, 30s);
+    EXPECT_EQ(code, "kept");
+    if (c.movesValue) expected.push_back(string(kOutcomeUnknownCode) + "/" + c.tranType);
+    EXPECT_EQ(Rows("RESULTCODE || '/' || TRANTYPE"), expected);
+  }
+  // Nothing is left in flight.
+  EXPECT_TRUE(TQVRowSpool(JournalFolderOf(root_.File("FZ")), ServerRowWriter()).Empty());
 }
 
 TEST_F(FZTransactionsTest, CallOutsideTheRunningEngineIsRefusedUntouched) {

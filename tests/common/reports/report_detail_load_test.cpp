@@ -319,6 +319,28 @@ TEST(ReportDetailItemsTest, RowTextsAndHelpers) {
   EXPECT_EQ(row.Slot(rsMarketData), "M");
   EXPECT_EQ(row.Slot(rsApprovedAmount), "-99999");
 
+  // Each width of the slot table, at its edges: every slot read back whole,
+  // moved rows included.
+  for (const size_t total : {size_t{0}, size_t{255}, size_t{256}, size_t{65535}, size_t{65536}}) {
+    ReportRecord::TTexts edge;
+    edge[0] = std::string(total / 2, 'a');
+    edge[24] = "";
+    edge[49] = std::string(total - total / 2, 'z');
+    ReportRecord made;
+    made.Assign(edge);
+    std::vector<ReportRecord> moved;
+    moved.push_back(std::move(made));
+    moved.emplace_back();
+    moved.push_back(std::move(moved[0]));
+    for (int slot = 1; slot <= ReportRecord::kSlotCount; ++slot) {
+      EXPECT_EQ(moved[2].Slot(slot), edge[static_cast<size_t>(slot - 1)]) << total << " slot " << slot;
+      EXPECT_EQ(moved[1].Slot(slot), "") << slot;
+    }
+    moved[2].SetSlot(25, "m");
+    EXPECT_EQ(moved[2].Slot(25), "m");
+    EXPECT_EQ(moved[2].Slot(50), edge[49]) << total;
+  }
+
   struct Exponent {
     const char* text;
     bool zero;

@@ -7,9 +7,9 @@
 #include "common/store/call_journal.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -138,7 +138,7 @@ TEST_F(CallJournalTest, TheRequestLineOfACallFindsItsRowWhicheverWayTheRowWentIn
   TQVDatabase database(path_);
   (void)journal_.Resolve(database, spool_, "Start");
   std::string qvid;
-  for (const std::string& line : {"", "abc", "abc-def", "abc-def-a-", "xyz-def-a", "def-a"}) {
+  for (const std::string line : {"", "abc", "abc-def", "abc-def-a-", "xyz-def-a", "def-a"}) {
     EXPECT_FALSE(database.RowOfRequestLine(line, qvid)) << line;
   }
   EXPECT_EQ(RequestLineOf(CallIdentityFor("")), "");
@@ -146,6 +146,31 @@ TEST_F(CallJournalTest, TheRequestLineOfACallFindsItsRowWhicheverWayTheRowWentIn
   // A database whose marks table does not exist yet.
   database.Exec("drop table QVSPOOLED");
   EXPECT_FALSE(database.RowOfRequestLine("abc-def-a", qvid));
+}
+
+// A server hands its whole identity over instead of the line, so that it
+// knows the entry of its call: the entry and the row carry it as it stands,
+// and it still names the line. Anything but an identity's form is a line.
+TEST_F(CallJournalTest, AHandedIdentityIsTheEntrysOwnAndStillNamesItsLine) {
+  for (const std::string& line : {std::string("abc-def-a"), std::string()}) {
+    const std::string handed = HandedCallIdentity(line);
+    EXPECT_EQ(RequestLineOf(handed), line);
+    SetRequestLine(handed);
+    const TQVRowSpool::TSpooled entry = journal_.Begin(Request());
+    EXPECT_EQ(entry.Identity, handed);
+    EXPECT_TRUE(journal_.Holds(handed));
+    EXPECT_NE(CallIdentityFor(""), handed) << "each identity a new one";
+  }
+  // Not an identity's form: taken as a line behind an identity of its own.
+  for (const std::string& line : {std::string("@abc"), std::string("ab@c@d"), std::string("ab1@c"),
+                                  std::string("ab@c/d"), std::string("ab@c\nd"), std::string("ab@c") + '\0',
+                                  "ab@" + std::string(600, 'c')}) {
+    SCOPED_TRACE(line);
+    const std::string identity = CallIdentityFor(line);
+    EXPECT_NE(identity, line);
+    EXPECT_EQ(RequestLineOf(identity), line);
+  }
+  EXPECT_FALSE(journal_.Holds("nosuchidentity@"));
 }
 
 // A sale journalled with the reversal that undoes it (its type in REVERSALNO)
@@ -297,6 +322,13 @@ TEST_F(CallJournalTest, AnEntryThatCannotBeReadIsSetAsideAndNamed) {
   EXPECT_EQ(journal_.Resolve(database, spool_, "Start"), 1);
   EXPECT_EQ(Results(), std::vector<std::string>{kOutcomeUnknownCode});
   EXPECT_TRUE(entries_.Empty());
+  // Named to whoever keeps the calls of the entries set aside, once.
+  std::vector<std::string> aside = journal_.TakeSetAside();
+  std::sort(aside.begin(), aside.end());
+  std::vector<std::string> damaged{cut, flipped};
+  std::sort(damaged.begin(), damaged.end());
+  EXPECT_EQ(aside, damaged);
+  EXPECT_TRUE(journal_.TakeSetAside().empty());
   for (const std::string& name : {cut, flipped}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(FileExists(root_.File("Quarantine/" + name)));

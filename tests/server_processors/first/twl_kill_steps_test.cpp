@@ -42,19 +42,8 @@ const TKillCase kKillCases[] = {
     {"AfterTheRow", TKillStep::AfterTheRow, "0", true},
 };
 
-const std::string kCut = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
-                         "<EXPIRATION>2712</EXPIRATION><AMOUNT>10.50</AMOUNT><ZIP>55401</ZIP><RECEIPT>R1</RECEIPT>";
-const std::string kNext = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>5454545454545454</ACCOUNT>"
-                          "<EXPIRATION>2712</EXPIRATION><AMOUNT>12.50</AMOUNT><ZIP>55401</ZIP><RECEIPT>R2</RECEIPT>";
-
-// The processing code of a host message ("CM1" and six characters).
-std::string CodeOf(const std::string& message) {
-  const std::size_t at = message.find("CM1");
-  return at == std::string::npos ? std::string() : message.substr(at + 3, 6);
-}
-
 bool IsReversal(const std::string& message) {
-  const std::string code = CodeOf(message);
+  const std::string code = HostCodeOf(message);
   return code == "003031" || code == "173031";
 }
 
@@ -78,7 +67,7 @@ TEST_P(TWLKillStepTest, TheCutSaleIsStoredOnceAndTheHostAgreesWithTheRows) {
   testing::KillAtStep(
       "KdrCom", c.step,
       {[&] {
-         WriteRequest(kMerchant + "CUT.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + kCut +
+         WriteRequest(kMerchant + "CUT.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + kCutSaleFields +
                                                  "</TRANSACTION></QVTRANSACTION>");
        },
        [&] { return !host.Details("message").empty(); },
@@ -89,7 +78,7 @@ TEST_P(TWLKillStepTest, TheCutSaleIsStoredOnceAndTheHostAgreesWithTheRows) {
   EXPECT_NE(cut.find(c.approved ? "<RESULT_SUCCESS>T</RESULT_SUCCESS>" : "<RESULT_SUCCESS>F</RESULT_SUCCESS>"),
             std::string::npos)
       << cut;
-  const std::string next = Send("NEXT", kNext);
+  const std::string next = Send("NEXT", kNextSaleFields);
   EXPECT_NE(next.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << next << Log();
   EXPECT_NE(Log().find("KdrCom has ended; it is started again"), std::string::npos);
   // The reversal goes beside the request loop once KdrCom is up again.
@@ -110,7 +99,7 @@ TEST_P(TWLKillStepTest, TheCutSaleIsStoredOnceAndTheHostAgreesWithTheRows) {
       ++reversals;
       EXPECT_NE(message.find(kFS + std::string("1050") + kFS), std::string::npos) << message;
       // ZIP given: the reversal of a sale that carried one.
-      EXPECT_EQ(CodeOf(message), "173031");
+      EXPECT_EQ(HostCodeOf(message), "173031");
     } else {
       charges.push_back(message.find("1050") != std::string::npos ? "1050" : "1250");
     }
@@ -132,19 +121,19 @@ TEST_F(TWLServerTest, ASaleCutByTheEndOfServerAndKdrComIsReversedWhenTheServerSt
   testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true, "slow": 2})");
   InstallIp(host);
   WriteRequest(kMerchant + "CUT.QVR",
-               "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + kCut + "</TRANSACTION></QVTRANSACTION>");
+               "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + kCutSaleFields + "</TRANSACTION></QVTRANSACTION>");
   ASSERT_TRUE(Eventually([&] { return !host.Details("message").empty(); }, std::chrono::seconds(60))) << Log();
   testing::KillProgramsOfThisRoot("KdrCom");
   testing::KillProgramsOfThisRoot("QorlnSrv");
   (void)testing::WaitExit(server_);
   server_ = -1;
   LaunchServer();
-  EXPECT_NE(Send("NEXT", kNext).find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << Log();
+  EXPECT_NE(Send("NEXT", kNextSaleFields).find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << Log();
   ASSERT_TRUE(Eventually([&] { return Rows("DESCRIPTION").at(0) == EndedCallDescription(ReversedNote()); },
                          std::chrono::seconds(60)))
       << Log();
   std::vector<std::string> codes;
-  for (const std::string& hex : host.Details("message")) codes.push_back(CodeOf(FromHex(hex)));
+  for (const std::string& hex : host.Details("message")) codes.push_back(HostCodeOf(FromHex(hex)));
   ASSERT_EQ(codes.size(), 3u) << Log();
   EXPECT_EQ(std::count(codes.begin(), codes.end(), "173031"), 1) << Log();
   EXPECT_EQ(Rows("RESULTCODE || '/' || AMT"), (std::vector<std::string>{"UNK/1050", "000/1250"}));

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <regex>
@@ -375,9 +376,15 @@ TEST_F(GiftServerTest, AFennickComThatEndedIsStartedAgainAndLosesNoApproval) {
   EXPECT_EQ(GiftMessages().size(), 3u);
 }
 
-// FennickCom ends after the redemption went out and before the host's answer:
-// the call becomes one row of unknown outcome, and the next one goes through.
-TEST_F(GiftServerTest, AFennickComKilledBeforeTheHostAnsweredLeavesOneRowOfUnknownOutcome) {
+// FennickCom ends after the redemption went out and before the host's answer,
+// and its journal entry of the call stays whole or is flipped before the
+// server finds FennickCom ended: the call becomes one row of unknown outcome
+// (from the entry, or, the entry set aside, from the server's own copy of the
+// request), and the next one goes through.
+class GiftCutRedemptionTest : public GiftServerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GiftCutRedemptionTest, AFennickComKilledBeforeTheHostAnsweredLeavesOneRowOfUnknownOutcome) {
+  const bool flipped = GetParam();
   Install({{"", Call("gift_host", "{\"answers\": {\"0103\": " +
                                       Json(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 3}")},
            {"0103", GiftAnswer("0103", "0047", "0+", "1000+")}});
@@ -388,16 +395,35 @@ TEST_F(GiftServerTest, AFennickComKilledBeforeTheHostAnsweredLeavesOneRowOfUnkno
   ASSERT_TRUE(Eventually([&] { return GiftMessages().size() == 1; }));
   testing::KillProgramsOfThisRoot("FennickCom");
   EXPECT_EQ(Element(Answer(kMerchant + "CUT.QVA"), "RESULT_SUCCESS"), "F");
+  std::vector<std::filesystem::path> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(MapPath("C:\\FZ\\Journal"))) {
+    if (entry.path().extension() == ".row") entries.push_back(entry.path());
+  }
+  ASSERT_EQ(entries.size(), 1u) << Log();
+  if (flipped) {
+    std::fstream entry(entries[0], std::ios::in | std::ios::out | std::ios::binary);
+    entry.seekg(8);
+    const char c = static_cast<char>(entry.get());
+    entry.seekp(8);
+    entry.put(c == 'A' ? 'B' : 'A');
+  }
   EXPECT_EQ(Element(Request("NEXT", "GCREDEEM", card + "<AMOUNT>10.00</AMOUNT>"), "RESULT_APPROVALCODE"), "0047");
   TQVDatabase rows(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-  rows.Exec("select RESULTCODE || '/' || AMT from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
+  rows.Exec("select RESULTCODE || '/' || AMT || '/' || TRANTYPE from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
   std::vector<std::string> stored;
   while (rows.Next()) stored.push_back(rows.Column(1).AsString());
   ASSERT_EQ(stored.size(), 2u) << Log();
-  EXPECT_EQ(stored[0], "UNK/1000") << stored[0];
+  EXPECT_EQ(stored[0], "UNK/1000/402") << Log();
   EXPECT_NE(stored[1].rfind("UNK", 0), 0u) << stored[1];
   EXPECT_NE(Log().find("OUTCOME UNKNOWN"), std::string::npos) << Log();
+  const bool keptByTheServer = Log().find("FennickCom's journal entry of the call cannot be read (set aside: " +
+                                          entries[0].filename().string()) != std::string::npos;
+  EXPECT_EQ(keptByTheServer, flipped) << Log();
+  EXPECT_EQ(GiftMessages().size(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(EntryWholeOrFlipped, GiftCutRedemptionTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Flipped" : "Whole"; });
 
 TEST_F(GiftServerTest, TheLineIsSharedAndTheReferenceNumberIsGivenBackOnlyWhenNothingWasSent) {
   Install({{"0103", GiftAnswer("0103", "0045", "1597+", "1050+")},

@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "common/base/qv_exception.h"
+#include "common/store/call_journal.h"
 #include "common/store/gift_detail_items.h"
+#include "common/store/unknown_outcome_row.h"
 #include "terminal/reports/gift_activity.h"
 #include "terminal/reports/gift_liability.h"
+#include "terminal/reports/reports_gift_pages.h"
+#include "terminal/reports/reports_window_pages.h"
 #include "tests/terminal/reports/report_file_test.h"
 
 namespace quorlen {
@@ -116,6 +120,56 @@ TEST_F(GiftReportsTest, DetailActivityAndLiabilityExportAndPrintAsTheirGoldens) 
   lines.clear();
   EXPECT_TRUE(liability.BuildTextReport(lines, kSelection));
   ExpectGolden("gift_liability.txt", Joined(lines));
+}
+
+// An approved, an unknown-and-reversed and a declined redemption: the
+// unknown one's amount stands in "Unknown $" alone, its state in the comment
+// (its long description would widen it), dated when it was made; the printout
+// gives it a line of its own and leaves it out of Amount$.
+TEST_F(GiftReportsTest, AnUnknownOutcomeKeepsItsAmountOutOfTheAmountColumn) {
+  Store(Values({kCardA, "402", "0000", "2500", "7500", "2 08:00:00"}));
+  TQVTransactionValues unknown = UnknownOutcomeRow(Values({kCardA, "402", "", "1250", "", "2 09:15:30"}),
+                                                   std::string(kEndedDuringCall) + "; " + ReversedNote());
+  ASSERT_TRUE(unknown.DATE_TIME.empty()) << "no host time";
+  Store(unknown);
+  Store(Values({kCardB, "402", "0005", "700", "100", "2 10:00:00"}));
+  TReportGCDetailItems detail;
+  detail.Load("Date Range", {}, March(2), March(2));
+  ASSERT_EQ(detail.Count(), 3);
+  const std::vector<const char*>& headings = ReportPageInfo(TReportPage::GFDetail).headings;
+  ASSERT_STREQ(headings[4], "Amount $");
+  ASSERT_STREQ(headings[17], "Comment");
+  ASSERT_STREQ(headings[18], "Unknown $");
+  const struct {
+    std::string code, amount, balance, unknown, comment, date, time;
+  } expected[] = {{"0000", "$25.00", "$75.00", "", "", "03/02/06", "08:00:00"},
+                  {"UNK", "", "", "$12.50", "REVERSED", "03/02/06", "09:15:30"},
+                  {"0005", "$7.00", "$1.00", "", "", "03/02/06", "10:00:00"}};
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(r);
+    std::vector<std::string> cells;
+    for (const auto& column : kGFDetailColumns) cells.push_back(column.cell(detail.Row(r)));
+    ASSERT_EQ(cells.size(), 19u);
+    EXPECT_EQ(cells[1], expected[r].code);
+    EXPECT_EQ(cells[4], expected[r].amount);
+    EXPECT_EQ(cells[6], expected[r].balance);
+    EXPECT_EQ(cells[18], expected[r].unknown);
+    EXPECT_EQ(cells[17], expected[r].comment);
+    EXPECT_EQ(cells[9], expected[r].date);
+    EXPECT_EQ(cells[10], expected[r].time);
+  }
+  std::vector<std::string> lines;
+  ASSERT_TRUE(detail.BuildTextReport(lines, kSelection));
+  const auto trimmed = [](std::string line) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+  };
+  std::size_t at = 0;
+  while (at < lines.size() && lines[at].find("09:15:30") == std::string::npos) ++at;
+  ASSERT_LT(at + 2, lines.size()) << Joined(lines);
+  EXPECT_NE(lines[at].find("03/02/06"), std::string::npos) << lines[at];
+  EXPECT_EQ(trimmed(lines[at + 1]), "  603571XXXXXX1111") << "no amount, no balance";
+  EXPECT_EQ(trimmed(lines[at + 2]), "  REVERSED               $12.50");
 }
 
 TEST_F(GiftReportsTest, SortingByAmountAndBackToLoadOrder) {

@@ -34,7 +34,7 @@ TEST(ReportsPageCellsTest, GiftDetailCells) {
   EXPECT_EQ(Cells(kGFDetailColumns, row),
             (std::vector<std::string>{"SV REDEMPTION", "00", "603571XXXXXX1111", "", "($12.50)", "$50.00", "$37.50",
                                       "0012", "7", "03/02/06", "10:15:00", "Swiped", "H-9", "2", "Ann", "R7", "Reg 2",
-                                      "by manager"}));
+                                      "by manager", ""}));
   for (const auto& [expiry, shown] : std::vector<std::pair<std::string, std::string>>{
            {"281231", "12/31/28"}, {"20281231", "12/31/28"}, {"2812", ""}, {"", ""}}) {
     row.Texts[gcACCOUNTEXP] = expiry;

@@ -62,7 +62,7 @@ TEST(ReportsWindowPagesTest, PageSetsPerCreditAndGiftProcessor) {
 TEST(ReportsWindowPagesTest, EveryGridHasItsHeadingsAndTheSortListsNameTheColumns) {
   const std::vector<std::pair<P, size_t>> columns = {
       {P::Detail, 19},        {P::TranTotals, 6},        {P::CCTotals, 6},         {P::CCTotalsByDay, 10},
-      {P::TWLChecks, 10},     {P::Analyze, 26},          {P::GFDetail, 18},        {P::GFActivity, 6},
+      {P::TWLChecks, 10},     {P::Analyze, 26},          {P::GFDetail, 19},        {P::GFActivity, 6},
       {P::GFLiability, 8},    {P::RequestFileLog, 0},    {P::ConcordDetail, 15},   {P::ConcordTranTotals, 8},
       {P::ConcordCCTotals, 6}, {P::ConcordCCTotalsByDay, 10}};
   for (const auto& [page, count] : columns) EXPECT_EQ(ReportPageInfo(page).headings.size(), count) << GridName(page);

@@ -1,0 +1,47 @@
+#pragma once
+// The calls a link server (KdrCom, FennickCom) ended in the middle of, as the
+// server saw them end: the connection lost while the host may have had the
+// request. The link server's journal entry of such a call becomes its row of
+// unknown outcome once the link server's recovery reads it. When the entry
+// cannot be read (cut or flipped between the end and the recovery, and set
+// aside) or is gone, the server, which knows the request it sent, keeps the
+// call from its own copy: the row of unknown outcome, with the reversal due
+// where the link takes such a call back, under the entry's identity (so that
+// it is stored once, whoever stores it first), traced and audited with the
+// card masked and the entry named.
+//
+// To know the entry, the server hands the link server the whole identity of
+// its next journalled call (call_journal.h) with the request line, before a
+// route's calls.
+#include <string>
+
+#include "common/store/call_journal.h"
+#include "common/store/link_row_writers.h"
+#include "common/store/qv_transaction_insert.h"
+
+namespace quorlen {
+
+// A new identity for the link server's next journalled call, serving
+// `requestLine`; kept until the server's first call through that link that
+// moves money takes it.
+std::string HandOverCallIdentity(TLinkServer link, const std::string& requestLine);
+// The identity handed over and not taken yet (empty for none); taken.
+std::string TakeHandedIdentity(TLinkServer link);
+
+// A call that moves money ended with the link server gone and no row of it:
+// `request` is the row the call's entry holds as the server knows it (with
+// the reversal due in REVERSALNO where the link has one), `identity` the
+// entry's. Kept in memory until SettleLostLinkCalls finds it resolved. A call
+// without an identity cannot be told from others and is traced only.
+void NoteLostLinkCall(TLinkServer link, const std::string& identity, const TQVTransactionValues& request,
+                      const std::string& operation);
+bool HasLostLinkCalls(TLinkServer link);
+
+// Once the ended link server's spool is in: each noted call whose row is in
+// is forgotten, one whose entry still reads whole waits for its resolution,
+// and one whose entry was set aside (`journal`'s, named in the audit) or is
+// gone becomes the row of unknown outcome from the server's copy. A database
+// that stays busy leaves them for the next try. The number of rows stored.
+int SettleLostLinkCalls(TLinkServer link, TCallJournal& journal);
+
+}  // namespace quorlen

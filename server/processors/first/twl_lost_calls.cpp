@@ -1,0 +1,78 @@
+// The first processor's calls that KdrCom journals (those that may move
+// money), and the row the server keeps of one KdrCom ended in the middle of
+// when KdrCom's own entry of it cannot be read (lost_link_calls.h).
+#include <string>
+
+#include "common/base/text_helpers.h"
+#include "common/store/unknown_outcome_row.h"
+#include "server/processors/base/lost_link_calls.h"
+#include "server/processors/first/twl_transactions.h"
+
+namespace quorlen {
+
+namespace {
+
+struct TMoneyCall {
+  const char* Method;
+  const char* TypeCode;          // the row's type
+  const char* OverrideTypeCode;  // the row's type when sent as an override
+  bool SentPositive;             // the amount goes without its sign
+  bool TakenBackWhenLost;        // a sale the link reverses when its outcome is unknown
+};
+
+// As KdrCom keeps them: the same methods journal their calls there.
+constexpr TMoneyCall kMoneyCalls[] = {
+    {"CCPurchaseReq", "1", "2", false, true},
+    {"CCReturnReq", "4", "5", true, false},
+    {"CCForceReq", "3", "3", false, false},
+    {"CCPreAuthCompletion", "12", "12", false, false},
+    {"CCVoidReq", "6", "6", false, false},
+    {"CCPreAuthReqReq", "7", "7", false, false},
+    {"CCAdjustmentReq", "9", "9", false, false},
+    {"DBPurchase", "100", "102", false, false},
+    {"DBReturn", "101", "103", false, false},
+};
+
+const TMoneyCall* MoneyCallOf(const std::string& method) {
+  for (const TMoneyCall& call : kMoneyCalls) {
+    if (method == call.Method) return &call;
+  }
+  return nullptr;
+}
+
+std::string RowFlag(bool value) { return value ? "T" : "F"; }
+
+}  // namespace
+
+bool TTWLRetailTransactions::MovesMoney(const std::string& method) { return MoneyCallOf(method) != nullptr; }
+
+TQVTransactionValues TTWLRetailTransactions::LostCallRow(const TQVTran& tran, const std::string& method,
+                                                         bool isOverride) const {
+  const TMoneyCall* call = MoneyCallOf(method);
+  TQVTransactionValues row;
+  if (call == nullptr) return row;
+  row.QVPROCESSOR = "1";
+  row.TRANTYPE = isOverride ? call->OverrideTypeCode : call->TypeCode;
+  row.ACCOUNT = tran.ACCOUNT;
+  row.ACCOUNTX = MaskAccount(tran.ACCOUNT);
+  row.ACCOUNTENTRY = tran.KEYED ? "K" : "S";
+  row.EXPYYMM = tran.EXPIRATION;
+  row.AMT = std::to_string(Cents(tran.AMOUNT, call->SentPositive));
+  row.MERCHANTID = tran.MERCHANTID;
+  row.BANKID = tran.BANKID;
+  row.MERCHANTTYPE = tran.MARKETTYPE;
+  row.CLERK = ClerkId(tran.CLERK);
+  row.CLERK_RAW = tran.CLERK;
+  row.RECEIPTNO = HostReceipt(tran.RECEIPT);
+  row.RECEIPTNO_RAW = tran.RECEIPT;
+  row.REGISTER_RAW = tran.REGISTER;
+  row.RECURRING = RowFlag(tran.RECURRING);
+  row.PURCHASECARD = RowFlag(tran.PURCHASECARD);
+  row.CONTACTLESS = RowFlag(tran.CONTACTLESS);
+  // Journalled as KdrCom journals it: the sale's reversal type, sent only
+  // where the link takes such sales back.
+  if (call->TakenBackWhenLost) row.REVERSALNO = HostZip(tran).empty() && tran.ADDRESS.empty() ? "1" : "2";
+  return row;
+}
+
+}  // namespace quorlen
