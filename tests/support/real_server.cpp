@@ -107,6 +107,12 @@ bool ProcessEnded(pid_t pid) {
   return (state.rfind("Z", 0) == 0 || state.rfind("X", 0) == 0) && field("Threads") == "1";
 }
 
+// Whether a child has ended, looked at without reaping it.
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 }  // namespace
 
 void KillProgramsOfThisRoot(const std::string& program) {
@@ -252,13 +258,34 @@ bool StartServerProgram(const std::string& log, const std::string& output, bool 
   if (training) argv.emplace_back("/T");
   pid = Start(argv, output);
   if (pid <= 0) return false;
-  return !waitForStart || Eventually(
-                              [&] {
-                                const std::string now = text();
-                                return now.find("Quorlen Server Started", now.size() < logged ? 0 : logged) !=
-                                       std::string::npos;
-                              },
-                              kServerStartLimit);
+  const auto started = [&] {
+    const std::string now = text();
+    return now.find("Quorlen Server Started", now.size() < logged ? 0 : logged) != std::string::npos;
+  };
+  // A server that ended will not log its start: no use waiting the limit out.
+  return !waitForStart || (Eventually([&] { return started() || HasEnded(pid); }, kServerStartLimit) && started());
+}
+
+std::string ProcessState(pid_t pid) {
+  // Looked at without reaping it: the caller still ends and waits for it.
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+    return "the program has ended (" +
+           std::string(info.si_code == CLD_EXITED ? "status " : "signal ") + std::to_string(info.si_status) + ")";
+  }
+  std::string text = "the program runs; its threads (state, kernel wait):";
+  std::error_code error;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
+    std::string stat;
+    std::string wait;
+    (void)ReadWholeFile((entry.path() / "stat").string(), stat);
+    (void)ReadWholeFile((entry.path() / "wchan").string(), wait);
+    const std::size_t state = stat.rfind(") ");
+    text += " " + entry.path().filename().string() + " " +
+            (state == std::string::npos ? std::string("?") : stat.substr(state + 2, 1)) + " " + wait;
+  }
+  return text;
 }
 
 void StopProgram(pid_t pid) {
@@ -322,7 +349,7 @@ void RealServerTest::StartServer(bool waitForStart) {
 void RealServerTest::LaunchServer(bool waitForStart) {
   ASSERT_TRUE(StartServerProgram(root_.File("Quorlen/QorlnSrv.log"), root_.File("server.out"), waitForStart, server_,
                                  training_))
-      << Log() << root_.Read("server.out");
+      << Log() << root_.Read("server.out") << ProcessState(server_);
 }
 
 std::string RealServerTest::Log() const {

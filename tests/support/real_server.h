@@ -86,6 +86,9 @@ bool StartKeyServiceProgram(const std::string& output, pid_t& pid);
 // `training` false starts it with the processors of its installation.
 bool StartServerProgram(const std::string& log, const std::string& output, bool waitForStart, pid_t& pid,
                         bool training = true);
+// What a started program is doing, for a test whose wait for it ran out: its
+// exit when it has ended, else the state and kernel wait of each thread.
+std::string ProcessState(pid_t pid);
 // SIGTERM, and SIGKILL when the process has not ended within 10 s.
 void StopProgram(pid_t pid);
 

@@ -440,8 +440,13 @@ TEST_F(ConcordServerTest, AKilledServerAnswersWhatWasStoredAndKeepsTheCallInFlig
   EXPECT_NE(Log().find(unknown), std::string::npos);
   const std::string reversed = "the call of unknown outcome in row " + Stored("QVID", "RESULTCODE = 'UNK'") +
                                " (XXXXXXXXXXXX1111 - 13.50) is reversed";
-  EXPECT_NE(audit.find(reversed), std::string::npos) << audit;
-  EXPECT_NE(Log().find(reversed), std::string::npos);
+  // Said by the reversal beside the request loop: in the audit as it goes, in
+  // the log once the loop's thread has written out the line.
+  EXPECT_TRUE(Eventually([&] {
+    (void)ReadWholeFile(root_.File("events.log"), audit);
+    return audit.find(reversed) != std::string::npos;
+  })) << audit;
+  EXPECT_TRUE(Eventually([&] { return Log().find(reversed) != std::string::npos; })) << Log();
   EXPECT_NE(audit.find("SALE1.req was interrupted after all 1 lines were answered"), std::string::npos) << audit;
   EXPECT_NE(Log().find("SALE1.req line 1 is answered from its stored row"), std::string::npos);
   EXPECT_NE(audit.find("SALE0.req was interrupted after all 1 lines were answered"), std::string::npos) << audit;

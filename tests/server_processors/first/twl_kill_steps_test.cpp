@@ -137,7 +137,11 @@ TEST_F(TWLServerTest, ASaleCutByTheEndOfServerAndKdrComIsReversedWhenTheServerSt
   ASSERT_EQ(codes.size(), 3u) << Log();
   EXPECT_EQ(std::count(codes.begin(), codes.end(), "173031"), 1) << Log();
   EXPECT_EQ(Rows("RESULTCODE || '/' || AMT"), (std::vector<std::string>{"UNK/1050", "000/1250"}));
-  // Resolved by KdrCom at its start, reversed as a success.
+  // Resolved by KdrCom at its start, reversed as a success: the reversal beside
+  // the request loop is in the log once the loop's thread has written out its line.
+  EXPECT_TRUE(Eventually([&] {
+    return Log().find("ReverseDueCalls- the sale of unknown outcome in row") != std::string::npos;
+  })) << Log();
   const std::string log = Log();
   EXPECT_EQ(log.find("TConnectionManager: OUTCOME UNKNOWN"), std::string::npos) << log;
   EXPECT_NE(log.find("ReverseDueCalls- the sale of unknown outcome in row"), std::string::npos) << log;
