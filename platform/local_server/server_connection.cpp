@@ -15,7 +15,10 @@ namespace quorlen {
 
 namespace {
 constexpr long kCallLimitSeconds = 300;
+thread_local bool requestDelivered = false;
 }  // namespace
+
+bool LastRequestDelivered() { return requestDelivered; }
 
 TServerConnection::TConnectResult TServerConnection::Connect(const std::string& socketPath,
                                                              std::shared_ptr<TServerConnection>& connection) {
@@ -51,8 +54,10 @@ TServerConnection::~TServerConnection() { ::close(fd_); }
 
 bool TServerConnection::Exchange(const std::string& request, std::string& reply) {
   std::lock_guard lock(mutex_);
+  requestDelivered = false;
   if (dead_) return false;
-  if (SendFrame(fd_, request) && ReceiveFrame(fd_, reply)) return true;
+  requestDelivered = SendFrame(fd_, request);
+  if (requestDelivered && ReceiveFrame(fd_, reply)) return true;
   dead_ = true;
   ::shutdown(fd_, SHUT_RDWR);
   return false;

@@ -34,4 +34,9 @@ class TServerConnection {
   mutable bool dead_ = false;
 };
 
+// Whether the last exchange of this thread handed its whole request to the
+// server, whatever came of the reply: a call that failed before (its
+// connection already lost, or lost while sending) never reached the server.
+bool LastRequestDelivered();
+
 }  // namespace quorlen

@@ -23,6 +23,7 @@
 #include "common/system/transact_log.h"
 #include "common/system/windows_integration.h"
 #include "platform/ascii_text.h"
+#include "platform/local_server/server_connection.h"
 #include "platform/process.h"
 #include "server/core/answer_text.h"
 #include "server/core/tran_utilities.h"
@@ -192,8 +193,10 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, const std::string& method, co
   // The identity handed to KdrCom goes with its first journalled call.
   const bool movesMoney = MovesMoney(method);
   const std::string identity = movesMoney ? TakeHandedIdentity(TLinkServer::KdrCom) : std::string();
+  bool delivered = false;
   try {
     FReturnCode = call();
+    delivered = LastRequestDelivered();
   } catch (const std::exception& e) {
     // The caller declines the transaction; the trace still says how the call ended.
     if (traced) TransactLog(false, 0, "Result :  " + method + " failed - " + e.what());
@@ -211,10 +214,11 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, const std::string& method, co
   tran.RESULT_APPROVALCODE = FReturnText;
   // KdrCom ended in the middle of the call: the request may have reached the
   // host. Its journal entry becomes the row of unknown outcome, or, when the
-  // entry cannot be read, the server's copy of the request does.
+  // entry cannot be read, the server's copy of the request does (a call that
+  // never reached KdrCom, ended before, went nowhere).
   const bool lost = LinkServerLostCode(FReturnText);
   tran.RESULT_DESCRIPTION = lost ? WithOutcomeUnknown(errorText) : errorText;
-  if (lost && movesMoney) {
+  if (lost && movesMoney && delivered) {
     NoteLostLinkCall(TLinkServer::KdrCom, identity,
                      LostCallRow(tran, method, contacting.find("(Override)") != std::string::npos), method);
   }

@@ -13,6 +13,7 @@
 #include "common/system/transact_log.h"
 #include "common/system/windows_integration.h"
 #include "platform/ascii_text.h"
+#include "platform/local_server/server_connection.h"
 #include "server/core/tran_utilities.h"
 #include "server/processors/base/lost_link_calls.h"
 #include "server/processors/base/processing_texts.h"
@@ -160,10 +161,12 @@ bool TFZStoreValueTransactions::Call(TQVTran& tran, const TOperation& op, const 
   // The identity handed to FennickCom goes with its first journalled call.
   const std::string identity = op.MoneyRow != nullptr ? TakeHandedIdentity(TLinkServer::FennickCom) : std::string();
   HRESULT result = method(*storeValue, args, response);
+  const bool delivered = LastRequestDelivered();
   if (LinkEndedAfterItsRow(TLinkServer::FennickCom, FBefore, FMethod, result)) result = S_OK;
-  // FennickCom ended in the middle of a call that may move value: its journal
-  // entry becomes the row of unknown outcome, or the server's copy does.
-  if (result == local_server_error::Disconnected && op.MoneyRow != nullptr) {
+  // FennickCom ended in the middle of a call that may move value (one it had
+  // received): its journal entry becomes the row of unknown outcome, or the
+  // server's copy does.
+  if (result == local_server_error::Disconnected && op.MoneyRow != nullptr && delivered) {
     NoteLostLinkCall(TLinkServer::FennickCom, identity, LostGiftCallRow(op, args), op.Method);
   }
   const std::string errorText = Failed(result) ? OleErrorText() : "";
