@@ -323,8 +323,10 @@ TEST_F(ListenerTest, ClientsOutsideTheAllowListAreRefusedAndTraced) {
 // said once however often it tries.
 TEST_F(ListenerTest, OnTheLoopbackOnlyTheInstallationsUsersAreServed) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run clients as other users";
-  // Ids no account or group of the machine has: the root's group, a member, a stranger.
-  unsigned base = 61400;
+  // Ids no account or group of the machine has: the root's group, a member, a stranger. The
+  // package tests run processes as members of their own made-up groups beside this one, and a
+  // user with a process in the group counts as a member: their ranges (61300, 61400) are not ours.
+  unsigned base = 61600;
   while (::getgrgid(base) != nullptr || ::getpwuid(base) != nullptr || ::getpwuid(base + 1) != nullptr) base += 2;
   const gid_t group = base;
   const uid_t member = base, stranger = base + 1;
