@@ -107,9 +107,10 @@ bool ProcessEnded(pid_t pid) {
   return (state.rfind("Z", 0) == 0 || state.rfind("X", 0) == 0) && field("Threads") == "1";
 }
 
-// Whether a child has ended, looked at without reaping it.
-bool HasEnded(pid_t pid) {
-  siginfo_t info{};
+// Whether a child has ended and how (`info`), looked at without reaping it:
+// its caller still ends and waits for it.
+bool HasEnded(pid_t pid, siginfo_t& info) {
+  info = siginfo_t{};
   return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
@@ -263,13 +264,14 @@ bool StartServerProgram(const std::string& log, const std::string& output, bool 
     return now.find("Quorlen Server Started", now.size() < logged ? 0 : logged) != std::string::npos;
   };
   // A server that ended will not log its start: no use waiting the limit out.
-  return !waitForStart || (Eventually([&] { return started() || HasEnded(pid); }, kServerStartLimit) && started());
+  siginfo_t ended{};
+  return !waitForStart ||
+         (Eventually([&] { return started() || HasEnded(pid, ended); }, kServerStartLimit) && started());
 }
 
 std::string ProcessState(pid_t pid) {
-  // Looked at without reaping it: the caller still ends and waits for it.
   siginfo_t info{};
-  if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+  if (HasEnded(pid, info)) {
     return "the program has ended (" +
            std::string(info.si_code == CLD_EXITED ? "status " : "signal ") + std::to_string(info.si_status) + ")";
   }
