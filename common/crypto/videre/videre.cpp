@@ -10,11 +10,11 @@ namespace {
 std::string Text(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
 // One object per call with the current card-data key; a non-empty pass phrase
-// replaces it for the call.
+// replaces it for the call, so the key service is not asked at all: a caller
+// with a key of its own works where no key service runs.
 quorlen::TQVEncrypt MakeEncryption(const char* passphrase) {
-  quorlen::TQVEncrypt encryption;
-  if (passphrase != nullptr && *passphrase != '\0') encryption.SetPassphrase(passphrase);
-  return encryption;
+  if (passphrase != nullptr && *passphrase != '\0') return quorlen::TQVEncrypt(std::string(passphrase));
+  return quorlen::TQVEncrypt();
 }
 
 void CopyOut(const std::string& result, char* output) {

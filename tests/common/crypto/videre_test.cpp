@@ -1,5 +1,9 @@
 // libVIDere.so as a program that loads it by name sees it.
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -16,13 +20,10 @@
 namespace quorlen {
 namespace {
 
-class VidereTest : public testing::TempRootTest {
+// The library loaded by name, with no key service of its own.
+class VidereLibraryTest : public testing::TempRootTest {
  protected:
   void SetUp() override {
-    // The library keeps its own key cache, so the service must run before its first call.
-    service_ = std::make_unique<testing::RunningKeyService>();
-    ASSERT_TRUE(service_->Running());
-
     library_ = ::dlopen(testing::VidereLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library_, nullptr) << ::dlerror();
     encryptString_ = reinterpret_cast<QVEncryptString1Function>(::dlsym(library_, "QVEncryptString1"));
@@ -35,7 +36,6 @@ class VidereTest : public testing::TempRootTest {
   }
   void TearDown() override {
     if (library_ != nullptr) ::dlclose(library_);
-    service_.reset();
     testing::TempRootTest::TearDown();
   }
 
@@ -54,7 +54,6 @@ class VidereTest : public testing::TempRootTest {
     return buffer.c_str();
   }
 
-  std::unique_ptr<testing::RunningKeyService> service_;
   void* library_ = nullptr;
   QVEncryptString1Function encryptString_ = nullptr;
   QVDecryptString1Function decryptString_ = nullptr;
@@ -62,6 +61,51 @@ class VidereTest : public testing::TempRootTest {
   QVDecryptFile1Function decryptFile_ = nullptr;
   QVAppendEncryptedTextToFileFunction append_ = nullptr;
 };
+
+class VidereTest : public VidereLibraryTest {
+ protected:
+  void SetUp() override {
+    // The library keeps its own key cache, so the service must run before its first call.
+    service_ = std::make_unique<testing::RunningKeyService>();
+    ASSERT_TRUE(service_->Running());
+    VidereLibraryTest::SetUp();
+  }
+  void TearDown() override {
+    VidereLibraryTest::TearDown();
+    service_.reset();
+  }
+
+  std::unique_ptr<testing::RunningKeyService> service_;
+};
+
+// A caller with a key of its own needs no key service: the pass phrase is the
+// key, and the service is not asked first. The port named is held but never
+// listened on, so nothing can answer there.
+TEST_F(VidereLibraryTest, PassPhraseRoundTripsWithNoKeyService) {
+  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(socket, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ::setenv(KeyServicePortVariable, std::to_string(ntohs(address.sin_port)).c_str(), 1);
+
+  const char* phrase = "a key of the caller's own";
+  for (const std::string& text : {std::string("4111111111111111"), std::string(" 1"), std::string(200, '7')}) {
+    const std::string encrypted = Encrypt(text, phrase);
+    EXPECT_NE(encrypted, "") << text;
+    EXPECT_NE(encrypted, text);
+    EXPECT_EQ(Decrypt(encrypted, phrase), text);
+  }
+  root_.Write("plain.txt", "record line\r\n");
+  ASSERT_TRUE(encryptFile_(root_.File("plain.txt").c_str(), root_.File("secret.bin").c_str(), phrase, 0));
+  ASSERT_TRUE(decryptFile_(root_.File("secret.bin").c_str(), root_.File("back.txt").c_str(), phrase, 0));
+  EXPECT_EQ(root_.Read("back.txt"), "record line\r\n");
+  ::unsetenv(KeyServicePortVariable);
+  ::close(socket);
+}
 
 TEST_F(VidereTest, EmptyPassPhraseUsesTheServiceKey) {
   for (const std::string& text : {std::string("4111111111111111"), std::string(" 1"), std::string(200, '7')}) {

@@ -24,14 +24,14 @@ class CheckImagerDeviceTest : public DeviceTest {
 };
 
 TEST_F(CheckImagerDeviceTest, CapabilitiesComeBackAsScripted) {
-  ScriptImager("name=Panini Vision X\ntype=2\nflags=1 3\nresult.CheckImager_GetDeviceCaps=1\n"
+  ScriptImager("name=Orvane Scan 2\ntype=2\nflags=1 3\nresult.CheckImager_GetDeviceCaps=1\n"
                "result.CheckImager_GetDeviceCaps=0\n");
   int type = -1;
   std::string name;
   TDeviceFlags<3> flags;
   EXPECT_TRUE(imager_.CheckImager_GetDeviceCaps(type, name, flags));
   EXPECT_EQ(type, 2);
-  EXPECT_EQ(name, "Panini Vision X");
+  EXPECT_EQ(name, "Orvane Scan 2");
   EXPECT_TRUE(flags.Has(1));
   EXPECT_FALSE(flags.Has(2));
   EXPECT_TRUE(flags.Has(3));

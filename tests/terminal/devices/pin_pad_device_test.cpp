@@ -17,7 +17,7 @@ class PinPadDeviceTest : public DeviceTest {
 
 TEST_F(PinPadDeviceTest, CapabilitiesComeBackAsScripted) {
   ScriptPad(
-      "name=Ingenico i3070\ntype=3\nflags=2 4 7 10\n"
+      "name=Tessaly PX-30\ntype=3\nflags=2 4 7 10\n"
       "result.PINDevice_GetConfiguredDeviceCapsEx=0\nresult.PINDevice_GetConfiguredDeviceCapsEx=7\n"
       "result.PINDevice_GetConfiguredDeviceCaps=4\n");
   int type = 0;
@@ -25,7 +25,7 @@ TEST_F(PinPadDeviceTest, CapabilitiesComeBackAsScripted) {
   TDeviceFlags<10> flags;
   EXPECT_EQ(pad_.PINDevice_GetConfiguredDeviceCapsEx(type, name, flags), 0);
   EXPECT_EQ(type, 3);
-  EXPECT_EQ(name, "Ingenico i3070");
+  EXPECT_EQ(name, "Tessaly PX-30");
   for (int flag = 1; flag <= 10; ++flag) {
     EXPECT_EQ(flags.Has(flag), flag == 2 || flag == 4 || flag == 7 || flag == 10) << flag;
   }
@@ -34,7 +34,7 @@ TEST_F(PinPadDeviceTest, CapabilitiesComeBackAsScripted) {
 
   TDeviceFlags<4> small;
   EXPECT_EQ(pad_.PINDevice_GetConfiguredDeviceCaps(type, name, small), 4);
-  EXPECT_EQ(name, "Ingenico i3070");  // filled whatever the result
+  EXPECT_EQ(name, "Tessaly PX-30");  // filled whatever the result
   EXPECT_TRUE(small.Has(2));
   EXPECT_TRUE(small.Has(4));
   EXPECT_FALSE(small.Has(1));
