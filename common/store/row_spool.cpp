@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <nettle/base16.h>
+#include <nettle/sha2.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -119,6 +120,34 @@ constexpr std::uint32_t kTransactionEvent = 9;
 
 // The line of a row's text that holds its identity; not a column.
 constexpr const char* kIdentityName = "SPOOLID";
+// The first line of a row's text: the checksum of all the lines after it, so
+// that a digit flipped into another digit (26.00 read as 28.00), which still
+// reads as a row, or a text cut after a whole line, is known as damaged.
+// Texts written before rows carried one begin with another line and are read
+// as they always were.
+constexpr const char* kChecksumName = "CHECKSUM";
+
+std::string ChecksumOf(const std::string& text) {
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, text.size(), reinterpret_cast<const uint8_t*>(text.data()));
+  std::string digest(SHA256_DIGEST_SIZE, '\0');
+  sha256_digest(&context, digest.size(), reinterpret_cast<uint8_t*>(digest.data()));
+  return Hex(digest);
+}
+
+// The text after a checksum line that holds, or the whole text when it has
+// none; raises when the checksum does not hold.
+std::string CheckedBody(const std::string& text) {
+  const std::string head = std::string(kChecksumName) + '=';
+  if (text.compare(0, head.size(), head) != 0) return text;
+  const std::size_t end = text.find('\n');
+  if (end == std::string::npos) throw EQuorlenError("A spooled row is damaged");
+  const std::string sum = text.substr(head.size(), end - head.size());
+  std::string body = text.substr(end + 1);
+  if (sum != ChecksumOf(body)) throw EQuorlenError("A spooled row is damaged: its checksum does not hold");
+  return body;
+}
 
 }  // namespace
 
@@ -236,6 +265,11 @@ TQVRowSpool::TQVRowSpool(std::string folder, const TQVRowWriter& writer, std::st
     : folder_(std::move(folder)), writer_(writer), eventSource_(std::move(eventSource)) {}
 
 std::string TQVRowSpool::Serialize(const TQVTransactionValues& row, const std::string& identity) {
+  const std::string body = SerializeUnchecked(row, identity);
+  return std::string(kChecksumName) + '=' + ChecksumOf(body) + '\n' + body;
+}
+
+std::string TQVRowSpool::SerializeUnchecked(const TQVTransactionValues& row, const std::string& identity) {
   std::string text;
   if (!identity.empty()) {
     text += kIdentityName;
@@ -254,7 +288,8 @@ std::string TQVRowSpool::Serialize(const TQVTransactionValues& row, const std::s
   return text;
 }
 
-TQVTransactionValues TQVRowSpool::Deserialize(const std::string& text, std::string* identity) {
+TQVTransactionValues TQVRowSpool::Deserialize(const std::string& checked, std::string* identity) {
+  const std::string text = CheckedBody(checked);
   const std::vector<TQVTransactionField> fields = TransactionFields();
   TQVTransactionValues row;
   if (identity != nullptr) identity->clear();

@@ -75,10 +75,15 @@ class TQVRowSpool {
   // itself does not work (the file may be whole and wait for the key).
   bool SetAsideDamaged(const std::string& name, const std::string& why, const std::string& what) const;
 
-  // The plain text of a row in a file and back (exposed for tests). A text
-  // without an identity (written before rows carried one) gives an empty one.
+  // The plain text of a row in a file and back (exposed for tests): its
+  // checksum line, then one line per field. A text without an identity
+  // (written before rows carried one) gives an empty one; a text without a
+  // checksum (written before rows carried one) is read as it stands; a text
+  // whose checksum does not hold raises as a damaged one does.
   static std::string Serialize(const TQVTransactionValues& row, const std::string& identity = {});
   static TQVTransactionValues Deserialize(const std::string& text, std::string* identity = nullptr);
+  // The text as builds before the checksum wrote it (for tests of the files they left).
+  static std::string SerializeUnchecked(const TQVTransactionValues& row, const std::string& identity = {});
 
  private:
   std::string Encrypt(const std::string& plain) const;

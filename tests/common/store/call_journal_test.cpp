@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/base/qv_exception.h"
+#include "common/crypto/qv_encrypt.h"
 #include "common/store/unknown_outcome_row.h"
 #include "platform/system_root.h"
 #include "tests/support/audit_capture.h"
@@ -339,6 +340,36 @@ TEST_F(CallJournalTest, AnEntryThatCannotBeReadIsSetAsideAndNamed) {
     }
     EXPECT_TRUE(named);
   }
+}
+
+// An entry whose amount reads as another (26.00 as 28.00) fails its
+// checksum: set aside and named as a damaged one, never a row of that amount.
+TEST_F(CallJournalTest, AnEntryWithAFlippedDigitIsSetAsideNotTakenAsTheTruth) {
+  const testing::AuditCapture audit;
+  TQVTransactionValues sale = Request();
+  sale.AMT = "2600";  // hex 32363030
+  const std::string name = journal_.Begin(sale).Name;
+  const std::string path = JoinPath(root_.File("Journal"), name);
+  std::string bytes, plain;
+  ASSERT_TRUE(ReadWholeFile(path, bytes));
+  ASSERT_TRUE(TQVEncrypt().TryDecryptString(bytes, plain));
+  const std::size_t at = plain.find("AMT=32363030");
+  ASSERT_NE(at, std::string::npos);
+  plain.replace(at, 12, "AMT=32383030");
+  ASSERT_TRUE(WriteFileAtomic(path, TQVEncrypt().EncryptString(plain), 0600));
+
+  EXPECT_FALSE(journal_.Holds("anything"));
+  TQVDatabase database(path_);
+  EXPECT_EQ(journal_.Resolve(database, spool_, "Start"), 0);
+  EXPECT_TRUE(Results().empty());
+  EXPECT_EQ(journal_.TakeSetAside(), std::vector<std::string>{name});
+  EXPECT_TRUE(FileExists(root_.File("Quarantine/" + name)));
+  bool named = false;
+  for (const auto& entry : audit.Entries()) {
+    const std::string& text = entry.strings.at(3);
+    named = named || (text.find("damaged journal entry") != std::string::npos && text.find(name) != std::string::npos);
+  }
+  EXPECT_TRUE(named);
 }
 
 // A journal that cannot be written declines the call; the audit tells once

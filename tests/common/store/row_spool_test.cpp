@@ -181,6 +181,105 @@ TEST(RowSpoolText, ADamagedTextIsRefused) {
   EXPECT_EQ(TQVRowSpool::Deserialize(TQVRowSpool::Serialize(row)).DESCRIPTION, row.DESCRIPTION);
 }
 
+// The text with `from` (hex of a value) changed into `to` once, the rest as it was.
+std::string Altered(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) ADD_FAILURE() << "no " << from << " in " << text;
+  else text.replace(at, from.size(), to);
+  return text;
+}
+
+// A text that still reads as a row but is not what was written: each field
+// checked by the text's checksum, so that 26.00 is never taken as 28.00.
+TEST(RowSpoolText, ATextWhoseChecksumDoesNotHoldIsRefused) {
+  TQVTransactionValues row;
+  row.AMT = "2600";  // hex 32363030
+  row.ACCOUNTX = "XXXXXXXXXXXX1234";
+  const std::string text = TQVRowSpool::Serialize(row, "abcd");
+  const std::string sumLine = text.substr(0, text.find('\n') + 1);
+  const std::string body = text.substr(sumLine.size());
+  ASSERT_EQ(sumLine.rfind("CHECKSUM=", 0), 0u) << text;
+  const std::vector<std::pair<const char*, std::string>> hostile = {
+      {"a digit flipped into a digit", Altered(text, "AMT=32363030", "AMT=32383030")},
+      {"a field dropped", Altered(text, "AMT=32363030\n", "")},
+      {"a field added", text + "CLERK=31\n"},
+      {"cut after a whole line", text.substr(0, text.find("AMT="))},
+      {"the identity changed", Altered(text, "SPOOLID=61626364", "SPOOLID=61626365")},
+      {"another text's checksum", TQVRowSpool::Serialize(TQVTransactionValues{}) + body},
+      {"the checksum emptied", "CHECKSUM=\n" + body},
+      {"the checksum cut", sumLine.substr(0, 20) + "\n" + body},
+      {"the checksum alone, cut", sumLine.substr(0, sumLine.size() - 1)},
+      {"a NUL in the checksum", Altered(text, "CHECKSUM=", std::string("CHECKSUM=\0", 10))},
+      {"a NUL in a value", Altered(text, "AMT=3236", std::string("AMT=32\0" "36", 9))},
+      {"a second checksum line", sumLine + sumLine + body},
+      {"oversize: the checksum repeated", "CHECKSUM=" + std::string(1 << 16, 'A') + "\n" + body},
+  };
+  for (const auto& [name, damaged] : hostile) {
+    EXPECT_THROW(TQVRowSpool::Deserialize(damaged), EQuorlenError) << name;
+  }
+}
+
+// Every kind of text the spool and the journal write, and wrote before rows
+// carried a checksum or an identity, reads back as it was written.
+TEST(RowSpoolText, EveryKindOfTextStillReads) {
+  TQVTransactionValues full;
+  for (const TQVTransactionField& field : TransactionFields()) full.*field.Value = std::string(field.Name) + "-1";
+  TQVTransactionValues sale;
+  sale.AMT = "2600";
+  sale.REVERSALNO = "1";
+  const TQVTransactionValues empty;
+  struct Case {
+    const char* name;
+    std::string text;
+    const TQVTransactionValues& row;
+    std::string identity;
+  };
+  const std::vector<Case> cases = {
+      {"every field, an identity", TQVRowSpool::Serialize(full, "abcd"), full, "abcd"},
+      {"a journalled sale with its line", TQVRowSpool::Serialize(sale, "abcd@lineab"), sale, "abcd@lineab"},
+      {"every field empty, no identity", TQVRowSpool::Serialize(empty), empty, ""},
+      {"before the checksum, an identity", TQVRowSpool::SerializeUnchecked(sale, "abcd"), sale, "abcd"},
+      {"before the checksum and the identity", TQVRowSpool::SerializeUnchecked(full), full, ""},
+      {"before the checksum, every field empty", TQVRowSpool::SerializeUnchecked(empty), empty, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string identity = "left over";
+    TQVTransactionValues back;
+    ASSERT_NO_THROW(back = TQVRowSpool::Deserialize(c.text, &identity));
+    EXPECT_EQ(identity, c.identity);
+    for (const TQVTransactionField& field : TransactionFields()) {
+      EXPECT_EQ(back.*field.Value, c.row.*field.Value) << field.Name;
+    }
+  }
+}
+
+// A spooled file whose row reads, but not as written, is set aside as a
+// damaged one is, and holds back no row after it.
+TEST_F(RowSpoolTest, AFlippedDigitThatStillReadsIsQuarantinedNotStored) {
+  TQVRowSpool spool(folder_, ServerRowWriter());
+  const TQVRowSpool::TSpooled flipped = spool.Add(Sale("2600"));
+  (void)spool.Add(Sale("2100"));
+  const std::string path = JoinPath(folder_, flipped.Name);
+  std::string bytes, plain;
+  ASSERT_TRUE(ReadWholeFile(path, bytes));
+  ASSERT_TRUE(TQVEncrypt().TryDecryptString(bytes, plain));
+  ASSERT_TRUE(WriteFileAtomic(path, TQVEncrypt().EncryptString(Altered(plain, "AMT=32363030", "AMT=32383030")), 0600));
+  const testing::AuditCapture audit;
+  TQVDatabase database(path_);
+  EXPECT_EQ(spool.Flush(database), 1);
+  EXPECT_EQ(Amounts(), std::vector<std::string>{"2100"});
+  EXPECT_TRUE(spool.Empty());
+  EXPECT_TRUE(FileExists(JoinPath(QuarantineFolderOf(folder_), flipped.Name)));
+  bool named = false;
+  for (const TEventLogEntry& entry : audit.Entries()) {
+    for (const std::string& text : entry.strings) {
+      named = named || (text.find("damaged spooled row") != std::string::npos && text.find(flipped.Name) != std::string::npos);
+    }
+  }
+  EXPECT_TRUE(named);
+}
+
 TEST_F(RowSpoolTest, AFlushThatReadTheFileBeforeAnotherFinishedStoresNothing) {
   // The link server's flush and the server's may take the same file: the one
   // that comes second under the write lock finds the mark.
