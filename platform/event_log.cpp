@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -25,7 +26,6 @@ namespace quorlen {
 namespace {
 
 std::mutex g_syslogMutex;
-std::string g_syslogIdent;  // openlog keeps the pointer, so the text lives here
 
 // The socket, the warning sink and whether the warning was given.
 std::mutex g_fallbackMutex;
@@ -207,6 +207,48 @@ bool ReportToFallback(const std::string& source, const std::string& line) {
   return written;
 }
 
+// The identifier is the program's own name: a source such as "Quorlen
+// Server" holds a blank, which `journalctl -t` cannot select. The source
+// stays the first word of the entry's text.
+std::string SyslogIdentifier() {
+  std::string name = program_invocation_short_name != nullptr ? program_invocation_short_name : "";
+  std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == ':' || c == '['; }, '_');
+  return name.empty() ? std::string("quorlen") : name;
+}
+
+// One entry as a datagram of the syslog protocol ("<PRI>TIMESTAMP IDENT[PID]:
+// TEXT") on the socket the system's syslog() uses, so the entry goes exactly
+// where the socket leads, under the identifier given.
+bool SendToSyslog(int priority, const std::string& message) {
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(g_fallbackMutex);
+    path = g_syslogSocket;
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%b %e %H:%M:%S", &local);
+  const std::string datagram = "<" + std::to_string(LOG_USER | priority) + ">" + stamp + " " + SyslogIdentifier() +
+                               "[" + std::to_string(::getpid()) + "]: " + message;
+  std::lock_guard<std::mutex> lock(g_syslogMutex);
+  for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
+    const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) continue;
+    bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    // A stream socket takes entries ended by a NUL, as syslog() sends them.
+    if (sent) sent = ::send(fd, datagram.c_str(), datagram.size() + (type == SOCK_STREAM ? 1 : 0), MSG_NOSIGNAL) >= 0;
+    ::close(fd);
+    if (sent) return true;
+  }
+  return false;
+}
+
 int SyslogPriority(TEventType type) {
   switch (type) {
     case TEventType::Error: return LOG_ERR;
@@ -236,16 +278,10 @@ bool TEventSource::Report(TEventType type, std::uint16_t category, std::uint32_t
   if (!SyslogReachable()) {
     return ReportToFallback(source_, EntryLine(source_, type, category, eventId, strings));
   }
-  std::string message = "event " + std::to_string(eventId);
+  std::string message = source_ + ": event " + std::to_string(eventId);
   for (size_t i = 0; i < strings.size(); ++i) message += (i == 0 ? ": " : " | ") + EscapeField(strings[i]);
-  std::lock_guard<std::mutex> lock(g_syslogMutex);
-  if (g_syslogIdent != source_) {
-    ::closelog();
-    g_syslogIdent = source_;
-    ::openlog(g_syslogIdent.c_str(), LOG_PID, LOG_USER);
-  }
-  ::syslog(SyslogPriority(type), "%s", message.c_str());
-  return true;
+  if (SendToSyslog(SyslogPriority(type), message)) return true;
+  return ReportToFallback(source_, EntryLine(source_, type, category, eventId, strings));
 }
 
 std::unique_ptr<TEventSource> RegisterEventSource(const std::string& source) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 
 #include "platform/ascii_text.h"
@@ -26,6 +27,7 @@ constexpr std::chrono::seconds kSubmitLimit{120};
 
 std::mutex g_printerMutex;
 std::shared_ptr<TPrinterBackend> g_backend;
+std::function<std::string()> g_defaultPrinterSource;
 int g_printerIndex = -1;
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -68,13 +70,22 @@ std::vector<std::string> TCupsPrinterBackend::Printers() {
   return Lines(run.out);
 }
 
+// The print system's default as its own interface gives it (the programs
+// with windows ask Qt, which asks CUPS); never the text of `lpstat -d`, which
+// is translated and whose layout is no interface. A program without one has
+// no default printer.
 std::string TCupsPrinterBackend::DefaultPrinter() {
-  const TCapturedRun run = RunCaptured({kLpstat, "-d"}, {}, kHelperLimit);
-  if (run.exitCode != 0) return {};
-  // "system default destination: NAME", or "no system default destination"
-  const std::string out = Trim(run.out);
-  const size_t colon = out.rfind(": ");
-  return colon == std::string::npos ? std::string() : Trim(out.substr(colon + 2));
+  std::function<std::string()> source;
+  {
+    std::lock_guard<std::mutex> lock(g_printerMutex);
+    source = g_defaultPrinterSource;
+  }
+  return source ? source() : std::string();
+}
+
+void SetDefaultPrinterSource(std::function<std::string()> source) {
+  std::lock_guard<std::mutex> lock(g_printerMutex);
+  g_defaultPrinterSource = std::move(source);
 }
 
 bool TCupsPrinterBackend::FindPrinter(const std::string& name, std::string& found, std::string& error) {

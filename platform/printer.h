@@ -3,6 +3,7 @@
 // queue unchanged ("lp -d NAME -o raw"); tests and headless runs select a
 // folder back end instead, where each printer is a subfolder and each job a
 // file. The process keeps a current printer, as the programs' print dialogs do.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ class TPrinterBackend {
   virtual bool Submit(const std::string& printer, const std::string& title, const std::string& bytes,
                       std::string& error) = 0;
 };
+
+// Where the CUPS back end learns the print system's default printer (the
+// programs with windows install Qt's answer); none: no default.
+void SetDefaultPrinterSource(std::function<std::string()> source);
 
 class TCupsPrinterBackend : public TPrinterBackend {
  public:

@@ -22,6 +22,13 @@ packages=(
   file
   poppler-utils
   clang libclang-rt-14-dev
+  # What the programs start: the IP link's way back from the modem waits for
+  # the host to answer a ping (make run-sim LINK=ip), documents and updates
+  # open with xdg-open.
+  iputils-ping xdg-utils
+  # The tests' own tools: the simulated hosts' certificates, and the check of
+  # every shell script of the tree.
+  openssl shellcheck
 )
 
 # `install-deps.sh screenshots`: also what scripts/take-screenshots.sh needs

@@ -93,7 +93,7 @@ trap cleanup EXIT INT TERM
 # peer's NAME and OUTPUT for the error.
 wait_for_peer() {
   tries=0
-  while [ ! "$2" "$3" ]; do
+  while ! test "$2" "$3"; do
     tries=$((tries + 1))
     if [ "$tries" -gt 100 ] || ! kill -0 "$1" 2>/dev/null; then
       echo "$4 did not start; see $5" >&2

@@ -17,9 +17,10 @@ namespace quorlen {
 
 namespace {
 
-// Backups hold card numbers in clear (the oldest layouts store them so):
-// their folders and copies are for the owner only.
-constexpr unsigned kBackupFolderMode = 0700;
+// Backups hold card numbers in clear (the oldest layouts store them so): the
+// copies are for their writer only. Their folders are the root's like every
+// other, so whichever member converts next can still write there.
+constexpr unsigned kBackupFolderMode = kRootFolderMode;
 
 // "*" any run of characters, "?" one character; letters without regard to case.
 bool MatchesMask(const std::string& name, const std::string& mask) {

@@ -63,7 +63,8 @@ void WriteWholeFile(const std::string& path, const std::string& bytes, unsigned 
 }
 
 void WriteBackupCopy(const std::string& folder, const std::string& file, const std::string& bytes) {
-  constexpr unsigned kBackupFolderMode = 0700;
+  // The folder is the root's (any member converts); the copy, in clear, its writer's.
+  constexpr unsigned kBackupFolderMode = kRootFolderMode;
   constexpr unsigned kBackupFileMode = 0600;
   if (!ForceDirectories(folder, kBackupFolderMode)) throw EQuorlenError("Cannot create folder " + folder);
   ::chmod(folder.c_str(), kBackupFolderMode);

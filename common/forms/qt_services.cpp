@@ -1,6 +1,7 @@
 #include "common/forms/qt_services.h"
 
 #include <QCoreApplication>
+#include <QPrinterInfo>
 #include <memory>
 
 #include "common/forms/Fconcordstatus.h"
@@ -8,6 +9,7 @@
 #include "common/forms/qt_prompt.h"
 #include "common/system/concord_status.h"
 #include "common/system/windows_integration.h"
+#include "platform/printer.h"
 #include "platform/process.h"
 #include "platform/prompt.h"
 
@@ -18,6 +20,7 @@ void InstallQtServices() {
   SetTextDocumentPrinter(std::make_shared<TQtTextDocumentPrinter>());
   SetMessagePump([] { QCoreApplication::processEvents(); });
   SetConcordStatusWindow(QtConcordStatusWindow());
+  SetDefaultPrinterSource([] { return QPrinterInfo::defaultPrinterName().toStdString(); });
 }
 
 }  // namespace quorlen

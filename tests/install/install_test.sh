@@ -36,19 +36,21 @@ for name in QorlnSrv Quorlen KdrCom FennickCom QVConvert QVAPNotCaptured QVUpgra
   [ -z "$missing" ] || fail "$name: libraries not found: $missing"
 done
 # Nothing of the build tree or the tests comes along.
-extra=$(ls "$programs" | grep -vxE 'QorlnSrv|Quorlen|KdrCom|FennickCom|QVConvert|QVAPNotCaptured|QVUpgrade|FZConfigModem|KDRConfigModem|VURazodiru|RivuvirUR|QorlnSrvDefaults|quorlen-prepare-root|quorlen-desktop-start|libVIDere\.so|libQVTWLIP\.so')
+extra=$(find "$programs" -mindepth 1 -maxdepth 1 -printf '%f\n' | grep -vxE 'QorlnSrv|Quorlen|KdrCom|FennickCom|QVConvert|QVAPNotCaptured|QVUpgrade|FZConfigModem|KDRConfigModem|VURazodiru|RivuvirUR|QorlnSrvDefaults|quorlen-prepare-root|quorlen-desktop-start|libVIDere\.so|libQVTWLIP\.so')
 [ -x "$programs/quorlen-prepare-root" ] || fail "quorlen-prepare-root is not an executable script in lib/quorlen"
 [ -x "$programs/quorlen-desktop-start" ] || fail "quorlen-desktop-start is not an executable script in lib/quorlen"
 [ -z "$extra" ] || fail "unexpected files in lib/quorlen: $extra"
 
 for name in QorlnSrv Quorlen QVConvert QVAPNotCaptured QVUpgrade FZConfigModem KDRConfigModem; do
   link=$prefix/bin/$name
-  [ -L "$link" ] && [ "$(readlink -f "$link")" = "$(readlink -f "$programs/$name")" ] ||
+  if ! [ -L "$link" ] || [ "$(readlink -f "$link")" != "$(readlink -f "$programs/$name")" ]; then
     fail "bin/$name does not link to lib/quorlen/$name"
+  fi
 done
-[ -L "$prefix/bin/quorlen-setup" ] &&
-  [ "$(readlink -f "$prefix/bin/quorlen-setup")" = "$(readlink -f "$programs/QorlnSrvDefaults")" ] ||
+if ! [ -L "$prefix/bin/quorlen-setup" ] ||
+  [ "$(readlink -f "$prefix/bin/quorlen-setup")" != "$(readlink -f "$programs/QorlnSrvDefaults")" ]; then
   fail "bin/quorlen-setup does not link to lib/quorlen/QorlnSrvDefaults"
+fi
 
 for file in lib/systemd/system/VURazodiru.service lib/systemd/system/quorlen-server.service \
             share/applications/quorlen-server.desktop share/applications/quorlen-terminal.desktop \
@@ -66,9 +68,9 @@ gzip -t "$prefix/share/doc/quorlen/changelog.gz" 2>/dev/null || fail "the change
 [ -s "$prefix/share/doc/quorlen/copyright" ] || fail "the copyright file is missing"
 # The units and desktop entries name the programs where the package puts them.
 for file in "$prefix"/lib/systemd/system/*.service "$prefix"/share/applications/*.desktop; do
-  for exec in $(grep -E '^Exec(Start)?=' "$file" | grep -o '/usr/lib/quorlen/[^ ]*'); do
+  while read -r exec; do
     [ -f "$prefix/${exec#/usr/}" ] || fail "$(basename "$file") starts $exec, which the installation lacks"
-  done
+  done < <(grep -E '^Exec(Start)?=' "$file" | grep -o '/usr/lib/quorlen/[^ ]*')
 done
 
 # The units pass systemd's own check where it is there (any complaint fails),

@@ -22,7 +22,7 @@
 #   package_group_test.sh <folder with the package> <tests/peers folder>
 set -uo pipefail
 
-deb=$(ls "$1"/quorlen_*.deb 2>/dev/null | head -1)
+deb=$(find "$1" -maxdepth 1 -name 'quorlen_*.deb' 2>/dev/null | sort | head -1)
 [ -n "$deb" ] || { echo "FAIL: no package in $1"; exit 1; }
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: needs root to run the programs as a service user and a member of its group"
@@ -90,7 +90,7 @@ as() {
 }
 
 out=$(as "$service" "$pkg/usr/lib/quorlen/quorlen-prepare-root" "$root" 2>&1) || fail "the preparation failed: $out"
-out=$(as "$service" "$pkg/usr/lib/quorlen/QorlnSrvDefaults" --training on --port "$port" 2>&1) ||
+out=$(as "$service" "$pkg/usr/lib/quorlen/QorlnSrvDefaults" --port "$port" 2>&1) ||
   fail "quorlen-setup failed: $out"
 as "$service" "$pkg/usr/lib/quorlen/VURazodiru" --foreground >"$work/keyservice.out" 2>&1 &
 pids+=($!)
@@ -100,13 +100,18 @@ wait_for "$work/keyservice.out" "listening on port" || fail "the key service did
 log=$root/Quorlen/QorlnSrv.log
 # run_server UID NAME: the server in training mode as that user, until it
 # logs its start; then ended through /SHUTDOWN. Its status is in NAME.status.
-starts() { cat "$log" 2>/dev/null | grep -c "Quorlen Server Started"; }
+# How often the log says the server started (0 before it exists).
+starts() {
+  local count
+  count=$(grep -cs "Quorlen Server Started" "$log")
+  echo "${count:-0}"
+}
 run_server() {
   local started
   started=$(starts)
   as "$1" "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/$2.out" 2>&1 &
   local pid=$!
-  pids+=($pid)
+  pids+=("$pid")
   local tries=0
   until [ "$(starts)" -gt "$started" ]; do
     tries=$((tries + 1))

@@ -4,7 +4,7 @@
 #   package_lintian_test.sh <folder with the package>
 set -uo pipefail
 
-deb=$(ls "$1"/quorlen_*.deb 2>/dev/null | head -1)
+deb=$(find "$1" -maxdepth 1 -name 'quorlen_*.deb' 2>/dev/null | sort | head -1)
 [ -n "$deb" ] || { echo "FAIL: no package in $1"; exit 1; }
 if ! command -v lintian >/dev/null; then
   echo "SKIP: lintian is not installed"

@@ -9,7 +9,7 @@
 #   package_root_test.sh <folder with the package> <tests/peers folder>
 set -uo pipefail
 
-deb=$(ls "$1"/quorlen_*.deb 2>/dev/null | head -1)
+deb=$(find "$1" -maxdepth 1 -name 'quorlen_*.deb' 2>/dev/null | sort | head -1)
 [ -n "$deb" ] || { echo "FAIL: no package in $1"; exit 1; }
 work=$(mktemp -d)
 pids=()
@@ -30,16 +30,18 @@ if ! dpkg-deb -x "$deb" "$pkg" || ! dpkg-deb -e "$deb" "$work/control"; then
   exit 1
 fi
 # What a path of the package is in the temporary folders.
-moved() { sed -e "s|/var/lib/quorlen|$root|g" -e "s|/usr/|$pkg/usr/|g" <<<"$1"; }
+moved() { sed -e "s|/var/lib/quorlen|$root|g" -e "s|/usr/|$pkg/usr/|g" -e "s|/etc/quorlen/|$work/etc-quorlen/|g" <<<"$1"; }
 
 # The postinst's folders, then its preparation (there as the user quorlen).
 mkdir -p "$root/run" "$root/etc"
+# shellcheck disable=SC2016 # "$root" is the postinst's text, matched as it stands
 prepare=$(sed -n 's|.*runuser -u quorlen -- \(/usr/lib/quorlen/[^ ]*\) "$root".*|\1|p' "$work/control/postinst")
 [ -n "$prepare" ] || { echo "FAIL: the postinst prepares no root"; exit 1; }
 out=$("$(moved "$prepare")" "$root" 2>&1) || fail "the preparation failed: $out"
 grep -q "Prepared the default installation" <<<"$out" || fail "the preparation did not prepare the root: $out"
 [ "$(sed -n 's/^IPPORT=//p' "$root/Quorlen/QorlnSrv.ini" | tr -d '\r')" = 2626 ] || fail "the listener's port is not 2626"
-grep -qx 'QUORLEN_SERVER_OPTIONS=' "$root/etc/quorlen-server.env" || fail "training mode is not off"
+# The headless server's options are root's, never among the group's files.
+[ ! -e "$root/etc/quorlen-server.env" ] || fail "the preparation wrote the server's options into the root"
 grep -rqs "$pkg/usr/lib/quorlen/KdrCom" "$root/registry" || fail "KdrCom is not registered"
 grep -rqs "$pkg/usr/lib/quorlen/FennickCom" "$root/registry" || fail "FennickCom is not registered"
 # A second run (an upgrade) leaves a root with settings as it is.
@@ -51,9 +53,14 @@ grep -q "left as it is" <<<"$out" || fail "the second preparation did not leave 
 port=$(free_port)
 key_port=$(free_port)
 # The operator's set-up program, through its link: training on, a port of the test's own.
-out=$(QUORLEN_ROOT=$root "$pkg/usr/bin/quorlen-setup" --training on --port "$port" 2>&1) ||
+# Its training mode is the unit's option, in root's /etc/quorlen (here moved
+# into the test's folder).
+options=$(moved /etc/quorlen/quorlen-server.env)
+out=$(QUORLEN_ROOT=$root QUORLEN_SERVER_OPTIONS_FILE=$options "$pkg/usr/bin/quorlen-setup" --training on --port "$port" 2>&1) ||
   fail "quorlen-setup failed: $out"
-grep -qx 'QUORLEN_SERVER_OPTIONS=/T' "$root/etc/quorlen-server.env" || fail "quorlen-setup did not turn training on"
+grep -qx 'QUORLEN_SERVER_OPTIONS=/T' "$options" || fail "quorlen-setup did not turn training on"
+grep -qx 'EnvironmentFile=-/etc/quorlen/quorlen-server.env' "$pkg/usr/lib/systemd/system/quorlen-server.service" ||
+  fail "the server's unit reads its options elsewhere than root's /etc/quorlen"
 
 # unit_start UNIT OUTPUT: starts the unit's ExecStart as systemd would: a
 # clean environment with its Environment= and EnvironmentFile= values, and

@@ -1,4 +1,5 @@
 # Shared by the tests that run the unpacked package's programs; sourced.
+# shellcheck shell=bash
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -21,5 +22,6 @@ free_ids() {
   while getent passwd "$base" >/dev/null || getent passwd $((base + 1)) >/dev/null || getent group "$base" >/dev/null; do
     base=$((base + 2))
   done
+  # shellcheck disable=SC2034 # read by the tests that source this file
   service=$base group=$base member=$((base + 1))
 }

@@ -19,7 +19,7 @@ if ! (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/o
   echo "FAIL: cpack"
   exit 1
 fi
-deb=$(ls "$work"/out/quorlen_*.deb 2>/dev/null | head -1)
+deb=$(find "$work/out" -maxdepth 1 -name 'quorlen_*.deb' 2>/dev/null | sort | head -1)
 [ -n "$deb" ] || { cat "$work/cpack.log"; echo "FAIL: no package made"; exit 1; }
 
 contents=$(dpkg-deb -c "$deb")

@@ -18,7 +18,7 @@
 #   package_writers_test.sh <folder with the package>
 set -uo pipefail
 
-deb=$(ls "$1"/quorlen_*.deb 2>/dev/null | head -1)
+deb=$(find "$1" -maxdepth 1 -name 'quorlen_*.deb' 2>/dev/null | sort | head -1)
 [ -n "$deb" ] || { echo "FAIL: no package in $1"; exit 1; }
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: needs root to run the server as a service user and the point of sale as a member of its group"
@@ -71,7 +71,7 @@ as() {
 }
 
 out=$(as "$service" "$pkg/usr/lib/quorlen/quorlen-prepare-root" "$root" 2>&1) || fail "the preparation failed: $out"
-out=$(as "$service" "$pkg/usr/lib/quorlen/QorlnSrvDefaults" --training on --port "$port" 2>&1) ||
+out=$(as "$service" "$pkg/usr/lib/quorlen/QorlnSrvDefaults" --port "$port" 2>&1) ||
   fail "quorlen-setup failed: $out"
 # The service itself takes the background process, so that the clean-up ends it.
 AS_EXEC=1 as "$service" "$pkg/usr/lib/quorlen/VURazodiru" --foreground >"$work/keyservice.out" 2>&1 &
@@ -98,19 +98,25 @@ until_stopped() {
 # the request file NAME of the merchant's folder through `f` (its own file
 # when it makes it: 0644); the sale's two parts are sys.argv[2] and [3].
 write_as_member() {
+  # shellcheck disable=SC2016 # the inner shell expands its own arguments
   as "$member" sh -c 'umask 022 && exec python3 -c "$0" "$@"' "import sys, time
 f = open(sys.argv[1], 'ab', buffering=0)
 $2" "$merchant/$1" "$first" "${sale#"$first"}"$'\r\n'
 }
 
-starts() { cat "$log" 2>/dev/null | grep -c "Quorlen Server Started"; }
+# How often the log says the server started (0 before it exists).
+starts() {
+  local count
+  count=$(grep -cs "Quorlen Server Started" "$log")
+  echo "${count:-0}"
+}
 # One run of the server as the service user with the capabilities $caps.
 run_writers() {
   local setup=$1 pid started
   started=$(starts)
   AS_EXEC=1 QUORLEN_TEST_STOP_AT=answer-written as "$service" "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/$setup.out" 2>&1 &
   pid=$!
-  pids+=($pid)
+  pids+=("$pid")
   local tries=0
   until [ "$(starts)" -gt "$started" ]; do
     tries=$((tries + 1))

@@ -104,7 +104,19 @@ TEST_F(EventLogFallbackTest, AListeningSyslogSocketTakesTheEntries) {
   SetSyslogSocketForTesting(socketPath);
 
   EXPECT_TRUE(RegisterEventSource("Quorlen Test")->Report(TEventType::Information, 0, 2, {"a", "b"}));
+  // The program's name is the identifier (`journalctl -t` selects it; a
+  // source with a blank could not be), the source leads the entry's text.
+  char datagram[4096] = {};
+  const ssize_t received = ::recv(fd, datagram, sizeof datagram - 1, MSG_DONTWAIT);
   ::close(fd);
+  ASSERT_GT(received, 0);
+  const std::string entry(datagram, static_cast<std::size_t>(received));
+  const std::string identifier = std::string(program_invocation_short_name) + "[" + std::to_string(::getpid()) + "]: ";
+  EXPECT_EQ(entry.rfind("<14>", 0), 0u) << entry;
+  const std::size_t at = entry.find(identifier);
+  ASSERT_NE(at, std::string::npos) << entry;
+  EXPECT_EQ(entry.substr(at + identifier.size()), "Quorlen Test: event 2: a | b");
+  EXPECT_EQ(std::string(program_invocation_short_name).find(' '), std::string::npos);
   EXPECT_FALSE(FileExists(root_.File("Logs/audit.log")));
   EXPECT_TRUE(warnings_.empty());
 }

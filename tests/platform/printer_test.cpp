@@ -101,5 +101,15 @@ TEST(PrinterSelectionTest, FolderNamedInTheEnvironmentIsChosenOverCups) {
   }
 }
 
+// The default is the print system's own answer, whatever language its
+// commands speak; a program that installs none has no default printer.
+TEST(PrinterSelectionTest, CupsDefaultComesFromTheInstalledSource) {
+  EXPECT_EQ(TCupsPrinterBackend().DefaultPrinter(), "");
+  SetDefaultPrinterSource([] { return std::string("Étiquettes 2"); });
+  EXPECT_EQ(TCupsPrinterBackend().DefaultPrinter(), "Étiquettes 2");
+  SetDefaultPrinterSource(nullptr);
+  EXPECT_EQ(TCupsPrinterBackend().DefaultPrinter(), "");
+}
+
 }  // namespace
 }  // namespace quorlen

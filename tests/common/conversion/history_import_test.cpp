@@ -95,7 +95,7 @@ TEST_F(HistoryImportTest, AFileBecomesRowsAndGoesWithItsCopyKept) {
   const std::string copy = Backup("6.0 TranFiles", kFile);
   EXPECT_EQ(root_.Read("Quorlen/Backup/6.0 TranFiles/" + std::string(kFile)), text);
   EXPECT_EQ(Mode(copy), 0600u);
-  EXPECT_EQ(Mode(root_.File("Quorlen/Backup/6.0 TranFiles")), 0700u);
+  EXPECT_EQ(Mode(root_.File("Quorlen/Backup/6.0 TranFiles")), 0770u);
   const std::vector<std::string> expected = {"position 1 0", "maximum 1 3", "messages", "position 1 1", "messages",
                                              "position 1 2", "messages",    "position 1 3", "messages"};
   EXPECT_EQ(progress.Calls, expected);

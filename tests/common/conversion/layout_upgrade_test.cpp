@@ -161,7 +161,7 @@ TEST_F(LayoutUpgradeTest, BackupsLandInTheStepsFoldersForTheOwnerOnly) {
   EXPECT_EQ(root_.Read("Quorlen/Backup/1.1 Tran Files/TRN_1.dat"), first);
   EXPECT_EQ(root_.Read("Quorlen/Backup/2.0-4.x Tran Files/TRN_1.dat"), second);
   EXPECT_FALSE(FileExists(Backup(k501, "TRN_1.dat")));
-  EXPECT_EQ(Mode(Backup(k11, "")), 0700u);
+  EXPECT_EQ(Mode(Backup(k11, "")), 0770u);
   EXPECT_EQ(Mode(Backup(k11, "TRN_1.dat")), 0600u);
   EXPECT_EQ(Mode(Backup(k20, "TRN_1.dat")), 0600u);
 

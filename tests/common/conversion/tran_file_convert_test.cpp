@@ -27,7 +27,7 @@ TEST_F(ConverterTest, SetUpMakesTheFoldersAndReadsTheFirstMerchant) {
   EXPECT_EQ(convert.HistoryPath(), install + "/History");
   EXPECT_TRUE(DirectoryExists(install + "/History"));
   EXPECT_TRUE(DirectoryExists(install + "/Backup"));
-  EXPECT_EQ(Mode(install + "/Backup"), 0700u);
+  EXPECT_EQ(Mode(install + "/Backup"), 0770u);
   EXPECT_EQ(convert.Backup11Path(), install + "/Backup/1.1 Tran Files");
   EXPECT_EQ(convert.Backup20Path(), install + "/Backup/2.0-4.x Tran Files");
   EXPECT_EQ(convert.Backup501Path(), install + "/Backup/5.01 Tran Files");
