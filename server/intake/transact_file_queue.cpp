@@ -58,6 +58,13 @@ bool TTransactFileQueue::KeyLess::operator()(const std::string& a, const std::st
   return a.size() < b.size();
 }
 
+bool TTransactFileQueue::HeadLess::operator()(const THead& a, const THead& b) const {
+  const KeyLess less;
+  if (less(a.first, b.first)) return true;
+  if (less(b.first, a.first)) return false;
+  return a.second < b.second;
+}
+
 TTransactFileQueue::TTransactFileQueue(TIPRequestQueue& ipQueue) : ipQueue_(ipQueue) {}
 
 std::string TTransactFileQueue::TimeStamp(const LocalDateTime& t) {
@@ -95,8 +102,19 @@ std::string TTransactFileQueue::StripTimeStamp(const std::string& key) {
   return rest.substr(first, last - first + 1);
 }
 
+void TTransactFileQueue::Clear() {
+  sources_.clear();
+  heads_.clear();
+  count_ = 0;
+  turn_.reset();
+  turnOwed_ = false;
+  turnGiven_ = 0;
+  owed_.clear();
+  owedSet_.clear();
+}
+
 void TTransactFileQueue::Refresh(const TFolderList& folders) {
-  entries_.clear();
+  Clear();
   queuedPaths_.clear();
   if (folders != folders_) {
     folders_ = folders;
@@ -134,7 +152,7 @@ bool TTransactFileQueue::TakeArrivedIPRequests() {
     std::snprintf(sequence, sizeof sequence, "%020llu",
                   static_cast<unsigned long long>(ipSequence_++));
     const std::string key = ArrivalStamp(request->GetArrived()) + kIPKeyMark + sequence;
-    entries_.emplace(key, std::move(request));
+    AddEntry(key, kIPSource, std::move(request));
     request.reset();
     any = true;
   }
@@ -157,7 +175,7 @@ void TTransactFileQueue::AddFiles(std::size_t index) {
     for (const std::string& name : listing->names) {
       if (!IsRequestFileName(name)) continue;
       busy = true;
-      AddFile(JoinPath(listing->path, name), listing->watched);
+      AddFile(JoinPath(listing->path, name), listing->watched, index);
     }
   }
   if (busy) {
@@ -167,8 +185,11 @@ void TTransactFileQueue::AddFiles(std::size_t index) {
   }
 }
 
-void TTransactFileQueue::AddFile(const std::string& path, bool watched) {
+void TTransactFileQueue::AddFile(const std::string& path, bool watched, TSource source) {
   seenPaths_.insert(path);
+  // Looked at again while its folder's drop is drained: a file queued
+  // already costs no status.
+  if (queuedPaths_.contains(path)) return;
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return;
   if (S_ISLNK(st.st_mode)) {
@@ -179,9 +200,10 @@ void TTransactFileQueue::AddFile(const std::string& path, bool watched) {
     TraceOnce("not regular", path, "Request file " + path + " is not a regular file; it is not taken");
     return;
   }
-  if (queuedPaths_.contains(path) || !whole_.Whole(path, st, watched)) return;
+  if (!whole_.Whole(path, st, watched)) return;
   const TimePoint written{std::chrono::duration_cast<TimePoint::duration>(std::chrono::nanoseconds(Nanoseconds(st.st_mtim)))};
-  AddEntry(ArrivalStamp(written) + path, std::make_shared<TRequest>(TRequest::kFileRequest, path, "", "", nullptr));
+  AddEntry(ArrivalStamp(written) + path, source,
+           std::make_shared<TRequest>(TRequest::kFileRequest, path, "", "", nullptr));
 }
 
 void TTransactFileQueue::SetLinkAside(const std::string& path) {
@@ -197,27 +219,93 @@ void TTransactFileQueue::SetLinkAside(const std::string& path) {
   }
 }
 
-void TTransactFileQueue::AddEntry(const std::string& key, TRequestPtr request) {
+void TTransactFileQueue::AddEntry(const std::string& key, TSource source, TRequestPtr request) {
   // An equal key keeps the entry already there; the new request is dropped.
-  const std::string path = request->GetFileName();
-  if (entries_.emplace(key, std::move(request)).second) queuedPaths_.insert(path);
+  const bool file = request->GetKind() == TRequest::kFileRequest;
+  const std::string path = file ? request->GetFileName() : std::string();
+  TEntries& entries = sources_[source];
+  const auto [added, inserted] = entries.emplace(key, std::move(request));
+  if (!inserted) return;
+  if (file) queuedPaths_.insert(path);
+  ++count_;
+  if (added != entries.begin()) return;
+  if (const auto after = std::next(added); after != entries.end()) heads_.erase({after->first, source});
+  heads_.emplace(key, source);
 }
 
-bool TTransactFileQueue::NextIsFile() {
+TRequestPtr TTransactFileQueue::TakeOldest(TSource source) {
+  const auto found = sources_.find(source);
+  TEntries& entries = found->second;
+  const auto oldest = entries.begin();
+  heads_.erase({oldest->first, source});
+  TRequestPtr request = std::move(oldest->second);
+  entries.erase(oldest);
+  --count_;
+  if (entries.empty()) {
+    sources_.erase(found);
+  } else {
+    heads_.emplace(entries.begin()->first, source);
+  }
+  return request;
+}
+
+bool TTransactFileQueue::TurnGoesOn() const {
+  // An owed turn runs to its end; any other only while its source holds the
+  // oldest request, so that requests of a light load come oldest first
+  // whatever their source.
+  return turn_.has_value() && sources_.contains(*turn_) && turnGiven_ < kTurn &&
+         (turnOwed_ || heads_.begin()->second == *turn_);
+}
+
+void TTransactFileQueue::EndTurn() {
+  const TSource source = *turn_;
+  if (turnGiven_ >= kTurn && sources_.contains(source)) {
+    // It used up its turn with more to come: every other source waiting now
+    // has its turn first.
+    for (const THead& head : heads_) {
+      if (head.second != source && owedSet_.insert(head.second).second) owed_.push_back(head.second);
+    }
+  }
+  turn_.reset();
+  turnOwed_ = false;
+  turnGiven_ = 0;
+  // A request that came meanwhile in another folder takes its part in the
+  // turns that follow.
+  if (std::chrono::steady_clock::now() - listedAt_ >= kRelistInterval) ListFolders();
+}
+
+std::optional<TTransactFileQueue::TSource> TTransactFileQueue::TurnSource() {
+  if (turn_.has_value() && !TurnGoesOn()) EndTurn();
+  if (turn_.has_value()) return turn_;
+  while (!owed_.empty()) {
+    const TSource source = owed_.front();
+    owed_.pop_front();
+    owedSet_.erase(source);
+    if (!sources_.contains(source)) continue;
+    turn_ = source;
+    turnOwed_ = true;
+    return turn_;
+  }
+  if (heads_.empty()) return std::nullopt;
+  turn_ = heads_.begin()->second;
+  return turn_;
+}
+
+bool TTransactFileQueue::NextContinuesTurn() {
   // Clients that send again at once must not keep a file that came during
   // the pass waiting: the folders are looked at before a newer IP request.
   if (TakeArrivedIPRequests() && std::chrono::steady_clock::now() - listedAt_ >= kRelistInterval) ListFolders();
-  return !entries_.empty() && entries_.begin()->second->GetKind() == TRequest::kFileRequest;
+  return TurnGoesOn() && *turn_ != kIPSource;
 }
 
 bool TTransactFileQueue::Next(std::string& name, bool& isQuery, TRequestPtr& request) {
   name.clear();
   isQuery = false;
-  (void)NextIsFile();
-  if (entries_.empty()) return false;
-  auto first = entries_.begin();
-  request = std::move(first->second);
-  entries_.erase(first);
+  (void)NextContinuesTurn();
+  const std::optional<TSource> source = TurnSource();
+  if (!source.has_value()) return false;
+  request = TakeOldest(*source);
+  ++turnGiven_;
   if (request->GetKind() == TRequest::kFileRequest) {
     // The path as the request carries it: a Linux path may be longer than 256
     // characters and may end in a blank, so it is not cut from the key.

@@ -22,8 +22,8 @@ namespace quorlen {
 
 namespace {
 
-// The most requests of a pass taken and synced together.
-constexpr std::size_t kRequestBatch = 50;
+// The most requests of a pass taken and synced together: one source's turn.
+constexpr std::size_t kRequestBatch = TTransactFileQueue::kTurn;
 // The window's messages within a pass, at most this often.
 constexpr std::chrono::milliseconds kPumpInterval{100};
 
@@ -121,11 +121,10 @@ void TMonitorCore::ProcessRequests() {
 }
 
 void TMonitorCore::TakeBatch(TTransactFileQueue& queue, TRequestCursor& cursor, TTakenBatch& batch) {
-  // A batch of file requests that come one after another in the order:
-  // each taken, their holds synced together; then each answered and its
-  // answer put in place as soon as it is synced, never held for the next
-  // one's host call. An IP request ends the batch: it is answered in its
-  // turn, after the files older than it and before the newer ones.
+  // A batch of file requests that come one after another in one source's
+  // turn: each taken, their holds synced together; then each answered and
+  // its answer put in place as soon as it is synced, never held for the next
+  // one's host call. An IP request is answered alone, in its own source's turn.
   // Requests of one base name share the temporary answer file: never two in a batch.
   std::set<std::string> baseNames;
   for (; cursor.more && batch.size() < kRequestBatch;
@@ -152,8 +151,8 @@ void TMonitorCore::TakeBatch(TTransactFileQueue& queue, TRequestCursor& cursor, 
     request.reset();
     // A request taken waits for its answer; one answered (over IP) does not.
     PumpMessages(batch.empty());
-    // Only the files that come next in the order join the batch.
-    if (!batch.empty() && !queue.NextIsFile()) {
+    // Only the files that come next in the source's turn join the batch.
+    if (!batch.empty() && !queue.NextContinuesTurn()) {
       cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request);
       break;
     }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <ctime>
 #include <thread>
 #include <string>
@@ -106,7 +107,7 @@ TEST_F(TransactFileQueueTest, RequestsArrivingDuringThePassTakeTheirTurnByArriva
   ipQueue_.Add(IPRequest("arrived", 9, 0, 1));
   const std::string c = Drop("Tran/c.req", 8, 30, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(queue.NextIsFile());
+  EXPECT_TRUE(queue.NextContinuesTurn());
   EXPECT_EQ(Drain(queue), (std::vector<std::string>{b, c, "IP:queued at the refresh", "IP:arrived"}));
 }
 
@@ -258,6 +259,79 @@ TEST_F(TransactFileQueueTest, EachPassOfOneListFindsWhatCameInAnyFolder) {
   queue.Refresh(folders);
   EXPECT_EQ(Drain(queue), (std::vector<std::string>{fourth}));
   EXPECT_EQ(ScannedSpelling(JoinPath(named[2], "D.REQ")), fourth);
+}
+
+// Turns between sources: a drop of many files in one folder is taken a turn
+// at a time while requests of other sources wait, each of which then has its
+// turn, oldest first; the drop's own files stay in their order.
+TEST_F(TransactFileQueueTest, ASourceThatUsedUpItsTurnLetsEveryWaitingSourceGoFirst) {
+  constexpr int kDrop = 2 * static_cast<int>(TTransactFileQueue::kTurn) + 20;
+  std::vector<std::string> drop;
+  for (int i = 0; i < kDrop; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Tran/Drop/d%04d.req", i);
+    drop.push_back(Drop(name, 8, 0, 0, i * 1'000'000L));
+  }
+  const std::string till = Drop("Tran/Till/t.req", 8, 0, 1);
+  const std::string other = Drop("Tran/Other/o.req", 8, 0, 3);
+  ipQueue_.Add(IPRequest("till", 8, 0, 2));
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh(MakeFolderList({root_.File("Tran/Drop"), root_.File("Tran/Till"), root_.File("Tran/Other")}));
+
+  const auto turn = static_cast<std::ptrdiff_t>(TTransactFileQueue::kTurn);
+  std::vector<std::string> expected(drop.begin(), drop.begin() + turn);
+  for (const std::string& each : {till, std::string("IP:till"), other}) expected.push_back(each);
+  expected.insert(expected.end(), drop.begin() + turn, drop.end());
+  EXPECT_EQ(Drain(queue), expected);
+}
+
+// Each turn of a drop is counted from its own start: a file that comes in
+// another folder while the drop's first turn runs is taken after that turn.
+TEST_F(TransactFileQueueTest, AFileThatComesInAnotherFolderDuringADropWaitsForOneTurnOnly) {
+  constexpr int kDrop = 3 * static_cast<int>(TTransactFileQueue::kTurn);
+  std::vector<std::string> drop;
+  for (int i = 0; i < kDrop; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Tran/Drop/d%04d.req", i);
+    drop.push_back(Drop(name, 8, 0, 0, i * 1'000'000L));
+  }
+  ForceDirectories(root_.File("Tran/Till"));
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh(MakeFolderList({root_.File("Tran/Drop"), root_.File("Tran/Till")}));
+  std::string name;
+  bool isQuery = false;
+  TRequestPtr request;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(queue.Next(name, isQuery, request));
+    EXPECT_EQ(name, drop[static_cast<std::size_t>(i)]);
+  }
+  const std::string till = Drop("Tran/Till/t.req", 8, 0, 5);
+  ipQueue_.Add(IPRequest("till", 8, 0, 6));
+  // Past the interval within which the folders are not looked at again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::vector<std::string> rest = Drain(queue);
+  const auto turn = TTransactFileQueue::kTurn;
+  ASSERT_EQ(rest.size(), drop.size() - 10 + 2);
+  EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(turn - 10)),
+            std::vector<std::string>(drop.begin() + 10, drop.begin() + static_cast<std::ptrdiff_t>(turn)));
+  EXPECT_EQ(rest[turn - 10], till);
+  EXPECT_EQ(rest[turn - 9], "IP:till");
+  EXPECT_EQ(rest.back(), drop.back());
+}
+
+// A source alone goes on turn after turn; an IP request between two drops'
+// files of a light load still comes in its place by age.
+TEST_F(TransactFileQueueTest, WithNoOtherSourceWaitingADropGoesOnInOrder) {
+  constexpr int kDrop = 2 * static_cast<int>(TTransactFileQueue::kTurn) + 1;
+  std::vector<std::string> drop;
+  for (int i = 0; i < kDrop; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Tran/Drop/d%04d.req", i);
+    drop.push_back(Drop(name, 8, 0, 0, i * 1'000'000L));
+  }
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh(MakeFolderList({root_.File("Tran/Drop")}));
+  EXPECT_EQ(Drain(queue), drop);
 }
 
 TEST(TransactFileQueueStamp, StampIsNineteenCharactersAndStripGivesThePath) {

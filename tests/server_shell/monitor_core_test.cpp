@@ -7,8 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -610,6 +614,45 @@ TEST_F(MonitorCoreIPTest, AnAnswerThatFindsItsClientGoneIsTracedAndAudited) {
   EXPECT_EQ(CountLines(text), 1);
   EXPECT_EQ(Audits(text), 1);
   EXPECT_EQ(Audits("Answer not delivered"), 1);
+}
+
+// A drop of many files in one merchant folder is taken a turn at a time: a
+// TCP request and a file in another folder, waiting when the drop came or
+// coming while it is answered, are answered before the drop's last file.
+TEST_F(MonitorCoreIPTest, ADropInOneFolderLetsRequestsOfOtherSourcesThroughBeforeItsLast) {
+  constexpr int kDrop = 150;
+  const std::time_t past = std::time(nullptr) - 60;
+  for (int i = 0; i < kDrop; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Quorlen/Transactions/Merchant1/d%04d.req", i);
+    root_.Write(name, "C1,CLERK1,77,4111111111111111,3012,10.00\r\n");
+    struct timespec times[2] = {{past, i * 1'000'000L}, {past, i * 1'000'000L}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, root_.File(name).c_str(), times, 0), 0);
+  }
+  root_.Write("Quorlen/Transactions/till.req", "C1,CLERK2,78,4111111111111111,3012,12.00\r\n");
+  const int client = QueuedClient();
+  log_.during = [&] {
+    if (log_.processed.size() != 10) return;
+    root_.Write("Quorlen/Transactions/late.req", "C1,CLERK3,79,4111111111111111,3012,14.00\r\n");
+    // Past the interval within which the folders are not looked at again.
+    std::this_thread::sleep_for(20ms);
+  };
+  Core().TimerTick();
+  EXPECT_EQ(testing::ReadAll(client), "\"YTRNING\"\r\n\r\n\x04");
+  ::close(client);
+  const auto at = [&](const std::string& name) {
+    return std::find(log_.processed.begin(), log_.processed.end(), name) - log_.processed.begin();
+  };
+  ASSERT_EQ(log_.processed.size(), static_cast<std::size_t>(kDrop + 3));
+  EXPECT_LT(at("till.req"), at("d0149.req"));
+  EXPECT_LT(at("qviptemp.REQ"), at("d0149.req"));
+  EXPECT_LT(at("late.req"), at("d0149.req"));
+  // The drop's own files in their order.
+  std::vector<std::string> drop;
+  std::copy_if(log_.processed.begin(), log_.processed.end(), std::back_inserter(drop),
+               [](const std::string& name) { return name[0] == 'd'; });
+  EXPECT_EQ(drop.size(), static_cast<std::size_t>(kDrop));
+  EXPECT_TRUE(std::is_sorted(drop.begin(), drop.end()));
 }
 
 // The request loop started by what arrives, not by the timer: the tests never
