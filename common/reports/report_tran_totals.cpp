@@ -6,9 +6,9 @@
 #include <map>
 
 #include "common/base/text_helpers.h"
+#include "common/reports/open_unknown_outcomes.h"
 #include "common/reports/report_text_line.h"
 #include "common/reports/report_totals.h"
-#include "common/store/unknown_outcome_row.h"
 #include "platform/ascii_text.h"
 
 namespace quorlen {
@@ -89,7 +89,8 @@ void TReportTranTotals::Load(const std::string& kind, const std::vector<std::str
   const bool grouping = GroupingColumn >= 0;
   if (!grouping) groups[""].HasCard = true;
   TRowCardTypes cardTypes(utility_);
-  unknownLeftOut_ = 0;
+  // A reversed row or one the owner settled is no longer of unknown outcome.
+  unknownLeftOut_ = TOpenUnknownOutcomes(source_).Count();
   for (int i = 0; i < source_.Count(); ++i) {
     const ReportRecord& row = source_.Row(i);
     cardTypes.See(row);
@@ -101,7 +102,6 @@ void TReportTranTotals::Load(const std::string& kind, const std::vector<std::str
       if (!TrimmedView(row.Slot(rsAccount)).empty()) at->second.HasCard = true;
       sums = &at->second;
     }
-    if (IsUnknownOutcome(std::string(row.Slot(rsActionCode)))) ++unknownLeftOut_;
     if (!Approved(row.Slot(rsActionCode))) continue;
     const int k = KindOf(row.Slot(rsTranType));
     if (k < 0) continue;

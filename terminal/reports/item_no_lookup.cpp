@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "common/base/text_helpers.h"
+#include "common/reports/open_unknown_outcomes.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/report_utility.h"
+#include "common/store/unknown_outcome_row.h"
 #include "platform/ascii_text.h"
 
 namespace quorlen {
@@ -80,13 +82,19 @@ void TItemNoLookup::LoadCandidates() {
     detailItems_.Load("Date Range", {}, AddDays(TodayDate(), -days), TodayDate());
   }
   BuildMarkedKeys();
+  const TOpenUnknownOutcomes unknown(detailItems_);
   for (int i = 0; i < detailItems_.Count(); ++i) {
     const TReportDetailItemsColumn& row = detailItems_.GetColumn(i);
-    if (Trim(row[dcTRANTYPE]).empty() || !IsCandidate(Kind, row[dcTRANTYPE], row[dcACTIONCODE])) continue;
+    if (Trim(row[dcTRANTYPE]).empty()) continue;
+    // A call of unknown outcome that the owner has yet to settle: its amount
+    // is the one it went with; the item or approval number comes from the
+    // processor's statement.
+    const bool open = unknown.IsOpen(i) && IsUnknownOutcomeCandidate(Kind, row[dcTRANTYPE]);
+    if (!open && !IsCandidate(Kind, row[dcTRANTYPE], row[dcACTIONCODE])) continue;
     Rows.push_back({row[dcITEMNUM], row[dcBATCHNUM], row[dcTRANTYPE], row[dcACTIONCODE], row[dcACCOUNT],
                     row[dcCCTYPE], row[dcEXP], FormatDateMMDDYY(row[dcDATE]), FormatTimeHHNNSS(row[dcTIME]),
-                    FormatPennies(row[dcAPPROVEDAMOUNT]), row[dcAPPROVALCODE], row[dcCUSTOMRCPT],
-                    row[dcMERCHANTID]});
+                    FormatPennies(open ? DetailUnknownAmount(row) : row[dcAPPROVEDAMOUNT]), row[dcAPPROVALCODE],
+                    row[dcCUSTOMRCPT], row[dcMERCHANTID]});
   }
 }
 
@@ -119,6 +127,12 @@ bool TItemNoLookup::IsCandidate(const std::string& kind, const std::string& type
   if (kind == "A") return adjustable && result == "000";
   if (kind == "V") return adjustable && (result == "000" || result == "0P1");
   if (kind == "F") return (type == "CC Pre-Auth" && result == "000") || (type == "CC Purchase" && result == "0NC");
+  return false;
+}
+
+bool TItemNoLookup::IsUnknownOutcomeCandidate(const std::string& kind, const std::string& type) {
+  if (kind == "V") return IsCandidate("V", type, "000");
+  if (kind == "F") return OneOf(type, {"CC Purchase", "CC Purchase Override", "CC Force"});
   return false;
 }
 
@@ -167,7 +181,16 @@ int TItemNoLookup::SearchGrid(int column, std::string text) const {
   return SearchPickRows(Rows, column, std::move(text), column == pcAmount);
 }
 
+bool TItemNoLookup::IsUnknownOutcomeRow(int row) const {
+  return row >= 0 && row < static_cast<int>(Rows.size()) &&
+         IsUnknownOutcome(Rows[static_cast<size_t>(row)][pcResult]);
+}
+
 std::string TItemNoLookup::ConfirmQuestion(int row) const {
+  if (IsUnknownOutcomeRow(row)) {
+    if (Kind == "V") return kVoidUnknownQuestion;
+    if (Kind == "F") return kForceUnknownQuestion;
+  }
   if (!IsMarked(row)) return "";
   if (Kind == "V") return "The selected transaction was previously voided.  Void the transaction again?";
   if (Kind == "A") return "The selected transaction was previously voided.  Adjust the transaction?";

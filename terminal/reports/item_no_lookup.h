@@ -23,6 +23,12 @@ enum TPickColumn : int {
 using TPickRow = std::array<std::string, pcColumnCount>;
 
 inline constexpr const char* kSelectField = "<Select a field>";
+inline constexpr const char* kVoidUnknownQuestion =
+    "The outcome of the selected transaction is unknown.  Void it only when the processor's statement shows it "
+    "approved, and enter the item number the statement gives.  Continue?";
+inline constexpr const char* kForceUnknownQuestion =
+    "The outcome of the selected transaction is unknown.  Force it only when the processor's statement shows it "
+    "approved and the customer paid, and enter the approval number the statement gives.  Continue?";
 
 const std::array<const char*, pcColumnCount>& PickHeadings();
 
@@ -51,6 +57,10 @@ class TItemNoLookup {
   void LoadCandidates();
   void LoadEFSNetCandidates();
   static bool IsCandidate(const std::string& kind, const std::string& type, const std::string& result);
+  // A call of unknown outcome of this type that the owner may settle with a
+  // void ("V") or a force ("F") once the processor's statement shows it
+  // approved.
+  static bool IsUnknownOutcomeCandidate(const std::string& kind, const std::string& type);
   static bool IsEFSNetCandidate(const std::string& kind, const std::string& method, const std::string& result);
   std::string RowKey(const TPickRow& row) const;
   bool IsMarked(int row) const;
@@ -61,7 +71,11 @@ class TItemNoLookup {
   // longest beginning that some cell begins with (ignoring case; an amount
   // search gets its '$'); row 0 when nothing matches or the text is empty.
   int SearchGrid(int column, std::string text) const;
-  // The question to ask before taking a marked row; empty: take it at once.
+  // The row is a call of unknown outcome: the picker hands it back without
+  // an item or approval number, which the processor's statement gives.
+  bool IsUnknownOutcomeRow(int row) const;
+  // The question to ask before taking a marked row or a call of unknown
+  // outcome; empty: take it at once.
   std::string ConfirmQuestion(int row) const;
   TPickedItem Picked(int row) const;
 

@@ -346,7 +346,11 @@ void TfrmTerminal::mnuClearClick(QObject* sender) {
   RememberClerk();
   for (const auto& [widget, spec] : pageBoxes_) {
     if (KeptByClear(spec->name)) continue;
-    if (auto* edit = qobject_cast<QLineEdit*>(const_cast<QObject*>(widget))) edit->clear();
+    if (auto* edit = qobject_cast<QLineEdit*>(const_cast<QObject*>(widget))) {
+      edit->clear();
+      // A box opened for the statement's number of a call of unknown outcome closes again.
+      edit->setReadOnly(spec->readOnly);
+    }
     if (auto* combo = qobject_cast<QComboBox*>(const_cast<QObject*>(widget))) {
       combo->setCurrentIndex(-1);
       if (combo->isEditable()) combo->clearEditText();

@@ -388,6 +388,16 @@ void TfrmTerminal::btnItemBrowseClick() {
                                                                 {"txtVoidExp", &pick.expiry},
                                                                 {"txtVoidMerchantID", &pick.merchantId}};
     for (const auto& [box, value] : fills) Control<QLineEdit>(box)->setText(Q(*value));
+    // A call of unknown outcome comes without an item number: the owner types
+    // the one the processor's statement gives.
+    auto* item = Control<QLineEdit>("txtVoidItem");
+    item->setReadOnly(!pick.itemNumber.empty());
+    if (!pick.itemNumber.empty()) {
+      btnProcess_->setFocus();
+    } else {
+      item->setFocus();
+    }
+    return;
   }
   btnProcess_->setFocus();
 }
@@ -402,7 +412,8 @@ void TfrmTerminal::btnForceSearchClick() {
                                                               {"txtForceExp", &pick.expiry},
                                                               {"txtForceAuth", &pick.approvalCode}};
   for (const auto& [box, value] : fills) Control<QLineEdit>(box)->setText(Q(*value));
-  Control("txtForceAmt")->setFocus();
+  // A call of unknown outcome comes without an approval number: the statement's goes there.
+  Control(pick.approvalCode.empty() ? "txtForceAuth" : "txtForceAmt")->setFocus();
 }
 
 void TfrmTerminal::mnuTransLookupClick() {

@@ -123,6 +123,8 @@ TEST_F(UnknownOutcomeReportTest, TheTextGivesTheUnknownRowAThirdLineWithinItsCol
 
 TEST_F(UnknownOutcomeReportTest, TotalsSayHowManyRowsTheyLeftOut) {
   StoreThreeSales();
+  // The reversed sale moved no money: only this one is left out.
+  Store(UnknownOutcomeRow(Row("11:00:00", "1", "4", "900"), "H32 Connection Timed out"));
   TReportTranTotals totals;
   totals.Load("Date Range", {}, Day(2), Day(2));
   EXPECT_EQ(totals.UnknownLeftOut(), 1);

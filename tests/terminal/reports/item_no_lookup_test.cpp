@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/settings/concord_ini.h"
+#include "common/store/unknown_outcome_row.h"
 #include "terminal/reports/item_no_lookup.h"
 #include "terminal/shell/terminal_utility.h"
 #include "tests/terminal/reports/report_file_test.h"
@@ -172,6 +173,54 @@ TEST_F(ItemNoLookupTest, SearchAndReturnedValues) {
   EXPECT_EQ(picked.approvalCode, "A12");
   EXPECT_EQ(picked.merchantId, "MID-1");
   EXPECT_EQ(lookup->Picked(5).itemNumber, "");
+}
+
+// A call of unknown outcome is offered to void or force until the owner
+// settled it (or it was reversed): with its amount, its card and no item or
+// approval number, which the processor's statement gives; taking it asks first.
+TEST_F(ItemNoLookupTest, CallsOfUnknownOutcomeAreOfferedUntilSettled) {
+  const auto unknown = [](const std::string& day, const std::string& type, const std::string& minute,
+                          const std::string& reason) {
+    TQVTransactionValues v = UnknownOutcomeRow(On(day, type, minute, "000", "1575"), reason);
+    v.DATE_TIME_LOCAL = "2026-" + day + " 10:" + minute + ":00";
+    return v;
+  };
+  for (const TQVTransactionValues& v : {
+           unknown("03-14", "1", "30", "no usable answer from the host (Connection timed out)"),
+           unknown("03-14", "1", "31", "no usable answer from the host; reversed"),
+           unknown("03-14", "4", "32", "the program ended during the host call"),
+           unknown("03-14", "1", "33", "no usable answer from the host"),
+           On("03-14", "6", "40", "000", "1575"),  // the owner's void of the last one
+           unknown("02-20", "1", "34", "no usable answer from the host"),  // a force reaches 30 days back
+       })
+    Store(v);
+  const struct {
+    const char* kind;
+    std::vector<std::string> times;
+  } cases[] = {
+      {"V", {"10:30:00", "10:32:00"}},
+      {"F", {"10:34:00", "10:30:00"}},
+      {"A", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const auto lookup = Loaded(c.kind);
+    std::vector<std::string> times;
+    for (int r = 0; r < static_cast<int>(lookup->Rows.size()); ++r) {
+      if (!lookup->IsUnknownOutcomeRow(r)) continue;
+      times.push_back(lookup->Rows[static_cast<size_t>(r)][pcTime]);
+      // A return's in brackets, as every return's.
+      EXPECT_NE(lookup->Rows[static_cast<size_t>(r)][pcAmount].find("$15.75"), std::string::npos);
+      const TPickedItem picked = lookup->Picked(r);
+      EXPECT_EQ(picked.itemNumber, "");
+      EXPECT_EQ(picked.approvalCode, "");
+      EXPECT_EQ(picked.amount, "15.75");
+      EXPECT_EQ(picked.cardNumber, kReportCard);
+      EXPECT_EQ(picked.merchantId, "MID-1");
+      EXPECT_EQ(lookup->ConfirmQuestion(r), c.kind == std::string("V") ? kVoidUnknownQuestion : kForceUnknownQuestion);
+    }
+    EXPECT_EQ(times, c.times);
+  }
 }
 
 TEST_F(ItemNoLookupTest, AmountsSortByValueAndComeBackWithoutSign) {

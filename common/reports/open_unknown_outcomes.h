@@ -1,0 +1,36 @@
+#pragma once
+// Which rows of unknown outcome in a detail the owner still has to settle
+// with the processor. A reversed row moved no money. A row the owner has
+// settled names itself through what settled it: an approved void or force
+// made after it for the same card, amount and merchant, where the void's item
+// number is none of the store's own approved rows (it is the item the
+// processor's statement gave for this call) and the force is a plain force
+// (no pre-authorisation of the store's). Each void or force settles one row,
+// the nearest one before it, so two calls of the same card and amount need
+// two. What is left is what the totals say they did not count and what the
+// prior transaction picker offers the owner to void or force.
+#include <cstdint>
+#include <vector>
+
+#include "common/reports/report_detail_items.h"
+
+namespace quorlen {
+
+class TOpenUnknownOutcomes {
+ public:
+  explicit TOpenUnknownOutcomes(const TReportDetailItems& detail);
+
+  // The row is of unknown outcome, not reversed and not settled.
+  bool IsOpen(int index) const;
+  // The row is of unknown outcome and a later void or force settled it.
+  bool IsSettled(int index) const;
+  // How many rows are open.
+  int64_t Count() const { return count_; }
+
+ private:
+  enum class TMark : char { None, Open, Settled };
+  std::vector<TMark> marks_;
+  int64_t count_ = 0;
+};
+
+}  // namespace quorlen
