@@ -53,10 +53,15 @@ std::string WithOutcomeUnknown(const std::string& text) {
   return text.empty() ? std::string(kOutcomeUnknownNote) : text + " - " + kOutcomeUnknownNote;
 }
 
-std::string WithReversalSent(const std::string& text) {
-  if (SaysReversalSent(text)) return text;
-  return text + "; " + kReversalSentNote;
+namespace {
+
+std::string WithNote(const std::string& text, const char* note) {
+  return text.find(note) != std::string::npos ? text : text + "; " + note;
 }
+
+}  // namespace
+
+std::string WithReversalSent(const std::string& text) { return WithNote(text, kReversalSentNote); }
 
 bool SaysOutcomeUnknown(const std::string& text) {
   // The note, or the head of a row's description ("OUTCOME UNKNOWN - ..."), in any case.
@@ -65,7 +70,13 @@ bool SaysOutcomeUnknown(const std::string& text) {
   return std::search(text.begin(), text.end(), kWords.begin(), kWords.end(), same) != text.end();
 }
 
+std::string WithReversalApproved(const std::string& text) { return WithNote(text, kReversalApprovedNote); }
+
 bool SaysReversalSent(const std::string& text) { return text.find(kReversalSentNote) != std::string::npos; }
+
+bool SaysReversalApproved(const std::string& text) {
+  return text.find(kReversalApprovedNote) != std::string::npos;
+}
 
 bool LinkServerLostCode(const std::string& code) { return code == CodeText(kLinkServerDisconnected); }
 

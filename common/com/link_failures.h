@@ -25,14 +25,20 @@ bool ProcessorNotReachedCode(const std::string& code);
 inline constexpr const char* kOutcomeUnknownNote = "sent, outcome unknown";
 // What the server adds when it sent the reversal of such a request.
 inline constexpr const char* kReversalSentNote = "reversal sent";
+// What it adds instead when the host approved that reversal: the request
+// moved no money.
+inline constexpr const char* kReversalApprovedNote = "reversal approved";
 // `text` with kOutcomeUnknownNote (once).
 std::string WithOutcomeUnknown(const std::string& text);
 // `text` with kReversalSentNote after "; " (once).
 std::string WithReversalSent(const std::string& text);
+// `text` with kReversalApprovedNote after "; " (once).
+std::string WithReversalApproved(const std::string& text);
 // True for a text with the note, or with the head of a row of unknown
 // outcome's description ("OUTCOME UNKNOWN - ..."), in any case.
 bool SaysOutcomeUnknown(const std::string& text);
 bool SaysReversalSent(const std::string& text);
+bool SaysReversalApproved(const std::string& text);
 // The link server ended in the middle of the call (its connection lost,
 // "H264"): whether the request reached the host is not known.
 bool LinkServerLostCode(const std::string& code);

@@ -164,10 +164,15 @@ std::optional<std::string> NotSentMessage(const std::string& description, const 
   return std::string(kNotSentText) + "\n\n" + FailureDetail(description, approvalCode);
 }
 
-std::optional<std::string> OutcomeUnknownMessage(const std::string& description, const std::string& approvalCode) {
+std::optional<std::string> OutcomeUnknownMessage(const std::string& description, const std::string& approvalCode,
+                                                 bool gift) {
   if (!SaysOutcomeUnknown(description) && !CodeIs(description, approvalCode, LinkServerLostCode)) return std::nullopt;
-  std::string message = kOutcomeUnknownClerkText;
-  if (SaysReversalSent(description)) message += std::string("\n") + kReversalSentClerkText;
+  std::string message = gift ? kGiftOutcomeUnknownClerkText : kOutcomeUnknownClerkText;
+  if (SaysReversalApproved(description)) {
+    message = kTakenBackClerkText;
+  } else if (SaysReversalSent(description)) {
+    message += std::string("\n") + kReversalSentClerkText;
+  }
   return message + "\n\n" + FailureDetail(description, approvalCode);
 }
 

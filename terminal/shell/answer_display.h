@@ -46,13 +46,24 @@ std::optional<std::string> NotSentMessage(const std::string& description, const 
 inline constexpr const char* kOutcomeUnknownClerkText =
     "Outcome unknown: the request may have reached the processor, but no usable answer came back.\n"
     "The card may have been charged. Do not run this sale again until it has been checked with the processor.";
+inline constexpr const char* kGiftOutcomeUnknownClerkText =
+    "Outcome unknown: the request may have reached the gift card processor, but no usable answer came back.\n"
+    "The gift card's balance may have changed. Do not run this gift card transaction again until it has been "
+    "checked with the processor.";
 inline constexpr const char* kReversalSentClerkText = "A reversal was sent to take it back.";
+inline constexpr const char* kTakenBackClerkText =
+    "Taken back: the request may have reached the processor without a usable answer, but the processor approved "
+    "the reversal that took it back.\n"
+    "The card was not charged. The sale may be run again.";
 // What the clerk is told of a request that went out and got no usable answer
 // (the link's text says so), or whose link server ended in the middle of it
-// ("H264"): the outcome is unknown, the sale must not be run again until it
-// is checked, and a reversal was sent where one was; the code and the link's
+// ("H264"): the outcome is unknown, the sale (or, on a `gift` page, the gift
+// card transaction) must not be run again until it is checked, and a
+// reversal was sent where one was; or, when the host approved that reversal,
+// that the sale was taken back and may be run again. The code and the link's
 // text below. Empty for any other answer.
-std::optional<std::string> OutcomeUnknownMessage(const std::string& description, const std::string& approvalCode);
+std::optional<std::string> OutcomeUnknownMessage(const std::string& description, const std::string& approvalCode,
+                                                 bool gift = false);
 // The audit entry's result text of an approved card or debit transaction;
 // nothing for gift and check transactions.
 std::optional<std::string> AuditResultText(const Rcpt_Data& receipt);

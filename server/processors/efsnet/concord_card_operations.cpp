@@ -309,11 +309,17 @@ void TConcordStore::ReverseUnknownOutcome(TQVTran& tran, const TCallValues& v) {
     sent = answer.Answered || Concord->RequestSent;
     return answer;
   };
-  if (!ReverseDueRow(link, tran.QVID)) {
+  const std::optional<TReversalTry> tried = ReverseDueRow(link, tran.QVID);
+  if (!tried) {
     TransactLog(false, 0, std::string(kTimeOutReversal) + "- the call's row is not in the database or its reversal "
                           "is under way; it goes with the reversals due");
   }
-  if (sent) tran.RESULT_DESCRIPTION = WithReversalSent(tran.RESULT_DESCRIPTION);
+  // The clerk may run the call again only once the service took it back.
+  if (tried && tried->Answered && tried->Reversed) {
+    tran.RESULT_DESCRIPTION = WithReversalApproved(tran.RESULT_DESCRIPTION);
+  } else if (sent) {
+    tran.RESULT_DESCRIPTION = WithReversalSent(tran.RESULT_DESCRIPTION);
+  }
 }
 
 void TConcordStore::WithholdApproval(TQVTran& tran) {

@@ -141,11 +141,17 @@ void TTWLRetailTransactions::TimeOutReversal(TQVTran& sale, const IRetailRef& re
     sent = answer.Answered || SaysOutcomeUnknown(copy.RESULT_DESCRIPTION);
     return answer;
   };
-  if (!ReverseDueRow(link, row)) {
+  const std::optional<TReversalTry> tried = ReverseDueRow(link, row);
+  if (!tried) {
     TransactLog(false, 0, "TimeOutReversal- the sale's row is not in the database or its reversal is under way; "
                           "it goes with the reversals due");
   }
-  if (sent) sale.RESULT_DESCRIPTION = WithReversalSent(sale.RESULT_DESCRIPTION);
+  // The clerk may run the sale again only once the host took it back.
+  if (tried && tried->Answered && tried->Reversed) {
+    sale.RESULT_DESCRIPTION = WithReversalApproved(sale.RESULT_DESCRIPTION);
+  } else if (sent) {
+    sale.RESULT_DESCRIPTION = WithReversalSent(sale.RESULT_DESCRIPTION);
+  }
 }
 
 bool TTWLRetailTransactions::ReversesTimedOutSales() const { return quorlen::ReversesTimedOutSales(FMerchantIni); }

@@ -103,7 +103,8 @@ void TfrmTerminal::ProcessCardTransaction() {
       ClearReceiptData();
       UpdateReceiptButtons();
       const std::string code = AnswerValue(lines, "APPROVAL");
-      if (const std::optional<std::string> unknown = OutcomeUnknownMessage(description, code)) {
+      const bool gift = TransactionPages()[static_cast<std::size_t>(page)].group == kGiftGroup;
+      if (const std::optional<std::string> unknown = OutcomeUnknownMessage(description, code, gift)) {
         display.ShowPinPadText(kPadOutcomeUnknown);
         Tell(TPromptIcon::Warning, *unknown);
       } else if (const std::optional<std::string> notSent = NotSentMessage(description, code)) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/com/link_failures.h"
 #include "tests/terminal/shell/page_view_fixture.h"
 
 namespace quorlen {
@@ -87,6 +88,41 @@ TEST(AnswerMessagesTest, LostLineIsNotSentNotDeclined) {
     EXPECT_EQ(NotSentMessage(c.description, c.approval), c.message);
     EXPECT_EQ(OutcomeUnknownMessage(c.description, c.approval), c.unknownMessage);
   }
+}
+
+// A gift page's clerk hears of the gift card, never of a sale or a charge; a
+// sale whose reversal the host approved was taken back and may run again.
+TEST(AnswerMessagesTest, GiftCardsAndApprovedReversalsAreToldAsTheyAre) {
+  const std::string timedOut = "Connection Timed out - sent, outcome unknown";
+  const struct {
+    std::string description;
+    bool gift;
+    std::string head;
+    std::string code = "H32";
+  } cases[] = {
+      {timedOut, true, kGiftOutcomeUnknownClerkText},
+      {"The object's server has disconnected", true, kGiftOutcomeUnknownClerkText, "H264"},
+      {timedOut, false, kOutcomeUnknownClerkText},
+      {timedOut + "; reversal sent", false, std::string(kOutcomeUnknownClerkText) + "\n" + kReversalSentClerkText},
+      {timedOut + "; reversal approved", false, kTakenBackClerkText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    const std::optional<std::string> message = OutcomeUnknownMessage(c.description, c.code, c.gift);
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->substr(0, message->find("\n\n")), c.head);
+    EXPECT_TRUE(message->ends_with(c.description));
+    const bool saysAgain = message->find("may be run again") != std::string::npos;
+    EXPECT_EQ(saysAgain, SaysReversalApproved(c.description));
+    EXPECT_EQ(message->find("Do not run") == std::string::npos, saysAgain);
+    if (c.gift) {
+      EXPECT_EQ(message->find("sale"), std::string::npos);
+      EXPECT_EQ(message->find("charged"), std::string::npos);
+      EXPECT_NE(message->find("gift card"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(WithReversalApproved(WithReversalApproved(timedOut)), timedOut + "; reversal approved");
+  EXPECT_FALSE(SaysReversalSent(timedOut + "; reversal approved"));
 }
 
 TEST(BuildReceiptDataTest, GiftPagesByTheirTable) {
