@@ -35,7 +35,7 @@ set(_packaging ${PROJECT_SOURCE_DIR}/packaging)
 install(PROGRAMS ${_packaging}/quorlen-prepare-root DESTINATION ${QUORLEN_PROGRAM_DIR})
 # The menu entries' start on the system root.
 install(PROGRAMS ${_packaging}/quorlen-desktop-start DESTINATION ${QUORLEN_PROGRAM_DIR})
-install(FILES ${_packaging}/VURazodiru.service ${_packaging}/quorlen-server.service
+install(FILES ${_packaging}/VURazodiru.socket ${_packaging}/VURazodiru.service ${_packaging}/quorlen-server.service
         DESTINATION lib/systemd/system)
 install(FILES ${_packaging}/quorlen-environment.conf DESTINATION lib/environment.d RENAME 60-quorlen.conf)
 install(FILES ${_packaging}/quorlen-server.desktop ${_packaging}/quorlen-terminal.desktop

@@ -7,6 +7,7 @@
 #include "linkservers/support/leading_integer.h"
 #include "linkservers/support/local_database.h"
 #include "linkservers/support/server_command_line.h"
+#include "platform/capabilities.h"
 #include "platform/local_server/class_registration.h"
 #include "platform/process.h"
 
@@ -77,6 +78,9 @@ std::chrono::milliseconds LocalServerIdleDelay() {
 
 int RunServerProgram(const TServerProgram& program, const std::vector<std::string>& arguments,
                      const std::vector<std::string>& registered) {
+  // The link servers use no capability: whatever the starting server held
+  // (its unit's, for ping and leases) is not theirs.
+  (void)DropAllCapabilities();
   UseLocalServerBusyRule();
   TSysEventLog auditLog(program.EventSource);
   SetSysEventLog(&auditLog);

@@ -1,6 +1,9 @@
 #include "server/installation/default_installation.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "common/base/qv_constants.h"
@@ -112,15 +115,24 @@ void ChangeInstallation(const TInstallationChanges& changes) {
   merchants.Save();
 }
 
-std::string ServerOptionsFile() { return JoinPath(JoinPath(QuorlenRoot(), "etc"), "quorlen-server.env"); }
+std::string ServerOptionsFile() {
+  const char* given = std::getenv(kServerOptionsFileVariable);
+  return given != nullptr && *given != '\0' ? std::string(given) : std::string(kServerOptionsFile);
+}
 
 void WriteServerOptions(bool training) {
   const std::string text =
-      "# The headless server's options (quorlen-server.service), written by quorlen-setup.\n"
+      "# The headless server's options (quorlen-server.service), written by quorlen-setup as root.\n"
       "QUORLEN_SERVER_OPTIONS=" + std::string(training ? "/T" : "") + "\n";
-  ForceDirectories(JoinPath(QuorlenRoot(), "etc"));
-  // Read by the service manager and the group's users, written by the set-up.
-  if (!WriteFileAtomic(ServerOptionsFile(), text, 0640)) throw EQuorlenError("Cannot write " + ServerOptionsFile());
+  const std::string file = ServerOptionsFile();
+  const std::size_t slash = file.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) (void)ForceDirectories(file.substr(0, slash), 0755);
+  // Read by the service manager as the service's environment: root's to
+  // write, never in a folder of the group, which could put anything there.
+  if (!WriteFileAtomic(file, text, 0644)) {
+    throw EQuorlenError("Cannot write " + file + ": " + std::strerror(errno) +
+                        " (the headless server's options are root's: run quorlen-setup --training as root)");
+  }
 }
 
 void PrepareDefaultEFSNet(const TDefaultInstallation& installation, const TDefaultEFSNet& efsnet) {

@@ -40,8 +40,12 @@ struct TInstallationChanges {
 void ChangeInstallation(const TInstallationChanges& changes);
 
 // The options of the headless server's unit (quorlen-server.service), kept
-// in "<root>/etc/quorlen-server.env", which the unit reads: training mode
-// ("/T") or not. Raises EQuorlenError when the file cannot be written.
+// in /etc/quorlen/quorlen-server.env (root's, 0644), which the unit reads as
+// the service's environment: training mode ("/T") or not. Only root writes
+// it; the variable names another file for tests. Raises EQuorlenError when
+// the file cannot be written.
+inline constexpr const char* kServerOptionsFile = "/etc/quorlen/quorlen-server.env";
+inline constexpr const char* kServerOptionsFileVariable = "QUORLEN_SERVER_OPTIONS_FILE";
 std::string ServerOptionsFile();
 void WriteServerOptions(bool training);
 

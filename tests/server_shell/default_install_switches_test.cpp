@@ -23,7 +23,15 @@
 namespace quorlen {
 namespace {
 
-using DefaultInstallSwitchesTest = testing::TempRootTest;
+// The headless server's options go to a file of the test's root, never to
+// the machine's /etc/quorlen.
+class DefaultInstallSwitchesTest : public testing::TempRootTest {
+ protected:
+  DefaultInstallSwitchesTest() {
+    ::setenv(kServerOptionsFileVariable, root_.File("etc/quorlen-server.env").c_str(), 1);
+  }
+  ~DefaultInstallSwitchesTest() override { ::unsetenv(kServerOptionsFileVariable); }
+};
 
 std::string CaBundle() { return testing::SourceDir() + "/tests/peers/tls/ca.pem"; }
 

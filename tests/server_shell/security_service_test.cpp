@@ -71,14 +71,14 @@ TEST_F(SecurityServiceTest, AFailedStartGivesTheServicesReason) {
     const char* reason;
   } cases[] = {
       {"port in use", false, "Address already in use"},
-      {"key file unreadable", true, "cannot read "},
+      {"key file unreadable", true, "is refused: it is not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::TempRoot root;
     if (c.keyFileUnreadable) {
       ::setenv(KeyServicePortVariable, "0", 1);
-      ASSERT_TRUE(ForceDirectories(root.File("etc/keyservice.key")));
+      ASSERT_TRUE(ForceDirectories(root.File("keyservice/keyservice.key")));
     }
     const std::string reason = StartSecurityService(ServiceProgram());
     ::setenv(KeyServicePortVariable, std::to_string(busy_.Port()).c_str(), 1);

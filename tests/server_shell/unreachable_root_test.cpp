@@ -100,23 +100,18 @@ TEST_F(UnreachableRootTest, ARootThatCannotBeWrittenIsNamedByServerAndKeyService
   ::chmod(root.c_str(), 0755);
 }
 
-TEST_F(UnreachableRootTest, AKeyFileThatCannotBeWrittenEndsTheKeyService) {
+TEST_F(UnreachableRootTest, AKeyFolderThatCannotBeUsedEndsTheKeyService) {
   const std::string root = root_.File("keys");
-  ASSERT_TRUE(ForceDirectories(JoinPath(root, "etc")));
-  const std::string keyFile = JoinPath(root, "etc/keyservice.key");
-  ASSERT_TRUE(WriteFileAtomic(keyFile, "", 0444));
-  if (as_.privileged) {
-    // Root's key file in folders the service's user may write.
-    ::chmod(root.c_str(), 0777);
-    ::chmod(JoinPath(root, "etc").c_str(), 0777);
-    ::chmod(keyFile.c_str(), 0644);
-  }
+  ASSERT_TRUE(ForceDirectories(root));
+  // A file at the place of the service's own folder.
+  const std::string keyFolder = JoinPath(root, "keyservice");
+  ASSERT_TRUE(WriteFileAtomic(keyFolder, "", 0444));
+  if (as_.privileged) ::chmod(root.c_str(), 0777);
   std::string output;
   EXPECT_EQ(Run(root, {testing::BuildDir() + "/tools/keyservice/VURazodiru", "--foreground", "--port", "0"}, output),
             1)
       << output;
-  EXPECT_NE(output.find("The key file " + keyFile + " cannot be read or written: Permission denied (VURazodiru runs "
-                        "as the user " + as_.user + ")."),
+  EXPECT_NE(output.find("The folder " + keyFolder + " is not a folder (VURazodiru runs as the user " + as_.user + ")"),
             std::string::npos)
       << output;
   EXPECT_EQ(output.find("listening on"), std::string::npos) << output;

@@ -33,11 +33,16 @@ inline std::string VidereLibrary() { return BuildDir() + "/common/crypto/videre/
 
 inline std::string DefaultKey() { return TQVEncrypt::UnscrambleHex(DefaultKeyScrambled()); }
 
+// The key service's own folder of the current system root, and its key file.
+inline std::string KeyServiceFolder() { return JoinPath(QuorlenRoot(), "keyservice"); }
+inline std::string KeyServiceFile() { return JoinPath(KeyServiceFolder(), "keyservice.key"); }
+
 // Leaves `key` in the service's key file of the current system root, as a
-// store would have left it, for a service started afterwards.
+// store would have left it, for a service started afterwards (a key the
+// service has not seen yet: it takes it as the card data's).
 inline bool HoldKey(const std::string& key) {
-  return WriteFileAtomic(JoinPath(QuorlenRoot(), "etc/keyservice.key"),
-                         TQVEncrypt(DefaultKey()).EncryptString(key) + "\n", 0600);
+  (void)::unlink(JoinPath(KeyServiceFolder(), "keyservice.check").c_str());
+  return WriteFileAtomic(KeyServiceFile(), TQVEncrypt(DefaultKey()).EncryptString(key) + "\n", 0600);
 }
 
 // The real key service, started for one test in the test's own system root.

@@ -124,6 +124,15 @@ bool TKeyService::Listen(const std::string& address, int port, std::string& erro
   return true;
 }
 
+void TKeyService::Adopt(int listenFd) {
+  listenFd_ = listenFd;
+  sockaddr_in addr{};
+  socklen_t length = sizeof addr;
+  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &length);
+  port_ = ntohs(addr.sin_port);
+  ownUid_ = ::geteuid();
+}
+
 void TKeyService::Run(int stopFd) {
   for (;;) {
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopFd, POLLIN, 0}};
@@ -199,7 +208,7 @@ bool TKeyService::Answer(const std::string& request, const sockaddr_in& local,
     reply = std::to_string(::getpid()) + KeyServiceFieldSeparator + QuorlenRoot();
     return true;
   }
-  if (fields.size() == 4 && fields[2] == SetKeyCommand) return AcceptStore(fields[3], reply);
+  if (fields.size() == 4 && fields[2] == SetKeyCommand) return AcceptStore(peer, remote, fields[3], reply);
   ServiceLog(TServiceLogLevel::Warning, "refused an unknown request from " + AddressText(remote));
   return false;
 }
@@ -214,7 +223,17 @@ void TKeyService::RefuseUser(uid_t user, const sockaddr_in& remote) {
                                             ": not this service's user, root or a member of its group");
 }
 
-bool TKeyService::AcceptStore(const std::string& encrypted, std::string& reply) {
+bool TKeyService::AcceptStore(uid_t peer, const sockaddr_in& remote, const std::string& encrypted,
+                              std::string& reply) {
+  const std::string asker = UserText(peer) + " at " + AddressText(remote);
+  // Members of the group use the key; only the administrator changes it, and
+  // only through the key change, which re-encrypts every row first: a key
+  // set by anyone else would leave the rows under two keys.
+  if (peer != ownUid_ && peer != 0) {
+    ServiceLog(TServiceLogLevel::Warning, "refused a key store asked by " + asker +
+                                              ": only root or the service's user changes the key");
+    return false;
+  }
   // A key that does not decrypt under the default key, or decrypts to
   // nothing, could never be handed out as a key: keep the one held.
   TQVEncrypt check(TQVEncrypt::UnscrambleHex(DefaultKeyScrambled()));
@@ -223,7 +242,7 @@ bool TKeyService::AcceptStore(const std::string& encrypted, std::string& reply) 
       !encrypted.empty() && check.TryDecryptString(encrypted, key) &&
       !std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
   if (!readable) {
-    ServiceLog(TServiceLogLevel::Warning, "refused a key store: the key is not readable");
+    ServiceLog(TServiceLogLevel::Warning, "refused a key store asked by " + asker + ": the key is not readable");
     return false;
   }
   if (!store_.Set(encrypted)) {
@@ -231,7 +250,7 @@ bool TKeyService::AcceptStore(const std::string& encrypted, std::string& reply) 
                "cannot write " + store_.Path() + ": " + std::strerror(errno) + "; the key held is unchanged");
     return false;
   }
-  ServiceLog(TServiceLogLevel::Information, "a new card-data key was stored");
+  ServiceLog(TServiceLogLevel::Information, "a new card-data key was stored, asked by " + asker);
   reply = encrypted;
   return true;
 }

@@ -4,7 +4,11 @@
 //   "<GETKEY>"            -> the stored key (encrypted under the default key),
 //                            "" when none is held
 //   "<SETKEY>|encrypted"  -> stored, then echoed; only when it decrypts under
-//                            the default key to a key that is not blank
+//                            the default key to a key that is not blank, and
+//                            only from the installation's administrator (root
+//                            or the service's own user, who run the key change
+//                            that re-encrypts every row); anyone else's is
+//                            refused and logged with who asked
 //   "<SERVICEINFO>"       -> "process id|system root" of this service
 // Each is answered only to a peer that runs as the service's own user, as
 // root or as a member of the service's group; another user gets nothing and
@@ -33,6 +37,8 @@ class TKeyService {
 
   // Binds and listens; `port` 0 takes any free port. `address` is an IPv4 address.
   [[nodiscard]] bool Listen(const std::string& address, int port, std::string& error);
+  // Serves on a listening socket handed over by the service manager.
+  void Adopt(int listenFd);
   int Port() const { return port_; }
 
   // Serves connections until `stopFd` becomes readable, then waits for the
@@ -47,7 +53,7 @@ class TKeyService {
   // The reply to one request (without EOT); false to refuse it.
   bool Answer(const std::string& request, const sockaddr_in& local, const sockaddr_in& remote,
               std::string& reply);
-  bool AcceptStore(const std::string& encrypted, std::string& reply);
+  bool AcceptStore(uid_t peer, const sockaddr_in& remote, const std::string& encrypted, std::string& reply);
   void RefuseUser(uid_t user, const sockaddr_in& remote);
 
   TKeyStore& store_;

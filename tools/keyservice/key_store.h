@@ -1,7 +1,11 @@
 #pragma once
 // The key the service holds, kept as it travels: encrypted under the default
-// key. The file is readable by its owner only and replaced whole, so a crash
-// during a store leaves either the old key or the new one.
+// key, in a folder only the service's user and root may write
+// (<root>/keyservice), beside a check of the key the card data is stored
+// under. A member of the root's group can neither delete, replace nor lock
+// it; a key file that went missing or holds another key than the card data's
+// keeps the service from starting rather than let it hand out no key or
+// another one, which would leave the database with rows under two keys.
 #include <mutex>
 #include <string>
 
@@ -9,27 +13,46 @@ namespace quorlen {
 
 class TKeyStore {
  public:
-  explicit TKeyStore(std::string path) : path_(std::move(path)) {}
+  // `folder` holds the key file, its check and the service's lock.
+  explicit TKeyStore(std::string folder);
 
-  // $QUORLEN_ROOT/etc/keyservice.key
-  static std::string DefaultPath();
+  // <root>/keyservice
+  static std::string DefaultFolder();
+  // Where an older installation kept the key: <root>/etc/keyservice.key.
+  static std::string LegacyPath();
+  const std::string& Folder() const { return folder_; }
   const std::string& Path() const { return path_; }
 
-  // A missing or empty file means no key. False when the file exists but
-  // cannot be read: the service must not then claim to hold no key, or every
-  // program would fall back to the default key.
-  [[nodiscard]] bool Load(std::string& error);
+  enum class TLoad {
+    Loaded,
+    // The folder or the key file is out of reach or not the service's.
+    Failed,
+    // No key, or another one, where card data is stored under a key: the
+    // service must not start (its unit does not restart it on this status).
+    KeyMissing,
+  };
+  // A root where no key was ever set holds none: the service starts holding
+  // no key. `error` says why when not loaded; when loaded, a text in it is a
+  // notice worth logging (an older installation's key file not taken over).
+  [[nodiscard]] TLoad Load(std::string& error);
   // The encrypted key, "" when none is held.
   std::string Get() const;
-  // What keeps the service from writing its key file (its folder is made
-  // when missing), in words with the user it runs as, or "". A service that
-  // could not keep a new key would lose it at its next start.
-  std::string WriteProblem() const;
-  // Writes the file first; the key in memory changes only when that worked.
+  // Keeps a new key and its check; the key in memory changes only when that
+  // worked. A crash between the writes leaves a check that still admits the
+  // key on disk.
   [[nodiscard]] bool Set(const std::string& encryptedKey);
 
+  // The exit status of a service that found no key, or another one, where
+  // card data is stored under a key.
+  static constexpr int kKeyMissingStatus = 3;
+
  private:
+  TLoad Checked(const std::string& encrypted, const std::string& checks, std::string& error);
+  bool WriteChecks(const std::string& text);
+
+  std::string folder_;
   std::string path_;
+  std::string checkPath_;
   mutable std::mutex mutex_;
   std::string key_;
 };

@@ -5,8 +5,10 @@
 //
 // Port 0 takes any free port; the port in use is printed and, with
 // --port-file, written to that file. While it runs the service holds the named
-// lock "Global\Quorlen Security", by which the server sees that it runs; a
-// second copy for the same system root refuses to start.
+// lock "Global\Quorlen Security", by which the server sees that it runs, and
+// the lock of its own folder (<root>/keyservice), which decides: a second
+// copy for the same system root refuses to start. Under its unit the port is
+// the service manager's (VURazodiru.socket), handed over at start.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -22,6 +25,8 @@
 #include "platform/access_check.h"
 #include "platform/named_lock.h"
 #include "platform/system_root.h"
+#include "platform/private_file.h"
+#include "tools/keyservice/inherited_socket.h"
 #include "tools/keyservice/key_service.h"
 #include "tools/keyservice/key_store.h"
 #include "tools/keyservice/service_log.h"
@@ -94,21 +99,67 @@ int ParseOptions(int argc, char** argv, Options& options) {
   return 0;
 }
 
-// Takes the lock, loads the key and listens. Returns an error text, "" on success.
-std::string Start(const Options& options, TNamedLock& lock, TKeyStore& store, TKeyService& service) {
-  // A root out of reach would show only as a lock that cannot be made.
+// What already answers on the service's port, for a start that found it
+// taken: "" when nothing says who it is.
+std::string WhatRuns(const Options& options) {
+  std::string reply;
+  if (options.port != KeyServicePort() ||
+      !KeyServiceExchange(KeyServiceRequest(ServiceInfoCommand), reply, std::chrono::milliseconds(2000)) ||
+      reply.find(KeyServiceFieldSeparator) == std::string::npos) {
+    return {};
+  }
+  return "; " + std::string(KeyServiceProgramName) + " process " + reply.substr(0, reply.find(KeyServiceFieldSeparator)) +
+         " of the system root " + reply.substr(reply.find(KeyServiceFieldSeparator) + 1) + " runs already";
+}
+
+struct Started {
+  std::string error;
+  int status = 1;
+};
+
+// Listens (or takes the socket the service manager holds), takes the lock
+// and loads the key. The port comes first: a copy started by hand beside
+// the unit finds it held and ends before it touches anything of the unit's.
+Started Start(const Options& options, int& lockFd, TNamedLock& beacon, TKeyStore& store, TKeyService& service) {
+  std::string error;
+  if (const int inherited = TakeInheritedListener(error); inherited >= 0) {
+    service.Adopt(inherited);
+  } else if (!error.empty()) {
+    return {error};
+  } else if (!service.Listen(options.address, options.port, error)) {
+    return {error + WhatRuns(options)};
+  }
+  // A root out of reach would show only as a folder that cannot be made.
   const std::string root = QuorlenRoot();
   (void)ForceDirectories(root);
   if (std::string problem = AccessProblemText("The system root", root, true, KeyServiceProgramName); !problem.empty())
-    return problem;
-  if (!lock.Acquire()) return "another key service runs for this system root, or its lock cannot be made";
-  std::string error;
-  if (!store.Load(error)) return error;
-  if (std::string problem = store.WriteProblem(); !problem.empty()) return problem;
-  if (!service.Listen(options.address, options.port, error)) return error;
+    return {problem};
+  if (std::string problem = PreparePrivateFolder(store.Folder()); !problem.empty())
+    return {problem + " (" + KeyServiceProgramName + " runs as the user " + ProcessUserName() + ")"};
+  bool held = false;
+  lockFd = LockPrivateFile(JoinPath(store.Folder(), "keyservice.lock"), held, error);
+  if (lockFd < 0) return {held ? "another key service runs for this system root (" + error + ")" : error};
+  switch (store.Load(error)) {
+    case TKeyStore::TLoad::Loaded:
+      if (!error.empty()) ServiceLog(TServiceLogLevel::Warning, error);
+      break;
+    case TKeyStore::TLoad::Failed:
+      return {error};
+    case TKeyStore::TLoad::KeyMissing:
+      return {error, TKeyStore::kKeyMissingStatus};
+  }
   if (!options.portFile.empty() &&
       !WriteFileAtomic(options.portFile, std::to_string(service.Port()) + "\n", 0644)) {
-    return "cannot write " + options.portFile;
+    return {"cannot write " + options.portFile};
+  }
+  // The lock in run/ by which the programs see the service: the group may
+  // open it, so a member may hold it too; that never keeps the service off.
+  std::string beaconProblem;
+  if (beacon.TryAcquire(beaconProblem) != TNamedLock::TResult::Taken) {
+    ServiceLog(TServiceLogLevel::Warning,
+               "the lock " + TNamedLock::LockFilePath(KeyServiceLockName) + " is held by another process " +
+                   (beaconProblem.empty() ? std::string() : "(" + beaconProblem + ") ") +
+                   "; the service runs all the same");
   }
   return {};
 }
@@ -133,9 +184,15 @@ int Daemonize(int& readyFd) {
                   message.substr(3).c_str(), static_cast<int>(child));
       return 0;
     }
+    // "<status> <reason>": the started service's own status is the starter's.
+    int status = 1;
+    if (message.size() > 2 && message[0] >= '1' && message[0] <= '9' && message[1] == ' ') {
+      status = message[0] - '0';
+      message.erase(0, 2);
+    }
     std::fprintf(stderr, "%s: %s\n", KeyServiceProgramName,
                  message.empty() ? "the service ended during start-up" : message.c_str());
-    return 1;
+    return status;
   }
   ::close(ready[0]);
   ::setsid();
@@ -179,17 +236,19 @@ int Main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   if (options.daemon) ::signal(SIGHUP, SIG_IGN);
 
-  TNamedLock lock(KeyServiceLockName);
-  TKeyStore store(TKeyStore::DefaultPath());
+  TNamedLock beacon(KeyServiceLockName);
+  int lockFd = -1;
+  TKeyStore store(TKeyStore::DefaultFolder());
   TKeyService service(store);
-  const std::string error = Start(options, lock, store, service);
-  if (!error.empty()) {
-    ServiceLog(TServiceLogLevel::Error, "not started: " + error);
+  const Started started = Start(options, lockFd, beacon, store, service);
+  if (!started.error.empty()) {
+    ServiceLog(TServiceLogLevel::Error, "not started: " + started.error);
     // Whoever started the service may look at its lock as soon as it hears
     // why it failed: by then the failed service must not seem to run.
-    lock.Release();
-    Report(readyFd, error);
-    return 1;
+    beacon.Release();
+    if (lockFd >= 0) ::close(lockFd);
+    Report(readyFd, std::to_string(started.status) + " " + started.error);
+    return started.status;
   }
   ServiceLog(TServiceLogLevel::Information, "listening on " + options.address + ":" +
                                                 std::to_string(service.Port()) +

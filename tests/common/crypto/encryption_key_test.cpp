@@ -30,6 +30,7 @@
 #include "platform/system_root.h"
 #include "tests/support/fixed_reply_peer.h"
 #include "tests/support/key_service_process.h"
+#include "tests/support/raw_exchange.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -42,43 +43,9 @@ using testing::ServiceProgram;
 
 using namespace std::chrono_literals;
 
-int ConnectTo(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Everything the peer sends until it closes (or 5 s pass).
-std::string ReadToClose(int fd) {
-  std::string all;
-  char buffer[512];
-  const auto deadline = MonotonicNow() + 5s;
-  while (MonotonicNow() < deadline) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) continue;
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    all.append(buffer, static_cast<size_t>(n));
-  }
-  return all;
-}
-
-// One raw exchange, as any local program could make it.
-std::string RawExchange(int port, const std::string& request) {
-  const int fd = ConnectTo(port);
-  if (fd < 0) return "<no connection>";
-  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-  std::string reply = ReadToClose(fd);
-  ::close(fd);
-  return reply;
-}
+using testing::ConnectTo;
+using testing::RawExchange;
+using testing::ReadToClose;
 
 // A stand-in that answers every request with one fixed reply and counts
 // connections; for the replies the real service never gives.
@@ -94,7 +61,7 @@ class EncryptionKeyTest : public testing::TempRootTest {
   }
   static void UsePort(int port) { ::setenv(KeyServicePortVariable, std::to_string(port).c_str(), 1); }
   std::string PortFile() const { return root_.File("keyservice.port"); }
-  std::string KeyFile() const { return root_.File("etc/keyservice.key"); }
+  std::string KeyFile() const { return testing::KeyServiceFile(); }
   static void HoldKey(const std::string& key) { ASSERT_TRUE(testing::HoldKey(key)); }
 };
 
@@ -150,11 +117,11 @@ TEST_F(EncryptionKeyTest, StoredKeyIsKeptSafelyAndFetchedAgainAfterTheStore) {
   struct stat st;
   ASSERT_EQ(::stat(KeyFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(root_.Read("etc/keyservice.key").find("brand new key"), std::string::npos);
+  EXPECT_EQ(root_.Read("keyservice/keyservice.key").find("brand new key"), std::string::npos);
 
   // The service logs the store, but neither the key nor its encrypted form.
   service.Stop();
-  const std::string encrypted = root_.Read("etc/keyservice.key");
+  const std::string encrypted = root_.Read("keyservice/keyservice.key");
   bool logged = false;
   for (const TEventLogEntry& entry : ReadEventLogFile(eventLog)) {
     EXPECT_EQ(entry.source, KeyServiceProgramName);
@@ -250,7 +217,7 @@ TEST_F(EncryptionKeyTest, ServiceRefusesBadRequestsWithoutAReply) {
   KeyServiceProcess service(PortFile());
   ASSERT_TRUE(service.Running());
   const int port = service.Port();
-  const std::string held = root_.Read("etc/keyservice.key");
+  const std::string held = root_.Read("keyservice/keyservice.key");
 
   const std::string stamp = "12/13/26 10:00:00|61027|";
   // Under a random IV a wrong key's text decrypts by chance about once in
@@ -264,7 +231,7 @@ TEST_F(EncryptionKeyTest, ServiceRefusesBadRequestsWithoutAReply) {
         stamp + "<DELKEY>\x04\r\n", stamp + "<GETKEY>|extra\x04\r\n", std::string("<GETKEY>\x04\r\n")}) {
     EXPECT_EQ(RawExchange(port, request), "") << request;
   }
-  EXPECT_EQ(root_.Read("etc/keyservice.key"), held);
+  EXPECT_EQ(root_.Read("keyservice/keyservice.key"), held);
 
   // The reply to a key request is the held key under the default key, then EOT.
   const std::string reply = RawExchange(port, stamp + "<GETKEY>\x04\r\n");
@@ -296,7 +263,7 @@ TEST_F(EncryptionKeyTest, OnlyTheServiceUserRootOrItsGroupGetAnAnswer) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "another user's request was answered";
-  EXPECT_EQ(TQVEncrypt(DefaultKey()).DecryptString(root_.Read("etc/keyservice.key")), "held key");
+  EXPECT_EQ(TQVEncrypt(DefaultKey()).DecryptString(root_.Read("keyservice/keyservice.key")), "held key");
   std::string events;
   ASSERT_TRUE(ReadWholeFile(root_.File("keyservice-events.log"), events));
   std::size_t refusals = 0;

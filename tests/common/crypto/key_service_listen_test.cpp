@@ -19,6 +19,7 @@
 #include "tests/support/key_service_process.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/temp_root.h"
+#include "tools/keyservice/key_store.h"
 
 namespace quorlen {
 namespace {
@@ -93,9 +94,10 @@ TEST_F(KeyServiceListenTest, WhenItCannotStartItSaysWhyOnStandardErrorAndInTheEv
     const char* name;
     bool busyPort;      // else the key file cannot be read
     const char* reason;
+    int status;  // a key file refused is the administrator's to mend: not 1, which the unit retries
   } cases[] = {
-      {"port in use", true, "Address already in use"},
-      {"key file unreadable", false, "cannot read "},
+      {"port in use", true, "Address already in use", 1},
+      {"key file unreadable", false, "is refused: it is not a regular file", TKeyStore::kKeyMissingStatus},
   };
   for (const Case& c : cases) {
     for (const char* mode : {"--foreground", "--daemon"}) {
@@ -104,11 +106,11 @@ TEST_F(KeyServiceListenTest, WhenItCannotStartItSaysWhyOnStandardErrorAndInTheEv
       testing::AuditCapture audit;
       // A folder where the key file should be: it exists but cannot be read.
       if (!c.busyPort) {
-        ASSERT_TRUE(ForceDirectories(root.File("etc/keyservice.key")));
+        ASSERT_TRUE(ForceDirectories(root.File("keyservice/keyservice.key")));
       }
       const int port = c.busyPort ? busy.Port() : testing::FreePort();
       const TCapturedRun run = RunCaptured({ServiceProgram(), mode, "--port", std::to_string(port)}, "", 10s);
-      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.exitCode, c.status);
       EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
       EXPECT_NE(run.err.find(KeyServiceProgramName), std::string::npos) << run.err;
       bool logged = false;
