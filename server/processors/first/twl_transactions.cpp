@@ -48,11 +48,11 @@ std::string Without(std::string text, char c) {
 
 constexpr const char* kFirstProcessorName = "First processor";
 
-void Audit(const std::string& method, const std::string& text) {
+void Audit(const std::string& method, const std::string& text, TEventType type = TEventType::Error) {
   TSysEventLog* audit = SysEventLog();
   if (audit == nullptr) return;
   audit->ReportEvent(9, {audit->DefaultUser(), TSysEventLog::LoggedOnUserName(), method, text, kFirstProcessorName},
-                     TEventType::Error);
+                     type);
 }
 
 // The row the call just made stored: the newest row of the first processor,
@@ -309,7 +309,8 @@ void TTWLRetailTransactions::ReversalActionCode(TQVTran& tran, const TReversal& 
   const std::string text = "Reversal of type " + std::to_string(reversal.type) + " (" + MaskAccount(reversal.account) +
                            " - " + reversal.newAmount + " cents) answered with action code \"" + action + "\"";
   TransactLog(!tran.RESULT_SUCCESS, 0, "Result: " + text);
-  Audit("CCParReversalReq", text);
+  // A reversal the host took is no fault; one it refused leaves the money where it was.
+  Audit("CCParReversalReq", text, tran.RESULT_SUCCESS ? TEventType::Information : TEventType::Error);
 }
 
 }  // namespace quorlen

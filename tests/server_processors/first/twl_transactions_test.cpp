@@ -187,21 +187,27 @@ TEST_F(TWLTransactionsTest, ASaleTimedOutOverIpSslIsReversedAndStaysDeclined) {
     const char* ipType;
     const char* zip;
     int reversalType;  // -1: none
+    const char* reversalAnswer = "000";
   };
   const std::vector<Case> cases = {
       {"IP", "IPSSL", "", 1},
       {"IP", "IPSSL", "55401", 2},
       {"IP", "IPVPN", "", -1},
       {"MODEM", "IPSSL", "", -1},
+      {"IP", "IPSSL", "", 1, "005"},
   };
+  const AuditCapture audit;
+  TSysEventLog eventLog("Quorlen Server");
+  SetSysEventLog(&eventLog);
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.commType) + " " + c.ipType + " " + c.zip);
+    SCOPED_TRACE(std::string(c.commType) + " " + c.ipType + " " + c.zip + " " + c.reversalAnswer);
     Settings(false, c.commType, c.ipType);
     retail_->calls.clear();
     waited_.clear();
     const std::string due = c.reversalType < 0 ? "" : std::to_string(c.reversalType);
-    retail_->answers = {Unanswered(timedOut, "Connection Timed out", due), [](std::string& out) {
-                          out = "000";
+    const std::string reversalAnswer = c.reversalAnswer;
+    retail_->answers = {Unanswered(timedOut, "Connection Timed out", due), [reversalAnswer](std::string& out) {
+                          out = reversalAnswer;
                           return S_OK;
                         }};
     TQVTran tran = Sale();
@@ -224,16 +230,33 @@ TEST_F(TWLTransactionsTest, ASaleTimedOutOverIpSslIsReversedAndStaysDeclined) {
     ASSERT_EQ(waited_.size(), 1U);
     EXPECT_EQ(waited_[0], std::chrono::milliseconds(5000));
     EXPECT_TRUE(trace_.Contains("CCParReversalReq return code: H00"));
-    EXPECT_TRUE(trace_.Contains("answered with action code \"000\""));
+    const bool approved = c.reversalAnswer == std::string("000");
+    EXPECT_TRUE(trace_.Contains("answered with action code \"" + reversalAnswer + "\""));
     // The time-out switched the link to the modem for the next transaction.
     EXPECT_EQ(TVSKKDRini().CommTypePrimary, "MODEM");
-    // The answer says the reversal went; the sale's row, what the host made of it.
-    EXPECT_TRUE(tran.RESULT_DESCRIPTION.ends_with("; reversal sent")) << tran.RESULT_DESCRIPTION;
+    // The answer says the host took the sale back, or that the reversal went;
+    // the sale's row, what the host made of it.
+    EXPECT_TRUE(tran.RESULT_DESCRIPTION.ends_with(approved ? "; reversal approved" : "; reversal sent"))
+        << tran.RESULT_DESCRIPTION;
     TQVDatabase database;
     database.Exec("select DESCRIPTION from QVTRANSACTION order by QVID desc limit 1");
     ASSERT_TRUE(database.Next());
-    EXPECT_TRUE(database.Column(1).AsString().ends_with("; " + ReversedNote())) << database.Column(1).AsString();
+    EXPECT_TRUE(database.Column(1).AsString().ends_with(
+        "; " + (approved ? ReversedNote() : ReversalDeclinedNote(reversalAnswer))))
+        << database.Column(1).AsString();
+    // A reversal the host took is audited as information, a refused one as an error.
+    int reversalEntries = 0;
+    for (const TEventLogEntry& entry : audit.Entries()) {
+      if (entry.strings.size() < 4 || entry.strings[2] != "CCParReversalReq" ||
+          entry.strings[3].find("\"" + reversalAnswer + "\"") == std::string::npos) {
+        continue;
+      }
+      ++reversalEntries;
+      EXPECT_EQ(entry.type, approved ? TEventType::Information : TEventType::Error);
+    }
+    EXPECT_GE(reversalEntries, 1);
   }
+  SetSysEventLog(nullptr);
 }
 
 TEST_F(TWLTransactionsTest, APartialReversalOfTypeZeroIsReadFromItsRow) {
