@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include "KDRCom/messages/credit_responses.h"
+#include "KDRCom/messages/response.h"
 #include "KDRCom/storage/transaction_row.h"
 #include "common/com/link_failures.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/call_journal.h"
+#include "common/store/host_total_mark.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/sys_event_log.h"
 #include "linkservers/link/traffic_log.h"
@@ -126,31 +127,35 @@ void CRetailFrame::KeepUnknownOutcome(const std::string& reason, const std::stri
   if (!Store(unknown) && inFlight != nullptr) inFlight->Leave();
 }
 
-int CRetailFrame::Validate(const CTranData& row) const {
+int CRetailFrame::Validate(const CTranData& row, CTranData& last) const {
   try {
-    return CValidateTransaction().Validate(row);
+    return CValidateTransaction().Validate(row, &last);
   } catch (...) {
     LogCaughtError("CValidateTransaction::Validate (" + method_ + " stores the host's answer unchecked)");
     return 0;
   }
 }
 
-void CRetailFrame::ResendLastRequest() const {
-  TBuffer last{};
-  std::int32_t length = 0;
-  engine_.GetLastRequest(last, length);
-  if (length == 0) return;
-  CMsgAgent agent(last.data(), length, kExchangeTimeoutMs, engine_);
-  TBuffer answer{};
-  const int result = agent.SendAndWait(answer);
-  const std::string what = method_ + ": the last request, sent again as the host reversed it, ";
-  if (result != 0) {
-    CErrorLog().Write(what + "failed with " + std::to_string(result));
-    return;
-  }
-  CCTranResp response("", std::string_view(answer.data(), answer.size()), "", "", "");
-  CErrorLog().Write(what + "was answered \"" + response.GetVerbiage() + "\", action code \"" +
-                    response.GetActionCode() + "\"");
+void CRetailFrame::NoteHostTotalLacks(const CTranData& last, const CTranData& current) const {
+  const auto named = [](const CTranData& row) {
+    return row.ACCOUNTX + " - " + row.AMT + " - type " + row.TRANTYPE + " - batch " + row.BATCHNO + " item " +
+           row.ITEMNO;
+  };
+  const std::string text = "the host's batch total " + current.BATCHAMT + ", given with the answer to (" +
+                           named(current) + "), lacks the transaction before it, row " + last.QVID + " (" +
+                           named(last) +
+                           "): the host reversed it or started its total again. Nothing was sent again; the row "
+                           "says \"" + kHostTotalLacksNote + "\" until the owner settles it with the processor";
+  bool marked = false;
+  (void)RunGuarded(method_ + " (the mark of row " + last.QVID + ")", [&] {
+    CQVDatabase database;
+    database.ExecWaiting("update QVTRANSACTION set DESCRIPTION = ? where QVID = ? and QVPROCESSOR = 1",
+                         {WithHostTotalLacksNote(last.DESCRIPTION), last.QVID});
+    marked = true;
+  });
+  const std::string logged = method_ + ": " + text + (marked ? "" : " (the mark could not be written)");
+  CErrorLog().Write(logged);
+  AuditHostOutcome(method_, logged, "KdrCom", TEventType::Warning);
 }
 
 bool CRetailFrame::Store(const CTranData& row) const {

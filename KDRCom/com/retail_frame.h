@@ -12,7 +12,9 @@
 // moved money leaves a row whose outcome is unknown; a failed rule leaves the
 // out argument,
 // the database and the last-request copy as they were; a financial message
-// goes to the host again only when that cannot charge twice; and a
+// goes to the host again only when that cannot charge twice (a batch total
+// that lacks the transaction before is never mended by sending that one
+// again: its row is marked and the owner told); and a
 // transaction the host completed is either stored and answered, or reported
 // as not stored (error log and audit entry) with 0x80040011.
 #include <array>
@@ -175,12 +177,16 @@ class CRetailFrame {
     row.AMT2.clear();
     return row;
   }
-  // The check's result; a check that cannot be made is logged and passes,
-  // as the host has completed the transaction by then.
-  int Validate(const CTranData& row) const;
-  // After the host reversed the previous transaction: its message once more,
-  // the outcome into the error log.
-  void ResendLastRequest() const;
+  // The check's result, and the last row it read into `last`; a check that
+  // cannot be made is logged and passes, as the host has completed the
+  // transaction by then.
+  int Validate(const CTranData& row, CTranData& last) const;
+  // The host's total, given with `current`, lacks exactly the last row: the
+  // host reversed it or started its total again, and nothing tells which.
+  // Nothing is sent again (a second charge in the second case): the last row
+  // is marked (host_total_mark.h), and the error log and an audit warning
+  // name both rows for the owner to settle with the processor.
+  void NoteHostTotalLacks(const CTranData& last, const CTranData& current) const;
   // Stores the row; a row that cannot be stored is logged and audited.
   [[nodiscard]] bool Store(const CTranData& row) const;
   HRESULT Finish(std::string_view answerText, std::string& answer, const TRetailCourse& course, const TBuffer& message,
@@ -249,14 +255,16 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
       return RefuseAnswer(received, course, [&] { return RequestRow<Response>(request, texts); },
                           inFlight ? &*inFlight : nullptr);
     }
-    const int check = course.Validation == TValidation::Card ? Validate(response->GetTransactionRecord(request)) : 0;
+    CTranData last;
+    const int check =
+        course.Validation == TValidation::Card ? Validate(response->GetTransactionRecord(request), last) : 0;
     if (check == kSameResponseTwice) {
       // The same message once more; a host that repeats itself again ends the method.
       if (++sameAnswers > 1) return Fail(MapResultToHResult(check));
       continue;
     }
     if (check == kPreviousTranReversed) {
-      ResendLastRequest();
+      NoteHostTotalLacks(last, response->GetTransactionRecord(request));
     } else if (check == kDupeNotStored) {
       response->ChangeActionCode("000");
       response->ChangeVerbiage("AP");

@@ -4,6 +4,7 @@
 
 #include "KDRCom/storage/error_log.h"
 #include "common/crypto/key_material.h"
+#include "common/store/host_total_mark.h"
 #include "common/store/unknown_outcome_row.h"
 #include "linkservers/support/leading_integer.h"
 #include "linkservers/support/videre_binding.h"
@@ -112,49 +113,79 @@ constexpr const char* kLastApprovedTranQuery =
     "\t\t\t\t\t\tand qvprocessor = 1 \t\t\t\t\t\tand resultcode = '000' \t\t\t\t\torder by qvid desc "
     "\t\t\t\t\tlimit 1";
 
-// How a transaction type moves the batch total.
-enum class TBatchEffect { Adds, Subtracts, Ignored, None };
+// How a transaction moves the host's batch total. The host's answer gives a
+// credit's amount with its sign (a return's "-400"), so the kind, not the
+// sign, says which way the amount moves the total: like is compared with like,
+// and an ordinary return never reads as a total that lacks the sale before it.
+enum class TBatchEffect { Raises, Lowers, Ignored, None };
 
 struct TTypeEffect {
   const char* TranType;
   TBatchEffect Effect;
 };
 
-// Purchases, forces and debit purchases add; returns and debit returns and
-// reversals subtract; adjustments and partial reversals leave the check out.
-// A void is worked out from its row (EffectOf).
+// Purchases, forces and debit purchases raise the total; returns, debit
+// returns and reversals lower it; adjustments and partial reversals leave the
+// check out. A void is worked out from its row (EffectOf).
 constexpr TTypeEffect kTypeEffects[] = {
-    {"1", TBatchEffect::Adds},        {"2", TBatchEffect::Adds},        {"3", TBatchEffect::Adds},
-    {"100", TBatchEffect::Adds},      {"102", TBatchEffect::Adds},      {"4", TBatchEffect::Subtracts},
-    {"5", TBatchEffect::Subtracts},   {"101", TBatchEffect::Subtracts}, {"103", TBatchEffect::Subtracts},
-    {"104", TBatchEffect::Subtracts}, {"8", TBatchEffect::Ignored},     {"9", TBatchEffect::Ignored},
+    {"1", TBatchEffect::Raises},   {"2", TBatchEffect::Raises},   {"3", TBatchEffect::Raises},
+    {"100", TBatchEffect::Raises}, {"102", TBatchEffect::Raises}, {"4", TBatchEffect::Lowers},
+    {"5", TBatchEffect::Lowers},   {"101", TBatchEffect::Lowers}, {"103", TBatchEffect::Lowers},
+    {"104", TBatchEffect::Lowers}, {"8", TBatchEffect::Ignored},  {"9", TBatchEffect::Ignored},
 };
 
 constexpr const char* kVoidType = "6";
 constexpr const char* kApprovedVerbiages[] = {"AP", "APPROVED", "AP BATCH MISMATCH"};
 
+// A void takes its item out of the batch: the void of a return raises the
+// total by the return's amount, the void of a sale lowers it.
 TBatchEffect EffectOf(const CTranData& row) {
-  if (row.TRANTYPE == kVoidType) return row.IsReturnVoid ? TBatchEffect::Subtracts : TBatchEffect::Adds;
+  if (row.TRANTYPE == kVoidType) return row.IsReturnVoid ? TBatchEffect::Raises : TBatchEffect::Lowers;
   for (const TTypeEffect& type : kTypeEffects) {
     if (row.TRANTYPE == type.TranType) return type.Effect;
   }
   return TBatchEffect::None;
 }
 
+// A stored row keeps the host's verbiage before any note of ours.
 bool IsApproved(const CTranData& row) {
-  for (const char* verbiage : kApprovedVerbiages) {
-    if (row.DESCRIPTION == verbiage) return true;
+  const std::string verbiage = HostVerbiage(row.DESCRIPTION);
+  for (const char* approved : kApprovedVerbiages) {
+    if (verbiage == approved) return true;
   }
   return false;
 }
 
 std::int64_t Amount(const std::string& text) { return LeadingIntegerOrZero(text); }
 
+// An amount without its sign.
+std::int64_t Unsigned(const std::string& text) {
+  const std::int64_t amount = Amount(text);
+  return amount < 0 ? -amount : amount;
+}
+
+// What an approved row did to the batch total; nothing for a row that moved
+// it by nothing we can tell (declined, an adjustment, a kind of no effect).
+std::optional<std::int64_t> MovedTotalBy(const CTranData& row) {
+  if (!IsApproved(row)) return std::nullopt;
+  switch (EffectOf(row)) {
+    case TBatchEffect::Raises:
+      return Unsigned(row.AMT);
+    case TBatchEffect::Lowers:
+      return -Unsigned(row.AMT);
+    case TBatchEffect::Ignored:
+    case TBatchEffect::None:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-int CValidateTransaction::Validate(const CTranData& current) {
+int CValidateTransaction::Validate(const CTranData& current, CTranData* lastRead) {
   CTranData last;
   (void)GetLastTran(last);
+  if (lastRead != nullptr) *lastRead = last;
   // A void counts by what it cancelled, so its mark is worked out for the
   // answer being checked.
   CTranData checked = current;
@@ -213,12 +244,12 @@ bool CValidateTransaction::ValidateBatchAmt(const CTranData& last, const CTranDa
   bool ignored = false;
   RunGuarded("CValidateTransaction::ValidateBatchAmt", [&] {
     const std::int64_t lastTotal = Amount(last.BATCHAMT);
-    const std::int64_t amount = IsApproved(current) ? Amount(current.AMT) : 0;
+    const std::int64_t amount = IsApproved(current) ? Unsigned(current.AMT) : 0;
     switch (EffectOf(current)) {
-      case TBatchEffect::Adds:
+      case TBatchEffect::Raises:
         expected = lastTotal + amount;
         break;
-      case TBatchEffect::Subtracts:
+      case TBatchEffect::Lowers:
         expected = lastTotal - amount;
         break;
       case TBatchEffect::Ignored:
@@ -242,7 +273,9 @@ bool CValidateTransaction::IsRepeatedResponse(const CTranData& last, const CTran
 
 bool CValidateTransaction::IsPrevTranReversed(const CTranData& last, const CTranData& current,
                                               const std::optional<std::int64_t>& difference) {
-  return difference.has_value() && last.BATCHNO == current.BATCHNO && Amount(last.AMT) == *difference;
+  if (!difference.has_value() || *difference == 0 || last.BATCHNO != current.BATCHNO) return false;
+  const std::optional<std::int64_t> moved = MovedTotalBy(last);
+  return moved.has_value() && *moved == *difference;
 }
 
 bool CValidateTransaction::IsDupeNotStored(const CTranData& last, const CTranData& current) {

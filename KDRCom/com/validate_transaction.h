@@ -2,9 +2,11 @@
 // CValidateTransaction: the check of a host answer against the newest stored
 // row of the first processor, before the answer is stored. It recognises the
 // three ways in which the host and KdrCom lose step: the host repeating its
-// previous answer (-3002), the host having reversed the previous transaction
-// so that its batch total lacks exactly that amount (-3003), and an "AP DUPE"
-// answer for an item the database does not hold as approved (-3005).
+// previous answer (-3002), the host's batch total lacking exactly what the
+// previous transaction moved (-3003: the host reversed it, or started its
+// running total again), and an "AP DUPE" answer for an item the database does
+// not hold as approved (-3005). Amounts are compared without their signs, in
+// the direction each kind moves the batch.
 //
 // Every reader opens its own connection to the transaction database. A
 // database that cannot be read (busy, broken, a column missing) raises; the
@@ -27,8 +29,9 @@ class CValidateTransaction {
   virtual ~CValidateTransaction() = default;
 
   // 0, kSameResponseTwice, kPreviousTranReversed or kDupeNotStored for the
-  // row built from the host's answer (not yet stored).
-  int Validate(const CTranData& current);
+  // row built from the host's answer (not yet stored); the last row it was
+  // checked against goes to `last` when given.
+  int Validate(const CTranData& current, CTranData* last = nullptr);
 
   // The newest stored row of processor 1, its encrypted columns decrypted;
   // false, with `row` cleared, when there is none.
@@ -42,6 +45,7 @@ class CValidateTransaction {
   bool ValidateBatchAmt(const CTranData& last, const CTranData& current, std::optional<std::int64_t>& difference);
   bool IsApDupe(const CTranData& current);
   bool IsRepeatedResponse(const CTranData& last, const CTranData& current);
+  // Whether the host's total lacks exactly what the approved last row moved it by.
   bool IsPrevTranReversed(const CTranData& last, const CTranData& current,
                           const std::optional<std::int64_t>& difference);
   bool IsDupeNotStored(const CTranData& last, const CTranData& current);

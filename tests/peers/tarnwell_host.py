@@ -26,7 +26,9 @@ Options (all optional):
                      ("silent", "cut" and "empty_first" may also be a list
                      of the request kinds they apply to, "purchase",
                      "preauth", "return", "force", "completion",
-                     "adjustment", "void", "debit", "reversal", ...)
+                     "adjustment", "void", "debit", "reversal", ...,
+                     or "field:TEXT" for the requests one of whose
+                     fields is TEXT, an amount in cents for example)
     "drop"           true: drop the call when a request has come
     "cut"            true: ACK the request, send the first half of the
                      answer frame (recorded as "reply" all the same: the
@@ -54,6 +56,12 @@ Options (all optional):
                      kind take "default". Without "answers", "default"
                      and "queue" the host answers so by itself; tests that
                      rely on a fixed answer give it as one of those.
+    "restart_after"  n or [n, ...]: once the host has answered its n-th
+                     captured item (counted over the run, every batch),
+                     its running batch total starts again under the same
+                     batch number, as after a restart or a fail-over: the
+                     items before no longer count in the totals it gives
+                     (the item numbers go on)
 
 An answer text "@echo" stands for the request itself: the host sends back
 what it received, as a modem echoing in command mode would.
@@ -259,10 +267,23 @@ def approval(message, options):
     batch["next"] += 1
     batch["items"].append(item)
     if kind in ("debit", "debit-return"):
-        return FS.join(["L1", "AP", "%04d" % batch["no"], "%04d" % item["no"], signed(totals(batch)["amount"]),
-                        status(options), signed(SIGNS[kind] * cents), "", "CH", "%06d" % item["no"],
-                        "%010d" % item["no"]])
-    return credit_answer(options, batch, item["no"], SIGNS[kind] * cents, code_text)
+        answer = FS.join(["L1", "AP", "%04d" % batch["no"], "%04d" % item["no"], signed(totals(batch)["amount"]),
+                          status(options), signed(SIGNS[kind] * cents), "", "CH", "%06d" % item["no"],
+                          "%010d" % item["no"]])
+    else:
+        answer = credit_answer(options, batch, item["no"], SIGNS[kind] * cents, code_text)
+    restart_if_due(options, batch)
+    return answer
+
+
+def restart_if_due(options, batch):
+    """After the captured item "restart_after" names, the host's running
+    total starts again: the batch number stays, the items before drop out of
+    its totals."""
+    options["captured"] = options.get("captured", 0) + 1
+    due = options.get("restart_after", [])
+    if options["captured"] in (due if isinstance(due, list) else [due]):
+        batch["items"] = []
 
 
 def reversal_answer(fields, batch, options):
@@ -351,6 +372,8 @@ def fault_applies(options, name, message):
     fields = request_fields(message)
     if len(fields) < 3 or not fields[2].startswith("CM1"):
         return False
+    if any("field:" + field in value for field in fields):
+        return True
     return request_kind(fields[2][3:9], fields) in value
 
 

@@ -7,20 +7,25 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "KDRCom/com/kdrcom_module.h"
 #include "KDRCom/messages/credit_requests.h"
 #include "common/com/com_igeneral.h"
 #include "common/com/com_iretail.h"
 #include "common/crypto/key_material.h"
+#include "common/store/host_total_mark.h"
 #include "common/store/qv_database.h"
 #include "linkservers/link/link_windows.h"
 #include "linkservers/support/videre_binding.h"
 #include "platform/error_info.h"
 #include "platform/system_root.h"
 #include "tests/linkservers/link/ip_link_fixture.h"
+#include "tests/support/audit_capture.h"
 #include "tests/support/link_test_windows.h"
+#include "tests/support/tarnwell_ip_host.h"
 #include "tests/support/running_key_service.h"
 #include "tests/support/server_program_fixture.h"
 #include "tests/support/simulated_modem.h"
@@ -229,6 +234,160 @@ TEST_F(RetailProgramTest, AnECheckAndATotalsReviewGoOverTheIpLink) {
   }
   EXPECT_EQ(rows, (std::vector<std::string>{"204 AUTH NUM 778899", "300 REVIEWED"}));
 }
+
+// The host that answers as the first processor's does, keeping its own item
+// numbers and running batch total (tests/peers/tarnwell_host.py), behind the
+// modem or over IP; `options` are the host's own. Its record of every request
+// and answer is compared with the rows line for line.
+class BatchTotalProgramTest : public RetailProgramTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void StartApprovingHost(const std::string& options) {
+    const std::string script = R"({"approve": true)" + options + "}";
+    if (GetParam()) {
+      ipHost_.emplace(root_.File("ip-host"), script);
+      ASSERT_NE(ipHost_->Port(), 0);
+      root_.Write("TWL/DezOri.INI", "[COMM TYPE]\r\nCOMMTYPEPRIMARY=ip\r\n[IP DETAILS]\r\nIPTYPE=IPVPN\r\n"
+                                    "IPADDRESS=127.0.0.1\r\nIPPort=" + std::to_string(ipHost_->Port()) +
+                                        "\r\n[IP LINK]\r\nCABUNDLE=" + testing::TestCaBundle() + "\r\n");
+    } else {
+      modem_ = std::make_unique<testing::SimulatedModem>(
+          root_.File("peer"), R"({"guard": 0.05, "numbers": {"5550100": [{"outcome": "connect", "host": )"
+                              R"("tarnwell_host", "options": )" + script + "}]}}");
+      ASSERT_TRUE(modem_->Running());
+      modem_->AddLine("USR Modem");
+    }
+    ASSERT_EQ(CreateRetailObject("KdrCom.Retail.1", retail_), S_OK);
+    ASSERT_EQ(kdrcom::CreateGeneralObject(kdrcom::kGeneralClass, general_), S_OK);
+    ASSERT_EQ(general_->StartServer(), S_OK);
+  }
+  std::vector<std::string> HostRecord(const std::string& kind) const {
+    return ipHost_ ? ipHost_->Details(kind) : modem_->Details(kind);
+  }
+
+  HRESULT Sale(ComLong cents) {
+    std::string appCode;
+    return retail_->CCPurchaseReq(0, kComTrue, 0, 0, 0, 0, cents, 0, "", "", "R1", "", kTrack2, "", "", "", "", "",
+                                  "", "C1", "M1", "B1", "", "u1", "u2", "u3", appCode);
+  }
+  HRESULT Return(ComLong cents) {
+    std::string appCode;
+    return retail_->CCReturnReq(kComTrue, 0, 0, 0, cents, 0, "", "4111111111111111", "2512", "", "", 0, 0, 0, "", "",
+                                "C1", "M1", "B1", "", "u1", "u2", "u3", appCode);
+  }
+  HRESULT Void(ComLong cents, ComLong item) {
+    std::string appCode;
+    return retail_->CCVoidReq("4111111111111111", "2512", cents, item, "", "", "C1", "M1", "B1", "", "", "u1", "u2",
+                              "u3", appCode);
+  }
+
+  // Item, amount and batch total of each answer the host sent, as the rows
+  // keep them (a credit's trailing "C" a leading "-"), and of each row.
+  std::vector<std::string> HostAnswers() const {
+    std::vector<std::string> lines;
+    for (const std::string& hex : HostRecord("reply")) {
+      std::string text;
+      for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+      }
+      std::vector<std::string> fields(1);
+      for (const char c : text) {
+        if (c == kFS) {
+          fields.emplace_back();
+        } else {
+          fields.back().push_back(c);
+        }
+      }
+      const auto cents = [](std::string amount) {
+        return !amount.empty() && amount.back() == 'C' ? "-" + amount.substr(0, amount.size() - 1) : amount;
+      };
+      if (fields.size() > 8) lines.push_back(fields[3] + " " + cents(fields[8]) + " " + cents(fields[4]));
+    }
+    return lines;
+  }
+  static std::vector<std::string> Rows(const std::string& columns = "ITEMNO || ' ' || AMT || ' ' || BATCHAMT") {
+    TQVDatabase db(TQVDatabase::GetDatabasePath());
+    db.Exec("select " + columns + " from qvtransaction order by qvid");
+    std::vector<std::string> rows;
+    for (bool row = db.First(); row; row = db.Next()) rows.push_back(db.Column(1).AsString());
+    return rows;
+  }
+
+  std::optional<testing::TarnwellIpHost> ipHost_;
+};
+
+// An ordinary return after a sale, of every size, and the void of the return:
+// the host's record and the rows agree line for line, each request went once,
+// and no row is marked as lacking from the host's total.
+TEST_P(BatchTotalProgramTest, AReturnAfterASaleIsSentOnceAndAgreesWithTheHost) {
+  struct Case {
+    const char* name;
+    ComLong sale, returned;
+    bool voidReturn;
+  };
+  const Case cases[] = {
+      {"a return of half the sale", 800, 400, false},
+      {"a return of the whole sale", 600, 600, false},
+      {"a return larger than the sale", 200, 1000, false},
+      {"a return and its void", 800, 400, true},
+  };
+  const testing::AuditCapture audit;
+  StartApprovingHost("");
+  std::size_t requests = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Sale(c.sale), S_OK) << ErrorText();
+    ASSERT_EQ(Return(c.returned), S_OK) << ErrorText();
+    requests += 2;
+    if (c.voidReturn) {
+      // The return is the batch's latest item.
+      const std::vector<std::string> items = Rows("ITEMNO");
+      ASSERT_EQ(Void(c.returned, std::stol(items.back())), S_OK) << ErrorText();
+      ++requests;
+    }
+    EXPECT_EQ(HostRecord("message").size(), requests) << "a request went twice";
+    EXPECT_EQ(HostAnswers(), Rows());
+  }
+  EXPECT_EQ(Rows("RESULTCODE").size(), requests);
+  for (const std::string& description : Rows("DESCRIPTION")) EXPECT_FALSE(HostTotalLacks(description)) << description;
+  for (const TEventLogEntry& entry : audit.Entries()) {
+    for (const std::string& text : entry.strings) EXPECT_EQ(text.find("batch total"), std::string::npos) << text;
+  }
+}
+
+// A host whose running total starts again under the same batch number after
+// a sale: the next answer's total lacks exactly that sale. Nothing is sent
+// again (no second charge); the sale's row keeps its approval and is marked,
+// and an audit warning names both rows.
+TEST_P(BatchTotalProgramTest, AHostTotalStartedAgainChargesNothingTwiceAndMarksTheRow) {
+  const testing::AuditCapture audit;
+  StartApprovingHost(R"(, "restart_after": 1)");
+  ASSERT_EQ(Sale(800), S_OK) << ErrorText();
+  ASSERT_EQ(Sale(600), S_OK) << ErrorText();
+  ASSERT_EQ(Sale(200), S_OK) << ErrorText();
+  EXPECT_EQ(HostRecord("message").size(), 3u) << "the sale went twice";
+  EXPECT_EQ(HostAnswers(), Rows());
+  EXPECT_EQ(HostAnswers(), (std::vector<std::string>{"0001 800 800", "0002 600 600", "0003 200 800"}));
+  EXPECT_EQ(Rows("RESULTCODE"), (std::vector<std::string>{"000", "000", "000"}));
+  const std::vector<std::string> descriptions = Rows("DESCRIPTION");
+  EXPECT_EQ(descriptions, (std::vector<std::string>{std::string("AP; ") + kHostTotalLacksNote, "AP", "AP"}));
+  const std::vector<std::string> ids = Rows("QVID");
+  int warnings = 0;
+  for (const TEventLogEntry& entry : audit.Entries()) {
+    for (const std::string& text : entry.strings) {
+      if (text.find("lacks the transaction before it") == std::string::npos) continue;
+      ++warnings;
+      EXPECT_EQ(entry.type, TEventType::Warning);
+      EXPECT_NE(text.find("row " + ids.at(0) + " ("), std::string::npos) << text;
+      EXPECT_NE(text.find("800 - type 1 - batch 0001 item 0001"), std::string::npos) << text;
+      EXPECT_NE(text.find("600 - type 1 - batch 0001 item 0002"), std::string::npos) << text;
+      EXPECT_EQ(text.find("4111111111111111"), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(warnings, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ModemAndIp, BatchTotalProgramTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Ip" : "Modem"; });
 
 }  // namespace
 }  // namespace quorlen

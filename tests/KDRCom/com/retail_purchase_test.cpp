@@ -14,6 +14,7 @@
 #include "KDRCom/messages/credit_requests.h"
 #include "KDRCom/storage/transaction_row.h"
 #include "common/crypto/key_material.h"
+#include "common/store/host_total_mark.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/sys_event_log.h"
 #include "linkservers/support/videre_binding.h"
@@ -238,9 +239,9 @@ TEST_F(RetailPurchaseTest, ExchangeAndCheckOutcomes) {
       {"the same answer twice: one resend, then a failure",
        {{"AP", "0003", "5000", "1000", "2006-12-08 13:45:01"}}, HostAnswer("AP", "0003", "5000"), "", testing::kTestWindows,
        MakeHResult(0x80040302), 2, {"000"}, {"AP"}},
-      {"a reversed previous transaction and no last request: stored",
+      {"a total that lacks the previous transaction: stored, nothing sent again, the previous row marked",
        {{"AP", "0003", "5000", "1000", "2006-12-08 13:40:00"}}, HostAnswer("AP", "0004", "5000"), "",
-       testing::kTestWindows, S_OK, 1, {"000", "000"}, {"AP", "AP"}},
+       testing::kTestWindows, S_OK, 1, {"000", "000"}, {std::string("AP; ") + kHostTotalLacksNote, "AP"}},
       {"AP DUPE for an item not stored: stored as approved",
        {{"AP", "0003", "5000", "1000", "2006-12-08 13:40:00"}}, HostAnswer("AP DUPE", "0005", "6000", "1000"), "",
        testing::kTestWindows, S_OK, 1, {"000", "000"}, {"AP", "AP"}},
@@ -281,7 +282,15 @@ TEST_F(RetailPurchaseTest, AnExchangeThatTimedOutBeforeSendingIsTriedOnceMore) {
   EXPECT_EQ(Column("TRANTYPE"), std::vector<std::string>{"1"});
 }
 
-TEST_F(RetailPurchaseTest, AReversedPreviousPurchaseIsSentOnceMoreAndItsAnswerLogged) {
+// A total that lacks exactly the purchase before: the host reversed it or
+// started its total again, which nothing tells apart. Sending that purchase
+// again would charge twice in the second case: nothing goes again, the
+// earlier row keeps its approval with the mark, and the error log and the
+// audit name both.
+TEST_F(RetailPurchaseTest, AReversedPreviousPurchaseIsNotSentAgainButItsRowMarked) {
+  testing::AuditCapture audit;
+  TSysEventLog auditLog("KdrCom");
+  SetSysEventLog(&auditLog);
   Purchase swiped;
   Purchase keyed;
   keyed.keyed = kComTrue;
@@ -296,14 +305,32 @@ TEST_F(RetailPurchaseTest, AReversedPreviousPurchaseIsSentOnceMoreAndItsAnswerLo
   std::string appCode;
   ASSERT_EQ(Buy(swiped, appCode), S_OK) << ErrorText();
   ASSERT_EQ(Buy(keyed, appCode), S_OK) << ErrorText();
-  EXPECT_EQ(Messages(), (std::vector<std::string>{swiped.Message(), keyed.Message(), swiped.Message()}));
+  SetSysEventLog(nullptr);
+  EXPECT_EQ(appCode, "123456");
+  EXPECT_EQ(Messages(), (std::vector<std::string>{swiped.Message(), keyed.Message()}));
   EXPECT_EQ(Column("ITEMNO"), (std::vector<std::string>{"0003", "0004"}));
+  EXPECT_EQ(Column("RESULTCODE"), (std::vector<std::string>{"000", "000"}));
+  EXPECT_EQ(Column("DESCRIPTION"), (std::vector<std::string>{std::string("AP; ") + kHostTotalLacksNote, "AP"}));
   EXPECT_EQ(LastRequest(), keyed.Message());
   const std::string log = ErrorLog();
-  EXPECT_NE(log.find("CRetail::CCPurchaseReq: the last request, sent again as the host reversed it, was answered "
-                     "\"AP\", action code \"000\""),
+  EXPECT_NE(log.find("CRetail::CCPurchaseReq: the host's batch total 1000, given with the answer to "), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("item 0004), lacks the transaction before it, row "), std::string::npos) << log;
+  EXPECT_NE(log.find("1000 - type 1 - batch 0012 item 0003): the host reversed it or started its total again. "
+                     "Nothing was sent again"),
             std::string::npos)
       << log;
+  EXPECT_EQ(log.find("4111111111111111"), std::string::npos) << log;
+  int warnings = 0;
+  for (const TEventLogEntry& entry : audit.Entries()) {
+    for (const std::string& text : entry.strings) {
+      if (text.find("lacks the transaction before it") == std::string::npos) continue;
+      ++warnings;
+      EXPECT_EQ(entry.type, TEventType::Warning);
+      EXPECT_EQ(text.find("4111111111111111"), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(warnings, 1);
 }
 
 TEST_F(RetailPurchaseTest, AnApprovalSurvivesADatabaseLockedPastTheBusyWait) {

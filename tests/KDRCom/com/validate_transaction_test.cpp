@@ -61,9 +61,18 @@ TEST(ValidateBatchAmtTest, ExpectedTotalsFollowTheTypeAndTheAnswer) {
       {"partial reversal passes at once", kLast, Row("8", "AP", "1000", "1"), false, true, std::nullopt},
       {"force override expects 0", kLast, Row("11", "AP", "1000", "6000"), false, false, -6000},
       {"completion passes only without a total", kLast, Row("12", "AP", "1000", "0"), false, true, 0},
-      {"void of a sale adds", kLast, Row("6", "AP", "1000", "6000"), false, true, 0},
-      {"void of an approved return subtracts", kLast, Row("6", "AP", "1000", "4000"), true, true, 0},
-      {"void of an approved return, added total", kLast, Row("6", "AP", "1000", "6000"), true, false, -2000},
+      // A void takes its item out: a sale's lowers the total, a return's raises it.
+      {"void of a sale lowers", kLast, Row("6", "AP", "1000", "4000"), false, true, 0},
+      {"void of a sale, raised total", kLast, Row("6", "AP", "1000", "6000"), false, false, -2000},
+      {"void of an approved return raises", kLast, Row("6", "AP", "1000", "6000"), true, true, 0},
+      {"void of an approved return, lowered total", kLast, Row("6", "AP", "1000", "4000"), true, false, 2000},
+      // The host gives a credit's amount with its sign: the kind, not the
+      // sign, says which way it moves the total.
+      {"a signed return lowers", kLast, Row("4", "AP", "-1000", "4000"), false, true, 0},
+      {"a signed debit return lowers", kLast, Row("101", "AP", "-250", "4750"), false, true, 0},
+      {"a signed void of a return raises", kLast, Row("6", "AP", "-1000", "6000"), true, true, 0},
+      {"a signed void of a sale lowers", kLast, Row("6", "AP", "-1000", "4000"), false, true, 0},
+      {"a signed return, total unchanged", kLast, Row("4", "AP", "-1000", "5000"), false, false, -1000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,6 +130,22 @@ TEST_F(ValidateTransactionTest, CheckTransactionNamesEachLossOfStep) {
        kDupeNotStored},
       {"a host date holding a quote", kLast, Row("1", "AP DUPE", "1000", "6000", "7", "5", "2006-'2-08 13:45:01"),
        kDupeNotStored},
+      // An ordinary return after a sale: its amount signed or not, it never
+      // reads as the sale lacking from the total.
+      {"a return of half the sale", kLast, Row("4", "AP", "-500", "4500"), 0},
+      {"a return of the whole sale", kLast, Row("4", "AP", "-1000", "4000"), 0},
+      {"a return larger than the sale", kLast, Row("5", "AP", "-2500", "2500"), 0},
+      // A host that started its total again after the batch's only sale.
+      {"a total started again lacks the sale", Row("1", "AP", "1000", "1000"), Row("1", "AP", "600", "600"),
+       kPreviousTranReversed},
+      {"a total started again before a return", Row("1", "AP", "1000", "1000"), Row("4", "AP", "-400", "-400"),
+       kPreviousTranReversed},
+      {"a last row already marked still counts", Row("1", "AP; not in the host's batch total", "1000", "5000"),
+       Row("1", "AP", "600", "5600", "7", "5"), 0},
+      // Only what the last row moved can lack: a declined last row moved nothing.
+      {"a declined last row never lacks", Row("1", "DECLINED", "1000", "5000"), Row("1", "AP", "600", "5000"), 0},
+      {"the last return lacking", Row("4", "AP", "-400", "4600"), Row("1", "AP", "600", "5600", "7", "5"),
+       kPreviousTranReversed},
   };
   Store(approvedItem9);
   for (const Case& c : cases) {
@@ -178,19 +203,25 @@ TEST_F(ValidateTransactionTest, AVoidCountsByWhetherItCancelledAnApprovedReturn)
   ret.ACCOUNT = "4111111111111111";
 
   Store(last);
-  // As a void of a sale, 4000 lacks exactly the last purchase.
-  EXPECT_EQ(CValidateTransaction().Validate(voidRow), kPreviousTranReversed);
+  // As a void of a sale, 4000 follows: the voided item leaves the total.
+  EXPECT_EQ(CValidateTransaction().Validate(voidRow), 0);
 
   CTranData otherCard = ret;
   otherCard.ACCOUNTX = "XXXXXXXXXXXX2222";
   Store(otherCard);
   Store(last);
-  EXPECT_EQ(CValidateTransaction().Validate(voidRow), kPreviousTranReversed);
+  EXPECT_EQ(CValidateTransaction().Validate(voidRow), 0);
 
   Store(ret);
   CTranData lastAgain = last;
   lastAgain.BATCHAMT = "5000";
   Store(lastAgain);
+  // As the void of an approved return it raises the total to 6000: 4000
+  // lacks exactly the last purchase of 2000.
+  CTranData lastRead;
+  EXPECT_EQ(CValidateTransaction().Validate(voidRow, &lastRead), kPreviousTranReversed);
+  EXPECT_EQ(lastRead.AMT, "2000");
+  voidRow.BATCHAMT = "6000";
   EXPECT_EQ(CValidateTransaction().Validate(voidRow), 0);
   // The stored row read back carries its own mark.
   Store(voidRow);
