@@ -22,6 +22,19 @@ std::vector<std::string> LocalIPv4Addresses() {
   return addresses;
 }
 
+bool IsOwnIPv4Address(const in_addr& address) {
+  if ((ntohl(address.s_addr) >> 24) == 127) return true;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return false;
+  bool own = false;
+  for (const ifaddrs* entry = list; entry != nullptr && !own; entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+    own = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr == address.s_addr;
+  }
+  ::freeifaddrs(list);
+  return own;
+}
+
 std::string JoinLocalIPAddresses(const std::vector<std::string>& addresses) {
   std::string joined;
   for (const std::string& address : addresses) joined += (joined.empty() ? "" : ", ") + address;

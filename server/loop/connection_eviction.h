@@ -1,8 +1,9 @@
 #pragma once
 // Which connection a full listener closes so that a new client gets a slot.
-// Fair between client addresses: one address that opens connection after
+// Fair between shares: another machine's address, or a local user whatever
+// local addresses it connects from. One share that opens connection after
 // connection (a flood, or a till that never sends) loses its own slots, never
-// those of an address holding fewer, and no address ever loses its only one.
+// those of a share holding fewer, and no share ever loses its only one.
 #include <chrono>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 namespace quorlen {
 
 struct TSlotHolder {
+  // Its share: an address, or "user <id>" for a local client.
   std::string address;
   // Still waiting for its request: only such a connection is ever closed
   // (one waiting for its answer has a sale under way).

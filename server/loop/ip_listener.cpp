@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/fd_io.h"
 #include "server/loop/connection_eviction.h"
+#include "server/loop/refused_connection.h"
 
 namespace quorlen {
 
@@ -84,8 +85,13 @@ bool TClientAllowList::Allows(const std::string& address) const {
 class TIPListener::Connection : public TRequestConnection {
  public:
   // `left`: the client had gone before it was let in (see TLoopbackClients).
-  Connection(int fd, std::string peer, std::atomic<int>& open, bool left)
-      : fd_(fd), peer_(std::move(peer)), open_(open), left_(left), accepted_(std::chrono::steady_clock::now()) {}
+  Connection(int fd, std::string peer, std::string share, std::atomic<int>& open, bool left)
+      : fd_(fd),
+        peer_(std::move(peer)),
+        share_(std::move(share)),
+        open_(open),
+        left_(left),
+        accepted_(std::chrono::steady_clock::now()) {}
   ~Connection() override {
     FreeSlot();
     ::close(fd_);
@@ -145,6 +151,8 @@ class TIPListener::Connection : public TRequestConnection {
   }
   int Fd() const { return fd_; }
   const std::string& Peer() const { return peer_; }
+  // Whose share of the slots it takes (see TLoopbackClients::Admits).
+  const std::string& Share() const { return share_; }
 
  private:
   void FreeSlot() {
@@ -157,6 +165,7 @@ class TIPListener::Connection : public TRequestConnection {
 
   int fd_;
   std::string peer_;
+  std::string share_;
   std::atomic<int>& open_;
   // Never processed: it reads as not connected from the start.
   const bool left_;
@@ -320,19 +329,18 @@ void TIPListener::AcceptLoop() {
       ::close(fd);
       continue;
     }
-    const TLoopbackClients::TVerdict verdict = localClients_.Admits(fd);
+    std::string share = peer;
+    const TLoopbackClients::TVerdict verdict = localClients_.Admits(fd, share);
     if (verdict == TLoopbackClients::TVerdict::Refused) {
-      (void)SendAll(fd, std::string(TLoopbackClients::kRefusal) + "\r\n\r\n");
-      ::close(fd);
+      RefuseConnection(fd, std::string(TLoopbackClients::kRefusal) + "\r\n\r\n");
       continue;
     }
-    if (open_.load() >= limits_.maxConnections && !EvictFor(peer)) {
-      (void)SendAll(fd, std::string(kRefusal) + "\r\n\r\n");
-      ::close(fd);
+    if (open_.load() >= limits_.maxConnections && !EvictFor(share)) {
+      RefuseConnection(fd, std::string(kRefusal) + "\r\n\r\n");
       continue;
     }
     open_.fetch_add(1);
-    Dispatch(std::make_shared<Connection>(fd, peer, open_, verdict == TLoopbackClients::TVerdict::Left));
+    Dispatch(std::make_shared<Connection>(fd, peer, share, open_, verdict == TLoopbackClients::TVerdict::Left));
   }
 }
 
@@ -344,7 +352,7 @@ bool TIPListener::EvictFor(const std::string& newcomer) {
     const auto consider = [&](const std::shared_ptr<Connection>& connection) {
       if (connection == nullptr || !connection->HoldsSlot() || connection->Closed()) return;
       connections.push_back(connection);
-      holders.push_back({connection->Peer(), connection->Reading(), connection->Accepted()});
+      holders.push_back({connection->Share(), connection->Reading(), connection->Accepted()});
     };
     for (const auto& waiting : waiting_) consider(waiting);
     for (const auto& serving : serving_) consider(serving.lock());

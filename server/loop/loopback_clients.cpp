@@ -1,5 +1,6 @@
 #include "server/loop/loopback_clients.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include "platform/group_member.h"
 #include "platform/peer_user.h"
 #include "platform/system_root.h"
+#include "server/installation/local_ip_addresses.h"
 
 namespace quorlen {
 
@@ -32,14 +34,17 @@ bool ClientClosed(int fd) {
 
 }  // namespace
 
-TLoopbackClients::TVerdict TLoopbackClients::Admits(int fd) {
+TLoopbackClients::TVerdict TLoopbackClients::Admits(int fd, std::string& share) {
   sockaddr_in local{};
   sockaddr_in remote{};
   socklen_t length = sizeof remote;
   if (::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &length) != 0 || remote.sin_family != AF_INET) {
     return TVerdict::Refused;
   }
-  if (!IsLoopback(remote)) return TVerdict::Served;
+  char text[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &remote.sin_addr, text, sizeof text);
+  share = text;
+  if (!IsLoopback(remote) && !IsOwnIPv4Address(remote.sin_addr)) return TVerdict::Served;
   length = sizeof local;
   uid_t user = 0;
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) return TVerdict::Refused;
@@ -50,6 +55,7 @@ TLoopbackClients::TVerdict TLoopbackClients::Admits(int fd) {
     Refuse(-1, "a local client whose user cannot be found");
     return TVerdict::Refused;
   }
+  share = "user " + std::to_string(user);
   if (MayDropRequests(user)) return TVerdict::Served;
   Refuse(user, "the local " + UserText(user));
   return TVerdict::Refused;

@@ -1,9 +1,11 @@
 #pragma once
 // Who may use the request port from this machine: whoever may drop a request
 // file, and no one else. A request file needs the root's group, so a client
-// on the loopback address is served only when its process runs as the
-// server's user, root, the root's owner (the service user) or a member of the
-// root's group. Clients of other machines are the allow-list's to decide.
+// from any of this machine's own addresses (loopback or not: a local process
+// may connect to the machine's LAN address too) is served only when its
+// process runs as the server's user, root, the root's owner (the service
+// user) or a member of the root's group. Clients of other machines are the
+// allow-list's to decide.
 #include <sys/types.h>
 
 #include <mutex>
@@ -31,7 +33,10 @@ class TLoopbackClients {
   // open (the kernel does not say who it is) is refused: a stranger is never
   // served. Each refused user is traced and audited once; a client that keeps
   // trying does not fill the log.
-  TVerdict Admits(int fd);
+  // `share` is whose share of the listener the client takes: its user for a
+  // local client (one user spreading connections over many local addresses
+  // is still one), its address for another machine's.
+  TVerdict Admits(int fd, std::string& share);
 
  private:
   void Refuse(long long user, const std::string& who);

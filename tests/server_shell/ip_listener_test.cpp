@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,8 +12,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/system_root.h"
 #include "server/loop/ip_listener.h"
@@ -217,10 +222,26 @@ TEST_F(ListenerTest, ConnectionsThatOnlyWaitToSendDoNotKeepATalkingClientOut) {
   EXPECT_LT(waited, testing::Stretched(3s));
 }
 
-// One address opens idle connection after connection, as fast as it can; a
-// till of another address that sends a while after its connect is answered
-// every time, and the flood cannot close its connection.
-TEST_F(ListenerTest, AnHonestTillIsAnsweredWhileAnotherAddressFloods) {
+// Ids no account or group of the machine has: the root's group and its
+// member (`base`), a stranger (`base + 1`). The package tests run processes as
+// members of their own made-up groups beside these, and a user with a process
+// in the group counts as a member: their ranges (61300, 61400) are not ours.
+unsigned MadeUpIds() {
+  unsigned base = 61600;
+  while (::getgrgid(base) != nullptr || ::getpwuid(base) != nullptr || ::getpwuid(base + 1) != nullptr) base += 2;
+  return base;
+}
+
+// A member of the root's group opens idle connection after connection from
+// fifty local addresses, as fast as it can; a till of another local user that
+// sends a while after its connect is answered every time: local clients share
+// the slots by user, whatever address they connect from, so the flood can
+// close only its own connections.
+TEST_F(ListenerTest, AnHonestTillIsAnsweredWhileAnotherUserFloodsFromFiftyAddresses) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the flood as another user";
+  const unsigned member = MadeUpIds();
+  const gid_t group = member;
+  ASSERT_EQ(::chown(QuorlenRoot().c_str(), 0, group), 0);
   // The server's own, but a read time no busy machine outlasts: only the
   // eviction could close the till's connection.
   TIPListenerLimits limits;
@@ -228,10 +249,17 @@ TEST_F(ListenerTest, AnHonestTillIsAnsweredWhileAnotherAddressFloods) {
   listener_.SetLimits(limits);
   ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
   AnswerRequests();
-  std::atomic<bool> flooding{true};
-  std::thread flooder([&] {
+  int stop[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  const int port = listener_.Port();
+  const pid_t flooder = ::fork();
+  if (flooder == 0) {
+    ::close(stop[1]);
+    if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(member) != 0) ::_exit(3);
     std::vector<int> held;
-    while (flooding) {
+    for (int next = 0;; ++next) {
+      pollfd done{stop[0], POLLIN, 0};
+      if (::poll(&done, 1, 0) > 0) ::_exit(0);
       for (auto it = held.begin(); it != held.end();) {
         pollfd one{*it, POLLIN, 0};
         if (::poll(&one, 1, 0) > 0) {
@@ -241,12 +269,14 @@ TEST_F(ListenerTest, AnHonestTillIsAnsweredWhileAnotherAddressFloods) {
           ++it;
         }
       }
-      const int fd = ConnectFrom("127.0.0.2", listener_.Port());
+      const std::string source = "127.0.0." + std::to_string(2 + next % 50);
+      const int fd = ConnectFrom(source.c_str(), port);
       if (fd >= 0) held.push_back(fd);
-      std::this_thread::sleep_for(1ms);
+      ::usleep(1000);
     }
-    for (int fd : held) ::close(fd);
-  });
+  }
+  ::close(stop[0]);
+  ASSERT_GT(flooder, 0);
   ASSERT_TRUE(WaitFor([&] { return listener_.OpenConnections() == 50; }));
   int answered = 0;
   for (int round = 0; round < 5; ++round) {
@@ -258,8 +288,10 @@ TEST_F(ListenerTest, AnHonestTillIsAnsweredWhileAnotherAddressFloods) {
     answered += ReadAll(fd) == std::string("KT\r\n\r\n") + kEOT;
     ::close(fd);
   }
-  flooding = false;
-  flooder.join();
+  ::close(stop[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(flooder, &status, 0), flooder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the flood did not run as the member";
   EXPECT_EQ(answered, 5);
 }
 
@@ -323,11 +355,7 @@ TEST_F(ListenerTest, ClientsOutsideTheAllowListAreRefusedAndTraced) {
 // said once however often it tries.
 TEST_F(ListenerTest, OnTheLoopbackOnlyTheInstallationsUsersAreServed) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run clients as other users";
-  // Ids no account or group of the machine has: the root's group, a member, a stranger. The
-  // package tests run processes as members of their own made-up groups beside this one, and a
-  // user with a process in the group counts as a member: their ranges (61300, 61400) are not ours.
-  unsigned base = 61600;
-  while (::getgrgid(base) != nullptr || ::getpwuid(base) != nullptr || ::getpwuid(base + 1) != nullptr) base += 2;
+  const unsigned base = MadeUpIds();
   const gid_t group = base;
   const uid_t member = base, stranger = base + 1;
   ASSERT_EQ(::chown(QuorlenRoot().c_str(), 0, group), 0);
@@ -355,8 +383,8 @@ TEST_F(ListenerTest, OnTheLoopbackOnlyTheInstallationsUsersAreServed) {
     return WEXITSTATUS(status);
   };
   EXPECT_EQ(clientOf(member, group), 0);
-  EXPECT_EQ(clientOf(stranger, stranger), 1);
-  EXPECT_EQ(clientOf(stranger, stranger), 1);
+  // Its request sent before the refusal came: the text, never a reset, every time.
+  for (int attempt = 0; attempt < 20; ++attempt) EXPECT_EQ(clientOf(stranger, stranger), 1) << attempt;
   EXPECT_EQ(clientOf(member, group), 0);
   std::size_t said = 0;
   for (const std::string& line : trace.Lines()) {
@@ -489,7 +517,9 @@ TEST_F(LoopbackClientsTest, AClientGoneBeforeItsAcceptHasLeftAndOneStillThereIsJ
     const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(fd, 0);
     TLoopbackClients clients;
-    EXPECT_EQ(clients.Admits(fd), c.expected);
+    std::string share;
+    EXPECT_EQ(clients.Admits(fd, share), c.expected);
+    if (c.expected == Verdict::Served) EXPECT_EQ(share, "user 0");
     ::close(fd);
     ::close(listener);
     ::close(connected[0]);
@@ -497,6 +527,108 @@ TEST_F(LoopbackClientsTest, AClientGoneBeforeItsAcceptHasLeftAndOneStillThereIsJ
       ASSERT_EQ(::waitpid(child, &status, 0), child);
     }
   }
+}
+
+}  // namespace
+}  // namespace quorlen
+
+namespace quorlen {
+namespace {
+
+// What TLoopbackClients makes of a client that connects from `source` to
+// `target` as `user` (or as this process, root, when `user` is 0), with the
+// share it takes: 'S' served, 'R' refused, 'L' left, '?' no connection.
+std::pair<char, std::string> JudgedFrom(const char* source, const char* target, uid_t user) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  socklen_t length = sizeof address;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 4) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(listener);
+    return {'?', ""};
+  }
+  const int port = ntohs(address.sin_port);
+  int connected[2];
+  if (::pipe(connected) != 0) return {'?', ""};
+  const pid_t client = ::fork();
+  if (client == 0) {
+    if (user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(3);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, target, &to.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+      ::_exit(4);
+    }
+    (void)!::write(connected[1], "x", 1);
+    char end = 0;
+    (void)!::read(fd, &end, 1);  // until the connection is closed
+    ::_exit(0);
+  }
+  ::close(connected[1]);
+  char byte = 0;
+  std::pair<char, std::string> judged{'?', ""};
+  if (::read(connected[0], &byte, 1) == 1) {
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    TLoopbackClients clients;
+    const TLoopbackClients::TVerdict verdict = clients.Admits(fd, judged.second);
+    judged.first = verdict == TLoopbackClients::TVerdict::Served  ? 'S'
+                   : verdict == TLoopbackClients::TVerdict::Left ? 'L'
+                                                                  : 'R';
+    ::close(fd);
+  }
+  ::close(connected[0]);
+  ::close(listener);
+  int status = 0;
+  ::waitpid(client, &status, 0);
+  return judged;
+}
+
+// A local process may reach the server through the machine's LAN address as
+// well as through the loopback: it is judged by its user all the same, and
+// takes its user's share whatever address it came from. Run in a network
+// namespace of its own, where 192.0.2.1 is a second address of the machine.
+TEST_F(LoopbackClientsTest, ALocalClientThroughAnotherOwnAddressIsJudgedByItsUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace and a client of another user";
+  const uid_t stranger = MadeUpIds() + 1;
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    if (::unshare(CLONE_NEWNET) != 0) ::_exit(77);
+    if (std::system("ip link set lo up && ip addr add 192.0.2.1/24 dev lo") != 0) ::_exit(78);
+    std::string said;
+    for (const auto& [source, target, user] :
+         {std::tuple<const char*, const char*, uid_t>{"192.0.2.1", "192.0.2.1", stranger},
+          {"192.0.2.1", "192.0.2.1", 0},
+          {"127.0.0.7", "192.0.2.1", 0},
+          {"127.0.0.1", "127.0.0.1", stranger}}) {
+      const auto [verdict, share] = JudgedFrom(source, target, user);
+      said += std::string(1, verdict) + " " + share + "\n";
+    }
+    (void)!::write(report[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77 || WEXITSTATUS(status) == 78) {
+    GTEST_SKIP() << "no network namespace with a second address here (status " << WEXITSTATUS(status) << ")";
+  }
+  const std::string refused = "R user " + std::to_string(stranger) + "\n";
+  EXPECT_EQ(said, refused + "S user 0\nS user 0\n" + refused);
 }
 
 }  // namespace
