@@ -225,6 +225,7 @@ void TfrmMonitor::SetStatusText(const std::string& text) {
 }
 
 void TfrmMonitor::ShowMonitor() {
+  if (unseen_) return;
   if (isHidden() || isMinimized()) showNormal();
   raise();
   activateWindow();
@@ -282,7 +283,7 @@ void TfrmMonitor::NoteRows(std::size_t row) {
   if (!rowsPending_) pendingSince_ = std::chrono::steady_clock::now();
   rowsPending_ = true;
   currentRow_ = row;
-  if (!rowsTimer_->isActive()) rowsTimer_->start(kRowsInterval);
+  if (!unseen_ && !rowsTimer_->isActive()) rowsTimer_->start(kRowsInterval);
 }
 
 void TfrmMonitor::PumpEvents() {
@@ -293,7 +294,11 @@ void TfrmMonitor::PumpEvents() {
   const auto now = std::chrono::steady_clock::now();
   if (!rowsPending_ || now - pendingSince_ < kRowsInterval || now - pumped_ < kPumpInterval) return;
   pumped_ = now;
-  ShowPendingRows();
+  if (unseen_) {
+    pendingSince_ = now;
+  } else {
+    ShowPendingRows();
+  }
   QCoreApplication::processEvents();
 }
 

@@ -40,6 +40,10 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
     return core_->FormCreate(arguments);
   }
   TMonitorCore& Core() { return *core_; }
+  // Nobody can see the window (a headless run): it is never shown, and the
+  // grid and the status line are brought up to date only when asked for
+  // (Grid), so that no request pays for painting a window no one sees.
+  void SetUnseen(bool unseen) { unseen_ = unseen; }
   TServerTimedJobs& TimedJobs() { return *timedJobs_; }
 
   // TMonitorView
@@ -134,6 +138,7 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
   // Report queries run here; waited for before the core goes.
   std::unique_ptr<TQueryThreads> queryThreads_;
   bool closeRequested_ = false;
+  bool unseen_ = false;
   bool timeColumnSized_ = false;
   // Rows or the status changed since the grid was last brought up to date.
   bool rowsPending_ = false;

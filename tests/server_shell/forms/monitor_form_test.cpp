@@ -107,6 +107,29 @@ TEST_F(MonitorFormTest, LinesAndTheStatusReachTheWindowFromTheEventLoop) {
   EXPECT_EQ(Cell(1, 1), "second");
 }
 
+// A headless server's window is never shown and nothing of it is brought up
+// to date (so nothing is painted) while requests log; the lines are all there
+// when the grid is asked for.
+TEST_F(MonitorFormTest, AnUnseenMonitorIsNeverShownNorBroughtUpToDateUntilAsked) {
+  monitor_->SetUnseen(true);
+  monitor_->CreateTrayIcon();
+  splash_->HandleMessage(kShowMonitorMessage);
+  EXPECT_TRUE(monitor_->isHidden());
+  QLabel* status = monitor_->statusBar()->findChild<QLabel*>();
+  ASSERT_NE(status, nullptr);
+  monitor_->Core().Log().AddLogLine(false, "first");
+  monitor_->SetStatusText(TMonitorCore::kProcessing);
+  // Longer than the window would wait before it was brought up to date.
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(status->text(), "");
+  EXPECT_EQ(Rows(), 1);
+  EXPECT_EQ(Cell(0, 1), "first");
+  EXPECT_EQ(status->text(), TMonitorCore::kProcessing);
+  EXPECT_TRUE(monitor_->isHidden());
+}
+
 TEST_F(MonitorFormTest, ShowMessageShowsTheWindowAndMinimisingHidesIt) {
   EXPECT_TRUE(monitor_->isHidden());
   splash_->HandleMessage(kShowMonitorMessage);
