@@ -11,6 +11,7 @@
 #include "common/store/qv_database.h"
 #include "common/store/report_query_error.h"
 #include "common/store/report_query_path.h"
+#include "common/store/host_total_mark.h"
 #include "common/store/unknown_outcome_row.h"
 
 namespace quorlen {
@@ -327,7 +328,8 @@ void TReportDetailItems::ReadRows(const std::string& sql, const TQVParams& param
     }
     if (IsUnknownOutcome(resultCode)) ShowAsUnknownOutcome(texts);
     AddRow(texts);
-    const std::string& verbiage = texts[rsVerbiage - 1];
+    // A return the host's total lacked is still the approved return a void names.
+    const std::string verbiage = HostVerbiage(texts[rsVerbiage - 1]);
     const bool approvedReturn = verbiage == "AP" || (!VoidAfterAPReturnOnly && verbiage == "APPROVED");
     if (IsReturnType(name) && approvedReturn) returnKeys.insert(key);
   });

@@ -154,8 +154,12 @@ bool BatchAmountHidden(const TReportDetailItemsColumn& row);
 bool IsUnknownOutcomeRow(const TReportDetailItemsColumn& row);
 // What the result column of a grid or printout shows: the host's text, or,
 // for a row of unknown outcome, the short name of its state (its long
-// description would widen the column past the page).
+// description would widen the column past the page); for an approved row the
+// host's batch total lacked (host_total_mark.h), "HOST LACKS".
 std::string DetailResultText(const TReportDetailItemsColumn& row);
+// A row of unknown outcome, or one the host's batch total lacked: the
+// printed detail gives it a line of its own with its state.
+bool DetailRowToSettle(const TReportDetailItemsColumn& row);
 // A check verification or electronic check: the row has no card, so its
 // card type and expiry cells stay blank (not "??" and "0000").
 bool IsCheckRow(const TReportDetailItemsColumn& row);

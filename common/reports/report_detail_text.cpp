@@ -3,6 +3,7 @@
 #include "common/reports/report_detail_items.h"
 #include "common/reports/report_text_line.h"
 #include "common/settings/settings_helpers.h"
+#include "common/store/host_total_mark.h"
 #include "common/store/unknown_outcome_row.h"
 
 namespace quorlen {
@@ -45,7 +46,8 @@ std::string SecondLine(const TReportDetailItemsColumn& row) {
 }
 
 // The third line of a row of unknown outcome: its state, when it was made
-// and its amount, which the Amount$ column leaves out.
+// and its amount, which the Amount$ column leaves out; of a row the host's
+// total lacked, its state and time.
 std::string UnknownOutcomeLine(const TReportDetailItemsColumn& row) {
   return TReportTextLine()
       .Put(2, 12, DetailResultText(row))
@@ -60,8 +62,13 @@ std::string UnknownOutcomeLine(const TReportDetailItemsColumn& row) {
 bool IsUnknownOutcomeRow(const TReportDetailItemsColumn& row) { return IsUnknownOutcome(row[dcACTIONCODE]); }
 
 std::string DetailResultText(const TReportDetailItemsColumn& row) {
-  if (!IsUnknownOutcomeRow(row)) return row[dcVERBIAGE];
-  return UnknownOutcomeStateName(UnknownOutcomeState(row[dcVERBIAGE]));
+  if (IsUnknownOutcomeRow(row)) return UnknownOutcomeStateName(UnknownOutcomeState(row[dcVERBIAGE]));
+  if (HostTotalLacks(row[dcVERBIAGE])) return kHostTotalLacksState;
+  return row[dcVERBIAGE];
+}
+
+bool DetailRowToSettle(const TReportDetailItemsColumn& row) {
+  return IsUnknownOutcomeRow(row) || HostTotalLacks(row[dcVERBIAGE]);
 }
 
 std::string DetailUnknownAmount(const TReportDetailItemsColumn& row) {
@@ -112,7 +119,7 @@ bool TReportDetailItems::PrintToStrings(std::vector<std::string>& lines, const s
     const TReportDetailItemsColumn& row = GetColumn(i);
     lines.push_back(FirstLine(row));
     lines.push_back(SecondLine(row));
-    if (IsUnknownOutcomeRow(row)) lines.push_back(UnknownOutcomeLine(row));
+    if (DetailRowToSettle(row)) lines.push_back(UnknownOutcomeLine(row));
   }
   return true;
 }

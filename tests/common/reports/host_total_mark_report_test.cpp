@@ -1,0 +1,94 @@
+// Rows the host's batch total lacked in the owner's reports: the result
+// column names the state, the printed detail gives the row a line of its
+// own, the row keeps its approved amount, and a marked return is still the
+// return its void names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/reports/report_detail_items.h"
+#include "common/store/host_total_mark.h"
+#include "tests/common/reports/report_fixture.h"
+
+namespace quorlen::testing {
+namespace {
+
+TEST(HostTotalMarkTest, TheNoteFollowsTheVerbiageOnceAndReadsBack) {
+  const std::string marked = WithHostTotalLacksNote("AP");
+  EXPECT_EQ(marked, std::string("AP; ") + kHostTotalLacksNote);
+  EXPECT_TRUE(HostTotalLacks(marked));
+  EXPECT_EQ(WithHostTotalLacksNote(marked), marked);
+  EXPECT_EQ(HostVerbiage(marked), "AP");
+  for (const std::string& plain : {std::string("AP"), std::string(), std::string("AP BATCH MISMATCH"),
+                                   std::string(kHostTotalLacksNote)}) {
+    EXPECT_FALSE(HostTotalLacks(plain)) << plain;
+    EXPECT_EQ(HostVerbiage(plain), plain);
+  }
+  // A verbiage as long as the column keeps the whole note.
+  const std::string longest = WithHostTotalLacksNote(std::string(100, 'V'));
+  EXPECT_EQ(longest.size(), 100u);
+  EXPECT_TRUE(HostTotalLacks(longest));
+}
+
+class HostTotalMarkReportTest : public ReportTest {
+ protected:
+  // A sale of $25.00 the host's total lacked, a return of $10.00 it lacked
+  // too, and the void of that return.
+  void StoreMarkedRows() {
+    TQVTransactionValues sale = Row("08:00:00", "1", "1", "2500");
+    sale.DESCRIPTION = WithHostTotalLacksNote("AP");
+    Store(sale);
+    TQVTransactionValues ret = Row("09:00:00", "4", "2", "-1000");
+    ret.DESCRIPTION = WithHostTotalLacksNote("AP");
+    Store(ret);
+    // Unsigned: the void of a sale would be shown as a credit.
+    TQVTransactionValues voided = Row("10:00:00", "6", "2", "1000");
+    voided.DESCRIPTION = "AP";
+    Store(voided);
+  }
+};
+
+TEST_F(HostTotalMarkReportTest, TheResultColumnNamesTheStateAndTheAmountStaysApproved) {
+  StoreMarkedRows();
+  TReportDetailItems items;
+  items.Load("Date Range", {}, Day(2), Day(2));
+  ASSERT_EQ(items.Count(), 3);
+  const struct {
+    std::string result, code, approved;
+    bool toSettle;
+  } expected[] = {
+      {kHostTotalLacksState, "000", "$25.00", true},
+      {kHostTotalLacksState, "000", "($10.00)", true},
+      // Still the void of an approved return, not of a sale.
+      {"AP", "000", "$10.00", false},
+  };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const TReportDetailItemsColumn& row = items.GetColumn(i);
+    EXPECT_EQ(DetailResultText(row), expected[i].result);
+    EXPECT_EQ(row[dcACTIONCODE], expected[i].code);
+    EXPECT_EQ(DetailApprovedPennies(row), expected[i].approved);
+    EXPECT_EQ(DetailUnknownPennies(row), "");
+    EXPECT_EQ(DetailRowToSettle(row), expected[i].toSettle);
+  }
+  // The whole description stays for the viewer.
+  EXPECT_EQ(items.GetColumn(0)[dcVERBIAGE], std::string("AP; ") + kHostTotalLacksNote);
+}
+
+TEST_F(HostTotalMarkReportTest, ThePrintedDetailGivesTheMarkedRowALineWithItsState) {
+  FixClock(2026, 3, 14);
+  StoreMarkedRows();
+  TReportDetailItems items;
+  items.Load("Date Range", {}, Day(2), Day(2));
+  std::vector<std::string> lines;
+  ASSERT_TRUE(items.PrintToStrings(lines, ""));
+  const std::vector<std::string> rows(lines.end() - 8, lines.end());
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_EQ(rows[2], " HOST LACKS   03/02/26 08:00            ");
+  EXPECT_EQ(rows[5], " HOST LACKS   03/02/26 09:00            ");
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 40u) << line;
+}
+
+}  // namespace
+}  // namespace quorlen::testing
