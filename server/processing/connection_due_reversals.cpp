@@ -1,6 +1,7 @@
 // The server's pass of the reversals due, on the runner's thread: its own
 // settings objects, KdrCom's object shared with the request loop (one call
-// at a time on its connection) and EFSNet store links of its own.
+// at a time on its connection) and EFSNet store links of its own. A link
+// that cannot reverse costs the pass no read of the rows.
 #include "common/settings/vskkdr_ini.h"
 #include "server/processing/connection_manager.h"
 #include "server/processing/processor_numbers.h"
@@ -16,7 +17,8 @@ bool TConnectionManager::ReverseDueCalls(const std::atomic<bool>& stopping) {
     std::lock_guard lock(runnerRetailLock_);
     retail = runnerRetail_;
   }
-  if (merchant.CreditCardProcessor == kFirstProcessor && retail) {
+  // Over the modem nothing goes back: not even the link is made for it.
+  if (merchant.CreditCardProcessor == kFirstProcessor && retail && ReversesTimedOutSales(merchant)) {
     reached = ProcessorLinkFactory().MakeTWLTransactions()->ReverseDueCalls(retail, &stopping);
   }
   return ReverseDueConcordCalls(&stopping) && reached;

@@ -40,6 +40,7 @@ void TDueReversalRunner::Run() {
   std::unique_lock lock(mutex_);
   bool passed = false;
   bool missed = false;
+  bool followUp = false;
   Clock::time_point lastPass;
   for (;;) {
     wake_.wait(lock, [&] { return stopping_ || started_; });
@@ -49,13 +50,14 @@ void TDueReversalRunner::Run() {
     Clock::time_point due = Clock::now();
     if (passed) {
       due = lastPass + timing_.idle;
-      if (nudged_) due = std::min(due, lastPass + (missed ? timing_.afterMiss : timing_.afterPass));
+      if (nudged_ || followUp) due = std::min(due, lastPass + (missed ? timing_.afterMiss : timing_.afterPass));
     }
     if (Clock::now() < due) {
       // Woken early by a nudge or the end: the due moment is worked out again.
       wake_.wait_until(lock, due);
       continue;
     }
+    const bool fromNudge = nudged_;
     nudged_ = false;
     lock.unlock();
     bool reached = true;
@@ -69,6 +71,11 @@ void TDueReversalRunner::Run() {
     passed = true;
     lastPass = Clock::now();
     missed = !reached;
+    // A nudge comes before the call that may bring the link up (a link
+    // server still starting, a request about to go): when its pass found the
+    // link down, one more goes once the wait after the miss is over, after
+    // that call has had its chance.
+    followUp = missed && fromNudge;
   }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The reversals due go beside the request loop, on a thread of their own, so
 // that no start and no sale waits for a host that does not answer them. A
-// pass sends what is due, one bounded try each, and ends at the first try
-// that meets no host; the next goes when the link may be up again: when the
-// server has started or a call is about to go (Nudge), once a short wait
-// after the missed try is over, and at an idle moment in any case.
+// pass sends what is due now, one bounded try each (due_reversals.h), and
+// ends at the first try that reaches no host; the next goes when the link
+// may be up again: when the server has started, a link server was started, or
+// a request has gone or is about to (Nudge), once a short wait after the
+// missed try is over, and at an idle moment in any case. A pass costs what
+// it sends: nothing is read while no link can reverse.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -35,8 +37,9 @@ class TDueReversalRunner {
   TDueReversalRunner(const TDueReversalRunner&) = delete;
   TDueReversalRunner& operator=(const TDueReversalRunner&) = delete;
 
-  // The link may be up. Nothing goes before the first nudge (the database may
-  // not be ready before it).
+  // The link may be up (a link server started, a call answered or about to
+  // go): a pass soon. Any thread. Nothing goes before the first nudge (the
+  // database may not be ready before it).
   void Nudge();
   // The passes ended so far.
   int Passes() const;

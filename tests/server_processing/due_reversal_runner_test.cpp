@@ -39,23 +39,36 @@ TEST(DueReversalRunner, NothingGoesBeforeTheFirstNudge) {
   EXPECT_EQ(passes.load(), 0);
 }
 
+// A nudge whose pass found the link down gets one more pass after the wait
+// (the call the nudge came before may bring the link up), and no further.
 TEST(DueReversalRunner, EachNudgeGivesAPassWhateverTheLastOneCameTo) {
   struct TCase {
     const char* name;
     std::function<bool()> outcome;
+    int passesPerNudge;
   };
   const TCase cases[] = {
-      {"reached", [] { return true; }},
-      {"met no host", [] { return false; }},
-      {"raised", []() -> bool { throw std::runtime_error("database gone"); }},
+      {"reached", [] { return true; }, 1},
+      {"met no host", [] { return false; }, 2},
+      {"raised", []() -> bool { throw std::runtime_error("database gone"); }, 1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TDueReversalRunner runner([&](const std::atomic<bool>&) { return c.outcome(); }, kNoGaps);
-    runner.Nudge();
-    ASSERT_TRUE(Within([&] { return runner.Passes() == 1; }));
-    runner.Nudge();
-    EXPECT_TRUE(Within([&] { return runner.Passes() == 2; }));
+    std::atomic<int> passes{0};
+    {
+      TDueReversalRunner runner(
+          [&](const std::atomic<bool>&) {
+            ++passes;
+            return c.outcome();
+          },
+          kNoGaps);
+      runner.Nudge();
+      ASSERT_TRUE(Within([&] { return runner.Passes() == c.passesPerNudge; }));
+      runner.Nudge();
+      EXPECT_TRUE(Within([&] { return runner.Passes() == 2 * c.passesPerNudge; }));
+    }
+    // Without a gap a runner that kept going would have made many more.
+    EXPECT_LE(passes.load(), 2 * c.passesPerNudge + 1);
   }
 }
 

@@ -1,12 +1,17 @@
 #include "server/processors/base/due_reversals.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/base/text_helpers.h"
 #include "common/crypto/qv_encrypt.h"
+#include "common/store/due_reversal_rows.h"
 #include "common/store/qv_database.h"
 #include "common/store/row_spool.h"
 #include "common/store/unknown_outcome_row.h"
@@ -17,57 +22,89 @@ namespace quorlen {
 
 namespace {
 
-// A root whose database is not made yet (a new installation's first start)
-// owes nothing.
-bool HasTransactions(TQVDatabase& database) {
-  database.ExecWaiting("select count(*) from sqlite_master where type = 'table' and name = 'QVTRANSACTION'");
-  return database.Next() && database.Column(1).AsString() != "0";
+// A pass tries at most this many rows; the rest go at the next.
+constexpr int kRowsPerPass = 200;
+// Tries that went out and met no answer, one after another: the host answers
+// none just now, and the rest wait for the next pass.
+constexpr int kMissesInARow = 3;
+// The pause after the first try that met no answer; doubled after each
+// further one, up to the longest.
+constexpr std::chrono::seconds kFirstPause{10};
+constexpr std::chrono::seconds kLongestPause{std::chrono::minutes(10)};
+
+std::chrono::seconds SecondsNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
 }
 
-// The rows due, oldest first; only the row `qvid` when one is given.
-std::vector<TDueReversal> DueReversals(TQVDatabase& database, const TDueReversalLink& link,
-                                       const std::string& qvid = {}) {
-  std::vector<TDueReversal> due;
-  TQVParams params = {link.Processor, kOutcomeUnknownCode};
-  if (!qvid.empty()) params.push_back(qvid);
-  // Every note of a reversal says "reversal"; the settled ones are left out below.
+// The links (processor and store) whose last try reached no host: their next
+// pass takes every row due, whatever its next try, so that what waited
+// through the outage goes as soon as the host is back.
+class TDownLinks {
+ public:
+  bool Down(const TDueReversalLink& link) {
+    std::lock_guard lock(mutex_);
+    return down_.count(Key(link)) != 0;
+  }
+  void Set(const TDueReversalLink& link, bool down) {
+    std::lock_guard lock(mutex_);
+    if (down) {
+      down_.insert(Key(link));
+    } else {
+      down_.erase(Key(link));
+    }
+  }
+
+ private:
+  static std::string Key(const TDueReversalLink& link) {
+    return std::to_string(link.Processor) + "/" + UpperCase(Trim(link.Merchant));
+  }
+  std::mutex mutex_;
+  std::set<std::string> down_;
+};
+
+TDownLinks& DownLinks() {
+  static TDownLinks links;
+  return links;
+}
+
+// The row `qvid` when it is due a reversal of this link that no running
+// program has claimed, its card decrypted (the decryptor made at the first).
+std::optional<TDueReversal> ReadDue(TQVDatabase& database, const TDueReversalLink& link, const std::string& qvid,
+                                    std::optional<TQVEncrypt>& decryptor) {
   database.ExecWaiting(
       "select QVID, DESCRIPTION, REVERSALNO, ACCOUNT, EXPYYMM, AMT, MERCHANTID, BANKID, MERCHANTTYPE, CLERK, "
-      "CLERK_RAW, RECEIPTNO, RECEIPTNO_RAW, RECURRING, PURCHASECARD from QVTRANSACTION where QVPROCESSOR = ? and "
-      "RESULTCODE = ? and DESCRIPTION like '%reversal%'" +
-          std::string(qvid.empty() ? "" : " and QVID = ?") + " order by QVID",
-      params);
-  const TQVEncrypt decryptor;
+      "CLERK_RAW, RECEIPTNO, RECEIPTNO_RAW, RECURRING, PURCHASECARD from QVTRANSACTION where QVID = ? and "
+      "QVPROCESSOR = ? and RESULTCODE = ?",
+      {qvid, link.Processor, kOutcomeUnknownCode});
+  if (!database.Next()) return std::nullopt;
   const auto field = [&](const char* name) { return Trim(database.FieldByName(name).AsString()); };
-  while (database.Next()) {
-    TDueReversal row;
-    row.Description = database.FieldByName("DESCRIPTION").AsString();
-    row.Note = ReadReversalNote(row.Description);
-    if (row.Note.State != TReversalState::Due) continue;
-    row.Claim = database.FieldByName("REVERSALNO").AsString();
-    if (ClaimInFlight(row.Claim)) continue;
-    if (!link.Merchant.empty() && UpperCase(field("MERCHANTID")) != UpperCase(Trim(link.Merchant))) continue;
-    row.QVID = field("QVID");
-    row.Type = row.Note.Type.empty() ? link.DefaultType : row.Note.Type;
-    row.Cents = field("AMT");
-    row.Reference = field("RECEIPTNO");
-    TQVTran& call = row.Call;
-    call.ACCOUNT = decryptor.DecryptString(database.FieldByName("ACCOUNT").AsString());
-    // Stored year and month first, as the call was sent.
-    call.EXPIRATION = field("EXPYYMM");
-    if (call.EXPIRATION.size() < 4) call.EXPIRATION.insert(0, 4 - call.EXPIRATION.size(), '0');
-    call.AMOUNT = CentsAsDollars(row.Cents);
-    call.MERCHANTID = field("MERCHANTID");
-    call.BANKID = field("BANKID");
-    call.MARKETTYPE = field("MERCHANTTYPE");
-    // The clerk as the point of sale gave it; the short id where the row has no other.
-    call.CLERK = field("CLERK_RAW").empty() ? field("CLERK") : field("CLERK_RAW");
-    call.RECEIPT = field("RECEIPTNO_RAW");
-    call.RECURRING = field("RECURRING") == "T";
-    call.PURCHASECARD = field("PURCHASECARD") == "T";
-    due.push_back(std::move(row));
-  }
-  return due;
+  TDueReversal row;
+  row.Description = database.FieldByName("DESCRIPTION").AsString();
+  row.Note = ReadReversalNote(row.Description);
+  if (row.Note.State != TReversalState::Due) return std::nullopt;
+  row.Claim = database.FieldByName("REVERSALNO").AsString();
+  if (ClaimInFlight(row.Claim)) return std::nullopt;
+  if (!link.Merchant.empty() && UpperCase(field("MERCHANTID")) != UpperCase(Trim(link.Merchant))) return std::nullopt;
+  row.QVID = field("QVID");
+  row.Type = row.Note.Type.empty() ? link.DefaultType : row.Note.Type;
+  row.Cents = field("AMT");
+  row.Reference = field("RECEIPTNO");
+  if (!decryptor) decryptor.emplace();
+  TQVTran& call = row.Call;
+  call.ACCOUNT = decryptor->DecryptString(database.FieldByName("ACCOUNT").AsString());
+  // Stored year and month first, as the call was sent.
+  call.EXPIRATION = field("EXPYYMM");
+  if (call.EXPIRATION.size() < 4) call.EXPIRATION.insert(0, 4 - call.EXPIRATION.size(), '0');
+  call.AMOUNT = CentsAsDollars(row.Cents);
+  call.MERCHANTID = field("MERCHANTID");
+  call.BANKID = field("BANKID");
+  call.MARKETTYPE = field("MERCHANTTYPE");
+  // The clerk as the point of sale gave it; the short id where the row has no other.
+  call.CLERK = field("CLERK_RAW").empty() ? field("CLERK") : field("CLERK_RAW");
+  call.RECEIPT = field("RECEIPTNO_RAW");
+  call.RECURRING = field("RECURRING") == "T";
+  call.PURCHASECARD = field("PURCHASECARD") == "T";
+  return row;
 }
 
 // Gives the row the description and claim `description` and `claim` when it
@@ -118,12 +155,15 @@ std::optional<TReversalTry> TryReversal(TQVDatabase& database, const TDueReversa
   const std::string dueDescription = due.Description;
   if (!Change(database, due, due.Description, ReversalClaim())) return std::nullopt;
   const TReversalTry answer = link.Send(due);
+  DownLinks().Set(link, !answer.Answered && !answer.Sent);
   const std::string note = !answer.Answered ? ReversalDueNote(due.Note.Type, due.Note.Tries + 1)
                            : answer.Reversed ? ReversedNote()
                                              : ReversalDeclinedNote(answer.Code);
+  // Unanswered, the row waits its own pause; the others do not wait for it.
+  const std::string next = answer.Answered ? std::string() : ReversalNextTry(SecondsNow() + ReversalPause(due.Note.Tries + 1));
   std::string marked;
   try {
-    if (!Change(database, due, WithReversalNote(dueDescription, note), {})) marked = "; its row was changed meanwhile";
+    if (!Change(database, due, WithReversalNote(dueDescription, note), next)) marked = "; its row was changed meanwhile";
   } catch (const std::exception& e) {
     // The claim stays on the row and lapses with this program.
     marked = std::string("; its row could not say so (") + e.what() + ")";
@@ -140,18 +180,35 @@ std::optional<TReversalTry> TryReversal(TQVDatabase& database, const TDueReversa
 
 }  // namespace
 
+std::chrono::seconds ReversalPause(int tries) {
+  std::chrono::seconds pause = kFirstPause;
+  for (int i = 1; i < tries && pause < kLongestPause; ++i) pause *= 2;
+  return std::min(pause, kLongestPause);
+}
+
 bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stopping) {
+  // The connection as set now takes nothing back: the rows wait for one that
+  // does, and nothing of them is read meanwhile.
+  if (!link.CanReverse) return true;
   try {
     if (!FileExists(TQVDatabase::GetDatabasePath())) return true;
     TQVDatabase database;
-    if (!HasTransactions(database)) return true;
-    std::vector<TDueReversal> due = DueReversals(database, link);
-    // The connection as set now takes nothing back: the rows wait for one that does.
-    if (due.empty() || !link.CanReverse) return true;
-    for (TDueReversal& row : due) {
+    if (!PrepareDueReversalRows(database)) return true;
+    const bool recovering = DownLinks().Down(link);
+    const std::vector<std::int64_t> ids =
+        DueReversalRowIds(database, link.Processor, SecondsNow(), kLongestPause, recovering, kRowsPerPass);
+    std::optional<TQVEncrypt> decryptor;
+    int missesInARow = 0;
+    for (const std::int64_t id : ids) {
       if (stopping != nullptr && stopping->load()) return true;
-      const std::optional<TReversalTry> answer = TryReversal(database, link, row);
-      if (answer && !answer->Answered) return false;
+      std::optional<TDueReversal> row = ReadDue(database, link, std::to_string(id), decryptor);
+      if (!row) continue;
+      const std::optional<TReversalTry> answer = TryReversal(database, link, *row);
+      if (!answer) continue;
+      // Nothing reached the host: the link is down, and so for the rest.
+      if (!answer->Answered && !answer->Sent) return false;
+      missesInARow = answer->Answered ? 0 : missesInARow + 1;
+      if (missesInARow >= kMissesInARow) break;
     }
   } catch (const std::exception& e) {
     // What is not sent stays due for the next time.
@@ -171,9 +228,10 @@ std::optional<TReversalTry> ReverseDueRow(const TDueReversalLink& link, const st
   if (qvid.empty() || !link.CanReverse) return std::nullopt;
   try {
     TQVDatabase database;
-    std::vector<TDueReversal> due = DueReversals(database, link, qvid);
-    if (due.empty()) return std::nullopt;
-    return TryReversal(database, link, due.front());
+    std::optional<TQVEncrypt> decryptor;
+    std::optional<TDueReversal> due = ReadDue(database, link, qvid, decryptor);
+    if (!due) return std::nullopt;
+    return TryReversal(database, link, *due);
   } catch (const std::exception& e) {
     // Not sent: it stays due for the next pass.
     TransactLog(true, 0, std::string("ERROR: ") + link.Operation + "- " + e.what());

@@ -3,13 +3,19 @@
 // end cut short, or a time-out whose own reversal met no host. The row of
 // such a call says which reversal it is due (reversal_notes.h); each goes,
 // oldest first, whenever the link is up, until a host answers it, and only
-// that answer marks the row reversed or declined. A try that meets no host
-// (no connection, a time-out, the link server gone) counts on the row and
-// leaves it due. Before it goes, the row is claimed in the same write that
+// that answer marks the row reversed or declined. A try that meets no answer
+// (no connection, a time-out, the link server gone) counts on the row, leaves
+// it due and gives it its own time of next try after a pause that grows with
+// its tries (due_reversal_rows.h): a reversal the host never answers waits
+// its turn, the others go meanwhile. A try that reached no host at all finds
+// the link down: the pass ends there, and the link's next pass takes every
+// row due whatever its next try, so that what waited through an outage goes
+// as soon as the host is back. Before it goes, the row is claimed in the same write that
 // checks it is still due and unclaimed, so no reversal is in flight twice,
 // even by two programs at once; the claim of a program that ended makes the
 // row due again. Traced and audited with the card masked.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -43,6 +49,9 @@ struct TReversalTry {
   bool Reversed = false;
   // The host's code; without an answer, why none came ("H1032", "not connected").
   std::string Code;
+  // Without an answer: the request went out (the host may have seen it and
+  // not answered); false when nothing reached the host (the link is down).
+  bool Sent = false;
 };
 
 struct TDueReversalLink {
@@ -61,10 +70,15 @@ struct TDueReversalLink {
   std::function<TReversalTry(TDueReversal& due)> Send;
 };
 
-// Sends the reversals due, oldest first, one try each, until one meets no
-// host (the rest wait for the link to be up again) or `stopping` is set.
-// False when a try met no host.
+// Sends the reversals due whose try has come, oldest first, one try each,
+// until one reaches no host (the rest wait for the link to be up again), a
+// few in a row go out without an answer, or `stopping` is set. Reads nothing
+// while the link cannot reverse. False when a try reached no host.
 bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stopping = nullptr);
+
+// The pause before the next try of a reversal that has met no answer `tries`
+// times: 10 s after the first, doubled after each further one, at most 10 minutes.
+std::chrono::seconds ReversalPause(int tries);
 
 // The id of the newest row of unknown outcome of `processor` stored after
 // the row `newestBefore` (a call's mark); empty when there is none (its row

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "common/com/link_failures.h"
 #include "common/system/transact_log.h"
 #include "server/processors/base/due_reversals.h"
 #include "server/processors/first/twl_lookups.h"
@@ -28,6 +29,8 @@ TReversalTry TTWLRetailTransactions::ReverseSale(TQVTran& sale, const IRetailRef
   TReversalTry answer;
   answer.Reversed = PartialReversalTransaction(sale, retail, SaleReversal(sale, type, cents), &answer.Answered);
   answer.Code = sale.RESULT_APPROVALCODE.empty() ? sale.RESULT_DESCRIPTION : sale.RESULT_APPROVALCODE;
+  // KdrCom says so of a request that went out without an answer.
+  answer.Sent = answer.Answered || SaysOutcomeUnknown(sale.RESULT_DESCRIPTION);
   return answer;
 }
 

@@ -15,49 +15,20 @@
 #include <vector>
 
 #include "common/store/call_journal.h"
+#include "common/store/due_reversal_rows.h"
 #include "common/store/link_row_writers.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
 #include "common/store/unknown_outcome_row.h"
 #include "platform/system_root.h"
+#include "tests/server_processors/base/due_rows_fixture.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
 namespace {
 
-class DueRowReversalTest : public testing::TempRootTest {
+class DueRowReversalTest : public testing::TDueRowsTest {
  protected:
-  void SetUp() override {
-    testing::TempRootTest::SetUp();
-    ASSERT_TRUE(ForceDirectories(std::filesystem::path(TQVDatabase::GetDatabasePath()).parent_path()));
-    TQVDatabase().VerifyAndUpgrade();
-  }
-
-  // Stores a row of the processor and gives its id.
-  static std::string Store(const std::string& processor, const std::string& result, const std::string& reason,
-                           const std::string& note = {}, const std::string& claim = {}) {
-    TQVTransactionValues v;
-    v.QVPROCESSOR = processor;
-    v.TRANTYPE = "1";
-    v.ACCOUNT = "4111111111111111";
-    v.ACCOUNTX = "XXXXXXXXXXXX1111";
-    v.AMT = "1050";
-    v.RESULTCODE = result;
-    if (result == kOutcomeUnknownCode) v = UnknownOutcomeRow(v, reason, note);
-    v.REVERSALNO = claim;
-    TQVDatabase database;
-    EXPECT_TRUE(database.InsertTransaction(
-        v, LinkRowWriter(processor == "3" ? TLinkServer::FennickCom : TLinkServer::KdrCom)));
-    database.Exec("select max(QVID) from QVTRANSACTION");
-    return database.Next() ? database.Column(1).AsString() : "";
-  }
-
-  static std::string Description(const std::string& qvid) {
-    TQVDatabase database;
-    database.Exec("select DESCRIPTION || '|' || coalesce(REVERSALNO, '') from QVTRANSACTION where QVID = ?", {qvid});
-    return database.Next() ? database.Column(1).AsString() : "<no row>";
-  }
-
   // The first processor's link whose host gives `answer` to each try, counted.
   TDueReversalLink Link(const TReversalTry& answer) {
     return {.Operation = "TimeOutReversal",
@@ -96,6 +67,7 @@ TEST_F(DueRowReversalTest, TheHostsAnswerAloneSettlesTheRow) {
       {"reversed", {true, true, "00"}, ReversedNote()},
       {"declined", {true, false, "051"}, ReversalDeclinedNote("051")},
       {"no host", {false, false, "H32"}, ReversalDueNote("2", 1)},
+      {"no answer", {false, false, "H09", true}, ReversalDueNote("2", 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,8 +79,11 @@ TEST_F(DueRowReversalTest, TheHostsAnswerAloneSettlesTheRow) {
     EXPECT_EQ(sentTypes_, std::vector<std::string>{"2"});
     const std::string now = Description(row);
     EXPECT_TRUE(now.starts_with(std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer)) << now;
-    EXPECT_TRUE(now.ends_with("; " + c.left + "|")) << now;
-    EXPECT_LE(now.size() - 1, kQVDescriptionWidth);
+    const std::size_t bar = now.rfind('|');
+    EXPECT_TRUE(now.substr(0, bar).ends_with("; " + c.left)) << now;
+    EXPECT_LE(bar, kQVDescriptionWidth);
+    // Unanswered, the row keeps the time of its next try.
+    EXPECT_EQ(ReadReversalNextTry(now.substr(bar + 1)).has_value(), !c.answer.Answered) << now;
   }
 }
 
@@ -128,7 +103,9 @@ TEST_F(DueRowReversalTest, NothingGoesForARowNotDueOrHeldByAnother) {
     SCOPED_TRACE(row);
     const std::string before = row.empty() || row == "999999" ? "" : Description(row);
     EXPECT_FALSE(ReverseDueRow(Link({true, true, "00"}), row).has_value());
-    if (!before.empty()) EXPECT_EQ(Description(row), before);
+    if (!before.empty()) {
+      EXPECT_EQ(Description(row), before);
+    }
   }
   EXPECT_TRUE(sentTypes_.empty());
   // The same row twice: the second finds it settled.

@@ -13,6 +13,7 @@
 #include "common/base/text_helpers.h"
 #include "common/reports/report_detail_items.h"
 #include "common/store/call_journal.h"
+#include "common/store/due_reversal_rows.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
 #include "common/store/unknown_outcome_row.h"
@@ -665,7 +666,9 @@ TEST_F(TWLTransactionsTest, TheDetailRowsOfADateRangeAreTheMerchantsFirstProcess
 // Rows of sales whose outcome is unknown, due a reversal: over IP/SSL each
 // goes, oldest first, with the sale's card, expiry, amount and clerk, until a
 // try meets no host; only the host's answer settles a row, a try that met none
-// leaves it due with its tries counted, and it goes again at the next pass. A
+// leaves it due with its tries counted and a time of next try, and the link's
+// next pass takes every row due whatever its next try, those never tried
+// first, so that what waited through the outage goes once the host is back. A
 // row settled, claimed by a program that still runs, or of a call with no
 // reversal sends nothing; without IP/SSL nothing goes and the rows stay due.
 TEST_F(TWLTransactionsTest, SalesOfUnknownOutcomeAreReversedUntilTheHostAnswers) {
@@ -735,7 +738,13 @@ TEST_F(TWLTransactionsTest, SalesOfUnknownOutcomeAreReversedUntilTheHostAnswers)
     EXPECT_EQ(reversal.user2, "R9");
   }
   const std::string claimed = EndedCallDescription(ReversalDueNote("1")) + "|" + liveClaim;
-  EXPECT_EQ(descriptions(),
+  std::vector<std::string> afterMiss = descriptions();
+  ASSERT_EQ(afterMiss.size(), 7u);
+  // The row tried keeps the time of its next try.
+  const std::size_t bar = afterMiss[1].rfind('|');
+  EXPECT_TRUE(ReadReversalNextTry(afterMiss[1].substr(bar + 1)).has_value()) << afterMiss[1];
+  afterMiss[1].resize(bar + 1);
+  EXPECT_EQ(afterMiss,
             (std::vector<std::string>{EndedCallDescription(ReversedNote()) + "|",
                                       EndedCallDescription(ReversalDueNote("2", 1)) + "|",
                                       noHost + "; " + ReversalDueNote("") + "|", EndedCallDescription() + "|",
@@ -745,23 +754,24 @@ TEST_F(TWLTransactionsTest, SalesOfUnknownOutcomeAreReversedUntilTheHostAnswers)
   EXPECT_FALSE(trace_.Contains("ERROR: ReverseDueCalls- the sale of unknown outcome in row 0"));
   EXPECT_TRUE(trace_.Contains("did not reach the host (H1032); it stays due, tried 1 times"));
 
-  // The host is back (and the link on IP again): the rest go in order; a
-  // refusal settles its row too.
+  // The host is back (and the link on IP again): the rest go, those never
+  // tried first, the one tried through the outage last; a refusal settles
+  // its row too.
   Settings(false, "IP", "IPSSL");
   retail_->answers = {answers("000"), answers("051"), answers("000")};
   EXPECT_TRUE(link_->ReverseDueCalls(retail_, nullptr));
   ASSERT_EQ(retail_->calls.size(), 5u);
-  EXPECT_EQ(retail_->calls[2].amount, 1250);
-  EXPECT_EQ(retail_->calls[2].reversalType, 2);
-  EXPECT_EQ(retail_->calls[3].amount, 1350);
-  EXPECT_EQ(retail_->calls[3].reversalType, 1);
-  EXPECT_EQ(retail_->calls[4].amount, 1750);
+  EXPECT_EQ(retail_->calls[2].amount, 1350);
+  EXPECT_EQ(retail_->calls[2].reversalType, 1);
+  EXPECT_EQ(retail_->calls[3].amount, 1750);
+  EXPECT_EQ(retail_->calls[4].amount, 1250);
+  EXPECT_EQ(retail_->calls[4].reversalType, 2);
   EXPECT_EQ(descriptions(),
             (std::vector<std::string>{EndedCallDescription(ReversedNote()) + "|",
                                       EndedCallDescription(ReversedNote()) + "|",
-                                      noHost + "; " + ReversalDeclinedNote("051") + "|", EndedCallDescription() + "|",
+                                      noHost + "; " + ReversedNote() + "|", EndedCallDescription() + "|",
                                       EndedCallDescription(ReversedNote()) + "|", claimed,
-                                      EndedCallDescription(ReversedNote()) + "|"}));
+                                      EndedCallDescription(ReversalDeclinedNote("051")) + "|"}));
   ASSERT_FALSE(audit.Entries().empty());
   for (const auto& entry : audit.Entries()) {
     for (const std::string& text : entry.strings) EXPECT_EQ(text.find(kCard), std::string::npos) << text;

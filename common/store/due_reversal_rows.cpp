@@ -1,0 +1,83 @@
+#include "common/store/due_reversal_rows.h"
+
+#include <string_view>
+
+#include "common/store/qv_database.h"
+#include "common/store/unknown_outcome_row.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr std::string_view kNextTry = "next@";
+constexpr std::size_t kSecondsWidth = 10;
+constexpr const char* kIndexName = "QVTRANSACTION_REVERSALS_DUE";
+
+// The rows the index holds: of unknown outcome, their notes speaking of a
+// reversal (due, or settled by a declined answer; a reversed row says
+// "reversed" and leaves it). The query repeats these terms word for word, so
+// that SQLite sees it may use the index.
+std::string MayOweReversal() {
+  return std::string("RESULTCODE = '") + kOutcomeUnknownCode + "' and DESCRIPTION like '%reversal%'";
+}
+
+std::string Padded(std::chrono::seconds at) {
+  std::string digits = std::to_string(at.count() < 0 ? 0 : at.count());
+  if (digits.size() < kSecondsWidth) digits.insert(0, kSecondsWidth - digits.size(), '0');
+  return digits;
+}
+
+}  // namespace
+
+std::string ReversalNextTry(std::chrono::seconds at) { return std::string(kNextTry) + Padded(at); }
+
+std::optional<std::chrono::seconds> ReadReversalNextTry(const std::string& reversalNo) {
+  const std::string_view text = reversalNo;
+  if (text.size() != kNextTry.size() + kSecondsWidth || text.substr(0, kNextTry.size()) != kNextTry) return {};
+  long long seconds = 0;
+  for (const char c : text.substr(kNextTry.size())) {
+    if (c < '0' || c > '9') return {};
+    seconds = seconds * 10 + (c - '0');
+  }
+  return std::chrono::seconds(seconds);
+}
+
+bool PrepareDueReversalRows(TQVDatabase& database) {
+  database.ExecWaiting("select name from sqlite_master where name in ('QVTRANSACTION', ?)", {kIndexName});
+  bool table = false;
+  bool index = false;
+  while (database.Next()) {
+    const std::string name = database.Column(1).AsString();
+    table = table || name == "QVTRANSACTION";
+    index = index || name == kIndexName;
+  }
+  if (table && !index) {
+    database.RunWriteTransaction([&] {
+      database.Exec(std::string("create index if not exists ") + kIndexName +
+                    " on QVTRANSACTION (QVPROCESSOR, REVERSALNO) where " + MayOweReversal());
+    });
+  }
+  return table;
+}
+
+std::vector<std::int64_t> DueReversalRowIds(TQVDatabase& database, int processor, std::chrono::seconds now,
+                                            std::chrono::seconds furthest, bool whateverTheNextTry, int limit) {
+  std::string sql = "select QVID from QVTRANSACTION where QVPROCESSOR = ? and " + MayOweReversal();
+  TQVParams params = {processor};
+  if (whateverTheNextTry) {
+    sql += " order by REVERSALNO, QVID limit ?";
+  } else {
+    // A mark at or before now sorts below the one just after now; every value
+    // of a row not tried yet sorts below both.
+    sql += " and (REVERSALNO is null or REVERSALNO < ? or REVERSALNO > ?) order by QVID limit ?";
+    params.push_back(ReversalNextTry(now + std::chrono::seconds(1)));
+    params.push_back(ReversalNextTry(now + furthest));
+  }
+  params.push_back(limit);
+  database.ExecWaiting(sql, params);
+  std::vector<std::int64_t> ids;
+  while (database.Next()) ids.push_back(database.Column(1).AsInteger());
+  return ids;
+}
+
+}  // namespace quorlen

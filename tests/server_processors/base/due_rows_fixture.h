@@ -1,0 +1,54 @@
+#pragma once
+// A root with a transaction database, and rows of unknown outcome stored as
+// the link servers store them, for the tests of the reversals due.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/store/link_row_writers.h"
+#include "common/store/qv_database.h"
+#include "common/store/qv_transaction_insert.h"
+#include "common/store/unknown_outcome_row.h"
+#include "platform/system_root.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen::testing {
+
+class TDueRowsTest : public TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    ASSERT_TRUE(ForceDirectories(std::filesystem::path(TQVDatabase::GetDatabasePath()).parent_path()));
+    TQVDatabase().VerifyAndUpgrade();
+  }
+
+  // Stores a row of the processor and gives its id.
+  static std::string Store(const std::string& processor, const std::string& result, const std::string& reason,
+                           const std::string& note = {}, const std::string& claim = {},
+                           const std::string& cents = "1050") {
+    TQVTransactionValues v;
+    v.QVPROCESSOR = processor;
+    v.TRANTYPE = "1";
+    v.ACCOUNT = "4111111111111111";
+    v.ACCOUNTX = "XXXXXXXXXXXX1111";
+    v.AMT = cents;
+    v.RESULTCODE = result;
+    if (result == kOutcomeUnknownCode) v = UnknownOutcomeRow(v, reason, note);
+    v.REVERSALNO = claim;
+    TQVDatabase database;
+    EXPECT_TRUE(database.InsertTransaction(
+        v, LinkRowWriter(processor == "3" ? TLinkServer::FennickCom : TLinkServer::KdrCom)));
+    database.Exec("select max(QVID) from QVTRANSACTION");
+    return database.Next() ? database.Column(1).AsString() : "";
+  }
+
+  // The row's description and REVERSALNO, "|" between them.
+  static std::string Description(const std::string& qvid) {
+    TQVDatabase database;
+    database.Exec("select DESCRIPTION || '|' || coalesce(REVERSALNO, '') from QVTRANSACTION where QVID = ?", {qvid});
+    return database.Next() ? database.Column(1).AsString() : "<no row>";
+  }
+};
+
+}  // namespace quorlen::testing

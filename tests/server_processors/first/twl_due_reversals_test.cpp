@@ -1,0 +1,138 @@
+// The reversals due, with the real server and KdrCom over IP/SSL to the
+// simulated host, which keeps its own record: one the host never answers
+// waits its own pause while the others reach the host; after an outage a
+// reversal due goes within seconds of the next answered call, whatever pause
+// the outage left it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/store/due_reversal_rows.h"
+#include "common/store/link_row_writers.h"
+#include "common/store/reversal_notes.h"
+#include "common/store/unknown_outcome_row.h"
+#include "KDRCom/storage/transaction_row.h"
+#include "tests/support/tarnwell_ip_host.h"
+#include "tests/support/twl_server_fixture.h"
+
+namespace quorlen {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kVisa = "4111111111111111";
+const std::string kApproved = "<RESULT_SUCCESS>T</RESULT_SUCCESS>";
+
+std::string SaleFields(const std::string& amount, const std::string& receipt) {
+  return "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>5454545454545454</ACCOUNT>"
+         "<EXPIRATION>2712</EXPIRATION><AMOUNT>" + amount + "</AMOUNT><RECEIPT>" + receipt + "</RECEIPT>";
+}
+
+class TWLDueReversalsTest : public TWLServerTest {
+ protected:
+  // A sale of `cents` left of unknown outcome, its reversal of type 1 due,
+  // stored by KdrCom's writer as KdrCom leaves one.
+  void StoreDue(const std::string& cents, const std::string& reversalNo = {}, int tries = 0) {
+    TQVTransactionValues row = UnknownOutcomeRow(EarlierRow("1", kVisa, cents, "D" + cents, ""), kNoUsableAnswer,
+                                                 ReversalDueNote("1", tries));
+    row.REVERSALNO = reversalNo;
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    ASSERT_TRUE(database.InsertTransaction(row, KdrComRowWriter()));
+  }
+
+  // The reversal notes of the rows of unknown outcome, oldest first.
+  std::vector<TReversalNote> Notes() {
+    std::vector<TReversalNote> notes;
+    for (const std::string& d : Rows("case when RESULTCODE = 'UNK' then DESCRIPTION else '' end")) {
+      if (!d.empty()) notes.push_back(ReadReversalNote(d));
+    }
+    return notes;
+  }
+
+  // The amounts (original, in cents) of the partial reversals the host received.
+  static std::vector<std::string> ReversedAmounts(const testing::TarnwellIpHost& host) {
+    std::vector<std::string> amounts;
+    for (const std::string& hex : host.Details("message")) {
+      const std::string message = FromHex(hex);
+      const std::string code = HostCodeOf(message);
+      if (code.size() != 6 || code.substr(4) != "31") continue;
+      for (const std::string cents : {"1001", "1002", "1003", "1004", "1005", "1050"}) {
+        if (message.find(kFS + cents + kFS) != std::string::npos) amounts.push_back(cents);
+      }
+    }
+    return amounts;
+  }
+};
+
+TEST_F(TWLDueReversalsTest, OneTheHostNeverAnswersHoldsNoneOfTheOthers) {
+  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true, "silent": ["field:1001"]})");
+  UseIpHost(host.Port());
+  merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "1000");
+  Install({});
+  for (const std::string cents : {"1001", "1002", "1003", "1004", "1005"}) StoreDue(cents);
+  // A request: the runner looks at what is due beside it.
+  EXPECT_NE(Send("NEXT", SaleFields("12.50", "N1")).find(kApproved), std::string::npos) << Log();
+
+  ASSERT_TRUE(Eventually([&] {
+    const std::vector<TReversalNote> notes = Notes();
+    std::size_t reversed = 0;
+    for (const TReversalNote& note : notes) reversed += note.State == TReversalState::Reversed ? 1 : 0;
+    return reversed == 4;
+  })) << Log();
+  const std::vector<TReversalNote> notes = Notes();
+  ASSERT_EQ(notes.size(), 5u);
+  EXPECT_EQ(notes[0].State, TReversalState::Due);
+  EXPECT_GE(notes[0].Tries, 1);
+  // The four reached the host, each once; the one it never answers went out
+  // and waits its pause.
+  const std::vector<std::string> reversed = ReversedAmounts(host);
+  for (const std::string cents : {"1002", "1003", "1004", "1005"}) {
+    EXPECT_EQ(std::count(reversed.begin(), reversed.end(), cents), 1) << cents << "\n" << Log();
+  }
+  EXPECT_GE(std::count(reversed.begin(), reversed.end(), "1001"), 1);
+  const std::string first = Rows("coalesce(REVERSALNO, '')").at(0);
+  EXPECT_TRUE(ReadReversalNextTry(first).has_value()) << first;
+}
+
+TEST_F(TWLDueReversalsTest, AReversalDueGoesWithinSecondsOfTheHostBeingBack) {
+  std::optional<testing::TarnwellIpHost> host;
+  host.emplace(root_.File("ip-host"), R"({"approve": true})");
+  const int port = host->Port();
+  host.reset();
+  UseIpHost(port);
+  Install({});
+  StoreDue("1050");
+  // The host is down: the sale is not sent, the reversal reaches no host.
+  (void)Send("DOWN", SaleFields("12.50", "N1"));
+  ASSERT_TRUE(Eventually([&] {
+    const std::vector<TReversalNote> notes = Notes();
+    return !notes.empty() && notes[0].Tries >= 1;
+  })) << Log();
+  // As after a long outage: many tries, the next far off.
+  {
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    const auto later = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch()) + std::chrono::minutes(9);
+    database.RunWriteTransaction([&] {
+      database.Exec("update QVTRANSACTION set REVERSALNO = ? where RESULTCODE = 'UNK'", {ReversalNextTry(later)});
+    });
+  }
+
+  // The host is back where the link looks for it, with a record of its own.
+  host.emplace(root_.File("ip-host-back"), R"({"approve": true, "port": )" + std::to_string(port) + "}");
+  ASSERT_EQ(host->Port(), port);
+  EXPECT_NE(Send("BACK", SaleFields("12.50", "N2")).find(kApproved), std::string::npos) << Log();
+  const auto answered = Clock::now();
+  ASSERT_TRUE(Eventually([&] { return Notes().at(0).State != TReversalState::Due; }, std::chrono::seconds(60)))
+      << Log();
+  EXPECT_LE(Clock::now() - answered, std::chrono::seconds(10)) << Log();
+  EXPECT_EQ(Notes().at(0).State, TReversalState::Reversed) << Log();
+  EXPECT_EQ(ReversedAmounts(*host), std::vector<std::string>{"1050"}) << Log();
+}
+
+}  // namespace
+}  // namespace quorlen
