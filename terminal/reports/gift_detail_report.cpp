@@ -12,7 +12,10 @@ namespace quorlen {
 std::string TReportGCDetailItems::WriteCsvFile(const std::string& selection) {
   return WriteReportFile(Count(), [&](int i) -> std::vector<std::string> {
     const auto& text = GetItem(i).Texts;
-    return {
+    // A row of unknown outcome keeps its amount out of the amount column, as
+    // the grid does: it follows the selection, so every other line stays as it was.
+    const bool unknown = IsUnknownOutcomeGiftRow(text);
+    std::vector<std::string> fields = {
         text[gcCARDTYPE],
         TReportUtility::GiftTranTypeText(text[gcREQTYPE], false),
         text[gcINPUTTYPE],
@@ -23,7 +26,7 @@ std::string TReportGCDetailItems::WriteCsvFile(const std::string& selection) {
         text[gcCOMMENT],
         MaskAccountMiddle(text[gcACCOUNT]),
         FormatDateMMDDYY(text[gcACCOUNTEXP]),
-        text[gcAMOUNT],
+        unknown ? std::string() : text[gcAMOUNT],
         text[gcPREVBALANCE],
         text[gcCURRBALANCE],
         FormatDateMMDDYY(text[gcDATE]),
@@ -35,6 +38,8 @@ std::string TReportGCDetailItems::WriteCsvFile(const std::string& selection) {
         text[gcCUSTOMREGISTER],
         selection,
     };
+    if (unknown) fields.push_back(text[gcAMOUNT]);
+    return fields;
   });
 }
 

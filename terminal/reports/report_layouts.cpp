@@ -12,6 +12,8 @@ const TReportFont kGroupFont{10, true, false};
 const TReportFont kSummaryFont{8, true, true};
 const char* const kCurrency = "FormatReportCurrency";
 const char* const kBlankCurrency = "pFormatBlankReportCurrency";
+// Empty stays empty; any amount, $0.00 included, is shown.
+const char* const kEmptyOrCurrency = "ppDBText5GetText";
 const char* const kBeforePrint = "rptBeforePrint";
 constexpr double kFooterHeight = 8;
 
@@ -131,7 +133,7 @@ TReportLayout Detail() {
                     {"Code", "FieldActionCode"},
                     {"Amount$", "FieldApprovaedAmount", R, kBlankCurrency},
                     {"Unknown$", "FieldUnknownAmount", R, kBlankCurrency},
-                    {"Batch Tot$", "FieldBatchAmount", R, "ppDBText5GetText"},
+                    {"Batch Tot$", "FieldBatchAmount", R, kEmptyOrCurrency},
                     {"Item", "FieldItemNum"},
                     {"Batch", "FieldBatchNum"},
                     {"Approval", "FieldApprovalCode"},
@@ -260,7 +262,8 @@ TReportLayout GiftDetail() {
                    "FieldGFDTL_Exp",         "FieldGFDTL_Amount",      "FieldGFDTL_PrevBalance",
                    "FieldGFDTL_CurrBalance", "FieldGFDTL_Date",        "FieldGFDTL_Time",
                    "FieldGFDTL_Register",    "FieldGFDTL_Clerk",       "FieldGFDTL_UserParam1",
-                   "FieldGFDTL_UserParam2",  "FieldGFDTL_UserParam3",  "FieldGFDTL_Desc"};
+                   "FieldGFDTL_UserParam2",  "FieldGFDTL_UserParam3",  "FieldGFDTL_Desc",
+                   "FieldGFDTL_UnknownAmount"};
   layout.landscape = true;
   layout.title = "Quorlen Gift Card Detail";
   layout.headings = {"FieldGFDTL_Desc"};
@@ -268,9 +271,11 @@ TReportLayout GiftDetail() {
                     {"Resp", "FieldGFDTL_ResponseCode"},
                     {"Account", "FieldGFDTL_Account"},
                     {"Exp", "FieldGFDTL_Exp"},
-                    {"Amount", "FieldGFDTL_Amount", R, kCurrency},
-                    {"Balance", "FieldGFDTL_CurrBalance", R, kCurrency},
-                    {"Prev Bal", "FieldGFDTL_PrevBalance", R, kCurrency},
+                    // Blank, not $0.00, where a row of unknown outcome has no value.
+                    {"Amount", "FieldGFDTL_Amount", R, kEmptyOrCurrency},
+                    {"Unknown", "FieldGFDTL_UnknownAmount", R, kEmptyOrCurrency},
+                    {"Balance", "FieldGFDTL_CurrBalance", R, kEmptyOrCurrency},
+                    {"Prev Bal", "FieldGFDTL_PrevBalance", R, kEmptyOrCurrency},
                     {"Batch#", "FieldGFDTL_BatchNum"},
                     {"BatchRef#", "FieldGFDTL_BatchRefNum"},
                     {"Date", "FieldGFDTL_Date"},

@@ -170,6 +170,35 @@ TEST_F(GiftReportsTest, AnUnknownOutcomeKeepsItsAmountOutOfTheAmountColumn) {
   EXPECT_NE(lines[at].find("03/02/06"), std::string::npos) << lines[at];
   EXPECT_EQ(trimmed(lines[at + 1]), "  603571XXXXXX1111") << "no amount, no balance";
   EXPECT_EQ(trimmed(lines[at + 2]), "  REVERSED               $12.50");
+  // The comma-separated file as well: the amount column is empty, the amount
+  // follows the selection, and the other lines keep their shape.
+  const std::string csv = Take(detail.WriteCsvFile(kSelection));
+  std::vector<std::vector<std::string>> values;
+  for (std::size_t from = 0; from < csv.size();) {
+    std::size_t end = csv.find_first_of("\r\n", from);
+    if (end == std::string::npos) end = csv.size();
+    const std::string line = csv.substr(from, end - from);
+    from = csv.find_first_not_of("\r\n", end);
+    if (from == std::string::npos) from = csv.size();
+    if (line.empty()) continue;
+    values.emplace_back();
+    for (std::size_t at = 0;;) {
+      const std::size_t comma = line.find(',', at);
+      values.back().push_back(line.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+  }
+  ASSERT_EQ(values.size(), 3u) << csv;
+  constexpr std::size_t kAmount = 10;
+  EXPECT_EQ(values[0][kAmount], "2500");
+  EXPECT_EQ(values[1][kAmount], "");
+  EXPECT_EQ(values[2][kAmount], "700");
+  EXPECT_EQ(values[0].size(), 21u);
+  EXPECT_EQ(values[2].size(), 21u);
+  ASSERT_EQ(values[1].size(), 22u);
+  EXPECT_EQ(values[1][20], kSelection);
+  EXPECT_EQ(values[1][21], "1250");
 }
 
 TEST_F(GiftReportsTest, SortingByAmountAndBackToLoadOrder) {
