@@ -42,6 +42,7 @@ std::string ItemKey(const ReportRecord& row) {
 
 // When the row was stored, as the load orders the rows.
 std::string StoredAt(const ReportRecord& row) {
+  if (row.Slot(rsLocalDate).empty()) return std::string(row.Slot(rsDate)) + std::string(row.Slot(rsTime));
   return std::string(row.Slot(rsLocalDate)) + std::string(row.Slot(rsLocalTime));
 }
 

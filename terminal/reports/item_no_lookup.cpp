@@ -26,6 +26,10 @@ int DaysBack(const std::string& kind) {
   return -1;
 }
 
+// A call of unknown outcome waits for the processor's statement, which may
+// come days later: the void offers those of the force's days too.
+int UnknownOutcomeDaysBack(const std::string& kind) { return kind == "V" ? DaysBack("F") : DaysBack(kind); }
+
 std::string CardBrand(const std::string& account) {
   try {
     return CardTypeName(account);
@@ -76,10 +80,11 @@ void TItemNoLookup::LoadCandidates() {
   Rows.clear();
   detailItems_.ClearRows();
   const int days = DaysBack(Kind);
+  const std::string firstDay = FormatDateTime("yyyymmdd", AddDays(TodayDate(), -days));
   if (days >= 0) {
     detailItems_.MerchantID = MerchantID;
     if (AdjustOrVoid(Kind)) detailItems_.HideAdjustments = detailItems_.HidePartialReversals = true;
-    detailItems_.Load("Date Range", {}, AddDays(TodayDate(), -days), TodayDate());
+    detailItems_.Load("Date Range", {}, AddDays(TodayDate(), -UnknownOutcomeDaysBack(Kind)), TodayDate());
   }
   BuildMarkedKeys();
   const TOpenUnknownOutcomes unknown(detailItems_);
@@ -90,7 +95,9 @@ void TItemNoLookup::LoadCandidates() {
     // is the one it went with; the item or approval number comes from the
     // processor's statement.
     const bool open = unknown.IsOpen(i) && IsUnknownOutcomeCandidate(Kind, row[dcTRANTYPE]);
-    if (!open && !IsCandidate(Kind, row[dcTRANTYPE], row[dcACTIONCODE])) continue;
+    const std::string_view stored = detailItems_.Row(i).Slot(rsLocalDate);
+    const bool inRange = (stored.empty() ? std::string_view(row[dcDATE]) : stored) >= firstDay;
+    if (!open && (!inRange || !IsCandidate(Kind, row[dcTRANTYPE], row[dcACTIONCODE]))) continue;
     Rows.push_back({row[dcITEMNUM], row[dcBATCHNUM], row[dcTRANTYPE], row[dcACTIONCODE], row[dcACCOUNT],
                     row[dcCCTYPE], row[dcEXP], FormatDateMMDDYY(row[dcDATE]), FormatTimeHHNNSS(row[dcTIME]),
                     FormatPennies(open ? DetailUnknownAmount(row) : row[dcAPPROVEDAMOUNT]), row[dcAPPROVALCODE],

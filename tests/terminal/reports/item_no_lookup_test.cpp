@@ -191,14 +191,15 @@ TEST_F(ItemNoLookupTest, CallsOfUnknownOutcomeAreOfferedUntilSettled) {
            unknown("03-14", "4", "32", "the program ended during the host call"),
            unknown("03-14", "1", "33", "no usable answer from the host"),
            On("03-14", "6", "40", "000", "1575"),  // the owner's void of the last one
-           unknown("02-20", "1", "34", "no usable answer from the host"),  // a force reaches 30 days back
+           // The statement may come days later: both reach 30 days back.
+           unknown("02-20", "1", "34", "no usable answer from the host"),
        })
     Store(v);
   const struct {
     const char* kind;
     std::vector<std::string> times;
   } cases[] = {
-      {"V", {"10:30:00", "10:32:00"}},
+      {"V", {"10:34:00", "10:30:00", "10:32:00"}},
       {"F", {"10:34:00", "10:30:00"}},
       {"A", {}},
   };
