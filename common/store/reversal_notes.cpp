@@ -112,12 +112,24 @@ TReversalNote ReadReversalNote(const std::string& description) {
   return {};
 }
 
+std::string CutAtWord(const std::string& text, std::size_t width) {
+  if (text.size() <= width) return text;
+  // A word ends where a blank follows it; a cut word further back than this
+  // is cut where it stands rather than losing most of the text.
+  constexpr std::size_t kFarthestBack = 24;
+  const auto separator = [](char c) { return c == ' ' || c == ',' || c == ';' || c == ':' || c == '-' || c == '('; };
+  std::size_t end = width;
+  while (end > 0 && text[end] != ' ') --end;
+  while (end > 0 && separator(text[end - 1])) --end;
+  if (end == 0 || width - end > kFarthestBack) end = width;
+  return text.substr(0, end);
+}
+
 std::string WithReversalNote(const std::string& description, const std::string& note) {
   std::string reason = description;
   if (ReadReversalNote(description).State != TReversalState::None) reason.resize(description.rfind(kSeparator));
   const std::size_t room = kQVDescriptionWidth - std::min(kQVDescriptionWidth, note.size() + kSeparator.size());
-  if (reason.size() > room) reason.resize(room);
-  return reason + std::string(kSeparator) + note;
+  return CutAtWord(reason, room) + std::string(kSeparator) + note;
 }
 
 std::string ReversalClaim() { return std::to_string(::getpid()) + "@" + std::to_string(SecondsNow().count()); }

@@ -20,6 +20,7 @@
 // link that writes a row due while it still means to send that reversal
 // itself writes the row claimed (ReversalClaim), or writes the note only once
 // its own try met no host: else the reversal may go twice.
+#include <cstddef>
 #include <string>
 
 namespace quorlen {
@@ -63,6 +64,11 @@ TReversalNote ReadReversalNote(const std::string& description);
 // after "; " when it has none), kept within the column's 100 characters by
 // shortening the reason, never the note.
 std::string WithReversalNote(const std::string& description, const std::string& note);
+
+// `text` within `width` characters, cut where a word ends so that it reads
+// whole: after the last word that fits, without the blanks and separators
+// before the cut; a text with no word end within reach is cut at the width.
+std::string CutAtWord(const std::string& text, std::size_t width);
 
 // The claim of this program on a reversal it is about to send.
 std::string ReversalClaim();

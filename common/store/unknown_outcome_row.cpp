@@ -28,10 +28,8 @@ TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::
                                        const std::string& reversalNote) {
   for (std::string V::*column : kAnswerColumns) (request.*column).clear();
   request.RESULTCODE = kOutcomeUnknownCode;
-  request.DESCRIPTION = std::string(kOutcomeUnknownText) + (reason.empty() ? "" : " - " + reason);
-  if (request.DESCRIPTION.size() > kQVDescriptionWidth) {
-    request.DESCRIPTION.resize(kQVDescriptionWidth);
-  }
+  request.DESCRIPTION =
+      CutAtWord(std::string(kOutcomeUnknownText) + (reason.empty() ? "" : " - " + reason), kQVDescriptionWidth);
   if (!reversalNote.empty()) request.DESCRIPTION = WithReversalNote(request.DESCRIPTION, reversalNote);
   return request;
 }

@@ -99,6 +99,36 @@ TEST(ReversalNotes, ANoteReplacesTheOldOneAndKeepsWithinTheColumn) {
   EXPECT_EQ(read.Tries, 123456);
 }
 
+// The reason is cut where a word ends, so that the owner reads it whole; a
+// run of letters with no word end in reach is cut at the width.
+TEST(ReversalNotes, AReasonIsCutWhereAWordEnds) {
+  const struct {
+    std::string text;
+    std::size_t width;
+    std::string cut;
+  } cases[] = {
+      {"no usable answer from the host", 40, "no usable answer from the host"},
+      {"no usable answer from the host", 30, "no usable answer from the host"},
+      {"no usable answer from the host", 29, "no usable answer from the"},
+      {"no usable answer from the host", 26, "no usable answer from the"},
+      {"no usable answer from the host", 25, "no usable answer from the"},
+      {"no usable answer from the host", 24, "no usable answer from"},
+      {"the host's answer was refused (Connection timed out)", 40, "the host's answer was refused"},
+      {"OUTCOME UNKNOWN - the answer", 20, "OUTCOME UNKNOWN"},
+      {std::string(120, 'r'), 50, std::string(50, 'r')},
+      {"a " + std::string(60, 'r'), 50, "a " + std::string(48, 'r')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CutAtWord(c.text, c.width), c.cut) << c.text << " / " << c.width;
+  // A long reason before a note: whole words, then the note.
+  std::string reason;
+  while (reason.size() < 120) reason += "word" + std::to_string(reason.size()) + " ";
+  const std::string noted = WithReversalNote(reason, ReversalDueNote("1"));
+  EXPECT_LE(noted.size(), 100u);
+  const std::string kept = noted.substr(0, noted.rfind("; "));
+  EXPECT_TRUE(reason.starts_with(kept + " ")) << noted;
+  EXPECT_EQ(ReadReversalNote(noted).State, S::Due);
+}
+
 TEST(ReversalNotes, OnlyAClaimOfARunningProgramSinceItBeganIsInFlight) {
   const std::string now = std::to_string(std::time(nullptr));
   struct TCase {
