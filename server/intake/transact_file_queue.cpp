@@ -258,6 +258,9 @@ bool TTransactFileQueue::TurnGoesOn() const {
 }
 
 void TTransactFileQueue::EndTurn() {
+  // A request that came meanwhile in another folder takes its part in the
+  // turns that follow, the next one included.
+  if (std::chrono::steady_clock::now() - listedAt_ >= kRelistInterval) ListFolders();
   const TSource source = *turn_;
   if (turnGiven_ >= kTurn && sources_.contains(source)) {
     // It used up its turn with more to come: every other source waiting now
@@ -269,9 +272,6 @@ void TTransactFileQueue::EndTurn() {
   turn_.reset();
   turnOwed_ = false;
   turnGiven_ = 0;
-  // A request that came meanwhile in another folder takes its part in the
-  // turns that follow.
-  if (std::chrono::steady_clock::now() - listedAt_ >= kRelistInterval) ListFolders();
 }
 
 std::optional<TTransactFileQueue::TSource> TTransactFileQueue::TurnSource() {

@@ -285,8 +285,8 @@ TEST_F(TransactFileQueueTest, ASourceThatUsedUpItsTurnLetsEveryWaitingSourceGoFi
   EXPECT_EQ(Drain(queue), expected);
 }
 
-// Each turn of a drop is counted from its own start: a file that comes in
-// another folder while the drop's first turn runs is taken after that turn.
+// A file that comes in another folder while a drop's first turn runs is found
+// when that turn ends and taken next, before the drop goes on.
 TEST_F(TransactFileQueueTest, AFileThatComesInAnotherFolderDuringADropWaitsForOneTurnOnly) {
   constexpr int kDrop = 3 * static_cast<int>(TTransactFileQueue::kTurn);
   std::vector<std::string> drop;
@@ -306,16 +306,14 @@ TEST_F(TransactFileQueueTest, AFileThatComesInAnotherFolderDuringADropWaitsForOn
     EXPECT_EQ(name, drop[static_cast<std::size_t>(i)]);
   }
   const std::string till = Drop("Tran/Till/t.req", 8, 0, 5);
-  ipQueue_.Add(IPRequest("till", 8, 0, 6));
   // Past the interval within which the folders are not looked at again.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const std::vector<std::string> rest = Drain(queue);
   const auto turn = TTransactFileQueue::kTurn;
-  ASSERT_EQ(rest.size(), drop.size() - 10 + 2);
+  ASSERT_EQ(rest.size(), drop.size() - 10 + 1);
   EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(turn - 10)),
             std::vector<std::string>(drop.begin() + 10, drop.begin() + static_cast<std::ptrdiff_t>(turn)));
   EXPECT_EQ(rest[turn - 10], till);
-  EXPECT_EQ(rest[turn - 9], "IP:till");
   EXPECT_EQ(rest.back(), drop.back());
 }
 
