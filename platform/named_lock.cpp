@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/safe_file.h"
 #include "platform/system_root.h"
@@ -63,6 +64,10 @@ TNamedLock::TResult TNamedLock::TryAcquire(std::string& reason) {
     errno = error;
     return failed("The lock file " + path + " cannot be locked");
   }
+  // Who holds it, for a program that finds it taken: the kernel does not
+  // name the holder of an open-file lock to other users.
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.data(), pid.size(), 0);
   fd_ = fd;
   return TResult::Taken;
 }

@@ -22,6 +22,7 @@
 #include "common/system/windows_integration.h"
 #include "common/users/security.h"
 #include "platform/access_check.h"
+#include "platform/lock_holder.h"
 #include "platform/process.h"
 #include "platform/prompt.h"
 #include "platform/system_root.h"
@@ -72,14 +73,21 @@ std::optional<TMonitorCore::TStartup> TMonitorCore::TakeInstallation() {
   merchantSettings_ = std::make_unique<TVSKKDRini>(true);
 
   // 4-5: one server per installation, and the key service must run.
-  // Another server is the one case that ends quietly; a lock that cannot be
-  // taken for any other reason is a failure with its reason.
+  // Another server whose window this user can bring up was shown before the
+  // program got here; any other holder of the lock (a server of another
+  // user, the headless unit's, or a process that only holds the file) is
+  // named and the start is a failure, so a service manager tries again.
   std::string lockProblem;
   switch (instanceLock_.TryAcquire(lockProblem)) {
     case TNamedLock::TResult::Taken:
       break;
-    case TNamedLock::TResult::HeldElsewhere:
-      return TStartup::End;
+    case TNamedLock::TResult::HeldElsewhere: {
+      const std::string lockFile = TNamedLock::LockFilePath(kServerLockName);
+      ShowWarning("Quorlen Server runs already for the system root " + QuorlenRoot() + ": its lock " + lockFile +
+                      " is held by " + LockHolderText(lockFile) + ".",
+                  "Quorlen");
+      return TStartup::Failed;
+    }
     case TNamedLock::TResult::Failed:
       throw EQuorlenError(lockProblem + " (Quorlen Server runs as the user " + ProcessUserName() + ").");
   }

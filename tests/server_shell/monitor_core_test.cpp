@@ -273,12 +273,19 @@ TEST_F(MonitorCoreTest, WithoutTheKeyServiceTheServerFails) {
   EXPECT_FALSE(Core().Listener().Active());
 }
 
-TEST_F(MonitorCoreTest, ASecondServerEndsSilently) {
+// A holder whose window the program could not bring up (another user's
+// server, the headless unit's, or a process that only holds the file) is
+// named, and the start fails, so a service manager tries again.
+TEST_F(MonitorCoreTest, ASecondServerNamesTheHolderOfTheLockAndFails) {
   HoldKeyService();
   TNamedLock first(kServerLockName);
   ASSERT_TRUE(first.Acquire());
-  EXPECT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::End);
-  EXPECT_TRUE(prompt_->Shown().empty());
+  EXPECT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Failed);
+  ASSERT_EQ(prompt_->Shown().size(), 1u);
+  const std::string text = prompt_->Shown()[0].text;
+  EXPECT_NE(text.find("is held by process " + std::to_string(::getpid()) + " ("), std::string::npos) << text;
+  EXPECT_NE(text.find("not a Quorlen server"), std::string::npos) << text;
+  EXPECT_FALSE(Core().Listener().Active());
 }
 
 // A lock file the server cannot open (here a folder at its place; an older
