@@ -11,6 +11,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/system/sys_event_log.h"
+#include "common/system/transact_log.h"
+#include "platform/group_member.h"
+
 namespace quorlen {
 
 namespace {
@@ -100,7 +104,7 @@ bool TWholeRequestFiles::Settled(TSeen& seen, const TFileStamp& stamp, bool awai
     return false;
   }
   if (seen.closed) return true;
-  if (awaitClose) return now - seen.since >= kLongestCloseWait;
+  if (awaitClose) return now - seen.since >= longestCloseWait_;
   return now - seen.since >= settle_;
 }
 
@@ -113,7 +117,21 @@ bool TWholeRequestFiles::Whole(const std::string& path, const struct stat& st, b
   const TKey key{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   const TFileStamp stamp = StampOf(st);
   const TWriters writers = leasesUsed_ ? WritersOf(path) : TWriters::Unknown;
-  if (writers == TWriters::Some) return false;
+  if (writers == TWriters::Some) {
+    // Still open for writing: taken as it stands once it has not changed
+    // for the longest close wait.
+    auto [it, added] = seen_.try_emplace(key);
+    TSeen& seen = it->second;
+    seen.asked = true;
+    const auto now = std::chrono::steady_clock::now();
+    if (added || !(seen.stamp == stamp) || seen.closed) {
+      seen = TSeen{stamp, now, false, true};
+      return false;
+    }
+    if (now - seen.since < longestCloseWait_) return false;
+    NoteTakenOpen(path, st, true);
+    return true;
+  }
   if (writers == TWriters::Unknown) {
     // Changed while the closes were told: its writer's close will be seen.
     const bool awaitClose = closesTold_ && watched && Nanoseconds(st.st_ctim) >= closesToldSince_;
@@ -128,12 +146,24 @@ bool TWholeRequestFiles::Whole(const std::string& path, const struct stat& st, b
       if (!awaitClose && OldEnough(st) && Nanoseconds(st.st_ctim) <= Nanoseconds(st.st_mtim)) seen.closed = true;
     }
     if (!Settled(seen, stamp, awaitClose)) return false;
+    if (awaitClose && !seen.closed) {
+      NoteTakenOpen(path, st, false);
+      seen.closed = true;
+    }
   }
   // Found empty, or an XML request cut short: its writer may write more
   // (closed and opened again); taken as it is once older than the settle
   // time, and then answered for what it holds.
   if (OldEnough(st)) return true;
   return st.st_size > 0 && EndsAsAWholeRequest(path, st);
+}
+
+void TWholeRequestFiles::NoteTakenOpen(const std::string& path, const struct stat& st, bool leased) const {
+  const std::string text = "Request file " + path + " of " + UserText(st.st_uid) +
+                           (leased ? " is still held open for writing" : " was never seen closed by its writer") +
+                           " after " + std::to_string(longestCloseWait_.count()) + " ms unchanged: taken as it stands";
+  TransactLog(true, 0, text);
+  if (TSysEventLog* audit = SysEventLog()) audit->LogTransactionEvent("", "Request file", text, path, -1);
 }
 
 void TWholeRequestFiles::ForgetUnasked() {

@@ -5,7 +5,11 @@
 // is charged for what it holds so far.
 //
 // The file is whole when no process has it open for writing, which a read
-// lease tells at once (granted only then; taken and given back at once).
+// lease tells at once (granted only then; taken and given back at once). A
+// file held open for writing, unchanged, for the longest close wait is taken
+// as it stands all the same, lease or not: a writer (or a member of the group
+// that only holds it open) never keeps a request untaken; the trace and the
+// audit name the file and its owner.
 // The kernel grants one only to the file's owner or to a server holding the
 // lease capability (the packaged server's unit gives it). Without a lease, in
 // a folder whose notifications show every change, a file is whole once the
@@ -36,6 +40,8 @@ class TWholeRequestFiles {
   // taken all the same: a close whose event never came (a folder watched
   // only after its writer closed it) must not hold a sale for ever.
   static constexpr std::chrono::seconds kLongestCloseWait{120};
+  // Tests wait less.
+  void SetLongestCloseWait(std::chrono::milliseconds wait) { longestCloseWait_ = wait; }
 
   // What a read lease tells of the file's writers.
   enum class TWriters { None, Some, Unknown };
@@ -77,9 +83,12 @@ class TWholeRequestFiles {
   // `awaitClose`: only the writer's close makes it whole.
   bool Settled(TSeen& seen, const TFileStamp& stamp, bool awaitClose) const;
   bool OldEnough(const struct stat& st) const;
+  // Traces and audits a file taken while still open, or never seen closed.
+  void NoteTakenOpen(const std::string& path, const struct stat& st, bool leased) const;
   static std::int64_t ChangeClockNow();
 
   std::chrono::milliseconds settle_ = kDefaultSettleTime;
+  std::chrono::milliseconds longestCloseWait_ = kLongestCloseWait;
   bool leasesUsed_ = true;
   bool closesTold_ = false;
   // Files last changed before this (real time, ns) may have closed unseen.

@@ -8,9 +8,12 @@
 
 #include <thread>
 
+#include "common/system/sys_event_log.h"
 #include "platform/fd_io.h"
 #include "server/intake/transact_file_queue.h"
+#include "tests/support/audit_capture.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/trace_capture.h"
 
 namespace quorlen {
 namespace {
@@ -192,6 +195,57 @@ TEST_F(WholeRequestFilesTest, TheQueueLeavesAFileBeingWrittenForALaterPass) {
   ::close(fd);
   queue.Refresh(folders);
   EXPECT_EQ(queue.Count(), 1u);
+}
+
+}  // namespace
+}  // namespace quorlen
+
+namespace quorlen {
+namespace {
+
+// A writer that holds its request open and never closes it (a member of the
+// group that only holds every request file open) keeps it untaken only for
+// the longest close wait, with a lease or without: then it is taken as it
+// stands, and the trace and the audit name the file and its owner.
+TEST_F(WholeRequestFilesTest, AFileHeldOpenPastTheLongestCloseWaitIsTakenAndSaidOf) {
+  for (const bool leases : {true, false}) {
+    SCOPED_TRACE(leases ? "with a lease" : "without a lease");
+    TWholeRequestFiles whole;
+    whole.SetLeasesUsed(leases);
+    whole.SetClosesTold(true);
+    whole.SetLongestCloseWait(300ms);
+    testing::TraceCapture trace;
+    testing::AuditCapture audit;
+    TSysEventLog eventLog("Quorlen Server");
+    SetSysEventLog(&eventLog);
+    const std::string path = root_.File(leases ? "held1.req" : "held2.req");
+    const int fd = OpenForWriting(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WriteAll(fd, "C1,CLERK1,77,4111111111111111,3012,10.00\r\n"));
+    SetOld(path);  // however old, an open file is not whole at once
+    struct stat st;
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_FALSE(whole.Whole(path, st, true));
+    bool taken = false;
+    for (int i = 0; i < 1000 && !taken; ++i) {
+      std::this_thread::sleep_for(10ms);
+      taken = whole.Whole(path, st, true);
+    }
+    EXPECT_TRUE(taken);
+    bool traced = false;
+    for (const std::string& line : trace.Lines()) {
+      traced = traced || (line.find(path) != std::string::npos && line.find("user 0") != std::string::npos &&
+                          line.find("taken as it stands") != std::string::npos);
+    }
+    EXPECT_TRUE(traced);
+    bool audited = false;
+    for (const TEventLogEntry& entry : audit.Entries()) {
+      for (const std::string& text : entry.strings) audited = audited || text.find(path) != std::string::npos;
+    }
+    EXPECT_TRUE(audited);
+    SetSysEventLog(nullptr);
+    ::close(fd);
+  }
 }
 
 }  // namespace
