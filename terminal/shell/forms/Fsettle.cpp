@@ -25,6 +25,7 @@
 #include "common/forms/digit_key_filters.h"
 #include "common/forms/form_controls.h"
 #include "common/forms/qt_text.h"
+#include "common/reports/host_total_review.h"
 #include "common/submission/cc_term_trans.h"
 #include "common/submission/forms/Fprocess.h"
 #include "platform/prompt.h"
@@ -532,7 +533,10 @@ void TfrmSettle::btnReviewClick() {
 void TfrmSettle::btnExitClick() { close(); }
 
 void TfrmSettle::PrintSettlementTotals(const std::string& title) {
-  ShowDetailText(SettlementTotalsLines(title, totals_, ReviewMerchantID()), title);
+  std::vector<std::string> lines = SettlementTotalsLines(title, totals_, ReviewMerchantID());
+  // Beside the host's totals, the store's approvals of the batch they lacked.
+  for (std::string& line : HostTotalLacksReviewLines(ReviewMerchantID(), totals_[1])) lines.push_back(std::move(line));
+  ShowDetailText(lines, title);
 }
 
 void TfrmSettle::PrintBatchTotal(const std::string& title, const std::string& batchTotal) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/reports/host_total_review.h"
 #include "common/reports/report_detail_items.h"
 #include "common/store/host_total_mark.h"
 #include "tests/common/reports/report_fixture.h"
@@ -88,6 +89,30 @@ TEST_F(HostTotalMarkReportTest, ThePrintedDetailGivesTheMarkedRowALineWithItsSta
   EXPECT_EQ(rows[2], " HOST LACKS   03/02/26 08:00            ");
   EXPECT_EQ(rows[5], " HOST LACKS   03/02/26 09:00            ");
   for (const std::string& line : lines) EXPECT_LE(line.size(), 40u) << line;
+}
+
+// The settlement review lists the rows of the reviewed batch the host's total
+// lacked, whichever width the review gives the batch number in.
+TEST_F(HostTotalMarkReportTest, TheSettlementReviewNamesTheRowsOfItsBatch) {
+  EXPECT_EQ(ReviewedBatchNumbers("00007"), (std::vector<std::string>{"00007", "0007"}));
+  EXPECT_EQ(ReviewedBatchNumbers("0007"), (std::vector<std::string>{"0007"}));
+  EXPECT_EQ(ReviewedBatchNumbers("12345"), (std::vector<std::string>{"12345"}));
+  EXPECT_EQ(ReviewedBatchNumbers("00000"), (std::vector<std::string>{"00000", "0000"}));
+  EXPECT_TRUE(ReviewedBatchNumbers("").empty());
+
+  FixClock(2026, 3, 2);
+  StoreMarkedRows();
+  // Another batch's marked row stays out.
+  TQVTransactionValues other = Row("11:00:00", "1", "9", "700");
+  other.BATCHNO = "0008";
+  other.DESCRIPTION = WithHostTotalLacksNote("AP");
+  Store(other);
+  const std::vector<std::string> expected = {"Not in the host's batch total:", "(settle with the processor)",
+                                             "Item 1  $25.00  411111XXXXXX1111",
+                                             "Item 2  ($10.00)  411111XXXXXX1111", ""};
+  EXPECT_EQ(HostTotalLacksReviewLines("MID-1", "7"), expected);
+  EXPECT_TRUE(HostTotalLacksReviewLines("MID-2", "7").empty());
+  EXPECT_TRUE(HostTotalLacksReviewLines("MID-1", "").empty());
 }
 
 }  // namespace
