@@ -21,6 +21,7 @@
 
 #include "bench/bench_run.h"
 #include "bench/bench_server.h"
+#include "bench/process_stats.h"
 #include "platform/fd_io.h"
 #include "tests/support/busy_port.h"
 #include "tests/support/pos_clients.h"
@@ -30,6 +31,7 @@ namespace quorlen::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 constexpr int kClients = 50;
 constexpr char kEOT = '\x04';
@@ -162,6 +164,7 @@ void Measure(const TBenchOptions& options, TBenchReport& report) {
   testing::TempRoot root;
   std::vector<TRun> server;
   TRun serverLone;
+  double loneCpuMs = 0;
   {
     TBenchServer qorlnsrv(root);
     // The listener opens just after the start is logged: one request first,
@@ -174,8 +177,18 @@ void Measure(const TBenchOptions& options, TBenchReport& report) {
       server.push_back(RunClients(qorlnsrv.Port(), MakeRounds(clients, perClient, options.seed, options.fault), false));
       Check("QorlnSrv", server.back(), clients * perClient);
     }
+    // The server's processor time per lone request: what the lone requests
+    // took, less what the server takes idle over as long (its tick).
+    const auto idleCpu = ProcessCpuTime(qorlnsrv.Pid());
+    const auto idleBegin = Clock::now();
+    std::this_thread::sleep_for(options.shortRun ? 500ms : 3s);
+    const double idleShare = Seconds(ProcessCpuTime(qorlnsrv.Pid()) - idleCpu) / Seconds(Clock::now() - idleBegin);
+    const auto loneCpu = ProcessCpuTime(qorlnsrv.Pid());
+    const auto loneBegin = Clock::now();
     serverLone = LoneRounds(qorlnsrv.Port(), loneRounds, kGap, false);
     Check("QorlnSrv, lone requests", serverLone, lone);
+    loneCpuMs = 1000 * (Seconds(ProcessCpuTime(qorlnsrv.Pid()) - loneCpu) - idleShare * Seconds(Clock::now() - loneBegin)) /
+                lone;
   }
   std::vector<TRun> bare;
   TRun bareLone;
@@ -203,6 +216,8 @@ void Measure(const TBenchOptions& options, TBenchReport& report) {
   report.Add("lone_p50_ms", "QorlnSrv: lone request 0.3 s apart, p50", PercentileMs(serverLone.tally.latencies, 50),
              "ms");
   report.Add("lone_p99_ms", "QorlnSrv: lone request 0.3 s apart, p99", PercentileMs(serverLone.tally.latencies, 99),
+             "ms");
+  report.Add("lone_cpu_ms", "QorlnSrv: processor time per lone request, idle time taken out (goal under 4)", loneCpuMs,
              "ms");
   report.Add("bare_lone_p50_ms", "bare TCP server: lone request 0.3 s apart, p50",
              PercentileMs(bareLone.tally.latencies, 50), "ms");

@@ -190,6 +190,38 @@ std::vector<std::chrono::nanoseconds> LoneLatencies(const TBenchServer& server, 
   return latencies;
 }
 
+// Tills beside another point of sale's drop, as a store has them: each till
+// sends one sale every half second, beginning while the drop is drained.
+constexpr std::chrono::milliseconds kTillPace{500};
+constexpr int kTcpTills = 5;
+
+// The text of TCP client c's request i, and the reply the training rule gives it.
+std::string TcpSaleText(int c, int i, std::string& reply) {
+  // In 64 bits: a fast server gets past 20,000 requests a client, where the
+  // product outgrew an int and the amount turned negative.
+  const int cents = static_cast<int>(100 + (c * 7919LL + i * 104729LL) % 99900);
+  reply = cents % 2 == 0 ? std::string("\"YTRNING\"\r\n\r\n") + kEOT
+                         : std::string("\"N Decline training transaction\"\r\n\r\n") + kEOT;
+  return fmt::format("C1,CLERK{},{},4111111111111111,3012,{}.{:02},55555,1 MAIN ST,123{}", c, 1000 + i, cents / 100,
+                     cents % 100, kEOT);
+}
+
+// One TCP exchange, timed from its connect until the reply's end; the reply checked.
+std::chrono::nanoseconds TcpExchange(int port, int c, int i, std::string& mismatch) {
+  std::string expected;
+  const std::string text = TcpSaleText(c, i, expected);
+  const auto begin = Clock::now();
+  std::string reply;
+  if (const int fd = testing::Connect(port); fd >= 0) {
+    (void)SendAll(fd, text);
+    reply = testing::ReadAll(fd, kTcpWaitLimit);
+    ::close(fd);
+  }
+  const auto took = Clock::now() - begin;
+  if (reply != expected) mismatch = fmt::format("client {}, request {}: reply \"{}\"", c, i, testing::Visible(reply));
+  return took;
+}
+
 // TCP clients, each sending one request after another (one per connection)
 // for as long as a drain of `count` files runs; the latencies of the
 // exchanges that began while it ran, each waited for to its end. Every reply
@@ -201,8 +233,6 @@ std::vector<std::chrono::nanoseconds> TcpDuringDrain(const testing::TempRoot& ro
   const TRequests requests = MakeRequests(count, seed, "D");
   WriteTemporaries(folder, requests);
   WaitForATick(folder);
-  const std::string approved = std::string("\"YTRNING\"\r\n\r\n") + kEOT;
-  const std::string declined = std::string("\"N Decline training transaction\"\r\n\r\n") + kEOT;
   std::atomic<bool> draining{true};
   std::mutex lock;
   std::vector<std::chrono::nanoseconds> latencies;
@@ -211,24 +241,10 @@ std::vector<std::chrono::nanoseconds> TcpDuringDrain(const testing::TempRoot& ro
   for (int c = 0; c < clients; ++c) {
     threads.emplace_back([&, c] {
       for (int i = 0; draining; ++i) {
-        // In 64 bits: a fast server gets past 20,000 requests a client, where
-        // the product outgrew an int and the amount turned negative.
-        const int cents = static_cast<int>(100 + (c * 7919LL + i * 104729LL) % 99900);
-        const std::string text = fmt::format("C1,CLERK{},{},4111111111111111,3012,{}.{:02},55555,1 MAIN ST,123{}", c,
-                                             1000 + i, cents / 100, cents % 100, kEOT);
-        const auto begin = Clock::now();
-        std::string reply;
-        if (const int fd = testing::Connect(server.Port()); fd >= 0) {
-          // A request may wait for a whole drain: its client waits as long.
-          (void)SendAll(fd, text);
-          reply = testing::ReadAll(fd, kTcpWaitLimit);
-          ::close(fd);
-        }
-        const auto took = Clock::now() - begin;
+        std::string wrong;
+        const auto took = TcpExchange(server.Port(), c, i, wrong);
         std::lock_guard<std::mutex> guard(lock);
-        if (reply != (cents % 2 == 0 ? approved : declined) && mismatch.empty()) {
-          mismatch = fmt::format("client {}, request {}: reply \"{}\"", c, i, testing::Visible(reply));
-        }
+        if (!wrong.empty() && mismatch.empty()) mismatch = wrong;
         // Begun while the drain ran: counted however long it waited.
         latencies.push_back(took);
       }
@@ -246,6 +262,117 @@ std::vector<std::chrono::nanoseconds> TcpDuringDrain(const testing::TempRoot& ro
   for (std::thread& thread : threads) thread.join();
   if (!mismatch.empty()) throw EBenchMismatch("TCP during the drain: " + mismatch);
   return latencies;
+}
+
+struct TTillsBeside {
+  std::chrono::nanoseconds drain{0};                // first rename until the drop's last answer was read
+  std::vector<std::chrono::nanoseconds> latencies;  // the tills' sales sent while the drop was drained
+};
+
+// A drop of `requests` into merchant 1's folder, with tills beside it: five
+// TCP tills (`fileTill` false; the server's one merchant's) or one till
+// renaming its request files into merchant 2's folder (true), each a sale every half second, the first 0.1 s
+// into the drop (and each TCP till 0.1 s after the last). Without tills
+// (`tills` false) the drop alone, on the same server.
+TTillsBeside DropBesideTills(const TBenchServer& server, const TRequests& requests, bool tills, bool fileTill,
+                             uint64_t seed) {
+  const std::string folder = server.MerchantFolder(0);
+  const std::string tillFolder = fileTill ? server.MerchantFolder(1) : folder;
+  WriteTemporaries(folder, requests);
+  const TRequests tillRequests = MakeRequests(tills && fileTill ? 400 : 0, seed, "T");
+  // Each round's TCP sales numbered apart from the last round's.
+  const int firstSale = static_cast<int>(seed % 100) * 1000;
+  WriteTemporaries(tillFolder, tillRequests);
+  std::atomic<bool> draining{true};
+  std::mutex lock;
+  TTillsBeside result;
+  std::string mismatch;
+  std::vector<std::thread> threads;
+  const int count = !tills ? 0 : fileTill ? 1 : kTcpTills;
+  const auto begin = Clock::now();
+  for (int c = 0; c < count; ++c) {
+    threads.emplace_back([&, c] {
+      auto due = begin + std::chrono::milliseconds(100 * (c + 1));
+      for (int i = 0; draining; ++i, due += kTillPace) {
+        std::this_thread::sleep_until(due);
+        if (!draining) break;
+        std::string wrong;
+        std::chrono::nanoseconds took{0};
+        if (fileTill) {
+          if (static_cast<std::size_t>(i) >= tillRequests.names.size()) break;
+          const TRequests one = OneRequest(tillRequests, static_cast<std::size_t>(i));
+          const auto sent = Clock::now();
+          Submit(tillFolder, one, 0);
+          ReadAnswers(tillFolder, one);
+          took = Clock::now() - sent;
+        } else {
+          took = TcpExchange(server.Port(), c, firstSale + i, wrong);
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        if (!wrong.empty() && mismatch.empty()) mismatch = wrong;
+        result.latencies.push_back(took);
+      }
+    });
+  }
+  const auto stop = [&] {
+    draining = false;
+    for (std::thread& thread : threads) thread.join();
+  };
+  try {
+    for (std::size_t i = 0; i < requests.names.size(); ++i) Submit(folder, requests, i);
+    ReadAnswers(folder, requests);
+  } catch (...) {
+    stop();
+    throw;
+  }
+  result.drain = Clock::now() - begin;
+  stop();
+  if (!mismatch.empty()) throw EBenchMismatch("a till beside the drain: " + mismatch);
+  return result;
+}
+
+// The drop alone and with five TCP tills beside it, on a server with one
+// merchant, and the drop alone and with a till in a merchant folder of its
+// own beside it, on a server with two (a TCP request names no merchant where
+// there is one); `rounds` times, one after another, so that each drop and
+// its drop alone meet the disk alike: each till's p99, and the drop's time
+// beside the tills over its time alone (the median of the rounds' ratios).
+void TillsBesideADrop(int count, int rounds, const TBenchOptions& options, TBenchReport& report) {
+  testing::TempRoot oneRoot;
+  TBenchServer one(oneRoot);
+  WaitForATick(one.MerchantFolder(0));
+  testing::TempRoot twoRoot;
+  TBenchServer two(twoRoot, 2);
+  WaitForATick(two.MerchantFolder(0));
+  WaitForATick(two.MerchantFolder(1));
+  std::vector<std::chrono::nanoseconds> tcp, file;
+  std::vector<double> tcpRatios, fileRatios;
+  for (int round = 0; round < rounds; ++round) {
+    const auto drop = [&](int which) {
+      return MakeRequests(count, options.seed + 10 + static_cast<uint64_t>(round * 4 + which), fmt::format("P{}", which));
+    };
+    const uint64_t tillSeed = options.seed + 100 + static_cast<uint64_t>(round);
+    const TTillsBeside tcpAlone = DropBesideTills(one, drop(0), false, false, tillSeed);
+    const TTillsBeside withTcp = DropBesideTills(one, drop(1), true, false, tillSeed);
+    const TTillsBeside fileAlone = DropBesideTills(two, drop(2), false, true, tillSeed);
+    const TTillsBeside withFile = DropBesideTills(two, drop(3), true, true, tillSeed);
+    tcp.insert(tcp.end(), withTcp.latencies.begin(), withTcp.latencies.end());
+    file.insert(file.end(), withFile.latencies.begin(), withFile.latencies.end());
+    tcpRatios.push_back(Seconds(withTcp.drain) / Seconds(tcpAlone.drain));
+    fileRatios.push_back(Seconds(withFile.drain) / Seconds(fileAlone.drain));
+  }
+  const std::string at = fmt::format("a drop of {} files (disk), a sale every 0.5 s", count);
+  report.Add("till_tcp_during_drop_p50_ms", "5 TCP tills beside " + at + ": latency p50", PercentileMs(tcp, 50), "ms");
+  report.Add("till_tcp_during_drop_p99_ms", "5 TCP tills beside " + at + ": latency p99 (goal under 150)",
+             PercentileMs(tcp, 99), "ms");
+  report.Add("till_tcp_drop_vs_alone", "the drop's time beside 5 TCP tills / alone (goal at most 1.1)",
+             MedianOf(tcpRatios), "x");
+  report.Add("till_file_during_drop_p50_ms", "a till in a folder of its own beside " + at + ": latency p50",
+             PercentileMs(file, 50), "ms");
+  report.Add("till_file_during_drop_p99_ms", "a till in a folder of its own beside " + at + ": p99 (goal under 150)",
+             PercentileMs(file, 99), "ms");
+  report.Add("till_file_drop_vs_alone", "the drop's time beside a till in a folder of its own / alone (goal at most 1.1)",
+             MedianOf(fileRatios), "x");
 }
 
 // The figures of the drains on one storage; the ratios at `ratioCount`, to
@@ -390,6 +517,7 @@ void Measure(const TBenchOptions& options, TBenchReport& report) {
                static_cast<double>(tcp.size()), "");
     report.Add("tcp_during_drain_p50_ms", "TCP during the drain, 5 clients: latency p50", PercentileMs(tcp, 50), "ms");
     report.Add("tcp_during_drain_p99_ms", "TCP during the drain, 5 clients: latency p99", PercentileMs(tcp, 99), "ms");
+    TillsBesideADrop(ratioCount, brief ? 1 : kDiskRounds, options, report);
   });
   report.Add("ratio_memory", fmt::format("drain: QorlnSrv rate / bare rate in memory (N = {})", ratioCount),
              memoryRatio.oneAtATime, "x");
