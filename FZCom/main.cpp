@@ -6,11 +6,16 @@
 #include "FZCom/com/fennickcom_module.h"
 #include "FZCom/com/fz_general.h"
 #include "FZCom/forms/FConfigureFZCom.h"
+#include "linkservers/support/link_server_main.h"
 #include "platform/guarded_main.h"
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (const int status = quorlen::StartLinkServerProgram(
+          "FennickCom", "The gift-card processor's local server: its host link and its gift and loyalty transactions.\n",
+          arguments);
+      status >= 0)
+    return status;
   quorlen::SetFZConfigurationDialog(quorlen::ShowConfigureFZCom);
-  return quorlen::GuardedMain("FennickCom", [&] {
-    return quorlen::RunFennickCom(std::vector<std::string>(argv + 1, argv + argc));
-  });
+  return quorlen::GuardedMain("FennickCom", [&] { return quorlen::RunFennickCom(arguments); });
 }

@@ -5,10 +5,15 @@
 
 #include "KDRCom/com/kdrcom_module.h"
 #include "KDRCom/forms/FConfigureKdrCom.h"
+#include "linkservers/support/link_server_main.h"
 #include "platform/guarded_main.h"
 
 int main(int argc, char** argv) {
-  return quorlen::GuardedMain("KdrCom", [&] {
-    return quorlen::RunKdrCom(std::vector<std::string>(argv + 1, argv + argc), quorlen::ShowConfigureKdrCom);
-  });
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (const int status = quorlen::StartLinkServerProgram(
+          "KdrCom", "The first processor's local server: its host link, by modem or over IP, and its transactions.\n",
+          arguments);
+      status >= 0)
+    return status;
+  return quorlen::GuardedMain("KdrCom", [&] { return quorlen::RunKdrCom(arguments, quorlen::ShowConfigureKdrCom); });
 }

@@ -284,6 +284,11 @@ bool TEventSource::Report(TEventType type, std::uint16_t category, std::uint32_t
   return ReportToFallback(source_, EntryLine(source_, type, category, eventId, strings));
 }
 
+bool EventLogReachable() {
+  const char* file = std::getenv(kEventLogFileVariable);
+  return (file != nullptr && *file != '\0') || SyslogReachable();
+}
+
 std::unique_ptr<TEventSource> RegisterEventSource(const std::string& source) {
   return std::make_unique<TEventSource>(source);
 }

@@ -40,6 +40,10 @@ class TEventSource {
   std::string source_;
 };
 
+// Whether an entry would reach the system log (or the file that tests name),
+// rather than the fallback file of the root.
+bool EventLogReachable();
+
 // Opens the event source; null when the log cannot be reached.
 std::unique_ptr<TEventSource> RegisterEventSource(const std::string& source);
 

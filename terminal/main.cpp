@@ -1,15 +1,18 @@
 // The terminal program Quorlen. One interactive terminal per user: a second
 // start ends at once while a window of the class "TfrmTerminal" answers. A
 // start with "/REPORT" on its command line prints one report and ends,
-// whatever else runs.
+// whatever else runs. --help lists the switches.
 #include <QApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 
+#include "common/forms/application_on_display.h"
 #include "common/forms/qt_services.h"
 #include "common/settings/settings_helpers.h"
 #include "common/store/report_query_path.h"
+#include "common/system/program_start.h"
 #include "platform/message_window.h"
 #include "platform/prompt.h"
 #include "terminal/reports/forms/Fdisplay_detail.h"
@@ -17,8 +20,11 @@
 #include "terminal/reports/forms/reports_entry_points.h"
 #include "terminal/reports/forms/print_report_command_line.h"
 #include "terminal/reports/forms/report_devices.h"
+#include "terminal/reports/report_print_switch.h"
+#include "terminal/shell/command_line.h"
 #include "terminal/shell/forms/Fterminal.h"
 #include "terminal/shell/terminal_start.h"
+#include "terminal/shell/terminal_usage.h"
 #include "terminal/submission/report_query_files.h"
 
 namespace {
@@ -42,10 +48,26 @@ void UseOffscreenWithoutDisplay() {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
+constexpr const char* kProgram = "Quorlen";
+
+// The terminal's switches as its scan finds them, the report printer's, and Qt's own.
+std::size_t TerminalSwitchLength(const std::vector<std::string>& arguments, std::size_t at) {
+  if (IsTerminalSwitch(arguments[at]) || IsReportPrintSwitch(arguments[at])) return 1;
+  return QtSwitchLength(arguments, at);
+}
+
 int Run(int argc, char** argv) {
+  const TProgramArguments line =
+      SortCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), TerminalSwitchLength);
+  if (const int status = AnswerCommandLine(kProgram, line, TerminalUsage()); status >= 0) return status;
+  // A terminal outside the root's group, or on a root that is not there,
+  // would open a window that can do nothing: it says why and ends.
+  if (const std::string problem = SystemRootProblem(kProgram); !problem.empty()) return CannotRun(kProgram, problem);
   const bool reportMode = IsReportMode(SwitchScanArguments());
   if (reportMode) UseOffscreenWithoutDisplay();
-  QApplication application(argc, argv);
+  std::string problem;
+  const std::unique_ptr<QApplication> application = OpenApplicationOnDisplay(argc, argv, problem);
+  if (!application) return CannotRun(kProgram, problem);
   QApplication::setApplicationName(kTerminalTitle);
   // No display name: the window system would append it to every title
   // (" — Quorlen"), cutting the message boxes' own titles.
@@ -76,7 +98,7 @@ int Run(int argc, char** argv) {
   } catch (const std::exception& error) {
     ShowError(error.what(), kTerminalTitle);
   }
-  return 0;
+  return kStatusCannotRun;
 }
 
 }  // namespace
@@ -85,9 +107,8 @@ int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const std::exception& error) {
-    // The windows are gone: the box goes to standard error.
+    // The windows are gone: the reason goes to standard error and the log.
     SetCurrentPrompt(nullptr);
-    ShowError(error.what(), kTerminalTitle);
+    return CannotRun(kProgram, error.what());
   }
-  return 0;
 }

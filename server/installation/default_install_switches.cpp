@@ -14,6 +14,7 @@
 
 #include "common/base/qv_constants.h"
 #include "common/settings/vskkdr_ini.h"
+#include "common/system/long_options.h"
 #include "common/system/system_helpers.h"
 #include "platform/safe_file.h"
 #include "platform/system_root.h"
@@ -178,6 +179,11 @@ const std::vector<TSwitch>& Switches() {
          r.help = true;
          return true;
        }},
+      {"--version", nullptr, "the version",
+       [](TDefaultInstallRequest& r, const std::string&, std::string&) {
+         r.version = true;
+         return true;
+       }},
   };
   return switches;
 }
@@ -210,22 +216,27 @@ std::string BecomeRootOwner() {
   return {};
 }
 
+const std::vector<TLongOption>& Options() {
+  static const std::vector<TLongOption> options = [] {
+    std::vector<TLongOption> list;
+    for (const TSwitch& s : Switches()) list.push_back({s.name, s.value, s.help});
+    return list;
+  }();
+  return options;
+}
+
 bool ParseDefaultInstallSwitches(const std::vector<std::string>& args, TDefaultInstallRequest& request,
                                  std::string& error) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  const auto take = [&](const TLongOption& option, const std::string& value, std::string& failure) {
+    // A value lands in a settings file, one line per key.
+    if (option.value != nullptr && (value.empty() || HasControlCharacter(value)))
+      return Fail(failure, std::string(option.name) + " takes a " + option.value + " of printable characters");
     const auto& all = Switches();
-    const auto found = std::find_if(all.begin(), all.end(), [&](const TSwitch& s) { return args[i] == s.name; });
-    if (found == all.end()) return Fail(error, "unknown switch " + args[i]);
-    std::string value;
-    if (found->value != nullptr) {
-      if (i + 1 >= args.size()) return Fail(error, std::string(found->name) + " needs " + found->value);
-      value = args[++i];
-      // A value lands in a settings file, one line per key.
-      if (value.empty() || HasControlCharacter(value))
-        return Fail(error, std::string(found->name) + " takes a " + found->value + " of printable characters");
-    }
-    if (!found->apply(request, value, error)) return false;
-  }
+    const auto found =
+        std::find_if(all.begin(), all.end(), [&](const TSwitch& s) { return std::string(option.name) == s.name; });
+    return found->apply(request, value, failure);
+  };
+  if (!WalkLongOptions(Options(), args, take, nullptr, error)) return false;
   const TDefaultFirstProcessor& first = request.firstProcessor;
   const bool firstProcessor = !first.device.empty() || !first.ipHost.empty();
   if (!request.efsnet.serverLocation.empty() && firstProcessor)
@@ -239,31 +250,14 @@ bool ParseDefaultInstallSwitches(const std::vector<std::string>& args, TDefaultI
 }
 
 std::string DefaultInstallUsage(const std::string& program) {
-  std::string text = "usage: " + program + " [SWITCH]...\n\n"
-                     "Prepares the installation below the system root ($QUORLEN_ROOT) when it has none: one merchant,\n"
-                     "the server's port and file log; then points it at the processors the switches name. The port\n"
-                     "and the merchant's values given also change an installation that exists.\n\n";
-  constexpr std::size_t kIndent = 22, kWidth = 100;
-  for (const TSwitch& s : Switches()) {
-    std::string line = std::string("  ") + s.name + (s.value != nullptr ? std::string(" ") + s.value : "");
-    line.resize(std::max(line.size() + 1, kIndent), ' ');
-    // The help wrapped at word boundaries below its own column.
-    std::size_t start = line.size();
-    for (std::size_t at = 0; at < s.help.size();) {
-      std::size_t end = s.help.find(' ', at);
-      if (end == std::string::npos) end = s.help.size();
-      const std::string word = s.help.substr(at, end - at);
-      if (line.size() > start && line.size() + 1 + word.size() > kWidth) {
-        text += line + "\n";
-        line = std::string(kIndent, ' ');
-        start = line.size();
-      }
-      line += (line.size() > start ? " " : "") + word;
-      at = end + 1;
-    }
-    text += line + "\n";
-  }
-  return text;
+  return "usage: " + program + " [SWITCH]...\n\n"
+         "Prepares the installation below the system root ($QUORLEN_ROOT) when it has none: one merchant,\n"
+         "the server's port and file log; then points it at the processors the switches name. The port\n"
+         "and the merchant's values given also change an installation that exists. A switch's value\n"
+         "follows it or an = (--port=2626).\n\n" +
+         LongOptionsHelp(Options()) +
+         "\nStatus 0: done; 1: a file or folder could not be written (named with the reason); 2: a switch\n"
+         "unknown, without its value, out of range, or not with the others given.\n";
 }
 
 void ApplyDefaultInstallRequest(const TDefaultInstallRequest& request,

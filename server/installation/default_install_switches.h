@@ -24,6 +24,7 @@ struct TDefaultInstallRequest {
   std::string caBundle;  // for every HTTPS or TLS endpoint given; empty: the system's
   bool force = false;
   bool help = false;
+  bool version = false;
 };
 
 // Reads the switches (without the program's name). False with `error` set

@@ -2,34 +2,55 @@
 // root ($QUORLEN_ROOT) when it has none, and points it at the processors its
 // switches name (--help lists them).
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/system/program_start.h"
+#include "platform/access_check.h"
+#include "platform/system_root.h"
 #include "server/installation/default_install_switches.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Installed as quorlen-setup: the name it was started by is the one its
+  // messages give.
+  const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "quorlen-setup";
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::printf("%s", quorlen::DefaultInstallUsage(program).c_str());
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("%s\n", quorlen::VersionLine(program).c_str());
+      return 0;
+    }
+  }
   // First of all: the switches' files (the CA bundle) are checked as the
   // user who will read them.
   if (const std::string problem = quorlen::BecomeRootOwner(); !problem.empty()) {
-    std::fprintf(stderr, "%s: %s\n", argv[0], problem.c_str());
-    return 1;
+    return quorlen::CannotRun(program, problem);
   }
   quorlen::TDefaultInstallRequest request;
   std::string error;
-  if (!quorlen::ParseDefaultInstallSwitches(args, request, error)) {
-    std::fprintf(stderr, "%s: %s\n%s", argv[0], error.c_str(), quorlen::DefaultInstallUsage(argv[0]).c_str());
-    return 2;
+  if (!quorlen::ParseDefaultInstallSwitches(args, request, error)) return quorlen::UsageError(program, error);
+  // The root is what this program makes: one it cannot make or write is
+  // named with the system's reason before anything else is tried.
+  const std::string root = quorlen::QuorlenRoot();
+  if (!quorlen::DirectoryExists(root) && !quorlen::ForceDirectories(root)) {
+    std::error_code reason;
+    std::filesystem::create_directories(root, reason);
+    return quorlen::CannotRun(program, "cannot make the system root " + root + ": " + reason.message() + " (" +
+                                           program + " runs as the user " + quorlen::ProcessUserName() + ")");
   }
-  if (request.help) {
-    std::printf("%s", quorlen::DefaultInstallUsage(argv[0]).c_str());
-    return 0;
+  if (const std::string problem = quorlen::AccessProblemText("the system root", root, true, program);
+      !problem.empty()) {
+    return quorlen::CannotRun(program, problem);
   }
   try {
     quorlen::ApplyDefaultInstallRequest(request, [](const std::string& line) { std::printf("%s\n", line.c_str()); });
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "QorlnSrvDefaults: %s\n", e.what());
-    return 1;
+    return quorlen::CannotRun(program, e.what());
   }
   return 0;
 }

@@ -5,9 +5,14 @@
 //   QorlnSrv [/S] [/T] [/U] [/C] [/P] [/UNINSTALL] [/SHUTDOWN]
 //   QorlnSrv /DECRYPT <file>   (prints a file the server keeps encrypted, then ends)
 //   QorlnSrv --help | -h       (lists the switches, then ends)
+//   QorlnSrv --version
 #include <QApplication>
 #include <QGuiApplication>
 #include <QSessionManager>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -16,8 +21,13 @@
 
 #include "common/conversion/forms/Ftranfileconvert.h"
 #include "common/forms/Fencryptionkey.h"
+#include "common/forms/application_on_display.h"
 #include "common/forms/qt_services.h"
 #include "common/settings/monitor_setup.h"
+#include "common/system/program_start.h"
+#include "common/system/system_helpers.h"
+#include "platform/access_check.h"
+#include "platform/user_name.h"
 #include "platform/message_window.h"
 #include "platform/prompt.h"
 #include "platform/system_root.h"
@@ -46,34 +56,54 @@ int Uninstall() {
   return 0;
 }
 
-bool Headless() {
-  const QString platform = QGuiApplication::platformName();
-  return platform == "offscreen" || platform == "minimal";
+constexpr const char* kProgram = "QorlnSrv";
+
+// The server's own switches, whole arguments in any case ("/T" is read by
+// the settings), and the file that follows "/DECRYPT".
+std::size_t ServerSwitchLength(const std::vector<std::string>& arguments, std::size_t at) {
+  const TServerSwitch value = ServerSwitchOf(arguments[at]);
+  if (value == TServerSwitch::Decrypt) return at + 1 < arguments.size() ? 2 : 1;
+  return value != TServerSwitch::None || ::strcasecmp(arguments[at].c_str(), "/T") == 0 ? 1 : 0;
+}
+
+// "/SHUTDOWN" that reached no server: why, when one runs all the same.
+int ShutdownReachedNone() {
+  const std::string root = QuorlenRoot();
+  if (!IsServerRunning()) return CannotRun(kProgram, "no Quorlen Server is running on the system root " + root);
+  struct stat window {};
+  if (::stat(MessageWindowPath(kMonitorWindowClass).c_str(), &window) == 0 && window.st_uid != ::geteuid()) {
+    const std::string owner = UserNameOf(window.st_uid);
+    return CannotRun(kProgram, "the Quorlen Server running on the system root " + root + " is the user " + owner +
+                                   "'s, and the user " + ProcessUserName() + " cannot stop it (as " + owner +
+                                   ": QorlnSrv /SHUTDOWN, or systemctl stop quorlen-server.service for the unit's)");
+  }
+  return CannotRun(kProgram, "the Quorlen Server on the system root " + root +
+                                 " holds its lock but does not answer (it is starting or ending); try again");
 }
 
 int Main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
+  const TProgramArguments line = SortCommandLine(std::vector<std::string>(arguments.begin() + 1, arguments.end()),
+                                            EitherSwitch(ServerSwitchLength, QtSwitchLength));
+  if (const int status = AnswerCommandLine(kProgram, line, ServerUsage()); status >= 0) return status;
+  if (const std::string problem = SystemRootProblem(kProgram); !problem.empty()) return CannotRun(kProgram, problem);
   if (std::string path; DecryptSwitch(arguments, path)) return PrintDecryptedFile(path, std::cout, std::cerr);
-  if (AsksForHelp(arguments)) {
-    std::fputs(ServerUsage().c_str(), stdout);
-    return 0;
-  }
   switch (EntrySwitch(arguments)) {
     case TServerSwitch::Uninstall:
       return Uninstall();
     case TServerSwitch::Shutdown:
-      if (PostShutdownMessages(11) == 0) {
-        std::fprintf(stderr, "QorlnSrv: no Quorlen Server is running on the system root %s\n", QuorlenRoot().c_str());
-        return 1;
-      }
-      return 0;
+      return PostShutdownMessages(11) == 0 ? ShutdownReachedNone() : 0;
     default:
       break;
   }
   // A server already runs: bring its monitor window to the front instead.
   if (PostWindowMessage(kMonitorWindowClass, kShowMonitorMessage)) return 0;
 
-  QApplication application(argc, argv);
+  std::string problem;
+  const std::unique_ptr<QApplication> application = OpenApplicationOnDisplay(argc, argv, problem);
+  if (!application) {
+    return CannotRun(kProgram, problem + "; QT_QPA_PLATFORM=offscreen runs the server without windows");
+  }
   QApplication::setApplicationName("Quorlen Server");
   QApplication::setQuitOnLastWindowClosed(false);
   InstallQtServices();
@@ -83,7 +113,7 @@ int Main(int argc, char** argv) {
   // Without a display nobody can answer a box: it is written to standard
   // error and answered with "No". Nor can anyone act on the platform's
   // notices about the windows it cannot show.
-  if (Headless()) {
+  if (RunsWithoutDisplay()) {
     SetCurrentPrompt(std::make_shared<TScriptedPrompt>(true));
     DropHeadlessPlatformNotices();
   }
@@ -94,11 +124,11 @@ int Main(int argc, char** argv) {
     return 0;
   }
   auto* monitor = new TfrmMonitor(splash, CreateConnectionProcessing);
-  monitor->SetUnseen(Headless());
+  monitor->SetUnseen(RunsWithoutDisplay());
   splash->SetMonitor(monitor);
   // The key dialog has no monitor of its own: after a change it ends this server through it.
   SetEncryptionKeyRestartHook([monitor] { monitor->Core().RestartAfterKeyChange(); });
-  QObject::connect(&application, &QGuiApplication::commitDataRequest, splash,
+  QObject::connect(application.get(), &QGuiApplication::commitDataRequest, splash,
                    [splash](QSessionManager&) { splash->EndSession(); });
   TMonitorCore::TStartup startup = TMonitorCore::TStartup::End;
   try {
@@ -114,7 +144,7 @@ int Main(int argc, char** argv) {
     delete splash;
     return startup == TMonitorCore::TStartup::Failed ? 1 : 0;
   }
-  const int code = application.exec();
+  const int code = QApplication::exec();
   // Closing the main form frees the monitor form, whose release runs now.
   splash->close();
   delete splash;

@@ -1,17 +1,11 @@
 #include "server/shell/server_usage.h"
 
-#include <algorithm>
-
+#include "common/system/program_start.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
 
 namespace {
-
-struct TSwitchHelp {
-  const char* name;
-  const char* text;
-};
 
 constexpr TSwitchHelp kSwitchHelp[] = {
     {"/S", "show the monitor window at start"},
@@ -23,28 +17,22 @@ constexpr TSwitchHelp kSwitchHelp[] = {
     {"/C", "convert the history files of earlier versions, then end"},
     {"/P", "open the server setup, then end"},
     {"--help, -h", "print this list and end"},
+    {"--version", "print the version and end"},
 };
 
 }  // namespace
 
-bool AsksForHelp(const std::vector<std::string>& arguments) {
-  return std::any_of(arguments.begin() + std::min<std::size_t>(1, arguments.size()), arguments.end(),
-                     [](const std::string& argument) { return argument == "--help" || argument == "-h"; });
-}
 
 std::string ServerUsage() {
-  std::size_t width = 0;
-  for (const TSwitchHelp& row : kSwitchHelp) width = std::max(width, std::string(row.name).size());
   std::string text =
       "Usage: QorlnSrv [switch ...]\n"
       "The Quorlen processing server: answers the request files of its transaction folders and the\n"
       "requests of its TCP listener. Without a switch it starts (or shows the running server's window).\n\n";
-  for (const TSwitchHelp& row : kSwitchHelp) {
-    const std::string name = row.name;
-    text += "  " + name + std::string(width - name.size() + 2, ' ') + row.text + "\n";
-  }
-  text += "\nSwitches that begin with / may be written in any case.\nSystem root: " + QuorlenRoot() +
-          " (QUORLEN_ROOT chooses another).\n";
+  text += SwitchHelpLines(kSwitchHelp);
+  text += "\nSwitches that begin with / may be written in any case; another argument that is not one of them is\n"
+          "ignored, with a word on standard error, and an unknown switch that begins with - ends the program\n"
+          "(status 2). Status 1: the server cannot start, and says why.\nSystem root: " +
+          QuorlenRoot() + " (QUORLEN_ROOT chooses another).\n";
   return text;
 }
 

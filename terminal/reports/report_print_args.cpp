@@ -73,6 +73,14 @@ TReportPrintArgs ParseReportPrintArgs(const std::vector<std::string>& arguments)
   return args;
 }
 
+bool IsReportPrintSwitch(const std::string& argument) {
+  const std::string upper = UpperCase(argument);
+  for (const TValueSwitch& option : kValueSwitches) {
+    if (upper.find(option.name) != std::string::npos) return true;
+  }
+  return upper.find("/PREVIEW") != std::string::npos;
+}
+
 bool ReportArgDate(const std::string& text, const LocalDateTime& today, LocalDateTime& date) {
   const int year = DatePart(text, 0, 4, today.year);
   const int month = DatePart(text, 4, 2, today.month);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "terminal/reports/report_print_switch.h"
 
 namespace quorlen {
 

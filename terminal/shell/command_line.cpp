@@ -143,6 +143,15 @@ TCommandLine ScanCommandLine(const std::vector<std::string>& parameters) {
   return line;
 }
 
+bool IsTerminalSwitch(const std::string& parameter) {
+  const std::string upper = UpperCase(parameter);
+  for (const TValueSwitch& valueSwitch : kValueSwitches) {
+    if (upper.find(valueSwitch.name) != std::string::npos) return true;
+  }
+  return upper == kAutoClose || upper.compare(0, kResultFileLength, kResultFile) == 0 ||
+         upper.find("/REPORT") != std::string::npos;
+}
+
 TCommandLinePlan PlanCommandLine(const TCommandLine& line,
                                  const std::function<bool(const std::string& menuItem)>& itemEnabled) {
   TCommandLinePlan plan;

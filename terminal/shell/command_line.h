@@ -37,6 +37,10 @@ struct TCommandLine {
 // that holds a switch wins.
 TCommandLine ScanCommandLine(const std::vector<std::string>& parameters);
 
+// Whether a parameter is one of the switches above as ScanCommandLine finds
+// them, or holds "/REPORT" (report mode).
+bool IsTerminalSwitch(const std::string& parameter);
+
 inline constexpr const char* kInsufficientRightsText = "Insufficient rights for transaction type:  ";
 
 // What the window does with the switches after a log-in.

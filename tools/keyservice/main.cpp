@@ -20,8 +20,11 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/crypto/encryption_key.h"
+#include "common/system/long_options.h"
+#include "common/system/program_start.h"
 #include "platform/access_check.h"
 #include "platform/named_lock.h"
 #include "platform/system_root.h"
@@ -50,53 +53,72 @@ void OnStopSignal(int) {
   errno = saved;
 }
 
-void Usage(FILE* out) {
-  std::fprintf(out,
-               "usage: %s [--foreground | --daemon] [--address A] [--port N] [--port-file PATH]\n"
-               "  --address A       IPv4 address to listen on (default %s)\n"
-               "  --port N          port, 0 for any free one (default %d, or $%s)\n"
-               "  --port-file PATH  write the port in use to PATH\n"
-               "  --daemon          run in the background\n",
-               KeyServiceProgramName, KeyServiceAddress, KeyServicePort(), KeyServicePortVariable);
+// The switches, in the --help text and the manual page alike.
+const std::vector<TLongOption>& OptionTable() {
+  static const std::vector<TLongOption> table = {
+      {"--foreground", nullptr, "run in the foreground (the default)"},
+      {"--daemon", nullptr, "run in the background; the start returns once the service listens"},
+      {"--address", "A", std::string("IPv4 address to listen on (default ") + KeyServiceAddress + ")"},
+      {"--port", "N",
+       "port, 0 for any free one (default " + std::to_string(KeyServicePort()) + ", or $" + KeyServicePortVariable +
+           ")"},
+      {"--port-file", "PATH", "write the port in use to PATH"},
+      {"--help", nullptr, "print this text and end (also -h)"},
+      {"--version", nullptr, "print the version and end"},
+  };
+  return table;
 }
 
-bool ParsePort(const char* text, int& port) {
+std::string Usage() {
+  return std::string("usage: ") + KeyServiceProgramName +
+         " [--foreground | --daemon] [--address A] [--port N] [--port-file PATH]\n"
+         "Holds the card-data key of the system root ($QUORLEN_ROOT) and hands it to its programs.\n"
+         "A switch's value follows it or an = (--port=0).\n\n" +
+         LongOptionsHelp(OptionTable()) +
+         "\nStatus 0: ended when asked; 1: it cannot start (says why); 2: a switch unknown or without its value;\n"
+         "3: its key was lost where card data is stored under it.\n";
+}
+
+bool ParsePort(const std::string& text, int& port) {
   char* end = nullptr;
   errno = 0;
-  const long value = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < 0 || value > 65535) return false;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || text.empty() || *end != '\0' || value < 0 || value > 65535) return false;
   port = static_cast<int>(value);
   return true;
 }
 
-// 0: parsed; otherwise the exit code.
+// 0: parsed; otherwise the exit code (-1: answered, end with 0).
 int ParseOptions(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--foreground") {
-      options.daemon = false;
-    } else if (arg == "--daemon") {
-      options.daemon = true;
-    } else if (arg == "--address" && hasValue) {
-      options.address = argv[++i];
-    } else if (arg == "--port" && hasValue) {
-      if (!ParsePort(argv[++i], options.port)) {
-        std::fprintf(stderr, "%s: not a port: %s\n", KeyServiceProgramName, argv[i]);
-        return 2;
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  bool answered = false;
+  const auto take = [&](const TLongOption& option, const std::string& value, std::string& error) {
+    const std::string name = option.name;
+    if (name == "--foreground" || name == "--daemon") {
+      options.daemon = name == "--daemon";
+    } else if (name == "--address") {
+      options.address = value;
+    } else if (name == "--port") {
+      if (!ParsePort(value, options.port)) {
+        error = "not a port: " + value;
+        return false;
       }
-    } else if (arg == "--port-file" && hasValue) {
-      options.portFile = argv[++i];
-    } else if (arg == "--help" || arg == "-h") {
-      Usage(stdout);
-      return -1;
-    } else {
-      std::fprintf(stderr, "%s: unknown or incomplete option: %s\n", KeyServiceProgramName, arg.c_str());
-      Usage(stderr);
-      return 2;
+    } else if (name == "--port-file") {
+      options.portFile = value;
+    } else if (!answered) {
+      answered = true;
+      if (name == "--help") std::fputs(Usage().c_str(), stdout);
+      if (name == "--version") std::printf("%s\n", VersionLine(KeyServiceProgramName).c_str());
     }
+    return true;
+  };
+  std::vector<std::string> spelled = arguments;
+  for (std::string& argument : spelled) {
+    if (argument == "-h") argument = "--help";
   }
-  return 0;
+  std::string error;
+  if (!WalkLongOptions(OptionTable(), spelled, take, nullptr, error)) return UsageError(KeyServiceProgramName, error);
+  return answered ? -1 : 0;
 }
 
 // What already answers on the service's port, for a start that found it

@@ -1,11 +1,15 @@
 // FZConfigModem and KDRConfigModem: set up the modem line a local server
-// dials. The command line is not read. Without a display no one could answer
-// a window: the boxes go to standard error and the line's configuration is
-// saved as it is, as after Cancel.
+// dials. They take no switch but --help and --version. Without a display no
+// one could answer a window: the boxes go to standard error and the line's
+// configuration is saved as it is, as after Cancel.
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/forms/modal_on_display.h"
 #include "common/forms/qt_prompt.h"
+#include "common/system/program_start.h"
 #include "platform/prompt.h"
 #include "tools/modemsetup/dialog/line_config_dialog.h"
 #include "tools/modemsetup/setup/setup_modem.h"
@@ -38,7 +42,20 @@ bool ConfigDialog(const std::string& lineName, std::string& configuration) {
 }  // namespace
 }  // namespace quorlen::modemsetup
 
-int main() {
-  quorlen::SetCurrentPrompt(std::make_shared<quorlen::modemsetup::TDisplayPrompt>());
-  return quorlen::modemsetup::RunModemSetup(quorlen::modemsetup::kBuild, quorlen::modemsetup::ConfigDialog);
+int main(int argc, char** argv) {
+  using namespace quorlen;
+  const char* program = modemsetup::kBuild.Title;
+  const TProgramArguments line = SortCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), {});
+  const std::string usage = NoSwitchUsage(
+      program,
+      std::string("Sets up the modem line that ") +
+          (modemsetup::kBuild.AppName == std::string("KDRCOM") ? "KdrCom" : "FennickCom") + " dials: picks the line of its settings from etc/modems.ini and saves\nits configuration "
+          "(the initialization string) in its folder. Without a display its boxes go to\nstandard error and the "
+          "configuration is saved as it is.\n",
+      "Status 0: the configuration was saved; 1: it was not (the folder or the line missing, a write\n"
+      "failed), or the system root is out of reach.\n");
+  if (const int status = AnswerCommandLine(program, line, usage); status >= 0) return status;
+  if (const std::string problem = SystemRootProblem(program); !problem.empty()) return CannotRun(program, problem);
+  SetCurrentPrompt(std::make_shared<modemsetup::TDisplayPrompt>());
+  return modemsetup::RunModemSetup(modemsetup::kBuild, modemsetup::ConfigDialog);
 }

@@ -49,9 +49,18 @@ int TfrmMain::FormCreate() {
   // The server's own lock, held for the whole run: a server started now
   // would take requests while the renumbering rewrites every id under it.
   TNamedLock serverLock(kServerLockName);
-  if (!serverLock.Acquire()) {
-    ShowWarning(kServerRunning, kTitle);
-    return 1;
+  std::string reason;
+  switch (serverLock.TryAcquire(reason)) {
+    case TNamedLock::TResult::Taken:
+      break;
+    case TNamedLock::TResult::HeldElsewhere:
+      ShowWarning(kServerRunning, kTitle);
+      return 1;
+    case TNamedLock::TResult::Failed:
+      // No server runs: what stops the run is the lock itself (the folder
+      // out of reach, a file of another user), named with its reason.
+      ShowWarning(std::string(kServerLockUnusable) + reason, kTitle);
+      return 1;
   }
   // Without the service every card number would be stored under the
   // built-in key, which the installation does not use.

@@ -20,6 +20,8 @@ class TfrmMain : public QWidget {
   static constexpr const char* kServerRunning =
       "The Quorlen Server is running.  Use its menu command \"Convert Transaction Files to v6\", or stop the "
       "server, to convert the transaction files.";
+  static constexpr const char* kServerLockUnusable =
+      "The conversion cannot take the Quorlen Server's lock, which keeps a server from starting during it: ";
   static constexpr const char* kNoSecurityService =
       "ConvertTranFiles:  The Quorlen Security Service was not detected.  No transaction file was converted.";
 

@@ -1,8 +1,12 @@
 #include "tools/modemsetup/setup/setup_modem.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <utility>
 
 #include "linkservers/link/modem_texts.h"
+#include "platform/access_check.h"
 #include "platform/ascii_text.h"
 #include "platform/ini_file.h"
 #include "platform/modem_settings_file.h"
@@ -45,8 +49,16 @@ void CModem::HandleTAPIError(std::uint32_t code) { WriteLowLevelLog(TapiErrorTex
 void CModem::Show(const std::string& text) const { ShowMessage(text, build_.Title); }
 
 bool CModem::Open() {
-  if (!DirectoryExists(MapPath(build_.Folder))) {
+  const std::string folder = MapPath(build_.Folder);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
     Show(FolderMissingMessage(build_));
+    return false;
+  }
+  // A folder that is there but out of this user's reach is named with the
+  // system's reason, not taken for a missing one.
+  if (const std::string problem = AccessProblemText("The folder", folder, true, build_.Title); !problem.empty()) {
+    Show(problem);
     return false;
   }
   WriteLowLevelLog("CModem::Open()");
