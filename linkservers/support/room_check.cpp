@@ -1,6 +1,8 @@
 #include "linkservers/support/room_check.h"
 
+#include "common/store/database_identity.h"
 #include "common/store/outcome_room.h"
+#include "common/system/sys_event_log.h"
 #include "platform/error_info.h"
 
 namespace quorlen {
@@ -13,6 +15,12 @@ HRESULT RefuseWithoutRoom(const std::string& operation, const std::string& event
 
 HRESULT JournalOrRefuse(TCallJournal& journal, std::optional<TCallInFlight>& inFlight,
                         const TQVTransactionValues& request, const std::string& operation) {
+  // The row of the call would go to a file that is not the installation's.
+  const std::string source = SysEventLog() != nullptr ? SysEventLog()->SourceName() : std::string("Quorlen");
+  if (!DatabaseIsTheRoots(operation, source)) {
+    SetThreadErrorInfo(kDatabaseReplacedText);
+    return MakeHResult(0x80040011);
+  }
   if (BeginJournalledCall(journal, inFlight, request, operation)) return S_OK;
   SetThreadErrorInfo(kNotJournalledText);
   return MakeHResult(0x80040011);

@@ -10,6 +10,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/call_journal.h"
 #include "common/store/card_key_ready.h"
+#include "common/store/database_identity.h"
 #include "common/store/outcome_room.h"
 #include "common/system/transact_log.h"
 #include "server/core/tran_utilities.h"
@@ -227,6 +228,10 @@ void TMonitorTransProcess::ProcessTransaction() {
       ResolveServerCallsLeft("ProcessTransaction");
       if (!RoomForOutcomes("ProcessTransaction", EventSourceServer)) {
         Decline(tran_, kDiskFullText);
+        return;
+      }
+      if (!DatabaseIsTheRoots("ProcessTransaction", EventSourceServer)) {
+        Decline(tran_, kDatabaseReplacedText);
         return;
       }
     }
