@@ -49,10 +49,17 @@ bool EndsWithNoCase(const std::string& text, const std::string& tail) {
 }  // namespace
 
 bool TTransactFileQueue::KeyLess::operator()(const std::string& a, const std::string& b) const {
+  // Keys share a long stamp and folder: compared byte by byte in ASCII, as
+  // the locale-free "C" case rule gives, without a library call per byte.
+  const auto lower = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+  };
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+    if (a[i] == b[i]) continue;
+    const int ca = lower(a[i]);
+    const int cb = lower(b[i]);
     if (ca != cb) return ca < cb;
   }
   return a.size() < b.size();
