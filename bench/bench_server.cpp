@@ -47,12 +47,14 @@ void AddMerchants(const TDefaultInstallation& installation, int count) {
 
 }  // namespace
 
-TBenchServer::TBenchServer(const testing::TempRoot& root, int merchants) : keyService_(root) {
+TBenchServer::TBenchServer(const testing::TempRoot& root, int merchants, const std::function<void()>& beforeStart)
+    : keyService_(root) {
   installation_.ipPort = testing::FreePort();
   PrepareDefaultInstallation(installation_);
   AddMerchants(installation_, merchants);
   // Mapped now, below this server's root, whichever root is in force later.
   for (int i = 0; i < merchants; ++i) merchantFolders_.push_back(MapPath(MerchantFolderName(installation_, i)));
+  if (beforeStart) beforeStart();
   if (!testing::StartServerProgram(root.File("Quorlen/QorlnSrv.log"), root.File("server.out"), true, pid_)) {
     testing::StopProgram(pid_);
     throw std::runtime_error("QorlnSrv did not start: " + root.Read("server.out") +

@@ -7,6 +7,7 @@
 // default one each get a transaction folder of their own beside the first.
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,9 @@ class TBenchKeyService {
 class TBenchServer {
  public:
   // Raises std::runtime_error, with the server's own words, when it does not start.
-  explicit TBenchServer(const testing::TempRoot& root, int merchants = 1);
+  // `beforeStart` runs on the prepared root (key service up) before the server starts.
+  explicit TBenchServer(const testing::TempRoot& root, int merchants = 1,
+                        const std::function<void()>& beforeStart = {});
   ~TBenchServer();
   TBenchServer(const TBenchServer&) = delete;
   TBenchServer& operator=(const TBenchServer&) = delete;

@@ -31,7 +31,8 @@ printf 'Quorlen benchmarks, full runs: seed %s, %s cores, pinned to %s, %s runs 
 printf '%-14s %-52s %12s  %s\n' benchmark figure value unit
 status=0
 entries=
-for name in request_drain slow_host ip_path db_writers merchant_folders server_memory report_detail convert_history; do
+for name in request_drain slow_host ip_path db_writers merchant_folders server_memory report_detail convert_history \
+  due_reversals; do
   rm -f "$OUT/$name.json"
   pinned "$OUT/bench_$name" --seed "$SEED" --runs "$RUNS" --json "$OUT/$name.json" || status=1
   if [ -f "$OUT/$name.json" ]; then

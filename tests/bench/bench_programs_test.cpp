@@ -40,6 +40,9 @@ const TBenchProgram kPrograms[] = {
      "load: 10000 rows, 10001 seeded"},
     {"bench_convert_history", "convert", "convert: import time per record / bare insert time per row",
      "4000 rows imported, 4001 records written"},
+    {"bench_due_reversals", "reversals",
+     "reversals: lone request CPU: rows due over the modem / none due \\(goal at most 1.10\\)",
+     "100 rows due are as stored, 101 expected"},
 };
 
 void PrintTo(const TBenchProgram& program, std::ostream* out) { *out << program.program; }
