@@ -61,7 +61,7 @@ done
 # file and the changelog, compressed as Debian keeps them.
 for page in man1/QorlnSrv.1 man1/Quorlen.1 man1/QVConvert.1 man1/QVAPNotCaptured.1 man1/QVUpgrade.1 \
             man1/FZConfigModem.1 man1/KDRConfigModem.1 man1/quorlen-setup.1 man8/KdrCom.8 man8/FennickCom.8 \
-            man8/VURazodiru.8; do
+            man8/VURazodiru.8 man8/RivuvirUR.8; do
   gzip -t "$prefix/share/man/$page.gz" 2>/dev/null || fail "the manual page $page is missing"
 done
 gzip -t "$prefix/share/doc/quorlen/changelog.gz" 2>/dev/null || fail "the changelog is missing"
