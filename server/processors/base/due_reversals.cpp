@@ -160,10 +160,13 @@ std::optional<TReversalTry> TryReversal(TQVDatabase& database, const TDueReversa
                            : answer.Reversed ? ReversedNote()
                                              : ReversalDeclinedNote(answer.Code);
   // Unanswered, the row waits its own pause; the others do not wait for it.
-  const std::string next = answer.Answered ? std::string() : ReversalNextTry(SecondsNow() + ReversalPause(due.Note.Tries + 1));
+  const std::string next =
+      answer.Answered ? std::string() : ReversalNextTry(SecondsNow() + ReversalPause(due.Note.Tries + 1));
   std::string marked;
   try {
-    if (!Change(database, due, WithReversalNote(dueDescription, note), next)) marked = "; its row was changed meanwhile";
+    if (!Change(database, due, WithReversalNote(dueDescription, note), next)) {
+      marked = "; its row was changed meanwhile";
+    }
   } catch (const std::exception& e) {
     // The claim stays on the row and lapses with this program.
     marked = std::string("; its row could not say so (") + e.what() + ")";

@@ -137,8 +137,8 @@ TEST_F(DueReversalRowsTest, TheSearchUsesTheIndexOfTheRowsThatMayOweAReversal) {
   database.Exec("select count(*) from sqlite_master where type = 'index' and name = 'QVTRANSACTION_REVERSALS_DUE'");
   ASSERT_TRUE(database.Next());
   EXPECT_EQ(database.Column(1).AsString(), "1");
-  database.Exec(std::string("explain query plan select QVID from QVTRANSACTION where QVPROCESSOR = 1 and RESULTCODE = '") +
-                kOutcomeUnknownCode + "' and DESCRIPTION like '%reversal%' and REVERSALNO < 'next@'");
+  database.Exec(std::string("explain query plan select QVID from QVTRANSACTION where QVPROCESSOR = 1 and ") +
+                "RESULTCODE = '" + kOutcomeUnknownCode + "' and DESCRIPTION like '%reversal%' and REVERSALNO < 'next@'");
   std::string plan;
   while (database.Next()) plan += database.FieldByName("detail").AsString() + "\n";
   EXPECT_NE(plan.find("QVTRANSACTION_REVERSALS_DUE"), std::string::npos) << plan;
