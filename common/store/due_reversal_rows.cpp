@@ -1,9 +1,13 @@
 #include "common/store/due_reversal_rows.h"
 
+#include <atomic>
+#include <exception>
+#include <string>
 #include <string_view>
 
 #include "common/store/qv_database.h"
 #include "common/store/unknown_outcome_row.h"
+#include "common/system/transact_log.h"
 
 namespace quorlen {
 
@@ -52,10 +56,19 @@ bool PrepareDueReversalRows(TQVDatabase& database) {
     index = index || name == kIndexName;
   }
   if (table && !index) {
-    database.RunWriteTransaction([&] {
-      database.Exec(std::string("create index if not exists ") + kIndexName +
-                    " on QVTRANSACTION (QVPROCESSOR, REVERSALNO) where " + MayOweReversal());
-    });
+    try {
+      database.RunWriteTransaction([&] {
+        database.Exec(std::string("create index if not exists ") + kIndexName +
+                      " on QVTRANSACTION (QVPROCESSOR, REVERSALNO) where " + MayOweReversal());
+      });
+    } catch (const std::exception& e) {
+      // The search finds the same rows without it, only slower; tried again next time.
+      static std::atomic<bool> told{false};
+      if (!told.exchange(true)) {
+        TransactLog(true, 0, std::string("ERROR: ReverseDueCalls- the index of the rows due cannot be made (") +
+                                 e.what() + "); they are searched without it");
+      }
+    }
   }
   return table;
 }

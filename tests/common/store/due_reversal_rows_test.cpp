@@ -127,6 +127,28 @@ TEST_F(DueReversalRowsTest, ChoosesByProcessorAndNextTry) {
   EXPECT_EQ(all.back(), expected[7]);  // the clock set back's mark sorts last
 }
 
+// A database another writer holds: the index waits for the next time, and
+// the search finds the rows without it.
+TEST_F(DueReversalRowsTest, AnIndexThatCannotBeMadeNowLeavesTheSearchWorking) {
+  TQVDatabase().VerifyAndUpgrade();
+  const std::int64_t id = Store(1, kOutcomeUnknownCode, "reversal due", "", 100);
+  TQVDatabase holder;
+  holder.Exec("begin immediate");
+  TQVDatabase database;
+  database.SetRetryPolicy({2, std::chrono::milliseconds(10)});
+  EXPECT_TRUE(PrepareDueReversalRows(database));
+  EXPECT_EQ(DueReversalRowIds(database, 1, seconds(1765812345), seconds(600), false, 10),
+            std::vector<std::int64_t>{id});
+  const auto indexes = [&] {
+    database.Exec("select count(*) from sqlite_master where name = 'QVTRANSACTION_REVERSALS_DUE'");
+    return database.Next() ? database.Column(1).AsString() : "";
+  };
+  EXPECT_EQ(indexes(), "0");
+  holder.Exec("rollback");
+  EXPECT_TRUE(PrepareDueReversalRows(database));
+  EXPECT_EQ(indexes(), "1");
+}
+
 // The index is made once, on a database of an earlier version too, and the
 // search uses it.
 TEST_F(DueReversalRowsTest, TheSearchUsesTheIndexOfTheRowsThatMayOweAReversal) {
