@@ -36,21 +36,23 @@ std::chrono::seconds SecondsNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
 }
 
-// The links (processor and store) whose last try reached no host: their next
-// pass takes every row due, whatever its next try, so that what waited
-// through the outage goes as soon as the host is back.
-class TDownLinks {
+// The links (processor and store) whose last try got through (an answer, or
+// at least the request sent). Any other link (this program just started,
+// its last try reached no host) takes every row due at its next pass,
+// whatever its next try, so that what waited through an outage or a stop
+// goes as soon as the host is there.
+class TLinksUp {
  public:
-  bool Down(const TDueReversalLink& link) {
+  bool Up(const TDueReversalLink& link) {
     std::lock_guard lock(mutex_);
-    return down_.count(Key(link)) != 0;
+    return up_.count(Key(link)) != 0;
   }
-  void Set(const TDueReversalLink& link, bool down) {
+  void Set(const TDueReversalLink& link, bool up) {
     std::lock_guard lock(mutex_);
-    if (down) {
-      down_.insert(Key(link));
+    if (up) {
+      up_.insert(Key(link));
     } else {
-      down_.erase(Key(link));
+      up_.erase(Key(link));
     }
   }
 
@@ -59,11 +61,11 @@ class TDownLinks {
     return std::to_string(link.Processor) + "/" + UpperCase(Trim(link.Merchant));
   }
   std::mutex mutex_;
-  std::set<std::string> down_;
+  std::set<std::string> up_;
 };
 
-TDownLinks& DownLinks() {
-  static TDownLinks links;
+TLinksUp& LinksUp() {
+  static TLinksUp links;
   return links;
 }
 
@@ -155,7 +157,7 @@ std::optional<TReversalTry> TryReversal(TQVDatabase& database, const TDueReversa
   const std::string dueDescription = due.Description;
   if (!Change(database, due, due.Description, ReversalClaim())) return std::nullopt;
   const TReversalTry answer = link.Send(due);
-  DownLinks().Set(link, !answer.Answered && !answer.Sent);
+  LinksUp().Set(link, answer.Answered || answer.Sent);
   const std::string note = !answer.Answered ? ReversalDueNote(due.Note.Type, due.Note.Tries + 1)
                            : answer.Reversed ? ReversedNote()
                                              : ReversalDeclinedNote(answer.Code);
@@ -197,9 +199,8 @@ bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stop
     if (!FileExists(TQVDatabase::GetDatabasePath())) return true;
     TQVDatabase database;
     if (!PrepareDueReversalRows(database)) return true;
-    const bool recovering = DownLinks().Down(link);
     const std::vector<std::int64_t> ids =
-        DueReversalRowIds(database, link.Processor, SecondsNow(), kLongestPause, recovering, kRowsPerPass);
+        DueReversalRowIds(database, link.Processor, SecondsNow(), kLongestPause, !LinksUp().Up(link), kRowsPerPass);
     std::optional<TQVEncrypt> decryptor;
     int missesInARow = 0;
     for (const std::int64_t id : ids) {

@@ -8,9 +8,10 @@
 // it due and gives it its own time of next try after a pause that grows with
 // its tries (due_reversal_rows.h): a reversal the host never answers waits
 // its turn, the others go meanwhile. A try that reached no host at all finds
-// the link down: the pass ends there, and the link's next pass takes every
-// row due whatever its next try, so that what waited through an outage goes
-// as soon as the host is back. Before it goes, the row is claimed in the same write that
+// the link down: the pass ends there. A link not known to be up (after such
+// a try, or at the program's start) takes every row due at its next pass,
+// whatever its next try, so that what waited through an outage or a stop
+// goes as soon as the host is there. Before it goes, the row is claimed in the same write that
 // checks it is still due and unclaimed, so no reversal is in flight twice,
 // even by two programs at once; the claim of a program that ended makes the
 // row due again. Traced and audited with the card masked.

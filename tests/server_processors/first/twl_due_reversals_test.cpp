@@ -1,8 +1,8 @@
 // The reversals due, with the real server and KdrCom over IP/SSL to the
 // simulated host, which keeps its own record: one the host never answers
-// waits its own pause while the others reach the host; after an outage a
-// reversal due goes within seconds of the next answered call, whatever pause
-// the outage left it.
+// waits its own pause while the others reach the host; after an outage, or
+// a stop, a reversal due goes within seconds of the next answered call or
+// the start, whatever pause it was left with.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,6 +132,23 @@ TEST_F(TWLDueReversalsTest, AReversalDueGoesWithinSecondsOfTheHostBeingBack) {
   EXPECT_LE(Clock::now() - answered, std::chrono::seconds(10)) << Log();
   EXPECT_EQ(Notes().at(0).State, TReversalState::Reversed) << Log();
   EXPECT_EQ(ReversedAmounts(*host), std::vector<std::string>{"1050"}) << Log();
+}
+
+// A reversal a stop left waiting out its pause: nothing is known of the link
+// at the start, so it goes then, the host being there.
+TEST_F(TWLDueReversalsTest, AReversalLeftWaitingItsPauseGoesAtTheNextStart) {
+  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true})");
+  UseIpHost(host.Port());
+  Install({});
+  testing::StopProgram(server_);
+  server_ = -1;
+  const auto later = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()) + std::chrono::minutes(9);
+  StoreDue("1050", ReversalNextTry(later), 4);
+  LaunchServer();
+  ASSERT_TRUE(Eventually([&] { return Notes().at(0).State != TReversalState::Due; })) << Log();
+  EXPECT_EQ(Notes().at(0).State, TReversalState::Reversed) << Log();
+  EXPECT_EQ(ReversedAmounts(host), std::vector<std::string>{"1050"}) << Log();
 }
 
 }  // namespace
