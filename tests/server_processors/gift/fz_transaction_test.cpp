@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/base/text_helpers.h"
+#include "common/com/link_failures.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/qv_database.h"
@@ -391,6 +392,7 @@ TEST_F(FZTransactionTest, TheReferenceNumberIsGivenBackOnlyWhenNothingWasSent) {
       {"ENQ not received", MakeHResult(0x80040018), 5, 5, false},
       {"a time-out", MakeHResult(0x80040020), 5, 6, true},
       {"an error in the host's answer", MakeHResult(0x80040009), 5, 6, true},
+      {"FennickCom ended during the call", static_cast<HRESULT>(local_server_error::Disconnected), 5, 6, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -405,6 +407,12 @@ TEST_F(FZTransactionTest, TheReferenceNumberIsGivenBackOnlyWhenNothingWasSent) {
     EXPECT_EQ(Ref(), std::to_string(c.after));
     EXPECT_EQ(trace_.Contains("the host's outcome is unknown"), c.unknownOutcome);
     EXPECT_TRUE(trace_.Contains("Gift Card Purchase Result :  " + tran.RESULT_APPROVALCODE + " - "));
+    // As the other links say it when their link server ends in the middle of a call.
+    if (c.status == static_cast<HRESULT>(local_server_error::Disconnected)) {
+      EXPECT_EQ(tran.RESULT_APPROVALCODE, "H264");
+      EXPECT_TRUE(tran.RESULT_DESCRIPTION.ends_with(std::string(" - ") + kOutcomeUnknownNote))
+          << tran.RESULT_DESCRIPTION;
+    }
   }
 }
 
