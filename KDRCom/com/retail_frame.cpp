@@ -97,13 +97,8 @@ HRESULT CRetailFrame::Unanswered(HRESULT result, const std::string& reason, cons
   if (course.StoresRow) {
     // The server sends the time-out reversal of such a sale and writes on
     // this row what came of it; until then it is due.
-    bool reversed = false;
-    (void)RunGuarded(method_ + " (the link's settings)", [&] {
-      TVSKKDRini settings;
-      settings.Load();
-      reversed = *course.LostCallReversal != '\0' && ReversesTimedOutSales(settings);
-    });
-    KeepUnknownOutcome(why, reversed ? ReversalDueNote(course.LostCallReversal) : "", requestRow, inFlight);
+    const char* reversal = LostCallReversal(course);
+    KeepUnknownOutcome(why, *reversal != '\0' ? ReversalDueNote(reversal) : "", requestRow, inFlight);
   } else {
     // A reversal of a sale keeps no row of its own: its caller knows it stays due.
     Audit(method_, "KdrCom transaction of unknown outcome, " + why);
@@ -111,6 +106,17 @@ HRESULT CRetailFrame::Unanswered(HRESULT result, const std::string& reason, cons
   reporter_.ReportComError(result);
   SetThreadErrorInfo(WithOutcomeUnknown(text));
   return result;
+}
+
+const char* CRetailFrame::LostCallReversal(const TRetailCourse& course) const {
+  if (*course.LostCallReversal == '\0') return "";
+  bool reversed = false;
+  (void)RunGuarded(method_ + " (the link's settings)", [&] {
+    TVSKKDRini settings;
+    settings.Load();
+    reversed = ReversesTimedOutSales(settings);
+  });
+  return reversed ? course.LostCallReversal : "";
 }
 
 void CRetailFrame::KeepUnknownOutcome(const std::string& reason, const std::string& reversalNote,

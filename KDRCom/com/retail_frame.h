@@ -168,6 +168,11 @@ class CRetailFrame {
   // journal entry (`inFlight`) stays.
   void KeepUnknownOutcome(const std::string& reason, const std::string& reversalNote,
                           const std::function<CTranData()>& requestRow, TCallInFlight* inFlight) const;
+  // The type of the reversal the server sends should the call's outcome be
+  // unknown: the course's, where the link as set takes such sales back (over
+  // IP/SSL); none over the modem, where nothing is ever taken back, so that
+  // the row does not say a reversal is due that never goes.
+  const char* LostCallReversal(const TRetailCourse& course) const;
   // The row of the request alone: what an answer built from nothing gives,
   // with the request's own amount.
   template <typename Response, typename Request>
@@ -233,7 +238,7 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   std::optional<TCallInFlight> inFlight;
   if (course.MovesMoney && course.StoresRow) {
     CTranData journalled = RequestRow<Response>(request, texts);
-    journalled.REVERSALNO = course.LostCallReversal;
+    journalled.REVERSALNO = LostCallReversal(course);
     if (const HRESULT refused = JournalOrRefuse(CDatabase::Journal(), inFlight, journalled, method_);
         refused != S_OK) {
       return refused;

@@ -69,9 +69,11 @@ TQVTransactionValues TTWLRetailTransactions::LostCallRow(const TQVTran& tran, co
   row.RECURRING = RowFlag(tran.RECURRING);
   row.PURCHASECARD = RowFlag(tran.PURCHASECARD);
   row.CONTACTLESS = RowFlag(tran.CONTACTLESS);
-  // Journalled as KdrCom journals it: the sale's reversal type, sent only
-  // where the link takes such sales back.
-  if (call->TakenBackWhenLost) row.REVERSALNO = HostZip(tran).empty() && tran.ADDRESS.empty() ? "1" : "2";
+  // Journalled as KdrCom journals it: the sale's reversal type, only where
+  // the link takes such sales back (never over the modem).
+  if (call->TakenBackWhenLost && ReversesTimedOutSales()) {
+    row.REVERSALNO = HostZip(tran).empty() && tran.ADDRESS.empty() ? "1" : "2";
+  }
   return row;
 }
 

@@ -16,6 +16,7 @@
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
 #include "common/store/row_spool.h"
+#include "common/store/unknown_outcome_row.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
@@ -177,11 +178,12 @@ TEST_F(TWLServerTest, AKdrComKilledBeforeTheHostAnsweredLeavesOneRowOfUnknownOut
   EXPECT_EQ(rows[1].substr(0, 4), "000/") << rows[1];
   EXPECT_NE(Log().find("OUTCOME UNKNOWN"), std::string::npos) << Log();
   EXPECT_TRUE(TQVRowSpool(MapPath("C:\\TWL\\Journal"), ServerRowWriter()).Empty());
-  // Over the modem nothing takes the sale back: the row stays due for a link
-  // that does, and only two calls were made.
+  // Over the modem nothing takes the sale back: the row says no reversal is
+  // due (it would be due for ever), and only two calls were made.
   database.ExecWaiting("select DESCRIPTION from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
   ASSERT_TRUE(database.Next());
-  EXPECT_EQ(database.Column(1).AsString(), EndedCallDescription(ReversalDueNote("2")));
+  EXPECT_EQ(database.Column(1).AsString(), EndedCallDescription());
+  EXPECT_EQ(UnknownOutcomeState(database.Column(1).AsString()), TUnknownOutcomeState::Unknown);
   EXPECT_EQ(modem_->Details("message").size(), 2u);
 }
 
