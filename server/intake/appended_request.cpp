@@ -15,20 +15,27 @@
 namespace quorlen {
 
 bool SetAsideAsAppended(const std::string& requestPath, const std::string& answerPath, const std::string& location) {
-  if (!TGivenAnswers::Precedes(requestPath, answerPath)) return false;
+  if (!TGivenAnswers::Unread(requestPath, answerPath)) return false;
   static std::mutex lock;
   static std::unique_ptr<TSetAsideFolder> folder;
-  const std::string what = "Request file " + requestPath + " was made while its name's request was answered with an approval (" +
-                           answerPath + "), as more written into a request already taken";
+  static std::string history;
+  const std::string what = "Request file " + requestPath +
+                           " was made while its name's request was answered, its answer not yet read (" + answerPath +
+                           "), as more written into a request already taken";
   try {
     std::string destination;
     {
       const std::lock_guard<std::mutex> guard(lock);
-      if (!folder) folder = std::make_unique<TSetAsideFolder>(JoinPath(InstallDir(), "History"), "Set aside");
+      // The installation's, should the program be given another meanwhile.
+      const std::string now = JoinPath(InstallDir(), "History");
+      if (!folder || now != history) {
+        folder = std::make_unique<TSetAsideFolder>(now, "Set aside");
+        history = now;
+      }
       destination = folder->Move(requestPath, TSetAsideFolder::TContent::Request);
     }
-    const std::string text = what + "; it is not processed, so as not to answer in the approval's place: moved aside to " +
-                             destination;
+    const std::string text =
+        what + "; it is not processed, so as not to answer in that answer's place: moved aside to " + destination;
     TransactLog(true, 0, text);
     if (TSysEventLog* audit = SysEventLog()) audit->LogTransactionEvent("", "Request file", text, location, -1);
   } catch (const std::exception& e) {

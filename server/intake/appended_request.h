@@ -1,9 +1,10 @@
 #pragma once
-// A request file made under the name of one being answered with an approval
-// before that answer was in place (given_answers.h): the rest its writer
-// appended after the server took the first part. It is not processed,
-// since its answer could only take the approval's place: it is moved aside
-// unanswered, named with that answer in the log and the audit.
+// A request file made under the name of one whose answer is being put in
+// place or stands unread (given_answers.h): the rest its writer appended
+// after the server took the first part. It is not processed, since its
+// answer could only take the place of the one its point of sale waits for:
+// it is moved aside unanswered, named with that answer in the log and the
+// audit.
 #include <string>
 
 namespace quorlen {

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <ctime>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/file_stamp.h"
 
@@ -13,22 +15,34 @@ namespace quorlen {
 
 namespace {
 
+// Each answer given looks at this many of those remembered, oldest first:
+// the ones read meanwhile are forgotten at the pace answers come.
+constexpr int kChecksPerAnswer = 2;
+
 struct TGiven {
-  // When it was put in place, on the clock file changes are stamped with
-  // (0: not yet).
+  // When it was put in place: its change time once renamed into place, on
+  // the clock that stamps the request files too (0: not yet).
   std::int64_t placedAt = 0;
   // Its identity and times: a file made after it was taken away may have its inode.
   TFileStamp stamp;
+  // The request file it answers, as its writer names it.
+  std::string request;
+  // Its place in the round of checks.
+  std::uint64_t turn = 0;
 };
 
-std::mutex& Lock() {
-  static std::mutex lock;
-  return lock;
-}
+struct TGivenState {
+  std::mutex lock;
+  std::unordered_map<std::string, TGiven> given;
+  // The answers by their turn; one whose turn no longer matches was
+  // forgotten (or given anew) meanwhile.
+  std::deque<std::pair<std::string, std::uint64_t>> round;
+  std::uint64_t turns = 0;
+};
 
-std::unordered_map<std::string, TGiven>& Given() {
-  static std::unordered_map<std::string, TGiven> given;
-  return given;
+TGivenState& State() {
+  static TGivenState state;
+  return state;
 }
 
 bool IsAnswer(const std::string& path, TFileStamp& stamp) {
@@ -38,59 +52,119 @@ bool IsAnswer(const std::string& path, TFileStamp& stamp) {
   return true;
 }
 
-// When the file was made: its birth where the file system keeps it, else
-// its last write (no earlier than its making).
-bool MadeAt(const std::string& path, std::int64_t& at) {
+std::int64_t StatxNanoseconds(const statx_timestamp& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// When the file came under its name: renamed there, its change time (a write
+// moves the modification time with it, a rename only the change time); made
+// there, its birth where the file system keeps it, else its last write (no
+// earlier than its making).
+bool CameAt(const std::string& path, std::int64_t& at) {
   struct statx sx {};
-  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &sx) != 0) return false;
-  const statx_timestamp& t = (sx.stx_mask & STATX_BTIME) != 0 ? sx.stx_btime : sx.stx_mtime;
-  at = static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME | STATX_CTIME, &sx) != 0) {
+    return false;
+  }
+  const std::int64_t modified = StatxNanoseconds(sx.stx_mtime);
+  const std::int64_t changed = StatxNanoseconds(sx.stx_ctime);
+  if (changed > modified) {
+    at = changed;
+  } else {
+    at = (sx.stx_mask & STATX_BTIME) != 0 ? StatxNanoseconds(sx.stx_btime) : modified;
+  }
   return true;
 }
 
-std::int64_t ChangeClockNow() {
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  return Nanoseconds(now);
+bool Stands(const std::string& answerPath, const TGiven& given) {
+  TFileStamp stamp;
+  return IsAnswer(answerPath, stamp) && stamp == given.stamp;
+}
+
+// Whether the request file at `requestPath` came while the answer was put
+// in place, the answer gone since. One stamped in the same clock tick as the
+// answer is new: a point of sale that reads its answer at once and sends
+// again under the name is answered.
+bool CameBefore(const std::string& requestPath, const TGiven& given) {
+  std::int64_t came = 0;
+  return !requestPath.empty() && CameAt(requestPath, came) && came < given.placedAt;
+}
+
+// Whether the answer must still be remembered: being put in place, standing
+// as it was placed, or gone with the rest of its request waiting to be met.
+bool StillNeeded(const std::string& answerPath, const TGiven& given) {
+  return given.placedAt == 0 || Stands(answerPath, given) || CameBefore(given.request, given);
+}
+
+// Looks at the oldest remembered answers; `state.lock` held.
+void CheckOldest(TGivenState& state) {
+  for (int checks = 0; checks < kChecksPerAnswer && !state.round.empty(); ++checks) {
+    std::pair<std::string, std::uint64_t> next = std::move(state.round.front());
+    state.round.pop_front();
+    const auto it = state.given.find(next.first);
+    if (it == state.given.end() || it->second.turn != next.second) continue;
+    if (StillNeeded(it->first, it->second)) {
+      state.round.push_back(std::move(next));
+    } else {
+      state.given.erase(it);
+    }
+  }
 }
 
 }  // namespace
 
-void TGivenAnswers::Promised(const std::string& answerPath) {
-  const std::lock_guard<std::mutex> guard(Lock());
-  Given()[answerPath] = TGiven{};
+void TGivenAnswers::Promised(const std::string& answerPath, const std::string& requestPath) {
+  TGivenState& state = State();
+  const std::lock_guard<std::mutex> guard(state.lock);
+  CheckOldest(state);
+  TGiven& given = state.given[answerPath];
+  given.placedAt = 0;
+  given.stamp = {};
+  given.request = requestPath;
+  if (given.turn == 0) {
+    given.turn = ++state.turns;
+    state.round.emplace_back(answerPath, given.turn);
+  }
 }
 
 void TGivenAnswers::Placed(const std::string& answerPath) {
   TFileStamp stamp;
   const bool there = IsAnswer(answerPath, stamp);
-  const std::int64_t now = ChangeClockNow();
-  const std::lock_guard<std::mutex> guard(Lock());
+  TGivenState& state = State();
+  const std::lock_guard<std::mutex> guard(state.lock);
+  const auto it = state.given.find(answerPath);
+  if (it == state.given.end()) return;
   if (!there) {
-    Given().erase(answerPath);
+    state.given.erase(it);
     return;
   }
-  Given()[answerPath] = TGiven{now, stamp};
+  it->second.placedAt = stamp.changed;
+  it->second.stamp = stamp;
 }
 
 void TGivenAnswers::Dropped(const std::string& answerPath) {
-  const std::lock_guard<std::mutex> guard(Lock());
-  Given().erase(answerPath);
+  TGivenState& state = State();
+  const std::lock_guard<std::mutex> guard(state.lock);
+  state.given.erase(answerPath);
 }
 
-bool TGivenAnswers::Precedes(const std::string& requestPath, const std::string& answerPath) {
-  const std::lock_guard<std::mutex> guard(Lock());
-  auto& given = Given();
-  const auto it = given.find(answerPath);
-  if (it == given.end()) return false;
-  if (it->second.placedAt == 0) return true;
-  TFileStamp stamp;
-  if (!IsAnswer(answerPath, stamp) || !(stamp == it->second.stamp)) {
-    given.erase(it);
-    return false;
-  }
-  std::int64_t made = 0;
-  return MadeAt(requestPath, made) && made < it->second.placedAt;
+bool TGivenAnswers::Unread(const std::string& requestPath, const std::string& answerPath) {
+  TGivenState& state = State();
+  const std::lock_guard<std::mutex> guard(state.lock);
+  const auto it = state.given.find(answerPath);
+  if (it == state.given.end()) return false;
+  if (it->second.placedAt == 0 || Stands(answerPath, it->second)) return true;
+  // Gone: read by its point of sale. What came under the request's name
+  // while it was put in place is still the rest; the answer is not needed
+  // any more.
+  const bool rest = CameBefore(requestPath, it->second);
+  state.given.erase(it);
+  return rest;
+}
+
+std::size_t TGivenAnswers::Count() {
+  TGivenState& state = State();
+  const std::lock_guard<std::mutex> guard(state.lock);
+  return state.given.size();
 }
 
 }  // namespace quorlen

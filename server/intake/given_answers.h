@@ -1,27 +1,38 @@
 #pragma once
-// The answers this server gave that hold an approval. A request file under
-// the same name that was made before such an answer was in place is no new
-// request: its writer opened the request again after the server took it and
-// wrote more (point-of-sale software that appends line by line), so what it
-// holds is the rest of a request being answered. Answered, its answer would
-// take the place of the approval the point of sale has not read yet, and it
-// would never learn that its card was charged. A request made once the answer
-// was in place is a new one, whether or not the old answer was taken away.
+// The answers this server gave to file requests that its points of sale have
+// not read yet. An answer stands until its point of sale has read it (and
+// taken it away): a request file made under the same name meanwhile is no new
+// request but the rest of the one answered, written by a writer that opened
+// its request again after the server took it (point-of-sale software that
+// appends line by line). Answered, its answer would take the place of the
+// one the point of sale has not read, and it would never learn what was
+// done with its card. A point of sale that sends again under the same name
+// does so after it has read and removed its answer.
+//
+// An answer is remembered only while it is being put in place or stands
+// under its name as it was placed; once it is gone it is forgotten (as soon
+// as a request of the name asks, or a later answer's check comes to it), so
+// that what is kept is as large as the unread answers, never as the day.
 // Any thread.
+#include <cstddef>
 #include <string>
 
 namespace quorlen {
 
 class TGivenAnswers {
  public:
-  // The answer of `answerPath` holds an approval and is being put in place.
-  static void Promised(const std::string& answerPath);
+  // The answer of the request file at `requestPath` (a path of this machine)
+  // is being put in place under `answerPath`.
+  static void Promised(const std::string& answerPath, const std::string& requestPath);
   // It is in place now, or it never will be.
   static void Placed(const std::string& answerPath);
   static void Dropped(const std::string& answerPath);
-  // Whether the request file at `requestPath` was made before the approval
-  // answered under `answerPath` was in place (while it stands).
-  static bool Precedes(const std::string& requestPath, const std::string& answerPath);
+  // Whether the request file at `requestPath` is the rest of the request
+  // answered under `answerPath`: made while that answer was being put in
+  // place, or while it stood unread.
+  static bool Unread(const std::string& requestPath, const std::string& answerPath);
+  // How many answers are remembered.
+  static std::size_t Count();
 };
 
 }  // namespace quorlen

@@ -92,7 +92,6 @@ std::string TQVTranFile::AuditLocation(const TQVTran& tran) const {
 void TQVTranFile::AddAnswer(TQVTran& tran) {
   TRequestFile::AuditAnswer(tran, AuditLocation(tran));
   if (format_ == nullptr) return;
-  format_->NoteAnswered(tran);
   format_->AddTransactionResultToAnswerFile(tran);
 }
 

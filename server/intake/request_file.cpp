@@ -158,7 +158,9 @@ bool TRequestFile::PutHeldAnswerInPlace(const THeldRequest& held) {
   // filled before it goes.
   commit.fill = held.holdFill;
   commit.written = true;
-  if (!CommitAnswer(commit)) {
+  TGivenAnswers::Promised(commit.answer, held.requestPath);
+  if (PutInPlace(commit, true) != TPlacing::Placed) {
+    TGivenAnswers::Dropped(commit.answer);
     // With the hold still there, the request is dealt with as one whose answer
     // was never whole; without it, the ready answer is all that is left of it.
     if (FileExists(held.holdPath)) (void)::unlink(ready.c_str());
@@ -385,8 +387,7 @@ void TRequestFile::FinishAnswer(TRequest& request, const TRequestFileProtocol& p
   commit.holdIdentity = holdIdentity_;
   commit.holdSecured = holdSecured_;
   commit.fill = HoldFileFill();
-  commit.approved = approvalGiven_;
-  if (commit.approved) TGivenAnswers::Promised(commit.answer);
+  TGivenAnswers::Promised(commit.answer, MapPath(requestPath_));
   CreateTempAnswerFile(commit);
   TCommitGroup::After([commit = std::move(commit)] { (void)CommitAnswer(commit); });
 }
@@ -439,46 +440,95 @@ bool TRequestFile::WriteWholeAnswer(const TAnswerCommit& commit, bool traceFailu
   return false;
 }
 
+void TRequestFile::Wait(TAnswerCommit commit) {
+  // While it waits, the hold file is kept open, so that its identity cannot
+  // pass to another file meanwhile.
+  if (commit.holdKeptOpen < 0 && !commit.holdGone) {
+    commit.holdKeptOpen = ::open(commit.hold.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (commit.holdKeptOpen >= 0 && (::fstat(commit.holdKeptOpen, &st) != 0 || !commit.holdIdentity.known ||
+                                     st.st_dev != commit.holdIdentity.device ||
+                                     st.st_ino != commit.holdIdentity.inode)) {
+      ::close(commit.holdKeptOpen);
+      commit.holdKeptOpen = -1;
+    }
+  }
+  std::unique_lock<std::mutex> guard;
+  WaitingAnswers(guard).push_back(std::move(commit));
+}
+
+void TRequestFile::EndWait(TAnswerCommit& commit) {
+  if (commit.holdKeptOpen >= 0) ::close(commit.holdKeptOpen);
+  commit.holdKeptOpen = -1;
+}
+
+void TRequestFile::TraceWaitingToBePlaced(const TAnswerCommit& commit) {
+  TransactLog(true, 0, std::string("ERROR: ") + commit.protocol->renameToAnswerErrorStep + "- The answer of " +
+                           commit.hold + " cannot be put in place now; it is put in place once it can be");
+}
+
 bool TRequestFile::CommitAnswer(const TAnswerCommit& commit) {
   if (!WriteWholeAnswer(commit)) {
     // The request stays held, its answer kept here until there is room.
     TransactLog(true, 0, "ERROR: CreateTempAnsFile- The answer of " + commit.hold +
                              " cannot be written now; it is put in place once it can be");
     TAnswerCommit waiting = commit;
-    waiting.holdKeptOpen = ::open(commit.hold.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat st;
-    if (waiting.holdKeptOpen >= 0 && (::fstat(waiting.holdKeptOpen, &st) != 0 || !commit.holdIdentity.known ||
-                                      st.st_dev != commit.holdIdentity.device ||
-                                      st.st_ino != commit.holdIdentity.inode)) {
-      ::close(waiting.holdKeptOpen);
-      waiting.holdKeptOpen = -1;
-    }
-    std::unique_lock<std::mutex> guard;
-    WaitingAnswers(guard).push_back(waiting);
+    waiting.waitingFor = TWaitingFor::Room;
+    Wait(std::move(waiting));
     return false;
   }
-  return PutInPlace(commit);
+  TAnswerCommit placing = commit;
+  switch (PutInPlace(placing, true)) {
+    case TPlacing::Placed:
+      return true;
+    case TPlacing::Waits:
+      // A folder it may not write now (its rights changed, a disk that
+      // went read-only): tried again before each pass of the loop.
+      TraceWaitingToBePlaced(placing);
+      placing.waitingFor = TWaitingFor::Folder;
+      Wait(std::move(placing));
+      return false;
+    case TPlacing::Lost:
+      break;
+  }
+  return false;
 }
 
-bool TRequestFile::PutInPlace(const TAnswerCommit& commit) {
-  if (!FileExists(commit.temporary)) TransactLog(true, 1, "ERROR creating file " + commit.temporary + ".");
-  TestStopPoint("answer-written");
+TRequestFile::TPlacing TRequestFile::PutInPlace(TAnswerCommit& commit, bool first) {
+  if (first) {
+    if (!FileExists(commit.temporary)) TransactLog(true, 1, "ERROR creating file " + commit.temporary + ".");
+    TestStopPoint("answer-written");
+  }
   // Ready before the hold goes: from here on a stop at any step leaves the
   // whole answer where the next start finds it, however the request is named.
-  TAnswerCommit ready = commit;
-  ready.temporary = ReadyAnswerPath(commit.answer);
-  if (ready.temporary != commit.temporary && std::rename(commit.temporary.c_str(), ready.temporary.c_str()) != 0) {
-    const int error = errno;
-    TraceError("CreateTempAnsFile", EQuorlenError("Cannot rename " + commit.temporary + " to " + ready.temporary +
-                                                  ": " + std::strerror(error)));
-    ready.temporary = commit.temporary;
+  const std::string ready = ReadyAnswerPath(commit.answer);
+  if (commit.temporary != ready) {
+    if (std::rename(commit.temporary.c_str(), ready.c_str()) == 0) {
+      commit.temporary = ready;
+    } else {
+      const int error = errno;
+      if (first) {
+        TraceError("CreateTempAnsFile", EQuorlenError("Cannot rename " + commit.temporary + " to " + ready + ": " +
+                                                      std::strerror(error)));
+      }
+      // With its hold, the answer is where the next start finds it all the same.
+      if (error != ENOENT) return TPlacing::Waits;
+    }
   }
-  TestStopPoint("answer-ready");
-  DeleteHoldFile(ready);
-  TestStopPoint("hold-deleted");
-  const bool placed = RenameTempToAnswer(ready);
-  if (commit.approved) placed ? TGivenAnswers::Placed(commit.answer) : TGivenAnswers::Dropped(commit.answer);
-  return placed;
+  if (first) TestStopPoint("answer-ready");
+  if (!commit.holdGone) {
+    if (!DeleteHoldFile(commit, first)) return TPlacing::Waits;
+    commit.holdGone = true;
+  }
+  if (first) TestStopPoint("hold-deleted");
+  if (RenameTempToAnswer(commit, first)) {
+    TGivenAnswers::Placed(commit.answer);
+    return TPlacing::Placed;
+  }
+  // Still whole under its name: it goes in place once the folder takes it.
+  if (FileExists(commit.temporary)) return TPlacing::Waits;
+  TGivenAnswers::Dropped(commit.answer);
+  return TPlacing::Lost;
 }
 
 void TRequestFile::PutWaitingAnswersInPlace() {
@@ -489,65 +539,82 @@ void TRequestFile::PutWaitingAnswersInPlace() {
   }
   std::vector<TAnswerCommit> still;
   for (TAnswerCommit& commit : waiting) {
-    if (commit.holdIdentity.known && !IsSameFolderFile(commit.hold, commit.holdIdentity)) {
+    if (!commit.holdGone && commit.holdIdentity.known && !IsSameFolderFile(commit.hold, commit.holdIdentity)) {
       // The hold is another request's now (sent again under the name): this
       // old answer must not take its place nor touch its temporary file.
       TransactLog(true, 0, "ERROR: CreateTempAnsFile- The answer of " + commit.hold +
                                " is not put in place: that file is another request's now");
-      if (commit.holdKeptOpen >= 0) ::close(commit.holdKeptOpen);
+      TGivenAnswers::Dropped(commit.answer);
+      EndWait(commit);
       continue;
     }
-    // A write that fails again is the same episode, traced once already.
+    // A failure again is the same episode, traced once already.
     if (!WriteWholeAnswer(commit, false)) {
       still.push_back(std::move(commit));
       continue;
     }
-    TransactLog(true, 0, "The answer of " + commit.hold + " is written now that there is room");
-    (void)PutInPlace(commit);
-    if (commit.holdKeptOpen >= 0) ::close(commit.holdKeptOpen);
+    if (commit.waitingFor == TWaitingFor::Room) {
+      TransactLog(true, 0, "The answer of " + commit.hold + " is written now that there is room");
+    }
+    const TPlacing placing = PutInPlace(commit, commit.waitingFor == TWaitingFor::Room);
+    if (placing == TPlacing::Waits) {
+      if (commit.waitingFor == TWaitingFor::Room) TraceWaitingToBePlaced(commit);
+      commit.waitingFor = TWaitingFor::Folder;
+      still.push_back(std::move(commit));
+      continue;
+    }
+    if (placing == TPlacing::Placed && commit.waitingFor == TWaitingFor::Folder) {
+      TransactLog(true, 0, "The answer of " + commit.hold + " is put in place now: " + commit.answer);
+    }
+    EndWait(commit);
   }
   std::unique_lock<std::mutex> guard;
   std::vector<TAnswerCommit>& left = WaitingAnswers(guard);
-  left.insert(left.begin(), still.begin(), still.end());
+  left.insert(left.begin(), std::make_move_iterator(still.begin()), std::make_move_iterator(still.end()));
 }
 
-void TRequestFile::DeleteHoldFile(const TAnswerCommit& commit) {
+bool TRequestFile::DeleteHoldFile(const TAnswerCommit& commit, bool trace) {
   const TRequestFileProtocol& protocol = *commit.protocol;
+  const std::string& hold = commit.hold;
   try {
-    const std::string& hold = commit.hold;
-    TransactLog(false, 1, protocol.deletingTrace + commit.tracedHold);
+    if (trace) TransactLog(false, 1, protocol.deletingTrace + commit.tracedHold);
     if (commit.holdIdentity.known) {
       // A hold that holds the request encrypted (synced) is deleted as it is;
       // one that may still hold it in clear is filled first.
       if (commit.holdSecured && *commit.holdSecured) {
         DeleteIdentifiedFolderFile(hold, commit.holdIdentity);
-        return;
+        return true;
       }
       try {
         FillFolderFile(hold, commit.fill, commit.holdIdentity);
       } catch (const std::exception& e) {
-        TraceError(protocol.deleteHoldStep, e);
+        if (trace) TraceError(protocol.deleteHoldStep, e);
         // Whatever took the hold file's name meanwhile is not ours to delete.
-        if (!IsSameFolderFile(hold, commit.holdIdentity)) return;
+        if (!IsSameFolderFile(hold, commit.holdIdentity)) return true;
       }
     }
     DeleteFolderFile(hold);
+    return true;
   } catch (const std::exception& e) {
-    TraceError(protocol.deleteHoldStep, e);
+    if (trace) TraceError(protocol.deleteHoldStep, e);
   }
+  // Only the request's own hold, still there, keeps its answer waiting.
+  return commit.holdIdentity.known ? !IsSameFolderFile(hold, commit.holdIdentity) : !FileExists(hold);
 }
 
-bool TRequestFile::RenameTempToAnswer(const TAnswerCommit& commit) {
+bool TRequestFile::RenameTempToAnswer(const TAnswerCommit& commit, bool trace) {
   const TRequestFileProtocol& protocol = *commit.protocol;
   try {
     if (!RenameReplacing(commit.temporary, commit.answer)) {
-      TransactLog(true, 1,
-                  std::string("ERROR: ") + protocol.renameToAnswerStep + "- Error creating file: " + commit.answer);
+      if (trace) {
+        TransactLog(true, 1,
+                    std::string("ERROR: ") + protocol.renameToAnswerStep + "- Error creating file: " + commit.answer);
+      }
       return false;
     }
     return true;
   } catch (const std::exception& e) {
-    TraceError(protocol.renameToAnswerErrorStep, e);
+    if (trace) TraceError(protocol.renameToAnswerErrorStep, e);
     return false;
   }
 }

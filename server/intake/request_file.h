@@ -149,9 +149,10 @@ class TRequestFile {
   static bool PutHeldAnswerInPlace(const THeldRequest& held);
 
   // Puts in place the answers that could not be written when their requests
-  // were answered (a full disk): each is written whole, then its hold file
+  // were answered (a full disk), or not put in place (a folder the server
+  // could not write for a while): each is written whole, then its hold file
   // goes and the answer is renamed into place; one that still cannot be
-  // written waits for the next call. Called before each pass of the request loop.
+  // waits for the next call. Called before each pass of the request loop.
   static void PutWaitingAnswersInPlace();
 
   int GetRequestKind() const { return requestKind_; }
@@ -174,9 +175,6 @@ class TRequestFile {
   // description, the masked account, the amount and (approved) the approval
   // code; for every other type the description alone.
   static std::string AuditResultText(const TQVTran& tran);
-
-  // Told of every answered transaction before the format answers it.
-  void NoteAnswered(const TQVTran& tran) { approvalGiven_ = approvalGiven_ || tran.RESULT_SUCCESS; }
 
  protected:
   // The audit entry of a transaction this format answers itself, refused
@@ -246,6 +244,10 @@ class TRequestFile {
   std::vector<std::string> answerLines_;
 
  private:
+  // What an answer waits for before it can be put in place.
+  enum class TWaitingFor { Nothing, Room, Folder };
+  enum class TPlacing { Placed, Waits, Lost };
+
   // What putting a file request's answer in place needs once the answer is
   // written: kept apart from this object, which is gone by the time a
   // batch's answers are synced.
@@ -263,12 +265,13 @@ class TRequestFile {
     TCommitGroup::TSynced answerSynced;
     // Whether the temporary file holds the whole answer (to be synced).
     bool written = false;
-    // While the answer waits for room: the hold file kept open, so that its
+    // While the answer waits: the hold file kept open, so that its
     // identity cannot pass to another file meanwhile (-1: none).
     int holdKeptOpen = -1;
     char fill = '\0';
-    // Whether the answer holds an approval (given_answers.h).
-    bool approved = false;
+    // The hold file is gone (the answer waits under its ready name).
+    bool holdGone = false;
+    TWaitingFor waitingFor = TWaitingFor::Nothing;
   };
 
   void SecureHoldFile(const std::string& hold, const std::string& text);
@@ -278,17 +281,27 @@ class TRequestFile {
   void CloseJournal();
   void CreateTempAnswerFile(TAnswerCommit& commit);
   // False when the answer is not in place: not written (it waits for room,
-  // PutWaitingAnswersInPlace) or not renamed.
+  // PutWaitingAnswersInPlace), or waiting for its folder, or lost.
   static bool CommitAnswer(const TAnswerCommit& commit);
   // Writes the answer whole and synced when it is not yet; false (traced)
   // when it cannot be (unless `traceFailure` is false: the same episode), with
   // no part of it left under the temporary name.
   static bool WriteWholeAnswer(const TAnswerCommit& commit, bool traceFailure = true);
-  static bool PutInPlace(const TAnswerCommit& commit);
-  // The answers waiting for room, with `guard` holding their lock.
+  // The steps from the written answer to the answer in place, each done
+  // once: the answer renamed to its ready name, the hold deleted, the answer
+  // renamed into place. `commit` records how far it got; Waits when the
+  // folder took no further step (the answer whole, to be tried again), Lost
+  // when there is nothing left to put in place. `first`: the first try,
+  // which traces each step that fails (a try again is the same episode).
+  static TPlacing PutInPlace(TAnswerCommit& commit, bool first);
+  // The answers waiting, with `guard` holding their lock.
   static std::vector<TAnswerCommit>& WaitingAnswers(std::unique_lock<std::mutex>& guard);
-  static void DeleteHoldFile(const TAnswerCommit& commit);
-  static bool RenameTempToAnswer(const TAnswerCommit& commit);
+  static void Wait(TAnswerCommit commit);
+  static void EndWait(TAnswerCommit& commit);
+  static void TraceWaitingToBePlaced(const TAnswerCommit& commit);
+  // True once the hold file is no longer the request's: deleted, or another's now.
+  static bool DeleteHoldFile(const TAnswerCommit& commit, bool trace);
+  static bool RenameTempToAnswer(const TAnswerCommit& commit, bool trace);
   // Every answer line followed by CR LF.
   std::string AnswerLinesText() const;
 
@@ -301,7 +314,6 @@ class TRequestFile {
   std::string journaled_;
   // Answer entries are kept in journaled_ without a journal (AnswerEntryOf).
   bool collecting_ = false;
-  bool approvalGiven_ = false;
 };
 
 }  // namespace quorlen

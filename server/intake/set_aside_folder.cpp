@@ -94,7 +94,8 @@ TSetAsideFolder::TSetAsideFolder(std::string historyFolder, std::string label)
     : historyFolder_(std::move(historyFolder)), label_(std::move(label)) {}
 
 void TSetAsideFolder::MakeFolder() {
-  if (!path_.empty()) return;
+  // One the operator cleared away meanwhile is made again.
+  if (!path_.empty() && Present(path_)) return;
   const std::string path =
       JoinPath(MapPath(historyFolder_), label_ + " " + FormatDateTime("yyyy-mm-dd hh-nn-ss", LocalNow()));
   if (!ForceDirectories(path, 0700) || ::chmod(path.c_str(), 0700) != 0) Raise("Cannot create", path);

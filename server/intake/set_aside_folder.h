@@ -15,7 +15,8 @@ class TSetAsideFolder {
  public:
   enum class TContent { Request, Answer };
 
-  // The folder is "<history>/<label> yyyy-mm-dd hh-nn-ss", made at the first move.
+  // The folder is "<history>/<label> yyyy-mm-dd hh-nn-ss", made at the first
+  // move (and at the next one, should it have been cleared away).
   TSetAsideFolder(std::string historyFolder, std::string label);
 
   // Moves the file (or link) aside and gives its new path; a name already

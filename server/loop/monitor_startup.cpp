@@ -188,7 +188,7 @@ void TMonitorCore::SwitchBackFailedOverLinks() {
 
 void TMonitorCore::CleanUpFolders() {
   Guarded("DeleteStaleRequestFiles",
-          [this] { MoveStaleRequestFiles(Folders(), JoinPath(InstallDir(), "History")); });
+          [this] { MoveStaleRequestFiles(Folders(), JoinPath(InstallDir(), "History"), ProgramStartTime()); });
 }
 
 void TMonitorCore::VerifyDatabase() {

@@ -6,13 +6,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <system_error>
 
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
+#include "platform/file_stamp.h"
 #include "platform/system_root.h"
+#include "platform/test_stop_point.h"
 #include "server/intake/folder_file_io.h"
 #include "server/intake/qv_tran_file.h"
 #include "server/intake/set_aside_folder.h"
@@ -29,17 +32,29 @@ using TContent = TSetAsideFolder::TContent;
 struct TStaleKind {
   const char* extension;
   TContent content;
+  // A request as its client sends it (not one the server held or answered).
+  bool sent = false;
 };
 
 // Compared without case. Requests and hold files may hold card numbers;
 // answers (".qvh" the temporary one) hold masked numbers only.
 constexpr TStaleKind kStaleKinds[] = {
-    {"req", TContent::Request},      {"hld", TContent::Request},      {"ans", TContent::Answer},
-    {"inp", TContent::Request},      {"pro", TContent::Request},      {"out", TContent::Answer},
-    {"qvxmlreq", TContent::Request}, {"qvxmlhld", TContent::Request}, {"qvxmlans", TContent::Answer},
-    {"qvr", TContent::Request},      {"qva", TContent::Answer},       {"qvhld", TContent::Request},
+    {"req", TContent::Request, true},      {"hld", TContent::Request},      {"ans", TContent::Answer},
+    {"inp", TContent::Request, true},      {"pro", TContent::Request},      {"out", TContent::Answer},
+    {"qvxmlreq", TContent::Request, true}, {"qvxmlhld", TContent::Request}, {"qvxmlans", TContent::Answer},
+    {"qvr", TContent::Request, true},      {"qva", TContent::Answer},       {"qvhld", TContent::Request},
     {"qvh", TContent::Answer},
 };
+
+// The clock files are stamped with, read once before main runs: the start
+// of the program.
+std::int64_t ChangeClockNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return Nanoseconds(now);
+}
+
+const std::int64_t kProgramStart = ChangeClockNow();
 
 const TStaleKind* StaleKindOf(const std::string& name) {
   const std::size_t dot = name.find_last_of('.');
@@ -65,6 +80,13 @@ bool IsRegular(const std::string& path) {
 bool IsFileOrLink(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+}
+
+// Whether a request its client sent came into its folder at `since` or
+// later: written there, or renamed there (which moves only its change time).
+bool CameSince(const std::string& path, std::int64_t since) {
+  struct stat st;
+  return since != 0 && ::lstat(path.c_str(), &st) == 0 && Nanoseconds(st.st_ctim) >= since;
 }
 
 // A request the stop interrupted: its trace (an error line of the log view
@@ -115,7 +137,8 @@ constexpr const char* kReportQueryRequest = ".QVXMLREQ";
 
 class TStaleFiles {
  public:
-  explicit TStaleFiles(const std::string& historyFolder) : aside_(historyFolder, "Left at start-up") {}
+  TStaleFiles(const std::string& historyFolder, std::int64_t newSince)
+      : aside_(historyFolder, "Left at start-up"), newSince_(newSince) {}
 
   void Folder(const std::string& mapped) {
     std::error_code error;
@@ -132,7 +155,11 @@ class TStaleFiles {
         }
         continue;
       }
-      if (StaleKindOf(name) != nullptr && IsFileOrLink(entry.path())) files.push_back(entry.path().string());
+      const TStaleKind* kind = StaleKindOf(name);
+      if (kind == nullptr || !IsFileOrLink(entry.path())) continue;
+      // A request sent while the program started is answered once the loop runs.
+      if (kind->sent && CameSince(entry.path(), newSince_)) continue;
+      files.push_back(entry.path().string());
     }
     std::sort(files.begin(), files.end());
     std::sort(ready.begin(), ready.end());
@@ -267,6 +294,7 @@ class TStaleFiles {
   }
 
   TSetAsideFolder aside_;
+  std::int64_t newSince_ = 0;
   // Files dealt with (moved, answered or taken again), and how many were moved.
   std::set<std::string> moved_;
   int movedCount_ = 0;
@@ -274,8 +302,10 @@ class TStaleFiles {
 
 }  // namespace
 
-int MoveStaleRequestFiles(const std::vector<std::string>& folders, const std::string& historyFolder) {
-  TStaleFiles stale(historyFolder);
+int MoveStaleRequestFiles(const std::vector<std::string>& folders, const std::string& historyFolder,
+                          std::int64_t newSince) {
+  TestStopPoint("stale-files");
+  TStaleFiles stale(historyFolder, newSince);
   for (const std::string& folder : folders) {
     const std::string mapped = MapPath(folder);
     std::error_code error;
@@ -284,5 +314,7 @@ int MoveStaleRequestFiles(const std::vector<std::string>& folders, const std::st
   }
   return stale.Moved();
 }
+
+std::int64_t ProgramStartTime() { return kProgramStart; }
 
 }  // namespace quorlen

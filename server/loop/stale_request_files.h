@@ -5,6 +5,7 @@
 // processor; each is moved into one dated folder below "History" of the
 // installation and traced, so that nothing is lost (set_aside_folder.h: card
 // data kept encrypted, the folder for the server's user only).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,15 @@ namespace quorlen {
 // stored, or the answer left ready while it was put in place) gets that
 // answer instead, as the finished request would have. Links are moved, never
 // followed. Traces each move. Gives the number of files moved.
-int MoveStaleRequestFiles(const std::vector<std::string>& folders, const std::string& historyFolder);
+//
+// A request file that came into its folder at `newSince` or later (on the
+// clock files are stamped with; 0: none) is a new one, sent while the
+// program started: it stays, to be answered once the request loop runs.
+int MoveStaleRequestFiles(const std::vector<std::string>& folders, const std::string& historyFolder,
+                          std::int64_t newSince = 0);
+
+// When this program started, on the clock files are stamped with: what came
+// into a transaction folder since was not left by the last run.
+std::int64_t ProgramStartTime();
 
 }  // namespace quorlen

@@ -1,5 +1,7 @@
 #include "server/intake/pccharge_request_file.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -404,7 +406,9 @@ class PCChargeFollowUpTest : public PCChargeTest {
     StubProcessing processing;
     TRequest request(TRequest::kFileRequest, path, "", "", nullptr);
     EXPECT_TRUE(processing.Execute(request));
+    // Read and taken away, as a point of sale does before it sends again under the name.
     EXPECT_TRUE(ReadWholeFile(JoinPath(Folder(folder), "f.out"), answer));
+    (void)::unlink(JoinPath(Folder(folder), "f.out").c_str());
     return processing.processed;
   }
 

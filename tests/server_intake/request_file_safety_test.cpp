@@ -263,6 +263,50 @@ TEST_F(RequestFileSafetyTest, AWaitingAnswerLeavesARequestSentAgainUnderItsNameA
   EXPECT_EQ(TraceCount("The answer of " + InFolder(format.hold) + " is not put in place"), 1);
 }
 
+// An answer its folder takes no further step of for a while (here its ready
+// name, or its answer name, taken by a folder of another's, as a folder the
+// server may not write): the request stays held, or its answer waits whole
+// under its ready name, and it goes in place as soon as the folder takes it,
+// with no need of a new start; a request under its name meanwhile is the
+// rest of the one answered, set aside.
+TEST_F(RequestFileSafetyTest, AnAnswerItsFolderWouldNotTakeIsPutInPlaceOnceItCan) {
+  struct Case {
+    const char* name;
+    const char* blocked;
+    bool holdStays;
+    const char* waitsAs;
+  };
+  const Case cases[] = {
+      {"its ready name", ".r.ans.qvh", true, "r.qvh"},
+      {"its answer name", "r.ans", false, ".r.ans.qvh"},
+  };
+  const Format format = Formats()[0];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    traces_.clear();
+    ASSERT_TRUE(ForceDirectories(InFolder(std::string(c.blocked) + "/in-the-way")));
+    Write(format.request, format.text);
+    EXPECT_EQ(Process(format.request), format.transactions);
+    EXPECT_EQ(Exists(format.hold), c.holdStays);
+    EXPECT_NE(ReadFile(c.waitsAs).find("AP2"), std::string::npos);
+    TRequestFile::PutWaitingAnswersInPlace();  // still in the way: it waits on
+    EXPECT_EQ(TraceCount("The answer of " + InFolder(format.hold) + " cannot be put in place now"), 1);
+    Write(format.request, kSale + "\r\n");
+    EXPECT_EQ(Process(format.request), 0);
+    EXPECT_FALSE(Exists(format.request));
+
+    std::filesystem::remove_all(InFolder(c.blocked));
+    TRequestFile::PutWaitingAnswersInPlace();
+    const std::string answer = ReadFile(format.answer);
+    EXPECT_NE(answer.find("AP0"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("AP2"), std::string::npos) << answer;
+    for (const char* gone : {format.hold, "r.qvh", ".r.ans.qvh"}) EXPECT_FALSE(Exists(gone)) << gone;
+    EXPECT_EQ(TraceCount("The answer of " + InFolder(format.hold) + " is put in place now"), 1);
+    EXPECT_EQ(TraceCount("cannot be put in place now"), 1);
+    ASSERT_EQ(::unlink(InFolder(format.answer).c_str()), 0);
+  }
+}
+
 // Answered in a batch, a request's answer is put in place only when the batch
 // commits (its answer synced): until then it is held and its answer waits
 // under the temporary name; then the holds go and the answers appear in the

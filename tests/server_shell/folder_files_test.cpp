@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 
 #include "common/system/sys_event_log.h"
@@ -74,6 +76,38 @@ TEST_F(FolderFilesTest, FilesOfACrashedRunAreMovedIntoADatedHistoryFolder) {
   }
   EXPECT_TRUE(trace.Contains("Request file left from the last run moved: "));
   EXPECT_TRUE(trace.Contains("x.qva"));
+}
+
+// What a point of sale sent while the program started (written or renamed
+// into the folder since its start) is a new request, left to be answered;
+// everything of each kind from before the start goes aside, and so do hold
+// files and answers, which only a server makes.
+TEST_F(FolderFilesTest, OnlyWhatCameBeforeTheStartIsSetAside) {
+  const std::vector<std::string> sent = {"a.req", "b.INP", "q.qvxmlreq", "x.QVR"};
+  for (const std::string& name : sent) root_.Write("Tran/M1/old-" + name, "before");
+  root_.Write("Tran/M1/renamed.req.tmp", "written before, renamed in since");
+  struct stat before {};
+  ASSERT_EQ(::lstat(root_.File("Tran/M1/renamed.req.tmp").c_str(), &before), 0);
+  // The start: once the clock that stamps files has passed the files above.
+  timespec now{};
+  do {
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  } while (now.tv_sec < before.st_ctim.tv_sec ||
+           (now.tv_sec == before.st_ctim.tv_sec && now.tv_nsec <= before.st_ctim.tv_nsec));
+  const std::int64_t start = std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+  for (const std::string& name : sent) root_.Write("Tran/M1/new-" + name, "since");
+  ASSERT_EQ(::rename(root_.File("Tran/M1/renamed.req.tmp").c_str(), root_.File("Tran/M1/renamed.req").c_str()), 0);
+  for (const char* made : {"new.hld", "new.ans", "new.qvh"}) root_.Write(std::string("Tran/M1/") + made, "since");
+
+  EXPECT_EQ(MoveStaleRequestFiles({"C:\\Tran\\M1"}, "C:\\Quorlen\\History", start), 7);
+  for (const std::string& name : sent) {
+    EXPECT_FALSE(FileExists(root_.File("Tran/M1/old-" + name))) << name;
+    EXPECT_TRUE(FileExists(root_.File("Tran/M1/new-" + name))) << name;
+  }
+  EXPECT_TRUE(FileExists(root_.File("Tran/M1/renamed.req")));
+  for (const char* made : {"new.hld", "new.ans", "new.qvh"}) {
+    EXPECT_FALSE(FileExists(root_.File(std::string("Tran/M1/") + made))) << made;
+  }
 }
 
 // A request the server was answering when it stopped: its hold file and the

@@ -116,45 +116,61 @@ TEST_F(RequestIntakeTest, ARequestStillBeingWrittenIsTakenWholeOnceItsWriterClos
 }
 
 // A writer that closes its request, opens it again and appends the rest
-// while the server answers the first part (a host that takes a second): the
-// first part's approval stays in its answer as the host charged it, and the
-// rest is moved aside unanswered, named with that answer in the log and the
-// audit. A request made under the name once the answer was in place is a new
-// one, answered in its place.
+// while the server answers the first part (a host that takes a second), or
+// once the first part's answer is in place: either way the first part's
+// approval stays in its answer as the host charged it, and the rest is moved
+// aside unanswered, named with that answer in the log and the audit. Once
+// the point of sale has read and removed its answer, a request made under
+// the name is a new one, answered in its place.
 TEST_F(RequestIntakeTest, WhatIsAppendedToATakenRequestNeverOverwritesItsApproval) {
   StartWithHost(R"({"tls": "host", "slow": 1.0})");
   const std::string sale = SaleLine(77, "100.06") + "\r\n";
   const std::size_t cut = sale.find(",100.06") + 2;  // "...,3012,1"
-  const std::string path = root_.File(kMerchant + "APPEND.req");
-  const int first = OpenRequest("APPEND.req");
-  ASSERT_GE(first, 0);
-  ASSERT_TRUE(WriteAll(first, sale.substr(0, cut)));
-  ::close(first);
-  ASSERT_TRUE(Eventually([&] { return ::access(path.c_str(), F_OK) != 0; })) << Log();
-  const int again = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(again, 0);
-  ASSERT_TRUE(WriteAll(again, sale.substr(cut)));
-  ::close(again);
+  struct Case {
+    const char* name;
+    bool afterTheAnswer;
+  };
+  const Case cases[] = {{"APPEND-WHILE", false}, {"APPEND-AFTER", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    const std::string path = root_.File(kMerchant + name + ".req");
+    const std::string answerPath = root_.File(kMerchant + name + ".ans");
+    const int first = OpenRequest(name + ".req");
+    ASSERT_GE(first, 0);
+    ASSERT_TRUE(WriteAll(first, sale.substr(0, cut)));
+    ::close(first);
+    if (c.afterTheAnswer) {
+      ASSERT_TRUE(Eventually([&] { return ::access(answerPath.c_str(), F_OK) == 0; })) << Log();
+    } else {
+      ASSERT_TRUE(Eventually([&] { return ::access(path.c_str(), F_OK) != 0; })) << Log();
+    }
+    const int again = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(again, 0);
+    ASSERT_TRUE(WriteAll(again, sale.substr(cut)));
+    ::close(again);
 
-  const std::string answer = Answer(kMerchant + "APPEND.ans");
-  ASSERT_EQ(answer.rfind("\"Y", 0), 0u) << answer << Log();
-  ASSERT_TRUE(Eventually([&] { return Log().find("moved aside to") != std::string::npos; })) << Log();
-  EXPECT_EQ(root_.Read(kMerchant + "APPEND.ans"), answer);
-  EXPECT_NE(::access(path.c_str(), F_OK), 0);
-  EXPECT_EQ(HostAmounts(), (std::vector<std::string>{"100"}));
-  EXPECT_NE(root_.Read("events.log").find("APPEND.ans), as more written"), std::string::npos)
-      << root_.Read("events.log");
+    const std::string answer = Answer(kMerchant + name + ".ans");
+    ASSERT_EQ(answer.rfind("\"Y", 0), 0u) << answer << Log();
+    ASSERT_TRUE(Eventually([&] { return Log().find(name + ".req was made while") != std::string::npos; })) << Log();
+    EXPECT_NE(Log().find(name + ".ans), as more written into a request already taken; it is not processed"),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(root_.Read(kMerchant + name + ".ans"), answer);
+    EXPECT_NE(::access(path.c_str(), F_OK), 0);
+    EXPECT_NE(root_.Read("events.log").find(name + ".ans), as more written"), std::string::npos)
+        << root_.Read("events.log");
+  }
+  EXPECT_EQ(HostAmounts(), (std::vector<std::string>{"100", "100"}));
   EXPECT_EQ(Log().find("Unrecognized"), std::string::npos) << Log();
 
-  // The host's answers are alike: the new answer is told by its file.
-  const auto inode = [&] {
-    struct stat st {};
-    return ::stat(root_.File(kMerchant + "APPEND.ans").c_str(), &st) == 0 ? st.st_ino : ino_t{0};
-  };
-  const ino_t firstAnswer = inode();
-  WriteRequest(kMerchant + "APPEND.req", SaleLine(78, "7.50") + "\r\n");
-  ASSERT_TRUE(Eventually([&] { return inode() != firstAnswer && inode() != 0; })) << Log();
-  EXPECT_EQ(HostAmounts(), (std::vector<std::string>{"100", "750"}));
+  // Read and removed, as a point of sale does before it sends again under
+  // the name: the next request of the name is answered.
+  ASSERT_EQ(::unlink(root_.File(kMerchant + "APPEND-AFTER.ans").c_str()), 0);
+  WriteRequest(kMerchant + "APPEND-AFTER.req", SaleLine(78, "7.50") + "\r\n");
+  const std::string next = Answer(kMerchant + "APPEND-AFTER.ans");
+  EXPECT_EQ(next.rfind("\"Y", 0), 0u) << next << Log();
+  EXPECT_EQ(HostAmounts(), (std::vector<std::string>{"100", "100", "750"}));
 }
 
 // A host that takes a second per call and ten files at once: each answer is

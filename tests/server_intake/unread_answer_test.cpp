@@ -1,0 +1,229 @@
+// An answer stands until its point of sale has read it: what comes under its
+// request's name meanwhile is the rest of that request, set aside unanswered;
+// once the answer was read, a request of the name is a new one. The server
+// remembers only the answers not read yet, however many names a day brings.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/system_root.h"
+#include "server/intake/given_answers.h"
+#include "tests/server_intake/intake_fixture.h"
+
+namespace quorlen {
+namespace {
+
+using testing::ProcessInCallingOrder;
+using testing::RequestFolderTest;
+
+const std::string kSale = "C1,CL,77,4111111111111111,1205,10.00\r\n";
+const std::string kRest = "C1,CL,78,4111111111111111,1205,12.00\r\n";
+
+// Waits until the clock that stamps files has passed the file's change
+// time: whatever changes next is stamped later.
+void PassStampOf(const std::string& path) {
+  struct stat st {};
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  for (;;) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+std::string XMLSale(const char* amount) {
+  return std::string("<QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>") +
+         "4111111111111111</ACCOUNT><AMOUNT>" + amount + "</AMOUNT></TRANSACTION></QVTRANSACTION>";
+}
+
+std::string FixedSale(const char* amount) {
+  std::string record(256, ' ');
+  record.replace(36, 16, "4111111111111111");
+  record.replace(60, 2, "01");
+  record.replace(63, 5, amount);
+  return record + "\r\n";
+}
+
+// One request of each file format, the rest its writer appends, and the
+// names of its answer.
+struct Format {
+  const char* request;
+  const char* answer;
+  std::string text;
+  std::string rest;
+};
+
+std::vector<Format> Formats() {
+  return {
+      {"r.req", "r.ans", kSale, kRest},
+      {"r.QVR", "r.QVA", XMLSale("1.00"), XMLSale("2.00")},
+      {"r.inp", "r.out", FixedSale("12.00"), FixedSale("14.00")},
+  };
+}
+
+class UnreadAnswerTest : public RequestFolderTest {
+ protected:
+  void SetUp() override {
+    RequestFolderTest::SetUp();
+    ASSERT_TRUE(ForceDirectories(Folder()));
+  }
+
+  // Processes the request approving every transaction (each with the
+  // approval code of its turn); `during` runs before each one. Gives the
+  // number processed.
+  int Process(const std::string& name, const std::function<void()>& during = {}) {
+    int processed = 0;
+    TRequest request(TRequest::kFileRequest, InFolder(name), "", "", nullptr);
+    ProcessInCallingOrder(request, [&](int, TQVTran& tran) {
+      if (during) during();
+      ++processed;
+      tran.RESULT_SUCCESS = true;
+      tran.RESULT_APPROVALCODE = "AP" + std::to_string(++approvals_);
+      tran.RESULT_DESCRIPTION = "Approved";
+    });
+    return processed;
+  }
+
+  // The files of that name set aside below History.
+  std::vector<std::string> SetAside(const std::string& name) const {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.File("Quorlen/History"), error)) {
+      if (entry.path().filename() == name) found.push_back(entry.path().string());
+    }
+    return found;
+  }
+
+  bool Audited(const std::string& first, const std::string& second) const {
+    for (const TEventLogEntry& entry : AuditEntries()) {
+      std::string all;
+      for (const std::string& text : entry.strings) all += text + "\n";
+      if (all.find(first) != std::string::npos && all.find(second) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  int approvals_ = 0;
+};
+
+// Written, closed, answered, and the rest appended after the answer is in
+// place (a new file under the name): the rest is set aside unanswered, traced
+// and audited naming both files, and the answer stands as it was given. Once
+// its point of sale has read and removed it, a request of the name is new.
+TEST_F(UnreadAnswerTest, WhatComesUnderTheNameOfAnUnreadAnswerIsSetAside) {
+  for (const Format& format : Formats()) {
+    SCOPED_TRACE(format.request);
+    Write(format.request, format.text);
+    ASSERT_EQ(Process(format.request), 1);
+    const std::string answer = ReadFile(format.answer);
+    ASSERT_NE(answer.find("AP"), std::string::npos) << answer;
+
+    Write(format.request, format.rest);
+    EXPECT_EQ(Process(format.request), 0);
+    EXPECT_EQ(ReadFile(format.answer), answer);
+    EXPECT_FALSE(Exists(format.request));
+    EXPECT_EQ(SetAside(format.request).size(), 1u);
+    const std::string said = "Request file " + InFolder(format.request) + " was made while its name's request was answered";
+    EXPECT_TRUE(Traced(said)) << format.request;
+    EXPECT_TRUE(Traced(InFolder(format.answer) + "), as more written into a request already taken"));
+    EXPECT_TRUE(Audited(said, InFolder(format.answer)));
+
+    // Read and removed: the next request of the name is answered.
+    ASSERT_EQ(::unlink(InFolder(format.answer).c_str()), 0);
+    Write(format.request, format.rest);
+    EXPECT_EQ(Process(format.request), 1);
+    EXPECT_NE(ReadFile(format.answer), answer);
+    ASSERT_EQ(::unlink(InFolder(format.answer).c_str()), 0);
+  }
+}
+
+// The rest appended while the first part was answered, met by the loop only
+// after the point of sale read the answer: still the rest. A request the
+// point of sale wrote under another name before that and renamed into place
+// after it had read the answer is a new one.
+TEST_F(UnreadAnswerTest, TheRestIsKnownByWhenItCameUnderTheName) {
+  struct Case {
+    const char* name;
+    bool appendedWhileAnswered;  // else prepared then, renamed in once the answer was read
+    bool setAside;
+  };
+  const Case cases[] = {
+      {"appended while answered", true, true},
+      {"prepared while answered, renamed in after", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("s.req", kSale);
+    const std::string prepared = InFolder("s.next");
+    ASSERT_EQ(Process("s.req",
+                      [&] {
+                        if (c.appendedWhileAnswered) {
+                          Write("s.req", kRest);
+                          PassStampOf(InFolder("s.req"));
+                        } else {
+                          ASSERT_TRUE(WriteFileAtomic(prepared, kRest));
+                        }
+                      }),
+              1);
+    PassStampOf(InFolder("s.ans"));
+    ASSERT_EQ(::unlink(InFolder("s.ans").c_str()), 0);
+    if (!c.appendedWhileAnswered) {
+      ASSERT_EQ(::rename(prepared.c_str(), InFolder("s.req").c_str()), 0);
+    }
+    EXPECT_EQ(Process("s.req"), c.setAside ? 0 : 1);
+    EXPECT_EQ(Exists("s.ans"), !c.setAside);
+    EXPECT_FALSE(Exists("s.req")) << ::testing::PrintToString(traces_);
+    (void)::unlink(InFolder("s.ans").c_str());
+  }
+  EXPECT_EQ(SetAside("s.req").size(), 1u);
+}
+
+// A day of requests under new names, each answer read at once: what is
+// remembered stays the size of the answers not read yet.
+TEST_F(UnreadAnswerTest, OnlyTheAnswersNotReadYetAreRemembered) {
+  const auto answer = [&](int i) { return InFolder("n" + std::to_string(i) + ".ans"); };
+  const auto give = [&](int i) {
+    TGivenAnswers::Promised(answer(i), InFolder("n" + std::to_string(i) + ".req"));
+    ASSERT_TRUE(WriteFileAtomic(answer(i), "\"YAP\"\r\n"));
+    TGivenAnswers::Placed(answer(i));
+  };
+  const std::size_t before = TGivenAnswers::Count();
+  for (int i = 0; i < 1000; ++i) {
+    give(i);
+    ASSERT_EQ(::unlink(answer(i).c_str()), 0);
+  }
+  EXPECT_LE(TGivenAnswers::Count(), before + 3);
+
+  // Fifty unread among them: those stay, the read ones still go.
+  constexpr int kUnread = 50;
+  for (int i = 1000; i < 1000 + kUnread; ++i) give(i);
+  for (int i = 2000; i < 3000; ++i) {
+    give(i);
+    ASSERT_EQ(::unlink(answer(i).c_str()), 0);
+  }
+  EXPECT_GE(TGivenAnswers::Count(), before + kUnread);
+  EXPECT_LE(TGivenAnswers::Count(), before + 2 * kUnread + 3);
+  for (int i = 1000; i < 1000 + kUnread; ++i) {
+    EXPECT_TRUE(TGivenAnswers::Unread(InFolder("n" + std::to_string(i) + ".req"), answer(i))) << i;
+  }
+
+  // Read at last: forgotten as new answers come.
+  for (int i = 1000; i < 1000 + kUnread; ++i) ASSERT_EQ(::unlink(answer(i).c_str()), 0);
+  for (int i = 3000; i < 3000 + 4 * kUnread; ++i) {
+    give(i);
+    ASSERT_EQ(::unlink(answer(i).c_str()), 0);
+  }
+  EXPECT_LE(TGivenAnswers::Count(), before + 3);
+}
+
+}  // namespace
+}  // namespace quorlen
