@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/base/text_helpers.h"
+#include "common/cards/cc_util.h"
 #include "common/store/unknown_outcome_row.h"
 #include "server/processors/base/lost_link_calls.h"
 #include "server/processors/first/twl_transactions.h"
@@ -54,7 +55,13 @@ TQVTransactionValues TTWLRetailTransactions::LostCallRow(const TQVTran& tran, co
   row.QVPROCESSOR = "1";
   row.TRANTYPE = isOverride ? call->OverrideTypeCode : call->TypeCode;
   row.ACCOUNT = tran.ACCOUNT;
-  row.ACCOUNTX = MaskAccount(tran.ACCOUNT);
+  // A debit request carries its card in the swipe alone: the row and its
+  // audit entry name it as KdrCom's own row does.
+  if (row.ACCOUNT.empty() && !tran.TRACK.empty()) {
+    TCCUtil card;
+    if (card.ParseSwipe(tran.TRACK)) row.ACCOUNT = card.Account;
+  }
+  row.ACCOUNTX = MaskAccount(row.ACCOUNT);
   row.ACCOUNTENTRY = tran.KEYED ? "K" : "S";
   row.EXPYYMM = tran.EXPIRATION;
   row.AMT = std::to_string(Cents(tran.AMOUNT, call->SentPositive));
