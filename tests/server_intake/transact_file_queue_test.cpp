@@ -39,6 +39,17 @@ class TransactFileQueueTest : public TempRootTest {
     return path;
   }
 
+  // A drop of `count` files into Tran/Drop, a millisecond apart from 08:00:00.
+  std::vector<std::string> DropMany(int count) {
+    std::vector<std::string> drop;
+    for (int i = 0; i < count; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Tran/Drop/d%04d.req", i);
+      drop.push_back(Drop(name, 8, 0, 0, i * 1'000'000L));
+    }
+    return drop;
+  }
+
   TRequestPtr IPRequest(const std::string& text, int hour, int minute, int second, long nanoseconds = 0) {
     testing::FixClock(2026, 12, 13, hour, minute, second);
     const TimePoint at = Now() + std::chrono::duration_cast<TimePoint::duration>(std::chrono::nanoseconds(nanoseconds));
@@ -266,12 +277,7 @@ TEST_F(TransactFileQueueTest, EachPassOfOneListFindsWhatCameInAnyFolder) {
 // turn, oldest first; the drop's own files stay in their order.
 TEST_F(TransactFileQueueTest, ASourceThatUsedUpItsTurnLetsEveryWaitingSourceGoFirst) {
   constexpr int kDrop = 2 * static_cast<int>(TTransactFileQueue::kTurn) + 20;
-  std::vector<std::string> drop;
-  for (int i = 0; i < kDrop; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Tran/Drop/d%04d.req", i);
-    drop.push_back(Drop(name, 8, 0, 0, i * 1'000'000L));
-  }
+  const std::vector<std::string> drop = DropMany(kDrop);
   const std::string till = Drop("Tran/Till/t.req", 8, 0, 1);
   const std::string other = Drop("Tran/Other/o.req", 8, 0, 3);
   ipQueue_.Add(IPRequest("till", 8, 0, 2));
@@ -289,12 +295,7 @@ TEST_F(TransactFileQueueTest, ASourceThatUsedUpItsTurnLetsEveryWaitingSourceGoFi
 // when that turn ends and taken next, before the drop goes on.
 TEST_F(TransactFileQueueTest, AFileThatComesInAnotherFolderDuringADropWaitsForOneTurnOnly) {
   constexpr int kDrop = 3 * static_cast<int>(TTransactFileQueue::kTurn);
-  std::vector<std::string> drop;
-  for (int i = 0; i < kDrop; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Tran/Drop/d%04d.req", i);
-    drop.push_back(Drop(name, 8, 0, 0, i * 1'000'000L));
-  }
+  const std::vector<std::string> drop = DropMany(kDrop);
   ForceDirectories(root_.File("Tran/Till"));
   TTransactFileQueue queue(ipQueue_);
   queue.Refresh(MakeFolderList({root_.File("Tran/Drop"), root_.File("Tran/Till")}));
@@ -321,12 +322,7 @@ TEST_F(TransactFileQueueTest, AFileThatComesInAnotherFolderDuringADropWaitsForOn
 // files of a light load still comes in its place by age.
 TEST_F(TransactFileQueueTest, WithNoOtherSourceWaitingADropGoesOnInOrder) {
   constexpr int kDrop = 2 * static_cast<int>(TTransactFileQueue::kTurn) + 1;
-  std::vector<std::string> drop;
-  for (int i = 0; i < kDrop; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Tran/Drop/d%04d.req", i);
-    drop.push_back(Drop(name, 8, 0, 0, i * 1'000'000L));
-  }
+  const std::vector<std::string> drop = DropMany(kDrop);
   TTransactFileQueue queue(ipQueue_);
   queue.Refresh(MakeFolderList({root_.File("Tran/Drop")}));
   EXPECT_EQ(Drain(queue), drop);
