@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/forms/qt_text.h"
+#include "common/store/unknown_outcome_row.h"
 #include "common/system/sys_event_log.h"
 #include "terminal/reports/band_report.h"
 #include "terminal/reports/detail_text.h"
@@ -196,6 +197,35 @@ TEST_F(LookupFormsTest, PickerMasksCardsAndAsksBeforeAVoidedRow) {
   EXPECT_EQ(form.Picked().itemNumber, "22");
   EXPECT_EQ(form.Picked().amount, "5.00");
   EXPECT_EQ(form.Picked().cardNumber, kReportCard);
+}
+
+// A call of unknown outcome is offered to void with its amount and without
+// an item number; taking it asks first, and says where the number comes from.
+TEST_F(LookupFormsTest, PickerOffersACallOfUnknownOutcomeAndAsksFirst) {
+  TQVTransactionValues unknown = UnknownOutcomeRow(On("03-13", "1", "30", "000", "1575"),
+                                                   "no usable answer from the host (Connection timed out)");
+  unknown.DATE_TIME_LOCAL = "2026-03-13 10:30:00";
+  for (const TQVTransactionValues& v : {On("03-13", "1", "21", "000", "1000"), unknown}) Store(v);
+  TTermItemNoLookup form("V");
+  auto* grid = form.findChild<QTableWidget*>("gridItem");
+  ASSERT_EQ(Column(grid, pcResult), (std::vector<std::string>{"000", "UNK"}));
+  EXPECT_EQ(Column(grid, pcItem), (std::vector<std::string>{"21", ""}));
+  EXPECT_EQ(FromQString(grid->item(1, pcAmount)->text()), "$15.75");
+  form.show();
+  Screenshot(form, "item_no_lookup_unknown_outcome");
+
+  grid->selectRow(1);
+  prompt_->QueueAnswer(TPromptAnswer::No);
+  form.findChild<QPushButton*>("btnOK")->click();
+  EXPECT_EQ(prompt_->Texts(), std::vector<std::string>{kVoidUnknownQuestion});
+  EXPECT_NE(form.result(), QDialog::Accepted);
+  prompt_->QueueAnswer(TPromptAnswer::Yes);
+  form.findChild<QPushButton*>("btnOK")->click();
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_EQ(form.Picked().itemNumber, "");
+  EXPECT_EQ(form.Picked().amount, "15.75");
+  EXPECT_EQ(form.Picked().cardNumber, kReportCard);
+  EXPECT_EQ(form.Picked().merchantId, "MID-1");
 }
 
 TEST_F(LookupFormsTest, SearchedCardNumbersAreRememberedMasked) {

@@ -41,6 +41,8 @@ namespace {
 constexpr int kGiftAdjustmentPage = 13;
 constexpr int kGiftVoidPage = 14;
 constexpr int kAdjustmentPage = 6;
+constexpr int kForcePage = 4;
+constexpr int kVoidPage = 7;
 constexpr int kCheckPage = 8;
 constexpr int kMultipleIssuePage = 18;
 
@@ -250,11 +252,12 @@ class TFakePicker : public TTerminalEntryPoints {
   std::string kind;
   TTransactionPick presets;
   TGiftTransactionPick giftPick;
+  TTransactionPick chosen{"0007", "25.00", "0001", "AP1234", "1229", "4111111111111111"};
   bool SelectTransactionItem(const std::string& k, TTransactionPick& pick) override {
     kind = k;
     presets = pick;
     if (!picks) return false;
-    pick = {"0007", "25.00", "0001", "AP1234", "1229", "4111111111111111"};
+    pick = chosen;
     return true;
   }
   bool SelectGiftTransactionItem(TGiftTransactionPick& pick) override {
@@ -303,6 +306,46 @@ TEST_F(PageHandlersTest, SearchButtonsFillThePagesFromThePickAndACancelChangesNo
   EXPECT_EQ(Text("txtAdjustItemNo"), "0007");
   EXPECT_EQ(Text("txtAdjustCC"), "4111111111111111");
   EXPECT_EQ(Focused(), "txtAdjustAmt");
+  SetTerminalEntryPoints(previous);
+}
+
+// A call of unknown outcome comes from the picker without an item or
+// approval number: the void page opens its item box for the one the
+// processor's statement gives, the force page goes to its approval box, and
+// Clear closes the item box again.
+TEST_F(PageHandlersTest, ACallOfUnknownOutcomeOpensTheBoxOfTheStatementsNumber) {
+  auto picker = std::make_shared<TFakePicker>();
+  const auto previous = SetTerminalEntryPoints(picker);
+  Open(kVoidPage);
+  auto* item = Edit("txtVoidItem");
+  ASSERT_TRUE(item->isReadOnly());
+  QTest::mouseClick(form_->Control<QPushButton>("btnItemBrowse"), Qt::LeftButton);
+  EXPECT_EQ(picker->kind, "V");
+  EXPECT_EQ(Text("txtVoidItem"), "0007");
+  EXPECT_TRUE(item->isReadOnly());
+  EXPECT_EQ(WindowFocus(), "btnProcess");
+
+  picker->chosen = {"", "15.75", "0001", "", "1229", "4111111111111111"};
+  form_->btnItemBrowseClick();
+  EXPECT_EQ(Text("txtVoidItem"), "");
+  EXPECT_EQ(Text("txtVoidAmt"), "15.75");
+  EXPECT_EQ(Text("txtVoidMerchantID"), "0001");
+  EXPECT_FALSE(item->isReadOnly());
+  EXPECT_EQ(WindowFocus(), "txtVoidItem");
+  QTest::keyClicks(item, "0042");
+  EXPECT_EQ(Text("txtVoidItem"), "0042");
+  Screenshot(*form_, "void_page_unknown_outcome");
+
+  form_->mnuClearClick();
+  EXPECT_TRUE(item->isReadOnly());
+  EXPECT_TRUE(Edit("txtVoidAmt")->isReadOnly());
+
+  form_->SelectPage(kForcePage);
+  form_->btnForceSearchClick();
+  EXPECT_EQ(picker->kind, "F");
+  EXPECT_EQ(Text("txtForceAmt"), "15.75");
+  EXPECT_EQ(Text("txtForceAuth"), "");
+  EXPECT_EQ(WindowFocus(), "txtForceAuth");
   SetTerminalEntryPoints(previous);
 }
 
