@@ -121,11 +121,17 @@ std::string LockHolderText(const std::string& lockFile, const std::string& locks
     if (pid > 0) return ProcessText(proc, pid, "");
   }
   if (const long pid = DescriptorHolder(proc, id); pid > 0) return ProcessText(proc, pid, "");
-  // The number the holder wrote into the file, said as its claim.
+  // The number a server wrote into the file when it took the lock: taken
+  // only when that process runs and is a server (a number left by one that
+  // ended, or written by anyone else, names nobody).
   std::string written;
+  std::string status;
   if (ReadSmall(lockFile, written)) {
     const long pid = std::atol(written.c_str());
-    if (pid > 0) return ProcessText(proc, pid, " (by the lock file)");
+    if (pid > 0 && ReadSmall(JoinPath(JoinPath(proc, std::to_string(pid)), "status"), status) &&
+        StatusField(status, "Name") == kServerProgram) {
+      return ProcessText(proc, pid, " (by the lock file)");
+    }
   }
   return "a process of another user, which this user cannot see";
 }

@@ -12,9 +12,16 @@
 #  - a server that cannot take its instance lock (an older installation's
 #    lock file the member cannot open) or whose key service cannot run ends
 #    with a non-zero status and the reason, never with 0;
+#  - what the service runs by is out of the member's reach: the key service's
+#    folder, a key store (refused and logged with the member), the lock of
+#    run/ by which the programs see the key service (held by a member, the
+#    service still starts), and the server's lock (held by a member, the
+#    service user's server ends non-zero saying who holds it);
 #  - the units carry the groups, the capability and the hardening settings,
-#    systemd-analyze scores each below 2.5 where it is installed, and ping
-#    answers under the server unit's capability where it is installed.
+#    read nothing from the root, hold the key service's port by its socket
+#    unit, try again for as long as they fail, leave the clients' processes
+#    visible, systemd-analyze scores each at most 2.0 where it is installed,
+#    and ping answers under the server unit's capability where it is installed.
 # The service user's programs run with the unit's capabilities and no new
 # privileges (setpriv); the rest of the unit's sandbox needs systemd.
 # The users are numeric ids that no account holds (setpriv), so nothing of the
@@ -155,7 +162,7 @@ done
 while IFS= read -r line; do
   mode=${line%% *} path=${line#* }
   case $path in
-    "$root"/run/local_servers.*) want=700 ;;
+    "$root"/run/local_servers.*|"$root"/keyservice) want=700 ;;
     *) want=2770 ;;
   esac
   [ "$mode" = "$want" ] || fail "the folder ${path#"$root"/} is $mode, not $want"
@@ -169,8 +176,10 @@ expect_mode() {
   path=$(find "$root" -path "$root/$1" -printf '%m' | head -c 4)
   [ "$path" = "$2" ] || fail "$1 is ${path:-missing}, not $2"
 }
-# The key service writes its key once one is set (a key change).
-[ ! -e "$root/etc/keyservice.key" ] || expect_mode etc/keyservice.key 600
+# The key service's own folder, and its key once one is set (a key change).
+expect_mode keyservice 700
+[ ! -e "$root/keyservice/keyservice.key" ] || expect_mode keyservice/keyservice.key 600
+expect_mode keyservice/keyservice.lock 600
 expect_mode etc/keys.ini 640
 expect_mode Quorlen/History/tran.qdb 660
 expect_mode Quorlen/QorlnSrv.ini 640
@@ -202,6 +211,64 @@ expect_mode Quorlen/QorlnSrv.log 660
 expect_mode run 2770
 expect_mode etc/keys.ini 640
 
+# What the service runs by is out of the member's reach: its key folder (the
+# member can neither put a key there nor remove the lock), a key store (refused
+# and logged with the member's user), and the locks of run/ (a member holding
+# them keeps neither the key service nor the server's unit down for good).
+as "$member" sh -c "echo key >'$root/keyservice/keyservice.key'" 2>/dev/null &&
+  fail "a member wrote into the key service's folder"
+as "$member" rm -f "$root/keyservice/keyservice.lock" 2>/dev/null
+[ -e "$root/keyservice/keyservice.lock" ] || fail "a member removed the key service's lock"
+# setkey UID: a bare key store sent as that user; prints the reply.
+setkey() {
+  as "$1" python3 -c 'import socket, sys
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+s.sendall(b"12/13/26 10:00:00|61027|<SETKEY>|00112233445566778899AABBCCDDEEFF\x04\r\n")
+s.settimeout(10)
+print(repr(s.recv(100)))' "$key_port"
+}
+reply=$(setkey "$member" 2>&1)
+[ "$reply" = "b''" ] || fail "a member's key store was answered: $reply"
+grep -q "refused a key store asked by user $member" "$work/home-$service/events.log" ||
+  fail "a member's key store is not logged with the member: $(tail -3 "$work/home-$service/events.log")"
+# A member holds the lock of run/ by which the programs see the key service:
+# the service, started again, runs all the same.
+holders=()
+hold_lock() {
+  as "$1" python3 -c 'import fcntl, os, struct, sys, time
+fd = os.open(sys.argv[1], os.O_RDONLY)
+fcntl.fcntl(fd, 37, struct.pack("hhqqi", fcntl.F_RDLCK, 0, 0, 0, 0))  # F_OFD_SETLK
+open(sys.argv[2], "w").close()
+deadline = time.time() + 120
+while os.path.exists(sys.argv[2]) and time.time() < deadline: time.sleep(0.1)' "$2" "$3" &
+  pids+=($!)
+  holders+=($!)
+  local tries=0
+  until [ -e "$3" ] || [ "$tries" -gt 300 ]; do tries=$((tries + 1)); sleep 0.1; done
+}
+end_programs "$pkg/usr/lib/quorlen/VURazodiru"
+hold_lock "$member" "$root/run/Global_Quorlen Security.lock" "$work/home-$member/holds-beacon"
+as "$service" "$pkg/usr/lib/quorlen/VURazodiru" --foreground >"$work/keyservice-again.out" 2>&1 &
+pids+=($!)
+wait_for "$work/keyservice-again.out" "listening on port" ||
+  fail "a member's hold of run/'s lock kept the key service off: $(cat "$work/keyservice-again.out")"
+# The server's lock held by a member: the service user's server (the headless
+# unit's) ends non-zero and says who holds it, so its unit tries again.
+hold_lock "$member" "$lock" "$work/home-$member/holds-server-lock"
+as "$service" timeout 60 "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/held.out" 2>&1
+status=$?
+[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "a server whose lock a member holds ended with $status: $(cat "$work/held.out")"
+# The kernel names no holder of an open-file lock to another user: the
+# member's process is named where it can be seen, and never taken for a server.
+grep -Eq "is held by (process [0-9]* \(python3\) of user $member, not a Quorlen server|a process of another user, which this user cannot see)" \
+  "$work/held.out" || fail "the lock's holder is not said: $(cat "$work/held.out")"
+# The member's own server sees its process.
+as "$member" timeout 60 "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/held-member.out" 2>&1
+grep -q "is held by process [0-9]* (python3) of user $member, not a Quorlen server" "$work/held-member.out" ||
+  fail "the lock's holder is not named to its own user: $(cat "$work/held-member.out")"
+rm -f "$work/home-$member"/holds-*
+for pid in "${holders[@]}"; do wait "$pid" 2>/dev/null; done
+
 # A key service that cannot run (its port held by another listener, so it
 # cannot be started either) ends the server with a non-zero status.
 end_programs "$pkg/usr/lib/quorlen/VURazodiru"
@@ -225,6 +292,22 @@ for setting in SupplementaryGroups=dialout 'AmbientCapabilities=CAP_NET_RAW CAP_
   grep -qx "$setting" "$server_unit" || fail "quorlen-server.service lacks $setting"
 done
 grep -qx "CapabilityBoundingSet=" "$key_unit" || fail "VURazodiru.service keeps capabilities"
+# What the units run by is root's: no setting read from the root, which the
+# group writes (the members' environment file there is never read), the key
+# service's port held by its socket unit, both retried for as long as they
+# fail, and the other users' processes visible (a TCP client's groups are
+# known only from its process).
+if grep -E '^(EnvironmentFile|ExecStart[A-Za-z]*|LoadCredential|ExecSearchPath)=' "$server_unit" "$key_unit" | grep -q /var/lib/quorlen; then
+  fail "a unit reads a setting or a program from the root: $(grep -E '^(EnvironmentFile|ExecStart)=' "$server_unit" "$key_unit")"
+fi
+grep -qx 'EnvironmentFile=-/etc/quorlen/quorlen-server.env' "$server_unit" || fail "the server's options are not root's"
+grep -qx 'ListenStream=127.0.0.1:49201' "$units/VURazodiru.socket" || fail "the key service's port is not held by its socket unit"
+grep -qx 'Requires=VURazodiru.socket' "$key_unit" || fail "the key service does not take its socket"
+for unit in "$server_unit" "$key_unit"; do
+  grep -qx 'StartLimitIntervalSec=0' "$unit" || fail "$(basename "$unit") stays failed after a few tries"
+  grep -q '^ProtectProc=invisible' "$unit" && fail "$(basename "$unit") hides the clients' processes"
+done
+grep -qx 'RestartPreventExitStatus=3' "$key_unit" || fail "a key service without its key is retried"
 for unit in "$server_unit" "$key_unit"; do
   for setting in NoNewPrivileges=yes PrivateTmp=yes ProtectSystem=strict ProtectHome=yes \
                  SystemCallFilter=@system-service SystemCallArchitectures=native 'RestrictAddressFamilies=.*'; do
@@ -244,8 +327,8 @@ if command -v systemd-analyze >/dev/null; then
             sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
     if [ -z "$score" ]; then
       fail "systemd-analyze gave no score for $(basename "$unit")"
-    elif ! awk -v s="$score" 'BEGIN { exit !(s < 2.5) }'; then
-      fail "$(basename "$unit") scores $score, not below 2.5"
+    elif ! awk -v s="$score" 'BEGIN { exit !(s <= 2.0) }'; then
+      fail "$(basename "$unit") scores $score, above 2.0"
     fi
   done
 else

@@ -64,7 +64,9 @@ TEST_F(LockHolderTest, TheHolderIsNamedWithItsUserAndWhetherItIsAServer) {
       {"an open-file lock, no number", Line("OFDLCK", "-1"), "",
        "a process of another user, which this user cannot see"},
       {"an open-file lock, a number of no process", Line("OFDLCK", "-1"), "77\n",
-       "process 77 (by the lock file), which this user cannot see"},
+       "a process of another user, which this user cannot see"},
+      {"an open-file lock, a number of another program", Line("OFDLCK", "-1"), "4343\n",
+       "a process of another user, which this user cannot see"},
       {"no lock of the file at all", other, "", "a process of another user, which this user cannot see"},
   };
   for (const Case& c : cases) {
