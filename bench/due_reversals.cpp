@@ -7,8 +7,10 @@
 // while requests come is 1 s, so every request may bring a pass), and the
 // processor time each server used over them, per request. The rows must be
 // left as they were (nothing sent, nothing settled), and every answer is
-// checked.
+// checked. In a full run the same is shown over an IP link whose host is
+// gone, where each pass tries one reversal: the rows must stay due.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,8 @@
 #include "common/store/reversal_notes.h"
 #include "common/store/unknown_outcome_row.h"
 #include "platform/system_root.h"
+#include "server/installation/default_installation.h"
+#include "tests/support/free_port.h"
 #include "tests/support/real_server.h"
 #include "tests/support/temp_root.h"
 
@@ -60,12 +64,12 @@ void StoreDueRows(int count) {
   }
 }
 
-// The rows still due as stored, untried and unclaimed.
-int UntouchedDueRows() {
+// The rows still due; with `untouched` only those as stored, untried and unclaimed.
+int DueRows(bool untouched) {
   TQVDatabase database;
-  database.ExecWaiting("select count(*) from QVTRANSACTION where RESULTCODE = ? and DESCRIPTION like ? and "
-                       "coalesce(REVERSALNO, '') = ''",
-                       {kOutcomeUnknownCode, "%; " + ReversalDueNote("1")});
+  database.ExecWaiting(std::string("select count(*) from QVTRANSACTION where RESULTCODE = ? and DESCRIPTION like ?") +
+                           (untouched ? " and coalesce(REVERSALNO, '') = ''" : ""),
+                       {kOutcomeUnknownCode, "%; " + ReversalDueNote("1") + (untouched ? "" : "%")});
   return database.Next() ? static_cast<int>(database.Column(1).AsInteger()) : -1;
 }
 
@@ -92,36 +96,67 @@ std::vector<double> CpuPerLoneRequest(const std::vector<const TBenchServer*>& se
   return perRequest;
 }
 
-void Measure(const TBenchOptions& options, TBenchReport& report) {
-  const int due = options.shortRun ? 100 : 1000;
-  const int lone = options.shortRun ? 3 : 15;
+// The processor time per lone request of a server with no row due and of
+// one with `due` rows due, side by side, the first processor's link as
+// `link` makes it. Every row must be left due, and as stored unless the link
+// may try them (`mayTry`).
+std::vector<double> SideBySide(int due, int lone, uint64_t seed, const std::function<void()>& link, bool mayTry,
+                               bool fault) {
   testing::TempRoot noneRoot;
-  TBenchServer none(noneRoot, 1, [&] { RegisterKdrCom(noneRoot); });
+  TBenchServer none(noneRoot, 1, [&] {
+    link();
+    RegisterKdrCom(noneRoot);
+  });
   WaitForATick(none.MerchantFolder());
   testing::TempRoot dueRoot;
   TBenchServer server(dueRoot, 1, [&] {
+    link();
     RegisterKdrCom(dueRoot);
     StoreDueRows(due);
   });
   WaitForATick(server.MerchantFolder());
-
   const std::vector<double> cpu =
-      CpuPerLoneRequest({&none, &server}, MakeRequests(lone, options.seed, "L"), std::chrono::milliseconds(1050));
-  // The second root is in force: its rows must be as they were stored.
-  // Under --fault the count expected is one off, as a slip of this program's own.
-  const int expected = options.fault ? due + 1 : due;
-  const int untouched = UntouchedDueRows();
-  if (untouched != expected) {
-    throw EBenchMismatch(fmt::format("{} rows due are as stored, {} expected: rows were changed over the modem",
-                                     untouched, expected));
+      CpuPerLoneRequest({&none, &server}, MakeRequests(lone, seed, "L"), std::chrono::milliseconds(1050));
+  // The second root is in force. Under --fault the count expected is one
+  // off, as a slip of this program's own.
+  const int expected = fault ? due + 1 : due;
+  const int left = DueRows(!mayTry);
+  if (left != expected) {
+    throw EBenchMismatch(fmt::format("{} rows due are {}, {} expected", left,
+                                     mayTry ? "still due" : "as stored", expected));
+  }
+  return cpu;
+}
+
+void Measure(const TBenchOptions& options, TBenchReport& report) {
+  const int due = options.shortRun ? 100 : 1000;
+  const int lone = options.shortRun ? 3 : 15;
+  // The default installation's link: the modem, which takes nothing back.
+  const std::vector<double> modem = SideBySide(due, lone, options.seed, [] {}, false, options.fault);
+  // An IP link whose host is gone: each pass tries one reversal, at most one
+  // pass in 10 s, whatever the rows due.
+  const int deadPort = testing::FreePort();
+  std::vector<double> dead;
+  if (!options.shortRun) {
+    dead = SideBySide(due, lone, options.seed, [&] {
+      TDefaultFirstProcessor link;
+      link.ipHost = "127.0.0.1";
+      link.ipPort = deadPort;
+      PrepareDefaultFirstProcessor(link);
+    }, true, false);
   }
 
-  const std::string at = fmt::format(" ({} rows due, modem)", due);
-  report.Add("none_due_cpu_ms", "lone request 1.05 s apart: processor time, no row due", cpu[0], "ms");
-  report.Add("due_cpu_ms", "lone request 1.05 s apart: processor time" + at, cpu[1], "ms");
+  const std::string at = fmt::format(" ({} rows due", due);
+  report.Add("none_due_cpu_ms", "lone request 1.05 s apart: processor time, no row due", modem[0], "ms");
+  report.Add("due_cpu_ms", "lone request 1.05 s apart: processor time" + at + ", modem)", modem[1], "ms");
+  if (!dead.empty()) {
+    report.Add("dead_ip_none_due_cpu_ms", "the same over an IP link whose host is gone, no row due", dead[0], "ms");
+    report.Add("dead_ip_due_cpu_ms", "the same over an IP link whose host is gone" + at + ")", dead[1], "ms");
+    report.Add("dead_ip_due_vs_none", "dead IP link: rows due / none due", dead[1] / dead[0], "x");
+  }
   report.SetRatio("due_vs_none",
                   "reversals: lone request CPU: rows due over the modem / none due (goal at most 1.10)",
-                  cpu[1] / cpu[0]);
+                  modem[1] / modem[0]);
 }
 
 }  // namespace
