@@ -91,21 +91,16 @@ std::string SystemRootProblem(const std::string& program) {
   if (::stat(root.c_str(), &st) != 0) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) {
-      return "the system root " + root +
-             " does not exist (QUORLEN_ROOT names the root; quorlen-setup, or make run, prepares one)";
+      return "The system root " + root +
+             " does not exist (QUORLEN_ROOT names the root; quorlen-setup, or make run, prepares one).";
     }
-    return "the system root " + root + " cannot be reached: " + std::strerror(error) + " (" + program +
-           " runs as the user " + ProcessUserName() + ")";
+    return "The system root " + root + " cannot be reached: " + std::strerror(error) + " (" + program +
+           " runs as the user " + ProcessUserName() + ").";
   }
-  if (!S_ISDIR(st.st_mode)) return "the system root " + root + " is not a folder";
-  std::string problem = AccessProblemText("the system root", root, true, program);
-  if (problem.empty()) return {};
-  if (problem.back() == '.') problem.pop_back();
-  if (::geteuid() != st.st_uid && !InGroup(st.st_gid)) {
-    problem += "; the user is not in the root's group " + GroupName(st.st_gid) +
-               " (adduser, then log on again)";
-  }
-  return problem;
+  if (!S_ISDIR(st.st_mode)) return "The system root " + root + " is not a folder.";
+  std::string problem = AccessProblemText("The system root", root, true, program);
+  if (problem.empty() || ::geteuid() == st.st_uid || InGroup(st.st_gid)) return problem;
+  return problem + " The user is not in the root's group " + GroupName(st.st_gid) + " (adduser, then log on again).";
 }
 
 TProgramArguments SortCommandLine(const std::vector<std::string>& argumentsAfterProgram, const TOwnSwitch& own) {

@@ -86,7 +86,10 @@ int Main(int argc, char** argv) {
   const TProgramArguments line = SortCommandLine(std::vector<std::string>(arguments.begin() + 1, arguments.end()),
                                             EitherSwitch(ServerSwitchLength, QtSwitchLength));
   if (const int status = AnswerCommandLine(kProgram, line, ServerUsage()); status >= 0) return status;
-  if (const std::string problem = SystemRootProblem(kProgram); !problem.empty()) return CannotRun(kProgram, problem);
+  // Named as the server's own start-up checks name it.
+  if (const std::string problem = SystemRootProblem("Quorlen Server"); !problem.empty()) {
+    return CannotRun(kProgram, problem);
+  }
   if (std::string path; DecryptSwitch(arguments, path)) return PrintDecryptedFile(path, std::cout, std::cerr);
   switch (EntrySwitch(arguments)) {
     case TServerSwitch::Uninstall:

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPixmap>
@@ -85,6 +86,19 @@ bool Framed(const QWidget& window) {
   return window.width() > 1 && window.frameGeometry().height() > window.geometry().height();
 }
 
+// Whether a picture is all one colour: nothing of the window drawn in it.
+bool OneColour(const QPixmap& picture) {
+  const QImage image = picture.toImage();
+  if (image.isNull()) return true;
+  const QRgb first = image.pixel(0, 0);
+  for (int y = 0; y < image.height(); y += 2) {
+    for (int x = 0; x < image.width(); x += 2) {
+      if (image.pixel(x, y) != first) return false;
+    }
+  }
+  return true;
+}
+
 // The window with its frame, as the screen shows it, once the window
 // manager has framed it. Qt does not always hear of a frame the window
 // manager did draw: the frame measured before stands in then.
@@ -94,8 +108,18 @@ void Save(QWidget& window, const QString& name) {
   while (!Framed(window) && framing.elapsed() < 2000) Settle(50);
   Settle(300);  // the frame drawn
   const QRect frame = Framed(window) ? window.frameGeometry() : window.geometry().marginsAdded(g_frame);
-  const QPixmap picture =
-      QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+  // The screen is taken as it shows: a window the server has not drawn yet
+  // comes out as one colour. It is drawn again and taken again until its
+  // picture holds something, for two seconds at most.
+  QPixmap picture;
+  QElapsedTimer drawing;
+  drawing.start();
+  do {
+    window.repaint();
+    Settle(50);
+    picture = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+  } while (OneColour(picture) && drawing.elapsed() < 2000);
+  if (OneColour(picture)) std::fprintf(stderr, "%s: the picture is empty\n", name.toUtf8().constData());
   const QString file = g_folder + "/" + name + ".png";
   if (picture.save(file)) {
     ++g_shots;
@@ -191,6 +215,12 @@ void TerminalAnswers() {
       NotSentMessage("H08 Error dialing Host...", "H08").value_or("(not a failure to send)"));
   Box("answer-outcome-unknown", TPromptIcon::Warning, kTitle,
       OutcomeUnknownMessage("Connection Timed out - sent, outcome unknown; reversal sent", "H32")
+          .value_or("(not an unknown outcome)"));
+  Box("answer-outcome-unknown-gift", TPromptIcon::Warning, kTitle,
+      OutcomeUnknownMessage("Connection Timed out - sent, outcome unknown", "H32", true)
+          .value_or("(not an unknown outcome)"));
+  Box("answer-taken-back", TPromptIcon::Warning, kTitle,
+      OutcomeUnknownMessage("Connection Timed out - sent, outcome unknown; reversal approved", "H32")
           .value_or("(not an unknown outcome)"));
   Box("answer-gift-approved", TPromptIcon::Information, kTitle, GiftApprovedMessage("BALANCE 25.00"));
   Box("answer-check-not-set-up", TPromptIcon::Error, kTitle,

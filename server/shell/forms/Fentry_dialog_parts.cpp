@@ -2,9 +2,12 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
+#include <algorithm>
 
 #include "common/forms/browse_for_folder.h"
 #include "common/forms/form_controls.h"
@@ -63,8 +66,15 @@ std::string TEntryFolder::Text() const { return FromQString(box_->text()); }
 
 void TEntryFolder::SetText(const std::string& folder) {
   box_->setText(ToQString(folder));
-  // A path longer than the box shows its start, where the root and the
-  // store's folders are told apart; the whole path is in the tip.
+  // The box widens to the whole path, as far as the screen leaves room, so
+  // its end (the merchant's own folder) is not cut; a path longer still
+  // shows its start, where the root and the store's folders are told apart,
+  // and the whole path is in the tip.
+  const QFontMetrics metrics = box_->fontMetrics();
+  const int needed = metrics.horizontalAdvance(box_->text()) + 4 * metrics.averageCharWidth();
+  const QScreen* screen = box_->screen();
+  const int room = screen != nullptr ? screen->availableGeometry().width() * 2 / 3 : 800;
+  if (needed > box_->minimumWidth()) box_->setMinimumWidth(std::min(needed, room));
   box_->setCursorPosition(0);
   box_->setToolTip(box_->text());
 }

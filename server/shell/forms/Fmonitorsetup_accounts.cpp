@@ -2,8 +2,13 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <algorithm>
 
@@ -30,21 +35,45 @@ bool EditMerchant(TAccountEntry& entry) {
 bool EditStore(TAccountEntry& entry) { return EditConcordMerchant(entry.id, entry.key, entry.folder); }
 
 // A transaction folder wider than the grid would show only when scrolled to:
-// the grid asks for the room of every column, as far as the screen allows,
-// and the dialog (which keeps the size its pages need) widens with it.
+// the grid asks for the room of its columns' contents, as far as the screen
+// allows, and the dialog (which keeps the size its pages need) widens with it.
+// Measured from the contents, not from the grid's own geometry, so a grid on
+// a page not shown yet asks for its room when the dialog opens: the window
+// does not widen later when that page is chosen.
 void WidenToShowEveryColumn(QTableWidget* grid) {
-  if (!grid->isVisible()) return;
   QWidget* window = grid->window();
-  // What surrounds the grid in the dialog, measured before the grid grows.
-  constexpr const char* kAround = "widthAroundGrid";
-  if (!grid->property(kAround).isValid()) grid->setProperty(kAround, window->frameGeometry().width() - grid->width());
-  int columns = 0;
-  for (int c = 0; c < grid->columnCount(); ++c) columns += grid->columnWidth(c) + (grid->showGrid() ? 1 : 0);
-  int needed = columns + grid->width() - grid->viewport()->width();
-  if (const QScreen* screen = window->screen()) {
-    needed = std::min(needed, screen->availableGeometry().width() - grid->property(kAround).toInt());
+  const QFontMetrics metrics(grid->font());
+  const int margin = metrics.horizontalAdvance(QStringLiteral("0I"));
+  int needed = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+  if (!grid->verticalHeader()->isHidden()) needed += grid->verticalHeader()->sizeHint().width();
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    int widest = 0;
+    if (const QTableWidgetItem* heading = grid->horizontalHeaderItem(c)) {
+      widest = metrics.horizontalAdvance(heading->text());
+    }
+    for (int r = 0; r < grid->rowCount(); ++r) {
+      if (const QTableWidgetItem* item = grid->item(r, c)) {
+        widest = std::max(widest, metrics.horizontalAdvance(item->text()));
+      }
+    }
+    needed += widest + margin + (grid->showGrid() ? 1 : 0);
   }
-  if (needed > grid->width() && needed > grid->minimumWidth()) grid->setMinimumWidth(needed);
+  // What surrounds the grid: the window beside its page stack, and the page's
+  // own margins.
+  QWidget* page = grid->parentWidget();
+  while (page != nullptr && qobject_cast<QStackedWidget*>(page->parentWidget()) == nullptr) page = page->parentWidget();
+  int around = 0;
+  if (page != nullptr) {
+    around = window->width() - page->parentWidget()->width();
+    if (const QLayout* layout = page->layout()) {
+      around += layout->contentsMargins().left() + layout->contentsMargins().right();
+    }
+  }
+  if (const QScreen* screen = window->screen()) {
+    constexpr int kWindowFrame = 16;
+    needed = std::min(needed, screen->availableGeometry().width() - around - kWindowFrame);
+  }
+  if (needed > grid->minimumWidth()) grid->setMinimumWidth(needed);
 }
 
 }  // namespace
@@ -81,6 +110,7 @@ TSetupAccountPages::TSetupAccountPages(TfrmMonitorSetup& form)
   connect(Grid(TList::Merchants), &QTableWidget::cellDoubleClicked, this,
           &TSetupAccountPages::btnTWLMerchantModifyClick);
   for (TList list : {TList::Merchants, TList::Stores}) Grid(list)->viewport()->installEventFilter(this);
+  form_.installEventFilter(this);
 }
 
 void TSetupAccountPages::SetEditors(TAccountEditor merchant, TAccountEditor store) {
@@ -148,6 +178,10 @@ void TSetupAccountPages::btnConcordTestMerchantClick() {
 }
 
 bool TSetupAccountPages::eventFilter(QObject* watched, QEvent* event) {
+  // The dialog opens as wide as its widest list needs, whichever page shows.
+  if (watched == &form_ && event->type() == QEvent::Show) {
+    for (TList list : {TList::Merchants, TList::Stores}) WidenToShowEveryColumn(Grid(list));
+  }
   if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
     for (TList list : {TList::Merchants, TList::Stores}) {
       if (watched != Grid(list)->viewport()) continue;

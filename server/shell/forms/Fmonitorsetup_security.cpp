@@ -185,7 +185,11 @@ void TSetupSecurityPage::ShowUserSecurity(int index) {
   loadingUser_ = true;
   user.SetUser(FromQString(form_.Control<QListWidget>("lbUsers")->item(index)->text()));
   form_.Control<QLineEdit>("txtUserName")->setText(ToQString(user.UserName));
-  form_.Control<QLineEdit>("txtPassword")->setText(ToQString(user.Password));
+  // A user never set up holds "(No USER)" as its password too: shown masked
+  // it would be nine dots of a password nobody gave, so the box is empty.
+  auto* password = form_.Control<QLineEdit>("txtPassword");
+  password->setText(user.Password == NoUserText ? QString() : ToQString(user.Password));
+  password->setPlaceholderText(user.Password == NoUserText ? QStringLiteral("(not set)") : QString());
   for (const TSecurityRight& right : SecurityRights()) {
     const QList<QListWidgetItem*> items = List(right.list)->findItems(right.caption, Qt::MatchExactly);
     if (!items.isEmpty()) items.front()->setCheckState(user.*right.member ? Qt::Checked : Qt::Unchecked);
@@ -202,7 +206,9 @@ void TSetupSecurityPage::ChangeSecuritySettings() {
   TSecurity* user = SelectedUser();
   if (loadingUser_ || user == nullptr) return;
   user->UserName = FromQString(form_.Control<QLineEdit>("txtUserName")->text());
-  const std::string password = FromQString(form_.Control<QLineEdit>("txtPassword")->text());
+  std::string password = FromQString(form_.Control<QLineEdit>("txtPassword")->text());
+  // The empty box of a password never set keeps it as it is stored.
+  if (password.empty() && user->Password == NoUserText) password = user->Password;
   if (password != user->Password) user->PasswordChanged = true;
   user->Password = password;
   for (const TSecurityRight& right : SecurityRights()) {

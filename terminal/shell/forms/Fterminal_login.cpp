@@ -86,6 +86,14 @@ void TfrmTerminal::UserLogIn() {
     return;
   }
   const TVSKKDRini settings(false);
+  // Behind the log-in box no page shows: which pages the clerk may see is
+  // what the log-in decides. They show again once its rights are applied.
+  QWidget* pages = centralWidget();
+  pages->setVisible(false);
+  struct TShowAgain {
+    QWidget* widget;
+    ~TShowAgain() { widget->setVisible(true); }
+  } showAgain{pages};
   const TTerminalLogIn login = RunTerminalLogIn(settings, ShowLogInDialog);
   mnuClearClick();
 
@@ -103,6 +111,7 @@ void TfrmTerminal::UserLogIn() {
 
   PumpMessages();
   ConfigurePages();
+  pages->setVisible(true);
   PumpMessages();
   ApplyCommandLine();
 }

@@ -206,6 +206,28 @@ TEST_F(SecurityPageTest, EditsSetTheUsersFlagsAndBoxesCutAtFifteen) {
   }
 }
 
+// A user never set up holds "(No USER)" as its password: the box shows no
+// dots of it, and an edit of another field keeps it as stored.
+TEST_F(SecurityPageTest, APasswordNeverSetShowsNoDotsAndStaysAsStored) {
+  StoreUsersBefore([](TUserList& users) {
+    users[4].UserName = NoUserText;
+    users[4].Password = NoUserText;
+  });
+  SelectUser(4);
+  auto* box = Get<QLineEdit>("txtPassword");
+  EXPECT_EQ(box->text(), "");
+  EXPECT_EQ(box->placeholderText(), "(not set)");
+  const TSecurity& user = Form().Core().Users()[4];
+  QTest::keyClicks(Get("txtUserName"), "x");
+  EXPECT_EQ(user.Password, NoUserText);
+  EXPECT_FALSE(user.PasswordChanged);
+  QTest::keyClicks(box, "new");
+  EXPECT_EQ(user.Password, "new");
+  EXPECT_TRUE(user.PasswordChanged);
+  SelectUser(2);
+  EXPECT_EQ(box->placeholderText(), "");
+}
+
 TEST_F(SecurityPageTest, ASaveRoundTripsTheUsersAndAuditsTheChangedOne) {
   StoreUsersBefore([](TUserList& users) {
     users[0].EnableUser = true;

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdlib>
@@ -254,6 +255,20 @@ TEST_F(MerchantDialogTest, ALongFolderShowsItsStart) {
   EXPECT_EQ(box->toolTip().toStdString(), folder);
   BrowseTo(Get<QToolButton>("btnBrowse"));
   EXPECT_EQ(box->cursorPosition(), 0);
+}
+
+// A folder the screen has room for shows whole: the box widens to it, so
+// its end (the merchant's own folder) is not cut.
+TEST_F(MerchantDialogTest, AFolderTheScreenHasRoomForShowsWhole) {
+  const std::string folder = root_.File("Quorlen/Transactions/North/Merchant1");
+  Open("4445551234", "073000", folder, "R");
+  form_->show();
+  QApplication::processEvents();
+  QLineEdit* box = Get<QLineEdit>("txtTransactionFolder");
+  const int textWidth = box->fontMetrics().horizontalAdvance(box->text());
+  ASSERT_GT(textWidth, box->fontMetrics().horizontalAdvance(QString(36, QChar('0'))));  // wider than the box was
+  ASSERT_LT(textWidth, box->screen()->availableGeometry().width() / 2);
+  EXPECT_GT(box->width(), textWidth);
 }
 
 TEST_F(MerchantDialogTest, EditTWLMerchantWritesBackOnOKOnly) {
