@@ -100,8 +100,13 @@ unit_start() {
 
 unit_start VURazodiru.service "$work/keyservice.out"
 wait_for "$work/keyservice.out" "listening on port" || fail "the key service did not start: $(cat "$work/keyservice.out")"
+# An environment file a member of the group leaves in the root (an older
+# installation's place) is not the unit's: its options and its library go
+# nowhere.
+printf 'QUORLEN_SERVER_OPTIONS=/MEMBER\nLD_PRELOAD=%s\n' "$work/member.so" >"$root/etc/quorlen-server.env"
 unit_start quorlen-server.service "$work/server.out"
 grep -q "QorlnSrv /T$" "$work/server.out.command" || fail "the server's command is not in training mode: $(cat "$work/server.out.command")"
+! grep -q "member.so" "$work/server.out" || fail "the server read the member's environment: $(cat "$work/server.out")"
 if ! wait_for "$root/Quorlen/QorlnSrv.log" "Quorlen Server Started"; then
   fail "the server did not start: $(cat "$work/server.out")"
   exit 1
