@@ -77,10 +77,10 @@ done
 # their programs looked up in the installation instead of /usr.
 if command -v systemd-analyze >/dev/null; then
   mkdir -p "$work/units"
-  for unit in "$prefix"/lib/systemd/system/*.service; do
+  for unit in "$prefix"/lib/systemd/system/*.service "$prefix"/lib/systemd/system/*.socket; do
     sed "s|/usr/lib/quorlen/|$programs/|g" "$unit" >"$work/units/$(basename "$unit")"
   done
-  said=$(systemd-analyze verify --man=no "$work"/units/*.service 2>&1) || fail "systemd-analyze verify: $said"
+  said=$(cd "$work/units" && systemd-analyze verify --man=no ./*.service ./*.socket 2>&1) || fail "systemd-analyze verify: $said"
   [ -z "$said" ] || fail "systemd-analyze verify: $said"
 fi
 
