@@ -4,9 +4,11 @@
 // pass sends what is due now, one bounded try each (due_reversals.h), and
 // ends at the first try that reaches no host; the next goes when the link
 // may be up again: when the server has started, a link server was started, or
-// a request has gone or is about to (Nudge), once a short wait after the
-// missed try is over, and at an idle moment in any case. A pass costs what
-// it sends: nothing is read while no link can reverse.
+// a request is about to go (Nudge), once a short wait after the missed try is
+// over; once more after a nudge whose pass found the link down, when the call
+// the nudge came before has had its chance to bring it up; and at an idle
+// moment in any case. A pass costs what it sends: nothing is read while no
+// link can reverse.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

@@ -71,7 +71,8 @@ struct TDueReversalLink {
   std::function<TReversalTry(TDueReversal& due)> Send;
 };
 
-// Sends the reversals due whose try has come, oldest first, one try each,
+// Sends the reversals due whose try has come (every one due, those never
+// tried first, while the link is not known to be up), oldest first, one try each,
 // until one reaches no host (the rest wait for the link to be up again), a
 // few in a row go out without an answer, or `stopping` is set. Reads nothing
 // while the link cannot reverse. False when a try reached no host.
