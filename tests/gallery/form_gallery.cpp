@@ -281,7 +281,14 @@ void ModemSetUp() {
   ShootModals({"modem-line-dialog-empty", "modem-nothing-to-save"}, run);
   lines.WriteString("USR Modem", "INIT", "AT&F");
   (void)lines.UpdateFile();
-  ShootModals({"modem-line-dialog", "modem-saved"}, run);
+  // The dialog closed as OK would close it: after Cancel nothing more is asked.
+  const auto runAccepted = [] {
+    (void)modemsetup::RunModemSetup(modemsetup::kKDRConfigModem, [](const std::string& name, std::string& init) {
+      (void)modemsetup::RunLineConfigDialog(name, init);
+      return true;
+    });
+  };
+  ShootModals({"modem-line-dialog", "modem-saved"}, runAccepted);
   ::close(pty);
 }
 

@@ -161,8 +161,11 @@ TEST_F(SetupModemTest, OkStoresTheNewStringAndCancelTheLinesCurrentOne) {
   EXPECT_EQ(dialog_.shownWith, "ATZ");
   EXPECT_EQ(root_.Read("TWL/ModemSettings.mcf"), Container("AT&F1"));
   dialog_.answer.clear();
+  const std::size_t boxes = prompt_->Texts().size();
   EXPECT_EQ(Run(kKDRConfigModem), 0);
   EXPECT_EQ(root_.Read("TWL/ModemSettings.mcf"), Container("AT&F1"));
+  // The user who cancelled is not asked again: no box follows.
+  EXPECT_EQ(prompt_->Texts().size(), boxes);
 
   // The other build writes into its own folder only.
   EXPECT_EQ(Run(kFZConfigModem), 0);

@@ -131,8 +131,11 @@ bool CModem::Dial() {
   WriteLowLevelLog("***Calling lineConfigDialog***");
   configuration_ = CurrentConfiguration();
   std::string chosen = configuration_;
-  if (dialog_ && dialog_(line_.Name, chosen)) configuration_ = chosen;
-  return SaveDevConfig();
+  const bool accepted = dialog_ && dialog_(line_.Name, chosen);
+  if (accepted) configuration_ = chosen;
+  // Cancel keeps the configuration as it was, saved without a further box:
+  // the user who cancelled is not asked a second time before the end.
+  return SaveDevConfig(accepted);
 }
 
 // What the line's server would dial with: its stored configuration when the
@@ -146,7 +149,7 @@ std::string CModem::CurrentConfiguration() const {
 
 // The file is replaced whole, so a failed write keeps the configuration that
 // worked; an empty one would leave the servers nothing to send.
-bool CModem::SaveDevConfig() {
+bool CModem::SaveDevConfig(bool sayWhenSaved) {
   const std::string folder = MapPath(build_.Folder);
   if (!DirectoryExists(folder)) {
     Show("Failed Creating Modem Configuration File");
@@ -166,8 +169,10 @@ bool CModem::SaveDevConfig() {
     WriteLowLevelLog("fwrite failed...");
     return false;
   }
-  Show("The configuration of the modem line \"" + line_.Name + "\" was saved to " +
-       MapPath(std::string(build_.Folder) + kModemSettingsFileName) + ".");
+  if (sayWhenSaved) {
+    Show("The configuration of the modem line \"" + line_.Name + "\" was saved to " +
+         MapPath(std::string(build_.Folder) + kModemSettingsFileName) + ".");
+  }
   return true;
 }
 

@@ -31,7 +31,8 @@ class CModem {
 
   bool Open();
   bool Dial();
-  bool SaveDevConfig();
+  // `sayWhenSaved`: a box tells where the configuration went.
+  bool SaveDevConfig(bool sayWhenSaved = true);
   bool HangUp();
 
   // The selected line's number in the machine's line list, -1 for none.
