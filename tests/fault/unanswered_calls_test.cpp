@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/com/link_failures.h"
 #include "common/store/call_journal.h"
 #include "common/store/link_row_writers.h"
 #include "common/store/unknown_outcome_row.h"
@@ -150,8 +151,9 @@ class UnansweredCallsTest : public TWLServerTest {
       EXPECT_NE(answer.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << answer;
       EXPECT_NE(answer.find("sent, outcome unknown"), std::string::npos) << answer;
       if (reversed) {
+        // The host took the sale back: the clerk may run it again.
         EXPECT_TRUE(row.ends_with("; " + ReversedNote())) << row;
-        EXPECT_NE(answer.find("reversal sent"), std::string::npos) << answer;
+        EXPECT_NE(answer.find(kReversalApprovedNote), std::string::npos) << answer;
       } else {
         EXPECT_EQ(row.find("reversal"), std::string::npos) << row;
       }
