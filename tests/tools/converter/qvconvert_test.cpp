@@ -197,6 +197,20 @@ TEST_F(QVConvertTest, NothingIsConvertedUnderARunningServer) {
   EXPECT_FALSE(FileExists(TQVDatabase::GetDatabasePath()));
 }
 
+// No server runs, but the lock that keeps one from starting cannot be
+// taken: the run names the lock and the reason, never a server that runs.
+TEST_F(QVConvertTest, ALockThatCannotBeTakenIsNamedNotCalledARunningServer) {
+  WriteHistory("TRN_1.dat", FileText({CreditLine(TLayout::V31)}));
+  const std::string lock = TNamedLock::LockFilePath(kServerLockName);
+  ASSERT_TRUE(ForceDirectories(lock));  // a folder where the lock file goes
+  const TCapturedRun run = Run();
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err.find(kServerRunning), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cannot take the Quorlen Server's lock"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(lock), std::string::npos) << run.err;
+  EXPECT_NE(ReadHistory("TRN_1.dat"), "");
+}
+
 TEST_F(QVConvertTest, NothingIsConvertedWithoutTheKeyService) {
   keyService_.reset();
   WriteHistory("TRN_1.dat", FileText({CreditLine(TLayout::V31)}));
