@@ -7,9 +7,11 @@
 #include "common/store/call_journal.h"
 #include "common/store/link_row_writers.h"
 #include "common/store/qv_database.h"
+#include "common/store/row_spool.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/transact_log.h"
 #include "server/core/tran_utilities.h"
+#include "server/processors/gift/gift_row_answers.h"
 
 namespace quorlen {
 
@@ -27,22 +29,24 @@ struct TStoredOutcome {
   std::string ItemNo;
   std::string BatchNo;
   std::string Cents;
+  std::string GiftBalance;
 };
 
 constexpr const char* kFirstProcessor = "1";
 constexpr const char* kEfsNetProcessor = "2";
+constexpr const char* kGiftProcessor = "3";
 constexpr const char* kEfsNetApproval = "00";
 
 bool ReadOutcome(TQVDatabase& database, const std::string& line, TStoredOutcome& outcome) {
   if (!database.RowOfRequestLine(line, outcome.QVID)) return false;
   database.ExecWaiting(
-      "select QVPROCESSOR, RESULTCODE, APPROVALCODE, DESCRIPTION, AVSRESULT, CVVRESULT, ITEMNO, BATCHNO, AMT "
-      "from QVTRANSACTION where QVID = ?",
+      "select QVPROCESSOR, RESULTCODE, APPROVALCODE, DESCRIPTION, AVSRESULT, CVVRESULT, ITEMNO, BATCHNO, AMT, "
+      "GIFT_BALANCEAMT from QVTRANSACTION where QVID = ?",
       {outcome.QVID});
   if (!database.Next()) return false;
   std::string* const columns[] = {&outcome.Processor, &outcome.ResultCode, &outcome.ApprovalCode,
                                   &outcome.Description, &outcome.AvsResult, &outcome.CvvResult,
-                                  &outcome.ItemNo, &outcome.BatchNo, &outcome.Cents};
+                                  &outcome.ItemNo, &outcome.BatchNo, &outcome.Cents, &outcome.GiftBalance};
   int n = 1;
   for (std::string* column : columns) *column = database.Column(n++).AsString();
   return true;
@@ -66,27 +70,53 @@ bool CallInFlight(const std::string& line) {
   return false;
 }
 
-bool SameAmount(const TStoredOutcome& outcome, const TQVTran& tran) {
-  if (outcome.Cents.empty()) return false;
+// A stored amount's cents whatever its sign, which a gift row may keep
+// after the digits ("1000+").
+bool StoredCents(std::string text, long long& cents) {
+  std::erase(text, '+');
+  const bool negative = std::erase(text, '-') > 0;
+  if (text.empty()) return false;
   char* end = nullptr;
-  const long long stored = std::strtoll(outcome.Cents.c_str(), &end, 10);
-  if (end == outcome.Cents.c_str() || *end != '\0') return false;
-  return std::llabs(stored) == std::llabs(StrToPennies(tran.AMOUNT));
+  cents = std::strtoll(text.c_str(), &end, 10);
+  if (*end != '\0') return false;
+  if (negative) cents = -cents;
+  return true;
 }
 
-// The line's result as the processor's link sets it from its row; false for
-// a processor whose answers are not built from rows here (the gift cards).
-bool SetResult(const TStoredOutcome& outcome, TQVTran& tran) {
-  const bool first = outcome.Processor == kFirstProcessor;
-  if (!first && outcome.Processor != kEfsNetProcessor) return false;
-  const bool approved = !IsUnknownOutcome(outcome.ResultCode) &&
-                        (first ? IsFirstProcessorApproval(outcome.ResultCode) : outcome.ResultCode == kEfsNetApproval);
+bool SameAmount(const TStoredOutcome& outcome, const TQVTran& tran) {
+  long long stored = 0;
+  return StoredCents(outcome.Cents, stored) && std::llabs(stored) == std::llabs(StrToPennies(tran.AMOUNT));
+}
+
+// The line's result as the processor's link sets it from its row. A row of
+// unknown outcome says so whatever its link; one of a processor whose link is
+// not known here answers no more than its row says: not approved, its code
+// and description.
+void SetResult(const TStoredOutcome& outcome, TQVTran& tran) {
   tran.QVID = outcome.QVID;
+  tran.RESULT_SUCCESS = false;
+  const bool first = outcome.Processor == kFirstProcessor;
+  const bool known = first || outcome.Processor == kEfsNetProcessor || outcome.Processor == kGiftProcessor;
+  if (IsUnknownOutcome(outcome.ResultCode) || !known) {
+    tran.RESULT_DESCRIPTION = outcome.Description;
+    tran.RESULT_APPROVALCODE = outcome.ResultCode;
+    return;
+  }
+  if (outcome.Processor == kGiftProcessor) {
+    TQVTransactionValues row;
+    row.RESULTCODE = outcome.ResultCode;
+    row.DESCRIPTION = outcome.Description;
+    row.AMT = outcome.Cents;
+    row.GIFT_BALANCEAMT = outcome.GiftBalance;
+    GiftAnswerFromRow(row, tran);
+    return;
+  }
+  const bool approved = first ? IsFirstProcessorApproval(outcome.ResultCode) : outcome.ResultCode == kEfsNetApproval;
   tran.RESULT_SUCCESS = approved;
   if (!approved) {
     tran.RESULT_DESCRIPTION = outcome.Description;
     tran.RESULT_APPROVALCODE = outcome.ResultCode;
-    return true;
+    return;
   }
   tran.RESULT_DESCRIPTION = "Approved";
   tran.RESULT_APPROVALCODE = outcome.ApprovalCode.empty() ? "000000" : outcome.ApprovalCode;
@@ -95,7 +125,6 @@ bool SetResult(const TStoredOutcome& outcome, TQVTran& tran) {
   tran.RESULT_CVRESULTCODE = outcome.CvvResult;
   tran.RESULT_ITEMNO = outcome.ItemNo;
   tran.RESULT_BATCHNO = outcome.BatchNo;
-  return true;
 }
 
 // The outcome of the line, waiting while a link server has its call in flight.
@@ -125,15 +154,25 @@ int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait
       const int index = held.answered;
       TStoredOutcome outcome;
       if (!StoredOutcomeOf(database, HeldLineKey(held.fileKey, index), inFlightWait, outcome)) break;
-      bool agrees = false;
+      // The row is the line's by the identity its call carried: it answers
+      // the line. An amount of its own is the owner's to look at, never a
+      // reason to leave the point of sale without its answer.
+      bool agrees = true;
       const std::string entry = held.format->AnswerEntryOf(held.requestPath, index, [&](TQVTran& tran) {
-        agrees = SameAmount(outcome, tran) && SetResult(outcome, tran);
+        agrees = SameAmount(outcome, tran);
+        SetResult(outcome, tran);
       });
       const std::string where = "Request file " + held.requestPath + " line " + std::to_string(index + 1);
-      if (!agrees || entry.empty()) {
-        TransactLog(true, 0, "ERROR: " + where + ": its stored row " + outcome.QVID +
-                                 " does not agree with it; the line is not answered from it");
+      if (entry.empty()) {
+        TransactLog(true, 0, "ERROR: " + where + " cannot be read; it is not answered from its stored row " +
+                                 outcome.QVID);
         break;
+      }
+      if (!agrees) {
+        const std::string text = where + ": its stored row " + outcome.QVID +
+                                 " names another amount; the line is answered from the row";
+        TransactLog(true, 0, "WARNING: " + text);
+        AuditHostOutcome("AnswerStoredLines", text, EventSourceServer, TEventType::Warning);
       }
       held.journal += entry;
       ++held.answered;

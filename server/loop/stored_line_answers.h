@@ -20,8 +20,10 @@ inline constexpr std::chrono::seconds kLineInFlightWait{45};
 // goes after held.journal and is counted in held.answered, and once every line
 // is answered held.answer holds the whole answer. A line whose call a link
 // server's journal still holds is waited for, at most `inFlightWait`. A row
-// that does not agree with its line (another amount), or of a processor whose
-// answers are not built from rows here, answers nothing. Each line answered is
+// is the line's by the identity its call carried and answers it as the row's
+// link answers (a gift row as FennickCom or the web link does, a row of
+// unknown outcome saying so); a row that names another amount still answers,
+// the difference traced and audited as a warning. Each line answered is
 // traced. The number of lines answered.
 int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait = kLineInFlightWait);
 

@@ -1,7 +1,7 @@
 // A request the stop interrupted after its lines' outcomes were stored is
-// answered at start from the rows those lines' calls marked; a line whose
-// outcome is nowhere, or whose row does not agree with it, leaves the request
-// set aside as before; and only what the server itself wrote is answered: a
+// answered at start from the rows those lines' calls marked, whatever their
+// link (a row naming another amount answers too, audited); a line whose
+// outcome is nowhere leaves the request set aside as before; and only what the server itself wrote is answered: a
 // hold in the clear or answers of another user are set aside unanswered.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,10 +96,18 @@ TEST_F(StoredLineAnswersTest, LinesWhoseOutcomeWasStoredAreAnsweredFromTheirRows
        "\"NUNK OUTCOME UNKNOWN - the program ended during the host call\"\r\n"},
       {"EFSNet", "x.QVHLD", "<QVTRANSACTION>" + kXmlSale + "</QVTRANSACTION>", nullptr, "2", "00", "1000", "987654",
        "x.QVA", "<RESULT_APPROVALCODE>987654</RESULT_APPROVALCODE>"},
-      // A row that names another amount is not this line's outcome.
-      {"another amount", "m.hld", kSale, nullptr, "1", "000", "1001", "AB1234", nullptr, ""},
-      // Rows of the gift-card processor are not answered from here.
-      {"gift", "g.hld", kSale, nullptr, "3", "000", "1000", "AB1234", nullptr, ""},
+      // The row is the line's by its identity: another amount is audited,
+      // and the line still answered from the row.
+      {"another amount", "m.hld", kSale, nullptr, "1", "000", "1001", "AB1234", "m.ans", "\"YAB1234\"\r\n"},
+      // Gift rows as each gift link answers from them: FennickCom's codes,
+      // the web link's, and a row of unknown outcome of either.
+      {"gift through FennickCom", "g.hld", kSale, nullptr, "3", "0046", "1000+", "", "g.ans", "\"Y0046"},
+      {"gift declined through FennickCom", "h.hld", kSale, nullptr, "3", "0014", "1000", "", "h.ans",
+       "\"N0014 Account number not found (0014)\"\r\n"},
+      {"gift declined over the web", "w.hld", kSale, nullptr, "3", "14", "1000", "", "w.ans",
+       "\"N0014 Account not found\"\r\n"},
+      {"gift of unknown outcome", "k.hld", kSale, nullptr, "3", kOutcomeUnknownCode, "1000", "", "k.ans",
+       "\"NUNK OUTCOME UNKNOWN - the program ended during the host call\"\r\n"},
       // The second line's outcome is nowhere.
       {"no row", "n.hld", kSale + kSale, "\"YAP0001\"\r\n", "", "", "", "", nullptr, ""},
   };
@@ -123,7 +131,8 @@ TEST_F(StoredLineAnswersTest, LinesWhoseOutcomeWasStoredAreAnsweredFromTheirRows
     EXPECT_FALSE(FileExists(root_.File(kFolder + base + ".qvh")));
   }
   EXPECT_TRUE(trace.Contains("is answered from its stored row"));
-  EXPECT_TRUE(trace.Contains("does not agree with it"));
+  EXPECT_TRUE(trace.Contains("its stored row " ));
+  EXPECT_TRUE(trace.Contains("names another amount; the line is answered from the row"));
 }
 
 // A forged request: a hold in the clear (the server keeps every hold

@@ -121,21 +121,27 @@ void TFZStoreValueTransactions::GetGiftTranResultCode(TQVTran& tran) {
       DeclineNotRecorded(tran, FMethod, "Gift-card processor");
       return;
     }
-    tran.RESULT_APPROVALCODE = row->RESULTCODE;
-    const TGiftCode& entry = CodeRow(row->RESULTCODE);
-    tran.RESULT_SUCCESS = entry.Approved;
-    tran.RESULT_DESCRIPTION = entry.Description;
-    if (tran.RESULT_DESCRIPTION.back() == '(') tran.RESULT_DESCRIPTION += row->RESULTCODE + ")";
-    if (tran.RESULT_SUCCESS) {
-      GuardedReader("GetFZAnswerFileText", [&] {
-        std::string amount;
-        std::string balance;
-        GiftAnswerOf(*row, amount, balance);
-        AnswerFileText(tran, amount, balance);
-      });
-    }
+    ResultOfRow(*row, tran);
     TransactLog(false, 0, "Result: " + row->RESULTCODE);
   });
+}
+
+bool TFZStoreValueTransactions::KnowsCode(const std::string& code) { return &CodeRow(code) != &kUnknownCode; }
+
+void TFZStoreValueTransactions::ResultOfRow(const TLastGFTranFileRecord& row, TQVTran& tran) {
+  tran.RESULT_APPROVALCODE = row.RESULTCODE;
+  const TGiftCode& entry = CodeRow(row.RESULTCODE);
+  tran.RESULT_SUCCESS = entry.Approved;
+  tran.RESULT_DESCRIPTION = entry.Description;
+  if (tran.RESULT_DESCRIPTION.back() == '(') tran.RESULT_DESCRIPTION += row.RESULTCODE + ")";
+  if (tran.RESULT_SUCCESS) {
+    GuardedReader("GetFZAnswerFileText", [&] {
+      std::string amount;
+      std::string balance;
+      GiftAnswerOf(row, amount, balance);
+      AnswerFileText(tran, amount, balance);
+    });
+  }
 }
 
 void TFZStoreValueTransactions::GiftAnswerOf(const TLastGFTranFileRecord& row, std::string& amount,

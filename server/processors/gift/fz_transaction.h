@@ -37,6 +37,11 @@ class TFZStoreValueTransactions : public TFZTransaction {
   // Fills the result fields from the newest gift row; a row no newer than
   // the one before the call declines the record as not recorded.
   void GetGiftTranResultCode(TQVTran& tran);
+  // The result fields as FennickCom's stored row `row` gives them (its code,
+  // its description, the balance of an approval).
+  static void ResultOfRow(const TLastGFTranFileRecord& row, TQVTran& tran);
+  // Whether `code` is one of the gift host's response codes through FennickCom.
+  static bool KnowsCode(const std::string& code);
   // The balance text of an approved answer; may turn it into a decline.
   void GetFZAnswerFileText(TQVTran& tran);
   // The same from the given amount and balance (signs in front).

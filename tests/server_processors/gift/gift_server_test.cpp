@@ -4,6 +4,9 @@
 // FennickCom started on demand through the local-server layer. Gift requests
 // travel through the gift link into FennickCom, to the host and back as the
 // answer file and the row FennickCom stored.
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -374,6 +377,34 @@ TEST_F(GiftServerTest, AFennickComThatEndedIsStartedAgainAndLosesNoApproval) {
   EXPECT_NE(stored[1].find("1000"), std::string::npos) << stored[1];
   EXPECT_EQ(stored[2].find("1000"), std::string::npos) << stored[2];
   EXPECT_EQ(GiftMessages().size(), 3u);
+}
+
+// The server killed while FennickCom waits for the gift host: FennickCom
+// carries on, stores the redemption as the host approved it under the request
+// line's identity, and the server started again answers the point of sale
+// from that row, its balance included; nothing goes to the host twice.
+TEST_F(GiftServerTest, AServerKilledWhileFennickComWaitsAnswersFromTheStoredRow) {
+  Install({{"", Call("gift_host", "{\"answers\": {\"0103\": " +
+                                      Json(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 3}")}});
+  WriteRequest(kMerchant + "SLOW.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>"
+                                       "GCREDEEM</TRANSACTIONTYPE><ACCOUNT>" + std::string(kCard) +
+                                       "</ACCOUNT><AMOUNT>10.00</AMOUNT></TRANSACTION></QVTRANSACTION>");
+  ASSERT_TRUE(Eventually([&] { return GiftMessages().size() == 1; })) << Log();
+  ASSERT_EQ(::kill(server_, SIGKILL), 0);
+  ::waitpid(server_, nullptr, 0);
+  server_ = -1;
+  LaunchServer();
+  const std::string answerFile = root_.File(kMerchant + "SLOW.QVA");
+  ASSERT_TRUE(Eventually([&] { return FileExists(answerFile); }, std::chrono::seconds(120))) << Log();
+  const std::string answer = Answer(kMerchant + "SLOW.QVA");
+  EXPECT_EQ(Element(answer, "RESULT_SUCCESS"), "T") << answer;
+  EXPECT_EQ(Element(answer, "RESULT_APPROVALCODE"), "0046") << answer;
+  EXPECT_EQ(Element(answer, "RESULT_DESCRIPTION"), "Approved with additional balance (0046)") << answer;
+  EXPECT_EQ(Element(answer, "RESULT_BALANCE"), "10.00") << answer;
+  EXPECT_EQ(Stored("RESULTCODE"), "0046");
+  EXPECT_NE(Log().find("is answered from its stored row"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("does not agree"), std::string::npos) << Log();
+  EXPECT_EQ(GiftMessages().size(), 1u);
 }
 
 // FennickCom ends after the redemption went out and before the host's answer,

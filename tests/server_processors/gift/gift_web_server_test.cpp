@@ -407,5 +407,32 @@ TEST_F(GiftWebServerTest, ATcpRedemptionCutShortByAKilledServerIsKeptAsUnknown) 
   EXPECT_EQ(audit.find(kCard), std::string::npos);
 }
 
+// The same redemption dropped as a request file: at the next start the row of
+// unknown outcome the stop left answers the point of sale, as the row says.
+TEST_F(GiftWebServerTest, ARedemptionFileCutShortByAKilledServerIsAnsweredFromItsRowAtTheNextStart) {
+  testing::GiftWebHost host(root_.File("gift-web"), R"({"answers": {"*": [{"fail": "stall", "stall_seconds": 60}]}})");
+  ASSERT_GT(host.Port(), 0);
+  Install(host.Url());
+  Connect(host.Url(), "IP", "MODEM", 60);
+  WriteRequest(kMerchant + "CUT.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>GCREDEEM"
+                                      "</TRANSACTIONTYPE>" + Card(kCard) + "<AMOUNT>7.25</AMOUNT></TRANSACTION>"
+                                      "</QVTRANSACTION>");
+  ASSERT_TRUE(Eventually([&] { return host.Queries().size() == 1; })) << Log();
+  ASSERT_EQ(::kill(server_, SIGKILL), 0);
+  ::waitpid(server_, nullptr, 0);
+  server_ = -1;
+
+  LaunchServer();
+  const std::string answer = Answer(kMerchant + "CUT.QVA");
+  EXPECT_EQ(Element(answer, "RESULT_SUCCESS"), "F") << answer;
+  EXPECT_EQ(Element(answer, "RESULT_DESCRIPTION").rfind(kOutcomeUnknownText, 0), 0u) << answer;
+  EXPECT_NE(Log().find("is answered from its stored row"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("does not agree"), std::string::npos) << Log();
+  const std::vector<Row> rows = Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].code, "UNK");
+  EXPECT_EQ(host.Queries().size(), 1u) << "nothing sent again";
+}
+
 }  // namespace
 }  // namespace quorlen
