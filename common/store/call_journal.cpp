@@ -64,10 +64,11 @@ std::string UnknownOutcomeDescription(const std::string& reason, const std::stri
 
 std::string EndedCallDescription(const std::string& note) { return UnknownOutcomeDescription(kEndedDuringCall, note); }
 
-TQVTransactionValues EndedCallRow(const TQVTransactionValues& request, bool answered, std::string* reason) {
+TQVTransactionValues EndedCallRow(const TQVTransactionValues& request, bool answered, std::string* reason,
+                                  const std::string& cause) {
   const std::string& type = request.REVERSALNO;
   const bool due = !answered && (type == "1" || type == "2" || type == kTimeOutReversalDue);
-  const std::string why = due ? std::string(kEndedDuringCall) + "; " + ReversalDueNote(type) : kEndedDuringCall;
+  const std::string why = due ? cause + "; " + ReversalDueNote(type) : cause;
   if (reason != nullptr) *reason = why;
   return UnknownOutcomeRow(request, why);
 }
@@ -103,10 +104,11 @@ void TCallJournal::End(const TQVRowSpool::TSpooled& entry) {
   (void)::unlink(JoinPath(entries_.Folder(), entry.Name).c_str());
 }
 
-void TCallJournal::Leave(const TQVRowSpool::TSpooled& entry, bool answered) {
+void TCallJournal::Leave(const TQVRowSpool::TSpooled& entry, bool answered, const std::string& cause) {
   std::lock_guard<std::mutex> guard(leftLock_);
   left_.push_back(entry.Name);
   if (answered) answered_.push_back(entry.Name);
+  if (!cause.empty()) causes_.emplace_back(entry.Name, cause);
 }
 
 bool TCallJournal::HasLeft() const {
@@ -149,6 +151,7 @@ int TCallJournal::ResolveLeft(TQVDatabase& database, TQVRowSpool& spool, const s
   const auto gone = [&](const std::string& name) { return !FileExists(JoinPath(entries_.Folder(), name)); };
   std::erase_if(left_, gone);
   std::erase_if(answered_, gone);
+  std::erase_if(causes_, [&](const auto& cause) { return gone(cause.first); });
   return unknown;
 }
 
@@ -186,12 +189,16 @@ int TCallJournal::ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, cons
       continue;
     }
     bool answered = false;
+    std::string cause = kEndedDuringCall;
     {
       std::lock_guard<std::mutex> guard(leftLock_);
       answered = std::find(answered_.begin(), answered_.end(), name) != answered_.end();
+      for (const auto& [left, given] : causes_) {
+        if (left == name) cause = given;
+      }
     }
     std::string reason;
-    const TQVTransactionValues row = EndedCallRow(request, answered, &reason);
+    const TQVTransactionValues row = EndedCallRow(request, answered, &reason, cause);
     // The call's own row, stored before the end, carries the same mark.
     if (database.InsertSpooledTransaction(row, writer_, identity)) {
       TransactLog(true, 0, "ERROR: " + ReportUnknownOutcome(operation, row, reason, eventSource_));
@@ -230,7 +237,7 @@ TCallInFlight::~TCallInFlight() {
   // A row that waits in the spool is not stored yet: should its file be lost
   // or damaged there, the entry still tells of the call.
   if (TakeCallSpooled() || left_) {
-    journal_.Leave(entry_, answered_);
+    journal_.Leave(entry_, answered_, cause_);
   } else {
     journal_.End(entry_);
   }

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/store/reversal_notes.h"
@@ -44,7 +45,10 @@ std::string EndedCallDescription(const std::string& note = {});
 // its REVERSALNO names ("1", "2", kTimeOutReversalDue) unless `answered` (its
 // host call ended in the program before it could be kept). `reason` gets the
 // reason the row's description gives.
-TQVTransactionValues EndedCallRow(const TQVTransactionValues& request, bool answered, std::string* reason = nullptr);
+// `cause` replaces kEndedDuringCall for a call that ended in the program
+// without its row (its outcome could not be stored).
+TQVTransactionValues EndedCallRow(const TQVTransactionValues& request, bool answered, std::string* reason = nullptr,
+                                  const std::string& cause = kEndedDuringCall);
 
 // The request line a call serves, so that whatever step a stop hits, the
 // outcome the call stored can answer its line at the next start: a key the
@@ -95,7 +99,8 @@ class TCallJournal {
   // runs on.
   // `answered`: the host call itself ended in this process (its answer
   // stands, or its reversal went already): the row it becomes owes no reversal.
-  void Leave(const TQVRowSpool::TSpooled& entry, bool answered = false);
+  // `cause`: why its row says the outcome is unknown (kEndedDuringCall when empty).
+  void Leave(const TQVRowSpool::TSpooled& entry, bool answered = false, const std::string& cause = {});
   // Resolves the entries a program that ended left, once `spool` (that
   // program's spool) is empty: rows it kept go in before any is called
   // unknown. The number of unknown outcomes stored. A spool the database
@@ -127,6 +132,8 @@ class TCallJournal {
   std::vector<std::string> left_;
   // The entries left whose host call ended in this process.
   std::vector<std::string> answered_;
+  // The causes given for entries left, by name.
+  std::vector<std::pair<std::string, std::string>> causes_;
   std::vector<std::string> setAside_;
   const TQVRowWriter& writer_;
   std::string eventSource_;
@@ -154,8 +161,12 @@ class TCallInFlight {
   TCallInFlight(const TCallInFlight&) = delete;
   TCallInFlight& operator=(const TCallInFlight&) = delete;
 
-  // The call's outcome could not be kept: its entry stays (TCallJournal::Leave).
-  void Leave() { left_ = true; }
+  // The call's outcome could not be kept: its entry stays (TCallJournal::Leave),
+  // its row to say `cause` (kEndedDuringCall when empty).
+  void Leave(const std::string& cause = {}) {
+    left_ = true;
+    cause_ = cause;
+  }
   // The host call is over, whatever its outcome: should the entry stay, no
   // reversal is owed for it.
   void Answered() { answered_ = true; }
@@ -168,6 +179,7 @@ class TCallInFlight {
   TQVRowSpool::TSpooled entry_;
   bool left_ = false;
   bool answered_ = false;
+  std::string cause_;
 };
 
 // Writes the journal entry of a call about to be sent into `inFlight`. When

@@ -45,6 +45,8 @@ class TConnectionProcessing : public TRequestProcessing {
 
   void SendDueReversals() override { connections_.SendDueReversals(); }
 
+  void FinishLeftCalls() override { connections_.FinishLeftCalls(); }
+
   std::vector<TQVTran> ReadTransactions(TRequest& request) override {
     // Read as processing reads it, but never finished: nothing is answered.
     std::vector<TQVTran> read;

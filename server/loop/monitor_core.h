@@ -93,6 +93,10 @@ class TRequestProcessing {
   virtual void GiftBatchCloseout(TRequest& /*request*/, bool /*offline*/) {}
   // The reversals due may go, beside the request loop (the database is ready).
   virtual void SendDueReversals() {}
+  // Calls whose rows are not in yet are finished without waiting for a
+  // request (a link server that ended during a call started again, rows no
+  // disk could take stored); once a second, before the requests.
+  virtual void FinishLeftCalls() {}
 };
 using TRequestProcessingFactory = std::function<std::unique_ptr<TRequestProcessing>()>;
 

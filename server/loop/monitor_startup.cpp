@@ -156,6 +156,10 @@ void TMonitorCore::PrepareProcessing() {
   // 19-21
   Guarded("FormCreate", [this] { connections_ = processingFactory_(); });
   created_ = true;
+  // A link server that ended during a call, or a row no disk could take, is
+  // not left to wait for the next request.
+  AddTimedJob({"FinishLeftCalls", [this] { return connections_ != nullptr; },
+               [this] { Guarded("FinishLeftCalls", [this] { connections_->FinishLeftCalls(); }); }});
   SetKeyChangeSources({[this] { return KeyBoundFiles(Folders()); },
                        [this] { return KeyChangeBusyReason(); }});
   Guarded("CopySettingsToFolders", [this] { CopySettingsToFolders(SettingsCopyFolders()); });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "common/com/com_marshal.h"
 #include "common/settings/concord_ini.h"
@@ -152,6 +153,7 @@ void TConnectionManager::StartFennickCom() {
 
 TConnectionManager::~TConnectionManager() {
   runner_.reset();
+  SettleAtStop();
   stores_.clear();
   concordSettings_.reset();
   const int creditProcessor = merchantSettings_->CreditCardProcessor;
@@ -202,6 +204,11 @@ void SettleLeftLostCalls(TLinkServer link) {
 void TConnectionManager::ReviveEndedServers() {
   if (ComServerGone(retail_) || ComServerGone(kdrGeneral_)) {
     TransactLog(true, 0, "ERROR: TConnectionManager- KdrCom has ended; it is started again");
+    // No reversal pass takes the ended server's object from now on.
+    {
+      std::lock_guard lock(runnerRetailLock_);
+      runnerRetail_.reset();
+    }
     RecoverAfter(TLinkServer::KdrCom);
     StartKdrCom();
   }
@@ -213,6 +220,46 @@ void TConnectionManager::ReviveEndedServers() {
   SettleLeftLostCalls(TLinkServer::KdrCom);
   SettleLeftLostCalls(TLinkServer::FennickCom);
   SendDueReversals();
+}
+
+void TConnectionManager::FinishLeftCalls() {
+  if (TakeLinkEndedDuringCall()) linkEndedTicks_ = kLinkEndWait;
+  if (linkEndedTicks_ > 0) {
+    // A link server seen to end during a call counts as ended once its
+    // connection closes (its threads may take a moment), and is started
+    // again a tick later, its line let go: until then its calls' copies
+    // wait, so that its recovery comes first and no reversal is tried
+    // through the object of a link server that is gone.
+    const bool gone = ComServerGone(retail_) || ComServerGone(kdrGeneral_) || ComServerGone(storeValue_) ||
+                      ComServerGone(fennickGeneral_);
+    const bool seenBefore = std::exchange(linkSeenGone_, gone);
+    if ((gone && seenBefore) || --linkEndedTicks_ == 0) {
+      linkEndedTicks_ = 0;
+      linkSeenGone_ = false;
+      ReviveEndedServers();
+    }
+  } else if (HasLostLinkCalls(TLinkServer::KdrCom) || HasLostLinkCalls(TLinkServer::FennickCom)) {
+    ReviveEndedServers();
+  }
+  if (leftCalls_.Retry()) SendDueReversals();
+}
+
+// A stop with calls whose rows are not in yet: an ended link server's spool
+// and journal are taken in now, as its restart would (each at most a moment
+// for a busy database), and the server's copies settled; what is still
+// unsettled stays on disk for the next start.
+void TConnectionManager::SettleAtStop() {
+  const auto settle = [](TLinkServer link, bool gone) {
+    if (!HasLostLinkCalls(link)) return;
+    if (gone) {
+      RecoverAfter(link);
+    } else {
+      SettleLeftLostCalls(link);
+    }
+  };
+  settle(TLinkServer::KdrCom, ComServerGone(retail_) || ComServerGone(kdrGeneral_));
+  settle(TLinkServer::FennickCom, ComServerGone(storeValue_) || ComServerGone(fennickGeneral_));
+  (void)leftCalls_.Retry();
 }
 
 void TConnectionManager::SendDueReversals() {

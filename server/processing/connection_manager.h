@@ -20,6 +20,7 @@
 #include "server/intake/folder_list.h"
 #include "server/intake/request.h"
 #include "server/processing/due_reversal_runner.h"
+#include "server/processing/left_server_calls.h"
 #include "server/processors/base/concord_transactions.h"
 
 namespace quorlen {
@@ -65,6 +66,14 @@ class TConnectionManager {
   // The reversals due may go (the database is ready, a link may be up): a
   // pass beside the request loop, none before the first call of this.
   void SendDueReversals();
+  // Calls whose row is not in yet are finished without waiting for a
+  // request: a link server that ended during a call (or whose calls' copies
+  // wait, of this run or an earlier one) is started again at once, so that
+  // its recovery and the calls' rows follow; the server's own calls whose
+  // outcome no disk could keep become their rows once the database takes
+  // them. The reversals due are nudged when a row went in. Called by the
+  // request loop's timer, once a second.
+  void FinishLeftCalls();
 
   // The store for a request (borrowed until the next Reload), or null: none
   // unless the credit-card processor is EFSNet; the only store when there is
@@ -100,6 +109,9 @@ class TConnectionManager {
   void StartFennickCom();
   // The folders the settings name, taken again at each load of them.
   void ListSettingsFolders();
+  // At the stop: the calls whose rows are not in yet, settled as far as a
+  // moment allows; the rest wait on disk for the next start.
+  void SettleAtStop();
 
   TComObjectCreators creators_;
   std::vector<std::unique_ptr<TConcordTransactions>> stores_;
@@ -122,6 +134,12 @@ class TConnectionManager {
   mutable std::mutex runnerRetailLock_;
   std::shared_ptr<IRetail> runnerRetail_;
   std::unique_ptr<TDueReversalRunner> runner_;
+  TLeftServerCalls leftCalls_;
+  // The ticks FinishLeftCalls still waits for a link server seen to end
+  // during a call to count as ended, and whether the last tick saw it so.
+  static constexpr int kLinkEndWait = 10;
+  int linkEndedTicks_ = 0;
+  bool linkSeenGone_ = false;
 };
 
 }  // namespace quorlen

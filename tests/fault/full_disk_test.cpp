@@ -27,7 +27,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/store/qv_database.h"
 #include "platform/ini_file.h"
+#include "platform/system_root.h"
 #include "tests/fault/host_agreement_fixture.h"
 
 namespace quorlen::testing {
@@ -113,18 +115,30 @@ class FullDiskTest : public HostAgreementTest, public ::testing::WithParamInterf
     return true;
   }
 
+  // In the outer run, runs the test again in a namespace of its own (or
+  // skips it); in the inner run, mounts the small disk on the root. `here`:
+  // this is the run on the small disk.
+  void TakeASmallDisk(bool& here) {
+    here = false;
+    if (std::getenv(kSmallDiskVariable) == nullptr) {
+      std::string why;
+      if (!RunInANamespaceOfItsOwn(why)) GTEST_SKIP() << why;
+      return;
+    }
+    ASSERT_EQ(::mount("tmpfs", root_.Path().c_str(), "tmpfs", 0, ("size=" + std::to_string(kDiskMB) + "m").c_str()),
+              0)
+        << "cannot mount a small disk on the root";
+    mounted_ = true;
+    here = true;
+  }
+
   bool mounted_ = false;
 };
 
 TEST_P(FullDiskTest, EveryChargeOfTheHostIsStoredOnceWhenTheDiskFillsMidStream) {
-  if (std::getenv(kSmallDiskVariable) == nullptr) {
-    std::string why;
-    if (!RunInANamespaceOfItsOwn(why)) GTEST_SKIP() << why;
-    return;
-  }
-  ASSERT_EQ(::mount("tmpfs", root_.Path().c_str(), "tmpfs", 0, ("size=" + std::to_string(kDiskMB) + "m").c_str()), 0)
-      << "cannot mount a small disk on the root";
-  mounted_ = true;
+  bool here = false;
+  TakeASmallDisk(here);
+  if (!here) return;
   const std::string filler = root_.File("filler");
   // The host takes its time, so that the disk fills while a sale is with it.
   if (GetParam()) {
@@ -165,6 +179,49 @@ TEST_P(FullDiskTest, EveryChargeOfTheHostIsStoredOnceWhenTheDiskFillsMidStream) 
   EXPECT_TRUE(stream.Drain(60s));
   ASSERT_TRUE(Eventually([&] { return HostSettled(); }, 60s));
   ExpectAgreement(stream);
+}
+
+// EFSNet approves a sale that reached it just before the disk filled to the
+// last byte: the point of sale is told the outcome is unknown (no approval its
+// row cannot say), and once there is room again, with no request after it,
+// the row says why within seconds and the call's time-out reversal reaches
+// the service then.
+TEST_F(FullDiskTest, AnEfsNetApprovalNoDiskCouldKeepIsItsRowWithItsReasonOnceThereIsRoom) {
+  bool here = false;
+  TakeASmallDisk(here);
+  if (!here) return;
+  InstallEfsNet(R"({"simulate": true, "slow": 2})", {}, HostFolder());
+  SetFloor(1);
+  TStreamSale sale;
+  sale.Name = "FULL";
+  sale.Cents = 2468;
+  WriteRequest("Quorlen/Transactions/Merchant1/FULL.QVR", SaleXml(sale));
+  ASSERT_TRUE(Eventually([&] { return HostCalls() > 0; }, 60s)) << Log();
+  const auto reversed = [&] {
+    int reversals = 0;
+    for (const RecordedCall& call : efsnet_->Calls()) reversals += call.method == "TimeOutReversal";
+    return reversals;
+  };
+  {
+    DiskFiller full(root_.File("filler"), 0);
+    // The approval comes back to a disk that keeps nothing: not its row, nor its spool.
+    ASSERT_TRUE(Eventually([&] { return !efsnet_->Calls().at(0).transaction.empty(); }, 30s));
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(reversed(), 0) << "reversed before its row could say so";
+  }
+  const auto row = [&] {
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    database.Exec("select RESULTCODE || '/' || AMT || '/' || DESCRIPTION from QVTRANSACTION where QVPROCESSOR = 2");
+    return database.Next() ? database.Column(1).AsString() : std::string();
+  };
+  ASSERT_TRUE(Eventually([&] { return !row().empty(); }, Stretched(5s))) << Log();
+  EXPECT_EQ(row().rfind("UNK/2468/OUTCOME UNKNOWN - the approval could not be stored", 0), 0u) << row();
+  EXPECT_EQ(row().find("the program ended during the host call"), std::string::npos) << row();
+  EXPECT_TRUE(Eventually([&] { return reversed() == 1; }, Stretched(10s))) << Log();
+  const std::string answer = Answer("Quorlen/Transactions/Merchant1/FULL.QVA");
+  EXPECT_NE(answer.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("OUTCOME UNKNOWN - the approval could not be stored"), std::string::npos) << answer;
+  EXPECT_EQ(reversed(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, FullDiskTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {

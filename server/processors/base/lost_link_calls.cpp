@@ -1,6 +1,10 @@
 #include "server/processors/base/lost_link_calls.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -9,24 +13,34 @@
 #include "common/store/qv_database.h"
 #include "common/store/row_spool.h"
 #include "common/store/unknown_outcome_row.h"
+#include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
+#include "platform/system_root.h"
 
 namespace quorlen {
 
 namespace {
 
+// The server's copies, one folder per link below the installation folder:
+// written whole, encrypted and synced as a spooled row is, readable by the
+// service only.
+constexpr const char* kLostCallsFolder = "Lost calls";
+// The operation a copy left by an earlier run is traced under.
+constexpr const char* kLeftOperation = "SettleLostLinkCalls";
+
 struct TLostLinkCall {
-  TLinkServer Link;
   std::string Identity;
   TQVTransactionValues Request;
   std::string Operation;
+  std::string File;  // its copy's file; empty for one no disk could take
 };
 
+// One settle at a time; the operations of this run's calls and the calls no
+// disk could keep.
 std::mutex lostLock;
-std::vector<TLostLinkCall>& LostCalls() {
-  static std::vector<TLostLinkCall> calls;
-  return calls;
-}
+std::map<std::string, std::string> operations;
+std::vector<std::pair<TLinkServer, TLostLinkCall>> unwritten;
+std::atomic<bool> linkEnded{false};
 
 // The identities handed over, one per link, on the request loop's thread.
 thread_local std::string handed[2];
@@ -35,24 +49,45 @@ std::string& HandedOf(TLinkServer link) { return handed[link == TLinkServer::Kdr
 
 const char* LinkName(TLinkServer link) { return link == TLinkServer::KdrCom ? "KdrCom" : "FennickCom"; }
 
-std::vector<TLostLinkCall> TakeCalls(TLinkServer link) {
-  std::lock_guard<std::mutex> guard(lostLock);
-  std::vector<TLostLinkCall> taken;
-  std::vector<TLostLinkCall>& calls = LostCalls();
-  for (auto it = calls.begin(); it != calls.end();) {
-    if (it->Link == link) {
-      taken.push_back(std::move(*it));
-      it = calls.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  return taken;
+TQVRowSpool Copies(TLinkServer link) {
+  return TQVRowSpool(MapPath(JoinPath(JoinPath(InstallDir(), kLostCallsFolder), LinkName(link))),
+                     LinkRowWriter(link), EventSourceServer);
 }
 
-void PutBack(std::vector<TLostLinkCall>& waiting) {
-  std::lock_guard<std::mutex> guard(lostLock);
-  for (TLostLinkCall& call : waiting) LostCalls().push_back(std::move(call));
+// The copies of the link's calls on disk and those kept in memory only. A
+// copy that cannot be read is set aside, traced and audited.
+std::vector<TLostLinkCall> CallsOf(TLinkServer link) {
+  std::vector<TLostLinkCall> calls;
+  const TQVRowSpool copies = Copies(link);
+  for (const std::string& name : copies.Files()) {
+    TLostLinkCall call;
+    call.File = name;
+    try {
+      if (!copies.Read(name, call.Request, &call.Identity)) continue;
+    } catch (const std::exception& e) {
+      (void)copies.SetAsideDamaged(name, e.what(), "copy of a call a link server ended in");
+      continue;
+    }
+    const auto operation = operations.find(call.Identity);
+    call.Operation = operation != operations.end() ? operation->second : kLeftOperation;
+    calls.push_back(std::move(call));
+  }
+  for (const auto& [owner, call] : unwritten) {
+    if (owner == link) calls.push_back(call);
+  }
+  return calls;
+}
+
+// The call's row is in: its copy goes.
+void Forget(TLinkServer link, const TLostLinkCall& call) {
+  operations.erase(call.Identity);
+  if (!call.File.empty()) {
+    (void)::unlink(JoinPath(Copies(link).Folder(), call.File).c_str());
+    return;
+  }
+  std::erase_if(unwritten, [&](const auto& kept) {
+    return kept.first == link && kept.second.Identity == call.Identity;
+  });
 }
 
 // What became of the call's entry, for the trace and the audit.
@@ -74,60 +109,71 @@ std::string TakeHandedIdentity(TLinkServer link) { return std::exchange(HandedOf
 
 void NoteLostLinkCall(TLinkServer link, const std::string& identity, const TQVTransactionValues& request,
                       const std::string& operation) {
+  linkEnded = true;
+  const std::string call = " (" + MaskAccount(request.ACCOUNT) + " - " + request.AMT + ")";
   if (identity.empty()) {
     TransactLog(true, 0, "ERROR: " + operation + "- " + LinkName(link) + " ended during a call the server cannot " +
-                             "tell apart (" + MaskAccount(request.ACCOUNT) + " - " + request.AMT +
-                             "); its journal entry alone keeps it");
+                             "tell apart" + call + "; its journal entry alone keeps it");
     return;
   }
   std::lock_guard<std::mutex> guard(lostLock);
-  LostCalls().push_back({link, identity, request, operation});
+  operations[identity] = operation;
+  try {
+    (void)Copies(link).Add(request, identity);
+  } catch (const std::exception& e) {
+    // No disk takes it now: kept while the server runs, beside the link
+    // server's own entry.
+    TransactLog(true, 0, "ERROR: " + operation + "- the server's copy of a call " + LinkName(link) +
+                             " ended in cannot be written" + call + ": " + e.what());
+    unwritten.push_back({link, {identity, request, operation, {}}});
+  }
 }
 
 bool HasLostLinkCalls(TLinkServer link) {
-  std::lock_guard<std::mutex> guard(lostLock);
-  for (const TLostLinkCall& call : LostCalls()) {
-    if (call.Link == link) return true;
+  {
+    std::lock_guard<std::mutex> guard(lostLock);
+    for (const auto& kept : unwritten) {
+      if (kept.first == link) return true;
+    }
   }
-  return false;
+  return !Copies(link).Empty();
 }
 
+bool TakeLinkEndedDuringCall() { return linkEnded.exchange(false); }
+
 int SettleLostLinkCalls(TLinkServer link, TCallJournal& journal) {
-  std::vector<TLostLinkCall> calls = TakeCalls(link);
+  std::lock_guard<std::mutex> guard(lostLock);
   const std::vector<std::string> setAside = journal.TakeSetAside();
+  const std::vector<TLostLinkCall> calls = CallsOf(link);
   if (calls.empty()) return 0;
-  std::vector<TLostLinkCall> waiting;
   int stored = 0;
-  std::size_t next = 0;
   try {
     TQVDatabase database;
     // The call's own row may wait in the ended link server's spool.
     TQVRowSpool spool = LinkServerSpool(link);
-    if (spool.FlushNow(database)) {
-      for (; next < calls.size(); ++next) {
-        TLostLinkCall& call = calls[next];
-        std::string qvid;
-        if (database.SpooledRowId(call.Identity, qvid)) continue;
-        // The resolver stores the row before it removes the entry: an entry
-        // gone with no row was never resolved.
-        if (journal.Holds(call.Identity)) {
-          waiting.push_back(std::move(call));
-          continue;
-        }
-        std::string reason;
-        const TQVTransactionValues row = EndedCallRow(call.Request, false, &reason);
-        if (database.InsertSpooledTransaction(row, LinkRowWriter(link), call.Identity)) {
-          TransactLog(true, 0, "ERROR: " + ReportUnknownOutcome(call.Operation, row,
-                                                                reason + EntryFate(link, setAside), EventSourceServer));
-          ++stored;
-        }
+    if (!spool.FlushNow(database)) return 0;
+    for (const TLostLinkCall& call : calls) {
+      std::string qvid;
+      if (database.SpooledRowId(call.Identity, qvid)) {
+        Forget(link, call);
+        continue;
       }
+      // The resolver stores the row before it removes the entry: an entry
+      // gone with no row was never resolved.
+      if (journal.Holds(call.Identity)) continue;
+      std::string reason;
+      const TQVTransactionValues row = EndedCallRow(call.Request, false, &reason);
+      if (database.InsertSpooledTransaction(row, LinkRowWriter(link), call.Identity)) {
+        TransactLog(true, 0, "ERROR: " + ReportUnknownOutcome(call.Operation, row,
+                                                              reason + EntryFate(link, setAside), EventSourceServer));
+        ++stored;
+      }
+      Forget(link, call);
     }
   } catch (const std::exception& e) {
+    // What is not settled keeps its copy for the next try.
     TransactLog(true, 0, std::string("ERROR: SettleLostLinkCalls- ") + e.what());
   }
-  for (; next < calls.size(); ++next) waiting.push_back(std::move(calls[next]));
-  PutBack(waiting);
   return stored;
 }
 

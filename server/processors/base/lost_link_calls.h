@@ -10,6 +10,11 @@
 // it is stored once, whoever stores it first), traced and audited with the
 // card masked and the entry named.
 //
+// The server's copy is written to disk (whole, encrypted and synced, as a
+// spooled row is) as soon as the server sees the call end, and removed only
+// once the call's row is in: no stop, kill or restart of the server between
+// the two loses it, and the next start settles it.
+//
 // To know the entry, the server hands the link server the whole identity of
 // its next journalled call (call_journal.h) with the request line, before a
 // route's calls.
@@ -31,17 +36,23 @@ std::string TakeHandedIdentity(TLinkServer link);
 // A call that moves money ended with the link server gone and no row of it:
 // `request` is the row the call's entry holds as the server knows it (with
 // the reversal due in REVERSALNO where the link has one), `identity` the
-// entry's. Kept in memory until SettleLostLinkCalls finds it resolved. A call
-// without an identity cannot be told from others and is traced only.
+// entry's. Its copy is kept on disk (in memory while no disk takes it) until
+// SettleLostLinkCalls finds it resolved. A call without an identity cannot be
+// told from others and is traced only.
 void NoteLostLinkCall(TLinkServer link, const std::string& identity, const TQVTransactionValues& request,
                       const std::string& operation);
+// Whether copies of the link's calls wait, of this run or an earlier one.
 bool HasLostLinkCalls(TLinkServer link);
+// Whether a link server ended during a call since the last ask (it is to be
+// started again at once, so that its recovery runs); taken.
+bool TakeLinkEndedDuringCall();
 
 // Once the ended link server's spool is in: each noted call whose row is in
 // is forgotten, one whose entry still reads whole waits for its resolution,
 // and one whose entry was set aside (`journal`'s, named in the audit) or is
 // gone becomes the row of unknown outcome from the server's copy. A database
-// that stays busy leaves them for the next try. The number of rows stored.
+// that stays busy leaves them for the next try. A copy that cannot be read is
+// set aside and audited. The number of rows stored.
 int SettleLostLinkCalls(TLinkServer link, TCallJournal& journal);
 
 }  // namespace quorlen

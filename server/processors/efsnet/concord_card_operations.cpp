@@ -276,13 +276,15 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   if (!Store(record, &tran) && inFlight) {
     // No approval is given that its row cannot say: the point of sale is
     // told the outcome is unknown, as the row will say, and the call's
-    // reversal (where it has one) is owed as after a time-out.
+    // reversal (where it has one) is owed as after a time-out. The row says
+    // why, once the database takes it (tried again while the server runs).
+    const char* cause = approved ? kApprovalNotKept : kAnswerNotKept;
     if (approved) {
       WithholdApproval(tran);
       inFlight->ReversalOwed();
       approved = false;
     }
-    inFlight->Leave();
+    inFlight->Leave(cause);
   }
   if (reversalDue) {
     ReverseUnknownOutcome(tran, v);
@@ -433,6 +435,7 @@ TDueReversalLink TConcordStore::DueReversalLink() {
              // Only an answer of the service carries a result code.
              answer.Code = Trim(Concord->ResultCode);
              answer.Answered = !answer.Code.empty();
+             answer.Sent = answer.Answered || Concord->RequestSent;
              if (!answer.Answered) answer.Code = Concord->GetResultText();
              return answer;
            }};

@@ -25,6 +25,9 @@ struct TDueReversalLink;
 
 // Why an approval is not given: its record could not be kept.
 inline constexpr const char* kApprovalNotKept = "the approval could not be stored";
+// Why the row of another answer that could not be stored when it came says
+// its outcome is unknown.
+inline constexpr const char* kAnswerNotKept = "the answer could not be stored";
 
 // This computer's IPv4 addresses in the resolver's order; nothing when the
 // host name is not found. May raise.

@@ -206,22 +206,24 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, const std::string& method, co
   FReturnText = FormatKdrReturnCode(FReturnCode, true);
   if (traced) TransactLog(false, 1, returnLabel + FReturnText);
   if (!Failed(FReturnCode)) return true;
+  // KdrCom ended in the middle of the call: the request may have reached the
+  // host. Its journal entry becomes the row of unknown outcome, or, when the
+  // entry cannot be read, the server's copy of the request does (a call that
+  // never reached KdrCom, ended before, went nowhere). The copy is kept
+  // before anything that may wait for the database: it is dropped once the
+  // call's row is found in.
+  const bool lost = LinkServerLostCode(FReturnText);
+  if (lost && movesMoney && delivered) {
+    NoteLostLinkCall(TLinkServer::KdrCom, identity,
+                     LostCallRow(tran, method, contacting.find("(Override)") != std::string::npos), method);
+  }
   if (LinkEndedAfterItsRow(TLinkServer::KdrCom, FBefore, method, FReturnCode)) {
     FReturnCode = S_OK;
     return true;
   }
   tran.RESULT_SUCCESS = false;
   tran.RESULT_APPROVALCODE = FReturnText;
-  // KdrCom ended in the middle of the call: the request may have reached the
-  // host. Its journal entry becomes the row of unknown outcome, or, when the
-  // entry cannot be read, the server's copy of the request does (a call that
-  // never reached KdrCom, ended before, went nowhere).
-  const bool lost = LinkServerLostCode(FReturnText);
   tran.RESULT_DESCRIPTION = lost ? WithOutcomeUnknown(errorText) : errorText;
-  if (lost && movesMoney && delivered) {
-    NoteLostLinkCall(TLinkServer::KdrCom, identity,
-                     LostCallRow(tran, method, contacting.find("(Override)") != std::string::npos), method);
-  }
   if (traced) TransactLog(false, 0, "Result :  " + FReturnText + " - " + errorText);
   if (FReturnText == kAnswerRefusedCode) {
     // The host answered and KdrCom could not read the answer: the host may

@@ -162,13 +162,13 @@ bool TFZStoreValueTransactions::Call(TQVTran& tran, const TOperation& op, const 
   const std::string identity = op.MoneyRow != nullptr ? TakeHandedIdentity(TLinkServer::FennickCom) : std::string();
   HRESULT result = method(*storeValue, args, response);
   const bool delivered = LastRequestDelivered();
-  if (LinkEndedAfterItsRow(TLinkServer::FennickCom, FBefore, FMethod, result)) result = S_OK;
   // FennickCom ended in the middle of a call that may move value (one it had
   // received): its journal entry becomes the row of unknown outcome, or the
-  // server's copy does.
+  // server's copy does, kept before anything that may wait for the database.
   if (result == local_server_error::Disconnected && op.MoneyRow != nullptr && delivered) {
     NoteLostLinkCall(TLinkServer::FennickCom, identity, LostGiftCallRow(op, args), op.Method);
   }
+  if (LinkEndedAfterItsRow(TLinkServer::FennickCom, FBefore, FMethod, result)) result = S_OK;
   const std::string errorText = Failed(result) ? OleErrorText() : "";
   const std::string code = FormatKdrReturnCode(result, false);
   TransactLog(false, 1, label + " return code: " + code);

@@ -338,7 +338,7 @@ TEST_F(ConcordStoreTest, ARecordAHeldLockKeepsOutIsStoredLaterAndTheAnswerAndRev
 // spooled (no spool folder): its approval is not given, since no row says it;
 // the point of sale is told the outcome is unknown and the call's journal
 // entry stays; once the database takes rows again the call is kept, once, as a
-// row of unknown outcome whose time-out reversal is due.
+// row of unknown outcome that says why and whose time-out reversal is due.
 TEST_F(ConcordStoreTest, ACallNoDiskCouldKeepIsKeptAsUnknownOnceOneCan) {
   const auto service = Start(R"({"answers": {"CreditCardCharge": [{}]}})");
   WriteConcord(service->DescriptionUrl());
@@ -368,7 +368,8 @@ TEST_F(ConcordStoreTest, ACallNoDiskCouldKeepIsKeptAsUnknownOnceOneCan) {
   ResolveServerCallsLeft("ProcessTransaction");
   EXPECT_FALSE(ServerCallJournal().HasLeft());
   EXPECT_EQ(Column("RESULTCODE || '/' || AMT || '/' || DESCRIPTION"),
-            std::vector<std::string>{"UNK/1250/" + EndedCallDescription(ReversalDueNote(kTimeOutReversalDue))});
+            std::vector<std::string>{"UNK/1250/" + UnknownOutcomeDescription(kApprovalNotKept,
+                                                                              ReversalDueNote(kTimeOutReversalDue))});
   ResolveServerCallsLeft("ProcessTransaction");
   EXPECT_EQ(Rows(), 1);
 }

@@ -2,13 +2,17 @@
 // entry of the call cut, flipped or deleted before the server finds KdrCom
 // ended: the server, which saw the call end, keeps the sale from its own copy
 // of the request as a row of unknown outcome, reversed at the host once, and
-// an audit entry names the entry. The host's record and the rows agree.
+// an audit entry names the entry. The host's record and the rows agree. The
+// server's copy is kept on disk until the row exists, and KdrCom is started
+// again at once, so no request after the sale is needed and no stop of the
+// server loses it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "common/store/unknown_outcome_row.h"
 #include "platform/event_log.h"
 #include "platform/system_root.h"
+#include "tests/support/held_database_lock.h"
 #include "tests/support/tarnwell_ip_host.h"
 #include "tests/support/twl_server_fixture.h"
 
@@ -70,24 +75,40 @@ void Damage(const std::filesystem::path& entry, TDamage damage) {
   std::ofstream(entry, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-class TWLDamagedEntryTest : public TWLServerTest, public ::testing::WithParamInterface<TDamageCase> {};
+// A sale with the host over IP/SSL (which takes 3 s to answer it) and
+// KdrCom's journal entry of the call.
+class CutSaleTest : public TWLServerTest {
+ protected:
+  void StartCutSale(std::filesystem::path& entry) {
+    host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), R"({"approve": true, "slow": 3})");
+    InstallIp(*host_);
+    WriteRequest(kMerchant + "CUT.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + kCutSaleFields +
+                                            "</TRANSACTION></QVTRANSACTION>");
+    ASSERT_TRUE(Eventually([&] { return !host_->Details("message").empty(); })) << Log();
+    const std::vector<std::filesystem::path> entries = FilesIn("C:\\TWL\\Journal");
+    ASSERT_EQ(entries.size(), 1u) << Log();
+    entry = entries[0];
+  }
+
+  std::unique_ptr<testing::TarnwellIpHost> host_;
+};
+
+class TWLDamagedEntryTest : public CutSaleTest, public ::testing::WithParamInterface<TDamageCase> {};
 
 TEST_P(TWLDamagedEntryTest, TheServersCopyOfTheSaleBecomesItsRowAndIsReversedOnce) {
   const TDamageCase& c = GetParam();
-  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true, "slow": 3})");
-  InstallIp(host);
-  WriteRequest(kMerchant + "CUT.QVR",
-               "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + kCutSaleFields + "</TRANSACTION></QVTRANSACTION>");
-  ASSERT_TRUE(Eventually([&] { return !host.Details("message").empty(); })) << Log();
+  std::filesystem::path entry;
+  ASSERT_NO_FATAL_FAILURE(StartCutSale(entry));
+  testing::TarnwellIpHost& host = *host_;
+  // Damaged while KdrCom still waits for the host (it reads its entry again
+  // only in its recovery), so that the server sees the call end with it so.
+  const std::string entryName = entry.filename();
+  Damage(entry, c.damage);
   testing::KillProgramsOfThisRoot("KdrCom");
   const std::string cut = Answer(kMerchant + "CUT.QVA");
   EXPECT_NE(cut.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << cut;
-  const std::vector<std::filesystem::path> entries = FilesIn("C:\\TWL\\Journal");
-  ASSERT_EQ(entries.size(), 1u) << Log();
-  const std::string entryName = entries[0].filename();
-  Damage(entries[0], c.damage);
 
-  // The next request finds KdrCom ended and starts it again.
+  // KdrCom is started again at once; the next request goes through it.
   const std::string next = Send("NEXT", kNextSaleFields);
   EXPECT_NE(next.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << next << Log();
   ASSERT_TRUE(Eventually([&] { return Rows("DESCRIPTION").at(0) == EndedCallDescription(ReversedNote()); },
@@ -132,6 +153,76 @@ TEST_P(TWLDamagedEntryTest, TheServersCopyOfTheSaleBecomesItsRowAndIsReversedOnc
   }
   EXPECT_EQ(named, c.damage != TDamage::Deleted) << Log();
   EXPECT_TRUE(kept) << Log();
+}
+
+// The host's record: the charges it made, and how many reversals it took.
+struct THostRecord {
+  std::vector<std::string> charges;
+  int reversals = 0;
+};
+
+THostRecord RecordOf(const testing::TarnwellIpHost& host) {
+  THostRecord record;
+  for (const std::string& hex : host.Details("message")) {
+    const std::string message = FromHex(hex);
+    if (HostCodeOf(message) == "173031") {
+      ++record.reversals;
+    } else {
+      record.charges.push_back(message.find("1050") != std::string::npos ? "1050" : "other");
+    }
+  }
+  return record;
+}
+
+// KdrCom killed while the host holds a sale, and no request after it: KdrCom
+// is started again at once, its recovery makes the row of unknown outcome
+// from its entry within seconds, and the sale's reversal reaches the host.
+TEST_F(CutSaleTest, AKdrComKilledDuringASaleLeavesItsRowWithNoRequestAfterIt) {
+  std::filesystem::path entry;
+  ASSERT_NO_FATAL_FAILURE(StartCutSale(entry));
+  const testing::TarnwellIpHost& host = *host_;
+  testing::KillProgramsOfThisRoot("KdrCom");
+  const std::string cut = Answer(kMerchant + "CUT.QVA");
+  EXPECT_NE(cut.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << cut;
+  ASSERT_TRUE(Eventually([&] { return !Rows("RESULTCODE").empty(); }, testing::Stretched(std::chrono::seconds(10))))
+      << Log();
+  EXPECT_EQ(Rows("RESULTCODE || '/' || AMT").at(0), "UNK/1050");
+  EXPECT_TRUE(Eventually([&] { return RecordOf(host).reversals == 1; }, std::chrono::seconds(30))) << Log();
+  EXPECT_TRUE(Eventually([&] { return Rows("DESCRIPTION").at(0) == EndedCallDescription(ReversedNote()); },
+                         std::chrono::seconds(30)))
+      << Log();
+  EXPECT_EQ(RecordOf(host).charges, std::vector<std::string>{"1050"});
+  EXPECT_EQ(Rows("RESULTCODE").size(), 1u);
+}
+
+// KdrCom killed with its entry of the sale flipped, and the server stopped
+// ("/SHUTDOWN") while the database keeps everything out: the server's copy of
+// the sale waits on disk, and the next start makes it the row of unknown
+// outcome and reverses the sale once.
+TEST_F(CutSaleTest, TheServersCopyOfALostSaleOutlivesAStopAndIsItsRowAtTheNextStart) {
+  std::filesystem::path entry;
+  ASSERT_NO_FATAL_FAILURE(StartCutSale(entry));
+  const testing::TarnwellIpHost& host = *host_;
+  Damage(entry, TDamage::Flipped);
+  {
+    testing::HeldDatabaseLock lock(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    testing::KillProgramsOfThisRoot("KdrCom");
+    const std::string cut = Answer(kMerchant + "CUT.QVA");
+    EXPECT_NE(cut.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << cut;
+    EXPECT_EQ(testing::WaitExit(testing::Start({Program(), "/SHUTDOWN"}, root_.File("shutdown.out"))), 0);
+    EXPECT_EQ(testing::WaitExit(server_, std::chrono::seconds(60)), 0) << Log();
+    server_ = -1;
+    EXPECT_EQ(FilesIn("C:\\Quorlen\\Lost calls\\KdrCom").size(), 1u) << Log();
+  }
+  LaunchServer();
+  ASSERT_TRUE(Eventually([&] { return !Rows("RESULTCODE").empty(); }, testing::Stretched(std::chrono::seconds(10))))
+      << Log();
+  EXPECT_EQ(Rows("RESULTCODE || '/' || AMT").at(0), "UNK/1050");
+  EXPECT_TRUE(Eventually([&] { return RecordOf(host).reversals == 1; }, std::chrono::seconds(30))) << Log();
+  EXPECT_NE(Log().find("kept from the server's copy of the request"), std::string::npos) << Log();
+  EXPECT_TRUE(FilesIn("C:\\Quorlen\\Lost calls\\KdrCom").empty());
+  EXPECT_EQ(RecordOf(host).charges, std::vector<std::string>{"1050"});
+  EXPECT_EQ(Rows("RESULTCODE").size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDamage, TWLDamagedEntryTest, ::testing::ValuesIn(kDamageCases),
