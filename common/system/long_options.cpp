@@ -8,9 +8,9 @@ bool WalkLongOptions(std::span<const TLongOption> table, const std::vector<std::
                      const TTakeOption& take, const TTakeOther& other, std::string& error) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument.empty() || argument[0] != '-') {
+    if (argument.rfind("--", 0) != 0) {
       if (!other) {
-        error = "unexpected argument " + argument;
+        error = (!argument.empty() && argument[0] == '-' ? "unknown switch " : "unexpected argument ") + argument;
         return false;
       }
       if (!other(argument, error)) return false;

@@ -17,8 +17,8 @@ struct TLongOption {
 };
 
 // Hands each switch of `table` on the command line to `take` with its value
-// ("" for one that takes none); an argument that does not begin with '-' goes
-// to `other`, and without one it is refused. False with `error` set for a
+// ("" for one that takes none); an argument that does not begin with "--"
+// goes to `other`, and without one it is refused. False with `error` set for a
 // switch the table lacks, a value missing or given to a switch that takes
 // none, or a refusal of `take` or `other` (which set `error` themselves).
 using TTakeOption = std::function<bool(const TLongOption& option, const std::string& value, std::string& error)>;

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     }
     return true;
   };
-  // The server's own switches ("/T") are handed on as they are.
+  // The server's own switches ("/T", and Qt's such as "-session ID" that a
+  // session manager gave it) are handed on as they are.
   const auto other = [&](const std::string& argument, std::string&) {
     rebuilt.push_back(argument);
     return true;
