@@ -101,7 +101,7 @@ expect_output 0 "/DECRYPT" "$prefix/bin/QorlnSrv" --help
 expect_output 0 "usage: VURazodiru" "$programs/VURazodiru" --help
 expect_output 0 "--ca-bundle FILE" "$prefix/bin/quorlen-setup" --help
 # An invalid wait limit: it reports and ends before it waits or starts anything.
-expect_output 2 "usage: RivuvirUR" "$programs/RivuvirUR" --limit-ms=none
+expect_output 2 "Invalid wait limit: --limit-ms=none" "$programs/RivuvirUR" --limit-ms=none
 
 # The key service runs from the program folder and holds its key in the root.
 out=$(timeout 20 "$programs/VURazodiru" --daemon --address 127.0.0.1 --port 0 --port-file "$work/port" 2>&1)
