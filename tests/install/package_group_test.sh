@@ -257,7 +257,9 @@ wait_for "$work/keyservice-again.out" "listening on port" ||
 hold_lock "$member" "$lock" "$work/home-$member/holds-server-lock"
 as "$service" timeout 60 "$pkg/usr/lib/quorlen/QorlnSrv" /T >"$work/held.out" 2>&1
 status=$?
-[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "a server whose lock a member holds ended with $status: $(cat "$work/held.out")"
+if [ "$status" -eq 0 ] || [ "$status" -eq 124 ]; then
+  fail "a server whose lock a member holds ended with $status: $(cat "$work/held.out")"
+fi
 # The kernel names no holder of an open-file lock to another user: the
 # member's process is named where it can be seen, and never taken for a server.
 grep -Eq "is held by (process [0-9]* \(python3\) of user $member, not a Quorlen server|a process of another user, which this user cannot see)" \
