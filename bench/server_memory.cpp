@@ -1,8 +1,11 @@
 // The server's memory over a long run: 100,000 request files drained by the
 // real QorlnSrv (training mode) in batches of 1000, each batch renamed into
-// the merchant folder at once and its answers read (and checked) before the
-// next. The server's peak resident memory is read after every batch; what
-// matters is that the peak after the last batch is the one reached early on.
+// the merchant folder at once and its answers read (and checked, then
+// removed) before the next. Every request has a name of its own, as a point
+// of sale that numbers its files anew sends them: what the server keeps per
+// name shows. The server's peak resident memory is read after every batch;
+// what matters is that the peak after the last batch is the one reached
+// after the first tenth.
 #include <chrono>
 #include <string>
 
@@ -31,7 +34,8 @@ void Measure(const TBenchOptions& options, TBenchReport& report) {
   long tenthKb = 0;
   const auto begin = Clock::now();
   for (int b = 0; b < batches; ++b) {
-    const TRequests requests = MakeRequests(batchSize, options.seed + static_cast<uint64_t>(b), "M");
+    const TRequests requests =
+        MakeRequests(batchSize, options.seed + static_cast<uint64_t>(b), fmt::format("M{:03}-", b));
     WriteTemporaries(folder, requests);
     const std::size_t dropped = options.fault && b == 0 ? requests.names.size() / 2 : requests.names.size();
     for (std::size_t i = 0; i < requests.names.size(); ++i) Submit(folder, requests, i, i == dropped);
