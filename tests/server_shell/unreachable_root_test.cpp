@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/system/system_helpers.h"
 #include "platform/system_root.h"
 #include "tests/support/build_dir.h"
 #include "tests/support/real_server.h"
@@ -151,6 +152,32 @@ TEST_F(UnreachableRootTest, ADatabaseOutOfReachIsNamedNotCalledOfAnotherLayout) 
     EXPECT_EQ(output.find("not formatted correctly"), std::string::npos) << output;
   }
   std::filesystem::remove_all(root_.File("Quorlen/History"));
+}
+
+// A member of the root's group asks a server of another user (the unit's) to
+// stop: it cannot, and it is told whose server runs, not that none does.
+TEST_F(UnreachableRootTest, ShutdownNamesTheOtherUserWhoseServerRuns) {
+  if (!as_.privileged) GTEST_SKIP() << "needs root: the server of another user";
+  PrepareDefaultInstallation(installation_);
+  StartKeyService();
+  StartServer();
+  // The member: nobody, with the root's group.
+  ::chmod(root_.Path().c_str(), 02770);
+  std::vector<std::string> argv = {kSetpriv, "--reuid=" + std::to_string(kNobody), "--regid=0", "--clear-groups",
+                                   "/usr/bin/env", "QUORLEN_ROOT=" + root_.Path(), "QT_QPA_PLATFORM=offscreen",
+                                   Program(), "/SHUTDOWN"};
+  const std::string file = root_.File("shutdown-output");
+  const int code = testing::WaitExit(testing::Start(argv, file));
+  ::chmod(root_.Path().c_str(), 0711);
+  std::string output;
+  (void)ReadWholeFile(file, output);
+  EXPECT_EQ(code, 1) << output;
+  EXPECT_NE(output.find("QorlnSrv: the Quorlen Server running on the system root " + root_.Path() +
+                        " is the user root's, and the user " + UserName(kNobody) + " cannot stop it"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("no Quorlen Server is running"), std::string::npos) << output;
+  EXPECT_TRUE(IsServerRunning());
 }
 
 }  // namespace
