@@ -148,6 +148,7 @@ class TerminalLogInTest : public testing::SettingsTest {
     auto* dialog = qobject_cast<TfrmSecurity*>(QApplication::activeModalWidget());
     if (dialog == nullptr || dialog->Pausing()) return;
     ++dialogsSeen_;
+    if (form_ && form_->centralWidget()->isVisible()) pagesBehindLogIn_ = true;
     if (step_ < attempts_.size()) {
       const auto& [name, password] = attempts_[step_++];
       dialog->findChild<QLineEdit*>("txtUserID")->setText(QString::fromStdString(name));
@@ -236,6 +237,7 @@ class TerminalLogInTest : public testing::SettingsTest {
   testing::PromptScript prompt_;
   testing::AuditCapture audit_;
   QTimer answerer_;
+  bool pagesBehindLogIn_ = false;  // a page showed while the log-in box was up
   std::vector<std::pair<std::string, std::string>> attempts_;
   bool cancel_ = false;
   std::size_t step_ = 0;
@@ -419,6 +421,9 @@ TEST_F(TerminalLogInTest, CancelLeavesNoUserAndLogOffLogsInAgainAndAppliesTheCom
   EXPECT_EQ(form.Control<QLineEdit>("txtRetAmt")->text(), "5.00");
   EXPECT_EQ(form.focusWidget(), form.Control("txtRetCC"));
   EXPECT_EQ(CurrentUserNumber(), 2);
+  // No page showed behind either log-in box; they show once it is done.
+  EXPECT_FALSE(pagesBehindLogIn_);
+  EXPECT_TRUE(form.centralWidget()->isVisible());
 }
 
 TEST_F(TerminalLogInTest, TheCommandLineFillsAndOpensThePageOfItsType) {
