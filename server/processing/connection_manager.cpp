@@ -193,10 +193,10 @@ void RecoverAfter(TLinkServer link) {
 }
 
 // Lost calls whose entries the link server started again resolves itself.
-void SettleLeftLostCalls(TLinkServer link) {
-  if (!HasLostLinkCalls(link)) return;
+int SettleLeftLostCalls(TLinkServer link) {
+  if (!HasLostLinkCalls(link)) return 0;
   TCallJournal journal = LinkServerJournal(link, EventSourceServer);
-  (void)SettleLostLinkCalls(link, journal);
+  return SettleLostLinkCalls(link, journal);
 }
 
 }  // namespace
@@ -217,9 +217,14 @@ void TConnectionManager::ReviveEndedServers() {
     RecoverAfter(TLinkServer::FennickCom);
     StartFennickCom();
   }
-  SettleLeftLostCalls(TLinkServer::KdrCom);
-  SettleLeftLostCalls(TLinkServer::FennickCom);
+  (void)SettleLeftLostCalls(TLinkServer::KdrCom);
+  (void)SettleLeftLostCalls(TLinkServer::FennickCom);
   SendDueReversals();
+}
+
+bool TConnectionManager::LinkServerGone() const {
+  return ComServerGone(retail_) || ComServerGone(kdrGeneral_) || ComServerGone(storeValue_) ||
+         ComServerGone(fennickGeneral_);
 }
 
 void TConnectionManager::FinishLeftCalls() {
@@ -230,8 +235,7 @@ void TConnectionManager::FinishLeftCalls() {
     // again a tick later, its line let go: until then its calls' copies
     // wait, so that its recovery comes first and no reversal is tried
     // through the object of a link server that is gone.
-    const bool gone = ComServerGone(retail_) || ComServerGone(kdrGeneral_) || ComServerGone(storeValue_) ||
-                      ComServerGone(fennickGeneral_);
+    const bool gone = LinkServerGone();
     const bool seenBefore = std::exchange(linkSeenGone_, gone);
     if ((gone && seenBefore) || --linkEndedTicks_ == 0) {
       linkEndedTicks_ = 0;
@@ -239,7 +243,14 @@ void TConnectionManager::FinishLeftCalls() {
       ReviveEndedServers();
     }
   } else if (HasLostLinkCalls(TLinkServer::KdrCom) || HasLostLinkCalls(TLinkServer::FennickCom)) {
-    ReviveEndedServers();
+    // Copies that wait (their entries still whole, or of an earlier run):
+    // a link server found ended is started again; otherwise they are
+    // settled, and the reversals due nudged only when a row went in.
+    if (LinkServerGone()) {
+      ReviveEndedServers();
+    } else if (SettleLeftLostCalls(TLinkServer::KdrCom) + SettleLeftLostCalls(TLinkServer::FennickCom) > 0) {
+      SendDueReversals();
+    }
   }
   if (leftCalls_.Retry()) SendDueReversals();
 }
@@ -254,7 +265,7 @@ void TConnectionManager::SettleAtStop() {
     if (gone) {
       RecoverAfter(link);
     } else {
-      SettleLeftLostCalls(link);
+      (void)SettleLeftLostCalls(link);
     }
   };
   settle(TLinkServer::KdrCom, ComServerGone(retail_) || ComServerGone(kdrGeneral_));

@@ -109,6 +109,8 @@ class TConnectionManager {
   void StartFennickCom();
   // The folders the settings name, taken again at each load of them.
   void ListSettingsFolders();
+  // Whether KdrCom or FennickCom has ended (its objects' connection closed).
+  bool LinkServerGone() const;
   // At the stop: the calls whose rows are not in yet, settled as far as a
   // moment allows; the rest wait on disk for the next start.
   void SettleAtStop();
