@@ -149,10 +149,18 @@ bool ForceDirectories(const std::string& folder, unsigned mode) {
     return true;
   }
   std::string partial = folder[0] == '/' ? "/" : "";
-  for (const std::string& part : SplitComponents(folder)) {
-    partial = partial.empty() ? part : JoinPath(partial, part);
+  const std::vector<std::string> parts = SplitComponents(folder);
+  const std::string root = QuorlenRoot();
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    partial = partial.empty() ? parts[i] : JoinPath(partial, parts[i]);
     if (DirectoryExists(partial)) continue;
-    if (::mkdir(partial.c_str(), mode & 0777) != 0) {
+    // Only the folder asked for takes its own mode: one made on the way to it
+    // inside the system root (Quorlen/History for a private folder below it)
+    // is a folder of the root's table, whoever makes it.
+    const bool onTheWay = i + 1 < parts.size();
+    const bool inRoot = partial == root || partial.rfind(root + "/", 0) == 0;
+    const unsigned made = onTheWay && inRoot ? kRootFolderMode : mode;
+    if (::mkdir(partial.c_str(), made & 0777) != 0) {
       if (errno != EEXIST) return false;
       continue;
     }
@@ -161,7 +169,7 @@ bool ForceDirectories(const std::string& folder, unsigned mode) {
     // when it differs: a service barred from setting setgid bits still
     // makes its folders below a setgid root.
     struct stat st {};
-    if (::stat(partial.c_str(), &st) == 0 && (st.st_mode & 07777) != mode) (void)::chmod(partial.c_str(), mode);
+    if (::stat(partial.c_str(), &st) == 0 && (st.st_mode & 07777) != made) (void)::chmod(partial.c_str(), made);
   }
   return DirectoryExists(folder);
 }

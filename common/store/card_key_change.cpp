@@ -103,7 +103,8 @@ void WriteJournal(const TJournal& journal) {
   }
   for (const TReplacedFile& file : journal.files) text += "FILE\t" + file.target + "\t" + file.temporary + "\n";
   const std::string path = KeyChangeJournalPath();
-  ForceDirectories(JoinPath(QuorlenRoot(), "etc"), 0700);
+  // etc is a folder of the root's table; the journal itself is the writer's alone.
+  ForceDirectories(JoinPath(QuorlenRoot(), "etc"));
   WriteWhole(path, text, 0600);
   if (StageHook()) StageHook()(journal.state);
 }

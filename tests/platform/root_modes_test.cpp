@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -66,6 +67,25 @@ TEST_F(StrictUmask, FoldersAndFilesTakeTheTablesModesWhateverTheUmask) {
   ASSERT_TRUE(EnsurePrivateLocalServerFolder());
   EXPECT_EQ(Mode(root_.File("run")), kRootFolderMode);
   EXPECT_EQ(Mode(LocalServerFolder()), 0700u);
+}
+
+// A private folder made deep in the root takes its own mode alone: the
+// folders made on the way to it are the root's (History for a set-aside
+// folder, Backup for the converter's copies), whoever makes them first. Out
+// of the root the folders on the way take the mode asked for.
+TEST_F(StrictUmask, FoldersOnTheWayToAPrivateOneAreTheRootsWhoeverMakesThem) {
+  const std::string folder = root_.File("Quorlen/History/Set aside 2026-12-15/inner");
+  ASSERT_TRUE(ForceDirectories(folder, 0700));
+  for (const char* made : {"Quorlen", "Quorlen/History", "Quorlen/History/Set aside 2026-12-15"}) {
+    EXPECT_EQ(Mode(root_.File(made)), kRootFolderMode) << made;
+  }
+  EXPECT_EQ(Mode(folder), 0700u);
+  const std::string outside = root_.Path() + "-outside/a/b";
+  ASSERT_TRUE(ForceDirectories(outside, 0700));
+  EXPECT_EQ(Mode(root_.Path() + "-outside/a"), 0700u);
+  EXPECT_EQ(Mode(outside), 0700u);
+  std::error_code ignored;
+  std::filesystem::remove_all(root_.Path() + "-outside", ignored);
 }
 
 // Taken, held by another owner, or not to be had at all: only the second is
