@@ -2,10 +2,15 @@
 // its exact arguments, or is refused with its text and no call.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/store/database_identity.h"
+#include "common/store/qv_database.h"
+#include "platform/system_root.h"
 #include "server/processing/monitor_trans_process.h"
 #include "tests/server_processing/fake_com_objects.h"
 #include "tests/server_processing/processing_fixture.h"
@@ -109,6 +114,30 @@ TEST_F(DispatchTest, CardTypesReachTheFirstProcessorsLink) {
     EXPECT_EQ(Dispatch(route.code), std::vector<std::string>{route.firstProcessor});
     EXPECT_TRUE(answered_.RESULT_SUCCESS);
   }
+}
+
+// A member of the group renamed another file over the database the server
+// opened: no link is called for a card or gift request (no charge without
+// its row), each is declined with the reason, and once the file is back the
+// calls go again.
+TEST_F(DispatchTest, ARequestThatMovesMoneyIsNotSentWhileTheDatabaseIsNotTheOneOpened) {
+  SetProcessors("TWL", "FENNICK");
+  ForgetDatabaseOpened();
+  const std::string path = TQVDatabase::GetDatabasePath();
+  ASSERT_TRUE(ForceDirectories(path.substr(0, path.find_last_of('/'))));
+  { const TQVDatabase opened; }
+  ASSERT_EQ(std::rename(path.c_str(), (path + ".kept").c_str()), 0);
+  ASSERT_TRUE(WriteFileAtomic(path, "a member's file", 0660));
+  for (const int code : {0, 2, 8}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(Dispatch(code), std::vector<std::string>{});
+    EXPECT_FALSE(answered_.RESULT_SUCCESS);
+    EXPECT_EQ(answered_.RESULT_DESCRIPTION, kDatabaseReplacedText);
+  }
+  ASSERT_EQ(std::rename((path + ".kept").c_str(), path.c_str()), 0);
+  EXPECT_EQ(Dispatch(0), std::vector<std::string>{kCardRoutes[0].firstProcessor});
+  EXPECT_TRUE(answered_.RESULT_SUCCESS);
+  ForgetDatabaseOpened();
 }
 
 TEST_F(DispatchTest, CardTypesReachTheStoreOrAreRefusedUnderEFSNet) {
