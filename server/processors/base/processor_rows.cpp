@@ -1,4 +1,5 @@
 #include "server/processors/base/processor_rows.h"
+#include "server/processors/base/processing_texts.h"
 
 #include <charconv>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
 #include "common/store/row_spool.h"
+#include "common/store/unknown_outcome_row.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
 #include "platform/local_server/hresult.h"
@@ -89,6 +91,16 @@ void DeclineNotRecorded(TQVTran& tran, const std::string& method, const std::str
   TransactLog(true, 0, "ERROR: " + method + "- " + kResultNotRecorded);
   AuditLinkError(method, std::string(kResultNotRecorded) + " (" + MaskAccount(tran.ACCOUNT) + " - " + tran.AMOUNT + ")",
                  processorName);
+}
+
+void WithholdApproval(TQVTran& tran) {
+  const TQVTransactionValues unknown = UnknownOutcomeRow({}, kApprovalNotKept);
+  tran.RESULT_SUCCESS = false;
+  tran.RESULT_APPROVALCODE = unknown.RESULTCODE;
+  tran.RESULT_DESCRIPTION = unknown.DESCRIPTION;
+  tran.QVID.clear();
+  TransactLog(true, 0, "ERROR: " + std::string(kApprovalNotKept) + "; the outcome is told as unknown (" +
+                           MaskAccount(tran.ACCOUNT) + " - " + tran.AMOUNT + ")");
 }
 
 bool JournalCall(TCallJournal& journal, std::optional<TCallInFlight>& inFlight, const TQVTransactionValues& request,

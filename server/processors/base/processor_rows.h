@@ -60,6 +60,9 @@ inline constexpr const char* kResultNotRecorded = "Transaction result not record
 // Declines the record with kResultNotRecorded, traces "ERROR: <method>- ..."
 // and writes an audit entry under `processorName` (the account masked).
 void DeclineNotRecorded(TQVTran& tran, const std::string& method, const std::string& processorName);
+// No approval is given that its row cannot say: the record is told the
+// outcome is unknown (kApprovalNotKept), traced with the account masked.
+void WithholdApproval(TQVTran& tran);
 // An audit entry (event 9, an error) of a link's failure; `text` shows no full account.
 void AuditLinkError(const std::string& method, const std::string& text, const std::string& processorName);
 

@@ -324,16 +324,6 @@ void TConcordStore::ReverseUnknownOutcome(TQVTran& tran, const TCallValues& v) {
   }
 }
 
-void TConcordStore::WithholdApproval(TQVTran& tran) {
-  const TQVTransactionValues unknown = UnknownOutcomeRow({}, kApprovalNotKept);
-  tran.RESULT_SUCCESS = false;
-  tran.RESULT_APPROVALCODE = unknown.RESULTCODE;
-  tran.RESULT_DESCRIPTION = unknown.DESCRIPTION;
-  tran.QVID.clear();
-  TransactLog(true, 0, "ERROR: " + std::string(kApprovalNotKept) + "; the outcome is told as unknown (" +
-                           MaskAccount(tran.ACCOUNT) + " - " + tran.AMOUNT + ")");
-}
-
 bool TConcordStore::Store(const TConcordCallRecord& record, TQVTran* tran) {
   std::string id;
   bool kept = true;

@@ -15,6 +15,7 @@
 
 #include "common/efsnet/efsnet_concord.h"
 #include "common/store/concord_local_transactions.h"
+#include "server/processors/base/processing_texts.h"
 #include "server/processors/base/unavailable_links.h"
 #include "server/processors/efsnet/concord_host_reports.h"
 #include "server/processors/efsnet/concord_result.h"
@@ -23,11 +24,6 @@ namespace quorlen {
 
 struct TDueReversalLink;
 
-// Why an approval is not given: its record could not be kept.
-inline constexpr const char* kApprovalNotKept = "the approval could not be stored";
-// Why the row of another answer that could not be stored when it came says
-// its outcome is unknown.
-inline constexpr const char* kAnswerNotKept = "the answer could not be stored";
 
 // This computer's IPv4 addresses in the resolver's order; nothing when the
 // host name is not found. May raise.
@@ -169,9 +165,6 @@ class TConcordStore : public TUnavailableConcordTransactions {
   // Stores a call's record; a failure costs the record, never the answer.
   // False when the record could be neither stored nor spooled.
   bool Store(const TConcordCallRecord& record, TQVTran* tran);
-  // An approval whose record no disk could keep: the record is answered as
-  // one of unknown outcome (kApprovalNotKept), traced with the masked card.
-  static void WithholdApproval(TQVTran& tran);
   // The index of the newest stored call of the last `days` days whose row
   // `matches`; -1 when none, or when the load fails (traced with `search`).
   int SearchLocal(const char* search, int days, const std::function<bool(const TConcordLocalTransRptColumn&)>& matches,

@@ -16,6 +16,7 @@
 #include "common/system/transact_log.h"
 #include "platform/clock.h"
 #include "server/core/tran_utilities.h"
+#include "server/processors/base/processing_texts.h"
 #include "server/processors/base/processor_rows.h"
 #include "server/processors/gift/gift_web_https.h"
 
@@ -151,14 +152,24 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
       left(RecordUnknownOutcome(op, r, batchNo, refNo, "the processor's answer was refused, " + refused, tran));
       return false;
     }
-    left(Response.AppendTransactionFile(op.RowName, r.EntryMode, Response.ResponseCode, batchNo, refNo,
+    const bool kept = Response.AppendTransactionFile(op.RowName, r.EntryMode, Response.ResponseCode, batchNo, refNo,
                                    Response.Line2Values[0], "", r.Account, Response.Line2Values[1],
                                    Response.Line2Values[3],
                                    inquiry ? Response.Line1Values[1] : Response.Line2Values[2],
                                    Response.Line1Values[1], FormatDateTime("yyyymmdd", now),
                                    FormatDateTime("hhnnss", now), r.Register, r.Clerk, r.Clerk,
-                                   inquiry ? "" : r.Receipt, ""));
+                                   inquiry ? "" : r.Receipt, "");
     CreateAnswerFileText(op.RequestCode, tran);
+    if (!kept && inFlight) {
+      // No approval is given that its row cannot say: the point of sale is
+      // told the outcome is unknown, as the row will say once the database
+      // takes it (tried again while the server runs).
+      inFlight->Leave(approved ? kApprovalNotKept : kAnswerNotKept);
+      if (approved) {
+        WithholdApproval(tran);
+        approved = false;
+      }
+    }
     return approved;
   });
 }

@@ -6,12 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/settings/gift_ini.h"
+#include "common/store/call_journal.h"
+#include "common/store/qv_database.h"
+#include "common/store/row_spool.h"
+#include "common/store/unknown_outcome_row.h"
 #include "platform/ini_file.h"
+#include "platform/safe_file.h"
 #include "platform/system_root.h"
 #include "server/processors/gift/gift_web_https.h"
 #include "server/processors/gift/gift_web_query.h"
@@ -79,6 +86,44 @@ TEST_F(GiftWebTest, AnOversizedOrEndlessAnswerIsRefused) {
   std::vector<std::string> lines;
   EXPECT_TRUE(THTTPSDownload().HTTPSDownloadToList(host_->Url() + "?OPCODE=QINQ", lines));
   EXPECT_EQ(lines, std::vector<std::string>{"45|1.00"});
+}
+
+// An approved redemption whose row could be neither stored (the database
+// locked) nor spooled (no spool folder): its approval is not given, since no
+// row says it; the point of sale is told the outcome is unknown, and once the
+// database takes rows again the call is one row of unknown outcome that says
+// why.
+TEST_F(GiftWebTest, AnApprovalNoDiskCouldKeepIsToldAsUnknownAndItsRowSaysWhy) {
+  StartHost(R"({"answers": {"*": [{"lines": ["45|15.00", "T|X|20.00|5.00"]}]}})");
+  ASSERT_TRUE(ForceDirectories(std::filesystem::path(TQVDatabase::GetDatabasePath()).parent_path()));
+  TQVDatabase().VerifyAndUpgrade();
+  const TQVRetryPolicy previous = TQVDatabase::DefaultRetryPolicy();
+  TQVDatabase::SetDefaultRetryPolicy({2, std::chrono::milliseconds(5)});
+  const std::string spoolFolder = ServerSpool().Folder();
+  ASSERT_TRUE(ForceDirectories(spoolFolder.substr(0, spoolFolder.find_last_of('/'))));
+  ASSERT_TRUE(WriteFileAtomic(spoolFolder, "a file where the spool's folder belongs"));
+  TQVTran tran;
+  tran.ACCOUNT = "6035710000001234";
+  tran.AMOUNT = "5.00";
+  {
+    TQVDatabase holder(TQVDatabase::GetDatabasePath());
+    holder.Exec("BEGIN IMMEDIATE");
+    TFZWebQueryTransactions().GiftRedemption(tran.ACCOUNT, "5.00", "", "C", "R1", "", "", "REG", "M", tran);
+    holder.Exec("ROLLBACK");
+  }
+  TQVDatabase::SetDefaultRetryPolicy(previous);
+  EXPECT_FALSE(tran.RESULT_SUCCESS);
+  EXPECT_EQ(tran.RESULT_APPROVALCODE, kOutcomeUnknownCode);
+  EXPECT_EQ(tran.RESULT_DESCRIPTION, "OUTCOME UNKNOWN - the approval could not be stored");
+  ASSERT_TRUE(ServerCallJournal().HasLeft());
+  ASSERT_EQ(::unlink(spoolFolder.c_str()), 0);
+  ResolveServerCallsLeft("ProcessTransaction");
+  EXPECT_FALSE(ServerCallJournal().HasLeft());
+  TQVDatabase database;
+  database.Exec("select RESULTCODE || '/' || AMT || '/' || DESCRIPTION from QVTRANSACTION");
+  std::vector<std::string> rows;
+  while (database.Next()) rows.push_back(database.Column(1).AsString());
+  EXPECT_EQ(rows, std::vector<std::string>{"UNK/500/OUTCOME UNKNOWN - the approval could not be stored"});
 }
 
 TEST(GiftWebQuery, EncodingLinesAndAmounts) {
