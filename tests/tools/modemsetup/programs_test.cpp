@@ -2,6 +2,9 @@
 // boxes on standard error, the line's configuration saved as it is.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -51,6 +54,28 @@ TEST_F(ProgramsTest, EachBuildServesItsOwnFolderAndTellsFailureByItsStatus) {
   const TCapturedRun unknown = Run(kKDRConfigModem);
   EXPECT_EQ(unknown.exitCode, 1);
   EXPECT_NE(unknown.err.find("SelectLine Failed..."), std::string::npos);
+}
+
+// A folder that is there but out of the user's reach is named with the
+// system's reason, not called missing. Permissions do not stop root, so a
+// test run as root runs the program as the user nobody.
+TEST_F(ProgramsTest, AFolderOutOfReachIsNamedNotCalledMissing) {
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root and setpriv: the folder of another user";
+  }
+  ASSERT_TRUE(ForceDirectories(root_.File("TWL")));
+  ::chmod(root_.File("TWL").c_str(), 0700);
+  ::chmod(root_.Path().c_str(), 0777);
+  const TCapturedRun run =
+      RunCaptured({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                   testing::BuildDir() + "/server/shell/" + kKDRConfigModem.Title},
+                  "", std::chrono::seconds(20));
+  ::chmod(root_.Path().c_str(), 0700);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("The folder " + root_.File("TWL") + " cannot be read or written: Permission denied"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("does not exist"), std::string::npos) << run.err;
 }
 
 // A display is named but cannot be reached: the program shows no window, so
