@@ -130,7 +130,8 @@ TEST_F(ConcordStoreTest, AnswersBecomeResultWordsAndOnlyTheFaultCaseIsReversed) 
     bool reversed;
   };
   // A call that went out with no usable answer, taken back: the answer says both.
-  const std::string unknownReversed = WithReversalSent(WithOutcomeUnknown("Processor unreachable"));
+  // The service approves the time-out reversal: the clerk is told the sale was taken back.
+  const std::string unknownReversed = WithReversalApproved(WithOutcomeUnknown("Processor unreachable"));
   const Case cases[] = {
       {"approved", R"({})", true, "APPROVED", false},
       {"declined", R"({"outputs": {"ResultCode": "05", "ResultMessage": "DO NOT HONOR"}})", false, "DO NOT HONOR",
