@@ -60,6 +60,7 @@ RECORD gets one line per event, the kind and its detail separated by a TAB:
     hangup closed      the terminal side closed the line during a call
     hangup remote      the modem dropped the call
 """
+import fcntl
 import importlib.util
 import json
 import os
@@ -67,6 +68,7 @@ import re
 import select
 import signal
 import sys
+import termios
 import time
 import tty
 
@@ -154,9 +156,27 @@ class Modem:
         os.symlink(name, link)
         os.replace(link, self.device)
         os.close(slave)
+        self.slave_name = name
+        self.opened = False
         old, self.master = self.master, master
         if old >= 0:
             os.close(old)
+
+    def forget_exclusive_hold(self):
+        # A serial port forgets its last holder's exclusive hold when the
+        # holder goes; a pseudo-terminal keeps it while this side is open, so
+        # a holder killed with the line held would keep out the next one.
+        self.opened = False
+        try:
+            fd = os.open(self.slave_name, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        except OSError:
+            return
+        try:
+            fcntl.ioctl(fd, getattr(termios, "TIOCNXCL", 0x540D))
+        except OSError:
+            pass
+        finally:
+            os.close(fd)
 
     def write(self, data):
         try:
@@ -331,6 +351,7 @@ class Modem:
                     except OSError:
                         data = b""
                     if data:
+                        self.opened = True
                         if self.state == "call":
                             self.call_bytes_in(data)
                         else:
@@ -345,6 +366,8 @@ class Modem:
                     self.record.write("hangup", "closed")
                     self.end_call()
                 self.command = b""
+                if self.opened:
+                    self.forget_exclusive_hold()
                 time.sleep(POLL)
             if self.state == "dialling" and self.answer_at is not None and time.monotonic() >= self.answer_at:
                 self.answer()
