@@ -129,7 +129,9 @@ run_server() {
     fi
     sleep 0.1
   done
-  case $2 in member*) drop_request ;; esac
+  # A sale is what opens the key material: the upgraded service user's server
+  # takes one too, so that it meets the file an older build left stricter.
+  case $2 in member* | service-upgraded) drop_request ;; esac
   as "$1" "$pkg/usr/lib/quorlen/QorlnSrv" /SHUTDOWN >>"$work/$2.out" 2>&1 || fail "$2: /SHUTDOWN failed"
   wait "$pid"
   echo $? >"$work/$2.status"
