@@ -36,7 +36,7 @@ constexpr TTypeName kTypeNames[] = {
 
 constexpr const char* kAdjustment = "CC Adjustment";
 constexpr const char* kPartialReversal = "CC Partial Reversal";
-constexpr const char* kVoid = "CC Void";
+constexpr const char* kCardVoidType = "CC Void";
 constexpr const char* kReturnTypes[] = {"CC Return", "CC Return Override", "DB Return", "DB Return Override"};
 
 // A return's or void's amount as the report counts it, negative; the host may
@@ -319,7 +319,7 @@ void TReportDetailItems::ReadRows(const std::string& sql, const TQVParams& param
           slot = SqlDateToHHNNSS(slot);
           break;
         case kAmount:
-          if (IsReturnType(name) || (name == kVoid && returnKeys.count(key) == 0)) slot = Credit(slot);
+          if (IsReturnType(name) || (name == kCardVoidType && returnKeys.count(key) == 0)) slot = Credit(slot);
           break;
         case kBatchAmount:
           if (reduces) slot = reducedAmount;
