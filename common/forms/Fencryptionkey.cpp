@@ -23,6 +23,7 @@
 #include "common/forms/form_controls.h"
 #include "common/forms/qt_text.h"
 #include "common/forms/wait_cursor.h"
+#include "common/store/card_key_change.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/system_helpers.h"
 #include "platform/prompt.h"
@@ -45,6 +46,11 @@ constexpr const char* kRestart =
 constexpr const char* kFailed = "The Encryption Key conversion did not complete successfully.";
 constexpr const char* kChangedEntry = "Encryption Key successfully changed";
 constexpr const char* kWrongPreviousEntry = "Error changing Encryption Key - Invalid previous key entered";
+constexpr const char* kNotMatching =
+    "The stored card data does not read under the new key: the key was not changed.  To move the data to a new "
+    "key, choose to modify the existing key.";
+constexpr const char* kNotMatchingEntry =
+    "Error changing Encryption Key - the key set to match restored data does not read the stored card data";
 
 std::function<void()>& RestartHook() {
   static std::function<void()> hook;
@@ -214,6 +220,12 @@ bool TfrmEncryptionKey::ChangeKey(const std::string& oldKey, const std::string& 
         progressEncKey_->setValue(done);
       };
       ok = key.ChangeKeyAndReEncrypt(oldKey, newKey, progress, rowsDone, &unreadable);
+    } else if (!StoredCardsReadableUnder(newKey)) {
+      // The rows would stay under one key with the service holding another.
+      ShowWarning(kNotMatching, kBoxCaption);
+      Audit(kNotMatchingEntry);
+      EmptyKeyBoxes();
+      return false;
     } else {
       ok = key.ChangeKeyOnly(oldKey, newKey);
     }

@@ -403,6 +403,25 @@ void RecoverKeyChangeAtStartup(const std::function<void(bool isError, const std:
   if (TSysEventLog* audit = SysEventLog()) audit->LogDataProtectionEvent("", recovery.Text);
 }
 
+bool StoredCardsReadableUnder(const std::string& key) {
+  constexpr int kSample = 20;
+  const TQVEncrypt cipher(key);
+  TQVDatabase database;
+  database.Exec("select ACCOUNT from QVTRANSACTION where ACCOUNT is not null and trim(ACCOUNT) <> '' "
+                "order by QVID desc limit ?",
+                {kSample});
+  int seen = 0;
+  int readable = 0;
+  while (database.Next()) {
+    ++seen;
+    std::string plain;
+    if (cipher.TryDecryptString(database.Column(1).AsString(), plain) && !plain.empty() && IsPrintableAscii(plain)) {
+      ++readable;
+    }
+  }
+  return 4 * readable >= 3 * seen;
+}
+
 bool TEncryptionKey::ChangeKeyAndReEncrypt(const std::string& oldKey, const std::string& newKey,
                                            const TProgress& progress, int& rowsDone,
                                            std::vector<std::string>* unreadable) {

@@ -47,6 +47,13 @@ TKeyChangeRecovery RecoverKeyChange();
 // a data-protection event.
 void RecoverKeyChangeAtStartup(const std::function<void(bool isError, const std::string& text)>& trace = {});
 
+// Whether the card data already stored reads under `key`: a sample of the
+// newest card numbers, most of which must decrypt (one row under a foreign
+// key may stand among them). True when no card number is stored. A key set
+// "to match restored data" without re-encryption must pass it, or the rows
+// would be under one key and the service under another.
+[[nodiscard]] bool StoredCardsReadableUnder(const std::string& key);
+
 // Called with each state's name once the journal holds it (tests stop the
 // change there). Empty: none.
 void SetKeyChangeStageHook(std::function<void(const std::string&)> hook);

@@ -83,6 +83,13 @@ class EncryptionKeyDialogTest : public testing::TempRootTest {
     form_ = std::make_unique<TfrmEncryptionKey>();
   }
 
+  // The row as restored data under `key` would hold it.
+  void StoreRowUnder(const std::string& key) {
+    TQVDatabase database;
+    database.Exec("update QVTRANSACTION set ACCOUNT = ?", {TQVEncrypt(key).EncryptString(kAccount)});
+    stored_ = StoredAccount();
+  }
+
   static std::string StoredAccount() {
     TQVDatabase database;
     database.Exec("select ACCOUNT from QVTRANSACTION");
@@ -234,15 +241,34 @@ TEST_F(EncryptionKeyDialogTest, WrongPreviousKeyEmptyOrBlankNewKeyAndDifferingCo
   }
 }
 
-TEST_F(EncryptionKeyDialogTest, TheRestorePurposeOnlyStoresTheKeyAndTheModifyPurposeReEncrypts) {
+TEST_F(EncryptionKeyDialogTest, TheRestorePurposeOnlyStoresAKeyTheDataReadsUnderAndTheModifyPurposeReEncrypts) {
   Open(kStored);
+  // Data that does not read under the key it is to match: nothing changes,
+  // or the rows would be under one key and the service under another.
+  Get<QComboBox>("cmbEncKeyPurposeOfChange")->setCurrentIndex(1);
+  Type(kStored, kNew, kNew);
+  Change();
+  ASSERT_EQ(prompt_->Shown().size(), 1u);
+  EXPECT_EQ(prompt_->Shown()[0].text.rfind("The stored card data does not read under the new key", 0), 0u);
+  EXPECT_EQ(prompt_->Shown()[0].icon, TPromptIcon::Warning);
+  EXPECT_FALSE(form_->KeyChanged());
+  EXPECT_EQ(ServiceKey(), kStored);
+  EXPECT_EQ(StoredAccount(), stored_);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"Error changing Encryption Key - the key set to match restored data "
+                                                "does not read the stored card data"});
+  ExpectMaskedAndEmpty();
+
+  // Restored data under the new key: only the key is stored.
+  StoreRowUnder(kNew);
+  form_ = std::make_unique<TfrmEncryptionKey>();
+  prompt_->ClearShown();
   Get<QComboBox>("cmbEncKeyPurposeOfChange")->setCurrentIndex(1);
   Type(kStored, kNew, kNew);
   Change();
   ExpectBoxes({kSucceeded, kRestart}, TPromptIcon::Information, "Quorlen Server Setup");
   EXPECT_EQ(StoredAccount(), stored_);  // no row touched
   EXPECT_EQ(ServiceKey(), kNew);
-  EXPECT_EQ(Entries(), std::vector<std::string>{"Encryption Key successfully changed"});
+  EXPECT_EQ(Entries().back(), "Encryption Key successfully changed");
 
   form_ = std::make_unique<TfrmEncryptionKey>();
   prompt_->ClearShown();
@@ -252,10 +278,8 @@ TEST_F(EncryptionKeyDialogTest, TheRestorePurposeOnlyStoresTheKeyAndTheModifyPur
   Change();
   ExpectBoxes({kSucceeded, kRestart}, TPromptIcon::Information, "Quorlen Server Setup");
   EXPECT_EQ(ServiceKey(), "newer key");
-  // The row was still under the stored key, which the change did not know:
-  // it stays as it is and is counted.
-  EXPECT_EQ(StoredAccount(), stored_);
-  EXPECT_EQ(Entries().back(), "Encryption Key successfully changed.  Values left unconverted: 1");
+  EXPECT_EQ(TQVEncrypt("newer key").DecryptString(StoredAccount()), kAccount);
+  EXPECT_EQ(Entries().back(), "Encryption Key successfully changed");
 }
 
 TEST_F(EncryptionKeyDialogTest, AFailedChangeSaysSoAndLeavesThePreviousKeyBoxMaskedAndEmpty) {
@@ -265,6 +289,8 @@ TEST_F(EncryptionKeyDialogTest, AFailedChangeSaysSoAndLeavesThePreviousKeyBoxMas
     form_ = std::make_unique<TfrmEncryptionKey>();
     prompt_->ClearShown();
     Get<QComboBox>("cmbEncKeyPurposeOfChange")->setCurrentIndex(purpose);
+    // Restored data under the new key, so that only the store can fail.
+    if (purpose == 1) StoreRowUnder(kNew);
     service_.reset();  // the new key cannot be stored
     Type(kStored, kNew, kNew);
     Change();

@@ -434,6 +434,21 @@ TEST_F(CardKeyChangeTest, ProgressAfterEveryRowAndMessagesEveryHundred) {
   EXPECT_EQ(TQVEncrypt(kNew).DecryptString(database.Column(1).AsString()), "4111111111111111");
 }
 
+TEST_F(CardKeyChangeTest, StoredCardsReadUnderTheKeyTheyWereWrittenUnderOnly) {
+  EXPECT_TRUE(StoredCardsReadableUnder(kNew));  // nothing stored yet
+  for (int i = 0; i < 9; ++i) AddRow("4111111111111111", {});
+  EXPECT_TRUE(StoredCardsReadableUnder(kOld));
+  EXPECT_FALSE(StoredCardsReadableUnder(kNew));
+  EXPECT_FALSE(StoredCardsReadableUnder(kForeign));
+  // One row under a foreign key among them does not make the key wrong.
+  AddRow("378282246310005", {});
+  TQVDatabase database;
+  database.Exec("update QVTRANSACTION set ACCOUNT = ? where QVID = (select max(QVID) from QVTRANSACTION)",
+                {Enc("378282246310005", kForeign)});
+  EXPECT_TRUE(StoredCardsReadableUnder(kOld));
+  EXPECT_FALSE(StoredCardsReadableUnder(kForeign));
+}
+
 TEST(ReEncryptValueTest, ReadableValuesMoveToTheNewKeyOthersStay) {
   TEncryptionKey key;
   const std::string value = TQVEncrypt("a").EncryptString("4111111111111111");
