@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <iterator>
 
 #include "platform/ascii_text.h"
 #include "platform/ini_file.h"
@@ -275,7 +276,24 @@ bool ParseRegistryRootName(const std::string& name, TRegistryRoot& root) {
 }
 
 std::string RegistryFilePath(TRegistryRoot root) {
-  return JoinPath(JoinPath(QuorlenRoot(), "registry"), RegistryRootName(root) + ".ini");
+  // Asked by every server settings object a request makes (the machine's
+  // keys hold the auto-start value): kept for the system root it was made in.
+  struct TKept {
+    std::string quorlenRoot;
+    std::string path;
+  };
+  thread_local TKept kept[4];
+  const std::string quorlenRoot = QuorlenRoot();
+  const auto index = static_cast<std::size_t>(root);
+  if (index >= std::size(kept)) {
+    return JoinPath(JoinPath(quorlenRoot, "registry"), RegistryRootName(root) + ".ini");
+  }
+  TKept& entry = kept[index];
+  if (entry.path.empty() || entry.quorlenRoot != quorlenRoot) {
+    entry.path = JoinPath(JoinPath(quorlenRoot, "registry"), RegistryRootName(root) + ".ini");
+    entry.quorlenRoot = quorlenRoot;
+  }
+  return entry.path;
 }
 
 std::unique_ptr<TRegistryKey> TRegistryKey::Open(TRegistryRoot root, const std::string& path,

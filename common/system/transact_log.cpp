@@ -1,11 +1,14 @@
 #include "common/system/transact_log.h"
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <utility>
 
 #include "common/settings/monitor_setup.h"
 #include "platform/ini_file.h"
+#include "platform/ini_file_cache.h"
+#include "platform/settings_pass.h"
 
 namespace quorlen {
 
@@ -29,13 +32,29 @@ std::shared_ptr<const TraceSink> Sink() {
 // The level is read anew for every entry so that an edit of the file takes
 // effect at once; a file that cannot be read gives level 0. Only the one key
 // is read: the whole server settings object would also read the registry.
-int ConfiguredLevel() {
+int ReadConfiguredLevel() {
   try {
     const TMemIniFile ini(TMonitorSetup::FileName());
     return static_cast<int>(ini.ReadInteger("LOGGING", "DETAILLEVEL", 0));
   } catch (...) {
     return 0;
   }
+}
+
+// Within a pass of the request loop the file is looked at once anyway
+// (settings_pass.h): its level is kept for the pass, unless this process
+// writes a settings file meanwhile. Finding the file's path and its parsed
+// copy for every entry cost a request as much as writing its log lines.
+int ConfiguredLevel() {
+  constexpr const char* kKey = "\x01trace level";
+  const std::string writes = std::to_string(IniFileWrites()) + ":";
+  std::string kept;
+  if (TSettingsPass::Recall(TSettingsPass::kValue, kKey, kept) && kept.starts_with(writes)) {
+    return std::atoi(kept.c_str() + writes.size());
+  }
+  const int level = ReadConfiguredLevel();
+  TSettingsPass::Remember(TSettingsPass::kValue, kKey, writes + std::to_string(level));
+  return level;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "common/system/transact_log.h"
+#include "platform/settings_pass.h"
 
 namespace quorlen {
 
@@ -192,8 +193,13 @@ class TCommitGroup::TCommitter {
       steps.swap(steps_);
       busy_ = true;
       lock.unlock();
-      SyncTogether(pending, {});
-      for (const auto& step : steps) RunGroupStep(step);
+      {
+        // One look at the settings for what was handed together, as the
+        // loop's pass that answered it takes them (each log line's level).
+        const TSettingsPass pass;
+        SyncTogether(pending, {});
+        for (const auto& step : steps) RunGroupStep(step);
+      }
       steps.clear();  // what the steps hold goes before the loop learns they ran
       lock.lock();
       busy_ = false;

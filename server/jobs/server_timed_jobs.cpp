@@ -6,6 +6,7 @@
 #include "common/settings/gift_ini.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
+#include "platform/settings_look.h"
 #include "platform/system_root.h"
 #include "server/intake/request.h"
 #include "server/processors/first/twl_ip_utils.h"
@@ -130,8 +131,10 @@ void TServerTimedJobs::ReloadSettings() {
 
 void TServerTimedJobs::AfterRequest() {
   // Processing may have swapped a link to the modem.
-  merchantSettings_->Load();
-  giftSettings_->Load();
+  if (SettingsLookDue("timed jobs")) {
+    merchantSettings_->Load();
+    giftSettings_->Load();
+  }
   ArmHoldLineTimer(true);
   ScheduleIPReconnect(false);
   ScheduleGiftIPReconnect(false);

@@ -16,6 +16,7 @@
 #include "server/core/tran_utilities.h"
 #include "server/processing/offline_requests.h"
 #include "server/processing/processor_numbers.h"
+#include "server/processing/request_settings.h"
 #include "server/processing/transaction_routes.h"
 #include "server/processors/base/processor_link_factory.h"
 
@@ -93,14 +94,12 @@ TMonitorTransProcess::TMonitorTransProcess(TRequest& request, bool offline,
       storeValue_(std::move(storeValue)),
       fennickGeneral_(std::move(fennickGeneral)),
       store_(store),
-      fzWeb_(ProcessorLinkFactory().MakeFZWebTransaction()),
-      fz_(ProcessorLinkFactory().MakeFZTransaction()),
-      twl_(ProcessorLinkFactory().MakeTWLTransactions()),
-      serverSettings_(std::make_unique<TMonitorSetup>()),
-      merchantSettings_(std::make_unique<TVSKKDRini>(false)),
-      giftSettings_(std::make_unique<TGiftIni>()),
       request_(request),
       offline_(offline) {
+  TRequestSettings settings = CurrentRequestSettings();
+  serverSettings_ = std::move(settings.server);
+  merchantSettings_ = std::move(settings.merchants);
+  giftSettings_ = std::move(settings.gift);
   const bool isFile = request_.GetKind() == TRequest::kFileRequest;
   if (isFile) {
     requestPath_ = request_.GetFileName();
@@ -280,7 +279,7 @@ void TMonitorTransProcess::DropKdrComLine() {
 void TMonitorTransProcess::RunCardRoute(int code) {
   const TCardRoute* route = FindCardRoute(code);
   Guarded(route->handler, tran_, [&] {
-    TRouteLinks links{*twl_, *fz_, *fzWeb_, store_, retail_, storeValue_};
+    TRouteLinks links = Links();
     switch (merchantSettings_->CreditCardProcessor) {
       case kFirstProcessor:
         HandRequestLine(kdrGeneral_.get(), TLinkServer::KdrCom);
@@ -299,7 +298,7 @@ void TMonitorTransProcess::RunCardRoute(int code) {
 void TMonitorTransProcess::RunGiftRoute(int code) {
   const TGiftRoute* route = FindGiftRoute(code);
   Guarded(route->handler, tran_, [&] {
-    TRouteLinks links{*twl_, *fz_, *fzWeb_, store_, retail_, storeValue_};
+    TRouteLinks links = Links();
     if (merchantSettings_->GiftCardProcessor == kFennick) {
       const std::string& connection = giftSettings_->CommTypePrimary;
       if (connection == ConnTypeModem) {
@@ -327,6 +326,13 @@ void TMonitorTransProcess::RunGiftRoute(int code) {
 void TMonitorTransProcess::GiftBatchCloseoutTransaction() {
   Guarded("GiftBatchCloseoutTransaction", tran_, [&] { LinkOwnRecord(); });
   RunGiftRoute(ttGiftBatchClose);
+}
+
+TRouteLinks TMonitorTransProcess::Links() {
+  if (!fzWeb_) fzWeb_ = ProcessorLinkFactory().MakeFZWebTransaction();
+  if (!fz_) fz_ = ProcessorLinkFactory().MakeFZTransaction();
+  if (!twl_) twl_ = ProcessorLinkFactory().MakeTWLTransactions();
+  return TRouteLinks{*twl_, *fz_, *fzWeb_, store_, retail_, storeValue_};
 }
 
 void TMonitorTransProcess::LinkOwnRecord() {
@@ -396,7 +402,7 @@ int TMonitorTransProcess::HoldLineTotalsReview(bool requested) {
     if (merchantSettings_->CreditCardProcessor != kFirstProcessor) return 0;
     LinkOwnRecord();
     // Like every route, the link is never handed a missing server object.
-    const TRouteLinks links{*twl_, *fz_, *fzWeb_, store_, retail_, storeValue_};
+    const TRouteLinks links = Links();
     return twl_->TotalsReview(tran_, requested, RequireRetail(links));
   } catch (...) {
     TraceError("HoldLineTotalsReview", MessageOf(std::current_exception()));

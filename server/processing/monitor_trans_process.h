@@ -26,6 +26,7 @@
 #include "server/processors/base/lost_link_calls.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/twl_transactions.h"
+#include "server/processing/transaction_routes.h"
 
 namespace quorlen {
 
@@ -78,6 +79,8 @@ class TMonitorTransProcess {
   // The working record of a request the server makes itself, linked to it
   // as a format links what it reads, with the merchant of its folder.
   void LinkOwnRecord();
+  // The links for a route, made on first use.
+  TRouteLinks Links();
   void AnswerLine(int index);
 
   std::shared_ptr<IRetail> retail_;
@@ -85,12 +88,15 @@ class TMonitorTransProcess {
   std::shared_ptr<IStoreValue> storeValue_;
   std::shared_ptr<fennickcom::IGeneral> fennickGeneral_;
   TConcordTransactions* store_;
+  // The processor links, made when a transaction first needs them: most
+  // requests (training, offline, a refusal) never call one.
   std::unique_ptr<TFZWebTransaction> fzWeb_;
   std::unique_ptr<TFZTransaction> fz_;
   std::unique_ptr<TTWLTransactions> twl_;
-  std::unique_ptr<TMonitorSetup> serverSettings_;
-  std::unique_ptr<TVSKKDRini> merchantSettings_;
-  std::unique_ptr<TGiftIni> giftSettings_;
+  // Shared read-only with the other requests of the pass (request_settings.h).
+  std::shared_ptr<const TMonitorSetup> serverSettings_;
+  std::shared_ptr<const TVSKKDRini> merchantSettings_;
+  std::shared_ptr<const TGiftIni> giftSettings_;
   TQVTranFile tranFile_;
   TQVTran tran_;
   std::vector<TQVTran> answeredIP_;

@@ -372,10 +372,8 @@ class RecordingLinks {
     auto shared = log;
     factory.MakeTWLTransactions = [shared] { return std::make_unique<RecordingTWL>(shared); };
     factory.MakeFZTransaction = [shared] { return std::make_unique<RecordingFZ>(shared); };
-    factory.MakeFZWebTransaction = [shared] {
-      shared->calls.push_back("TFZWebTransaction()");
-      return std::make_unique<RecordingFZWeb>(shared);
-    };
+    // Links are made when a route first needs one: their making is not a call.
+    factory.MakeFZWebTransaction = [shared] { return std::make_unique<RecordingFZWeb>(shared); };
     factory.MakeConcordTransactions = [shared] {
       return std::make_unique<RecordingConcord>(shared);
     };
