@@ -24,12 +24,14 @@ class TConnectionProcessing : public TRequestProcessing {
   std::unique_ptr<TTakenRequest> Take(TRequest& request, bool offline) override {
     auto taken = std::make_unique<TTaken>(Make(request, offline));
     taken->process->Take();
+    if (taken->process->HostApproved()) connections_.LinkAnswered();
     return taken;
   }
 
   std::vector<TQVTran> Process(TRequest& request, bool offline) override {
     const std::unique_ptr<TMonitorTransProcess> process = Make(request, offline);
     process->Execute();
+    if (process->HostApproved()) connections_.LinkAnswered();
     return process->AnsweredIPTransactions();
   }
 

@@ -277,6 +277,10 @@ void TConnectionManager::SendDueReversals() {
   if (runner_) runner_->Nudge();
 }
 
+void TConnectionManager::LinkAnswered() {
+  if (runner_) runner_->LinkAnswered();
+}
+
 void TConnectionManager::Reload() {
   concordSettings_->Load();
   merchantSettings_->Load();

@@ -66,6 +66,9 @@ class TConnectionManager {
   // The reversals due may go (the database is ready, a link may be up): a
   // pass beside the request loop, none before the first call of this.
   void SendDueReversals();
+  // A host answered a call of the request just processed: the reversals due
+  // go within seconds, not after the wait that follows a try that met none.
+  void LinkAnswered();
   // Calls whose row is not in yet are finished without waiting for a
   // request: a link server that ended during a call (or whose calls' copies
   // wait, of this run or an earlier one) is started again at once, so that

@@ -30,6 +30,16 @@ void TDueReversalRunner::Nudge() {
   wake_.notify_all();
 }
 
+void TDueReversalRunner::LinkAnswered() {
+  {
+    std::lock_guard lock(mutex_);
+    started_ = true;
+    nudged_ = true;
+    answered_ = true;
+  }
+  wake_.notify_all();
+}
+
 int TDueReversalRunner::Passes() const {
   std::lock_guard lock(mutex_);
   return passes_;
@@ -50,7 +60,8 @@ void TDueReversalRunner::Run() {
     Clock::time_point due = Clock::now();
     if (passed) {
       due = lastPass + timing_.idle;
-      if (nudged_ || followUp) due = std::min(due, lastPass + (missed ? timing_.afterMiss : timing_.afterPass));
+      const bool linkDown = missed && !answered_;
+      if (nudged_ || followUp) due = std::min(due, lastPass + (linkDown ? timing_.afterMiss : timing_.afterPass));
     }
     if (Clock::now() < due) {
       // Woken early by a nudge or the end: the due moment is worked out again.
@@ -59,6 +70,7 @@ void TDueReversalRunner::Run() {
     }
     const bool fromNudge = nudged_;
     nudged_ = false;
+    answered_ = false;
     lock.unlock();
     bool reached = true;
     try {

@@ -5,7 +5,7 @@
 // ends at the first try that reaches no host; the next goes when the link
 // may be up again: when the server has started, a link server was started, or
 // a request is about to go (Nudge), once a short wait after the missed try is
-// over; once more after a nudge whose pass found the link down, when the call
+// over, or at once when a host has just answered a call (LinkAnswered); once more after a nudge whose pass found the link down, when the call
 // the nudge came before has had its chance to bring it up; and at an idle
 // moment in any case. A pass costs what it sends: nothing is read while no
 // link can reverse.
@@ -43,6 +43,9 @@ class TDueReversalRunner {
   // go): a pass soon. Any thread. Nothing goes before the first nudge (the
   // database may not be ready before it).
   void Nudge();
+  // A host has just answered a call: the link is up, so the pass comes after
+  // the short wait even when the last try met no host.
+  void LinkAnswered();
   // The passes ended so far.
   int Passes() const;
 
@@ -56,6 +59,7 @@ class TDueReversalRunner {
   std::atomic<bool> stopping_{false};
   bool started_ = false;
   bool nudged_ = false;
+  bool answered_ = false;
   int passes_ = 0;
   std::thread thread_;
 };

@@ -292,6 +292,7 @@ void TMonitorTransProcess::RunCardRoute(int code) {
         Decline(tran_, kUnsupportedType);
         break;
     }
+    hostApproved_ = hostApproved_ || tran_.RESULT_SUCCESS;
   });
 }
 

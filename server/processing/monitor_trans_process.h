@@ -67,6 +67,8 @@ class TMonitorTransProcess {
   // An IP request's transactions as they were answered, in order: what names
   // them when the answer does not reach the client.
   const std::vector<TQVTran>& AnsweredIPTransactions() const { return answeredIP_; }
+  // A card processor approved one of the request's calls: its link is up.
+  bool HostApproved() const { return hostApproved_; }
 
  private:
   void DebugTestTransaction();
@@ -102,6 +104,7 @@ class TMonitorTransProcess {
   std::vector<TQVTran> answeredIP_;
   TRequest& request_;
   bool loaded_ = false;
+  bool hostApproved_ = false;
   std::string requestPath_;
   std::string requestFolder_;
   std::string requestBaseName_;

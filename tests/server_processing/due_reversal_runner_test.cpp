@@ -72,6 +72,22 @@ TEST(DueReversalRunner, EachNudgeGivesAPassWhateverTheLastOneCameTo) {
   }
 }
 
+// After a try that met no host a nudge waits out the long gap, but a call a
+// host has just answered brings the pass after the short one: the link is up.
+TEST(DueReversalRunner, AnAnsweredCallEndsTheWaitAfterAMiss) {
+  std::atomic<bool> hostUp{false};
+  TDueReversalRunner runner([&](const std::atomic<bool>&) { return hostUp.load(); },
+                            TDueReversalTiming{std::chrono::hours(1), std::chrono::hours(1), 0ms});
+  runner.Nudge();
+  ASSERT_TRUE(Within([&] { return runner.Passes() == 1; }));
+  hostUp = true;
+  runner.Nudge();  // waits out the hour after the miss
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(runner.Passes(), 1);
+  runner.LinkAnswered();
+  EXPECT_TRUE(Within([&] { return runner.Passes() == 2; }));
+}
+
 // Its end stops a pass before its next try, and does not wait out the gap
 // after a miss nor the idle moment.
 TEST(DueReversalRunner, ItsEndStopsThePassAndTheWait) {
