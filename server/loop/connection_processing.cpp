@@ -9,12 +9,15 @@ namespace quorlen {
 namespace {
 
 struct TTaken : TTakenRequest {
-  explicit TTaken(std::unique_ptr<TMonitorTransProcess> taken) : process(std::move(taken)) {}
+  TTaken(std::unique_ptr<TMonitorTransProcess> taken, TConnectionManager& connections)
+      : process(std::move(taken)), connections(connections) {}
   std::vector<TQVTran> Answer() override {
     process->Answer();
+    if (process->HostApproved()) connections.LinkAnswered();
     return process->AnsweredIPTransactions();
   }
   std::unique_ptr<TMonitorTransProcess> process;
+  TConnectionManager& connections;
 };
 
 class TConnectionProcessing : public TRequestProcessing {
@@ -22,9 +25,8 @@ class TConnectionProcessing : public TRequestProcessing {
   TFolderList GetTransactionFolders() override { return connections_.GetTransactionFolders(); }
 
   std::unique_ptr<TTakenRequest> Take(TRequest& request, bool offline) override {
-    auto taken = std::make_unique<TTaken>(Make(request, offline));
+    auto taken = std::make_unique<TTaken>(Make(request, offline), connections_);
     taken->process->Take();
-    if (taken->process->HostApproved()) connections_.LinkAnswered();
     return taken;
   }
 
