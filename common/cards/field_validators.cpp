@@ -5,6 +5,7 @@
 
 #include "common/cards/cc_util.h"
 #include "common/settings/monitor_setup.h"
+#include "common/settings/request_settings.h"
 #include "common/base/text_helpers.h"
 #include "common/settings/vskkdr_ini.h"
 #include "platform/clock.h"
@@ -143,8 +144,7 @@ bool ValidateAmountPositive(std::string& amount) { return AmountForm(amount, fal
 bool ValidateMaxAmount(const std::string& amount) {
   int64_t cents = 0;
   if (!ParseAmountToCents(amount, cents)) cents = 0;
-  const TMonitorSetup setup;
-  const int64_t maxCents = static_cast<int64_t>(setup.MaxChargeValue) * 100;
+  const int64_t maxCents = static_cast<int64_t>(CurrentRequestSettings().server->MaxChargeValue) * 100;
   return !(cents >= maxCents || cents > kAbsoluteMaxCents);
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/settings/monitor_setup.h"
+#include "common/settings/request_settings.h"
 #include "common/base/qv_constants.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/base/qv_exception.h"
@@ -93,7 +94,7 @@ constexpr std::array<const char*, 9> kMerchantConfigNames = {
     "PROCESSOR", "ID1", "ID2", "ID3", "OPTION1", "OPTION2", "OPTION3", "DATETIME", "WORKSTATION"};
 
 bool ParseRegisterFromReceiptField() {
-  return TMonitorSetup().ParseRegisterFromReceiptField;
+  return CurrentRequestSettings().server->ParseRegisterFromReceiptField;
 }
 
 }  // namespace

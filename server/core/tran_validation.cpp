@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -18,6 +19,7 @@
 #include "common/cards/cc_util.h"
 #include "common/cards/field_validators.h"
 #include "common/settings/monitor_setup.h"
+#include "common/settings/request_settings.h"
 #include "common/cards/option_tables.h"
 #include "common/base/qv_constants.h"
 #include "common/base/text_helpers.h"
@@ -43,21 +45,23 @@ std::function<void(const std::string&)>& Hook() {
 }
 
 // The settings one validation reads, each loaded when first needed, so every
-// validation sees the files as they are on disk at that moment.
+// validation sees the files as they are on disk at that moment; the server's
+// own settings are the copy the request loop's pass shares
+// (request_settings.h), read afresh outside a pass.
 class ValidationSettings {
  public:
   TVSKKDRini& Merchant() {
     if (!merchant_) merchant_.emplace();
     return *merchant_;
   }
-  TMonitorSetup& Server() {
-    if (!server_) server_.emplace();
+  const TMonitorSetup& Server() {
+    if (!server_) server_ = CurrentRequestSettings().server;
     return *server_;
   }
 
  private:
   std::optional<TVSKKDRini> merchant_;
-  std::optional<TMonitorSetup> server_;
+  std::shared_ptr<const TMonitorSetup> server_;
 };
 
 // What one check works on and hands to its texts.
@@ -627,7 +631,7 @@ bool ResolveIPMerchant(TQVTran& tran, ValidationSettings& settings, std::string&
     return true;
   }
   if (merchants.CreditCardProcessor == 1) {
-    TMonitorSetup& server = settings.Server();
+    const TMonitorSetup& server = settings.Server();
     const int count = std::min(server.MultiMerchantCount, TMonitorSetup::kMultiMerchantEntries);
     int matches = 0;
     for (int i = 0; i < count; ++i)

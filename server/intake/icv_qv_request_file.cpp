@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <exception>
+#include <memory>
 
 #include "common/settings/monitor_setup.h"
+#include "common/settings/request_settings.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
@@ -249,7 +251,8 @@ void TICVQVRequestFile::AppendToErrorFile(const std::string& line) {
 
 void TICVQVRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
   try {
-    const TMonitorSetup setup;
+    const std::shared_ptr<const TMonitorSetup> settings = CurrentRequestSettings().server;
+    const TMonitorSetup& setup = *settings;
     if (!tran.RESULT_SUCCESS && Trim(tran.RESULT_DESCRIPTION).empty()) {
       tran.RESULT_DESCRIPTION = "Error Processing Transaction";
     }

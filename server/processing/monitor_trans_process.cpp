@@ -16,7 +16,7 @@
 #include "server/core/tran_utilities.h"
 #include "server/processing/offline_requests.h"
 #include "server/processing/processor_numbers.h"
-#include "server/processing/request_settings.h"
+#include "common/settings/request_settings.h"
 #include "server/processing/transaction_routes.h"
 #include "server/processors/base/processor_link_factory.h"
 

@@ -17,7 +17,7 @@
 #include "platform/settings_pass.h"
 #include "platform/system_root.h"
 #include "server/processing/monitor_trans_process.h"
-#include "server/processing/request_settings.h"
+#include "common/settings/request_settings.h"
 #include "tests/server_processing/fake_com_objects.h"
 #include "tests/server_processing/processing_fixture.h"
 

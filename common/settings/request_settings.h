@@ -8,7 +8,9 @@
 // read-only, until this process writes a settings file (a fail-over to the
 // modem, a batch number): then the next request reads them again. Outside a
 // pass each call reads them afresh, so an edit on disk is seen by the next
-// request as before.
+// request as before. The request's checks, its receipt fields and its answer
+// file take their server settings from here too, each of them having made its
+// own settings object for one value.
 #include <memory>
 
 namespace quorlen {

@@ -1,4 +1,4 @@
-#include "server/processing/request_settings.h"
+#include "common/settings/request_settings.h"
 
 #include <cstdint>
 #include <mutex>
