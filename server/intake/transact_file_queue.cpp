@@ -129,26 +129,40 @@ void TTransactFileQueue::Refresh(const TFolderList& folders) {
     const std::vector<std::string>& named = folders_ != nullptr ? *folders_ : none;
     round_.Reset(named.size());
     busy_.clear();
+    unlisted_.clear();
     listings_.Keep(named);
   }
   ListFolders();
   TakeArrivedIPRequests();
 }
 
-void TTransactFileQueue::ListFolders() {
+void TTransactFileQueue::ListFolders(std::optional<TSource> skip) {
   if (beforeListing_) beforeListing_();
   listedAt_ = std::chrono::steady_clock::now();
   const std::vector<std::size_t>& due = round_.Begin();
   looks_.clear();
   std::set_union(due.begin(), due.end(), busy_.begin(), busy_.end(), std::back_inserter(looks_));
+  // A busy folder is in every look that skips none, so a change the round
+  // reported in it now is not lost.
+  if (skip.has_value() && busy_.contains(*skip)) {
+    std::erase(looks_, *skip);
+    unlisted_.insert(*skip);
+  } else {
+    skip.reset();
+  }
   seenPaths_.clear();
   for (const std::size_t index : looks_) AddFiles(index);
   // A path handed out stays known while the folder still lists it, so a
   // request not yet taken by its reader (a report query's thread) is not
-  // handed out twice; one gone from the folder is forgotten.
-  std::erase_if(queuedPaths_, [&](const std::string& path) { return !seenPaths_.contains(path); });
+  // handed out twice; one gone from the folder is forgotten. The skipped
+  // folder's paths were not looked for, so they stay.
+  std::erase_if(queuedPaths_, [&](const auto& queued) {
+    return queued.second != skip && !seenPaths_.contains(queued.first);
+  });
   seenPaths_.clear();
-  whole_.ForgetUnasked();
+  // The skipped folder's files were not asked about: what is known of those
+  // still being written is kept until a look that asks about them all.
+  if (!skip.has_value()) whole_.ForgetUnasked();
 }
 
 bool TTransactFileQueue::TakeArrivedIPRequests() {
@@ -175,6 +189,7 @@ bool TTransactFileQueue::IsRequestFileName(const std::string& name) {
 
 void TTransactFileQueue::AddFiles(std::size_t index) {
   if (folders_ == nullptr || index >= folders_->size()) return;
+  unlisted_.erase(index);
   const TFolderListings::TListing* listing = listings_.List((*folders_)[index]);
   round_.Looked(index, listing != nullptr ? listing->path : std::string(), listing != nullptr && listing->watched);
   bool busy = false;
@@ -233,7 +248,7 @@ void TTransactFileQueue::AddEntry(const std::string& key, TSource source, TReque
   TEntries& entries = sources_[source];
   const auto [added, inserted] = entries.emplace(key, std::move(request));
   if (!inserted) return;
-  if (file) queuedPaths_.insert(path);
+  if (file) queuedPaths_.emplace(path, source);
   ++count_;
   if (added != entries.begin()) return;
   if (const auto after = std::next(added); after != entries.end()) heads_.erase({after->first, source});
@@ -266,8 +281,15 @@ bool TTransactFileQueue::TurnGoesOn() const {
 
 void TTransactFileQueue::EndTurn() {
   // A request that came meanwhile in another folder takes its part in the
-  // turns that follow, the next one included.
-  if (std::chrono::steady_clock::now() - listedAt_ >= kRelistInterval) ListFolders();
+  // turns that follow, the next one included. The turn's own folder is not
+  // listed again while it has requests queued: walking a drop's every name at
+  // each turn's end cost more than the requests, and what came in it since
+  // comes after its queued files anyway; it is looked for once they are all
+  // handed out.
+  const bool queued = sources_.contains(*turn_);
+  if (std::chrono::steady_clock::now() - listedAt_ >= kRelistInterval || (!queued && unlisted_.contains(*turn_))) {
+    ListFolders(queued ? turn_ : std::nullopt);
+  }
   const TSource source = *turn_;
   if (turnGiven_ >= kTurn && sources_.contains(source)) {
     // It used up its turn with more to come: every other source waiting now

@@ -93,8 +93,11 @@ class TTransactFileQueue {
     bool operator()(const THead& a, const THead& b) const;
   };
 
-  // Takes the request files of every folder of the pass (those queued already stay).
-  void ListFolders();
+  // Takes the request files of every folder of the pass (those queued already
+  // stay). `skip`: a folder whose listing held request files is not looked at
+  // this time, and what is known of its files is kept: its next look is the
+  // next one of every folder.
+  void ListFolders(std::optional<TSource> skip = std::nullopt);
   // The IP requests waiting in the IP queue into the order; true when any came.
   bool TakeArrivedIPRequests();
   // Takes the request files of the folder at `index` of the list, listed
@@ -134,10 +137,13 @@ class TTransactFileQueue {
   // The folders (by index) whose listing held a request file's name: looked
   // at on every pass, since the entries are built anew.
   std::set<std::size_t> busy_;
+  // The folders a look skipped since they were last listed.
+  std::set<std::size_t> unlisted_;
   std::vector<std::size_t> looks_;
-  // The paths of the files queued or handed out in this pass, so that a look
-  // during the pass queues a file once; and those the look found.
-  std::unordered_set<std::string> queuedPaths_;
+  // The paths of the files queued or handed out in this pass, with their
+  // folder, so that a look during the pass queues a file once; and those the
+  // look found.
+  std::unordered_map<std::string, TSource> queuedPaths_;
   std::unordered_set<std::string> seenPaths_;
   std::chrono::steady_clock::time_point listedAt_{};
   std::function<void()> beforeListing_;

@@ -318,6 +318,66 @@ TEST_F(TransactFileQueueTest, AFileThatComesInAnotherFolderDuringADropWaitsForOn
   EXPECT_EQ(rest.back(), drop.back());
 }
 
+// The drop's own folder is not listed again at its turns' ends while files of
+// it wait: one that came in it meanwhile is found once they are all handed out,
+// and every file of the drop (none of them removed) is handed out once.
+TEST_F(TransactFileQueueTest, AFileThatComesInTheDropsFolderDuringTheDropComesOnceAfterIt) {
+  constexpr int kDrop = 3 * static_cast<int>(TTransactFileQueue::kTurn);
+  const std::vector<std::string> drop = DropMany(kDrop);
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh(MakeFolderList({root_.File("Tran/Drop")}));
+  std::string name;
+  bool isQuery = false;
+  TRequestPtr request;
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(queue.Next(name, isQuery, request));
+  const std::string late = Drop("Tran/Drop/late.req", 8, 0, 10);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::vector<std::string> expected(drop.begin() + 10, drop.end());
+  expected.push_back(late);
+  EXPECT_EQ(Drain(queue), expected);
+}
+
+// A till that writes its requests under one name: once its file is gone, the
+// next one of the same name is taken at a turn's end of another folder's
+// drop, though the drop's folder is not listed then.
+TEST_F(TransactFileQueueTest, ATillsNextFileOfTheSameNameGetsThroughDuringADrop) {
+  constexpr int kDrop = 3 * static_cast<int>(TTransactFileQueue::kTurn);
+  const std::vector<std::string> drop = DropMany(kDrop);
+  ForceDirectories(root_.File("Tran/Till"));
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh(MakeFolderList({root_.File("Tran/Drop"), root_.File("Tran/Till")}));
+  const auto turn = static_cast<int>(TTransactFileQueue::kTurn);
+  std::string name;
+  bool isQuery = false;
+  TRequestPtr request;
+  std::vector<std::string> order;
+  const auto take = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(queue.Next(name, isQuery, request));
+      order.push_back(name);
+    }
+  };
+  take(10);
+  const std::string till = Drop("Tran/Till/t.req", 8, 0, 5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  take(turn - 10 + 1);
+  ASSERT_EQ(order.back(), till);
+  ASSERT_EQ(std::remove(till.c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  take(1);  // the drop's next turn begins after a look that finds the till's folder empty
+  EXPECT_EQ(Drop("Tran/Till/t.req", 8, 0, 6), till);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  take(turn - 1 + 1);
+  EXPECT_EQ(order.back(), till);
+  const std::vector<std::string> rest = Drain(queue);
+  EXPECT_EQ(rest, std::vector<std::string>(drop.begin() + 2 * turn, drop.end()));
+  std::vector<std::string> expected(drop.begin(), drop.begin() + turn);
+  expected.push_back(till);
+  expected.insert(expected.end(), drop.begin() + turn, drop.begin() + 2 * turn);
+  expected.push_back(till);
+  EXPECT_EQ(order, expected);
+}
+
 // A source alone goes on turn after turn; an IP request between two drops'
 // files of a light load still comes in its place by age.
 TEST_F(TransactFileQueueTest, WithNoOtherSourceWaitingADropGoesOnInOrder) {
