@@ -274,7 +274,7 @@ void ApplyDefaultInstallRequest(const TDefaultInstallRequest& request,
     }
   }
   if (request.training) {
-    WriteServerOptions(*request.training);
+    if (!request.serverOptionsWritten) WriteServerOptions(*request.training);
     say(std::string("The headless server's unit runs ") + (*request.training ? "in" : "outside") +
         " training mode (" + ServerOptionsFile() + ")");
   }

@@ -18,6 +18,7 @@ struct TDefaultInstallRequest {
   TDefaultInstallation installation;
   TInstallationChanges given;
   std::optional<bool> training;  // the headless server's unit in training mode
+  bool serverOptionsWritten = false;  // written already, by root before the run became the root's owner
   TDefaultFirstProcessor firstProcessor;  // a device, a host, or neither
   TDefaultEFSNet efsnet;                  // a service location, or none
   std::string giftWebUrl;

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/system/program_start.h"
 #include "platform/access_check.h"
 #include "platform/system_root.h"
 #include "server/installation/default_install_switches.h"
+#include "server/installation/default_installation.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -26,14 +29,29 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  // First of all: the switches' files (the CA bundle) are checked as the
-  // user who will read them.
+  // The headless server's options are root's, outside the root: written while
+  // this run is still root, before it becomes the root's owner.
+  bool optionsWritten = false;
+  if (quorlen::TDefaultInstallRequest asRoot; ::geteuid() == 0) {
+    std::string ignored;
+    if (quorlen::ParseDefaultInstallSwitches(args, asRoot, ignored) && asRoot.training) {
+      try {
+        quorlen::WriteServerOptions(*asRoot.training);
+        optionsWritten = true;
+      } catch (const std::exception& e) {
+        return quorlen::CannotRun(program, e.what());
+      }
+    }
+  }
+  // Then the switches' files (the CA bundle) are checked as the user who
+  // will read them.
   if (const std::string problem = quorlen::BecomeRootOwner(); !problem.empty()) {
     return quorlen::CannotRun(program, problem);
   }
   quorlen::TDefaultInstallRequest request;
   std::string error;
   if (!quorlen::ParseDefaultInstallSwitches(args, request, error)) return quorlen::UsageError(program, error);
+  request.serverOptionsWritten = optionsWritten;
   // The root is what this program makes: one it cannot make or write is
   // named with the system's reason before anything else is tried.
   const std::string root = quorlen::QuorlenRoot();

@@ -99,6 +99,14 @@ as() {
 out=$(as "$service" "$pkg/usr/lib/quorlen/quorlen-prepare-root" "$root" 2>&1) || fail "the preparation failed: $out"
 out=$(as "$service" "$pkg/usr/lib/quorlen/QorlnSrvDefaults" --port "$port" 2>&1) ||
   fail "quorlen-setup failed: $out"
+# Root's run of quorlen-setup on the service user's root: it acts as the
+# root's owner, but writes the headless server's options (root's, outside the
+# root, in a folder only root may write) before it becomes that user.
+options=$work/etc-quorlen/quorlen-server.env
+out=$(env -i PATH=/usr/bin:/bin QUORLEN_ROOT="$root" QUORLEN_SERVER_OPTIONS_FILE="$options" \
+  "$pkg/usr/lib/quorlen/QorlnSrvDefaults" --training on 2>&1) || fail "quorlen-setup --training on as root failed: $out"
+[ "$(stat -c %U "$options" 2>/dev/null)" = root ] || fail "the server's options are not root's: $(ls -l "$options" 2>&1)"
+grep -qx 'QUORLEN_SERVER_OPTIONS=/T' "$options" || fail "the server's options do not say training: $(cat "$options" 2>&1)"
 as "$service" "$pkg/usr/lib/quorlen/VURazodiru" --foreground >"$work/keyservice.out" 2>&1 &
 pids+=($!)
 
