@@ -29,9 +29,10 @@ std::shared_ptr<const TraceSink> Sink() {
   return CurrentSink();
 }
 
-// The level is read anew for every entry so that an edit of the file takes
-// effect at once; a file that cannot be read gives level 0. Only the one key
-// is read: the whole server settings object would also read the registry.
+// Outside a pass the level is read anew for every entry, so that an edit of
+// the file takes effect at once; a file that cannot be read gives level 0.
+// Only the one key is read: the whole server settings object would also read
+// the registry.
 int ReadConfiguredLevel() {
   try {
     const TMemIniFile ini(TMonitorSetup::FileName());
