@@ -7,9 +7,10 @@ namespace quorlen {
 
 bool SettingsLookDue(const std::string& key) {
   const std::string writes = std::to_string(IniFileWrites());
+  const std::string look = "\x01look " + key;
   std::string looked;
-  if (TSettingsPass::Recall(TSettingsPass::kValue, "\x01look " + key, looked) && looked == writes) return false;
-  TSettingsPass::Remember(TSettingsPass::kValue, "\x01look " + key, writes);
+  if (TSettingsPass::Recall(TSettingsPass::kValue, look, looked) && looked == writes) return false;
+  TSettingsPass::Remember(TSettingsPass::kValue, look, writes);
   return true;
 }
 
