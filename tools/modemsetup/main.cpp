@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
   const TProgramArguments line = SortCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), {});
   const std::string usage = NoSwitchUsage(
       program,
-      std::string("Sets up the modem line that ") +
-          (modemsetup::kBuild.AppName == std::string("KDRCOM") ? "KdrCom" : "FennickCom") + " dials: picks the line of its settings from etc/modems.ini and saves\nits configuration "
+      std::string("Sets up the modem line that ") + modemsetup::kBuild.Server +
+          " dials: picks the line of its settings from etc/modems.ini and saves\nits configuration "
           "(the initialization string) in its folder. Without a display its boxes go to\nstandard error and the "
           "configuration is saved as it is.\n",
       "Status 0: the configuration was saved; 1: it was not (the folder or the line missing, a write\n"

@@ -11,14 +11,15 @@ struct TSetupBuild {
   const char* AppName;
   const char* Title;  // of every message box
   const char* FolderMissing;  // after the folder as this machine names it
+  const char* Server;         // the local server that dials the line
 };
 
 inline constexpr TSetupBuild kFZConfigModem{
     "C:\\FZ\\", "FZCOM.INI", "FZCOM", "FZConfigModem",
-    " directory does not exist..Create the Directory to proceed further"};
+    " directory does not exist..Create the Directory to proceed further", "FennickCom"};
 inline constexpr TSetupBuild kKDRConfigModem{
     "C:\\TWL\\", "DEZORI.INI", "KDRCOM", "KDRConfigModem",
-    " directory does not exist..Create the Directory to proceed further"};
+    " directory does not exist..Create the Directory to proceed further", "KdrCom"};
 
 // The box of a build whose folder is missing: "<folder> directory does not
 // exist..", the folder named as this machine has it, not as a drive path.
