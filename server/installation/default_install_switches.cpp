@@ -174,16 +174,11 @@ const std::vector<TSwitch>& Switches() {
          r.force = true;
          return true;
        }},
-      {"--help", nullptr, "this text",
-       [](TDefaultInstallRequest& r, const std::string&, std::string&) {
-         r.help = true;
-         return true;
-       }},
+      // Answered by the program before it reads the other switches; here for
+      // the --help text and so that they stand beside any other.
+      {"--help", nullptr, "this text", [](TDefaultInstallRequest&, const std::string&, std::string&) { return true; }},
       {"--version", nullptr, "the version",
-       [](TDefaultInstallRequest& r, const std::string&, std::string&) {
-         r.version = true;
-         return true;
-       }},
+       [](TDefaultInstallRequest&, const std::string&, std::string&) { return true; }},
   };
   return switches;
 }

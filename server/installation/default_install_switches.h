@@ -24,8 +24,6 @@ struct TDefaultInstallRequest {
   std::string giftWebUrl;
   std::string caBundle;  // for every HTTPS or TLS endpoint given; empty: the system's
   bool force = false;
-  bool help = false;
-  bool version = false;
 };
 
 // Reads the switches (without the program's name). False with `error` set
