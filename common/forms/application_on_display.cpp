@@ -77,12 +77,16 @@ std::unique_ptr<QApplication> StartWindowedTool(const char* program, const std::
   return application;
 }
 
+bool OffscreenAsked() {
+  return OffscreenPlatform(QString::fromStdString(Variable("QT_QPA_PLATFORM")).section(';', 0, 0));
+}
+
 bool RunsWithoutDisplay() { return OffscreenPlatform(QGuiApplication::platformName()); }
 
 std::unique_ptr<QApplication> OpenApplicationOnDisplay(int& argc, char** argv, std::string& problem) {
   problem.clear();
   const std::string asked = Variable("QT_QPA_PLATFORM");
-  if (OffscreenPlatform(QString::fromStdString(asked).section(';', 0, 0))) {
+  if (OffscreenAsked()) {
     return std::make_unique<QApplication>(argc, argv);
   }
   const std::string wayland = Variable("WAYLAND_DISPLAY");

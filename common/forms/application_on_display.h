@@ -32,6 +32,10 @@ std::size_t QtSwitchLength(const std::vector<std::string>& arguments, std::size_
 std::unique_ptr<QApplication> StartWindowedTool(const char* program, const std::string& usage, int& argc,
                                                 char** argv, int& status);
 
+// Whether the program was asked to run without windows
+// (QT_QPA_PLATFORM=offscreen or minimal, first in its list).
+bool OffscreenAsked();
+
 // Whether Qt runs without a display: its offscreen or minimal platform.
 bool RunsWithoutDisplay();
 

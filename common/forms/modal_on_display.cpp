@@ -1,10 +1,7 @@
 #include "common/forms/modal_on_display.h"
 
 #include <QApplication>
-#include <QString>
-#include <QStringList>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -14,18 +11,6 @@
 namespace quorlen {
 
 namespace {
-
-std::string Variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-// Asked to run without windows (QT_QPA_PLATFORM=offscreen or minimal).
-bool OffscreenAsked() {
-  const std::string platform = Variable("QT_QPA_PLATFORM");
-  const std::string first = platform.substr(0, platform.find(';'));
-  return first == "offscreen" || first == "minimal";
-}
 
 // No window can be shown: the user, who sees none, learns why on standard
 // error and in the log, once in the program's run.
