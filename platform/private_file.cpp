@@ -97,10 +97,6 @@ TPrivateRead ReadPrivateFile(const std::string& path, std::size_t maxBytes, std:
   return problem.empty() ? TPrivateRead::Read : TPrivateRead::Refused;
 }
 
-}  // namespace quorlen
-
-namespace quorlen {
-
 int LockPrivateFile(const std::string& path, bool& held, std::string& problem) {
   held = false;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);

@@ -23,10 +23,6 @@ enum class TPrivateRead { Read, Missing, Refused };
 TPrivateRead ReadPrivateFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
                              std::string& problem);
 
-}  // namespace quorlen
-
-namespace quorlen {
-
 // Takes the lock of a private folder's lock file (made 0600 when missing) for
 // the life of the process: the descriptor, or -1 with `held` telling another
 // holder from a file that cannot be used (`problem` says why).
