@@ -48,6 +48,10 @@ std::string StoredAt(const ReportRecord& row) {
 
 }  // namespace
 
+bool VoidTakesBack(std::string_view tranType) { return OneOf(tranType, kVoided); }
+
+bool ForceStandsFor(std::string_view tranType) { return OneOf(tranType, kForced); }
+
 TOpenUnknownOutcomes::TOpenUnknownOutcomes(const TReportDetailItems& detail)
     : marks_(static_cast<size_t>(detail.Count()), TMark::None) {
   // The items the store holds approved rows of: a void of one of them voids
@@ -83,7 +87,7 @@ TOpenUnknownOutcomes::TOpenUnknownOutcomes(const TReportDetailItems& detail)
       if (mark != TMark::Open || row.Slot(rsAccount) != settling.Slot(rsAccount) ||
           row.Slot(rsMerchantID) != settling.Slot(rsMerchantID) ||
           UnsignedCents(row.Slot(rsApprovedAmount2)) != cents ||
-          !(isVoid ? OneOf(row.Slot(rsTranType), kVoided) : OneOf(row.Slot(rsTranType), kForced))) {
+          !(isVoid ? VoidTakesBack(row.Slot(rsTranType)) : ForceStandsFor(row.Slot(rsTranType)))) {
         continue;
       }
       mark = TMark::Settled;

@@ -10,11 +10,17 @@
 // two. What is left is what the totals say they did not count and what the
 // prior transaction picker offers the owner to void or force.
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "common/reports/report_detail_items.h"
 
 namespace quorlen {
+
+// The kinds of call of unknown outcome a void takes back, and those a force
+// stands for: what settles a row here is what the picker offers to settle.
+bool VoidTakesBack(std::string_view tranType);
+bool ForceStandsFor(std::string_view tranType);
 
 class TOpenUnknownOutcomes {
  public:

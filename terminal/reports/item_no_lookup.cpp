@@ -138,8 +138,8 @@ bool TItemNoLookup::IsCandidate(const std::string& kind, const std::string& type
 }
 
 bool TItemNoLookup::IsUnknownOutcomeCandidate(const std::string& kind, const std::string& type) {
-  if (kind == "V") return IsCandidate("V", type, "000");
-  if (kind == "F") return OneOf(type, {"CC Purchase", "CC Purchase Override", "CC Force"});
+  if (kind == "V") return VoidTakesBack(type);
+  if (kind == "F") return ForceStandsFor(type);
   return false;
 }
 
