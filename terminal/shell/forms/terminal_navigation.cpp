@@ -392,12 +392,10 @@ void TfrmTerminal::btnItemBrowseClick() {
     // the one the processor's statement gives.
     auto* item = Control<QLineEdit>("txtVoidItem");
     item->setReadOnly(!pick.itemNumber.empty());
-    if (!pick.itemNumber.empty()) {
-      btnProcess_->setFocus();
-    } else {
+    if (pick.itemNumber.empty()) {
       item->setFocus();
+      return;
     }
-    return;
   }
   btnProcess_->setFocus();
 }
