@@ -21,7 +21,8 @@ void NoteDatabaseOpened(const std::string& path);
 
 // True when the file at `path` is the one noted, a regular file, not a link,
 // of the group of the system root, that others may not write (a path never
-// opened by this process may also be missing: nothing was written there). When it is not, the first refusal of an episode traces
+// opened by this process may also be missing: nothing was written there).
+// When it is not, the first refusal of an episode traces
 // "ERROR: <operation>- ..." and writes an audit entry under `eventSource`
 // with the reason; further refusals stay quiet until the file is back.
 bool DatabaseIsTheRoots(const std::string& path, const std::string& operation, const std::string& eventSource);
