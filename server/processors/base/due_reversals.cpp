@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/base/text_helpers.h"
+#include "common/com/link_failures.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/due_reversal_rows.h"
 #include "common/store/qv_database.h"
@@ -184,6 +185,12 @@ std::optional<TReversalTry> TryReversal(TQVDatabase& database, const TDueReversa
 }
 
 }  // namespace
+
+std::string WithReversalTried(const std::string& text, const std::optional<TReversalTry>& tried) {
+  if (!tried) return text;
+  if (tried->Answered && tried->Reversed) return WithReversalApproved(text);
+  return tried->Answered || tried->Sent ? WithReversalSent(text) : text;
+}
 
 std::chrono::seconds ReversalPause(int tries) {
   std::chrono::seconds pause = kFirstPause;

@@ -11,10 +11,10 @@
 // the link down: the pass ends there. A link not known to be up (after such
 // a try, or at the program's start) takes every row due at its next pass,
 // whatever its next try, so that what waited through an outage or a stop
-// goes as soon as the host is there. Before it goes, the row is claimed in the same write that
-// checks it is still due and unclaimed, so no reversal is in flight twice,
-// even by two programs at once; the claim of a program that ended makes the
-// row due again. Traced and audited with the card masked.
+// goes as soon as the host is there. Before it goes, the row is claimed in
+// the same write that checks it is still due and unclaimed, so no reversal is
+// in flight twice, even by two programs at once; the claim of a program that
+// ended makes the row due again. Traced and audited with the card masked.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -72,11 +72,17 @@ struct TDueReversalLink {
 };
 
 // Sends the reversals due whose try has come (every one due, those never
-// tried first, while the link is not known to be up), oldest first, one try each,
-// until one reaches no host (the rest wait for the link to be up again), a
-// few in a row go out without an answer, or `stopping` is set. Reads nothing
-// while the link cannot reverse. False when a try reached no host.
+// tried first, while the link is not known to be up), oldest first, one try
+// each, until one reaches no host (the rest wait for the link to be up
+// again), a few in a row go out without an answer, or `stopping` is set.
+// Reads nothing while the link cannot reverse. False when a try reached no
+// host.
 bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stopping = nullptr);
+
+// The answer's text after a call's own reversal, tried at once (`tried`;
+// nothing when it waits with the reversals due): the clerk may run the call
+// again only once the host took it back, and is told of one that went out.
+std::string WithReversalTried(const std::string& text, const std::optional<TReversalTry>& tried);
 
 // The pause before the next try of a reversal that has met no answer `tries`
 // times: 10 s after the first, doubled after each further one, at most 10 minutes.

@@ -303,25 +303,17 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
 void TConcordStore::ReverseUnknownOutcome(TQVTran& tran, const TCallValues& v) {
   TDueReversalLink link = DueReversalLink();
   link.Operation = kTimeOutReversal;
-  bool sent = false;
   link.Send = [&, send = link.Send](TDueReversal& due) {
     due.Reference = v.reference;
     due.Call.AMOUNT = v.amount;
-    const TReversalTry answer = send(due);
-    sent = answer.Answered || Concord->RequestSent;
-    return answer;
+    return send(due);
   };
   const std::optional<TReversalTry> tried = ReverseDueRow(link, tran.QVID);
   if (!tried) {
     TransactLog(false, 0, std::string(kTimeOutReversal) + "- the call's row is not in the database or its reversal "
                           "is under way; it goes with the reversals due");
   }
-  // The clerk may run the call again only once the service took it back.
-  if (tried && tried->Answered && tried->Reversed) {
-    tran.RESULT_DESCRIPTION = WithReversalApproved(tran.RESULT_DESCRIPTION);
-  } else if (sent) {
-    tran.RESULT_DESCRIPTION = WithReversalSent(tran.RESULT_DESCRIPTION);
-  }
+  tran.RESULT_DESCRIPTION = WithReversalTried(tran.RESULT_DESCRIPTION, tried);
 }
 
 bool TConcordStore::Store(const TConcordCallRecord& record, TQVTran* tran) {

@@ -130,28 +130,19 @@ void TTWLRetailTransactions::TimeOutReversal(TQVTran& sale, const IRetailRef& re
   GuardedReader("TimeOutReversal", [&] { row = UnknownOutcomeRowAfter(1, FBefore.NewestRow); });
   TDueReversalLink link = DueReversalLink(retail);
   link.Operation = "TimeOutReversal";
-  bool sent = false;
   // The reversal carries the sale's own values (card present, ZIP code or
   // address), answering into a copy of its record.
   link.Send = [&](TDueReversal&) {
     Wait(kTimeOutReversalWait);
     TQVTran copy = sale;
-    const TReversalTry answer =
-        ReverseSale(copy, retail, sale.ZIP.empty() && sale.ADDRESS.empty() ? 1 : 2, std::to_string(cents));
-    sent = answer.Answered || SaysOutcomeUnknown(copy.RESULT_DESCRIPTION);
-    return answer;
+    return ReverseSale(copy, retail, sale.ZIP.empty() && sale.ADDRESS.empty() ? 1 : 2, std::to_string(cents));
   };
   const std::optional<TReversalTry> tried = ReverseDueRow(link, row);
   if (!tried) {
     TransactLog(false, 0, "TimeOutReversal- the sale's row is not in the database or its reversal is under way; "
                           "it goes with the reversals due");
   }
-  // The clerk may run the sale again only once the host took it back.
-  if (tried && tried->Answered && tried->Reversed) {
-    sale.RESULT_DESCRIPTION = WithReversalApproved(sale.RESULT_DESCRIPTION);
-  } else if (sent) {
-    sale.RESULT_DESCRIPTION = WithReversalSent(sale.RESULT_DESCRIPTION);
-  }
+  sale.RESULT_DESCRIPTION = WithReversalTried(sale.RESULT_DESCRIPTION, tried);
 }
 
 bool TTWLRetailTransactions::ReversesTimedOutSales() const { return quorlen::ReversesTimedOutSales(FMerchantIni); }
