@@ -5,10 +5,11 @@
 // ends at the first try that reaches no host; the next goes when the link
 // may be up again: when the server has started, a link server was started, or
 // a request is about to go (Nudge), once a short wait after the missed try is
-// over, or at once when a host has just answered a call (LinkAnswered); once more after a nudge whose pass found the link down, when the call
-// the nudge came before has had its chance to bring it up; and at an idle
-// moment in any case. A pass costs what it sends: nothing is read while no
-// link can reverse.
+// over, or at once when a host has just answered a call (LinkAnswered);
+// once more after a nudge whose pass found the link down, when the call the
+// nudge came before has had its chance to bring it up; and at an idle moment
+// in any case. A pass costs what it sends: nothing is read while no link can
+// reverse.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

@@ -7,6 +7,7 @@
 #include "common/base/qv_exception.h"
 #include "common/settings/gift_ini.h"
 #include "common/settings/monitor_setup.h"
+#include "common/settings/request_settings.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/call_journal.h"
 #include "common/store/card_key_ready.h"
@@ -16,7 +17,6 @@
 #include "server/core/tran_utilities.h"
 #include "server/processing/offline_requests.h"
 #include "server/processing/processor_numbers.h"
-#include "common/settings/request_settings.h"
 #include "server/processing/transaction_routes.h"
 #include "server/processors/base/processor_link_factory.h"
 

@@ -1,5 +1,4 @@
 #include "server/processors/base/processor_rows.h"
-#include "server/processors/base/processing_texts.h"
 
 #include <charconv>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
 #include "platform/local_server/hresult.h"
+#include "server/processors/base/processing_texts.h"
 
 namespace quorlen {
 

@@ -24,7 +24,6 @@ namespace quorlen {
 
 struct TDueReversalLink;
 
-
 // This computer's IPv4 addresses in the resolver's order; nothing when the
 // host name is not found. May raise.
 using THostAddresses = std::function<std::optional<std::vector<std::string>>()>;
