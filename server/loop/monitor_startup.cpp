@@ -53,7 +53,7 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
   OpenLogAndSettings();
   PrepareProcessing();
   if (!ConfirmServerComputer()) return TStartup::End;
-  // 24-27; a database out of reach ends the start-up with its reason, not
+  // A database out of reach ends the start-up with its reason, not
   // with the message about a database of another layout.
   if (const std::string problem = DatabaseAccessProblem(); !problem.empty()) throw EQuorlenError(problem);
   VerifyDatabase();
@@ -66,13 +66,13 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
 }
 
 std::optional<TMonitorCore::TStartup> TMonitorCore::TakeInstallation() {
-  // 1-3: the audit writer and the merchant settings; dates are always
+  // The audit writer and the merchant settings; dates are always
   // formatted by explicit patterns here, so there is no format to set.
   eventLog_ = std::make_unique<TSysEventLog>("Quorlen Server");
   SetSysEventLog(eventLog_.get());
   merchantSettings_ = std::make_unique<TVSKKDRini>(true);
 
-  // 4-5: one server per installation, and the key service must run.
+  // One server per installation, and the key service must run.
   // Another server whose window this user can bring up was shown before the
   // program got here; any other holder of the lock (a server of another
   // user, the headless unit's, or a process that only holds the file) is
@@ -104,7 +104,6 @@ std::optional<TMonitorCore::TStartup> TMonitorCore::TakeInstallation() {
 }
 
 std::optional<TMonitorCore::TStartup> TMonitorCore::RunEndingSwitches(const std::vector<std::string>& arguments) {
-  // 6-8
   tickRunning_ = holdLineRunning_ = shutdownPending_ = false;
   view_.SetTimerEnabled(false);
   view_.SetCaption(std::string(kCaption) + " " + VersionShort);
@@ -126,7 +125,6 @@ std::optional<TMonitorCore::TStartup> TMonitorCore::RunEndingSwitches(const std:
 }
 
 void TMonitorCore::OpenLogAndSettings() {
-  // 9-13
   view_.CreateTrayIcon();
   log_.SetLoggingOn(true);
   view_.WriteGridHeadings();
@@ -140,11 +138,11 @@ void TMonitorCore::OpenLogAndSettings() {
 }
 
 void TMonitorCore::PrepareProcessing() {
-  // 14-15: a fail-over to the modem does not outlive a restart.
+  // A fail-over to the modem does not outlive a restart.
   giftSettings_ = std::make_unique<TGiftIni>();
   SwitchBackFailedOverLinks();
 
-  // 16-18: the timed jobs are added by their owners (AddTimedJob); their
+  // The timed jobs are added by their owners (AddTimedJob); their
   // schedules and the hold-line interval are taken here.
   for (const auto& step : startupSteps_) Guarded("FormCreate", step);
   offline_ = serverSetup_->AutoEnableOffline;
@@ -153,7 +151,6 @@ void TMonitorCore::PrepareProcessing() {
     view_.ShowOfflinePanel(true);
   }
 
-  // 19-21
   Guarded("FormCreate", [this] { connections_ = processingFactory_(); });
   created_ = true;
   // A link server that ended during a call, or a row no disk could take, is
