@@ -4,6 +4,7 @@
 // administrator, and its port taken over from the service manager.
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -169,7 +170,12 @@ TEST_F(KeyServiceKeyFileTest, AnOlderInstallationsKeyIsTakenOverOnlyWhenItIsTheS
 // user store one (the key change). A member's store is refused, logged with
 // who asked, and changes nothing.
 TEST_F(KeyServiceKeyFileTest, OnlyTheAdministratorStoresAKey) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a member of the service's group (uid 65534 here)";
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a member of the service's group";
+  // A made-up user of a range of its own: a user who holds the group in any
+  // process counts as a member, so the shared stranger (65534) of the other
+  // tests, running beside this one, would count as one too.
+  uid_t member = 61700;
+  while (::getpwuid(member) != nullptr || ::getgrgid(member) != nullptr) ++member;
   ASSERT_TRUE(testing::HoldKey("held key"));
   KeyServiceProcess service(PortFile());
   ASSERT_TRUE(service.Running());
@@ -178,7 +184,7 @@ TEST_F(KeyServiceKeyFileTest, OnlyTheAdministratorStoresAKey) {
   if (child == 0) {
     // A member: another user with the service's group (root's, 0) in its process.
     const gid_t group = 0;
-    if (::setgroups(1, &group) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    if (::setgroups(1, &group) != 0 || ::setgid(member) != 0 || ::setuid(member) != 0) ::_exit(3);
     if (RawExchange(port, KeyRequest()).empty()) ::_exit(4);
     ::_exit(RawExchange(port, StoreRequest("a member's key")).empty() ? 0 : 1);
   }
@@ -187,7 +193,8 @@ TEST_F(KeyServiceKeyFileTest, OnlyTheAdministratorStoresAKey) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the member's store was answered; 4: the member got no key";
   EXPECT_EQ(HeldKey(port), "held key");
-  EXPECT_NE(Events().find("refused a key store asked by user 65534"), std::string::npos) << Events();
+  EXPECT_NE(Events().find("refused a key store asked by user " + std::to_string(member)), std::string::npos)
+      << Events();
   service.Stop();
   KeyServiceProcess again(PortFile());
   ASSERT_TRUE(again.Running());
