@@ -8,6 +8,11 @@
 // lone requests, and the latency of TCP clients while a drain runs.
 // Every answer is checked against the training rule (an even last digit of
 // the amount is approved); one missing or wrong is a mismatch.
+//
+// To look into the server's own work: QUORLEN_BENCH_DRAIN_N=N drains N files
+// in memory only (nothing on disk), and QUORLEN_BENCH_ATTACH=COMMAND runs
+// COMMAND with the server's process id as its last word before each drain
+// (a profiler to attach), and gives it two seconds to come up.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -161,6 +166,12 @@ TDrainTimes ServerDrain(const testing::TempRoot& root, const TRequests& requests
   const std::string folder = server.MerchantFolder();
   WriteTemporaries(folder, requests);
   WaitForATick(folder);
+  if (const char* attach = std::getenv("QUORLEN_BENCH_ATTACH"); attach != nullptr && *attach != '\0') {
+    if (std::system(fmt::format("{} {} &", attach, server.Pid()).c_str()) != 0) {
+      throw std::runtime_error(std::string("cannot run ") + attach);
+    }
+    std::this_thread::sleep_for(2s);
+  }
   const std::size_t dropped = fault ? requests.names.size() / 2 : requests.names.size();
   const auto begin = Clock::now();
   for (std::size_t i = 0; i < requests.names.size(); ++i) Submit(folder, requests, i, i == dropped);
@@ -500,6 +511,11 @@ void In(const std::string& folder, Step step) {
 
 void Measure(const TBenchOptions& options, TBenchReport& report) {
   const bool brief = options.shortRun;
+  if (const char* only = std::getenv("QUORLEN_BENCH_DRAIN_N"); only != nullptr && std::atoi(only) > 0) {
+    const int count = std::atoi(only);
+    (void)Drains("memory", "", {count}, count, 1, options, report);
+    return;
+  }
   const int ratioCount = brief ? 50 : 1000;
   const TDrainRatios memoryRatio =
       Drains("memory", "", brief ? std::vector<int>{50} : std::vector<int>{200, 1000, 5000}, ratioCount, 1, options,
