@@ -65,7 +65,7 @@ class TConnectionProcessing : public TRequestProcessing {
 
  private:
   std::unique_ptr<TMonitorTransProcess> Make(TRequest& request, bool offline) {
-    connections_.ReviveEndedServers();
+    connections_.ReviveBeforeRequest();
     return std::make_unique<TMonitorTransProcess>(request, offline, connections_.GetConcordTransactions(request),
                                 connections_.FennickComGeneral(), connections_.FennickComStoreValue(),
                                 connections_.KdrComGeneral(), connections_.KdrComRetail());

@@ -222,6 +222,14 @@ void TConnectionManager::ReviveEndedServers() {
   SendDueReversals();
 }
 
+void TConnectionManager::ReviveBeforeRequest() {
+  if (LinkServerGone()) {
+    ReviveEndedServers();
+  } else {
+    SendDueReversals();
+  }
+}
+
 bool TConnectionManager::LinkServerGone() const {
   return ComServerGone(retail_) || ComServerGone(kdrGeneral_) || ComServerGone(storeValue_) ||
          ComServerGone(fennickGeneral_);

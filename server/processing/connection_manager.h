@@ -60,9 +60,13 @@ class TConnectionManager {
 
   // A local server found ended since the last request (its objects'
   // connection closed, by a crash or a kill) is started again as at start,
-  // and the rows it left in its spool are put in. Called before each request;
-  // the reversals due may go then.
+  // and the rows it left in its spool are put in; copies of calls that wait
+  // are settled; the reversals due may go then.
   void ReviveEndedServers();
+  // Before each request: ReviveEndedServers when a local server has ended,
+  // else only the nudge of the reversals due. Copies of calls that wait are
+  // the timer's (FinishLeftCalls), so that no request looks for them on disk.
+  void ReviveBeforeRequest();
   // The reversals due may go (the database is ready, a link may be up): a
   // pass beside the request loop, none before the first call of this.
   void SendDueReversals();

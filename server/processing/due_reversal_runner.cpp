@@ -21,23 +21,30 @@ TDueReversalRunner::~TDueReversalRunner() {
   thread_.join();
 }
 
+// Only a nudge that moves the next pass wakes the runner: in a drain every
+// request nudges, and a wake each would cost a switch of threads a request
+// while the pass waits for its gap anyway.
 void TDueReversalRunner::Nudge() {
+  bool moves = false;
   {
     std::lock_guard lock(mutex_);
+    moves = !started_ || !nudged_;
     started_ = true;
     nudged_ = true;
   }
-  wake_.notify_all();
+  if (moves) wake_.notify_all();
 }
 
 void TDueReversalRunner::LinkAnswered() {
+  bool moves = false;
   {
     std::lock_guard lock(mutex_);
+    moves = !started_ || !nudged_ || !answered_;
     started_ = true;
     nudged_ = true;
     answered_ = true;
   }
-  wake_.notify_all();
+  if (moves) wake_.notify_all();
 }
 
 int TDueReversalRunner::Passes() const {
