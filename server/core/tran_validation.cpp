@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <initializer_list>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,24 +43,23 @@ std::function<void(const std::string&)>& Hook() {
   return hook;
 }
 
-// The settings one validation reads, each loaded when first needed, so every
-// validation sees the files as they are on disk at that moment; the server's
-// own settings are the copy the request loop's pass shares
-// (request_settings.h), read afresh outside a pass.
+// The settings one validation reads, taken when first needed: the copies the
+// request loop's pass shares (request_settings.h), read afresh outside a pass,
+// so a validation sees the files as the request's processing sees them. A
+// merchant settings object of its own for every line cost a drain more than
+// the rest of the checks together.
 class ValidationSettings {
  public:
-  TVSKKDRini& Merchant() {
-    if (!merchant_) merchant_.emplace();
-    return *merchant_;
-  }
-  const TMonitorSetup& Server() {
-    if (!server_) server_ = CurrentRequestSettings().server;
-    return *server_;
-  }
+  const TVSKKDRini& Merchant() { return *Taken().merchants; }
+  const TMonitorSetup& Server() { return *Taken().server; }
 
  private:
-  std::optional<TVSKKDRini> merchant_;
-  std::shared_ptr<const TMonitorSetup> server_;
+  const TRequestSettings& Taken() {
+    if (!taken_.server) taken_ = CurrentRequestSettings();
+    return taken_;
+  }
+
+  TRequestSettings taken_;
 };
 
 // What one check works on and hands to its texts.
@@ -598,7 +596,7 @@ bool RunValidator(const ValidatorDef& v, TQVTran& tran, ValidationSettings& sett
 // The merchant of an IP request: under the first processor one of the
 // merchant list, under EFSNet one of the multi-merchant list.
 bool ResolveIPMerchant(TQVTran& tran, ValidationSettings& settings, std::string& error) {
-  TVSKKDRini& merchants = settings.Merchant();
+  const TVSKKDRini& merchants = settings.Merchant();
   if (merchants.CreditCardProcessor == 0) {
     const int count = merchants.MerchantCount;
     int matches = 0;

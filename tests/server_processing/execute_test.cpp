@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/settings_pass.h"
 #include "server/processing/monitor_trans_process.h"
 #include "tests/server_intake/intake_fixture.h"
 #include "tests/server_processing/fake_com_objects.h"
@@ -66,6 +67,55 @@ TEST_F(ExecuteTest, EveryLineIsAnsweredInItsOrder) {
                                                          "ReturnTransaction(record|false|ref)"}));
   EXPECT_EQ(reply, (std::vector<std::string>{"\"YLINK\"", "\"YLINK\""}));
   EXPECT_TRUE(Traced("~LINE~"));
+}
+
+// The request loop's way with a drop: a batch of requests all taken within
+// one pass of the settings, then each answered; in training mode, so the
+// answers follow from the amounts alone. Every request gets its own whole
+// answer, also the one of many lines, and no hold is left behind.
+TEST_F(ExecuteTest, ABatchTakenThenAnsweredGivesEachRequestItsOwnWholeAnswer) {
+  StartServer({"/T"});
+  constexpr int kRequests = 40;
+  constexpr int kLinesOfTheLast = 60;
+  const auto saleOf = [](int cents) {
+    return "C1,CLERK1," + std::to_string(1000 + cents) + ",4111111111111111,3012," + std::to_string(cents / 100) +
+           "." + std::to_string(10 + cents % 90) + ",55555,1 MAIN ST,123";
+  };
+  const auto answerOf = [](int cents) {
+    return (10 + cents % 90) % 2 == 0 ? std::string("\"YTRNING\"") : std::string("\"N Decline training transaction\"");
+  };
+  std::vector<std::unique_ptr<TRequest>> requests;
+  std::vector<std::vector<std::string>> expected;
+  for (int i = 0; i < kRequests; ++i) {
+    const int lines = i + 1 == kRequests ? kLinesOfTheLast : 1;
+    std::string text;
+    expected.emplace_back();
+    for (int k = 0; k < lines; ++k) {
+      text += saleOf(i * 131 + k * 7) + "\r\n";
+      expected.back().push_back(answerOf(i * 131 + k * 7));
+    }
+    const std::string name = "TRAN/DROP" + std::to_string(i);
+    root_.Write(name + ".req", text);
+    requests.push_back(
+        std::make_unique<TRequest>(TRequest::kFileRequest, root_.File(name + ".req"), "", "", nullptr));
+  }
+  {
+    const TSettingsPass pass;
+    std::vector<std::unique_ptr<TMonitorTransProcess>> taken;
+    for (auto& request : requests) {
+      taken.push_back(Make(*request));
+      ASSERT_TRUE(taken.back()->Take());
+    }
+    for (auto& process : taken) process->Answer();
+  }
+  for (int i = 0; i < kRequests; ++i) {
+    const std::string name = "TRAN/DROP" + std::to_string(i);
+    EXPECT_FALSE(FileExists(root_.File(name + ".hld"))) << name;
+    std::string expectedText;
+    for (const std::string& line : expected[i]) expectedText += line + "\r\n";
+    EXPECT_EQ(root_.Read(name + ".ans"), expectedText) << name;
+  }
+  EXPECT_TRUE(links_.log->calls.empty());
 }
 
 TEST_F(ExecuteTest, AThrowingLinkDeclinesItsLineOnlyAndTheAnswerIsFinished) {
