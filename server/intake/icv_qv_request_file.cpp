@@ -2,7 +2,10 @@
 
 #include <cctype>
 #include <exception>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "common/settings/monitor_setup.h"
 #include "common/settings/request_settings.h"
@@ -33,17 +36,27 @@ constexpr TRequestFileProtocol kIcvQvProtocol = {
     .renameToAnswerErrorStep = "RenameTmpToAns",
 };
 
+// The line's text from `begin` to `end` without the blanks and control
+// characters around it, as Trim gives it: copied once, for every field of
+// every line.
+std::string TrimmedPiece(const std::string& line, std::size_t begin, std::size_t end) {
+  while (begin < end && static_cast<unsigned char>(line[begin]) <= 32) ++begin;
+  while (end > begin && static_cast<unsigned char>(line[end - 1]) <= 32) --end;
+  return line.substr(begin, end - begin);
+}
+
 // A line without a double quote: split at every comma, each piece trimmed;
 // the piece after the last comma counts only when it is not empty.
 std::vector<std::string> SplitPlain(const std::string& line) {
   std::vector<std::string> fields;
+  fields.reserve(TICVQVRequestFile::kMinimumFields);
   std::size_t start = 0;
   for (std::size_t comma = line.find(','); comma != std::string::npos; comma = line.find(',', start)) {
-    fields.push_back(Trim(line.substr(start, comma - start)));
+    fields.push_back(TrimmedPiece(line, start, comma));
     start = comma + 1;
   }
-  const std::string last = Trim(line.substr(start));
-  if (!last.empty()) fields.push_back(last);
+  std::string last = TrimmedPiece(line, start, line.size());
+  if (!last.empty()) fields.push_back(std::move(last));
   return fields;
 }
 
@@ -99,7 +112,7 @@ bool TICVQVRequestFile::LoadHldFile() {
   try {
     std::string text;
     if (!ReadHoldFile(kIcvQvProtocol, text)) return false;
-    TakeRequestLines(text);
+    TakeRequestLines(std::move(text));
     return true;
   } catch (const std::exception& e) {
     TraceError("LoadHldFile", e);
@@ -111,8 +124,16 @@ void TICVQVRequestFile::TakeRequestLines(std::string text) {
   const auto nul = text.find('\0');
   if (nul != std::string::npos) text.resize(nul);
   requestLines_ = SplitTextLines(text);
-  const TQVEncrypt cipher;
-  for (std::string& line : requestLines_) line = ClearRequestLine(line, cipher);
+  // An encrypted line is one Base64 string, which never holds a comma, and
+  // every clear line of this format has one: such a line stays as it is
+  // without a try at decrypting it, and the cipher is made only for a line
+  // that may be encrypted.
+  std::optional<TQVEncrypt> cipher;
+  for (std::string& line : requestLines_) {
+    if (line.find(',') != std::string::npos) continue;
+    if (!cipher) cipher.emplace();
+    line = ClearRequestLine(line, *cipher);
+  }
   DropBlankRequestLines();
 }
 
@@ -257,10 +278,12 @@ void TICVQVRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
       tran.RESULT_DESCRIPTION = "Error Processing Transaction";
     }
     const auto host = [](const std::string& text) { return AnswerText(text, TAnswerLayout::CommaLine); };
-    const std::string declined = "\"N" + host(tran.RESULT_APPROVALCODE) + " " + host(tran.RESULT_DESCRIPTION) + "\"";
+    const auto declined = [&] {
+      return "\"N" + host(tran.RESULT_APPROVALCODE) + " " + host(tran.RESULT_DESCRIPTION) + "\"";
+    };
     std::vector<std::string> lines;
     if (tran.IsGift()) {
-      lines.push_back(tran.RESULT_SUCCESS ? "\"Y" + host(tran.RESULT_BALANCE) + "\"" : declined);
+      lines.push_back(tran.RESULT_SUCCESS ? "\"Y" + host(tran.RESULT_BALANCE) + "\"" : declined());
     } else {
       if (tran.REQUESTFORMAT == rfICVerifyLine && setup.CCAnswerFileFormat == 2) {
         lines.push_back(ShowableRequestLine(tran.REQUESTLINE));
@@ -282,15 +305,16 @@ void TICVQVRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
           // One line of its own quoted fields, built from host values made safe.
           answer += kCRLF + AnswerText(tran.RESULT_ADMINLINE, TAnswerLayout::ReportLine);
         }
-        lines.push_back(answer);
+        lines.push_back(std::move(answer));
       } else {
-        lines.push_back(declined);
+        lines.push_back(declined());
         if (UpperCase(baseName_) == "OFFLINE") AppendToErrorFile(tran.REQUESTLINE);
       }
     }
-    answerLines_.insert(answerLines_.end(), lines.begin(), lines.end());
     std::string entry;
-    for (const std::string& line : lines) entry += line + kCRLF;
+    for (const std::string& line : lines) entry.append(line).append(kCRLF);
+    answerLines_.insert(answerLines_.end(), std::make_move_iterator(lines.begin()),
+                        std::make_move_iterator(lines.end()));
     JournalAnswer(entry);
   } catch (const std::exception& e) {
     TraceError("AddTransactionResultToAnswerFile", e);

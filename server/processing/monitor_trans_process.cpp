@@ -101,12 +101,13 @@ TMonitorTransProcess::TMonitorTransProcess(TRequest& request, bool offline,
   merchantSettings_ = std::move(settings.merchants);
   giftSettings_ = std::move(settings.gift);
   const bool isFile = request_.GetKind() == TRequest::kFileRequest;
+  const std::string& fileName = request_.GetFileName();
   if (isFile) {
-    requestPath_ = request_.GetFileName();
+    requestPath_ = fileName;
     requestFolder_ = FolderPart(requestPath_);
     requestBaseName_ = BaseNamePart(requestPath_);
   }
-  if (FileNamePart(request_.GetFileName()) != kHoldLineRequestName) {
+  if (FileNamePart(fileName) != kHoldLineRequestName) {
     TransactLog(false, 1,
                 isFile ? "-- New Transaction File =  " + requestPath_ + " --"
                        : std::string("-- New Transaction (IP) --"));

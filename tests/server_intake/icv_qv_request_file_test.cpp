@@ -33,6 +33,11 @@ TEST(CommaSeparatedLine, SplitsIntoFields) {
       {"C1,a, ", {"C1", "a"}},
       {",a", {"", "a"}},
       {"", {}},
+      // Tabs and other control characters trimmed as blanks are, also a piece of nothing else.
+      {"\tC1\t,\x01" "a\x1f, b\t", {"C1", "a", "b"}},
+      {"C1,\t \x01", {"C1"}},
+      {" , ", {""}},
+      {"C1,\x02\x03,x", {"C1", "", "x"}},
       // With a double quote anywhere: comma text, every field upper-cased and trimmed.
       {"\"c1\",clerk,\"12-4567\"", {"C1", "CLERK", "12-4567"}},
       {"C1,\"a,b\",c", {"C1", "A,B", "C"}},
