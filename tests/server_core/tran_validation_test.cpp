@@ -9,6 +9,7 @@
 
 #include "common/settings/monitor_setup.h"
 #include "common/system/transact_log.h"
+#include "platform/settings_pass.h"
 #include "common/settings/vskkdr_ini.h"
 #include "server/core/qv_tran.h"
 #include "tests/support/temp_root.h"
@@ -536,6 +537,37 @@ TEST_F(ValidationTest, EFSNetRefusesRecurringAndContactless) {
   t.RECURRING = t.CONTACTLESS = true;
   std::string error;
   EXPECT_TRUE(t.Validate(error));
+}
+
+// Within a pass of the request loop a line is checked under the settings its
+// request is processed under: an edit on disk meanwhile is seen by the next
+// pass, one this process writes at once.
+TEST_F(ValidationTest, WithinAPassTheChecksSeeThePassSettings) {
+  SetProcessor(0);
+  const std::string firstProcessor = root_.Read("TWL/DezOri.INI");
+  SetProcessor(1);
+  const std::string efsnet = root_.Read("TWL/DezOri.INI");
+  ASSERT_NE(firstProcessor, efsnet);
+  const auto refusesRecurring = [this] {
+    TQVTran t = Record(ttTotalsReview, {});
+    t.RECURRING = true;
+    std::string error;
+    return !t.Validate(error) && error == "Recurring transactions are not supported by Concord";
+  };
+  {
+    const TSettingsPass pass;
+    EXPECT_TRUE(refusesRecurring());
+    // Another program's edit, with room for a coarse file clock.
+    root_.Write("TWL/DezOri.INI", firstProcessor + "\r\n");
+    EXPECT_TRUE(refusesRecurring());
+    SetProcessor(1);
+    EXPECT_TRUE(refusesRecurring());
+    SetProcessor(0);
+    EXPECT_FALSE(refusesRecurring());
+  }
+  SetProcessor(1);
+  root_.Write("TWL/DezOri.INI", firstProcessor + "\r\n");
+  EXPECT_FALSE(refusesRecurring());
 }
 
 }  // namespace
