@@ -61,11 +61,6 @@ std::string FileNamePart(const std::string& path) {
   return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
-std::string FolderPart(const std::string& path) {
-  const auto separator = path.find_last_of("/\\");
-  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-}
-
 // The name without its extension, only for a three-character extension.
 std::string BaseNamePart(const std::string& path) {
   const std::string name = FileNamePart(path);
@@ -104,7 +99,6 @@ TMonitorTransProcess::TMonitorTransProcess(TRequest& request, bool offline,
   const std::string& fileName = request_.GetFileName();
   if (isFile) {
     requestPath_ = fileName;
-    requestFolder_ = FolderPart(requestPath_);
     requestBaseName_ = BaseNamePart(requestPath_);
   }
   if (FileNamePart(fileName) != kHoldLineRequestName) {

@@ -106,7 +106,6 @@ class TMonitorTransProcess {
   bool loaded_ = false;
   bool hostApproved_ = false;
   std::string requestPath_;
-  std::string requestFolder_;
   std::string requestBaseName_;
   bool offline_;
 };
