@@ -1,6 +1,7 @@
 #include "platform/event_log.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <sys/socket.h>
@@ -15,10 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/fd_io.h"
+#include "platform/log_follow.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -26,6 +31,13 @@ namespace quorlen {
 namespace {
 
 std::mutex g_syslogMutex;
+
+// The connection to the system log, kept between entries (under
+// g_syslogMutex): a connection for every entry, after a probe of the socket,
+// cost each answered request seven system calls.
+int g_syslogFd = -1;
+bool g_syslogStream = false;
+std::string g_syslogConnectedTo;
 
 // The socket, the warning sink and whether the warning was given.
 std::mutex g_fallbackMutex;
@@ -75,16 +87,22 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 }
 
 // An entry file kept open for appending while its name still names it: a
-// file rotated away (renamed or deleted) is seen at the next entry, and the
-// name opened anew. Only a regular file is kept open: a reader of a pipe
-// waits for the writer to close it.
+// file rotated away (renamed or deleted) is seen within a second, and the
+// name opened anew; entries that went into a deleted file meanwhile are
+// written again into the new one (log_follow.h). Only a regular file is kept
+// open: a reader of a pipe waits for the writer to close it.
 struct TOpenEntryFile {
+  explicit TOpenEntryFile(std::string name, unsigned openRules) : path(std::move(name)), rules(openRules) {}
+  ~TOpenEntryFile();
+  TOpenEntryFile(const TOpenEntryFile&) = delete;
+  TOpenEntryFile& operator=(const TOpenEntryFile&) = delete;
+
   std::string path;
-  int fd = -1;
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool regular = false;
   unsigned rules = kExistingOnly;
+  int fd = -1;
+  bool regular = false;
+  TLogFollow follow;
+  std::string again;  // entries of a deleted file, written ahead of the next one
 };
 
 std::mutex g_entryFilesMutex;
@@ -95,47 +113,83 @@ std::int64_t MonotonicNs() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-bool OpenEntryFile(TOpenEntryFile& file) {
+void CloseEntryFile(TOpenEntryFile& file) {
   if (file.fd >= 0) ::close(file.fd);
-  file.fd = OpenFileSafely(file.path, O_WRONLY | O_APPEND, TFileMode{0600}, kCreateWhenMissing | file.rules);
+  file.fd = -1;
+}
+
+bool OpenEntryFile(TOpenEntryFile& file) {
+  CloseEntryFile(file);
   struct stat st {};
-  if (file.fd < 0 || ::fstat(file.fd, &st) != 0) return false;
-  file.device = st.st_dev;
-  file.inode = st.st_ino;
+  file.fd = OpenFileSafely(file.path, O_WRONLY | O_APPEND, TFileMode{0600}, kCreateWhenMissing | file.rules, &st);
+  if (file.fd < 0) return false;
   file.regular = S_ISREG(st.st_mode);
+  if (!file.regular) return true;
+  // Kept open for reading too, so that entries that went into it after it
+  // was removed can be read back (log_follow.h); a FIFO was opened for
+  // writing only, as opening it for reading would not wait for its reader.
+  struct stat again {};
+  const int readable = OpenFileSafely(file.path, O_RDWR | O_APPEND, TFileMode{0600}, kExistingOnly, &again);
+  if (readable >= 0 && again.st_dev == st.st_dev && again.st_ino == st.st_ino) {
+    ::close(file.fd);
+    file.fd = readable;
+  } else if (readable >= 0) {
+    ::close(readable);
+  }
+  file.follow.Opened(file.fd);
   return true;
+}
+
+// Closes the file when its name gives another file now.
+void LookAtName(TOpenEntryFile& file) {
+  std::string again;
+  std::uintmax_t size = 0;
+  const TLogFollow::TLook look = file.follow.Look(file.fd, file.path, again, size);
+  if (look == TLogFollow::TLook::Same) return;
+  file.again += again;
+  CloseEntryFile(file);
+}
+
+// One write per entry, the entries of a deleted file ahead of it: appends
+// of concurrent writers do not interleave.
+bool WriteEntries(TOpenEntryFile& file, const std::string& line) {
+  if (file.fd >= 0 && file.regular && file.follow.LookDue()) LookAtName(file);
+  if (file.fd < 0 && !OpenEntryFile(file)) return false;
+  const std::string bytes = file.again + line;
+  ssize_t n;
+  do {
+    n = ::write(file.fd, bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  const bool written = n == static_cast<ssize_t>(bytes.size());
+  if (written) file.again.clear();
+  if (written && file.regular) {
+    file.follow.Wrote(bytes.size());
+    return true;
+  }
+  const bool closed = ::close(file.fd) == 0;
+  file.fd = -1;
+  return written && closed;
+}
+
+TOpenEntryFile::~TOpenEntryFile() {
+  // At exit: entries that went into a file deleted since the last look.
+  if (fd >= 0 && regular && follow.Unlooked()) LookAtName(*this);
+  if (!again.empty()) WriteEntries(*this, std::string());
+  CloseEntryFile(*this);
 }
 
 // `rules`: kFifoToo for the file the environment names (a test's reader may
 // stand there), never for the fallback file of the root.
 bool AppendToFile(const std::string& path, const std::string& line, unsigned rules = kExistingOnly) {
-  static std::vector<TOpenEntryFile> files;
+  static std::vector<std::unique_ptr<TOpenEntryFile>> files;
   std::lock_guard<std::mutex> lock(g_entryFilesMutex);
-  auto it = std::find_if(files.begin(), files.end(), [&](const TOpenEntryFile& f) { return f.path == path; });
+  auto it = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f->path == path; });
   if (it == files.end()) {
     // A few names at most are in use at once (the entry file and the fallback).
-    if (files.size() >= 4) {
-      if (files.front().fd >= 0) ::close(files.front().fd);
-      files.erase(files.begin());
-    }
-    it = files.insert(files.end(), TOpenEntryFile{path});
-    it->rules = rules;
+    if (files.size() >= 4) files.erase(files.begin());
+    it = files.insert(files.end(), std::make_unique<TOpenEntryFile>(path, rules));
   }
-  TOpenEntryFile& file = *it;
-  struct stat st {};
-  const bool same = file.fd >= 0 && ::stat(path.c_str(), &st) == 0 && st.st_dev == file.device &&
-                    st.st_ino == file.inode;
-  if (!same && !OpenEntryFile(file)) return false;
-  // One write per entry: appends of concurrent writers do not interleave.
-  ssize_t n;
-  do {
-    n = ::write(file.fd, line.data(), line.size());
-  } while (n < 0 && errno == EINTR);
-  const bool written = n == static_cast<ssize_t>(line.size());
-  if (written && file.regular) return true;
-  const bool closed = ::close(file.fd) == 0;
-  file.fd = -1;
-  return written && closed;
+  return WriteEntries(**it, line);
 }
 
 // syslog() drops an entry without a word when nothing listens on the socket,
@@ -147,6 +201,17 @@ std::int64_t g_syslogMissingAt = 0;
 bool g_syslogMissing = false;
 
 bool ProbeSyslog(const std::string& path);
+bool SyslogReachable();
+
+// While the kept connection stands, the socket is not probed before each
+// entry: a send that fails finds a missing log as the probe would.
+bool SyslogConnectedOrReachable() {
+  {
+    std::lock_guard<std::mutex> lock(g_syslogMutex);
+    if (g_syslogFd >= 0) return true;
+  }
+  return SyslogReachable();
+}
 
 bool SyslogReachable() {
   std::string path;
@@ -162,19 +227,29 @@ bool SyslogReachable() {
   return reachable;
 }
 
-bool ProbeSyslog(const std::string& path) {
+// A socket connected to the syslog socket `path` (datagram, else stream), or -1.
+int ConnectToSyslog(const std::string& path, bool& stream) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return false;
+  if (path.size() >= sizeof address.sun_path) return -1;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
     const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
     if (fd < 0) continue;
-    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      stream = type == SOCK_STREAM;
+      return fd;
+    }
     ::close(fd);
-    if (connected) return true;
   }
-  return false;
+  return -1;
+}
+
+bool ProbeSyslog(const std::string& path) {
+  bool stream = false;
+  const int fd = ConnectToSyslog(path, stream);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0;
 }
 
 std::string EntryLine(const std::string& source, TEventType type, std::uint16_t category,
@@ -216,36 +291,52 @@ std::string SyslogIdentifier() {
   return name.empty() ? std::string("quorlen") : name;
 }
 
+void CloseSyslog() {
+  if (g_syslogFd >= 0) ::close(g_syslogFd);
+  g_syslogFd = -1;
+}
+
+bool ConnectSyslog(const std::string& path) {
+  CloseSyslog();
+  g_syslogFd = ConnectToSyslog(path, g_syslogStream);
+  g_syslogConnectedTo = path;
+  return g_syslogFd >= 0;
+}
+
+// The process id the entries name; asked for again in a child after a fork.
+pid_t g_pid = 0;
+
+pid_t ProcessId() {
+  static const bool registered = [] { return ::pthread_atfork(nullptr, nullptr, [] { g_pid = 0; }) == 0; }();
+  if (g_pid == 0 || !registered) g_pid = ::getpid();
+  return g_pid;
+}
+
 // One entry as a datagram of the syslog protocol ("<PRI>TIMESTAMP IDENT[PID]:
 // TEXT") on the socket the system's syslog() uses, so the entry goes exactly
-// where the socket leads, under the identifier given.
+// where the socket leads, under the identifier given. An entry the kept
+// connection does not take (the system log went away or was started again)
+// is sent once more on a new one; one that is not taken then is not sent.
 bool SendToSyslog(int priority, const std::string& message) {
   std::string path;
   {
     std::lock_guard<std::mutex> lock(g_fallbackMutex);
     path = g_syslogSocket;
   }
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   ::localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%b %e %H:%M:%S", &local);
-  const std::string datagram = "<" + std::to_string(LOG_USER | priority) + ">" + stamp + " " + SyslogIdentifier() +
-                               "[" + std::to_string(::getpid()) + "]: " + message;
   std::lock_guard<std::mutex> lock(g_syslogMutex);
-  for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
-    const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
-    if (fd < 0) continue;
-    bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const std::string datagram = "<" + std::to_string(LOG_USER | priority) + ">" + stamp + " " + SyslogIdentifier() +
+                               "[" + std::to_string(ProcessId()) + "]: " + message;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if ((g_syslogFd < 0 || attempt > 0 || g_syslogConnectedTo != path) && !ConnectSyslog(path)) return false;
     // A stream socket takes entries ended by a NUL, as syslog() sends them.
-    if (sent) sent = ::send(fd, datagram.c_str(), datagram.size() + (type == SOCK_STREAM ? 1 : 0), MSG_NOSIGNAL) >= 0;
-    ::close(fd);
-    if (sent) return true;
+    if (SendAll(g_syslogFd, datagram.c_str(), datagram.size() + (g_syslogStream ? 1 : 0))) return true;
   }
+  CloseSyslog();
   return false;
 }
 
@@ -275,7 +366,7 @@ bool TEventSource::Report(TEventType type, std::uint16_t category, std::uint32_t
   if (file != nullptr && *file != '\0') {
     return AppendToFile(file, EntryLine(source_, type, category, eventId, strings), kFifoToo);
   }
-  if (!SyslogReachable()) {
+  if (!SyslogConnectedOrReachable()) {
     return ReportToFallback(source_, EntryLine(source_, type, category, eventId, strings));
   }
   std::string message = source_ + ": event " + std::to_string(eventId);
@@ -301,10 +392,14 @@ void SetEventLogWarningSink(std::function<void(const std::string&)> sink) {
 }
 
 void SetSyslogSocketForTesting(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_fallbackMutex);
-  g_syslogSocket = path.empty() ? std::string(_PATH_LOG) : path;
-  g_fallbackWarned = false;
-  g_syslogMissing = false;
+  {
+    std::lock_guard<std::mutex> lock(g_fallbackMutex);
+    g_syslogSocket = path.empty() ? std::string(_PATH_LOG) : path;
+    g_fallbackWarned = false;
+    g_syslogMissing = false;
+  }
+  std::lock_guard<std::mutex> lock(g_syslogMutex);
+  CloseSyslog();
 }
 
 std::vector<TEventLogEntry> ReadEventLogFile(const std::string& path) {

@@ -1,14 +1,16 @@
 #include "common/system/transact_log.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <utility>
 
 #include "common/settings/monitor_setup.h"
+#include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/ini_file_cache.h"
-#include "platform/settings_pass.h"
 
 namespace quorlen {
 
@@ -29,10 +31,8 @@ std::shared_ptr<const TraceSink> Sink() {
   return CurrentSink();
 }
 
-// Outside a pass the level is read anew for every entry, so that an edit of
-// the file takes effect at once; a file that cannot be read gives level 0.
-// Only the one key is read: the whole server settings object would also read
-// the registry.
+// A file that cannot be read gives level 0. Only the one key is read: the
+// whole server settings object would also read the registry.
 int ReadConfiguredLevel() {
   try {
     const TMemIniFile ini(TMonitorSetup::FileName());
@@ -42,19 +42,42 @@ int ReadConfiguredLevel() {
   }
 }
 
-// Within a pass of the request loop the file is looked at once anyway
-// (settings_pass.h): its level is kept for the pass, unless this process
-// writes a settings file meanwhile. Finding the file's path and its parsed
-// copy for every entry cost a request as much as writing its log lines.
+// The level is kept for a second and read again after that, so that an edit
+// of the file takes effect within a second; an edit saved by this process (the
+// setup dialog) and another system root (a test's) take effect at once.
+// Finding the file's path and its parsed copy once per pass of the request
+// loop, and for each group the committing thread synced, cost a request about
+// as much as writing its log lines.
+constexpr std::chrono::milliseconds kLevelKeptFor{1000};
+
+struct TKeptLevel {
+  bool read = false;
+  int level = 0;
+  std::chrono::steady_clock::time_point readAt{};
+  std::uint64_t writes = 0;
+  std::string root;
+};
+
 int ConfiguredLevel() {
-  constexpr const char* kKey = "\x01trace level";
-  const std::string writes = std::to_string(IniFileWrites()) + ":";
-  std::string kept;
-  if (TSettingsPass::Recall(TSettingsPass::kValue, kKey, kept) && kept.starts_with(writes)) {
-    return std::atoi(kept.c_str() + writes.size());
+  static std::mutex mutex;
+  static TKeptLevel kept;
+  const auto now = MonotonicNow();
+  const std::uint64_t writes = IniFileWrites();
+  // The root as the environment names it: QuorlenRoot() would make a string for every entry.
+  const char* named = std::getenv("QUORLEN_ROOT");
+  if (named == nullptr) named = "";
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto age = now - kept.readAt;
+    if (kept.read && kept.writes == writes && kept.root == named && age < kLevelKeptFor &&
+        age >= std::chrono::steady_clock::duration::zero()) {
+      return kept.level;
+    }
   }
+  // Read outside the lock: a settings problem found on the way is traced.
   const int level = ReadConfiguredLevel();
-  TSettingsPass::Remember(TSettingsPass::kValue, kKey, writes + std::to_string(level));
+  std::lock_guard<std::mutex> lock(mutex);
+  kept = {true, level, now, writes, named};
   return level;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The trace log: the one call through which the server's code reports what it
 // does. Each entry passes when the detail level configured in "QorlnSrv.ini"
-// (read again for every entry) is at least the entry's level, and goes to the
+// (read again once a second at most, and at once after this process saved a
+// settings file) is at least the entry's level, and goes to the
 // sink that the server's monitor window registers. Without a sink the entry is
 // dropped. The trace log never raises and never reports a failure of its own.
 #include <functional>

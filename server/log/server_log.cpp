@@ -50,12 +50,13 @@ void TServerLog::DrainPending() {
 }
 
 void TServerLog::Show(const LocalDateTime& time, const std::string& text) {
-  const std::size_t row = ring_.Add(LogTimeText(time), text);
+  const std::string timeText = LogTimeText(time);
+  const std::size_t row = ring_.Add(timeText, text);
   Changed(row, ring_.Shifted());
-  WriteFile(time, text);
+  WriteFile(timeText, text);
 }
 
-void TServerLog::WriteFile(const LocalDateTime& time, const std::string& text) {
+void TServerLog::WriteFile(const std::string& timeText, const std::string& text) {
   const TLogFileSettings settings = settings_ ? settings_() : TLogFileSettings{};
   if (!settings.toFile) return;
   if (settings.fileName.empty()) {
@@ -66,7 +67,7 @@ void TServerLog::WriteFile(const LocalDateTime& time, const std::string& text) {
     return;
   }
   warnedEmptyName_ = false;
-  switch (file_.Append(settings.fileName, LogFileLine(time, text))) {
+  switch (file_.Append(settings.fileName, LogFileLine(timeText, text))) {
     case TLogAppendResult::Appended:
       break;
     case TLogAppendResult::MadeWritable:

@@ -70,7 +70,7 @@ class TServerLog {
     std::string text;
   };
   void Show(const LocalDateTime& time, const std::string& text);
-  void WriteFile(const LocalDateTime& time, const std::string& text);
+  void WriteFile(const std::string& timeText, const std::string& text);
   void Notice(const std::string& text);
   void Changed(std::size_t row, bool all);
 

@@ -15,6 +15,7 @@
 
 #include "common/base/text_helpers.h"
 #include "platform/fd_io.h"
+#include "platform/safe_file.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -115,9 +116,9 @@ std::string CleanLogText(const std::string& text) {
 
 std::string LogTimeText(const LocalDateTime& t) { return FormatDateTime("mm/dd hh:nn:ss", t); }
 
-std::string LogFileLine(const LocalDateTime& t, const std::string& text) {
-  return LogTimeText(t) + ":  " + text;
-}
+std::string LogFileLine(const LocalDateTime& t, const std::string& text) { return LogFileLine(LogTimeText(t), text); }
+
+std::string LogFileLine(const std::string& timeText, const std::string& text) { return timeText + ":  " + text; }
 
 bool RotateLogFile(const std::string& path) {
   if (path.empty()) return false;
@@ -136,22 +137,42 @@ TLogAppendResult AppendLogFileLine(const std::string& path, const std::string& l
   return appender.Append(path, line);
 }
 
-TLogFileAppender::~TLogFileAppender() { Close(); }
+TLogFileAppender::~TLogFileAppender() {
+  try {
+    Settle();
+  } catch (...) {
+    // Going down: what cannot be written again is lost with the process.
+  }
+  Close();
+}
 
 void TLogFileAppender::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
 
-bool TLogFileAppender::StillOpen() {
+bool TLogFileAppender::StillOpen(bool now) {
   if (fd_ < 0) return false;
-  struct stat st {};
-  if (::stat(file_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) {
-    size_ = static_cast<std::uintmax_t>(st.st_size);  // also when someone else wrote to it
-    return true;
+  if (!now && !follow_.LookDue()) return true;
+  std::string again;
+  switch (follow_.Look(fd_, file_, again, size_)) {
+    case TLogFollow::TLook::Same:
+      return true;
+    case TLogFollow::TLook::Removed:
+      again_ += again;
+      break;
+    case TLogFollow::TLook::MovedOff:
+      break;
   }
   Close();
   return false;
+}
+
+void TLogFileAppender::Settle() {
+  if (fd_ >= 0 && follow_.Unlooked()) StillOpen(true);
+  if (again_.empty()) return;
+  if (fd_ < 0 && (Open(), fd_ < 0)) return;
+  WriteOut({});
 }
 
 TLogAppendResult TLogFileAppender::Open() {
@@ -165,41 +186,54 @@ TLogAppendResult TLogFileAppender::Open() {
     }
     result = TLogAppendResult::MadeWritable;
   }
-  fd_ = OpenForAppend(file_, kGroupWriteFileMode);
+  // Open for reading too: lines that went into it after it was removed are
+  // read back from it (log_follow.h).
   struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
-    Close();
-    return TLogAppendResult::Failed;
-  }
-  device_ = st.st_dev;
-  inode_ = st.st_ino;
+  fd_ = OpenFileSafely(file_, O_RDWR | O_APPEND, TFileMode{kGroupWriteFileMode}, kCreateWhenMissing, &st);
+  if (fd_ < 0) return TLogAppendResult::Failed;
   size_ = static_cast<std::uintmax_t>(st.st_size);
+  follow_.Opened(fd_);
   return result;
+}
+
+bool TLogFileAppender::WriteOut(std::string line) {
+  // Lines of a removed file go first, so the order holds.
+  const std::size_t again = again_.size();
+  if (again > 0) line = std::exchange(again_, {}) + line;
+  if (!WriteAll(fd_, line)) {
+    Close();
+    again_ = line.substr(0, again);
+    return false;
+  }
+  size_ += line.size();
+  follow_.Wrote(line.size());
+  return true;
 }
 
 TLogAppendResult TLogFileAppender::Append(const std::string& path, const std::string& line) {
   if (path != path_) {
+    Settle();
     Close();
     path_ = path;
   }
   TLogAppendResult result = TLogAppendResult::Appended;
-  if (!StillOpen()) {
+  if (!StillOpen(false)) {
     result = Open();
     if (fd_ < 0) return result;
   }
-  const std::string bytes = line + "\r\n";
-  if (size_ > 0 && size_ + bytes.size() > kLogFileRotateSize) {
+  std::string bytes = line + "\r\n";
+  const auto passes = [&] { return size_ > 0 && size_ + again_.size() + bytes.size() > kLogFileRotateSize; };
+  // Rare, so the name is looked at first: only the file this log writes is
+  // moved aside, at the size it has now.
+  if (passes() && StillOpen(true) && passes()) {
     Close();
     MoveAside(file_);
+  }
+  if (fd_ < 0) {
     result = Open();
     if (fd_ < 0) return result;
   }
-  if (!WriteAll(fd_, bytes)) {
-    Close();
-    return TLogAppendResult::Failed;
-  }
-  size_ += bytes.size();
-  return result;
+  return WriteOut(std::move(bytes)) ? result : TLogAppendResult::Failed;
 }
 
 }  // namespace quorlen

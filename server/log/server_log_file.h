@@ -7,8 +7,10 @@
 // size), and only the ten newest files moved aside are kept.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/clock.h"
+#include "platform/log_follow.h"
 
 namespace quorlen {
 
@@ -23,8 +25,9 @@ std::string CleanLogText(const std::string& text);
 // "mm/dd hh:nn:ss".
 std::string LogTimeText(const LocalDateTime& t);
 
-// The file line without its CR LF.
+// The file line without its CR LF; the second form takes LogTimeText's text.
 std::string LogFileLine(const LocalDateTime& t, const std::string& text);
+std::string LogFileLine(const std::string& timeText, const std::string& text);
 
 // Moves a log file above the limit to its name followed by
 // " mm-dd-yyyy hh-nn-ss.log" (" (2)" and so on before ".log" when a file of
@@ -50,10 +53,15 @@ TLogAppendResult AppendLogFileLine(const std::string& path, const std::string& l
 
 // AppendLogFileLine for a stream of lines: the file stays open between lines
 // and is opened again when its name changes, when it was moved aside, or when
-// the file under its name is no longer the one open (deleted or replaced).
+// the file under its name is no longer the one open (moved, deleted or
+// replaced). The name is looked at once a second at most, and lines written
+// meanwhile into a file that was removed are written again into the new one
+// (log_follow.h), so that none is lost.
 class TLogFileAppender {
  public:
-  TLogFileAppender() = default;
+  // The monotonic clock unless a test gives its own.
+  explicit TLogFileAppender(TLogFollow::Clock clock = {}) : follow_(std::move(clock)) {}
+  // Lines that went into a file removed since the last look are written again first.
   ~TLogFileAppender();
   TLogFileAppender(const TLogFileAppender&) = delete;
   TLogFileAppender& operator=(const TLogFileAppender&) = delete;
@@ -61,16 +69,24 @@ class TLogFileAppender {
   TLogAppendResult Append(const std::string& path, const std::string& line);
 
  private:
-  bool StillOpen();
+  // Looks at the name when due (or `now`): false when the open file is no
+  // longer the one under it (it is closed then).
+  bool StillOpen(bool now);
   TLogAppendResult Open();
   void Close();
+  // Before the file is left for good: lines that went into it after it was
+  // removed go into the file under its name.
+  void Settle();
+  // Writes the lines of a removed file still to be written again, then
+  // `line`; false (closed) on a failure, the former kept for the next line.
+  bool WriteOut(std::string line);
 
   std::string path_;  // as the settings write it
   std::string file_;  // the path on this machine
   int fd_ = -1;
-  std::uintmax_t device_ = 0;
-  std::uintmax_t inode_ = 0;
-  std::uintmax_t size_ = 0;  // as the file was when this line came
+  std::uintmax_t size_ = 0;  // of the open file, as far as known
+  TLogFollow follow_;
+  std::string again_;  // lines of a removed file still to be written again
 };
 
 }  // namespace quorlen

@@ -6,8 +6,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/system_root.h"
 
@@ -90,6 +92,84 @@ TEST_F(EventLogFallbackTest, AnUnwritableFallbackFileIsReportedAsAFailure) {
   ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(warnings_.size(), 1u);
   EXPECT_NE(warnings_[0].find("cannot be written"), std::string::npos) << warnings_[0];
+}
+
+int BindSyslog(const std::string& socketPath) {
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socketPath.size() >= sizeof address.sun_path) return -1;
+  std::strcpy(address.sun_path, socketPath.c_str());
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
+  return fd;
+}
+
+std::string Received(int fd) {
+  char datagram[4096] = {};
+  const ssize_t received = ::recv(fd, datagram, sizeof datagram - 1, MSG_DONTWAIT);
+  return received > 0 ? std::string(datagram, static_cast<std::size_t>(received)) : std::string();
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The connection to the system log is kept between entries; a log that was
+// started again (a new socket under the same name) or went away loses no entry.
+TEST_F(EventLogFallbackTest, ASyslogStartedAgainOrGoneLosesNoEntry) {
+  const std::string socketPath = root_.File("run/syslog");
+  ASSERT_TRUE(ForceDirectories(root_.File("run")));
+  int fd = BindSyslog(socketPath);
+  ASSERT_GE(fd, 0);
+  SetSyslogSocketForTesting(socketPath);
+  auto source = RegisterEventSource("Quorlen Test");
+  EXPECT_TRUE(source->Report(TEventType::Information, 0, 2, {"a", "1"}));
+  EXPECT_TRUE(source->Report(TEventType::Information, 0, 2, {"a", "2"}));
+  EXPECT_TRUE(EndsWith(Received(fd), "event 2: a | 1"));
+  EXPECT_TRUE(EndsWith(Received(fd), "event 2: a | 2"));
+
+  ::close(fd);
+  ::unlink(socketPath.c_str());
+  fd = BindSyslog(socketPath);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(source->Report(TEventType::Information, 0, 2, {"a", "3"}));
+  EXPECT_TRUE(EndsWith(Received(fd), "event 2: a | 3"));
+
+  ::close(fd);
+  ::unlink(socketPath.c_str());
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(source->Report(TEventType::Information, 0, 2, {"a", "4"}));
+  ::testing::internal::GetCapturedStderr();
+  const auto entries = ReadEventLogFile(root_.File("Logs/audit.log"));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].strings, (std::vector<std::string>{"a", "4"}));
+  EXPECT_EQ(warnings_.size(), 1u);
+}
+
+// The audit file's name is looked at once a second at most: an entry that
+// went into the file after it was removed is written again into the new one.
+TEST_F(TempRootTest, AnAuditFileRemovedWhileEntriesComeLosesNone) {
+  testing::AuditCapture audit;
+  auto source = RegisterEventSource("Quorlen Server");
+  ASSERT_TRUE(source->Report(TEventType::Information, 0, 2, {"entry", "before"}));
+  const std::string file = audit.Path();
+  ASSERT_EQ(::unlink(file.c_str()), 0);
+  ASSERT_TRUE(source->Report(TEventType::Information, 0, 2, {"entry", "after"}));
+  // Entries go on until the removal is seen (within about a second).
+  int ticks = 0;
+  while (ReadEventLogFile(file).empty() && ticks < 1000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(source->Report(TEventType::Information, 0, 2, {"tick", std::to_string(ticks++)}));
+  }
+  std::vector<std::vector<std::string>> strings;
+  for (const auto& entry : ReadEventLogFile(file)) strings.push_back(entry.strings);
+  ASSERT_FALSE(strings.empty());
+  // The entry before the removal was written after the last look: it may
+  // have gone into the removed file after the removal, so it comes again.
+  ASSERT_EQ(strings.size(), static_cast<std::size_t>(ticks + 2));
+  EXPECT_EQ(strings[0], (std::vector<std::string>{"entry", "before"}));
+  EXPECT_EQ(strings[1], (std::vector<std::string>{"entry", "after"}));
+  for (int i = 0; i < ticks; ++i) EXPECT_EQ(strings[i + 2], (std::vector<std::string>{"tick", std::to_string(i)}));
 }
 
 TEST_F(EventLogFallbackTest, AListeningSyslogSocketTakesTheEntries) {

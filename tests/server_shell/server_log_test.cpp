@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "common/system/transact_log.h"
@@ -227,21 +230,108 @@ TEST_F(ServerLogTest, ALineThatWouldPassTheLimitGoesToANewFile) {
   EXPECT_EQ(log_.Ring().Rows().size(), 3u);  // no notice row
 }
 
-TEST_F(ServerLogTest, AFileRemovedOrRenamedWhileTheServerRunsIsStartedAgain) {
+TEST_F(ServerLogTest, AnotherNameInTheSettingsTakesTheNextLine) {
   FixClock(2026, 12, 13, 14, 15, 16);
   log_.AddLogLine(false, "one");
-  ASSERT_EQ(::unlink(root_.File("Quorlen/QorlnSrv.log").c_str()), 0);
-  log_.AddLogLine(false, "two");
-  EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.log"), "12/13 14:15:16:  two\r\n");
-  ASSERT_EQ(std::rename(root_.File("Quorlen/QorlnSrv.log").c_str(), root_.File("Quorlen/kept.log").c_str()), 0);
-  log_.AddLogLine(false, "three");
-  EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.log"), "12/13 14:15:16:  three\r\n");
-  EXPECT_EQ(root_.Read("Quorlen/kept.log"), "12/13 14:15:16:  two\r\n");
-  // Another name in the settings: the lines go there from the next one on.
   settings_.fileName = "C:\\Quorlen\\Other.log";
-  log_.AddLogLine(false, "four");
-  EXPECT_EQ(root_.Read("Quorlen/Other.log"), "12/13 14:15:16:  four\r\n");
-  EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.log"), "12/13 14:15:16:  three\r\n");
+  log_.AddLogLine(false, "two");
+  EXPECT_EQ(root_.Read("Quorlen/Other.log"), "12/13 14:15:16:  two\r\n");
+  EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.log"), "12/13 14:15:16:  one\r\n");
+}
+
+// The log file's name is looked at once a second at most (a clock of the
+// test's here): what the owner does to the file in between, and where each
+// line written meanwhile ends up.
+class FollowedLogFileTest : public LogFileTest {
+ protected:
+  FollowedLogFileTest() { ForceDirectories(root_.File("Quorlen")); }
+  void Line(const std::string& text) { ASSERT_EQ(appender_->Append(path_, text), TLogAppendResult::Appended); }
+  void ASecondLater() { now_ += std::chrono::milliseconds(1001); }
+  std::string Log() const { return root_.Read("Quorlen/QorlnSrv.log"); }
+  std::string Removed() const { return Path("QorlnSrv.log"); }
+
+  const std::string path_ = "C:\\Quorlen\\QorlnSrv.log";
+  std::chrono::steady_clock::time_point now_{};
+  std::unique_ptr<TLogFileAppender> appender_ =
+      std::make_unique<TLogFileAppender>([this] { return now_; });
+};
+
+TEST_F(FollowedLogFileTest, LinesWrittenIntoARemovedFileAreWrittenAgainIntoTheNewOne) {
+  Line("one");
+  ASecondLater();
+  Line("two");  // looks: the file is still there
+  ASSERT_EQ(::unlink(Removed().c_str()), 0);
+  Line("three");  // into the removed file, kept for the look
+  Line("four");
+  ASecondLater();
+  Line("five");
+  // "one" was in the file when the owner removed it after the last look;
+  // "two" may have gone into it after the removal, so it is written again.
+  EXPECT_EQ(Log(), "two\r\nthree\r\nfour\r\nfive\r\n");
+  Line("six");
+  EXPECT_EQ(Log(), "two\r\nthree\r\nfour\r\nfive\r\nsix\r\n");
+}
+
+TEST_F(FollowedLogFileTest, AFileRenamedOverTheLogTakesTheLinesThatWentIntoTheOldOne) {
+  Line("one");
+  ASecondLater();
+  Line("two");
+  root_.Write("Quorlen/new.tmp", "new file\r\n");
+  ASSERT_EQ(std::rename(Path("new.tmp").c_str(), Removed().c_str()), 0);
+  Line("three");
+  ASecondLater();
+  Line("four");
+  EXPECT_EQ(Log(), "new file\r\ntwo\r\nthree\r\nfour\r\n");
+}
+
+TEST_F(FollowedLogFileTest, AFileMovedAsideKeepsItsLinesAndTheNameGetsTheNextOnes) {
+  Line("one");
+  ASSERT_EQ(std::rename(Removed().c_str(), Path("kept.log").c_str()), 0);
+  Line("two");  // a reader finds it in the file moved aside
+  ASecondLater();
+  Line("three");
+  EXPECT_EQ(root_.Read("Quorlen/kept.log"), "one\r\ntwo\r\n");
+  EXPECT_EQ(Log(), "three\r\n");
+}
+
+TEST_F(FollowedLogFileTest, LinesOfAFileRemovedJustBeforeTheEndAreWrittenAgainAtTheEnd) {
+  Line("one");
+  ASSERT_EQ(::unlink(Removed().c_str()), 0);
+  Line("two");
+  appender_.reset();
+  EXPECT_EQ(Log(), "one\r\ntwo\r\n");
+}
+
+// The owner's rotation while a thread writes: every line is in exactly one of
+// the files a reader finds, in its order.
+TEST_F(LogFileTest, EveryLineWrittenWhileTheLogIsMovedAsideLandsInAFileOnce) {
+  ForceDirectories(root_.File("Quorlen"));
+  const std::string name = Path("QorlnSrv.log");
+  std::atomic<bool> stop{false};
+  int lines = 0;
+  std::thread writer([&] {
+    // Looks a thousand times as often as the server's clock would.
+    TLogFileAppender appender(
+        [] { return std::chrono::steady_clock::time_point{} + 1000 * MonotonicNow().time_since_epoch(); });
+    while (!stop) appender.Append(name, std::to_string(lines++));
+  });
+  int moves = 0;
+  while (moves < 20) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (std::rename(name.c_str(), Path("kept " + std::to_string(moves) + ".log").c_str()) == 0) ++moves;
+  }
+  stop = true;
+  writer.join();
+  std::vector<int> seen;
+  for (int i = 0; i <= moves; ++i) {
+    const std::string text = root_.Read(i < moves ? "Quorlen/kept " + std::to_string(i) + ".log" : "Quorlen/QorlnSrv.log");
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      seen.push_back(std::stoi(text.substr(at, end - at)));
+    }
+  }
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(lines));
+  for (int i = 0; i < lines; ++i) ASSERT_EQ(seen[i], i);
 }
 
 TEST_F(ServerLogTest, AnEmptyFileNameWarnsOnceAndWritesNothing) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
+
+#include "common/settings/monitor_setup.h"
+#include "platform/ini_file.h"
 
 #include "tests/support/settings_fixture.h"
 #include "tests/support/trace_capture.h"
@@ -15,7 +20,18 @@ using testing::TraceCapture;
 
 class TransactLogTest : public SettingsTest {
  protected:
-  void SetLevel(const std::string& level) {
+  // As the setup dialog saves it; nullptr removes the key.
+  static void SaveLevel(const char* level) {
+    TMemIniFile ini(TMonitorSetup::FileName());
+    if (level == nullptr) {
+      ini.DeleteKey("LOGGING", "DETAILLEVEL");
+    } else {
+      ini.WriteString("LOGGING", "DETAILLEVEL", level);
+    }
+    ASSERT_TRUE(ini.UpdateFile());
+  }
+  // As the owner edits the file by hand.
+  void EditLevel(const std::string& level) {
     WriteInstalled("QorlnSrv.ini", "[LOGGING]\r\nDETAILLEVEL=" + level + "\r\n");
   }
 };
@@ -29,11 +45,7 @@ TEST_F(TransactLogTest, ConfiguredLevelDecidesWhichEntriesPass) {
   const Case cases[] = {{nullptr, false, true}, {"0", false, true}, {"1", true, true},
                         {"2", true, true},      {"-1", false, false}, {"abc", false, true}};
   for (const Case& c : cases) {
-    if (c.level == nullptr) {
-      WriteInstalled("QorlnSrv.ini", "");
-    } else {
-      SetLevel(c.level);
-    }
+    SaveLevel(c.level);
     TraceCapture capture;
     TransactLog(false, 0, "basic");
     TransactLog(false, 1, "detail");
@@ -42,12 +54,31 @@ TEST_F(TransactLogTest, ConfiguredLevelDecidesWhichEntriesPass) {
   }
 }
 
-TEST_F(TransactLogTest, ALevelChangeTakesEffectWithTheNextEntry) {
+TEST_F(TransactLogTest, ALevelSavedByTheProgramTakesEffectWithTheNextEntry) {
   TraceCapture capture;
   TransactLog(false, 1, "first");
-  SetLevel("1");
+  SaveLevel("1");
   TransactLog(false, 1, "second");
+  SaveLevel("-1");
+  TransactLog(false, 0, "third");
   EXPECT_EQ(capture.Lines(), std::vector<std::string>{"second"});
+}
+
+// The level is not read for every entry; an edit by hand is seen within a
+// second, and then for good.
+TEST_F(TransactLogTest, ALevelEditedOnDiskTakesEffectWithinASecond) {
+  TraceCapture capture;
+  TransactLog(false, 1, "before");
+  EditLevel("1");
+  int tries = 0;
+  while (!capture.Contains("after") && ++tries < 1000) {
+    TransactLog(false, 1, "after");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(capture.Contains("after"));
+  EXPECT_FALSE(capture.Contains("before"));
+  TransactLog(false, 1, "then");
+  EXPECT_TRUE(capture.Contains("then"));
 }
 
 TEST_F(TransactLogTest, EntriesPassUnchangedWithTheirErrorFlag) {
