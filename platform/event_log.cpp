@@ -47,8 +47,7 @@ bool g_fallbackWarned = false;
 
 // Fields of an entry never hold a raw tab or line break, so one entry is one
 // line and no insertion string can forge another entry.
-std::string EscapeField(const std::string& text) {
-  std::string out;
+void AppendEscaped(std::string& out, const std::string& text) {
   for (char c : text) {
     switch (c) {
       case '\\': out += "\\\\"; break;
@@ -58,6 +57,11 @@ std::string EscapeField(const std::string& text) {
       default: out += c;
     }
   }
+}
+
+std::string EscapeField(const std::string& text) {
+  std::string out;
+  AppendEscaped(out, text);
   return out;
 }
 
@@ -155,15 +159,19 @@ void LookAtName(TOpenEntryFile& file) {
 bool WriteEntries(TOpenEntryFile& file, const std::string& line) {
   if (file.fd >= 0 && file.regular && file.follow.LookDue()) LookAtName(file);
   if (file.fd < 0 && !OpenEntryFile(file)) return false;
-  const std::string bytes = file.again + line;
+  const std::string& bytes = file.again.empty() ? line : (file.again += line);
   ssize_t n;
   do {
     n = ::write(file.fd, bytes.data(), bytes.size());
   } while (n < 0 && errno == EINTR);
-  const bool written = n == static_cast<ssize_t>(bytes.size());
-  if (written) file.again.clear();
+  const std::size_t size = bytes.size();
+  const bool written = n == static_cast<ssize_t>(size);
+  if (!file.again.empty()) {
+    // A failed entry is the caller's to report; the entries of the deleted file wait for the next one.
+    file.again.resize(written ? 0 : size - line.size());
+  }
   if (written && file.regular) {
-    file.follow.Wrote(bytes.size());
+    file.follow.Wrote(size);
     return true;
   }
   const bool closed = ::close(file.fd) == 0;
@@ -252,12 +260,28 @@ bool ProbeSyslog(const std::string& path) {
   return fd >= 0;
 }
 
+// Built in place: an entry is written for every answered request.
 std::string EntryLine(const std::string& source, TEventType type, std::uint16_t category,
                       std::uint32_t eventId, const std::vector<std::string>& strings) {
-  std::string line = FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow()) + "\t" + EscapeField(source) + "\t" +
-                     EventTypeName(type) + "\t" + std::to_string(category) + "\t" + std::to_string(eventId);
-  for (const std::string& s : strings) line += "\t" + EscapeField(s);
-  return line + "\n";
+  std::size_t size = 64 + source.size();
+  for (const std::string& s : strings) size += s.size() + 1;
+  std::string line;
+  line.reserve(size);
+  line += FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow());
+  line += '\t';
+  AppendEscaped(line, source);
+  line += '\t';
+  line += EventTypeName(type);
+  line += '\t';
+  line += std::to_string(category);
+  line += '\t';
+  line += std::to_string(eventId);
+  for (const std::string& s : strings) {
+    line += '\t';
+    AppendEscaped(line, s);
+  }
+  line += '\n';
+  return line;
 }
 
 bool ReportToFallback(const std::string& source, const std::string& line) {

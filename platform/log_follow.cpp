@@ -4,15 +4,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <utility>
 
 #include "platform/clock.h"
 
 namespace quorlen {
 
+std::chrono::steady_clock::time_point CoarseMonotonicNow() {
+  timespec now{};
+  if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0) return MonotonicNow();
+  return std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
+}
+
 TLogFollow::TLogFollow(Clock clock) : clock_(std::move(clock)) {}
 
-std::chrono::steady_clock::time_point TLogFollow::Now() const { return clock_ ? clock_() : MonotonicNow(); }
+std::chrono::steady_clock::time_point TLogFollow::Now() const { return clock_ ? clock_() : CoarseMonotonicNow(); }
 
 void TLogFollow::Opened(int fd) {
   struct stat st {};

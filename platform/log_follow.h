@@ -22,6 +22,10 @@
 
 namespace quorlen {
 
+// The monotonic clock to the last tick of the system (a few milliseconds):
+// enough for looks once a second, and cheaper to read for every line.
+std::chrono::steady_clock::time_point CoarseMonotonicNow();
+
 class TLogFollow {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -30,7 +34,7 @@ class TLogFollow {
   // that what may have to be written again stays small.
   static constexpr std::uintmax_t kMaxUnlookedBytes = 1u << 20;
 
-  // The monotonic clock unless a test gives its own.
+  // CoarseMonotonicNow unless a test gives its own clock.
   explicit TLogFollow(Clock clock = {});
 
   enum class TLook {

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "common/settings/monitor_setup.h"
-#include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/ini_file_cache.h"
+#include "platform/log_follow.h"
 
 namespace quorlen {
 
@@ -61,7 +61,7 @@ struct TKeptLevel {
 int ConfiguredLevel() {
   static std::mutex mutex;
   static TKeptLevel kept;
-  const auto now = MonotonicNow();
+  const auto now = CoarseMonotonicNow();
   const std::uint64_t writes = IniFileWrites();
   // The root as the environment names it: QuorlenRoot() would make a string for every entry.
   const char* named = std::getenv("QUORLEN_ROOT");

@@ -105,11 +105,8 @@ void RemoveOldRotatedLogFiles(const std::string& file) try {
 }
 
 std::string CleanLogText(const std::string& text) {
-  std::string clean;
-  clean.reserve(text.size());
-  for (char c : Trim(text)) {
-    if (c != '\r' && c != '\n') clean += c;
-  }
+  std::string clean = Trim(text);
+  std::erase_if(clean, [](char c) { return c == '\r' || c == '\n'; });
   if (clean == "~LINE~") clean.assign(kLogSeparatorWidth, '-');
   return clean;
 }
