@@ -48,15 +48,21 @@ bool g_fallbackWarned = false;
 // Fields of an entry never hold a raw tab or line break, so one entry is one
 // line and no insertion string can forge another entry.
 void AppendEscaped(std::string& out, const std::string& text) {
-  for (char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+  std::size_t plain = 0;  // where the run of bytes copied as they are starts
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char* escaped = nullptr;
+    switch (text[i]) {
+      case '\\': escaped = "\\\\"; break;
+      case '\t': escaped = "\\t"; break;
+      case '\n': escaped = "\\n"; break;
+      case '\r': escaped = "\\r"; break;
+      default: continue;
     }
+    out.append(text, plain, i - plain);
+    out += escaped;
+    plain = i + 1;
   }
+  out.append(text, plain);
 }
 
 std::string EscapeField(const std::string& text) {
