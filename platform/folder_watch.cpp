@@ -5,6 +5,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -13,8 +14,8 @@ namespace quorlen {
 
 namespace {
 
-constexpr std::uint32_t kEvents = IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                  IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// The folder's own events, always asked for.
+constexpr std::uint32_t kFolderEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 // File systems whose notifications show every change, whoever makes it: all
 // writers are on this machine. On a network file system the writes of other
@@ -39,6 +40,8 @@ bool ReportsEveryChange(const std::string& path) {
 
 }  // namespace
 
+const std::uint32_t TFolderWatch::kEveryEntryEvent = IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+
 TFolderWatch& TFolderWatch::Instance() {
   // Never destroyed: users may ask until the process ends.
   static TFolderWatch* watch = new TFolderWatch;
@@ -55,7 +58,7 @@ bool TFolderWatch::Watch(const std::string& path) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (inotify_ < 0 || path.empty()) return false;
   if (descriptors_.contains(path)) return true;
-  const int descriptor = ::inotify_add_watch(inotify_, path.c_str(), kEvents);
+  const int descriptor = ::inotify_add_watch(inotify_, path.c_str(), entryEvents_ | kFolderEvents);
   if (descriptor < 0) return false;
   // Another path to the same folder shares the watch; the newest path names it.
   if (const auto old = watches_.find(descriptor); old != watches_.end()) {
@@ -84,16 +87,26 @@ void TFolderWatch::Take() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (inotify_ < 0) return;
   alignas(inotify_event) char buffer[16384];
+  TEvent told;
   for (;;) {
     const ssize_t n = ::read(inotify_, buffer, sizeof buffer);
     if (n <= 0) return;
+    // The folders changed by this read, each given its serial once when the
+    // read is taken rather than at each of its events.
     for (ssize_t at = 0; at < n;) {
       inotify_event event{};
       std::memcpy(&event, buffer + at, sizeof event);
       const char* name = buffer + at + sizeof(inotify_event);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
-      TEvent told;
+      const std::string_view entry(name, event.len > 0 ? ::strnlen(name, event.len) : 0);
+      // Most events are of entries no user cares for: dropped before any work.
+      if (filter_ != nullptr && !entry.empty() && (event.mask & IN_Q_OVERFLOW) == 0 && !filter_(entry, event.mask)) {
+        continue;
+      }
       told.mask = event.mask;
+      told.overflow = false;
+      told.folder.clear();
+      told.name.clear();
       if ((event.mask & IN_Q_OVERFLOW) != 0) {
         ++lost_;
         lostAt_ = ++serial_;
@@ -103,19 +116,31 @@ void TFolderWatch::Take() {
         if (watched == watches_.end()) continue;
         ++watched->second.changes;
         told.folder = watched->second.path;
-        Changed(told.folder);
-        if (event.len > 0) told.name.assign(name, ::strnlen(name, event.len));
+        // Kept in the order of their last change.
+        if (changedNow_.empty() || changedNow_.back() != told.folder) {
+          std::erase(changedNow_, told.folder);
+          changedNow_.push_back(told.folder);
+        }
+        told.name.assign(entry);
         // The folder went away: its changes are no longer reported.
         if ((event.mask & IN_IGNORED) != 0) {
+          Changed(told.folder);
+          std::erase(changedNow_, told.folder);
           descriptors_.erase(watched->second.path);
           watches_.erase(watched);
         }
       }
-      // A copy: a listener may add or remove listeners.
-      const auto listeners = listeners_;
-      for (const auto& [id, listener] : listeners) listener(told);
+      // Kept alive while they are told: a listener may add or remove listeners.
+      const std::shared_ptr<const std::vector<TListener>> listeners = heard_;
+      for (const TListener& listener : *listeners) listener(told);
     }
+    TakeChangedNow();
   }
+}
+
+void TFolderWatch::TakeChangedNow() {
+  for (const std::string& path : changedNow_) Changed(path);
+  changedNow_.clear();
 }
 
 bool TFolderWatch::Generation(const std::string& path, std::uint64_t& generation) const {
@@ -128,8 +153,10 @@ bool TFolderWatch::Generation(const std::string& path, std::uint64_t& generation
   return true;
 }
 
-bool TFolderWatch::ChangedSince(std::uint64_t& serial, std::vector<std::string>& paths) const {
+bool TFolderWatch::ChangedSince(std::uint64_t& serial, std::vector<std::string>& paths) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
+  // Asked by a listener while a read is taken: its changes so far count.
+  TakeChangedNow();
   const std::uint64_t since = std::exchange(serial, serial_);
   if (lostAt_ > since) return false;
   for (auto it = journal_.upper_bound(since); it != journal_.end(); ++it) paths.push_back(it->second);
@@ -139,12 +166,33 @@ bool TFolderWatch::ChangedSince(std::uint64_t& serial, std::vector<std::string>&
 int TFolderWatch::AddListener(TListener listener) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   listeners_[++nextListener_] = std::move(listener);
+  SnapListeners();
   return nextListener_;
 }
 
 void TFolderWatch::RemoveListener(int id) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   listeners_.erase(id);
+  SnapListeners();
+}
+
+void TFolderWatch::SnapListeners() {
+  auto listeners = std::make_shared<std::vector<TListener>>();
+  for (const auto& [id, listener] : listeners_) listeners->push_back(listener);
+  heard_ = std::move(listeners);
+}
+
+void TFolderWatch::SetEntryFilter(TEntryFilter filter, std::uint32_t events) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  filter_ = filter;
+  if (std::exchange(entryEvents_, events) == events) return;
+  // The folders watched already are asked for these events from now on. A
+  // path that names another folder now keeps its old watch: its next look
+  // finds it changed all the same.
+  for (auto& [descriptor, watched] : watches_) {
+    const int again = ::inotify_add_watch(inotify_, watched.path.c_str(), events | kFolderEvents);
+    if (again >= 0 && again != descriptor && !watches_.contains(again)) (void)::inotify_rm_watch(inotify_, again);
+  }
 }
 
 }  // namespace quorlen

@@ -11,11 +11,20 @@
 // listener (the request loop's wake-up), whoever asked. A user of many
 // folders asks which changed since it last asked (ChangedSince), so that a
 // round of looks costs nothing per unchanged folder.
+//
+// A process whose users care only for some of the entries (the server: the
+// request files coming) says which (SetEntryFilter): the events of any other
+// entry, most of them the users' own doing (a request renamed to its hold,
+// an answer put in place), are dropped as they are read. A count then grows
+// with every change of interest only, and a folder where nothing of interest
+// happened costs its users no look.
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +39,8 @@ class TFolderWatch {
     bool overflow = false;  // events were lost: any folder may have changed
   };
   using TListener = std::function<void(const TEvent&)>;
+  // Whether an event of the entry `name` with `mask` is of interest.
+  using TEntryFilter = bool (*)(std::string_view name, std::uint32_t mask);
 
   static TFolderWatch& Instance();
 
@@ -48,11 +59,20 @@ class TFolderWatch {
   // watch since `serial` (0 the first time), in the order of their last
   // change; `serial` is then moved on to now. False, with `serial` moved on,
   // when events were lost meanwhile: any folder may have changed.
-  bool ChangedSince(std::uint64_t& serial, std::vector<std::string>& paths) const;
+  bool ChangedSince(std::uint64_t& serial, std::vector<std::string>& paths);
 
   // Listeners, by a number that removes them again.
   int AddListener(TListener listener);
   void RemoveListener(int id);
+
+  // The events of entries the system reports (inotify's mask): by default
+  // an entry created, deleted, renamed or closed after writing.
+  static const std::uint32_t kEveryEntryEvent;
+  // The entries whose events count and are heard from now on; null (the
+  // default) is every one. `events`: the only events of entries asked of the
+  // system at all, so that the others cost neither it nor the reader. The
+  // folders' own events and lost events always count.
+  void SetEntryFilter(TEntryFilter filter, std::uint32_t events = kEveryEntryEvent);
 
   TFolderWatch(const TFolderWatch&) = delete;
   TFolderWatch& operator=(const TFolderWatch&) = delete;
@@ -69,6 +89,11 @@ class TFolderWatch {
 
   // Gives the folder's path the next serial of changes.
   void Changed(const std::string& path);
+  // Gives the folders changed by the read being taken their serials.
+  void TakeChangedNow();
+  // The listeners as they are now; a listener may add or remove listeners
+  // while the events are handed out.
+  void SnapListeners();
 
   int inotify_ = -1;
   mutable std::recursive_mutex mutex_;
@@ -82,8 +107,12 @@ class TFolderWatch {
   std::uint64_t lostAt_ = 0;
   std::map<std::uint64_t, std::string> journal_;
   std::unordered_map<std::string, std::uint64_t> lastChange_;
-  std::unordered_map<int, TListener> listeners_;
+  std::vector<std::string> changedNow_;  // by the read being taken
+  std::map<int, TListener> listeners_;
+  std::shared_ptr<const std::vector<TListener>> heard_ = std::make_shared<std::vector<TListener>>();
   int nextListener_ = 0;
+  TEntryFilter filter_ = nullptr;
+  std::uint32_t entryEvents_ = kEveryEntryEvent;
 };
 
 }  // namespace quorlen

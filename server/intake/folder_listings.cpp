@@ -40,8 +40,8 @@ const TFolderListings::TListing* TFolderListings::List(const std::string& folder
   if (entry.listing.path == path) {
     // Its notifications tell that nothing changed since it was listed; a
     // folder without them tells by its status, once that is old enough.
-    const bool unchanged = look.watched ? entry.watched && entry.generation == look.generation
-                                        : !entry.watched && entry.quiet && entry.stamp == stamp;
+    const bool unchanged = !entry.stale && (look.watched ? entry.watched && entry.generation == look.generation
+                                                         : !entry.watched && entry.quiet && entry.stamp == stamp);
     if (unchanged) {
       entry.listing.fresh = false;
       return &entry.listing;
@@ -50,14 +50,21 @@ const TFolderListings::TListing* TFolderListings::List(const std::string& folder
   const std::int64_t readAt = RealTimeNanoseconds();
   if (!ReadNames(path, entry.listing.names)) return gone();
   entry.listing.path = path;
+  entry.stale = false;
   entry.listing.fresh = true;
   entry.listing.watched = look.watched;
+  entry.listing.version = ++readings_;
   entry.stamp = stamp;
   entry.quiet = IsQuiet(stamp, readAt);
   entry.watched = look.watched;
   entry.generation = look.generation;
   RecordFolderScan(path, entry.listing.names);
   return &entry.listing;
+}
+
+void TFolderListings::Stale(const std::string& folder) {
+  const auto known = entries_.find(folder);
+  if (known != entries_.end()) known->second.stale = true;
 }
 
 void TFolderListings::Keep(const std::vector<std::string>& folders) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/file_stamp.h"
 
@@ -15,8 +16,7 @@ namespace quorlen {
 
 namespace {
 
-// Each answer given looks at this many of those remembered, oldest first:
-// the ones read meanwhile are forgotten at the pace answers come.
+// How many of the remembered answers each answer placed looks at.
 constexpr int kChecksPerAnswer = 2;
 
 struct TGiven {
@@ -95,17 +95,45 @@ bool StillNeeded(const std::string& answerPath, const TGiven& given) {
   return given.placedAt == 0 || Stands(answerPath, given) || CameBefore(given.request, given);
 }
 
-// Looks at the oldest remembered answers; `state.lock` held.
-void CheckOldest(TGivenState& state) {
-  for (int checks = 0; checks < kChecksPerAnswer && !state.round.empty(); ++checks) {
+// An answer to look at, taken from the round: looked at without the lock,
+// so that the request loop giving the next answer never waits for a status.
+struct TCheck {
+  std::string answer;
+  TGiven given;
+  bool needed = true;
+};
+
+// Takes the oldest remembered answers out of the round but `placed`;
+// `state.lock` held.
+void TakeOldest(TGivenState& state, const std::string& placed, std::vector<TCheck>& checks) {
+  // The turns of answers forgotten meanwhile are passed over without a
+  // count: the round never holds more than one turn a remembered answer
+  // plus those forgotten since the last answer placed.
+  for (int taken = 0; taken < kChecksPerAnswer && !state.round.empty();) {
     std::pair<std::string, std::uint64_t> next = std::move(state.round.front());
     state.round.pop_front();
     const auto it = state.given.find(next.first);
     if (it == state.given.end() || it->second.turn != next.second) continue;
-    if (StillNeeded(it->first, it->second)) {
-      state.round.push_back(std::move(next));
-    } else {
+    ++taken;
+    if (next.first == placed) {
+      state.round.push_back(std::move(next));  // placed this moment: it stands
+      continue;
+    }
+    checks.push_back(TCheck{std::move(next.first), it->second});
+  }
+}
+
+// Forgets those no longer needed, unless given again or placed meanwhile;
+// the others go back into the round. `state.lock` held.
+void Settle(TGivenState& state, std::vector<TCheck>& checks) {
+  for (TCheck& check : checks) {
+    const auto it = state.given.find(check.answer);
+    if (it == state.given.end() || it->second.turn != check.given.turn) continue;
+    const bool unchanged = it->second.placedAt == check.given.placedAt && it->second.stamp == check.given.stamp;
+    if (unchanged && !check.needed) {
       state.given.erase(it);
+    } else {
+      state.round.emplace_back(std::move(check.answer), check.given.turn);
     }
   }
 }
@@ -115,7 +143,6 @@ void CheckOldest(TGivenState& state) {
 void TGivenAnswers::Promised(const std::string& answerPath, const std::string& requestPath) {
   TGivenState& state = State();
   const std::lock_guard<std::mutex> guard(state.lock);
-  CheckOldest(state);
   TGiven& given = state.given[answerPath];
   given.placedAt = 0;
   given.stamp = {};
@@ -130,15 +157,28 @@ void TGivenAnswers::Placed(const std::string& answerPath) {
   TFileStamp stamp;
   const bool there = IsAnswer(answerPath, stamp);
   TGivenState& state = State();
-  const std::lock_guard<std::mutex> guard(state.lock);
-  const auto it = state.given.find(answerPath);
-  if (it == state.given.end()) return;
-  if (!there) {
-    state.given.erase(it);
-    return;
+  // Each answer placed looks at this many of those remembered, oldest first:
+  // the ones read meanwhile are forgotten at the pace answers come. Here and
+  // not as an answer is promised: placing is the committing thread's work
+  // behind the request loop, which then spends no status on it.
+  std::vector<TCheck> checks;
+  {
+    const std::lock_guard<std::mutex> guard(state.lock);
+    const auto it = state.given.find(answerPath);
+    if (it != state.given.end()) {
+      if (there) {
+        it->second.placedAt = stamp.changed;
+        it->second.stamp = stamp;
+      } else {
+        state.given.erase(it);
+      }
+    }
+    TakeOldest(state, answerPath, checks);
   }
-  it->second.placedAt = stamp.changed;
-  it->second.stamp = stamp;
+  if (checks.empty()) return;
+  for (TCheck& check : checks) check.needed = StillNeeded(check.answer, check.given);
+  const std::lock_guard<std::mutex> guard(state.lock);
+  Settle(state, checks);
 }
 
 void TGivenAnswers::Dropped(const std::string& answerPath) {

@@ -11,9 +11,10 @@
 //
 // An answer is remembered only while it is being put in place or stands
 // under its name as it was placed; once it is gone it is forgotten (as soon
-// as a request of the name asks, or a later answer's check comes to it), so
-// that what is kept is as large as the unread answers, never as the day.
-// Any thread.
+// as a request of the name asks, or the check a later answer's placing makes
+// of the oldest comes to it), so that what is kept is as large as the unread
+// answers, never as the day. Giving an answer costs no call to the system:
+// the checks are the placing thread's. Any thread.
 #include <cstddef>
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "server/intake/transact_file_queue.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
 #include "platform/file_stamp.h"
+#include "platform/folder_watch.h"
 #include "platform/system_root.h"
 #include "server/intake/intake_text.h"
 #include "server/intake/trace_once.h"
@@ -23,6 +25,11 @@ namespace {
 // Request files of every format; report queries last so that a folder's
 // transaction requests are listed first when two keys are otherwise equal.
 constexpr std::array<const char*, 4> kRequestExtensions = {".req", ".qvr", ".inp", ".qvxmlreq"};
+
+// The notifications of a file coming into a folder: made there (a writer
+// that holds it open is found all the same, and taken once unchanged long
+// enough), closed after writing, or renamed there.
+constexpr std::uint32_t kArrivals = IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO;
 
 // Sorts before every character of a path, so an IP request comes before the
 // request files of the same instant.
@@ -36,7 +43,7 @@ constexpr std::size_t kFractionLength = 10;
 // keep arriving.
 constexpr std::chrono::milliseconds kRelistInterval{10};
 
-bool EndsWithNoCase(const std::string& text, const std::string& tail) {
+bool EndsWithNoCase(std::string_view text, std::string_view tail) {
   if (text.size() < tail.size()) return false;
   for (std::size_t i = 0; i < tail.size(); ++i) {
     const auto a = std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i]));
@@ -72,7 +79,13 @@ bool TTransactFileQueue::HeadLess::operator()(const THead& a, const THead& b) co
   return a.second < b.second;
 }
 
-TTransactFileQueue::TTransactFileQueue(TIPRequestQueue& ipQueue) : ipQueue_(ipQueue) {}
+TTransactFileQueue::TTransactFileQueue(TIPRequestQueue& ipQueue) : ipQueue_(ipQueue) {
+  // The server's users of the notifications care for request files coming
+  // only: of the fifteen events a request makes, most of them the server's
+  // own renames and answers, the system reports nine (none of a file going)
+  // and the loop takes one.
+  TFolderWatch::Instance().SetEntryFilter(&IsRequestArrival, kArrivals);
+}
 
 std::string TTransactFileQueue::TimeStamp(const LocalDateTime& t) {
   char text[32];
@@ -122,7 +135,7 @@ void TTransactFileQueue::Clear() {
 
 void TTransactFileQueue::Refresh(const TFolderList& folders) {
   Clear();
-  queuedPaths_.clear();
+  ForgetFolderFiles();
   if (folders != folders_) {
     folders_ = folders;
     const std::vector<std::string> none;
@@ -131,9 +144,29 @@ void TTransactFileQueue::Refresh(const TFolderList& folders) {
     busy_.clear();
     unlisted_.clear();
     listings_.Keep(named);
+    files_.assign(named.size(), TFolderFiles{});
   }
   ListFolders();
   TakeArrivedIPRequests();
+}
+
+TTransactFileQueue::TFolderFiles& TTransactFileQueue::FilesOf(std::size_t index) {
+  TFolderFiles& files = files_[index];
+  if (!std::exchange(files.touched, true)) touched_.push_back(index);
+  return files;
+}
+
+void TTransactFileQueue::ForgetFolderFiles() {
+  for (const std::size_t index : touched_) {
+    if (index >= files_.size()) continue;
+    TFolderFiles& files = files_[index];
+    // The requests handed out were taken away since its listing was read;
+    // their names are not asked about one by one in the next pass.
+    if (files.handedOut && folders_ != nullptr) listings_.Stale((*folders_)[index]);
+    files = TFolderFiles{};
+  }
+  touched_.clear();
+  walkers_.clear();
 }
 
 void TTransactFileQueue::ListFolders(std::optional<TSource> skip) {
@@ -150,16 +183,7 @@ void TTransactFileQueue::ListFolders(std::optional<TSource> skip) {
   } else {
     skip.reset();
   }
-  seenPaths_.clear();
   for (const std::size_t index : looks_) AddFiles(index);
-  // A path handed out stays known while the folder still lists it, so a
-  // request not yet taken by its reader (a report query's thread) is not
-  // handed out twice; one gone from the folder is forgotten. The skipped
-  // folder's paths were not looked for, so they stay.
-  std::erase_if(queuedPaths_, [&](const auto& queued) {
-    return queued.second != skip && !seenPaths_.contains(queued.first);
-  });
-  seenPaths_.clear();
   // The skipped folder's files were not asked about: what is known of those
   // still being written is kept until a look that asks about them all.
   if (!skip.has_value()) whole_.ForgetUnasked();
@@ -180,11 +204,17 @@ bool TTransactFileQueue::TakeArrivedIPRequests() {
   return any;
 }
 
-bool TTransactFileQueue::IsRequestFileName(const std::string& name) {
+bool TTransactFileQueue::IsRequestFileName(std::string_view name) {
   // Names beginning with '.' are this system's hidden files.
   if (name.empty() || name[0] == '.') return false;
   return std::any_of(kRequestExtensions.begin(), kRequestExtensions.end(),
                      [&](const char* extension) { return EndsWithNoCase(name, extension); });
+}
+
+bool TTransactFileQueue::IsRequestArrival(std::string_view name, std::uint32_t mask) {
+  // A request file going (taken, or taken back by its client) needs no look:
+  // a listing that still names it finds it gone.
+  return (mask & kArrivals) != 0 && IsRequestFileName(name);
 }
 
 void TTransactFileQueue::AddFiles(std::size_t index) {
@@ -192,14 +222,71 @@ void TTransactFileQueue::AddFiles(std::size_t index) {
   unlisted_.erase(index);
   const TFolderListings::TListing* listing = listings_.List((*folders_)[index]);
   round_.Looked(index, listing != nullptr ? listing->path : std::string(), listing != nullptr && listing->watched);
+  TFolderFiles& files = FilesOf(index);
+  if (listing == nullptr) {
+    files.known.clear();
+    files.waiting.clear();
+    files.walked = 0;
+    busy_.erase(index);
+    return;
+  }
+  if (listing->version != files.walked) {
+    WalkListing(index, *listing);
+    return;
+  }
+  // Walked already in this pass and not changed since: its other files are
+  // queued or handed out.
+  std::erase_if(files.waiting, [&](const std::string& path) {
+    TFileStamp stamp;
+    const TAdded added = AddFile(path, listing->watched, index, stamp);
+    if (added == TAdded::Queued) files.known.insert_or_assign(path, TKnownFile{stamp, false});
+    return added != TAdded::Later;
+  });
+}
+
+void TTransactFileQueue::WalkListing(std::size_t index, const TFolderListings::TListing& listing) {
+  TFolderFiles& files = files_[index];
+  // A folder named twice in the list is walked under its first name only,
+  // so that its files are queued once.
+  if (const auto [owner, added] = walkers_.try_emplace(listing.path, index); !added && owner->second != index) {
+    files.known.clear();
+    files.waiting.clear();
+    files.walked = listing.version;
+    busy_.erase(index);
+    return;
+  }
+  // What is known of the files it no longer names is forgotten with them.
+  std::unordered_map<std::string, TKnownFile> known;
+  std::vector<std::string> waiting;
   bool busy = false;
-  if (listing != nullptr) {
-    for (const std::string& name : listing->names) {
-      if (!IsRequestFileName(name)) continue;
-      busy = true;
-      AddFile(JoinPath(listing->path, name), listing->watched, index);
+  for (const std::string& name : listing.names) {
+    if (!IsRequestFileName(name)) continue;
+    busy = true;
+    std::string path = JoinPath(listing.path, name);
+    // Queued already, or handed out and still there: it costs no status.
+    // One handed out before this listing was read may be a new file under
+    // its name.
+    if (const auto old = files.known.find(path);
+        old != files.known.end() &&
+        (!old->second.handedOut || !listing.fresh || StillHandedOut(path, old->second))) {
+      known.insert(files.known.extract(old));
+      continue;
+    }
+    TFileStamp stamp;
+    switch (AddFile(path, listing.watched, index, stamp)) {
+      case TAdded::Queued:
+        known.insert_or_assign(std::move(path), TKnownFile{stamp, false});
+        break;
+      case TAdded::Later:
+        waiting.push_back(std::move(path));
+        break;
+      case TAdded::Gone:
+        break;
     }
   }
+  files.known.swap(known);
+  files.waiting.swap(waiting);
+  files.walked = listing.version;
   if (busy) {
     busy_.insert(index);
   } else {
@@ -207,25 +294,34 @@ void TTransactFileQueue::AddFiles(std::size_t index) {
   }
 }
 
-void TTransactFileQueue::AddFile(const std::string& path, bool watched, TSource source) {
-  seenPaths_.insert(path);
-  // Looked at again while its folder's drop is drained: a file queued
-  // already costs no status.
-  if (queuedPaths_.contains(path)) return;
+bool TTransactFileQueue::StillHandedOut(const std::string& path, const TKnownFile& known) {
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return;
+  return ::lstat(path.c_str(), &st) == 0 && TFileStamp::Of(st) == known.stamp;
+}
+
+TTransactFileQueue::TAdded TTransactFileQueue::AddFile(const std::string& path, bool watched, TSource source,
+                                                        TFileStamp& stamp) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    // Gone since its folder was listed: the listing is read again at the
+    // next look rather than this name asked about at every one.
+    if (folders_ != nullptr && source < folders_->size()) listings_.Stale((*folders_)[source]);
+    return TAdded::Gone;
+  }
   if (S_ISLNK(st.st_mode)) {
     SetLinkAside(path);
-    return;
+    return TAdded::Gone;
   }
   if (!S_ISREG(st.st_mode)) {
     TraceOnce("not regular", path, "Request file " + path + " is not a regular file; it is not taken");
-    return;
+    return TAdded::Later;
   }
-  if (!whole_.Whole(path, st, watched)) return;
+  if (!whole_.Whole(path, st, watched)) return TAdded::Later;
+  stamp = TFileStamp::Of(st);
   const TimePoint written{std::chrono::duration_cast<TimePoint::duration>(std::chrono::nanoseconds(Nanoseconds(st.st_mtim)))};
   AddEntry(ArrivalStamp(written) + path, source,
            std::make_shared<TRequest>(TRequest::kFileRequest, path, "", "", nullptr));
+  return TAdded::Queued;
 }
 
 void TTransactFileQueue::SetLinkAside(const std::string& path) {
@@ -243,12 +339,9 @@ void TTransactFileQueue::SetLinkAside(const std::string& path) {
 
 void TTransactFileQueue::AddEntry(const std::string& key, TSource source, TRequestPtr request) {
   // An equal key keeps the entry already there; the new request is dropped.
-  const bool file = request->GetKind() == TRequest::kFileRequest;
-  const std::string path = file ? request->GetFileName() : std::string();
   TEntries& entries = sources_[source];
   const auto [added, inserted] = entries.emplace(key, std::move(request));
   if (!inserted) return;
-  if (file) queuedPaths_.emplace(path, source);
   ++count_;
   if (added != entries.begin()) return;
   if (const auto after = std::next(added); after != entries.end()) heads_.erase({after->first, source});
@@ -263,6 +356,13 @@ TRequestPtr TTransactFileQueue::TakeOldest(TSource source) {
   TRequestPtr request = std::move(oldest->second);
   entries.erase(oldest);
   --count_;
+  if (source != kIPSource && source < files_.size()) {
+    TFolderFiles& files = files_[source];
+    if (const auto known = files.known.find(request->GetFileName()); known != files.known.end()) {
+      known->second.handedOut = true;
+      files.handedOut = true;
+    }
+  }
   if (entries.empty()) {
     sources_.erase(found);
   } else {

@@ -7,12 +7,18 @@
 // more than one turn (kTurn requests) while another has one waiting: then
 // every source that waits gets a turn before it goes on, so that a till's
 // request waits for one batch of another point of sale's drop, not for the
-// whole drop. Refreshed on every pass of the request loop and drained. A pass looks only at the folders that may have changed since the
-// last (folder_round.h) and at those that held request files then. An IP request that arrives during the pass takes its place by its
-// arrival; before one is handed out the folders are looked at again (at most
-// every few milliseconds), so a file that came meanwhile is not passed over by
-// clients that keep sending, nor one in another folder when a turn ends. Only
-// whole request files are taken
+// whole drop. Refreshed on every pass of the request loop and drained. A
+// pass looks only at the folders that may have changed since the last
+// (folder_round.h) and at those that held request files then; a folder whose
+// listing did not change since the pass walked it costs only the files not
+// taken then (not yet whole), so a turn's end costs nothing per file of a
+// drop. The server heeds only the notifications of request files coming
+// (IsRequestArrival): the others, most of them its own renames and answers,
+// are dropped as they are read. An IP request that arrives during the pass
+// takes its place by its arrival; before one is handed out the folders are
+// looked at again (at most every few milliseconds), so a file that came
+// meanwhile is not passed over by clients that keep sending, nor one in
+// another folder when a turn ends. Only whole request files are taken
 // (whole_request_files.h).
 #include <chrono>
 #include <cstdint>
@@ -23,11 +29,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/file_stamp.h"
 #include "platform/folder_round.h"
 #include "server/intake/folder_list.h"
 #include "server/intake/folder_listings.h"
@@ -69,7 +77,10 @@ class TTransactFileQueue {
   void SetBeforeListing(std::function<void()> before) { beforeListing_ = std::move(before); }
 
   // A name the queue takes as a request file, whatever the case of its extension.
-  static bool IsRequestFileName(const std::string& name);
+  static bool IsRequestFileName(std::string_view name);
+  // Whether a folder's notification (`mask`, inotify's) tells of a request
+  // file coming under `name`: made, written, or renamed there.
+  static bool IsRequestArrival(std::string_view name, std::uint32_t mask);
 
   // "yyyy-mm-dd_hh_nn_ss" of a local time.
   static std::string TimeStamp(const LocalDateTime& t);
@@ -93,6 +104,27 @@ class TTransactFileQueue {
     bool operator()(const THead& a, const THead& b) const;
   };
 
+  // A request file of a folder known in this pass.
+  struct TKnownFile {
+    TFileStamp stamp;         // as it was queued
+    bool handedOut = false;   // by Next
+  };
+  // What the pass knows of a folder's request files.
+  struct TFolderFiles {
+    std::uint64_t walked = 0;  // the version of the listing walked (0: none)
+    // Its files queued or handed out in this pass, by path: a look queues a
+    // file once, and a request not yet taken by its reader (a report
+    // query's thread) is not handed out twice.
+    std::unordered_map<std::string, TKnownFile> known;
+    // Its files not taken at the last look (not whole yet, not a regular
+    // file): asked about again at every look.
+    std::vector<std::string> waiting;
+    bool handedOut = false;  // a file handed out since its listing was read
+    bool touched = false;    // in touched_
+  };
+  // What a look did with a file.
+  enum class TAdded { Queued, Later, Gone };
+
   // Takes the request files of every folder of the pass (those queued already
   // stay). `skip`: a folder whose listing held request files is not looked at
   // this time, and what is known of its files is kept: its next look is the
@@ -103,14 +135,23 @@ class TTransactFileQueue {
   // Takes the request files of the folder at `index` of the list, listed
   // again when the folder changed.
   void AddFiles(std::size_t index);
+  // Walks a listing of the folder at `index` not walked in this pass.
+  void WalkListing(std::size_t index, const TFolderListings::TListing& listing);
+  // Whether a file handed out is still the one under its path: the listing
+  // that names it was read after it was handed out.
+  static bool StillHandedOut(const std::string& path, const TKnownFile& known);
   // Takes regular files only: a link is moved aside (traced), anything else
   // that is not a plain file is left and traced once. `watched`: the
-  // folder's notifications show every change to it.
-  void AddFile(const std::string& path, bool watched, TSource source);
+  // folder's notifications show every change to it. `stamp`: the file's as
+  // it was queued. Later: asked about again at the folder's next look.
+  TAdded AddFile(const std::string& path, bool watched, TSource source, TFileStamp& stamp);
   void SetLinkAside(const std::string& path);
   void AddEntry(const std::string& key, TSource source, TRequestPtr request);
   // Forgets every entry and turn.
   void Clear();
+  // Forgets what the pass knows of the folders' files.
+  void ForgetFolderFiles();
+  TFolderFiles& FilesOf(std::size_t index);
   // The source whose entry comes next; none when nothing waits. Ends the
   // running turn where it must end, and begins the next.
   std::optional<TSource> TurnSource();
@@ -140,11 +181,11 @@ class TTransactFileQueue {
   // The folders a look skipped since they were last listed.
   std::set<std::size_t> unlisted_;
   std::vector<std::size_t> looks_;
-  // The paths of the files queued or handed out in this pass, with their
-  // folder, so that a look during the pass queues a file once; and those the
-  // look found.
-  std::unordered_map<std::string, TSource> queuedPaths_;
-  std::unordered_set<std::string> seenPaths_;
+  // By the folder's index in the list; `touched_` those with anything known.
+  std::vector<TFolderFiles> files_;
+  std::vector<std::size_t> touched_;
+  // The folder (by its index) that walks each path in this pass.
+  std::unordered_map<std::string, std::size_t> walkers_;
   std::chrono::steady_clock::time_point listedAt_{};
   std::function<void()> beforeListing_;
   TWholeRequestFiles whole_;

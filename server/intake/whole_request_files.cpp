@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <utility>
 
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
@@ -59,8 +61,9 @@ TWholeRequestFiles::TWriters TWholeRequestFiles::WritersOf(const std::string& pa
   // not the default SIGIO, which would end the server.
   TWriters writers = TWriters::Unknown;
   if (::fcntl(fd, F_SETSIG, SIGURG) == 0) {
+    // Given back by the close, which is the next call: a writer's open
+    // waits no longer for it than for a call of its own.
     if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
-      (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
       writers = TWriters::None;
     } else if (errno == EAGAIN) {
       writers = TWriters::Some;
@@ -71,6 +74,12 @@ TWholeRequestFiles::TWriters TWholeRequestFiles::WritersOf(const std::string& pa
 }
 
 void TWholeRequestFiles::Closed(const std::string& path) {
+  // While leases tell of the writers the close matters only for a file whose
+  // lease cannot be had; its status is taken when it is asked about.
+  if (leasesTell_) {
+    closedUnstated_.insert_or_assign(path, true);
+    return;
+  }
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   TSeen& seen = seen_[{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}];
@@ -117,6 +126,7 @@ bool TWholeRequestFiles::Whole(const std::string& path, const struct stat& st, b
   const TKey key{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   const TFileStamp stamp = StampOf(st);
   const TWriters writers = leasesUsed_ ? WritersOf(path) : TWriters::Unknown;
+  if (leasesUsed_) leasesTell_ = writers != TWriters::Unknown;
   if (writers == TWriters::Some) {
     // Still open for writing: taken as it stands once it has not changed
     // for the longest close wait.
@@ -133,6 +143,12 @@ bool TWholeRequestFiles::Whole(const std::string& path, const struct stat& st, b
     return true;
   }
   if (writers == TWriters::Unknown) {
+    // Its close was told while leases told of the writers: as it is now, it
+    // is whole (the status the close would have taken).
+    if (const auto told = closedUnstated_.find(path); told != closedUnstated_.end()) {
+      closedUnstated_.erase(told);
+      seen_[key] = TSeen{stamp, std::chrono::steady_clock::now(), true, true};
+    }
     // Changed while the closes were told: its writer's close will be seen.
     const bool awaitClose = closesTold_ && watched && Nanoseconds(st.st_ctim) >= closesToldSince_;
     auto [it, added] = seen_.try_emplace(key);
@@ -167,6 +183,9 @@ void TWholeRequestFiles::NoteTakenOpen(const std::string& path, const struct sta
 }
 
 void TWholeRequestFiles::ForgetUnasked() {
+  for (auto it = closedUnstated_.begin(); it != closedUnstated_.end();) {
+    it = std::exchange(it->second, false) ? std::next(it) : closedUnstated_.erase(it);
+  }
   for (auto it = seen_.begin(); it != seen_.end();) {
     if (!it->second.asked) {
       it = seen_.erase(it);

@@ -49,13 +49,18 @@ class TWholeRequestFiles {
   void SetSettleTime(std::chrono::milliseconds settle) { settle_ = settle; }
   std::chrono::milliseconds SettleTime() const { return settle_; }
   // Tests take the path of a file of another user with this off.
-  void SetLeasesUsed(bool used) { leasesUsed_ = used; }
+  void SetLeasesUsed(bool used) {
+    leasesUsed_ = used;
+    if (!used) leasesTell_ = false;
+  }
 
   // Whether the closes of writers are told (Closed) from now on, for the
   // folders whose notifications show every change.
   void SetClosesTold(bool told);
   // Its writer closed the file at `path`, or it was renamed there: as it is
-  // now, it is whole.
+  // now, it is whole. While leases tell of the writers (the last one asked
+  // for did) its status is taken only if its own lease cannot be had, when
+  // it is asked about: the close costs no call to the system.
   void Closed(const std::string& path);
   // Notifications were lost: the files changed until now may have closed
   // unseen, and are left to the settle time.
@@ -94,6 +99,11 @@ class TWholeRequestFiles {
   // Files last changed before this (real time, ns) may have closed unseen.
   std::int64_t closesToldSince_ = 0;
   std::unordered_map<TKey, TSeen, TKeyHash> seen_;
+  // Whether the last lease asked for told of the file's writers.
+  bool leasesTell_ = false;
+  // The files whose close was told while leases told of writers, not yet
+  // asked about (true: since the last ForgetUnasked).
+  std::unordered_map<std::string, bool> closedUnstated_;
 };
 
 }  // namespace quorlen

@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/mapped_folders.h"
@@ -68,6 +71,67 @@ TEST_F(FolderWatchTest, EveryChangeRaisesTheCountAndNothingElseDoes) {
     before = after;
   }
   EXPECT_NE(std::find(heard_.begin(), heard_.end(), "one.req"), heard_.end());
+}
+
+// With a filter only the entries of interest count and are heard; the
+// folder's own events still count.
+TEST_F(FolderWatchTest, AFilterLeavesOutTheEntriesOfNoInterest) {
+  ASSERT_TRUE(watch_.Watch(folder_));
+  // Asked of the system too: the watch made already is asked for them only.
+  constexpr std::uint32_t kComing = IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE;
+  struct TFilterSet {
+    TFilterSet() {
+      TFolderWatch::Instance().SetEntryFilter(
+          [](std::string_view name, std::uint32_t mask) { return name.ends_with(".req") && (mask & kComing) != 0; },
+          kComing);
+    }
+    ~TFilterSet() { TFolderWatch::Instance().SetEntryFilter(nullptr); }
+  };
+  auto filtered = std::make_unique<TFilterSet>();
+  std::uint64_t before = Count();
+  heard_.clear();
+
+  const std::vector<std::tuple<const char*, std::function<void()>, bool>> changes = {
+      {"a file of another name written", [&] { root_.Write("Merchant1/one.tmp", "C1"); }, false},
+      {"renamed in under a name of interest",
+       [&] { std::rename(root_.File("Merchant1/one.tmp").c_str(), root_.File("Merchant1/one.req").c_str()); }, true},
+      {"renamed away from it", [&] { std::rename(root_.File("Merchant1/one.req").c_str(), root_.File("Merchant1/one.hld").c_str()); }, false},
+      {"deleted under another name", [&] { ::unlink(root_.File("Merchant1/one.hld").c_str()); }, false},
+      {"written under a name of interest", [&] { root_.Write("Merchant1/two.req", "C1"); }, true},
+      {"deleted under a name of interest", [&] { ::unlink(root_.File("Merchant1/two.req").c_str()); }, false},
+  };
+  for (const auto& [what, change, counts] : changes) {
+    change();
+    const std::uint64_t after = Count();
+    if (counts) {
+      EXPECT_GT(after, before) << what;
+    } else {
+      EXPECT_EQ(after, before) << what;
+    }
+    before = after;
+  }
+  for (const std::string& name : heard_) EXPECT_TRUE(name.ends_with(".req")) << name;
+  EXPECT_NE(std::find(heard_.begin(), heard_.end(), "one.req"), heard_.end());
+
+  // The folder itself is never left out.
+  std::uint64_t serial = 0;
+  std::vector<std::string> changed;
+  (void)watch_.ChangedSince(serial, changed);
+  const std::string moved = folder_ + ".moved";
+  ASSERT_EQ(std::rename(folder_.c_str(), moved.c_str()), 0);
+  watch_.Take();
+  changed.clear();
+  EXPECT_TRUE(watch_.ChangedSince(serial, changed));
+  EXPECT_NE(std::find(changed.begin(), changed.end(), folder_), changed.end());
+  ASSERT_EQ(std::rename(moved.c_str(), folder_.c_str()), 0);
+
+  // Without the filter every event counts again, a deletion too.
+  filtered.reset();
+  ASSERT_TRUE(watch_.Watch(folder_));
+  root_.Write("Merchant1/three.tmp", "C1");
+  before = Count();
+  ASSERT_EQ(::unlink(root_.File("Merchant1/three.tmp").c_str()), 0);
+  EXPECT_GT(Count(), before);
 }
 
 TEST_F(FolderWatchTest, AFolderThatWentAwayHasNoCountAndIsLookedAtAgain) {

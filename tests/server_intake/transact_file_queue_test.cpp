@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -376,6 +377,46 @@ TEST_F(TransactFileQueueTest, ATillsNextFileOfTheSameNameGetsThroughDuringADrop)
   expected.insert(expected.end(), drop.begin() + turn, drop.begin() + 2 * turn);
   expected.push_back(till);
   EXPECT_EQ(order, expected);
+}
+
+// A file handed out stays handed out while it stands (its reader, a report
+// query's thread, may not have taken it yet), though its folder is listed
+// again for a file that came. (A new file under its name is taken in turn:
+// ATillsNextFileOfTheSameNameGetsThroughDuringADrop.)
+TEST_F(TransactFileQueueTest, AFileHandedOutIsNotHandedOutAgainWhileItStands) {
+  const std::string first = Drop("Tran/Till/q.req", 8, 0, 0);
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh(MakeFolderList({root_.File("Tran/Till")}));
+  std::string name;
+  bool isQuery = false;
+  TRequestPtr request;
+  ASSERT_TRUE(queue.Next(name, isQuery, request));
+  EXPECT_EQ(name, first);
+  const std::string second = Drop("Tran/Till/r.req", 8, 0, 1);
+  // Past the interval within which the folders are not looked at again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{second}));
+}
+
+// The notifications a queue heeds: request files coming, whatever the case
+// of their extension; not one going, nor any other file.
+TEST(TransactFileQueueArrival, OnlyARequestFileComingCounts) {
+  const struct {
+    const char* name;
+    std::uint32_t mask;
+    bool counts;
+  } cases[] = {
+      {"R00001.req", IN_MOVED_TO, true},       {"R00001.REQ", IN_CLOSE_WRITE, true},
+      {"a.qvxmlreq", IN_CREATE, true},         {"a.Inp", IN_MOVED_TO, true},
+      {"a.qvr", IN_CLOSE_WRITE, true},         {"R00001.req", IN_MOVED_FROM, false},
+      {"R00001.req", IN_DELETE, false},        {"R00001.hld", IN_MOVED_TO, false},
+      {"R00001.ans", IN_MOVED_TO, false},      {"R00001.tmp", IN_CLOSE_WRITE, false},
+      {".R00001.ans.qvh", IN_MOVED_TO, false}, {".hidden.req", IN_MOVED_TO, false},
+      {"", IN_MOVED_TO, false},                {"req", IN_MOVED_TO, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TTransactFileQueue::IsRequestArrival(c.name, c.mask), c.counts) << c.name << " " << c.mask;
+  }
 }
 
 // A source alone goes on turn after turn; an IP request between two drops'

@@ -182,6 +182,29 @@ TEST_F(WholeRequestFilesTest, WhereClosesAreToldOnlyTheWritersCloseMakesAFileWho
   EXPECT_TRUE(wholeNow());
 }
 
+// While leases tell of the writers a close told costs no status; a file
+// whose own lease then cannot be had (here: its name gone when the lease is
+// asked for) is whole as it stands once its close was told, and waits for
+// one while none was.
+TEST_F(WholeRequestFilesTest, ACloseToldWhileLeasesTellMakesAFileWithoutALeaseWhole) {
+  whole_.SetClosesTold(true);
+  whole_.SetSettleTime(0ms);
+  root_.Write("leased.req", "C1,CLERK1,77,4111111111111111,3012,1.00\r\n");
+  EXPECT_TRUE(Whole(root_.File("leased.req")));  // its lease told: no writer
+  for (const bool told : {true, false}) {
+    SCOPED_TRACE(told ? "its close told" : "no close told");
+    const std::string path = root_.File(told ? "told.req" : "untold.req");
+    root_.Write(told ? "told.req" : "untold.req", "C1,CLERK1,77,4111111111111111,3012,1.00\r\n");
+    if (told) whole_.Closed(path);
+    struct stat st;
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    ASSERT_EQ(::rename(path.c_str(), (path + ".away").c_str()), 0);
+    EXPECT_EQ(whole_.Whole(path, st, true), told);
+    ASSERT_EQ(::rename((path + ".away").c_str(), path.c_str()), 0);
+    EXPECT_TRUE(Whole(path));  // with its lease again
+  }
+}
+
 TEST_F(WholeRequestFilesTest, TheQueueLeavesAFileBeingWrittenForALaterPass) {
   TIPRequestQueue ip;
   TTransactFileQueue queue(ip);
