@@ -50,35 +50,32 @@ int ReadConfiguredLevel() {
 // as much as writing its log lines.
 constexpr std::chrono::milliseconds kLevelKeptFor{1000};
 
+// Each thread keeps its own, so an entry takes no lock.
 struct TKeptLevel {
   bool read = false;
   int level = 0;
   std::chrono::steady_clock::time_point readAt{};
   std::uint64_t writes = 0;
-  std::string root;
+  // The root as the environment names it, compared by address: a value set
+  // anew is a string of its own (the C library keeps every value it set), and
+  // QuorlenRoot() would make a string for every entry.
+  const char* root = nullptr;
 };
 
 int ConfiguredLevel() {
-  static std::mutex mutex;
-  static TKeptLevel kept;
+  thread_local TKeptLevel kept;
   const auto now = CoarseMonotonicNow();
   const std::uint64_t writes = IniFileWrites();
-  // The root as the environment names it: QuorlenRoot() would make a string for every entry.
-  const char* named = std::getenv("QUORLEN_ROOT");
-  if (named == nullptr) named = "";
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    const auto age = now - kept.readAt;
-    if (kept.read && kept.writes == writes && kept.root == named && age < kLevelKeptFor &&
-        age >= std::chrono::steady_clock::duration::zero()) {
-      return kept.level;
-    }
+  const char* root = std::getenv("QUORLEN_ROOT");
+  const auto age = now - kept.readAt;
+  if (kept.read && kept.writes == writes && kept.root == root && age < kLevelKeptFor &&
+      age >= std::chrono::steady_clock::duration::zero()) {
+    return kept.level;
   }
-  // Read outside the lock: a settings problem found on the way is traced.
-  const int level = ReadConfiguredLevel();
-  std::lock_guard<std::mutex> lock(mutex);
-  kept = {true, level, now, writes, named};
-  return level;
+  // Kept before it is read: a settings problem found on the way is traced.
+  kept = {true, kept.level, now, writes, root};
+  kept.level = ReadConfiguredLevel();
+  return kept.level;
 }
 
 }  // namespace
