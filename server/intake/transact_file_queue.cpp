@@ -99,12 +99,19 @@ std::string TTransactFileQueue::ArrivalStamp(TimePoint t) {
   // second alone, one that came a millisecond after a drop of files would
   // wait for all of them, and one a millisecond before would pass them.
   const auto sinceEpoch = t.time_since_epoch();
-  auto fraction = std::chrono::duration_cast<std::chrono::nanoseconds>(
-      sinceEpoch - std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch));
-  if (fraction.count() < 0) fraction += std::chrono::seconds(1);
+  const auto second = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
+  const auto fraction = std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - second);
+  // A drop's files share a few seconds: each second's local time is worked
+  // out once.
+  thread_local std::optional<std::chrono::seconds> stampedSecond;
+  thread_local std::string secondStamp;
+  if (stampedSecond != second) {
+    secondStamp = TimeStamp(ToLocal(t));
+    stampedSecond = second;
+  }
   char digits[16];
   std::snprintf(digits, sizeof digits, ".%09lld", static_cast<long long>(fraction.count()));
-  return TimeStamp(ToLocal(t)) + digits;
+  return secondStamp + digits;
 }
 
 std::string TTransactFileQueue::StripTimeStamp(const std::string& key) {
@@ -340,8 +347,16 @@ void TTransactFileQueue::SetLinkAside(const std::string& path) {
 void TTransactFileQueue::AddEntry(const std::string& key, TSource source, TRequestPtr request) {
   // An equal key keeps the entry already there; the new request is dropped.
   TEntries& entries = sources_[source];
-  const auto [added, inserted] = entries.emplace(key, std::move(request));
-  if (!inserted) return;
+  // A folder lists a drop mostly in the order it came, or the reverse: the
+  // place at either end costs one comparison rather than a search.
+  const KeyLess less;
+  auto hint = entries.end();
+  if (!entries.empty() && !less(std::prev(entries.end())->first, key)) {
+    hint = less(key, entries.begin()->first) ? entries.begin() : entries.lower_bound(key);
+  }
+  const std::size_t before = entries.size();
+  const auto added = entries.emplace_hint(hint, key, std::move(request));
+  if (entries.size() == before) return;
   ++count_;
   if (added != entries.begin()) return;
   if (const auto after = std::next(added); after != entries.end()) heads_.erase({after->first, source});
@@ -356,13 +371,6 @@ TRequestPtr TTransactFileQueue::TakeOldest(TSource source) {
   TRequestPtr request = std::move(oldest->second);
   entries.erase(oldest);
   --count_;
-  if (source != kIPSource && source < files_.size()) {
-    TFolderFiles& files = files_[source];
-    if (const auto known = files.known.find(request->GetFileName()); known != files.known.end()) {
-      known->second.handedOut = true;
-      files.handedOut = true;
-    }
-  }
   if (entries.empty()) {
     sources_.erase(found);
   } else {
@@ -440,6 +448,13 @@ bool TTransactFileQueue::Next(std::string& name, bool& isQuery, TRequestPtr& req
     // characters and may end in a blank, so it is not cut from the key.
     name = request->GetFileName();
     isQuery = UpperCase(name).find(".QVXMLREQ") != std::string::npos;
+    if (*source < files_.size()) {
+      TFolderFiles& files = files_[*source];
+      if (const auto known = files.known.find(name); known != files.known.end()) {
+        known->second.handedOut = true;
+        files.handedOut = true;
+      }
+    }
   }
   return true;
 }
