@@ -8,11 +8,12 @@
 //   and the lines after the next look go to the file under the log's name;
 // - the file was removed, or another was renamed over it: the open file has
 //   no name left (its link count is 0), so no one can read what went into it
-//   since the last look. Those lines are kept here until the look and then
-//   written again into the file under the log's name, in their order, ahead
-//   of the next line. A line the owner's removal took with it after it had
-//   been written is written again too: the new file may begin with up to a
-//   second of lines from before the removal, never without one.
+//   since the last look. The open file still holds them: at the look they
+//   are read back from it (it is open for reading too) and written again
+//   into the file under the log's name, in their order, ahead of the next
+//   line. A line the owner's removal took with it after it had been written
+//   is written again too: the new file may begin with up to a second of
+//   lines from before the removal, never without one.
 // Only a process that dies within that second after its file was removed
 // loses the lines written to the removed file since the last look.
 #include <chrono>
