@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/fd_io.h"
 #include "platform/log_follow.h"
+#include "platform/log_stamp.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -273,7 +274,8 @@ std::string EntryLine(const std::string& source, TEventType type, std::uint16_t 
   for (const std::string& s : strings) size += s.size() + 1;
   std::string line;
   line.reserve(size);
-  line += FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow());
+  thread_local TLogStamp stamp("yyyy-mm-dd hh:nn:ss");
+  line += stamp.Now();
   line += '\t';
   AppendEscaped(line, source);
   line += '\t';

@@ -20,7 +20,7 @@ void TServerLog::RegisterAsTraceSink() {
 
 void TServerLog::AddLogLine(bool /*isError*/, const std::string& text) {
   if (!loggingOn_) return;
-  const LocalDateTime now = LocalNow();
+  const std::string now = LogTimeTextNow();
   const std::string clean = CleanLogText(text);
   if (std::this_thread::get_id() != mainThread_) {
     {
@@ -49,8 +49,7 @@ void TServerLog::DrainPending() {
   }
 }
 
-void TServerLog::Show(const LocalDateTime& time, const std::string& text) {
-  const std::string timeText = LogTimeText(time);
+void TServerLog::Show(const std::string& timeText, const std::string& text) {
   const std::size_t row = ring_.Add(timeText, text);
   Changed(row, ring_.Shifted());
   WriteFile(timeText, text);
@@ -84,7 +83,7 @@ void TServerLog::WriteFile(const std::string& timeText, const std::string& text)
 }
 
 void TServerLog::Notice(const std::string& text) {
-  const std::size_t row = ring_.AddNotice(LogTimeText(LocalNow()), text);
+  const std::size_t row = ring_.AddNotice(LogTimeTextNow(), text);
   Changed(row, false);
 }
 

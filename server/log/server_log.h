@@ -66,10 +66,10 @@ class TServerLog {
 
  private:
   struct Pending {
-    LocalDateTime time;
+    std::string time;  // LogTimeText
     std::string text;
   };
-  void Show(const LocalDateTime& time, const std::string& text);
+  void Show(const std::string& timeText, const std::string& text);
   void WriteFile(const std::string& timeText, const std::string& text);
   void Notice(const std::string& text);
   void Changed(std::size_t row, bool all);

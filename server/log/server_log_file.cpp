@@ -15,6 +15,7 @@
 
 #include "common/base/text_helpers.h"
 #include "platform/fd_io.h"
+#include "platform/log_stamp.h"
 #include "platform/safe_file.h"
 #include "platform/system_root.h"
 
@@ -111,7 +112,12 @@ std::string CleanLogText(const std::string& text) {
   return clean;
 }
 
-std::string LogTimeText(const LocalDateTime& t) { return FormatDateTime("mm/dd hh:nn:ss", t); }
+std::string LogTimeText(const LocalDateTime& t) { return FormatDateTime(kLogTimeFormat, t); }
+
+std::string LogTimeTextNow() {
+  thread_local TLogStamp stamp(kLogTimeFormat);
+  return stamp.Now();
+}
 
 std::string LogFileLine(const LocalDateTime& t, const std::string& text) { return LogFileLine(LogTimeText(t), text); }
 

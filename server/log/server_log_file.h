@@ -22,8 +22,12 @@ inline constexpr std::size_t kLogSeparatorWidth = 150;
 // and LF, and "~LINE~" as a line of dashes.
 std::string CleanLogText(const std::string& text);
 
+inline constexpr const char* kLogTimeFormat = "mm/dd hh:nn:ss";
+
 // "mm/dd hh:nn:ss".
 std::string LogTimeText(const LocalDateTime& t);
+// The same of the clock's time now.
+std::string LogTimeTextNow();
 
 // The file line without its CR LF; the second form takes LogTimeText's text.
 std::string LogFileLine(const LocalDateTime& t, const std::string& text);
