@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "common/system/transact_log.h"
@@ -63,10 +64,14 @@ bool TSysEventLog::ReportEvent(std::uint32_t eventId, const std::vector<std::str
                                TEventType type) {
   try {
     if (!CheckStringCount(strings, eventId)) return false;
+    if (!source_) return false;
+    // Copied only when one is too long: an entry is written for every answered request.
+    const bool fits = std::all_of(strings.begin(), strings.end(),
+                                  [](const std::string& s) { return s.size() <= kMaxInsertionString; });
+    if (fits) return source_->Report(type, 0, eventId, strings);
     std::vector<std::string> cut;
     cut.reserve(strings.size());
     for (const std::string& s : strings) cut.push_back(s.substr(0, kMaxInsertionString));
-    if (!source_) return false;
     return source_->Report(type, 0, eventId, cut);
   } catch (...) {
     return false;
@@ -99,6 +104,7 @@ bool TSysEventLog::LogUserEntry(std::uint32_t eventId, const std::string& user,
                                 const std::vector<std::string>& texts, TEventType type) {
   try {
     std::vector<std::string> strings;
+    strings.reserve(2 + texts.size());
     strings.push_back(user.empty() ? defaultUser_ : user);
     strings.push_back(LoggedOnUserName());
     strings.insert(strings.end(), texts.begin(), texts.end());
