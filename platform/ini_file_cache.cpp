@@ -13,7 +13,9 @@
 
 #include "platform/file_stamp.h"
 #include "platform/safe_file.h"
+#include "platform/settings_changes.h"
 #include "platform/settings_pass.h"
+#include "platform/system_root.h"
 
 namespace quorlen {
 
@@ -22,9 +24,28 @@ namespace {
 struct TCachedFile {
   TFileStamp identity;
   bool quiet = false;  // the identity alone tells whether the file changed
+  // Found missing by the last look, or gone from under the path where it
+  // was read (the folder renamed or the file deleted): content is what was
+  // read before, kept for the pass that found it gone.
+  bool missing = false;
+  bool gone = false;
   std::string text;
   std::shared_ptr<const TIniContent> content;
+  // When a pass of the request loop last compared it with the disk (a
+  // TSettingsPass time), and the count of settings changes then; false when
+  // no pass did.
+  bool looked = false;
+  std::int64_t lookedAt = 0;
+  std::uint64_t changes = 0;
 };
+
+// Whether the copy serves the open pass without a look at the disk: a look
+// taken recently by a pass found the file quiet (its identity alone tells a
+// change) or missing, and no change to a settings file was reported since.
+bool ServesWithoutLook(const TCachedFile& cached, std::uint64_t changes) {
+  return cached.looked && !cached.gone && (cached.quiet || cached.missing) && cached.changes == changes &&
+         TSettingsPass::StillFresh(cached.lookedAt);
+}
 
 std::mutex& CacheMutex() {
   static std::mutex mutex;
@@ -142,14 +163,51 @@ std::shared_ptr<const TIniContent> LoadIniContent(const std::string& path) {
   if (TSettingsPass::Recall(TSettingsPass::kCheckedFile, path, checked)) {
     std::lock_guard<std::mutex> lock(CacheMutex());
     const auto it = Cache().find(path);
-    return it != Cache().end() ? it->second.content : EmptyContent();
+    return it != Cache().end() && !it->second.missing ? it->second.content : EmptyContent();
   }
   TSettingsPass::Remember(TSettingsPass::kCheckedFile, path, "");
+  std::int64_t passBegan = 0;
+  const bool inPass = TSettingsPass::BeganAt(passBegan);
+  std::uint64_t changes = 0;
+  if (inPass) {
+    changes = SettingsChanges();
+    {
+      std::lock_guard<std::mutex> lock(CacheMutex());
+      const auto it = Cache().find(path);
+      if (it != Cache().end() && ServesWithoutLook(it->second, changes)) {
+        return it->second.missing ? EmptyContent() : it->second.content;
+      }
+    }
+    // Watched before the look: a change after it is reported.
+    WatchSettingsFile(path);
+  }
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
+    const int error = errno;
     ProblemGone(path);
+    // The path may be a spelling remembered from before its folder was
+    // renamed: whatever mapped to it is looked up on disk again.
+    if (inPass && error == ENOENT) ForgetMappedPath(path);
     std::lock_guard<std::mutex> lock(CacheMutex());
-    Cache().erase(path);
+    const auto it = Cache().find(path);
+    if (!inPass) {
+      if (it != Cache().end()) Cache().erase(it);
+      return EmptyContent();
+    }
+    // Within passes, a file that was there a moment ago keeps its content
+    // for the pass that found it gone, while the next pass maps the path
+    // afresh; found missing again, it counts as missing.
+    if (it != Cache().end() && !it->second.missing && !it->second.gone) {
+      it->second.gone = true;
+      return it->second.content;
+    }
+    TCachedFile missing;
+    missing.missing = true;
+    missing.content = EmptyContent();
+    missing.looked = true;
+    missing.lookedAt = passBegan;
+    missing.changes = changes;
+    Cache()[path] = std::move(missing);
     return EmptyContent();
   }
   std::string previousText;
@@ -157,8 +215,16 @@ std::shared_ptr<const TIniContent> LoadIniContent(const std::string& path) {
   {
     std::lock_guard<std::mutex> lock(CacheMutex());
     const auto it = Cache().find(path);
-    if (it != Cache().end() && it->second.identity == TFileStamp::Of(st)) {
-      if (it->second.quiet) return it->second.content;
+    if (it != Cache().end() && !it->second.missing && it->second.identity == TFileStamp::Of(st)) {
+      it->second.gone = false;
+      if (it->second.quiet) {
+        if (inPass) {
+          it->second.looked = true;
+          it->second.lookedAt = passBegan;
+          it->second.changes = changes;
+        }
+        return it->second.content;
+      }
       previousText = it->second.text;
       previous = it->second.content;
     }
@@ -170,13 +236,16 @@ std::shared_ptr<const TIniContent> LoadIniContent(const std::string& path) {
     TellProblem(path, problem);
     std::lock_guard<std::mutex> lock(CacheMutex());
     const auto it = Cache().find(path);
-    return it != Cache().end() ? it->second.content : EmptyContent();
+    return it != Cache().end() && !it->second.missing ? it->second.content : EmptyContent();
   }
   ProblemGone(path);
   fresh.content = previous != nullptr && previousText == fresh.text
                       ? previous
                       : std::make_shared<const TIniContent>(TIniContent::Parse(fresh.text));
   fresh.quiet = IsQuiet(fresh.identity, readAt);
+  fresh.looked = inPass;
+  fresh.lookedAt = passBegan;
+  fresh.changes = changes;
   std::shared_ptr<const TIniContent> content = fresh.content;
   std::lock_guard<std::mutex> lock(CacheMutex());
   Cache()[path] = std::move(fresh);
@@ -195,7 +264,11 @@ void StoreIniContent(const std::string& path, const std::string& text) {
     return;
   }
   // Just written: never quiet yet, so the next read still compares the text.
-  Cache()[path] = TCachedFile{TFileStamp::Of(st), false, text, std::move(content)};
+  TCachedFile written;
+  written.identity = TFileStamp::Of(st);
+  written.text = text;
+  written.content = std::move(content);
+  Cache()[path] = std::move(written);
 }
 
 std::uint64_t IniFileReads() { return fileReads.load(); }

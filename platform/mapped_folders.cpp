@@ -38,7 +38,10 @@ std::string TMappedFolders::Existing(const std::string& folder, TLook* look) {
     }
     mapped_.erase(known);
   }
-  std::string path = MapPath(folder);
+  // Looked up on disk, not as passes remember it: that spelling may be the
+  // one that just stopped being a folder (renamed, removed). Only a folder
+  // not found at the last look comes here, once per round of looks.
+  std::string path = MapPathNow(folder);
   // Watched before the look: a change after it is reported.
   (void)TFolderWatch::Instance().Watch(path);
   TKnown k{path, {}};

@@ -1,16 +1,18 @@
 #pragma once
 // For a reader that keeps settings objects and reads them again after each
-// request: within one pass of the request loop a settings file is looked at
-// once anyway (settings_pass.h), so a second read in the same pass gives what
-// the first gave, unless this process wrote a settings file in between.
+// request: a settings file looked at by a pass of the request loop serves the
+// passes that begin within a look's time (settings_pass.h), so reading them
+// again sooner gives what the last read gave, unless a settings file changed
+// in between (settings_changes.h).
 #include <string>
 
 namespace quorlen {
 
-// False only when the reader named `key` looked already in the pass open on
-// this thread and no settings file was written by this process since; then
-// its objects stand as they are. True otherwise (always outside a pass), and
-// the look is remembered for the rest of the pass.
+// False only when the reader named `key` looked in a pass on this thread that
+// began within a look's time of the pass open now (the same pass included),
+// and no settings file changed since (SettingsChanges); then its objects
+// stand as they are. True otherwise (always outside a pass), and the look is
+// remembered.
 bool SettingsLookDue(const std::string& key);
 
 }  // namespace quorlen

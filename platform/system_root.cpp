@@ -9,6 +9,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/root_modes.h"
@@ -63,6 +66,97 @@ bool ExistsAsSpelled(const std::string& path) {
          path.find("//") == std::string::npos && Exists(path);
 }
 
+
+// Paths mapped by passes of the request loop, kept across passes for as long
+// as a look lasts (settings_pass.h), for every thread: a drain maps the same
+// few settings files and folders for each request. Keyed by the system root
+// too, which a drive path maps below.
+struct TMapping {
+  std::string mapped;
+  std::int64_t lookedAt = 0;
+};
+
+// Enough for the settings files and folders of a thousand merchants; a
+// process that maps ever new names (one per request) stays bounded.
+constexpr std::size_t kMaxMappings = 8192;
+
+std::mutex& MappingMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::unordered_map<std::string, TMapping>& Mappings() {
+  static std::unordered_map<std::string, TMapping> mappings;
+  return mappings;
+}
+
+// A path of this machine maps the same under any root.
+std::string MappingKey(const std::string& path) {
+  return !path.empty() && path[0] == '/' ? path : QuorlenRoot() + '\0' + path;
+}
+
+bool RecallMapping(const std::string& path, std::string& mapped) {
+  if (!TSettingsPass::Open()) return false;
+  const std::string key = MappingKey(path);
+  std::lock_guard<std::mutex> lock(MappingMutex());
+  const auto it = Mappings().find(key);
+  if (it == Mappings().end() || !TSettingsPass::StillFresh(it->second.lookedAt)) return false;
+  mapped = it->second.mapped;
+  return true;
+}
+
+// Remembered from a pass's look; outside a pass there is no time to keep it
+// by, and what was remembered goes, so that the next pass looks again.
+void RememberMapping(const std::string& path, const std::string& mapped) {
+  std::int64_t began = 0;
+  const bool inPass = TSettingsPass::BeganAt(began);
+  const std::string key = MappingKey(path);
+  std::lock_guard<std::mutex> lock(MappingMutex());
+  auto& remembered = Mappings();
+  if (!inPass) {
+    remembered.erase(key);
+    return;
+  }
+  if (remembered.size() >= kMaxMappings && !remembered.contains(key)) {
+    std::erase_if(remembered, [](const auto& entry) { return !TSettingsPass::StillFresh(entry.second.lookedAt); });
+    if (remembered.size() >= kMaxMappings) remembered.clear();
+  }
+  remembered[key] = TMapping{mapped, began};
+}
+
+std::string ResolvePath(const std::string& path) {
+  if (ExistsAsSpelled(path)) return path;
+  std::string prefix;
+  std::string rest = path;
+  const bool drive = path.size() >= 2 && path[1] == ':' &&
+                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (drive) {
+    prefix = QuorlenRoot();
+    const char letter = static_cast<char>(path[0] & ~0x20);
+    if (letter != 'C') prefix = JoinPath(prefix, std::string(1, letter));
+    rest = path.substr(2);
+  } else if (!path.empty() && (path[0] == '/' || path[0] == '\\')) {
+    prefix = "/";
+  }
+  const std::vector<std::string> parts = SplitComponents(rest);
+  std::string result = prefix;
+  // The folder as spelled exists: each of its components is then its own
+  // spelling, and only the last one needs looking for.
+  if (parts.size() >= 2) {
+    std::string folder = prefix;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) folder = folder.empty() ? parts[i] : JoinPath(folder, parts[i]);
+    if (Exists(folder)) return JoinPath(folder, ResolveComponent(folder, parts.back()));
+  }
+  bool resolving = true;
+  for (const std::string& part : parts) {
+    const std::string name = resolving ? ResolveComponent(result, part) : part;
+    if (resolving && !Exists(JoinPath(result.empty() ? "." : result, name))) resolving = false;
+    result = result.empty() ? name : JoinPath(result, name);
+  }
+  if (result.empty()) return prefix.empty() ? path : prefix;
+  return result;
+}
+
 }  // namespace
 
 std::string QuorlenRoot() {
@@ -94,42 +188,34 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 std::string MapPath(const std::string& path) {
   std::string mapped;
   if (TSettingsPass::Recall(TSettingsPass::kMappedPath, path, mapped)) return mapped;
-  mapped = MapPathNow(path);
+  if (!RecallMapping(path, mapped)) {
+    mapped = ResolvePath(path);
+    RememberMapping(path, mapped);
+  }
   TSettingsPass::Remember(TSettingsPass::kMappedPath, path, mapped);
   return mapped;
 }
 
 std::string MapPathNow(const std::string& path) {
-  if (ExistsAsSpelled(path)) return path;
-  std::string prefix;
-  std::string rest = path;
-  const bool drive = path.size() >= 2 && path[1] == ':' &&
-                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  if (drive) {
-    prefix = QuorlenRoot();
-    const char letter = static_cast<char>(path[0] & ~0x20);
-    if (letter != 'C') prefix = JoinPath(prefix, std::string(1, letter));
-    rest = path.substr(2);
-  } else if (!path.empty() && (path[0] == '/' || path[0] == '\\')) {
-    prefix = "/";
+  const std::string mapped = ResolvePath(path);
+  // What the disk says now serves the passes that follow too.
+  RememberMapping(path, mapped);
+  TSettingsPass::Remember(TSettingsPass::kMappedPath, path, mapped);
+  return mapped;
+}
+
+void ForgetMappedPath(const std::string& mapped) {
+  // The caller may map its path again at once, in the same pass.
+  TSettingsPass::Forget(TSettingsPass::kMappedPath);
+  std::lock_guard<std::mutex> lock(MappingMutex());
+  auto& remembered = Mappings();
+  for (auto it = remembered.begin(); it != remembered.end();) {
+    const std::string& given = it->second.mapped;
+    // The path itself or one of its folders.
+    const bool within = mapped.size() >= given.size() && mapped.compare(0, given.size(), given) == 0 &&
+                        (mapped.size() == given.size() || mapped[given.size()] == '/' || given == "/");
+    it = within ? remembered.erase(it) : std::next(it);
   }
-  const std::vector<std::string> parts = SplitComponents(rest);
-  std::string result = prefix;
-  // The folder as spelled exists: each of its components is then its own
-  // spelling, and only the last one needs looking for.
-  if (parts.size() >= 2) {
-    std::string folder = prefix;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) folder = folder.empty() ? parts[i] : JoinPath(folder, parts[i]);
-    if (Exists(folder)) return JoinPath(folder, ResolveComponent(folder, parts.back()));
-  }
-  bool resolving = true;
-  for (const std::string& part : parts) {
-    const std::string name = resolving ? ResolveComponent(result, part) : part;
-    if (resolving && !Exists(JoinPath(result.empty() ? "." : result, name))) resolving = false;
-    result = result.empty() ? name : JoinPath(result, name);
-  }
-  if (result.empty()) return prefix.empty() ? path : prefix;
-  return result;
 }
 
 bool FileExists(const std::string& path) {

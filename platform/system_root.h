@@ -20,10 +20,19 @@ std::string QuorlenRoot();
 // Both separators are accepted. Each component that exists under another case
 // is replaced by the existing spelling; components that do not exist keep the
 // spelling given, so the result can be used to create them. Within a pass
-// of the request loop (settings_pass.h) a path is mapped once.
+// of the request loop (settings_pass.h) a path is mapped once, and what a
+// pass found serves the passes of every thread that begin within a look's
+// time (kSettingsLookLasts): a folder renamed meanwhile is found again by
+// the first pass after that, or at once by a caller that found the mapped
+// path missing and said so (ForgetMappedPath) or looked again (MapPathNow).
 std::string MapPath(const std::string& path);
-// The same, always looked up on disk.
+// The same, always looked up on disk; what it finds serves the passes that
+// follow.
 std::string MapPathNow(const std::string& path);
+// An operation on `mapped` (a path MapPath gave) found it or one of its
+// folders missing: every path that mapped to it or to one of its folders is
+// looked up on disk again when it is next mapped, in this pass too.
+void ForgetMappedPath(const std::string& mapped);
 
 // A stored path as a user of this machine should see it: a drive path
 // ("C:\X\Y") mapped as MapPath does, any other path as it is. Saving what

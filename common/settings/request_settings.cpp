@@ -6,41 +6,43 @@
 #include "common/settings/gift_ini.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
-#include "platform/ini_file_cache.h"
+#include "platform/settings_changes.h"
 #include "platform/settings_pass.h"
+#include "platform/system_root.h"
 
 namespace quorlen {
 
 namespace {
 
-// Remembered in the open pass: which set this thread kept in that pass.
-constexpr const char* kPassKey = "\x01request settings";
-
-// A pass is this thread's own, and so is the set kept in it.
+// The set this thread's passes share, and what it was made under.
 struct TKept {
-  std::uint64_t generation = 0;
-  std::uint64_t writes = 0;
+  bool made = false;
+  std::int64_t madeAt = 0;   // when the pass that made it began
+  std::int64_t takenAt = 0;  // when the last pass that took it began
+  std::uint64_t changes = 0;  // SettingsChanges() then
+  std::string root;
   TRequestSettings settings;
 };
 
 thread_local TKept kept;
-thread_local std::uint64_t generations = 0;
 
 }  // namespace
 
 TRequestSettings CurrentRequestSettings() {
-  const std::uint64_t writes = IniFileWrites();
-  std::string generation;
-  if (TSettingsPass::Recall(TSettingsPass::kValue, kPassKey, generation) &&
-      generation == std::to_string(kept.generation) && kept.writes == writes) {
-    return kept.settings;
+  std::int64_t began = 0;
+  const bool inPass = TSettingsPass::BeganAt(began);
+  const std::uint64_t changes = SettingsChanges();
+  if (inPass && kept.made && kept.changes == changes) {
+    // Asked again in the pass that took it: several times per request.
+    if (kept.takenAt == began) return kept.settings;
+    if (TSettingsPass::StillFresh(kept.madeAt) && kept.root == QuorlenRoot()) {
+      kept.takenAt = began;
+      return kept.settings;
+    }
   }
   TRequestSettings fresh{std::make_shared<const TMonitorSetup>(), std::make_shared<const TVSKKDRini>(false),
                          std::make_shared<const TGiftIni>()};
-  if (TSettingsPass::Open()) {
-    kept = {++generations, writes, fresh};
-    TSettingsPass::Remember(TSettingsPass::kValue, kPassKey, std::to_string(kept.generation));
-  }
+  if (inPass) kept = {true, began, began, changes, QuorlenRoot(), fresh};
   return fresh;
 }
 

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "common/system/ou_reg.h"
 #include "common/system/transact_log.h"
+#include "platform/settings_changes.h"
 #include "platform/named_lock.h"
 #include "platform/process.h"
 #include "platform/program_trust.h"
@@ -68,12 +70,31 @@ std::string ReadInstallDir() {
 }  // namespace
 
 std::string InstallDir() {
-  // Read once per pass of the request loop, whose every trace line asks.
-  std::string installDir;
-  if (TSettingsPass::Recall(TSettingsPass::kValue, "InstallDir", installDir)) return installDir;
-  installDir = ReadInstallDir();
-  TSettingsPass::Remember(TSettingsPass::kValue, "InstallDir", installDir);
-  return installDir;
+  // Every trace line and settings path of a request asks. Read once by a
+  // pass of the request loop, it serves this thread's passes within a look's
+  // time (settings_pass.h), as the registry file it comes from does, until
+  // a settings or registry file changes (settings_changes.h); outside a pass
+  // it is read afresh.
+  struct TKept {
+    std::int64_t at = 0;       // when the pass that read it began
+    std::int64_t takenAt = 0;  // when the last pass that took it began
+    std::uint64_t changes = 0;  // SettingsChanges() then
+    std::string root;
+    std::string installDir;
+  };
+  thread_local TKept kept;
+  std::int64_t began = 0;
+  if (!TSettingsPass::BeganAt(began)) return ReadInstallDir();
+  const std::uint64_t changes = SettingsChanges();
+  if (kept.at != 0 && kept.changes == changes) {
+    if (kept.takenAt == began) return kept.installDir;
+    if (TSettingsPass::StillFresh(kept.at) && kept.root == QuorlenRoot()) {
+      kept.takenAt = began;
+      return kept.installDir;
+    }
+  }
+  kept = {began, began, changes, QuorlenRoot(), ReadInstallDir()};
+  return kept.installDir;
 }
 
 bool IsServerRunning() { return TNamedLock::IsHeld(kServerLockName); }

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fd_io.h"
@@ -42,6 +44,26 @@ void OverwriteInPlace(const std::string& path, const std::string& bytes) {
   ::close(fd);
 }
 
+// Every kind of change another program makes to a settings file, one after
+// the other, and the value each leaves.
+struct TChange {
+  const char* what;
+  void (*change)(const std::string& path);
+  const char* value;
+};
+const TChange kChanges[] = {
+    // Same size and inode, another modification time.
+    {"in place, same size", [](const std::string& p) { OverwriteInPlace(p, "[S]\r\nK=2\r\n"); SetAge(p, 1800); }, "2"},
+    // A new inode under the name, with the old file's age.
+    {"atomic replace", [](const std::string& p) { ASSERT_TRUE(WriteFileAtomic(p, "[S]\r\nK=3\r\n")); SetAge(p, 3600); },
+     "3"},
+    // Changed again at once, its time set back: only its text tells.
+    {"just changed", [](const std::string& p) { OverwriteInPlace(p, "[S]\r\nK=4\r\n"); }, "4"},
+    {"same second", [](const std::string& p) { OverwriteInPlace(p, "[S]\r\nK=5\r\n"); }, "5"},
+    {"deleted", [](const std::string& p) { ::unlink(p.c_str()); }, "missing"},
+    {"back", [](const std::string& p) { ASSERT_TRUE(WriteFileAtomic(p, "[S]\r\nK=6\r\n")); }, "6"},
+};
+
 std::string Value(const std::string& path) { return TMemIniFile(path).ReadString("S", "K", "missing"); }
 
 class IniFileCacheTest : public TempRootTest {
@@ -61,25 +83,8 @@ TEST_F(IniFileCacheTest, AnUnchangedFileIsReadOnce) {
 }
 
 TEST_F(IniFileCacheTest, EveryKindOfChangeIsSeenByTheNextRead) {
-  struct Case {
-    const char* what;
-    void (*change)(const std::string& path);
-    const char* value;
-  };
-  const Case cases[] = {
-      // Same size and inode, another modification time.
-      {"in place, same size", [](const std::string& p) { OverwriteInPlace(p, "[S]\r\nK=2\r\n"); SetAge(p, 1800); }, "2"},
-      // A new inode under the name, with the old file's age.
-      {"atomic replace", [](const std::string& p) { ASSERT_TRUE(WriteFileAtomic(p, "[S]\r\nK=3\r\n")); SetAge(p, 3600); },
-       "3"},
-      // Changed again at once, its time set back: only its text tells.
-      {"just changed", [](const std::string& p) { OverwriteInPlace(p, "[S]\r\nK=4\r\n"); }, "4"},
-      {"same second", [](const std::string& p) { OverwriteInPlace(p, "[S]\r\nK=5\r\n"); }, "5"},
-      {"deleted", [](const std::string& p) { ::unlink(p.c_str()); }, "missing"},
-      {"back", [](const std::string& p) { ASSERT_TRUE(WriteFileAtomic(p, "[S]\r\nK=6\r\n")); }, "6"},
-  };
   EXPECT_EQ(Value(path_), "1");
-  for (const Case& c : cases) {
+  for (const TChange& c : kChanges) {
     c.change(path_);
     EXPECT_EQ(Value(path_), c.value) << c.what;
   }
@@ -219,9 +224,9 @@ namespace quorlen {
 namespace {
 
 // Within a pass of the request loop a settings file is looked at once and a
-// path mapped once; an edit on disk is seen by the next pass, and this
-// process's own saves at once.
-TEST_F(TempRootTest, APassLooksAtEachSettingsFileOnceAndTheNextPassSeesAnEdit) {
+// path mapped once; an edit on disk is seen by the first pass that begins a
+// look's time later, and this process's own saves at once.
+TEST_F(TempRootTest, APassLooksAtEachSettingsFileOnceAndALaterPassSeesAnEdit) {
   const std::string path = root_.File("TWL/DezOri.INI");
   root_.Write("TWL/DezOri.INI", "[SETUP]\nVALUE=1\n");
   {
@@ -240,6 +245,7 @@ TEST_F(TempRootTest, APassLooksAtEachSettingsFileOnceAndTheNextPassSeesAnEdit) {
     EXPECT_EQ(TMemIniFile(path).ReadString("SETUP", "VALUE", ""), "3");
   }
   root_.Write("TWL/DezOri.INI", "[SETUP]\nVALUE=4\n");
+  TSettingsPass::AgeLooksForTesting(kSettingsLookLasts);
   {
     TSettingsPass pass;
     EXPECT_EQ(TMemIniFile(path).ReadString("SETUP", "VALUE", ""), "4");
@@ -248,6 +254,98 @@ TEST_F(TempRootTest, APassLooksAtEachSettingsFileOnceAndTheNextPassSeesAnEdit) {
   // Without a pass, every read looks afresh.
   root_.Write("TWL/DezOri.INI", "[SETUP]\nVALUE=5\n");
   EXPECT_EQ(TMemIniFile(path).ReadString("SETUP", "VALUE", ""), "5");
+}
+
+}  // namespace
+}  // namespace quorlen
+
+namespace quorlen {
+namespace {
+
+// Passes that begin within a look's time of another pass's look at a file, on
+// any thread, take what it found without asking the system until the change
+// notifications tell of a change: every kind of change is seen by the next
+// pass. One they cannot tell (a writer that has not closed the file yet) is
+// seen by the first pass a look's time later.
+TEST_F(IniFileCacheTest, PassesTakeAnEarlierLookUntilAChangeIsToldOrALooksTimeIsOver) {
+  const auto inPass = [&] {
+    const TSettingsPass pass;
+    return Value(path_);
+  };
+  EXPECT_EQ(inPass(), "1");
+  const int writer = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_TRUE(WriteAll(writer, "[S]\r\nK=9\r\n"));
+  const std::uint64_t reads = IniFileReads();
+  EXPECT_EQ(inPass(), "1");
+  std::thread other([&] { EXPECT_EQ(inPass(), "1"); });
+  other.join();
+  EXPECT_EQ(IniFileReads(), reads);
+  TSettingsPass::AgeLooksForTesting(kSettingsLookLasts);
+  EXPECT_EQ(inPass(), "9");
+  ::close(writer);
+  for (const TChange& c : kChanges) {
+    SCOPED_TRACE(c.what);
+    c.change(path_);
+    // A file found gone reads as it was for the one pass that found it (its
+    // folder may have been renamed: the next pass maps its path afresh).
+    if (std::string(c.value) == "missing") EXPECT_EQ(inPass(), "5");
+    EXPECT_EQ(inPass(), c.value);
+  }
+  SetAge(path_, 3600);
+  EXPECT_EQ(inPass(), "6");
+  // Nothing changed since: the passes that follow take the last look.
+  const std::uint64_t after = IniFileReads();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(inPass(), "6");
+  EXPECT_EQ(IniFileReads(), after);
+}
+
+// A settings file whose folder is missing is watched through the folder
+// above it: the folder, and then the file, made by another program are seen
+// by the next pass.
+TEST_F(TempRootTest, AFileMadeWhereItsFolderWasMissingIsSeenByTheNextPass) {
+  const std::string path = root_.File("FZ/FZCOM.INI");
+  const auto inPass = [&] {
+    const TSettingsPass pass;
+    return Value(path);
+  };
+  EXPECT_EQ(inPass(), "missing");
+  EXPECT_EQ(inPass(), "missing");
+  ASSERT_TRUE(ForceDirectories(root_.File("FZ")));
+  EXPECT_EQ(inPass(), "missing");
+  root_.Write("FZ/FZCOM.INI", "[S]\r\nK=1\r\n");
+  SetAge(path, 3600);
+  EXPECT_EQ(inPass(), "1");
+}
+
+// The spelling of a settings file's folder is remembered across passes; a
+// pass that finds the file missing under it (the folder renamed) keeps what
+// was read and maps the path again at once.
+TEST_F(TempRootTest, ASettingsFileWhoseFolderIsRenamedIsReadUnderItsNewSpelling) {
+  root_.Write("Quorlen/QorlnSrv.ini", "[S]\r\nK=1\r\n");
+  SetAge(root_.File("Quorlen/QorlnSrv.ini"), 3600);
+  const std::string given = "C:\\QUORLEN\\qorlnsrv.ini";
+  const auto inPass = [&] {
+    const TSettingsPass pass;
+    const std::string first = Value(MapPath(given));
+    return first + "," + Value(MapPath(given));
+  };
+  EXPECT_EQ(inPass(), "1,1");
+  // Half a look's time on, the path is looked up again (a caller that found
+  // its file missing), the file not.
+  TSettingsPass::AgeLooksForTesting(kSettingsLookLasts / 2);
+  {
+    const TSettingsPass pass;
+    EXPECT_EQ(MapPathNow(given), root_.File("Quorlen/QorlnSrv.ini"));
+  }
+  ASSERT_EQ(::rename(root_.File("Quorlen").c_str(), root_.File("quorlen").c_str()), 0);
+  root_.Write("quorlen/QorlnSrv.ini", "[S]\r\nK=2\r\n");
+  SetAge(root_.File("quorlen/QorlnSrv.ini"), 3600);
+  TSettingsPass::AgeLooksForTesting(kSettingsLookLasts / 2 + std::chrono::milliseconds(1));
+  // The old spelling still serves; the file is gone under it.
+  EXPECT_EQ(inPass(), "1,2");
+  EXPECT_EQ(inPass(), "2,2");
+  EXPECT_EQ(MapPath(given), root_.File("quorlen/QorlnSrv.ini"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The settings a request is processed under are read once per pass of the
-// request loop and shared by its requests; a settings file changed on disk,
-// or written by the server itself, is seen by the next request that may see it.
+// The settings a request is processed under are read once by a pass of the
+// request loop and shared by the requests of the passes within a look's time;
+// a settings file changed on disk, or written by the server itself, is seen
+// by the next request that may see it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -97,6 +98,11 @@ TEST_F(RequestSettingsTest, AFileChangedOnDiskIsSeenByTheNextPassAndOutsideAnyPa
     const TSettingsPass pass;
     before = CurrentRequestSettings().merchants;
     EXPECT_EQ(Sale(), kFirstProcessorSale);
+  }
+  {
+    // Nothing changed: the next pass, within a look's time, shares the set.
+    const TSettingsPass pass;
+    EXPECT_EQ(CurrentRequestSettings().merchants, before);
   }
   EditOnDisk(TwlIniPath, "CREDITCARD=TWL", "CREDITCARD=CONCORD");
   {
