@@ -1,7 +1,11 @@
 #pragma once
 // Whole writes and reads on a descriptor: a short write or read goes on where
-// it stopped and a signal that interrupts one is not a failure.
+// it stopped and a signal that interrupts one is not a failure. And a
+// descriptor that several holders share.
+#include <sys/types.h>
+
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace quorlen {
@@ -12,6 +16,9 @@ namespace quorlen {
   return WriteAll(fd, bytes.data(), bytes.size());
 }
 
+// pwrite() from `offset` on until every byte is out; false on an error.
+[[nodiscard]] bool WriteAllAt(int fd, const char* data, std::size_t size, off_t offset);
+
 // send() on a socket until every byte is out, without SIGPIPE when the peer
 // has gone; false on an error or a closed peer.
 [[nodiscard]] bool SendAll(int fd, const char* data, std::size_t size);
@@ -21,5 +28,24 @@ namespace quorlen {
 
 // recv() until `size` bytes have come; false on an error or an early end.
 [[nodiscard]] bool ReceiveAll(int fd, char* data, std::size_t size);
+
+// A descriptor that several holders keep open together (a request being
+// answered and the thread that syncs or commits its files): closed once, by
+// the last holder to let it go, so that no holder needs a duplicate of it.
+class TSharedDescriptor {
+ public:
+  explicit TSharedDescriptor(int fd) : fd_(fd) {}
+  ~TSharedDescriptor();
+  TSharedDescriptor(const TSharedDescriptor&) = delete;
+  TSharedDescriptor& operator=(const TSharedDescriptor&) = delete;
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+using TSharedFd = std::shared_ptr<const TSharedDescriptor>;
+
+// Takes `fd` over (closed with the last holder); null for -1.
+TSharedFd ShareDescriptor(int fd);
 
 }  // namespace quorlen

@@ -114,7 +114,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, const TF
   return true;
 }
 
-int OpenFileSafely(const std::string& path, int flags, const TFileMode& mode, unsigned rules) {
+int OpenFileSafely(const std::string& path, int flags, const TFileMode& mode, unsigned rules, struct stat* opened) {
   const bool create = (rules & kCreateWhenMissing) != 0;
   const int access = flags & ~(O_CREAT | O_EXCL | O_TRUNC);
   for (int attempt = 0; attempt < 4; ++attempt) {
@@ -140,8 +140,13 @@ int OpenFileSafely(const std::string& path, int flags, const TFileMode& mode, un
       if (!IsInstallationFile(st, mode.owner, mode.mode)) return FailWith(fd, kForeignOwner);
       BringToModel(fd, st, path, mode.mode);
     }
-    ::fcntl(fd, F_SETFL, access & O_APPEND);
-    if ((flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0) return FailWith(fd, errno);
+    // O_NONBLOCK only kept the open from waiting on a FIFO: a regular file
+    // ignores it, and a FIFO that may be waited on was opened without it.
+    if ((flags & O_TRUNC) != 0) {
+      if (::ftruncate(fd, 0) != 0) return FailWith(fd, errno);
+      st.st_size = 0;
+    }
+    if (opened != nullptr) *opened = st;
     return fd;
   }
   errno = EEXIST;

@@ -7,6 +7,7 @@
 // name; a file that is added to or rewritten in place is opened without
 // following a link and used only when it is a regular file of ours. Nothing
 // else in the programs opens a file for writing.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -55,8 +56,11 @@ enum TOpenRule : unsigned {
 // O_TRUNC allowed) without following a link or waiting on a FIFO, and only
 // when it is a regular file of the installation (IsInstallationFile, with
 // `mode.owner` and `mode.mode`; anyone's with kAnyOwner). -1 with errno when it cannot be
-// (SafeOpenReason says why).
-[[nodiscard]] int OpenFileSafely(const std::string& path, int flags, const TFileMode& mode, unsigned rules);
+// (SafeOpenReason says why). `opened`, when given, receives the status of the
+// file opened. A regular file's descriptor may keep O_NONBLOCK, which changes
+// nothing for one.
+[[nodiscard]] int OpenFileSafely(const std::string& path, int flags, const TFileMode& mode, unsigned rules,
+                                 struct stat* opened = nullptr);
 // The common case: a log or journal line added at the end, the file created when missing.
 [[nodiscard]] int OpenForAppend(const std::string& path, unsigned mode);
 

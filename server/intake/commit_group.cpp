@@ -43,20 +43,27 @@ TCommitGroup::~TCommitGroup() {
 
 TCommitGroup* TCommitGroup::Current() { return current; }
 
+namespace {
+
+TCommitGroup::TSynced SyncAtOnce(int fd, const std::string& path, const char* step) {
+  const bool synced = ::fsync(fd) == 0;
+  if (!synced) TraceSyncFailure(step, path, errno);
+  return std::make_shared<const bool>(synced);
+}
+
+}  // namespace
+
 TCommitGroup::TSynced TCommitGroup::Sync(int fd, const std::string& path, const char* step) {
-  auto synced = std::make_shared<bool>(false);
-  if (current == nullptr) {
-    *synced = ::fsync(fd) == 0;
-    if (!*synced) TraceSyncFailure(step, path, errno);
-    return synced;
-  }
+  if (current == nullptr) return SyncAtOnce(fd, path, step);
   const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (kept < 0) {
-    *synced = ::fsync(fd) == 0;
-    if (!*synced) TraceSyncFailure(step, path, errno);
-    return synced;
-  }
-  current->pending_.push_back({kept, path, step, synced});
+  if (kept < 0) return SyncAtOnce(fd, path, step);
+  return Sync(ShareDescriptor(kept), path, step);
+}
+
+TCommitGroup::TSynced TCommitGroup::Sync(TSharedFd fd, const std::string& path, const char* step) {
+  if (current == nullptr) return SyncAtOnce(fd->Fd(), path, step);
+  auto synced = std::make_shared<bool>(false);
+  current->pending_.push_back({std::move(fd), path, step, synced});
   return synced;
 }
 
@@ -219,7 +226,7 @@ class TCommitGroup::TCommitter {
 void TCommitGroup::SyncTogether(std::vector<TPending>& pending, const std::function<void()>& whileWaiting) {
   if (pending.empty()) return;
   std::vector<int> fds;
-  for (const TPending& one : pending) fds.push_back(one.fd);
+  for (const TPending& one : pending) fds.push_back(one.fd->Fd());
   std::vector<int> errors(fds.size(), 0);
   if (fds.size() == 1 && !whileWaiting) {
     if (::fsync(fds[0]) != 0) errors[0] = errno == 0 ? EIO : errno;
@@ -227,7 +234,7 @@ void TCommitGroup::SyncTogether(std::vector<TPending>& pending, const std::funct
     TSyncThreads::Instance().SyncAll(fds, errors, whileWaiting);
   }
   for (std::size_t i = 0; i < pending.size(); ++i) {
-    ::close(pending[i].fd);
+    pending[i].fd.reset();  // closed here unless its file's request still holds it
     *pending[i].synced = errors[i] == 0;
     if (errors[i] != 0) TraceSyncFailure(pending[i].step, pending[i].path, errors[i]);
   }

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fd_io.h"
+
 namespace quorlen {
 
 class TCommitGroup {
@@ -44,6 +46,9 @@ class TCommitGroup {
   // duplicate of the descriptor and syncs it with the group's others. A
   // failure is traced under `step` with `path`.
   static TSynced Sync(int fd, const std::string& path, const char* step);
+  // The same for a descriptor the group may hold itself: it keeps it (no
+  // duplicate) until it has synced it.
+  static TSynced Sync(TSharedFd fd, const std::string& path, const char* step);
   // Runs `step` now when no group is open; otherwise once every sync given
   // before it has been done, in the order the steps were given.
   static void After(std::function<void()> step);
@@ -63,7 +68,7 @@ class TCommitGroup {
  private:
   class TCommitter;
   struct TPending {
-    int fd;
+    TSharedFd fd;
     std::string path;
     const char* step;
     std::shared_ptr<bool> synced;

@@ -31,9 +31,8 @@ namespace {
 // append to as well.
 int OpenRegular(const std::string& path, int flags, const std::string& what, struct stat& st) {
   const unsigned rules = (flags & O_CREAT) != 0 ? kCreateWhenMissing : kAnyOwner;
-  const int fd = OpenFileSafely(path, flags & ~O_CREAT, TFileMode{kGroupWriteFileMode}, rules);
+  const int fd = OpenFileSafely(path, flags & ~O_CREAT, TFileMode{kGroupWriteFileMode}, rules, &st);
   if (fd < 0) Raise(what, path, errno);
-  if (::fstat(fd, &st) != 0) CloseAndRaise(fd, what, path);
   return fd;
 }
 
@@ -48,27 +47,41 @@ int OpenIdentified(const std::string& path, const TFileIdentity& identity, struc
   return fd;
 }
 
+// Writes `content` over the file from its first byte and cuts it to that
+// length; false with errno.
+bool WriteOver(int fd, const std::string& content) {
+  return WriteAllAt(fd, content.data(), content.size(), 0) && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0;
+}
+
 void WriteCutAndSync(int fd, const std::string& content, const std::string& path) {
-  if (!WriteAll(fd, content) || ::ftruncate(fd, static_cast<off_t>(content.size())) != 0 || ::fsync(fd) != 0) {
-    CloseAndRaise(fd, "Cannot overwrite", path);
-  }
+  if (!WriteOver(fd, content) || ::fsync(fd) != 0) CloseAndRaise(fd, "Cannot overwrite", path);
   ::close(fd);
 }
 
-}  // namespace
-
-void ReadFolderFile(const std::string& path, std::string& bytes, TFileIdentity* identity, int* keptOpen) {
-  struct stat st;
-  const int fd = OpenRegular(path, O_RDONLY, "Cannot read", st);
-  bytes.clear();
-  char buffer[65536];
+// The whole content of the open file, which held `expected` bytes when it
+// was opened. A regular file gives fewer bytes than asked only at its end, so
+// one read with room for a byte more takes a file that is as it was opened;
+// one that grew meanwhile is read on to its end.
+bool ReadToEnd(int fd, std::size_t expected, std::string& bytes) {
+  bytes.resize(expected + 1);
+  std::size_t got = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (got == bytes.size()) bytes.resize(got + 65536);
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) CloseAndRaise(fd, "Cannot read", path);
+    if (n < 0) return false;
     if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    got += static_cast<std::size_t>(n);
+    if (got == expected && got < bytes.size()) break;
   }
+  bytes.resize(got);
+  return true;
+}
+
+// Reads the opened file whole; keeps it open in `keptOpen` when given.
+void ReadOpened(int fd, const struct stat& st, const std::string& path, std::string& bytes, TFileIdentity* identity,
+                int* keptOpen) {
+  if (!ReadToEnd(fd, static_cast<std::size_t>(st.st_size), bytes)) CloseAndRaise(fd, "Cannot read", path);
   if (keptOpen != nullptr) {
     *keptOpen = fd;
   } else {
@@ -77,18 +90,29 @@ void ReadFolderFile(const std::string& path, std::string& bytes, TFileIdentity* 
   if (identity != nullptr) *identity = {st.st_dev, st.st_ino, true};
 }
 
-void OverwriteFolderFile(const std::string& path, const std::string& content, const TFileIdentity& identity) {
+}  // namespace
+
+void ReadFolderFile(const std::string& path, std::string& bytes, TFileIdentity* identity, int* keptOpen) {
   struct stat st;
-  WriteCutAndSync(OpenIdentified(path, identity, st), content, path);
+  const int fd = OpenRegular(path, O_RDONLY, "Cannot read", st);
+  ReadOpened(fd, st, path, bytes, identity, keptOpen);
 }
 
-int OverwriteFolderFileUnsynced(const std::string& path, const std::string& content, const TFileIdentity& identity) {
+void ReadFolderFileToRewrite(const std::string& path, std::string& bytes, TFileIdentity& identity, int& keptOpen,
+                             bool& writable) {
   struct stat st;
-  const int fd = OpenIdentified(path, identity, st);
-  if (!WriteAll(fd, content) || ::ftruncate(fd, static_cast<off_t>(content.size())) != 0) {
-    CloseAndRaise(fd, "Cannot overwrite", path);
-  }
-  return fd;
+  int fd = OpenFileSafely(path, O_RDWR, TFileMode{kGroupWriteFileMode}, kAnyOwner, &st);
+  writable = fd >= 0;
+  // One this process may read but not write (its writer's umask, a folder
+  // of another disk) is opened as ReadFolderFile opens it; a link, or
+  // nothing under the name, is refused alike either way.
+  if (fd < 0 && errno != ENOENT && errno != ELOOP) fd = OpenFileSafely(path, O_RDONLY, TFileMode{}, kAnyOwner, &st);
+  if (fd < 0) Raise("Cannot read", path, errno);
+  ReadOpened(fd, st, path, bytes, &identity, &keptOpen);
+}
+
+void OverwriteOpenFolderFile(int fd, const std::string& path, const std::string& content) {
+  if (!WriteOver(fd, content)) Raise("Cannot overwrite", path, errno);
 }
 
 void FillFolderFile(const std::string& path, char fill, const TFileIdentity& identity) {

@@ -2,8 +2,9 @@
 // The files of a transaction folder as the server touches them. Anybody who
 // can write into such a folder can put a link or a FIFO under a request's
 // name, so no open here follows a link, none waits on a FIFO, and only a
-// regular file is read or written. A file the server overwrites is first
-// checked to be the very file it took (same device and inode).
+// regular file is read or written. A file the server overwrites is written
+// through the very descriptor it was read from, or first checked to be the
+// very file it took (same device and inode).
 //
 // Every failure raises EQuorlenError with the path and the system's reason.
 #include <sys/types.h>
@@ -28,14 +29,20 @@ struct TFileIdentity {
 void ReadFolderFile(const std::string& path, std::string& bytes, TFileIdentity* identity = nullptr,
                     int* keptOpen = nullptr);
 
-// Writes `content` over the file's old bytes in place (so the blocks that held
-// them are the ones overwritten), cuts it to that length and syncs it; only
-// while the path still names the identified file.
-void OverwriteFolderFile(const std::string& path, const std::string& content, const TFileIdentity& identity);
-// The same without the sync: gives the open descriptor, for the caller to
-// sync (or have synced) and close.
-int OverwriteFolderFileUnsynced(const std::string& path, const std::string& content, const TFileIdentity& identity);
-// The same with the file's whole current length filled with `fill`.
+// Reads the whole file as ReadFolderFile does (its descriptor kept open),
+// through one open for writing as well where this process may write the
+// file (`writable`), so that it can be written over in place through the
+// very descriptor it was read from (OverwriteOpenFolderFile).
+void ReadFolderFileToRewrite(const std::string& path, std::string& bytes, TFileIdentity& identity, int& keptOpen,
+                             bool& writable);
+// Writes `content` over the bytes of the file open for writing at `fd` (the
+// file at `path`) from its first byte, so the blocks that held them are the
+// ones overwritten, and cuts it to that length; not synced.
+void OverwriteOpenFolderFile(int fd, const std::string& path, const std::string& content);
+
+// Fills the file's whole current length with `fill` in place (so the blocks
+// that held its bytes are the ones overwritten) and syncs it; only while the
+// path still names the identified file.
 void FillFolderFile(const std::string& path, char fill, const TFileIdentity& identity);
 
 // A new file in place of any old one of the name (a link there is removed,

@@ -22,12 +22,8 @@ std::string HiddenSibling(const std::string& path) {
 
 }  // namespace
 
-bool MayRewrite(const std::string& path) {
-  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 void ReplaceWithOwnFile(const std::string& path, const std::string& content, TFileIdentity& identity,
-                        int& keptOpen) {
+                        TSharedFd& keptOpen) {
   const std::string temporary = HiddenSibling(path);
   try {
     WriteFolderFile(temporary, content);
@@ -46,11 +42,10 @@ void ReplaceWithOwnFile(const std::string& path, const std::string& content, TFi
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat st;
-  if (keptOpen >= 0) ::close(keptOpen);
-  keptOpen = -1;
+  keptOpen.reset();
   if (fd >= 0 && ::fstat(fd, &st) == 0) {
     identity = {st.st_dev, st.st_ino, true};
-    keptOpen = fd;
+    keptOpen = ShareDescriptor(fd);
     return;
   }
   if (fd >= 0) ::close(fd);

@@ -7,18 +7,16 @@
 // write) allows. No file then holds the request in clear.
 #include <string>
 
+#include "platform/fd_io.h"
 #include "server/intake/folder_file_io.h"
 
 namespace quorlen {
 
-// Whether the server may write the file at `path` in place.
-bool MayRewrite(const std::string& path);
-
 // Puts a new file holding `content` in place of the identified file at
-// `path`; `identity` and `keptOpen` (closed first when open) then name the new
+// `path`; `identity` and `keptOpen` (let go of first) then name the new
 // file, kept open as the old one was. Raises when it cannot (the old file
 // stays, its identity and descriptor untouched).
 void ReplaceWithOwnFile(const std::string& path, const std::string& content, TFileIdentity& identity,
-                        int& keptOpen);
+                        TSharedFd& keptOpen);
 
 }  // namespace quorlen

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "common/base/qv_exception.h"
@@ -49,10 +50,7 @@ bool RenameReplacing(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-TRequestFile::~TRequestFile() {
-  CloseJournal();
-  if (holdKeptOpen_ >= 0) ::close(holdKeptOpen_);
-}
+TRequestFile::~TRequestFile() { CloseJournal(); }
 
 bool TRequestFile::Load(TRequest&) { return false; }
 void TRequestFile::AddTransactionResultToAnswerFile(TQVTran&) {}
@@ -127,9 +125,15 @@ std::string TRequestFile::AnswerEntryOf(const std::string& requestPath, int inde
 }
 
 std::string TRequestFile::RequestLineOf(int index) const {
-  struct stat st;
-  if (requestKind_ != TRequest::kFileRequest || holdKeptOpen_ < 0 || ::fstat(holdKeptOpen_, &st) != 0) return {};
-  return HeldLineKey(HeldFileKey(st), index);
+  if (requestKind_ != TRequest::kFileRequest || !hold_) return {};
+  // Asked once the hold is secured, after the server's last write to it:
+  // its change time stays as the key has it for the rest of the request.
+  if (holdKey_.empty()) {
+    struct stat st;
+    if (::fstat(hold_->Fd(), &st) != 0) return {};
+    holdKey_ = HeldFileKey(st);
+  }
+  return HeldLineKey(holdKey_, index);
 }
 
 bool TRequestFile::PutHeldAnswerInPlace(const THeldRequest& held) {
@@ -178,6 +182,7 @@ bool TRequestFile::PutHeldAnswerInPlace(const THeldRequest& held) {
 void TRequestFile::SetFileName(const std::string& path) {
   const auto separator = path.find_last_of("/\\");
   folder_ = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+  mappedFolder_.clear();
   const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
   const auto dot = name.rfind('.');
   if (dot != std::string::npos) baseName_ = name.substr(0, dot);
@@ -186,7 +191,8 @@ void TRequestFile::SetFileName(const std::string& path) {
 std::string TRequestFile::SiblingPath(const std::string& extension) const {
   // The folder as it exists; the file under its own canonical spelling.
   if (folder_.empty()) return baseName_ + extension;
-  return JoinPath(MapPath(folder_), baseName_ + extension);
+  if (mappedFolder_.empty()) mappedFolder_ = MapPath(folder_);
+  return JoinPath(mappedFolder_, baseName_ + extension);
 }
 
 void TRequestFile::AuditAnswer(const TQVTran& tran, const std::string& location) {
@@ -220,9 +226,8 @@ void TRequestFile::TraceError(const std::string& step, const std::exception& e) 
 }
 
 bool TRequestFile::RenameRequestToHold(const TRequestFileProtocol& protocol) {
-  if (SetAsideAsAppended(MapPath(requestPath_), SiblingPath(protocol.answerExtension), folder_ + baseName_)) {
-    return false;
-  }
+  const std::string request = MapPath(requestPath_);
+  if (SetAsideAsAppended(request, SiblingPath(protocol.answerExtension), folder_ + baseName_)) return false;
   const std::string hold = SiblingPath(protocol.holdExtension);
   // The rename is the claim: of two takers of one request only the first
   // can rename it, and the rename itself replaces a stale hold file of this
@@ -230,7 +235,7 @@ bool TRequestFile::RenameRequestToHold(const TRequestFileProtocol& protocol) {
   // lost must never delete the hold file of the one that won.
   const std::string existing = Existing(hold);
   if (existing != hold) ::unlink(existing.c_str());
-  if (std::rename(MapPath(requestPath_).c_str(), hold.c_str()) == 0) return true;
+  if (std::rename(request.c_str(), hold.c_str()) == 0) return true;
   // One its client took back, or another taker took, is simply gone; any
   // other stays and is met again on every pass: why, once.
   const int error = errno;
@@ -243,19 +248,32 @@ bool TRequestFile::RenameRequestToHold(const TRequestFileProtocol& protocol) {
 
 bool TRequestFile::ReadHoldFile(const TRequestFileProtocol& protocol, std::string& text) {
   const std::string hold = SiblingPath(protocol.holdExtension);
-  struct stat st;
-  if (::lstat(hold.c_str(), &st) != 0) {
-    TransactLog(false, 1, "Invalid file: " + hold);
-    return false;
+  // One open reads the hold and, where the server may write it, writes the
+  // request encrypted over it: the very file read is the one written.
+  int fd = -1;
+  bool writable = false;
+  try {
+    ReadFolderFileToRewrite(hold, text, holdIdentity_, fd, writable);
+  } catch (const std::exception&) {
+    // Only a name that names nothing at all is no request; anything else
+    // under it (a link, a FIFO) is one that cannot be read.
+    struct stat st;
+    if (::lstat(hold.c_str(), &st) != 0) {
+      TransactLog(false, 1, "Invalid file: " + hold);
+      return false;
+    }
+    TransactLog(false, 1, protocol.loadingTrace + hold);
+    throw;
   }
   TransactLog(false, 1, protocol.loadingTrace + hold);
-  ReadFolderFile(hold, text, &holdIdentity_, &holdKeptOpen_);
-  SecureHoldFile(hold, text);
+  hold_ = ShareDescriptor(fd);
+  holdKey_.clear();
+  SecureHoldFile(hold, text, writable);
   OpenJournal();
   return true;
 }
 
-void TRequestFile::SecureHoldFile(const std::string& hold, const std::string& text) {
+void TRequestFile::SecureHoldFile(const std::string& hold, const std::string& text, bool writable) {
   try {
     // A request its writer encrypted is kept as it came.
     std::string clear;
@@ -272,18 +290,21 @@ void TRequestFile::SecureHoldFile(const std::string& hold, const std::string& te
         holdSecured_ = std::make_shared<const bool>(true);
         return;
       }
-      if (!MayRewrite(hold)) {
+      if (!writable) {
         ReplaceByOwnHoldFile(hold, kept);
         return;
       }
-      const int fd = OverwriteFolderFileUnsynced(hold, kept, holdIdentity_);
-      holdSecured_ = TCommitGroup::Sync(fd, hold, "LoadHldFile");
-      ::close(fd);
+      OverwriteOpenFolderFile(hold_->Fd(), hold, kept);
+      // The group syncs the request's own descriptor with the batch's others.
+      holdSecured_ = TCommitGroup::Sync(hold_, hold, "LoadHldFile");
     } else {
       // Not encrypted, yet its card data still must not stay.
       const std::string nuls = std::string(text.size(), '\0') + kCRLF;
-      if (MayRewrite(hold)) {
-        OverwriteFolderFile(hold, nuls, holdIdentity_);
+      if (writable) {
+        OverwriteOpenFolderFile(hold_->Fd(), hold, nuls);
+        if (::fsync(hold_->Fd()) != 0) {
+          throw EQuorlenError("Cannot overwrite " + hold + ": " + std::strerror(errno));
+        }
       } else {
         ReplaceByOwnHoldFile(hold, nuls);
       }
@@ -298,7 +319,7 @@ void TRequestFile::SecureHoldFile(const std::string& hold, const std::string& te
 void TRequestFile::ReplaceByOwnHoldFile(const std::string& hold, const std::string& content) {
   // Its writer left it readable only (umask 022): written over in place it
   // cannot be, so its card data moves into a file of the server's own.
-  ReplaceWithOwnFile(hold, content, holdIdentity_, holdKeptOpen_);
+  ReplaceWithOwnFile(hold, content, holdIdentity_, hold_);
   holdSecured_ = std::make_shared<const bool>(true);
   TransactLog(false, 1, "The server may not write " + hold + " (its writer's umask): the request is held in a file of its own");
 }
@@ -386,6 +407,7 @@ void TRequestFile::FinishAnswer(TRequest& request, const TRequestFileProtocol& p
   commit.answer = SiblingPath(protocol.answerExtension);
   commit.holdIdentity = holdIdentity_;
   commit.holdSecured = holdSecured_;
+  commit.holdOpen = hold_;
   commit.fill = HoldFileFill();
   TGivenAnswers::Promised(commit.answer, MapPath(requestPath_));
   CreateTempAnswerFile(commit);
@@ -398,17 +420,16 @@ void TRequestFile::CreateTempAnswerFile(TAnswerCommit& commit) {
     for (const std::string& line : answerLines_) TransactLog(true, 1, "AnswerFile = " + line);
     commit.bytes = AnswerFileBytes();
     // The answers already given are the answer as it stands, most often.
-    int fd = -1;
+    TSharedFd answer;
     if (journal_ >= 0 && journaled_ == commit.bytes) {
-      fd = journal_;
+      answer = ShareDescriptor(std::exchange(journal_, -1));
     } else {
       CloseJournal();
-      fd = WriteFolderFileUnsynced(commit.temporary, commit.bytes);
+      answer = ShareDescriptor(WriteFolderFileUnsynced(commit.temporary, commit.bytes));
     }
     commit.written = true;
-    commit.answerSynced = TCommitGroup::Sync(fd, commit.temporary, "CreateTempAnsFile");
-    if (fd != journal_) ::close(fd);
-    CloseJournal();
+    // Handed over: closed once synced, by whoever syncs it.
+    commit.answerSynced = TCommitGroup::Sync(std::move(answer), commit.temporary, "CreateTempAnsFile");
   } catch (const std::exception& e) {
     CloseJournal();
     TraceError("CreateTempAnsFile", e);
@@ -443,24 +464,19 @@ bool TRequestFile::WriteWholeAnswer(const TAnswerCommit& commit, bool traceFailu
 void TRequestFile::Wait(TAnswerCommit commit) {
   // While it waits, the hold file is kept open, so that its identity cannot
   // pass to another file meanwhile.
-  if (commit.holdKeptOpen < 0 && !commit.holdGone) {
-    commit.holdKeptOpen = ::open(commit.hold.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (!commit.holdOpen && !commit.holdGone) {
+    TSharedFd hold = ShareDescriptor(::open(commit.hold.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
-    if (commit.holdKeptOpen >= 0 && (::fstat(commit.holdKeptOpen, &st) != 0 || !commit.holdIdentity.known ||
-                                     st.st_dev != commit.holdIdentity.device ||
-                                     st.st_ino != commit.holdIdentity.inode)) {
-      ::close(commit.holdKeptOpen);
-      commit.holdKeptOpen = -1;
+    if (hold && ::fstat(hold->Fd(), &st) == 0 && commit.holdIdentity.known && st.st_dev == commit.holdIdentity.device &&
+        st.st_ino == commit.holdIdentity.inode) {
+      commit.holdOpen = std::move(hold);
     }
   }
   std::unique_lock<std::mutex> guard;
   WaitingAnswers(guard).push_back(std::move(commit));
 }
 
-void TRequestFile::EndWait(TAnswerCommit& commit) {
-  if (commit.holdKeptOpen >= 0) ::close(commit.holdKeptOpen);
-  commit.holdKeptOpen = -1;
-}
+void TRequestFile::EndWait(TAnswerCommit& commit) { commit.holdOpen.reset(); }
 
 void TRequestFile::TraceWaitingToBePlaced(const TAnswerCommit& commit) {
   TransactLog(true, 0, std::string("ERROR: ") + commit.protocol->renameToAnswerErrorStep + "- The answer of " +
@@ -495,19 +511,21 @@ bool TRequestFile::CommitAnswer(const TAnswerCommit& commit) {
 }
 
 TRequestFile::TPlacing TRequestFile::PutInPlace(TAnswerCommit& commit, bool first) {
-  if (first) {
-    if (!FileExists(commit.temporary)) TransactLog(true, 1, "ERROR creating file " + commit.temporary + ".");
-    TestStopPoint("answer-written");
-  }
   // Ready before the hold goes: from here on a stop at any step leaves the
   // whole answer where the next start finds it, however the request is named.
   const std::string ready = ReadyAnswerPath(commit.answer);
-  if (commit.temporary != ready) {
+  const bool renaming = commit.temporary != ready;
+  // Written and synced just before; a temporary answer that is not there
+  // shows as the failed rename to its ready name.
+  if (first && !renaming && !FileExists(commit.temporary)) TraceNotCreated(commit);
+  if (first) TestStopPoint("answer-written");
+  if (renaming) {
     if (std::rename(commit.temporary.c_str(), ready.c_str()) == 0) {
       commit.temporary = ready;
     } else {
       const int error = errno;
       if (first) {
+        if (error == ENOENT) TraceNotCreated(commit);
         TraceError("CreateTempAnsFile", EQuorlenError("Cannot rename " + commit.temporary + " to " + ready + ": " +
                                                       std::strerror(error)));
       }
@@ -529,6 +547,10 @@ TRequestFile::TPlacing TRequestFile::PutInPlace(TAnswerCommit& commit, bool firs
   if (FileExists(commit.temporary)) return TPlacing::Waits;
   TGivenAnswers::Dropped(commit.answer);
   return TPlacing::Lost;
+}
+
+void TRequestFile::TraceNotCreated(const TAnswerCommit& commit) {
+  TransactLog(true, 1, "ERROR creating file " + commit.temporary + ".");
 }
 
 void TRequestFile::PutWaitingAnswersInPlace() {

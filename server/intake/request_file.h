@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fd_io.h"
 #include "server/core/qv_tran.h"
 #include "server/intake/commit_group.h"
 #include "server/intake/folder_file_io.h"
@@ -265,16 +266,18 @@ class TRequestFile {
     TCommitGroup::TSynced answerSynced;
     // Whether the temporary file holds the whole answer (to be synced).
     bool written = false;
-    // While the answer waits: the hold file kept open, so that its
-    // identity cannot pass to another file meanwhile (-1: none).
-    int holdKeptOpen = -1;
+    // The hold file kept open until the answer is in place (the request's
+    // own descriptor, or one opened again while the answer waits), so that
+    // its identity cannot pass to another file meanwhile (null: none).
+    TSharedFd holdOpen;
     char fill = '\0';
     // The hold file is gone (the answer waits under its ready name).
     bool holdGone = false;
     TWaitingFor waitingFor = TWaitingFor::Nothing;
   };
 
-  void SecureHoldFile(const std::string& hold, const std::string& text);
+  // `writable`: whether the hold's descriptor is open for writing too.
+  void SecureHoldFile(const std::string& hold, const std::string& text, bool writable);
   // The hold file replaced by a new one of the server's own holding `content`.
   void ReplaceByOwnHoldFile(const std::string& hold, const std::string& content);
   void OpenJournal();
@@ -299,15 +302,21 @@ class TRequestFile {
   static void Wait(TAnswerCommit commit);
   static void EndWait(TAnswerCommit& commit);
   static void TraceWaitingToBePlaced(const TAnswerCommit& commit);
+  // The trace of a temporary answer that is not there when it is put in place.
+  static void TraceNotCreated(const TAnswerCommit& commit);
   // True once the hold file is no longer the request's: deleted, or another's now.
   static bool DeleteHoldFile(const TAnswerCommit& commit, bool trace);
   static bool RenameTempToAnswer(const TAnswerCommit& commit, bool trace);
   // Every answer line followed by CR LF.
   std::string AnswerLinesText() const;
 
-  // The hold file as it was taken, kept open until the request is finished.
+  // The hold file as it was taken, kept open until its answer is in place.
   TFileIdentity holdIdentity_;
-  int holdKeptOpen_ = -1;
+  TSharedFd hold_;
+  // Which held file the request's lines belong to (HeldFileKey), once asked.
+  mutable std::string holdKey_;
+  // The request's folder as it exists on this machine, once looked up.
+  mutable std::string mappedFolder_;
   TCommitGroup::TSynced holdSecured_;
   // The temporary answer file while answers are put into it, and what it holds.
   int journal_ = -1;

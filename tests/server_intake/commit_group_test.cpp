@@ -90,5 +90,36 @@ TEST_F(CommitGroupTest, StepsCommittedBehindRunAfterTheirSyncsInOrderBeforeCommi
   for (const auto& one : synced) EXPECT_TRUE(*one);
 }
 
+// A descriptor handed over shared is kept by the group itself, with no
+// duplicate, until it is synced; it is closed by whichever holder lets go
+// last: the group when its file's request is done, else the request.
+TEST_F(CommitGroupTest, ASharedDescriptorStaysOpenUntilItsLastHolderLetsGo) {
+  const auto open = [](int fd) { return ::fcntl(fd, F_GETFD) != -1; };
+  for (const bool requestKeepsIt : {false, true}) {
+    SCOPED_TRACE(requestKeepsIt ? "the request keeps it" : "handed over");
+    TSharedFd file = ShareDescriptor(::open(root_.File("s").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(file);
+    const int fd = file->Fd();
+    TCommitGroup::TSynced synced;
+    {
+      TCommitGroup group;
+      TSharedFd handed = file;
+      if (!requestKeepsIt) file.reset();
+      synced = TCommitGroup::Sync(std::move(handed), "s", "Step");
+      EXPECT_TRUE(open(fd));
+      EXPECT_FALSE(*synced);
+      group.SyncNow();
+      EXPECT_TRUE(*synced);
+      EXPECT_EQ(open(fd), requestKeepsIt);
+    }
+    file.reset();
+    EXPECT_FALSE(open(fd));
+  }
+  // Without a group it is synced at once and stays the caller's.
+  TSharedFd file = ShareDescriptor(::open(root_.File("t").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  EXPECT_TRUE(*TCommitGroup::Sync(file, "t", "Step"));
+  EXPECT_TRUE(open(file->Fd()));
+}
+
 }  // namespace
 }  // namespace quorlen

@@ -358,6 +358,47 @@ TEST_F(RequestFileSafetyTest, AnEncryptedHoldFileIsDeletedWithoutBeingFilled) {
   }
 }
 
+// Each line of a request names its hold file as the server left it secured
+// (its identity and change time), the key a start after a crash finds it by;
+// the same for every line of the request.
+TEST_F(RequestFileSafetyTest, EveryLineNamesTheHoldAsItStandsSecured) {
+  for (const Format& format : Formats()) {
+    SCOPED_TRACE(format.request);
+    Write(format.request, format.text);
+    TRequest request(TRequest::kFileRequest, InFolder(format.request), "", "", nullptr);
+    TQVTranFile file;
+    ASSERT_TRUE(file.Load(request));
+    struct stat st;
+    ASSERT_EQ(::lstat(InFolder(format.hold).c_str(), &st), 0);
+    ASSERT_EQ(file.Count(), format.transactions);
+    for (int i = 0; i < file.Count(); ++i) EXPECT_EQ(file.RequestLineOf(i), HeldLineKey(HeldFileKey(st), i)) << i;
+    TQVTran tran;
+    for (int i = 0; i < file.Count(); ++i) {
+      if (!file.GetTran(i, tran)) continue;
+      tran.RESULT_DESCRIPTION = "Approved";
+      file.AddAnswer(tran);
+    }
+    file.Finish(request);
+    file.Clear();
+    EXPECT_TRUE(Exists(format.answer));
+    std::filesystem::remove(InFolder(format.answer));
+  }
+}
+
+// The temporary answer gone before it is put in place (another user of the
+// folder): said once, as a file that could not be made.
+TEST_F(RequestFileSafetyTest, ATemporaryAnswerThatIsGoneIsSaidOnce) {
+  const Format format = Formats()[0];
+  Write(format.request, format.text);
+  {
+    TCommitGroup group;
+    EXPECT_EQ(Process(format.request), format.transactions);
+    ASSERT_EQ(::unlink(InFolder("r.qvh").c_str()), 0);
+  }
+  EXPECT_EQ(TraceCount("ERROR creating file " + InFolder("r.qvh") + "."), 1);
+  EXPECT_FALSE(Exists(format.answer));
+}
+
 // ---- Requests that cannot be taken or read -------------------------------------
 
 TEST_F(RequestFileSafetyTest, WhyARequestCannotBeTakenIsTracedOncePerFile) {
