@@ -6,6 +6,13 @@
 // later change could leave its identity as it is (the clock of file times is
 // coarse) is read again and compared with the copy until it has been quiet for
 // a while, so a change on disk is always seen by the next read.
+//
+// Within passes of the request loop (settings_pass.h) a quiet or missing file
+// is not looked at again while no change to it is reported
+// (settings_changes.h) and a look's time has not gone by since a pass looked.
+// A file that a pass finds gone (deleted, or its folder renamed under a
+// spelling remembered by MapPath) keeps its content for that pass, and its
+// path is mapped afresh; found missing again, it reads as missing.
 #include <cstdint>
 #include <functional>
 #include <memory>
