@@ -21,6 +21,8 @@ namespace quorlen {
 namespace {
 
 thread_local TCommitGroup* current = nullptr;
+// Set on the committing thread: its syncs have threads of their own.
+thread_local bool committing = false;
 
 // Enough threads that the disk sees the syncs together; more only wait.
 constexpr std::size_t kSyncThreads = 8;
@@ -81,16 +83,20 @@ namespace {
 // for every batch would cost more than the syncs they share.
 class TSyncThreads {
  public:
-  static TSyncThreads& Instance() {
-    // Never destroyed: its threads wait for work until the process ends.
-    static TSyncThreads* threads = new TSyncThreads;
-    return *threads;
+  // The committing thread's answers and the loop's next holds are synced
+  // at the same time, each on threads of its own: the disk takes both
+  // together instead of one after the other.
+  static TSyncThreads& ForThisThread() {
+    // Never destroyed: their threads wait for work until the process ends.
+    static TSyncThreads* const loop = new TSyncThreads;
+    static TSyncThreads* const committer = new TSyncThreads;
+    return committing ? *committer : *loop;
   }
 
   // Syncs every descriptor (errors into `errors`); `whileWaiting` runs on the
   // calling thread, again and again, until all are done.
   void SyncAll(const std::vector<int>& fds, std::vector<int>& errors, const std::function<void()>& whileWaiting) {
-    // One caller at a time: the loop's group and the committing thread.
+    // One caller at a time.
     std::lock_guard<std::mutex> user(user_);
     std::unique_lock<std::mutex> lock(mutex_);
     while (threads_.size() < kSyncThreads) threads_.emplace_back([this] { Run(); });
@@ -191,6 +197,7 @@ class TCommitGroup::TCommitter {
 
  private:
   void Run() {
+    committing = true;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       work_.wait(lock, [&] { return !pending_.empty() || !steps_.empty(); });
@@ -231,7 +238,7 @@ void TCommitGroup::SyncTogether(std::vector<TPending>& pending, const std::funct
   if (fds.size() == 1 && !whileWaiting) {
     if (::fsync(fds[0]) != 0) errors[0] = errno == 0 ? EIO : errno;
   } else {
-    TSyncThreads::Instance().SyncAll(fds, errors, whileWaiting);
+    TSyncThreads::ForThisThread().SyncAll(fds, errors, whileWaiting);
   }
   for (std::size_t i = 0; i < pending.size(); ++i) {
     pending[i].fd.reset();  // closed here unless its file's request still holds it
@@ -245,7 +252,8 @@ void TCommitGroup::CatchUp(const std::function<void()>& whileWaiting) {
 }
 
 void TCommitGroup::SyncNow(const std::function<void()>& whileWaiting) {
-  CatchUp(whileWaiting);
+  // What was committed behind goes on meanwhile: a batch's holds are other
+  // files than the answers of the batch before, and no step waits for them.
   // What `whileWaiting` may give meanwhile waits for the next sync.
   std::vector<TPending> pending;
   pending.swap(pending_);

@@ -7,17 +7,17 @@
 // an answer in place) wait for the group's commit; without one every sync
 // and step runs at once, as for a lone request.
 //
-// The request loop opens one group per batch: it takes the batch's requests
-// (each hold file written, its sync deferred), syncs them (SyncNow), answers
-// them (each answer written, its sync deferred, its putting in place waiting)
-// and commits: the answers are synced, then the waiting steps run in the
-// order they were given. So each answer is durable before it appears, and a
-// crash finds each request held or answered. Answers of a batch may be
-// committed behind the loop's back: a thread of the group's syncs each one
-// with those that came while it synced the last and puts them in place,
-// while the loop answers the next request, so no answer waits for another's
-// host call and a quick batch costs a few syncs, not one an answer. Main
-// thread only.
+// The request loop opens one group per pass. For each batch it takes the
+// batch's requests (each hold file written, its sync deferred), syncs them
+// (SyncNow), answers them (each answer written, its sync deferred, its
+// putting in place waiting) and commits them behind its back: a thread of
+// the group's syncs each answer with those that came while it synced the
+// last, then runs the waiting steps in the order they were given, while the
+// loop answers the next request or takes the next batch. So each answer is
+// durable before it appears, a crash finds each request held or answered, no
+// answer waits for another's host call, and a batch's holds are synced while
+// the answers of the one before are. The pass ends with a commit that waits
+// for all. Main thread only.
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,16 +53,17 @@ class TCommitGroup {
   // before it has been done, in the order the steps were given.
   static void After(std::function<void()> step);
 
-  // Syncs every file given so far together (on threads kept for it);
-  // `whileWaiting`, when given, runs on the calling thread meanwhile, again
-  // and again until the syncs are done.
+  // Syncs every file given so far together (on threads kept for it), while
+  // what was committed behind goes on beside it; `whileWaiting`, when given,
+  // runs on the calling thread meanwhile, again and again until the syncs
+  // are done.
   void SyncNow(const std::function<void()>& whileWaiting = {});
   // SyncNow, then the waiting steps in their order (`whileWaiting` after each);
   // first, what was committed behind is handed over and waited for.
   void Commit(const std::function<void()>& whileWaiting = {});
   // Hands every sync and step given so far to the committing thread, which
   // syncs them (with whatever else it was handed meanwhile) and then runs the
-  // steps in their order; returns at once. SyncNow and Commit wait for it.
+  // steps in their order; returns at once. Commit waits for it.
   void CommitBehind();
 
  private:

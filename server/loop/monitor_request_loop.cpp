@@ -106,12 +106,15 @@ void TMonitorCore::ProcessRequests() {
   pumpDue_ = true;
   pumped_ = std::chrono::steady_clock::now();
   bool first = true;
+  // One group for the pass: a batch's answers are committed behind while the
+  // next batch is taken and its holds synced; the pass ends once every
+  // answer is in place.
+  TCommitGroup group;
   while (cursor.more) {
     if (!std::exchange(first, false)) {
       settings.reset();
       settings.emplace();
     }
-    TCommitGroup group;
     TTakenBatch batch;
     TakeBatch(queue, cursor, batch);
     AnswerBatch(group, batch);
@@ -166,15 +169,10 @@ void TMonitorCore::AnswerBatch(TCommitGroup& group, TTakenBatch& batch) {
     batch[i].second.reset();
     batch[i].first.reset();
     // Each answer is synced and put in place behind the loop, together with
-    // those answered while the last sync ran; a lone one at once.
-    if (i + 1 < batch.size()) {
-      group.CommitBehind();
-    } else {
-      group.Commit();
-    }
+    // those answered while the last sync ran.
+    group.CommitBehind();
     PumpMessages(true);
   }
-  group.Commit();
 }
 
 void TMonitorCore::BeginProcessing() {

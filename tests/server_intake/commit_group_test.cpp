@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/intake/commit_group.h"
@@ -88,6 +91,39 @@ TEST_F(CommitGroupTest, StepsCommittedBehindRunAfterTheirSyncsInOrderBeforeCommi
     EXPECT_EQ(order, (std::vector<std::string>{"0", "1", "2", "3", "4", "5"}));
   }
   for (const auto& one : synced) EXPECT_TRUE(*one);
+}
+
+// The next batch's holds are synced while the last batch's answers are
+// still being committed behind: SyncNow does not wait for a step handed over
+// (here one that cannot end until the holds are synced), Commit does.
+TEST_F(CommitGroupTest, TheNextSyncGoesBesideWhatIsCommittedBehindAndCommitWaitsForIt) {
+  std::atomic<bool> holdsSynced{false};
+  std::atomic<bool> stepEnded{false};
+  {
+    TCommitGroup group;
+    const int answer = ::open(root_.File("answer").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(answer, 0);
+    (void)TCommitGroup::Sync(answer, "answer", "Step");
+    ::close(answer);
+    TCommitGroup::After([&] {
+      for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+           !holdsSynced && std::chrono::steady_clock::now() < limit;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      stepEnded = true;
+    });
+    group.CommitBehind();
+    const int hold = ::open(root_.File("hold").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(hold, 0);
+    const TCommitGroup::TSynced synced = TCommitGroup::Sync(hold, "hold", "Step");
+    ::close(hold);
+    group.SyncNow();
+    EXPECT_TRUE(*synced);
+    EXPECT_FALSE(stepEnded);
+    holdsSynced = true;
+    group.Commit();
+    EXPECT_TRUE(stepEnded);
+  }
 }
 
 // A descriptor handed over shared is kept by the group itself, with no
