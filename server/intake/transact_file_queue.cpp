@@ -234,21 +234,62 @@ void TTransactFileQueue::AddFiles(std::size_t index) {
     files.known.clear();
     files.waiting.clear();
     files.walked = 0;
+    files.walkedRead = 0;
     busy_.erase(index);
     return;
   }
   if (listing->version != files.walked) {
-    WalkListing(index, *listing);
-    return;
+    if (files.walkedRead == listing->read && files.walkedHeard <= listing->heard.size()) {
+      WalkHeard(index, *listing);
+    } else {
+      WalkListing(index, *listing);
+      return;
+    }
   }
-  // Walked already in this pass and not changed since: its other files are
-  // queued or handed out.
+  // Its other files are queued or handed out.
+  AskWaiting(index, listing->watched);
+}
+
+void TTransactFileQueue::AskWaiting(std::size_t index, bool watched) {
+  TFolderFiles& files = files_[index];
   std::erase_if(files.waiting, [&](const std::string& path) {
     TFileStamp stamp;
-    const TAdded added = AddFile(path, listing->watched, index, stamp);
-    if (added == TAdded::Queued) files.known.insert_or_assign(path, TKnownFile{stamp, false});
+    const TAdded added = AddFile(path, watched, index, stamp);
+    if (added == TAdded::Queued) files.known.insert_or_assign(path, TKnownFile{stamp, false, false});
+    if (added == TAdded::Gone) files.known.erase(path);
     return added != TAdded::Later;
   });
+}
+
+void TTransactFileQueue::WalkHeard(std::size_t index, const TFolderListings::TListing& listing) {
+  TFolderFiles& files = files_[index];
+  for (std::size_t i = files.walkedHeard; i < listing.heard.size(); ++i) {
+    const std::string& name = listing.heard[i];
+    if (!IsRequestFileName(name)) continue;
+    busy_.insert(index);
+    std::string path = JoinPath(listing.path, name);
+    // Told again of a file queued or waiting: nothing new. Of one handed
+    // out: a new file under its name, unless the same file is still there
+    // (its arrival told after the reading that found it).
+    if (const auto old = files.known.find(path); old != files.known.end()) {
+      if (!old->second.handedOut || StillHandedOut(path, old->second)) continue;
+      files.known.erase(old);
+    }
+    TFileStamp stamp;
+    switch (AddFile(path, listing.watched, index, stamp)) {
+      case TAdded::Queued:
+        files.known.insert_or_assign(std::move(path), TKnownFile{stamp, false, false});
+        break;
+      case TAdded::Later:
+        files.known.insert_or_assign(path, TKnownFile{{}, false, true});
+        files.waiting.push_back(std::move(path));
+        break;
+      case TAdded::Gone:
+        break;
+    }
+  }
+  files.walkedHeard = listing.heard.size();
+  files.walked = listing.version;
 }
 
 void TTransactFileQueue::WalkListing(std::size_t index, const TFolderListings::TListing& listing) {
@@ -259,6 +300,7 @@ void TTransactFileQueue::WalkListing(std::size_t index, const TFolderListings::T
     files.known.clear();
     files.waiting.clear();
     files.walked = listing.version;
+    files.walkedRead = 0;
     busy_.erase(index);
     return;
   }
@@ -272,9 +314,9 @@ void TTransactFileQueue::WalkListing(std::size_t index, const TFolderListings::T
     std::string path = JoinPath(listing.path, name);
     // Queued already, or handed out and still there: it costs no status.
     // One handed out before this listing was read may be a new file under
-    // its name.
+    // its name. One waiting is asked about again.
     if (const auto old = files.known.find(path);
-        old != files.known.end() &&
+        old != files.known.end() && !old->second.waiting &&
         (!old->second.handedOut || !listing.fresh || StillHandedOut(path, old->second))) {
       known.insert(files.known.extract(old));
       continue;
@@ -282,9 +324,10 @@ void TTransactFileQueue::WalkListing(std::size_t index, const TFolderListings::T
     TFileStamp stamp;
     switch (AddFile(path, listing.watched, index, stamp)) {
       case TAdded::Queued:
-        known.insert_or_assign(std::move(path), TKnownFile{stamp, false});
+        known.insert_or_assign(std::move(path), TKnownFile{stamp, false, false});
         break;
       case TAdded::Later:
+        known.insert_or_assign(path, TKnownFile{{}, false, true});
         waiting.push_back(std::move(path));
         break;
       case TAdded::Gone:
@@ -294,6 +337,8 @@ void TTransactFileQueue::WalkListing(std::size_t index, const TFolderListings::T
   files.known.swap(known);
   files.waiting.swap(waiting);
   files.walked = listing.version;
+  files.walkedRead = listing.read;
+  files.walkedHeard = listing.heard.size();
   if (busy) {
     busy_.insert(index);
   } else {
