@@ -111,8 +111,19 @@ void ReadFolderFileToRewrite(const std::string& path, std::string& bytes, TFileI
   ReadOpened(fd, st, path, bytes, &identity, &keptOpen);
 }
 
-void OverwriteOpenFolderFile(int fd, const std::string& path, const std::string& content) {
-  if (!WriteOver(fd, content)) Raise("Cannot overwrite", path, errno);
+void OverwriteOpenFolderFile(int fd, const std::string& path, const std::string& content, struct stat* written) {
+  if (!WriteAllAt(fd, content.data(), content.size(), 0)) Raise("Cannot overwrite", path, errno);
+  // Written over a file no longer than the content (the request it held is
+  // shorter than what replaces it), there is nothing to cut: the status that
+  // says so is the one the caller asks for. Whatever a writer appended before
+  // this look shows as a longer file and is cut as ever.
+  struct stat st;
+  if (::fstat(fd, &st) != 0) Raise("Cannot overwrite", path, errno);
+  if (st.st_size > static_cast<off_t>(content.size())) {
+    if (::ftruncate(fd, static_cast<off_t>(content.size())) != 0) Raise("Cannot overwrite", path, errno);
+    if (written != nullptr && ::fstat(fd, &st) != 0) Raise("Cannot overwrite", path, errno);
+  }
+  if (written != nullptr) *written = st;
 }
 
 void FillFolderFile(const std::string& path, char fill, const TFileIdentity& identity) {

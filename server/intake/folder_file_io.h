@@ -7,6 +7,7 @@
 // very file it took (same device and inode).
 //
 // Every failure raises EQuorlenError with the path and the system's reason.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -37,8 +38,10 @@ void ReadFolderFileToRewrite(const std::string& path, std::string& bytes, TFileI
                              bool& writable);
 // Writes `content` over the bytes of the file open for writing at `fd` (the
 // file at `path`) from its first byte, so the blocks that held them are the
-// ones overwritten, and cuts it to that length; not synced.
-void OverwriteOpenFolderFile(int fd, const std::string& path, const std::string& content);
+// ones overwritten, and cuts it to that length; not synced. `written` (when
+// given) receives the file's status as the last write left it.
+void OverwriteOpenFolderFile(int fd, const std::string& path, const std::string& content,
+                             struct stat* written = nullptr);
 
 // Fills the file's whole current length with `fill` in place (so the blocks
 // that held its bytes are the ones overwritten) and syncs it; only while the

@@ -127,7 +127,8 @@ std::string TRequestFile::AnswerEntryOf(const std::string& requestPath, int inde
 std::string TRequestFile::RequestLineOf(int index) const {
   if (requestKind_ != TRequest::kFileRequest || !hold_) return {};
   // Asked once the hold is secured, after the server's last write to it:
-  // its change time stays as the key has it for the rest of the request.
+  // its change time stays as the key has it for the rest of the request
+  // (taken as that write left it where the server wrote the hold over).
   if (holdKey_.empty()) {
     struct stat st;
     if (::fstat(hold_->Fd(), &st) != 0) return {};
@@ -182,7 +183,8 @@ bool TRequestFile::PutHeldAnswerInPlace(const THeldRequest& held) {
 void TRequestFile::SetFileName(const std::string& path) {
   const auto separator = path.find_last_of("/\\");
   folder_ = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-  mappedFolder_.clear();
+  siblingStem_.clear();
+  takenRequest_.clear();
   const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
   const auto dot = name.rfind('.');
   if (dot != std::string::npos) baseName_ = name.substr(0, dot);
@@ -190,9 +192,10 @@ void TRequestFile::SetFileName(const std::string& path) {
 
 std::string TRequestFile::SiblingPath(const std::string& extension) const {
   // The folder as it exists; the file under its own canonical spelling.
+  // Mapped and joined once for every sibling of the request.
   if (folder_.empty()) return baseName_ + extension;
-  if (mappedFolder_.empty()) mappedFolder_ = MapPath(folder_);
-  return JoinPath(mappedFolder_, baseName_ + extension);
+  if (siblingStem_.empty()) siblingStem_ = JoinPath(MapPath(folder_), baseName_);
+  return siblingStem_ + extension;
 }
 
 void TRequestFile::AuditAnswer(const TQVTran& tran, const std::string& location) {
@@ -225,25 +228,51 @@ void TRequestFile::TraceError(const std::string& step, const std::exception& e) 
   TransactLog(true, 0, "ERROR: " + step + "- " + e.what());
 }
 
+namespace {
+
+// A path of this machine as a folder's listing gives it: used as it is
+// spelled, the disk asked about it only when an operation finds it gone.
+bool IsListedPath(const std::string& path) {
+  return !path.empty() && path[0] == '/' && path.find('\\') == std::string::npos;
+}
+
+}  // namespace
+
+bool TRequestFile::MapTakenRequestAgain() {
+  const std::string request = MapPathNow(requestPath_);
+  const std::string stem = folder_.empty() ? std::string() : JoinPath(MapPathNow(folder_), baseName_);
+  const bool changed = request != takenRequest_ || stem != siblingStem_;
+  takenRequest_ = request;
+  siblingStem_ = stem;
+  return changed;
+}
+
 bool TRequestFile::RenameRequestToHold(const TRequestFileProtocol& protocol) {
-  const std::string request = MapPath(requestPath_);
-  if (SetAsideAsAppended(request, SiblingPath(protocol.answerExtension), folder_ + baseName_)) return false;
-  const std::string hold = SiblingPath(protocol.holdExtension);
-  // The rename is the claim: of two takers of one request only the first
-  // can rename it, and the rename itself replaces a stale hold file of this
-  // spelling. Only one of another spelling is deleted first: a taker that
-  // lost must never delete the hold file of the one that won.
-  const std::string existing = Existing(hold);
-  if (existing != hold) ::unlink(existing.c_str());
-  if (std::rename(request.c_str(), hold.c_str()) == 0) return true;
-  // One its client took back, or another taker took, is simply gone; any
-  // other stays and is met again on every pass: why, once.
-  const int error = errno;
-  if (error != ENOENT) {
-    TraceOnce(protocol.renameToHoldStep, requestPath_,
-              "Request file " + requestPath_ + " cannot be taken: " + std::strerror(error));
+  // The request as its folder's listing spelled it, which costs no status:
+  // a folder renamed under another case since the listing shows as the
+  // request gone, and the request is looked up on disk again then.
+  takenRequest_ = IsListedPath(requestPath_) ? requestPath_ : MapPath(requestPath_);
+  for (bool again = false;; again = true) {
+    if (SetAsideAsAppended(takenRequest_, SiblingPath(protocol.answerExtension), folder_ + baseName_)) return false;
+    const std::string hold = SiblingPath(protocol.holdExtension);
+    // The rename is the claim: of two takers of one request only the first
+    // can rename it, and the rename itself replaces a stale hold file of this
+    // spelling. Only one of another spelling is deleted first: a taker that
+    // lost must never delete the hold file of the one that won.
+    const std::string existing = Existing(hold);
+    if (existing != hold) ::unlink(existing.c_str());
+    if (std::rename(takenRequest_.c_str(), hold.c_str()) == 0) return true;
+    const int error = errno;
+    // Gone under the listed spelling: once more under the spelling the disk has now.
+    if (error == ENOENT && !again && MapTakenRequestAgain()) continue;
+    // One its client took back, or another taker took, is simply gone; any
+    // other stays and is met again on every pass: why, once.
+    if (error != ENOENT) {
+      TraceOnce(protocol.renameToHoldStep, requestPath_,
+                "Request file " + requestPath_ + " cannot be taken: " + std::strerror(error));
+    }
+    return false;
   }
-  return false;
 }
 
 bool TRequestFile::ReadHoldFile(const TRequestFileProtocol& protocol, std::string& text) {
@@ -294,7 +323,10 @@ void TRequestFile::SecureHoldFile(const std::string& hold, const std::string& te
         ReplaceByOwnHoldFile(hold, kept);
         return;
       }
-      OverwriteOpenFolderFile(hold_->Fd(), hold, kept);
+      // The server's last write to the hold: its status keys the request's lines.
+      struct stat written;
+      OverwriteOpenFolderFile(hold_->Fd(), hold, kept, &written);
+      holdKey_ = HeldFileKey(written);
       // The group syncs the request's own descriptor with the batch's others.
       holdSecured_ = TCommitGroup::Sync(hold_, hold, "LoadHldFile");
     } else {
@@ -409,7 +441,8 @@ void TRequestFile::FinishAnswer(TRequest& request, const TRequestFileProtocol& p
   commit.holdSecured = holdSecured_;
   commit.holdOpen = hold_;
   commit.fill = HoldFileFill();
-  TGivenAnswers::Promised(commit.answer, MapPath(requestPath_));
+  // The request as it was taken: the path mapped once serves its answer too.
+  TGivenAnswers::Promised(commit.answer, takenRequest_.empty() ? MapPath(requestPath_) : takenRequest_);
   CreateTempAnswerFile(commit);
   TCommitGroup::After([commit = std::move(commit)] { (void)CommitAnswer(commit); });
 }

@@ -208,6 +208,9 @@ class TRequestFile {
   // file; false when that fails (why traced once for the file's name, unless
   // the request is gone: taken back, or taken by another).
   bool RenameRequestToHold(const TRequestFileProtocol& protocol);
+  // The request and its folder looked up on disk again, after the rename to
+  // hold found the request gone; true when either is spelled otherwise now.
+  bool MapTakenRequestAgain();
   // Reads the whole hold file; false (traced) when there is none. Raises when
   // it cannot be read (a link or a FIFO is not). Then the hold file is made
   // to hold the request encrypted, written over its clear bytes, and the
@@ -315,8 +318,11 @@ class TRequestFile {
   TSharedFd hold_;
   // Which held file the request's lines belong to (HeldFileKey), once asked.
   mutable std::string holdKey_;
-  // The request's folder as it exists on this machine, once looked up.
-  mutable std::string mappedFolder_;
+  // The request's folder as it exists on this machine, once looked up, and
+  // the base name joined to it: every sibling is this and its extension.
+  mutable std::string siblingStem_;
+  // The request file as the rename to hold named it (a path of this machine).
+  std::string takenRequest_;
   TCommitGroup::TSynced holdSecured_;
   // The temporary answer file while answers are put into it, and what it holds.
   int journal_ = -1;

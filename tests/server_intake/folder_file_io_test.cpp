@@ -45,10 +45,13 @@ TEST_F(FolderFileIoTest, TheWholeFileIsReadThroughADescriptorItIsWrittenOverThro
     const char* name;
     std::string bytes;
     std::string after;  // written over it through the same descriptor
+    std::string appended = "";  // by its writer after the read
   } files[] = {
       {"empty.req", "", "encrypted"},
       {"line.req", "C1,CL,77,4111111111111111,1205,10.00\r\n", "a longer encrypted text of the line\r\n"},
       {"big.req", big, "cut"},
+      {"grown.req", "C1,CL,77,4111111111111111,1205,10.00\r\n", "a longer encrypted text of the line\r\n",
+       "C1,CL,78,4111111111111111,1205,20.00\r\nC1,CL,79,4111111111111111,1205,30.00\r\n"},
   };
   for (const auto& file : files) {
     SCOPED_TRACE(file.name);
@@ -60,8 +63,23 @@ TEST_F(FolderFileIoTest, TheWholeFileIsReadThroughADescriptorItIsWrittenOverThro
     const TSharedFd held = ShareDescriptor(fd);
     EXPECT_EQ(bytes, file.bytes);
     EXPECT_TRUE(writable);
-    OverwriteOpenFolderFile(held->Fd(), In(file.name), file.after);
+    if (!file.appended.empty()) {
+      const int writer = ::open(In(file.name).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      ASSERT_GE(writer, 0);
+      ASSERT_EQ(::write(writer, file.appended.data(), file.appended.size()),
+                static_cast<ssize_t>(file.appended.size()));
+      ::close(writer);
+    }
+    struct stat written {};
+    OverwriteOpenFolderFile(held->Fd(), In(file.name), file.after, &written);
     EXPECT_EQ(root_.Read(std::string("folder/") + file.name), file.after);
+    // The status given is the file as the last write left it.
+    struct stat now {};
+    ASSERT_EQ(::fstat(held->Fd(), &now), 0);
+    EXPECT_EQ(written.st_ino, now.st_ino);
+    EXPECT_EQ(written.st_size, now.st_size);
+    EXPECT_EQ(written.st_ctim.tv_sec, now.st_ctim.tv_sec);
+    EXPECT_EQ(written.st_ctim.tv_nsec, now.st_ctim.tv_nsec);
   }
 }
 

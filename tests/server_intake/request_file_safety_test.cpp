@@ -401,6 +401,35 @@ TEST_F(RequestFileSafetyTest, ATemporaryAnswerThatIsGoneIsSaidOnce) {
 
 // ---- Requests that cannot be taken or read -------------------------------------
 
+// A request is taken under the spelling its folder's listing gave; its
+// folder renamed under another case since then, it is found all the same,
+// in whichever format, and answered where it now is.
+TEST_F(RequestFileSafetyTest, ARequestWhoseFolderWasRenamedUnderAnotherCaseIsStillTaken) {
+  const std::vector<Format> formats = Formats();
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    const Format& format = formats[i];
+    SCOPED_TRACE(format.request);
+    const std::string listed = Folder(i % 2 == 0 ? "LocalTran" : "LOCALTRAN");
+    const std::string now = Folder(i % 2 == 0 ? "LOCALTRAN" : "LocalTran");
+    ASSERT_TRUE(WriteFileAtomic(JoinPath(listed, format.request), format.text));
+    // Mapped while it still had its old spelling, as a pass of the loop would.
+    ASSERT_EQ(MapPath(JoinPath(listed, format.request)), JoinPath(listed, format.request));
+    ASSERT_EQ(::rename(listed.c_str(), now.c_str()), 0);
+    int processed = 0;
+    TRequest request(TRequest::kFileRequest, JoinPath(listed, format.request), "", "", nullptr);
+    ProcessInCallingOrder(request, [&](int, TQVTran& tran) {
+      ++processed;
+      tran.RESULT_SUCCESS = true;
+      tran.RESULT_DESCRIPTION = "Approved";
+    });
+    EXPECT_EQ(processed, format.transactions);
+    EXPECT_FALSE(FileExists(JoinPath(now, format.request)));
+    EXPECT_FALSE(FileExists(JoinPath(now, format.hold)));
+    EXPECT_TRUE(FileExists(JoinPath(now, format.answer)));
+    std::filesystem::remove(JoinPath(now, format.answer));
+  }
+}
+
 TEST_F(RequestFileSafetyTest, WhyARequestCannotBeTakenIsTracedOncePerFile) {
   // Its hold name would be longer than a file name may be.
   const std::string name = std::string(251, 'n') + ".QVR";
