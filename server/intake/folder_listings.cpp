@@ -48,19 +48,22 @@ void IndexBase(std::unordered_map<std::string, std::string>& bases, const std::s
 
 TFolderListings::TFolderListings() {
   listener_ = TFolderWatch::Instance().AddListener(
-      [this](const TFolderWatch::TEvent& event) { Hear(event.folder, event.name, event.mask, event.overflow); });
+      [heard = heard_](const TFolderWatch::TEvent& event) {
+        Hear(*heard, event.folder, event.name, event.mask, event.overflow);
+      });
 }
 
 TFolderListings::~TFolderListings() { TFolderWatch::Instance().RemoveListener(listener_); }
 
-void TFolderListings::Hear(const std::string& folder, std::string_view name, std::uint32_t mask, bool overflow) {
-  std::lock_guard<std::mutex> lock(heardMutex_);
+void TFolderListings::Hear(THeardFolders& folders, const std::string& folder, std::string_view name,
+                           std::uint32_t mask, bool overflow) {
+  std::lock_guard<std::mutex> lock(folders.mutex);
   if (overflow) {
-    for (auto& [path, heard] : heard_) heard.whole = false;
+    for (auto& [path, heard] : folders.folders) heard.whole = false;
     return;
   }
-  const auto found = heard_.find(folder);
-  if (found == heard_.end()) return;
+  const auto found = folders.folders.find(folder);
+  if (found == folders.folders.end()) return;
   THeard& heard = found->second;
   ++heard.count;
   // The folder's own events (moved, deleted, its watch gone) name no entry.
@@ -70,24 +73,24 @@ void TFolderListings::Hear(const std::string& folder, std::string_view name, std
 }
 
 void TFolderListings::HearFrom(const std::string& path) {
-  std::lock_guard<std::mutex> lock(heardMutex_);
-  heard_[path] = THeard{};
+  std::lock_guard<std::mutex> lock(heard_->mutex);
+  heard_->folders[path] = THeard{};
 }
 
 void TFolderListings::StopHearing(const std::string& path) {
-  std::lock_guard<std::mutex> lock(heardMutex_);
-  heard_.erase(path);
+  std::lock_guard<std::mutex> lock(heard_->mutex);
+  heard_->folders.erase(path);
 }
 
 bool TFolderListings::AddHeard(TEntry& entry, std::uint64_t generation) {
   std::vector<std::string> names;
   {
-    std::lock_guard<std::mutex> lock(heardMutex_);
-    const auto found = heard_.find(entry.listing.path);
+    std::lock_guard<std::mutex> lock(heard_->mutex);
+    const auto found = heard_->folders.find(entry.listing.path);
     // Every change counted since the last look must be one told here: a
     // watch made anew, events lost or a folder's own event make the counts
     // differ, or leave the names untold.
-    if (found == heard_.end() || !found->second.whole || generation < entry.generation ||
+    if (found == heard_->folders.end() || !found->second.whole || generation < entry.generation ||
         found->second.count != generation - entry.generation) {
       return false;
     }

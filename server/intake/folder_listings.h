@@ -20,6 +20,7 @@
 // reading under a base name of no request told is found at the next reading
 // (the next pass that follows a request handed out).
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -84,8 +85,17 @@ class TFolderListings {
     std::vector<std::string> names;
   };
 
+  // What was told of each folder read, by its path. Shared with the
+  // listener, which a read of the notifications on another thread may still
+  // call once the listings are gone.
+  struct THeardFolders {
+    std::mutex mutex;
+    std::unordered_map<std::string, THeard> folders;
+  };
+
   // Hears an event of the process's notifications (on any thread).
-  void Hear(const std::string& folder, std::string_view name, std::uint32_t mask, bool overflow);
+  static void Hear(THeardFolders& heard, const std::string& folder, std::string_view name, std::uint32_t mask,
+                   bool overflow);
   // The folder's listing gains the names told since its last look, when they
   // tell every change up to `generation`; false when it must be read again.
   bool AddHeard(TEntry& entry, std::uint64_t generation);
@@ -96,8 +106,7 @@ class TFolderListings {
   TMappedFolders folders_;
   std::unordered_map<std::string, TEntry> entries_;  // by the folder as named
   std::uint64_t readings_ = 0;
-  std::mutex heardMutex_;
-  std::unordered_map<std::string, THeard> heard_;  // of the folders read
+  std::shared_ptr<THeardFolders> heard_ = std::make_shared<THeardFolders>();
   int listener_ = 0;
 };
 
