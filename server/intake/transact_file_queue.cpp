@@ -261,8 +261,16 @@ void TTransactFileQueue::AskWaiting(std::size_t index, bool watched) {
   });
 }
 
+void TTransactFileQueue::MarkHandedOut(TFolderFiles& files) {
+  for (const std::string& path : files.handing) {
+    if (const auto known = files.known.find(path); known != files.known.end()) known->second.handedOut = true;
+  }
+  files.handing.clear();
+}
+
 void TTransactFileQueue::WalkHeard(std::size_t index, const TFolderListings::TListing& listing) {
   TFolderFiles& files = files_[index];
+  MarkHandedOut(files);
   for (std::size_t i = files.walkedHeard; i < listing.heard.size(); ++i) {
     const std::string& name = listing.heard[i];
     if (!IsRequestFileName(name)) continue;
@@ -294,6 +302,7 @@ void TTransactFileQueue::WalkHeard(std::size_t index, const TFolderListings::TLi
 
 void TTransactFileQueue::WalkListing(std::size_t index, const TFolderListings::TListing& listing) {
   TFolderFiles& files = files_[index];
+  MarkHandedOut(files);
   // A folder named twice in the list is walked under its first name only,
   // so that its files are queued once.
   if (const auto [owner, added] = walkers_.try_emplace(listing.path, index); !added && owner->second != index) {
@@ -438,9 +447,12 @@ void TTransactFileQueue::EndTurn() {
   // listed again while it has requests queued: walking a drop's every name at
   // each turn's end cost more than the requests, and what came in it since
   // comes after its queued files anyway; it is looked for once they are all
-  // handed out.
+  // handed out. A drop still arriving then goes on in the same pass: the
+  // look costs the names told since, where a new pass would read the folder
+  // again for the requests handed out.
   const bool queued = sources_.contains(*turn_);
-  if (std::chrono::steady_clock::now() - listedAt_ >= kRelistInterval || (!queued && unlisted_.contains(*turn_))) {
+  if (std::chrono::steady_clock::now() - listedAt_ >= kRelistInterval ||
+      (!queued && (unlisted_.contains(*turn_) || busy_.contains(*turn_)))) {
     ListFolders(queued ? turn_ : std::nullopt);
   }
   const TSource source = *turn_;
@@ -495,10 +507,8 @@ bool TTransactFileQueue::Next(std::string& name, bool& isQuery, TRequestPtr& req
     isQuery = UpperCase(name).find(".QVXMLREQ") != std::string::npos;
     if (*source < files_.size()) {
       TFolderFiles& files = files_[*source];
-      if (const auto known = files.known.find(name); known != files.known.end()) {
-        known->second.handedOut = true;
-        files.handedOut = true;
-      }
+      files.handing.push_back(name);
+      files.handedOut = true;
     }
   }
   return true;

@@ -126,6 +126,10 @@ class TTransactFileQueue {
     // file): asked about again at every look.
     std::vector<std::string> waiting;
     bool handedOut = false;  // a file handed out since its listing was read
+    // Handed out by Next and not yet marked so in `known`: marked by the
+    // next walk only, as most files of a drop are handed out and never
+    // walked again in the pass.
+    std::vector<std::string> handing;
     bool touched = false;    // in touched_
   };
   // What a look did with a file.
@@ -146,6 +150,8 @@ class TTransactFileQueue {
   // Walks only the names told since the listing's walk at its reading: a
   // drop still arriving costs its new files, not its every name again.
   void WalkHeard(std::size_t index, const TFolderListings::TListing& listing);
+  // Marks in `known` the files Next handed out since the last walk.
+  static void MarkHandedOut(TFolderFiles& files);
   // Asks again about the folder's files not taken at its last look.
   void AskWaiting(std::size_t index, bool watched);
   // Whether a file handed out is still the one under its path: the listing
