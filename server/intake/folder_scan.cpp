@@ -1,6 +1,5 @@
 #include "server/intake/folder_scan.h"
 
-#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -38,16 +37,6 @@ void RecordFolderScan(const std::string& folder, const std::vector<std::string>&
   for (const std::string& name : names) spellings[FoldName(name)].push_back(name);
   std::lock_guard<std::mutex> lock(ScansMutex());
   Scans()[WithoutTrailingSlash(folder)] = std::move(spellings);
-}
-
-void AddToFolderScan(const std::string& folder, const std::vector<std::string>& names) {
-  std::lock_guard<std::mutex> lock(ScansMutex());
-  const auto scanned = Scans().find(WithoutTrailingSlash(folder));
-  if (scanned == Scans().end()) return;
-  for (const std::string& name : names) {
-    std::vector<std::string>& spellings = scanned->second[FoldName(name)];
-    if (std::find(spellings.begin(), spellings.end(), name) == spellings.end()) spellings.push_back(name);
-  }
 }
 
 void ForgetFolderScan(const std::string& folder) {

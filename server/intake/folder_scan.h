@@ -10,10 +10,6 @@ namespace quorlen {
 
 // Keeps the names found in `folder` (a path of this machine, as listed).
 void RecordFolderScan(const std::string& folder, const std::vector<std::string>& names);
-// Adds names that came into `folder` since it was recorded (those it holds
-// already are not added twice): a folder that only gained names costs its
-// new names, not a new list. Nothing when `folder` has no list.
-void AddToFolderScan(const std::string& folder, const std::vector<std::string>& names);
 // Forgets the list of `folder` (as recorded): it is gone or no longer listed.
 void ForgetFolderScan(const std::string& folder);
 // The path of an existing file whatever the case of its name: the spelling the

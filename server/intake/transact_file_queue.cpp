@@ -234,82 +234,31 @@ void TTransactFileQueue::AddFiles(std::size_t index) {
     files.known.clear();
     files.waiting.clear();
     files.walked = 0;
-    files.walkedRead = 0;
     busy_.erase(index);
     return;
   }
   if (listing->version != files.walked) {
-    if (files.walkedRead == listing->read && files.walkedHeard <= listing->heard.size()) {
-      WalkHeard(index, *listing);
-    } else {
-      WalkListing(index, *listing);
-      return;
-    }
+    WalkListing(index, *listing);
+    return;
   }
-  // Its other files are queued or handed out.
-  AskWaiting(index, listing->watched);
-}
-
-void TTransactFileQueue::AskWaiting(std::size_t index, bool watched) {
-  TFolderFiles& files = files_[index];
+  // Walked already in this pass and not changed since: its other files are
+  // queued or handed out.
   std::erase_if(files.waiting, [&](const std::string& path) {
     TFileStamp stamp;
-    const TAdded added = AddFile(path, watched, index, stamp);
-    if (added == TAdded::Queued) files.known.insert_or_assign(path, TKnownFile{stamp, false, false});
-    if (added == TAdded::Gone) files.known.erase(path);
+    const TAdded added = AddFile(path, listing->watched, index, stamp);
+    if (added == TAdded::Queued) files.known.insert_or_assign(path, TKnownFile{stamp, false});
     return added != TAdded::Later;
   });
 }
 
-void TTransactFileQueue::MarkHandedOut(TFolderFiles& files) {
-  for (const std::string& path : files.handing) {
-    if (const auto known = files.known.find(path); known != files.known.end()) known->second.handedOut = true;
-  }
-  files.handing.clear();
-}
-
-void TTransactFileQueue::WalkHeard(std::size_t index, const TFolderListings::TListing& listing) {
-  TFolderFiles& files = files_[index];
-  MarkHandedOut(files);
-  for (std::size_t i = files.walkedHeard; i < listing.heard.size(); ++i) {
-    const std::string& name = listing.heard[i];
-    if (!IsRequestFileName(name)) continue;
-    busy_.insert(index);
-    std::string path = JoinPath(listing.path, name);
-    // Told again of a file queued or waiting: nothing new. Of one handed
-    // out: a new file under its name, unless the same file is still there
-    // (its arrival told after the reading that found it).
-    if (const auto old = files.known.find(path); old != files.known.end()) {
-      if (!old->second.handedOut || StillHandedOut(path, old->second)) continue;
-      files.known.erase(old);
-    }
-    TFileStamp stamp;
-    switch (AddFile(path, listing.watched, index, stamp)) {
-      case TAdded::Queued:
-        files.known.insert_or_assign(std::move(path), TKnownFile{stamp, false, false});
-        break;
-      case TAdded::Later:
-        files.known.insert_or_assign(path, TKnownFile{{}, false, true});
-        files.waiting.push_back(std::move(path));
-        break;
-      case TAdded::Gone:
-        break;
-    }
-  }
-  files.walkedHeard = listing.heard.size();
-  files.walked = listing.version;
-}
-
 void TTransactFileQueue::WalkListing(std::size_t index, const TFolderListings::TListing& listing) {
   TFolderFiles& files = files_[index];
-  MarkHandedOut(files);
   // A folder named twice in the list is walked under its first name only,
   // so that its files are queued once.
   if (const auto [owner, added] = walkers_.try_emplace(listing.path, index); !added && owner->second != index) {
     files.known.clear();
     files.waiting.clear();
     files.walked = listing.version;
-    files.walkedRead = 0;
     busy_.erase(index);
     return;
   }
@@ -323,9 +272,9 @@ void TTransactFileQueue::WalkListing(std::size_t index, const TFolderListings::T
     std::string path = JoinPath(listing.path, name);
     // Queued already, or handed out and still there: it costs no status.
     // One handed out before this listing was read may be a new file under
-    // its name. One waiting is asked about again.
+    // its name.
     if (const auto old = files.known.find(path);
-        old != files.known.end() && !old->second.waiting &&
+        old != files.known.end() &&
         (!old->second.handedOut || !listing.fresh || StillHandedOut(path, old->second))) {
       known.insert(files.known.extract(old));
       continue;
@@ -333,10 +282,9 @@ void TTransactFileQueue::WalkListing(std::size_t index, const TFolderListings::T
     TFileStamp stamp;
     switch (AddFile(path, listing.watched, index, stamp)) {
       case TAdded::Queued:
-        known.insert_or_assign(std::move(path), TKnownFile{stamp, false, false});
+        known.insert_or_assign(std::move(path), TKnownFile{stamp, false});
         break;
       case TAdded::Later:
-        known.insert_or_assign(path, TKnownFile{{}, false, true});
         waiting.push_back(std::move(path));
         break;
       case TAdded::Gone:
@@ -346,8 +294,6 @@ void TTransactFileQueue::WalkListing(std::size_t index, const TFolderListings::T
   files.known.swap(known);
   files.waiting.swap(waiting);
   files.walked = listing.version;
-  files.walkedRead = listing.read;
-  files.walkedHeard = listing.heard.size();
   if (busy) {
     busy_.insert(index);
   } else {
@@ -447,12 +393,9 @@ void TTransactFileQueue::EndTurn() {
   // listed again while it has requests queued: walking a drop's every name at
   // each turn's end cost more than the requests, and what came in it since
   // comes after its queued files anyway; it is looked for once they are all
-  // handed out. A drop still arriving then goes on in the same pass: the
-  // look costs the names told since, where a new pass would read the folder
-  // again for the requests handed out.
+  // handed out.
   const bool queued = sources_.contains(*turn_);
-  if (std::chrono::steady_clock::now() - listedAt_ >= kRelistInterval ||
-      (!queued && (unlisted_.contains(*turn_) || busy_.contains(*turn_)))) {
+  if (std::chrono::steady_clock::now() - listedAt_ >= kRelistInterval || (!queued && unlisted_.contains(*turn_))) {
     ListFolders(queued ? turn_ : std::nullopt);
   }
   const TSource source = *turn_;
@@ -507,8 +450,10 @@ bool TTransactFileQueue::Next(std::string& name, bool& isQuery, TRequestPtr& req
     isQuery = UpperCase(name).find(".QVXMLREQ") != std::string::npos;
     if (*source < files_.size()) {
       TFolderFiles& files = files_[*source];
-      files.handing.push_back(name);
-      files.handedOut = true;
+      if (const auto known = files.known.find(name); known != files.known.end()) {
+        known->second.handedOut = true;
+        files.handedOut = true;
+      }
     }
   }
   return true;

@@ -12,8 +12,7 @@
 // (folder_round.h) and at those that held request files then; a folder whose
 // listing did not change since the pass walked it costs only the files not
 // taken then (not yet whole), so a turn's end costs nothing per file of a
-// drop; one whose listing only gained the names its notifications told (a
-// drop still arriving) costs those names. The server heeds only the notifications of request files coming
+// drop. The server heeds only the notifications of request files coming
 // (IsRequestArrival): the others, most of them its own renames and answers,
 // are dropped as they are read. An IP request that arrives during the pass
 // takes its place by its arrival; before one is handed out the folders are
@@ -109,27 +108,18 @@ class TTransactFileQueue {
   struct TKnownFile {
     TFileStamp stamp;         // as it was queued
     bool handedOut = false;   // by Next
-    bool waiting = false;     // not taken at the last look: in `waiting`
   };
   // What the pass knows of a folder's request files.
   struct TFolderFiles {
     std::uint64_t walked = 0;  // the version of the listing walked (0: none)
-    // The reading of the folder that walk began from (0: none), and how many
-    // of the names told since that reading it walked.
-    std::uint64_t walkedRead = 0;
-    std::size_t walkedHeard = 0;
-    // Its files queued, handed out or waiting in this pass, by path: a look
-    // queues a file once, and a request not yet taken by its reader (a
-    // report query's thread) is not handed out twice.
+    // Its files queued or handed out in this pass, by path: a look queues a
+    // file once, and a request not yet taken by its reader (a report
+    // query's thread) is not handed out twice.
     std::unordered_map<std::string, TKnownFile> known;
     // Its files not taken at the last look (not whole yet, not a regular
     // file): asked about again at every look.
     std::vector<std::string> waiting;
     bool handedOut = false;  // a file handed out since its listing was read
-    // Handed out by Next and not yet marked so in `known`: marked by the
-    // next walk only, as most files of a drop are handed out and never
-    // walked again in the pass.
-    std::vector<std::string> handing;
     bool touched = false;    // in touched_
   };
   // What a look did with a file.
@@ -147,13 +137,6 @@ class TTransactFileQueue {
   void AddFiles(std::size_t index);
   // Walks a listing of the folder at `index` not walked in this pass.
   void WalkListing(std::size_t index, const TFolderListings::TListing& listing);
-  // Walks only the names told since the listing's walk at its reading: a
-  // drop still arriving costs its new files, not its every name again.
-  void WalkHeard(std::size_t index, const TFolderListings::TListing& listing);
-  // Marks in `known` the files Next handed out since the last walk.
-  static void MarkHandedOut(TFolderFiles& files);
-  // Asks again about the folder's files not taken at its last look.
-  void AskWaiting(std::size_t index, bool watched);
   // Whether a file handed out is still the one under its path: the listing
   // that names it was read after it was handed out.
   static bool StillHandedOut(const std::string& path, const TKnownFile& known);

@@ -398,56 +398,6 @@ TEST_F(TransactFileQueueTest, AFileHandedOutIsNotHandedOutAgainWhileItStands) {
   EXPECT_EQ(Drain(queue), (std::vector<std::string>{second}));
 }
 
-// Files that keep coming into a drop's folder while it is drained (its
-// listing only gains the names told) are each taken once, oldest first; one
-// held open by its writer waits for the close; a new file under the name of
-// one handed out and gone is taken again.
-TEST_F(TransactFileQueueTest, FilesThatKeepComingIntoADropsFolderAreEachTakenOnceInOrder) {
-  const std::vector<std::string> drop = DropMany(60);
-  TTransactFileQueue queue(ipQueue_);
-  const TFolderList folders = MakeFolderList({root_.File("Tran/Drop")});
-  queue.Refresh(folders);
-  std::string name;
-  bool isQuery = false;
-  TRequestPtr request;
-  std::vector<std::string> order;
-  const auto take = [&](int count) {
-    for (int i = 0; i < count && queue.Next(name, isQuery, request); ++i) order.push_back(name);
-  };
-  take(1);
-  ASSERT_EQ(order, (std::vector<std::string>{drop.front()}));
-  ASSERT_EQ(std::remove(drop.front().c_str()), 0);  // taken by its reader
-  const std::string open = root_.File("Tran/Drop/open.req");
-  const int writer = ::open(open.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(writer, 0);
-  ASSERT_EQ(::write(writer, "C1,", 3), 3);
-  std::vector<std::string> late;
-  for (int round = 0; round < 3; ++round) {
-    for (int i = 0; i < 20; ++i) {
-      char file[32];
-      std::snprintf(file, sizeof file, "Tran/Drop/late%d%02d.req", round, i);
-      late.push_back(Drop(file, 8, 0, 10 + round, i * 1'000'000L));
-    }
-    take(30);
-  }
-  const std::string again = Drop("Tran/Drop/d0000.req", 8, 0, 20);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  take(1000);
-  std::vector<std::string> expected = drop;
-  expected.insert(expected.end(), late.begin(), late.end());
-  expected.push_back(again);
-  ASSERT_EQ(::write(writer, "x\r\n", 3), 3);
-  ASSERT_EQ(::close(writer), 0);
-  // The next pass, the others taken by their readers, takes it once closed.
-  for (const std::string& taken : order) std::remove(taken.c_str());
-  queue.Refresh(folders);
-  take(1000);
-  expected.push_back(open);
-  for (std::size_t i = 0; i < std::max(order.size(), expected.size()); ++i) {
-    EXPECT_EQ(i < order.size() ? order[i] : "", i < expected.size() ? expected[i] : "") << i;
-  }
-}
-
 // The notifications a queue heeds: request files coming, whatever the case
 // of their extension; not one going, nor any other file.
 TEST(TransactFileQueueArrival, OnlyARequestFileComingCounts) {
