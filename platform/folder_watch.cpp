@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 #include <vector>
+
+#include "platform/inotify_events.h"
 
 namespace quorlen {
 
@@ -86,56 +87,48 @@ void TFolderWatch::Changed(const std::string& path) {
 void TFolderWatch::Take() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (inotify_ < 0) return;
-  alignas(inotify_event) char buffer[16384];
   TEvent told;
-  for (;;) {
-    const ssize_t n = ::read(inotify_, buffer, sizeof buffer);
-    if (n <= 0) return;
-    // The folders changed by this read, each given its serial once when the
-    // read is taken rather than at each of its events.
-    for (ssize_t at = 0; at < n;) {
-      inotify_event event{};
-      std::memcpy(&event, buffer + at, sizeof event);
-      const char* name = buffer + at + sizeof(inotify_event);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
-      const std::string_view entry(name, event.len > 0 ? ::strnlen(name, event.len) : 0);
-      // Most events are of entries no user cares for: dropped before any work.
-      if (filter_ != nullptr && !entry.empty() && (event.mask & IN_Q_OVERFLOW) == 0 && !filter_(entry, event.mask)) {
-        continue;
-      }
-      told.mask = event.mask;
-      told.overflow = false;
-      told.folder.clear();
-      told.name.clear();
-      if ((event.mask & IN_Q_OVERFLOW) != 0) {
-        ++lost_;
-        lostAt_ = ++serial_;
-        told.overflow = true;
-      } else {
-        const auto watched = watches_.find(event.wd);
-        if (watched == watches_.end()) continue;
-        ++watched->second.changes;
-        told.folder = watched->second.path;
-        // Kept in the order of their last change.
-        if (changedNow_.empty() || changedNow_.back() != told.folder) {
-          std::erase(changedNow_, told.folder);
-          changedNow_.push_back(told.folder);
+  // The folders changed by a read are each given their serial once, when
+  // the read is taken, rather than at each of its events.
+  ReadInotifyEvents(
+      inotify_,
+      [&](const inotify_event& event, std::string_view entry) {
+        // Most events are of entries no user cares for: dropped before any work.
+        if (filter_ != nullptr && !entry.empty() && (event.mask & IN_Q_OVERFLOW) == 0 && !filter_(entry, event.mask)) {
+          return;
         }
-        told.name.assign(entry);
-        // The folder went away: its changes are no longer reported.
-        if ((event.mask & IN_IGNORED) != 0) {
-          Changed(told.folder);
-          std::erase(changedNow_, told.folder);
-          descriptors_.erase(watched->second.path);
-          watches_.erase(watched);
+        told.mask = event.mask;
+        told.overflow = false;
+        told.folder.clear();
+        told.name.clear();
+        if ((event.mask & IN_Q_OVERFLOW) != 0) {
+          ++lost_;
+          lostAt_ = ++serial_;
+          told.overflow = true;
+        } else {
+          const auto watched = watches_.find(event.wd);
+          if (watched == watches_.end()) return;
+          ++watched->second.changes;
+          told.folder = watched->second.path;
+          // Kept in the order of their last change.
+          if (changedNow_.empty() || changedNow_.back() != told.folder) {
+            std::erase(changedNow_, told.folder);
+            changedNow_.push_back(told.folder);
+          }
+          told.name.assign(entry);
+          // The folder went away: its changes are no longer reported.
+          if ((event.mask & IN_IGNORED) != 0) {
+            Changed(told.folder);
+            std::erase(changedNow_, told.folder);
+            descriptors_.erase(watched->second.path);
+            watches_.erase(watched);
+          }
         }
-      }
-      // Kept alive while they are told: a listener may add or remove listeners.
-      const std::shared_ptr<const std::vector<TListener>> listeners = heard_;
-      for (const TListener& listener : *listeners) listener(told);
-    }
-    TakeChangedNow();
-  }
+        // Kept alive while they are told: a listener may add or remove listeners.
+        const std::shared_ptr<const std::vector<TListener>> listeners = heard_;
+        for (const TListener& listener : *listeners) listener(told);
+      },
+      [&] { TakeChangedNow(); });
 }
 
 void TFolderWatch::TakeChangedNow() {

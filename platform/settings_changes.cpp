@@ -5,12 +5,12 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "platform/ini_file_cache.h"
+#include "platform/inotify_events.h"
 #include "platform/settings_pass.h"
 
 namespace quorlen {
@@ -91,18 +91,8 @@ class TSettingsWatch {
   }
 
   void Take() {
-    alignas(inotify_event) char buffer[16384];
-    for (;;) {
-      const ssize_t n = ::read(inotify_, buffer, sizeof buffer);
-      if (n <= 0) return;
-      for (ssize_t at = 0; at < n;) {
-        inotify_event event{};
-        std::memcpy(&event, buffer + at, sizeof event);
-        const char* name = buffer + at + sizeof(inotify_event);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
-        Told(event, event.len > 0 ? std::string(name, ::strnlen(name, event.len)) : std::string());
-      }
-    }
+    ReadInotifyEvents(inotify_,
+                      [&](const inotify_event& event, std::string_view name) { Told(event, std::string(name)); });
   }
 
   void Told(const inotify_event& event, const std::string& name) {
