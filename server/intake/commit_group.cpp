@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <utility>
 #include <chrono>
@@ -26,6 +27,10 @@ thread_local bool committing = false;
 
 // Enough threads that the disk sees the syncs together; more only wait.
 constexpr std::size_t kSyncThreads = 8;
+// A sync that ends within this had nothing to wait for: no disk's latency in it.
+constexpr std::chrono::microseconds kQuickSync{20};
+// About what waking the sync threads for a round costs the caller and them.
+constexpr std::chrono::microseconds kInlineBudget{150};
 
 void TraceSyncFailure(const char* step, const std::string& path, int error) {
   TransactLog(true, 0, std::string("ERROR: ") + step + "- Cannot sync " + path + ": " + std::strerror(error));
@@ -98,15 +103,21 @@ class TSyncThreads {
   void SyncAll(const std::vector<int>& fds, std::vector<int>& errors, const std::function<void()>& whileWaiting) {
     // One caller at a time.
     std::lock_guard<std::mutex> user(user_);
+    const std::size_t first = quick_ ? SyncWhileQuick(fds, errors) : 0;
+    if (first == fds.size()) {
+      if (whileWaiting) whileWaiting();
+      return;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     while (threads_.size() < kSyncThreads) threads_.emplace_back([this] { Run(); });
     fds_ = &fds;
     errors_ = &errors;
-    next_ = 0;
-    left_ = fds.size();
+    next_ = first;
+    left_ = fds.size() - first;
+    slow_ = false;
     // One thread per descriptor: waking them all for a batch of one only
     // makes them fight over the lock.
-    for (std::size_t i = 0; i < std::min(fds.size(), threads_.size()); ++i) work_.notify_one();
+    for (std::size_t i = 0; i < std::min(left_, threads_.size()); ++i) work_.notify_one();
     while (left_ > 0) {
       if (whileWaiting) {
         lock.unlock();
@@ -119,9 +130,35 @@ class TSyncThreads {
     }
     fds_ = nullptr;
     errors_ = nullptr;
+    quick_ = !slow_;
   }
 
  private:
+  // Where a sync costs next to nothing (files in memory, a disk with nothing
+  // left to write), waking the threads costs far more than the syncs they
+  // share: while syncs are quick they are done here, one after another, but
+  // only for as long as waking the threads would have cost; from the first
+  // slow one on, or once that time is spent, the rest go to the threads.
+  // Returns how many were done here.
+  std::size_t SyncWhileQuick(const std::vector<int>& fds, std::vector<int>& errors) {
+    slow_ = false;
+    const auto begin = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      errors[i] = SyncOne(fds[i]);
+      if (slow_) quick_ = false;
+      if (slow_ || std::chrono::steady_clock::now() - begin > kInlineBudget) return i + 1;
+    }
+    return fds.size();
+  }
+
+  // Syncs `fd` and notes in `slow_` whether it took longer than a quick one.
+  int SyncOne(int fd) {
+    const auto begin = std::chrono::steady_clock::now();
+    const int error = ::fsync(fd) == 0 ? 0 : (errno == 0 ? EIO : errno);
+    if (std::chrono::steady_clock::now() - begin > kQuickSync) slow_ = true;
+    return error;
+  }
+
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -129,7 +166,7 @@ class TSyncThreads {
       const std::size_t i = next_++;
       const int fd = (*fds_)[i];
       lock.unlock();
-      const int error = ::fsync(fd) == 0 ? 0 : (errno == 0 ? EIO : errno);
+      const int error = SyncOne(fd);
       lock.lock();
       (*errors_)[i] = error;
       if (--left_ == 0) done_.notify_all();
@@ -145,6 +182,10 @@ class TSyncThreads {
   std::vector<int>* errors_ = nullptr;
   std::size_t next_ = 0;
   std::size_t left_ = 0;
+  // Whether the last syncs were all quick (then the next are done by the
+  // caller); set on the first slow one of a round.
+  bool quick_ = false;
+  std::atomic<bool> slow_{false};
 };
 
 // Runs a step given to a group; a failure is traced and the next runs.

@@ -65,6 +65,33 @@ TEST_F(CommitGroupTest, InAGroupStepsWaitForTheSyncsAndRunInTheirOrder) {
   ::close(pipe[1]);
 }
 
+// Round after round (the later ones, where syncs are quick, done on the
+// caller's thread rather than handed to the sync threads), each sync is told
+// its own outcome, wherever in the round the one that fails stands.
+TEST_F(CommitGroupTest, RoundAfterRoundEachSyncIsToldItsOwnOutcome) {
+  int pipe[2];
+  ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);  // a pipe cannot be synced
+  TCommitGroup group;
+  for (const int failing : {-1, 0, 5, 9, -1, 3}) {
+    SCOPED_TRACE(failing);
+    std::vector<TCommitGroup::TSynced> synced;
+    for (int i = 0; i < 10; ++i) {
+      if (i == failing) {
+        synced.push_back(TCommitGroup::Sync(pipe[1], "the pipe", "Step"));
+        continue;
+      }
+      const int fd = ::open(root_.File("r" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(fd, 0);
+      synced.push_back(TCommitGroup::Sync(fd, "r", "Step"));
+      ::close(fd);
+    }
+    group.SyncNow([] {});
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(*synced[static_cast<std::size_t>(i)], i != failing) << i;
+  }
+  ::close(pipe[0]);
+  ::close(pipe[1]);
+}
+
 // Committed behind the loop: each step runs after its syncs, on the group's
 // thread, in the order given across several hand-overs; Commit returns only
 // once every one ran, and the steps given after the last hand-over too.
