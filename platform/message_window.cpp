@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/safe_file.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -86,9 +87,9 @@ bool TMessageWindow::Create(const std::string& className, Handler handler) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   ::unlink(path_.c_str());
-  const mode_t previous = ::umask(0177);
+  const mode_t previous = ChangeProcessUmask(0177);
   const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::umask(previous);
+  ChangeProcessUmask(previous);
   struct stat st {};
   if (!bound || ::chmod(path_.c_str(), 0600) != 0 || ::listen(fd, 16) != 0 || ::stat(path_.c_str(), &st) != 0 ||
       ::pipe2(stopPipe_, O_CLOEXEC) != 0) {

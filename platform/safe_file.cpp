@@ -1,11 +1,13 @@
 #include "platform/safe_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -71,6 +73,114 @@ bool TemporaryName(const std::string& path, std::string& temp) {
 int CreateFileExclusive(const std::string& path, const TFileMode& mode) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.mode & 0700);
   if (fd < 0) return -1;
+  if (!ApplyMode(fd, mode)) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+namespace {
+
+// The umask read once from /proc (kUmaskUnread: not yet; kUmaskUnknown: it
+// cannot be), then kept by ChangeProcessUmask. A create trusts it only when
+// no change was under way or made between its look and its open: `changing`
+// counts the changes under way, `changes` those made.
+constexpr int kUmaskUnread = -1;
+constexpr int kUmaskUnknown = -2;
+std::atomic<int> g_umask{kUmaskUnread};
+std::atomic<unsigned> g_umaskChanging{0};
+std::atomic<unsigned> g_umaskChanges{0};
+
+int ReadUmask() {
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return kUmaskUnknown;
+  // Its second line; what follows is not needed.
+  char text[1024];
+  std::size_t got = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, text + got, sizeof text - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+    if (got == sizeof text) break;
+  }
+  ::close(fd);
+  mode_t umask = 0;
+  return ParseStatusUmask(std::string_view(text, got), umask) ? static_cast<int>(umask) : kUmaskUnknown;
+}
+
+// A child made by fork may set its own umask before it creates anything.
+void ForgetUmaskInChild() { g_umask.store(kUmaskUnread); }
+
+struct TUmaskLook {
+  int umask = kUmaskUnknown;
+  unsigned changes = 0;
+  bool changing = false;
+  // Whether the umask looked at was the process's all along since.
+  bool StillSo() const { return !changing && g_umaskChanging.load() == 0 && g_umaskChanges.load() == changes; }
+};
+
+TUmaskLook LookAtUmask() {
+  if (g_umask.load() == kUmaskUnread) {
+    static const bool forgottenInChild = ::pthread_atfork(nullptr, nullptr, ForgetUmaskInChild) == 0;
+    int unread = kUmaskUnread;
+    // A change made meanwhile has stored the newer value: that one stays.
+    g_umask.compare_exchange_strong(unread, forgottenInChild ? ReadUmask() : kUmaskUnknown);
+  }
+  TUmaskLook look;
+  look.changes = g_umaskChanges.load();
+  look.changing = g_umaskChanging.load() != 0;
+  look.umask = g_umask.load();
+  return look;
+}
+
+}  // namespace
+
+bool ParseStatusUmask(std::string_view status, mode_t& umask) {
+  constexpr std::string_view kLine = "\nUmask:";
+  std::size_t at = 0;
+  if (status.starts_with(kLine.substr(1))) {
+    at = kLine.size() - 1;
+  } else if ((at = status.find(kLine)) != std::string_view::npos) {
+    at += kLine.size();
+  } else {
+    return false;
+  }
+  while (at < status.size() && (status[at] == '\t' || status[at] == ' ')) ++at;
+  unsigned value = 0;
+  std::size_t digits = 0;
+  for (; at < status.size() && status[at] >= '0' && status[at] <= '7'; ++at) {
+    if (++digits > 4) return false;  // the kernel writes four ("0022")
+    value = value * 8 + static_cast<unsigned>(status[at] - '0');
+  }
+  // Ended as the kernel ends it: a text cut within the number is no umask.
+  if (digits == 0 || value > 0777 || at == status.size() || status[at] != '\n') return false;
+  umask = static_cast<mode_t>(value);
+  return true;
+}
+
+mode_t ChangeProcessUmask(mode_t mask) {
+  g_umaskChanging.fetch_add(1);
+  const mode_t previous = ::umask(mask);
+  g_umask.store(static_cast<int>(mask & 0777));
+  g_umaskChanges.fetch_add(1);
+  g_umaskChanging.fetch_sub(1);
+  return previous;
+}
+
+int CreateFileExclusiveInUmask(const std::string& path, const TFileMode& mode) {
+  const bool ownerKept = mode.owner == static_cast<uid_t>(-1) && mode.group == static_cast<gid_t>(-1);
+  const TUmaskLook look = LookAtUmask();
+  if (!ownerKept || look.umask < 0 || (mode.mode & ~0777u) != 0 || (mode.mode & static_cast<unsigned>(look.umask)) != 0) {
+    return CreateFileExclusive(path, mode);
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.mode);
+  if (fd < 0 || look.StillSo()) return fd;
+  // The umask was changed meanwhile and may have taken bits away.
   if (!ApplyMode(fd, mode)) {
     const int error = errno;
     ::close(fd);

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/root_modes.h"
 
@@ -67,6 +68,20 @@ enum TOpenRule : unsigned {
 // Claims a new name: creates the file exclusively, never through a link and
 // never over anything already there; -1 with errno EEXIST when the name is taken.
 [[nodiscard]] int CreateFileExclusive(const std::string& path, const TFileMode& mode);
+
+// CreateFileExclusive for the files made once a request (answers): where the
+// process's umask leaves every bit of the mode, the create gives the file its
+// mode itself, sparing the call that sets it afterwards. In a folder with a
+// default ACL the ACL, not the umask, bounds a new file's bits there as it
+// does for every file made in it. Only for a process that changes its umask
+// through ChangeProcessUmask alone.
+[[nodiscard]] int CreateFileExclusiveInUmask(const std::string& path, const TFileMode& mode);
+// Sets the process's umask (as umask does, giving the one before) so that a
+// file created meanwhile on another thread still gets its mode exactly.
+mode_t ChangeProcessUmask(mode_t mask);
+// The umask a /proc/<pid>/status text gives on its "Umask:" line (an octal
+// number); false when there is no such line or it is not one.
+bool ParseStatusUmask(std::string_view status, mode_t& umask);
 
 // Reads a whole file that must be a regular file of at most `maxBytes` (a CA
 // bundle, a certificate): a link is followed, as an administrator may point at

@@ -135,10 +135,11 @@ void FillFolderFile(const std::string& path, char fill, const TFileIdentity& ide
 int CreateFolderFile(const std::string& path, unsigned mode) {
   // A link or anything else under the name is never written through; an
   // old file is deleted first only when there is one.
-  int fd = CreateFileExclusive(path, TFileMode{mode});
+  // Made once a request: its mode comes with the create wherever the umask allows.
+  int fd = CreateFileExclusiveInUmask(path, TFileMode{mode});
   if (fd < 0 && errno == EEXIST) {
     DeleteFolderFile(path);
-    fd = CreateFileExclusive(path, TFileMode{mode});
+    fd = CreateFileExclusiveInUmask(path, TFileMode{mode});
   }
   if (fd < 0) Raise("Cannot create", path, errno);
   return fd;

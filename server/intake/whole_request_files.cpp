@@ -51,16 +51,35 @@ bool EndsAsAWholeRequest(const std::string& path, const struct stat& st) {
   return end > 0 && tail[end - 1] == '>';
 }
 
+// A writer that opens the file while its lease is held breaks the lease, and
+// the kernel tells the holder by SIGIO, whose default would end the server.
+// Nothing in the server asks for SIGIO, so it is ignored once for the whole
+// process and a lease's descriptor needs no signal of its own; a child the
+// server starts is given SIGIO's default back. Should the process have a
+// handler of its own for it, each descriptor names SIGURG instead (ignored
+// by default), as the lease must never reach that handler.
+bool LeaseBreakSignalIgnored() {
+  static const bool ignored = [] {
+    struct sigaction now {};
+    if (::sigaction(SIGIO, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) != 0) return false;
+    if (now.sa_handler == SIG_IGN) return true;
+    if (now.sa_handler != SIG_DFL) return false;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    return ::sigaction(SIGIO, &ignore, nullptr) == 0;
+  }();
+  return ignored;
+}
+
 }  // namespace
 
 TWholeRequestFiles::TWriters TWholeRequestFiles::WritersOf(const std::string& path) {
+  const bool ignored = LeaseBreakSignalIgnored();
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return TWriters::Unknown;
-  // A writer that opens the file while the lease is held breaks it, and the
-  // kernel tells the holder by a signal: one whose default is to be ignored,
-  // not the default SIGIO, which would end the server.
   TWriters writers = TWriters::Unknown;
-  if (::fcntl(fd, F_SETSIG, SIGURG) == 0) {
+  if (ignored || ::fcntl(fd, F_SETSIG, SIGURG) == 0) {
     // Given back by the close, which is the next call: a writer's open
     // waits no longer for it than for a call of its own.
     if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {

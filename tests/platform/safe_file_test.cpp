@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -65,6 +67,56 @@ TEST_F(SafeFileTest, AWholeWriteReplacesALinkAtItsNameAndTakesTheGivenModeWhatev
   ::umask(previous);
   ExpectTargetUntouched();
   EXPECT_EQ(Entries(), std::vector<std::string>{"DezOri.INI"});  // no temporary file left behind
+}
+
+// A text with NULs within.
+template <std::size_t N>
+std::string Bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+// The umask is read from the process's status text, whose line the kernel
+// writes as "Umask:\t0022"; anything else is no umask, and the mode is then
+// set after the create as ever.
+TEST(StatusUmaskTest, OnlyAWholeUmaskLineIsRead) {
+  const struct {
+    std::string text;
+    int umask;  // -1: refused
+  } cases[] = {
+      {"Name:\tQorlnSrv\nUmask:\t0022\nState:\tS (sleeping)\n", 0022},
+      {"Umask:\t0027\n", 0027},
+      {"Name:\tx\nUmask:\t0000\n", 0},
+      {"Name:\tx\nUmask:\t0777\n", 0777},
+      {"Name:\tx\nUmask: 22\n", 022},
+      {"Name:\tx\nState:\tR\n", -1},                 // no line
+      {"", -1},
+      {"Name:\tx\nUmask:\t\n", -1},                  // no value
+      {"Name:\tx\nUmask:", -1},                      // cut at the value
+      {"Name:\tx\nUmask:\t00", -1},                  // cut within it
+      {"Name:\tx\nUmask:\t0077", -1},                // cut after it
+      {"Name:\tx\nUmask:\t0028\n", -1},              // not octal
+      {"Name:\tx\nUmask:\t-022\n", -1},
+      {"Name:\tx\nUmask:\t0022x\n", -1},
+      {"Name:\tx\nUmask:\t01777\n", -1},             // more than the permission bits
+      {"Name:\tx\nUmask:\t00000000000022\n", -1},    // oversize
+      {Bytes("Name:\tx\nUmask:\t00\0" "22\n"), -1},  // NUL within
+      {Bytes("Name:\tx\0\nUmask:\t0022\n"), 0022},   // NUL before it
+      {"Name:\tXUmask:\t0000\nUmask:\t0027\n", 0027},  // only at a line's start
+      {"Name:\tx\n Umask:\t0000\n", -1},
+  };
+  for (const auto& c : cases) {
+    mode_t umask = 0123;
+    const bool read = ParseStatusUmask(c.text, umask);
+    EXPECT_EQ(read ? static_cast<int>(umask) : -1, c.umask) << ::testing::PrintToString(c.text);
+  }
+  // This process's own.
+  const mode_t own = ::umask(0);
+  ::umask(own);
+  std::ifstream file("/proc/self/status");
+  const std::string status((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  mode_t read = 0;
+  ASSERT_TRUE(ParseStatusUmask(status, read));
+  EXPECT_EQ(read, own);
 }
 
 TEST_F(SafeFileTest, TemporaryNamesCannotBeForeseenSoNoneOfThemIsEverWrittenThrough) {

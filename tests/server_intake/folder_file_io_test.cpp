@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/fd_io.h"
+#include "platform/safe_file.h"
 #include "platform/system_root.h"
 #include "server/intake/folder_file_io.h"
 #include "tests/support/temp_root.h"
@@ -108,6 +109,41 @@ TEST_F(FolderFileIoTest, ALinkAFifoAFolderOrNothingIsNeverOpened) {
     EXPECT_EQ(fd, -1) << row.name;
   }
   EXPECT_EQ(root_.Read("outside"), "not the request");
+}
+
+// An answer is readable by the group whatever the umask the server started
+// with (each in a child of its own), or was given since.
+TEST_F(FolderFileIoTest, AnAnswerTakesItsModeWhateverTheUmask) {
+  const struct {
+    mode_t umask;
+    bool changedSince;  // set after a first file was made, by the server's own routine
+  } cases[] = {{022, false}, {027, false}, {077, false}, {0, false}, {077, true}, {022, true}};
+  for (const auto& c : cases) {
+    const std::string name = "u" + std::to_string(c.umask) + (c.changedSince ? "c" : "") + ".ans";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        if (c.changedSince) {
+          WriteFolderFile(In("first." + name), "\"YAP\"\r\n");
+          ChangeProcessUmask(c.umask);
+        } else {
+          ::umask(c.umask);
+        }
+        WriteFolderFile(In(name), "\"YAP\"\r\n");
+      } catch (...) {
+        ::_exit(2);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+    struct stat st;
+    ASSERT_EQ(::lstat(In(name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 07777, kGroupReadFileMode) << name;
+    EXPECT_EQ(root_.Read("folder/" + name), "\"YAP\"\r\n");
+  }
 }
 
 // Its writer left it readable only (umask 022): read all the same, and said

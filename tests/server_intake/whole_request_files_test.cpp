@@ -67,6 +67,41 @@ TEST_F(WholeRequestFilesTest, AFileOpenForWritingIsNotTakenUntilItsWriterClosesI
   ::close(reader);
 }
 
+// What a lease tells of each thing a folder may hold under a request's name:
+// only a regular file's writers are told; a link is not followed, a FIFO or a
+// folder tells nothing.
+TEST_F(WholeRequestFilesTest, OnlyARegularFileTellsOfItsWriters) {
+  using W = TWholeRequestFiles::TWriters;
+  root_.Write("closed.req", "C1\r\n");
+  root_.Write("target", "C1\r\n");
+  const int writer = OpenForWriting(root_.File("open.req"));
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::symlink(root_.File("target").c_str(), root_.File("link.req").c_str()), 0);
+  ASSERT_EQ(::mkfifo(root_.File("fifo.req").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(root_.File("folder.req").c_str(), 0700), 0);
+  const struct {
+    const char* name;
+    W writers;
+  } cases[] = {{"closed.req", W::None}, {"open.req", W::Some},     {"link.req", W::Unknown},
+               {"fifo.req", W::Unknown}, {"folder.req", W::Unknown}, {"missing.req", W::Unknown}};
+  for (const auto& c : cases) EXPECT_EQ(TWholeRequestFiles::WritersOf(root_.File(c.name)), c.writers) << c.name;
+  ::close(writer);
+}
+
+// A writer's open that breaks a lease while it is held must not end the
+// server: the signal that tells of the break is ignored.
+TEST_F(WholeRequestFilesTest, ALeaseBrokenByAWritersOpenLeavesTheServerRunning) {
+  root_.Write("r.req", "C1\r\n");
+  ASSERT_EQ(TWholeRequestFiles::WritersOf(root_.File("r.req")), TWholeRequestFiles::TWriters::None);
+  const int reader = ::open(root_.File("r.req").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::fcntl(reader, F_SETLEASE, F_RDLCK), 0);
+  // Refused at once while the lease stands, the break told all the same.
+  const int writer = ::open(root_.File("r.req").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_TRUE(writer < 0 && errno == EWOULDBLOCK);
+  ::close(reader);  // the signal, were it not ignored, would have ended the test at the open
+}
+
 // An empty file waits for the settle time: its writer may not have begun.
 TEST_F(WholeRequestFilesTest, AnEmptyClosedFileIsTakenOnlyOnceOlderThanTheSettleTime) {
   whole_.SetSettleTime(60s);
