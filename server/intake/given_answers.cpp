@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -18,6 +19,9 @@ namespace {
 
 // How many of the remembered answers each answer placed looks at.
 constexpr int kChecksPerAnswer = 2;
+// An answer found standing is passed over for this long: a point of sale
+// slow to read would otherwise cost two status calls for every answer placed.
+std::chrono::milliseconds g_lookAgainAfter = TGivenAnswers::kLookAgainAfter;
 
 struct TGiven {
   // When it was put in place: its change time once renamed into place, on
@@ -29,6 +33,8 @@ struct TGiven {
   std::string request;
   // Its place in the round of checks.
   std::uint64_t turn = 0;
+  // When it was last found standing (none yet: the epoch).
+  std::chrono::steady_clock::time_point seenStanding{};
 };
 
 struct TGivenState {
@@ -89,23 +95,20 @@ bool CameBefore(const std::string& requestPath, const TGiven& given) {
   return !requestPath.empty() && CameAt(requestPath, came) && came < given.placedAt;
 }
 
-// Whether the answer must still be remembered: being put in place, standing
-// as it was placed, or gone with the rest of its request waiting to be met.
-bool StillNeeded(const std::string& answerPath, const TGiven& given) {
-  return given.placedAt == 0 || Stands(answerPath, given) || CameBefore(given.request, given);
-}
-
 // An answer to look at, taken from the round: looked at without the lock,
 // so that the request loop giving the next answer never waits for a status.
 struct TCheck {
   std::string answer;
   TGiven given;
   bool needed = true;
+  bool standing = false;
 };
 
-// Takes the oldest remembered answers out of the round but `placed`;
+// Takes the oldest remembered answers out of the round but `placed` and
+// those found standing a moment ago, which go to its end as if looked at;
 // `state.lock` held.
-void TakeOldest(TGivenState& state, const std::string& placed, std::vector<TCheck>& checks) {
+void TakeOldest(TGivenState& state, const std::string& placed, std::chrono::steady_clock::time_point now,
+                std::vector<TCheck>& checks) {
   // The turns of answers forgotten meanwhile are passed over without a
   // count: the round never holds more than one turn a remembered answer
   // plus those forgotten since the last answer placed.
@@ -115,8 +118,9 @@ void TakeOldest(TGivenState& state, const std::string& placed, std::vector<TChec
     const auto it = state.given.find(next.first);
     if (it == state.given.end() || it->second.turn != next.second) continue;
     ++taken;
-    if (next.first == placed) {
-      state.round.push_back(std::move(next));  // placed this moment: it stands
+    // Placed this moment, or found standing a moment ago: it stands.
+    if (next.first == placed || now - it->second.seenStanding < g_lookAgainAfter) {
+      state.round.push_back(std::move(next));
       continue;
     }
     checks.push_back(TCheck{std::move(next.first), it->second});
@@ -125,7 +129,7 @@ void TakeOldest(TGivenState& state, const std::string& placed, std::vector<TChec
 
 // Forgets those no longer needed, unless given again or placed meanwhile;
 // the others go back into the round. `state.lock` held.
-void Settle(TGivenState& state, std::vector<TCheck>& checks) {
+void Settle(TGivenState& state, std::vector<TCheck>& checks, std::chrono::steady_clock::time_point now) {
   for (TCheck& check : checks) {
     const auto it = state.given.find(check.answer);
     if (it == state.given.end() || it->second.turn != check.given.turn) continue;
@@ -133,6 +137,7 @@ void Settle(TGivenState& state, std::vector<TCheck>& checks) {
     if (unchanged && !check.needed) {
       state.given.erase(it);
     } else {
+      if (unchanged && check.standing) it->second.seenStanding = now;
       state.round.emplace_back(std::move(check.answer), check.given.turn);
     }
   }
@@ -147,6 +152,7 @@ void TGivenAnswers::Promised(const std::string& answerPath, const std::string& r
   given.placedAt = 0;
   given.stamp = {};
   given.request = requestPath;
+  given.seenStanding = {};
   if (given.turn == 0) {
     given.turn = ++state.turns;
     state.round.emplace_back(answerPath, given.turn);
@@ -162,6 +168,7 @@ void TGivenAnswers::Placed(const std::string& answerPath) {
   // not as an answer is promised: placing is the committing thread's work
   // behind the request loop, which then spends no status on it.
   std::vector<TCheck> checks;
+  const auto now = std::chrono::steady_clock::now();
   {
     const std::lock_guard<std::mutex> guard(state.lock);
     const auto it = state.given.find(answerPath);
@@ -169,16 +176,22 @@ void TGivenAnswers::Placed(const std::string& answerPath) {
       if (there) {
         it->second.placedAt = stamp.changed;
         it->second.stamp = stamp;
+        it->second.seenStanding = {};
       } else {
         state.given.erase(it);
       }
     }
-    TakeOldest(state, answerPath, checks);
+    TakeOldest(state, answerPath, now, checks);
   }
   if (checks.empty()) return;
-  for (TCheck& check : checks) check.needed = StillNeeded(check.answer, check.given);
+  // Still needed: being put in place, standing as it was placed, or gone
+  // with the rest of its request waiting to be met.
+  for (TCheck& check : checks) {
+    check.standing = check.given.placedAt != 0 && Stands(check.answer, check.given);
+    check.needed = check.given.placedAt == 0 || check.standing || CameBefore(check.given.request, check.given);
+  }
   const std::lock_guard<std::mutex> guard(state.lock);
-  Settle(state, checks);
+  Settle(state, checks, now);
 }
 
 void TGivenAnswers::Dropped(const std::string& answerPath) {
@@ -199,6 +212,12 @@ bool TGivenAnswers::Unread(const std::string& requestPath, const std::string& an
   const bool rest = CameBefore(requestPath, it->second);
   state.given.erase(it);
   return rest;
+}
+
+void TGivenAnswers::SetLookAgainAfter(std::chrono::milliseconds wait) {
+  TGivenState& state = State();
+  const std::lock_guard<std::mutex> guard(state.lock);
+  g_lookAgainAfter = wait;
 }
 
 std::size_t TGivenAnswers::Count() {

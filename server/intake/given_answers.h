@@ -14,7 +14,11 @@
 // as a request of the name asks, or the check a later answer's placing makes
 // of the oldest comes to it), so that what is kept is as large as the unread
 // answers, never as the day. Giving an answer costs no call to the system:
-// the checks are the placing thread's. Any thread.
+// the checks are the placing thread's. Each answer placed looks at the two
+// longest unlooked-at, passing over one found standing a moment ago: once
+// answers are read, two leave for each that comes, and the unread ones cost
+// a look each now and then, not two for every answer placed. Any thread.
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -34,6 +38,10 @@ class TGivenAnswers {
   static bool Unread(const std::string& requestPath, const std::string& answerPath);
   // How many answers are remembered.
   static std::size_t Count();
+  // How long an answer found standing is not looked at again: unread a
+  // moment ago, it is most likely unread still (tests say otherwise).
+  static constexpr std::chrono::milliseconds kLookAgainAfter{250};
+  static void SetLookAgainAfter(std::chrono::milliseconds wait);
 };
 
 }  // namespace quorlen

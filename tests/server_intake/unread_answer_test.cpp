@@ -21,6 +21,7 @@
 namespace quorlen {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::ProcessInCallingOrder;
 using testing::RequestFolderTest;
 
@@ -190,6 +191,7 @@ TEST_F(UnreadAnswerTest, TheRestIsKnownByWhenItCameUnderTheName) {
 // A day of requests under new names, each answer read at once: what is
 // remembered stays the size of the answers not read yet.
 TEST_F(UnreadAnswerTest, OnlyTheAnswersNotReadYetAreRemembered) {
+  TGivenAnswers::SetLookAgainAfter(1h);  // longer than the test
   const auto answer = [&](int i) { return InFolder("n" + std::to_string(i) + ".ans"); };
   const auto give = [&](int i) {
     TGivenAnswers::Promised(answer(i), InFolder("n" + std::to_string(i) + ".req"));
@@ -216,13 +218,21 @@ TEST_F(UnreadAnswerTest, OnlyTheAnswersNotReadYetAreRemembered) {
     EXPECT_TRUE(TGivenAnswers::Unread(InFolder("n" + std::to_string(i) + ".req"), answer(i))) << i;
   }
 
-  // Read at last: forgotten as new answers come.
+  // Read at last: found unread a moment ago, they are not looked at again
+  // before their time, then forgotten as new answers come.
   for (int i = 1000; i < 1000 + kUnread; ++i) ASSERT_EQ(::unlink(answer(i).c_str()), 0);
   for (int i = 3000; i < 3000 + 4 * kUnread; ++i) {
     give(i);
     ASSERT_EQ(::unlink(answer(i).c_str()), 0);
   }
+  EXPECT_GE(TGivenAnswers::Count(), before + kUnread);
+  TGivenAnswers::SetLookAgainAfter(0ms);
+  for (int i = 4000; i < 4000 + 4 * kUnread; ++i) {
+    give(i);
+    ASSERT_EQ(::unlink(answer(i).c_str()), 0);
+  }
   EXPECT_LE(TGivenAnswers::Count(), before + 3);
+  TGivenAnswers::SetLookAgainAfter(TGivenAnswers::kLookAgainAfter);
 }
 
 }  // namespace
