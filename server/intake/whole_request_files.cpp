@@ -29,22 +29,53 @@ bool HasExtension(const std::string& path, const char* extension) {
   return ::strncasecmp(path.c_str() + path.size() - n, extension, n) == 0;
 }
 
+bool IsXMLRequest(const std::string& path) { return HasExtension(path, ".qvr") || HasExtension(path, ".qvxmlreq"); }
+
+// A request file opened for reading (never through a link, never waiting on
+// a FIFO) at most once a look, for its lease and for its last bytes.
+class TLookedAtFile {
+ public:
+  explicit TLookedAtFile(const std::string& path) : path_(path) {}
+  ~TLookedAtFile() { Close(); }
+  TLookedAtFile(const TLookedAtFile&) = delete;
+  TLookedAtFile& operator=(const TLookedAtFile&) = delete;
+  // -1 when it cannot be opened.
+  int Descriptor() {
+    if (!opened_) {
+      opened_ = true;
+      fd_ = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }
+    return fd_;
+  }
+  // Gives back a lease taken through it.
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    opened_ = false;
+  }
+
+ private:
+  const std::string& path_;
+  int fd_ = -1;
+  bool opened_ = false;
+};
+
 // Whether an XML request file ends as a whole XML request ends: with '>'
 // after its last element (one the system's own programs encrypted, which
 // does not begin with '<', with a line end). The other formats are not
 // looked at: a comma-separated line or a fixed record may end without a line
 // end. Only the first and last bytes are read.
-bool EndsAsAWholeRequest(const std::string& path, const struct stat& st) {
-  if (!HasExtension(path, ".qvr") && !HasExtension(path, ".qvxmlreq")) return true;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+bool EndsAsAWholeRequest(TLookedAtFile& file, const std::string& path, const struct stat& st) {
+  if (!IsXMLRequest(path)) return true;
+  const int fd = file.Descriptor();
   if (fd < 0) return true;
-  char first = 0;
   char tail[64];
   const off_t from = st.st_size > static_cast<off_t>(sizeof tail) ? st.st_size - static_cast<off_t>(sizeof tail) : 0;
   const ssize_t n = ::pread(fd, tail, sizeof tail, from);
-  const bool readFirst = ::pread(fd, &first, 1, 0) == 1;
-  ::close(fd);
-  if (n <= 0 || !readFirst) return true;
+  if (n <= 0) return true;
+  // A short file's first byte came with its last ones.
+  char first = tail[0];
+  if (from != 0 && ::pread(fd, &first, 1, 0) != 1) return true;
   ssize_t end = n;
   if (first != '<') return tail[end - 1] == '\n' || tail[end - 1] == '\r';
   while (end > 0 && std::isspace(static_cast<unsigned char>(tail[end - 1]))) --end;
@@ -72,24 +103,24 @@ bool LeaseBreakSignalIgnored() {
   return ignored;
 }
 
+// What a read lease on the open file tells of its writers. The lease is given
+// back by the file's close, the next call or (an XML request's last bytes
+// read) two reads later: a writer's open waits no longer for it than for a
+// few calls of its own.
+TWholeRequestFiles::TWriters LeaseWriters(TLookedAtFile& file) {
+  const bool ignored = LeaseBreakSignalIgnored();
+  const int fd = file.Descriptor();
+  if (fd < 0) return TWholeRequestFiles::TWriters::Unknown;
+  if (!ignored && ::fcntl(fd, F_SETSIG, SIGURG) != 0) return TWholeRequestFiles::TWriters::Unknown;
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return TWholeRequestFiles::TWriters::None;
+  return errno == EAGAIN ? TWholeRequestFiles::TWriters::Some : TWholeRequestFiles::TWriters::Unknown;
+}
+
 }  // namespace
 
 TWholeRequestFiles::TWriters TWholeRequestFiles::WritersOf(const std::string& path) {
-  const bool ignored = LeaseBreakSignalIgnored();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return TWriters::Unknown;
-  TWriters writers = TWriters::Unknown;
-  if (ignored || ::fcntl(fd, F_SETSIG, SIGURG) == 0) {
-    // Given back by the close, which is the next call: a writer's open
-    // waits no longer for it than for a call of its own.
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
-      writers = TWriters::None;
-    } else if (errno == EAGAIN) {
-      writers = TWriters::Some;
-    }
-  }
-  ::close(fd);
-  return writers;
+  TLookedAtFile file(path);
+  return LeaseWriters(file);
 }
 
 void TWholeRequestFiles::Closed(const std::string& path) {
@@ -144,7 +175,10 @@ bool TWholeRequestFiles::OldEnough(const struct stat& st) const {
 bool TWholeRequestFiles::Whole(const std::string& path, const struct stat& st, bool watched) {
   const TKey key{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   const TFileStamp stamp = StampOf(st);
-  const TWriters writers = leasesUsed_ ? WritersOf(path) : TWriters::Unknown;
+  TLookedAtFile file(path);
+  const TWriters writers = leasesUsed_ ? LeaseWriters(file) : TWriters::Unknown;
+  // Only an XML request's last bytes may be read yet, through the same open.
+  if (!IsXMLRequest(path)) file.Close();
   if (leasesUsed_) leasesTell_ = writers != TWriters::Unknown;
   if (writers == TWriters::Some) {
     // Still open for writing: taken as it stands once it has not changed
@@ -190,7 +224,7 @@ bool TWholeRequestFiles::Whole(const std::string& path, const struct stat& st, b
   // (closed and opened again); taken as it is once older than the settle
   // time, and then answered for what it holds.
   if (OldEnough(st)) return true;
-  return st.st_size > 0 && EndsAsAWholeRequest(path, st);
+  return st.st_size > 0 && EndsAsAWholeRequest(file, path, st);
 }
 
 void TWholeRequestFiles::NoteTakenOpen(const std::string& path, const struct stat& st, bool leased) const {

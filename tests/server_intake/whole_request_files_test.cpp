@@ -128,6 +128,12 @@ TEST_F(WholeRequestFilesTest, AnXMLRequestCutShortOfItsEndWaitsForTheSettleTime)
       {"whole.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION></QVTRANSACTION>\r\n", true},
       {"encrypted.qvr", "U2FsdGVk0123456789\r\n", true},
       {"cut.qvxmlreq", "<QVREPORT><REPORT", false},
+      {"long.qvr", "<QVTRANSACTION><TRANSACTION><AMOUNT>1.00</AMOUNT><ACCOUNT>4111111111111111</ACCOUNT>"
+                   "</TRANSACTION></QVTRANSACTION>\n", true},
+      {"longcut.qvr", "<QVTRANSACTION><TRANSACTION><AMOUNT>1.00</AMOUNT><ACCOUNT>4111111111111111</ACCOUNT>"
+                      "</TRANSACTION", false},
+      {"longencrypted.qvr", "U2FsdGVk0123456789U2FsdGVk0123456789U2FsdGVk0123456789U2FsdGVk0123456789\r\n", true},
+      {"longcutencrypted.qvr", "U2FsdGVk0123456789U2FsdGVk0123456789U2FsdGVk0123456789U2FsdGVk0123456789", false},
       {"record.inp", "A", true},  // fixed records are not looked at
   };
   for (const auto& c : cases) {
