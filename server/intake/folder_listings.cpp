@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 
+#include <memory>
+#include <string_view>
 #include <unordered_set>
 
 #include "server/intake/folder_scan.h"
@@ -15,8 +17,8 @@ bool ReadNames(const std::string& path, std::vector<std::string>& names) {
   if (dir == nullptr) return false;
   names.clear();
   while (const dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
   }
   ::closedir(dir);
   return true;
@@ -48,7 +50,11 @@ const TFolderListings::TListing* TFolderListings::List(const std::string& folder
     }
   }
   const std::int64_t readAt = RealTimeNanoseconds();
-  if (!ReadNames(path, entry.listing.names)) return gone();
+  auto names = std::make_shared<std::vector<std::string>>();
+  // A folder's listings are mostly about the size of its last.
+  names->reserve(entry.listing.names != nullptr ? entry.listing.names->size() + entry.listing.names->size() / 4 : 0);
+  if (!ReadNames(path, *names)) return gone();
+  entry.listing.names = std::move(names);
   entry.listing.path = path;
   entry.stale = false;
   entry.listing.fresh = true;

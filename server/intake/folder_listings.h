@@ -10,6 +10,7 @@
 // again whenever a request comes, so it holds every file that was there
 // before the request.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,7 +24,9 @@ class TFolderListings {
  public:
   struct TListing {
     std::string path;                // the folder on this machine
-    std::vector<std::string> names;  // every entry but "." and ".."
+    // Every entry but "." and ".."; shared with the look-ups of names
+    // (folder_scan.h), never changed once read.
+    std::shared_ptr<const std::vector<std::string>> names;
     bool fresh = false;              // read from the folder by this call
     bool watched = false;            // its notifications show every change to it
     std::uint64_t version = 0;       // which reading of a folder it is: never the same twice

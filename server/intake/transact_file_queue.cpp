@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -43,30 +44,63 @@ constexpr std::size_t kFractionLength = 10;
 // keep arriving.
 constexpr std::chrono::milliseconds kRelistInterval{10};
 
+// Case is folded for ASCII letters only, whatever the locale.
+constexpr unsigned char FoldCase(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}
+
+// `tail` in lower case.
 bool EndsWithNoCase(std::string_view text, std::string_view tail) {
   if (text.size() < tail.size()) return false;
+  const std::string_view end = text.substr(text.size() - tail.size());
   for (std::size_t i = 0; i < tail.size(); ++i) {
-    const auto a = std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i]));
-    const auto b = std::tolower(static_cast<unsigned char>(tail[i]));
-    if (a != b) return false;
+    if (FoldCase(end[i]) != static_cast<unsigned char>(tail[i])) return false;
   }
   return true;
+}
+
+// A path that names a report query anywhere, a folder named like one too.
+bool IsQueryPath(std::string_view path) {
+  constexpr std::string_view kQuery = ".qvxmlreq";
+  for (std::size_t at = path.find('.'); at != std::string_view::npos && path.size() - at >= kQuery.size();
+       at = path.find('.', at + 1)) {
+    if (EndsWithNoCase(path.substr(0, at + kQuery.size()), kQuery)) return true;
+  }
+  return false;
+}
+
+// The path of a name its folder's listing gives, as JoinPath makes it, built
+// in `path` (whose room is kept from one name to the next).
+void ListedPath(const std::string& folder, const std::string& name, std::string& path) {
+  if (folder.empty() || name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) {
+    path = JoinPath(folder, name);
+    return;
+  }
+  path.assign(folder);
+  if (path.back() != '/') path += '/';
+  path += name;
 }
 
 }  // namespace
 
 bool TTransactFileQueue::KeyLess::operator()(const std::string& a, const std::string& b) const {
-  // Keys share a long stamp and folder: compared byte by byte in ASCII, as
-  // the locale-free "C" case rule gives, without a library call per byte.
-  const auto lower = [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
-  };
+  // Keys share a long stamp and folder: compared in ASCII, as the
+  // locale-free "C" case rule gives, the equal start eight bytes at a time
+  // and the rest without a library call per byte.
   const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {
+    std::uint64_t wordA;
+    std::uint64_t wordB;
+    std::memcpy(&wordA, a.data() + i, sizeof wordA);
+    std::memcpy(&wordB, b.data() + i, sizeof wordB);
+    if (wordA != wordB) break;
+  }
+  for (; i < n; ++i) {
     if (a[i] == b[i]) continue;
-    const int ca = lower(a[i]);
-    const int cb = lower(b[i]);
+    const int ca = FoldCase(a[i]);
+    const int cb = FoldCase(b[i]);
     if (ca != cb) return ca < cb;
   }
   return a.size() < b.size();
@@ -74,8 +108,10 @@ bool TTransactFileQueue::KeyLess::operator()(const std::string& a, const std::st
 
 bool TTransactFileQueue::HeadLess::operator()(const THead& a, const THead& b) const {
   const KeyLess less;
-  if (less(a.first, b.first)) return true;
-  if (less(b.first, a.first)) return false;
+  if (a.first != b.first) {
+    if (less(*a.first, *b.first)) return true;
+    if (less(*b.first, *a.first)) return false;
+  }
   return a.second < b.second;
 }
 
@@ -94,7 +130,10 @@ std::string TTransactFileQueue::TimeStamp(const LocalDateTime& t) {
   return text;
 }
 
-std::string TTransactFileQueue::ArrivalStamp(TimePoint t) {
+namespace {
+
+// ArrivalStamp's text put at the end of `key`.
+void AppendArrivalStamp(TimePoint t, std::string& key) {
   // A second holds thousands of requests on a busy store: ordered by the
   // second alone, one that came a millisecond after a drop of files would
   // wait for all of them, and one a millisecond before would pass them.
@@ -106,12 +145,27 @@ std::string TTransactFileQueue::ArrivalStamp(TimePoint t) {
   thread_local std::optional<std::chrono::seconds> stampedSecond;
   thread_local std::string secondStamp;
   if (stampedSecond != second) {
-    secondStamp = TimeStamp(ToLocal(t));
+    secondStamp = TTransactFileQueue::TimeStamp(ToLocal(t));
     stampedSecond = second;
   }
-  char digits[16];
-  std::snprintf(digits, sizeof digits, ".%09lld", static_cast<long long>(fraction.count()));
-  return secondStamp + digits;
+  // The fraction's nine digits, without a formatting call per request.
+  char digits[kFractionLength];
+  digits[0] = '.';
+  auto nanoseconds = static_cast<unsigned long long>(fraction.count());
+  for (std::size_t i = kFractionLength - 1; i > 0; --i) {
+    digits[i] = static_cast<char>('0' + nanoseconds % 10);
+    nanoseconds /= 10;
+  }
+  key += secondStamp;
+  key.append(digits, sizeof digits);
+}
+
+}  // namespace
+
+std::string TTransactFileQueue::ArrivalStamp(TimePoint t) {
+  std::string stamp;
+  AppendArrivalStamp(t, stamp);
+  return stamp;
 }
 
 std::string TTransactFileQueue::StripTimeStamp(const std::string& key) {
@@ -174,6 +228,7 @@ void TTransactFileQueue::ForgetFolderFiles() {
   }
   touched_.clear();
   walkers_.clear();
+  knownFiles_.clear();
 }
 
 void TTransactFileQueue::ListFolders(std::optional<TSource> skip) {
@@ -203,8 +258,10 @@ bool TTransactFileQueue::TakeArrivedIPRequests() {
     char sequence[24];
     std::snprintf(sequence, sizeof sequence, "%020llu",
                   static_cast<unsigned long long>(ipSequence_++));
-    const std::string key = ArrivalStamp(request->GetArrived()) + kIPKeyMark + sequence;
-    AddEntry(key, kIPSource, std::move(request));
+    std::string key = ArrivalStamp(request->GetArrived());
+    key += kIPKeyMark;
+    key += sequence;
+    AddEntry(std::move(key), kIPSource, TEntry{std::move(request)});
     request.reset();
     any = true;
   }
@@ -214,8 +271,11 @@ bool TTransactFileQueue::TakeArrivedIPRequests() {
 bool TTransactFileQueue::IsRequestFileName(std::string_view name) {
   // Names beginning with '.' are this system's hidden files.
   if (name.empty() || name[0] == '.') return false;
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view extension = name.substr(dot);
   return std::any_of(kRequestExtensions.begin(), kRequestExtensions.end(),
-                     [&](const char* extension) { return EndsWithNoCase(name, extension); });
+                     [&](std::string_view request) { return EndsWithNoCase(extension, request); });
 }
 
 bool TTransactFileQueue::IsRequestArrival(std::string_view name, std::uint32_t mask) {
@@ -243,10 +303,10 @@ void TTransactFileQueue::AddFiles(std::size_t index) {
   }
   // Walked already in this pass and not changed since: its other files are
   // queued or handed out.
-  std::erase_if(files.waiting, [&](const std::string& path) {
-    TFileStamp stamp;
-    const TAdded added = AddFile(path, listing->watched, index, stamp);
-    if (added == TAdded::Queued) files.known.insert_or_assign(path, TKnownFile{stamp, false});
+  std::erase_if(files.waiting, [&](std::string& path) {
+    TKnownFile* known = nullptr;
+    const TAdded added = AddFile(path, listing->watched, index, known);
+    if (added == TAdded::Queued) files.known.insert_or_assign(std::move(path), known);
     return added != TAdded::Later;
   });
 }
@@ -263,26 +323,28 @@ void TTransactFileQueue::WalkListing(std::size_t index, const TFolderListings::T
     return;
   }
   // What is known of the files it no longer names is forgotten with them.
-  std::unordered_map<std::string, TKnownFile> known;
+  std::unordered_map<std::string, TKnownFile*> known;
+  known.reserve(files.known.size());
   std::vector<std::string> waiting;
   bool busy = false;
-  for (const std::string& name : listing.names) {
+  for (const std::string& name : *listing.names) {
     if (!IsRequestFileName(name)) continue;
     busy = true;
-    std::string path = JoinPath(listing.path, name);
+    ListedPath(listing.path, name, listedPath_);
     // Queued already, or handed out and still there: it costs no status.
     // One handed out before this listing was read may be a new file under
     // its name.
-    if (const auto old = files.known.find(path);
+    if (const auto old = files.known.find(listedPath_);
         old != files.known.end() &&
-        (!old->second.handedOut || !listing.fresh || StillHandedOut(path, old->second))) {
+        (!old->second->handedOut || !listing.fresh || StillHandedOut(listedPath_, *old->second))) {
       known.insert(files.known.extract(old));
       continue;
     }
-    TFileStamp stamp;
-    switch (AddFile(path, listing.watched, index, stamp)) {
+    std::string path = listedPath_;
+    TKnownFile* queued = nullptr;
+    switch (AddFile(path, listing.watched, index, queued)) {
       case TAdded::Queued:
-        known.insert_or_assign(std::move(path), TKnownFile{stamp, false});
+        known.insert_or_assign(std::move(path), queued);
         break;
       case TAdded::Later:
         waiting.push_back(std::move(path));
@@ -307,7 +369,7 @@ bool TTransactFileQueue::StillHandedOut(const std::string& path, const TKnownFil
 }
 
 TTransactFileQueue::TAdded TTransactFileQueue::AddFile(const std::string& path, bool watched, TSource source,
-                                                        TFileStamp& stamp) {
+                                                        TKnownFile*& known) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {
     // Gone since its folder was listed: the listing is read again at the
@@ -324,10 +386,14 @@ TTransactFileQueue::TAdded TTransactFileQueue::AddFile(const std::string& path, 
     return TAdded::Later;
   }
   if (!whole_.Whole(path, st, watched)) return TAdded::Later;
-  stamp = TFileStamp::Of(st);
+  known = &knownFiles_.emplace_back(TKnownFile{TFileStamp::Of(st), false});
   const TimePoint written{std::chrono::duration_cast<TimePoint::duration>(std::chrono::nanoseconds(Nanoseconds(st.st_mtim)))};
-  AddEntry(ArrivalStamp(written) + path, source,
-           std::make_shared<TRequest>(TRequest::kFileRequest, path, "", "", nullptr));
+  std::string key;
+  key.reserve(kStampLength + kFractionLength + path.size());
+  AppendArrivalStamp(written, key);
+  key += path;
+  AddEntry(std::move(key), source,
+           TEntry{std::make_shared<TRequest>(TRequest::kFileRequest, path, "", "", nullptr), known, IsQueryPath(path)});
   return TAdded::Queued;
 }
 
@@ -344,8 +410,9 @@ void TTransactFileQueue::SetLinkAside(const std::string& path) {
   }
 }
 
-void TTransactFileQueue::AddEntry(const std::string& key, TSource source, TRequestPtr request) {
-  // An equal key keeps the entry already there; the new request is dropped.
+void TTransactFileQueue::AddEntry(std::string&& key, TSource source, TEntry entry) {
+  // An equal key keeps the entry already there; the new request is dropped,
+  // and what the pass knows of the file is the new look's.
   TEntries& entries = sources_[source];
   // A folder lists a drop mostly in the order it came, or the reverse: the
   // place at either end costs one comparison rather than a search.
@@ -355,28 +422,32 @@ void TTransactFileQueue::AddEntry(const std::string& key, TSource source, TReque
     hint = less(key, entries.begin()->first) ? entries.begin() : entries.lower_bound(key);
   }
   const std::size_t before = entries.size();
-  const auto added = entries.emplace_hint(hint, key, std::move(request));
-  if (entries.size() == before) return;
+  TKnownFile* const known = entry.known;
+  const auto added = entries.emplace_hint(hint, std::move(key), std::move(entry));
+  if (entries.size() == before) {
+    if (known != nullptr) added->second.known = known;
+    return;
+  }
   ++count_;
   if (added != entries.begin()) return;
-  if (const auto after = std::next(added); after != entries.end()) heads_.erase({after->first, source});
-  heads_.emplace(key, source);
+  if (const auto after = std::next(added); after != entries.end()) heads_.erase({&after->first, source});
+  heads_.emplace(&added->first, source);
 }
 
-TRequestPtr TTransactFileQueue::TakeOldest(TSource source) {
+TTransactFileQueue::TEntry TTransactFileQueue::TakeOldest(TSource source) {
   const auto found = sources_.find(source);
   TEntries& entries = found->second;
   const auto oldest = entries.begin();
-  heads_.erase({oldest->first, source});
-  TRequestPtr request = std::move(oldest->second);
+  heads_.erase({&oldest->first, source});
+  TEntry entry = std::move(oldest->second);
   entries.erase(oldest);
   --count_;
   if (entries.empty()) {
     sources_.erase(found);
   } else {
-    heads_.emplace(entries.begin()->first, source);
+    heads_.emplace(&entries.begin()->first, source);
   }
-  return request;
+  return entry;
 }
 
 bool TTransactFileQueue::TurnGoesOn() const {
@@ -441,19 +512,17 @@ bool TTransactFileQueue::Next(std::string& name, bool& isQuery, TRequestPtr& req
   (void)NextContinuesTurn();
   const std::optional<TSource> source = TurnSource();
   if (!source.has_value()) return false;
-  request = TakeOldest(*source);
+  TEntry entry = TakeOldest(*source);
+  request = std::move(entry.request);
   ++turnGiven_;
   if (request->GetKind() == TRequest::kFileRequest) {
     // The path as the request carries it: a Linux path may be longer than 256
     // characters and may end in a blank, so it is not cut from the key.
     name = request->GetFileName();
-    isQuery = UpperCase(name).find(".QVXMLREQ") != std::string::npos;
-    if (*source < files_.size()) {
-      TFolderFiles& files = files_[*source];
-      if (const auto known = files.known.find(name); known != files.known.end()) {
-        known->second.handedOut = true;
-        files.handedOut = true;
-      }
+    isQuery = entry.isQuery;
+    if (entry.known != nullptr && *source < files_.size()) {
+      entry.known->handedOut = true;
+      files_[*source].handedOut = true;
     }
   }
   return true;

@@ -97,25 +97,33 @@ class TTransactFileQueue {
   // A source: a folder's index in the list, or kIPSource.
   using TSource = std::size_t;
   static constexpr TSource kIPSource = static_cast<TSource>(-1);
-  using TEntries = std::map<std::string, TRequestPtr, KeyLess>;
-  // A waiting source by its oldest entry's key.
-  using THead = std::pair<std::string, TSource>;
-  struct HeadLess {
-    bool operator()(const THead& a, const THead& b) const;
-  };
 
   // A request file of a folder known in this pass.
   struct TKnownFile {
     TFileStamp stamp;         // as it was queued
     bool handedOut = false;   // by Next
   };
+  // A waiting request; a file's is marked handed out through `known`
+  // without a look-up of its path.
+  struct TEntry {
+    TRequestPtr request;
+    TKnownFile* known = nullptr;  // in knownFiles_; null for an IP request
+    bool isQuery = false;
+  };
+  using TEntries = std::map<std::string, TEntry, KeyLess>;
+  // A waiting source by its oldest entry's key (the key in its entries).
+  using THead = std::pair<const std::string*, TSource>;
+  struct HeadLess {
+    bool operator()(const THead& a, const THead& b) const;
+  };
+
   // What the pass knows of a folder's request files.
   struct TFolderFiles {
     std::uint64_t walked = 0;  // the version of the listing walked (0: none)
     // Its files queued or handed out in this pass, by path: a look queues a
     // file once, and a request not yet taken by its reader (a report
     // query's thread) is not handed out twice.
-    std::unordered_map<std::string, TKnownFile> known;
+    std::unordered_map<std::string, TKnownFile*> known;
     // Its files not taken at the last look (not whole yet, not a regular
     // file): asked about again at every look.
     std::vector<std::string> waiting;
@@ -144,9 +152,10 @@ class TTransactFileQueue {
   // that is not a plain file is left and traced once. `watched`: the
   // folder's notifications show every change to it. `stamp`: the file's as
   // it was queued. Later: asked about again at the folder's next look.
-  TAdded AddFile(const std::string& path, bool watched, TSource source, TFileStamp& stamp);
+  // `known`: what the pass knows of it, set when it is queued.
+  TAdded AddFile(const std::string& path, bool watched, TSource source, TKnownFile*& known);
   void SetLinkAside(const std::string& path);
-  void AddEntry(const std::string& key, TSource source, TRequestPtr request);
+  void AddEntry(std::string&& key, TSource source, TEntry entry);
   // Forgets every entry and turn.
   void Clear();
   // Forgets what the pass knows of the folders' files.
@@ -159,7 +168,7 @@ class TTransactFileQueue {
   bool TurnGoesOn() const;
   void EndTurn();
   // Removes and gives the oldest entry of a waiting source.
-  TRequestPtr TakeOldest(TSource source);
+  TEntry TakeOldest(TSource source);
 
   std::unordered_map<TSource, TEntries> sources_;  // the waiting ones only
   std::set<THead, HeadLess> heads_;
@@ -184,6 +193,11 @@ class TTransactFileQueue {
   // By the folder's index in the list; `touched_` those with anything known.
   std::vector<TFolderFiles> files_;
   std::vector<std::size_t> touched_;
+  // Every file queued in this pass; a deque, so that an entry's pointer
+  // stays good while its folder is walked again.
+  std::deque<TKnownFile> knownFiles_;
+  // The path of a listed name, built here before it is known to be new.
+  std::string listedPath_;
   // The folder (by its index) that walks each path in this pass.
   std::unordered_map<std::string, std::size_t> walkers_;
   std::chrono::steady_clock::time_point listedAt_{};
