@@ -22,6 +22,7 @@
 #include "common/crypto/qv_encrypt.h"
 #include "platform/user_name.h"
 #include "platform/clock.h"
+#include "platform/log_batch.h"
 #include "platform/peer_user.h"
 #include "platform/system_root.h"
 
@@ -39,6 +40,7 @@ int RemainingMs(Deadline deadline) {
 
 // Waits for `events` on `fd` until the deadline; false on time-out or error.
 bool WaitFor(int fd, short events, Deadline deadline) {
+  TLogLineBatch::Flush();
   for (;;) {
     const int left = RemainingMs(deadline);
     if (left <= 0) return false;

@@ -8,6 +8,7 @@
 #include "common/settings/concord_ini.h"
 #include "platform/ascii_text.h"
 #include "platform/ini_file.h"
+#include "platform/log_batch.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -117,6 +118,8 @@ std::string SetVerifiedHttps(CURL* c, const std::string& url, const TEfsNetTrans
 THttpsResult HttpsTransfer(const std::string& url, const std::string* body,
                            const std::vector<std::string>& headers, const TEfsNetTransport& transport,
                            std::chrono::seconds limit) {
+  // The host may take its time: the lines that led to the call first.
+  TLogLineBatch::Flush();
   InitCurlOnce();
   THttpsResult result;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);

@@ -6,6 +6,7 @@
 #include "common/efsnet/efsnet_concord.h"
 #include "common/efsnet/efsnet_xml.h"
 #include "platform/ascii_text.h"
+#include "platform/log_batch.h"
 
 namespace quorlen {
 
@@ -21,7 +22,10 @@ std::string ResultFileFailure(const TXMLLoadResult& parsed) {
 }  // namespace
 
 TXMLRead::TXMLRead(TConcord* owner)
-    : Owner(owner), Wait([](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); }) {}
+    : Owner(owner), Wait([](std::chrono::milliseconds wait) {
+        TLogLineBatch::Flush();
+        std::this_thread::sleep_for(wait);
+      }) {}
 
 TXMLRead::~TXMLRead() = default;
 

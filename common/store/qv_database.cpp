@@ -11,6 +11,7 @@
 
 #include "common/base/qv_exception.h"
 #include "platform/ascii_text.h"
+#include "platform/log_batch.h"
 #include "platform/safe_file.h"
 
 namespace quorlen {
@@ -338,6 +339,9 @@ int TQVDatabase::GetErrorCode() const {
   return connection_ != nullptr ? sqlite3_errcode(connection_) : SQLITE_MISUSE;
 }
 
-void TQVDatabase::Wait() const { std::this_thread::sleep_for(retry_.Interval); }
+void TQVDatabase::Wait() const {
+  TLogLineBatch::Flush();
+  std::this_thread::sleep_for(retry_.Interval);
+}
 
 }  // namespace quorlen

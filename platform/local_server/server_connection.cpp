@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/local_server/frame_io.h"
+#include "platform/log_batch.h"
 #include "platform/local_server/peer_credentials.h"
 
 namespace quorlen {
@@ -53,6 +54,8 @@ TServerConnection::TConnectResult TServerConnection::Connect(const std::string& 
 TServerConnection::~TServerConnection() { ::close(fd_); }
 
 bool TServerConnection::Exchange(const std::string& request, std::string& reply) {
+  // A call may take as long as a host does: the lines that led to it first.
+  TLogLineBatch::Flush();
   std::lock_guard lock(mutex_);
   requestDelivered = false;
   if (dead_) return false;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/log_batch.h"
 #include "platform/program_trust.h"
 
 extern char** environ;
@@ -62,6 +63,7 @@ HRESULT ToResult(TServerConnection::TConnectResult result) {
 HRESULT ConnectOrLaunchServer(const std::string& programPath, const std::string& socketPath,
                               std::chrono::milliseconds limit,
                               std::shared_ptr<TServerConnection>& connection) {
+  TLogLineBatch::Flush();
   auto result = TServerConnection::Connect(socketPath, connection);
   if (result != TServerConnection::TConnectResult::NoServer) return ToResult(result);
 

@@ -1,5 +1,7 @@
 #include "server/log/server_log.h"
 
+#include <utility>
+
 #include "common/system/transact_log.h"
 #include "platform/prompt.h"
 #include "server/log/server_log_file.h"
@@ -11,6 +13,8 @@ TServerLog::TServerLog(SettingsSource settings)
 
 TServerLog::~TServerLog() {
   if (registered_) SetTraceSink({});
+  WriteHeld();
+  TLogLineBatch::Forget(heldLines_);
 }
 
 void TServerLog::RegisterAsTraceSink() {
@@ -66,18 +70,34 @@ void TServerLog::WriteFile(const std::string& timeText, const std::string& text)
     return;
   }
   warnedEmptyName_ = false;
-  switch (file_.Append(settings.fileName, LogFileLine(timeText, text))) {
+  std::string line = LogFileLine(timeText, text) + "\r\n";
+  // What is held goes first, so the order holds.
+  if (settings.fileName != heldFile_) WriteHeld();
+  heldFile_ = settings.fileName;
+  held_ += line;
+  // Show runs on the main thread only, whose batches these are.
+  if (TLogLineBatch::Holding() && held_.size() < TLogLineBatch::kMaxHeldBytes) {
+    TLogLineBatch::Held(heldLines_);
+    return;
+  }
+  WriteHeld();
+}
+
+void TServerLog::WriteHeld() {
+  if (held_.empty()) return;
+  const std::string& fileName = heldFile_;
+  switch (file_.AppendLines(fileName, std::exchange(held_, {}))) {
     case TLogAppendResult::Appended:
       break;
     case TLogAppendResult::MadeWritable:
-      Notice("Changing file attributes to read/write for Server log file: " + settings.fileName);
+      Notice("Changing file attributes to read/write for Server log file: " + fileName);
       break;
     case TLogAppendResult::NotWritable:
-      Notice("Changing file attributes to read/write for Server log file: " + settings.fileName);
-      Notice("Error: Unsufficient rights to modify the Server log file attributes: " + settings.fileName);
+      Notice("Changing file attributes to read/write for Server log file: " + fileName);
+      Notice("Error: Unsufficient rights to modify the Server log file attributes: " + fileName);
       break;
     case TLogAppendResult::Failed:
-      Notice("Error saving Quorlen Server log file to: " + settings.fileName);
+      Notice("Error saving Quorlen Server log file to: " + fileName);
       break;
   }
 }

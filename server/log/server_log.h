@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/log_batch.h"
 #include "server/log/log_ring.h"
 #include "server/log/server_log_file.h"
 
@@ -69,8 +70,18 @@ class TServerLog {
     std::string time;  // LogTimeText
     std::string text;
   };
+  // The file's lines held for a batch of the main thread (log_batch.h).
+  struct THeldLines final : TLogLineBatch::TWriter {
+    explicit THeldLines(TServerLog& log) : log_(log) {}
+    void WriteHeld() override { log_.WriteHeld(); }
+    TServerLog& log_;
+  };
+
   void Show(const std::string& timeText, const std::string& text);
   void WriteFile(const std::string& timeText, const std::string& text);
+  // Writes the lines held (the one line, without a batch) to the file they
+  // were written for.
+  void WriteHeld();
   void Notice(const std::string& text);
   void Changed(std::size_t row, bool all);
 
@@ -83,6 +94,9 @@ class TServerLog {
   std::deque<Pending> pending_;
   TLogRing ring_;
   TLogFileAppender file_;
+  THeldLines heldLines_{*this};
+  std::string held_;      // whole lines, for the file
+  std::string heldFile_;  // named so by the settings
   std::atomic<bool> loggingOn_{false};
   bool registered_ = false;
   // An empty file name is warned about once; the file stays off until a

@@ -214,6 +214,10 @@ bool TLogFileAppender::WriteOut(std::string line) {
 }
 
 TLogAppendResult TLogFileAppender::Append(const std::string& path, const std::string& line) {
+  return AppendLines(path, line + "\r\n");
+}
+
+TLogAppendResult TLogFileAppender::AppendLines(const std::string& path, std::string bytes) {
   if (path != path_) {
     Settle();
     Close();
@@ -224,7 +228,6 @@ TLogAppendResult TLogFileAppender::Append(const std::string& path, const std::st
     result = Open();
     if (fd_ < 0) return result;
   }
-  std::string bytes = line + "\r\n";
   const auto passes = [&] { return size_ > 0 && size_ + again_.size() + bytes.size() > kLogFileRotateSize; };
   // Rare, so the name is looked at first: only the file this log writes is
   // moved aside, at the size it has now.

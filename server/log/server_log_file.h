@@ -1,7 +1,8 @@
 #pragma once
 // The server log file: one line per trace entry ("mm/dd hh:nn:ss", ":  ", the
-// text, CR LF), each written through to the file at once so that nothing is
-// lost when the server dies. So that it never fills the disk of a server that runs
+// text, CR LF), each written through to the file at once, or with the other
+// lines of a batch of requests (log_batch.h), so that little is lost when the
+// server dies. So that it never fills the disk of a server that runs
 // for months, it is moved aside once it has grown past ten million bytes (at
 // start-up, and while the server runs before a line would take it past that
 // size), and only the ten newest files moved aside are kept.
@@ -71,6 +72,9 @@ class TLogFileAppender {
   TLogFileAppender& operator=(const TLogFileAppender&) = delete;
 
   TLogAppendResult Append(const std::string& path, const std::string& line);
+  // Whole lines, each ended by CR LF, as one append: checked and moved aside
+  // as one line is.
+  TLogAppendResult AppendLines(const std::string& path, std::string lines);
 
  private:
   // Looks at the name when due (or `now`): false when the open file is no

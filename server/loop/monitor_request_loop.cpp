@@ -11,6 +11,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "platform/ascii_text.h"
 #include "platform/ini_file_cache.h"
+#include "platform/log_batch.h"
 #include "platform/settings_pass.h"
 #include "server/intake/commit_group.h"
 #include "server/intake/request_file.h"
@@ -116,6 +117,9 @@ void TMonitorCore::ProcessRequests() {
       settings.emplace();
     }
     TTakenBatch batch;
+    // The batch's trace lines are written together, flushed before the
+    // answers they go with are handed over to be put in place.
+    TLogLineBatch lines;
     TakeBatch(queue, cursor, batch);
     AnswerBatch(group, batch);
   }
@@ -163,6 +167,7 @@ void TMonitorCore::TakeBatch(TTransactFileQueue& queue, TRequestCursor& cursor, 
 }
 
 void TMonitorCore::AnswerBatch(TCommitGroup& group, TTakenBatch& batch) {
+  TLogLineBatch::Flush();
   group.SyncNow();
   for (std::size_t i = 0; i < batch.size(); ++i) {
     AnswerTaken(*batch[i].second);
@@ -170,6 +175,7 @@ void TMonitorCore::AnswerBatch(TCommitGroup& group, TTakenBatch& batch) {
     batch[i].first.reset();
     // Each answer is synced and put in place behind the loop, together with
     // those answered while the last sync ran.
+    TLogLineBatch::Flush();
     group.CommitBehind();
     PumpMessages(true);
   }
@@ -191,6 +197,8 @@ void TMonitorCore::HandOverQuery(TRequestPtr request) {
 }
 
 void TMonitorCore::ProcessIPRequest(TRequest& request) {
+  // Its answer goes out on the socket from within.
+  const TLogLinesAtOnce atOnce;
   BeginProcessing();
   try {
     // A client that gave up has no answer coming: processing its request would
@@ -235,6 +243,7 @@ void TMonitorCore::PumpMessages(bool answered) {
   const bool due = answered && std::exchange(pumpDue_, false);
   if (!due && (!view_.HasDisplay() || now - pumped_ < kPumpInterval)) return;
   pumped_ = now;
+  const TLogLinesAtOnce atOnce;
   view_.ProcessMessages();
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/system/transact_log.h"
+#include "platform/log_batch.h"
 #include "platform/system_root.h"
 #include "server/log/log_ring.h"
 #include "server/log/server_log.h"
@@ -239,6 +240,51 @@ TEST_F(ServerLogTest, AnotherNameInTheSettingsTakesTheNextLine) {
   EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.log"), "12/13 14:15:16:  one\r\n");
 }
 
+// A batch's lines are shown at once and written together, in their order,
+// when it is flushed or closes, or before a line of another file name; a
+// batch that would pass the limit moves the file aside first, as a line does.
+TEST_F(ServerLogTest, LinesOfABatchReachTheFileTogetherInTheirOrder) {
+  FixClock(2026, 12, 13, 14, 15, 16);
+  const auto line = [](const std::string& text) { return "12/13 14:15:16:  " + text + "\r\n"; };
+  log_.AddLogLine(false, "before");
+  {
+    TLogLineBatch batch;
+    log_.AddLogLine(false, "one");
+    log_.AddLogLine(false, "~LINE~");
+    EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.log"), line("before"));
+    EXPECT_EQ(log_.Ring().Rows().size(), 3u);
+    {
+      const TLogLinesAtOnce atOnce;
+      EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.log"), line("before") + line("one") + line(kDashes));
+      log_.AddLogLine(false, "at once");
+      EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.log"), line("before") + line("one") + line(kDashes) + line("at once"));
+    }
+    log_.AddLogLine(false, "two");
+    settings_.fileName = "C:\\Quorlen\\Other.log";
+    log_.AddLogLine(false, "three");
+    EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.log"),
+              line("before") + line("one") + line(kDashes) + line("at once") + line("two"));
+    EXPECT_FALSE(FileExists(root_.File("Quorlen/Other.log")));
+    TLogLineBatch::Flush();
+    EXPECT_EQ(root_.Read("Quorlen/Other.log"), line("three"));
+    log_.AddLogLine(false, "four");
+  }
+  EXPECT_EQ(root_.Read("Quorlen/Other.log"), line("three") + line("four"));
+
+  const std::string path = root_.File("Quorlen/Full.log");
+  root_.Write("Quorlen/Full.log", "");
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kLogFileRotateSize - line("five").size())), 0);
+  settings_.fileName = "C:\\Quorlen\\Full.log";
+  {
+    TLogLineBatch batch;
+    log_.AddLogLine(false, "five");  // would fill the file exactly
+    log_.AddLogLine(false, "six");
+  }
+  EXPECT_EQ(root_.Read("Quorlen/Full.log"), line("five") + line("six"));
+  EXPECT_TRUE(FileExists(path + " 12-13-2026 14-15-16.log"));
+  EXPECT_EQ(log_.Ring().Rows().size(), 9u);  // no notice row
+}
+
 // The log file's name is looked at once a second at most (a clock of the
 // test's here): what the owner does to the file in between, and where each
 // line written meanwhile ends up.
@@ -268,6 +314,17 @@ TEST_F(FollowedLogFileTest, LinesWrittenIntoARemovedFileAreWrittenAgainIntoTheNe
   // "one" was in the file when the owner removed it after the last look;
   // "two" may have gone into it after the removal, so it is written again.
   EXPECT_EQ(Log(), "two\r\nthree\r\nfour\r\nfive\r\n");
+  Line("six");
+  EXPECT_EQ(Log(), "two\r\nthree\r\nfour\r\nfive\r\nsix\r\n");
+}
+
+TEST_F(FollowedLogFileTest, LinesAppendedTogetherIntoARemovedFileAreWrittenAgainIntoTheNewOne) {
+  Line("one");
+  ASecondLater();
+  ASSERT_EQ(appender_->AppendLines(path_, "two\r\nthree\r\n"), TLogAppendResult::Appended);
+  ASSERT_EQ(::unlink(Removed().c_str()), 0);
+  ASSERT_EQ(appender_->AppendLines(path_, "four\r\nfive\r\n"), TLogAppendResult::Appended);
+  ASecondLater();
   Line("six");
   EXPECT_EQ(Log(), "two\r\nthree\r\nfour\r\nfive\r\nsix\r\n");
 }

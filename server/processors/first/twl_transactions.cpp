@@ -24,6 +24,7 @@
 #include "common/system/windows_integration.h"
 #include "platform/ascii_text.h"
 #include "platform/local_server/server_connection.h"
+#include "platform/log_batch.h"
 #include "platform/process.h"
 #include "server/core/answer_text.h"
 #include "server/core/tran_utilities.h"
@@ -89,7 +90,10 @@ void DeclineWithTrace(TQVTran& tran, const std::string& text) {
 }
 
 TTWLRetailTransactions::TTWLRetailTransactions()
-    : Wait([](std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }) {
+    : Wait([](std::chrono::milliseconds time) {
+        TLogLineBatch::Flush();
+        std::this_thread::sleep_for(time);
+      }) {
   ReloadSettings();
 }
 
