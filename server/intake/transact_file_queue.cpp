@@ -84,26 +84,49 @@ void ListedPath(const std::string& folder, const std::string& name, std::string&
 
 }  // namespace
 
-bool TTransactFileQueue::KeyLess::operator()(const std::string& a, const std::string& b) const {
-  // Keys share a long stamp and folder: compared in ASCII, as the
-  // locale-free "C" case rule gives, the equal start eight bytes at a time
-  // and the rest without a library call per byte.
-  const std::size_t n = std::min(a.size(), b.size());
+namespace {
+
+// The first `n` bytes of `a` and `b` compared in ASCII, as the locale-free
+// "C" case rule gives: keys share a long stamp and folder, so the equal
+// start is passed eight bytes at a time, the rest without a library call
+// per byte.
+int CompareFolded(const char* a, const char* b, std::size_t n) {
   std::size_t i = 0;
   for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {
     std::uint64_t wordA;
     std::uint64_t wordB;
-    std::memcpy(&wordA, a.data() + i, sizeof wordA);
-    std::memcpy(&wordB, b.data() + i, sizeof wordB);
+    std::memcpy(&wordA, a + i, sizeof wordA);
+    std::memcpy(&wordB, b + i, sizeof wordB);
     if (wordA != wordB) break;
   }
   for (; i < n; ++i) {
     if (a[i] == b[i]) continue;
     const int ca = FoldCase(a[i]);
     const int cb = FoldCase(b[i]);
-    if (ca != cb) return ca < cb;
+    if (ca != cb) return ca - cb;
   }
-  return a.size() < b.size();
+  return 0;
+}
+
+// `a` then `aRest` against `b` then `bRest`, as two texts, case folded.
+int CompareFolded(std::string_view a, std::string_view aRest, std::string_view b, std::string_view bRest) {
+  for (;;) {
+    if (a.empty()) a = std::exchange(aRest, {});
+    if (b.empty()) b = std::exchange(bRest, {});
+    if (a.empty() || b.empty()) return a.empty() ? (b.empty() ? 0 : -1) : 1;
+    const std::size_t n = std::min(a.size(), b.size());
+    if (const int order = CompareFolded(a.data(), b.data(), n); order != 0) return order;
+    a.remove_prefix(n);
+    b.remove_prefix(n);
+  }
+}
+
+}  // namespace
+
+bool TTransactFileQueue::KeyLess::operator()(const TKey& a, const TKey& b) const {
+  const auto path = [](const TKey& key) { return key.path != nullptr ? std::string_view(*key.path) : std::string_view(); };
+  return CompareFolded(std::string_view(a.head.data(), a.headSize), path(a), std::string_view(b.head.data(), b.headSize),
+                       path(b)) < 0;
 }
 
 bool TTransactFileQueue::HeadLess::operator()(const THead& a, const THead& b) const {
@@ -132,8 +155,11 @@ std::string TTransactFileQueue::TimeStamp(const LocalDateTime& t) {
 
 namespace {
 
-// ArrivalStamp's text put at the end of `key`.
-void AppendArrivalStamp(TimePoint t, std::string& key) {
+// The longest ArrivalStamp: TimeStamp's room and the fraction.
+constexpr std::size_t kLongestArrivalStamp = 31 + kFractionLength;
+
+// ArrivalStamp's text written at `out` (room for kLongestArrivalStamp); its length.
+std::size_t WriteArrivalStamp(TimePoint t, char* out) {
   // A second holds thousands of requests on a busy store: ordered by the
   // second alone, one that came a millisecond after a drop of files would
   // wait for all of them, and one a millisecond before would pass them.
@@ -148,24 +174,24 @@ void AppendArrivalStamp(TimePoint t, std::string& key) {
     secondStamp = TTransactFileQueue::TimeStamp(ToLocal(t));
     stampedSecond = second;
   }
+  const std::size_t size = std::min(secondStamp.size(), kLongestArrivalStamp - kFractionLength);
+  std::memcpy(out, secondStamp.data(), size);
   // The fraction's nine digits, without a formatting call per request.
-  char digits[kFractionLength];
+  char* digits = out + size;
   digits[0] = '.';
   auto nanoseconds = static_cast<unsigned long long>(fraction.count());
   for (std::size_t i = kFractionLength - 1; i > 0; --i) {
     digits[i] = static_cast<char>('0' + nanoseconds % 10);
     nanoseconds /= 10;
   }
-  key += secondStamp;
-  key.append(digits, sizeof digits);
+  return size + kFractionLength;
 }
 
 }  // namespace
 
 std::string TTransactFileQueue::ArrivalStamp(TimePoint t) {
-  std::string stamp;
-  AppendArrivalStamp(t, stamp);
-  return stamp;
+  char stamp[kLongestArrivalStamp];
+  return std::string(stamp, WriteArrivalStamp(t, stamp));
 }
 
 std::string TTransactFileQueue::StripTimeStamp(const std::string& key) {
@@ -228,7 +254,7 @@ void TTransactFileQueue::ForgetFolderFiles() {
   }
   touched_.clear();
   walkers_.clear();
-  knownFiles_.clear();
+  orphans_.clear();
 }
 
 void TTransactFileQueue::ListFolders(std::optional<TSource> skip) {
@@ -255,13 +281,15 @@ bool TTransactFileQueue::TakeArrivedIPRequests() {
   bool any = false;
   TRequestPtr request;
   while (ipQueue_.Pop(request)) {
+    static_assert(kLongestArrivalStamp + 1 + 20 <= TKey::kHeadRoom);
+    TKey key;
+    std::size_t size = WriteArrivalStamp(request->GetArrived(), key.head.data());
+    key.head[size++] = kIPKeyMark;
     char sequence[24];
-    std::snprintf(sequence, sizeof sequence, "%020llu",
-                  static_cast<unsigned long long>(ipSequence_++));
-    std::string key = ArrivalStamp(request->GetArrived());
-    key += kIPKeyMark;
-    key += sequence;
-    AddEntry(std::move(key), kIPSource, TEntry{std::move(request)});
+    const int digits = std::snprintf(sequence, sizeof sequence, "%020llu", static_cast<unsigned long long>(ipSequence_++));
+    std::memcpy(key.head.data() + size, sequence, static_cast<std::size_t>(digits));
+    key.headSize = static_cast<std::uint8_t>(size + static_cast<std::size_t>(digits));
+    AddEntry(key, kIPSource, TEntry{std::move(request)});
     request.reset();
     any = true;
   }
@@ -291,7 +319,7 @@ void TTransactFileQueue::AddFiles(std::size_t index) {
   round_.Looked(index, listing != nullptr ? listing->path : std::string(), listing != nullptr && listing->watched);
   TFolderFiles& files = FilesOf(index);
   if (listing == nullptr) {
-    files.known.clear();
+    ForgetKnown(files.known);
     files.waiting.clear();
     files.walked = 0;
     busy_.erase(index);
@@ -303,11 +331,8 @@ void TTransactFileQueue::AddFiles(std::size_t index) {
   }
   // Walked already in this pass and not changed since: its other files are
   // queued or handed out.
-  std::erase_if(files.waiting, [&](std::string& path) {
-    TKnownFile* known = nullptr;
-    const TAdded added = AddFile(path, listing->watched, index, known);
-    if (added == TAdded::Queued) files.known.insert_or_assign(std::move(path), known);
-    return added != TAdded::Later;
+  std::erase_if(files.waiting, [&](const std::string& path) {
+    return AddFile(path, listing->watched, index, files.known) != TAdded::Later;
   });
 }
 
@@ -316,14 +341,14 @@ void TTransactFileQueue::WalkListing(std::size_t index, const TFolderListings::T
   // A folder named twice in the list is walked under its first name only,
   // so that its files are queued once.
   if (const auto [owner, added] = walkers_.try_emplace(listing.path, index); !added && owner->second != index) {
-    files.known.clear();
+    ForgetKnown(files.known);
     files.waiting.clear();
     files.walked = listing.version;
     busy_.erase(index);
     return;
   }
   // What is known of the files it no longer names is forgotten with them.
-  std::unordered_map<std::string, TKnownFile*> known;
+  TKnownFiles known;
   known.reserve(files.known.size());
   std::vector<std::string> waiting;
   bool busy = false;
@@ -336,24 +361,14 @@ void TTransactFileQueue::WalkListing(std::size_t index, const TFolderListings::T
     // its name.
     if (const auto old = files.known.find(listedPath_);
         old != files.known.end() &&
-        (!old->second->handedOut || !listing.fresh || StillHandedOut(listedPath_, *old->second))) {
+        (!old->second.handedOut || !listing.fresh || StillHandedOut(listedPath_, old->second))) {
       known.insert(files.known.extract(old));
       continue;
     }
-    std::string path = listedPath_;
-    TKnownFile* queued = nullptr;
-    switch (AddFile(path, listing.watched, index, queued)) {
-      case TAdded::Queued:
-        known.insert_or_assign(std::move(path), queued);
-        break;
-      case TAdded::Later:
-        waiting.push_back(std::move(path));
-        break;
-      case TAdded::Gone:
-        break;
-    }
+    if (AddFile(listedPath_, listing.watched, index, known) == TAdded::Later) waiting.push_back(listedPath_);
   }
   files.known.swap(known);
+  ForgetKnown(known);
   files.waiting.swap(waiting);
   files.walked = listing.version;
   if (busy) {
@@ -368,8 +383,17 @@ bool TTransactFileQueue::StillHandedOut(const std::string& path, const TKnownFil
   return ::lstat(path.c_str(), &st) == 0 && TFileStamp::Of(st) == known.stamp;
 }
 
+void TTransactFileQueue::ForgetKnown(TKnownFiles& known) {
+  for (auto file = known.begin(); file != known.end();) {
+    const auto next = std::next(file);
+    if (!file->second.handedOut) orphans_.push_back(known.extract(file));
+    file = next;
+  }
+  known.clear();
+}
+
 TTransactFileQueue::TAdded TTransactFileQueue::AddFile(const std::string& path, bool watched, TSource source,
-                                                        TKnownFile*& known) {
+                                                        TKnownFiles& known) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {
     // Gone since its folder was listed: the listing is read again at the
@@ -386,14 +410,14 @@ TTransactFileQueue::TAdded TTransactFileQueue::AddFile(const std::string& path, 
     return TAdded::Later;
   }
   if (!whole_.Whole(path, st, watched)) return TAdded::Later;
-  known = &knownFiles_.emplace_back(TKnownFile{TFileStamp::Of(st), false});
+  const auto file = known.insert_or_assign(path, TKnownFile{TFileStamp::Of(st), false}).first;
   const TimePoint written{std::chrono::duration_cast<TimePoint::duration>(std::chrono::nanoseconds(Nanoseconds(st.st_mtim)))};
-  std::string key;
-  key.reserve(kStampLength + kFractionLength + path.size());
-  AppendArrivalStamp(written, key);
-  key += path;
-  AddEntry(std::move(key), source,
-           TEntry{std::make_shared<TRequest>(TRequest::kFileRequest, path, "", "", nullptr), known, IsQueryPath(path)});
+  TKey key;
+  key.headSize = static_cast<std::uint8_t>(WriteArrivalStamp(written, key.head.data()));
+  key.path = &file->first;
+  AddEntry(key, source,
+           TEntry{std::make_shared<TRequest>(TRequest::kFileRequest, path, "", "", nullptr), &file->second,
+                  IsQueryPath(path)});
   return TAdded::Queued;
 }
 
@@ -410,7 +434,7 @@ void TTransactFileQueue::SetLinkAside(const std::string& path) {
   }
 }
 
-void TTransactFileQueue::AddEntry(std::string&& key, TSource source, TEntry entry) {
+void TTransactFileQueue::AddEntry(const TKey& key, TSource source, TEntry entry) {
   // An equal key keeps the entry already there; the new request is dropped,
   // and what the pass knows of the file is the new look's.
   TEntries& entries = sources_[source];
@@ -423,7 +447,7 @@ void TTransactFileQueue::AddEntry(std::string&& key, TSource source, TEntry entr
   }
   const std::size_t before = entries.size();
   TKnownFile* const known = entry.known;
-  const auto added = entries.emplace_hint(hint, std::move(key), std::move(entry));
+  const auto added = entries.emplace_hint(hint, key, std::move(entry));
   if (entries.size() == before) {
     if (known != nullptr) added->second.known = known;
     return;

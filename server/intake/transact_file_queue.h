@@ -20,6 +20,7 @@
 // meanwhile is not passed over by clients that keep sending, nor one in
 // another folder when a turn ends. Only whole request files are taken
 // (whole_request_files.h).
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -91,9 +92,6 @@ class TTransactFileQueue {
   static std::string StripTimeStamp(const std::string& key);
 
  private:
-  struct KeyLess {
-    bool operator()(const std::string& a, const std::string& b) const;
-  };
   // A source: a folder's index in the list, or kIPSource.
   using TSource = std::size_t;
   static constexpr TSource kIPSource = static_cast<TSource>(-1);
@@ -103,16 +101,33 @@ class TTransactFileQueue {
     TFileStamp stamp;         // as it was queued
     bool handedOut = false;   // by Next
   };
+  // By path. A file's entry refers to its node, which lives while the file
+  // is queued (orphans_ keeps it when the folder no longer names it).
+  using TKnownFiles = std::unordered_map<std::string, TKnownFile>;
+
+  // An entry's key: its arrival stamp (with an IP request's sequence) held
+  // in place, then a file's path, held by its known node; compared as the
+  // one text they make.
+  struct TKey {
+    // ArrivalStamp's longest, the IP mark and a sequence of twenty digits.
+    static constexpr std::size_t kHeadRoom = 64;
+    std::array<char, kHeadRoom> head;
+    std::uint8_t headSize = 0;
+    const std::string* path = nullptr;  // null for an IP request
+  };
+  struct KeyLess {
+    bool operator()(const TKey& a, const TKey& b) const;
+  };
   // A waiting request; a file's is marked handed out through `known`
   // without a look-up of its path.
   struct TEntry {
     TRequestPtr request;
-    TKnownFile* known = nullptr;  // in knownFiles_; null for an IP request
+    TKnownFile* known = nullptr;  // the file's known node; null for an IP request
     bool isQuery = false;
   };
-  using TEntries = std::map<std::string, TEntry, KeyLess>;
+  using TEntries = std::map<TKey, TEntry, KeyLess>;
   // A waiting source by its oldest entry's key (the key in its entries).
-  using THead = std::pair<const std::string*, TSource>;
+  using THead = std::pair<const TKey*, TSource>;
   struct HeadLess {
     bool operator()(const THead& a, const THead& b) const;
   };
@@ -123,7 +138,7 @@ class TTransactFileQueue {
     // Its files queued or handed out in this pass, by path: a look queues a
     // file once, and a request not yet taken by its reader (a report
     // query's thread) is not handed out twice.
-    std::unordered_map<std::string, TKnownFile*> known;
+    TKnownFiles known;
     // Its files not taken at the last look (not whole yet, not a regular
     // file): asked about again at every look.
     std::vector<std::string> waiting;
@@ -150,12 +165,15 @@ class TTransactFileQueue {
   static bool StillHandedOut(const std::string& path, const TKnownFile& known);
   // Takes regular files only: a link is moved aside (traced), anything else
   // that is not a plain file is left and traced once. `watched`: the
-  // folder's notifications show every change to it. `stamp`: the file's as
-  // it was queued. Later: asked about again at the folder's next look.
-  // `known`: what the pass knows of it, set when it is queued.
-  TAdded AddFile(const std::string& path, bool watched, TSource source, TKnownFile*& known);
+  // folder's notifications show every change to it. Queued: `known` holds
+  // it, with its status as it was queued. Later: asked about again at the
+  // folder's next look.
+  TAdded AddFile(const std::string& path, bool watched, TSource source, TKnownFiles& known);
   void SetLinkAside(const std::string& path);
-  void AddEntry(std::string&& key, TSource source, TEntry entry);
+  void AddEntry(const TKey& key, TSource source, TEntry entry);
+  // Forgets what is known of files, but of those still queued: their
+  // entries refer to it until the pass ends.
+  void ForgetKnown(TKnownFiles& known);
   // Forgets every entry and turn.
   void Clear();
   // Forgets what the pass knows of the folders' files.
@@ -193,9 +211,9 @@ class TTransactFileQueue {
   // By the folder's index in the list; `touched_` those with anything known.
   std::vector<TFolderFiles> files_;
   std::vector<std::size_t> touched_;
-  // Every file queued in this pass; a deque, so that an entry's pointer
-  // stays good while its folder is walked again.
-  std::deque<TKnownFile> knownFiles_;
+  // The known nodes of files queued in this pass that their folder no
+  // longer names (gone, mostly).
+  std::vector<TKnownFiles::node_type> orphans_;
   // The path of a listed name, built here before it is known to be new.
   std::string listedPath_;
   // The folder (by its index) that walks each path in this pass.

@@ -398,6 +398,28 @@ TEST_F(TransactFileQueueTest, AFileHandedOutIsNotHandedOutAgainWhileItStands) {
   EXPECT_EQ(Drain(queue), (std::vector<std::string>{second}));
 }
 
+// A queued file its folder no longer names when the folder is listed again
+// (taken away by its client) keeps its place until it is handed out, and so
+// does every file queued with it.
+TEST_F(TransactFileQueueTest, AQueuedFileGoneFromItsFolderKeepsItsPlaceWhenTheFolderIsListedAgain) {
+  const std::string a = Drop("Tran/Till/a.req", 8, 0, 0);
+  const std::string b = Drop("Tran/Till/b.req", 8, 0, 1);
+  const std::string c = Drop("Tran/Till/c.req", 8, 0, 2);
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh(MakeFolderList({root_.File("Tran/Till")}));
+  std::string name;
+  bool isQuery = false;
+  TRequestPtr request;
+  ASSERT_TRUE(queue.Next(name, isQuery, request));
+  EXPECT_EQ(name, a);
+  ASSERT_EQ(std::remove(b.c_str()), 0);
+  const std::string d = Drop("Tran/Till/d.req", 8, 0, 3);
+  // An IP request arriving past the interval has the folders looked at again.
+  ipQueue_.Add(IPRequest("ip", 8, 0, 4));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(Drain(queue), (std::vector<std::string>{b, c, d, "IP:ip"}));
+}
+
 // The notifications a queue heeds: request files coming, whatever the case
 // of their extension; not one going, nor any other file.
 TEST(TransactFileQueueArrival, OnlyARequestFileComingCounts) {
