@@ -435,6 +435,9 @@ TEST(TransactFileQueueArrival, OnlyARequestFileComingCounts) {
       {"R00001.ans", IN_MOVED_TO, false},      {"R00001.tmp", IN_CLOSE_WRITE, false},
       {".R00001.ans.qvh", IN_MOVED_TO, false}, {".hidden.req", IN_MOVED_TO, false},
       {"", IN_MOVED_TO, false},                {"req", IN_MOVED_TO, false},
+      {"a.xreq", IN_MOVED_TO, false},          {"a.qvxmlreqx", IN_MOVED_TO, false},
+      {"a.req.req", IN_MOVED_TO, true},        {"a..REQ", IN_MOVED_TO, true},
+      {"a.QvXmLrEq", IN_MOVED_TO, true},       {"a.req.inp.", IN_MOVED_TO, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TTransactFileQueue::IsRequestArrival(c.name, c.mask), c.counts) << c.name << " " << c.mask;
