@@ -50,7 +50,7 @@ constexpr unsigned char FoldCase(char c) {
   return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
 }
 
-// `tail` in lower case.
+// Whether `text` ends with `tail` (given in small letters) whatever its case.
 bool EndsWithNoCase(std::string_view text, std::string_view tail) {
   if (text.size() < tail.size()) return false;
   const std::string_view end = text.substr(text.size() - tail.size());
@@ -65,7 +65,7 @@ bool IsQueryPath(std::string_view path) {
   constexpr std::string_view kQuery = ".qvxmlreq";
   for (std::size_t at = path.find('.'); at != std::string_view::npos && path.size() - at >= kQuery.size();
        at = path.find('.', at + 1)) {
-    if (EndsWithNoCase(path.substr(0, at + kQuery.size()), kQuery)) return true;
+    if (EndsWithNoCase(path.substr(at, kQuery.size()), kQuery)) return true;
   }
   return false;
 }
@@ -81,10 +81,6 @@ void ListedPath(const std::string& folder, const std::string& name, std::string&
   if (path.back() != '/') path += '/';
   path += name;
 }
-
-}  // namespace
-
-namespace {
 
 // The first `n` bytes of `a` and `b` compared in ASCII, as the locale-free
 // "C" case rule gives: keys share a long stamp and folder, so the equal
@@ -121,40 +117,6 @@ int CompareFolded(std::string_view a, std::string_view aRest, std::string_view b
   }
 }
 
-}  // namespace
-
-bool TTransactFileQueue::KeyLess::operator()(const TKey& a, const TKey& b) const {
-  const auto path = [](const TKey& key) { return key.path != nullptr ? std::string_view(*key.path) : std::string_view(); };
-  return CompareFolded(std::string_view(a.head.data(), a.headSize), path(a), std::string_view(b.head.data(), b.headSize),
-                       path(b)) < 0;
-}
-
-bool TTransactFileQueue::HeadLess::operator()(const THead& a, const THead& b) const {
-  const KeyLess less;
-  if (a.first != b.first) {
-    if (less(*a.first, *b.first)) return true;
-    if (less(*b.first, *a.first)) return false;
-  }
-  return a.second < b.second;
-}
-
-TTransactFileQueue::TTransactFileQueue(TIPRequestQueue& ipQueue) : ipQueue_(ipQueue) {
-  // The server's users of the notifications care for request files coming
-  // only: of the fifteen events a request makes, most of them the server's
-  // own renames and answers, the system reports nine (none of a file going)
-  // and the loop takes one.
-  TFolderWatch::Instance().SetEntryFilter(&IsRequestArrival, kArrivals);
-}
-
-std::string TTransactFileQueue::TimeStamp(const LocalDateTime& t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d_%02d_%02d", t.year % 10000, t.month % 100,
-                t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
-  return text;
-}
-
-namespace {
-
 // The longest ArrivalStamp: TimeStamp's room and the fraction.
 constexpr std::size_t kLongestArrivalStamp = 31 + kFractionLength;
 
@@ -188,6 +150,36 @@ std::size_t WriteArrivalStamp(TimePoint t, char* out) {
 }
 
 }  // namespace
+
+bool TTransactFileQueue::KeyLess::operator()(const TKey& a, const TKey& b) const {
+  const auto path = [](const TKey& key) { return key.path != nullptr ? std::string_view(*key.path) : std::string_view(); };
+  return CompareFolded(std::string_view(a.head.data(), a.headSize), path(a), std::string_view(b.head.data(), b.headSize),
+                       path(b)) < 0;
+}
+
+bool TTransactFileQueue::HeadLess::operator()(const THead& a, const THead& b) const {
+  const KeyLess less;
+  if (a.first != b.first) {
+    if (less(*a.first, *b.first)) return true;
+    if (less(*b.first, *a.first)) return false;
+  }
+  return a.second < b.second;
+}
+
+TTransactFileQueue::TTransactFileQueue(TIPRequestQueue& ipQueue) : ipQueue_(ipQueue) {
+  // The server's users of the notifications care for request files coming
+  // only: of the fifteen events a request makes, most of them the server's
+  // own renames and answers, the system reports nine (none of a file going)
+  // and the loop takes one.
+  TFolderWatch::Instance().SetEntryFilter(&IsRequestArrival, kArrivals);
+}
+
+std::string TTransactFileQueue::TimeStamp(const LocalDateTime& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d_%02d_%02d", t.year % 10000, t.month % 100,
+                t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
+  return text;
+}
 
 std::string TTransactFileQueue::ArrivalStamp(TimePoint t) {
   char stamp[kLongestArrivalStamp];
