@@ -68,19 +68,26 @@ bool TemporaryName(const std::string& path, std::string& temp) {
   return true;
 }
 
+int OpenNewFile(const std::string& path, unsigned bits) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits);
+}
+
+// The new file at `fd` given exactly `mode`; when it cannot be, it is removed
+// again (-1, errno kept).
+int WithMode(int fd, const std::string& path, const TFileMode& mode) {
+  if (ApplyMode(fd, mode)) return fd;
+  const int error = errno;
+  ::close(fd);
+  ::unlink(path.c_str());
+  errno = error;
+  return -1;
+}
+
 }  // namespace
 
 int CreateFileExclusive(const std::string& path, const TFileMode& mode) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.mode & 0700);
-  if (fd < 0) return -1;
-  if (!ApplyMode(fd, mode)) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(path.c_str());
-    errno = error;
-    return -1;
-  }
-  return fd;
+  const int fd = OpenNewFile(path, mode.mode & 0700);
+  return fd < 0 ? -1 : WithMode(fd, path, mode);
 }
 
 namespace {
@@ -175,20 +182,12 @@ mode_t ChangeProcessUmask(mode_t mask) {
 int CreateFileExclusiveInUmask(const std::string& path, const TFileMode& mode) {
   const bool ownerKept = mode.owner == static_cast<uid_t>(-1) && mode.group == static_cast<gid_t>(-1);
   const TUmaskLook look = LookAtUmask();
-  if (!ownerKept || look.umask < 0 || (mode.mode & ~0777u) != 0 || (mode.mode & static_cast<unsigned>(look.umask)) != 0) {
-    return CreateFileExclusive(path, mode);
-  }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.mode);
+  const bool umaskLeavesAll = look.umask >= 0 && (mode.mode & static_cast<unsigned>(look.umask)) == 0;
+  if (!ownerKept || !umaskLeavesAll || (mode.mode & ~0777u) != 0) return CreateFileExclusive(path, mode);
+  const int fd = OpenNewFile(path, mode.mode);
   if (fd < 0 || look.StillSo()) return fd;
   // The umask was changed meanwhile and may have taken bits away.
-  if (!ApplyMode(fd, mode)) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(path.c_str());
-    errno = error;
-    return -1;
-  }
-  return fd;
+  return WithMode(fd, path, mode);
 }
 
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode) {
