@@ -42,8 +42,9 @@ class TLogLineBatch {
   // `writer` holds a line of the calling thread's batch: it is written at the
   // next flush.
   static void Held(TWriter& writer);
-  // Writes the lines held for the calling thread's batch; nothing when none is.
-  static void Flush();
+  // Writes the lines held for the calling thread's batch; nothing when none
+  // is. Never raises.
+  static void Flush() noexcept;
   // `writer` goes away (it wrote what it held first).
   static void Forget(TWriter& writer);
 };

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/log_batch.h"
+
 namespace quorlen {
 
 namespace {
@@ -31,6 +33,9 @@ TPromptAnswer Fit(TPromptAnswer answer, TPromptButtons buttons) {
 
 TPromptAnswer Show(TPromptIcon icon, TPromptButtons buttons, const std::string& text,
                    const std::string& caption) {
+  // A box waits for whoever reads it: the log lines before it go first, and
+  // those traced while it is shown go at once.
+  const TLogLinesAtOnce atOnce;
   return CurrentPrompt()->Ask(TPromptRequest{icon, buttons, caption, text});
 }
 

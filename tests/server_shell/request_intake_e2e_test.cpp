@@ -201,6 +201,21 @@ TEST_F(RequestIntakeTest, EachAnswerIsInPlaceAsSoonAsItsOwnOutcomeIsStored) {
   }
 }
 
+// The lines traced before a host call are in the log while the host takes
+// its time, not held with the rest of the request's lines until its answer.
+TEST_F(RequestIntakeTest, TheLinesBeforeAHostCallAreInTheLogWhileTheCallIsInProgress) {
+  StartWithHost(R"({"tls": "host", "slow": 3.0})");
+  WriteRequest(kMerchant + "SLOW.req", SaleLine(77, "10.00") + "\r\n");
+  ASSERT_TRUE(Eventually([&] { return !host_->Details("message").empty(); })) << Log();
+  const std::string during = Log();
+  // Read while the host held its answer, unless the machine was too busy for that.
+  const bool duringTheCall = !FileExists(root_.File(kMerchant + "SLOW.ans"));
+  const std::string answer = Answer(kMerchant + "SLOW.ans");
+  EXPECT_EQ(answer.rfind("\"Y", 0), 0u) << answer << Log();
+  if (!duringTheCall) GTEST_SKIP() << "the answer came before the log was read";
+  EXPECT_NE(during.find("Contacting Processor"), std::string::npos) << during;
+}
+
 // TCP clients that send again as soon as they have their answer keep the
 // server busy; files that arrive among them are answered in their turn.
 TEST_F(RequestIntakeTest, FilesAreAnsweredInTheirTurnAmongTCPClientsAtCapacity) {
