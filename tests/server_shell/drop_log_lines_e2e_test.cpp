@@ -1,8 +1,8 @@
 // The real QorlnSrv (training mode) and a point of sale that drops many
-// request files at once: the server writes a batch's trace lines and audit
-// entries together, yet each answer's lines are in the log and the audit by
-// the time the answer is there, whole and in their order, also when the log
-// is moved aside while the drop is answered.
+// request files at once: the server writes each request's trace lines
+// together, yet every answer's lines and audit entries are in the log and the
+// audit by the time the answer is there, whole, also when the log is moved
+// aside while the drop is answered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
