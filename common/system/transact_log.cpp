@@ -88,6 +88,14 @@ TraceSink SetTraceSink(TraceSink sink) {
   return previous ? *previous : TraceSink();
 }
 
+bool TraceLevelPasses(int level) noexcept {
+  try {
+    return ConfiguredLevel() >= level;
+  } catch (...) {
+    return false;
+  }
+}
+
 void TransactLog(bool isError, int level, const std::string& text) noexcept {
   try {
     if (ConfiguredLevel() < level) return;

@@ -21,4 +21,9 @@ TraceSink SetTraceSink(TraceSink sink);
 // error flag set; "~LINE~" asks for a separator line.
 void TransactLog(bool isError, int level, const std::string& text) noexcept;
 
+// Whether an entry of `level` passes now: a caller that puts a detail entry
+// together for every request asks first, and while the level is off builds
+// nothing.
+bool TraceLevelPasses(int level) noexcept;
+
 }  // namespace quorlen

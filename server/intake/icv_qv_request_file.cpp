@@ -171,7 +171,9 @@ const TRequestFileProtocol* TICVQVRequestFile::Protocol() const { return &kIcvQv
 
 bool TICVQVRequestFile::ParseFile(int index, TQVTran& tran) {
   try {
-    TransactLog(false, 1, IsIPRequest() ? std::string("Parsing IP request") : "Parsing Req file " + baseName_);
+    if (TraceLevelPasses(1)) {
+      TransactLog(false, 1, IsIPRequest() ? std::string("Parsing IP request") : "Parsing Req file " + baseName_);
+    }
     if (index < 0 || index >= Count()) {
       TransactLog(true, 1, "Invalid Request file line " + baseName_);
       return false;

@@ -40,9 +40,10 @@ class TRequest {
   TRequest& operator=(const TRequest&) = delete;
 
   int GetKind() const { return kind_; }
-  std::string GetRequestText() const { return requestText_; }
-  std::string GetFileName() const { return fileName_; }
-  std::string GetClientAddress() const { return clientAddress_; }
+  // Set once at construction: read in place, for as long as the request lives.
+  const std::string& GetRequestText() const { return requestText_; }
+  const std::string& GetFileName() const { return fileName_; }
+  const std::string& GetClientAddress() const { return clientAddress_; }
   LocalDateTime GetCreated() const { return ToLocal(arrived_); }
   // When the request came, at the clock's full resolution: it takes its turn
   // among the request files by it.

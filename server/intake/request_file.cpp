@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -154,7 +155,6 @@ bool TRequestFile::PutHeldAnswerInPlace(const THeldRequest& held) {
   TAnswerCommit commit;
   commit.protocol = held.protocol;
   commit.hold = held.holdPath;
-  commit.tracedHold = held.holdPath;
   commit.temporary = ready;
   commit.answer = held.answerPath;
   commit.bytes = held.answer;
@@ -184,6 +184,7 @@ void TRequestFile::SetFileName(const std::string& path) {
   const auto separator = path.find_last_of("/\\");
   folder_ = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
   siblingStem_.clear();
+  for (std::string& sibling : siblings_) sibling.clear();
   takenRequest_.clear();
   const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
   const auto dot = name.rfind('.');
@@ -196,6 +197,12 @@ std::string TRequestFile::SiblingPath(const std::string& extension) const {
   if (folder_.empty()) return baseName_ + extension;
   if (siblingStem_.empty()) siblingStem_ = JoinPath(MapPath(folder_), baseName_);
   return siblingStem_ + extension;
+}
+
+const std::string& TRequestFile::Sibling(TSibling which, const char* extension) const {
+  std::string& path = siblings_[which];
+  if (path.empty()) path = SiblingPath(extension);
+  return path;
 }
 
 void TRequestFile::AuditAnswer(const TQVTran& tran, const std::string& location) {
@@ -244,6 +251,9 @@ bool TRequestFile::MapTakenRequestAgain() {
   const bool changed = request != takenRequest_ || stem != siblingStem_;
   takenRequest_ = request;
   siblingStem_ = stem;
+  if (changed) {
+    for (std::string& sibling : siblings_) sibling.clear();
+  }
   return changed;
 }
 
@@ -253,8 +263,10 @@ bool TRequestFile::RenameRequestToHold(const TRequestFileProtocol& protocol) {
   // request gone, and the request is looked up on disk again then.
   takenRequest_ = IsListedPath(requestPath_) ? requestPath_ : MapPath(requestPath_);
   for (bool again = false;; again = true) {
-    if (SetAsideAsAppended(takenRequest_, SiblingPath(protocol.answerExtension), folder_ + baseName_)) return false;
-    const std::string hold = SiblingPath(protocol.holdExtension);
+    if (SetAsideAsAppended(takenRequest_, Sibling(kAnswerSibling, protocol.answerExtension), folder_ + baseName_)) {
+      return false;
+    }
+    const std::string& hold = Sibling(kHoldSibling, protocol.holdExtension);
     // The rename is the claim: of two takers of one request only the first
     // can rename it, and the rename itself replaces a stale hold file of this
     // spelling. Only one of another spelling is deleted first: a taker that
@@ -276,7 +288,7 @@ bool TRequestFile::RenameRequestToHold(const TRequestFileProtocol& protocol) {
 }
 
 bool TRequestFile::ReadHoldFile(const TRequestFileProtocol& protocol, std::string& text) {
-  const std::string hold = SiblingPath(protocol.holdExtension);
+  const std::string& hold = Sibling(kHoldSibling, protocol.holdExtension);
   // One open reads the hold and, where the server may write it, writes the
   // request encrypted over it: the very file read is the one written.
   int fd = -1;
@@ -294,7 +306,7 @@ bool TRequestFile::ReadHoldFile(const TRequestFileProtocol& protocol, std::strin
     TransactLog(false, 1, protocol.loadingTrace + hold);
     throw;
   }
-  TransactLog(false, 1, protocol.loadingTrace + hold);
+  if (TraceLevelPasses(1)) TransactLog(false, 1, protocol.loadingTrace + hold);
   hold_ = ShareDescriptor(fd);
   holdKey_.clear();
   SecureHoldFile(hold, text, writable);
@@ -358,7 +370,7 @@ void TRequestFile::ReplaceByOwnHoldFile(const std::string& hold, const std::stri
 
 void TRequestFile::OpenJournal() {
   try {
-    journal_ = CreateFolderFile(SiblingPath(kTemporaryExtension));
+    journal_ = CreateFolderFile(Sibling(kTemporarySibling, kTemporaryExtension));
   } catch (const std::exception& e) {
     TraceError("CreateTempAnsFile", e);
   }
@@ -381,7 +393,8 @@ void TRequestFile::JournalAnswer(const std::string& entry) {
   }
   const int error = errno;
   TraceError("CreateTempAnsFile",
-             EQuorlenError("Cannot write " + SiblingPath(kTemporaryExtension) + ": " + std::strerror(error)));
+             EQuorlenError("Cannot write " + Sibling(kTemporarySibling, kTemporaryExtension) + ": " +
+                           std::strerror(error)));
   CloseJournal();
 }
 
@@ -410,9 +423,10 @@ void TRequestFile::CompleteTypedFields(TQVTran& tran) {
 }
 
 void TRequestFile::DropBlankRequestLines() {
-  for (std::size_t k = requestLines_.size(); k-- > 0;) {
-    if (Trim(requestLines_[k]).empty()) requestLines_.erase(requestLines_.begin() + static_cast<long>(k));
-  }
+  // Blank as Trim sees it: nothing above code 32, looked at in place.
+  std::erase_if(requestLines_, [](const std::string& line) {
+    return std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
+  });
   if (requestLines_.empty()) requestLines_.emplace_back();
 }
 
@@ -433,10 +447,18 @@ void TRequestFile::FinishAnswer(TRequest& request, const TRequestFileProtocol& p
   }
   TAnswerCommit commit;
   commit.protocol = &protocol;
-  commit.hold = SiblingPath(protocol.holdExtension);
-  commit.tracedHold = SiblingPath(protocol.tracedHoldExtension);
-  commit.temporary = SiblingPath(kTemporaryExtension);
-  commit.answer = SiblingPath(protocol.answerExtension);
+  // The paths the request built go with its answer (nothing here names them
+  // after this; one asked for again is built again).
+  const auto take = [this](TSibling which, const char* extension) {
+    (void)Sibling(which, extension);
+    return std::exchange(siblings_[which], std::string());
+  };
+  commit.hold = take(kHoldSibling, protocol.holdExtension);
+  commit.temporary = take(kTemporarySibling, kTemporaryExtension);
+  commit.answer = take(kAnswerSibling, protocol.answerExtension);
+  if (std::strcmp(protocol.tracedHoldExtension, protocol.holdExtension) != 0) {
+    commit.tracedHold = SiblingPath(protocol.tracedHoldExtension);
+  }
   commit.holdIdentity = holdIdentity_;
   commit.holdSecured = holdSecured_;
   commit.holdOpen = hold_;
@@ -444,13 +466,15 @@ void TRequestFile::FinishAnswer(TRequest& request, const TRequestFileProtocol& p
   // The request as it was taken: the path mapped once serves its answer too.
   TGivenAnswers::Promised(commit.answer, takenRequest_.empty() ? MapPath(requestPath_) : takenRequest_);
   CreateTempAnswerFile(commit);
-  TCommitGroup::After([commit = std::move(commit)] { (void)CommitAnswer(commit); });
+  TCommitGroup::After([commit = std::move(commit)]() mutable { (void)CommitAnswer(commit); });
 }
 
 void TRequestFile::CreateTempAnswerFile(TAnswerCommit& commit) {
   try {
-    TransactLog(false, 1, commit.protocol->creatingTrace + commit.answer);
-    for (const std::string& line : answerLines_) TransactLog(true, 1, "AnswerFile = " + line);
+    if (TraceLevelPasses(1)) {
+      TransactLog(false, 1, commit.protocol->creatingTrace + commit.answer);
+      for (const std::string& line : answerLines_) TransactLog(true, 1, "AnswerFile = " + line);
+    }
     commit.bytes = AnswerFileBytes();
     // The answers already given are the answer as it stands, most often.
     TSharedFd answer;
@@ -516,26 +540,24 @@ void TRequestFile::TraceWaitingToBePlaced(const TAnswerCommit& commit) {
                            commit.hold + " cannot be put in place now; it is put in place once it can be");
 }
 
-bool TRequestFile::CommitAnswer(const TAnswerCommit& commit) {
+bool TRequestFile::CommitAnswer(TAnswerCommit& commit) {
   if (!WriteWholeAnswer(commit)) {
     // The request stays held, its answer kept here until there is room.
     TransactLog(true, 0, "ERROR: CreateTempAnsFile- The answer of " + commit.hold +
                              " cannot be written now; it is put in place once it can be");
-    TAnswerCommit waiting = commit;
-    waiting.waitingFor = TWaitingFor::Room;
-    Wait(std::move(waiting));
+    commit.waitingFor = TWaitingFor::Room;
+    Wait(std::move(commit));
     return false;
   }
-  TAnswerCommit placing = commit;
-  switch (PutInPlace(placing, true)) {
+  switch (PutInPlace(commit, true)) {
     case TPlacing::Placed:
       return true;
     case TPlacing::Waits:
       // A folder it may not write now (its rights changed, a disk that
       // went read-only): tried again before each pass of the loop.
-      TraceWaitingToBePlaced(placing);
-      placing.waitingFor = TWaitingFor::Folder;
-      Wait(std::move(placing));
+      TraceWaitingToBePlaced(commit);
+      commit.waitingFor = TWaitingFor::Folder;
+      Wait(std::move(commit));
       return false;
     case TPlacing::Lost:
       break;
@@ -632,7 +654,9 @@ bool TRequestFile::DeleteHoldFile(const TAnswerCommit& commit, bool trace) {
   const TRequestFileProtocol& protocol = *commit.protocol;
   const std::string& hold = commit.hold;
   try {
-    if (trace) TransactLog(false, 1, protocol.deletingTrace + commit.tracedHold);
+    if (trace && TraceLevelPasses(1)) {
+      TransactLog(false, 1, protocol.deletingTrace + (commit.tracedHold.empty() ? hold : commit.tracedHold));
+    }
     if (commit.holdIdentity.known) {
       // A hold that holds the request encrypted (synced) is deleted as it is;
       // one that may still hold it in clear is filled first.

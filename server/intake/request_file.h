@@ -157,10 +157,10 @@ class TRequestFile {
   static void PutWaitingAnswersInPlace();
 
   int GetRequestKind() const { return requestKind_; }
-  std::string GetClientAddress() const { return clientAddress_; }
-  std::string GetBaseName() const { return baseName_; }
+  const std::string& GetClientAddress() const { return clientAddress_; }
+  const std::string& GetBaseName() const { return baseName_; }
   // With its final separator.
-  std::string GetFolder() const { return folder_; }
+  const std::string& GetFolder() const { return folder_; }
 
   // Folder = everything up to and including the last separator ('/' or '\');
   // base name = the file name part up to its last '.'. A file name without
@@ -188,6 +188,11 @@ class TRequestFile {
   // Folder, base name and the given extension (".hld", ".qvh", ...), as a
   // path on this machine.
   std::string SiblingPath(const std::string& extension) const;
+  // The siblings every file request names again and again, each joined once
+  // (with the extension of the request's format) and kept until the
+  // request's folder is looked up anew.
+  enum TSibling { kHoldSibling, kAnswerSibling, kTemporarySibling, kSiblingCount };
+  const std::string& Sibling(TSibling which, const char* extension) const;
 
   // The trace line of a step that raised.
   static void TraceError(const std::string& step, const std::exception& e);
@@ -258,7 +263,7 @@ class TRequestFile {
   struct TAnswerCommit {
     const TRequestFileProtocol* protocol = nullptr;
     std::string hold;
-    std::string tracedHold;  // the hold file as the trace names it
+    std::string tracedHold;  // the hold file as the trace names it (empty: as `hold`)
     std::string temporary;
     std::string answer;
     std::string bytes;  // written again when the answer's sync failed
@@ -288,7 +293,8 @@ class TRequestFile {
   void CreateTempAnswerFile(TAnswerCommit& commit);
   // False when the answer is not in place: not written (it waits for room,
   // PutWaitingAnswersInPlace), or waiting for its folder, or lost.
-  static bool CommitAnswer(const TAnswerCommit& commit);
+  // `commit` records how far it got.
+  static bool CommitAnswer(TAnswerCommit& commit);
   // Writes the answer whole and synced when it is not yet; false (traced)
   // when it cannot be (unless `traceFailure` is false: the same episode), with
   // no part of it left under the temporary name.
@@ -321,6 +327,7 @@ class TRequestFile {
   // The request's folder as it exists on this machine, once looked up, and
   // the base name joined to it: every sibling is this and its extension.
   mutable std::string siblingStem_;
+  mutable std::string siblings_[kSiblingCount];
   // The request file as the rename to hold named it (a path of this machine).
   std::string takenRequest_;
   TCommitGroup::TSynced holdSecured_;

@@ -68,6 +68,31 @@ std::string BaseNamePart(const std::string& path) {
   return name.substr(0, name.size() - 4);
 }
 
+// The records of finished requests, each at its defaults (TQVTran::Clear),
+// for the requests to come: enough for all a batch takes at once.
+constexpr std::size_t kSpareRecordsKept = 64;
+
+std::vector<std::unique_ptr<TQVTran>>& SpareRecords() {
+  thread_local std::vector<std::unique_ptr<TQVTran>> spare;
+  return spare;
+}
+
+std::unique_ptr<TQVTran> TakeSpareRecord() {
+  std::vector<std::unique_ptr<TQVTran>>& spare = SpareRecords();
+  if (spare.empty()) return std::make_unique<TQVTran>();
+  std::unique_ptr<TQVTran> record = std::move(spare.back());
+  spare.pop_back();
+  return record;
+}
+
+void KeepSpareRecord(std::unique_ptr<TQVTran> record) {
+  std::vector<std::unique_ptr<TQVTran>>& spare = SpareRecords();
+  if (spare.size() >= kSpareRecordsKept) return;
+  // Nothing of one request may stand in the next one's record.
+  record->Clear();
+  spare.push_back(std::move(record));
+}
+
 void RunCell(const TRouteCell& cell, TRouteLinks& links, TQVTran& tran) {
   if (cell.call != nullptr) {
     cell.call(links, tran);
@@ -89,6 +114,8 @@ TMonitorTransProcess::TMonitorTransProcess(TRequest& request, bool offline,
       storeValue_(std::move(storeValue)),
       fennickGeneral_(std::move(fennickGeneral)),
       store_(store),
+      record_(TakeSpareRecord()),
+      tran_(*record_),
       request_(request),
       offline_(offline) {
   TRequestSettings settings = CurrentRequestSettings();
@@ -101,7 +128,7 @@ TMonitorTransProcess::TMonitorTransProcess(TRequest& request, bool offline,
     requestPath_ = fileName;
     requestBaseName_ = BaseNamePart(requestPath_);
   }
-  if (FileNamePart(fileName) != kHoldLineRequestName) {
+  if (TraceLevelPasses(1) && FileNamePart(fileName) != kHoldLineRequestName) {
     TransactLog(false, 1,
                 isFile ? "-- New Transaction File =  " + requestPath_ + " --"
                        : std::string("-- New Transaction (IP) --"));
@@ -117,6 +144,7 @@ TMonitorTransProcess::~TMonitorTransProcess() {
     twl_.reset();
     fz_.reset();
     fzWeb_.reset();
+    KeepSpareRecord(std::move(record_));
   } catch (...) {
     TraceError("Destructor", MessageOf(std::current_exception()));
   }
@@ -347,7 +375,7 @@ void TMonitorTransProcess::LinkOwnRecord() {
 }
 
 void TMonitorTransProcess::DebugTestTransaction() {
-  TransactLog(true, 1, "Training Mode Enabled ");
+  if (TraceLevelPasses(1)) TransactLog(true, 1, "Training Mode Enabled ");
   Guarded("DebugTestTransaction", tran_, [&] {
     const int code = tran_.TRANSACTIONTYPE;
     if (code == ttBalanceInquiry || code == ttForceBalance || code == ttTotalsReview) {

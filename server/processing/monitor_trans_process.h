@@ -100,7 +100,11 @@ class TMonitorTransProcess {
   std::shared_ptr<const TVSKKDRini> merchantSettings_;
   std::shared_ptr<const TGiftIni> giftSettings_;
   TQVTranFile tranFile_;
-  TQVTran tran_;
+  // The working record (some 3 kB), one a finished request left where there
+  // is one: taken from the allocator for every request, it went the slow way
+  // round, behind the frees of the thread that puts answers in place.
+  std::unique_ptr<TQVTran> record_;
+  TQVTran& tran_;
   std::vector<TQVTran> answeredIP_;
   TRequest& request_;
   bool loaded_ = false;

@@ -234,6 +234,29 @@ TEST_F(RequestCodeTest, UnknownAndReportCodesAreAnsweredButNeverProcessed) {
   EXPECT_EQ(Read("c1,\"CL\",77,4111,1205,1.00").TRANSACTIONTYPE, ttPurchase);
 }
 
+TEST_F(RequestCodeTest, BlankLinesAreNoTransactions) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int count;
+  };
+  const Case cases[] = {
+      {"one line", "C1,a", 1},
+      {"empty lines between and after", "C1,a\r\n\r\n\r\nC1,b\r\n\r\n", 2},
+      {"blanks, tabs and control characters only", " \t\r\n\x01\x1f \r\nC1,a", 1},
+      {"nothing at all keeps one line to answer", "", 1},
+      {"only blank lines keep one line to answer", "\r\n \r\n\t\r\n", 1},
+      {"blanks around a line keep it", "  C1,a  \r\n", 1},
+      {"bytes above 127 are no blanks", "\xa0\r\n\xff\r\nC1,a", 3},
+      {"DEL is no blank", "\x7f", 1},
+      {"nothing after a NUL", std::string("C1,a\r\n\0C1,b\r\nC1,c", 17), 1},
+  };
+  for (const Case& c : cases) {
+    TICVQVRequestFile format;
+    EXPECT_EQ(format.CountRequestTransactions(c.text), c.count) << c.name;
+  }
+}
+
 TEST_F(RequestCodeTest, EachLineStartsWithoutTheResultsOfTheLineBefore) {
   TRequest request(TRequest::kIPRequest, "", "10.1.2.3", "QV_SALE,,1.00", nullptr);
   TICVQVRequestFile format;

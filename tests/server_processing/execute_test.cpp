@@ -118,6 +118,29 @@ TEST_F(ExecuteTest, ABatchTakenThenAnsweredGivesEachRequestItsOwnWholeAnswer) {
   EXPECT_TRUE(links_.log->calls.empty());
 }
 
+// Records are kept from one request for the next: none may carry anything of
+// a request before, also when more are alive at once than were kept.
+TEST_F(ExecuteTest, EachRequestsRecordStartsAtItsDefaults) {
+  TRequest request(TRequest::kFileRequest, root_.File("TRAN/REQ01.req"), "", "", nullptr);
+  const auto dirty = [](TQVTran& tran) {
+    for (const TQVTranTextField& field : TQVTran::TextFields()) tran.*field.member = field.name;
+    for (const TQVTranFlagField& field : TQVTran::FlagFields()) tran.*field.member = !field.defaultValue;
+    tran.REQUESTKIND = rkIP;
+    tran.TRANSACTIONTYPE = ttReturn;
+    tran.REQUESTFORMAT = rfXML;
+  };
+  for (const int alive : {1, 3, 100}) {
+    std::vector<std::unique_ptr<TMonitorTransProcess>> processes;
+    for (int i = 0; i < alive; ++i) {
+      processes.push_back(Make(request));
+      EXPECT_EQ(processes.back()->WorkingRecord(), TQVTran()) << alive << " alive, process " << i;
+      if (i > 0) EXPECT_NE(&processes.back()->WorkingRecord(), &processes[0]->WorkingRecord());
+    }
+    for (auto& process : processes) dirty(process->WorkingRecord());
+  }
+  EXPECT_EQ(Make(request)->WorkingRecord(), TQVTran());
+}
+
 TEST_F(ExecuteTest, AThrowingLinkDeclinesItsLineOnlyAndTheAnswerIsFinished) {
   links_.log->failing = {"ReturnTransaction"};
   const auto reply = Execute({kSale, kReturn, kSale});

@@ -51,6 +51,9 @@ TEST_F(TransactLogTest, ConfiguredLevelDecidesWhichEntriesPass) {
     TransactLog(false, 1, "detail");
     EXPECT_EQ(capture.Contains("basic"), c.basicShown) << (c.level ? c.level : "absent");
     EXPECT_EQ(capture.Contains("detail"), c.detailShown) << (c.level ? c.level : "absent");
+    // What a caller asks before it builds an entry says the same.
+    EXPECT_EQ(TraceLevelPasses(0), c.basicShown) << (c.level ? c.level : "absent");
+    EXPECT_EQ(TraceLevelPasses(1), c.detailShown) << (c.level ? c.level : "absent");
   }
 }
 
