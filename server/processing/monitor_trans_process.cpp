@@ -88,7 +88,13 @@ std::unique_ptr<TQVTran> TakeSpareRecord() {
 void KeepSpareRecord(std::unique_ptr<TQVTran> record) {
   std::vector<std::unique_ptr<TQVTran>>& spare = SpareRecords();
   if (spare.size() >= kSpareRecordsKept) return;
-  // Nothing of one request may stand in the next one's record.
+  // Nothing of one request may stand in the next one's record, nor stay in
+  // memory while the record waits: each text's whole room (card data among
+  // what it held) is written over before it is emptied.
+  for (const TQVTranTextField& field : TQVTran::TextFields()) {
+    std::string& text = (*record).*field.member;
+    text.assign(text.capacity(), '\0');
+  }
   record->Clear();
   spare.push_back(std::move(record));
 }

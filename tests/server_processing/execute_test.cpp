@@ -2,8 +2,10 @@
 // the answer is finished, also when a line fails part way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/settings_pass.h"
@@ -139,6 +141,20 @@ TEST_F(ExecuteTest, EachRequestsRecordStartsAtItsDefaults) {
     for (auto& process : processes) dirty(process->WorkingRecord());
   }
   EXPECT_EQ(Make(request)->WorkingRecord(), TQVTran());
+
+  // A record kept for the next request holds no byte of the card data it held.
+  const std::string track = "%B4111111111111111^CARDHOLDER/TEST^30121010000000000000?";
+  const TQVTran* kept = nullptr;
+  {
+    auto process = Make(request);
+    process->WorkingRecord().TRACK = track;
+    kept = &process->WorkingRecord();
+  }
+  auto next = Make(request);
+  ASSERT_EQ(&next->WorkingRecord(), kept);  // the one kept last is the next one's
+  const std::string& room = next->WorkingRecord().TRACK;
+  EXPECT_EQ(std::string_view(room.data(), std::min(room.capacity(), track.size())).find_first_not_of('\0'),
+            std::string_view::npos);
 }
 
 TEST_F(ExecuteTest, AThrowingLinkDeclinesItsLineOnlyAndTheAnswerIsFinished) {
