@@ -8,16 +8,26 @@ namespace quorlen {
 
 namespace {
 
+// The processing of one request, with the links' objects as they are now.
+TMonitorTransProcess NewProcess(TConnectionManager& connections, TRequest& request, bool offline) {
+  connections.ReviveBeforeRequest();
+  return TMonitorTransProcess(request, offline, connections.GetConcordTransactions(request),
+                              connections.FennickComGeneral(), connections.FennickComStoreValue(),
+                              connections.KdrComGeneral(), connections.KdrComRetail());
+}
+
+// A request taken and its processing in one object: a batch holds one per
+// request until it is answered.
 struct TTaken : TTakenRequest {
-  TTaken(std::unique_ptr<TMonitorTransProcess> taken, TConnectionManager& connections)
-      : process(std::move(taken)), connections(connections) {}
+  TTaken(TConnectionManager& connections, TRequest& request, bool offline)
+      : connections(connections), process(NewProcess(connections, request, offline)) {}
   std::vector<TQVTran> Answer() override {
-    process->Answer();
-    if (process->HostApproved()) connections.LinkAnswered();
-    return process->AnsweredIPTransactions();
+    process.Answer();
+    if (process.HostApproved()) connections.LinkAnswered();
+    return process.AnsweredIPTransactions();
   }
-  std::unique_ptr<TMonitorTransProcess> process;
   TConnectionManager& connections;
+  TMonitorTransProcess process;
 };
 
 class TConnectionProcessing : public TRequestProcessing {
@@ -25,8 +35,8 @@ class TConnectionProcessing : public TRequestProcessing {
   TFolderList GetTransactionFolders() override { return connections_.GetTransactionFolders(); }
 
   std::unique_ptr<TTakenRequest> Take(TRequest& request, bool offline) override {
-    auto taken = std::make_unique<TTaken>(Make(request, offline), connections_);
-    taken->process->Take();
+    auto taken = std::make_unique<TTaken>(connections_, request, offline);
+    taken->process.Take();
     return taken;
   }
 
@@ -65,10 +75,7 @@ class TConnectionProcessing : public TRequestProcessing {
 
  private:
   std::unique_ptr<TMonitorTransProcess> Make(TRequest& request, bool offline) {
-    connections_.ReviveBeforeRequest();
-    return std::make_unique<TMonitorTransProcess>(request, offline, connections_.GetConcordTransactions(request),
-                                connections_.FennickComGeneral(), connections_.FennickComStoreValue(),
-                                connections_.KdrComGeneral(), connections_.KdrComRetail());
+    return std::unique_ptr<TMonitorTransProcess>(new TMonitorTransProcess(NewProcess(connections_, request, offline)));
   }
 
   TConnectionManager connections_;
