@@ -73,14 +73,16 @@ std::string TRequestFile::AnswerFromJournal(const std::string& journal) {
 namespace {
 
 // Each value in hexadecimal digits written as the letters 'a' to 'p': no run
-// of digits that a scan for card numbers could take for one.
-std::string Letters(unsigned long long value) {
-  std::string text;
+// of digits that a scan for card numbers could take for one. Appended to the
+// key being built, which is made once for each request and each of its lines.
+void AppendLetters(std::string& text, unsigned long long value) {
+  char letters[sizeof value * 2];
+  std::size_t count = 0;
   do {
-    text.insert(text.begin(), static_cast<char>('a' + (value & 0x0f)));
+    letters[count++] = static_cast<char>('a' + (value & 0x0f));
     value >>= 4;
   } while (value != 0);
-  return text;
+  while (count > 0) text += letters[--count];
 }
 
 }  // namespace
@@ -102,12 +104,24 @@ std::string AnswerOfReadyPath(const std::string& readyPath) {
 }
 
 std::string HeldFileKey(const struct stat& hold) {
-  return Letters(hold.st_dev) + "-" + Letters(hold.st_ino) + "-" + Letters(hold.st_ctim.tv_sec) + "-" +
-         Letters(hold.st_ctim.tv_nsec);
+  std::string key;
+  key.reserve(4 * 17);
+  AppendLetters(key, hold.st_dev);
+  key += '-';
+  AppendLetters(key, hold.st_ino);
+  key += '-';
+  AppendLetters(key, static_cast<unsigned long long>(hold.st_ctim.tv_sec));
+  key += '-';
+  AppendLetters(key, static_cast<unsigned long long>(hold.st_ctim.tv_nsec));
+  return key;
 }
 
 std::string HeldLineKey(const std::string& fileKey, int index) {
-  return fileKey + "-" + Letters(static_cast<unsigned long long>(index));
+  std::string key;
+  key.reserve(fileKey.size() + 1 + 2 * sizeof index);
+  key.append(fileKey).append(1, '-');
+  AppendLetters(key, static_cast<unsigned long long>(index));
+  return key;
 }
 
 std::string TRequestFile::AnswerEntryOf(const std::string& requestPath, int index,

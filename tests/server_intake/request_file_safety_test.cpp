@@ -25,6 +25,36 @@ namespace {
 using testing::ProcessInCallingOrder;
 using testing::RequestFolderTest;
 
+// The keys stored with every call a request line makes: the same letters
+// for the same file status whatever the values, so that a start after a stop
+// finds the lines it left.
+TEST(HeldRequestKeys, SpellEachValueInLettersFromTheHighestDigit) {
+  struct Case {
+    unsigned long long device;
+    unsigned long long inode;
+    long long seconds;
+    long nanoseconds;
+    int line;
+    const char* fileKey;
+    const char* lineKey;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 0, "a-a-a-a", "a-a-a-a-a"},
+      {0x10, 0x1f, 1700000000, 999999999, 26, "ba-bp-gffdpbaa-dljkmjpp", "ba-bp-gffdpbaa-dljkmjpp-bk"},
+      {~0ULL, 0xfedcba9876543210ULL, 0x7fffffffffffffffLL, 0, 0x7fffffff,
+       "pppppppppppppppp-ponmlkjihgfedcba-hppppppppppppppp-a", "pppppppppppppppp-ponmlkjihgfedcba-hppppppppppppppp-a-hppppppp"},
+  };
+  for (const Case& c : cases) {
+    struct stat st {};
+    st.st_dev = static_cast<dev_t>(c.device);
+    st.st_ino = static_cast<ino_t>(c.inode);
+    st.st_ctim.tv_sec = static_cast<time_t>(c.seconds);
+    st.st_ctim.tv_nsec = c.nanoseconds;
+    EXPECT_EQ(HeldFileKey(st), c.fileKey);
+    EXPECT_EQ(HeldLineKey(HeldFileKey(st), c.line), c.lineKey);
+  }
+}
+
 const std::string kCard = "4111111111111111";
 const std::string kSale = "C1,CL,77," + kCard + ",1205,10.00";
 
