@@ -72,22 +72,33 @@ std::string BaseNamePart(const std::string& path) {
 // for the requests to come: enough for all a batch takes at once.
 constexpr std::size_t kSpareRecordsKept = 64;
 
-std::vector<std::unique_ptr<TQVTran>>& SpareRecords() {
-  thread_local std::vector<std::unique_ptr<TQVTran>> spare;
-  return spare;
+// Set once the thread's spare records are gone (the thread or the program
+// ending): a process ended after that frees its record as any object.
+thread_local bool spareRecordsGone = false;
+
+struct TSpareRecords {
+  ~TSpareRecords() { spareRecordsGone = true; }
+  std::vector<std::unique_ptr<TQVTran>> records;
+};
+
+// Null once they are gone.
+std::vector<std::unique_ptr<TQVTran>>* SpareRecords() {
+  if (spareRecordsGone) return nullptr;
+  thread_local TSpareRecords spare;
+  return &spare.records;
 }
 
 std::unique_ptr<TQVTran> TakeSpareRecord() {
-  std::vector<std::unique_ptr<TQVTran>>& spare = SpareRecords();
-  if (spare.empty()) return std::make_unique<TQVTran>();
-  std::unique_ptr<TQVTran> record = std::move(spare.back());
-  spare.pop_back();
+  std::vector<std::unique_ptr<TQVTran>>* spare = SpareRecords();
+  if (spare == nullptr || spare->empty()) return std::make_unique<TQVTran>();
+  std::unique_ptr<TQVTran> record = std::move(spare->back());
+  spare->pop_back();
   return record;
 }
 
 void KeepSpareRecord(std::unique_ptr<TQVTran> record) {
-  std::vector<std::unique_ptr<TQVTran>>& spare = SpareRecords();
-  if (spare.size() >= kSpareRecordsKept) return;
+  std::vector<std::unique_ptr<TQVTran>>* spare = SpareRecords();
+  if (spare == nullptr || spare->size() >= kSpareRecordsKept) return;
   // Nothing of one request may stand in the next one's record, nor stay in
   // memory while the record waits: each text's whole room (card data among
   // what it held) is written over before it is emptied.
@@ -96,7 +107,7 @@ void KeepSpareRecord(std::unique_ptr<TQVTran> record) {
     text.assign(text.capacity(), '\0');
   }
   record->Clear();
-  spare.push_back(std::move(record));
+  spare->push_back(std::move(record));
 }
 
 void RunCell(const TRouteCell& cell, TRouteLinks& links, TQVTran& tran) {
