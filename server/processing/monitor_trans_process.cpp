@@ -101,10 +101,12 @@ void KeepSpareRecord(std::unique_ptr<TQVTran> record) {
   if (spare == nullptr || spare->size() >= kSpareRecordsKept) return;
   // Nothing of one request may stand in the next one's record, nor stay in
   // memory while the record waits: each text's whole room (card data among
-  // what it held) is written over before it is emptied.
+  // what it held) is written over before it is emptied. An empty text within
+  // the record's own room (most were never set) is left as it is.
+  static const std::size_t inPlace = std::string().capacity();
   for (const TQVTranTextField& field : TQVTran::TextFields()) {
     std::string& text = (*record).*field.member;
-    text.assign(text.capacity(), '\0');
+    if (!text.empty() || text.capacity() > inPlace) text.assign(text.capacity(), '\0');
   }
   record->Clear();
   spare->push_back(std::move(record));
