@@ -211,20 +211,17 @@ class TCommitGroup::TCommitter {
   }
 
   void Hand(std::vector<TPending>& pending, std::vector<std::function<void()>>& steps) {
-    TSpent spent;  // let go of here, after the lock
     std::lock_guard<std::mutex> lock(mutex_);
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     std::move(pending.begin(), pending.end(), std::back_inserter(pending_));
     std::move(steps.begin(), steps.end(), std::back_inserter(steps_));
     pending.clear();
     steps.clear();
-    spent.swap(spent_);
     work_.notify_one();
   }
 
   // Until everything handed so far is done; `whileWaiting` runs meanwhile.
   void Wait(const std::function<void()>& whileWaiting) {
-    TSpent spent;  // let go of here, after the lock
     std::unique_lock<std::mutex> lock(mutex_);
     const auto done = [&] { return !busy_ && pending_.empty() && steps_.empty(); };
     while (!done()) {
@@ -237,33 +234,9 @@ class TCommitGroup::TCommitter {
         idle_.wait(lock, done);
       }
     }
-    spent.swap(spent_);
   }
 
  private:
-  // What the steps and syncs that ran still hold once their descriptors are
-  // closed: memory the loop gave them, handed back to be let go of there.
-  // Freed on this thread instead, every block of it would go back to the
-  // loop's heap under the lock the loop takes for each new one, and the two
-  // threads would queue for it a few times a request.
-  struct TSpent {
-    std::vector<TPending> pending;
-    std::vector<std::function<void()>> steps;
-    void swap(TSpent& other) {
-      pending.swap(other.pending);
-      steps.swap(other.steps);
-    }
-  };
-
-  template <typename T>
-  static void Keep(std::vector<T>& from, std::vector<T>& to) {
-    if (to.empty()) {
-      to.swap(from);
-    } else {
-      std::move(from.begin(), from.end(), std::back_inserter(to));
-    }
-  }
-
   void Run() {
     committing = true;
     std::unique_lock<std::mutex> lock(mutex_);
@@ -282,11 +255,8 @@ class TCommitGroup::TCommitter {
         SyncTogether(pending, {});
         for (const auto& step : steps) RunGroupStep(step);
       }
+      steps.clear();  // what the steps hold goes before the loop learns they ran
       lock.lock();
-      // Each step closed what it kept open as it ended; what is left goes
-      // back to the loop, which lets go of it before it learns they ran.
-      Keep(pending, spent_.pending);
-      Keep(steps, spent_.steps);
       busy_ = false;
       idle_.notify_all();
     }
@@ -298,7 +268,6 @@ class TCommitGroup::TCommitter {
   std::thread thread_;
   std::vector<TPending> pending_;
   std::vector<std::function<void()>> steps_;
-  TSpent spent_;
   bool busy_ = false;
 };
 

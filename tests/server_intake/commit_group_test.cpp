@@ -153,32 +153,6 @@ TEST_F(CommitGroupTest, TheNextSyncGoesBesideWhatIsCommittedBehindAndCommitWaits
   }
 }
 
-// What a step committed behind holds is let go of by the thread that gave
-// it (the loop's heap takes its memory back without a lock shared with the
-// committing thread), and before Commit returns.
-TEST_F(CommitGroupTest, WhatAStepHoldsIsLetGoOfByTheThreadThatGaveItBeforeCommitReturns) {
-  struct TWitness {
-    std::thread::id* letGoBy;
-    ~TWitness() { *letGoBy = std::this_thread::get_id(); }
-  };
-  std::vector<std::thread::id> letGoBy(3);
-  std::vector<std::thread::id> ranOn(3);
-  {
-    TCommitGroup group;
-    for (std::size_t i = 0; i < letGoBy.size(); ++i) {
-      auto witness = std::make_shared<TWitness>(TWitness{&letGoBy[i]});
-      TCommitGroup::After([witness, &ranOn, i] { ranOn[i] = std::this_thread::get_id(); });
-      witness.reset();
-      group.CommitBehind();
-    }
-    group.Commit();
-    for (std::size_t i = 0; i < letGoBy.size(); ++i) {
-      EXPECT_NE(ranOn[i], std::this_thread::get_id()) << i;  // committed behind
-      EXPECT_EQ(letGoBy[i], std::this_thread::get_id()) << i;
-    }
-  }
-}
-
 // A descriptor handed over shared is kept by the group itself, with no
 // duplicate, until it is synced; it is closed by whichever holder lets go
 // last: the group when its file's request is done, else the request.
