@@ -60,6 +60,14 @@ class TransactFileQueueTest : public TempRootTest {
     return request;
   }
 
+  // The path of the request the queue hands out next ("" when none).
+  static std::string TakeNext(TTransactFileQueue& queue) {
+    std::string name;
+    bool isQuery = false;
+    TRequestPtr request;
+    return queue.Next(name, isQuery, request) ? name : std::string();
+  }
+
   // Drains the queue: the path of each file request, "IP:" and the text of each IP request.
   std::vector<std::string> Drain(TTransactFileQueue& queue) {
     std::vector<std::string> order;
@@ -111,11 +119,7 @@ TEST_F(TransactFileQueueTest, RequestsArrivingDuringThePassTakeTheirTurnByArriva
   TTransactFileQueue queue(ipQueue_);
   queue.Refresh(MakeFolderList({root_.File("Tran")}));
 
-  std::string name;
-  bool isQuery = false;
-  TRequestPtr request;
-  ASSERT_TRUE(queue.Next(name, isQuery, request));
-  EXPECT_EQ(name, a);
+  EXPECT_EQ(TakeNext(queue), a);
   ipQueue_.Add(IPRequest("arrived", 9, 0, 1));
   const std::string c = Drop("Tran/c.req", 8, 30, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -327,10 +331,7 @@ TEST_F(TransactFileQueueTest, AFileThatComesInTheDropsFolderDuringTheDropComesOn
   const std::vector<std::string> drop = DropMany(kDrop);
   TTransactFileQueue queue(ipQueue_);
   queue.Refresh(MakeFolderList({root_.File("Tran/Drop")}));
-  std::string name;
-  bool isQuery = false;
-  TRequestPtr request;
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(queue.Next(name, isQuery, request));
+  for (int i = 0; i < 10; ++i) ASSERT_NE(TakeNext(queue), "");
   const std::string late = Drop("Tran/Drop/late.req", 8, 0, 10);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::vector<std::string> expected(drop.begin() + 10, drop.end());
@@ -387,11 +388,7 @@ TEST_F(TransactFileQueueTest, AFileHandedOutIsNotHandedOutAgainWhileItStands) {
   const std::string first = Drop("Tran/Till/q.req", 8, 0, 0);
   TTransactFileQueue queue(ipQueue_);
   queue.Refresh(MakeFolderList({root_.File("Tran/Till")}));
-  std::string name;
-  bool isQuery = false;
-  TRequestPtr request;
-  ASSERT_TRUE(queue.Next(name, isQuery, request));
-  EXPECT_EQ(name, first);
+  EXPECT_EQ(TakeNext(queue), first);
   const std::string second = Drop("Tran/Till/r.req", 8, 0, 1);
   // Past the interval within which the folders are not looked at again.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -407,11 +404,7 @@ TEST_F(TransactFileQueueTest, AQueuedFileGoneFromItsFolderKeepsItsPlaceWhenTheFo
   const std::string c = Drop("Tran/Till/c.req", 8, 0, 2);
   TTransactFileQueue queue(ipQueue_);
   queue.Refresh(MakeFolderList({root_.File("Tran/Till")}));
-  std::string name;
-  bool isQuery = false;
-  TRequestPtr request;
-  ASSERT_TRUE(queue.Next(name, isQuery, request));
-  EXPECT_EQ(name, a);
+  EXPECT_EQ(TakeNext(queue), a);
   ASSERT_EQ(std::remove(b.c_str()), 0);
   const std::string d = Drop("Tran/Till/d.req", 8, 0, 3);
   // An IP request arriving past the interval has the folders looked at again.
