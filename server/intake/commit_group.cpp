@@ -145,7 +145,6 @@ class TSyncThreads {
     const auto begin = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < fds.size(); ++i) {
       errors[i] = SyncOne(fds[i]);
-      if (slow_) quick_ = false;
       if (slow_ || std::chrono::steady_clock::now() - begin > kInlineBudget) return i + 1;
     }
     return fds.size();
@@ -182,9 +181,10 @@ class TSyncThreads {
   std::vector<int>* errors_ = nullptr;
   std::size_t next_ = 0;
   std::size_t left_ = 0;
-  // Whether the last syncs were all quick (then the next are done by the
-  // caller); set on the first slow one of a round.
+  // Whether the last round's syncs on the threads were all quick (then the
+  // next are done by the caller).
   bool quick_ = false;
+  // Set by the first slow sync of a round.
   std::atomic<bool> slow_{false};
 };
 
