@@ -105,6 +105,7 @@ class TSyncThreads {
     std::lock_guard<std::mutex> user(user_);
     const std::size_t first = quick_ ? SyncWhileQuick(fds, errors) : 0;
     if (first == fds.size()) {
+      quick_ = !slow_;  // the last one done here may have been slow
       if (whileWaiting) whileWaiting();
       return;
     }
@@ -181,8 +182,8 @@ class TSyncThreads {
   std::vector<int>* errors_ = nullptr;
   std::size_t next_ = 0;
   std::size_t left_ = 0;
-  // Whether the last round's syncs on the threads were all quick (then the
-  // next are done by the caller).
+  // Whether the last round's syncs were all quick (then the next are done
+  // by the caller).
   bool quick_ = false;
   // Set by the first slow sync of a round.
   std::atomic<bool> slow_{false};
