@@ -65,11 +65,10 @@ class TSettingsPass {
   enum TKind : int {
     kCheckedFile = 0,  // a settings file compared with its copy (value unused)
     kMappedPath = 1,   // a path as MapPath gives it
-    kValue = 2,        // a value read once per pass (the installation folder, ...)
   };
 
  private:
-  std::unordered_map<std::string, std::string> remembered_[3];
+  std::unordered_map<std::string, std::string> remembered_[2];
   TSettingsPass* previous_ = nullptr;
   std::int64_t began_ = 0;
   bool asked_ = false;

@@ -289,7 +289,9 @@ TEST_F(IniFileCacheTest, PassesTakeAnEarlierLookUntilAChangeIsToldOrALooksTimeIs
     c.change(path_);
     // A file found gone reads as it was for the one pass that found it (its
     // folder may have been renamed: the next pass maps its path afresh).
-    if (std::string(c.value) == "missing") EXPECT_EQ(inPass(), "5");
+    if (std::string(c.value) == "missing") {
+      EXPECT_EQ(inPass(), "5");
+    }
     EXPECT_EQ(inPass(), c.value);
   }
   SetAge(path_, 3600);
