@@ -181,13 +181,19 @@ void TLogFileAppender::Settle() {
 TLogAppendResult TLogFileAppender::Open() {
   file_ = MapPath(path_);
   TLogAppendResult result = TLogAppendResult::Appended;
-  if (::access(file_.c_str(), F_OK) == 0 && ::access(file_.c_str(), R_OK | W_OK) != 0) {
+  // A file that goes at any step here (moved aside by its owner meanwhile)
+  // is no file the server may not write: the open below makes a new one.
+  const auto gone = [] { return errno == ENOENT; };
+  if (::access(file_.c_str(), R_OK | W_OK) != 0 && !gone()) {
     struct stat st {};
-    if (::stat(file_.c_str(), &st) != 0 || ::chmod(file_.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0 ||
-        ::access(file_.c_str(), R_OK | W_OK) != 0) {
+    const bool made = ::stat(file_.c_str(), &st) == 0 &&
+                      ::chmod(file_.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0 &&
+                      ::access(file_.c_str(), R_OK | W_OK) == 0;
+    if (made) {
+      result = TLogAppendResult::MadeWritable;
+    } else if (!gone()) {
       return TLogAppendResult::NotWritable;
     }
-    result = TLogAppendResult::MadeWritable;
   }
   // Open for reading too: lines that went into it after it was removed are
   // read back from it (log_follow.h).
