@@ -81,7 +81,16 @@ bool ReadToEnd(int fd, std::size_t expected, std::string& bytes) {
 // Reads the opened file whole; keeps it open in `keptOpen` when given.
 void ReadOpened(int fd, const struct stat& st, const std::string& path, std::string& bytes, TFileIdentity* identity,
                 int* keptOpen) {
-  if (!ReadToEnd(fd, static_cast<std::size_t>(st.st_size), bytes)) CloseAndRaise(fd, "Cannot read", path);
+  bool read = false;
+  try {
+    read = ReadToEnd(fd, static_cast<std::size_t>(st.st_size), bytes);
+  } catch (...) {
+    // No room for what its size says (a sparse file of a terabyte): the
+    // descriptor must not stay open with each pass that meets it.
+    ::close(fd);
+    throw;
+  }
+  if (!read) CloseAndRaise(fd, "Cannot read", path);
   if (keptOpen != nullptr) {
     *keptOpen = fd;
   } else {

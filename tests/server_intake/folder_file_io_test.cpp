@@ -111,6 +111,35 @@ TEST_F(FolderFileIoTest, ALinkAFifoAFolderOrNothingIsNeverOpened) {
   EXPECT_EQ(root_.Read("outside"), "not the request");
 }
 
+// A file whose size there is no room for (sparse, a terabyte) is refused
+// like any file that cannot be read, and leaves no descriptor open.
+TEST_F(FolderFileIoTest, AFileTooLargeToHoldIsRefusedWithoutADescriptorLeft) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator ends the process on a request that large";
+#endif
+  // Where the kernel grants any allocation, the room would be had and filled.
+  std::string overcommit;
+  if (ReadWholeFile("/proc/sys/vm/overcommit_memory", overcommit) && overcommit.starts_with("1")) {
+    GTEST_SKIP() << "this kernel grants any allocation";
+  }
+  root_.Write("folder/huge.req", "");
+  ASSERT_EQ(::truncate(In("huge.req").c_str(), off_t{1} << 40), 0);
+  const auto openDescriptors = [] {
+    std::size_t count = 0;
+    for (int fd = 0; fd < 4096; ++fd) count += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+    return count;
+  };
+  const std::size_t before = openDescriptors();
+  for (int i = 0; i < 3; ++i) {
+    std::string bytes;
+    int fd = -1;
+    bool writable = false;
+    EXPECT_NE(Read("huge.req", bytes, fd, writable), "");
+    EXPECT_EQ(fd, -1);
+  }
+  EXPECT_EQ(openDescriptors(), before);
+}
+
 // An answer is readable by the group whatever the umask the server started
 // with (each in a child of its own), or was given since.
 TEST_F(FolderFileIoTest, AnAnswerTakesItsModeWhateverTheUmask) {
