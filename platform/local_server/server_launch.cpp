@@ -1,5 +1,6 @@
 #include "platform/local_server/server_launch.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,7 +33,13 @@ pid_t SpawnServer(const std::string& programPath) {
   ::posix_spawnattr_init(&attributes);
   ::posix_spawn_file_actions_init(&actions);
   // Its own session: the server outlives the client's terminal and signals.
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  // SIGIO goes back to its default (a server ignores it for its file
+  // leases); every other signal's setting passes on as it is.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGIO);
+  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
   // The client's other descriptors are none of the server's business.
   ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   std::string path = programPath;

@@ -136,7 +136,9 @@ TEST_F(ExecuteTest, EachRequestsRecordStartsAtItsDefaults) {
     for (int i = 0; i < alive; ++i) {
       processes.push_back(Make(request));
       EXPECT_EQ(processes.back()->WorkingRecord(), TQVTran()) << alive << " alive, process " << i;
-      if (i > 0) EXPECT_NE(&processes.back()->WorkingRecord(), &processes[0]->WorkingRecord());
+      if (i > 0) {
+        EXPECT_NE(&processes.back()->WorkingRecord(), &processes[0]->WorkingRecord());
+      }
     }
     for (auto& process : processes) dirty(process->WorkingRecord());
   }
