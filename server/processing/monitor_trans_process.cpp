@@ -103,10 +103,14 @@ void KeepSpareRecord(std::unique_ptr<TQVTran> record) {
   // memory while the record waits: each text's whole room (card data among
   // what it held) is written over before it is emptied. An empty text within
   // the record's own room (most were never set) is left as it is.
+  // A text grown large (a report, a check image) gives its room back, so that
+  // the record is not written over whole again with every request after.
   static const std::size_t inPlace = std::string().capacity();
+  constexpr std::size_t kRoomKept = 256;
   for (const TQVTranTextField& field : TQVTran::TextFields()) {
     std::string& text = (*record).*field.member;
     if (!text.empty() || text.capacity() > inPlace) text.assign(text.capacity(), '\0');
+    if (text.capacity() > kRoomKept) std::string().swap(text);
   }
   record->Clear();
   spare->push_back(std::move(record));
