@@ -60,13 +60,6 @@ TCommitGroup::TSynced SyncAtOnce(int fd, const std::string& path, const char* st
 
 }  // namespace
 
-TCommitGroup::TSynced TCommitGroup::Sync(int fd, const std::string& path, const char* step) {
-  if (current == nullptr) return SyncAtOnce(fd, path, step);
-  const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (kept < 0) return SyncAtOnce(fd, path, step);
-  return Sync(ShareDescriptor(kept), path, step);
-}
-
 TCommitGroup::TSynced TCommitGroup::Sync(TSharedFd fd, const std::string& path, const char* step) {
   if (current == nullptr) return SyncAtOnce(fd->Fd(), path, step);
   auto synced = std::make_shared<bool>(false);

@@ -42,12 +42,9 @@ class TCommitGroup {
   // The open group, or null.
   static TCommitGroup* Current();
 
-  // Syncs the file of `fd` now when no group is open; otherwise keeps a
-  // duplicate of the descriptor and syncs it with the group's others. A
-  // failure is traced under `step` with `path`.
-  static TSynced Sync(int fd, const std::string& path, const char* step);
-  // The same for a descriptor the group may hold itself: it keeps it (no
-  // duplicate) until it has synced it.
+  // Syncs the file of `fd` now when no group is open; otherwise keeps the
+  // descriptor (no duplicate) until it has synced it with the group's
+  // others. A failure is traced under `step` with `path`.
   static TSynced Sync(TSharedFd fd, const std::string& path, const char* step);
   // Runs `step` now when no group is open; otherwise once every sync given
   // before it has been done, in the order the steps were given.

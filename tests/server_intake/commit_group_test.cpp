@@ -21,11 +21,14 @@ namespace {
 
 using CommitGroupTest = testing::IntakeTest;
 
+// A descriptor of the group's own for the file of `fd`, which stays the caller's.
+TSharedFd Kept(int fd) { return ShareDescriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
+
 TEST_F(CommitGroupTest, WithoutAGroupEverySyncAndStepRunsAtOnce) {
   const int fd = ::open(root_.File("a").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(TCommitGroup::Current(), nullptr);
-  const TCommitGroup::TSynced synced = TCommitGroup::Sync(fd, "a", "Step");
+  const TCommitGroup::TSynced synced = TCommitGroup::Sync(Kept(fd), "a", "Step");
   EXPECT_TRUE(*synced);
   bool ran = false;
   TCommitGroup::After([&] { ran = true; });
@@ -46,10 +49,10 @@ TEST_F(CommitGroupTest, InAGroupStepsWaitForTheSyncsAndRunInTheirOrder) {
     for (int i = 0; i < 12; ++i) {
       files.push_back(::open(root_.File("f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
       ASSERT_GE(files.back(), 0);
-      good = TCommitGroup::Sync(files.back(), "f", "Step");
+      good = TCommitGroup::Sync(Kept(files.back()), "f", "Step");
       ::close(files.back());  // the group keeps its own descriptor
     }
-    bad = TCommitGroup::Sync(pipe[1], "the pipe", "CreateTempAnsFile");
+    bad = TCommitGroup::Sync(Kept(pipe[1]), "the pipe", "CreateTempAnsFile");
     EXPECT_FALSE(*good);
     TCommitGroup::After([&] { order.push_back(*good ? "first" : "first unsynced"); });
     TCommitGroup::After([&] { order.push_back(*bad ? "second" : "second unsynced"); });
@@ -77,12 +80,12 @@ TEST_F(CommitGroupTest, RoundAfterRoundEachSyncIsToldItsOwnOutcome) {
     std::vector<TCommitGroup::TSynced> synced;
     for (int i = 0; i < 10; ++i) {
       if (i == failing) {
-        synced.push_back(TCommitGroup::Sync(pipe[1], "the pipe", "Step"));
+        synced.push_back(TCommitGroup::Sync(Kept(pipe[1]), "the pipe", "Step"));
         continue;
       }
       const int fd = ::open(root_.File("r" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
       ASSERT_GE(fd, 0);
-      synced.push_back(TCommitGroup::Sync(fd, "r", "Step"));
+      synced.push_back(TCommitGroup::Sync(Kept(fd), "r", "Step"));
       ::close(fd);
     }
     group.SyncNow([] {});
@@ -104,7 +107,7 @@ TEST_F(CommitGroupTest, StepsCommittedBehindRunAfterTheirSyncsInOrderBeforeCommi
     for (int i = 0; i < 6; ++i) {
       const int fd = ::open(root_.File("b" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
       ASSERT_GE(fd, 0);
-      const TCommitGroup::TSynced one = TCommitGroup::Sync(fd, "b", "Step");
+      const TCommitGroup::TSynced one = TCommitGroup::Sync(Kept(fd), "b", "Step");
       ::close(fd);
       synced.push_back(one);
       TCommitGroup::After([&, one, i] {
@@ -130,7 +133,7 @@ TEST_F(CommitGroupTest, TheNextSyncGoesBesideWhatIsCommittedBehindAndCommitWaits
     TCommitGroup group;
     const int answer = ::open(root_.File("answer").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(answer, 0);
-    (void)TCommitGroup::Sync(answer, "answer", "Step");
+    (void)TCommitGroup::Sync(Kept(answer), "answer", "Step");
     ::close(answer);
     TCommitGroup::After([&] {
       for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -142,7 +145,7 @@ TEST_F(CommitGroupTest, TheNextSyncGoesBesideWhatIsCommittedBehindAndCommitWaits
     group.CommitBehind();
     const int hold = ::open(root_.File("hold").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(hold, 0);
-    const TCommitGroup::TSynced synced = TCommitGroup::Sync(hold, "hold", "Step");
+    const TCommitGroup::TSynced synced = TCommitGroup::Sync(Kept(hold), "hold", "Step");
     ::close(hold);
     group.SyncNow();
     EXPECT_TRUE(*synced);
