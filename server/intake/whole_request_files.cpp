@@ -180,6 +180,13 @@ bool TWholeRequestFiles::Whole(const std::string& path, const struct stat& st, b
   // Only an XML request's last bytes may be read yet, through the same open.
   if (!IsXMLRequest(path)) file.Close();
   if (leasesUsed_) leasesTell_ = writers != TWriters::Unknown;
+  // A close told since the last look is of the file as it was then: it
+  // counts for this look only, whatever the lease says now.
+  bool closeTold = false;
+  if (const auto told = closedUnstated_.find(path); told != closedUnstated_.end()) {
+    closedUnstated_.erase(told);
+    closeTold = true;
+  }
   if (writers == TWriters::Some) {
     // Still open for writing: taken as it stands once it has not changed
     // for the longest close wait.
@@ -198,10 +205,7 @@ bool TWholeRequestFiles::Whole(const std::string& path, const struct stat& st, b
   if (writers == TWriters::Unknown) {
     // Its close was told while leases told of the writers: as it is now, it
     // is whole (the status the close would have taken).
-    if (const auto told = closedUnstated_.find(path); told != closedUnstated_.end()) {
-      closedUnstated_.erase(told);
-      seen_[key] = TSeen{stamp, std::chrono::steady_clock::now(), true, true};
-    }
+    if (closeTold) seen_[key] = TSeen{stamp, std::chrono::steady_clock::now(), true, true};
     // Changed while the closes were told: its writer's close will be seen.
     const bool awaitClose = closesTold_ && watched && Nanoseconds(st.st_ctim) >= closesToldSince_;
     auto [it, added] = seen_.try_emplace(key);

@@ -246,6 +246,25 @@ TEST_F(WholeRequestFilesTest, ACloseToldWhileLeasesTellMakesAFileWithoutALeaseWh
   }
 }
 
+// A close told counts for the next look only: once a look had the file's
+// lease, a file written under the name since, whose lease cannot be had,
+// waits for a close of its own.
+TEST_F(WholeRequestFilesTest, ACloseToldCountsForTheNextLookOnly) {
+  whole_.SetClosesTold(true);
+  whole_.SetSettleTime(0ms);
+  root_.Write("leased.req", "C1,CLERK1,76,4111111111111111,3012,1.00\r\n");
+  EXPECT_TRUE(Whole(root_.File("leased.req")));  // leases tell of the writers
+  const std::string path = root_.File("told.req");
+  root_.Write("told.req", "C1,CLERK1,77,4111111111111111,3012,1.00\r\n");
+  whole_.Closed(path);
+  EXPECT_TRUE(Whole(path));  // its lease told: no writer
+  root_.Write("told.req", "C1,CLERK1,78,4111111111111111,3012,2.00\r\n");
+  struct stat st;
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  ASSERT_EQ(::rename(path.c_str(), (path + ".away").c_str()), 0);
+  EXPECT_FALSE(whole_.Whole(path, st, true));
+}
+
 TEST_F(WholeRequestFilesTest, TheQueueLeavesAFileBeingWrittenForALaterPass) {
   TIPRequestQueue ip;
   TTransactFileQueue queue(ip);
