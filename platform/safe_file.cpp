@@ -68,8 +68,9 @@ bool TemporaryName(const std::string& path, std::string& temp) {
   return true;
 }
 
-int OpenNewFile(const std::string& path, unsigned bits) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits);
+// `access`: O_WRONLY or O_RDWR.
+int OpenNewFile(const std::string& path, unsigned bits, int access = O_WRONLY) {
+  return ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits);
 }
 
 // The new file at `fd` given exactly `mode`; when it cannot be, it is removed
@@ -230,11 +231,14 @@ int OpenFileSafely(const std::string& path, int flags, const TFileMode& mode, un
     const int wait = (rules & kFifoToo) != 0 ? 0 : O_NONBLOCK;
     int fd = ::open(path.c_str(), access | O_NOFOLLOW | wait | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT && create) {
-      fd = CreateFileExclusive(path, mode);
+      // Made for reading too where that is asked: reopened by its name, it
+      // could be another file by then (moved aside meanwhile).
+      const int made = OpenNewFile(path, mode.mode & 0700, (access & O_ACCMODE) == O_RDWR ? O_RDWR : O_WRONLY);
+      fd = made < 0 ? -1 : WithMode(made, path, mode);
       // Someone made the file between the two opens: take what is there now.
       if (fd < 0 && errno == EEXIST) continue;
-      if (fd >= 0 && (access & O_ACCMODE) != O_WRONLY) {
-        // Created for writing only; reopened as asked now that it is ours.
+      if (fd >= 0 && (access & O_ACCMODE) == O_RDONLY) {
+        // Created for writing; reopened as asked now that it is ours.
         ::close(fd);
         continue;
       }
