@@ -28,7 +28,9 @@ class HeldDatabaseLock {
       int code = 0;
       try {
         TQVDatabase database(path);
-        database.Exec(begin);
+        // A writer of the system under test may hold it this instant: wait
+        // for it as any other writer would.
+        database.ExecWaiting(begin);
         (void)!::write(ready[1], "L", 1);
         char byte = 0;
         (void)!::read(release[0], &byte, 1);
