@@ -10,9 +10,7 @@
 
 namespace quorlen {
 
-namespace {
-
-bool ReadNames(const std::string& path, std::vector<std::string>& names) {
+bool ReadFolderNames(const std::string& path, std::vector<std::string>& names) {
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return false;
   names.clear();
@@ -23,8 +21,6 @@ bool ReadNames(const std::string& path, std::vector<std::string>& names) {
   ::closedir(dir);
   return true;
 }
-
-}  // namespace
 
 const TFolderListings::TListing* TFolderListings::List(const std::string& folder) {
   TMappedFolders::TLook look;
@@ -53,7 +49,7 @@ const TFolderListings::TListing* TFolderListings::List(const std::string& folder
   auto names = std::make_shared<std::vector<std::string>>();
   // A folder's listings are mostly about the size of its last.
   names->reserve(entry.listing.names != nullptr ? entry.listing.names->size() + entry.listing.names->size() / 4 : 0);
-  if (!ReadNames(path, *names)) return gone();
+  if (!ReadFolderNames(path, *names)) return gone();
   entry.listing.names = std::move(names);
   entry.listing.path = path;
   entry.stale = false;

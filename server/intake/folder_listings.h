@@ -20,6 +20,10 @@
 
 namespace quorlen {
 
+// Every entry of the folder at `path` but "." and ".." into `names`; false
+// when it cannot be read.
+bool ReadFolderNames(const std::string& path, std::vector<std::string>& names);
+
 class TFolderListings {
  public:
   struct TListing {

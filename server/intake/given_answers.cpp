@@ -3,25 +3,26 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "platform/file_stamp.h"
+#include "server/intake/folder_listings.h"
 
 namespace quorlen {
 
 namespace {
 
-// How many of the remembered answers each answer placed looks at.
-constexpr int kChecksPerAnswer = 2;
-// An answer found standing is passed over for this long: a point of sale
-// slow to read would otherwise cost two status calls for every answer placed.
-std::chrono::milliseconds g_lookAgainAfter = TGivenAnswers::kLookAgainAfter;
+// A sweep lists a folder rather than asking about each of its answers while
+// the folder held no more than this many names an answer at its last sweep:
+// one that keeps thousands of other files costs its answers a status each.
+constexpr std::size_t kNamesPerAnswer = 64;
 
 struct TGiven {
   // When it was put in place: its change time once renamed into place, on
@@ -31,19 +32,17 @@ struct TGiven {
   TFileStamp stamp;
   // The request file it answers, as its writer names it.
   std::string request;
-  // Its place in the round of checks.
-  std::uint64_t turn = 0;
-  // When it was last found standing (none yet: the epoch).
-  std::chrono::steady_clock::time_point seenStanding{};
 };
 
 struct TGivenState {
   std::mutex lock;
   std::unordered_map<std::string, TGiven> given;
-  // The answers by their turn; one whose turn no longer matches was
-  // forgotten (or given anew) meanwhile.
-  std::deque<std::pair<std::string, std::uint64_t>> round;
-  std::uint64_t turns = 0;
+  // A sweep comes when this many are remembered.
+  std::size_t sweepAt = TGivenAnswers::kSweepFloor;
+  // One sweep at a time: the others place their answers meanwhile.
+  bool sweeping = false;
+  // How many names each folder swept held, by folder; the sweeper's alone.
+  std::unordered_map<std::string, std::size_t> folderSizes;
 };
 
 TGivenState& State() {
@@ -95,51 +94,92 @@ bool CameBefore(const std::string& requestPath, const TGiven& given) {
   return !requestPath.empty() && CameAt(requestPath, came) && came < given.placedAt;
 }
 
-// An answer to look at, taken from the round: looked at without the lock,
-// so that the request loop giving the next answer never waits for a status.
+// The folder and the name of a path; false for one without both.
+bool SplitPath(std::string_view path, std::string_view& folder, std::string_view& name) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string_view::npos || slash + 1 == path.size()) return false;
+  folder = slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+  name = path.substr(slash + 1);
+  return true;
+}
+
+// An answer a sweep looks at: looked at without the lock, so that the
+// request loop giving the next answer never waits for a status.
 struct TCheck {
   std::string answer;
   TGiven given;
   bool needed = true;
-  bool standing = false;
 };
 
-// Takes the oldest remembered answers out of the round but `placed` and
-// those found standing a moment ago, which go to its end as if looked at;
-// `state.lock` held.
-void TakeOldest(TGivenState& state, const std::string& placed, std::chrono::steady_clock::time_point now,
-                std::vector<TCheck>& checks) {
-  // The turns of answers forgotten meanwhile are passed over without a
-  // count: the round never holds more than one turn a remembered answer
-  // plus those forgotten since the last answer placed.
-  for (int taken = 0; taken < kChecksPerAnswer && !state.round.empty();) {
-    std::pair<std::string, std::uint64_t> next = std::move(state.round.front());
-    state.round.pop_front();
-    const auto it = state.given.find(next.first);
-    if (it == state.given.end() || it->second.turn != next.second) continue;
-    ++taken;
-    // Placed this moment, or found standing a moment ago: it stands.
-    if (next.first == placed || now - it->second.seenStanding < g_lookAgainAfter) {
-      state.round.push_back(std::move(next));
-      continue;
-    }
-    checks.push_back(TCheck{std::move(next.first), it->second});
-  }
+// Still needed: standing as it was placed, or gone with the rest of its
+// request waiting to be met.
+void LookAt(TCheck& check) {
+  check.needed = Stands(check.answer, check.given) || CameBefore(check.given.request, check.given);
 }
 
-// Forgets those no longer needed, unless given again or placed meanwhile;
-// the others go back into the round. `state.lock` held.
-void Settle(TGivenState& state, std::vector<TCheck>& checks, std::chrono::steady_clock::time_point now) {
+// The same from a listing of its folder, read after the answer was placed:
+// a name the listing lacks is gone and costs no status, nor does its
+// request file when the listing lacks that too.
+void LookAt(TCheck& check, std::string_view folder, std::string_view name,
+            const std::unordered_set<std::string_view>& names) {
+  if (names.contains(name) && Stands(check.answer, check.given)) {
+    check.needed = true;
+    return;
+  }
+  std::string_view requestFolder;
+  std::string_view requestName;
+  if (SplitPath(check.given.request, requestFolder, requestName) && requestFolder == folder &&
+      !names.contains(requestName)) {
+    check.needed = false;
+    return;
+  }
+  check.needed = CameBefore(check.given.request, check.given);
+}
+
+// Looks at every check, each folder listed once where that costs less than
+// a status of each of its answers.
+void Sweep(std::vector<TCheck>& checks, std::unordered_map<std::string, std::size_t>& folderSizes) {
+  std::unordered_map<std::string_view, std::vector<TCheck*>> byFolder;
   for (TCheck& check : checks) {
-    const auto it = state.given.find(check.answer);
-    if (it == state.given.end() || it->second.turn != check.given.turn) continue;
-    const bool unchanged = it->second.placedAt == check.given.placedAt && it->second.stamp == check.given.stamp;
-    if (unchanged && !check.needed) {
-      state.given.erase(it);
+    std::string_view folder;
+    std::string_view name;
+    if (SplitPath(check.answer, folder, name)) {
+      byFolder[folder].push_back(&check);
     } else {
-      if (unchanged && check.standing) it->second.seenStanding = now;
-      state.round.emplace_back(std::move(check.answer), check.given.turn);
+      LookAt(check);
     }
+  }
+  std::unordered_map<std::string, std::size_t> sizes;
+  std::vector<std::string> listed;
+  for (const auto& [folder, inFolder] : byFolder) {
+    const std::string path(folder);
+    const auto known = folderSizes.find(path);
+    const bool list = known == folderSizes.end() || known->second <= kNamesPerAnswer * inFolder.size();
+    if (!list || !ReadFolderNames(path, listed)) {
+      if (known != folderSizes.end()) sizes.emplace(path, known->second);
+      for (TCheck* check : inFolder) LookAt(*check);
+      continue;
+    }
+    sizes.emplace(path, listed.size());
+    const std::unordered_set<std::string_view> names(listed.begin(), listed.end());
+    for (TCheck* check : inFolder) {
+      std::string_view answerFolder;
+      std::string_view answerName;
+      SplitPath(check->answer, answerFolder, answerName);
+      LookAt(*check, folder, answerName, names);
+    }
+  }
+  folderSizes.swap(sizes);
+}
+
+// Forgets those no longer needed, unless given again or placed meanwhile.
+// `state.lock` held.
+void Settle(TGivenState& state, const std::vector<TCheck>& checks) {
+  for (const TCheck& check : checks) {
+    if (check.needed) continue;
+    const auto it = state.given.find(check.answer);
+    if (it == state.given.end()) continue;
+    if (it->second.placedAt == check.given.placedAt && it->second.stamp == check.given.stamp) state.given.erase(it);
   }
 }
 
@@ -152,23 +192,13 @@ void TGivenAnswers::Promised(const std::string& answerPath, const std::string& r
   given.placedAt = 0;
   given.stamp = {};
   given.request = requestPath;
-  given.seenStanding = {};
-  if (given.turn == 0) {
-    given.turn = ++state.turns;
-    state.round.emplace_back(answerPath, given.turn);
-  }
 }
 
 void TGivenAnswers::Placed(const std::string& answerPath) {
   TFileStamp stamp;
   const bool there = IsAnswer(answerPath, stamp);
   TGivenState& state = State();
-  // Each answer placed looks at this many of those remembered, oldest first:
-  // the ones read meanwhile are forgotten at the pace answers come. Here and
-  // not as an answer is promised: placing is the committing thread's work
-  // behind the request loop, which then spends no status on it.
   std::vector<TCheck> checks;
-  const auto now = std::chrono::steady_clock::now();
   {
     const std::lock_guard<std::mutex> guard(state.lock);
     const auto it = state.given.find(answerPath);
@@ -176,22 +206,32 @@ void TGivenAnswers::Placed(const std::string& answerPath) {
       if (there) {
         it->second.placedAt = stamp.changed;
         it->second.stamp = stamp;
-        it->second.seenStanding = {};
       } else {
         state.given.erase(it);
       }
     }
-    TakeOldest(state, answerPath, now, checks);
+    if (state.sweeping || state.given.size() < state.sweepAt) return;
+    // Here and not as an answer is promised: placing is the committing
+    // thread's work behind the request loop, which then spends no status
+    // on it. Those being put in place are needed whatever stands.
+    state.sweeping = true;
+    checks.reserve(state.given.size());
+    for (const auto& [answer, given] : state.given) {
+      if (given.placedAt != 0) checks.push_back(TCheck{answer, given});
+    }
   }
-  if (checks.empty()) return;
-  // Still needed: being put in place, standing as it was placed, or gone
-  // with the rest of its request waiting to be met.
-  for (TCheck& check : checks) {
-    check.standing = check.given.placedAt != 0 && Stands(check.answer, check.given);
-    check.needed = check.given.placedAt == 0 || check.standing || CameBefore(check.given.request, check.given);
-  }
+  // Whatever befalls the sweep, the next one may come.
+  struct TSweepEnd {
+    TGivenState& state;
+    ~TSweepEnd() {
+      const std::lock_guard<std::mutex> guard(state.lock);
+      state.sweepAt = std::max(kSweepFloor, 2 * state.given.size());
+      state.sweeping = false;
+    }
+  } end{state};
+  Sweep(checks, state.folderSizes);
   const std::lock_guard<std::mutex> guard(state.lock);
-  Settle(state, checks, now);
+  Settle(state, checks);
 }
 
 void TGivenAnswers::Dropped(const std::string& answerPath) {
@@ -212,12 +252,6 @@ bool TGivenAnswers::Unread(const std::string& requestPath, const std::string& an
   const bool rest = CameBefore(requestPath, it->second);
   state.given.erase(it);
   return rest;
-}
-
-void TGivenAnswers::SetLookAgainAfter(std::chrono::milliseconds wait) {
-  TGivenState& state = State();
-  const std::lock_guard<std::mutex> guard(state.lock);
-  g_lookAgainAfter = wait;
 }
 
 std::size_t TGivenAnswers::Count() {

@@ -11,14 +11,16 @@
 //
 // An answer is remembered only while it is being put in place or stands
 // under its name as it was placed; once it is gone it is forgotten (as soon
-// as a request of the name asks, or the check a later answer's placing makes
-// of the oldest comes to it), so that what is kept is as large as the unread
-// answers, never as the day. Giving an answer costs no call to the system:
-// the checks are the placing thread's. Each answer placed looks at the two
-// longest unlooked-at, passing over one found standing a moment ago: once
-// answers are read, two leave for each that comes, and the unread ones cost
-// a look each now and then, not two for every answer placed. Any thread.
-#include <chrono>
+// as a request of the name asks, or at the next sweep), so that what is kept
+// is as large as the unread answers, never as the day. Giving an answer
+// costs no call to the system: the sweeps are the placing thread's. A sweep
+// comes when the answers remembered have doubled since the last (and are at
+// least kSweepFloor): it lists each folder they stand in once and asks about
+// none that its listing no longer names. A name asked about that is not
+// there costs a search of its folder under the folder's lock on a file
+// system that keeps no note of missing names (tmpfs): two of them for each
+// answer placed held up the request loop's renames into the same folder.
+// Any thread.
 #include <cstddef>
 #include <string>
 
@@ -38,10 +40,8 @@ class TGivenAnswers {
   static bool Unread(const std::string& requestPath, const std::string& answerPath);
   // How many answers are remembered.
   static std::size_t Count();
-  // How long an answer found standing is not looked at again: unread a
-  // moment ago, it is most likely unread still (tests say otherwise).
-  static constexpr std::chrono::milliseconds kLookAgainAfter{250};
-  static void SetLookAgainAfter(std::chrono::milliseconds wait);
+  // The fewest answers remembered that bring a sweep.
+  static constexpr std::size_t kSweepFloor = 256;
 };
 
 }  // namespace quorlen

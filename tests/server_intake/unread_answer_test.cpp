@@ -2,6 +2,7 @@
 // request's name meanwhile is the rest of that request, set aside unanswered;
 // once the answer was read, a request of the name is a new one. The server
 // remembers only the answers not read yet, however many names a day brings.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,50 +190,62 @@ TEST_F(UnreadAnswerTest, TheRestIsKnownByWhenItCameUnderTheName) {
 }
 
 // A day of requests under new names, each answer read at once: what is
-// remembered stays the size of the answers not read yet.
+// remembered stays the size of the answers not read yet (or of a sweep's
+// floor), in a folder listed at each sweep and in one that holds so many
+// other files that its answers are asked about one by one.
 TEST_F(UnreadAnswerTest, OnlyTheAnswersNotReadYetAreRemembered) {
-  TGivenAnswers::SetLookAgainAfter(1h);  // longer than the test
-  const auto answer = [&](int i) { return InFolder("n" + std::to_string(i) + ".ans"); };
-  const auto give = [&](int i) {
-    TGivenAnswers::Promised(answer(i), InFolder("n" + std::to_string(i) + ".req"));
-    ASSERT_TRUE(WriteFileAtomic(answer(i), "\"YAP\"\r\n"));
-    TGivenAnswers::Placed(answer(i));
-  };
-  const std::size_t before = TGivenAnswers::Count();
-  for (int i = 0; i < 1000; ++i) {
-    give(i);
-    ASSERT_EQ(::unlink(answer(i).c_str()), 0);
-  }
-  EXPECT_LE(TGivenAnswers::Count(), before + 3);
+  constexpr std::size_t kFloor = TGivenAnswers::kSweepFloor;
+  for (const bool crowded : {false, true}) {
+    SCOPED_TRACE(crowded ? "among many other files" : "listed");
+    const std::string folder = InFolder(crowded ? "crowded" : "listed");
+    ASSERT_TRUE(ForceDirectories(folder));
+    if (crowded) {
+      // More names than a listing is worth for a sweep's answers.
+      for (std::size_t i = 0; i < 70 * kFloor; ++i) {
+        const int fd = ::open((folder + "/other" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+      }
+    }
+    const auto answer = [&](int i) { return folder + "/n" + std::to_string(i) + ".ans"; };
+    const auto request = [&](int i) { return folder + "/n" + std::to_string(i) + ".req"; };
+    const auto give = [&](int i) {
+      TGivenAnswers::Promised(answer(i), request(i));
+      ASSERT_TRUE(WriteFileAtomic(answer(i), "\"YAP\"\r\n"));
+      TGivenAnswers::Placed(answer(i));
+    };
+    const auto giveRead = [&](int from, int to) {
+      for (int i = from; i < to; ++i) {
+        give(i);
+        ASSERT_EQ(::unlink(answer(i).c_str()), 0);
+      }
+    };
+    giveRead(0, 3000);
+    EXPECT_LE(TGivenAnswers::Count(), kFloor);
 
-  // Fifty unread among them: those stay, the read ones still go.
-  constexpr int kUnread = 50;
-  for (int i = 1000; i < 1000 + kUnread; ++i) give(i);
-  for (int i = 2000; i < 3000; ++i) {
-    give(i);
-    ASSERT_EQ(::unlink(answer(i).c_str()), 0);
-  }
-  EXPECT_GE(TGivenAnswers::Count(), before + kUnread);
-  EXPECT_LE(TGivenAnswers::Count(), before + 2 * kUnread + 3);
-  for (int i = 1000; i < 1000 + kUnread; ++i) {
-    EXPECT_TRUE(TGivenAnswers::Unread(InFolder("n" + std::to_string(i) + ".req"), answer(i))) << i;
-  }
+    // Fifty unread among them: those stay, the read ones still go.
+    constexpr int kUnread = 50;
+    for (int i = 3000; i < 3000 + kUnread; ++i) give(i);
+    giveRead(4000, 7000);
+    EXPECT_GE(TGivenAnswers::Count(), static_cast<std::size_t>(kUnread));
+    EXPECT_LE(TGivenAnswers::Count(), kFloor);
+    for (int i = 3000; i < 3000 + kUnread; ++i) EXPECT_TRUE(TGivenAnswers::Unread(request(i), answer(i))) << i;
 
-  // Read at last: found unread a moment ago, they are not looked at again
-  // before their time, then forgotten as new answers come.
-  for (int i = 1000; i < 1000 + kUnread; ++i) ASSERT_EQ(::unlink(answer(i).c_str()), 0);
-  for (int i = 3000; i < 3000 + 4 * kUnread; ++i) {
-    give(i);
-    ASSERT_EQ(::unlink(answer(i).c_str()), 0);
+    // A point of sale that stops reading: all its answers are kept, and
+    // what is remembered grows with them only.
+    for (int i = 8000; i < 8000 + 3 * static_cast<int>(kFloor); ++i) give(i);
+    EXPECT_GE(TGivenAnswers::Count(), 3 * kFloor + kUnread);
+    EXPECT_LE(TGivenAnswers::Count(), 2 * (3 * kFloor + kUnread));
+    for (int i = 8000; i < 8000 + 3 * static_cast<int>(kFloor); ++i) {
+      EXPECT_TRUE(TGivenAnswers::Unread(request(i), answer(i))) << i;
+    }
+
+    // Read at last: forgotten as new answers come.
+    for (int i = 3000; i < 3000 + kUnread; ++i) ASSERT_EQ(::unlink(answer(i).c_str()), 0);
+    for (int i = 8000; i < 8000 + 3 * static_cast<int>(kFloor); ++i) ASSERT_EQ(::unlink(answer(i).c_str()), 0);
+    giveRead(10000, 10000 + 6 * static_cast<int>(kFloor));
+    EXPECT_LE(TGivenAnswers::Count(), kFloor);
   }
-  EXPECT_GE(TGivenAnswers::Count(), before + kUnread);
-  TGivenAnswers::SetLookAgainAfter(0ms);
-  for (int i = 4000; i < 4000 + 4 * kUnread; ++i) {
-    give(i);
-    ASSERT_EQ(::unlink(answer(i).c_str()), 0);
-  }
-  EXPECT_LE(TGivenAnswers::Count(), before + 3);
-  TGivenAnswers::SetLookAgainAfter(TGivenAnswers::kLookAgainAfter);
 }
 
 }  // namespace
