@@ -250,7 +250,12 @@ class TCommitGroup::TCommitter {
         for (const auto& step : steps) RunGroupStep(step);
       }
       steps.clear();  // what the steps hold goes before the loop learns they ran
+      pending.clear();
       lock.lock();
+      // Their room is kept for the next hand-over: grown anew each time, the
+      // loop's hand-overs paid for it.
+      if (pending_.empty()) pending_.swap(pending);
+      if (steps_.empty()) steps_.swap(steps);
       busy_ = false;
       idle_.notify_all();
     }
@@ -293,6 +298,8 @@ void TCommitGroup::SyncNow(const std::function<void()>& whileWaiting) {
   std::vector<TPending> pending;
   pending.swap(pending_);
   SyncTogether(pending, whileWaiting);
+  pending.clear();
+  if (pending_.empty()) pending_.swap(pending);  // its room serves the next batch
 }
 
 void TCommitGroup::Commit(const std::function<void()>& whileWaiting) {
