@@ -1,8 +1,11 @@
 #include "platform/fd_io.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace quorlen {
@@ -49,5 +52,18 @@ TSharedDescriptor::~TSharedDescriptor() {
 }
 
 TSharedFd ShareDescriptor(int fd) { return fd < 0 ? nullptr : std::make_shared<const TSharedDescriptor>(fd); }
+
+void ReserveDescriptorRoom(int count) {
+  rlimit limit{};
+  if (count <= 0 || ::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t allowed = std::min<rlim_t>(static_cast<rlim_t>(count), limit.rlim_cur);
+  if (allowed == 0) return;
+  // A descriptor opened at the table's last place grows it to hold them all.
+  const int any = ::open("/", O_PATH | O_CLOEXEC);
+  if (any < 0) return;
+  const int last = ::fcntl(any, F_DUPFD_CLOEXEC, static_cast<int>(allowed - 1));
+  if (last >= 0) ::close(last);
+  ::close(any);
+}
 
 }  // namespace quorlen

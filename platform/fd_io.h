@@ -29,6 +29,14 @@ namespace quorlen {
 // recv() until `size` bytes have come; false on an error or an early end.
 [[nodiscard]] bool ReceiveAll(int fd, char* data, std::size_t size);
 
+// Makes the process's table of descriptors room for `count` (no more than
+// its limit allows) at once. The table grows as descriptors are opened, and
+// each time it grows while threads share it the opening thread waits for
+// every processor to pass a quiescent point (about ten milliseconds): a
+// server's first burst of files grew it two or three times. Called before
+// the process starts its threads it costs nothing but the room.
+void ReserveDescriptorRoom(int count);
+
 // A descriptor that several holders keep open together (a request being
 // answered and the thread that syncs or commits its files): closed once, by
 // the last holder to let it go, so that no holder needs a duplicate of it.

@@ -27,6 +27,7 @@
 #include "common/system/program_start.h"
 #include "common/system/system_helpers.h"
 #include "platform/access_check.h"
+#include "platform/fd_io.h"
 #include "platform/user_name.h"
 #include "platform/message_window.h"
 #include "platform/prompt.h"
@@ -81,7 +82,12 @@ int ShutdownReachedNone() {
                                  " holds its lock but does not answer (it is starting or ending); try again");
 }
 
+// Room for the descriptors of a batch of requests and of the answers being
+// put in place behind it, made before the server's threads start.
+constexpr int kDescriptorRoom = 1024;
+
 int Main(int argc, char** argv) {
+  ReserveDescriptorRoom(kDescriptorRoom);
   const std::vector<std::string> arguments(argv, argv + argc);
   const TProgramArguments line = SortCommandLine(std::vector<std::string>(arguments.begin() + 1, arguments.end()),
                                             EitherSwitch(ServerSwitchLength, QtSwitchLength));
