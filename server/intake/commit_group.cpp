@@ -205,17 +205,20 @@ class TCommitGroup::TCommitter {
   }
 
   void Hand(std::vector<TPending>& pending, std::vector<std::function<void()>>& steps) {
+    TSpent spent;  // let go of here, after the lock
     std::lock_guard<std::mutex> lock(mutex_);
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     std::move(pending.begin(), pending.end(), std::back_inserter(pending_));
     std::move(steps.begin(), steps.end(), std::back_inserter(steps_));
     pending.clear();
     steps.clear();
+    spent.swap(spent_);
     work_.notify_one();
   }
 
   // Until everything handed so far is done; `whileWaiting` runs meanwhile.
   void Wait(const std::function<void()>& whileWaiting) {
+    TSpent spent;  // let go of here, after the lock
     std::unique_lock<std::mutex> lock(mutex_);
     const auto done = [&] { return !busy_ && pending_.empty() && steps_.empty(); };
     while (!done()) {
@@ -228,9 +231,49 @@ class TCommitGroup::TCommitter {
         idle_.wait(lock, done);
       }
     }
+    spent.swap(spent_);
+  }
+
+  // Until no more than `most` of the steps handed so far are left to run.
+  void WaitAtMost(std::size_t most, const std::function<void()>& whileWaiting) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto done = [&] { return steps_.size() + stepsLeft_.load() <= most; };
+    while (!done()) {
+      if (whileWaiting) {
+        lock.unlock();
+        whileWaiting();
+        lock.lock();
+      }
+      // Its steps are told one by one without a wake-up: looked at again soon.
+      idle_.wait_for(lock, std::chrono::milliseconds(1), done);
+    }
   }
 
  private:
+  // What the syncs and steps that ran still hold once their descriptors are
+  // closed: memory the thread that handed them over gave them, handed back
+  // to be let go of there. Let go of on this thread, each block would go
+  // back to the giver's heap under the lock the giver takes for each new
+  // one: the two threads queued for it several times a request.
+  struct TSpent {
+    std::vector<TPending> pending;
+    std::vector<std::function<void()>> steps;
+    void swap(TSpent& other) noexcept {
+      pending.swap(other.pending);
+      steps.swap(other.steps);
+    }
+  };
+
+  template <typename T>
+  static void Keep(std::vector<T>& from, std::vector<T>& to) {
+    if (to.empty()) {
+      to.swap(from);
+    } else {
+      std::move(from.begin(), from.end(), std::back_inserter(to));
+      from.clear();
+    }
+  }
+
   void Run() {
     committing = true;
     std::unique_lock<std::mutex> lock(mutex_);
@@ -240,6 +283,7 @@ class TCommitGroup::TCommitter {
       std::vector<std::function<void()>> steps;
       pending.swap(pending_);
       steps.swap(steps_);
+      stepsLeft_ = steps.size();  // told before the steps leave the queue's count
       busy_ = true;
       lock.unlock();
       {
@@ -247,15 +291,16 @@ class TCommitGroup::TCommitter {
         // loop's pass that answered it takes them (each log line's level).
         const TSettingsPass pass;
         SyncTogether(pending, {});
-        for (const auto& step : steps) RunGroupStep(step);
+        for (const auto& step : steps) {
+          RunGroupStep(step);
+          --stepsLeft_;
+        }
       }
-      steps.clear();  // what the steps hold goes before the loop learns they ran
-      pending.clear();
       lock.lock();
-      // Their room is kept for the next hand-over: grown anew each time, the
-      // loop's hand-overs paid for it.
-      if (pending_.empty()) pending_.swap(pending);
-      if (steps_.empty()) steps_.swap(steps);
+      // Each step closed what it kept open as it ended (the syncs closed
+      // theirs); the rest goes back to the loop before it learns they ran.
+      Keep(pending, spent_.pending);
+      Keep(steps, spent_.steps);
       busy_ = false;
       idle_.notify_all();
     }
@@ -267,6 +312,9 @@ class TCommitGroup::TCommitter {
   std::thread thread_;
   std::vector<TPending> pending_;
   std::vector<std::function<void()>> steps_;
+  TSpent spent_;
+  // Of the round running, the steps not yet run.
+  std::atomic<std::size_t> stepsLeft_{0};
   bool busy_ = false;
 };
 
@@ -316,6 +364,10 @@ void TCommitGroup::Commit(const std::function<void()>& whileWaiting) {
     step();
     if (whileWaiting) whileWaiting();
   }
+}
+
+void TCommitGroup::CatchUpTo(std::size_t steps, const std::function<void()>& whileWaiting) {
+  if (behind_) TCommitter::Instance().WaitAtMost(steps, whileWaiting);
 }
 
 void TCommitGroup::CommitBehind() {

@@ -18,6 +18,7 @@
 // answer waits for another's host call, and a batch's holds are synced while
 // the answers of the one before are. The pass ends with a commit that waits
 // for all. Main thread only.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,6 +63,12 @@ class TCommitGroup {
   // syncs them (with whatever else it was handed meanwhile) and then runs the
   // steps in their order; returns at once. Commit waits for it.
   void CommitBehind();
+  // Waits until no more than `steps` of the steps committed behind are left
+  // to run (`whileWaiting` runs meanwhile, as for SyncNow): the loop runs no
+  // further ahead of the committing thread than that, so that an answer it
+  // gives next (a till's among a drop's) waits for that many at most, not for
+  // all a quicker loop gave before it.
+  void CatchUpTo(std::size_t steps, const std::function<void()>& whileWaiting = {});
 
  private:
   class TCommitter;

@@ -480,7 +480,10 @@ void TRequestFile::FinishAnswer(TRequest& request, const TRequestFileProtocol& p
   // The request as it was taken: the path mapped once serves its answer too.
   TGivenAnswers::Promised(commit.answer, takenRequest_.empty() ? MapPath(requestPath_) : takenRequest_);
   CreateTempAnswerFile(commit);
-  TCommitGroup::After([commit = std::move(commit)]() mutable { (void)CommitAnswer(commit); });
+  TCommitGroup::After([commit = std::move(commit)]() mutable {
+    (void)CommitAnswer(commit);
+    commit.holdOpen.reset();  // closed here, not where the step is let go of
+  });
 }
 
 void TRequestFile::CreateTempAnswerFile(TAnswerCommit& commit) {

@@ -169,6 +169,11 @@ void TMonitorCore::TakeBatch(TTransactFileQueue& queue, TRequestCursor& cursor, 
 void TMonitorCore::AnswerBatch(TCommitGroup& group, TTakenBatch& batch) {
   TLogLineBatch::Flush();
   group.SyncNow();
+  // The answers of the batch before this one may still be put in place
+  // behind the loop, no earlier ones: a disk slower to take the answers
+  // than the loop is to give them would otherwise have a till's answer,
+  // taken in its turn, wait behind all of a drop's.
+  group.CatchUpTo(kRequestBatch, [this] { PumpMessages(true); });
   for (std::size_t i = 0; i < batch.size(); ++i) {
     AnswerTaken(*batch[i].second);
     batch[i].second.reset();

@@ -156,6 +156,68 @@ TEST_F(CommitGroupTest, TheNextSyncGoesBesideWhatIsCommittedBehindAndCommitWaits
   }
 }
 
+// What a step committed behind holds is let go of by the thread that gave
+// it (the loop's heap takes its memory back without a lock shared with the
+// committing thread), and before Commit returns.
+TEST_F(CommitGroupTest, WhatAStepHoldsIsLetGoOfByTheThreadThatGaveItBeforeCommitReturns) {
+  struct TWitness {
+    std::thread::id* letGoBy;
+    ~TWitness() { *letGoBy = std::this_thread::get_id(); }
+  };
+  std::vector<std::thread::id> letGoBy(3);
+  std::vector<std::thread::id> ranOn(3);
+  {
+    TCommitGroup group;
+    for (std::size_t i = 0; i < letGoBy.size(); ++i) {
+      auto witness = std::make_shared<TWitness>(TWitness{&letGoBy[i]});
+      TCommitGroup::After([witness, &ranOn, i] { ranOn[i] = std::this_thread::get_id(); });
+      witness.reset();
+      group.CommitBehind();
+    }
+    group.Commit();
+    for (std::size_t i = 0; i < letGoBy.size(); ++i) {
+      EXPECT_NE(ranOn[i], std::this_thread::get_id()) << i;  // committed behind
+      EXPECT_EQ(letGoBy[i], std::this_thread::get_id()) << i;
+    }
+  }
+}
+
+// Catching up to a number of steps returns once no more than that many are
+// left to run, not before and without waiting for the rest; with nothing
+// committed behind it returns at once.
+TEST_F(CommitGroupTest, CatchingUpToSomeStepsWaitsForTheOthersOnly) {
+  constexpr int kSteps = 6;
+  constexpr int kLeft = 2;
+  std::atomic<int> allowed{0};
+  std::atomic<int> ran{0};
+  std::atomic<bool> caughtUp{false};
+  TCommitGroup group;
+  group.CatchUpTo(0);
+  for (int i = 0; i < kSteps; ++i) {
+    TCommitGroup::After([&, i] {
+      for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+           allowed.load() <= i && !caughtUp && std::chrono::steady_clock::now() < limit;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ++ran;
+    });
+    group.CommitBehind();
+  }
+  int waits = 0;
+  // One more step may run each time the wait finds the last one run.
+  group.CatchUpTo(kLeft, [&] {
+    ++waits;
+    if (allowed.load() == ran.load()) ++allowed;
+  });
+  const int ranWhenCaughtUp = ran;
+  caughtUp = true;
+  EXPECT_GE(ranWhenCaughtUp, kSteps - kLeft);
+  EXPECT_LT(ranWhenCaughtUp, kSteps);
+  EXPECT_GT(waits, 0);
+  group.Commit();
+  EXPECT_EQ(ran, kSteps);
+}
+
 // A descriptor handed over shared is kept by the group itself, with no
 // duplicate, until it is synced; it is closed by whichever holder lets go
 // last: the group when its file's request is done, else the request.
