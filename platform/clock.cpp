@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 #include <mutex>
+#include <string>
 
 namespace quorlen {
 
@@ -30,6 +31,12 @@ struct TTestClockFile {
 };
 TTestClockFile g_testClock;
 
+// The variable's value as read once (and again after TestClockVariableChanged):
+// looked up in the environment, it cost a request about as much as
+// its log lines, the clock being read several times for each.
+bool g_testClockVariableRead = false;
+std::string g_testClockPath;
+
 bool ParseLocalTime(const std::string& text, LocalDateTime& local) {
   char rest = 0;
   const int fields = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d %c", &local.year, &local.month, &local.day,
@@ -41,9 +48,15 @@ bool ParseLocalTime(const std::string& text, LocalDateTime& local) {
 
 // Under g_clockMutex. False: the system clock.
 bool TestClockNow(TimePoint& now) {
-  const char* path = std::getenv(kTestClockVariable);
+  if (!g_testClockVariableRead) {
+    const char* variable = std::getenv(kTestClockVariable);
+    g_testClockPath = variable != nullptr ? variable : "";
+    g_testClockVariableRead = true;
+  }
+  if (g_testClockPath.empty()) return false;
+  const char* path = g_testClockPath.c_str();
   struct stat info {};
-  if (path == nullptr || *path == '\0' || ::stat(path, &info) != 0 || !S_ISREG(info.st_mode) ||
+  if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode) ||
       info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     return false;
   }
@@ -76,6 +89,11 @@ std::string Two(int v) {
 }
 
 }  // namespace
+
+void TestClockVariableChanged() {
+  std::lock_guard<std::mutex> lock(g_clockMutex);
+  g_testClockVariableRead = false;
+}
 
 TimePoint Now() {
   std::lock_guard<std::mutex> lock(g_clockMutex);

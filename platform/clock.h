@@ -49,6 +49,9 @@ std::string FormatDateTime(const std::string& format, const LocalDateTime& t);
 // the file is replaced. Any other file (or a missing or unreadable one) leaves
 // the system clock. Inherited by the programs a program starts.
 inline constexpr const char* kTestClockVariable = "QUORLEN_TEST_CLOCK";
+// The variable is read once per process: a test that sets or removes it in
+// its own process says so here.
+void TestClockVariableChanged();
 
 // Tests: fix the clock (or make it run from a given start).
 void SetClockForTesting(std::function<TimePoint()> clock);

@@ -19,7 +19,10 @@ namespace quorlen::testing {
 class ProgramClock {
  public:
   explicit ProgramClock(const TempRoot& root) : file_(root.File("test-clock")) {}
-  ~ProgramClock() { ::unsetenv(kTestClockVariable); }
+  ~ProgramClock() {
+    ::unsetenv(kTestClockVariable);
+    TestClockVariableChanged();
+  }
   ProgramClock(const ProgramClock&) = delete;
   ProgramClock& operator=(const ProgramClock&) = delete;
 
@@ -29,6 +32,7 @@ class ProgramClock {
   bool Set(const LocalDateTime& local) {
     const bool written = WriteFileAtomic(file_, FormatDateTime("yyyy-mm-dd hh:nn:ss", local) + "\n", 0600);
     ::setenv(kTestClockVariable, file_.c_str(), 1);
+    TestClockVariableChanged();
     return written;
   }
   const std::string& File() const { return file_; }
