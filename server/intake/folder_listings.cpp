@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <cerrno>
 #include <memory>
 #include <string_view>
 #include <unordered_set>
@@ -14,12 +15,17 @@ bool ReadFolderNames(const std::string& path, std::vector<std::string>& names) {
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return false;
   names.clear();
-  while (const dirent* entry = ::readdir(dir)) {
+  // A listing cut short by an error is no listing: what it lacks may stand.
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") names.emplace_back(name);
   }
+  const int error = errno;
   ::closedir(dir);
-  return true;
+  return error == 0;
 }
 
 const TFolderListings::TListing* TFolderListings::List(const std::string& folder) {

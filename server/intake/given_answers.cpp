@@ -214,11 +214,11 @@ void TGivenAnswers::Placed(const std::string& answerPath) {
     // Here and not as an answer is promised: placing is the committing
     // thread's work behind the request loop, which then spends no status
     // on it. Those being put in place are needed whatever stands.
-    state.sweeping = true;
     checks.reserve(state.given.size());
     for (const auto& [answer, given] : state.given) {
       if (given.placedAt != 0) checks.push_back(TCheck{answer, given});
     }
+    state.sweeping = true;  // from here the end below clears it, whatever befalls
   }
   // Whatever befalls the sweep, the next one may come.
   struct TSweepEnd {
