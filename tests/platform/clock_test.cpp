@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "tests/support/program_clock.h"
 #include "tests/support/temp_root.h"
 
@@ -40,14 +42,17 @@ std::string Shown() { return FormatDateTime("yyyy-mm-dd hh:nn", LocalNow()); }
 
 TEST(Clock, AProgramsClockFollowsTheTestClockFileOnlyWhenItIsTheUsersOwn) {
   testing::TempRoot root;
-  testing::ProgramClock clock(root);
-  ASSERT_TRUE(clock.Set(At(12, 0, 0)));
+  // Read before the variable is set: the clock is the system's, and the
+  // variable set afterwards still counts.
+  EXPECT_NE(LocalNow().year, 2030);
+  std::optional<testing::ProgramClock> clock(std::in_place, root);
+  ASSERT_TRUE(clock->Set(At(12, 0, 0)));
   EXPECT_EQ(Shown(), "2030-06-03 12:00");
   // It runs forward from the time it shows.
   const TimePoint first = Now();
   EXPECT_GE(Now(), first);
   // A new time: the clock jumps.
-  ASSERT_TRUE(clock.Set(At(12, 59, 30)));
+  ASSERT_TRUE(clock->Set(At(12, 59, 30)));
   EXPECT_EQ(Shown(), "2030-06-03 12:59");
   // A clock set in process comes first.
   testing::FixClock(2031, 1, 2);
@@ -65,12 +70,19 @@ TEST(Clock, AProgramsClockFollowsTheTestClockFileOnlyWhenItIsTheUsersOwn) {
                         Case{"not a time", "noon\n", 0600}, Case{"no seconds", "2030-06-03 12:00\n", 0600},
                         Case{"month 13", "2030-13-03 12:00:00\n", 0600}}) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(WriteFileAtomic(clock.File(), c.content, c.mode));
-    ASSERT_EQ(::chmod(clock.File().c_str(), c.mode), 0);
+    ASSERT_TRUE(WriteFileAtomic(clock->File(), c.content, c.mode));
+    ASSERT_EQ(::chmod(clock->File().c_str(), c.mode), 0);
     EXPECT_NE(LocalNow().year, 2030);
   }
-  ::unlink(clock.File().c_str());
+  ::unlink(clock->File().c_str());
   EXPECT_NE(LocalNow().year, 2030);
+  // With the variable gone, a file put back under its name is no clock.
+  ASSERT_TRUE(WriteFileAtomic(clock->File(), "2030-06-03 12:00:00\n", 0600));
+  EXPECT_EQ(LocalNow().year, 2030);
+  const std::string file = clock->File();
+  clock.reset();
+  EXPECT_NE(LocalNow().year, 2030);
+  ::unlink(file.c_str());
 }
 
 }  // namespace

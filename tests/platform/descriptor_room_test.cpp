@@ -48,11 +48,11 @@ TEST(DescriptorRoom, TheTableHoldsWhatWasAskedWithinTheLimitAndNothingStaysOpen)
   struct Case {
     int asked;
     rlim_t limit;
-    long least;  // the table's size at least
-    long most;   // and at most
+    long least;  // the table's size at least (0: as it was)
+    long most;   // and at most (0: as it was)
   };
-  for (const Case& c : {Case{1024, 4096, 1024, 4096}, Case{1024, 300, 300, 512}, Case{0, 4096, 0, 4096},
-                        Case{-5, 4096, 0, 4096}}) {
+  for (const Case& c : {Case{1024, 4096, 1024, 4096}, Case{1024, 300, 300, 512}, Case{0, 4096, 0, 0},
+                        Case{-5, 4096, 0, 0}}) {
     SCOPED_TRACE(std::to_string(c.asked) + " asked, limit " + std::to_string(c.limit));
     const int status = InChild([&] {
       rlimit limit{};
@@ -60,11 +60,12 @@ TEST(DescriptorRoom, TheTableHoldsWhatWasAskedWithinTheLimitAndNothingStaysOpen)
       limit.rlim_cur = std::min(c.limit, limit.rlim_max);
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 11;
       const long before = OpenDescriptors();
+      const long sizeBefore = TableSize();
       ReserveDescriptorRoom(c.asked);
       if (OpenDescriptors() != before) return 12;
       const long size = TableSize();
-      if (size < c.least) return 13;
-      if (size > c.most) return 14;
+      if (size < (c.least > 0 ? c.least : sizeBefore)) return 13;
+      if (size > (c.most > 0 ? c.most : sizeBefore)) return 14;
       return 0;
     });
     EXPECT_EQ(status, 0);

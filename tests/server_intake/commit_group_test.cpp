@@ -161,15 +161,18 @@ TEST_F(CommitGroupTest, TheNextSyncGoesBesideWhatIsCommittedBehindAndCommitWaits
 // committing thread), and before Commit returns.
 TEST_F(CommitGroupTest, WhatAStepHoldsIsLetGoOfByTheThreadThatGaveItBeforeCommitReturns) {
   struct TWitness {
-    std::thread::id* letGoBy;
+    explicit TWitness(std::thread::id* by) : letGoBy(by) {}
+    TWitness(const TWitness&) = delete;
+    TWitness& operator=(const TWitness&) = delete;
     ~TWitness() { *letGoBy = std::this_thread::get_id(); }
+    std::thread::id* letGoBy;
   };
   std::vector<std::thread::id> letGoBy(3);
   std::vector<std::thread::id> ranOn(3);
   {
     TCommitGroup group;
     for (std::size_t i = 0; i < letGoBy.size(); ++i) {
-      auto witness = std::make_shared<TWitness>(TWitness{&letGoBy[i]});
+      auto witness = std::make_shared<TWitness>(&letGoBy[i]);
       TCommitGroup::After([witness, &ranOn, i] { ranOn[i] = std::this_thread::get_id(); });
       witness.reset();
       group.CommitBehind();
@@ -207,7 +210,7 @@ TEST_F(CommitGroupTest, CatchingUpToSomeStepsWaitsForTheOthersOnly) {
   // One more step may run each time the wait finds the last one run.
   group.CatchUpTo(kLeft, [&] {
     ++waits;
-    if (allowed.load() == ran.load()) ++allowed;
+    if (allowed.load() == ran.load() && allowed.load() < kSteps - kLeft) ++allowed;
   });
   const int ranWhenCaughtUp = ran;
   caughtUp = true;

@@ -114,6 +114,18 @@ class UnreadAnswerTest : public RequestFolderTest {
     return false;
   }
 
+  // A folder of answers; `crowded`, with more other files than a listing
+  // is worth for a sweep's answers, so that they are asked about one by one.
+  static void MakeSweptFolder(const std::string& folder, bool crowded) {
+    ASSERT_TRUE(ForceDirectories(folder));
+    if (!crowded) return;
+    for (std::size_t i = 0; i < 70 * TGivenAnswers::kSweepFloor; ++i) {
+      const int fd = ::open((folder + "/other" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(fd, 0);
+      ::close(fd);
+    }
+  }
+
   int approvals_ = 0;
 };
 
@@ -198,15 +210,7 @@ TEST_F(UnreadAnswerTest, OnlyTheAnswersNotReadYetAreRemembered) {
   for (const bool crowded : {false, true}) {
     SCOPED_TRACE(crowded ? "among many other files" : "listed");
     const std::string folder = InFolder(crowded ? "crowded" : "listed");
-    ASSERT_TRUE(ForceDirectories(folder));
-    if (crowded) {
-      // More names than a listing is worth for a sweep's answers.
-      for (std::size_t i = 0; i < 70 * kFloor; ++i) {
-        const int fd = ::open((folder + "/other" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-      }
-    }
+    MakeSweptFolder(folder, crowded);
     const auto answer = [&](int i) { return folder + "/n" + std::to_string(i) + ".ans"; };
     const auto request = [&](int i) { return folder + "/n" + std::to_string(i) + ".req"; };
     const auto give = [&](int i) {
@@ -245,6 +249,39 @@ TEST_F(UnreadAnswerTest, OnlyTheAnswersNotReadYetAreRemembered) {
     for (int i = 8000; i < 8000 + 3 * static_cast<int>(kFloor); ++i) ASSERT_EQ(::unlink(answer(i).c_str()), 0);
     giveRead(10000, 10000 + 6 * static_cast<int>(kFloor));
     EXPECT_LE(TGivenAnswers::Count(), kFloor);
+  }
+}
+
+// What the sweeps must keep however many come: an answer promised and not
+// yet placed, and one read whose request's rest came while it was being put
+// in place (the rest is set aside, not answered as a new request).
+TEST_F(UnreadAnswerTest, SweepsKeepTheAnswersStillNeeded) {
+  constexpr int kFloor = static_cast<int>(TGivenAnswers::kSweepFloor);
+  for (const bool crowded : {false, true}) {
+    SCOPED_TRACE(crowded ? "among many other files" : "listed");
+    const std::string folder = InFolder(crowded ? "crowded" : "listed");
+    MakeSweptFolder(folder, crowded);
+    const auto answer = [&](int i) { return folder + "/k" + std::to_string(i) + ".ans"; };
+    const auto request = [&](int i) { return folder + "/k" + std::to_string(i) + ".req"; };
+    TGivenAnswers::Promised(answer(0), request(0));
+    TGivenAnswers::Promised(answer(1), request(1));
+    ASSERT_TRUE(WriteFileAtomic(request(1), kRest));
+    PassStampOf(request(1));
+    ASSERT_TRUE(WriteFileAtomic(answer(1), "\"YAP\"\r\n"));
+    TGivenAnswers::Placed(answer(1));
+    ASSERT_EQ(::unlink(answer(1).c_str()), 0);
+    for (int i = 2; i < 2 + 4 * kFloor; ++i) {
+      TGivenAnswers::Promised(answer(i), request(i));
+      ASSERT_TRUE(WriteFileAtomic(answer(i), "\"YAP\"\r\n"));
+      TGivenAnswers::Placed(answer(i));
+      ASSERT_EQ(::unlink(answer(i).c_str()), 0);
+    }
+    EXPECT_TRUE(TGivenAnswers::Unread(request(1), answer(1)));
+    ASSERT_TRUE(WriteFileAtomic(answer(0), "\"YAP\"\r\n"));
+    TGivenAnswers::Placed(answer(0));
+    EXPECT_TRUE(TGivenAnswers::Unread(request(0), answer(0)));
+    ASSERT_EQ(::unlink(answer(0).c_str()), 0);
+    ASSERT_EQ(::unlink(request(1).c_str()), 0);
   }
 }
 
