@@ -135,19 +135,7 @@ bool OpenEntryFile(TOpenEntryFile& file) {
   file.fd = OpenFileSafely(file.path, O_WRONLY | O_APPEND, TFileMode{0600}, kCreateWhenMissing | file.rules, &st);
   if (file.fd < 0) return false;
   file.regular = S_ISREG(st.st_mode);
-  if (!file.regular) return true;
-  // Kept open for reading too, so that entries that went into it after it
-  // was removed can be read back (log_follow.h); a FIFO was opened for
-  // writing only, as opening it for reading would not wait for its reader.
-  struct stat again {};
-  const int readable = OpenFileSafely(file.path, O_RDWR | O_APPEND, TFileMode{0600}, kExistingOnly, &again);
-  if (readable >= 0 && again.st_dev == st.st_dev && again.st_ino == st.st_ino) {
-    ::close(file.fd);
-    file.fd = readable;
-  } else if (readable >= 0) {
-    ::close(readable);
-  }
-  file.follow.Opened(file.fd);
+  if (file.regular) file.follow.Opened(file.fd);
   return true;
 }
 
@@ -173,14 +161,12 @@ bool WriteEntries(TOpenEntryFile& file, const std::string& line) {
   } while (n < 0 && errno == EINTR);
   const std::size_t size = bytes.size();
   const bool written = n == static_cast<ssize_t>(size);
+  if (written && file.regular) file.follow.Wrote(bytes.data(), size);
   if (!file.again.empty()) {
     // A failed entry is the caller's to report; the entries of the deleted file wait for the next one.
     file.again.resize(written ? 0 : size - line.size());
   }
-  if (written && file.regular) {
-    file.follow.Wrote(size);
-    return true;
-  }
+  if (written && file.regular) return true;
   const bool closed = ::close(file.fd) == 0;
   file.fd = -1;
   return written && closed;

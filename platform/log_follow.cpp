@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
 #include <utility>
 
@@ -27,14 +26,13 @@ void TLogFollow::Opened(int fd) {
   if (::fstat(fd, &st) == 0) {
     device_ = st.st_dev;
     inode_ = st.st_ino;
-    lookedSize_ = static_cast<std::uintmax_t>(st.st_size);
   }
-  unlooked_ = 0;
+  unlooked_.clear();
   lookedAt_ = Now();
 }
 
 bool TLogFollow::LookDue() const {
-  if (unlooked_ > kMaxUnlookedBytes) return true;
+  if (unlooked_.size() > kMaxUnlookedBytes) return true;
   const auto since = Now() - lookedAt_;
   // A clock set back (a test's) looks at once too.
   return since >= kLookInterval || since < std::chrono::steady_clock::duration::zero();
@@ -42,34 +40,17 @@ bool TLogFollow::LookDue() const {
 
 TLogFollow::TLook TLogFollow::Look(int fd, const std::string& path, std::string& again, std::uintmax_t& size) {
   lookedAt_ = Now();
-  unlooked_ = 0;
+  std::string written = std::exchange(unlooked_, {});
   struct stat held {};
-  if (::fstat(fd, &held) != 0) return TLook::Removed;
-  const auto heldSize = static_cast<std::uintmax_t>(held.st_size);
-  if (held.st_nlink == 0) {
-    // A file cut shorter since the look holds only what came after the cut.
-    ReadBack(fd, heldSize >= lookedSize_ ? lookedSize_ : 0, heldSize, again);
+  if (::fstat(fd, &held) != 0 || held.st_nlink == 0) {
+    again = std::move(written);
     return TLook::Removed;
   }
-  lookedSize_ = heldSize;
+  again.clear();
   struct stat named {};
   if (::stat(path.c_str(), &named) != 0 || named.st_dev != device_ || named.st_ino != inode_) return TLook::MovedOff;
-  size = heldSize;  // also what others wrote to it
+  size = static_cast<std::uintmax_t>(held.st_size);  // also what others wrote to it
   return TLook::Same;
-}
-
-void TLogFollow::ReadBack(int fd, std::uintmax_t from, std::uintmax_t to, std::string& bytes) {
-  bytes.clear();
-  if (to <= from) return;
-  bytes.resize(static_cast<std::size_t>(to - from));
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(from + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
 }
 
 }  // namespace quorlen

@@ -8,15 +8,18 @@
 //   and the lines after the next look go to the file under the log's name;
 // - the file was removed, or another was renamed over it: the open file has
 //   no name left (its link count is 0), so no one can read what went into it
-//   since the last look. The open file still holds them: at the look they
-//   are read back from it (it is open for reading too) and written again
-//   into the file under the log's name, in their order, ahead of the next
-//   line. A line the owner's removal took with it after it had been written
-//   is written again too: the new file may begin with up to a second of
-//   lines from before the removal, never without one.
+//   since the last look. This process keeps its own copy of what it wrote
+//   since the last look, and at the look writes that again into the file
+//   under the log's name, in its order, ahead of the next line. Other
+//   processes append to the same file (the audit's fallback file): each
+//   writes again its own lines only, never another's, so none is doubled. A
+//   line the owner's removal took with it after it had been written is
+//   written again too: the new file may begin with up to a second of lines
+//   from before the removal, never without one.
 // Only a process that dies within that second after its file was removed
 // loses the lines written to the removed file since the last look.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,29 +47,27 @@ class TLogFollow {
     Removed    // the open file has no name: what was written since the last look must be written again
   };
 
-  // `fd` (open for reading and appending) has just been opened under the log's name.
+  // `fd` (open for appending) has just been opened under the log's name.
   void Opened(int fd);
   // Whether the name must be looked at before the next line.
   bool LookDue() const;
   // Compares the open file `fd` with what `path` names now. With Removed,
-  // `again` receives the bytes written to it since the last look; `size`
-  // gets the open file's size with Same.
+  // `again` receives the bytes this process wrote to it since the last look;
+  // `size` gets the open file's size with Same.
   TLook Look(int fd, const std::string& path, std::string& again, std::uintmax_t& size);
-  // `bytes` bytes went into the open file.
-  void Wrote(std::uintmax_t bytes) { unlooked_ += bytes; }
+  // These bytes went into the open file.
+  void Wrote(const char* bytes, std::size_t count) { unlooked_.append(bytes, count); }
   // Whether something was written since the last look.
-  bool Unlooked() const { return unlooked_ > 0; }
+  bool Unlooked() const { return !unlooked_.empty(); }
 
  private:
   std::chrono::steady_clock::time_point Now() const;
-  static void ReadBack(int fd, std::uintmax_t from, std::uintmax_t to, std::string& bytes);
 
   Clock clock_;
   std::chrono::steady_clock::time_point lookedAt_{};
   std::uintmax_t device_ = 0;
   std::uintmax_t inode_ = 0;
-  std::uintmax_t lookedSize_ = 0;  // the file's size at the last look
-  std::uintmax_t unlooked_ = 0;    // written since
+  std::string unlooked_;  // written since the last look, by this process
 };
 
 }  // namespace quorlen

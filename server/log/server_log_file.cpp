@@ -195,10 +195,8 @@ TLogAppendResult TLogFileAppender::Open() {
       return TLogAppendResult::NotWritable;
     }
   }
-  // Open for reading too: lines that went into it after it was removed are
-  // read back from it (log_follow.h).
   struct stat st {};
-  fd_ = OpenFileSafely(file_, O_RDWR | O_APPEND, TFileMode{kGroupWriteFileMode}, kCreateWhenMissing, &st);
+  fd_ = OpenFileSafely(file_, O_WRONLY | O_APPEND, TFileMode{kGroupWriteFileMode}, kCreateWhenMissing, &st);
   if (fd_ < 0) return TLogAppendResult::Failed;
   size_ = static_cast<std::uintmax_t>(st.st_size);
   follow_.Opened(fd_);
@@ -215,7 +213,7 @@ bool TLogFileAppender::WriteOut(std::string line) {
     return false;
   }
   size_ += line.size();
-  follow_.Wrote(line.size());
+  follow_.Wrote(line.data(), line.size());
   return true;
 }
 

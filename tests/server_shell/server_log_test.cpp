@@ -329,6 +329,27 @@ TEST_F(FollowedLogFileTest, LinesAppendedTogetherIntoARemovedFileAreWrittenAgain
   EXPECT_EQ(Log(), "two\r\nthree\r\nfour\r\nfive\r\nsix\r\n");
 }
 
+// Two writers of one file (two programs appending to it): each writes again
+// only its own lines of the removed file, so none is doubled.
+TEST_F(FollowedLogFileTest, EachWriterOfARemovedFileWritesAgainOnlyItsOwnLines) {
+  TLogFileAppender other([this] { return now_; });
+  const auto otherLine = [&](const std::string& text) {
+    ASSERT_EQ(other.Append(path_, text), TLogAppendResult::Appended);
+  };
+  Line("a1");
+  otherLine("b1");
+  ASecondLater();
+  Line("a2");  // each looks: the file is still there
+  otherLine("b2");
+  ASSERT_EQ(::unlink(Removed().c_str()), 0);
+  Line("a3");
+  otherLine("b3");
+  ASecondLater();
+  Line("a4");
+  otherLine("b4");
+  EXPECT_EQ(Log(), "a2\r\na3\r\na4\r\nb2\r\nb3\r\nb4\r\n");
+}
+
 TEST_F(FollowedLogFileTest, AFileRenamedOverTheLogTakesTheLinesThatWentIntoTheOldOne) {
   Line("one");
   ASecondLater();
