@@ -21,6 +21,7 @@
 #include "platform/system_root.h"
 #include "server/installation/default_installation.h"
 #include "tests/support/busy_port.h"
+#include "tests/support/free_port.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/temp_root.h"
 
@@ -77,7 +78,9 @@ TEST_F(SecurityServiceTest, AFailedStartGivesTheServicesReason) {
     SCOPED_TRACE(c.name);
     testing::TempRoot root;
     if (c.keyFileUnreadable) {
-      ::setenv(KeyServicePortVariable, "0", 1);
+      // A port no one holds: "0" would leave the default one, which a key
+      // service another test runs may hold.
+      ::setenv(KeyServicePortVariable, std::to_string(testing::FreePort()).c_str(), 1);
       ASSERT_TRUE(ForceDirectories(root.File("keyservice/keyservice.key")));
     }
     const std::string reason = StartSecurityService(ServiceProgram());
