@@ -220,36 +220,38 @@ class TCommitGroup::TCommitter {
   void Wait(const std::function<void()>& whileWaiting) {
     TSpent spent;  // let go of here, after the lock
     std::unique_lock<std::mutex> lock(mutex_);
-    const auto done = [&] { return !busy_ && pending_.empty() && steps_.empty(); };
-    while (!done()) {
-      if (whileWaiting) {
-        lock.unlock();
-        whileWaiting();
-        lock.lock();
-        idle_.wait_for(lock, std::chrono::milliseconds(1), done);
-      } else {
-        idle_.wait(lock, done);
-      }
-    }
+    WaitUntil(lock, [&] { return !busy_ && pending_.empty() && steps_.empty(); }, whileWaiting, false);
     spent.swap(spent_);
   }
 
   // Until no more than `most` of the steps handed so far are left to run.
   void WaitAtMost(std::size_t most, const std::function<void()>& whileWaiting) {
     std::unique_lock<std::mutex> lock(mutex_);
-    const auto done = [&] { return steps_.size() + stepsLeft_.load() <= most; };
+    // Its steps are told one by one without a wake-up: looked at again soon.
+    WaitUntil(lock, [&] { return steps_.size() + stepsLeft_.load() <= most; }, whileWaiting, true);
+  }
+
+ private:
+  // Waits under `lock` until `done`; `whileWaiting`, when given, runs with
+  // the lock let go, again and again. `polled`: looked at every millisecond
+  // even without `whileWaiting`, as no wake-up tells of it.
+  template <typename TDone>
+  void WaitUntil(std::unique_lock<std::mutex>& lock, TDone done, const std::function<void()>& whileWaiting,
+                 bool polled) {
     while (!done()) {
       if (whileWaiting) {
         lock.unlock();
         whileWaiting();
         lock.lock();
       }
-      // Its steps are told one by one without a wake-up: looked at again soon.
-      idle_.wait_for(lock, std::chrono::milliseconds(1), done);
+      if (whileWaiting || polled) {
+        idle_.wait_for(lock, std::chrono::milliseconds(1), done);
+      } else {
+        idle_.wait(lock, done);
+      }
     }
   }
 
- private:
   // What the syncs and steps that ran still hold once their descriptors are
   // closed: memory the thread that handed them over gave them, handed back
   // to be let go of there. Let go of on this thread, each block would go

@@ -139,12 +139,13 @@ void LookAt(TCheck& check, std::string_view folder, std::string_view name,
 // Looks at every check, each folder listed once where that costs less than
 // a status of each of its answers.
 void Sweep(std::vector<TCheck>& checks, std::unordered_map<std::string, std::size_t>& folderSizes) {
-  std::unordered_map<std::string_view, std::vector<TCheck*>> byFolder;
+  // Each check with its answer's name, by folder.
+  std::unordered_map<std::string_view, std::vector<std::pair<TCheck*, std::string_view>>> byFolder;
   for (TCheck& check : checks) {
     std::string_view folder;
     std::string_view name;
     if (SplitPath(check.answer, folder, name)) {
-      byFolder[folder].push_back(&check);
+      byFolder[folder].emplace_back(&check, name);
     } else {
       LookAt(check);
     }
@@ -157,17 +158,12 @@ void Sweep(std::vector<TCheck>& checks, std::unordered_map<std::string, std::siz
     const bool list = known == folderSizes.end() || known->second <= kNamesPerAnswer * inFolder.size();
     if (!list || !ReadFolderNames(path, listed)) {
       if (known != folderSizes.end()) sizes.emplace(path, known->second);
-      for (TCheck* check : inFolder) LookAt(*check);
+      for (const auto& entry : inFolder) LookAt(*entry.first);
       continue;
     }
     sizes.emplace(path, listed.size());
     const std::unordered_set<std::string_view> names(listed.begin(), listed.end());
-    for (TCheck* check : inFolder) {
-      std::string_view answerFolder;
-      std::string_view answerName;
-      SplitPath(check->answer, answerFolder, answerName);
-      LookAt(*check, folder, answerName, names);
-    }
+    for (const auto& [check, name] : inFolder) LookAt(*check, folder, name, names);
   }
   folderSizes.swap(sizes);
 }

@@ -126,6 +126,26 @@ class UnreadAnswerTest : public RequestFolderTest {
     }
   }
 
+  // Answers "PREFIXi.ans" to requests "PREFIXi.req" of one folder, given as
+  // the server gives them: promised, written and placed; `read` then read
+  // (removed) by the point of sale.
+  struct TNumberedAnswers {
+    std::string folder;
+    std::string prefix;
+    std::string Answer(int i) const { return folder + "/" + prefix + std::to_string(i) + ".ans"; }
+    std::string Request(int i) const { return folder + "/" + prefix + std::to_string(i) + ".req"; }
+    void Give(int from, int to, bool read) const {
+      for (int i = from; i < to; ++i) {
+        TGivenAnswers::Promised(Answer(i), Request(i));
+        ASSERT_TRUE(WriteFileAtomic(Answer(i), "\"YAP\"\r\n"));
+        TGivenAnswers::Placed(Answer(i));
+        if (read) {
+          ASSERT_EQ(::unlink(Answer(i).c_str()), 0);
+        }
+      }
+    }
+  };
+
   int approvals_ = 0;
 };
 
@@ -211,19 +231,11 @@ TEST_F(UnreadAnswerTest, OnlyTheAnswersNotReadYetAreRemembered) {
     SCOPED_TRACE(crowded ? "among many other files" : "listed");
     const std::string folder = InFolder(crowded ? "crowded" : "listed");
     MakeSweptFolder(folder, crowded);
-    const auto answer = [&](int i) { return folder + "/n" + std::to_string(i) + ".ans"; };
-    const auto request = [&](int i) { return folder + "/n" + std::to_string(i) + ".req"; };
-    const auto give = [&](int i) {
-      TGivenAnswers::Promised(answer(i), request(i));
-      ASSERT_TRUE(WriteFileAtomic(answer(i), "\"YAP\"\r\n"));
-      TGivenAnswers::Placed(answer(i));
-    };
-    const auto giveRead = [&](int from, int to) {
-      for (int i = from; i < to; ++i) {
-        give(i);
-        ASSERT_EQ(::unlink(answer(i).c_str()), 0);
-      }
-    };
+    const TNumberedAnswers given{folder, "n"};
+    const auto answer = [&](int i) { return given.Answer(i); };
+    const auto request = [&](int i) { return given.Request(i); };
+    const auto give = [&](int i) { given.Give(i, i + 1, false); };
+    const auto giveRead = [&](int from, int to) { given.Give(from, to, true); };
     giveRead(0, 3000);
     EXPECT_LE(TGivenAnswers::Count(), kFloor);
 
@@ -261,8 +273,9 @@ TEST_F(UnreadAnswerTest, SweepsKeepTheAnswersStillNeeded) {
     SCOPED_TRACE(crowded ? "among many other files" : "listed");
     const std::string folder = InFolder(crowded ? "crowded" : "listed");
     MakeSweptFolder(folder, crowded);
-    const auto answer = [&](int i) { return folder + "/k" + std::to_string(i) + ".ans"; };
-    const auto request = [&](int i) { return folder + "/k" + std::to_string(i) + ".req"; };
+    const TNumberedAnswers given{folder, "k"};
+    const auto answer = [&](int i) { return given.Answer(i); };
+    const auto request = [&](int i) { return given.Request(i); };
     TGivenAnswers::Promised(answer(0), request(0));
     TGivenAnswers::Promised(answer(1), request(1));
     ASSERT_TRUE(WriteFileAtomic(request(1), kRest));
@@ -270,12 +283,7 @@ TEST_F(UnreadAnswerTest, SweepsKeepTheAnswersStillNeeded) {
     ASSERT_TRUE(WriteFileAtomic(answer(1), "\"YAP\"\r\n"));
     TGivenAnswers::Placed(answer(1));
     ASSERT_EQ(::unlink(answer(1).c_str()), 0);
-    for (int i = 2; i < 2 + 4 * kFloor; ++i) {
-      TGivenAnswers::Promised(answer(i), request(i));
-      ASSERT_TRUE(WriteFileAtomic(answer(i), "\"YAP\"\r\n"));
-      TGivenAnswers::Placed(answer(i));
-      ASSERT_EQ(::unlink(answer(i).c_str()), 0);
-    }
+    given.Give(2, 2 + 4 * kFloor, true);
     EXPECT_TRUE(TGivenAnswers::Unread(request(1), answer(1)));
     ASSERT_TRUE(WriteFileAtomic(answer(0), "\"YAP\"\r\n"));
     TGivenAnswers::Placed(answer(0));
