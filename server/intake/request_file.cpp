@@ -36,19 +36,6 @@ namespace {
 // request loop's listing of the folder has it.
 std::string Existing(const std::string& path) { return ScannedSpelling(path); }
 
-// The answer of a file request is written under this name first.
-const char* const kTemporaryExtension = ".qvh";
-
-// Deletes an old file of the target name and renames the file to it; false
-// when the rename fails. An old answer that cannot be deleted shows as the
-// failed rename, which names the answer that could not be put in place.
-bool RenameReplacing(const std::string& from, const std::string& to) {
-  // A rename replaces a file of the very same name by itself; only an old
-  // one spelled in another case must go first.
-  if (const std::string existing = Existing(to); existing != to) ::unlink(existing.c_str());
-  return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
 }  // namespace
 
 TRequestFile::~TRequestFile() { CloseJournal(); }
@@ -89,15 +76,15 @@ void AppendLetters(std::string& text, unsigned long long value) {
 
 std::string ReadyAnswerPath(const std::string& answerPath) {
   const auto separator = answerPath.find_last_of('/');
-  return answerPath.substr(0, separator + 1) + "." + answerPath.substr(separator + 1) + kTemporaryExtension;
+  return answerPath.substr(0, separator + 1) + "." + answerPath.substr(separator + 1) + kTemporaryAnswerExtension;
 }
 
 std::string AnswerOfReadyPath(const std::string& readyPath) {
   const auto separator = readyPath.find_last_of('/');
   const std::string name = readyPath.substr(separator + 1);
-  const std::size_t length = std::strlen(kTemporaryExtension);
+  const std::size_t length = std::strlen(kTemporaryAnswerExtension);
   if (name.size() <= length + 1 || name[0] != '.' ||
-      ::strcasecmp(name.c_str() + name.size() - length, kTemporaryExtension) != 0) {
+      ::strcasecmp(name.c_str() + name.size() - length, kTemporaryAnswerExtension) != 0) {
     return {};
   }
   return readyPath.substr(0, separator + 1) + name.substr(1, name.size() - length - 1);
@@ -150,48 +137,6 @@ std::string TRequestFile::RequestLineOf(int index) const {
     holdKey_ = HeldFileKey(st);
   }
   return HeldLineKey(holdKey_, index);
-}
-
-bool TRequestFile::PutHeldAnswerInPlace(const THeldRequest& held) {
-  if (held.protocol == nullptr || held.answer.empty()) return false;
-  // Written whole and synced under its ready name first: the journal stays
-  // until the answer stands.
-  const std::string ready = ReadyAnswerPath(held.answerPath);
-  if (!held.answerReady) {
-    try {
-      WriteFolderFile(ready, held.answer);
-    } catch (const std::exception& e) {
-      TraceError("CreateTempAnsFile", e);
-      (void)::unlink(ready.c_str());
-      return false;
-    }
-  }
-  TAnswerCommit commit;
-  commit.protocol = held.protocol;
-  commit.hold = held.holdPath;
-  commit.temporary = ready;
-  commit.answer = held.answerPath;
-  commit.bytes = held.answer;
-  commit.holdIdentity = held.holdIdentity;
-  // Nothing tells whether the hold file was secured before the stop: it is
-  // filled before it goes.
-  commit.fill = held.holdFill;
-  commit.written = true;
-  TGivenAnswers::Promised(commit.answer, held.requestPath);
-  if (PutInPlace(commit, true) != TPlacing::Placed) {
-    TGivenAnswers::Dropped(commit.answer);
-    // With the hold still there, the request is dealt with as one whose answer
-    // was never whole; without it, the ready answer is all that is left of it.
-    if (FileExists(held.holdPath)) (void)::unlink(ready.c_str());
-    return false;
-  }
-  if (held.journalPath.empty()) return true;
-  try {
-    DeleteFolderFile(held.journalPath);
-  } catch (const std::exception& e) {
-    TraceError("DeleteTempAnsFile", e);
-  }
-  return true;
 }
 
 void TRequestFile::SetFileName(const std::string& path) {
@@ -384,7 +329,7 @@ void TRequestFile::ReplaceByOwnHoldFile(const std::string& hold, const std::stri
 
 void TRequestFile::OpenJournal() {
   try {
-    journal_ = CreateFolderFile(Sibling(kTemporarySibling, kTemporaryExtension));
+    journal_ = CreateFolderFile(Sibling(kTemporarySibling, kTemporaryAnswerExtension));
   } catch (const std::exception& e) {
     TraceError("CreateTempAnsFile", e);
   }
@@ -407,7 +352,7 @@ void TRequestFile::JournalAnswer(const std::string& entry) {
   }
   const int error = errno;
   TraceError("CreateTempAnsFile",
-             EQuorlenError("Cannot write " + Sibling(kTemporarySibling, kTemporaryExtension) + ": " +
+             EQuorlenError("Cannot write " + Sibling(kTemporarySibling, kTemporaryAnswerExtension) + ": " +
                            std::strerror(error)));
   CloseJournal();
 }
@@ -453,266 +398,5 @@ std::string TRequestFile::AnswerLinesText() const {
 std::string TRequestFile::AnswerFileBytes() { return AnswerLinesText(); }
 
 std::string TRequestFile::IPReply() { return AnswerLinesText() + kCRLF; }
-
-void TRequestFile::FinishAnswer(TRequest& request, const TRequestFileProtocol& protocol) {
-  if (requestKind_ != TRequest::kFileRequest) {
-    request.SendReply(IPReply());
-    return;
-  }
-  TAnswerCommit commit;
-  commit.protocol = &protocol;
-  // The paths the request built go with its answer (nothing here names them
-  // after this; one asked for again is built again).
-  const auto take = [this](TSibling which, const char* extension) {
-    (void)Sibling(which, extension);
-    return std::exchange(siblings_[which], std::string());
-  };
-  commit.hold = take(kHoldSibling, protocol.holdExtension);
-  commit.temporary = take(kTemporarySibling, kTemporaryExtension);
-  commit.answer = take(kAnswerSibling, protocol.answerExtension);
-  if (std::strcmp(protocol.tracedHoldExtension, protocol.holdExtension) != 0) {
-    commit.tracedHold = SiblingPath(protocol.tracedHoldExtension);
-  }
-  commit.holdIdentity = holdIdentity_;
-  commit.holdSecured = holdSecured_;
-  commit.holdOpen = hold_;
-  commit.fill = HoldFileFill();
-  // The request as it was taken: the path mapped once serves its answer too.
-  TGivenAnswers::Promised(commit.answer, takenRequest_.empty() ? MapPath(requestPath_) : takenRequest_);
-  CreateTempAnswerFile(commit);
-  TCommitGroup::After([commit = std::move(commit)]() mutable {
-    (void)CommitAnswer(commit);
-    commit.holdOpen.reset();  // closed here, not where the step is let go of
-  });
-}
-
-void TRequestFile::CreateTempAnswerFile(TAnswerCommit& commit) {
-  try {
-    if (TraceLevelPasses(1)) {
-      TransactLog(false, 1, commit.protocol->creatingTrace + commit.answer);
-      for (const std::string& line : answerLines_) TransactLog(true, 1, "AnswerFile = " + line);
-    }
-    commit.bytes = AnswerFileBytes();
-    // The answers already given are the answer as it stands, most often.
-    TSharedFd answer;
-    if (journal_ >= 0 && journaled_ == commit.bytes) {
-      answer = ShareDescriptor(std::exchange(journal_, -1));
-    } else {
-      CloseJournal();
-      answer = ShareDescriptor(WriteFolderFileUnsynced(commit.temporary, commit.bytes));
-    }
-    commit.written = true;
-    // Handed over: closed once synced, by whoever syncs it.
-    commit.answerSynced = TCommitGroup::Sync(std::move(answer), commit.temporary, "CreateTempAnsFile");
-  } catch (const std::exception& e) {
-    CloseJournal();
-    TraceError("CreateTempAnsFile", e);
-  }
-}
-
-std::vector<TRequestFile::TAnswerCommit>& TRequestFile::WaitingAnswers(std::unique_lock<std::mutex>& guard) {
-  static std::mutex lock;
-  static std::vector<TAnswerCommit> waiting;
-  guard = std::unique_lock<std::mutex>(lock);
-  return waiting;
-}
-
-bool TRequestFile::WriteWholeAnswer(const TAnswerCommit& commit, bool traceFailure) {
-  if (commit.written && !(commit.answerSynced && !*commit.answerSynced)) return true;
-  // Written once more, whole and synced, before it may stand as the answer.
-  try {
-    WriteFolderFile(commit.temporary, commit.bytes);
-    return true;
-  } catch (const std::exception& e) {
-    if (traceFailure) TraceError("CreateTempAnsFile", e);
-  }
-  // A part of an answer is no answer: the point of sale never sees one.
-  try {
-    DeleteFolderFile(commit.temporary);
-  } catch (const std::exception& e) {
-    if (traceFailure) TraceError("CreateTempAnsFile", e);
-  }
-  return false;
-}
-
-void TRequestFile::Wait(TAnswerCommit commit) {
-  // While it waits, the hold file is kept open, so that its identity cannot
-  // pass to another file meanwhile.
-  if (!commit.holdOpen && !commit.holdGone) {
-    TSharedFd hold = ShareDescriptor(::open(commit.hold.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st;
-    if (hold && ::fstat(hold->Fd(), &st) == 0 && commit.holdIdentity.known && st.st_dev == commit.holdIdentity.device &&
-        st.st_ino == commit.holdIdentity.inode) {
-      commit.holdOpen = std::move(hold);
-    }
-  }
-  std::unique_lock<std::mutex> guard;
-  WaitingAnswers(guard).push_back(std::move(commit));
-}
-
-void TRequestFile::EndWait(TAnswerCommit& commit) { commit.holdOpen.reset(); }
-
-void TRequestFile::TraceWaitingToBePlaced(const TAnswerCommit& commit) {
-  TransactLog(true, 0, std::string("ERROR: ") + commit.protocol->renameToAnswerErrorStep + "- The answer of " +
-                           commit.hold + " cannot be put in place now; it is put in place once it can be");
-}
-
-bool TRequestFile::CommitAnswer(TAnswerCommit& commit) {
-  if (!WriteWholeAnswer(commit)) {
-    // The request stays held, its answer kept here until there is room.
-    TransactLog(true, 0, "ERROR: CreateTempAnsFile- The answer of " + commit.hold +
-                             " cannot be written now; it is put in place once it can be");
-    commit.waitingFor = TWaitingFor::Room;
-    Wait(std::move(commit));
-    return false;
-  }
-  switch (PutInPlace(commit, true)) {
-    case TPlacing::Placed:
-      return true;
-    case TPlacing::Waits:
-      // A folder it may not write now (its rights changed, a disk that
-      // went read-only): tried again before each pass of the loop.
-      TraceWaitingToBePlaced(commit);
-      commit.waitingFor = TWaitingFor::Folder;
-      Wait(std::move(commit));
-      return false;
-    case TPlacing::Lost:
-      break;
-  }
-  return false;
-}
-
-TRequestFile::TPlacing TRequestFile::PutInPlace(TAnswerCommit& commit, bool first) {
-  // Ready before the hold goes: from here on a stop at any step leaves the
-  // whole answer where the next start finds it, however the request is named.
-  const std::string ready = ReadyAnswerPath(commit.answer);
-  const bool renaming = commit.temporary != ready;
-  // Written and synced just before; a temporary answer that is not there
-  // shows as the failed rename to its ready name.
-  if (first && !renaming && !FileExists(commit.temporary)) TraceNotCreated(commit);
-  if (first) TestStopPoint("answer-written");
-  if (renaming) {
-    if (std::rename(commit.temporary.c_str(), ready.c_str()) == 0) {
-      commit.temporary = ready;
-    } else {
-      const int error = errno;
-      if (first) {
-        if (error == ENOENT) TraceNotCreated(commit);
-        TraceError("CreateTempAnsFile", EQuorlenError("Cannot rename " + commit.temporary + " to " + ready + ": " +
-                                                      std::strerror(error)));
-      }
-      // With its hold, the answer is where the next start finds it all the same.
-      if (error != ENOENT) return TPlacing::Waits;
-    }
-  }
-  if (first) TestStopPoint("answer-ready");
-  if (!commit.holdGone) {
-    if (!DeleteHoldFile(commit, first)) return TPlacing::Waits;
-    commit.holdGone = true;
-  }
-  if (first) TestStopPoint("hold-deleted");
-  if (RenameTempToAnswer(commit, first)) {
-    TGivenAnswers::Placed(commit.answer);
-    return TPlacing::Placed;
-  }
-  // Still whole under its name: it goes in place once the folder takes it.
-  if (FileExists(commit.temporary)) return TPlacing::Waits;
-  TGivenAnswers::Dropped(commit.answer);
-  return TPlacing::Lost;
-}
-
-void TRequestFile::TraceNotCreated(const TAnswerCommit& commit) {
-  TransactLog(true, 1, "ERROR creating file " + commit.temporary + ".");
-}
-
-void TRequestFile::PutWaitingAnswersInPlace() {
-  std::vector<TAnswerCommit> waiting;
-  {
-    std::unique_lock<std::mutex> guard;
-    waiting.swap(WaitingAnswers(guard));
-  }
-  std::vector<TAnswerCommit> still;
-  for (TAnswerCommit& commit : waiting) {
-    if (!commit.holdGone && commit.holdIdentity.known && !IsSameFolderFile(commit.hold, commit.holdIdentity)) {
-      // The hold is another request's now (sent again under the name): this
-      // old answer must not take its place nor touch its temporary file.
-      TransactLog(true, 0, "ERROR: CreateTempAnsFile- The answer of " + commit.hold +
-                               " is not put in place: that file is another request's now");
-      TGivenAnswers::Dropped(commit.answer);
-      EndWait(commit);
-      continue;
-    }
-    // A failure again is the same episode, traced once already.
-    if (!WriteWholeAnswer(commit, false)) {
-      still.push_back(std::move(commit));
-      continue;
-    }
-    if (commit.waitingFor == TWaitingFor::Room) {
-      TransactLog(true, 0, "The answer of " + commit.hold + " is written now that there is room");
-    }
-    const TPlacing placing = PutInPlace(commit, commit.waitingFor == TWaitingFor::Room);
-    if (placing == TPlacing::Waits) {
-      if (commit.waitingFor == TWaitingFor::Room) TraceWaitingToBePlaced(commit);
-      commit.waitingFor = TWaitingFor::Folder;
-      still.push_back(std::move(commit));
-      continue;
-    }
-    if (placing == TPlacing::Placed && commit.waitingFor == TWaitingFor::Folder) {
-      TransactLog(true, 0, "The answer of " + commit.hold + " is put in place now: " + commit.answer);
-    }
-    EndWait(commit);
-  }
-  std::unique_lock<std::mutex> guard;
-  std::vector<TAnswerCommit>& left = WaitingAnswers(guard);
-  left.insert(left.begin(), std::make_move_iterator(still.begin()), std::make_move_iterator(still.end()));
-}
-
-bool TRequestFile::DeleteHoldFile(const TAnswerCommit& commit, bool trace) {
-  const TRequestFileProtocol& protocol = *commit.protocol;
-  const std::string& hold = commit.hold;
-  try {
-    if (trace && TraceLevelPasses(1)) {
-      TransactLog(false, 1, protocol.deletingTrace + (commit.tracedHold.empty() ? hold : commit.tracedHold));
-    }
-    if (commit.holdIdentity.known) {
-      // A hold that holds the request encrypted (synced) is deleted as it is;
-      // one that may still hold it in clear is filled first.
-      if (commit.holdSecured && *commit.holdSecured) {
-        DeleteIdentifiedFolderFile(hold, commit.holdIdentity);
-        return true;
-      }
-      try {
-        FillFolderFile(hold, commit.fill, commit.holdIdentity);
-      } catch (const std::exception& e) {
-        if (trace) TraceError(protocol.deleteHoldStep, e);
-        // Whatever took the hold file's name meanwhile is not ours to delete.
-        if (!IsSameFolderFile(hold, commit.holdIdentity)) return true;
-      }
-    }
-    DeleteFolderFile(hold);
-    return true;
-  } catch (const std::exception& e) {
-    if (trace) TraceError(protocol.deleteHoldStep, e);
-  }
-  // Only the request's own hold, still there, keeps its answer waiting.
-  return commit.holdIdentity.known ? !IsSameFolderFile(hold, commit.holdIdentity) : !FileExists(hold);
-}
-
-bool TRequestFile::RenameTempToAnswer(const TAnswerCommit& commit, bool trace) {
-  const TRequestFileProtocol& protocol = *commit.protocol;
-  try {
-    if (!RenameReplacing(commit.temporary, commit.answer)) {
-      if (trace) {
-        TransactLog(true, 1,
-                    std::string("ERROR: ") + protocol.renameToAnswerStep + "- Error creating file: " + commit.answer);
-      }
-      return false;
-    }
-    return true;
-  } catch (const std::exception& e) {
-    if (trace) TraceError(protocol.renameToAnswerErrorStep, e);
-    return false;
-  }
-}
 
 }  // namespace quorlen

@@ -24,6 +24,9 @@ namespace quorlen {
 // The line end of every request and answer file.
 inline constexpr char kCRLF[] = "\r\n";
 
+// The answer of a file request is written under this name first.
+inline constexpr char kTemporaryAnswerExtension[] = ".qvh";
+
 // How one format names the files of its file protocol and what its trace
 // calls them: a request file is renamed to its hold name while it is worked
 // on, the answer is written under a temporary name and renamed to the answer
@@ -145,8 +148,8 @@ class TRequestFile {
   // finished request's answer is: written whole and synced under its ready
   // name (unless it stands there already), the hold file deleted (filled
   // first), the answer renamed into place, the journal deleted. False
-  // (traced) when it could not be put in place; once the hold is gone, the
-  // ready answer stays for the next start.
+  // (traced) when it could not be put in place. One its folder refuses now
+  // waits whole for the loop's tries (PutWaitingAnswersInPlace): true.
   static bool PutHeldAnswerInPlace(const THeldRequest& held);
 
   // Puts in place the answers that could not be written when their requests
