@@ -281,8 +281,10 @@ std::string EntryLine(const std::string& source, TEventType type, std::uint16_t 
 bool ReportToFallback(const std::string& source, const std::string& line) {
   const std::string path = AuditFallbackPath();
   const std::string folder = path.substr(0, path.find_last_of('/'));
-  // The folder is made when the file cannot be opened without it.
-  const bool written = AppendToFile(path, line) || (ForceDirectories(folder, 0700) && AppendToFile(path, line));
+  // The folder is made when the file cannot be opened without it, but never
+  // a system root that is not there: that is the installation's to make.
+  const bool written = AppendToFile(path, line) || (DirectoryExists(QuorlenRoot()) &&
+                                                    ForceDirectories(folder, 0700) && AppendToFile(path, line));
   const int error = errno;
   std::function<void(const std::string&)> sink;
   {

@@ -14,19 +14,23 @@ namespace quorlen {
 
 namespace {
 
-bool AccountsShowMember(uid_t uid, gid_t group) {
+enum class TAccounts { Member, NotMember, NoAccount };
+
+TAccounts AccountsShowMember(uid_t uid, gid_t group) {
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
-  if (entry.pw_gid == group) return true;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+    return TAccounts::NoAccount;
+  if (entry.pw_gid == group) return TAccounts::Member;
   std::vector<gid_t> groups(64);
   int count = static_cast<int>(groups.size());
   if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) {
     groups.resize(static_cast<std::size_t>(count));
-    if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) return false;
+    if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) return TAccounts::NotMember;
   }
-  return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
+  return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count ? TAccounts::Member
+                                                                                            : TAccounts::NotMember;
 }
 
 // The numbers after "<name>:" in a status text.
@@ -74,7 +78,17 @@ bool StatusShowsMember(const std::string& status, uid_t uid, gid_t group) {
   return groups[1] == group || std::find(extra.begin(), extra.end(), group) != extra.end();
 }
 
-bool IsGroupMember(uid_t uid, gid_t group) { return AccountsShowMember(uid, group) || AProcessShowsMember(uid, group); }
+bool IsGroupMember(uid_t uid, gid_t group) {
+  switch (AccountsShowMember(uid, group)) {
+    case TAccounts::Member:
+      return true;
+    case TAccounts::NotMember:
+      return false;
+    case TAccounts::NoAccount:
+      break;
+  }
+  return AProcessShowsMember(uid, group);
+}
 
 std::string UserText(uid_t uid) {
   std::vector<char> buffer(16384);

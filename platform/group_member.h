@@ -7,11 +7,12 @@
 
 namespace quorlen {
 
-// True when the accounts make `group` the user's own group or list the user
-// in it (a member not yet logged in again can take the group with sg), or when
-// a process of the user runs with the group now (a user the system gave the
-// group without an account, as a service's sandbox does): either way the
-// user can already write what the group may write.
+// Membership is the user's now, as the accounts say: true when they make
+// `group` the user's own group or list the user in it (a member not yet
+// logged in again can take the group with sg). A process's groups count only
+// for a user no account names (one a service's sandbox made, or a numeric
+// id), whom the accounts cannot know: a user taken out of the group stays
+// out, whatever old session still holds it.
 bool IsGroupMember(uid_t uid, gid_t group);
 
 // "user <number> (<name>)", or "user <number>" when no account has it.

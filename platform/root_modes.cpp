@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -65,6 +68,26 @@ void BringToModel(const std::string& path, unsigned modelMode) {
     BringToModel(fd, opened, path, modelMode);
   }
   ::close(fd);
+}
+
+std::string KeepRootEntriesToTheirOwners(const std::string& root) {
+  const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return "The system root " + root + " cannot be opened: " + std::strerror(errno);
+  struct stat st {};
+  std::string problem;
+  if (::fstat(fd, &st) != 0) {
+    problem = "The system root " + root + " cannot be looked at: " + std::strerror(errno);
+  } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+    const bool mayChange = st.st_uid == ::geteuid() || ::geteuid() == 0;
+    if (!mayChange || ::fchmod(fd, (st.st_mode & 07777) | S_ISVTX) != 0) {
+      problem = "The system root " + root + " lets its group rename what lies in it (no sticky bit), and " +
+                (mayChange ? std::string("it cannot be set: ") + std::strerror(errno)
+                           : std::string("only its owner or root can set it")) +
+                "; run quorlen-setup as root to set it";
+    }
+  }
+  ::close(fd);
+  return problem;
 }
 
 }  // namespace quorlen

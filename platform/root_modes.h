@@ -16,6 +16,10 @@ namespace quorlen {
 // the group creates, renames and removes files in it, and setgid keeps the
 // root's group on everything made below.
 inline constexpr unsigned kRootFolderMode = 02770;
+// The root's own folder: the group makes folders and files in it, but only
+// their owners (and root, and the root's owner) rename or remove what is
+// there: no member moves the key service's folder, run/ or etc/ aside.
+inline constexpr unsigned kRootTopFolderMode = 03770;
 // Settings and answers: read by the group; a writer replaces them whole
 // (a new file renamed into the folder), so nobody writes them in place.
 inline constexpr unsigned kGroupReadFileMode = 0640;
@@ -47,5 +51,12 @@ bool IsInstallationFile(const struct stat& file, uid_t namedOwner, unsigned mode
 void BringToModel(int fd, const struct stat& opened, const std::string& path, unsigned modelMode);
 // The same for a file or folder not yet open; a link at `path` is not followed.
 void BringToModel(const std::string& path, unsigned modelMode);
+
+// Gives the root's own folder the sticky bit where others than its owner may
+// write it (kRootTopFolderMode), when this process owns it or is root. ""
+// when the root is kept so (or nobody else may write it); otherwise the
+// reason, for a warning: what lies in the root can then be moved by anyone
+// who may write it.
+std::string KeepRootEntriesToTheirOwners(const std::string& root);
 
 }  // namespace quorlen

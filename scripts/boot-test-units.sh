@@ -110,7 +110,7 @@ out=$(in_root systemctl enable quorlen-server.service 2>&1)
 check "quorlen-server.service enabled" $? "$out"
 
 systemd-nspawn --register=no --keep-unit --private-network --console=read-only \
-  -D "$machine" -b >"$log" 2>&1 </dev/null &
+  --bind-ro="$deb:/srv/$(basename "$deb")" -D "$machine" -b >"$log" 2>&1 </dev/null &
 nspawn_pid=$!
 
 # The container's init is the child of systemd-nspawn in a process namespace
@@ -131,7 +131,17 @@ if [ -z "$leader" ]; then
 fi
 inside() { nsenter -t "$leader" -a "$@"; }
 
-state=$(timeout 180 nsenter -t "$leader" -a systemctl is-system-running --wait 2>&1)
+# The container's systemd answers only once its bus is up: until then
+# systemctl fails at once, so it is asked again until it says the boot ended
+# (a busy machine takes its time, up to three minutes).
+state=
+deadline=$((SECONDS + 300))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  state=$(timeout 180 nsenter -t "$leader" -a systemctl is-system-running --wait 2>&1)
+  case $state in running | degraded) break ;; esac
+  kill -0 "$nspawn_pid" 2>/dev/null || break
+  sleep 0.5
+done
 check "the container booted (system $state)" "$([ "$state" = running ] || [ "$state" = degraded ]; echo $?)" \
   "$(tail -5 "$log")"
 if [ "$state" = degraded ]; then
@@ -141,12 +151,21 @@ fi
 # show UNIT PROPERTY: one property's value.
 show() { inside systemctl show -P "$2" "$1" 2>/dev/null; }
 
-listen=$(show VURazodiru.socket Listen)
-sock_state=$(show VURazodiru.socket SubState)
-# 127.0.0.1:49201 in /proc/net/tcp: 0100007F:C031, state 0A (listening).
-held=$(inside grep -c ' 0100007F:C031 00000000:0000 0A ' /proc/net/tcp)
+# port_held: how many sockets listen on 127.0.0.1:49201 (0100007F:C031 in
+# /proc/net/tcp, state 0A).
+port_held() { inside grep -c ' 0100007F:C031 00000000:0000 0A ' /proc/net/tcp; }
+# The socket unit is judged once it has settled (listening, or running with
+# its service), not at the first look.
+for _ in $(seq 600); do
+  listen=$(show VURazodiru.socket Listen)
+  sock_state=$(show VURazodiru.socket SubState)
+  held=$(port_held)
+  { [ "$sock_state" = running ] || [ "$sock_state" = listening ]; } && [ "$held" -ge 1 ] && break
+  sleep 0.1
+done
 check "VURazodiru.socket listening on 127.0.0.1:49201" \
-  "$([ "$listen" = "127.0.0.1:49201 (Stream)" ] && [ "$sock_state" = running ] && [ "$held" -ge 1 ]; echo $?)" \
+  "$([ "$listen" = "127.0.0.1:49201 (Stream)" ] && { [ "$sock_state" = running ] || [ "$sock_state" = listening ]; } &&
+     [ "$held" -ge 1 ]; echo $?)" \
   "Listen=$listen, $sock_state, listening sockets there: $held"
 
 # active UNIT LOGTEXT: the unit runs, has not been restarted, and its program
@@ -226,6 +245,48 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 check "a request file of a member answered: $(head -1 <<<"$answer" | tr -d '\r')" "$(grep -q "$approval" <<<"$answer"; echo $?)"
+
+# Each of the key service's events once in the journal, and no runtime
+# folder warning from the headless server.
+journal=$(inside journalctl -q -b -u VURazodiru.service --no-pager 2>/dev/null)
+events=$(grep -c 'listening on 127.0.0.1:49201' <<<"$journal")
+check "the key service's start logged once in the journal ($events)" "$([ "$events" = 1 ]; echo $?)" \
+  "$(tail -5 <<<"$journal")"
+journal=$(inside journalctl -q -b -u quorlen-server.service --no-pager 2>/dev/null)
+check "no XDG_RUNTIME_DIR warning from the headless server" "$(! grep -q XDG_RUNTIME_DIR <<<"$journal"; echo $?)" \
+  "$(grep XDG_RUNTIME_DIR <<<"$journal" | head -2)"
+
+# One folder up from the key: the root is sticky, and a member cannot move
+# the key service's folder aside.
+root_mode=$(inside stat -c %a /var/lib/quorlen)
+inside setpriv --reuid=till --regid=quorlen --init-groups mv /var/lib/quorlen/keyservice /var/lib/quorlen/.moved \
+  >/dev/null 2>&1
+moved=$?
+check "the root is $root_mode and a member cannot move the key folder aside" \
+  "$([ "$root_mode" = 3770 ] && [ "$moved" -ne 0 ] && inside test -d /var/lib/quorlen/keyservice; echo $?)"
+
+# Remove: nothing listens on the key port any more. Purge: the options go
+# with the root; installed again and the server enabled, it runs without the
+# training mode of the installation before.
+out=$(inside dpkg -r quorlen 2>&1)
+check "dpkg -r quorlen" $? "$(tail -3 <<<"$out")"
+for _ in $(seq 300); do [ "$(port_held)" = 0 ] && break; sleep 0.1; done
+check "after remove nothing listens on 127.0.0.1:49201 ($(show VURazodiru.socket ActiveState))" \
+  "$([ "$(port_held)" = 0 ]; echo $?)"
+out=$(inside dpkg -P quorlen 2>&1)
+check "dpkg -P quorlen removes /etc/quorlen/quorlen-server.env and /var/lib/quorlen" \
+  "$(inside test ! -e /etc/quorlen/quorlen-server.env && inside test ! -e /var/lib/quorlen; echo $?)" "$(tail -3 <<<"$out")"
+out=$(inside dpkg -i "/srv/$(basename "$deb")" 2>&1 && inside systemctl enable --now quorlen-server.service 2>&1)
+check "installed again and the server enabled" $? "$(tail -3 <<<"$out")"
+for _ in $(seq 600); do
+  inside grep -qs "Quorlen Server Started" /var/lib/quorlen/Quorlen/QorlnSrv.log && break
+  sleep 0.1
+done
+main=$(show quorlen-server.service MainPID)
+server_cmd=$(inside cat "/proc/$main/cmdline" 2>/dev/null | tr '\0' ' ')
+server_cmd=${server_cmd% }
+check "the new installation's server runs without training mode: $server_cmd" \
+  "$([ "$server_cmd" = /usr/lib/quorlen/QorlnSrv ] && inside test ! -e /etc/quorlen/quorlen-server.env; echo $?)"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed; the container's console is in $log"

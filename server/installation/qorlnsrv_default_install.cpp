@@ -10,6 +10,7 @@
 
 #include "common/system/program_start.h"
 #include "platform/access_check.h"
+#include "platform/root_modes.h"
 #include "platform/system_root.h"
 #include "server/installation/default_install_switches.h"
 #include "server/installation/default_installation.h"
@@ -64,6 +65,10 @@ int main(int argc, char** argv) {
   if (const std::string problem = quorlen::AccessProblemText("the system root", root, true, program);
       !problem.empty()) {
     return quorlen::CannotRun(program, problem);
+  }
+  // The group writes the root, but only the owners move what lies in it.
+  if (const std::string problem = quorlen::KeepRootEntriesToTheirOwners(root); !problem.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), problem.c_str());
   }
   try {
     quorlen::ApplyDefaultInstallRequest(request, [](const std::string& line) { std::printf("%s\n", line.c_str()); });

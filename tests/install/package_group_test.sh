@@ -74,6 +74,7 @@ units=$pkg/usr/lib/systemd/system
 for folder in "$root" "$root/run" "$root/etc"; do
   mkdir -p "$folder" && chown "$service:$group" "$folder" && chmod 2770 "$folder"
 done
+chmod +t "$root"
 port=$(free_port)
 key_port=$(free_port)
 # The capabilities the server's unit gives (setpriv's names): the service
@@ -167,11 +168,13 @@ for who in service member service-again; do
   [ "$(cat "$work/$who.status" 2>/dev/null)" = 0 ] || fail "the $who's server ended with $(cat "$work/$who.status" 2>/dev/null): $(cat "$work/$who.out")"
 done
 
-# The README's table: folders 2770 (a user's own local-server folder 0700);
+# The README's table: folders 2770, the root itself 3770 (a user's own
+# local-server folder 0700);
 # the key service's key 0600; the database 0660; nothing for others.
 while IFS= read -r line; do
   mode=${line%% *} path=${line#* }
   case $path in
+    "$root") want=3770 ;;
     "$root"/run/local_servers.*|"$root"/keyservice) want=700 ;;
     *) want=2770 ;;
   esac
@@ -229,6 +232,12 @@ as "$member" sh -c "echo key >'$root/keyservice/keyservice.key'" 2>/dev/null &&
   fail "a member wrote into the key service's folder"
 as "$member" rm -f "$root/keyservice/keyservice.lock" 2>/dev/null
 [ -e "$root/keyservice/keyservice.lock" ] || fail "a member removed the key service's lock"
+# Nor one folder up: the key folder, run/ and etc/ stay where they are, and
+# the member cannot put a folder of its own in the key folder's place.
+for entry in keyservice run etc; do
+  as "$member" mv "$root/$entry" "$root/.moved" 2>/dev/null && fail "a member moved $entry aside"
+done
+[ -d "$root/keyservice" ] || fail "the key service's folder is gone"
 # setkey UID: a bare key store sent as that user; prints the reply.
 setkey() {
   as "$1" python3 -c 'import socket, sys

@@ -60,6 +60,36 @@ calls=$(grep -h 'systemctl' "$work"/control/{postinst,prerm,postrm} | grep -v '^
 grep -q 'runuser -u quorlen -- /usr/lib/quorlen/quorlen-prepare-root' "$work/control/postinst" ||
   fail "the postinst does not prepare the system root as the user quorlen"
 
+# Remove and purge, run as dpkg runs them, in a mount namespace of their own
+# whose /etc and /var/lib are empty folders (needs root and unshare; the
+# machine's own are never touched): remove stops and masks the key service's
+# socket unit too; purge forgets all three units and removes the root and
+# the headless server's options, so a later installation starts from its own
+# set-up (never in an earlier one's training mode).
+if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null; then
+  mkdir "$work/bin"
+  for helper in deb-systemd-helper deb-systemd-invoke; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$helper" "$work/calls" >"$work/bin/$helper"
+    chmod +x "$work/bin/$helper"
+  done
+  # shellcheck disable=SC2016 # expanded by the sh of the namespace
+  left=$(PATH="$work/bin:$PATH" unshare -m --propagation private sh -c '
+    mount -t tmpfs tmpfs /etc && mount -t tmpfs tmpfs /var/lib || exit 9
+    mkdir -p /etc/quorlen /var/lib/quorlen/keyservice &&
+      echo QUORLEN_SERVER_OPTIONS=/T >/etc/quorlen/quorlen-server.env || exit 9
+    sh "$1/prerm" remove && sh "$1/postrm" remove && sh "$1/postrm" purge || exit 8
+    find /etc /var/lib -mindepth 1' sh "$work/control" 2>&1)
+  [ -z "$left" ] || fail "left after purge (or the scripts failed): $left"
+  calls=$(cat "$work/calls" 2>/dev/null)
+  grep -q 'deb-systemd-helper mask .*VURazodiru.socket' <<<"$calls" || fail "remove leaves the socket unit: $calls"
+  grep -q 'deb-systemd-helper purge .*VURazodiru.socket' <<<"$calls" || fail "purge keeps the socket unit: $calls"
+else
+  echo "the maintainer scripts not run: needs root and unshare"
+fi
+# A remove on a running system stops the socket unit with the service.
+grep -q 'deb-systemd-invoke stop .*VURazodiru.socket' "$work/control/prerm" ||
+  fail "the prerm does not stop the key service's socket unit"
+
 [ "$failures" -eq 0 ] || exit 1
 if [ -n "$keep" ]; then
   mkdir -p "$keep"

@@ -236,14 +236,27 @@ bool Eventually(const std::function<bool()>& test, std::chrono::milliseconds lim
 }
 
 bool StartKeyServiceProgram(const std::string& output, pid_t& pid) {
-  const char* port = std::getenv(KeyServicePortVariable);
-  pid = Start({BuildDir() + "/tools/keyservice/VURazodiru", "--foreground", "--port", port != nullptr ? port : ""},
+  // The service takes a free port itself and tells it in its port file: a
+  // port chosen here could go to another test's service before it listens.
+  const std::string portFile = JoinPath(QuorlenRoot(), "keyservice.port");
+  (void)::unlink(portFile.c_str());
+  pid = Start({BuildDir() + "/tools/keyservice/VURazodiru", "--foreground", "--port", "0", "--port-file", portFile},
               output);
-  // The service takes its lock before it listens: it runs for the programs
+  siginfo_t ended{};
+  std::string port;
+  if (pid <= 0 || !Eventually([&] {
+        return (ReadWholeFile(portFile, port) && !port.empty() && port.back() == '\n') || HasEnded(pid, ended);
+      }) || port.empty() || port.back() != '\n') {
+    return false;
+  }
+  port.pop_back();
+  // This process's programs, and those it starts, ask that port.
+  ::setenv(KeyServicePortVariable, port.c_str(), 1);
+  // The port file is written once its lock is held: it runs for the programs
   // once it answers on its port as this root's.
-  return pid > 0 && Eventually([] {
-           return IsSecurityServiceRunning() && FindKeyServicePeer().kind == TKeyServicePeer::TKind::ThisRoot;
-         });
+  return Eventually([] {
+    return IsSecurityServiceRunning() && FindKeyServicePeer().kind == TKeyServicePeer::TKind::ThisRoot;
+  });
 }
 
 bool StartServerProgram(const std::string& log, const std::string& output, bool waitForStart, pid_t& pid,

@@ -78,7 +78,9 @@ inline constexpr std::chrono::seconds kServerStartLimit{60};
 // The programs themselves, for the tests and the benchmarks alike. Each start
 // gives the process in `pid` as soon as it runs (for the caller to end) and
 // answers whether it came up.
-// The key service on the port that $QUORLEN_KEY_SERVICE_PORT names, until it answers.
+// The key service on a free port it takes itself, told back through its port
+// file and then named in $QUORLEN_KEY_SERVICE_PORT for this process and the
+// programs it starts, until it answers.
 bool StartKeyServiceProgram(const std::string& output, pid_t& pid);
 // QorlnSrv in training mode on the installation of the current system root;
 // with `waitForStart`, until `log` (its log file) shows a start logged after

@@ -151,22 +151,26 @@ void TKeyService::Run(int stopFd) {
     sockaddr_in local{};
     length = sizeof local;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-    if (!IsLoopback(remote)) {
-      ServiceLog(TServiceLogLevel::Warning, "refused a peer that is not local: " + AddressText(remote));
+    uid_t peer = 0;
+    if (!Admitted(local, remote, peer)) {
+      // Nothing of it is read: a refused peer costs no thread and no wait.
       ::close(fd);
       continue;
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (active_ >= MaxConnections) {
+      int& mine = activeByUser_[peer];
+      if (mine >= MaxConnectionsPerUser) {
         ::close(fd);
         continue;
       }
+      ++mine;
       ++active_;
     }
-    std::thread([this, fd, local, remote] {
-      Serve(fd, local, remote);
+    std::thread([this, fd, peer, remote] {
+      Serve(fd, peer, remote);
       std::lock_guard<std::mutex> lock(mutex_);
+      if (--activeByUser_[peer] == 0) activeByUser_.erase(peer);
       --active_;
       idle_.notify_all();
     }).detach();
@@ -175,30 +179,34 @@ void TKeyService::Run(int stopFd) {
   idle_.wait(lock, [this] { return active_ == 0; });
 }
 
-void TKeyService::Serve(int fd, sockaddr_in local, sockaddr_in remote) {
+bool TKeyService::Admitted(const sockaddr_in& local, const sockaddr_in& remote, uid_t& peer) {
+  if (!IsLoopback(remote)) {
+    ServiceLog(TServiceLogLevel::Warning, "refused a peer that is not local: " + AddressText(remote));
+    return false;
+  }
+  // Every request, a look at the key included, comes only from this
+  // installation: the service's own user, root, or a member of its group.
+  if (!FindPeerUid(local, remote, peer)) {
+    ServiceLog(TServiceLogLevel::Warning, "refused a request: the user of " + AddressText(remote) + " is unknown");
+    return false;
+  }
+  if (peer == ownUid_ || peer == 0 || IsGroupMember(peer, ::getegid())) return true;
+  RefuseUser(peer, remote);
+  return false;
+}
+
+void TKeyService::Serve(int fd, uid_t peer, const sockaddr_in& remote) {
   std::string request;
   std::string reply;
   if (!ReadRequest(fd, request)) {
     ServiceLog(TServiceLogLevel::Warning, "no complete request from " + AddressText(remote));
-  } else if (Answer(request, local, remote, reply)) {
+  } else if (Answer(request, peer, remote, reply)) {
     (void)SendAll(fd, reply + EotText);
   }
   CloseGracefully(fd);
 }
 
-bool TKeyService::Answer(const std::string& request, const sockaddr_in& local,
-                         const sockaddr_in& remote, std::string& reply) {
-  // Every request, a look at the key included, comes only from this
-  // installation: the service's own user, root, or a member of its group.
-  uid_t peer = 0;
-  if (!FindPeerUid(local, remote, peer)) {
-    ServiceLog(TServiceLogLevel::Warning, "refused a request: the user of " + AddressText(remote) + " is unknown");
-    return false;
-  }
-  if (peer != ownUid_ && peer != 0 && !IsGroupMember(peer, ::getegid())) {
-    RefuseUser(peer, remote);
-    return false;
-  }
+bool TKeyService::Answer(const std::string& request, uid_t peer, const sockaddr_in& remote, std::string& reply) {
   const std::vector<std::string> fields = SplitFields(request);
   if (fields.size() == 3 && fields[2] == GetKeyCommand) {
     reply = store_.Get();

@@ -11,8 +11,10 @@
 //                            refused and logged with who asked
 //   "<SERVICEINFO>"       -> "process id|system root" of this service
 // Each is answered only to a peer that runs as the service's own user, as
-// root or as a member of the service's group; another user gets nothing and
-// is logged once.
+// root or as a member of the service's group. Who the peer is is looked at as
+// the connection is accepted, before a byte is read: another user's
+// connection is closed at once (and the user logged once), so no stranger's
+// idle connections hold a place a member's request waits for.
 // Every reply ends with EOT. A request the service refuses gets no reply: the
 // connection is closed, which the client reads as a failure.
 #include <netinet/in.h>
@@ -20,6 +22,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -45,14 +48,18 @@ class TKeyService {
   // connections in progress (each is bounded by the read limit).
   void Run(int stopFd);
 
-  // Most connections served at once; more are closed at once.
-  static constexpr int MaxConnections = 16;
+  // Most connections of one user served at once; more of that user's are
+  // closed at once. Counted per user: one user's idle connections never keep
+  // another's request waiting.
+  static constexpr int MaxConnectionsPerUser = 16;
 
  private:
-  void Serve(int fd, sockaddr_in local, sockaddr_in remote);
+  // The user of an accepted connection, when it is one the service serves;
+  // false (the connection to be closed at once) otherwise.
+  bool Admitted(const sockaddr_in& local, const sockaddr_in& remote, uid_t& peer);
+  void Serve(int fd, uid_t peer, const sockaddr_in& remote);
   // The reply to one request (without EOT); false to refuse it.
-  bool Answer(const std::string& request, const sockaddr_in& local, const sockaddr_in& remote,
-              std::string& reply);
+  bool Answer(const std::string& request, uid_t peer, const sockaddr_in& remote, std::string& reply);
   bool AcceptStore(uid_t peer, const sockaddr_in& remote, const std::string& encrypted, std::string& reply);
   void RefuseUser(uid_t user, const sockaddr_in& remote);
 
@@ -63,6 +70,7 @@ class TKeyService {
   std::mutex mutex_;
   std::condition_variable idle_;
   int active_ = 0;
+  std::map<uid_t, int> activeByUser_;
   std::set<uid_t> refusedUsers_;
 };
 

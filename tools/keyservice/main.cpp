@@ -29,6 +29,7 @@
 #include "platform/named_lock.h"
 #include "platform/system_root.h"
 #include "platform/private_file.h"
+#include "platform/root_modes.h"
 #include "tools/keyservice/inherited_socket.h"
 #include "tools/keyservice/key_service.h"
 #include "tools/keyservice/key_store.h"
@@ -151,11 +152,13 @@ Started Start(const Options& options, int& lockFd, TNamedLock& beacon, TKeyStore
   } else if (!service.Listen(options.address, options.port, error)) {
     return {error + WhatRuns(options)};
   }
-  // A root out of reach would show only as a folder that cannot be made.
+  // The root is the installation's to make (the package, quorlen-setup):
+  // one that is not there is named, and nothing is made in its place.
   const std::string root = QuorlenRoot();
-  (void)ForceDirectories(root);
   if (std::string problem = AccessProblemText("The system root", root, true, KeyServiceProgramName); !problem.empty())
     return {problem};
+  if (std::string problem = KeepRootEntriesToTheirOwners(root); !problem.empty())
+    ServiceLog(TServiceLogLevel::Warning, problem);
   if (std::string problem = PreparePrivateFolder(store.Folder()); !problem.empty())
     return {problem + " (" + KeyServiceProgramName + " runs as the user " + ProcessUserName() + ")"};
   bool held = false;
@@ -170,10 +173,6 @@ Started Start(const Options& options, int& lockFd, TNamedLock& beacon, TKeyStore
     case TKeyStore::TLoad::KeyMissing:
       return {error, TKeyStore::kKeyMissingStatus};
   }
-  if (!options.portFile.empty() &&
-      !WriteFileAtomic(options.portFile, std::to_string(service.Port()) + "\n", 0644)) {
-    return {"cannot write " + options.portFile};
-  }
   // The lock in run/ by which the programs see the service: the group may
   // open it, so a member may hold it too; that never keeps the service off.
   std::string beaconProblem;
@@ -182,6 +181,11 @@ Started Start(const Options& options, int& lockFd, TNamedLock& beacon, TKeyStore
                "the lock " + TNamedLock::LockFilePath(KeyServiceLockName) + " is held by another process " +
                    (beaconProblem.empty() ? std::string() : "(" + beaconProblem + ") ") +
                    "; the service runs all the same");
+  }
+  // Told last: whoever waits for the port may rely on everything above.
+  if (!options.portFile.empty() &&
+      !WriteFileAtomic(options.portFile, std::to_string(service.Port()) + "\n", 0644)) {
+    return {"cannot write " + options.portFile};
   }
   return {};
 }

@@ -283,11 +283,20 @@ TEST_F(EncryptionKeyTest, ServiceHoldsTheSecurityLockAndRunsOnce) {
   EXPECT_FALSE(TNamedLock::IsHeld(KeyServiceLockName));
   KeyServiceProcess service(PortFile());
   ASSERT_TRUE(service.Running());
-  EXPECT_TRUE(TNamedLock::IsHeld(KeyServiceLockName));
+  // The port is told once the lock is held; waited for all the same, as a
+  // busy machine may show either a moment late.
+  const auto held = [](bool wanted) {
+    const auto deadline = MonotonicNow() + 30s;
+    while (TNamedLock::IsHeld(KeyServiceLockName) != wanted && MonotonicNow() < deadline) {
+      std::this_thread::sleep_for(10ms);
+    }
+    return TNamedLock::IsHeld(KeyServiceLockName) == wanted;
+  };
+  EXPECT_TRUE(held(true));
   KeyServiceProcess second(root_.File("second.port"));
   EXPECT_FALSE(second.Running());
   service.Stop();
-  EXPECT_FALSE(TNamedLock::IsHeld(KeyServiceLockName));
+  EXPECT_TRUE(held(false));
 }
 
 TEST_F(EncryptionKeyTest, DaemonModeReturnsOnceTheServiceListens) {

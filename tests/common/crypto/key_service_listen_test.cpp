@@ -1,9 +1,10 @@
 // The key service's listening socket: a restart right after a stop, and the
-// reason it gives when it cannot listen.
+// reason it gives when it cannot listen or has no root to serve.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -120,6 +121,53 @@ TEST_F(KeyServiceListenTest, WhenItCannotStartItSaysWhyOnStandardErrorAndInTheEv
       }
       EXPECT_TRUE(logged);
     }
+  }
+}
+
+// The root is the installation's to make: the service names one that is not
+// there and ends, in the foreground and as a daemon alike, leaving nothing.
+TEST_F(KeyServiceListenTest, ARootThatIsNotThereIsNamedAndNothingIsMade) {
+  const std::string missing = root_.File("not-there");
+  const std::string own = QuorlenRoot();
+  for (const char* mode : {"--foreground", "--daemon"}) {
+    SCOPED_TRACE(mode);
+    testing::AuditCapture audit;
+    ::setenv("QUORLEN_ROOT", missing.c_str(), 1);
+    const TCapturedRun run = RunCaptured({ServiceProgram(), mode, "--port", "0"}, "", 10s);
+    ::setenv("QUORLEN_ROOT", own.c_str(), 1);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("The system root " + missing + " cannot be read or written: No such file or directory"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("listening on"), std::string::npos) << run.out;
+    EXPECT_FALSE(FileExists(missing));
+  }
+}
+
+// Under its unit, standard error is the journal's stream, which also gets
+// the event log: each event is written there once, by the event log.
+TEST_F(KeyServiceListenTest, UnderTheJournalEachEventIsWrittenOnce) {
+  const BusyPort busy;
+  ASSERT_GT(busy.Port(), 0);
+  for (const bool journal : {true, false}) {
+    SCOPED_TRACE(journal ? "journal" : "terminal");
+    testing::AuditCapture audit;
+    const std::string errors = root_.File(journal ? "journal.err" : "terminal.err");
+    // The stream's device and inode as the service manager names them.
+    const std::string script = std::string("exec 2>\"$1\"; ") +
+                               (journal ? "JOURNAL_STREAM=$(stat -L -c '%d:%i' \"$1\"); export JOURNAL_STREAM; " : "") +
+                               "shift; exec \"$@\"";
+    const TCapturedRun run = RunCaptured(
+        {"/bin/sh", "-c", script, "sh", errors, ServiceProgram(), "--port", std::to_string(busy.Port())}, "", 10s);
+    EXPECT_EQ(run.exitCode, 1);
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(errors, text));
+    EXPECT_EQ(text.find("Address already in use") == std::string::npos, journal) << text;
+    bool logged = false;
+    for (const TEventLogEntry& entry : audit.Entries()) {
+      logged = logged || (!entry.strings.empty() && entry.strings[0].find("Address already in use") != std::string::npos);
+    }
+    EXPECT_TRUE(logged);
   }
 }
 
