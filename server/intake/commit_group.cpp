@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <unordered_map>
 
 #include "common/system/transact_log.h"
 #include "platform/settings_pass.h"
@@ -195,7 +196,10 @@ void RunGroupStep(const std::function<void()>& step) {
 
 // The thread that commits answers behind the request loop, made once and
 // kept. It takes everything handed to it since it last looked, syncs the
-// files together, then runs the steps in the order they were handed.
+// files together, then runs the steps: each source's in the order they were
+// handed, the first of every source before the second of any. Between two
+// steps, what a source with nothing in the round handed meanwhile is synced
+// and run first, so that it waits for one step of the round, not for all.
 class TCommitGroup::TCommitter {
  public:
   static TCommitter& Instance() {
@@ -204,14 +208,19 @@ class TCommitGroup::TCommitter {
     return *committer;
   }
 
-  void Hand(std::vector<TPending>& pending, std::vector<std::function<void()>>& steps) {
+  void Hand(std::vector<TPending>& pending, std::vector<std::function<void()>>& steps, TSource source) {
     TSpent spent;  // let go of here, after the lock
     std::lock_guard<std::mutex> lock(mutex_);
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
-    std::move(pending.begin(), pending.end(), std::back_inserter(pending_));
-    std::move(steps.begin(), steps.end(), std::back_inserter(steps_));
+    for (TPending& one : pending) {
+      one.source = source;
+      pending_.push_back(std::move(one));
+    }
+    for (auto& step : steps) steps_.push_back({std::move(step), source});
+    Handed(source, steps.size());
     pending.clear();
     steps.clear();
+    if (busy_ && !roundInOrder_ && source != kInOrder && !InRound(source)) outsider_ = true;
     spent.swap(spent_);
     work_.notify_one();
   }
@@ -224,14 +233,20 @@ class TCommitGroup::TCommitter {
     spent.swap(spent_);
   }
 
-  // Until no more than `most` of the steps handed so far are left to run.
-  void WaitAtMost(std::size_t most, const std::function<void()>& whileWaiting) {
+  // Until no more than `most` of the steps handed so far (by `source`, or
+  // by all when `all`) are left to run.
+  void WaitAtMost(std::size_t most, bool all, TSource source, const std::function<void()>& whileWaiting) {
     std::unique_lock<std::mutex> lock(mutex_);
     // Its steps are told one by one without a wake-up: looked at again soon.
-    WaitUntil(lock, [&] { return steps_.size() + stepsLeft_.load() <= most; }, whileWaiting, true);
+    WaitUntil(lock, [&] { return (all ? left_ : LeftOf(source)) <= most; }, whileWaiting, true);
   }
 
  private:
+  struct TStep {
+    std::function<void()> run;
+    TSource source = kInOrder;
+  };
+
   // Waits under `lock` until `done`; `whileWaiting`, when given, runs with
   // the lock let go, again and again. `polled`: looked at every millisecond
   // even without `whileWaiting`, as no wake-up tells of it.
@@ -259,7 +274,7 @@ class TCommitGroup::TCommitter {
   // one: the two threads queued for it several times a request.
   struct TSpent {
     std::vector<TPending> pending;
-    std::vector<std::function<void()>> steps;
+    std::vector<TStep> steps;
     void swap(TSpent& other) noexcept {
       pending.swap(other.pending);
       steps.swap(other.steps);
@@ -276,33 +291,136 @@ class TCommitGroup::TCommitter {
     }
   }
 
+  // Under the lock: the steps of `source` handed and not yet run.
+  std::size_t LeftOf(TSource source) const {
+    const auto found = leftOf_.find(source);
+    return found == leftOf_.end() ? 0 : found->second;
+  }
+  void Handed(TSource source, std::size_t steps) {
+    if (steps == 0) return;
+    left_ += steps;
+    leftOf_[source] += steps;
+  }
+  void Ran(TSource source) {
+    --left_;
+    // Kept at none: the sources are the folders, and an entry made on the
+    // loop's thread is not let go of on this one.
+    --leftOf_[source];
+  }
+  bool InRound(TSource source) const {
+    return std::find(round_.begin(), round_.end(), source) != round_.end();
+  }
+
+  // Moves out of `from` what `taken` picks, up to the first entry handed in
+  // order with everything (nothing goes ahead of it); the rest keeps its order.
+  template <typename T, typename TTaken>
+  static void TakeOut(std::vector<T>& from, std::vector<T>& to, TTaken taken) {
+    std::size_t kept = 0;
+    std::size_t i = 0;
+    for (; i < from.size() && from[i].source != kInOrder; ++i) {
+      if (taken(from[i].source)) {
+        to.push_back(std::move(from[i]));
+      } else if (kept++ != i) {
+        from[kept - 1] = std::move(from[i]);
+      }
+    }
+    for (; i < from.size(); ++i) {
+      if (kept++ != i) from[kept - 1] = std::move(from[i]);
+    }
+    from.resize(kept);
+  }
+
+  // The round's steps, each source's in their order: the first of every
+  // source, then the second of every one, and so on, up to the first step
+  // handed in order with everything, which keeps its place and what follows.
+  static void Interleave(std::vector<TStep>& steps) {
+    std::size_t end = 0;
+    while (end < steps.size() && steps[end].source != kInOrder) ++end;
+    if (end < 2) return;
+    std::vector<std::pair<std::size_t, std::size_t>> turns;  // (the source's how-many-th, where), in order
+    std::vector<std::pair<TSource, std::size_t>> seen;
+    turns.reserve(end);
+    for (std::size_t i = 0; i < end; ++i) {
+      auto found = std::find_if(seen.begin(), seen.end(), [&](const auto& one) { return one.first == steps[i].source; });
+      if (found == seen.end()) found = seen.insert(seen.end(), {steps[i].source, 0});
+      turns.emplace_back(found->second++, i);
+    }
+    if (seen.size() < 2) return;
+    std::stable_sort(turns.begin(), turns.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TStep> ordered;
+    ordered.reserve(end);
+    for (const auto& turn : turns) ordered.push_back(std::move(steps[turn.second]));
+    // Back into the handed room, which goes back to the thread that made it.
+    std::move(ordered.begin(), ordered.end(), steps.begin());
+  }
+
+  // Runs `steps` in their order, telling each one run; between two, what
+  // an outsider handed meanwhile goes first (when `between`).
+  void RunSteps(std::vector<TStep>& steps, bool between) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      if (between) CommitOutsiders();
+      RunGroupStep(steps[i].run);
+      std::lock_guard<std::mutex> lock(mutex_);
+      Ran(steps[i].source);
+    }
+  }
+
+  // Syncs and runs what the sources with nothing in the round handed since
+  // it began, with the lock let go.
+  void CommitOutsiders() {
+    if (!outsider_.load(std::memory_order_relaxed)) return;
+    std::vector<TPending> pending;
+    std::vector<TStep> steps;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      outsider_ = false;
+      const auto outside = [this](TSource source) { return !InRound(source); };
+      TakeOut(pending_, pending, outside);
+      TakeOut(steps_, steps, outside);
+    }
+    Interleave(steps);
+    SyncTogether(pending, {});
+    RunSteps(steps, false);
+    std::lock_guard<std::mutex> lock(mutex_);
+    Keep(pending, spent_.pending);
+    Keep(steps, spent_.steps);
+  }
+
   void Run() {
     committing = true;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       work_.wait(lock, [&] { return !pending_.empty() || !steps_.empty(); });
       std::vector<TPending> pending;
-      std::vector<std::function<void()>> steps;
+      std::vector<TStep> steps;
       pending.swap(pending_);
       steps.swap(steps_);
-      stepsLeft_ = steps.size();  // told before the steps leave the queue's count
+      round_.clear();
+      roundInOrder_ = false;
+      const auto join = [this](TSource source) {
+        if (source == kInOrder) roundInOrder_ = true;
+        if (!InRound(source)) round_.push_back(source);
+      };
+      for (const TStep& step : steps) join(step.source);
+      for (const TPending& one : pending) join(one.source);
+      outsider_ = false;
       busy_ = true;
       lock.unlock();
       {
         // One look at the settings for what was handed together, as the
         // loop's pass that answered it takes them (each log line's level).
         const TSettingsPass pass;
+        Interleave(steps);
         SyncTogether(pending, {});
-        for (const auto& step : steps) {
-          RunGroupStep(step);
-          --stepsLeft_;
-        }
+        RunSteps(steps, true);
+        CommitOutsiders();
       }
       lock.lock();
       // Each step closed what it kept open as it ended (the syncs closed
       // theirs); the rest goes back to the loop before it learns they ran.
       Keep(pending, spent_.pending);
       Keep(steps, spent_.steps);
+      round_.clear();
       busy_ = false;
       idle_.notify_all();
     }
@@ -313,10 +431,18 @@ class TCommitGroup::TCommitter {
   std::condition_variable idle_;
   std::thread thread_;
   std::vector<TPending> pending_;
-  std::vector<std::function<void()>> steps_;
+  std::vector<TStep> steps_;
   TSpent spent_;
-  // Of the round running, the steps not yet run.
-  std::atomic<std::size_t> stepsLeft_{0};
+  // The steps handed and not yet run, in all and by source (one entry for
+  // each source that ever handed a step).
+  std::size_t left_ = 0;
+  std::unordered_map<TSource, std::size_t> leftOf_;
+  // The sources of the round running; whether one of its steps was handed
+  // in order with everything (then nothing goes ahead of the round's rest).
+  std::vector<TSource> round_;
+  bool roundInOrder_ = false;
+  // Set when a source with nothing in the round running hands something.
+  std::atomic<bool> outsider_{false};
   bool busy_ = false;
 };
 
@@ -369,13 +495,22 @@ void TCommitGroup::Commit(const std::function<void()>& whileWaiting) {
 }
 
 void TCommitGroup::CatchUpTo(std::size_t steps, const std::function<void()>& whileWaiting) {
-  if (behind_) TCommitter::Instance().WaitAtMost(steps, whileWaiting);
+  if (behind_) TCommitter::Instance().WaitAtMost(steps, true, kInOrder, whileWaiting);
 }
 
-void TCommitGroup::CommitBehind() {
+void TCommitGroup::CatchUpTo(std::size_t steps, TSource source, const std::function<void()>& whileWaiting) {
+  if (behind_) TCommitter::Instance().WaitAtMost(steps, false, source, whileWaiting);
+}
+
+void TCommitGroup::CommitBehind(TSource source) {
   if (pending_.empty() && steps_.empty()) return;
-  TCommitter::Instance().Hand(pending_, steps_);
+  TCommitter::Instance().Hand(pending_, steps_, source);
   behind_ = true;
+}
+
+TCommitGroup::TSource TCommitGroup::SourceOf(std::string_view folder) {
+  const TSource source = std::hash<std::string_view>()(folder);
+  return source == kInOrder ? 1 : source;
 }
 
 }  // namespace quorlen

@@ -18,10 +18,19 @@
 // answer waits for another's host call, and a batch's holds are synced while
 // the answers of the one before are. The pass ends with a commit that waits
 // for all. Main thread only.
+//
+// What is committed behind is handed by sources (a transaction folder each):
+// the committing thread keeps each source's steps in the order they were
+// given, but a source's answer does not queue behind another's. A source
+// that has nothing in the round being committed has what it hands synced
+// and its steps run before the round's next step, and a round runs the
+// first steps of every source before the second of any: a till's answer
+// beside a drop waits for one of the drop's steps, not for its batches.
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fd_io.h"
@@ -32,6 +41,13 @@ class TCommitGroup {
  public:
   // Whether a deferred sync succeeded; set when the group synced it.
   using TSynced = std::shared_ptr<const bool>;
+  // Who handed what is committed behind; one source's steps keep their order.
+  using TSource = std::size_t;
+  // Never goes ahead of anything handed before it, nor lets anything handed
+  // after it go ahead.
+  static constexpr TSource kInOrder = 0;
+  // The source of the requests of one transaction folder (never kInOrder).
+  static TSource SourceOf(std::string_view folder);
 
   // Opens the group of the calling thread; one at a time.
   TCommitGroup();
@@ -61,14 +77,15 @@ class TCommitGroup {
   void Commit(const std::function<void()>& whileWaiting = {});
   // Hands every sync and step given so far to the committing thread, which
   // syncs them (with whatever else it was handed meanwhile) and then runs the
-  // steps in their order; returns at once. Commit waits for it.
-  void CommitBehind();
+  // steps, each source's in their order; returns at once. Commit waits for it.
+  void CommitBehind(TSource source = kInOrder);
   // Waits until no more than `steps` of the steps committed behind are left
-  // to run (`whileWaiting` runs meanwhile, as for SyncNow): the loop runs no
-  // further ahead of the committing thread than that, so that an answer it
-  // gives next (a till's among a drop's) waits for that many at most, not for
-  // all a quicker loop gave before it.
+  // to run (`whileWaiting` runs meanwhile, as for SyncNow).
   void CatchUpTo(std::size_t steps, const std::function<void()>& whileWaiting = {});
+  // The same for the steps `source` handed: the loop runs no further ahead
+  // of the committing thread with one source's requests than that, and
+  // another source's answer never waits for them.
+  void CatchUpTo(std::size_t steps, TSource source, const std::function<void()>& whileWaiting = {});
 
  private:
   class TCommitter;
@@ -77,6 +94,7 @@ class TCommitGroup {
     std::string path;
     const char* step;
     std::shared_ptr<bool> synced;
+    TSource source = kInOrder;  // told when handed behind
   };
 
   // Syncs the files together, closes them and tells each step's flag.
