@@ -12,9 +12,10 @@
 // moved money leaves a row whose outcome is unknown; a failed rule leaves the
 // out argument,
 // the database and the last-request copy as they were; a financial message
-// goes to the host again only when that cannot charge twice (a batch total
-// that lacks the transaction before is never mended by sending that one
-// again: its row is marked and the owner told); and a
+// goes to the host again only when none of it went out (an answer that looks
+// like the last one is this request's answer, and a batch total that lacks
+// the transaction before is never mended by sending that one again: its row
+// is marked and the owner told); and a
 // transaction the host completed is either stored and answered, or reported
 // as not stored (error log and audit entry) with 0x80040011.
 #include <array>
@@ -245,44 +246,39 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
     }
   }
   CMsgAgent agent(message.data(), length, kExchangeTimeoutMs, engine_);
-  int sameAnswers = 0;
-  for (;;) {
-    TBuffer buffer{};
-    if (const HRESULT result = Exchange(agent, buffer, course.RetriesUnsent); result != S_OK) {
-      if (!agent.RequestSent() || !course.MovesMoney) return Fail(result);
-      return Unanswered(result, {}, course, [&] { return RequestRow<Response>(request, texts); },
-                        inFlight ? &*inFlight : nullptr);
-    }
-    const std::string_view received(buffer.data(), buffer.size());
-    auto response = MakeResponse<Response>(texts, received);
-    if (!response->IsWhole() || EchoesRequest(received, std::string_view(message.data(), length)) ||
-        !response->AnswersAmount(request.GetAmount())) {
-      return RefuseAnswer(received, course, [&] { return RequestRow<Response>(request, texts); },
-                          inFlight ? &*inFlight : nullptr);
-    }
-    CTranData last;
-    const int check =
-        course.Validation == TValidation::Card ? Validate(response->GetTransactionRecord(request), last) : 0;
-    if (check == kSameResponseTwice) {
-      // The same message once more; a host that repeats itself again ends the method.
-      if (++sameAnswers > 1) return Fail(MapResultToHResult(check));
-      continue;
-    }
-    if (check == kPreviousTranReversed) {
-      NoteHostTotalLacks(last, response->GetTransactionRecord(request));
-    } else if (check == kDupeNotStored) {
-      response->ChangeActionCode("000");
-      response->ChangeVerbiage("AP");
-    } else if (check != 0) {
-      return Fail(MapResultToHResult(check));
-    }
-    if (course.StoresRow && !Store(response->GetTransactionRecord(request))) {
-      // Its journal entry stays, to become the row of an unknown outcome once the disk can keep one.
-      if (inFlight) inFlight->Leave();
-      return Fail(kRowNotStoredResult);
-    }
-    return Finish((*response.*answerOf)(), answer, course, message, length);
+  TBuffer buffer{};
+  if (const HRESULT result = Exchange(agent, buffer, course.RetriesUnsent); result != S_OK) {
+    if (!agent.RequestSent() || !course.MovesMoney) return Fail(result);
+    return Unanswered(result, {}, course, [&] { return RequestRow<Response>(request, texts); },
+                      inFlight ? &*inFlight : nullptr);
   }
+  const std::string_view received(buffer.data(), buffer.size());
+  auto response = MakeResponse<Response>(texts, received);
+  if (!response->IsWhole() || EchoesRequest(received, std::string_view(message.data(), length)) ||
+      !response->AnswersAmount(request.GetAmount())) {
+    return RefuseAnswer(received, course, [&] { return RequestRow<Response>(request, texts); },
+                        inFlight ? &*inFlight : nullptr);
+  }
+  // The link passed over any repeat of the host's last answer: this answer
+  // is the request's own, whatever the check finds, and is never a reason to
+  // send the request again.
+  CTranData last;
+  const int check =
+      course.Validation == TValidation::Card ? Validate(response->GetTransactionRecord(request), last) : 0;
+  if (check == kPreviousTranReversed) {
+    NoteHostTotalLacks(last, response->GetTransactionRecord(request));
+  } else if (check == kDupeNotStored) {
+    response->ChangeActionCode("000");
+    response->ChangeVerbiage("AP");
+  } else if (check != 0) {
+    return Fail(MapResultToHResult(check));
+  }
+  if (course.StoresRow && !Store(response->GetTransactionRecord(request))) {
+    // Its journal entry stays, to become the row of an unknown outcome once the disk can keep one.
+    if (inFlight) inFlight->Leave();
+    return Fail(kRowNotStoredResult);
+  }
+  return Finish((*response.*answerOf)(), answer, course, message, length);
 }
 
 }  // namespace quorlen

@@ -117,21 +117,27 @@ constexpr const char* kLastApprovedTranQuery =
 // credit's amount with its sign (a return's "-400"), so the kind, not the
 // sign, says which way the amount moves the total: like is compared with like,
 // and an ordinary return never reads as a total that lacks the sale before it.
-enum class TBatchEffect { Raises, Lowers, Ignored, None };
+enum class TBatchEffect { Raises, Lowers, Keeps, Ignored, None };
 
 struct TTypeEffect {
   const char* TranType;
   TBatchEffect Effect;
 };
 
-// Purchases, forces and debit purchases raise the total; returns, debit
-// returns and reversals lower it; adjustments and partial reversals leave the
-// check out. A void is worked out from its row (EffectOf).
+// Every kind the link sends moves the total as the host moves it: purchases,
+// forces, completions and debit purchases, overrides included, raise it;
+// returns, debit returns and reversals lower it; a pre-authorisation holds
+// funds outside the batch and keeps it; adjustments and partial reversals
+// leave the check out. A completion sent as an override has no type of its
+// own ("999", the type of every name the mapping lacks); among the kinds
+// checked it is the only one. A void is worked out from its row (EffectOf).
 constexpr TTypeEffect kTypeEffects[] = {
     {"1", TBatchEffect::Raises},   {"2", TBatchEffect::Raises},   {"3", TBatchEffect::Raises},
+    {"11", TBatchEffect::Raises},  {"12", TBatchEffect::Raises},  {"999", TBatchEffect::Raises},
     {"100", TBatchEffect::Raises}, {"102", TBatchEffect::Raises}, {"4", TBatchEffect::Lowers},
     {"5", TBatchEffect::Lowers},   {"101", TBatchEffect::Lowers}, {"103", TBatchEffect::Lowers},
-    {"104", TBatchEffect::Lowers}, {"8", TBatchEffect::Ignored},  {"9", TBatchEffect::Ignored},
+    {"104", TBatchEffect::Lowers}, {"7", TBatchEffect::Keeps},    {"8", TBatchEffect::Ignored},
+    {"9", TBatchEffect::Ignored},
 };
 
 constexpr const char* kVoidType = "6";
@@ -173,6 +179,7 @@ std::optional<std::int64_t> MovedTotalBy(const CTranData& row) {
       return Unsigned(row.AMT);
     case TBatchEffect::Lowers:
       return -Unsigned(row.AMT);
+    case TBatchEffect::Keeps:
     case TBatchEffect::Ignored:
     case TBatchEffect::None:
       break;
@@ -230,7 +237,6 @@ int CValidateTransaction::CheckTransaction(const CTranData& last, const CTranDat
   const bool batchOk = ValidateBatchAmt(last, current, difference);
   const bool dupe = IsApDupe(current);
   if (!dupe && batchOk) return 0;
-  if (IsRepeatedResponse(last, current)) return kSameResponseTwice;
   if (IsPrevTranReversed(last, current, difference)) return kPreviousTranReversed;
   if (!dupe) return 0;
   if (IsDupeNotStored(last, current)) return kDupeNotStored;
@@ -252,6 +258,9 @@ bool CValidateTransaction::ValidateBatchAmt(const CTranData& last, const CTranDa
       case TBatchEffect::Lowers:
         expected = lastTotal - amount;
         break;
+      case TBatchEffect::Keeps:
+        expected = lastTotal;
+        break;
       case TBatchEffect::Ignored:
         ignored = true;
         return;
@@ -266,10 +275,6 @@ bool CValidateTransaction::ValidateBatchAmt(const CTranData& last, const CTranDa
 }
 
 bool CValidateTransaction::IsApDupe(const CTranData& current) { return current.DESCRIPTION == "AP DUPE"; }
-
-bool CValidateTransaction::IsRepeatedResponse(const CTranData& last, const CTranData& current) {
-  return last.DATE_TIME == current.DATE_TIME && last.BATCHNO == current.BATCHNO && last.AMT == current.AMT;
-}
 
 bool CValidateTransaction::IsPrevTranReversed(const CTranData& last, const CTranData& current,
                                               const std::optional<std::int64_t>& difference) {

@@ -1,12 +1,17 @@
 #pragma once
 // CValidateTransaction: the check of a host answer against the newest stored
 // row of the first processor, before the answer is stored. It recognises the
-// three ways in which the host and KdrCom lose step: the host repeating its
-// previous answer (-3002), the host's batch total lacking exactly what the
-// previous transaction moved (-3003: the host reversed it, or started its
-// running total again), and an "AP DUPE" answer for an item the database does
-// not hold as approved (-3005). Amounts are compared without their signs, in
-// the direction each kind moves the batch.
+// two ways in which the host and KdrCom lose step: the host's batch total
+// lacking exactly what the previous transaction moved (-3003: the host
+// reversed it, or started its running total again), and an "AP DUPE" answer
+// for an item the database does not hold as approved (-3005). Amounts are
+// compared without their signs, in the direction each kind moves the batch.
+//
+// An answer that merely resembles the last row (its date and time to the
+// second, batch and amount, as a fast host gives two sales of one amount) is
+// this request's answer: the fields compared cannot tell a repeat from a new
+// answer, and sending the request again on that guess charges twice. A repeat
+// of the host's last answer is passed over by the link, byte for byte.
 //
 // Every reader opens its own connection to the transaction database. A
 // database that cannot be read (busy, broken, a column missing) raises; the
@@ -20,7 +25,6 @@
 namespace quorlen {
 
 // Internal result codes of the validation.
-inline constexpr int kSameResponseTwice = -3002;
 inline constexpr int kPreviousTranReversed = -3003;
 inline constexpr int kDupeNotStored = -3005;
 
@@ -28,7 +32,7 @@ class CValidateTransaction {
  public:
   virtual ~CValidateTransaction() = default;
 
-  // 0, kSameResponseTwice, kPreviousTranReversed or kDupeNotStored for the
+  // 0, kPreviousTranReversed or kDupeNotStored for the
   // row built from the host's answer (not yet stored); the last row it was
   // checked against goes to `last` when given.
   int Validate(const CTranData& current, CTranData* last = nullptr);
@@ -44,7 +48,6 @@ class CValidateTransaction {
   // (expected total - reported total) is set only when a total was computed.
   bool ValidateBatchAmt(const CTranData& last, const CTranData& current, std::optional<std::int64_t>& difference);
   bool IsApDupe(const CTranData& current);
-  bool IsRepeatedResponse(const CTranData& last, const CTranData& current);
   // Whether the host's total lacks exactly what the approved last row moved it by.
   bool IsPrevTranReversed(const CTranData& last, const CTranData& current,
                           const std::optional<std::int64_t>& difference);

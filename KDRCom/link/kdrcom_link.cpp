@@ -38,6 +38,7 @@ const TLinkDialect& KdrComLink() {
       .KeepsDialReserve = false,
       .NamesNumberInDialFailure = false,
       .LogsStrayBytes = true,
+      .SkipsRepeatedAnswer = true,
   };
   return dialect;
 }

@@ -32,6 +32,11 @@ int CCommContext::Transact(std::string_view request, std::span<char, kReceiveBuf
   return state_->Transact(*this, request, receive);
 }
 
+int CCommClass::Receive(CCommContext&, std::span<char, kReceiveBufferSize> receive) {
+  receive[0] = '\0';
+  return -1;
+}
+
 int CCommContext::Close() {
   state_->Close(*this);
   status_ = kClosed;

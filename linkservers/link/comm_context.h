@@ -59,6 +59,7 @@ class CCommContext {
   void SelectState();
   int Open(std::chrono::milliseconds budget);
   int Transact(std::string_view request, std::span<char, kReceiveBufferSize> receive);
+  int Receive(std::span<char, kReceiveBufferSize> receive) { return state_->Receive(*this, receive); }
   int Close();
   // False also closes the current state when its line has dropped.
   bool IsLineOpen();

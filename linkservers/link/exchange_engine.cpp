@@ -151,8 +151,7 @@ bool VskComm::DropLine() {
   }
   lock.unlock();
   std::lock_guard line(lineMutex_);
-  context_.Close();
-  lastActivity_.reset();
+  CloseLine();
   return true;
 }
 
@@ -191,8 +190,7 @@ void VskComm::HandleDrop() {
     asked = dropsAsked_;
     if (asked == dropsDone_) return;
   }
-  context_.Close();
-  lastActivity_.reset();
+  CloseLine();
   {
     std::lock_guard lock(mutex_);
     dropsDone_ = asked;
@@ -212,8 +210,7 @@ void VskComm::ProcessNext() {
   if (select) context_.SelectState();
   if (current_ == nullptr) {
     if (context_.IsLineOpen() && (!lastActivity_ || MonotonicNow() - *lastActivity_ > holdTime_)) {
-      lastActivity_.reset();
-      context_.Close();
+      CloseLine();
     }
     return;
   }
@@ -226,6 +223,7 @@ void VskComm::ProcessNext() {
   }
   // An open that did not finish leaves the exchange queued until its deadline.
   if (context_.IsOpening()) return;
+  lastAnswer_.clear();
   const int opened = context_.Open(DiallingBudget(windows_, settings.DialAttempts));
   if (opened != link_status::kOpen && opened != link_status::kAlreadyOpen) {
     CompleteCurrent(opened);
@@ -269,11 +267,35 @@ void VskComm::CompleteCurrent(int status) {
   done_.notify_all();
 }
 
+void VskComm::CloseLine() {
+  context_.Close();
+  lastActivity_.reset();
+  lastAnswer_.clear();
+}
+
+int VskComm::SkipRepeatedAnswers(int received, std::span<char, kReceiveBufferSize> receive) {
+  if (!dialect_.SkipsRepeatedAnswer) return received;
+  for (int skipped = 0; received > 0; ++skipped) {
+    const std::string_view answer(receive.data(), static_cast<std::size_t>(received));
+    if (lastAnswer_.empty() || answer != lastAnswer_) {
+      lastAnswer_.assign(answer);
+      return received;
+    }
+    if (skipped == kMaxRepeatedAnswers) {
+      context_.LogEvent("THE LAST ANSWER CAME AGAIN, NO ANSWER OF THIS REQUEST...");
+      return 0;
+    }
+    context_.LogEvent("THE LAST ANSWER CAME AGAIN, PASSED OVER, WAITING FOR THIS REQUEST'S ANSWER...");
+    received = context_.Receive(receive);
+  }
+  return received;
+}
+
 void VskComm::Exchange() {
   std::array<char, kReceiveBufferSize> receive{};
   lastActivity_ = MonotonicNow();
   context_.SetExchangeLog(&current_->Log);
-  const int received = context_.Transact(current_->Request, receive);
+  const int received = SkipRepeatedAnswers(context_.Transact(current_->Request, receive), receive);
   context_.SetExchangeLog(nullptr);
   if (received > 0) {
     std::lock_guard lock(mutex_);

@@ -9,6 +9,10 @@
 //
 // The engine never resends a request: a failed exchange goes back to its
 // caller with its code and with whether any byte of the request went out.
+// Where the dialect says so, an answer that is byte for byte the last answer
+// taken on the same line is no answer to the request under way: it is passed
+// over, at most kMaxRepeatedAnswers times, and the next frame read without
+// sending anything; an exchange that gets nothing else has no answer.
 // Every wait is bounded: a caller is released at the latest after the
 // exchange's deadline and the dialling budget, and at once when the link
 // thread does not run.
@@ -51,6 +55,8 @@ class VskComm final : private ILinkControl {
   static constexpr std::size_t kMessageSize = 1500;
   // The result of an exchange that the link thread did not take.
   static constexpr int kServerNotRunning = -1030;
+  // Repeats of the last answer passed over in one exchange.
+  static constexpr int kMaxRepeatedAnswers = 2;
 
   // KdrCom's engine, created on the first call with KdrCom's dialect; it is
   // defined by KdrCom's link (KDRCom/link), so only KdrCom calls it.
@@ -96,6 +102,10 @@ class VskComm final : private ILinkControl {
   bool CheckTimeout();
   void CompleteCurrent(int status);
   void Exchange();
+  // The answer of the exchange under way after `received` bytes in `receive`,
+  // repeats of the last answer passed over: its length, or 0 or less.
+  int SkipRepeatedAnswers(int received, std::span<char, kReceiveBufferSize> receive);
+  void CloseLine();
   void RemoveLocked(const std::shared_ptr<TExchange>& exchange);
 
   bool Cancelled() override;
@@ -124,6 +134,8 @@ class VskComm final : private ILinkControl {
   std::mutex lineMutex_;
   CCommContext context_;
   std::optional<std::chrono::steady_clock::time_point> lastActivity_;
+  // The last answer taken on the open line; a new line has none.
+  std::string lastAnswer_;
   std::chrono::milliseconds holdTime_{0};
 
   std::thread thread_;

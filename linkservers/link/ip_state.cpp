@@ -87,13 +87,27 @@ int IPStateTransact::Transact(CCommContext& context, std::string_view request,
       if (sent != 0) return sent;
       const int r = ReceiveAnswer(context, receive);
       if (r == kHostNak && resends < kMaxResends) continue;
-      if (r == 0 || r == kNoCarrier || r == kHostEot) return kTransactFailed;
-      receive[r > 0 ? static_cast<std::size_t>(r) : 0] = '\0';
-      return r;
+      return Answered(r, receive);
     }
   } catch (...) {
     return kTransactFailed;
   }
+}
+
+int IPStateTransact::Receive(CCommContext& context, std::span<char, kReceiveBufferSize> receive) {
+  try {
+    // The request went before; asking for it again is no answer now.
+    const int r = ReceiveAnswer(context, receive);
+    return Answered(r == kHostNak ? kTransactFailed : r, receive);
+  } catch (...) {
+    return kTransactFailed;
+  }
+}
+
+int IPStateTransact::Answered(int r, std::span<char, kReceiveBufferSize> receive) {
+  if (r == 0 || r == kNoCarrier || r == kHostEot) return kTransactFailed;
+  receive[r > 0 ? static_cast<std::size_t>(r) : 0] = '\0';
+  return r;
 }
 
 int IPStateTransact::FreshConnection(CCommContext& context) {

@@ -19,6 +19,7 @@ class IPStateTransact final : public IPStateClass {
 
   int Open(CCommContext& context, std::chrono::milliseconds budget) override;
   int Transact(CCommContext& context, std::string_view request, std::span<char, kReceiveBufferSize> receive) override;
+  int Receive(CCommContext& context, std::span<char, kReceiveBufferSize> receive) override;
   int Close(CCommContext& context) override;
   bool IsLineOpen(CCommContext& context) override;
   const char* GetStateName() const override { return "IPStateTransact"; }
@@ -37,6 +38,8 @@ class IPStateTransact final : public IPStateClass {
   int FreshConnection(CCommContext& context);
   // One read of an answer into `receive` (cleared first), logged as received.
   int ReceiveAnswer(CCommContext& context, std::span<char, kReceiveBufferSize> receive);
+  // What a read's result `r` makes of the exchange: the answer's length, or a failure.
+  static int Answered(int r, std::span<char, kReceiveBufferSize> receive);
 };
 
 }  // namespace quorlen

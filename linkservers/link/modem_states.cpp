@@ -199,19 +199,31 @@ int StateTransact::Transact(CCommContext& context, std::string_view request,
   for (int resends = 0;; ++resends) {
     if (SendFrame(context, request) < 0) return kTransactFailed;
     context.LogSent(request);
-    std::fill(receive.begin(), receive.end(), '\0');
-    const int received = ReceiveFrame(context, receive.first(kReceiveCapacity));
-    if (!context.Dialect().LogsControlBytes) {
-      context.LogReceived(std::string_view(receive.data(), ::strnlen(receive.data(), receive.size())));
-    }
-    if (received == kHostNak && resends < kMaxResends) continue;
-    if (received <= 0) {
-      receive[0] = '\0';
-      return kTransactFailed;
-    }
-    receive[static_cast<std::size_t>(received)] = '\0';
+    int status = 0;
+    const int received = ReceiveAnswer(context, receive, status);
+    if (status == kHostNak && resends < kMaxResends) continue;
     return received;
   }
+}
+
+int StateTransact::Receive(CCommContext& context, std::span<char, kReceiveBufferSize> receive) {
+  if (context.Modem() == nullptr) return kTransactFailed;
+  int status = 0;
+  return ReceiveAnswer(context, receive, status);
+}
+
+int StateTransact::ReceiveAnswer(CCommContext& context, std::span<char, kReceiveBufferSize> receive, int& status) {
+  std::fill(receive.begin(), receive.end(), '\0');
+  status = ReceiveFrame(context, receive.first(kReceiveCapacity));
+  if (!context.Dialect().LogsControlBytes) {
+    context.LogReceived(std::string_view(receive.data(), ::strnlen(receive.data(), receive.size())));
+  }
+  if (status <= 0) {
+    receive[0] = '\0';
+    return kTransactFailed;
+  }
+  receive[static_cast<std::size_t>(status)] = '\0';
+  return status;
 }
 
 int StateTransact::SendFrame(CCommContext& context, std::string_view bytes) {

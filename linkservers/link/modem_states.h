@@ -50,6 +50,7 @@ class StateTransact final : public StateClass {
 
   int Open(CCommContext& context, std::chrono::milliseconds budget) override;
   int Transact(CCommContext& context, std::string_view request, std::span<char, kReceiveBufferSize> receive) override;
+  int Receive(CCommContext& context, std::span<char, kReceiveBufferSize> receive) override;
   int Close(CCommContext& context) override;
   const char* GetStateName() const override { return "StateTransact"; }
 
@@ -62,6 +63,8 @@ class StateTransact final : public StateClass {
  private:
   enum class TFrame { Good, TooLong, Bad, Lost };
   TFrame ReadFrame(CCommContext& context, CModem& modem, std::span<char> buffer, int& count);
+  // The answer frame into `receive`, logged: its length, or kTransactFailed.
+  int ReceiveAnswer(CCommContext& context, std::span<char, kReceiveBufferSize> receive, int& status);
 };
 
 class StateHangup final : public StateClass {

@@ -35,6 +35,12 @@ Options (all optional):
                      host has acted) and drop the call in the middle of it
     "slow"           seconds between the ACK and the answer
     "twice"          true: send the answer once more after its ACK
+    "repeat_first"   true (or a list of kinds, as for "silent"): before the
+                     answer to a request, send the previous answer of the
+                     call once more (recorded as "repeat"), as a host that
+                     did not hear the ACK of it; the answer follows its ACK
+    "same_second"    true: every answer carries the date and time of the
+                     first one, as a fast host's answers within one second
 
     "approve"        true: answer every request that has no answer of its
                      own in "queue" or "answers" as the host does, each in
@@ -175,9 +181,13 @@ def batch_of(options):
 
 
 def status(options, action="000"):
-    """The date and time of now, never the same second for two answers, and the action code."""
-    now = max(int(time.time()), options.get("last_second", 0) + 1)
-    options["last_second"] = now
+    """The date and time of now, never the same second for two answers
+    (always the first answer's with "same_second"), and the action code."""
+    if options.get("same_second"):
+        now = options.setdefault("first_second", int(time.time()))
+    else:
+        now = max(int(time.time()), options.get("last_second", 0) + 1)
+        options["last_second"] = now
     return time.strftime("%y%m%d%H%M%S", time.localtime(now)) + action
 
 
@@ -409,6 +419,8 @@ class Host:
         self.answer = None  # the answer message being sent
         self.answer_at = None
         self.repeated = False
+        self.previous = None  # the last answer of the call
+        self.pending = None  # the answer that follows a repeat of the previous one
 
     def connected(self):
         if self.greeting == "enq":
@@ -443,7 +455,10 @@ class Host:
         elif self.state == "await-ack" and byte == ACK:
             self.line.record("ack")
             self.state = "idle"
-            if self.twice and not self.repeated:
+            if self.pending is not None:
+                self.answer, self.pending = self.pending, None
+                self.send_answer()
+            elif self.twice and not self.repeated:
                 self.repeated = True
                 self.send_answer()
         elif self.state == "await-ack" and byte == NAK:
@@ -469,6 +484,10 @@ class Host:
         self.line.send(bytes([ACK]))
         self.answer = echoed(self.next_answer(), self.frame)
         self.repeated = False
+        if fault_applies(self.options, "repeat_first", self.frame) and self.previous is not None:
+            self.answer, self.pending, self.previous = self.previous, self.answer, self.answer
+        else:
+            self.previous = self.answer
         self.answer_at = time.monotonic() + self.slow
 
     def next_answer(self):
@@ -496,7 +515,7 @@ class Host:
         if self.bad_lrc_left > 0:
             self.bad_lrc_left -= 1
             lrc ^= 0xFF
-        self.line.record("reply", self.answer.hex())
+        self.line.record("repeat" if self.pending is not None else "reply", self.answer.hex())
         self.line.send(bytes([STX]) + self.answer + bytes([ETX, lrc]))
         self.state = "await-ack"
 
@@ -518,7 +537,7 @@ class Host:
 # writes the port number into PORTFILE. Each message comes and goes as a 2-byte big-endian length and
 # the bytes. SCRIPT is a JSON object with the options above that apply to a
 # connection ("answers", "default", "queue", "approve", "approval", "silent", "slow",
-# "twice"), "late" (seconds before the second answer of "twice", which then
+# "twice", "repeat_first", "same_second"), "late" (seconds before the second answer of "twice", which then
 # comes after the next request has gone out), "empty_first" (true: an empty
 # message, length 0, goes before each answer; "empty_frames" a count of
 # them before every answer), "cut" (true: the answer's
@@ -585,6 +604,7 @@ def take_queued(script):
 
 def serve_connection(conn, script, record):
     record("connect")
+    previous = None  # the last answer on this connection
     while True:
         head = read_exactly(conn, 2)
         message = read_exactly(conn, struct.unpack(">H", head)[0]) if head else None
@@ -607,6 +627,10 @@ def serve_connection(conn, script, record):
         for _ in range(empties):
             record("empty")
             conn.sendall(struct.pack(">H", 0))
+        if fault_applies(script, "repeat_first", message) and previous is not None:
+            record("repeat", previous.hex())
+            conn.sendall(struct.pack(">H", len(previous)) + previous)
+        previous = answer
         if fault_applies(script, "cut", message):
             record("reply", answer.hex())
             conn.sendall(struct.pack(">H", len(answer)) + answer[:len(answer) // 2])

@@ -193,17 +193,25 @@ TYPED_TEST(HostileAnswersTest, AnAnswerSentTwiceIsNoAnswerToTheNextRequest) {
     codes.push_back(appCode);
   }
   EXPECT_EQ(this->Column("APPROVALCODE"), codes);
-  if constexpr (std::is_same_v<TypeParam, testing::IpLinkTest>) {
-    EXPECT_EQ(this->Sent().size(), static_cast<std::size_t>(kPurchases));
-  } else {
-    // On the modem a copy that comes only after the next request went out is
-    // read as that request's answer: the same answer twice sends the request
-    // once more, and the purchase still gets its own answer. How late a copy
-    // comes depends on the machine's load, so the count may hold one resend
-    // per purchase, and no more.
-    EXPECT_GE(this->Sent().size(), static_cast<std::size_t>(kPurchases));
-    EXPECT_LE(this->Sent().size(), static_cast<std::size_t>(2 * kPurchases));
-  }
+  // A copy that comes only after the next request went out is passed over,
+  // however late it comes: nothing is sent twice.
+  EXPECT_EQ(this->Sent(), std::vector<std::string>(kPurchases, MessageOf(PurchaseRequest())));
+}
+
+// A host that answers the next purchase with the last answer byte for byte,
+// and nothing else: nothing is sent again, the purchase's outcome is unknown
+// (a row says so), and the purchase after it gets its own answer.
+TYPED_TEST(HostileAnswersTest, TheLastAnswerAloneLeavesTheOutcomeUnknownAndNothingSentAgain) {
+  this->Serve({ApprovalOf(0), ApprovalOf(0), ApprovalOf(1)});
+  std::string appCode;
+  ASSERT_EQ(Buy(*this->Retail(), appCode), S_OK) << this->ErrorText();
+  EXPECT_EQ(Buy(*this->Retail(), appCode), MakeHResult(0x80040020));
+  EXPECT_EQ(this->ErrorText(), WithOutcomeUnknown("Connection Timed out"));
+  ASSERT_EQ(Buy(*this->Retail(), appCode), S_OK) << this->ErrorText();
+  EXPECT_EQ(appCode, "100001");
+  EXPECT_EQ(this->Column("RESULTCODE || '/' || ifnull(APPROVALCODE, '')"),
+            (std::vector<std::string>{"000/100000", std::string(kOutcomeUnknownCode) + "/", "000/100001"}));
+  EXPECT_EQ(this->Sent(), std::vector<std::string>(3, MessageOf(PurchaseRequest())));
 }
 
 class GatewayTest : public testing::RetailTest<testing::IpLinkTest> {
@@ -235,10 +243,9 @@ TEST_F(GatewayTest, AConnectionTheGatewayClosedWhileIdleCostsNoSale) {
 }
 
 // A host that sends a second answer to a purchase after the next purchase
-// has gone out: that copy names the first purchase's amount and is never
-// taken for the second's answer. The second purchase's outcome is unknown (a
-// row says so) and its connection is given up; the third goes over a new
-// one and is answered by its own answer.
+// has gone out: that copy is the first purchase's answer byte for byte and is
+// never taken for the second's: it is passed over and each purchase gets its
+// own answer, each sent once.
 TEST_F(GatewayTest, ALateSecondAnswerIsNeverTheNextPurchasesAnswer) {
   std::vector<std::string> second = kFields;
   second[3] = "0004";
@@ -256,12 +263,13 @@ TEST_F(GatewayTest, ALateSecondAnswerIsNeverTheNextPurchasesAnswer) {
   ASSERT_EQ(Buy(*Retail(), appCode, 1000), S_OK) << ErrorText();
   EXPECT_EQ(appCode, "100000");
   // Sent at once: the copy of the first answer comes while it waits.
-  EXPECT_EQ(Buy(*Retail(), appCode, 1200), MakeHResult(0x80040009));
+  ASSERT_EQ(Buy(*Retail(), appCode, 1200), S_OK) << ErrorText();
+  EXPECT_EQ(appCode, "100001");
   ASSERT_EQ(Buy(*Retail(), appCode, 1400), S_OK) << ErrorText();
   EXPECT_EQ(appCode, "100002");
   EXPECT_EQ(Column("RESULTCODE || '/' || AMT || '/' || ifnull(APPROVALCODE, '')"),
-            (std::vector<std::string>{"000/1000/100000", "UNK/1200/", "000/1400/100002"}));
-  EXPECT_EQ(host_->Details("connect").size(), 2u);
+            (std::vector<std::string>{"000/1000/100000", "000/1200/100001", "000/1400/100002"}));
+  EXPECT_EQ(IpMessages().size(), 3u);
 }
 
 }  // namespace

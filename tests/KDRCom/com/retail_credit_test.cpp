@@ -426,7 +426,11 @@ TEST_F(RetailCreditTest, APartialReversalAnswersTheActionCodeAndStoresOnlyKindZe
   earlier.BATCHNO = "0015";
   ASSERT_TRUE(CDatabase().AddRecordData(earlier));
 
-  StartAnswering(kReversalAnswer);
+  // The host's second answer a second later: the same answer again on the
+  // line would be a repeat of the first.
+  std::string later = kReversalAnswer;
+  later.replace(later.find("134501"), 6, "134502");
+  StartHost("{\"queue\": [\"" + testing::Json(kReversalAnswer) + "\", \"" + testing::Json(later) + "\"]}");
   std::string out = "kept";
   ASSERT_EQ(Run(With(Reversal(), [](Reversal& a) { a.type = 2; }), out), S_OK) << ErrorText();
   EXPECT_EQ(out, "000");

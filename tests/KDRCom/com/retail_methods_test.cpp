@@ -279,7 +279,9 @@ TEST_F(RetailMethodsTest, ADebitPurchaseThatTimedOutBeforeSendingIsTriedOnceMore
   // nothing of the purchase went out when its first exchange timed out.
   ::setenv(kLinkWindowsVariable, testing::kShortDeadlineWindows, 1);
   const DebitPurchase purchase;
-  StartHost(R"({"slow": 1.0, "default": ")" + testing::Json(kDebitAnswer) + "\"}");
+  // The other exchange gets an answer of its own: the same answer again on
+  // the line would be a repeat.
+  StartHost(R"({"slow": 1.0, "answers": {"000200": "OTHER"}, "default": ")" + testing::Json(kDebitAnswer) + "\"}");
   TResult other;
   std::thread first([&] { other = Exchange(Request("000200")); });
   ASSERT_TRUE(modem_->WaitFor({"message", Hex(Request("000200"))}));

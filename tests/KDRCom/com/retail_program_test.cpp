@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,8 +66,11 @@ class RetailProgramTest : public testing::ServerProgramTest {
     ::unsetenv(kLinkWindowsVariable);
   }
 
-  // The host answering `code` with `answer`, and any other request with `other`.
-  void StartHost(const std::string& code, const std::string& answer, const std::string& other = "") {
+  // The host answering `code` with `answer`, and any other request with
+  // `other`; with `later` given, the requests in their order get `answer`,
+  // `other` and then `later`.
+  void StartHost(const std::string& code, const std::string& answer, const std::string& other = "",
+                 const std::string& later = "") {
     const auto json = [](const std::string& text) {
       std::string out;
       for (const char c : text) out += c == kFS ? std::string("\\u001c") : std::string(1, c);
@@ -75,7 +79,10 @@ class RetailProgramTest : public testing::ServerProgramTest {
     modem_ = std::make_unique<testing::SimulatedModem>(
         root_.File("peer"), R"({"guard": 0.05, "numbers": {"5550100": [{"outcome": "connect", "host": )"
                             R"("tarnwell_host", "options": {"answers": {")" +
-                                code + "\": \"" + json(answer) + "\"}, \"default\": \"" + json(other) + "\"}}]}}");
+                                code + "\": \"" + json(answer) + "\"}, \"default\": \"" + json(other) + "\"" +
+                                (later.empty() ? "" : ", \"queue\": [\"" + json(answer) + "\", \"" + json(other) +
+                                                          "\", \"" + json(later) + "\"]") +
+                                "}}]}}");
     ASSERT_TRUE(modem_->Running());
     modem_->AddLine("USR Modem");
   }
@@ -126,7 +133,7 @@ TEST_F(RetailProgramTest, APurchaseGoesFromTheClientThroughTheHostIntoTheDatabas
   EXPECT_EQ(received, std::vector<std::string>{hex});
 
   TQVDatabase db(TQVDatabase::GetDatabasePath());
-  db.Exec("select TRANTYPE, ACCOUNT, ACCOUNTX, DATE_TIME, CLERK_RAW, RECEIPTNO_RAW, REGISTER_RAW, QVPROCESSOR "
+  db.ExecWaiting("select TRANTYPE, ACCOUNT, ACCOUNTX, DATE_TIME, CLERK_RAW, RECEIPTNO_RAW, REGISTER_RAW, QVPROCESSOR "
           "from qvtransaction");
   ASSERT_EQ(db.RecordCount(), 1);
   ASSERT_TRUE(db.First());
@@ -166,7 +173,9 @@ TEST_F(RetailProgramTest, AForceAndPartialReversalsGoThroughTheLayer) {
   StartHost(message.substr(message.find("CM1") + 3, 6),
             "L1" + fs + "AP" + fs + "0012" + fs + "0003" + fs + "1000" + fs + "061208134501000" + fs + "Y" + fs +
                 "123456" + fs + "1000" + fs + fs + "aAb1234567890" + fs + fs + "M",
-            "L1" + fs + "AP" + fs + "061208134502000" + fs + "500" + fs + "0" + fs + "aAb1234567890");
+            "L1" + fs + "AP" + fs + "061208134502000" + fs + "500" + fs + "0" + fs + "aAb1234567890",
+            // The second reversal's answer a second later: the first's again would be a repeat.
+            "L1" + fs + "AP" + fs + "061208134503000" + fs + "500" + fs + "0" + fs + "aAb1234567890");
   ASSERT_EQ(CreateRetailObject("KdrCom.Retail.1", retail_), S_OK);
   ASSERT_EQ(kdrcom::CreateGeneralObject(kdrcom::kGeneralClass, general_), S_OK);
   ASSERT_EQ(general_->StartServer(), S_OK);
@@ -191,7 +200,7 @@ TEST_F(RetailProgramTest, AForceAndPartialReversalsGoThroughTheLayer) {
 
   // The force's row and the reversal of kind 0; the reversal of kind 2 has none.
   TQVDatabase db(TQVDatabase::GetDatabasePath());
-  db.Exec("select TRANTYPE from qvtransaction order by qvid");
+  db.ExecWaiting("select TRANTYPE from qvtransaction order by qvid");
   std::vector<std::string> types;
   for (bool row = db.First(); row; row = db.Next()) types.push_back(db.Column(1).AsString());
   EXPECT_EQ(types, (std::vector<std::string>{"3", "8"}));
@@ -226,7 +235,7 @@ TEST_F(RetailProgramTest, AnECheckAndATotalsReviewGoOverTheIpLink) {
   EXPECT_EQ(host.Details("message").size(), 2u);
 
   TQVDatabase db(TQVDatabase::GetDatabasePath());
-  db.Exec("select TRANTYPE, DESCRIPTION from qvtransaction order by qvid");
+  db.ExecWaiting("select TRANTYPE, DESCRIPTION from qvtransaction order by qvid");
   std::vector<std::string> rows;
   for (bool row = db.First(); row; row = db.Next()) {
     const std::string type = db.FieldByName("TRANTYPE").AsString();
@@ -306,7 +315,7 @@ class BatchTotalProgramTest : public RetailProgramTest, public ::testing::WithPa
   }
   static std::vector<std::string> Rows(const std::string& columns = "ITEMNO || ' ' || AMT || ' ' || BATCHAMT") {
     TQVDatabase db(TQVDatabase::GetDatabasePath());
-    db.Exec("select " + columns + " from qvtransaction order by qvid");
+    db.ExecWaiting("select " + columns + " from qvtransaction order by qvid");
     std::vector<std::string> rows;
     for (bool row = db.First(); row; row = db.Next()) rows.push_back(db.Column(1).AsString());
     return rows;
@@ -384,6 +393,121 @@ TEST_P(BatchTotalProgramTest, AHostTotalStartedAgainChargesNothingTwiceAndMarksT
     }
   }
   EXPECT_EQ(warnings, 1);
+}
+
+// Two 10.00 sales answered in one second by a host whose total starts again
+// after the first: the second answer carries the first's date and time,
+// batch and amount, and is the second sale's own answer all the same. Each
+// sale is at the host once and has its row; the first is marked, as the
+// host's total lacks it.
+TEST_P(BatchTotalProgramTest, TwoSalesOfOneAmountInOneSecondAfterARestartAreEachChargedOnce) {
+  StartApprovingHost(R"(, "restart_after": 1, "same_second": true)");
+  ASSERT_EQ(Sale(1000), S_OK) << ErrorText();
+  ASSERT_EQ(Sale(1000), S_OK) << ErrorText();
+  EXPECT_EQ(HostRecord("message").size(), 2u) << "a sale went twice";
+  EXPECT_EQ(HostAnswers(), Rows());
+  EXPECT_EQ(HostAnswers(), (std::vector<std::string>{"0001 1000 1000", "0002 1000 1000"}));
+  EXPECT_EQ(Rows("RESULTCODE"), (std::vector<std::string>{"000", "000"}));
+  EXPECT_EQ(Rows("DESCRIPTION"), (std::vector<std::string>{std::string("AP; ") + kHostTotalLacksNote, "AP"}));
+}
+
+// Every kind the link sends, each after a sale of the same amount, answered
+// within one second by a host that keeps its own batch: each request is at
+// the host once, each has its row, approved, and none is marked as lacking
+// from the host's total.
+TEST_P(BatchTotalProgramTest, EveryKindAfterASaleOfTheSameAmountInOneSecondIsSentOnceAndUnmarked) {
+  constexpr ComLong kAmount = 1000;
+  const std::string kCard = "4111111111111111";
+  const std::string kPin = "1234567890ABCDEF";
+  const std::string kKsn = "FFFF987654321000";
+  // A call of the kind, given the sale's item number.
+  using Call = std::function<HRESULT(IRetail&, ComLong item, std::string& answer)>;
+  const auto purchase = [&](ComBool override) -> Call {
+    return [=](IRetail& r, ComLong, std::string& a) {
+      return r.CCPurchaseReq(0, kComTrue, 0, 0, override, 0, kAmount, 0, "", "", "R1", "", kTrack2, "", "", "", "",
+                             "", "", "C1", "M1", "B1", "", "u1", "u2", "u3", a);
+    };
+  };
+  const auto refund = [&](ComBool override) -> Call {
+    return [=](IRetail& r, ComLong, std::string& a) {
+      return r.CCReturnReq(kComTrue, 0, override, 0, kAmount, 0, "", kCard, "2512", "", "", 0, 0, 0, "", "", "C1",
+                           "M1", "B1", "", "u1", "u2", "u3", a);
+    };
+  };
+  const auto capture = [&](bool completion, ComBool override) -> Call {
+    return [=](IRetail& r, ComLong, std::string& a) {
+      auto method = completion ? &IRetail::CCPreAuthCompletion : &IRetail::CCForceReq;
+      return (r.*method)(0, kComTrue, 0, 0, override, kComTrue, 0, kAmount, kAmount, "654321", 0, "Y", "A",
+                         "123456789012345", "AB12", "5", "00", "R77", "", kTrack2, "", "", "M", "", "", "C1", "M1",
+                         "B1", "", "", "", "", "", "u1", "u2", "u3", a);
+    };
+  };
+  const auto debit = [&](bool isReturn, ComBool override) -> Call {
+    return [=](IRetail& r, ComLong item, std::string& a) {
+      if (isReturn) {
+        return r.DBReturn(override, kTrack2, kPin, kKsn, kAmount, "0001", item, "123456", "0000654321", "", "", "",
+                          "", "", "", "C1", "M1", "B1", "", "u1", "u2", "u3", a);
+      }
+      return r.DBPurchase(override, kTrack2, kPin, kKsn, kAmount, 0, "", "", "", "", "C1", "M1", "B1", "", "u1", "u2",
+                          "u3", a);
+    };
+  };
+  const struct {
+    const char* name;
+    Call call;
+  } cases[] = {
+      {"a sale", purchase(0)},
+      {"a sale as override", purchase(kComTrue)},
+      {"a return", refund(0)},
+      {"a return as override", refund(kComTrue)},
+      {"a force", capture(false, 0)},
+      {"a force as override", capture(false, kComTrue)},
+      {"a completion", capture(true, 0)},
+      {"a completion as override", capture(true, kComTrue)},
+      {"a pre-authorisation",
+       [&](IRetail& r, ComLong, std::string& a) {
+         return r.CCPreAuthReq(0, kComTrue, 0, 0, 0, kAmount, "", "", kTrack2, "", "", "", "", "", "", "C1", "M1", "B1",
+                               "", "u1", "u2", "u3", a);
+       }},
+      {"the sale's void",
+       [&](IRetail& r, ComLong item, std::string& a) {
+         return r.CCVoidReq(kCard, "2512", kAmount, item, "", "", "C1", "M1", "B1", "", "", "u1", "u2", "u3", a);
+       }},
+      // Of the table's first sale: the same item's adjustment to its own
+      // amount within the second would be answered byte for byte as the sale
+      // was, and so taken for a repeat.
+      {"an adjustment",
+       [&](IRetail& r, ComLong, std::string& a) {
+         return r.CCAdjustmentReq(0, kCard, "2512", kAmount, std::stol(Rows("ITEMNO").front()), 0, "", "", "C1", "M1",
+                                  "B1", "", "u1", "u2", "u3", a);
+       }},
+      {"a partial reversal",
+       [&](IRetail& r, ComLong, std::string& a) {
+         return r.CCParReversalReq(0, kCard, "1229", kAmount / 2, kAmount, "654321", "A", "123456789012345", "",
+                                   kComTrue, 0, 0, 0, "", "", "C1", "M1", "B1", "", "u1", "u2", "u3", a);
+       }},
+      {"a debit sale", debit(false, 0)},
+      {"a debit sale as override", debit(false, kComTrue)},
+      {"a debit return", debit(true, 0)},
+      {"a debit return as override", debit(true, kComTrue)},
+  };
+  const testing::AuditCapture audit;
+  StartApprovingHost(R"(, "same_second": true)");
+  std::size_t requests = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Sale(kAmount), S_OK) << ErrorText();
+    const ComLong item = std::stol(Rows("ITEMNO").back());
+    std::string answer;
+    ASSERT_EQ(c.call(*retail_, item, answer), S_OK) << ErrorText();
+    requests += 2;
+    EXPECT_EQ(HostRecord("message").size(), requests) << "a request went twice";
+    EXPECT_EQ(Rows("RESULTCODE"), std::vector<std::string>(requests, "000"));
+  }
+  for (const std::string& description : Rows("DESCRIPTION")) EXPECT_FALSE(HostTotalLacks(description)) << description;
+  for (const TEventLogEntry& entry : audit.Entries()) {
+    for (const std::string& text : entry.strings) EXPECT_EQ(text.find("batch total"), std::string::npos) << text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ModemAndIp, BatchTotalProgramTest, ::testing::Bool(),

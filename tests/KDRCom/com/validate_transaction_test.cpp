@@ -59,8 +59,16 @@ TEST(ValidateBatchAmtTest, ExpectedTotalsFollowTheTypeAndTheAnswer) {
       {"a non-numeric total passes", kLast, Row("1", "AP", "1000", "n/a"), false, true, 6000},
       {"adjustment passes at once", kLast, Row("9", "AP", "1000", "1"), false, true, std::nullopt},
       {"partial reversal passes at once", kLast, Row("8", "AP", "1000", "1"), false, true, std::nullopt},
-      {"force override expects 0", kLast, Row("11", "AP", "1000", "6000"), false, false, -6000},
-      {"completion passes only without a total", kLast, Row("12", "AP", "1000", "0"), false, true, 0},
+      // The force, the completion and their overrides are items like a sale.
+      {"force override adds", kLast, Row("11", "AP", "1000", "6000"), false, true, 0},
+      {"force override, total unchanged", kLast, Row("11", "AP", "1000", "5000"), false, false, 1000},
+      {"completion adds", kLast, Row("12", "AP", "1000", "6000"), false, true, 0},
+      {"completion, total unchanged", kLast, Row("12", "AP", "1000", "5000"), false, false, 1000},
+      {"completion override adds", kLast, Row("999", "AP", "1000", "6000"), false, true, 0},
+      {"declined completion keeps the total", kLast, Row("12", "DECLINED", "1000", "5000"), false, true, 0},
+      {"a completion without a total passes", kLast, Row("12", "AP", "1000", "0"), false, true, 6000},
+      // Funds held outside the batch.
+      {"pre-authorisation keeps the total", kLast, Row("7", "AP", "1000", "5000"), false, true, 0},
       // A void takes its item out: a sale's lowers the total, a return's raises it.
       {"void of a sale lowers", kLast, Row("6", "AP", "1000", "4000"), false, true, 0},
       {"void of a sale, raised total", kLast, Row("6", "AP", "1000", "6000"), false, false, -2000},
@@ -113,8 +121,16 @@ TEST_F(ValidateTransactionTest, CheckTransactionNamesEachLossOfStep) {
   const CTranData approvedItem9 = Row("1", "AP", "500", "9000", "7", "9", "2006-12-08 09:00:00");
   const Case cases[] = {
       {"consistent total", kLast, Row("1", "AP", "1000", "6000"), 0},
-      {"the same answer again", kLast, Row("1", "AP", "1000", "5000", "7", "3", "2006-12-08 13:40:00"),
-       kSameResponseTwice},
+      // Time, batch and amount of the last row again: no repeat, only a total
+      // that lacks the last sale.
+      {"the last row's time, batch and amount again", kLast,
+       Row("1", "AP", "1000", "5000", "7", "3", "2006-12-08 13:40:00"), kPreviousTranReversed},
+      {"the last row's time, batch and amount, the total following", kLast,
+       Row("1", "AP", "1000", "6000", "7", "4", "2006-12-08 13:40:00"), 0},
+      {"a completion after a sale of the same amount", kLast, Row("12", "AP", "1000", "6000", "7", "4",
+       "2006-12-08 13:40:00"), 0},
+      {"a total that lacks the completion before", Row("12", "AP", "1000", "5000"), Row("1", "AP", "700", "4700"),
+       kPreviousTranReversed},
       {"amounts compare as texts", kLast, Row("1", "AP", "01000", "5000", "7", "3", "2006-12-08 13:40:00"),
        kPreviousTranReversed},
       {"the previous transaction reversed", kLast, Row("1", "AP", "1000", "5000"), kPreviousTranReversed},

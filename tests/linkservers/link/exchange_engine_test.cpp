@@ -169,7 +169,8 @@ TEST_F(ExchangeEngineTest, FrameFaultsAreAnsweredAndBounded) {
 
 TEST_F(ExchangeEngineTest, AHeldLineServesTheNextExchangeAndClosesAfterTheHoldTime) {
   Settings({.HoldLineTime = 1});
-  StartHost(Answering("OK"));
+  // Two answers of their own: the same answer again on the line is a repeat.
+  StartHost(R"({"queue": ["OK 1", "OK 2"]})");
   ASSERT_EQ(Exchange(Request()).Code, 0);
   // The hold time starts when the link has ended the second exchange, which
   // may be before Exchange returns here: certainly not before it is called.
