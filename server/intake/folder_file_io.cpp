@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "common/base/qv_exception.h"
 #include "platform/fd_io.h"
@@ -61,12 +63,17 @@ void WriteCutAndSync(int fd, const std::string& content, const std::string& path
 // The whole content of the open file, which held `expected` bytes when it
 // was opened. A regular file gives fewer bytes than asked only at its end, so
 // one read with room for a byte more takes a file that is as it was opened;
-// one that grew meanwhile is read on to its end.
-bool ReadToEnd(int fd, std::size_t expected, std::string& bytes) {
-  bytes.resize(expected + 1);
+// one that grew meanwhile is read on to its end, or to one byte past `limit`.
+bool ReadToEnd(int fd, std::size_t expected, std::size_t limit, std::string& bytes) {
+  // At most one byte past the limit is ever held.
+  const std::size_t most = limit < SIZE_MAX ? limit + 1 : limit;
+  bytes.resize(std::min(expected + 1, most));
   std::size_t got = 0;
   for (;;) {
-    if (got == bytes.size()) bytes.resize(got + 65536);
+    if (got == bytes.size()) {
+      if (got >= most) break;
+      bytes.resize(std::min(got + 65536, most));
+    }
     const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
@@ -78,12 +85,24 @@ bool ReadToEnd(int fd, std::size_t expected, std::string& bytes) {
   return true;
 }
 
-// Reads the opened file whole; keeps it open in `keptOpen` when given.
+const char kTooLarge[] = " is larger than a request file can be (";
+
+[[noreturn]] void RaiseTooLarge(int fd, const std::string& path, std::size_t limit) {
+  ::close(fd);
+  throw EQuorlenError("Cannot read " + path + kTooLarge + std::to_string(limit) + " bytes)");
+}
+
+// Reads the opened file whole; keeps it open in `keptOpen` when given. A
+// file of more than `limit` bytes raises, read no further than one byte past.
 void ReadOpened(int fd, const struct stat& st, const std::string& path, std::string& bytes, TFileIdentity* identity,
-                int* keptOpen) {
+                int* keptOpen, std::size_t limit = static_cast<std::size_t>(-1)) {
+  if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    bytes = std::string();
+    RaiseTooLarge(fd, path, limit);
+  }
   bool read = false;
   try {
-    read = ReadToEnd(fd, static_cast<std::size_t>(st.st_size), bytes);
+    read = ReadToEnd(fd, static_cast<std::size_t>(st.st_size), limit, bytes);
   } catch (...) {
     // No room for what its size says (a sparse file of a terabyte): the
     // descriptor must not stay open with each pass that meets it.
@@ -91,6 +110,10 @@ void ReadOpened(int fd, const struct stat& st, const std::string& path, std::str
     throw;
   }
   if (!read) CloseAndRaise(fd, "Cannot read", path);
+  if (bytes.size() > limit) {
+    bytes = std::string();
+    RaiseTooLarge(fd, path, limit);
+  }
   if (keptOpen != nullptr) {
     *keptOpen = fd;
   } else {
@@ -107,6 +130,13 @@ void ReadFolderFile(const std::string& path, std::string& bytes, TFileIdentity* 
   ReadOpened(fd, st, path, bytes, identity, keptOpen);
 }
 
+void ReadRequestFile(const std::string& path, std::string& bytes, TFileIdentity* identity, int* keptOpen,
+                     std::size_t limit) {
+  struct stat st;
+  const int fd = OpenRegular(path, O_RDONLY, "Cannot read", st);
+  ReadOpened(fd, st, path, bytes, identity, keptOpen, limit);
+}
+
 void ReadFolderFileToRewrite(const std::string& path, std::string& bytes, TFileIdentity& identity, int& keptOpen,
                              bool& writable) {
   struct stat st;
@@ -117,7 +147,7 @@ void ReadFolderFileToRewrite(const std::string& path, std::string& bytes, TFileI
   // nothing under the name, is refused alike either way.
   if (fd < 0 && errno != ENOENT && errno != ELOOP) fd = OpenFileSafely(path, O_RDONLY, TFileMode{}, kAnyOwner, &st);
   if (fd < 0) Raise("Cannot read", path, errno);
-  ReadOpened(fd, st, path, bytes, &identity, &keptOpen);
+  ReadOpened(fd, st, path, bytes, &identity, &keptOpen, kLargestRequestFile);
 }
 
 void OverwriteOpenFolderFile(int fd, const std::string& path, const std::string& content, struct stat* written) {

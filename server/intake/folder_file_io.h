@@ -10,11 +10,21 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 
 #include "platform/root_modes.h"
 
 namespace quorlen {
+
+// The largest request file: far more than any request of any format holds
+// (a TCP request is at most 64 KiB), so one larger is no request, and the
+// server's memory never follows what a writer puts into a folder. Reads of
+// a request stop one byte beyond it.
+inline constexpr std::size_t kLargestRequestFile = std::size_t{4} << 20;
+// A hold file keeps its request encrypted, which takes more room than the
+// request did.
+inline constexpr std::size_t kLargestHoldFile = 4 * kLargestRequestFile;
 
 // Which file a path named when it was taken.
 struct TFileIdentity {
@@ -30,7 +40,12 @@ struct TFileIdentity {
 void ReadFolderFile(const std::string& path, std::string& bytes, TFileIdentity* identity = nullptr,
                     int* keptOpen = nullptr);
 
-// Reads the whole file as ReadFolderFile does (its descriptor kept open),
+// ReadFolderFile for a request file: one larger than `limit` (by its
+// status, or by what a read finds) raises without being read on.
+void ReadRequestFile(const std::string& path, std::string& bytes, TFileIdentity* identity = nullptr,
+                     int* keptOpen = nullptr, std::size_t limit = kLargestRequestFile);
+
+// Reads the whole request as ReadRequestFile does (its descriptor kept open),
 // through one open for writing as well where this process may write the
 // file (`writable`), so that it can be written over in place through the
 // very descriptor it was read from (OverwriteOpenFolderFile).

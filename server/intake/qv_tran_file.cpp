@@ -150,7 +150,7 @@ bool TQVTranFile::DescribeHeldRequest(const std::string& holdPath, THeldRequest&
   held.format = format;
   std::string content;
   int kept = -1;
-  ReadFolderFile(holdPath, content, &held.holdIdentity, &kept);
+  ReadRequestFile(holdPath, content, &held.holdIdentity, &kept, kLargestHoldFile);
   struct stat st;
   const bool stated = ::fstat(kept, &st) == 0;
   ::close(kept);

@@ -70,7 +70,7 @@ bool TQVXMLReportRequestFile::LoadHldFile() {
     }
     TransactLog(false, 1, kReportQueryProtocol.loadingTrace + folder_ + baseName_ + kReportQueryProtocol.holdExtension);
     std::string text;
-    ReadFolderFile(hold, text);
+    ReadRequestFile(hold, text);
     requestLines_ = SplitTextLines(text);
     DropBlankRequestLines();
     return true;

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "common/base/qv_exception.h"
 #include "platform/clock.h"
+#include "platform/fd_io.h"
+#include "platform/safe_file.h"
 #include "platform/system_root.h"
 #include "server/intake/folder_file_io.h"
 #include "server/intake/held_request_cipher.h"
@@ -47,13 +50,42 @@ void MoveLink(const std::string& from, const std::string& to) {
   DeleteFolderFile(from);
 }
 
+// Copies the file to a new one of the owner's alone, a piece at a time: a
+// file of any size costs the server no more memory than a piece.
+void CopyInPieces(const std::string& from, const std::string& to) {
+  const int in = OpenFileSafely(from, O_RDONLY, TFileMode{}, kAnyOwner, nullptr);
+  if (in < 0) Raise("Cannot read", from);
+  int out = -1;
+  try {
+    out = CreateFolderFile(to, 0600);
+  } catch (...) {
+    ::close(in);
+    throw;
+  }
+  std::vector<char> piece(65536);
+  for (;;) {
+    const ssize_t n = ::read(in, piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) break;
+    if (n < 0 || !WriteAll(out, piece.data(), static_cast<std::size_t>(n))) {
+      const int error = errno;
+      ::close(in);
+      ::close(out);
+      errno = error;
+      Raise(n < 0 ? "Cannot read" : "Cannot write", n < 0 ? from : to);
+    }
+  }
+  ::close(in);
+  const bool synced = ::fsync(out) == 0;
+  ::close(out);
+  if (!synced) Raise("Cannot write", to);
+}
+
 // The file as it is, readable by its owner only.
 void MoveKept(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) {
     if (errno != EXDEV) Raise("Cannot move", from);
-    std::string bytes;
-    ReadFolderFile(from, bytes);
-    WriteFolderFile(to, bytes, 0600);
+    CopyInPieces(from, to);
     DeleteFolderFile(from);
   }
   const int fd = ::open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -65,11 +97,16 @@ void MoveKept(const std::string& from, const std::string& to) {
 }
 
 // A request kept encrypted; the clear bytes it had are overwritten before
-// the file is deleted.
-void MoveEncrypted(const std::string& from, const std::string& to) {
+// the file is deleted. One larger than any request is moved unread, as it
+// is: what it holds is no request the server could read.
+void MoveEncrypted(const std::string& from, const std::string& to, const struct stat& st) {
+  if (static_cast<std::uint64_t>(st.st_size) > kLargestRequestFile) {
+    MoveKept(from, to);
+    return;
+  }
   std::string content;
   TFileIdentity identity;
-  ReadFolderFile(from, content, &identity);
+  ReadRequestFile(from, content, &identity);
   std::string clear;
   if (DecryptRequestContent(content, clear)) {
     MoveKept(from, to);
@@ -114,17 +151,17 @@ std::string TSetAsideFolder::FreeName(const std::string& name) const {
   }
 }
 
-std::string TSetAsideFolder::Move(const std::string& path, TContent content) {
+std::string TSetAsideFolder::Move(const std::string& path, TContent content, const std::string& name) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) Raise("Cannot move", path);
   MakeFolder();
-  const std::string destination = FreeName(FileNameOf(path));
+  const std::string destination = FreeName(name.empty() ? FileNameOf(path) : name);
   if (S_ISLNK(st.st_mode)) {
     MoveLink(path, destination);
   } else if (!S_ISREG(st.st_mode)) {
     throw EQuorlenError("Cannot move " + path + ": it is not a regular file");
   } else if (content == TContent::Request) {
-    MoveEncrypted(path, destination);
+    MoveEncrypted(path, destination, st);
   } else {
     MoveKept(path, destination);
   }

@@ -21,8 +21,9 @@ class TSetAsideFolder {
 
   // Moves the file (or link) aside and gives its new path; a name already
   // taken there gets " (2)", " (3)", ... before its extension. Raises when it
-  // cannot; the file then stays where it was.
-  std::string Move(const std::string& path, TContent content);
+  // cannot; the file then stays where it was. `name`: the name it is kept
+  // under there (empty: its own).
+  std::string Move(const std::string& path, TContent content, const std::string& name = {});
 
   // Empty until something was moved.
   const std::string& Path() const { return path_; }

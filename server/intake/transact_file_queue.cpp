@@ -6,16 +6,21 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <utility>
 
+#include "common/system/sys_event_log.h"
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
 #include "platform/file_stamp.h"
 #include "platform/folder_watch.h"
+#include "platform/group_member.h"
 #include "platform/system_root.h"
+#include "server/intake/folder_file_io.h"
 #include "server/intake/intake_text.h"
 #include "server/intake/trace_once.h"
 
@@ -225,6 +230,7 @@ void TTransactFileQueue::Refresh(const TFolderList& folders) {
     listings_.Keep(named);
     files_.assign(named.size(), TFolderFiles{});
   }
+  unended_.MoveReleased(whole_.SettleTime(), whole_.LongestCloseWait());
   ListFolders();
   TakeArrivedIPRequests();
 }
@@ -401,7 +407,13 @@ TTransactFileQueue::TAdded TTransactFileQueue::AddFile(const std::string& path, 
     TraceOnce("not regular", path, "Request file " + path + " is not a regular file; it is not taken");
     return TAdded::Later;
   }
-  if (!whole_.Whole(path, st, watched)) return TAdded::Later;
+  // However it is written, it can never become a request.
+  if (static_cast<std::uint64_t>(st.st_size) > kLargestRequestFile) {
+    return SetOversizeAside(path, st) ? TAdded::Gone : TAdded::Later;
+  }
+  bool takenOpen = false;
+  if (!whole_.Whole(path, st, watched, &takenOpen)) return TAdded::Later;
+  if (takenOpen && unended_.SetAsideUnended(path, st)) return TAdded::Later;
   const auto file = known.insert_or_assign(path, TKnownFile{TFileStamp::Of(st), false}).first;
   const TimePoint written{std::chrono::duration_cast<TimePoint::duration>(std::chrono::nanoseconds(Nanoseconds(st.st_mtim)))};
   TKey key;
@@ -417,12 +429,32 @@ void TTransactFileQueue::SetLinkAside(const std::string& path) {
   // Whoever may write into the folder could point it at any file the server
   // may write: it is never followed, and moved out of the way.
   try {
-    if (!setAside_) setAside_ = std::make_unique<TSetAsideFolder>(JoinPath(InstallDir(), "History"), "Set aside");
-    const std::string destination = setAside_->Move(path, TSetAsideFolder::TContent::Request);
+    const std::string destination = SetAsideFolder().Move(path, TSetAsideFolder::TContent::Request);
     TransactLog(true, 0, "Request file " + path + " is a link, which is not followed; moved aside to " + destination);
   } catch (const std::exception& e) {
     TraceOnce("link", path,
               "Request file " + path + " is a link, which is not followed; it cannot be moved aside: " + e.what());
+  }
+}
+
+TSetAsideFolder& TTransactFileQueue::SetAsideFolder() {
+  if (!setAside_) setAside_ = std::make_unique<TSetAsideFolder>(JoinPath(InstallDir(), "History"), "Set aside");
+  return *setAside_;
+}
+
+bool TTransactFileQueue::SetOversizeAside(const std::string& path, const struct stat& st) {
+  const std::string what = "Request file " + path + " of " + UserText(st.st_uid) + " holds " +
+                           std::to_string(st.st_size) + " bytes, more than a request file can (" +
+                           std::to_string(kLargestRequestFile) + "): it is not read nor answered";
+  try {
+    const std::string destination = SetAsideFolder().Move(path, TSetAsideFolder::TContent::Request);
+    const std::string text = what + "; moved aside to " + destination;
+    TransactLog(true, 0, text);
+    if (TSysEventLog* audit = SysEventLog()) audit->LogTransactionEvent("", "Request file", text, path, -1);
+    return true;
+  } catch (const std::exception& e) {
+    TraceOnce("oversize", path, what + "; it cannot be moved aside: " + e.what());
+    return false;
   }
 }
 

@@ -19,7 +19,7 @@
 // looked at again (at most every few milliseconds), so a file that came
 // meanwhile is not passed over by clients that keep sending, nor one in
 // another folder when a turn ends. Only whole request files are taken
-// (whole_request_files.h).
+// (whole_request_files.h), and of a bounded size.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -43,6 +43,7 @@
 #include "server/intake/ip_request_queue.h"
 #include "server/intake/request.h"
 #include "server/intake/set_aside_folder.h"
+#include "server/intake/unended_requests.h"
 #include "server/intake/whole_request_files.h"
 
 namespace quorlen {
@@ -170,6 +171,10 @@ class TTransactFileQueue {
   // folder's next look.
   TAdded AddFile(const std::string& path, bool watched, TSource source, TKnownFiles& known);
   void SetLinkAside(const std::string& path);
+  // A file larger than any request (folder_file_io.h) is moved aside unread;
+  // false when it cannot be (it is asked about again).
+  bool SetOversizeAside(const std::string& path, const struct stat& st);
+  TSetAsideFolder& SetAsideFolder();
   void AddEntry(const TKey& key, TSource source, TEntry entry);
   // Forgets what is known of files, but of those still queued: their
   // entries refer to it until the pass ends.
@@ -221,6 +226,7 @@ class TTransactFileQueue {
   std::chrono::steady_clock::time_point listedAt_{};
   std::function<void()> beforeListing_;
   TWholeRequestFiles whole_;
+  TUnendedRequests unended_;
   std::unique_ptr<TSetAsideFolder> setAside_;
   TFolderListings listings_;
 };

@@ -172,7 +172,8 @@ bool TWholeRequestFiles::OldEnough(const struct stat& st) const {
   return age >= std::chrono::duration_cast<std::chrono::nanoseconds>(settle_).count();
 }
 
-bool TWholeRequestFiles::Whole(const std::string& path, const struct stat& st, bool watched) {
+bool TWholeRequestFiles::Whole(const std::string& path, const struct stat& st, bool watched, bool* takenOpen) {
+  if (takenOpen != nullptr) *takenOpen = false;
   const TKey key{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   const TFileStamp stamp = StampOf(st);
   TLookedAtFile file(path);
@@ -200,6 +201,7 @@ bool TWholeRequestFiles::Whole(const std::string& path, const struct stat& st, b
     }
     if (now - seen.since < longestCloseWait_) return false;
     NoteTakenOpen(path, st, true);
+    if (takenOpen != nullptr) *takenOpen = true;
     return true;
   }
   if (writers == TWriters::Unknown) {
@@ -222,6 +224,7 @@ bool TWholeRequestFiles::Whole(const std::string& path, const struct stat& st, b
     if (awaitClose && !seen.closed) {
       NoteTakenOpen(path, st, false);
       seen.closed = true;
+      if (takenOpen != nullptr) *takenOpen = true;
     }
   }
   // Found empty, or an XML request cut short: its writer may write more
@@ -234,7 +237,7 @@ bool TWholeRequestFiles::Whole(const std::string& path, const struct stat& st, b
 void TWholeRequestFiles::NoteTakenOpen(const std::string& path, const struct stat& st, bool leased) const {
   const std::string text = "Request file " + path + " of " + UserText(st.st_uid) +
                            (leased ? " is still held open for writing" : " was never seen closed by its writer") +
-                           " after " + std::to_string(longestCloseWait_.count()) + " ms unchanged: taken as it stands";
+                           " after " + std::to_string(longestCloseWait_.count()) + " ms unchanged: taken as it stands, its whole requests only";
   TransactLog(true, 0, text);
   if (TSysEventLog* audit = SysEventLog()) audit->LogTransactionEvent("", "Request file", text, path, -1);
 }

@@ -42,6 +42,7 @@ class TWholeRequestFiles {
   static constexpr std::chrono::seconds kLongestCloseWait{120};
   // Tests wait less.
   void SetLongestCloseWait(std::chrono::milliseconds wait) { longestCloseWait_ = wait; }
+  std::chrono::milliseconds LongestCloseWait() const { return longestCloseWait_; }
 
   // What a read lease tells of the file's writers.
   enum class TWriters { None, Some, Unknown };
@@ -67,7 +68,9 @@ class TWholeRequestFiles {
   void ClosesLost();
   // Whether the regular file at `path` (`st` its lstat) may be taken now;
   // `watched`: its folder's notifications show every change to it.
-  bool Whole(const std::string& path, const struct stat& st, bool watched = false);
+  // `takenOpen` (when given) tells whether it is taken while its writer may
+  // still hold it: only its whole requests may be (unended_requests.h).
+  bool Whole(const std::string& path, const struct stat& st, bool watched = false, bool* takenOpen = nullptr);
   // Forgets the files not asked about since the last call.
   void ForgetUnasked();
 

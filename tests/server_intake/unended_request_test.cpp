@@ -1,0 +1,287 @@
+// Only whole requests of a bounded size are taken: a request file taken while
+// its writer still holds it is charged for its whole requests only, its
+// unended rest set aside with what the writer adds; a file larger than any
+// request is set aside unread.
+#include "server/intake/unended_requests.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/base/qv_exception.h"
+#include "platform/fd_io.h"
+#include "platform/group_member.h"
+#include "platform/system_root.h"
+#include "server/intake/folder_file_io.h"
+#include "server/intake/held_request_cipher.h"
+#include "server/intake/set_aside_folder.h"
+#include "server/intake/transact_file_queue.h"
+#include "tests/server_intake/intake_fixture.h"
+
+namespace quorlen {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+const std::string kCut = "C1,CLERK1,3,4111111111111111,3012,1";
+const std::string kRest = "00.06,,,,\r\n";
+const std::string kWholeLine = "C1,CLERK1,4,4111111111111111,3012,10.00\r\n";
+const std::string kXml =
+    "<?xml version=\"1.0\"?><TRANSACTION><TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE>"
+    "<ACCOUNT>4111111111111111</ACCOUNT><AMOUNT>100.06</AMOUNT><ZIP/></TRANSACTION>";
+
+// Hostile and cut contents: how much of each is whole.
+struct TCase {
+  const char* name;
+  std::string bytes;
+  std::size_t whole;
+};
+
+TEST(WholeRequestsLengthTest, CutContentsAreTakenToTheirLastWholeRequestOnly) {
+  const std::string record(256, 'R');
+  const std::vector<TCase> cases = {
+      {"a.req", kCut, 0},
+      {"a.req", kWholeLine + kCut, kWholeLine.size()},
+      {"a.req", kWholeLine + "C1,\0X"s, kWholeLine.size()},
+      {"a.req", std::string("C1,\0,3\r\n", 8) + "C", 8},
+      {"a.REQ", "C1,CLERK1,3,41111111", 0},
+      {"a.qvr", kXml.substr(0, kXml.size() - 1), 0},
+      {"a.qvr", kXml.substr(0, kXml.find("<AMOUNT>") + 9), 0},
+      {"a.qvr", "<?xml version=\"1.0\"?>", 0},
+      {"a.qvr", "<A><A><A></A></A>", 0},
+      {"a.qvr", std::string(500, '<'), 0},
+      {"a.qvr", "</TRANSACTION>", 0},
+      {"a.qvr", kXml + "<TRANSACTION>", kXml.size()},
+      {"a.qvxmlreq", "<QVREPORT><REPORTTYPE>DETAIL</REPORTTYPE>", 0},
+      {"a.QVR", "0123ABCDEF", 0},  // encrypted by the system's own programs: ended by its line end
+      {"a.inp", record.substr(0, 255), 0},
+      {"a.inp", record + "\r\n" + record.substr(0, 10), 258},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.bytes);
+    EXPECT_EQ(WholeRequestsLength(c.name, c.bytes), c.whole);
+  }
+}
+
+TEST(WholeRequestsLengthTest, WholeContentsOfEveryFormatAreTakenWhole) {
+  const std::string record(256, 'R');
+  const std::vector<TCase> cases = {
+      {"a.req", kCut + kRest, 0},
+      {"a.req", kWholeLine, 0},
+      {"a.req", kWholeLine + "\r\n  \r", 0},
+      {"a.req", "C1,,,,,\n", 0},
+      {"a.req", ",,,,,\r", 0},
+      {"a.req", "", 0},
+      {"a.qvr", kXml, 0},
+      {"a.qvr", kXml + "\r\n", 0},
+      {"a.qvr", "<TRANSACTION/>", 0},
+      {"a.qvr", "<A><A><A></A></A></A>", 0},
+      {"a.qvr", "<TRANSACTION><ACCOUNT></ACCOUNT><AMOUNT></AMOUNT></TRANSACTION >", 0},
+      {"a.QVR", "0123ABCDEF\r\n", 0},
+      {"a.qvxmlreq", "<QVREPORT><REPORTTYPE>DETAIL</REPORTTYPE></QVREPORT>", 0},
+      {"a.inp", record, 0},
+      {"a.inp", record + "\r\n", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.bytes);
+    EXPECT_EQ(WholeRequestsLength(c.name, c.bytes), c.bytes.size());
+  }
+}
+
+class UnendedRequestTest : public testing::IntakeTest {
+ protected:
+  void SetUp() override {
+    IntakeTest::SetUp();
+    testing::FixClock(2026, 12, 13, 9, 8, 7);
+    ASSERT_TRUE(ForceDirectories(root_.File("Tran/A")));
+    ASSERT_TRUE(ForceDirectories(root_.File("Tran/B")));
+    ASSERT_TRUE(ForceDirectories(root_.File("Quorlen/History")));
+    queue_.WholeFiles().SetLongestCloseWait(200ms);
+    queue_.WholeFiles().SetClosesTold(false);
+  }
+
+  std::string Aside(const std::string& name) const {
+    return root_.File("Quorlen/History/Set aside 2026-12-13 09-08-07/") + name;
+  }
+
+  // The requests handed out by one pass of the queue.
+  std::vector<std::string> Pass() {
+    queue_.Refresh(folders_);
+    std::vector<std::string> taken;
+    std::string name;
+    bool isQuery = false;
+    TRequestPtr request;
+    while (queue_.Next(name, isQuery, request)) taken.push_back(name);
+    return taken;
+  }
+
+  // Passes in short steps until `done` holds (or 20 s pass); every request
+  // handed out meanwhile is added to `taken`.
+  template <class Done>
+  bool PassUntil(Done done, std::vector<std::string>& taken) {
+    for (int i = 0; i < 2000; ++i) {
+      for (const std::string& name : Pass()) taken.push_back(name);
+      if (done()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+  bool Audited(const std::string& path, const std::string& text) const {
+    for (const TEventLogEntry& entry : AuditEntries()) {
+      for (const std::string& s : entry.strings) {
+        if (s.find(path) != std::string::npos && s.find(text) != std::string::npos) return true;
+      }
+    }
+    return false;
+  }
+
+  std::string SetAsideRequest(const std::string& name) const {
+    std::string kept;
+    ReadFolderFile(Aside(name), kept);
+    return HeldRequestText(kept);
+  }
+
+  TIPRequestQueue ipQueue_;
+  TTransactFileQueue queue_{ipQueue_};
+  const TFolderList folders_ = MakeFolderList({root_.File("Tran/A"), root_.File("Tran/B")});
+};
+
+// A writer that writes "...,1", holds the file past the longest close wait,
+// then writes "00.06,..." and closes: nothing is charged, and the file with
+// all its writer wrote is set aside, traced and audited.
+TEST_F(UnendedRequestTest, AnUnendedLineHeldOpenPastTheWaitIsNeverChargedAndSetAsideWithItsRest) {
+  const std::string path = root_.File("Tran/A/sale.req");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(WriteAll(fd, kCut));
+  std::vector<std::string> taken;
+  ASSERT_TRUE(PassUntil([&] { return !fs::exists(path); }, taken));
+  EXPECT_TRUE(fs::exists(TUnendedRequests::WaitingName(path)));
+  ASSERT_TRUE(WriteAll(fd, kRest));
+  ::close(fd);
+  ASSERT_TRUE(PassUntil([&] { return fs::exists(Aside("sale.req")); }, taken));
+  EXPECT_TRUE(taken.empty());
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(TUnendedRequests::WaitingName(path)));
+  EXPECT_EQ(SetAsideRequest("sale.req"), kCut + kRest);
+  const std::string writer = UserText(::geteuid());
+  EXPECT_TRUE(Audited(path, writer + " was still held open for writing and ends unended"));
+  EXPECT_TRUE(Audited(path, "is set aside unprocessed: moved to " + Aside("sale.req")));
+}
+
+// The whole lines before the unended part are taken under the request's name.
+TEST_F(UnendedRequestTest, TheWholeLinesBeforeAnUnendedPartAreTakenAlone) {
+  const std::string path = root_.File("Tran/A/two.req");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(WriteAll(fd, kWholeLine + kCut));
+  std::vector<std::string> taken;
+  ASSERT_TRUE(PassUntil([&] { return !taken.empty(); }, taken));
+  EXPECT_EQ(taken, std::vector<std::string>{path});
+  std::string content;
+  ReadFolderFile(path, content);
+  EXPECT_EQ(content, kWholeLine);
+  ::close(fd);
+  ASSERT_TRUE(PassUntil([&] { return fs::exists(Aside("two.req")); }, taken));
+  EXPECT_EQ(SetAsideRequest("two.req"), kWholeLine + kCut);
+}
+
+// The valid table: a closed file whose complete last line has no line end,
+// and whole files of every format, are taken as they are.
+TEST_F(UnendedRequestTest, ClosedAndWholeFilesAreTakenAsTheyAre) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"Tran/A/noend.req", "C1,CLERK1,3,4111111111111111,3012,100.06"},
+      {"Tran/A/order.qvr", kXml},
+      {"Tran/B/rec.inp", std::string(256, 'R')},
+      {"Tran/B/empty.req", ",,,,,\r\n"},
+  };
+  for (const auto& [name, bytes] : files) root_.Write(name, bytes);
+  std::vector<std::string> taken;
+  ASSERT_TRUE(PassUntil([&] { return taken.size() == files.size(); }, taken));
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(root_.Read(name), bytes);
+  }
+  EXPECT_FALSE(fs::exists(Aside("")));
+}
+
+// A file larger than any request is set aside unread (the same file, moved),
+// while a till's request beside it is taken in the same pass.
+TEST_F(UnendedRequestTest, AFileLargerThanAnyRequestIsSetAsideUnreadWhileATillIsAnswered) {
+  const std::string big = root_.File("Tran/A/big.req");
+  {
+    const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 100LL << 20), 0);
+    ::close(fd);
+  }
+  struct stat before;
+  ASSERT_EQ(::stat(big.c_str(), &before), 0);
+  root_.Write("Tran/B/till.req", kWholeLine);
+  std::vector<std::string> taken;
+  ASSERT_TRUE(PassUntil([&] { return !taken.empty() && fs::exists(Aside("big.req")); }, taken));
+  EXPECT_EQ(taken, std::vector<std::string>{root_.File("Tran/B/till.req")});
+  struct stat after;
+  ASSERT_EQ(::stat(Aside("big.req").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_mode & 0777, 0600u);
+  EXPECT_TRUE(Audited(big, UserText(::geteuid()) + " holds 104857600 bytes, more than a request file can"));
+}
+
+// What a request file is read through never holds more than the limit and a
+// byte: one larger raises, however it says it is sized.
+TEST_F(UnendedRequestTest, ARequestIsNeverReadBeyondItsLimit) {
+  const std::string path = root_.File("Tran/A/r.req");
+  root_.Write("Tran/A/r.req", std::string(1000, 'x'));
+  std::string bytes;
+  EXPECT_NO_THROW(ReadRequestFile(path, bytes, nullptr, nullptr, 1000));
+  EXPECT_EQ(bytes.size(), 1000u);
+  EXPECT_THROW(ReadRequestFile(path, bytes, nullptr, nullptr, 999), EQuorlenError);
+  EXPECT_TRUE(bytes.empty());
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 1LL << 40), 0);  // a terabyte, sparse
+    ::close(fd);
+  }
+  TFileIdentity identity;
+  int kept = -1;
+  bool writable = false;
+  EXPECT_THROW(ReadFolderFileToRewrite(path, bytes, identity, kept, writable), EQuorlenError);
+  EXPECT_EQ(kept, -1);
+  EXPECT_TRUE(bytes.empty());
+}
+
+// A file of a gigabyte left in a folder at start is moved aside unread.
+TEST_F(UnendedRequestTest, AGigabyteLeftAtStartIsMovedAsideUnread) {
+  const std::string path = root_.File("Tran/A/left.req");
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 1LL << 30), 0);
+    ::close(fd);
+  }
+  struct stat before;
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  TSetAsideFolder aside(root_.File("Quorlen/History"), "Left at start-up");
+  const std::string moved = aside.Move(path, TSetAsideFolder::TContent::Request);
+  struct stat after;
+  ASSERT_EQ(::stat(moved.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 0777, 0600u);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+}  // namespace
+}  // namespace quorlen
