@@ -329,6 +329,15 @@ for unit in "$server_unit" "$key_unit"; do
   grep -q '^ProtectProc=invisible' "$unit" && fail "$(basename "$unit") hides the clients' processes"
 done
 grep -qx 'RestartPreventExitStatus=3' "$key_unit" || fail "a key service without its key is retried"
+# The root's state folder keeps the sticky bit the package gives it (the
+# service manager sets this mode at every start), and the headless server has
+# a runtime folder of its own (Qt warns at every start without one).
+for unit in "$server_unit" "$key_unit"; do
+  grep -qx 'StateDirectoryMode=3770' "$unit" || fail "$(basename "$unit") takes the root's sticky bit away"
+done
+for setting in RuntimeDirectory=quorlen-server RuntimeDirectoryMode=0700 'Environment=XDG_RUNTIME_DIR=%t/quorlen-server'; do
+  grep -qx "$setting" "$server_unit" || fail "quorlen-server.service lacks $setting (the server's runtime folder)"
+done
 for unit in "$server_unit" "$key_unit"; do
   for setting in NoNewPrivileges=yes PrivateTmp=yes ProtectSystem=strict ProtectHome=yes \
                  SystemCallFilter=@system-service SystemCallArchitectures=native 'RestrictAddressFamilies=.*'; do

@@ -190,9 +190,21 @@ bool TKeyService::Admitted(const sockaddr_in& local, const sockaddr_in& remote, 
     ServiceLog(TServiceLogLevel::Warning, "refused a request: the user of " + AddressText(remote) + " is unknown");
     return false;
   }
-  if (peer == ownUid_ || peer == 0 || IsGroupMember(peer, ::getegid())) return true;
+  if (peer == ownUid_ || peer == 0 || IsMember(peer)) return true;
   RefuseUser(peer, remote);
   return false;
+}
+
+bool TKeyService::IsMember(uid_t user) {
+  // Short enough that a user taken out of the group is refused at once to
+  // anyone's eye.
+  constexpr auto kVerdictLife = std::chrono::seconds(1);
+  const auto now = MonotonicNow();
+  const auto known = verdicts_.find(user);
+  if (known != verdicts_.end() && now - known->second.at < kVerdictLife) return known->second.member;
+  const bool member = IsGroupMember(user, ::getegid());
+  verdicts_[user] = {member, now};
+  return member;
 }
 
 void TKeyService::Serve(int fd, uid_t peer, const sockaddr_in& remote) {

@@ -21,6 +21,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -57,6 +58,11 @@ class TKeyService {
   // The user of an accepted connection, when it is one the service serves;
   // false (the connection to be closed at once) otherwise.
   bool Admitted(const sockaddr_in& local, const sockaddr_in& remote, uid_t& peer);
+  // Whether a user is a member of the service's group, as looked at within
+  // the last moment: a user no account names is looked for among all
+  // processes, which a stranger's flood of connections must not repeat for
+  // every one of them while a member waits behind it.
+  bool IsMember(uid_t user);
   void Serve(int fd, uid_t peer, const sockaddr_in& remote);
   // The reply to one request (without EOT); false to refuse it.
   bool Answer(const std::string& request, uid_t peer, const sockaddr_in& remote, std::string& reply);
@@ -71,6 +77,12 @@ class TKeyService {
   std::condition_variable idle_;
   int active_ = 0;
   std::map<uid_t, int> activeByUser_;
+  struct TVerdict {
+    bool member = false;
+    std::chrono::steady_clock::time_point at;
+  };
+  // Only the accepting thread uses it.
+  std::map<uid_t, TVerdict> verdicts_;
   std::set<uid_t> refusedUsers_;
 };
 

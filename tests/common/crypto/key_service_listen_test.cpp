@@ -109,7 +109,9 @@ TEST_F(KeyServiceListenTest, WhenItCannotStartItSaysWhyOnStandardErrorAndInTheEv
       if (!c.busyPort) {
         ASSERT_TRUE(ForceDirectories(root.File("keyservice/keyservice.key")));
       }
-      const int port = c.busyPort ? busy.Port() : testing::FreePort();
+      // A key file refused ends the start after the listen: on a port of its
+      // own choosing, so that no other test's service is in its way.
+      const int port = c.busyPort ? busy.Port() : 0;
       const TCapturedRun run = RunCaptured({ServiceProgram(), mode, "--port", std::to_string(port)}, "", 10s);
       EXPECT_EQ(run.exitCode, c.status);
       EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
