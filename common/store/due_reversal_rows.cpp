@@ -15,14 +15,20 @@ namespace {
 
 constexpr std::string_view kNextTry = "next@";
 constexpr std::size_t kSecondsWidth = 10;
-constexpr const char* kIndexName = "QVTRANSACTION_REVERSALS_DUE";
+constexpr const char* kIndexName = "QVTRANSACTION_REVERSALS_OWED";
+// The index of an earlier version, which held the declined rows too.
+constexpr const char* kFormerIndexName = "QVTRANSACTION_REVERSALS_DUE";
 
 // The rows the index holds: of unknown outcome, their notes speaking of a
-// reversal (due, or settled by a declined answer; a reversed row says
-// "reversed" and leaves it). The query repeats these terms word for word, so
-// that SQLite sees it may use the index.
+// reversal still owed. A reversed row says "reversed"; a row whose reversal
+// the host declined (and a refusal of an earlier version, "not approved"
+// with the host's digits) is final and leaves it, so that no number of them
+// stands in the way of one due. The query repeats these terms word for word,
+// so that SQLite sees it may use the index.
 std::string MayOweReversal() {
-  return std::string("RESULTCODE = '") + kOutcomeUnknownCode + "' and DESCRIPTION like '%reversal%'";
+  return std::string("RESULTCODE = '") + kOutcomeUnknownCode +
+         "' and DESCRIPTION like '%reversal%' and DESCRIPTION not like '%reversal declined (%' and "
+         "DESCRIPTION not glob '*reversal not approved ([0-9]*'";
 }
 
 std::string Padded(std::chrono::seconds at) {
@@ -47,17 +53,21 @@ std::optional<std::chrono::seconds> ReadReversalNextTry(const std::string& rever
 }
 
 bool PrepareDueReversalRows(TQVDatabase& database) {
-  database.ExecWaiting("select name from sqlite_master where name in ('QVTRANSACTION', ?)", {kIndexName});
+  database.ExecWaiting("select name from sqlite_master where name in ('QVTRANSACTION', ?, ?)",
+                       {kIndexName, kFormerIndexName});
   bool table = false;
   bool index = false;
+  bool former = false;
   while (database.Next()) {
     const std::string name = database.Column(1).AsString();
     table = table || name == "QVTRANSACTION";
     index = index || name == kIndexName;
+    former = former || name == kFormerIndexName;
   }
-  if (table && !index) {
+  if (table && (!index || former)) {
     try {
       database.RunWriteTransaction([&] {
+        database.Exec(std::string("drop index if exists ") + kFormerIndexName);
         database.Exec(std::string("create index if not exists ") + kIndexName +
                       " on QVTRANSACTION (QVPROCESSOR, REVERSALNO) where " + MayOweReversal());
       });
@@ -81,8 +91,9 @@ std::vector<std::int64_t> DueReversalRowIds(TQVDatabase& database, int processor
     sql += " order by REVERSALNO, QVID limit ?";
   } else {
     // A mark at or before now sorts below the one just after now; every value
-    // of a row not tried yet sorts below both.
-    sql += " and (REVERSALNO is null or REVERSALNO < ? or REVERSALNO > ?) order by QVID limit ?";
+    // of a row not tried yet sorts below both. In the order of their next
+    // try, those never tried first: the row waiting longest goes first.
+    sql += " and (REVERSALNO is null or REVERSALNO < ? or REVERSALNO > ?) order by REVERSALNO, QVID limit ?";
     params.push_back(ReversalNextTry(now + std::chrono::seconds(1)));
     params.push_back(ReversalNextTry(now + furthest));
   }

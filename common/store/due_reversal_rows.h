@@ -26,16 +26,16 @@ std::optional<std::chrono::seconds> ReadReversalNextTry(const std::string& rever
 
 // True when the database has the transaction table; false for a root whose
 // database is not made yet (nothing is owed there). Makes the index of the
-// rows that may owe a reversal when it is missing (a database of an earlier
-// version): one write, once.
+// rows that may owe a reversal when it is missing or of an earlier version:
+// one write, once.
 bool PrepareDueReversalRows(TQVDatabase& database);
 
 // The ids of `processor`'s rows of unknown outcome whose notes speak of a
-// reversal and whose try has come by `now` (or whatever their next try, with
-// `whateverTheNextTry`), at most `limit`: oldest first, or with
-// `whateverTheNextTry` those never tried first, then by their next try. A
-// next try further than `furthest` after `now` is one a clock set back left:
-// it counts as come.
+// reversal still owed (a declined one is final and not among them) and whose
+// try has come by `now` (or whatever their next try, with
+// `whateverTheNextTry`), at most `limit`: those never tried first, then by
+// their next try. A next try further than `furthest` after `now` is one a
+// clock set back left: it counts as come.
 std::vector<std::int64_t> DueReversalRowIds(TQVDatabase& database, int processor, std::chrono::seconds now,
                                             std::chrono::seconds furthest, bool whateverTheNextTry, int limit);
 

@@ -1,7 +1,9 @@
 // The server's pass of the reversals due, on the runner's thread: its own
 // settings objects, KdrCom's object shared with the request loop (one call
 // at a time on its connection) and EFSNet store links of its own. A link
-// that cannot reverse costs the pass no read of the rows.
+// that cannot reverse costs the pass no read of the rows; the first
+// processor's link on its modem back-up looks whether one is due, to bring
+// its IP link back for it.
 #include "common/settings/vskkdr_ini.h"
 #include "server/processing/connection_manager.h"
 #include "server/processing/processor_numbers.h"
@@ -17,8 +19,7 @@ bool TConnectionManager::ReverseDueCalls(const std::atomic<bool>& stopping) {
     std::lock_guard lock(runnerRetailLock_);
     retail = runnerRetail_;
   }
-  // Over the modem nothing goes back: not even the link is made for it.
-  if (merchant.CreditCardProcessor == kFirstProcessor && retail && ReversesTimedOutSales(merchant)) {
+  if (merchant.CreditCardProcessor == kFirstProcessor && retail) {
     reached = ProcessorLinkFactory().MakeTWLTransactions()->ReverseDueCalls(retail, &stopping);
   }
   return ReverseDueConcordCalls(&stopping) && reached;

@@ -52,30 +52,38 @@ int TDueReversalRunner::Passes() const {
   return passes_;
 }
 
+std::chrono::milliseconds TDueReversalRunner::GapAfterMisses(int misses) const {
+  std::chrono::milliseconds gap = timing_.afterMiss;
+  for (int i = 1; i < misses && i < 32 && gap < timing_.idle; ++i) gap *= 2;
+  return std::min(gap, timing_.idle);
+}
+
 void TDueReversalRunner::Run() {
   using Clock = std::chrono::steady_clock;
   std::unique_lock lock(mutex_);
   bool passed = false;
-  bool missed = false;
-  bool followUp = false;
+  int missesInARow = 0;
   Clock::time_point lastPass;
   for (;;) {
     wake_.wait(lock, [&] { return stopping_ || started_; });
     if (stopping_) return;
     // The first pass at once; then the idle pass, or sooner a nudge once the
-    // gap after the last pass is over.
+    // gap after the last pass is over. After a pass that met no host the
+    // next comes on its own, a sale or not, after a gap that grows while the
+    // host stays away; a nudge (the link may be up) or an answered call
+    // brings it sooner.
     Clock::time_point due = Clock::now();
     if (passed) {
       due = lastPass + timing_.idle;
-      const bool linkDown = missed && !answered_;
-      if (nudged_ || followUp) due = std::min(due, lastPass + (linkDown ? timing_.afterMiss : timing_.afterPass));
+      const bool linkDown = missesInARow > 0 && !answered_;
+      if (linkDown) due = lastPass + GapAfterMisses(missesInARow);
+      if (nudged_) due = std::min(due, lastPass + (linkDown ? timing_.afterMiss : timing_.afterPass));
     }
     if (Clock::now() < due) {
       // Woken early by a nudge or the end: the due moment is worked out again.
       wake_.wait_until(lock, due);
       continue;
     }
-    const bool fromNudge = nudged_;
     nudged_ = false;
     answered_ = false;
     lock.unlock();
@@ -89,12 +97,7 @@ void TDueReversalRunner::Run() {
     ++passes_;
     passed = true;
     lastPass = Clock::now();
-    missed = !reached;
-    // A nudge comes before the call that may bring the link up (a link
-    // server still starting, a request about to go): when its pass found the
-    // link down, one more goes once the wait after the miss is over, after
-    // that call has had its chance.
-    followUp = missed && fromNudge;
+    missesInARow = reached ? 0 : missesInARow + 1;
   }
 }
 

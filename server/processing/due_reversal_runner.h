@@ -1,15 +1,15 @@
 #pragma once
 // The reversals due go beside the request loop, on a thread of their own, so
 // that no start and no sale waits for a host that does not answer them. A
-// pass sends what is due now, one bounded try each (due_reversals.h), and
-// ends at the first try that reaches no host; the next goes when the link
-// may be up again: when the server has started, a link server was started, or
-// a request is about to go (Nudge), once a short wait after the missed try is
-// over, or at once when a host has just answered a call (LinkAnswered);
-// once more after a nudge whose pass found the link down, when the call the
-// nudge came before has had its chance to bring it up; and at an idle moment
-// in any case. A pass costs what it sends: nothing is read while no link can
-// reverse.
+// pass sends what is due now, one bounded try each and none while a request
+// is in hand (due_reversals.h), and ends at the first try that reaches no
+// host; the next goes when the link may be up again: when the server has
+// started, a link server was started, or a request is about to go (Nudge),
+// once a short wait after the missed try is over, or at once when a host has
+// just answered a call (LinkAnswered); after a pass that found the link down,
+// on its own after a wait that grows while the link stays down, whether or
+// not a request comes; and at an idle moment in any case. A pass costs what
+// it sends: nothing is read while no link can reverse.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,7 +22,8 @@ namespace quorlen {
 struct TDueReversalTiming {
   // A pass at least this often once the runner has been nudged.
   std::chrono::milliseconds idle{std::chrono::minutes(2)};
-  // After a try that met no host, a nudge waits this long for its pass.
+  // After a try that met no host, the next pass (or a nudge's) waits this
+  // long; doubled after each further pass that met none, up to `idle`.
   std::chrono::milliseconds afterMiss{std::chrono::seconds(10)};
   // After any other pass, this long: a busy store's calls cost no pass each.
   std::chrono::milliseconds afterPass{std::chrono::seconds(1)};
@@ -52,6 +53,8 @@ class TDueReversalRunner {
 
  private:
   void Run();
+  // The wait after `misses` passes in a row that met no host.
+  std::chrono::milliseconds GapAfterMisses(int misses) const;
 
   const TPass pass_;
   const TDueReversalTiming timing_;

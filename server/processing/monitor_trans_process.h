@@ -25,6 +25,7 @@
 #include "server/processors/base/fz_web_transaction.h"
 #include "server/processors/base/lost_link_calls.h"
 #include "server/processors/base/processing_texts.h"
+#include "server/processors/base/requests_first.h"
 #include "server/processors/base/twl_transactions.h"
 #include "server/processing/transaction_routes.h"
 
@@ -85,6 +86,8 @@ class TMonitorTransProcess {
   TRouteLinks Links();
   void AnswerLine(int index);
 
+  // From its taking to its end the request goes before the reversals due.
+  TRequestInHand inHand_;
   std::shared_ptr<IRetail> retail_;
   std::shared_ptr<kdrcom::IGeneral> kdrGeneral_;
   std::shared_ptr<IStoreValue> storeValue_;

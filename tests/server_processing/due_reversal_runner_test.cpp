@@ -39,8 +39,8 @@ TEST(DueReversalRunner, NothingGoesBeforeTheFirstNudge) {
   EXPECT_EQ(passes.load(), 0);
 }
 
-// A nudge whose pass found the link down gets one more pass after the wait
-// (the call the nudge came before may bring the link up), and no further.
+// A pass that found the link down is followed by more on their own schedule
+// (AfterAMissThePassesGoOnWithoutANudge).
 TEST(DueReversalRunner, EachNudgeGivesAPassWhateverTheLastOneCameTo) {
   struct TCase {
     const char* name;
@@ -49,7 +49,6 @@ TEST(DueReversalRunner, EachNudgeGivesAPassWhateverTheLastOneCameTo) {
   };
   const TCase cases[] = {
       {"reached", [] { return true; }, 1},
-      {"met no host", [] { return false; }, 2},
       {"raised", []() -> bool { throw std::runtime_error("database gone"); }, 1},
   };
   for (const TCase& c : cases) {
@@ -86,6 +85,23 @@ TEST(DueReversalRunner, AnAnsweredCallEndsTheWaitAfterAMiss) {
   EXPECT_EQ(runner.Passes(), 1);
   runner.LinkAnswered();
   EXPECT_TRUE(Within([&] { return runner.Passes() == 2; }));
+}
+
+// After a pass that met no host the runner tries again on its own, a request
+// or not, after waits that grow while the host stays away; once a pass
+// reaches the host, none goes until the idle moment or a nudge.
+TEST(DueReversalRunner, AfterAMissThePassesGoOnWithoutANudge) {
+  std::atomic<bool> hostUp{false};
+  TDueReversalRunner runner([&](const std::atomic<bool>&) { return hostUp.load(); },
+                            TDueReversalTiming{std::chrono::hours(1), 10ms, 0ms});
+  runner.Nudge();
+  ASSERT_TRUE(Within([&] { return runner.Passes() >= 4; }));
+  const int missed = runner.Passes();
+  hostUp = true;
+  // The pass under way may still have met none; the next one reaches the host.
+  ASSERT_TRUE(Within([&] { return runner.Passes() >= missed + 1; }));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_LE(runner.Passes(), missed + 2);
 }
 
 // Its end stops a pass before its next try, and does not wait out the gap

@@ -18,6 +18,7 @@
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
+#include "server/processors/base/requests_first.h"
 
 namespace quorlen {
 
@@ -211,7 +212,8 @@ bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stop
     std::optional<TQVEncrypt> decryptor;
     int missesInARow = 0;
     for (const std::int64_t id : ids) {
-      if (stopping != nullptr && stopping->load()) return true;
+      // A request in hand goes first; the pass goes on once none is.
+      if (!GiveWayToRequests(stopping)) return true;
       std::optional<TDueReversal> row = ReadDue(database, link, std::to_string(id), decryptor);
       if (!row) continue;
       const std::optional<TReversalTry> answer = TryReversal(database, link, *row);
@@ -226,6 +228,18 @@ bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stop
     TransactLog(true, 0, std::string("ERROR: ") + link.Operation + "- " + e.what());
   }
   return true;
+}
+
+bool AnyReversalDue(int processor) {
+  try {
+    if (!FileExists(TQVDatabase::GetDatabasePath())) return false;
+    TQVDatabase database;
+    return PrepareDueReversalRows(database) &&
+           !DueReversalRowIds(database, processor, SecondsNow(), kLongestPause, true, 1).empty();
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, std::string("ERROR: ReverseDueCalls- ") + e.what());
+  }
+  return false;
 }
 
 std::string UnknownOutcomeRowAfter(int processor, std::int64_t newestBefore) {

@@ -2,7 +2,7 @@
 // The reversals owed for calls whose outcome is unknown: a call a program's
 // end cut short, or a time-out whose own reversal met no host. The row of
 // such a call says which reversal it is due (reversal_notes.h); each goes,
-// oldest first, whenever the link is up, until a host answers it, and only
+// between the requests, whenever the link is up, until a host answers it, and only
 // that answer marks the row reversed or declined. A try that meets no answer
 // (no connection, a time-out, the link server gone) counts on the row, leaves
 // it due and gives it its own time of next try after a pause that grows with
@@ -71,13 +71,19 @@ struct TDueReversalLink {
   std::function<TReversalTry(TDueReversal& due)> Send;
 };
 
-// Sends the reversals due whose try has come (every one due, those never
-// tried first, while the link is not known to be up), oldest first, one try
-// each, until one reaches no host (the rest wait for the link to be up
-// again), a few in a row go out without an answer, or `stopping` is set.
+// Sends the reversals due whose try has come (every one due while the link
+// is not known to be up), those never tried first, then in the order of their
+// next try, one try each and none while a request is in hand
+// (requests_first.h), until one reaches no host (the rest wait for the link
+// to be up again), a few in a row go out without an answer, or `stopping` is
+// set.
 // Reads nothing while the link cannot reverse. False when a try reached no
 // host.
 bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stopping = nullptr);
+
+// True when a row of `processor` owes a reversal, whatever its next try: a
+// link that cannot reverse as set now may bring back one that can for it.
+bool AnyReversalDue(int processor);
 
 // The answer's text after a call's own reversal, tried at once (`tried`;
 // nothing when it waits with the reversals due): the clerk may run the call

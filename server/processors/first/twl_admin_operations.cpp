@@ -10,6 +10,7 @@
 #include "common/system/transact_log.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/twl_report_request.h"
+#include "server/processors/base/link_check.h"
 #include "server/processors/first/twl_ip_utils.h"
 #include "server/processors/first/twl_lookups.h"
 #include "server/processors/first/twl_transactions.h"
@@ -40,9 +41,11 @@ int TTWLRetailTransactions::TotalsReview(TQVTran& tran, bool requested, IRetailR
   try {
     ReloadSettings();
     FillMerchantFields(tran);
-    // On an IP connection it only wakes the host's route, whatever the ping gives.
+    // On an IP connection it only wakes the host's route, whatever the ping
+    // gives: off the request loop, so that a host slow to answer holds no request.
     if (FMerchantIni.CommTypePrimary == "IP") {
-      (void)TTWLIPUtils().PingHost();
+      static TLinkCheck ping;
+      ping.StartUnlessRunning([] { return TTWLIPUtils().PingHost() ? std::string("1") : std::string(); });
       return 1;
     }
     if (CallAs(tran, "TotalsReviewReq", "", "", false,

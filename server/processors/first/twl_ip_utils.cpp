@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <utility>
 
 #include "common/settings/vskkdr_ini.h"
@@ -142,6 +143,10 @@ bool TTWLIPUtils::RunHidden(const std::string& program, const std::vector<std::s
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const std::chrono::milliseconds limit = CommandLimit();
+    // The re-connect and the reversals due check the link off the request
+    // loop: one command at a time all the same.
+    static std::mutex oneAtATime;
+    const std::lock_guard lock(oneAtATime);
     TCapturedRun result = RunCaptured(argv, {}, limit, true);
     if (!result.started) {
       TraceFailure(kRunHidden, program + " could not be started");

@@ -14,9 +14,9 @@
 //
 // Every operation reads the settings files afresh, none raises: a failure is
 // traced as "ERROR: TTWLIPUtils.<operation>- <message>" and the operation
-// gives its fallback. Main thread only; while a command runs, the
-// application's messages are processed, so its handlers can run meanwhile.
-// Commands never overlap.
+// gives its fallback. Any thread (the request loop never waits for one: the
+// re-connect and the reversals due run them on threads of their own); the
+// commands never overlap.
 #include <chrono>
 #include <string>
 #include <vector>

@@ -1,17 +1,25 @@
 // A pass over the reversals due: a reversal the host never answers waits its
 // own growing pause and holds none of the others; a try that reaches no host
 // ends the pass, and the link's next pass takes every row due whatever its
-// pause; a link that cannot reverse reads nothing.
+// pause; a link that cannot reverse reads nothing; rows whose reversal the
+// host declined take no room in a pass, which goes in the order of the next
+// tries; a request in hand goes before every try.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/store/due_reversal_rows.h"
 #include "common/store/reversal_notes.h"
 #include "server/processors/base/due_reversals.h"
+#include "server/processors/base/requests_first.h"
 #include "tests/server_processors/base/due_rows_fixture.h"
 
 namespace quorlen {
@@ -149,6 +157,102 @@ TEST_F(DueReversalPassTest, ALinkThatCannotReverseReadsNothing) {
   ASSERT_TRUE(database.Next());
   EXPECT_EQ(database.Column(1).AsString(), "0");
   EXPECT_EQ(Note(1001).Tries, 0);
+}
+
+// A store's history only grows: the rows whose reversal the host declined
+// (as noted now, and as an earlier version noted a refusal) stay out of the
+// pass, so one due row behind hundreds of them goes in the first pass.
+TEST_F(DueReversalPassTest, DeclinedRowsTakeNoRoomInAPass) {
+  const char* const finalNotes[] = {"reversal declined (051)", "reversal declined ()", "reversal not approved (05)"};
+  for (int i = 0; i < 300; ++i) {
+    Store("1", kOutcomeUnknownCode, kNoUsableAnswer, finalNotes[i % 3], {}, "2000");
+  }
+  rows_[1001] = Store("1", kOutcomeUnknownCode, kNoUsableAnswer, ReversalDueNote("1"), {}, "1001");
+  EXPECT_TRUE(ReverseDueCalls(Link({}, kReversed)));
+  EXPECT_EQ(sent_, std::vector<int>{1001});
+  EXPECT_EQ(Note(1001).State, TReversalState::Reversed);
+  EXPECT_FALSE(AnyReversalDue(1));
+}
+
+// The rows whose try has come go by their next try, those never tried first:
+// the one waiting longest is not held behind an older row.
+TEST_F(DueReversalPassTest, RowsGoInTheOrderOfTheirNextTry) {
+  rows_[1001] = Store("1", kOutcomeUnknownCode, kNoUsableAnswer, ReversalDueNote("1", 1),
+                      ReversalNextTry(Now() - seconds(5)), "1001");
+  rows_[1002] = Store("1", kOutcomeUnknownCode, kNoUsableAnswer, ReversalDueNote("1", 2),
+                      ReversalNextTry(Now() - seconds(50)), "1002");
+  rows_[1003] = Store("1", kOutcomeUnknownCode, kNoUsableAnswer, ReversalDueNote("1"), {}, "1003");
+  EXPECT_TRUE(AnyReversalDue(1));
+  EXPECT_TRUE(ReverseDueCalls(Link({}, kReversed)));
+  EXPECT_EQ(sent_, (std::vector<int>{1003, 1002, 1001}));
+}
+
+// A database of an earlier version had an index that held the declined rows:
+// it gives way to the one that does not.
+TEST_F(DueReversalPassTest, TheIndexOfAnEarlierVersionIsReplaced) {
+  TQVDatabase().Exec(
+      "create index QVTRANSACTION_REVERSALS_DUE on QVTRANSACTION (QVPROCESSOR, REVERSALNO) where "
+      "DESCRIPTION like '%reversal%'");
+  StoreFive();
+  EXPECT_TRUE(ReverseDueCalls(Link({}, kReversed)));
+  EXPECT_EQ(sent_.size(), 5u);
+  TQVDatabase database;
+  database.Exec("select group_concat(name) from sqlite_master where type = 'index' and name like '%REVERSALS%'");
+  ASSERT_TRUE(database.Next());
+  EXPECT_EQ(database.Column(1).AsString(), "QVTRANSACTION_REVERSALS_OWED");
+}
+
+// While a request is in hand no try starts; one that comes while a try is at
+// the host goes before the next try, and the pass goes on once it is done.
+TEST_F(DueReversalPassTest, ARequestInHandGoesBeforeTheNextTry) {
+  StoreFive();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool requestCame = false;
+  bool requestDone = false;
+  std::optional<TRequestInHand> inHand;
+  TDueReversalLink link = Link({}, kReversed);
+  const auto send = link.Send;
+  link.Send = [&](TDueReversal& due) {
+    const TReversalTry answer = send(due);
+    // The first try is at the host when a sale comes.
+    if (sent_.size() == 1) {
+      std::lock_guard lock(mutex);
+      inHand.emplace();
+      requestCame = true;
+      changed.notify_all();
+    }
+    return answer;
+  };
+  std::thread pass([&] { EXPECT_TRUE(ReverseDueCalls(link)); });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return requestCame; }));
+  }
+  // The sale's own call takes its time; no try goes meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(sent_.size(), 1u);
+    requestDone = true;
+    inHand.reset();
+  }
+  pass.join();
+  EXPECT_TRUE(requestDone);
+  EXPECT_EQ(sent_, (std::vector<int>{1001, 1002, 1003, 1004, 1005}));
+}
+
+// A pass asked to end while it gives way ends there; what is left stays due.
+TEST_F(DueReversalPassTest, AnEndWhileARequestIsInHandEndsThePass) {
+  StoreFive();
+  const TRequestInHand inHand;
+  std::atomic<bool> stopping{false};
+  std::thread pass([&] { EXPECT_TRUE(ReverseDueCalls(Link({}, kReversed), &stopping)); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  stopping = true;
+  pass.join();
+  EXPECT_TRUE(sent_.empty());
+  EXPECT_EQ(Note(1001).State, TReversalState::Due);
 }
 
 TEST(ReversalPause, GrowsWithTheTriesUpToTenMinutes) {

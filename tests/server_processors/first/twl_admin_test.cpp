@@ -11,6 +11,7 @@
 #include "server/processors/base/twl_report_request.h"
 #include "tests/server_processors/first/twl_transactions_fixture.h"
 #include "tests/server_processors/first/vpn_stubs.h"
+#include "tests/support/real_server.h"
 
 namespace quorlen::testing {
 namespace {
@@ -248,7 +249,7 @@ TEST_F(TWLAdminTest, TheTotalsReviewIsTracedOnlyWhenRequestedAndOnIpOnlyPings) {
   EXPECT_EQ(retail_->argCalls.size(), 3u);
   EXPECT_EQ(trace_.Lines().size(), lines);
 
-  // On IP: only the ping, and the record stays as it was.
+  // On IP: only the ping, off the request loop, and the record stays as it was.
   VpnStubs stubs(root_);
   stubs.Set("PING", {"-c", "1", "{HOST}"}, {{{"reply"}, 0}});
   stubs.Write();
@@ -256,7 +257,7 @@ TEST_F(TWLAdminTest, TheTotalsReviewIsTracedOnlyWhenRequestedAndOnIpOnlyPings) {
   TQVTran ip = Sale();
   EXPECT_EQ(link_->TotalsReview(ip, false, retail_), 1);
   EXPECT_EQ(retail_->argCalls.size(), 3u);
-  EXPECT_EQ(stubs.Calls("PING").size(), 1u);
+  EXPECT_TRUE(Eventually([&] { return stubs.Calls("PING").size() == 1u; }));
   EXPECT_TRUE(ip.RESULT_DESCRIPTION.empty());
   EXPECT_EQ(trace_.Lines().size(), lines);
 }
