@@ -23,7 +23,9 @@ namespace {
 
 // errno values of our own refusals, told apart by SafeOpenReason.
 constexpr int kNotRegular = EMEDIUMTYPE;
-constexpr int kForeignOwner = EPERM;
+// Not EPERM: the system's own EPERM (an immutable or append-only file or
+// folder) must not read as someone else's file.
+constexpr int kForeignOwner = ENOTUNIQ;
 
 int FailWith(int fd, int error) {
   if (fd >= 0) ::close(fd);
@@ -335,6 +337,7 @@ std::string SafeOpenReason(int error) {
   if (error == ELOOP) return "it is a link, which is not followed";
   if (error == kNotRegular) return "it is not a regular file";
   if (error == kForeignOwner) return "it belongs to another user";
+  if (error == EPERM) return "the file system does not allow it (the file or its folder is immutable or append-only)";
   return std::strerror(error);
 }
 

@@ -53,7 +53,7 @@ bool VoidTakesBack(std::string_view tranType) { return OneOf(tranType, kVoided);
 bool ForceStandsFor(std::string_view tranType) { return OneOf(tranType, kForced); }
 
 TOpenUnknownOutcomes::TOpenUnknownOutcomes(const TReportDetailItems& detail)
-    : marks_(static_cast<size_t>(detail.Count()), TMark::None) {
+    : marks_(static_cast<size_t>(detail.Count()), TMark::None), settlers_(static_cast<size_t>(detail.Count()), -1) {
   // The items the store holds approved rows of: a void of one of them voids
   // that row, not a call of unknown outcome.
   std::set<std::string> storedItems;
@@ -91,6 +91,7 @@ TOpenUnknownOutcomes::TOpenUnknownOutcomes(const TReportDetailItems& detail)
         continue;
       }
       mark = TMark::Settled;
+      settlers_[static_cast<size_t>(order[back])] = order[at];
       break;
     }
   }
@@ -101,9 +102,26 @@ bool TOpenUnknownOutcomes::IsOpen(int index) const {
   return index >= 0 && index < static_cast<int>(marks_.size()) && marks_[static_cast<size_t>(index)] == TMark::Open;
 }
 
+int TOpenUnknownOutcomes::SettledBy(int index) const {
+  return IsSettled(index) ? settlers_[static_cast<size_t>(index)] : -1;
+}
+
 bool TOpenUnknownOutcomes::IsSettled(int index) const {
   return index >= 0 && index < static_cast<int>(marks_.size()) &&
          marks_[static_cast<size_t>(index)] == TMark::Settled;
+}
+
+void TReportDetailItems::MarkSettledRows() {
+  const TOpenUnknownOutcomes unknown(*this);
+  for (int i = 0; i < Count(); ++i) {
+    const int by = unknown.SettledBy(i);
+    if (by < 0) continue;
+    const ReportRecord& settling = Row(by);
+    const bool isVoid = settling.Slot(rsTranType) == kVoid;
+    const std::string what = isVoid ? "a void, item " + std::string(settling.Slot(rsItemNum))
+                                    : "a force, approval " + std::string(settling.Slot(rsApprovalCode));
+    rows_.at(static_cast<size_t>(i)).SetSlot(rsSettledBy, what);
+  }
 }
 
 }  // namespace quorlen

@@ -30,12 +30,15 @@ class TOpenUnknownOutcomes {
   bool IsOpen(int index) const;
   // The row is of unknown outcome and a later void or force settled it.
   bool IsSettled(int index) const;
+  // The index of the void or force that settled the row; -1 for a row not settled.
+  int SettledBy(int index) const;
   // How many rows are open.
   int64_t Count() const { return count_; }
 
  private:
   enum class TMark : char { None, Open, Settled };
   std::vector<TMark> marks_;
+  std::vector<int> settlers_;
   int64_t count_ = 0;
 };
 

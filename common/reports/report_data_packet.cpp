@@ -49,6 +49,7 @@ bool TReportDetailItems::LoadFromDataPacket(const std::string& path, TDataPacket
     AddRow(texts);
   });
   if (!read.Loaded) ClearRows();
+  MarkSettledRows();
   if (readOut != nullptr) *readOut = read;
   return read.Loaded;
 }

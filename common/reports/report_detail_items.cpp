@@ -214,6 +214,7 @@ void TReportDetailItems::LoadFromDatabase(const std::string& kind, const std::ve
     const std::string sql = DetailSelect(kind, batches, startDate, endDate, MerchantID, BankID, params);
     ReadRows(sql, params);
     Sort(18, 19, 8);
+    MarkSettledRows();
   } catch (const std::exception& e) {
     loadError_ = e.what();
     throw;

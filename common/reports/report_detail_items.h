@@ -75,6 +75,10 @@ enum TReportSlot : int {
   // tool reads (its forced mark); no packet or text carries them.
   rsQVID,
   rsQVTranStatus,
+  // What settled a row of unknown outcome ("a void, item 1234"), found from
+  // the rows loaded with it (open_unknown_outcomes.h); read from no column and
+  // carried by no packet, so every load finds it again.
+  rsSettledBy,
 };
 
 // One row: its 0-based load position and 50 text slots, numbered 1 to 50.
@@ -116,6 +120,8 @@ class ReportRecord {
   uint8_t endWidth_ = 1;
 };
 
+static_assert(rsSettledBy <= ReportRecord::kSlotCount);
+
 // Positions of the row cursor's texts, which are the fields of the detail
 // data packet in their order.
 enum TDetailColumn : int {
@@ -142,6 +148,8 @@ class TReportDetailItemsColumn {
   const std::string& operator[](TDetailColumn c) const { return Texts[c]; }
 
   std::array<std::string, kCount> Texts;
+  // The row's rsSettledBy: not one of the packet's fields.
+  std::string SettledBy;
 };
 
 // True when a row's batch amount is left out of the printouts: it shows as
@@ -160,6 +168,13 @@ std::string DetailResultText(const TReportDetailItemsColumn& row);
 // A row of unknown outcome, or one the host's batch total lacked: the
 // printed detail gives it a line of its own with its state.
 bool DetailRowToSettle(const TReportDetailItemsColumn& row);
+// A row of unknown outcome that a later void or force settled: its result
+// reads "SETTLED", not its reversal state.
+bool IsSettledRow(const TReportDetailItemsColumn& row);
+// The one line that says what a row's state means to the owner: for a row
+// the host's total lacked, what to do; for a settled row, what settled it;
+// empty for every other row.
+std::string DetailStateNote(const TReportDetailItemsColumn& row);
 // A check verification or electronic check: the row has no card, so its
 // card type and expiry cells stay blank (not "??" and "0000").
 bool IsCheckRow(const TReportDetailItemsColumn& row);
@@ -247,6 +262,9 @@ class TReportDetailItems {
   // (the reading half of a load from the server). False, with no rows, for a
   // file that is not a packet; `read`, when given, receives what was read.
   bool LoadFromDataPacket(const std::string& path, TDataPacketRead* read = nullptr);
+  // Marks each row of unknown outcome that a later void or force among the
+  // rows settled (rsSettledBy); every load does so.
+  void MarkSettledRows();
   // Appends the 40-column detail report (report_detail_text.cpp). Always true.
   bool PrintToStrings(std::vector<std::string>& lines, const std::string& subtitle);
   // Writes the rows as a report file of 21 fields and the heading, and

@@ -4,6 +4,7 @@
 #include "common/reports/report_text_line.h"
 #include "common/settings/settings_helpers.h"
 #include "common/store/host_total_mark.h"
+#include "common/store/reversal_notes.h"
 #include "common/store/unknown_outcome_row.h"
 
 namespace quorlen {
@@ -57,11 +58,28 @@ std::string UnknownOutcomeLine(const TReportDetailItemsColumn& row) {
       .Text();
 }
 
+// The state note under a row, in lines within the page, each cut at a word end.
+void AppendStateNote(std::vector<std::string>& lines, const TReportDetailItemsColumn& row) {
+  constexpr std::size_t kIndent = 2;
+  for (const std::string& piece : WrapAtWords(DetailStateNote(row), kReportDashLine.size() - kIndent)) {
+    lines.push_back(std::string(kIndent, ' ') + piece);
+  }
+}
+
 }  // namespace
 
 bool IsUnknownOutcomeRow(const TReportDetailItemsColumn& row) { return IsUnknownOutcome(row[dcACTIONCODE]); }
 
+bool IsSettledRow(const TReportDetailItemsColumn& row) { return IsUnknownOutcomeRow(row) && !row.SettledBy.empty(); }
+
+std::string DetailStateNote(const TReportDetailItemsColumn& row) {
+  if (IsSettledRow(row)) return "settled by " + row.SettledBy;
+  if (!IsUnknownOutcomeRow(row) && HostTotalLacks(row[dcVERBIAGE])) return kHostTotalLacksExplanation;
+  return {};
+}
+
 std::string DetailResultText(const TReportDetailItemsColumn& row) {
+  if (IsSettledRow(row)) return kSettledState;
   if (IsUnknownOutcomeRow(row)) return UnknownOutcomeStateName(UnknownOutcomeState(row[dcVERBIAGE]));
   if (HostTotalLacks(row[dcVERBIAGE])) return kHostTotalLacksState;
   return row[dcVERBIAGE];
@@ -120,6 +138,7 @@ bool TReportDetailItems::PrintToStrings(std::vector<std::string>& lines, const s
     lines.push_back(FirstLine(row));
     lines.push_back(SecondLine(row));
     if (DetailRowToSettle(row)) lines.push_back(UnknownOutcomeLine(row));
+    AppendStateNote(lines, row);
   }
   return true;
 }

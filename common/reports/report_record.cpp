@@ -137,10 +137,12 @@ const std::array<const char*, TReportDetailItemsColumn::kCount>& TReportDetailIt
 
 void TReportDetailItemsColumn::Assign(const ReportRecord& row) {
   for (int i = 0; i < kCount; ++i) Texts[i] = row.Slot(kCursorSlots[i]);
+  SettledBy = row.Slot(rsSettledBy);
 }
 
 void TReportDetailItemsColumn::Clear() {
   for (auto& text : Texts) text.clear();
+  SettledBy.clear();
 }
 
 int64_t DetailTextToInteger(std::string_view text) {

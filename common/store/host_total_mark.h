@@ -17,6 +17,9 @@ namespace quorlen {
 inline constexpr const char* kHostTotalLacksNote = "not in the host's batch total";
 // Its state, as the reports' result columns show it.
 inline constexpr const char* kHostTotalLacksState = "HOST LACKS";
+// What the state means to the owner, wherever it shows.
+inline constexpr const char* kHostTotalLacksExplanation =
+    "not in the host's batch total: find it on the processor's statement";
 
 // The description with the note (once; the host's verbiage shortened where
 // the column needs it, never the note).

@@ -122,7 +122,38 @@ std::string CutAtWord(const std::string& text, std::size_t width) {
   while (end > 0 && text[end] != ' ') --end;
   while (end > 0 && separator(text[end - 1])) --end;
   if (end == 0 || width - end > kFarthestBack) end = width;
-  return text.substr(0, end);
+  std::string cut = text.substr(0, end);
+  // A bracket the cut leaves open goes with what it opened: the reader would
+  // otherwise take the rest of the line (a note after it) as its content.
+  std::size_t depth = 0;
+  std::size_t firstOpen = std::string::npos;
+  for (std::size_t at = 0; at < cut.size(); ++at) {
+    if (cut[at] == '(' && depth++ == 0) firstOpen = at;
+    if (cut[at] == ')' && depth > 0) --depth;
+  }
+  if (depth == 0) return cut;
+  std::size_t back = firstOpen;
+  while (back > 0 && separator(cut[back - 1])) --back;
+  if (back > 0) {
+    cut.resize(back);
+  } else {
+    cut.back() = ')';  // the whole text is the bracket: closed within the width
+  }
+  return cut;
+}
+
+std::vector<std::string> WrapAtWords(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string rest = text;
+  while (!rest.empty() && width > 0) {
+    std::string piece = CutAtWord(rest, width);
+    if (piece.empty()) piece = rest.substr(0, width);
+    std::size_t next = piece.size();
+    while (next < rest.size() && rest[next] == ' ') ++next;
+    lines.push_back(std::move(piece));
+    rest.erase(0, next);
+  }
+  return lines;
 }
 
 std::string WithReversalNote(const std::string& description, const std::string& note) {

@@ -22,6 +22,7 @@
 // its own try met no host: else the reversal may go twice.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace quorlen {
 
@@ -69,6 +70,8 @@ std::string WithReversalNote(const std::string& description, const std::string& 
 // whole: after the last word that fits, without the blanks and separators
 // before the cut; a text with no word end within reach is cut at the width.
 std::string CutAtWord(const std::string& text, std::size_t width);
+// `text` in lines of at most `width` characters, each cut as CutAtWord cuts.
+std::vector<std::string> WrapAtWords(const std::string& text, std::size_t width);
 
 // The claim of this program on a reversal it is about to send.
 std::string ReversalClaim();

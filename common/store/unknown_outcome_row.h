@@ -39,6 +39,10 @@ inline constexpr const char* kNoUsableAnswer = "no usable answer from the host";
 TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::string& reason,
                                        const std::string& reversalNote = {});
 
+// The state the reports show for such a row once the owner settled it with a
+// void or force from the processor's statement.
+inline constexpr const char* kSettledState = "SETTLED";
+
 // True for the result code of such a row.
 bool IsUnknownOutcome(const std::string& resultCode);
 

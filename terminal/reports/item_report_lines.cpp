@@ -12,6 +12,7 @@ constexpr int kReportWidth = 40;
 constexpr int kLabelWidth = 16;
 constexpr int kValueStart = 22;
 constexpr int kValueWidth = kReportWidth - kValueStart + 1;
+static_assert(kValueWidth == static_cast<int>(kItemReportValueWidth));
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 // The 40-column one-transaction detail of the look-ups: its heading and its
 // label lines.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,5 +13,7 @@ void AppendItemReportHeading(std::vector<std::string>& lines);
 // One 40-column line: the label over columns 1 to 16 and the value over 22
 // to 40, each cut to its field.
 std::string ItemReportLine(const std::string& label, const std::string& value);
+// The width of the value's field.
+inline constexpr std::size_t kItemReportValueWidth = 19;
 
 }  // namespace quorlen

@@ -1,8 +1,10 @@
 #include "terminal/reports/tran_lookup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/base/text_helpers.h"
+#include "common/store/reversal_notes.h"
 #include "common/settings/vskkdr_ini.h"
 #include "platform/ascii_text.h"
 #include "terminal/reports/item_report_lines.h"
@@ -28,7 +30,7 @@ constexpr TItemLine kItemLines[] = {
     {"Batch #", lcBatch},             {"Approval Code", lcApproval},  {"Result Code", lcResultCode},
     {"Result", lcResult},             {"Keyed", lcEntry},             {"AVS", lcAvs},
     {"CVCCVV2", lcCv},                {"Date/Time", kDateTime},       {"Receipt No", lcReceipt},
-    {"Clerk", lcClerk}};
+    {"Clerk", lcClerk},               {"Note", lcNote}};
 
 std::string DateTimeText(const TLookupRow& row) { return row[lcDate] + " " + row[lcTime]; }
 
@@ -43,7 +45,7 @@ const std::array<const char*, lcColumnCount>& LookupHeadings() {
   static const std::array<const char*, lcColumnCount> headings = {
       "Trans Type", "CC #",     "Type",     "Exp (MMYY)", "Result",    "Result Code",
       "Amount $",   "Batch Tot $", "Item #", "Batch #",   "Appr. Code", "CC Entry",
-      "AVS",        "CVC/CVV2", "Receipt #", "Clerk ID",  "Date",       "Time",        "Unknown $"};
+      "AVS",        "CVC/CVV2", "Receipt #", "Clerk ID",  "Date",       "Time",        "Unknown $",  "Note"};
   return headings;
 }
 
@@ -125,6 +127,7 @@ TLookupRow TTranLookup::GridRow(const TReportDetailItemsColumn& row) {
   cells[lcClerk] = row[dcCUSTOMCLERK];
   cells[lcDate] = FormatDateMMDDYY(row[dcDATE]);
   cells[lcTime] = FormatTimeHHNNSS(row[dcTIME]);
+  cells[lcNote] = DetailStateNote(row);
   return cells;
 }
 
@@ -160,7 +163,15 @@ void TTranLookup::BuildItemReportText(const TLookupRow& row, std::vector<std::st
   for (const TItemLine& item : kItemLines) {
     const std::string value = item.column == kDateTime ? DateTimeText(row) : row[static_cast<size_t>(item.column)];
     // Only a row of unknown outcome has an unknown amount to print.
-    if (item.column == lcUnknownAmount && value.empty()) continue;
+    if ((item.column == lcUnknownAmount || item.column == lcNote) && value.empty()) continue;
+    if (item.column == lcNote) {
+      // Whole words over as many lines as it takes, the label on the first.
+      std::string label = item.label;
+      for (const std::string& piece : WrapAtWords(value, kItemReportValueWidth)) {
+        lines.push_back(ItemReportLine(std::exchange(label, std::string()), piece));
+      }
+      continue;
+    }
     lines.push_back(ItemReportLine(item.label, value));
   }
 }

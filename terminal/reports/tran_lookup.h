@@ -20,6 +20,9 @@ enum TLookupColumn : int {
   // The amount of a row of unknown outcome, which "Amount $" leaves out; last,
   // so that the sort list still names the columns before it.
   lcUnknownAmount,
+  // What the row's state means: what settled it, or what a row the host's
+  // total lacked asks of the owner; empty for every other row.
+  lcNote,
   lcColumnCount
 };
 using TLookupRow = std::array<std::string, lcColumnCount>;

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +184,15 @@ TEST_F(SafeFileTest, AppendsAndUpdatesOpenOnlyRegularFilesOfOurOwn) {
   }
   EXPECT_FALSE(FileExists(root_.File("outside/missing")));
   ExpectTargetUntouched();
+}
+
+// The system's own refusal (an immutable or append-only file or folder) is
+// told as what it is, not as a file of someone else's.
+TEST(SafeOpenReasonTest, TheSystemsOwnRefusalIsNotAnotherUsersFile) {
+  EXPECT_EQ(SafeOpenReason(EPERM),
+            "the file system does not allow it (the file or its folder is immutable or append-only)");
+  EXPECT_NE(SafeOpenReason(EPERM), "it belongs to another user");
+  EXPECT_EQ(SafeOpenReason(ELOOP), "it is a link, which is not followed");
 }
 
 TEST_F(SafeFileTest, AFileOfAnotherUserIsNotTakenForOurs) {

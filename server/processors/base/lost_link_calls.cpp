@@ -39,6 +39,10 @@ struct TLostLinkCall {
 // disk could keep.
 std::mutex lostLock;
 std::map<std::string, std::string> operations;
+// This run's copies by file name, with the masked card and amount of their
+// call: a copy found damaged while the link server's own entry is damaged too
+// still names the charge the owner looks for.
+std::map<std::string, std::string> callsByFile;
 std::vector<std::pair<TLinkServer, TLostLinkCall>> unwritten;
 std::atomic<bool> linkEnded{false};
 
@@ -65,7 +69,11 @@ std::vector<TLostLinkCall> CallsOf(TLinkServer link) {
     try {
       if (!copies.Read(name, call.Request, &call.Identity)) continue;
     } catch (const std::exception& e) {
-      (void)copies.SetAsideDamaged(name, e.what(), "copy of a call a link server ended in");
+      const auto known = callsByFile.find(name);
+      const std::string charge = known != callsByFile.end() ? known->second : std::string();
+      if (copies.SetAsideDamaged(name, e.what(), "copy of a call a link server ended in" + charge)) {
+        callsByFile.erase(name);
+      }
       continue;
     }
     const auto operation = operations.find(call.Identity);
@@ -81,6 +89,7 @@ std::vector<TLostLinkCall> CallsOf(TLinkServer link) {
 // The call's row is in: its copy goes.
 void Forget(TLinkServer link, const TLostLinkCall& call) {
   operations.erase(call.Identity);
+  callsByFile.erase(call.File);
   if (!call.File.empty()) {
     (void)::unlink(JoinPath(Copies(link).Folder(), call.File).c_str());
     return;
@@ -119,7 +128,7 @@ void NoteLostLinkCall(TLinkServer link, const std::string& identity, const TQVTr
   std::lock_guard<std::mutex> guard(lostLock);
   operations[identity] = operation;
   try {
-    (void)Copies(link).Add(request, identity);
+    callsByFile[Copies(link).Add(request, identity).Name] = call;
   } catch (const std::exception& e) {
     // No disk takes it now: kept while the server runs, beside the link
     // server's own entry.

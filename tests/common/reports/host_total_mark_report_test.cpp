@@ -84,10 +84,16 @@ TEST_F(HostTotalMarkReportTest, ThePrintedDetailGivesTheMarkedRowALineWithItsSta
   items.Load("Date Range", {}, Day(2), Day(2));
   std::vector<std::string> lines;
   ASSERT_TRUE(items.PrintToStrings(lines, ""));
-  const std::vector<std::string> rows(lines.end() - 8, lines.end());
-  ASSERT_EQ(rows.size(), 8u);
-  EXPECT_EQ(rows[2], " HOST LACKS   03/02/26 08:00            ");
-  EXPECT_EQ(rows[5], " HOST LACKS   03/02/26 09:00            ");
+  // Each marked row: its two lines, its state and what the state asks of the owner.
+  const std::vector<std::string> rows(lines.end() - 12, lines.end());
+  ASSERT_EQ(rows.size(), 12u);
+  for (const size_t state : {2u, 7u}) {
+    SCOPED_TRACE(state);
+    EXPECT_EQ(rows[state], state == 2 ? " HOST LACKS   03/02/26 08:00            "
+                                      : " HOST LACKS   03/02/26 09:00            ");
+    EXPECT_EQ(rows[state + 1], "  not in the host's batch total: find it");
+    EXPECT_EQ(rows[state + 2], "  on the processor's statement");
+  }
   for (const std::string& line : lines) EXPECT_LE(line.size(), 40u) << line;
 }
 

@@ -4,6 +4,7 @@
 // again). The totals count only the open ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "common/reports/report_detail_items.h"
 #include "common/reports/report_tran_totals.h"
 #include "common/store/unknown_outcome_row.h"
+#include "platform/system_root.h"
 #include "tests/common/reports/report_fixture.h"
 
 namespace quorlen::testing {
@@ -113,6 +115,45 @@ TEST_F(OpenUnknownOutcomesTest, TheOrderTheDetailIsSortedInDoesNotMatter) {
     EXPECT_EQ(unknown.IsSettled(i), row[dcTIME] == "090000") << row[dcTIME];
     EXPECT_EQ(unknown.IsOpen(i), row[dcTIME] == "110000") << row[dcTIME];
   }
+}
+
+// A settled row reads so wherever its state shows, with what settled it,
+// whether the detail came from the database or from the server's packet; the
+// open one beside it keeps its own state.
+TEST_F(OpenUnknownOutcomesTest, ASettledRowReadsSettledWithWhatSettledIt) {
+  Store(Unknown("09:00:00", kPurchase, "1250"));
+  Store(Unknown("09:30:00", kForce, "700"));
+  Store(Void("10:00:00", "50", "1250"));
+  Store(Row("10:30:00", kForce, "51", "700"));
+  Store(Unknown("11:00:00", kPurchase, "1250", "H32; reversal due (tried 1)"));
+  TReportDetailItems detail;
+  detail.Load("Date Range", {}, Day(2), Day(2));
+  ForceDirectories(root_.File("Tran"));
+  ASSERT_TRUE(detail.SaveAsDataPacket("C:\\Tran\\", "SETTLED", "QVXMLANS"));
+  TReportDetailItems fromPacket;
+  ASSERT_TRUE(fromPacket.LoadFromDataPacket(root_.File("Tran/SETTLED.QVXMLANS")));
+  for (TReportDetailItems* items : {&detail, &fromPacket}) {
+    std::vector<std::string> results;
+    std::vector<std::string> notes;
+    for (int i = 0; i < items->Count(); ++i) {
+      const TReportDetailItemsColumn& row = items->GetColumn(i);
+      if (!IsUnknownOutcomeRow(row)) continue;
+      results.push_back(DetailResultText(row));
+      notes.push_back(DetailStateNote(row));
+    }
+    EXPECT_EQ(results, (std::vector<std::string>{kSettledState, kSettledState, "REVERSAL DUE"}));
+    EXPECT_EQ(notes, (std::vector<std::string>{"settled by a void, item 50", "settled by a force, approval A51", ""}));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(items->PrintToStrings(lines, ""));
+    const auto has = [&](const std::string& text) {
+      return std::find(lines.begin(), lines.end(), text) != lines.end();
+    };
+    EXPECT_TRUE(has("  settled by a void, item 50"));
+    EXPECT_TRUE(has("  settled by a force, approval A51"));
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 40u) << line;
+  }
+  // The packet carries no field of its own for it: its rows are the host's and ours.
+  EXPECT_EQ(root_.Read("Tran/SETTLED.QVXMLANS").find("settled"), std::string::npos);
 }
 
 }  // namespace

@@ -117,6 +117,11 @@ TEST(ReversalNotes, AReasonIsCutWhereAWordEnds) {
       {"OUTCOME UNKNOWN - the answer", 20, "OUTCOME UNKNOWN"},
       {std::string(120, 'r'), 50, std::string(50, 'r')},
       {"a " + std::string(60, 'r'), 50, "a " + std::string(48, 'r')},
+      // A cut inside a bracket never leaves it open.
+      {"the host's answer was refused (Connection timed out)", 45, "the host's answer was refused"},
+      {"refused (no answer (timed out) at all) later", 30, "refused"},
+      {"refused (no answer) and (then more words)", 36, "refused (no answer) and"},
+      {"(" + std::string(60, 'r') + ")", 50, "(" + std::string(48, 'r') + ")"},
   };
   for (const auto& c : cases) EXPECT_EQ(CutAtWord(c.text, c.width), c.cut) << c.text << " / " << c.width;
   // A long reason before a note: whole words, then the note.

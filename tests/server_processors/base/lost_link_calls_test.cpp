@@ -19,6 +19,7 @@
 #include "common/store/unknown_outcome_row.h"
 #include "platform/system_root.h"
 #include "server/processors/base/lost_link_calls.h"
+#include "tests/support/audit_capture.h"
 #include "tests/support/held_database_lock.h"
 #include "tests/support/new_installation_key_service.h"
 #include "tests/support/temp_root.h"
@@ -177,6 +178,30 @@ TEST_F(LostLinkCallsTest, ACopyThatCannotBeReadIsSetAsideNotTakenAsTheTruth) {
   EXPECT_TRUE(Rows().empty());
   EXPECT_TRUE(FilesIn(copies_).empty());
   EXPECT_EQ(FilesIn("C:\\Quorlen\\Lost calls\\Quarantine").size(), 1u);
+}
+
+// Both accounts of a call damaged (the link server's entry and the server's
+// copy): the audit still names the masked card and the amount, so that the
+// owner can look for the charge on the processor's statement.
+TEST_F(LostLinkCallsTest, BothCopiesDamagedStillNameTheCardAndAmountInTheAudit) {
+  const testing::AuditCapture audit;
+  const std::string identity = HandedCallIdentity("abc-def-a");
+  JournalEntry(identity);
+  NoteLostLinkCall(TLinkServer::KdrCom, identity, Sale(), "CCPurchaseReq");
+  const std::string journal = JournalFolderOf(LinkServerFolder(TLinkServer::KdrCom));
+  ASSERT_EQ(FilesIn(journal).size(), 1u);
+  ASSERT_EQ(FilesIn(copies_).size(), 1u);
+  for (const auto& folder : {copies_, journal}) Flip(FilesIn(folder).front());
+  EXPECT_EQ(Settle(), 0);
+  EXPECT_TRUE(Rows().empty());
+  bool named = false;
+  for (const TEventLogEntry& entry : audit.Entries()) {
+    for (const std::string& text : entry.strings) {
+      named = named || (text.find("damaged copy") != std::string::npos &&
+                        text.find("XXXXXXXXXXXX1111 - 1050") != std::string::npos);
+    }
+  }
+  EXPECT_TRUE(named);
 }
 
 }  // namespace
