@@ -56,9 +56,25 @@ TLoopbackClients::TVerdict TLoopbackClients::Admits(int fd, std::string& share) 
     return TVerdict::Refused;
   }
   share = "user " + std::to_string(user);
-  if (MayDropRequests(user)) return TVerdict::Served;
+  if (MayDrop(user)) return TVerdict::Served;
   Refuse(user, "the local " + UserText(user));
   return TVerdict::Refused;
+}
+
+bool TLoopbackClients::MayDrop(uid_t user) {
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    const auto known = answers_.find(user);
+    if (known != answers_.end() && now - known->second.asked < kUserAnswerKept) return known->second.mayDrop;
+  }
+  const bool mayDrop = MayDropRequests(user);
+  std::lock_guard<std::mutex> lock(lock_);
+  // Only the answers still in use are kept: the map stays as small as the
+  // number of users connecting within a moment.
+  std::erase_if(answers_, [&](const auto& entry) { return now - entry.second.asked >= kUserAnswerKept; });
+  answers_[user] = {mayDrop, now};
+  return mayDrop;
 }
 
 void TLoopbackClients::Refuse(long long user, const std::string& who) {

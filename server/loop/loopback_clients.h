@@ -8,6 +8,8 @@
 // allow-list's to decide.
 #include <sys/types.h>
 
+#include <chrono>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -38,10 +40,24 @@ class TLoopbackClients {
   // is still one), its address for another machine's.
   TVerdict Admits(int fd, std::string& share);
 
+  // How long a user's answer to "may it drop requests" is taken as still
+  // true. Asking costs a look through every process when no account names
+  // the user: asked again for each connection, one user's flood of them
+  // would slow every other client's turn at the door.
+  static constexpr std::chrono::milliseconds kUserAnswerKept{1000};
+
  private:
+  struct TUserAnswer {
+    bool mayDrop = false;
+    std::chrono::steady_clock::time_point asked;
+  };
+
+  // MayDropRequests of the user, asked again once its answer is older than kUserAnswerKept.
+  bool MayDrop(uid_t user);
   void Refuse(long long user, const std::string& who);
 
   std::mutex lock_;
+  std::map<uid_t, TUserAnswer> answers_;
   // Users refused so far (-1: a client whose user was not found).
   std::set<long long> told_;
 };
