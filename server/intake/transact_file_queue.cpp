@@ -351,7 +351,14 @@ void TTransactFileQueue::WalkListing(std::size_t index, const TFolderListings::T
   std::vector<std::string> waiting;
   bool busy = false;
   for (const std::string& name : *listing.names) {
-    if (!IsRequestFileName(name)) continue;
+    if (!IsRequestFileName(name)) {
+      // An unended request's file a stop left waiting for its writer.
+      if (TUnendedRequests::IsWaitingName(name)) {
+        ListedPath(listing.path, name, listedPath_);
+        unended_.Adopt(listedPath_);
+      }
+      continue;
+    }
     busy = true;
     ListedPath(listing.path, name, listedPath_);
     // Queued already, or handed out and still there: it costs no status.

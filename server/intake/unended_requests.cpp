@@ -1,5 +1,7 @@
 #include "server/intake/unended_requests.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -94,6 +96,23 @@ std::string TUnendedRequests::WaitingName(const std::string& path) {
   return path.substr(0, separator + 1) + "." + FileNameOf(path) + ".unended";
 }
 
+bool TUnendedRequests::IsWaitingName(std::string_view name) {
+  constexpr std::string_view kEnd = ".unended";
+  return name.size() > kEnd.size() + 1 && name[0] == '.' && name.substr(name.size() - kEnd.size()) == kEnd;
+}
+
+void TUnendedRequests::Adopt(const std::string& waiting) {
+  for (const TWatched& watched : watched_) {
+    if (watched.waiting == waiting) return;
+  }
+  struct stat st;
+  if (::lstat(waiting.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const std::size_t separator = waiting.find_last_of('/');
+  const std::string name = FileNameOf(waiting);
+  const std::string path = waiting.substr(0, separator + 1) + name.substr(1, name.size() - 1 - std::strlen(".unended"));
+  watched_.push_back(TWatched{path, waiting, UserText(st.st_uid), TFileStamp::Of(st), std::chrono::steady_clock::now()});
+}
+
 bool TUnendedRequests::SetAsideUnended(const std::string& path, const struct stat& st) {
   std::string bytes;
   try {
@@ -112,7 +131,13 @@ bool TUnendedRequests::SetAsideUnended(const std::string& path, const struct sta
   }
   // The writer's descriptor goes with the file: what it writes from now on
   // comes to the file that waits here, out of the queue's sight.
-  if (std::rename(path.c_str(), waiting.c_str()) != 0) {
+  // Never in place of another file of that name: one a stop left waits
+  // its turn to be set aside first.
+  if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, waiting.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) {
+      Adopt(waiting);
+      return true;
+    }
     TraceOnce("unended", path,
               "Request file " + path + " of " + writer + " ends unended and cannot be set aside: " +
                   std::strerror(errno));
@@ -136,8 +161,8 @@ bool TUnendedRequests::SetAsideUnended(const std::string& path, const struct sta
     (void)::unlink(staged.c_str());
   }
   TraceAndAudit("Request file " + path + " of " + writer +
-                    " was still held open for writing and ends unended after its last whole request (" +
-                    std::to_string(bytes.size() - whole) + " bytes): the unended part is never charged; " + taken +
+                    " was still held open for writing and ends unended (" + std::to_string(bytes.size() - whole) +
+                    " bytes after its last whole request): the unended part is never charged; " + taken +
                     "; the file and what its writer adds are set aside once it lets go of it",
                 path);
   struct stat now;

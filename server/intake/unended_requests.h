@@ -44,6 +44,11 @@ class TUnendedRequests {
 
   // The name a file ending unended waits under, beside it.
   static std::string WaitingName(const std::string& path);
+  // Whether a folder's name is such a name.
+  static bool IsWaitingName(std::string_view name);
+  // A file found waiting under such a name (left by a stop before it was
+  // set aside) is watched as if it had been set aside just now.
+  void Adopt(const std::string& waiting);
 
  private:
   struct TWatched {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
@@ -117,6 +118,16 @@ TWholeRequestFiles::TWriters LeaseWriters(TLookedAtFile& file) {
 }
 
 }  // namespace
+
+std::chrono::milliseconds TWholeRequestFiles::LongestCloseWaitFromEnvironment() {
+  const std::chrono::milliseconds longest = kLongestCloseWait;
+  const char* text = std::getenv("QUORLEN_LONGEST_CLOSE_WAIT_MS");
+  if (text == nullptr) return longest;
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || value <= 0 || value >= longest.count()) return longest;
+  return std::chrono::milliseconds(value);
+}
 
 TWholeRequestFiles::TWriters TWholeRequestFiles::WritersOf(const std::string& path) {
   TLookedAtFile file(path);

@@ -40,7 +40,9 @@ class TWholeRequestFiles {
   // taken all the same: a close whose event never came (a folder watched
   // only after its writer closed it) must not hold a sale for ever.
   static constexpr std::chrono::seconds kLongestCloseWait{120};
-  // Tests wait less.
+  // Tests wait less: here, or through QUORLEN_LONGEST_CLOSE_WAIT_MS for the
+  // server they start (shorter only).
+  static std::chrono::milliseconds LongestCloseWaitFromEnvironment();
   void SetLongestCloseWait(std::chrono::milliseconds wait) { longestCloseWait_ = wait; }
   std::chrono::milliseconds LongestCloseWait() const { return longestCloseWait_; }
 
@@ -96,7 +98,7 @@ class TWholeRequestFiles {
   static std::int64_t ChangeClockNow();
 
   std::chrono::milliseconds settle_ = kDefaultSettleTime;
-  std::chrono::milliseconds longestCloseWait_ = kLongestCloseWait;
+  std::chrono::milliseconds longestCloseWait_ = LongestCloseWaitFromEnvironment();
   bool leasesUsed_ = true;
   bool closesTold_ = false;
   // Files last changed before this (real time, ns) may have closed unseen.

@@ -24,6 +24,7 @@
 #include "server/intake/set_aside_folder.h"
 #include "server/intake/transact_file_queue.h"
 #include "tests/server_intake/intake_fixture.h"
+#include "tests/server_intake/sparse_file.h"
 
 namespace quorlen {
 namespace {
@@ -196,6 +197,18 @@ TEST_F(UnendedRequestTest, TheWholeLinesBeforeAnUnendedPartAreTakenAlone) {
   EXPECT_EQ(SetAsideRequest("two.req"), kWholeLine + kCut);
 }
 
+// One a stop left waiting for its writer is set aside by the next run.
+TEST_F(UnendedRequestTest, AnUnendedFileAStopLeftIsSetAsideByTheNextRun) {
+  const std::string path = root_.File("Tran/B/left.req");
+  root_.Write("Tran/B/.left.req.unended", kCut + kRest);
+  ASSERT_EQ(TUnendedRequests::WaitingName(path), root_.File("Tran/B/.left.req.unended"));
+  std::vector<std::string> taken;
+  ASSERT_TRUE(PassUntil([&] { return fs::exists(Aside("left.req")); }, taken));
+  EXPECT_TRUE(taken.empty());
+  EXPECT_EQ(SetAsideRequest("left.req"), kCut + kRest);
+  EXPECT_FALSE(fs::exists(TUnendedRequests::WaitingName(path)));
+}
+
 // The valid table: a closed file whose complete last line has no line end,
 // and whole files of every format, are taken as they are.
 TEST_F(UnendedRequestTest, ClosedAndWholeFilesAreTakenAsTheyAre) {
@@ -219,12 +232,7 @@ TEST_F(UnendedRequestTest, ClosedAndWholeFilesAreTakenAsTheyAre) {
 // while a till's request beside it is taken in the same pass.
 TEST_F(UnendedRequestTest, AFileLargerThanAnyRequestIsSetAsideUnreadWhileATillIsAnswered) {
   const std::string big = root_.File("Tran/A/big.req");
-  {
-    const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 100LL << 20), 0);
-    ::close(fd);
-  }
+  ASSERT_TRUE(testing::MakeSparseFile(big, 100LL << 20));
   struct stat before;
   ASSERT_EQ(::stat(big.c_str(), &before), 0);
   root_.Write("Tran/B/till.req", kWholeLine);
@@ -249,12 +257,7 @@ TEST_F(UnendedRequestTest, ARequestIsNeverReadBeyondItsLimit) {
   EXPECT_EQ(bytes.size(), 1000u);
   EXPECT_THROW(ReadRequestFile(path, bytes, nullptr, nullptr, 999), EQuorlenError);
   EXPECT_TRUE(bytes.empty());
-  {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 1LL << 40), 0);  // a terabyte, sparse
-    ::close(fd);
-  }
+  ASSERT_TRUE(testing::MakeSparseFile(path, 1LL << 40));  // a terabyte
   TFileIdentity identity;
   int kept = -1;
   bool writable = false;
@@ -266,12 +269,7 @@ TEST_F(UnendedRequestTest, ARequestIsNeverReadBeyondItsLimit) {
 // A file of a gigabyte left in a folder at start is moved aside unread.
 TEST_F(UnendedRequestTest, AGigabyteLeftAtStartIsMovedAsideUnread) {
   const std::string path = root_.File("Tran/A/left.req");
-  {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 1LL << 30), 0);
-    ::close(fd);
-  }
+  ASSERT_TRUE(testing::MakeSparseFile(path, 1LL << 30));
   struct stat before;
   ASSERT_EQ(::stat(path.c_str(), &before), 0);
   TSetAsideFolder aside(root_.File("Quorlen/History"), "Left at start-up");
