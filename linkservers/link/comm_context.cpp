@@ -25,7 +25,10 @@ void CCommContext::SelectState() {
   state_ = &open_;
 }
 
-int CCommContext::Open(std::chrono::milliseconds budget) { return state_->Open(*this, budget); }
+int CCommContext::Open(std::chrono::milliseconds budget) {
+  ForgetLastAnswer();
+  return state_->Open(*this, budget);
+}
 
 int CCommContext::Transact(std::string_view request, std::span<char, kReceiveBufferSize> receive) {
   status_ = kOpenAndUsed;
@@ -39,6 +42,7 @@ int CCommClass::Receive(CCommContext&, std::span<char, kReceiveBufferSize> recei
 
 int CCommContext::Close() {
   state_->Close(*this);
+  ForgetLastAnswer();
   status_ = kClosed;
   return 0;
 }
@@ -54,6 +58,7 @@ void CCommContext::LogReceived(std::string_view data) {
 bool CCommContext::IsLineOpen() {
   if (state_->IsLineOpen(*this)) return true;
   state_->Close(*this);
+  ForgetLastAnswer();
   return false;
 }
 

@@ -223,7 +223,6 @@ void VskComm::ProcessNext() {
   }
   // An open that did not finish leaves the exchange queued until its deadline.
   if (context_.IsOpening()) return;
-  lastAnswer_.clear();
   const int opened = context_.Open(DiallingBudget(windows_, settings.DialAttempts));
   if (opened != link_status::kOpen && opened != link_status::kAlreadyOpen) {
     CompleteCurrent(opened);
@@ -270,15 +269,14 @@ void VskComm::CompleteCurrent(int status) {
 void VskComm::CloseLine() {
   context_.Close();
   lastActivity_.reset();
-  lastAnswer_.clear();
 }
 
 int VskComm::SkipRepeatedAnswers(int received, std::span<char, kReceiveBufferSize> receive) {
   if (!dialect_.SkipsRepeatedAnswer) return received;
   for (int skipped = 0; received > 0; ++skipped) {
     const std::string_view answer(receive.data(), static_cast<std::size_t>(received));
-    if (lastAnswer_.empty() || answer != lastAnswer_) {
-      lastAnswer_.assign(answer);
+    if (context_.LastAnswer().empty() || answer != context_.LastAnswer()) {
+      context_.SetLastAnswer(answer);
       return received;
     }
     if (skipped == kMaxRepeatedAnswers) {

@@ -134,8 +134,6 @@ class VskComm final : private ILinkControl {
   std::mutex lineMutex_;
   CCommContext context_;
   std::optional<std::chrono::steady_clock::time_point> lastActivity_;
-  // The last answer taken on the open line; a new line has none.
-  std::string lastAnswer_;
   std::chrono::milliseconds holdTime_{0};
 
   std::thread thread_;

@@ -119,6 +119,7 @@ int IPStateTransact::FreshConnection(CCommContext& context) {
     context.LogEvent("DROPPED " + std::to_string(dropped) + " BYTES WAITING BEFORE THE REQUEST, A NEW CONNECTION...");
   }
   (void)link->Disconnect();
+  context.ForgetLastAnswer();
   if (link->Connect() != 0) {
     context.LogEvent("Connection FAILED...");
     return kTransactFailed;
