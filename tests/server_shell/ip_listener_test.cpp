@@ -350,6 +350,28 @@ TEST_F(ListenerTest, ClientsOutsideTheAllowListAreRefusedAndTraced) {
   EXPECT_EQ(queue_.Count(), 0u);
 }
 
+// What a client of the user gets from the listener on the port (its request
+// answered reversed): 0 answered, 1 refused, 2 anything else.
+int ClientOf(int port, uid_t user, gid_t userGroup) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(1, &userGroup) != 0 || ::setgid(userGroup) != 0 || ::setuid(user) != 0) ::_exit(3);
+    const int fd = Connect(port);
+    (void)!::send(fd, "AB\x04", 3, MSG_NOSIGNAL);
+    char reply[64] = {};
+    std::size_t got = 0;
+    for (ssize_t n = 1; n > 0 && got < sizeof reply - 1; got += static_cast<std::size_t>(n)) {
+      n = ::recv(fd, reply + got, sizeof reply - 1 - got, 0);
+      if (n <= 0) break;
+    }
+    if (std::strcmp(reply, "BA\r\n\r\n\x04") == 0) ::_exit(0);
+    ::_exit(std::strcmp(reply, "NConnection Refused\r\n\r\n") == 0 ? 1 : 2);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 // Whoever may drop a request file may use the port from this machine: a
 // member of the root's group is served; a user outside it is refused, and
 // said once however often it tries.
@@ -362,26 +384,7 @@ TEST_F(ListenerTest, OnTheLoopbackOnlyTheInstallationsUsersAreServed) {
   TraceCapture trace;
   ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
   AnswerRequests();
-  // What a client of the user gets: 0 answered, 1 refused, 2 anything else.
-  const auto clientOf = [&](uid_t user, gid_t userGroup) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      if (::setgroups(1, &userGroup) != 0 || ::setgid(userGroup) != 0 || ::setuid(user) != 0) ::_exit(3);
-      const int fd = Connect(listener_.Port());
-      (void)!::send(fd, "AB\x04", 3, MSG_NOSIGNAL);
-      char reply[64] = {};
-      std::size_t got = 0;
-      for (ssize_t n = 1; n > 0 && got < sizeof reply - 1; got += static_cast<std::size_t>(n)) {
-        n = ::recv(fd, reply + got, sizeof reply - 1 - got, 0);
-        if (n <= 0) break;
-      }
-      if (std::strcmp(reply, "BA\r\n\r\n\x04") == 0) ::_exit(0);
-      ::_exit(std::strcmp(reply, "NConnection Refused\r\n\r\n") == 0 ? 1 : 2);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-  };
+  const auto clientOf = [&](uid_t user, gid_t userGroup) { return ClientOf(listener_.Port(), user, userGroup); };
   EXPECT_EQ(clientOf(member, group), 0);
   // Its request sent before the refusal came: the text, never a reset, every time.
   for (int attempt = 0; attempt < 20; ++attempt) EXPECT_EQ(clientOf(stranger, stranger), 1) << attempt;
@@ -391,6 +394,24 @@ TEST_F(ListenerTest, OnTheLoopbackOnlyTheInstallationsUsersAreServed) {
     said += line.find("Connection refused for the local user " + std::to_string(stranger)) != std::string::npos;
   }
   EXPECT_EQ(said, 1u);
+}
+
+// Whether a user may use the port is not asked again for each of its
+// connections, but a user who may no longer drop requests (the root given
+// to another group) is refused again within a moment.
+TEST_F(ListenerTest, AUserWhoMayNoLongerDropRequestsIsRefusedWithinAMoment) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run clients as other users";
+  const unsigned base = MadeUpIds();
+  const gid_t group = base;
+  const uid_t member = base;
+  ASSERT_EQ(::chown(QuorlenRoot().c_str(), 0, group), 0);
+  ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+  AnswerRequests();
+  ASSERT_EQ(ClientOf(listener_.Port(), member, group), 0);
+  ASSERT_EQ(::chown(QuorlenRoot().c_str(), 0, 0), 0);
+  EXPECT_TRUE(WaitFor([&] { return ClientOf(listener_.Port(), member, group) == 1; }));
+  // And once refused, it stays so.
+  EXPECT_EQ(ClientOf(listener_.Port(), member, group), 1);
 }
 
 TEST(ClientAllowListTest, AddressesAndNetworks) {
