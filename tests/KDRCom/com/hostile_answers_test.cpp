@@ -198,6 +198,50 @@ TYPED_TEST(HostileAnswersTest, AnAnswerSentTwiceIsNoAnswerToTheNextRequest) {
   EXPECT_EQ(this->Sent(), std::vector<std::string>(kPurchases, MessageOf(PurchaseRequest())));
 }
 
+// What follows a repeat of the last answer is read like any answer: a
+// broken one is refused (the outcome unknown), a whole one with every
+// optional field empty approves; each purchase is sent once.
+TYPED_TEST(HostileAnswersTest, TheAnswerAfterARepeatIsCheckedLikeAnyOther) {
+  std::vector<std::string> bare = kFields;
+  bare[3] = "0009";
+  bare[5] = "061208134599000";
+  for (const std::size_t optional : {6, 9, 10, 11, 12}) bare[optional].clear();
+  const std::vector<Hostile> hostile = HostileAnswers();
+  // A broken answer drops the line, and the next line's first answer has no
+  // repeat before it: each broken one follows an approval on its line.
+  std::vector<std::string> answers = {ApprovalOf(0)};
+  std::vector<HRESULT> results = {S_OK};
+  int k = 0;
+  for (const std::size_t pick : {std::size_t{0}, kFields.size() + 2, hostile.size() - 1}) {
+    answers.push_back(hostile[pick].answer);
+    answers.push_back(ApprovalOf(++k));
+    results.insert(results.end(), {MakeHResult(0x80040009), S_OK});
+  }
+  answers.push_back(Joined(bare));
+  results.push_back(S_OK);
+  std::string queue;
+  for (const std::string& answer : answers) queue += (queue.empty() ? "\"" : ", \"") + Json(answer) + "\"";
+  const std::string script = "{\"queue\": [" + queue + "], \"repeat_first\": true}";
+  if constexpr (std::is_same_v<TypeParam, testing::IpLinkTest>) {
+    this->StartIpHost(script);
+  } else {
+    this->StartHost(script);
+  }
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::string appCode;
+    EXPECT_EQ(Buy(*this->Retail(), appCode), results[i]) << this->ErrorText();
+  }
+  EXPECT_EQ(this->Column("RESULTCODE").back(), "000");
+  EXPECT_EQ(this->Sent(), std::vector<std::string>(results.size(), MessageOf(PurchaseRequest())));
+  // A repeat came before each broken answer and before the last.
+  if constexpr (std::is_same_v<TypeParam, testing::IpLinkTest>) {
+    EXPECT_EQ(this->host_->Details("repeat").size(), 4u);
+  } else {
+    EXPECT_EQ(this->modem_->Details("repeat").size(), 4u);
+  }
+}
+
 // A host that answers the next purchase with the last answer byte for byte,
 // and nothing else: nothing is sent again, the purchase's outcome is unknown
 // (a row says so), and the purchase after it gets its own answer.
