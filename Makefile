@@ -100,10 +100,15 @@ run-sim-efsnet: programs
 package: build
 	@cd $(BUILD_DIR) && cpack -G DEB
 
-# Runs every benchmark in full: a table here and $(BUILD_DIR)/bench/results.json.
+# Runs every benchmark: a table here and $(BUILD_DIR)/bench/results.json.
+# Builds only the benchmarks and the programs they start. BENCH_LONG=1 runs
+# the detail report at its full size and the drain at all its sizes too
+# (most of an hour a run of the detail report alone).
+BENCH_LONG ?= 0
 .PHONY: bench
-bench: build
-	@bench/run-benchmarks.sh $(BUILD_DIR)
+bench: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quorlen_benchmarks
+	@BENCH_LONG=$(BENCH_LONG) bench/run-benchmarks.sh $(BUILD_DIR)
 
 # Fuzzes each request parser for FUZZ_SECONDS (ten minutes by default), all
 # four side by side; the inputs found are kept in $(SANITIZE_DIR)/fuzz-runs for

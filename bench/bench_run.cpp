@@ -13,7 +13,7 @@ namespace quorlen::bench {
 
 namespace {
 
-const char* const kUsage = "usage: %s [--short] [--seed N] [--runs N] [--json FILE] [--fault]\n";
+const char* const kUsage = "usage: %s [--short | --long] [--seed N] [--runs N] [--json FILE] [--fault]\n";
 
 bool ParseOptions(int argc, char** argv, TBenchOptions& options) {
   for (int i = 1; i < argc; ++i) {
@@ -21,6 +21,8 @@ bool ParseOptions(int argc, char** argv, TBenchOptions& options) {
     const bool hasValue = i + 1 < argc;
     if (arg == "--short") {
       options.shortRun = true;
+    } else if (arg == "--long") {
+      options.longRun = true;
     } else if (arg == "--fault") {
       options.fault = true;
     } else if (arg == "--json" && hasValue) {
@@ -37,7 +39,7 @@ bool ParseOptions(int argc, char** argv, TBenchOptions& options) {
       return false;
     }
   }
-  return true;
+  return !(options.shortRun && options.longRun);
 }
 
 // Where the benchmark's system root is made: below $QUORLEN_BENCH_DIR when

@@ -2,6 +2,8 @@
 // The frame of every benchmark program: its switches, its report and how it ends.
 //
 //   --short     the brief run of the test suite (a few seconds)
+//   --long      adds the sizes that take long and add little to the goals
+//               (make bench's BENCH_LONG=1)
 //   --seed N    the seed of the run's data (default 1)
 //   --json F    also writes the benchmark's entry of results.json to F
 //   --fault     breaks the benchmark's own bookkeeping once (never the system),
@@ -29,6 +31,7 @@ namespace quorlen::bench {
 
 struct TBenchOptions {
   bool shortRun = false;
+  bool longRun = false;
   uint64_t seed = 1;
   std::string jsonPath;
   bool fault = false;

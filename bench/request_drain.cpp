@@ -13,6 +13,8 @@
 // in memory only (nothing on disk), and QUORLEN_BENCH_ATTACH=COMMAND runs
 // COMMAND with the server's process id as its last word before each drain
 // (a profiler to attach), and gives it two seconds to come up.
+// QUORLEN_BENCH_TILLS=1 runs only the tills beside a drop on the disk, the
+// figures that move most with the machine's load, as often as --runs says.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -517,15 +519,27 @@ void Measure(const TBenchOptions& options, TBenchReport& report) {
     return;
   }
   const int ratioCount = brief ? 50 : 1000;
+  if (const char* tills = std::getenv("QUORLEN_BENCH_TILLS"); tills != nullptr && std::string(tills) == "1") {
+    In(DiskFolder(), [&] { TillsBesideADrop(ratioCount, brief ? 1 : kDiskRounds, options, report); });
+    return;
+  }
+  // The smallest and largest drains show whether the cost per request grows
+  // with the backlog; they take long and carry no goal: only in a long run.
   const TDrainRatios memoryRatio =
-      Drains("memory", "", brief ? std::vector<int>{50} : std::vector<int>{200, 1000, 5000}, ratioCount, 1, options,
-             report);
+      Drains("memory", "",
+             brief             ? std::vector<int>{50}
+             : options.longRun ? std::vector<int>{200, 1000, 5000}
+                               : std::vector<int>{1000},
+             ratioCount, 1, options, report);
   TDrainRatios diskRatio;
   In(DiskFolder(), [&] {
     // A sync of the disk may take twice as long from one minute to the next:
     // the ratio on it is the median of rounds that meet the disk alike.
-    diskRatio = Drains("disk", "_disk", brief ? std::vector<int>{50} : std::vector<int>{1000, 5000}, ratioCount,
-                       brief ? 1 : kDiskRounds, options, report);
+    diskRatio = Drains("disk", "_disk",
+                       brief             ? std::vector<int>{50}
+                       : options.longRun ? std::vector<int>{1000, 5000}
+                                         : std::vector<int>{1000},
+                       ratioCount, brief ? 1 : kDiskRounds, options, report);
     LoneRequests(brief ? 3 : 25, options, report);
     testing::TempRoot root;
     const auto tcp = TcpDuringDrain(root, 5, ratioCount, options.seed + 2);

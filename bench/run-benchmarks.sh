@@ -8,6 +8,10 @@
 # Each benchmark is measured BENCH_RUNS times (default 3), one run after
 # another: each figure is the median of the runs, shown with their minimum and
 # maximum and with the machine's load average at each run's start and end.
+# Unless BENCH_LONG=1, the detail report runs at its short size (10,000 rows)
+# and the drain without its smallest and largest sizes (none of them carries
+# a goal): at its full size (1,000,000 rows, laid out into a PDF) one run of
+# the detail report takes most of an hour on two cores.
 #
 #   bench/run-benchmarks.sh [BUILD_DIR]        (BENCH_SEED=N for another seed)
 set -eu
@@ -18,6 +22,7 @@ SEED=${BENCH_SEED:-1}
 CORES=$(nproc)
 PIN=${BENCH_CORES:-0,1}
 RUNS=${BENCH_RUNS:-3}
+LONG=${BENCH_LONG:-0}
 pinned() {
   if [ "$PIN" = all ] || ! command -v taskset >/dev/null 2>&1; then
     "$@"
@@ -26,19 +31,34 @@ pinned() {
   fi
 }
 
-printf 'Quorlen benchmarks, full runs: seed %s, %s cores, pinned to %s, %s runs each; load average %s\n\n' \
-  "$SEED" "$CORES" "$PIN" "$RUNS" "$(cut -d' ' -f1-3 /proc/loadavg)"
+size() {
+  if [ "$LONG" = 1 ]; then
+    echo --long
+  elif [ "$1" = report_detail ]; then
+    echo --short
+  fi
+}
+
+printf 'Quorlen benchmarks: seed %s, %s cores, pinned to %s, %s runs each, the detail report %s; load average %s\n\n' \
+  "$SEED" "$CORES" "$PIN" "$RUNS" "$([ "$LONG" = 1 ] && echo 'at full size' || echo 'short (BENCH_LONG=1: full)')" \
+  "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-14s %-52s %12s  %s\n' benchmark figure value unit
 status=0
 entries=
+start=$(date +%s)
 for name in request_drain slow_host ip_path db_writers merchant_folders server_memory report_detail convert_history \
   due_reversals; do
   rm -f "$OUT/$name.json"
-  pinned "$OUT/bench_$name" --seed "$SEED" --runs "$RUNS" --json "$OUT/$name.json" || status=1
+  began=$(date +%s)
+  # shellcheck disable=SC2046 # the size is one switch or none
+  pinned "$OUT/bench_$name" $(size "$name") --seed "$SEED" --runs "$RUNS" --json "$OUT/$name.json" || status=1
+  printf '%-14s %-52s %12s  %s\n' "$name" "time taken, all runs" "$(($(date +%s) - began))" s
   if [ -f "$OUT/$name.json" ]; then
     entries="$entries${entries:+, }$(cat "$OUT/$name.json")"
   fi
 done
-printf '{"seed": %s, "cores": %s, "runs": %s, "benchmarks": [%s]}\n' "$SEED" "$CORES" "$RUNS" "$entries" >"$OUT/results.json"
-printf '\nWritten: %s\n' "$OUT/results.json"
+printf '{"seed": %s, "cores": %s, "runs": %s, "long": %s, "benchmarks": [%s]}\n' "$SEED" "$CORES" "$RUNS" \
+  "$([ "$LONG" = 1 ] && echo true || echo false)" "$entries" >"$OUT/results.json"
+printf '\nWritten: %s (%s s in all; load average %s)\n' "$OUT/results.json" "$(($(date +%s) - start))" \
+  "$(cut -d' ' -f1-3 /proc/loadavg)"
 exit $status

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,12 @@ std::string BaseNameKey(const std::string& path) {
   const auto slash = path.find_last_of("/\\");
   const auto dot = path.rfind('.');
   return LowerCase(dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot));
+}
+
+// The folder of a request file's path.
+std::string_view FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash);
 }
 
 }  // namespace
@@ -169,11 +176,17 @@ void TMonitorCore::TakeBatch(TTransactFileQueue& queue, TRequestCursor& cursor, 
 void TMonitorCore::AnswerBatch(TCommitGroup& group, TTakenBatch& batch) {
   TLogLineBatch::Flush();
   group.SyncNow();
-  // The answers of the batch before this one may still be put in place
-  // behind the loop, no earlier ones: a disk slower to take the answers
-  // than the loop is to give them would otherwise have a till's answer,
-  // taken in its turn, wait behind all of a drop's.
-  group.CatchUpTo(kRequestBatch, [this] { PumpMessages(true); });
+  // A batch's files all come from one folder: its answers are committed as
+  // that source's, and another folder's (a till's beside a drop) do not
+  // queue behind them. Of this source's answers, those of the batch before
+  // may still be put in place behind the loop, no earlier ones: a disk
+  // slower to take them than the loop is to give them would otherwise
+  // pile up a whole drop behind the loop. Of all sources' together, two
+  // batches: each answer behind keeps its files open until it is in place.
+  const TCommitGroup::TSource source =
+      batch.empty() ? TCommitGroup::kInOrder : TCommitGroup::SourceOf(FolderOf(batch.front().first->GetFileName()));
+  group.CatchUpTo(kRequestBatch, source, [this] { PumpMessages(true); });
+  group.CatchUpTo(2 * kRequestBatch, [this] { PumpMessages(true); });
   for (std::size_t i = 0; i < batch.size(); ++i) {
     AnswerTaken(*batch[i].second);
     batch[i].second.reset();
@@ -181,7 +194,7 @@ void TMonitorCore::AnswerBatch(TCommitGroup& group, TTakenBatch& batch) {
     // Each answer is synced and put in place behind the loop, together with
     // those answered while the last sync ran.
     TLogLineBatch::Flush();
-    group.CommitBehind();
+    group.CommitBehind(source);
     PumpMessages(true);
   }
 }
