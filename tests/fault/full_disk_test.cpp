@@ -210,8 +210,11 @@ TEST_F(FullDiskTest, AnEfsNetApprovalNoDiskCouldKeepIsItsRowWithItsReasonOnceThe
     EXPECT_EQ(reversed(), 0) << "reversed before its row could say so";
   }
   const auto row = [&] {
+    // The server may be writing the row this moment: wait for its lock as
+    // the server's own readers do, instead of failing on it.
     TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-    database.Exec("select RESULTCODE || '/' || AMT || '/' || DESCRIPTION from QVTRANSACTION where QVPROCESSOR = 2");
+    database.ExecWaiting(
+        "select RESULTCODE || '/' || AMT || '/' || DESCRIPTION from QVTRANSACTION where QVPROCESSOR = 2");
     return database.Next() ? database.Column(1).AsString() : std::string();
   };
   ASSERT_TRUE(Eventually([&] { return !row().empty(); }, Stretched(5s))) << Log();

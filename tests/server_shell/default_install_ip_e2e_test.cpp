@@ -49,7 +49,7 @@ std::string Today() {
 
 std::string Stored(const std::string& column) {
   TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-  database.Exec("select " + column + " from QVTRANSACTION where QVPROCESSOR = 1 order by QVID desc");
+  database.ExecWaiting("select " + column + " from QVTRANSACTION where QVPROCESSOR = 1 order by QVID desc");
   return database.Next() ? database.Column(1).AsString() : "<no row>";
 }
 

@@ -42,4 +42,36 @@ inline int FreePort() {
   return port;
 }
 
+// A loopback port on which nothing listens for as long as the object lives:
+// bound (so no other program can take it meanwhile) but never listening, so
+// every connection to it is refused. For the tests of a peer nobody answers.
+class ClosedPort {
+ public:
+  ClosedPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~ClosedPort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+  // 0 when no port could be bound.
+  int Port() const { return port_; }
+  // From now on connections are taken (by the system) and never answered:
+  // a peer that hangs.
+  bool TakeConnections() { return fd_ >= 0 && ::listen(fd_, 8) == 0; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 }  // namespace quorlen::testing

@@ -147,7 +147,7 @@ class FZTransactionsTest : public ServerProgramTest {
   // The stored gift rows' values of a column, oldest first.
   std::vector<string> Rows(const string& column) const {
     TQVDatabase db(TQVDatabase::GetDatabasePath());
-    db.Exec("select " + column + " from QVTRANSACTION order by QVID");
+    db.ExecWaiting("select " + column + " from QVTRANSACTION order by QVID");
     std::vector<string> values;
     while (db.Next()) values.push_back(db.Column(1).AsString());
     return values;

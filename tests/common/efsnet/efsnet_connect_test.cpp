@@ -53,6 +53,7 @@ TEST_F(EfsNetConnectTest, RefusedDescriptionsGiveANegativeCodeWithTheReasonInThe
   const auto strange = Start(R"({"service": "EFSnet3"})");
   const auto untrusted = Start("{}", /*unknownCa=*/true);
   const auto plainEndpoint = Start(R"({"endpoint_scheme": "http"})");
+  const testing::ClosedPort closed;
   struct Case {
     const char* what;
     std::string location;
@@ -61,7 +62,7 @@ TEST_F(EfsNetConnectTest, RefusedDescriptionsGiveANegativeCodeWithTheReasonInThe
   const Case cases[] = {
       {"a description that cannot be fetched", service->Base() + "/missing.asmx?WSDL",
        "could not be fetched: HTTP status 404"},
-      {"a host nobody answers on", "https://localhost:" + std::to_string(testing::FreePort()) + "/x",
+      {"a host nobody answers on", "https://localhost:" + std::to_string(closed.Port()) + "/x",
        "could not be fetched: "},
       {"an untrusted certificate", untrusted->DescriptionUrl(), "certificate"},
       {"a plain http location", "http://localhost:" + std::to_string(service->Port()) + "/efsnet.asmx?WSDL",

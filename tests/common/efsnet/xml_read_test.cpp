@@ -26,7 +26,8 @@ class XmlReadTest : public ::testing::Test {
 };
 
 TEST_F(XmlReadTest, LoadWithoutTriesOrWithoutOwner) {
-  const std::string nobody = "https://localhost:" + std::to_string(testing::FreePort()) + "/r.xml";
+  const testing::ClosedPort closed;
+  const std::string nobody = "https://localhost:" + std::to_string(closed.Port()) + "/r.xml";
   const struct Case {
     const char* what;
     bool owned;

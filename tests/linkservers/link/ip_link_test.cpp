@@ -171,7 +171,8 @@ TEST_F(IpLinkTest, EachFailureOfTheConnectGivesItsCodeAndSendsNothing) {
     engine_.reset();
     host_.reset();
     testing::BusyPort busy;
-    int port = f.Refused ? testing::FreePort() : busy.Port();
+    const testing::ClosedPort closed;
+    int port = f.Refused ? closed.Port() : busy.Port();
     if (f.HostScript != nullptr) {
       host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("host-" + std::to_string(++peers_)),
                                                         f.HostScript);

@@ -141,7 +141,7 @@ class ConcordStoreTest : public EfsNetTest {
   // Column `column` of the rows that `where` selects, in id order.
   std::vector<std::string> Column(const std::string& column, const std::string& where = "1 = 1") {
     TQVDatabase database(TQVDatabase::GetDatabasePath());
-    database.Exec("select " + column + " from QVTRANSACTION where " + where + " order by QVID");
+    database.ExecWaiting("select " + column + " from QVTRANSACTION where " + where + " order by QVID");
     std::vector<std::string> values;
     while (database.Next()) values.push_back(database.Column(1).AsString());
     return values;

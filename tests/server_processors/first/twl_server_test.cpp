@@ -92,7 +92,7 @@ TEST_F(TWLServerTest, AnApprovalKdrComHadToSpoolReachesThePointOfSaleAndLandsOnc
   const std::string next = Send("NEXT", sale + "<RECEIPT>R2</RECEIPT>");
   EXPECT_NE(next.find("<RESULT_APPROVALCODE>23456 </RESULT_APPROVALCODE>"), std::string::npos) << next;
   TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-  database.Exec("select APPROVALCODE from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
+  database.ExecWaiting("select APPROVALCODE from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
   std::vector<std::string> codes;
   while (database.Next()) codes.push_back(database.Column(1).AsString());
   EXPECT_EQ(codes, (std::vector<std::string>{"12345", "23456"}));
@@ -101,7 +101,7 @@ TEST_F(TWLServerTest, AnApprovalKdrComHadToSpoolReachesThePointOfSaleAndLandsOnc
 
 std::vector<std::string> StoredApprovalCodes() {
   TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-  database.Exec("select APPROVALCODE from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
+  database.ExecWaiting("select APPROVALCODE from QVTRANSACTION where QVPROCESSOR = 1 order by QVID");
   std::vector<std::string> codes;
   while (database.Next()) codes.push_back(database.Column(1).AsString());
   return codes;
@@ -168,7 +168,7 @@ TEST_F(TWLServerTest, AKdrComKilledBeforeTheHostAnsweredLeavesOneRowOfUnknownOut
   const std::string next = Send("NEXT", sale + "<RECEIPT>R2</RECEIPT>");
   EXPECT_NE(next.find("<RESULT_APPROVALCODE>23456 </RESULT_APPROVALCODE>"), std::string::npos) << next;
   TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-  database.Exec("select RESULTCODE || '/' || AMT || '/' || ACCOUNTX from QVTRANSACTION where QVPROCESSOR = 1 "
+  database.ExecWaiting("select RESULTCODE || '/' || AMT || '/' || ACCOUNTX from QVTRANSACTION where QVPROCESSOR = 1 "
                 "order by QVID");
   std::vector<std::string> rows;
   while (database.Next()) rows.push_back(database.Column(1).AsString());
@@ -268,7 +268,8 @@ TEST_F(TWLServerTest, RequestVariantsReachTheHostWithTheLinksArguments) {
 }
 
 TEST_F(TWLServerTest, ARefusedIpConnectionDeclinesWithItsCodeAndSwitchesToTheModem) {
-  const std::string port = std::to_string(testing::FreePort());
+  const testing::ClosedPort closed;
+  const std::string port = std::to_string(closed.Port());
   merchantKeys_ = {{"COMM TYPE", "COMMTYPEPRIMARY", "IP"},
                    {"COMM TYPE", "COMMTYPESECONDARY", "MODEM"},
                    {"IP DETAILS", "IPTYPE", "IPSSL"},

@@ -193,7 +193,7 @@ class GiftServerTest : public testing::RealServerTest {
   // The newest gift row's column.
   static std::string Stored(const std::string& column) {
     TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-    database.Exec("select " + column + " from QVTRANSACTION where QVPROCESSOR = 3 order by QVID desc");
+    database.ExecWaiting("select " + column + " from QVTRANSACTION where QVPROCESSOR = 3 order by QVID desc");
     return database.Next() ? database.Column(1).AsString() : "<no row>";
   }
 
@@ -332,7 +332,7 @@ TEST_F(GiftServerTest, ARedemptionFennickComHadToSpoolIsAnsweredApprovedAndLands
   const std::string next = Request("NEXT", "GCREDEEM", card + "<AMOUNT>10.00</AMOUNT>");
   EXPECT_EQ(Element(next, "RESULT_BALANCE"), "5.97") << next;
   TQVDatabase rows(database);
-  rows.Exec("select AMT || '/' || GIFT_BALANCEAMT from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
+  rows.ExecWaiting("select AMT || '/' || GIFT_BALANCEAMT from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
   std::vector<std::string> stored;
   while (rows.Next()) stored.push_back(rows.Column(1).AsString());
   ASSERT_EQ(stored.size(), 2u);
@@ -369,7 +369,7 @@ TEST_F(GiftServerTest, AFennickComThatEndedIsStartedAgainAndLosesNoApproval) {
   EXPECT_EQ(Element(Request("LAST", "GCREDEEM", card + "<AMOUNT>10.00</AMOUNT>"), "RESULT_APPROVALCODE"), "0047");
   EXPECT_NE(Log().find("FennickCom has ended; it is started again"), std::string::npos) << Log();
   TQVDatabase rows(database);
-  rows.Exec("select GIFT_BALANCEAMT from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
+  rows.ExecWaiting("select GIFT_BALANCEAMT from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
   std::vector<std::string> stored;
   while (rows.Next()) stored.push_back(rows.Column(1).AsString());
   ASSERT_EQ(stored.size(), 3u);
@@ -440,7 +440,8 @@ TEST_P(GiftCutRedemptionTest, AFennickComKilledBeforeTheHostAnsweredLeavesOneRow
   }
   EXPECT_EQ(Element(Request("NEXT", "GCREDEEM", card + "<AMOUNT>10.00</AMOUNT>"), "RESULT_APPROVALCODE"), "0047");
   TQVDatabase rows(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-  rows.Exec("select RESULTCODE || '/' || AMT || '/' || TRANTYPE from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
+  rows.ExecWaiting(
+      "select RESULTCODE || '/' || AMT || '/' || TRANTYPE from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
   std::vector<std::string> stored;
   while (rows.Next()) stored.push_back(rows.Column(1).AsString());
   ASSERT_EQ(stored.size(), 2u) << Log();
@@ -596,7 +597,7 @@ TEST_P(GiftKillStepTest, TheCutRedemptionIsStoredOnceAndTheHostAgreesWithTheRows
   // balance the host gave, or an unknown outcome with the request's amount.
   EXPECT_EQ(GiftMessages().size(), 2u);
   TQVDatabase rows(database);
-  rows.Exec("select RESULTCODE || '/' || AMT || '/' || ifnull(GIFT_BALANCEAMT, '') from QVTRANSACTION "
+  rows.ExecWaiting("select RESULTCODE || '/' || AMT || '/' || ifnull(GIFT_BALANCEAMT, '') from QVTRANSACTION "
             "where QVPROCESSOR = 3 order by QVID");
   std::vector<std::string> stored;
   while (rows.Next()) stored.push_back(rows.Column(1).AsString());

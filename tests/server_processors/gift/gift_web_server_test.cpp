@@ -293,6 +293,7 @@ TEST_F(GiftWebServerTest, FailuresAnswerHttpsErrorAndSwitchToTheModem) {
   ASSERT_GT(host.Port(), 0);
   ASSERT_GT(untrusted.Port(), 0);
   Install(host.Url());
+  const testing::ClosedPort closed;
   struct Case {
     const char* name;
     std::string url;
@@ -301,7 +302,7 @@ TEST_F(GiftWebServerTest, FailuresAnswerHttpsErrorAndSwitchToTheModem) {
     bool refKept;  // the request may have reached the processor
   };
   const std::vector<Case> cases = {
-      {"refused", "https://localhost:" + std::to_string(testing::FreePort()) + "/fz", "MODEM", true, false},
+      {"refused", "https://localhost:" + std::to_string(closed.Port()) + "/fz", "MODEM", true, false},
       {"status 500", host.Url(), "MODEM", true, true},
       {"stall", host.Url(), "MODEM", true, true},
       {"IP/IP", host.Url(), "IP", false, true},

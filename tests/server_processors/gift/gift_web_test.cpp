@@ -68,7 +68,8 @@ TEST_F(GiftWebTest, TestConnectionCountsAnyAnswer) {
   EXPECT_TRUE(THTTPSDownload().TestConnection());
   ASSERT_EQ(host_->Queries().size(), 1u);
   EXPECT_EQ(host_->Queries()[0].query.substr(0, 32), "OPCODE=QINQ&ACT=7000000000000000");
-  WriteGiftIni("https://localhost:" + std::to_string(FreePort()) + "/fz");
+  const ClosedPort closed;
+  WriteGiftIni("https://localhost:" + std::to_string(closed.Port()) + "/fz");
   EXPECT_FALSE(THTTPSDownload().TestConnection());
 }
 

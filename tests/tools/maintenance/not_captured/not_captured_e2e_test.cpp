@@ -136,7 +136,7 @@ class NotCapturedEndToEndTest : public TWLServerTest {
   // QVTRANSTATUS of the row of that item ("-" for NULL).
   std::string Mark(const std::string& item) {
     TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-    database.Exec("select ifnull(qvtranstatus, '-') as M from qvtransaction where itemno = ?", {item});
+    database.ExecWaiting("select ifnull(qvtranstatus, '-') as M from qvtransaction where itemno = ?", {item});
     return database.First() ? database.FieldByName("M").AsString() : "(none)";
   }
 
