@@ -213,6 +213,8 @@ void TMonitorTransProcess::Answer() {
     TraceError("Execute", MessageOf(std::current_exception()));
   }
   TransactLog(false, 0, "~LINE~");
+  // Its host calls are over; what it still holds is let go of later.
+  inHand_.Release();
 }
 
 // One line: read, validated, processed and answered. A failure at any step

@@ -86,7 +86,8 @@ class TMonitorTransProcess {
   TRouteLinks Links();
   void AnswerLine(int index);
 
-  // From its taking to its end the request goes before the reversals due.
+  // From its taking to the end of its answer the request goes before the
+  // reversals due.
   TRequestInHand inHand_;
   std::shared_ptr<IRetail> retail_;
   std::shared_ptr<kdrcom::IGeneral> kdrGeneral_;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 namespace quorlen {
 
@@ -30,7 +31,10 @@ TRequestInHand::TRequestInHand() {
   ++inHand.count;
 }
 
-TRequestInHand::~TRequestInHand() {
+TRequestInHand::~TRequestInHand() { Release(); }
+
+void TRequestInHand::Release() {
+  if (!std::exchange(held_, false)) return;
   TRequestsInHand& inHand = InHand();
   {
     std::lock_guard lock(inHand.mutex);

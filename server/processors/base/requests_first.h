@@ -7,13 +7,19 @@
 
 namespace quorlen {
 
-// Held by the processing of one request, from its taking to its end. Any thread.
+// Held by the processing of one request, from its taking until its answer
+// is made (Release) or its end. Any thread.
 class TRequestInHand {
  public:
   TRequestInHand();
   ~TRequestInHand();
   TRequestInHand(const TRequestInHand&) = delete;
   TRequestInHand& operator=(const TRequestInHand&) = delete;
+  // The request needs no host any more; once only.
+  void Release();
+
+ private:
+  bool held_ = true;
 };
 
 // Waits while a request is in hand; false when `stopping` was set meanwhile

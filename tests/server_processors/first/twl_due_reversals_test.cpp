@@ -2,7 +2,10 @@
 // simulated host, which keeps its own record: one the host never answers
 // waits its own pause while the others reach the host; after an outage, or
 // a stop, a reversal due goes within seconds of the next answered call or
-// the start, whatever pause it was left with.
+// the start, whatever pause it was left with; reversals the host never
+// answers hold a sale at most one receive time-out; declined rows take no
+// room in a pass; a sale cut by KdrCom's end and a fail-over to the modem is
+// reversed over IP once the host is there, no sale after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include "common/store/reversal_notes.h"
 #include "common/store/unknown_outcome_row.h"
 #include "KDRCom/storage/transaction_row.h"
+#include "tests/server_processors/first/vpn_stubs.h"
 #include "tests/support/tarnwell_ip_host.h"
 #include "tests/support/twl_server_fixture.h"
 
@@ -40,6 +44,14 @@ class TWLDueReversalsTest : public TWLServerTest {
     TQVTransactionValues row = UnknownOutcomeRow(EarlierRow("1", kVisa, cents, "D" + cents, ""), kNoUsableAnswer,
                                                  ReversalDueNote("1", tries));
     row.REVERSALNO = reversalNo;
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    ASSERT_TRUE(database.InsertTransaction(row, KdrComRowWriter()));
+  }
+
+  // A sale of `cents` left of unknown outcome whose reversal the host declined.
+  void StoreDeclined(const std::string& cents) {
+    TQVTransactionValues row = UnknownOutcomeRow(EarlierRow("1", kVisa, cents, "X" + cents, ""), kNoUsableAnswer,
+                                                 ReversalDeclinedNote("051"));
     TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
     ASSERT_TRUE(database.InsertTransaction(row, KdrComRowWriter()));
   }
@@ -148,6 +160,79 @@ TEST_F(TWLDueReversalsTest, AReversalLeftWaitingItsPauseGoesAtTheNextStart) {
   LaunchServer();
   ASSERT_TRUE(Eventually([&] { return Notes().at(0).State != TReversalState::Due; })) << Log();
   EXPECT_EQ(Notes().at(0).State, TReversalState::Reversed) << Log();
+  EXPECT_EQ(ReversedAmounts(host), std::vector<std::string>{"1050"}) << Log();
+}
+
+// Three reversals the host takes and never answers, a sale after another:
+// a sale waits at most for the one try under way (one receive time-out),
+// never for the next row's.
+TEST_F(TWLDueReversalsTest, ReversalsTheHostNeverAnswersHoldASaleAtMostOneReceiveTimeOut) {
+  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true, "silent": ["reversal"]})");
+  UseIpHost(host.Port());
+  merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "10000");
+  Install({});
+  for (const std::string cents : {"1001", "1002", "1003"}) StoreDue(cents);
+  // A request: the runner looks at what is due beside it.
+  EXPECT_NE(Send("FIRST", SaleFields("12.50", "F1")).find(kApproved), std::string::npos) << Log();
+  // Two tries would be 20 s; one try and a sale's own call stay well below.
+  const auto limit = std::chrono::seconds(18);
+  std::size_t tries = 0;
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    // The runner is at the host with a reversal it will not hear of: a sale comes.
+    ASSERT_TRUE(Eventually([&] { return ReversedAmounts(host).size() > tries; })) << Log();
+    tries = ReversedAmounts(host).size();
+    const auto sent = Clock::now();
+    EXPECT_NE(Send("S" + std::to_string(k), SaleFields("12.50", "S" + std::to_string(k))).find(kApproved),
+              std::string::npos)
+        << Log();
+    EXPECT_LE(Clock::now() - sent, limit) << Log();
+  }
+  // The runner tried each between the sales, and none is settled without an answer.
+  EXPECT_EQ(ReversedAmounts(host), (std::vector<std::string>{"1001", "1002", "1003"})) << Log();
+  for (const TReversalNote& note : Notes()) EXPECT_EQ(note.State, TReversalState::Due);
+}
+
+// A store's history only grows: rows whose reversal the host declined stay
+// out of the pass, and a due one behind three hundred of them goes at once.
+TEST_F(TWLDueReversalsTest, ADueReversalBehindThreeHundredDeclinedRowsGoesInOnePass) {
+  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true})");
+  UseIpHost(host.Port());
+  Install({});
+  for (int i = 0; i < 300; ++i) StoreDeclined(std::to_string(2000 + i));
+  StoreDue("1050");
+  EXPECT_NE(Send("NEXT", SaleFields("12.50", "N1")).find(kApproved), std::string::npos) << Log();
+  ASSERT_TRUE(Eventually([&] {
+    const std::vector<TReversalNote> notes = Notes();
+    return !notes.empty() && notes.back().State == TReversalState::Reversed;
+  })) << Log();
+  EXPECT_EQ(ReversedAmounts(host), std::vector<std::string>{"1050"}) << Log();
+}
+
+// KdrCom ends while the host has a sale over IP; the link falls back to the
+// modem. No sale comes after it, and the host is there all along: the
+// reversal goes over IP within a minute, not at a re-connect a later sale
+// would schedule.
+TEST_F(TWLDueReversalsTest, ASaleCutByKdrComsEndIsReversedOverIPWithNoSaleAfterIt) {
+  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true, "slow": 2})");
+  UseIpHost(host.Port());
+  for (auto& [section, key, value] : merchantKeys_) {
+    if (key == "COMMTYPESECONDARY") value = "MODEM";
+  }
+  testing::VpnStubs stubs(root_);
+  stubs.Set("PING", {"-c", "1", "{HOST}"}, {{{"reply"}, 0}});
+  stubs.Write();
+  Install({});
+  WriteRequest(kMerchant + "CUT.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" +
+                                          SaleFields("10.50", "C1") + "</TRANSACTION></QVTRANSACTION>");
+  ASSERT_TRUE(Eventually([&] { return !host.Details("message").empty(); })) << Log();
+  testing::KillProgramsOfThisRoot("KdrCom");
+  const auto killed = Clock::now();
+  ASSERT_TRUE(Eventually([&] {
+    const std::vector<TReversalNote> notes = Notes();
+    return !notes.empty() && notes.front().State == TReversalState::Reversed;
+  }, std::chrono::seconds(120))) << Log();
+  EXPECT_LE(Clock::now() - killed, std::chrono::seconds(60)) << Log();
   EXPECT_EQ(ReversedAmounts(host), std::vector<std::string>{"1050"}) << Log();
 }
 
