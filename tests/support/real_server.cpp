@@ -244,14 +244,17 @@ bool StartKeyServiceProgram(const std::string& output, pid_t& pid) {
               output);
   siginfo_t ended{};
   std::string port;
-  if (pid <= 0 || !Eventually([&] {
-        return (ReadWholeFile(portFile, port) && !port.empty() && port.back() == '\n') || HasEnded(pid, ended);
-      }) || port.empty() || port.back() != '\n') {
-    return false;
+  if (pid <= 0) return false;
+  const bool told = Eventually([&] {
+    return (ReadWholeFile(portFile, port) && !port.empty() && port.back() == '\n') || HasEnded(pid, ended);
+  });
+  // This process's programs, and those it starts, ask that port. A service
+  // that ended without telling one (this root's runs already) leaves the
+  // port of the one that runs.
+  if (told && !port.empty() && port.back() == '\n') {
+    port.pop_back();
+    ::setenv(KeyServicePortVariable, port.c_str(), 1);
   }
-  port.pop_back();
-  // This process's programs, and those it starts, ask that port.
-  ::setenv(KeyServicePortVariable, port.c_str(), 1);
   // The port file is written once its lock is held: it runs for the programs
   // once it answers on its port as this root's.
   return Eventually([] {
