@@ -3,6 +3,7 @@
 #include "common/reports/data_packet.h"
 #include "common/reports/report_detail_items.h"
 #include "common/store/gift_detail_items.h"
+#include "common/store/host_total_mark.h"
 #include "common/system/transact_log.h"
 
 namespace quorlen {
@@ -37,7 +38,17 @@ bool TReportDetailItems::SaveAsDataPacket(const std::string& folder, const std::
       packet.MarkFailed();
       TraceFailedLoad(loadError_);
     }
-    for (int i = 0; i < Count(); ++i) packet.AddRow(GetColumn(i).Texts);
+    for (int i = 0; i < Count(); ++i) {
+      const TReportDetailItemsColumn& row = GetColumn(i);
+      if (PacketWithMarks || !HostTotalLacks(row[dcVERBIAGE])) {
+        packet.AddRow(row.Texts);
+        continue;
+      }
+      // A point of sale reads the host's own text.
+      auto texts = row.Texts;
+      texts[dcVERBIAGE] = HostVerbiage(texts[dcVERBIAGE]);
+      packet.AddRow(texts);
+    }
   });
 }
 

@@ -188,7 +188,9 @@ void TReportDetailItems::LoadFromServer(const std::string& kind, const std::vect
                                           flag(HideAdjustments),
                                           flag(HidePartialReversals),
                                           flag(ReportOption3),
-                                          MerchantID};
+                                          MerchantID,
+                                          // the marks kept beside the host's text, which the owner sees
+                                          flag(true)};
   try {
     TDataPacketRead read;
     const bool answered =

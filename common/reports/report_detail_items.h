@@ -293,6 +293,10 @@ class TReportDetailItems {
   bool HideAdjustments = false;
   bool HidePartialReversals = false;
   bool ReportOption3 = false;
+  // The packet's VERBIAGE keeps the marks the store adds to the host's text
+  // (host_total_mark.h): for our own terminal, whose owner settles the rows.
+  // Off, a point of sale reads the host's text as the host sent it.
+  bool PacketWithMarks = false;
   // The not-captured tool's reading: a void is positive only after a return
   // whose VERBIAGE is exactly "AP" (not "APPROVED"), and an account or check
   // value that does not decrypt raises instead of being shown as stored.

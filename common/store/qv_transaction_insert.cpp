@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <exception>
 #include <optional>
 
@@ -226,6 +227,12 @@ constexpr const char* kSpoolMarkTable =
 
 std::string LocalTimeText() { return FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow()); }
 
+// This thread's last failure of an insert and when it came; cleared by one
+// that succeeds. The same failure again within the window is one episode.
+constexpr std::chrono::seconds kRepeatedFailureWindow{10};
+thread_local std::string lastInsertFailure;
+thread_local std::chrono::steady_clock::time_point lastInsertFailureAt;
+
 }  // namespace
 
 std::string TQVDatabase::NextQVID(TQVMissingCounter missing) {
@@ -365,10 +372,18 @@ bool TQVDatabase::InsertRow(const TQVTransactionValues& values, const TQVRowWrit
       if (spoolId != nullptr) Exec("insert into QVSPOOLED (SPOOLID, QVID) values (?, ?)", {*spoolId, id});
       inserted = true;
     });
+    lastInsertFailure.clear();
     if (!inserted) return false;
     if (storedId != nullptr) *storedId = id;
   } catch (const std::exception& e) {
-    TransactLog(true, 0, std::string("ERROR: InsertTransaction- ") + e.what());
+    // A store that fails tries again at once through the spool and its flush:
+    // the same failure (a full disk) is traced once, not once for each try.
+    const auto now = std::chrono::steady_clock::now();
+    if (lastInsertFailure != e.what() || now - lastInsertFailureAt > kRepeatedFailureWindow) {
+      TransactLog(true, 0, std::string("ERROR: InsertTransaction- ") + e.what());
+    }
+    lastInsertFailure = e.what();
+    lastInsertFailureAt = now;
     throw;
   }
   return true;

@@ -204,6 +204,7 @@ TQVTran::TQVTran() { Clear(); }
 void TQVTran::Clear() {
   for (const auto& f : kTextFields) (this->*f.member).clear();
   for (const auto& f : kFlagFields) this->*f.member = f.defaultValue;
+  REPORTWITHMARKS = false;
   REQUESTKIND = rkNone;
   TRANSACTIONTYPE = ttNone;
   REQUESTFORMAT = rfNone;

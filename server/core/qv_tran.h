@@ -205,6 +205,10 @@ class TQVTran {
   bool REPORTOPTION1 = false;
   bool REPORTOPTION2 = false;
   bool REPORTOPTION3 = false;
+  // A detail query of our own terminal, which shows the owner the marks the
+  // store keeps beside the host's text: the packet's VERBIAGE keeps them. Not
+  // a request field of the point of sale's, which reads the host's text alone.
+  bool REPORTWITHMARKS = false;
   bool RESULT_SUCCESS = false;
   std::string RESULT_ADDITIONALFUNDSREQUIRED;
   std::string RESULT_APPROVALCODE;

@@ -149,6 +149,7 @@ void TQVXMLReportRequestFile::GetReportQuery(TQVTran& tran) {
     tran.REPORTOPTION2 = IsTrue(UpperCase(fields_.at(6)));
     tran.REPORTOPTION3 = IsTrue(UpperCase(fields_.at(7)));
     tran.MERCHANTID = UpperCase(fields_.at(8));
+    tran.REPORTWITHMARKS = fields_.size() > 9 && IsTrue(UpperCase(fields_.at(9)));
   } catch (const std::exception& e) {
     TraceError("GetReportQuery", e);
     throw;

@@ -120,6 +120,7 @@ void TTransact_Thread::CardDetailQuery() {
     items.HideAdjustments = tran_.REPORTOPTION1;
     items.HidePartialReversals = tran_.REPORTOPTION2;
     items.ReportOption3 = tran_.REPORTOPTION3;
+    items.PacketWithMarks = tran_.REPORTWITHMARKS;
     const LocalDateTime start = QueryDate(tran_.REPORTSTARTDATE);
     const LocalDateTime end = QueryDate(tran_.REPORTENDDATE);
     std::vector<std::string> batches;

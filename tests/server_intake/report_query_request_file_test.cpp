@@ -102,6 +102,27 @@ TEST_F(ReportQueryFileTest, QueryLinesAsRecords) {
   }
 }
 
+// Our terminal adds a tenth field asking for the marks the store keeps beside
+// the host's text; a point of sale's nine fields leave the packet the host's.
+TEST_F(ReportQueryFileTest, OnlyATenthFieldAsksForTheStoresMarks) {
+  const struct {
+    const char* line;
+    bool withMarks;
+  } cases[] = {
+      {"\"REPORTDETAIL\",\"\",\"\",\"\",\"\",\"T\",\"F\",\"Y\",\"\"", false},
+      {"\"REPORTDETAIL\",\"\",\"\",\"\",\"\",\"T\",\"F\",\"Y\",\"\",\"T\"", true},
+      {"\"REPORTDETAIL\",\"\",\"\",\"\",\"\",\"T\",\"F\",\"Y\",\"\",\"F\"", false},
+      {"\"REPORTDETAIL\",\"\",\"\",\"\",\"\",\"T\",\"F\",\"Y\",\"\",\"\"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::vector<TQVTran> records = ReadQuery(c.line);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].TRANSACTIONTYPE, ttReportDetailQuery);
+    EXPECT_EQ(records[0].REPORTWITHMARKS, c.withMarks);
+  }
+}
+
 TEST_F(ReportQueryFileTest, UnrecognisedLineAfterARecognisedOneRunsNothing) {
   const std::vector<TQVTran> records = ReadQuery("GETCLIENTINFO\r\nSOMETHING,ELSE\r\n");
   ASSERT_EQ(records.size(), 2u);

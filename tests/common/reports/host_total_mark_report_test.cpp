@@ -10,6 +10,7 @@
 #include "common/reports/host_total_review.h"
 #include "common/reports/report_detail_items.h"
 #include "common/store/host_total_mark.h"
+#include "platform/system_root.h"
 #include "tests/common/reports/report_fixture.h"
 
 namespace quorlen::testing {
@@ -75,6 +76,29 @@ TEST_F(HostTotalMarkReportTest, TheResultColumnNamesTheStateAndTheAmountStaysApp
   }
   // The whole description stays for the viewer.
   EXPECT_EQ(items.GetColumn(0)[dcVERBIAGE], std::string("AP; ") + kHostTotalLacksNote);
+}
+
+// A point of sale reads the host's text as the host sent it ("AP"); our own
+// terminal, which asks for the marks, still reads the row as the host's total
+// lacking it.
+TEST_F(HostTotalMarkReportTest, ThePacketGivesAPointOfSaleTheHostsOwnText) {
+  StoreMarkedRows();
+  ForceDirectories(root_.File("Tran"));
+  for (const bool withMarks : {false, true}) {
+    SCOPED_TRACE(withMarks);
+    TReportDetailItems items;
+    items.Load("Date Range", {}, Day(2), Day(2));
+    items.PacketWithMarks = withMarks;
+    ASSERT_TRUE(items.SaveAsDataPacket("C:\\Tran\\", "MARKS", "QVXMLANS"));
+    const std::string packet = root_.Read("Tran/MARKS.QVXMLANS");
+    EXPECT_EQ(packet.find(kHostTotalLacksNote) != std::string::npos, withMarks);
+    TReportDetailItems read;
+    ASSERT_TRUE(read.LoadFromDataPacket(root_.File("Tran/MARKS.QVXMLANS")));
+    ASSERT_EQ(read.Count(), 3);
+    EXPECT_EQ(read.GetColumn(0)[dcVERBIAGE], withMarks ? std::string("AP; ") + kHostTotalLacksNote : "AP");
+    EXPECT_EQ(DetailResultText(read.GetColumn(0)), withMarks ? kHostTotalLacksState : "AP");
+    EXPECT_EQ(DetailResultText(read.GetColumn(2)), "AP");
+  }
 }
 
 TEST_F(HostTotalMarkReportTest, ThePrintedDetailGivesTheMarkedRowALineWithItsState) {

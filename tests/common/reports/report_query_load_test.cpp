@@ -92,8 +92,9 @@ TEST_F(ReportQueryLoadTest, DetailRowsFromTheServerAreThoseOfTheDatabase) {
   items.HideAdjustments = true;
   items.ReportOption3 = true;
   items.Load("Batch Number(s)", {"7", "8"}, Day(2), Day(5));
+  // The tenth field asks for the marks the store keeps beside the host's text.
   EXPECT_EQ(path_->lines, std::vector<std::string>{"\"REPORTDETAIL\",\"Batch Number(s)\",\"03-02-2026\","
-                                                   "\"03-05-2026\",\"7,8\",\"T\",\"F\",\"T\",\"MID-1\""});
+                                                   "\"03-05-2026\",\"7,8\",\"T\",\"F\",\"T\",\"MID-1\",\"T\""});
   ASSERT_EQ(items.Count(), 3);
   for (int i = 0; i < items.Count(); ++i) {
     EXPECT_EQ(items.GetColumn(i).Texts, expected[static_cast<size_t>(i)]) << i;

@@ -221,6 +221,19 @@ TEST_F(InsertTest, MissingCounterRuleSaysHowFarAboveTheHighestIdsGoOn) {
   }
 }
 
+// A store tries again at once through the spool and its flush: the same
+// failure (a full disk) is one trace line, and a new one after a success.
+TEST_F(InsertTest, TheSameFailureAgainAtOnceIsTracedOnce) {
+  EXPECT_TRUE(db_->InsertTransaction(GiftRow("1250")));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    EXPECT_THROW(db_->InsertTransaction(GiftRow("1250")), EQuorlenError);
+  }
+  EXPECT_EQ(traces_.size(), 1u);
+  EXPECT_TRUE(db_->InsertTransaction(GiftRow("1300")));
+  EXPECT_THROW(db_->InsertTransaction(GiftRow("1300")), EQuorlenError);
+  EXPECT_EQ(traces_.size(), 2u);
+}
+
 TEST_F(InsertTest, DuplicateIsRefusedRolledBackAndTraced) {
   EXPECT_TRUE(db_->InsertTransaction(GiftRow("1250")));
   try {
