@@ -259,34 +259,40 @@ void TServerTimedJobs::SwitchBackFirstProcessor(const std::string& text) {
 }
 
 void TServerTimedJobs::ReconnectIP() {
-  Log("IP Re-Connection attempt started");
-  try {
-    if (merchantSettings_->IPType == ConnTypeIPVPN) {
-      if (links_.vpnIsConnected()) {
-        SwitchBackFirstProcessor("VPN already connected - Switching back to IP");
-      } else if (links_.vpnConnect()) {
-        SwitchBackFirstProcessor("VPN connected successfully - Switching back to IP");
-      }
-    } else if (links_.pingGatewayHosts(true)) {
-      SwitchBackFirstProcessor("IP host pinged successfully - Switching back to IP");
+  if (ipReconnect_.Idle()) Log("IP Re-Connection attempt started");
+  const bool vpn = merchantSettings_->IPType == ConnTypeIPVPN;
+  const std::optional<TLinkCheckOutcome> outcome = ipReconnect_.Poll([vpn, links = links_] {
+    if (vpn) {
+      if (links.vpnIsConnected()) return std::string("VPN already connected - Switching back to IP");
+      if (links.vpnConnect()) return std::string("VPN connected successfully - Switching back to IP");
+      return std::string();
     }
-  } catch (const std::exception& e) {
-    Log(std::string("ERROR: ReconnectIP- ") + e.what());
+    return links.pingGatewayHosts(true) ? std::string("IP host pinged successfully - Switching back to IP")
+                                        : std::string();
+  });
+  if (!outcome) return;
+  if (!outcome->Error.empty()) {
+    Log("ERROR: ReconnectIP- " + outcome->Error);
+  } else if (!outcome->Text.empty()) {
+    SwitchBackFirstProcessor(outcome->Text);
   }
   ScheduleIPReconnect(true);
 }
 
 void TServerTimedJobs::ReconnectGiftIP() {
-  Log("Fennick IP Re-Connection attempt started");
-  try {
-    if (links_.giftTestConnection()) {
-      Log("Fennick IP connected successfully - Switching back to IP");
-      giftSettings_->CommTypePrimary = ConnTypeIP;
-      giftSettings_->CommTypeSecondary = ConnTypeModem;
-      giftSettings_->Save();
-    }
-  } catch (const std::exception& e) {
-    Log(std::string("ERROR: ReconnectGiftIP- ") + e.what());
+  if (giftIPReconnect_.Idle()) Log("Fennick IP Re-Connection attempt started");
+  const std::optional<TLinkCheckOutcome> outcome = giftIPReconnect_.Poll([links = links_] {
+    return links.giftTestConnection() ? std::string("Fennick IP connected successfully - Switching back to IP")
+                                      : std::string();
+  });
+  if (!outcome) return;
+  if (!outcome->Error.empty()) {
+    Log("ERROR: ReconnectGiftIP- " + outcome->Error);
+  } else if (!outcome->Text.empty()) {
+    Log(outcome->Text);
+    giftSettings_->CommTypePrimary = ConnTypeIP;
+    giftSettings_->CommTypeSecondary = ConnTypeModem;
+    giftSettings_->Save();
   }
   ScheduleGiftIPReconnect(true);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "server/processors/base/link_check.h"
 
 namespace quorlen {
 
@@ -63,6 +64,8 @@ class TServerTimedJobs {
   void ScheduleGiftIPReconnect(bool reset);
   bool IsIPReconnectDue();
   bool IsGiftIPReconnectDue();
+  // Each attempt runs off the request loop (link_check.h): the job stays due
+  // and looks for its outcome at the next ticks.
   void ReconnectIP();
   void ReconnectGiftIP();
 
@@ -105,6 +108,8 @@ class TServerTimedJobs {
   unsigned holdLineCount_ = 0;
   TimePoint nextIPReconnect_;
   TimePoint nextGiftIPReconnect_;
+  TLinkCheck ipReconnect_;
+  TLinkCheck giftIPReconnect_;
   TimePoint nextReport_;
   TimePoint nextGiftCloseout_;
   int closeoutRetries_ = 0;

@@ -20,6 +20,7 @@
 #include "tests/server_processors/first/vpn_stubs.h"
 #include "tests/server_processors/gift/gift_web_peer.h"
 #include "tests/support/end_to_end_link_windows.h"
+#include "tests/support/free_port.h"
 #include "tests/support/program_clock.h"
 #include "tests/support/real_server.h"
 #include "tests/support/simulated_modem.h"
@@ -254,6 +255,37 @@ TEST_F(TimedJobsServerTest, LinksSwappedToTheModemAreTriedEveryTwoMinutesAndSwit
   ProcessOneRequest("BACK");
   EXPECT_FALSE(Logged("Next IP re-connect attempt at 12/14/2026 12:1"));
   EXPECT_EQ(stubs.Calls("PING").size(), 3u);
+}
+
+// A gift web gateway that takes the connection and never answers: its
+// re-connect runs off the request loop, and a card sale for the first
+// processor pressed meanwhile is answered while the attempt still waits.
+TEST_F(TimedJobsServerTest, AGiftGatewayThatNeverAnswersHoldsNoCardSaleDuringItsReConnect) {
+  testing::ClosedPort gateway;
+  ASSERT_TRUE(gateway.TakeConnections());
+  TDefaultGiftProcessor gift;
+  gift.webUrl = "https://127.0.0.1:" + std::to_string(gateway.Port()) + "/query";
+  gift.caBundle = testing::TestCaBundle();
+  Install(R"({"approve": true})", R"({"default": ""})", {}, gift);
+  // The handshake the gateway never answers waits its limit, longer than any sale.
+  Write({{FzIniPath, "COMMTYPE", "COMMTYPEPRIMARY", "MODEM"},
+         {FzIniPath, "COMMTYPE", "COMMTYPESECONDARY", "IP"},
+         {FzIniPath, "IP SETTINGS", "CONNECTTIMEOUT", "120"},
+         {FzIniPath, "IP SETTINGS", "READTIMEOUT", "120"}});
+  ProcessOneRequest("SWAPPED");
+  ASSERT_TRUE(EventuallyLogged("Next Fennick IP re-connect attempt at 12/14/2026 12:02:")) << Log();
+
+  ASSERT_TRUE(clock_.Set(Time(12, 2, 30)));
+  ASSERT_TRUE(EventuallyLogged("Fennick IP Re-Connection attempt started")) << Log();
+  WriteRequest(kMerchant + "CARD.QVR",
+               "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE>"
+               "<ACCOUNT>5454545454545454</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>12.50</AMOUNT>"
+               "<RECEIPT>R1</RECEIPT></TRANSACTION></QVTRANSACTION>");
+  const std::string answer = Answer(kMerchant + "CARD.QVA");
+  // The attempt waits out its limit; the sale did not wait for it.
+  EXPECT_FALSE(Logged("Next Fennick IP re-connect attempt at 12/14/2026 12:04:")) << Log();
+  EXPECT_NE(answer.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << answer << Log();
+  EXPECT_EQ(CommTypes(FzIniPath, "COMMTYPE"), "MODEM/IP");
 }
 
 TEST_F(TimedJobsServerTest, AHeldModemLineGetsTotalsReviewsThatLeaveNoTraceAndNoRecord) {

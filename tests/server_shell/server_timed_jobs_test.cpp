@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/base/qv_constants.h"
@@ -374,7 +376,12 @@ TEST_F(ServerTimedJobsTest, TheGiftLinkComesBackWhenItsQueryInterfaceAnswersTheC
   jobs_->AfterRequest();
   At(Time(14, 12, 2, 1));
   ASSERT_TRUE(jobs_->IsGiftIPReconnectDue());
+  // The attempt runs off the request loop: the job stays due until its outcome is in.
   jobs_->ReconnectGiftIP();
+  for (int tick = 0; tick < 600 && jobs_->IsGiftIPReconnectDue(); ++tick) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    jobs_->ReconnectGiftIP();
+  }
   EXPECT_TRUE(Logged("Fennick IP connected successfully - Switching back to IP"));
   const TGiftIni gift;
   EXPECT_EQ(gift.CommTypePrimary + "/" + gift.CommTypeSecondary, "IP/MODEM");
