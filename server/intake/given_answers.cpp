@@ -14,6 +14,7 @@
 
 #include "platform/file_stamp.h"
 #include "server/intake/folder_listings.h"
+#include "server/intake/placed_answers.h"
 
 namespace quorlen {
 
@@ -202,6 +203,8 @@ void TGivenAnswers::Placed(const std::string& answerPath) {
       if (there) {
         it->second.placedAt = stamp.changed;
         it->second.stamp = stamp;
+        // Kept on disk too: a restart does not take it from its point of sale.
+        TPlacedAnswers::Record(answerPath, it->second.request, stamp);
       } else {
         state.given.erase(it);
       }

@@ -9,6 +9,7 @@
 #include "common/system/sys_event_log.h"
 #include "common/system/system_helpers.h"
 #include "common/settings/vskkdr_ini.h"
+#include "server/intake/placed_answers.h"
 #include "server/setup/folder_settings_copies.h"
 #include "server/loop/listener_settings.h"
 #include "server/loop/stale_request_files.h"
@@ -73,6 +74,8 @@ TMonitorCore::~TMonitorCore() {
     serverSetup_.reset();
   } catch (...) {
   }
+  // Answers placed from here on are not this server's to vouch for at its next start.
+  TPlacedAnswers::Close();
   if (SysEventLog() == eventLog_.get()) SetSysEventLog(nullptr);
   eventLog_.reset();
   instanceLock_.Release();

@@ -2,6 +2,8 @@
 // database and folders made ready before requests are taken.
 #include "server/loop/monitor_core.h"
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,13 +24,16 @@
 #include "common/system/windows_integration.h"
 #include "common/users/security.h"
 #include "platform/access_check.h"
+#include "platform/file_stamp.h"
 #include "platform/lock_holder.h"
 #include "platform/process.h"
 #include "platform/prompt.h"
 #include "platform/system_root.h"
 #include "server/installation/startup_access.h"
+#include "server/intake/placed_answers.h"
 #include "server/log/server_log_file.h"
 #include "server/loop/monitor_guarded.h"
+#include "server/loop/restart_window.h"
 #include "server/loop/server_command_line.h"
 #include "server/loop/stale_request_files.h"
 #include "server/setup/folder_settings_copies.h"
@@ -83,8 +88,12 @@ std::optional<TMonitorCore::TStartup> TMonitorCore::TakeInstallation() {
       break;
     case TNamedLock::TResult::HeldElsewhere: {
       const std::string lockFile = TNamedLock::LockFilePath(kServerLockName);
-      ShowWarning("Quorlen Server runs already for the system root " + QuorlenRoot() + ": its lock " + lockFile +
-                      " is held by " + LockHolderText(lockFile) + ".",
+      const std::string holder = LockHolderText(lockFile);
+      // A holder that is no server is not called one.
+      const bool server = holder.find(kNotAServer) == std::string::npos;
+      ShowWarning(std::string(server ? "Quorlen Server runs already for the system root "
+                                     : "Quorlen Server cannot start for the system root ") +
+                      QuorlenRoot() + ": its lock " + lockFile + " is held by " + holder + ".",
                   "Quorlen");
       return TStartup::Failed;
     }
@@ -157,6 +166,9 @@ void TMonitorCore::PrepareProcessing() {
   // not left to wait for the next request.
   AddTimedJob({"FinishLeftCalls", [this] { return connections_ != nullptr; },
                [this] { Guarded("FinishLeftCalls", [this] { connections_->FinishLeftCalls(); }); }});
+  // When the loop last took what had come, for the next start.
+  AddTimedJob({"RunMark", [] { return true; },
+               [mark = std::make_shared<TRunMark>(RunMarkFile())] { mark->Passing(RealTimeNanoseconds()); }});
   SetKeyChangeSources({[this] { return KeyBoundFiles(Folders()); },
                        [this] { return KeyChangeBusyReason(); }});
   Guarded("CopySettingsToFolders", [this] { CopySettingsToFolders(SettingsCopyFolders()); });
@@ -188,8 +200,19 @@ void TMonitorCore::SwitchBackFailedOverLinks() {
 }
 
 void TMonitorCore::CleanUpFolders() {
-  Guarded("DeleteStaleRequestFiles",
-          [this] { MoveStaleRequestFiles(Folders(), JoinPath(InstallDir(), "History"), ProgramStartTime()); });
+  Guarded("DeleteStaleRequestFiles", [this] {
+    // What the last run placed and what came while it was down stand within
+    // the longest a point of sale waits: a restart takes neither away.
+    const std::chrono::seconds wait = LongestAnswerWait();
+    TPlacedAnswers::Open(PlacedAnswersFile(), wait);
+    std::int64_t lastRan = 0;
+    if (!ReadRunMark(RunMarkFile(), lastRan)) lastRan = 0;
+    const std::int64_t since = NewRequestsSince(lastRan, RealTimeNanoseconds(), wait, ProgramStartTime());
+    MoveStaleRequestFiles(Folders(), JoinPath(InstallDir(), "History"), since);
+    // What came before `since` is dealt with: a stop before the loop's first
+    // passes leaves the next start the rest as new.
+    (void)WriteRunMark(RunMarkFile(), since);
+  });
 }
 
 void TMonitorCore::VerifyDatabase() {

@@ -17,6 +17,8 @@
 #include "platform/system_root.h"
 #include "platform/test_stop_point.h"
 #include "server/intake/folder_file_io.h"
+#include "server/intake/given_answers.h"
+#include "server/intake/placed_answers.h"
 #include "server/intake/qv_tran_file.h"
 #include "server/intake/set_aside_folder.h"
 #include "server/loop/stored_line_answers.h"
@@ -130,6 +132,9 @@ bool IsExtension(const std::string& path, const char* extension) {
   return dot != std::string::npos && ::strcasecmp(path.c_str() + dot + 1, extension) == 0;
 }
 
+// The answers given so far to a request, which only the server reads.
+constexpr const char* kJournal = "qvh";
+
 // A report query only reads what is stored: one the stop interrupted is
 // taken again, as its client left it, and answered afresh.
 constexpr const char* kReportQueryHold = "qvxmlhld";
@@ -159,6 +164,8 @@ class TStaleFiles {
       if (kind == nullptr || !IsFileOrLink(entry.path())) continue;
       // A request sent while the program started is answered once the loop runs.
       if (kind->sent && CameSince(entry.path(), newSince_)) continue;
+      // An answer this server placed stands until its point of sale reads it.
+      if (kind->content == TContent::Answer && !IsExtension(name, kJournal) && Standing(entry.path())) continue;
       files.push_back(entry.path().string());
     }
     std::sort(files.begin(), files.end());
@@ -178,11 +185,41 @@ class TStaleFiles {
     for (const std::string& file : files) {
       if (!moved_.count(file)) Move(file, StaleKindOf(fs::path(file).filename().string())->content);
     }
+    KeepStanding();
   }
 
   int Moved() const { return movedCount_; }
 
  private:
+  struct TStanding {
+    std::string found;   // as the folder's listing gives it
+    std::string placed;  // as it was placed, which the loop asks about
+    std::string request;
+  };
+
+  // Whether the answer at `path` is one the server placed less than the
+  // longest wait ago, unchanged: it stays, remembered as standing.
+  bool Standing(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    TStanding standing{path, {}, {}};
+    if (!TPlacedAnswers::Vouches(path, TFileStamp::Of(st), now_, standing.request, standing.placed)) return false;
+    standing_.push_back(std::move(standing));
+    return true;
+  }
+
+  // A request of the name is set aside until the answer is read, as while the server runs.
+  void KeepStanding() {
+    for (const TStanding& standing : standing_) {
+      if (moved_.count(standing.found)) continue;
+      TGivenAnswers::Promised(standing.placed, standing.request);
+      TGivenAnswers::Placed(standing.placed);
+      TransactLog(false, 0, "Answer file " + standing.found +
+                                " placed by the last run and not yet read stays in place for its point of sale");
+    }
+    standing_.clear();
+  }
+
   void Ready(const std::string& ready, const std::vector<std::string>& files) {
     THeldRequest held;
     try {
@@ -248,6 +285,12 @@ class TStaleFiles {
     for (const std::string& file : files) {
       if (::strcasecmp(file.c_str(), held.answerPath.c_str()) == 0 && !Move(file, TContent::Answer)) return false;
     }
+    for (const TStanding& standing : standing_) {
+      if (::strcasecmp(standing.found.c_str(), held.answerPath.c_str()) == 0 &&
+          !Move(standing.found, TContent::Answer)) {
+        return false;
+      }
+    }
     if (!TRequestFile::PutHeldAnswerInPlace(held)) return false;
     moved_.insert(held.holdPath);
     moved_.insert(held.journalPath);
@@ -295,6 +338,9 @@ class TStaleFiles {
 
   TSetAsideFolder aside_;
   std::int64_t newSince_ = 0;
+  const std::int64_t now_ = RealTimeNanoseconds();
+  // The answers of the folder that stay, until the folder's files are dealt with.
+  std::vector<TStanding> standing_;
   // Files dealt with (moved, answered or taken again), and how many were moved.
   std::set<std::string> moved_;
   int movedCount_ = 0;

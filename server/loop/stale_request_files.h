@@ -1,7 +1,7 @@
 #pragma once
 // Requests, hold files and answers left in the transaction folders by the last
-// run are not processed: nobody waits for their answer any more. They are
-// not deleted either, since a request held at a crash may have reached the
+// run, longer ago than a point of sale waits, are not processed: nobody waits
+// for their answer any more. They are not deleted either, since a request held at a crash may have reached the
 // processor; each is moved into one dated folder below "History" of the
 // installation and traced, so that nothing is lost (set_aside_folder.h: card
 // data kept encrypted, the folder for the server's user only).
@@ -19,12 +19,16 @@ namespace quorlen {
 // error and audited as interrupted, with how far it got; one whose answer is
 // whole (every line answered, in its ".qvh" or from the rows its lines
 // stored, or the answer left ready while it was put in place) gets that
-// answer instead, as the finished request would have. Links are moved, never
-// followed. Traces each move. Gives the number of files moved.
+// answer instead, as the finished request would have. An answer the server
+// placed (placed_answers.h vouches for it, unchanged and younger than the
+// longest wait) stays, remembered as standing until its point of sale reads
+// it. Links are moved, never followed. Traces each move. Gives the number of
+// files moved.
 //
 // A request file that came into its folder at `newSince` or later (on the
 // clock files are stamped with; 0: none) is a new one, sent while the
-// program started: it stays, to be answered once the request loop runs.
+// program was down for a restart or while it started: it stays, to be
+// answered once the request loop runs.
 int MoveStaleRequestFiles(const std::vector<std::string>& folders, const std::string& historyFolder,
                           std::int64_t newSince = 0);
 

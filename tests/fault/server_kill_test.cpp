@@ -32,6 +32,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
+#include "server/intake/transact_file_queue.h"
 #include "tests/fault/fault_seed.h"
 #include "tests/support/pos_clients.h"
 #include "tests/support/real_server.h"
@@ -276,6 +277,18 @@ class ServerKillTest : public testing::RealServerTest {
     return false;
   }
 
+  // Whether the point of sale took the request's answer (`answer`, empty
+  // when none), which must be its own, with nothing of it set aside; `aside`
+  // receives what the start-ups set aside of it.
+  bool Answered(const TPosRequest& request, const std::string& answer, std::vector<std::string>& aside) const {
+    aside = MovedAside(request);
+    if (answer.empty()) return false;
+    std::string why;
+    EXPECT_TRUE(request.IsItsAnswer(answer, why)) << why;
+    EXPECT_EQ(aside, std::vector<std::string>()) << "answered, and moved aside too";
+    return true;
+  }
+
   void KillServer() {
     ASSERT_EQ(::kill(server_, SIGKILL), 0);
     ::waitpid(server_, nullptr, 0);
@@ -393,12 +406,9 @@ TEST_F(ServerKillTest, NoRequestIsLostOrAnsweredTwice) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const TPosRequest& request = files[i];
     SCOPED_TRACE(request.name + kFiles[request.format].request + " in " + kFolders[request.folder]);
-    const std::vector<std::string> aside = MovedAside(request);
-    if (!fileAnswers[i].empty()) {
+    std::vector<std::string> aside;
+    if (Answered(request, fileAnswers[i], aside)) {
       ++answered;
-      std::string why;
-      EXPECT_TRUE(request.IsItsAnswer(fileAnswers[i], why)) << why;
-      EXPECT_EQ(aside, std::vector<std::string>()) << "answered, and moved aside too";
       continue;
     }
     ++moved;
@@ -415,6 +425,92 @@ TEST_F(ServerKillTest, NoRequestIsLostOrAnsweredTwice) {
   std::printf("seed %u: %zu request files (%d answered, %d moved aside at start-up); TCP requests: %d answered, "
               "%d closed by a kill, %d while nobody listened\n",
               seed, files.size(), answered, moved, tcpAnswered, tcpClosed, tcpUnheard);
+}
+
+// A point of sale drops 400 requests, 50 a second, while the server is
+// killed twice and started again 5 s later each time, as its unit does:
+// every request is answered once with its own outcome; none dropped while
+// the server was down is set aside. Only a request the kill found held may
+// go aside, interrupted, with its hold file.
+TEST_F(ServerKillTest, RequestsDroppedWhileTheServerIsDownForARestartAreAnswered) {
+  const unsigned seed = testing::FaultSeed();
+  SCOPED_TRACE("QUORLEN_FAULT_SEED=" + std::to_string(seed) + " repeats this run's choices");
+  std::mt19937 random(seed);
+  constexpr int kRequests = 400;
+  constexpr auto kEvery = 20ms;
+  std::vector<TPosRequest> files;
+  for (int i = 0; i < kRequests; ++i) {
+    TPosRequest request = RandomRequest(random, "W" + std::to_string(i), false);
+    // Short requests: a kill interrupts few of them.
+    if (request.cents.size() > 3) request.cents.resize(3);
+    files.push_back(request);
+    pointOfSaleRequests_.push_back(request.name + kFiles[request.format].request);
+  }
+  StartServer();
+
+  std::vector<std::string> fileAnswers(files.size());
+  std::atomic<int> written{0};
+  std::atomic<bool> collecting{true};
+  std::thread pointOfSale([&] {
+    const auto begin = std::chrono::steady_clock::now();
+    while (collecting) {
+      while (written < kRequests && std::chrono::steady_clock::now() >= begin + written.load() * kEvery) {
+        WriteRequestFile(files[written]);
+        ++written;
+      }
+      for (int i = 0; i < written; ++i) {
+        std::string answer;
+        if (fileAnswers[i].empty() && TakeAnswer(files[i], answer)) {
+          fileAnswers[i] = answer.empty() ? std::string("(empty)") : answer;
+        }
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+  });
+
+  for (int k = 0; k < 2; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500 + random() % 1000));
+    KillServer();
+    std::this_thread::sleep_for(5s);
+    LaunchServer();
+  }
+  ASSERT_TRUE(Eventually([&] { return written == kRequests; }, 120s));
+  const bool drained = Eventually([&] {
+    for (const TPosRequest& request : files) {
+      if (InItsFolder(request)) return false;
+    }
+    return true;
+  }, 120s);
+  collecting = false;
+  pointOfSale.join();
+  EXPECT_TRUE(drained) << Log();
+
+  int answered = 0;
+  int interrupted = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const TPosRequest& request = files[i];
+    SCOPED_TRACE(request.name + kFiles[request.format].request + " in " + kFolders[request.folder]);
+    std::vector<std::string> aside;
+    if (Answered(request, fileAnswers[i], aside)) {
+      ++answered;
+      continue;
+    }
+    ++interrupted;
+    // Only what the server held when it was killed.
+    bool held = false;
+    for (const std::string& file : aside) {
+      const std::string extension = fs::path(file).extension().string();
+      EXPECT_NE(extension, kFiles[request.format].request) << "a request set aside: " << file;
+      held = held || extension == kFiles[request.format].hold;
+    }
+    EXPECT_TRUE(held) << "neither answered nor set aside held: lost";
+  }
+  EXPECT_FALSE(Holding());
+  EXPECT_EQ(answered + interrupted, kRequests);
+  // A kill interrupts at most the batch it finds held.
+  EXPECT_LE(interrupted, 2 * static_cast<int>(TTransactFileQueue::kTurn)) << Log();
+  std::printf("seed %u: %d requests, %d answered, %d interrupted by a kill\n", seed, kRequests, answered,
+              interrupted);
 }
 
 }  // namespace

@@ -9,18 +9,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <ctime>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/settings/monitor_setup.h"
 #include "platform/event_log.h"
+#include "platform/ini_file.h"
 #include "platform/system_root.h"
 #include "platform/test_stop_point.h"
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/intake_text.h"
 #include "tests/support/card_number_scan.h"
 #include "tests/support/real_server.h"
+#include "tests/support/unwritable_folder.h"
 
 namespace quorlen {
 namespace {
@@ -203,6 +209,172 @@ TEST_F(CrashRecoveryTest, FilesLeftFromTheLastRunAreKeptForTheOperatorOnly) {
   EXPECT_EQ(output, sale);
   // Not even the requests it wrote itself, now that they are kept.
   testing::ExpectNoCardNumbers(root_.Path());
+}
+
+// What a restart leaves to the points of sale: an answer placed and not yet
+// read, and a request dropped while the server was down.
+class RestartTest : public CrashRecoveryTest {
+ protected:
+  static std::string Sale(int item, const std::string& amount) {
+    return "C1,CLERK1," + std::to_string(item) + "," + kCard + ",3012," + amount + ",55555,ADDR,123\r\n";
+  }
+
+  void ShutDown() {
+    EXPECT_EQ(testing::WaitExit(testing::Start({Program(), "/SHUTDOWN"}, root_.File("shutdown.out"))), 0);
+    EXPECT_EQ(testing::WaitExit(server_), 0);
+    server_ = -1;
+  }
+
+  void Kill() {
+    ASSERT_EQ(::kill(server_, SIGKILL), 0);
+    ::waitpid(server_, nullptr, 0);
+    server_ = -1;
+  }
+
+  // The files the start-ups set aside, by name.
+  std::vector<std::string> SetAside() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& folder : std::filesystem::directory_iterator(root_.File("Quorlen/History"), error)) {
+      if (!folder.is_directory()) continue;
+      for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        names.push_back(entry.path().filename().string());
+      }
+    }
+    return names;
+  }
+
+  bool IsSetAside(const std::string& name) const {
+    const std::vector<std::string> names = SetAside();
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+
+  // The mark of when the server last ran, moved to `ago` before now.
+  void MarkLastRun(std::chrono::seconds ago) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t at = (std::int64_t{now.tv_sec} - ago.count()) * 1'000'000'000 + now.tv_nsec;
+    root_.Write("Quorlen/Restart/LastRun", std::to_string(at) + "\n");
+  }
+};
+
+// An approved answer placed and not read, then "/SHUTDOWN" and a start, or a
+// kill and a start 5 s later: the answer is still there as it was, and a
+// request under its name meanwhile is set aside until it is read.
+class AnswerAcrossRestartTest : public RestartTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AnswerAcrossRestartTest, AnAnswerNotYetReadStandsAcrossTheRestart) {
+  const bool killed = GetParam();
+  StartServer();
+  WriteRequest(kMerchant + "SALE.req", Sale(1, "10.00"));
+  const std::string answer = Answer(kMerchant + "SALE.ans");
+  ASSERT_EQ(answer, "\"YTRNING\"\r\n");
+  struct stat placed {};
+  ASSERT_EQ(::lstat(root_.File(kMerchant + "SALE.ans").c_str(), &placed), 0);
+  if (killed) {
+    Kill();
+    std::this_thread::sleep_for(5s);  // as the unit starts it again
+  } else {
+    ShutDown();
+  }
+  LaunchServer();
+  const std::string stays = "Answer file " + root_.File(kMerchant + "SALE.ans") +
+                            " placed by the last run and not yet read stays in place";
+  EXPECT_NE(Log().find(stays), std::string::npos) << Log();
+  std::string read;
+  ASSERT_TRUE(ReadWholeFile(root_.File(kMerchant + "SALE.ans"), read));
+  EXPECT_EQ(read, answer);
+  struct stat now {};
+  ASSERT_EQ(::lstat(root_.File(kMerchant + "SALE.ans").c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, placed.st_ino);
+  EXPECT_FALSE(IsSetAside("SALE.ans"));
+
+  // More under its name before the answer is read: the rest of the one answered.
+  WriteRequest(kMerchant + "SALE.req", Sale(2, "12.00"));
+  ASSERT_TRUE(Eventually([&] { return !FileExists(root_.File(kMerchant + "SALE.req")); })) << Log();
+  EXPECT_NE(Log().find("was made while its name's request was answered, its answer not yet read"),
+            std::string::npos)
+      << Log();
+  ASSERT_TRUE(ReadWholeFile(root_.File(kMerchant + "SALE.ans"), read));
+  EXPECT_EQ(read, answer);
+
+  // Read: the next request of the name is a new one, and answered.
+  std::filesystem::remove(root_.File(kMerchant + "SALE.ans"));
+  WriteRequest(kMerchant + "SALE.req", Sale(3, "13.01"));
+  EXPECT_EQ(Answer(kMerchant + "SALE.ans"), "\"N Decline training transaction\"\r\n");
+  testing::ExpectNoCardNumbers(root_.Path());
+}
+
+INSTANTIATE_TEST_SUITE_P(ShutdownOrKill, AnswerAcrossRestartTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "KilledAndStarted5sLater" : "ShutDownAndStarted");
+                         });
+
+// An answer of a run that ended longer ago than a point of sale waits: its
+// point of sale gave up, and it is set aside as before.
+TEST_F(RestartTest, AnAnswerOlderThanTheLongestWaitIsSetAside) {
+  StartServer();
+  {
+    TMemIniFile settings(TMonitorSetup::FileName());
+    settings.WriteString("SETUP", "ANSWERWAITTIME", "1");
+    ASSERT_TRUE(settings.UpdateFile());
+  }
+  WriteRequest(kMerchant + "OLD.req", Sale(1, "10.00"));
+  ASSERT_EQ(Answer(kMerchant + "OLD.ans"), "\"YTRNING\"\r\n");
+  ShutDown();
+  std::this_thread::sleep_for(2s);  // older than the one second it waits
+  LaunchServer();
+  EXPECT_TRUE(Eventually([&] { return IsSetAside("OLD.ans"); }, 10s)) << Log();
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "OLD.ans")));
+}
+
+// A request dropped while the server was down for a restart is answered; one
+// from a run that ended an hour before is set aside, as the point of sale that
+// sent it gave up long ago.
+TEST_F(RestartTest, ARequestOfTheRestartWindowIsAnsweredOneOfAnHourAgoSetAside) {
+  StartServer();
+  ShutDown();
+  MarkLastRun(5s);
+  WriteRequest(kMerchant + "WINDOW.req", Sale(1, "10.00"));
+  LaunchServer();
+  EXPECT_EQ(Answer(kMerchant + "WINDOW.ans"), "\"YTRNING\"\r\n");
+  EXPECT_FALSE(IsSetAside("WINDOW.req"));
+
+  ShutDown();
+  MarkLastRun(3600s);
+  WriteRequest(kMerchant + "HOUR.req", Sale(2, "10.00"));
+  LaunchServer();
+  EXPECT_TRUE(IsSetAside("HOUR.req")) << Log();
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "HOUR.req")));
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "HOUR.ans")));
+  EXPECT_NE(Log().find("Request file left from the last run moved: " + root_.File(kMerchant + "HOUR.req")),
+            std::string::npos)
+      << Log();
+}
+
+// An answer the last run left ready that its folder refuses at start joins
+// the loop's tries: its point of sale has it within seconds of the folder
+// taking it again, with no start in between.
+TEST_F(RestartTest, AnAnswerItsFolderRefusesAtStartIsPlacedOnceTheFolderTakesIt) {
+  StartServer();
+  testing::AskToStopAt("QorlnSrv", "answer-ready");
+  WriteRequest(kMerchant + "LOCKED.req", Sale(1, "10.00"));
+  ASSERT_TRUE(Eventually([] { return testing::StoppedAtItsPoint("QorlnSrv"); })) << Log();
+  Kill();
+  testing::UnwritableFolder folder(root_.File(kMerchant));
+  if (!folder.Hold()) GTEST_SKIP() << "this file system cannot make a folder unwritable for this user";
+  LaunchServer();
+  const std::string hold = root_.File(kMerchant + "LOCKED.hld");
+  ASSERT_TRUE(Eventually([&] { return Log().find(hold + " cannot be put in place now") != std::string::npos; }))
+      << Log();
+  std::this_thread::sleep_for(3s);  // the folder stays so for a while
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "LOCKED.ans")));
+  ASSERT_TRUE(folder.Release());
+  EXPECT_TRUE(Eventually([&] { return FileExists(root_.File(kMerchant + "LOCKED.ans")); }, 5s)) << Log();
+  EXPECT_EQ(Answer(kMerchant + "LOCKED.ans"), "\"YTRNING\"\r\n");
+  EXPECT_FALSE(FileExists(hold));
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + ".LOCKED.ans.qvh")));
+  EXPECT_FALSE(IsSetAside("LOCKED.hld"));
 }
 
 }  // namespace

@@ -7,11 +7,16 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "common/system/sys_event_log.h"
 #include "platform/system_root.h"
+#include "server/intake/given_answers.h"
 #include "server/intake/held_request_cipher.h"
+#include "server/intake/placed_answers.h"
+#include "server/intake/request_file.h"
 #include "server/setup/folder_settings_copies.h"
+#include "server/loop/restart_window.h"
 #include "server/loop/stale_request_files.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/temp_root.h"
@@ -452,6 +457,258 @@ TEST_F(FolderFilesTest, EachStopAddsAFlagLineAndTheStartDeletesTheFile) {
   DeletePCChargeFlags({"C:\\Tran\\M1", "C:\\Tran\\M2"});
   EXPECT_FALSE(FileExists(root_.File("Tran/M1/sys.pcc")));
   EXPECT_FALSE(FileExists(root_.File("Tran/M2/sys.pcc")));
+}
+
+TFileStamp StampOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return TFileStamp::Of(st);
+}
+
+// The record of the answers placed, opened for the test and closed after it.
+class PlacedAnswersRecord {
+ public:
+  explicit PlacedAnswersRecord(const std::string& file, std::chrono::seconds keptFor = kDefaultAnswerWait) {
+    TPlacedAnswers::Open(file, keptFor);
+  }
+  ~PlacedAnswersRecord() { TPlacedAnswers::Close(); }
+};
+
+// An answer the server placed and its point of sale has not read stays across
+// a restart, and a request under its name meanwhile is no new one; an answer
+// the record does not vouch for (never placed, changed since, another file in
+// its place) goes aside as before.
+TEST_F(FolderFilesTest, AnAnswerTheServerPlacedStaysUntilItsPointOfSaleReadsIt) {
+  FixClock(2026, 12, 13, 9, 8, 7);
+  TraceCapture trace;
+  const std::string record = root_.File("Quorlen/Restart/PlacedAnswers");
+  const std::vector<std::string> placed = {"a.ans", "b.out", "x.QVA", "q.qvxmlans", "changed.ans", "replaced.ans"};
+  {
+    PlacedAnswersRecord open(record);
+    for (const std::string& name : placed) {
+      const std::string path = root_.File("Tran/M1/" + name);
+      root_.Write("Tran/M1/" + name, "\"YAP " + name + "\"\r\n");
+      TPlacedAnswers::Record(path, root_.File("Tran/M1/" + name.substr(0, name.find('.')) + ".req"), StampOf(path));
+    }
+  }
+  root_.Write("Tran/M1/stranger.ans", "\"YFORGED\"\r\n");
+  // Changed in place, and replaced by another file of the same bytes.
+  const std::string changed = root_.File("Tran/M1/changed.ans");
+  ASSERT_EQ(::truncate(changed.c_str(), 2), 0);
+  const std::string replaced = root_.Read("Tran/M1/replaced.ans");
+  std::filesystem::remove(root_.File("Tran/M1/replaced.ans"));
+  root_.Write("Tran/M1/replaced.ans", replaced);
+
+  // The next start.
+  PlacedAnswersRecord open(record);
+  EXPECT_EQ(MoveStaleRequestFiles({"C:\\Tran\\M1"}, "C:\\Quorlen\\History"), 3);
+  const std::string dated = "Quorlen/History/Left at start-up 2026-12-13 09-08-07/";
+  for (const char* stays : {"a.ans", "b.out", "x.QVA", "q.qvxmlans"}) {
+    SCOPED_TRACE(stays);
+    EXPECT_EQ(root_.Read(std::string("Tran/M1/") + stays), "\"YAP " + std::string(stays) + "\"\r\n");
+    EXPECT_TRUE(trace.Contains("Answer file " + root_.File(std::string("Tran/M1/") + stays) +
+                               " placed by the last run and not yet read stays in place"));
+  }
+  for (const char* aside : {"stranger.ans", "changed.ans", "replaced.ans"}) {
+    EXPECT_FALSE(FileExists(root_.File(std::string("Tran/M1/") + aside))) << aside;
+    EXPECT_TRUE(FileExists(root_.File(dated + aside))) << aside;
+  }
+  // A request under its name is the rest of the one answered, until the answer is read.
+  root_.Write("Tran/M1/a.req", "C1,CL,78,4111111111111111,1205,10.00\r\n");
+  EXPECT_TRUE(TGivenAnswers::Unread(root_.File("Tran/M1/a.req"), root_.File("Tran/M1/a.ans")));
+  std::filesystem::remove(root_.File("Tran/M1/a.ans"));
+  std::filesystem::remove(root_.File("Tran/M1/a.req"));
+  root_.Write("Tran/M1/a.req", "C1,CL,79,4111111111111111,1205,10.00\r\n");
+  EXPECT_FALSE(TGivenAnswers::Unread(root_.File("Tran/M1/a.req"), root_.File("Tran/M1/a.ans")));
+  for (const char* stays : {"b.out", "x.QVA", "q.qvxmlans"}) TGivenAnswers::Dropped(root_.File(std::string("Tran/M1/") + stays));
+}
+
+// An answer placed longer ago than a point of sale waits goes aside as before.
+TEST_F(FolderFilesTest, AnAnswerOlderThanTheLongestWaitIsSetAside) {
+  const std::string record = root_.File("Quorlen/Restart/PlacedAnswers");
+  const std::string path = root_.File("Tran/M1/old.ans");
+  {
+    PlacedAnswersRecord open(record, std::chrono::seconds(1));
+    root_.Write("Tran/M1/old.ans", "\"YAP\"\r\n");
+    TPlacedAnswers::Record(path, root_.File("Tran/M1/old.req"), StampOf(path));
+  }
+  const TFileStamp stamp = StampOf(path);
+  std::string request;
+  std::string at;
+  PlacedAnswersRecord open(record, std::chrono::seconds(1));
+  EXPECT_TRUE(TPlacedAnswers::Vouches(path, stamp, stamp.changed + 1'000'000'000, request, at));
+  EXPECT_EQ(request, root_.File("Tran/M1/old.req"));
+  EXPECT_EQ(at, path);
+  EXPECT_FALSE(TPlacedAnswers::Vouches(path, stamp, stamp.changed + 1'000'000'001, request, at));
+  // Under another name it is no answer the server placed there.
+  EXPECT_FALSE(TPlacedAnswers::Vouches(root_.File("Tran/M1/new.ans"), stamp, stamp.changed, request, at));
+}
+
+// The record's lines: what it writes reads back, with any byte in a path;
+// anything else is no record.
+TEST_F(FolderFilesTest, ARecordLineIsReadOnlyWhole) {
+  const TFileStamp stamp{7, 1234567, 42, 1'700'000'000'123456789, 1'700'000'001'000000001};
+  const std::string paths[][2] = {
+      {"/r/Tran/M1/a.ans", "/r/Tran/M1/a.req"},
+      {"/r/Tran/M1/a b%c.ans", ""},  // a request the placing did not name
+      {std::string("/r/\n\r\t\x7F\xFF") + '\0' + "x.ans", "/r/x.req"},
+  };
+  for (const auto& [answer, request] : paths) {
+    const std::string line = TPlacedAnswers::Line(answer, request, stamp);
+    ASSERT_EQ(line.find('\n'), line.size() - 1);
+    EXPECT_EQ(line.find('\0'), std::string::npos);
+    std::string readAnswer;
+    std::string readRequest;
+    TFileStamp readStamp;
+    ASSERT_TRUE(TPlacedAnswers::ParseLine(line.substr(0, line.size() - 1), readAnswer, readRequest, readStamp));
+    EXPECT_EQ(readAnswer, answer);
+    EXPECT_EQ(readRequest, request);
+    EXPECT_EQ(readStamp, stamp);
+  }
+  {
+    // As a line is written by hand: the request may be unnamed.
+    std::string answer;
+    std::string request = "x";
+    TFileStamp read;
+    EXPECT_TRUE(TPlacedAnswers::ParseLine("A 7 1234567 42 1700000000123456789 1700000001000000001 :/r/a.ans : .",
+                                          answer, request, read));
+    EXPECT_EQ(answer, "/r/a.ans");
+    EXPECT_EQ(request, "");
+    EXPECT_EQ(read, stamp);
+  }
+  const std::string whole = TPlacedAnswers::Line("/r/a.ans", "/r/a.req", stamp);
+  const std::string line = whole.substr(0, whole.size() - 1);
+  std::vector<std::string> hostile = {"", "A", "B" + line.substr(1), line + " extra", line + " ", " " + line,
+                                      std::string(1 << 16, 'A')};
+  // Cut at every place, and a NUL in every place.
+  for (std::size_t cut = 0; cut < line.size(); ++cut) {
+    hostile.push_back(line.substr(0, cut));
+    std::string withNul = line;
+    withNul[cut] = '\0';
+    hostile.push_back(withNul);
+  }
+  // Each field missing, empty or out of range.
+  hostile.push_back("A 7 1234567 42 1700000000123456789 :/r/a.ans :/r/a.req .");
+  hostile.push_back("A 7 1234567 42 1700000000123456789 1700000001000000001 :/r/a.ans :/r/a.req");
+  hostile.push_back("A 7 1234567 42 1700000000123456789 1700000001000000001 : :/r/a.req .");
+  hostile.push_back("A 7 1234567 42 1700000000123456789 1700000001000000001 /r/a.ans :/r/a.req .");
+  hostile.push_back("A 7 1234567 42 1700000000123456789 99999999999999999999 :/r/a.ans :/r/a.req .");
+  hostile.push_back("A -7 1234567 42 1700000000123456789 1700000001000000001 :/r/a.ans :/r/a.req .");
+  hostile.push_back("A 7 1234567 42 1700000000123456789 1700000001000000001 :/r/a%4.ans :/r/a.req .");
+  hostile.push_back("A 7 1234567 42 1700000000123456789 1700000001000000001 :/r/a.ans :/r/a.req% .");
+  hostile.push_back("A 7 1234567 42 1700000000123456789 1700000001000000001 :/r/a%zz.ans :/r/a.req .");
+  for (const std::string& bad : hostile) {
+    std::string answer;
+    std::string request;
+    TFileStamp read;
+    EXPECT_FALSE(TPlacedAnswers::ParseLine(bad, answer, request, read)) << bad;
+  }
+}
+
+// The record, whatever a stop left in it: a line cut short, another's lines,
+// a file of nonsense, a link; only whole lines of answers still standing count.
+TEST_F(FolderFilesTest, TheRecordKeepsOnlyWhatItCanVouchFor) {
+  const std::string record = root_.File("Quorlen/Restart/PlacedAnswers");
+  const std::string path = root_.File("Tran/M1/a.ans");
+  root_.Write("Tran/M1/a.ans", "\"YAP\"\r\n");
+  const TFileStamp stamp = StampOf(path);
+  const std::string line = TPlacedAnswers::Line(path, "", stamp);
+  const std::string cases[] = {line.substr(0, line.size() - 1), "garbage\n" + line.substr(0, 20),
+                               std::string(100, '\0')};
+  std::string request;
+  std::string at;
+  for (const std::string& bytes : cases) {
+    root_.Write("Quorlen/Restart/PlacedAnswers", bytes);
+    PlacedAnswersRecord open(record);
+    EXPECT_FALSE(TPlacedAnswers::Vouches(path, stamp, stamp.changed, request, at));
+  }
+  root_.Write("Quorlen/Restart/PlacedAnswers", "garbage\n" + line);
+  {
+    PlacedAnswersRecord open(record);
+    EXPECT_TRUE(TPlacedAnswers::Vouches(path, stamp, stamp.changed, request, at));
+  }
+  // Written again at each start, from what it vouches for alone.
+  EXPECT_EQ(root_.Read("Quorlen/Restart/PlacedAnswers"), line);
+  std::filesystem::remove(record);
+  root_.Write("decoy", line);
+  ASSERT_EQ(::symlink(root_.File("decoy").c_str(), record.c_str()), 0);
+  PlacedAnswersRecord open(record);
+  EXPECT_FALSE(TPlacedAnswers::Vouches(path, stamp, stamp.changed, request, at));
+  EXPECT_EQ(root_.Read("decoy"), line);
+}
+
+// The record grows with the answers of the longest wait, not with the day.
+TEST_F(FolderFilesTest, TheRecordIsWrittenAgainFromWhatIsStillWorthKeeping) {
+  const std::string record = root_.File("Quorlen/Restart/PlacedAnswers");
+  PlacedAnswersRecord open(record, std::chrono::seconds(60));
+  TFileStamp stamp{1, 1, 10, 0, 0};
+  // Placed an hour apart: each forgets all before it.
+  for (int i = 0; i < 5000; ++i) {
+    stamp.inode = 100 + i;
+    stamp.changed = stamp.modified = (i + 1) * 3600LL * 1'000'000'000;
+    TPlacedAnswers::Record("/r/a" + std::to_string(i) + ".ans", "", stamp);
+  }
+  std::string bytes = root_.Read("Quorlen/Restart/PlacedAnswers");
+  EXPECT_LE(std::count(bytes.begin(), bytes.end(), '\n'), 1025);
+  EXPECT_NE(bytes.find(":/r/a4999.ans"), std::string::npos);
+}
+
+// When the last run last took what had come, and from when a request found at
+// start is new: within the longest wait of that mark, else only since the start.
+TEST_F(FolderFilesTest, TheMarkOfTheLastRunSaysWhatIsNew) {
+  constexpr std::int64_t kSecond = 1'000'000'000;
+  const std::int64_t now = 1'800'000'000 * kSecond;
+  const std::int64_t start = now - kSecond;
+  const std::chrono::seconds wait(600);
+  const struct {
+    std::int64_t lastRan;
+    std::int64_t since;
+  } cases[] = {
+      {0, start},                               // no mark: the start
+      {now - 5 * kSecond, now - 5 * kSecond},   // killed, started 5 s later
+      {now - 600 * kSecond, now - 600 * kSecond},
+      {now - 601 * kSecond, start},             // ended longer ago than a point of sale waits
+      {now - 3600 * kSecond, start},
+      {now + 10 * kSecond, start},              // a mark ahead of the start: since the start
+  };
+  for (const auto& c : cases) EXPECT_EQ(NewRequestsSince(c.lastRan, now, wait, start), c.since) << c.lastRan;
+
+  const std::string mark = root_.File("Quorlen/Restart/LastRun");
+  ASSERT_TRUE(WriteRunMark(mark, now));
+  std::int64_t read = 0;
+  EXPECT_TRUE(ReadRunMark(mark, read));
+  EXPECT_EQ(read, now);
+  for (const std::string& bad : {std::string(), std::string("\n"), std::string("1800000000000000000"),
+                                 std::string("18000000\0" "00\n", 12), std::string("-5\n"), std::string("0\n"),
+                                 std::string("99999999999999999999\n"), std::string(100, '1') + "\n",
+                                 std::string("12 34\n")}) {
+    root_.Write("Quorlen/Restart/LastRun", bad);
+    EXPECT_FALSE(ReadRunMark(mark, read)) << bad;
+  }
+  EXPECT_FALSE(ReadRunMark(root_.File("Quorlen/Restart/none"), read));
+}
+
+// The mark is written as passes end, at most once a second, and at the end.
+TEST_F(FolderFilesTest, TheMarkFollowsThePassesOfTheLoop) {
+  constexpr std::int64_t kSecond = 1'000'000'000;
+  const std::string file = root_.File("Quorlen/Restart/LastRun");
+  std::int64_t read = 0;
+  {
+    TRunMark mark(file);
+    mark.Passing(10 * kSecond);
+    EXPECT_FALSE(ReadRunMark(file, read));  // that pass has not ended
+    mark.Passing(11 * kSecond);
+    ASSERT_TRUE(ReadRunMark(file, read));
+    EXPECT_EQ(read, 10 * kSecond);
+    mark.Passing(11 * kSecond + kSecond / 2);
+    ASSERT_TRUE(ReadRunMark(file, read));
+    EXPECT_EQ(read, 10 * kSecond);  // not more than once a second
+    mark.Passing(12 * kSecond + kSecond / 2);
+    ASSERT_TRUE(ReadRunMark(file, read));
+    EXPECT_EQ(read, 11 * kSecond + kSecond / 2);
+  }
+  ASSERT_TRUE(ReadRunMark(file, read));
+  EXPECT_EQ(read, 12 * kSecond + kSecond / 2);
 }
 
 }  // namespace

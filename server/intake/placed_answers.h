@@ -1,0 +1,49 @@
+#pragma once
+// The answers this server put in place, kept on disk beside its other state
+// so that the next start can tell them from files it cannot vouch for: an
+// answer the server placed stands across a restart until its point of sale
+// reads it, as it does while the server runs. Each is known by its path, the
+// request it answers and its stamp (identity, size and times): the file as it
+// stood once renamed into place. A change of any byte, a file put in its place
+// or one made under its name has another stamp, and is not vouched for.
+//
+// One line is added for each answer placed (no sync: a power cut loses a few,
+// and those are set aside at the next start as before). The file is written
+// again from what is still worth keeping (answers younger than the longest
+// wait) once it holds twice that, so that it grows with the unread answers of
+// the last minutes, never with the day. Any thread.
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/file_stamp.h"
+
+namespace quorlen {
+
+class TPlacedAnswers {
+ public:
+  // Keeps the record in `file` (made, with its folder, when missing) from now
+  // on, with what an earlier run put there; answers older than `keptFor` are
+  // forgotten. Until this is called nothing is recorded.
+  static void Open(const std::string& file, std::chrono::seconds keptFor);
+  // Stops recording (the file is left as it is).
+  static void Close();
+
+  // `answerPath` was renamed into place, answering `requestPath`, and stands now as `stamp` says.
+  static void Record(const std::string& answerPath, const std::string& requestPath, const TFileStamp& stamp);
+
+  // Whether the file at `answerPath`, stamped `stamp`, is an answer this
+  // server placed under that name less than the kept time ago (on the clock
+  // files are stamped with, `now`), unchanged since; `requestPath` receives
+  // the request it answers and `placedPath` the path it was placed under.
+  static bool Vouches(const std::string& answerPath, const TFileStamp& stamp, std::int64_t now,
+                      std::string& requestPath, std::string& placedPath);
+
+  // The file's line of an answer, and the answer read back from one (false
+  // when the line is no such line: cut short, or not written by Record).
+  static std::string Line(const std::string& answerPath, const std::string& requestPath, const TFileStamp& stamp);
+  static bool ParseLine(const std::string& line, std::string& answerPath, std::string& requestPath,
+                        TFileStamp& stamp);
+};
+
+}  // namespace quorlen
