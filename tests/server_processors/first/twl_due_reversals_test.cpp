@@ -19,6 +19,7 @@
 #include "common/store/reversal_notes.h"
 #include "common/store/unknown_outcome_row.h"
 #include "KDRCom/storage/transaction_row.h"
+#include "platform/ini_file.h"
 #include "tests/server_processors/first/vpn_stubs.h"
 #include "tests/support/tarnwell_ip_host.h"
 #include "tests/support/twl_server_fixture.h"
@@ -209,13 +210,15 @@ TEST_F(TWLDueReversalsTest, ADueReversalBehindThreeHundredDeclinedRowsGoesInOneP
   EXPECT_EQ(ReversedAmounts(host), std::vector<std::string>{"1050"}) << Log();
 }
 
-// KdrCom ends while the host has a sale over IP; the link falls back to the
-// modem. No sale comes after it, and the host is there all along: the
-// reversal goes over IP within a minute, not at a re-connect a later sale
-// would schedule.
+// KdrCom ends while the host has a sale over IP, and the host restarts: the
+// reversal's first try meets no host and the link falls back to the modem.
+// No sale comes after it and the host is back at once: the reversal goes
+// over IP within a minute, not at a re-connect a later sale would schedule.
 TEST_F(TWLDueReversalsTest, ASaleCutByKdrComsEndIsReversedOverIPWithNoSaleAfterIt) {
-  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true, "slow": 2})");
-  UseIpHost(host.Port());
+  std::optional<testing::TarnwellIpHost> host;
+  host.emplace(root_.File("ip-host"), R"({"approve": true, "slow": 2})");
+  const int port = host->Port();
+  UseIpHost(port);
   for (auto& [section, key, value] : merchantKeys_) {
     if (key == "COMMTYPESECONDARY") value = "MODEM";
   }
@@ -225,15 +228,27 @@ TEST_F(TWLDueReversalsTest, ASaleCutByKdrComsEndIsReversedOverIPWithNoSaleAfterI
   Install({});
   WriteRequest(kMerchant + "CUT.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" +
                                           SaleFields("10.50", "C1") + "</TRANSACTION></QVTRANSACTION>");
-  ASSERT_TRUE(Eventually([&] { return !host.Details("message").empty(); })) << Log();
+  ASSERT_TRUE(Eventually([&] { return !host->Details("message").empty(); })) << Log();
+  host.reset();
   testing::KillProgramsOfThisRoot("KdrCom");
-  const auto killed = Clock::now();
+  ASSERT_TRUE(Eventually([&] {
+    const std::vector<TReversalNote> notes = Notes();
+    return !notes.empty() && notes.front().Tries >= 1;
+  })) << Log();
+  host.emplace(root_.File("ip-host-back"), R"({"approve": true, "port": )" + std::to_string(port) + "}");
+  ASSERT_EQ(host->Port(), port);
+  const auto back = Clock::now();
   ASSERT_TRUE(Eventually([&] {
     const std::vector<TReversalNote> notes = Notes();
     return !notes.empty() && notes.front().State == TReversalState::Reversed;
   }, std::chrono::seconds(120))) << Log();
-  EXPECT_LE(Clock::now() - killed, std::chrono::seconds(60)) << Log();
-  EXPECT_EQ(ReversedAmounts(host), std::vector<std::string>{"1050"}) << Log();
+  EXPECT_LE(Clock::now() - back, std::chrono::seconds(60)) << Log();
+  EXPECT_EQ(ReversedAmounts(*host), std::vector<std::string>{"1050"}) << Log();
+  // Its first try met no host and left the link on the modem; the pass brought IP back.
+  const std::string log = Log();
+  EXPECT_NE(log.find("IP/VPN connect failed - switching to modem"), std::string::npos) << log;
+  EXPECT_NE(log.find("ReverseDueCalls- IP host pinged successfully - Switching back to IP"), std::string::npos) << log;
+  EXPECT_EQ(TMemIniFile(MapPath("C:\\TWL\\DezOri.INI")).ReadString("COMM TYPE", "COMMTYPEPRIMARY", ""), "IP");
 }
 
 }  // namespace
