@@ -1,5 +1,7 @@
 #include "server/processors/base/lost_link_calls.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -99,10 +101,49 @@ void Forget(TLinkServer link, const TLostLinkCall& call) {
   });
 }
 
+// When the file was written or moved last; 0 when it cannot be seen.
+struct timespec ChangedAt(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return info.st_ctim;
+}
+
+bool NotBefore(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
+}
+
+// The link server's quarantine folder when its own restart set aside an entry
+// after the call's copy was written (the entry named nowhere in this process);
+// empty otherwise. An entry cannot be matched to its call once it does not
+// read, so an entry set aside since then is the likely one.
+std::string QuarantineOfEntrySetAside(TLinkServer link, const TLostLinkCall& call) {
+  const std::string quarantine = QuarantineFolderOf(JournalFolderOf(LinkServerFolder(link)));
+  const struct timespec copied =
+      call.File.empty() ? timespec{} : ChangedAt(JoinPath(Copies(link).Folder(), call.File));
+  DIR* folder = ::opendir(quarantine.c_str());
+  if (folder == nullptr) return {};
+  bool found = false;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    // A move into the quarantine folder changes the file's change time.
+    found = found || NotBefore(ChangedAt(JoinPath(quarantine, name)), copied);
+  }
+  ::closedir(folder);
+  return found ? quarantine : std::string();
+}
+
 // What became of the call's entry, for the trace and the audit.
-std::string EntryFate(TLinkServer link, const std::vector<std::string>& setAside) {
+std::string EntryFate(TLinkServer link, const TLostLinkCall& call, const std::vector<std::string>& setAside) {
   std::string text = std::string("; ") + LinkName(link) + "'s journal entry of the call ";
-  if (setAside.empty()) return text + "is missing; kept from the server's copy of the request";
+  if (setAside.empty()) {
+    const std::string quarantine = QuarantineOfEntrySetAside(link, call);
+    if (!quarantine.empty()) {
+      return text + "was set aside as damaged by " + LinkName(link) + "'s restart (look in " + quarantine +
+             "); kept from the server's copy of the request";
+    }
+    return text + "is missing; kept from the server's copy of the request";
+  }
   std::string names;
   for (const std::string& name : setAside) names += (names.empty() ? "" : ", ") + name;
   return text + "cannot be read (set aside: " + names + "); kept from the server's copy of the request";
@@ -174,7 +215,7 @@ int SettleLostLinkCalls(TLinkServer link, TCallJournal& journal) {
       const TQVTransactionValues row = EndedCallRow(call.Request, false, &reason);
       if (database.InsertSpooledTransaction(row, LinkRowWriter(link), call.Identity)) {
         TransactLog(true, 0, "ERROR: " + ReportUnknownOutcome(call.Operation, row,
-                                                              reason + EntryFate(link, setAside), EventSourceServer));
+                                                              reason + EntryFate(link, call, setAside), EventSourceServer));
         ++stored;
       }
       Forget(link, call);

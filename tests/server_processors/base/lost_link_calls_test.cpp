@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/store/call_journal.h"
@@ -202,6 +203,59 @@ TEST_F(LostLinkCallsTest, BothCopiesDamagedStillNameTheCardAndAmountInTheAudit) 
     }
   }
   EXPECT_TRUE(named);
+}
+
+// The link server's own restart may set its damaged entry aside before the
+// server settles the copy: the trace and audit point to the quarantine folder
+// instead of calling the entry missing. An entry set aside before the call
+// (an earlier day's) is not taken for it.
+TEST_F(LostLinkCallsTest, AnEntryTheLinkServerSetAsideIsNamedSoNotMissing) {
+  const std::string journal = JournalFolderOf(LinkServerFolder(TLinkServer::KdrCom));
+  const std::string quarantine = QuarantineFolderOf(journal);
+  const struct Case {
+    const char* name;
+    bool earlierSetAside;  // an older damaged entry waits in the quarantine folder
+    bool entrySetAside;    // the call's entry set aside after its copy was written
+    const char* says;
+  } cases[] = {
+      {"entry gone", false, false, "is missing"},
+      {"older entry only", true, false, "is missing"},
+      {"entry set aside", false, true, "was set aside as damaged by KdrCom's restart (look in "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(MapPath(journal));
+    std::filesystem::remove_all(MapPath(quarantine));
+    TQVDatabase().Exec("delete from QVTRANSACTION");
+    const testing::AuditCapture audit;
+    // KdrCom's restart, in a process of its own: the server's journal
+    // object never hears of what it set aside.
+    const auto setAsideByLinkServer = [&] {
+      Flip(FilesIn(journal).at(0));
+      const TQVRowSpool entries(MapPath(journal), LinkRowWriter(TLinkServer::KdrCom));
+      ASSERT_TRUE(entries.SetAsideDamaged(FilesIn(journal).at(0).filename().string(), "test", "journal entry"));
+    };
+    if (c.earlierSetAside) {
+      JournalEntry(HandedCallIdentity("abc-def-x"));
+      setAsideByLinkServer();
+      // Past the file system's clock step: the call comes later.
+      std::this_thread::sleep_for(50ms);
+    }
+    const std::string identity = HandedCallIdentity("abc-def-g");
+    if (c.entrySetAside) JournalEntry(identity);
+    NoteLostLinkCall(TLinkServer::KdrCom, identity, Sale(), "CCPurchaseReq");
+    if (c.entrySetAside) setAsideByLinkServer();
+    EXPECT_EQ(Settle(), 1);
+    EXPECT_EQ(Rows(), std::vector<std::string>{unknownRow_});
+    bool said = false;
+    for (const TEventLogEntry& entry : audit.Entries()) {
+      for (const std::string& text : entry.strings) {
+        said = said || (text.find(std::string("journal entry of the call ") + c.says) != std::string::npos &&
+                        (!c.entrySetAside || text.find(MapPath(quarantine)) != std::string::npos));
+      }
+    }
+    EXPECT_TRUE(said);
+  }
 }
 
 }  // namespace
