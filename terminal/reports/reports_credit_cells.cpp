@@ -65,8 +65,9 @@ std::unique_ptr<TGridSource> DetailGridSource(TReportDetailItems& report, const 
       text(dcCUSTOMCLERK),
       text(dcDATE, F::Date),
       text(dcTIME, F::Time),
-      // Last, so that the sort lists still name the columns before it.
+      // Last, so that the sort lists still name the columns before them.
       DetailUnknownPennies,
+      DetailStateNote,
   };
   return MakeCellTableSource<Cursor>([&report] { return report.Count(); },
                                      [&report](int row) -> const Cursor& { return report.GetColumn(row); },

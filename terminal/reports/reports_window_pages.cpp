@@ -16,7 +16,7 @@ const std::array<TReportPageInfo, kReportPageCount>& PageTable() {
       {P::Detail, "TabDetail", "Transaction Detail", "Detail", 1027,
        "Displays all items in the current transaction file", Filter::Button, false, true, "lblDetailMerchant", false, 60,
        {"Trans Type", "CC #", "CC Type", "Exp (MMYY)", "Result", "Result Code", "Amount $", "Batch Tot $", "Item #",
-        "Batch #", "Appr. Code", "CC Entry", "AVS", "CV", "Receipt #", "Clerk ID", "Date", "Time", "Unknown $"}},
+        "Batch #", "Appr. Code", "CC Entry", "AVS", "CV", "Receipt #", "Clerk ID", "Date", "Time", "Unknown $", "Note"}},
       {P::TranTotals, "TabTranTotals", "Transaction Totals", "TranTotals", 1028,
        "Displays transaction totals for the current transaction file", Filter::Button, false, true,
        "lblTranTotalsMerchant", false, 110,

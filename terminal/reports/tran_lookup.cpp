@@ -184,7 +184,8 @@ std::string TTranLookup::WriteItemReportFile(const TLookupRow& row, const std::s
       "",              "",             row[lcClerk],    MerchantID,     description};
   // After the description, and only for a row that has one, so that every
   // other row's file stays as it was.
-  if (!row[lcUnknownAmount].empty()) fields.push_back(row[lcUnknownAmount]);
+  if (!row[lcUnknownAmount].empty() || !row[lcNote].empty()) fields.push_back(row[lcUnknownAmount]);
+  if (!row[lcNote].empty()) fields.push_back(row[lcNote]);
   return WriteReportFile(1, [&fields](int) { return fields; });
 }
 

@@ -27,7 +27,7 @@ TReportLayout TranLookupLayout() {
                    "FieldApprovaedAmount", "FieldReceiptNo", "FieldKeyed", "FieldAVS",        "FieldCVV2",
                    "FieldCC",       "FieldType",     "FieldExp",            "FieldCustID",     "FieldState",
                    "FieldShift",    "FieldClerk",    "FieldMerchantID",     "FieldDescription",
-                   "FieldUnknownAmount"};
+                   "FieldUnknownAmount", "FieldNote"};
   layout.title = "Quorlen Single Transaction Detail";
   layout.columns = {{"", "", R, {}, 10}, {"", "", L, {}, 10}};
   const TReportItem rule{TItemKind::ThickRule, {}, kFlow, L, kFont, {}, {}};
@@ -40,7 +40,7 @@ TReportLayout TranLookupLayout() {
       {"Item #", "FieldItemNum"},           {"Batch #", "FieldBatchNum"},    {"Approval Code", "FieldApprovalCode"},
       {"Result Code", "FieldActionCode"},   {"Result", "FieldResult"},       {"Keyed", "FieldKeyed"},
       {"AVS", "FieldAVS"},                  {"CVC\\CVV2", "FieldCVV2"},       {"Date/Time", "FieldDate"},
-      {"Receipt No", "FieldReceiptNo"},     {"Clerk", "FieldClerk"}};
+      {"Receipt No", "FieldReceiptNo"},     {"Clerk", "FieldClerk"},         {"Note", "FieldNote"}};
   for (const auto& [label, field] : rows) layout.detail.lines.push_back({Label(label, 0, R), Field(field, 1)});
   return layout;
 }

@@ -61,7 +61,7 @@ TEST(ReportsWindowPagesTest, PageSetsPerCreditAndGiftProcessor) {
 
 TEST(ReportsWindowPagesTest, EveryGridHasItsHeadingsAndTheSortListsNameTheColumns) {
   const std::vector<std::pair<P, size_t>> columns = {
-      {P::Detail, 19},        {P::TranTotals, 6},        {P::CCTotals, 6},         {P::CCTotalsByDay, 10},
+      {P::Detail, 20},        {P::TranTotals, 6},        {P::CCTotals, 6},         {P::CCTotalsByDay, 10},
       {P::TWLChecks, 10},     {P::Analyze, 26},          {P::GFDetail, 19},        {P::GFActivity, 6},
       {P::GFLiability, 8},    {P::RequestFileLog, 0},    {P::ConcordDetail, 15},   {P::ConcordTranTotals, 8},
       {P::ConcordCCTotals, 6}, {P::ConcordCCTotalsByDay, 10}};
@@ -187,7 +187,8 @@ TEST_F(ReportsWindowCellsTest, DetailCellsOfDeclinedApprovedAndPreAuthRows) {
                                       {"CC Purchase", "000", "$3.00", "$3.00"}};
   for (int r = 0; r < 4; ++r) {
     const std::vector<std::string> cells = source->RowTexts(r);
-    ASSERT_EQ(cells.size(), 19u);
+    ASSERT_EQ(cells.size(), 20u);
+    EXPECT_EQ(cells[19], "") << r;  // no state to explain
     const Expected& e = rows[static_cast<size_t>(r)];
     EXPECT_EQ(cells[0], e.type) << r;
     EXPECT_EQ(cells[5], e.result) << r;
@@ -202,7 +203,7 @@ TEST_F(ReportsWindowCellsTest, DetailCellsOfDeclinedApprovedAndPreAuthRows) {
   EXPECT_EQ(source->RowTexts(0)[1], kReportCard);
   // A row the report no longer holds paints empty.
   detail.ClearRows();
-  EXPECT_EQ(source->RowTexts(0), std::vector<std::string>(19));
+  EXPECT_EQ(source->RowTexts(0), std::vector<std::string>(20));
 }
 
 // An approved, an unknown-and-reversed and a declined sale: each amount in
@@ -226,6 +227,7 @@ TEST_F(ReportsWindowCellsTest, AnUnknownOutcomeKeepsItsAmountOutOfTheApprovedCol
   ASSERT_STREQ(headings[4], "Result");
   ASSERT_STREQ(headings[6], "Amount $");
   ASSERT_STREQ(headings[18], "Unknown $");
+  ASSERT_STREQ(headings[19], "Note");
   const struct {
     std::string result, code, amount, unknown, date, time;
   } expected[] = {{"APPROVED", "000", "$25.00", "", "03/02/26", "08:00:00"},

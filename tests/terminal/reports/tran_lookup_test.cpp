@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/store/host_total_mark.h"
 #include "common/store/unknown_outcome_row.h"
 #include "terminal/reports/tran_lookup.h"
 #include "tests/terminal/reports/report_file_test.h"
@@ -239,6 +240,42 @@ TEST_F(TranLookupTest, AnUnknownOutcomeShowsItsStateTimeAndAmountOutsideTheAmoun
   lines.clear();
   lookup.BuildItemReportText(RowOfItem(lookup, "1"), lines, "");
   EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Unknown"); }));
+}
+
+// What a row's state asks of the owner stands in the Note column and on the
+// item report's lines, whole words: for a row the host's total lacked, and for
+// a row of unknown outcome a void settled, what settled it.
+TEST_F(TranLookupTest, TheNoteSaysWhatHostLacksAndSettledMean) {
+  Store(Today("08:09:00", "1", "21", "900", [](auto& v) { v.DESCRIPTION = WithHostTotalLacksNote("AP"); }));
+  Store(UnknownOutcomeRow(Today("08:10:00", "1", "22", "1700"), "H32 Connection Timed out"));
+  Store(Today("08:20:00", "6", "77", "1700"));
+  const auto held = Loaded();
+  TTranLookup& lookup = *held;
+  const TLookupRow& lacking = RowOfItem(lookup, "21");
+  EXPECT_EQ(lacking[lcResult], kHostTotalLacksState);
+  EXPECT_EQ(lacking[lcNote], kHostTotalLacksExplanation);
+  const auto settled = std::find_if(lookup.Rows.begin(), lookup.Rows.end(),
+                                    [](const TLookupRow& row) { return row[lcReceipt] == "R22"; });
+  ASSERT_NE(settled, lookup.Rows.end());
+  EXPECT_EQ((*settled)[lcResult], kSettledState);
+  EXPECT_EQ((*settled)[lcNote], "settled by a void, item 77");
+  EXPECT_EQ(RowOfItem(lookup, "1")[lcNote], "");
+
+  std::vector<std::string> lines;
+  lookup.BuildItemReportText(lacking, lines, "");
+  // The label on the first of its lines; the words read back whole.
+  const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Note"); });
+  ASSERT_NE(first, lines.end());
+  ASSERT_EQ(first + 1, lines.end() - 4);
+  std::string words;
+  for (auto line = first; line != lines.end(); ++line) {
+    EXPECT_EQ(line->size(), 40u) << *line;
+    if (line != first) EXPECT_EQ(line->substr(0, 21), std::string(21, ' '));
+    std::string piece = line->substr(21);
+    piece.erase(piece.find_last_not_of(' ') + 1);
+    words += (words.empty() ? "" : " ") + piece;
+  }
+  EXPECT_EQ(words, kHostTotalLacksExplanation);
 }
 
 }  // namespace
