@@ -319,7 +319,9 @@ TEST_F(FolderFilesTest, AnAnswerLeftReadyIsPutInPlace) {
     SCOPED_TRACE(c.ready);
     EXPECT_EQ(root_.Read(std::string("Tran/M1/") + c.answerName), c.answer);
     for (const char* gone : {c.ready, c.hold, c.journal}) {
-      if (gone != nullptr) EXPECT_FALSE(FileExists(root_.File(std::string("Tran/M1/") + gone))) << gone;
+      if (gone != nullptr) {
+        EXPECT_FALSE(FileExists(root_.File(std::string("Tran/M1/") + gone))) << gone;
+      }
     }
     const std::string text = "Request file " + root_.File(std::string("Tran/M1/") + c.requestName) +
                              " was interrupted while its whole answer was put in place; its answer is put in "
