@@ -108,7 +108,7 @@ std::string ProcessText(const std::string& proc, long pid, const std::string& ho
   const std::string uid = StatusField(status, "Uid");
   return "process " + std::to_string(pid) + " (" + name + ") of " +
          (uid.empty() ? std::string("an unknown user") : UserText(static_cast<uid_t>(std::atol(uid.c_str())))) + how +
-         (name == kServerProgram ? ", a Quorlen server" : ", not a Quorlen server");
+         (name == kServerProgram ? ", a Quorlen server" : kNotAServer);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 
 namespace quorlen {
 
+// How the text of a holder that is some other program ends.
+inline constexpr const char* kNotAServer = ", not a Quorlen server";
+
 // "process 1234 (QorlnSrv) of user 997 (quorlen), a Quorlen server", or what
 // can be said when the holder cannot be seen.
 std::string LockHolderText(const std::string& lockFile);

@@ -43,20 +43,32 @@ bool WalkLongOptions(std::span<const TLongOption> table, const std::vector<std::
 }
 
 std::string LongOptionsHelp(std::span<const TLongOption> table) {
-  constexpr std::size_t kIndent = 22, kWidth = 100;
+  // The help column starts after the widest switch, within reason; a switch
+  // wider than that has its help begin on the next line, in the column.
+  constexpr std::size_t kMinIndent = 22, kMaxIndent = 34, kWidth = 100;
+  const auto head = [](const TLongOption& option) {
+    return std::string("  ") + option.name + (option.value != nullptr ? std::string(" ") + option.value : "");
+  };
+  std::size_t indent = kMinIndent;
+  for (const TLongOption& option : table) {
+    if (head(option).size() + 2 <= kMaxIndent) indent = std::max(indent, head(option).size() + 2);
+  }
   std::string text;
   for (const TLongOption& option : table) {
-    std::string line = std::string("  ") + option.name + (option.value != nullptr ? std::string(" ") + option.value : "");
-    line.resize(std::max(line.size() + 1, kIndent), ' ');
-    std::size_t start = line.size();
+    std::string line = head(option);
+    if (line.size() + 1 > indent) {
+      text += line + "\n";
+      line.clear();
+    }
+    line.resize(indent, ' ');
+    const std::size_t start = line.size();
     for (std::size_t at = 0; at < option.help.size();) {
       std::size_t end = option.help.find(' ', at);
       if (end == std::string::npos) end = option.help.size();
       const std::string word = option.help.substr(at, end - at);
       if (line.size() > start && line.size() + 1 + word.size() > kWidth) {
         text += line + "\n";
-        line = std::string(kIndent, ' ');
-        start = line.size();
+        line = std::string(indent, ' ');
       }
       line += (line.size() > start ? " " : "") + word;
       at = end + 1;

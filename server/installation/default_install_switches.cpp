@@ -176,7 +176,7 @@ const std::vector<TSwitch>& Switches() {
        }},
       // Answered by the program before it reads the other switches; here for
       // the --help text and so that they stand beside any other.
-      {"--help", nullptr, "this text", [](TDefaultInstallRequest&, const std::string&, std::string&) { return true; }},
+      {"--help", nullptr, "this text (also -h)", [](TDefaultInstallRequest&, const std::string&, std::string&) { return true; }},
       {"--version", nullptr, "the version",
        [](TDefaultInstallRequest&, const std::string&, std::string&) { return true; }},
   };
@@ -224,8 +224,11 @@ bool ParseDefaultInstallSwitches(const std::vector<std::string>& args, TDefaultI
                                  std::string& error) {
   const auto take = [&](const TLongOption& option, const std::string& value, std::string& failure) {
     // A value lands in a settings file, one line per key.
-    if (option.value != nullptr && (value.empty() || HasControlCharacter(value)))
-      return Fail(failure, std::string(option.name) + " takes a " + option.value + " of printable characters");
+    if (option.value != nullptr && value.empty())
+      return Fail(failure, std::string(option.name) + " needs " + option.value + " (" + option.name + "=" +
+                               option.value + ")");
+    if (option.value != nullptr && HasControlCharacter(value))
+      return Fail(failure, std::string(option.name) + " takes printable characters only");
     const auto& all = Switches();
     const auto found =
         std::find_if(all.begin(), all.end(), [&](const TSwitch& s) { return std::string(option.name) == s.name; });

@@ -70,7 +70,12 @@ std::size_t ServerSwitchLength(const std::vector<std::string>& arguments, std::s
 // "/SHUTDOWN" that reached no server: why, when one runs all the same.
 int ShutdownReachedNone() {
   const std::string root = QuorlenRoot();
-  if (!IsServerRunning()) return CannotRun(kProgram, "no Quorlen Server is running on the system root " + root);
+  if (!IsServerRunning()) {
+    // Nothing to stop is no failure: a script that stops the server before
+    // its work goes on.
+    std::fprintf(stderr, "%s: no Quorlen Server is running on the system root %s\n", kProgram, root.c_str());
+    return 0;
+  }
   struct stat window {};
   if (::stat(MessageWindowPath(kMonitorWindowClass).c_str(), &window) == 0 && window.st_uid != ::geteuid()) {
     const std::string owner = UserNameOf(window.st_uid);

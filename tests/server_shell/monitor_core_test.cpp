@@ -285,6 +285,8 @@ TEST_F(MonitorCoreTest, ASecondServerNamesTheHolderOfTheLockAndFails) {
   const std::string text = prompt_->Shown()[0].text;
   EXPECT_NE(text.find("is held by process " + std::to_string(::getpid()) + " ("), std::string::npos) << text;
   EXPECT_NE(text.find("not a Quorlen server"), std::string::npos) << text;
+  // Nor is it said that a server runs.
+  EXPECT_EQ(text.rfind("Quorlen Server cannot start for the system root ", 0), 0u) << text;
   EXPECT_FALSE(Core().Listener().Active());
 }
 

@@ -48,9 +48,9 @@ TEST_F(QorlnSrvCommandTest, HelpListsTheSwitchesOnStandardOutputAndStartsNoServe
   EXPECT_FALSE(FileExists(root_.File("run/TfrmMonitorSplash.window")));
 }
 
-TEST_F(QorlnSrvCommandTest, ShutdownWithNoServerRunningSaysSoOnStandardErrorAndFails) {
+TEST_F(QorlnSrvCommandTest, ShutdownWithNoServerRunningSaysSoOnStandardErrorAndEnds) {
   std::string err;
-  EXPECT_EQ(Run("/SHUTDOWN", "1", err), 1);
+  EXPECT_EQ(Run("/SHUTDOWN", "1", err), 0);
   EXPECT_EQ(err, "QorlnSrv: no Quorlen Server is running on the system root " + root_.Path() + "\n");
 }
 

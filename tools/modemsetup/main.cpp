@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
           " dials: picks the line of its settings from etc/modems.ini and saves\nits configuration "
           "(the initialization string) in its folder. Without a display its boxes go to\nstandard error and the "
           "configuration is saved as it is.\n",
-      "Status 0: the configuration was saved; 1: it was not (the folder or the line missing, a write\n"
-      "failed), or the system root is out of reach.\n");
+      "Status 0: the configuration was saved, or Cancel left a line that has none as it was; 1: it was\n"
+      "not saved (the folder or the line missing, a write failed), or the system root is out of reach.\n");
   if (const int status = AnswerCommandLine(program, line, usage); status >= 0) return status;
   if (const std::string problem = SystemRootProblem(program); !problem.empty()) return CannotRun(program, problem);
   SetCurrentPrompt(std::make_shared<modemsetup::TDisplayPrompt>());

@@ -126,6 +126,14 @@ TfrmSetup::TfrmSetup(QWidget* parent) : QDialog(parent) {
   auto* printers = Control<QComboBox>("cmbReceiptPrinter");
   for (const std::string& printer : PrinterBackend()->Printers()) printers->addItem(ToQString(printer));
   LoadControls();
+  // One size for every category: the window does not change its width as
+  // the clerk goes from one category to the next.
+  QSize largest;
+  for (int item = 0; item < static_cast<int>(SetupCategories().size()); ++item) {
+    ShowCategory(item);
+    largest = largest.expandedTo(pages_->sizeHint());
+  }
+  pages_->setMinimumSize(largest);
   ShowCategory(0);
   pages_->setCurrentWidget(Control(TerminalSetupPageInfo(TTerminalSetupPage::MultiUser).name));
   btnSave_->setEnabled(false);

@@ -228,6 +228,9 @@ class TfrmTerminal : public QMainWindow {
   std::unique_ptr<TSysEventLog> eventLog_;
   std::map<const QObject*, const TPageBox*> pageBoxes_;
   bool nextFieldBackward_ = false;
+  // F12 came while a swipe was still being read: the swipe timer processes
+  // the page once the card is in its boxes.
+  bool processAfterSwipe_ = false;
   // The last log-in's rights, without its password; none before the first.
   std::unique_ptr<TTerminalLogIn> logIn_;
   bool terminated_ = false;

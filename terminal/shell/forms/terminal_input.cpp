@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "common/base/qv_constants.h"
 #include "common/forms/digit_key_filters.h"
@@ -284,6 +285,10 @@ void TfrmTerminal::SelectNextField() { focusNextPrevChild(!nextFieldBackward_); 
 void TfrmTerminal::TimerSwipeTimer() {
   timerSwipe_->stop();
   ApplySwipe(CurrentPage());
+  if (std::exchange(processAfterSwipe_, false)) {
+    ShowHint({});
+    mnuProcessClick();
+  }
 }
 
 void TfrmTerminal::ApplySwipe(int page) {

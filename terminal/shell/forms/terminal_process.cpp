@@ -4,6 +4,7 @@
 // step, and the audit entry of an approved card transaction.
 #include <QAction>
 #include <QPushButton>
+#include <QTimer>
 
 #include "common/submission/answer_file.h"
 #include "common/submission/forms/Fprocess.h"
@@ -34,6 +35,13 @@ void Tell(TPromptIcon icon, const std::string& text) { CurrentPrompt()->Ask({ico
 }  // namespace
 
 void TfrmTerminal::mnuProcessClick() {
+  if (timerSwipe_->isActive()) {
+    // The card box still holds the raw track; checked now, a good card would
+    // be called invalid. The page goes once the swipe is read.
+    processAfterSwipe_ = true;
+    ShowHint("Reading the card: the transaction is processed once the swipe is read.");
+    return;
+  }
   try {
     if (TransactionItem(kCheckPage)->isChecked() && Settings->CheckVerificationType == kElectronicCheckType) {
       ProcessECheckTransaction();

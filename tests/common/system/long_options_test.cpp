@@ -93,6 +93,38 @@ TEST(LongOptionsTest, HelpLinesHoldEverySwitchAndItsValue) {
   EXPECT_NE(help.find("the port"), std::string::npos) << help;
 }
 
+// However wide a switch, every line of help starts in one column.
+TEST(LongOptionsTest, HelpKeepsOneColumnBesideWideSwitches) {
+  const std::string words = "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
+                            "fifteen sixteen seventeen eighteen nineteen twenty";
+  const std::vector<TLongOption> table = {
+      {"--port", "N", words},
+      {"--merchant-folder", "FOLDER", words},
+      {"--a-switch-wider-than-any-column-could-be", "VALUE", words},
+  };
+  const std::string help = LongOptionsHelp(table);
+  std::size_t column = std::string::npos;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < help.size();) {
+    const std::size_t end = help.find('\n', at);
+    const std::string line = help.substr(at, end - at);
+    at = end + 1;
+    ++lines;
+    EXPECT_LE(line.size(), 100u) << line;
+    // A switch's line: its help after the gap, or the switch alone; any
+    // other line is help only.
+    std::size_t text = line.find_first_not_of(' ');
+    if (line.rfind("  --", 0) == 0) {
+      const std::size_t gap = line.find("  ", 2);
+      if (gap == std::string::npos) continue;
+      text = line.find_first_not_of(' ', gap);
+    }
+    if (column == std::string::npos) column = text;
+    EXPECT_EQ(text, column) << help;
+  }
+  EXPECT_GT(lines, 6u);
+}
+
 // One walk sorts a command line: the program's own switches (with their
 // values), the common two, unknown switches and arguments passed over.
 TEST(ProgramArgumentsTest, EachArgumentIsSortedOnce) {

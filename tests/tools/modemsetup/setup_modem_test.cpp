@@ -218,16 +218,14 @@ TEST_F(SetupModemTest, FailuresKeepThePreviousFile) {
   EXPECT_TRUE(Holds(Trace(), "fwrite failed..."));
   EXPECT_EQ(root_.Read("TWL/ModemSettings.mcf"), kAtz);
 
-  // Cancel on a line with no configuration at all: nothing to store.
+  // Cancel on a line with no configuration at all: nothing to store, and
+  // nothing went wrong.
   modem_->AddLine("Bare", "LOCKWAIT=0");
   Settings("FZ/fzcom.ini", "Bare", "YES");
   prompt_->ClearShown();
   dialog_.answer.clear();
-  EXPECT_EQ(Run(kFZConfigModem), 1);
-  EXPECT_EQ(prompt_->Texts(), std::vector<std::string>{"Failed writing to Modem Configuration File\n\nThe modem "
-                                                       "line \"Bare\" has no initialization string: type one in "
-                                                       "the configuration dialog, or give the line an INIT entry in " +
-                                                       ModemLinesFile() + "."});
+  EXPECT_EQ(Run(kFZConfigModem), 0);
+  EXPECT_TRUE(prompt_->Texts().empty());
   EXPECT_FALSE(FileExists(root_.File("FZ/ModemSettings.mcf")));
 }
 

@@ -156,6 +156,12 @@ bool CModem::SaveDevConfig(bool sayWhenSaved) {
     WriteLowLevelLog("fopen failed...");
     return false;
   }
+  if (configuration_.empty() && !sayWhenSaved) {
+    // Cancel on a line that never had a configuration: there is nothing to
+    // keep, and the servers dial such a line with the modem's own settings.
+    WriteLowLevelLog("No configuration to save");
+    return true;
+  }
   if (configuration_.empty()) {
     // Nothing was written: the user learns what to give, and where.
     Show(std::string("Failed writing to Modem Configuration File\n\nThe modem line \"") + line_.Name +

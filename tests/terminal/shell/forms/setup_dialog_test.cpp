@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -217,6 +218,8 @@ TEST_F(SetupDialogTest, PagesCategoriesTextsAndHints) {
   } categories[] = {{1, "Credit Cards", {"tabCCGeneral", "tabTransactions"}},
                     {2, "Gift Cards", {"tabGFGeneral"}},
                     {0, "General Options", {"tabMultiUser", "tabReceipts", "tabPrinting", "tabLists", "tabDisplay"}}};
+  // The window keeps one width whatever category is shown.
+  std::set<int> widths;
   for (const auto& category : categories) {
     SCOPED_TRACE(category.caption);
     QListWidgetItem* item = form.Categories()->item(category.item);
@@ -225,6 +228,8 @@ TEST_F(SetupDialogTest, PagesCategoriesTextsAndHints) {
                       form.Categories()->visualItemRect(item).center());
     EXPECT_EQ(VisibleTabs(form), category.pages);
     EXPECT_EQ(Current(form), category.pages.front());
+    form.layout()->activate();
+    widths.insert(form.sizeHint().width());
     Screenshot(form, std::string("setup-") + category.pages.front());
     for (const std::string& page : category.pages) {
       form.Pages()->setCurrentWidget(form.Control(page.c_str()));
@@ -232,6 +237,7 @@ TEST_F(SetupDialogTest, PagesCategoriesTextsAndHints) {
     }
   }
 
+  EXPECT_EQ(widths.size(), 1u);
   EXPECT_EQ(form.SaveButton()->text().toStdString(), "&Save");
   EXPECT_EQ(form.SaveButton()->toolTip().toStdString(), "Save setup options");
   EXPECT_EQ(form.Control<QPushButton>("btnExit")->text().toStdString(), "E&xit");

@@ -340,6 +340,26 @@ TEST_F(TerminalPagesTest, ASwipeStaysInTheCardBoxAndTheTimerAppliesIt) {
   EXPECT_FALSE(form.CardUtil->DefaultTrackData.empty());
 }
 
+TEST_F(TerminalPagesTest, ProcessPressedWhileASwipeIsReadWaitsForTheSwipe) {
+  Local("CREDITCARDDELAY=60000\r\n");
+  TfrmTerminal form;
+  QLineEdit* card = PurchaseCardBox(form);
+  QTest::keyClicks(card, ";4111111111111111=29121010000?");
+  ASSERT_TRUE(form.TimerSwipe()->isActive());
+  prompt_->ClearShown();
+  form.findChild<QAction*>("mnuProcess")->trigger();
+  // Nothing is checked while the track is still raw in the box.
+  EXPECT_TRUE(prompt_->Texts().empty());
+  EXPECT_EQ(card->text().toStdString(), ";4111111111111111=29121010000?");
+  form.TimerSwipe()->start(0);
+  ASSERT_TRUE(WaitFor([&] { return !prompt_->Texts().empty(); }));
+  // The swipe was read first, then the page checked: the card passed, the
+  // missing amount is what stops it.
+  EXPECT_EQ(card->text().toStdString(), "4111111111111111");
+  EXPECT_EQ(Text(form, "txtPurchExp"), "1229");
+  EXPECT_EQ(prompt_->Texts(), std::vector<std::string>{"Invalid Amount"});
+}
+
 TEST_F(TerminalPagesTest, AHandTypedNumberStaysAsTypedAndCountsAsKeyed) {
   Local("CREDITCARDDELAY=20\r\n");
   TfrmTerminal form;
