@@ -4,6 +4,7 @@
 // that cannot reverse costs the pass no read of the rows; the first
 // processor's link on its modem back-up looks whether one is due, to bring
 // its IP link back for it.
+#include "common/base/qv_constants.h"
 #include "common/settings/vskkdr_ini.h"
 #include "server/processing/connection_manager.h"
 #include "server/processing/processor_numbers.h"
@@ -19,7 +20,9 @@ bool TConnectionManager::ReverseDueCalls(const std::atomic<bool>& stopping) {
     std::lock_guard lock(runnerRetailLock_);
     retail = runnerRetail_;
   }
-  if (merchant.CreditCardProcessor == kFirstProcessor && retail) {
+  // A modem with no IP link behind it takes nothing back: not even the link is made for it.
+  const bool mayReverse = ReversesTimedOutSales(merchant) || merchant.CommTypeSecondary == ConnTypeIP;
+  if (merchant.CreditCardProcessor == kFirstProcessor && retail && mayReverse) {
     reached = ProcessorLinkFactory().MakeTWLTransactions()->ReverseDueCalls(retail, &stopping);
   }
   return ReverseDueConcordCalls(&stopping) && reached;
