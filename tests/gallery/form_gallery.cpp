@@ -106,6 +106,14 @@ void Save(QWidget& window, const QString& name) {
   QElapsedTimer framing;
   framing.start();
   while (!Framed(window) && framing.elapsed() < 2000) Settle(50);
+  // The screen is taken where the window is: another window over it (the
+  // backdrop raised for a box, a box not yet on top of it) would be taken
+  // instead. The window is brought up and taken once it holds the focus.
+  window.raise();
+  window.activateWindow();
+  QElapsedTimer rising;
+  rising.start();
+  while (!window.isActiveWindow() && rising.elapsed() < 3000) Settle(50);
   Settle(300);  // the frame drawn
   const QRect frame = Framed(window) ? window.frameGeometry() : window.geometry().marginsAdded(g_frame);
   // The screen is taken as it shows: a window the server has not drawn yet
@@ -278,7 +286,8 @@ void ModemSetUp() {
   settings.WriteString("MODEM SETTINGS", "LINE", "USR Modem");
   (void)settings.UpdateFile();
   const auto run = [] { (void)modemsetup::RunModemSetup(modemsetup::kKDRConfigModem, modemsetup::RunLineConfigDialog); };
-  ShootModals({"modem-line-dialog-empty", "modem-nothing-to-save"}, run);
+  // Cancel on a line with nothing to keep ends without a box.
+  ShootModal("modem-line-dialog-empty", run);
   lines.WriteString("USR Modem", "INIT", "AT&F");
   (void)lines.UpdateFile();
   // The dialog closed as OK would close it: after Cancel nothing more is asked.
