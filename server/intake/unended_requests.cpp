@@ -29,7 +29,7 @@ bool Blank(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
 }
 
-bool HasExtension(const std::string& path, const char* extension) {
+bool NameEndsWith(const std::string& path, const char* extension) {
   const std::size_t n = std::strlen(extension);
   return path.size() >= n && ::strcasecmp(path.c_str() + path.size() - n, extension) == 0;
 }
@@ -77,13 +77,13 @@ void TraceAndAudit(const std::string& text, const std::string& path) {
 std::size_t WholeRequestsLength(const std::string& path, std::string_view bytes) {
   std::size_t whole = 0;
   const std::size_t first = bytes.find_first_not_of(" \t\r\n");
-  const bool xml = HasExtension(path, ".qvr") || HasExtension(path, ".qvxmlreq");
+  const bool xml = IsXMLRequest(path);
   if (xml && first != std::string_view::npos && bytes[first] == '<') {
     whole = ClosedDocumentLength(bytes);
   } else {
     whole = WholeLinesLength(bytes);
     // A fixed record is whole at its full length, line end or none.
-    if (HasExtension(path, ".inp") && bytes.size() - whole >= static_cast<std::size_t>(kPCChargeRequestLength)) {
+    if (NameEndsWith(path, ".inp") && bytes.size() - whole >= static_cast<std::size_t>(kPCChargeRequestLength)) {
       whole = bytes.size();
     }
   }

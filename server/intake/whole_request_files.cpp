@@ -24,14 +24,6 @@ namespace {
 
 TFileStamp StampOf(const struct stat& st) { return TFileStamp::Of(st); }
 
-bool HasExtension(const std::string& path, const char* extension) {
-  const std::size_t n = std::strlen(extension);
-  if (path.size() < n) return false;
-  return ::strncasecmp(path.c_str() + path.size() - n, extension, n) == 0;
-}
-
-bool IsXMLRequest(const std::string& path) { return HasExtension(path, ".qvr") || HasExtension(path, ".qvxmlreq"); }
-
 // A request file opened for reading (never through a link, never waiting on
 // a FIFO) at most once a look, for its lease and for its last bytes.
 class TLookedAtFile {
@@ -265,6 +257,14 @@ void TWholeRequestFiles::ForgetUnasked() {
       ++it;
     }
   }
+}
+
+bool IsXMLRequest(const std::string& path) {
+  for (const char* extension : {".qvr", ".qvxmlreq"}) {
+    const std::size_t n = std::strlen(extension);
+    if (path.size() >= n && ::strncasecmp(path.c_str() + path.size() - n, extension, n) == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace quorlen

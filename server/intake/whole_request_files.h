@@ -33,6 +33,9 @@
 
 namespace quorlen {
 
+// A request in one of the XML formats (".qvr", ".qvxmlreq", whatever the case).
+bool IsXMLRequest(const std::string& path);
+
 class TWholeRequestFiles {
  public:
   static constexpr std::chrono::milliseconds kDefaultSettleTime{3000};
