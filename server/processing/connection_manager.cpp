@@ -259,6 +259,14 @@ void TConnectionManager::FinishLeftCalls() {
     } else if (SettleLeftLostCalls(TLinkServer::KdrCom) + SettleLeftLostCalls(TLinkServer::FennickCom) > 0) {
       SendDueReversals();
     }
+  } else if (!LinkServerGone()) {
+    idleGoneTicks_ = 0;
+  } else if (++idleGoneTicks_ >= kIdleGoneWait) {
+    // A link server that ended between calls (killed, or crashed when idle)
+    // would otherwise wait for the next request: a reversal due meanwhile
+    // would be tried through its dead object and never reach the host.
+    idleGoneTicks_ = 0;
+    ReviveEndedServers();
   }
   if (leftCalls_.Retry()) SendDueReversals();
 }

@@ -149,6 +149,11 @@ class TConnectionManager {
   static constexpr int kLinkEndWait = 10;
   int linkEndedTicks_ = 0;
   bool linkSeenGone_ = false;
+  // The ticks a link server has been seen gone between calls, with no
+  // request to start it again: it is started after a few, for the
+  // reversals due that go through it.
+  static constexpr int kIdleGoneWait = 5;
+  int idleGoneTicks_ = 0;
 };
 
 }  // namespace quorlen

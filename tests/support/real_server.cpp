@@ -238,9 +238,14 @@ bool Eventually(const std::function<bool()>& test, std::chrono::milliseconds lim
 bool StartKeyServiceProgram(const std::string& output, pid_t& pid) {
   // The service takes a free port itself and tells it in its port file: a
   // port chosen here could go to another test's service before it listens.
+  // A service started again on a root whose programs run already takes the
+  // port they were told: the one its former run had (free again once it ended).
   const std::string portFile = JoinPath(QuorlenRoot(), "keyservice.port");
+  std::string former;
+  if (!ReadWholeFile(portFile, former) || former.empty() || former.back() != '\n') former = "0\n";
+  former.pop_back();
   (void)::unlink(portFile.c_str());
-  pid = Start({BuildDir() + "/tools/keyservice/VURazodiru", "--foreground", "--port", "0", "--port-file", portFile},
+  pid = Start({BuildDir() + "/tools/keyservice/VURazodiru", "--foreground", "--port", former, "--port-file", portFile},
               output);
   siginfo_t ended{};
   std::string port;

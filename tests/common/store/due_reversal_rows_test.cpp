@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -107,16 +108,21 @@ TEST_F(DueReversalRowsTest, ChoosesByProcessorAndNextTry) {
       {"answered", 1, "000", "", "", false},
       {"another processor's", 2, kOutcomeUnknownCode, due, "", false},
   };
-  std::vector<std::int64_t> expected;
+  std::vector<std::int64_t> ids;
   int cents = 100;
-  for (const TCase& c : cases) {
-    const std::int64_t id = Store(c.processor, c.result, c.note, c.reversalNo, ++cents);
-    if (c.found) expected.push_back(id);
+  for (const TCase& c : cases) ids.push_back(Store(c.processor, c.result, c.note, c.reversalNo, ++cents));
+  // The rows never tried go first (by their marks, then as stored), then
+  // those tried, in the order of their next try.
+  const std::vector<std::int64_t> expected = {ids[0], ids[1], ids[10], ids[2], ids[4],
+                                              ids[3], ids[5], ids[6], ids[9]};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(std::find(expected.begin(), expected.end(), ids[i]) != expected.end(), cases[i].found)
+        << cases[i].name;
   }
   TQVDatabase database;
   ASSERT_TRUE(PrepareDueReversalRows(database));
   EXPECT_EQ(DueReversalRowIds(database, 1, now, furthest, false, 100), expected);
-  // A limit takes the oldest.
+  // A limit takes the first in that order.
   EXPECT_EQ(DueReversalRowIds(database, 1, now, furthest, false, 2),
             (std::vector<std::int64_t>{expected[0], expected[1]}));
 
@@ -124,7 +130,7 @@ TEST_F(DueReversalRowsTest, ChoosesByProcessorAndNextTry) {
   const std::vector<std::int64_t> all = DueReversalRowIds(database, 1, now, furthest, true, 100);
   ASSERT_EQ(all.size(), 11u);
   EXPECT_EQ(all.front(), expected[0]);
-  EXPECT_EQ(all.back(), expected[7]);  // the clock set back's mark sorts last
+  EXPECT_EQ(all.back(), expected.back());  // the clock set back's mark sorts last
 }
 
 // A database another writer holds: the index waits for the next time, and
@@ -140,7 +146,7 @@ TEST_F(DueReversalRowsTest, AnIndexThatCannotBeMadeNowLeavesTheSearchWorking) {
   EXPECT_EQ(DueReversalRowIds(database, 1, seconds(1765812345), seconds(600), false, 10),
             std::vector<std::int64_t>{id});
   const auto indexes = [&] {
-    database.Exec("select count(*) from sqlite_master where name = 'QVTRANSACTION_REVERSALS_DUE'");
+    database.Exec("select count(*) from sqlite_master where name = 'QVTRANSACTION_REVERSALS_OWED'");
     return database.Next() ? database.Column(1).AsString() : "";
   };
   EXPECT_EQ(indexes(), "0");
@@ -156,14 +162,20 @@ TEST_F(DueReversalRowsTest, TheSearchUsesTheIndexOfTheRowsThatMayOweAReversal) {
   TQVDatabase database;
   ASSERT_TRUE(PrepareDueReversalRows(database));
   ASSERT_TRUE(PrepareDueReversalRows(database));
-  database.Exec("select count(*) from sqlite_master where type = 'index' and name = 'QVTRANSACTION_REVERSALS_DUE'");
-  ASSERT_TRUE(database.Next());
-  EXPECT_EQ(database.Column(1).AsString(), "1");
+  const auto count = [&](const char* name) {
+    database.Exec(std::string("select count(*) from sqlite_master where type = 'index' and name = '") + name + "'");
+    return database.Next() ? database.Column(1).AsString() : "";
+  };
+  EXPECT_EQ(count("QVTRANSACTION_REVERSALS_OWED"), "1");
+  // The index of an earlier version, which held the declined rows too, is gone.
+  EXPECT_EQ(count("QVTRANSACTION_REVERSALS_DUE"), "0");
   database.Exec(std::string("explain query plan select QVID from QVTRANSACTION where QVPROCESSOR = 1 and ") +
-                "RESULTCODE = '" + kOutcomeUnknownCode + "' and DESCRIPTION like '%reversal%' and REVERSALNO < 'next@'");
+                "RESULTCODE = '" + kOutcomeUnknownCode + "' and DESCRIPTION like '%reversal%' and DESCRIPTION not "
+                "like '%reversal declined (%' and DESCRIPTION not glob '*reversal not approved ([0-9]*' and "
+                "REVERSALNO < 'next@'");
   std::string plan;
   while (database.Next()) plan += database.FieldByName("detail").AsString() + "\n";
-  EXPECT_NE(plan.find("QVTRANSACTION_REVERSALS_DUE"), std::string::npos) << plan;
+  EXPECT_NE(plan.find("QVTRANSACTION_REVERSALS_OWED"), std::string::npos) << plan;
 }
 
 }  // namespace

@@ -76,8 +76,9 @@ TEST_F(ReportQueryLoadsTest, TheQueryLinesAreThoseOfEachList) {
   EXPECT_FALSE(list.LoadTransactions());
   EXPECT_EQ(peer.Recorded(),
             (std::vector<std::string>{
+                // The terminal asks for the store's host-lacks marks too.
                 "\"REPORTDETAIL\",\"Batch Number(s)\",\"03-02-2026\",\"03-05-2026\",\"12,13\",\"F\",\"T\",\"F\","
-                "\"M-1\"\r\n",
+                "\"M-1\",\"T\"\r\n",
                 "\"REPORTDETAIL\",\"\",\"03-02-26\",\"03-05-26\",\"\",\"F\",\"F\",\"F\",\"STORE-1\"\r\n"}));
   EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
