@@ -223,6 +223,12 @@ bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stop
       missesInARow = answer->Answered ? 0 : missesInARow + 1;
       if (missesInARow >= kMissesInARow) break;
     }
+    // None due yet, but some wait out their pause (a try that just missed):
+    // the runner comes back after its short gap, not at its idle pass only,
+    // so that such a row goes soon after its pause ends.
+    if (ids.empty() && !DueReversalRowIds(database, link.Processor, SecondsNow(), kLongestPause, true, 1).empty()) {
+      return false;
+    }
   } catch (const std::exception& e) {
     // What is not sent stays due for the next time.
     TransactLog(true, 0, std::string("ERROR: ") + link.Operation + "- " + e.what());

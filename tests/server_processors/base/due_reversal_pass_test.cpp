@@ -92,9 +92,10 @@ TEST_F(DueReversalPassTest, OneTheHostNeverAnswersHoldsNoneOfTheOthers) {
   EXPECT_GE(*next, before + ReversalPause(1));
   EXPECT_LE(*next, after + ReversalPause(1));
 
-  // Its next try has not come: a pass now sends nothing.
+  // Its next try has not come: a pass now sends nothing, and asks to come
+  // back after the runner's short gap rather than at its idle pass.
   sent_.clear();
-  EXPECT_TRUE(ReverseDueCalls(link));
+  EXPECT_FALSE(ReverseDueCalls(link));
   EXPECT_TRUE(sent_.empty());
 
   // Once it has, it goes again, and waits longer after a second miss.
@@ -142,7 +143,7 @@ TEST_F(DueReversalPassTest, ALinkDownEndsThePassAndItsNextPassTakesEveryRowDue) 
   rows_[1006] = Store("1", kOutcomeUnknownCode, kNoUsableAnswer, ReversalDueNote("1", 1),
                       ReversalNextTry(Now() + seconds(60)), "1006");
   sent_.clear();
-  EXPECT_TRUE(ReverseDueCalls(Link({}, kReversed)));
+  EXPECT_FALSE(ReverseDueCalls(Link({}, kReversed)));
   EXPECT_TRUE(sent_.empty());
 }
 
