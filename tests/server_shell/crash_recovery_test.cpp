@@ -271,6 +271,13 @@ TEST_P(AnswerAcrossRestartTest, AnAnswerNotYetReadStandsAcrossTheRestart) {
   ASSERT_EQ(answer, "\"YTRNING\"\r\n");
   struct stat placed {};
   ASSERT_EQ(::lstat(root_.File(kMerchant + "SALE.ans").c_str(), &placed), 0);
+  // The answer is vouched for once its line is in the record (written just
+  // after it is put in place); a kill before that is the case it cannot cover.
+  ASSERT_TRUE(Eventually([&] {
+    std::string record;
+    return ReadWholeFile(root_.File("Quorlen/Restart/PlacedAnswers"), record) &&
+           record.find("SALE.ans") != std::string::npos;
+  })) << Log();
   if (killed) {
     Kill();
     std::this_thread::sleep_for(5s);  // as the unit starts it again
