@@ -299,9 +299,11 @@ TEST_P(AnswerAcrossRestartTest, AnAnswerNotYetReadStandsAcrossTheRestart) {
   // More under its name before the answer is read: the rest of the one answered.
   WriteRequest(kMerchant + "SALE.req", Sale(2, "12.00"));
   ASSERT_TRUE(Eventually([&] { return !FileExists(root_.File(kMerchant + "SALE.req")); })) << Log();
-  EXPECT_NE(Log().find("was made while its name's request was answered, its answer not yet read"),
-            std::string::npos)
-      << Log();
+  // The log's line follows the file's move.
+  EXPECT_TRUE(Eventually([&] {
+    return Log().find("was made while its name's request was answered, its answer not yet read") !=
+           std::string::npos;
+  })) << Log();
   ASSERT_TRUE(ReadWholeFile(root_.File(kMerchant + "SALE.ans"), read));
   EXPECT_EQ(read, answer);
 
