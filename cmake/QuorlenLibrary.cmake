@@ -106,5 +106,19 @@ function(quorlen_tests folder)
     add_executable(${_program})
     target_link_libraries(${_program} PRIVATE ${_files} quorlen_test_main)
     gtest_discover_tests(${_program} DISCOVERY_TIMEOUT 60)
+    # The folder's CMakeLists names the programs a test file starts after this
+    # call; the program that runs the file's tests must have them built too.
+    # (A deferred call reads its variables when it runs: the names go in now.)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL quorlen_group_dependencies ${_program} ${_files})")
   endif()
+endfunction()
+
+# What each test file of a group was made to depend on, for the group's program.
+function(quorlen_group_dependencies program)
+  foreach(_file ${ARGN})
+    get_target_property(_needs ${_file} MANUALLY_ADDED_DEPENDENCIES)
+    if(_needs)
+      add_dependencies(${program} ${_needs})
+    endif()
+  endforeach()
 endfunction()

@@ -34,8 +34,12 @@ using testing::RawExchange;
 
 std::string KeyRequest() { return KeyServiceRequest(GetKeyCommand) + "\x04\r\n"; }
 
-// A user and group id from `from` on that no account or group holds.
-unsigned MadeUpId(unsigned from = 61900) {
+// A user and group id from `from` on that no account or group holds. A user
+// no account names counts as a member while any process of its id holds the
+// group, and the tests run side by side: each test takes ids from a range of
+// its own (61900, 61920, 61940), so one test's member is never another's
+// stranger.
+unsigned MadeUpId(unsigned from) {
   unsigned id = from;
   while (::getpwuid(id) != nullptr || ::getgrgid(id) != nullptr) ++id;
   return id;
@@ -75,7 +79,7 @@ class KeyServiceReachTest : public testing::TempRootTest {
 // find no key. The service keeps what lies in the root to its owners; the
 // group still makes, renames and removes its own there.
 TEST_F(KeyServiceReachTest, AMemberCannotMoveTheKeyFolderAsideButKeepsItsOwnWork) {
-  const gid_t group = MadeUpId();
+  const gid_t group = MadeUpId(61900);
   ASSERT_EQ(::chown(QuorlenRoot().c_str(), 0, group), 0);
   ASSERT_EQ(::chmod(QuorlenRoot().c_str(), 02770), 0);
   KeyServiceProcess service(PortFile());
@@ -145,7 +149,7 @@ TEST_F(KeyServiceReachTest, AUserTakenOutOfTheGroupIsRefusedWhateverOldSessionHo
   // The service's group is root's (0), which the accounts do not give "nobody".
   EXPECT_EQ(AsUser(former, {nobody->pw_gid, 0}, asks), 0) << "the former member got the key";
   EXPECT_NE(Events().find("refused the requests of user " + std::to_string(former)), std::string::npos) << Events();
-  EXPECT_EQ(AsUser(MadeUpId(), {0}, asks), 1) << "a member no account names got no key";
+  EXPECT_EQ(AsUser(MadeUpId(61920), {0}, asks), 1) << "a member no account names got no key";
 }
 
 // A stranger opens fifty connections and opens each again as soon as the
@@ -159,7 +163,7 @@ TEST_F(KeyServiceReachTest, AStrangersIdleConnectionsNeverKeepAMembersRequestWai
   int ready[2];
   ASSERT_EQ(::pipe(stop), 0);
   ASSERT_EQ(::pipe(ready), 0);
-  const uid_t stranger = MadeUpId();
+  const uid_t stranger = MadeUpId(61940);
   const pid_t flooder = ::fork();
   if (flooder == 0) {
     ::close(stop[1]);
