@@ -21,6 +21,7 @@
 #include "server/loop/ip_listener.h"
 #include "server/loop/request_wake.h"
 #include "server/loop/server_command_line.h"
+#include "server/processors/base/requests_first.h"
 #include "server/log/server_log.h"
 
 namespace quorlen {
@@ -286,6 +287,8 @@ class TMonitorCore {
   void Listen();
   void ListenAgainWhenDue();
   void FinishTick();
+  // Sets or lets go the mark of requests learnt of (requestsKnown_).
+  void MarkRequestsKnown(bool known);
   // The pass's first request shows that requests are processed.
   void BeginProcessing();
   // A report query handed to its thread.
@@ -323,6 +326,12 @@ class TMonitorCore {
   TRequestProcessingFactory processingFactory_;
   TServerLog log_;
   TRequestWake wake_;
+  // Requests the loop has learnt of and not yet answered go before the
+  // reversals due, from the wake-up that tells of them (or the pass that
+  // lists them) to the end of the pass that answers them: a reversal's try
+  // never starts between a request's arrival and its processing, nor between
+  // two requests of a pass, where no request's own mark is held.
+  std::optional<TRequestInHand> requestsKnown_;
   TIPRequestQueue ipRequests_;
   // Refreshed on every tick; kept so that the folders' listings carry over.
   TTransactFileQueue requests_{ipRequests_};

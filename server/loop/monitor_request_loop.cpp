@@ -48,6 +48,7 @@ void TMonitorCore::TimerTick() { RunTick(true); }
 
 void TMonitorCore::WakeUp() {
   if (!wake_.Take()) return;
+  if (tickRunning_ || view_.TimerEnabled()) MarkRequestsKnown(true);
   if (tickRunning_) {
     wakePending_ = true;
     return;
@@ -75,7 +76,18 @@ void TMonitorCore::RunTick(bool timedJobs) {
   FinishTick();
 }
 
+void TMonitorCore::MarkRequestsKnown(bool known) {
+  if (!known) {
+    requestsKnown_.reset();
+  } else if (!requestsKnown_) {
+    requestsKnown_.emplace();
+  }
+}
+
 void TMonitorCore::FinishTick() {
+  // A wake-up that came during the pass keeps its mark for the next one; a
+  // stopped loop answers nothing, so it holds no reversal back.
+  if (!wakePending_ || shutdownPending_ || stopped_) MarkRequestsKnown(false);
   if (shutdownPending_) {
     Trace("Server shutdown");
     CloseMainForm();
@@ -101,6 +113,10 @@ void TMonitorCore::ProcessRequests() {
   TRequestFile::PutWaitingAnswersInPlace();
   queue.Refresh(folders);
   wake_.Watch(folders);
+  // The pass's mark: until every request it takes is answered.
+  std::optional<TRequestInHand> listed;
+  if (queue.Count() > 0) listed.emplace();
+  MarkRequestsKnown(false);
   if (queue.Count() > 0) ReloadSettings();
   processing_ = false;
   TRequestCursor cursor;

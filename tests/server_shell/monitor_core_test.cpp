@@ -34,6 +34,7 @@
 #include "platform/system_root.h"
 #include "server/installation/default_installation.h"
 #include "server/loop/monitor_core.h"
+#include "server/processors/base/requests_first.h"
 #include "tests/common/conversion/history_fixture.h"
 #include "tests/support/busy_port.h"
 #include "tests/support/real_server.h"
@@ -728,6 +729,9 @@ TEST_F(MonitorCoreWakeTest, AFileStillBeingWrittenIsTakenOnlyAfterItsClose) {
   EXPECT_EQ(root_.Read("Quorlen/Transactions/Merchant1/slow.req.answered"), text);
 }
 
+// A request that arrives while the loop runs is known from its wake-up on:
+// the reversals due give way to it across the end of the pass, until the
+// pass that answers it ends.
 TEST_F(MonitorCoreWakeTest, ARequestArrivingDuringTheLoopRunsItAgainRightAfter) {
   // The event loop runs while the loop processes messages between requests.
   view_.onMessages = [&] { Core().WakeUp(); };
@@ -740,8 +744,24 @@ TEST_F(MonitorCoreWakeTest, ARequestArrivingDuringTheLoopRunsItAgainRightAfter) 
   ASSERT_TRUE(WakeUpArrives());
   // Not re-entered: the second request waited for the first loop to end.
   EXPECT_EQ(log_.processed, std::vector<std::string>{"one.req"});
+  EXPECT_TRUE(AnyRequestInHand());
   ASSERT_TRUE(WakeUpArrives());
   EXPECT_EQ(log_.processed, (std::vector<std::string>{"one.req", "two.req"}));
+  EXPECT_FALSE(AnyRequestInHand());
+}
+
+// Between two requests of one pass (where neither holds a mark of its own)
+// no reversal's try may start.
+TEST_F(MonitorCoreWakeTest, TheRequestsOfAPassGoBeforeTheReversalsDueBetweenThemToo) {
+  std::vector<bool> between;
+  view_.onMessages = [&] { between.push_back(AnyRequestInHand()); };
+  RenameIn("one.req");
+  RenameIn("two.req");
+  ASSERT_TRUE(WakeUpArrives());
+  ASSERT_EQ(log_.processed, (std::vector<std::string>{"one.req", "two.req"}));
+  ASSERT_FALSE(between.empty());
+  EXPECT_EQ(std::count(between.begin(), between.end(), false), 0);
+  EXPECT_FALSE(AnyRequestInHand());
 }
 
 TEST_F(MonitorCoreWakeTest, AStoppedServerIsNotWoken) {
@@ -751,6 +771,8 @@ TEST_F(MonitorCoreWakeTest, AStoppedServerIsNotWoken) {
   EXPECT_TRUE(log_.processed.empty());
   EXPECT_TRUE(FileExists(Merchant("one.req")));
   EXPECT_FALSE(view_.timer);
+  // Nothing is answered while stopped: nothing holds the reversals back.
+  EXPECT_FALSE(AnyRequestInHand());
 }
 
 }  // namespace

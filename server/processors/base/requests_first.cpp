@@ -43,6 +43,12 @@ void TRequestInHand::Release() {
   inHand.done.notify_all();
 }
 
+bool AnyRequestInHand() {
+  TRequestsInHand& inHand = InHand();
+  std::lock_guard lock(inHand.mutex);
+  return inHand.count > 0;
+}
+
 bool GiveWayToRequests(const std::atomic<bool>* stopping) {
   TRequestsInHand& inHand = InHand();
   std::unique_lock lock(inHand.mutex);

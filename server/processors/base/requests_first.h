@@ -22,6 +22,9 @@ class TRequestInHand {
   bool held_ = true;
 };
 
+// Whether a request is in hand now (a look only: it may change at once).
+bool AnyRequestInHand();
+
 // Waits while a request is in hand; false when `stopping` was set meanwhile
 // (the pass ends there, what is left stays due).
 bool GiveWayToRequests(const std::atomic<bool>* stopping);
