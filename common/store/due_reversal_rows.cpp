@@ -85,7 +85,12 @@ bool PrepareDueReversalRows(TQVDatabase& database) {
 
 std::vector<std::int64_t> DueReversalRowIds(TQVDatabase& database, int processor, std::chrono::seconds now,
                                             std::chrono::seconds furthest, bool whateverTheNextTry, int limit) {
-  std::string sql = "select QVID from QVTRANSACTION where QVPROCESSOR = ? and " + MayOweReversal();
+  // A row the owner settled has its settling note in place of the reversal
+  // note, so it leaves the index by itself; one whose reason still speaks of
+  // a reversal is passed over here, before the limit, so that it takes no
+  // room in a pass.
+  std::string sql = "select QVID from QVTRANSACTION where QVPROCESSOR = ? and " + MayOweReversal() +
+                    " and DESCRIPTION not like '%; settled by %'";
   TQVParams params = {processor};
   if (whateverTheNextTry) {
     sql += " order by REVERSALNO, QVID limit ?";

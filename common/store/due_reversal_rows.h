@@ -31,7 +31,8 @@ std::optional<std::chrono::seconds> ReadReversalNextTry(const std::string& rever
 bool PrepareDueReversalRows(TQVDatabase& database);
 
 // The ids of `processor`'s rows of unknown outcome whose notes speak of a
-// reversal still owed (a declined one is final and not among them) and whose
+// reversal still owed (a declined one is final and not among them, nor is a
+// row the owner settled with a void or force) and whose
 // try has come by `now` (or whatever their next try, with
 // `whateverTheNextTry`), at most `limit`: those never tried first, then by
 // their next try. A next try further than `furthest` after `now` is one a

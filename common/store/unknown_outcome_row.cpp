@@ -1,5 +1,7 @@
 #include "common/store/unknown_outcome_row.h"
 
+#include <string_view>
+
 #include "common/base/text_helpers.h"
 #include "common/store/qv_transaction_insert.h"
 #include "common/store/reversal_notes.h"
@@ -10,6 +12,8 @@ namespace quorlen {
 namespace {
 
 using V = TQVTransactionValues;
+
+constexpr const char* kSettledBy = "settled by ";
 
 // The columns only a host's answer fills: none of them is known.
 constexpr std::string V::*kAnswerColumns[] = {
@@ -36,6 +40,15 @@ TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::
 
 bool IsUnknownOutcome(const std::string& resultCode) { return resultCode == kOutcomeUnknownCode; }
 
+std::string SettledNote(const std::string& what) { return std::string(kSettledBy) + what; }
+
+std::string SettledByNote(const std::string& description) {
+  const std::size_t at = description.rfind("; ");
+  if (at == std::string::npos) return {};
+  const std::string note = description.substr(at + 2);
+  return note.starts_with(kSettledBy) ? note.substr(std::string_view(kSettledBy).size()) : std::string();
+}
+
 TUnknownOutcomeState UnknownOutcomeState(const std::string& description) {
   using S = TUnknownOutcomeState;
   // The notes follow the reason, each after "; "; the reason itself says
@@ -55,6 +68,8 @@ TUnknownOutcomeState UnknownOutcomeState(const std::string& description) {
       state = S::ReversalDue;
     } else if (note.starts_with("not reversed")) {
       state = S::Unknown;
+    } else if (note.starts_with(kSettledBy)) {
+      state = S::Settled;
     }
   }
   return state;
@@ -68,6 +83,8 @@ const char* UnknownOutcomeStateName(TUnknownOutcomeState state) {
       return "REV DECLINED";
     case TUnknownOutcomeState::ReversalDue:
       return "REVERSAL DUE";
+    case TUnknownOutcomeState::Settled:
+      return kSettledState;
     case TUnknownOutcomeState::Unknown:
       break;
   }

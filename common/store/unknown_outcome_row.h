@@ -43,21 +43,30 @@ TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::
 // void or force from the processor's statement.
 inline constexpr const char* kSettledState = "SETTLED";
 
+// The note of a row the owner's void or force, made for it from the picker,
+// settled: "settled by " and what settled it ("a void, item 1234"). It takes
+// the place of the reversal note, since no reversal is owed any more.
+std::string SettledNote(const std::string& what);
+// What settled the row, as its description's last note says; empty when the
+// note is no settling note.
+std::string SettledByNote(const std::string& description);
+
 // True for the result code of such a row.
 bool IsUnknownOutcome(const std::string& resultCode);
 
 // Where such a row stands, as its description's notes tell: the owner checks
 // an unknown one with the processor; a reversed one moved no money; a
 // declined reversal leaves the sale standing at the host; a due one (or one
-// sent and not yet answered) is still to be settled by the host.
-enum class TUnknownOutcomeState { Unknown, Reversed, ReversalDeclined, ReversalDue };
+// sent and not yet answered) is still to be settled by the host; a settled
+// one was closed by the owner's void or force.
+enum class TUnknownOutcomeState { Unknown, Reversed, ReversalDeclined, ReversalDue, Settled };
 
 // The state of a row from its description ("OUTCOME UNKNOWN - <reason>[;
 // <note>]..."): the last note that speaks of a reversal decides, whatever
 // else it carries (codes, attempt counts); none leaves it Unknown.
 TUnknownOutcomeState UnknownOutcomeState(const std::string& description);
 // Its short name, as the reports' result columns show it: "UNKNOWN",
-// "REVERSED", "REV DECLINED", "REVERSAL DUE".
+// "REVERSED", "REV DECLINED", "REVERSAL DUE", "SETTLED".
 const char* UnknownOutcomeStateName(TUnknownOutcomeState state);
 
 // Stores the row of an unknown outcome as the program stores any host

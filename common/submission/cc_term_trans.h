@@ -59,6 +59,12 @@ class TCCTermTrans {
 
   TVSKKDRini& Settings() { return *settings_; }
 
+  // The call of unknown outcome the owner picked for the void or force this
+  // object sends (settle_picked_row.h): sent after the line's own fields, so
+  // that the approved void or force settles that row. Empty: the line is the
+  // point of sale's, field for field.
+  std::string PickedRow;
+
   // The request writers, one per request code (request_lines.h gives each
   // line). Each writes its request and gives true and the answer path to wait
   // for; nothing is checked, the pages did that. An error of WriteRequestFile

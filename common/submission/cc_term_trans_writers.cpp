@@ -37,12 +37,12 @@ bool TCCTermTrans::WriteReturn(Text swipe, Text amount, Text card, Text expiry, 
 
 bool TCCTermTrans::WriteForce(Text swipe, Text amount, Text card, Text expiry, Text authCode, Text clerk,
                               Text receipt, std::string& answerPath) {
-  return WriteLine("QV_FORCE", {swipe, amount, card, expiry, authCode, clerk, receipt}, answerPath);
+  return WriteLine("QV_FORCE", {swipe, amount, card, expiry, authCode, clerk, receipt, PickedRow}, answerPath);
 }
 
 bool TCCTermTrans::WriteVoid(Text amount, Text card, Text expiry, Text itemNo, Text clerk, Text merchantId,
                              std::string& answerPath) {
-  return WriteLine("QV_VOID", {amount, card, expiry, itemNo, clerk, merchantId}, answerPath);
+  return WriteLine("QV_VOID", {amount, card, expiry, itemNo, clerk, merchantId, PickedRow}, answerPath);
 }
 
 bool TCCTermTrans::WriteCheck(Text amount, Text customerId, Text date, Text state, Text checkKind, Text checkNo,

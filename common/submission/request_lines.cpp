@@ -16,6 +16,10 @@ constexpr TLineField NoDashes(int argument) { return {TLineValue::NoDashes, argu
 constexpr TLineField Keyed(int argument) { return {TLineValue::KeyedFlag, argument, ""}; }
 constexpr TLineField Fixed(const char* text) { return {TLineValue::Fixed, -1, text}; }
 constexpr TLineField kEmpty = Fixed("");
+constexpr TLineField Trailing(TLineField field) {
+  field.trailing = true;
+  return field;
+}
 
 // ---- Credit, debit and settlement ------------------------------------------
 
@@ -28,12 +32,16 @@ constexpr const char* kReturnArgs[] = {"swipe data", "amount", "card number", "e
 constexpr TLineField kReturn[] = {Keyed(0), Arg(1), Arg(0), NoBlanks(2), Arg(3), kEmpty,
                                   kEmpty,   kEmpty, kEmpty, Arg(5),      Arg(4)};
 
+// The void and the force of a call of unknown outcome picked in the picker
+// carry its name after the approval code field the server does not read.
 constexpr const char* kForceArgs[] = {"swipe data", "amount", "card number", "expiry",
-                                      "authorisation code", "clerk", "receipt"};
-constexpr TLineField kForce[] = {Keyed(0), Arg(1), Arg(4), Arg(0), NoBlanks(2), Arg(3), Arg(6), Arg(5)};
+                                      "authorisation code", "clerk", "receipt", "picked row"};
+constexpr TLineField kForce[] = {Keyed(0), Arg(1), Arg(4), Arg(0), NoBlanks(2), Arg(3), Arg(6), Arg(5),
+                                 Trailing(kEmpty), Trailing(Arg(7))};
 
-constexpr const char* kVoidArgs[] = {"amount", "card number", "expiry", "item number", "clerk", "merchant ID"};
-constexpr TLineField kVoid[] = {NoBlanks(1), Arg(2), Arg(0), Arg(3), Arg(4), Arg(5)};
+constexpr const char* kVoidArgs[] = {"amount", "card number", "expiry", "item number", "clerk", "merchant ID",
+                                     "picked row"};
+constexpr TLineField kVoid[] = {NoBlanks(1), Arg(2), Arg(0), Arg(3), Arg(4), Arg(5), Trailing(kEmpty), Trailing(Arg(6))};
 
 constexpr const char* kCheckArgs[] = {"amount", "customer ID", "date",      "state",
                                       "check kind", "check number", "second customer ID", "clerk"};
@@ -157,8 +165,13 @@ void CheckWriterArguments(const char* writer, std::size_t expected, std::size_t 
 
 std::string BuildRequestLine(const TRequestLineLayout& layout, const std::vector<std::string>& arguments) {
   CheckWriterArguments(layout.writer, layout.arguments.size(), arguments.size());
+  std::vector<std::string> texts;
+  for (const TLineField& field : layout.fields) texts.push_back(FieldText(field, arguments));
+  for (std::size_t end = texts.size(); end > 0 && layout.fields[end - 1].trailing && texts[end - 1].empty(); --end) {
+    texts.pop_back();
+  }
   std::string line = TCCTermTrans::Quote(layout.code);
-  for (const TLineField& field : layout.fields) line += "," + TCCTermTrans::Quote(FieldText(field, arguments));
+  for (const std::string& text : texts) line += "," + TCCTermTrans::Quote(text);
   return line;
 }
 

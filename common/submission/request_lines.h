@@ -25,6 +25,9 @@ struct TLineField {
   TLineValue value;
   int argument;       // for every value but Fixed
   const char* fixed;  // for Fixed
+  // Left off the end of the line while it and every field after it is
+  // empty: what our terminal alone sends after the point of sale's fields.
+  bool trailing = false;
 };
 
 struct TRequestLineLayout {

@@ -205,6 +205,7 @@ void TQVTran::Clear() {
   for (const auto& f : kTextFields) (this->*f.member).clear();
   for (const auto& f : kFlagFields) this->*f.member = f.defaultValue;
   REPORTWITHMARKS = false;
+  PICKEDROW.clear();
   REQUESTKIND = rkNone;
   TRANSACTIONTYPE = ttNone;
   REQUESTFORMAT = rfNone;

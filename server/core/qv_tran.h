@@ -209,6 +209,10 @@ class TQVTran {
   // store keeps beside the host's text: the packet's VERBIAGE keeps them. Not
   // a request field of the point of sale's, which reads the host's text alone.
   bool REPORTWITHMARKS = false;
+  // The row of unknown outcome our terminal's owner picked this void or force
+  // for (settle_picked_row.h), sent after the point of sale's fields. Not a
+  // request field of the point of sale's.
+  std::string PICKEDROW;
   bool RESULT_SUCCESS = false;
   std::string RESULT_ADDITIONALFUNDSREQUIRED;
   std::string RESULT_APPROVALCODE;

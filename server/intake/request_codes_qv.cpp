@@ -25,12 +25,13 @@ constexpr TFieldRule kForce[] = {
     {2, K::Text, &T::AMOUNT},  {3, K::Text, &T::ORIGINALAPPROVAL}, {4, K::Text, &T::TRACK},
     {5, K::Text, &T::ACCOUNT}, {6, K::Text, &T::EXPIRATION},       {7, K::ReceiptField},
     {8, K::Text, &T::CLERK},   {9, K::Text, &T::APPCODE},
+    {10, K::Text, &T::PICKEDROW},  // our terminal's alone
 };
 
 constexpr TFieldRule kVoid[] = {
     {1, K::Text, &T::ACCOUNT}, {2, K::Text, &T::EXPIRATION}, {3, K::Text, &T::AMOUNT},
     {4, K::Text, &T::ITEMNO},  {5, K::Text, &T::CLERK},      {6, K::Text, &T::MERCHANTID},
-    {7, K::Text, &T::APPCODE},
+    {7, K::Text, &T::APPCODE}, {8, K::Text, &T::PICKEDROW},  // our terminal's alone
 };
 
 constexpr TFieldRule kPreAuth[] = {

@@ -4,6 +4,7 @@
 
 #include "common/base/text_helpers.h"
 #include "common/reports/open_unknown_outcomes.h"
+#include "common/reports/settle_picked_row.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/report_utility.h"
 #include "common/store/unknown_outcome_row.h"
@@ -208,7 +209,13 @@ std::string TItemNoLookup::ConfirmQuestion(int row) const {
 TPickedItem TItemNoLookup::Picked(int row) const {
   if (row < 0 || row >= static_cast<int>(Rows.size())) return {};
   const TPickRow& cells = Rows[static_cast<size_t>(row)];
-  return {cells[pcItem], PickedAmount(cells[pcAmount]), cells[pcAccount], cells[pcExpiry], cells[pcApproval], cells[pcMerchant]};
+  return {cells[pcItem],
+          PickedAmount(cells[pcAmount]),
+          cells[pcAccount],
+          cells[pcExpiry],
+          cells[pcApproval],
+          cells[pcMerchant],
+          IsUnknownOutcomeRow(row) ? PickedRowMark(cells[pcDate], cells[pcTime]) : std::string()};
 }
 
 }  // namespace quorlen

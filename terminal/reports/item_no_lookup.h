@@ -40,6 +40,9 @@ struct TPickedItem {
   std::string expiry;
   std::string approvalCode;
   std::string merchantId;
+  // A call of unknown outcome: the name the void or force made for it carries
+  // (settle_picked_row.h), so that it settles this row; empty for any other.
+  std::string pickedRow;
 };
 
 // The merchant IDs (or EFSNet store IDs) the clerk may choose, only this

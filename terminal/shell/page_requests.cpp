@@ -41,6 +41,8 @@ struct TPageRequest {
   TWriter writer;
   std::vector<TArg> args;
   const char* cardBox = nullptr;  // debit pages: PIN entry with this card box
+  // The void and force pages: the call of unknown outcome picked for them.
+  const char* pickedRowBox = nullptr;
 };
 
 TArg Box(const char* box) { return {TSource::Box, box}; }
@@ -139,7 +141,9 @@ std::vector<TPageRequest> MakePageRequests() {
        "txtDebitReturnCardScan"},
       {Force,
        {kSelectedTrack, Box("txtForceAmt"), Box("txtForceCC"), Expiry("txtForceExp"), Box("txtForceAuth"),
-        Box("cmbForceClerk"), Box("txtForceRcpt")}},
+        Box("cmbForceClerk"), Box("txtForceRcpt")},
+       nullptr,
+       "txtForcePickedRow"},
       {PreAuth,
        {kSelectedTrack, Box("txtPreAuthAmt"), Box("txtPreAuthCCNum"), Expiry("txtPreAuthExpiration"),
         Box("cmbPreAuthZip"), Box("txtPreAuthAddress"), Box("txtPreAuthCVV2"), Fixed("F"), Box("cmbPreAuthClerk"),
@@ -149,7 +153,9 @@ std::vector<TPageRequest> MakePageRequests() {
         Box("cmbAdjustClerk")}},
       {Void,
        {Box("txtVoidAmt"), Box("txtVoidCC"), Expiry("txtVoidExp"), Box("txtVoidItem"), Box("cmbVoidClerk"),
-        Box("txtVoidMerchantID")}},
+        Box("txtVoidMerchantID")},
+       nullptr,
+       "txtVoidPickedRow"},
       {Check,
        {Box("txtCheckAmt"), Box("txtCheckCustID"), check(0), check(1), check(2), check(3), Fixed(""),
         Box("cmbCheckClerk")}},
@@ -303,6 +309,7 @@ bool SubmitPage(int page, TRequestContext& c, std::string& answerPath) {
     }
   }
   TCCTermTrans writer;
+  if (request.pickedRowBox) writer.PickedRow = c.page.Text(request.pickedRowBox);
   return request.writer(writer, args, answerPath);
 }
 

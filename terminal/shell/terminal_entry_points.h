@@ -18,6 +18,9 @@ struct TTransactionPick {
   std::string approvalCode;
   std::string expiry;
   std::string cardNumber;
+  // A call of unknown outcome's name, which the void or force made for it
+  // carries; empty for any other row.
+  std::string pickedRow;
 };
 
 // What a pick of a gift transaction to void fills.

@@ -44,6 +44,10 @@ TPageBox Cvv2(const std::string& name) { return Field(name, "* CVV2/CVC2", 50).F
 TPageBox Account(const std::string& name, const std::string& caption = "Account #") {
   return Field(name, caption, 180).Filter(F::NumericOnly);
 }
+// The name of the call of unknown outcome picked for the page's void or
+// force, which its request carries; nobody types it, and it is cleared with
+// the page.
+TPageBox PickedRow(const std::string& name) { return Field(name, "", 0).ReadOnly().Label("").Hidden(); }
 TPageBox Validation(const std::string& name) { return Field(name, "Validation Code", 100).Filter(F::NumericOnly); }
 TPageBox Pick(const std::string& name, TPickListKind kind, const std::string& caption, int width = 150) {
   TPageBox box = Box(name, K::PickList, caption, width);
@@ -110,7 +114,8 @@ std::vector<TTransactionPage> MakePages() {
         Receipt("txtDebitReturnReceipt").Label("lblDebitReturnRcpt"), Clerk("cmbDebitReturnClerk")}},
       {4, "tabForce", "mnuForce", "&Force", "F6", 0, 0, "[F6] Force", "Credit Card - Force", "txtForceAmt",
        {Amount("txtForceAmt"), Card("txtForceCC"), Expiry("txtForceExp"), Field("txtForceAuth", "Approval Code", 90),
-        Receipt("txtForceRcpt"), Clerk("cmbForceClerk"), Button("btnForceSearch", "Search...")}},
+        Receipt("txtForceRcpt"), Clerk("cmbForceClerk"), Button("btnForceSearch", "Search..."),
+        PickedRow("txtForcePickedRow")}},
       {5, "tabPreAuth", "mnuPreAuth", "Pre-&Authorization", "F7", 0, 0, "[F7] Pre-Authorization",
        "Credit Card - Pre-Authorization", "txtPreAuthAmt",
        {Amount("txtPreAuthAmt"), Card("txtPreAuthCCNum"), Expiry("txtPreAuthExpiration"),
@@ -124,7 +129,8 @@ std::vector<TTransactionPage> MakePages() {
       {7, "tabVoid", "mnuVoid", "&Void", "F9", 0, 0, "[F9] Void", "Credit Card - Void", "btnItemBrowse",
        {Field("txtVoidItem", "Item #", 90).ReadOnly(), Amount("txtVoidAmt").ReadOnly(), Card("txtVoidCC").ReadOnly(),
         Expiry("txtVoidExp").ReadOnly(), Button("btnItemBrowse", "Search..."),
-        Field("txtVoidMerchantID", "Merchant ID", 120).ReadOnly().Limit(4), Clerk("cmbVoidClerk")}},
+        Field("txtVoidMerchantID", "Merchant ID", 120).ReadOnly().Limit(4), Clerk("cmbVoidClerk"),
+        PickedRow("txtVoidPickedRow")}},
       {8, "tabCheck", "mnuCheckVerification", "C&heck Verification", "F10", 0, 0, "[F10] Check",
        "Credit Card - Check Verification", "",
        {Panel(check, K::Panel, "", 28, 0, 460, 180),

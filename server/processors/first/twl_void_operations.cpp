@@ -5,9 +5,12 @@
 
 #include "common/base/text_helpers.h"
 #include "common/cards/cc_util.h"
+#include "common/reports/settle_picked_row.h"
 #include "common/store/last_tran_records.h"
+#include "common/store/qv_database.h"
 #include "common/store/report_utility.h"
 #include "common/system/transact_log.h"
+#include "platform/ascii_text.h"
 #include "server/core/tran_utilities.h"
 #include "server/processors/first/twl_lookups.h"
 #include "server/processors/first/twl_transactions.h"
@@ -26,6 +29,33 @@ void DeclineNoItem(TQVTran& tran) {
   tran.RESULT_APPROVALCODE = "0QV";
   tran.RESULT_DESCRIPTION = kNoItemNo;
   TransactLog(false, 0, std::string("Result : ") + kNoItemNo);
+}
+
+// An approved void or plain force our terminal's owner made for a row of
+// unknown outcome picked in the picker settles that row. The answer is the
+// host's whatever comes of it: a row that cannot be marked is left to the
+// reports' own pairing.
+void SettleThePickedRow(const TQVTran& tran, bool isVoid) {
+  if (tran.PICKEDROW.empty() || !tran.RESULT_SUCCESS) return;
+  try {
+    TPickedRowSettle settle;
+    settle.Mark = tran.PICKEDROW;
+    settle.IsVoid = isVoid;
+    settle.Account = tran.ACCOUNT;
+    if (!ParseAmountToCents(tran.AMOUNT, settle.Cents)) return;
+    if (settle.Cents < 0) settle.Cents = -settle.Cents;
+    settle.MerchantID = tran.MERCHANTID;
+    settle.ItemNo = tran.RESULT_ITEMNO;
+    settle.BatchNo = tran.RESULT_BATCHNO;
+    settle.ApprovalCode = Trim(tran.RESULT_APPROVALCODE);
+    TQVDatabase database;
+    if (SettlePickedRow(database, settle).empty()) {
+      TransactLog(false, 0, "SettlePickedRow- no open row of unknown outcome of " + tran.PICKEDROW +
+                                " fits; the reports pair it with the nearest one");
+    }
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, std::string("ERROR: SettlePickedRow- ") + e.what());
+  }
 }
 
 std::string PaddedLeft(std::string text, size_t width, char fill) {
@@ -53,7 +83,9 @@ void TTWLRetailTransactions::VoidTransaction(TQVTran& tran, IRetailRef retail) {
                                         "", ClerkId(tran.CLERK), tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE,
                                         posEntryMode, tran.CLERK, tran.RECEIPT, tran.REGISTER, FAppCode);
     });
-    if (answered) GetTranResultCode(tran);
+    if (!answered) return;
+    GetTranResultCode(tran);
+    SettleThePickedRow(tran, true);
   });
 }
 
@@ -71,6 +103,7 @@ bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool is
     if (FindCompletionInBatch(tran.ACCOUNT, tran.ORIGINALAPPROVAL, tran.MERCHANTID, tran.BANKID, earlierItem,
                               earlierAmount)) {
       TQVTran earlier = tran;
+      earlier.PICKEDROW.clear();  // a void of the store's own completion settles nothing
       earlier.AMOUNT = earlierAmount;
       earlier.ITEMNO = earlierItem;
       VoidTransaction(earlier, retail);
@@ -125,6 +158,7 @@ bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool is
     // The full-amount completion is voided and the amount forced instead; when
     // the void fails the record keeps the reversal's decline.
     TQVTran full = tran;
+    full.PICKEDROW.clear();
     full.AMOUNT = CentsAsDollars(pre.AMT);
     VoidTransaction(full, retail);
     if (full.RESULT_SUCCESS) {
@@ -173,9 +207,9 @@ void TTWLRetailTransactions::ForceTransaction(TQVTran& tran, bool isOverride, IR
     TPreAuthorization pre;
     if (FindPreAuthorization(tran.ACCOUNT, tran.ORIGINALAPPROVAL, tran.MERCHANTID, tran.BANKID, pre)) {
       PreAuthCompletionTransaction(tran, isOverride, retail);
-    } else {
-      InternalForceTransaction(tran, tran.KEYED, retail, CardPresent(tran), 0, "", "", HostReceipt(tran.RECEIPT), "",
-                               "", "", "");
+    } else if (InternalForceTransaction(tran, tran.KEYED, retail, CardPresent(tran), 0, "", "",
+                                        HostReceipt(tran.RECEIPT), "", "", "", "")) {
+      SettleThePickedRow(tran, false);
     }
   });
 }

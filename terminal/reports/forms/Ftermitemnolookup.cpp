@@ -105,7 +105,7 @@ TPickedItem TTermItemNoLookup::Picked() const { return lookup_->Picked(gridItem_
 
 bool SelectTransactionItem(const std::string& kind, std::string& itemNumber, std::string& amount,
                            std::string& cardNumber, std::string& expiry, std::string& approvalNumber,
-                           std::string& merchantId) {
+                           std::string& merchantId, std::string* pickedRow) {
   std::unique_ptr<TTermItemNoLookup> form;
   {
     TWaitCursor wait;
@@ -130,6 +130,7 @@ bool SelectTransactionItem(const std::string& kind, std::string& itemNumber, std
   expiry = picked.expiry;
   approvalNumber = picked.approvalCode;
   merchantId = picked.merchantId;
+  if (pickedRow) *pickedRow = picked.pickedRow;
   return true;
 }
 

@@ -40,9 +40,11 @@ class TTermItemNoLookup : public TPickerDialog {
 
 // Shows the picker for the kind ("A", "F" or "V") with the search preset by
 // the card number, else the approval number. True and the chosen row's
-// values on OK; otherwise the item number and the amount emptied.
+// values on OK; otherwise the item number and the amount emptied. A call of
+// unknown outcome chosen also gives its name (`pickedRow`, settle_picked_row.h),
+// which the void or force made for it carries; any other row gives none.
 bool SelectTransactionItem(const std::string& kind, std::string& itemNumber, std::string& amount,
                            std::string& cardNumber, std::string& expiry, std::string& approvalNumber,
-                           std::string& merchantId);
+                           std::string& merchantId, std::string* pickedRow = nullptr);
 
 }  // namespace quorlen

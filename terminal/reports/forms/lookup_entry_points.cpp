@@ -18,7 +18,7 @@ bool TLookupEntryPoints::SelectGiftTransactionItem(TGiftTransactionPick& pick) {
 
 bool TLookupEntryPoints::SelectTransactionItem(const std::string& kind, TTransactionPick& pick) {
   return quorlen::SelectTransactionItem(kind, pick.itemNumber, pick.amount, pick.cardNumber, pick.expiry,
-                                        pick.approvalCode, pick.merchantId);
+                                        pick.approvalCode, pick.merchantId, &pick.pickedRow);
 }
 
 void InstallLookupEntryPoints() {

@@ -386,7 +386,8 @@ void TfrmTerminal::btnItemBrowseClick() {
                                                                 {"txtVoidAmt", &pick.amount},
                                                                 {"txtVoidCC", &pick.cardNumber},
                                                                 {"txtVoidExp", &pick.expiry},
-                                                                {"txtVoidMerchantID", &pick.merchantId}};
+                                                                {"txtVoidMerchantID", &pick.merchantId},
+                                                                {"txtVoidPickedRow", &pick.pickedRow}};
     for (const auto& [box, value] : fills) Control<QLineEdit>(box)->setText(Q(*value));
     // A call of unknown outcome comes without an item number: the owner types
     // the one the processor's statement gives.
@@ -408,7 +409,8 @@ void TfrmTerminal::btnForceSearchClick() {
   const std::pair<const char*, const std::string*> fills[] = {{"txtForceAmt", &pick.amount},
                                                               {"txtForceCC", &pick.cardNumber},
                                                               {"txtForceExp", &pick.expiry},
-                                                              {"txtForceAuth", &pick.approvalCode}};
+                                                              {"txtForceAuth", &pick.approvalCode},
+                                                              {"txtForcePickedRow", &pick.pickedRow}};
   for (const auto& [box, value] : fills) Control<QLineEdit>(box)->setText(Q(*value));
   // A call of unknown outcome comes without an approval number: the statement's goes there.
   Control(pick.approvalCode.empty() ? "txtForceAuth" : "txtForceAmt")->setFocus();

@@ -68,13 +68,34 @@ std::vector<TLineCase> CreditCases() {
        R"("QV_FORCE","F","7.00","AUTH12","%B4111111111111111^DOE/JOHN A^2912101?","4111111111111111","3001","R300","CLERK3")",
        9,
        {FIELD(AMOUNT, "7.00"), FIELD(ORIGINALAPPROVAL, "AUTH12"), FIELD(TRACK, kSwipe),
-        FIELD(ACCOUNT, kCardNoBlanks), FIELD(EXPIRATION, "3001"), FIELD(RECEIPT, "R300"), FIELD(CLERK, "CLERK3")}},
+        FIELD(ACCOUNT, kCardNoBlanks), FIELD(EXPIRATION, "3001"), FIELD(RECEIPT, "R300"), FIELD(CLERK, "CLERK3"),
+        FIELD(PICKEDROW, "")}},
       {"void",
        [](T& t, std::string& a) { return t.WriteVoid("3.00", kCard, "2912", "42", "CLERK4", "M123", a); },
        R"("QV_VOID","4111111111111111","2912","3.00","42","CLERK4","M123")",
        7,
        {FIELD(ACCOUNT, kCardNoBlanks), FIELD(EXPIRATION, "2912"), FIELD(AMOUNT, "3.00"), FIELD(ITEMNO, "42"),
-        FIELD(CLERK, "CLERK4"), FIELD(MERCHANTID, "M123")}},
+        FIELD(CLERK, "CLERK4"), FIELD(MERCHANTID, "M123"), FIELD(PICKEDROW, "")}},
+      // The void and force of a call of unknown outcome picked in the picker
+      // name it after the fields the point of sale sends; the approval code
+      // field before it stays empty.
+      {"void of a picked call of unknown outcome",
+       [](T& t, std::string& a) {
+         t.PickedRow = "03/14/26 10:30:00";
+         return t.WriteVoid("3.00", kCard, "2912", "42", "CLERK4", "M123", a);
+       },
+       R"("QV_VOID","4111111111111111","2912","3.00","42","CLERK4","M123","","03/14/26 10:30:00")",
+       9,
+       {FIELD(ITEMNO, "42"), FIELD(MERCHANTID, "M123"), FIELD(APPCODE, ""), FIELD(PICKEDROW, "03/14/26 10:30:00")}},
+      {"force of a picked call of unknown outcome",
+       [](T& t, std::string& a) {
+         t.PickedRow = "03/14/26 10:30:00";
+         return t.WriteForce("", "7.00", kCard, "3001", "AUTH12", "CLERK3", "R300", a);
+       },
+       R"("QV_FORCE","T","7.00","AUTH12","","4111111111111111","3001","R300","CLERK3","","03/14/26 10:30:00")",
+       11,
+       {FIELD(ORIGINALAPPROVAL, "AUTH12"), FIELD(CLERK, "CLERK3"), FIELD(APPCODE, ""),
+        FIELD(PICKEDROW, "03/14/26 10:30:00")}},
       {"check verification",
        [](T& t, std::string& a) {
          return t.WriteCheck("20.00", "D1234567", "010180", "CA", "1", "1001", "", "CLERK5", a);

@@ -175,6 +175,31 @@ TEST_F(DueReversalPassTest, DeclinedRowsTakeNoRoomInAPass) {
   EXPECT_FALSE(AnyReversalDue(1));
 }
 
+// A row the owner settled with the void or force made for it is not
+// reversed, whether it was settled before the pass or while the pass was at
+// the host with another row; settled rows whose reason speaks of a reversal
+// take no room in a pass either.
+TEST_F(DueReversalPassTest, ARowTheOwnerSettledIsNotReversed) {
+  const std::string settled = UnknownOutcomeRow({}, kNoUsableAnswer, SettledNote("a void, item 50")).DESCRIPTION;
+  for (int i = 0; i < 300; ++i) {
+    Store("1", kOutcomeUnknownCode, "cut before its reversal", SettledNote("a void, item 9"), {}, "2000");
+  }
+  StoreFive();
+  const auto settle = [&](int cents) {
+    TQVDatabase().Exec("update QVTRANSACTION set DESCRIPTION = ? where QVID = ?", {settled, rows_.at(cents)});
+  };
+  settle(1002);
+  TDueReversalLink link = Link({}, kReversed);
+  link.Send = [&, send = link.Send](TDueReversal& due) {
+    if (due.Cents == "1001") settle(1003);
+    return send(due);
+  };
+  EXPECT_TRUE(ReverseDueCalls(link));
+  EXPECT_EQ(sent_, (std::vector<int>{1001, 1004, 1005}));
+  for (const int cents : {1002, 1003}) EXPECT_EQ(Description(rows_.at(cents)), settled + "|") << cents;
+  EXPECT_FALSE(AnyReversalDue(1));
+}
+
 // The rows whose try has come go by their next try, those never tried first:
 // the one waiting longest is not held behind an older row.
 TEST_F(DueReversalPassTest, RowsGoInTheOrderOfTheirNextTry) {

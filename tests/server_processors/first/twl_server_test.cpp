@@ -13,8 +13,12 @@
 #include "KDRCom/storage/transaction_row.h"
 #include "common/base/text_helpers.h"
 #include "common/com/link_failures.h"
+#include "common/reports/report_detail_items.h"
+#include "common/reports/settle_picked_row.h"
+#include "common/store/due_reversal_rows.h"
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
+#include "common/store/reversal_notes.h"
 #include "common/store/row_spool.h"
 #include "common/store/unknown_outcome_row.h"
 #include "platform/clock.h"
@@ -368,6 +372,60 @@ TEST_F(TWLServerTest, AForceOfAStoredPreAuthorisationIsSentAsItsCompletion) {
   EXPECT_NE(Log().find("CCForceReq - Contacting Processor..."), std::string::npos) << Log();
   EXPECT_EQ(modem_->Details("message").size(), 3u);
   EXPECT_EQ(Stored("TRANTYPE"), "3");
+}
+
+// Two calls of unknown outcome of the same card, amount and merchant, their
+// reversal due, and the owner's void of the older one as the terminal writes
+// it once the older was picked in the picker: the void settles the row
+// picked, not the newer look-alike the reports would pair it with; the older's
+// reversal is no longer due and the detail shows it SETTLED with that void,
+// while the newer stays open with its reversal due.
+TEST_F(TWLServerTest, AVoidMadeForThePickedCallSettlesThatRowAndNotItsLookAlike) {
+  Install({Approval("V00050", 1)});
+  const LocalDateTime yesterday = AddDays(TodayDate(), -1);
+  {
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    for (const char* time : {" 09:00:00", " 09:30:00"}) {
+      TQVTransactionValues row = UnknownOutcomeRow(EarlierRow("1", "4111111111111111", "1050", "R70", ""),
+                                                   kNoUsableAnswer, ReversalDueNote("1"));
+      row.DATE_TIME_LOCAL = FormatDateTime("yyyy-mm-dd", yesterday) + time;
+      ASSERT_TRUE(database.InsertTransaction(row, KdrComRowWriter()));
+    }
+  }
+  const std::vector<std::string> ids = Rows("QVID");
+  ASSERT_EQ(ids.size(), 2u);
+  // The older as the picker shows it, from the detail rows it lists.
+  TReportDetailItems listed;
+  listed.LoadFromDatabase("Date Range", {}, yesterday, TodayDate());
+  ASSERT_EQ(listed.Count(), 2);
+  const TReportDetailItemsColumn& older = listed.GetColumn(0);
+  const std::string picked = PickedRowMark(FormatDateMMDDYY(older[dcDATE]), FormatTimeHHNNSS(older[dcTIME]));
+  ASSERT_EQ(picked.substr(8), " 09:00:00");
+
+  const std::string answer = SendRequest(
+      "PICKEDVOID", R"("QV_VOID","4111111111111111","2712","10.50","50","CLERK","000000000001","",")" + picked + "\"");
+  ASSERT_EQ(Stored("TRANTYPE || '/' || RESULTCODE"), "6/000") << answer << Log();
+  EXPECT_NE(Log().find("SettlePickedRow- the row of unknown outcome " + ids[0]), std::string::npos) << Log();
+  const std::vector<std::string> notes = Rows("DESCRIPTION");
+  ASSERT_EQ(notes.size(), 3u);
+  const std::string item = Stored("trim(ITEMNO)");
+  EXPECT_EQ(notes[0], std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer + "; settled by a void, item " + item);
+  EXPECT_EQ(notes[1], std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer + "; " + ReversalDueNote("1"));
+
+  TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+  ASSERT_TRUE(PrepareDueReversalRows(database));
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  EXPECT_EQ(DueReversalRowIds(database, 1, now, std::chrono::seconds(600), true, 10),
+            std::vector<std::int64_t>{std::stoll(ids[1])});
+
+  TReportDetailItems detail;
+  detail.LoadFromDatabase("Date Range", {}, yesterday, TodayDate());
+  std::vector<std::string> shown;
+  for (int i = 0; i < detail.Count(); ++i) {
+    const TReportDetailItemsColumn& row = detail.GetColumn(i);
+    if (IsUnknownOutcomeRow(row)) shown.push_back(row[dcTIME] + " " + DetailResultText(row) + " " + DetailStateNote(row));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"090000 SETTLED settled by a void, item " + item, "093000 REVERSAL DUE "}));
 }
 
 // The look-ups of voids, adjustments, forces and completions over rows stored

@@ -172,6 +172,7 @@ TEST_F(ItemNoLookupTest, SearchAndReturnedValues) {
   EXPECT_EQ(picked.cardNumber, "4111111111111111");
   EXPECT_EQ(picked.approvalCode, "A12");
   EXPECT_EQ(picked.merchantId, "MID-1");
+  EXPECT_EQ(picked.pickedRow, "");
   EXPECT_EQ(lookup->Picked(5).itemNumber, "");
 }
 
@@ -218,6 +219,8 @@ TEST_F(ItemNoLookupTest, CallsOfUnknownOutcomeAreOfferedUntilSettled) {
       EXPECT_EQ(picked.amount, "15.75");
       EXPECT_EQ(picked.cardNumber, kReportCard);
       EXPECT_EQ(picked.merchantId, "MID-1");
+      // Named by its date and time, which the void or force made for it carries.
+      EXPECT_EQ(picked.pickedRow, (times.back() == "10:34:00" ? "02/20/26 " : "03/14/26 ") + times.back());
       EXPECT_EQ(lookup->ConfirmQuestion(r), c.kind == std::string("V") ? kVoidUnknownQuestion : kForceUnknownQuestion);
     }
     EXPECT_EQ(times, c.times);

@@ -139,6 +139,13 @@ TEST_F(PageRequestsTest, CardPages) {
        Line({"QV_ADJUSTMENT", "4111111111111111", "3012", "10.00", "10.00", "17", "F", "C"})},
       {"void", 7, {{"txtVoidMerchantID", "0001"}},
        Line({"QV_VOID", "4111111111111111", "3012", "10.00", "17", "", "0001"})},
+      // A call of unknown outcome picked for the page: its name goes after the
+      // point of sale's fields.
+      {"void of a picked call", 7, {{"txtVoidMerchantID", "0001"}, {"txtVoidPickedRow", "06/15/26 09:00:00"}},
+       Line({"QV_VOID", "4111111111111111", "3012", "10.00", "17", "", "0001", "", "06/15/26 09:00:00"})},
+      {"force of a picked call", 4, {{"txtForceExp", "123"}, {"txtForcePickedRow", "06/15/26 09:00:00"}},
+       Line({"QV_FORCE", "T", "10.00", "AB1234", "", "4111111111111111", "", "", "", "", "06/15/26 09:00:00"}),
+       false},
       {"a failed check writes nothing", 0, {{"txtPurchAmt", ""}}, ""},
   });
 }

@@ -503,13 +503,14 @@ class TFakePicker : public TTerminalEntryPoints {
  public:
   bool picks = true;
   std::string merchantId = "0001";
+  std::string pickedRow;
   std::string kind;
   TTransactionPick presets;
   bool SelectTransactionItem(const std::string& k, TTransactionPick& pick) override {
     kind = k;
     presets = pick;
     if (!picks) return false;
-    pick = {"0007", "25.00", merchantId, "AP1234", "1229", "4111111111111111"};
+    pick = {"0007", "25.00", merchantId, "AP1234", "1229", "4111111111111111", pickedRow};
     return true;
   }
 };
@@ -545,6 +546,22 @@ TEST_F(TerminalPagesTest, SearchButtonsFillTheirBoxesFromThePickAndACancelChange
     EXPECT_EQ(Text(form, "txtForceAuth"), "AP1234");
     EXPECT_EQ(Text(form, "txtForceExp"), "1229");
     EXPECT_EQ(Focused(), "txtForceAmt");
+    EXPECT_EQ(Text(form, "txtForcePickedRow"), "");
+
+    // A call of unknown outcome: its name stays with the page, unseen, until
+    // the next pick or the page is cleared.
+    picker->pickedRow = "06/15/26 09:00:00";
+    form.btnForceSearchClick();
+    EXPECT_EQ(Text(form, "txtForcePickedRow"), "06/15/26 09:00:00");
+    EXPECT_FALSE(form.Control("txtForcePickedRow")->isVisible());
+    form.mnuClearClick();
+    EXPECT_EQ(Text(form, "txtForcePickedRow"), "");
+    form.SelectPage(7);
+    form.btnItemBrowseClick();
+    EXPECT_EQ(Text(form, "txtVoidPickedRow"), "06/15/26 09:00:00");
+    picker->pickedRow.clear();
+    form.btnItemBrowseClick();
+    EXPECT_EQ(Text(form, "txtVoidPickedRow"), "");
   }
   SetTerminalEntryPoints(previous);
 }

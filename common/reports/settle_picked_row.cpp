@@ -1,0 +1,105 @@
+#include "common/reports/settle_picked_row.h"
+
+#include <string_view>
+
+#include "common/base/qv_constants.h"
+#include "common/base/text_helpers.h"
+#include "common/crypto/qv_encrypt.h"
+#include "common/reports/open_unknown_outcomes.h"
+#include "common/reports/report_detail_items.h"
+#include "common/store/qv_database.h"
+#include "common/store/reversal_notes.h"
+#include "common/store/unknown_outcome_row.h"
+#include "common/system/transact_log.h"
+#include "platform/ascii_text.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr int kPickedRowProcessor = 1;
+constexpr int kVoidTypeCode = 6;
+
+bool SameMerchant(const std::string& a, const std::string& b) { return UpperCase(Trim(a)) == UpperCase(Trim(b)); }
+
+// The row's date and time as the picker shows them: a row of unknown outcome
+// is dated by the local time it was made.
+std::string MarkOf(const std::string& hostTime, const std::string& localTime) {
+  const std::string& time = Trim(hostTime).empty() ? localTime : hostTime;
+  return PickedRowMark(FormatDateMMDDYY(SqlDateToYYYYMMDD(time)), FormatTimeHHNNSS(SqlDateToHHNNSS(time)));
+}
+
+// The void's item is one the store holds an approved row of: the host voided
+// that row, not the call of unknown outcome.
+bool VoidsAStoredRow(TQVDatabase& database, const TPickedRowSettle& settle) {
+  database.ExecWaiting(
+      "select RESULTCODE, MERCHANTID from QVTRANSACTION where QVPROCESSOR = ? and trim(ITEMNO) = ? and "
+      "trim(BATCHNO) = ? and TRANTYPE <> ?",
+      {kPickedRowProcessor, Trim(settle.ItemNo), Trim(settle.BatchNo), kVoidTypeCode});
+  bool stored = false;
+  while (database.Next()) {
+    stored = stored || (IsFirstProcessorApproval(Trim(database.Column(1).AsString())) &&
+                        SameMerchant(database.Column(2).AsString(), settle.MerchantID));
+  }
+  return stored;
+}
+
+struct TCandidate {
+  std::string QVID;
+  std::string Description;
+};
+
+// The first open row of unknown outcome the settle names and may settle.
+bool FindPickedRow(TQVDatabase& database, const TPickedRowSettle& settle, TCandidate& found) {
+  database.ExecWaiting(
+      "select QVID, TRANTYPE, ACCOUNT, AMT, DESCRIPTION, DATE_TIME, DATE_TIME_LOCAL, MERCHANTID from QVTRANSACTION "
+      "where QVPROCESSOR = ? and RESULTCODE = ? order by QVID",
+      {kPickedRowProcessor, kOutcomeUnknownCode});
+  const TQVEncrypt decryptor;
+  while (database.Next()) {
+    const auto text = [&](const char* name) { return database.FieldByName(name).AsString(); };
+    const std::string type = TReportDetailItems::TranTypeName(Trim(text("TRANTYPE")));
+    const TUnknownOutcomeState state = UnknownOutcomeState(text("DESCRIPTION"));
+    if (MarkOf(text("DATE_TIME"), text("DATE_TIME_LOCAL")) != settle.Mark ||
+        !SameMerchant(text("MERCHANTID"), settle.MerchantID) || UnsignedCents(Trim(text("AMT"))) != settle.Cents ||
+        !(settle.IsVoid ? VoidTakesBack(type) : ForceStandsFor(type)) || state == TUnknownOutcomeState::Reversed ||
+        state == TUnknownOutcomeState::Settled) {
+      continue;
+    }
+    std::string account;
+    if (!decryptor.TryDecryptString(text("ACCOUNT"), account) || account != settle.Account) continue;
+    found = {Trim(text("QVID")), text("DESCRIPTION")};
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string PickedRowMark(const std::string& shownDate, const std::string& shownTime) {
+  return shownDate + " " + shownTime;
+}
+
+std::string SettlePickedRow(TQVDatabase& database, const TPickedRowSettle& settle) {
+  if (Trim(settle.Mark).empty() || settle.Cents < 0) return {};
+  if (settle.IsVoid && VoidsAStoredRow(database, settle)) return {};
+  TCandidate row;
+  if (!FindPickedRow(database, settle, row)) return {};
+  const std::string what = SettledByText(settle.IsVoid, Trim(settle.IsVoid ? settle.ItemNo : settle.ApprovalCode));
+  bool settled = false;
+  database.RunWriteTransaction([&] {
+    // Unless a reversal's answer or another settle changed it meanwhile.
+    database.Exec("select DESCRIPTION from QVTRANSACTION where QVID = ?", {row.QVID});
+    settled = database.Next() && database.Column(1).AsString() == row.Description;
+    if (settled) {
+      database.Exec("update QVTRANSACTION set DESCRIPTION = ? where QVID = ?",
+                    {WithReversalNote(row.Description, SettledNote(what)), row.QVID});
+    }
+  });
+  if (!settled) return {};
+  TransactLog(false, 0, "SettlePickedRow- the row of unknown outcome " + row.QVID + " (" + MaskAccount(settle.Account) +
+                            " - " + CentsAsDollars(std::to_string(settle.Cents)) + ") is settled by " + what);
+  return row.QVID;
+}
+
+}  // namespace quorlen
