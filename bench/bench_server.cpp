@@ -9,6 +9,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "platform/event_log.h"
 #include "platform/system_root.h"
+#include "tests/support/free_port.h"
 #include "tests/support/real_server.h"
 
 namespace quorlen::bench {

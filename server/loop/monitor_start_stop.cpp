@@ -16,6 +16,7 @@
 #include "platform/program_trust.h"
 #include "platform/prompt.h"
 #include "server/installation/startup_access.h"
+#include "server/loop/listener_port_file.h"
 #include "server/loop/listener_settings.h"
 #include "server/loop/monitor_guarded.h"
 #include "server/loop/stale_request_files.h"
@@ -89,6 +90,7 @@ void TMonitorCore::Listen() {
   const bool listening = listener_.Activate(listen.address, listen.port);
   std::string problem;
   if (!listening) problem = "cannot listen on port " + std::to_string(listen.port) + ": " + listener_.LastError();
+  if (listening) TellListenerPort(listener_.Port());
   if (problem == listenProblem_) return;
   const bool wasDown = !listenProblem_.empty();
   listenProblem_ = problem;

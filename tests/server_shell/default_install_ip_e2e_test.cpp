@@ -60,7 +60,7 @@ TEST_F(DefaultInstallIpTest, APreparedRootSellsThroughKdrComOverTlsToTheSimulate
   testing::TarnwellIpHost host(root_.File("ip-host"), R"({"tls": "host"})");
   ASSERT_NE(host.Port(), 0);
   const pid_t defaults = testing::Start(
-      {testing::BuildDir() + "/server/shell/QorlnSrvDefaults", "--port", std::to_string(Port()), "--ip",
+      {testing::BuildDir() + "/server/shell/QorlnSrvDefaults", "--ip",
        "127.0.0.1:" + std::to_string(host.Port()), "--ca-bundle", testing::SourceDir() + "/tests/peers/tls/ca.pem"},
       root_.File("defaults.out"));
   ASSERT_EQ(testing::WaitExit(defaults), 0) << root_.Read("defaults.out");

@@ -212,7 +212,7 @@ TEST_F(QorlnSrvTest, AnInvalidBankIdKeepsTheServerStopped) {
   ASSERT_TRUE(Eventually([&] { return Log().find("Quorlen Server Stopped") != std::string::npos; }));
   EXPECT_NE(Log().find("Invalid Bank ID 999999 found."), std::string::npos);
   EXPECT_EQ(Log().find("Quorlen Server Started"), std::string::npos);
-  EXPECT_EQ(Connect(Port()), -1);  // no listener
+  EXPECT_FALSE(FileExists(root_.File("server.port")));  // it never listened
   std::string out;
   (void)ReadWholeFile(root_.File("server.out"), out);
   EXPECT_NE(out.find("An invalid Bank ID was detected."), std::string::npos) << out;

@@ -54,7 +54,7 @@ class RequestIntakeTest : public testing::RealServerTest {
     host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), options);
     ASSERT_NE(host_->Port(), 0);
     const pid_t defaults = testing::Start(
-        {testing::BuildDir() + "/server/shell/QorlnSrvDefaults", "--port", std::to_string(Port()), "--ip",
+        {testing::BuildDir() + "/server/shell/QorlnSrvDefaults", "--ip",
          "127.0.0.1:" + std::to_string(host_->Port()), "--ca-bundle",
          testing::SourceDir() + "/tests/peers/tls/ca.pem"},
         root_.File("defaults.out"));

@@ -77,10 +77,11 @@ TEST_F(SecurityServiceTest, AFailedStartGivesTheServicesReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::TempRoot root;
+    // A port no one else holds: "0" would leave the default one, which a key
+    // service another test runs may hold.
+    const testing::ReservedPort own;
     if (c.keyFileUnreadable) {
-      // A port no one holds: "0" would leave the default one, which a key
-      // service another test runs may hold.
-      ::setenv(KeyServicePortVariable, std::to_string(testing::FreePort()).c_str(), 1);
+      ::setenv(KeyServicePortVariable, std::to_string(own.Port()).c_str(), 1);
       ASSERT_TRUE(ForceDirectories(root.File("keyservice/keyservice.key")));
     }
     const std::string reason = StartSecurityService(ServiceProgram());

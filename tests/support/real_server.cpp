@@ -23,6 +23,7 @@
 #include "platform/system_root.h"
 #include "platform/test_stop_point.h"
 #include "common/system/security_service.h"
+#include "server/loop/listener_port_file.h"
 #include "tests/support/card_number_scan.h"
 #include "tests/support/held_database_lock.h"
 
@@ -247,18 +248,12 @@ bool StartKeyServiceProgram(const std::string& output, pid_t& pid) {
   (void)::unlink(portFile.c_str());
   pid = Start({BuildDir() + "/tools/keyservice/VURazodiru", "--foreground", "--port", former, "--port-file", portFile},
               output);
-  siginfo_t ended{};
-  std::string port;
   if (pid <= 0) return false;
-  const bool told = Eventually([&] {
-    return (ReadWholeFile(portFile, port) && !port.empty() && port.back() == '\n') || HasEnded(pid, ended);
-  });
   // This process's programs, and those it starts, ask that port. A service
   // that ended without telling one (this root's runs already) leaves the
   // port of the one that runs.
-  if (told && !port.empty() && port.back() == '\n') {
-    port.pop_back();
-    ::setenv(KeyServicePortVariable, port.c_str(), 1);
+  if (const int port = ToldPort(portFile, pid); port > 0) {
+    ::setenv(KeyServicePortVariable, std::to_string(port).c_str(), 1);
   }
   // The port file is written once its lock is held: it runs for the programs
   // once it answers on its port as this root's.
@@ -288,6 +283,18 @@ bool StartServerProgram(const std::string& log, const std::string& output, bool 
   siginfo_t ended{};
   return !waitForStart ||
          (Eventually([&] { return started() || HasEnded(pid, ended); }, kServerStartLimit) && started());
+}
+
+int ToldPort(const std::string& portFile, pid_t pid) {
+  std::string text;
+  siginfo_t ended{};
+  const auto told = [&] { return ReadWholeFile(portFile, text) && !text.empty() && text.back() == '\n'; };
+  if (!Eventually([&] { return told() || HasEnded(pid, ended); }, kServerStartLimit) || !told()) return 0;
+  try {
+    return std::stoi(text);
+  } catch (const std::exception&) {
+    return 0;
+  }
 }
 
 std::string ProcessState(pid_t pid) {
@@ -325,7 +332,8 @@ RealServerTest::RealServerTest() {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("QUORLEN_IP_READ_TIMEOUT_MS", "400", 1);
   ::setenv(kTestStopPointFileVariable, root_.File("stop-point").c_str(), 1);
-  installation_.ipPort = FreePort();
+  ::setenv(kListenerPortFileVariable, root_.File("server.port").c_str(), 1);
+  installation_.ipPort = 0;
 }
 
 RealServerTest::~RealServerTest() {
@@ -333,6 +341,7 @@ RealServerTest::~RealServerTest() {
   ::unsetenv(kEventLogFileVariable);
   ::unsetenv("QUORLEN_IP_READ_TIMEOUT_MS");
   ::unsetenv(kTestStopPointFileVariable);
+  ::unsetenv(kListenerPortFileVariable);
 }
 
 void RealServerTest::StopProcesses() {
@@ -370,9 +379,31 @@ void RealServerTest::StartServer(bool waitForStart) {
 }
 
 void RealServerTest::LaunchServer(bool waitForStart) {
+  // The listener takes a free port itself at the first start: one chosen here
+  // beforehand could go to another test's program before the server listens.
+  // Started again, it takes the port it had (free again once it ended), which
+  // the test's clients were told; the installation says which, also for a
+  // server that restarts itself.
+  const bool told = installation_.ipPort == 0 || installation_.ipPort == toldPort_;
+  if (InstallationExists()) {
+    TInstallationChanges port;
+    port.ipPort = installation_.ipPort;
+    ChangeInstallation(port);
+  }
+  const std::string portFile = root_.File("server.port");
+  (void)::unlink(portFile.c_str());
   ASSERT_TRUE(StartServerProgram(root_.File("Quorlen/QorlnSrv.log"), root_.File("server.out"), waitForStart, server_,
                                  training_))
       << Log() << root_.Read("server.out") << ProcessState(server_);
+  if (!waitForStart || !told) return;
+  const int port = ToldPort(portFile, server_);
+  ASSERT_NE(port, 0) << "the server told no port\n" << Log() << root_.Read("server.out") << ProcessState(server_);
+  ASSERT_TRUE(toldPort_ == 0 || port == toldPort_) << "the server took port " << port << ", not " << toldPort_;
+  if (toldPort_ != 0) return;
+  toldPort_ = installation_.ipPort = port;
+  TInstallationChanges kept;
+  kept.ipPort = port;
+  ChangeInstallation(kept);
 }
 
 std::string RealServerTest::Log() const {

@@ -11,7 +11,6 @@
 
 #include "server/installation/default_installation.h"
 #include "tests/support/build_dir.h"
-#include "tests/support/free_port.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen::testing {
@@ -88,6 +87,10 @@ bool StartKeyServiceProgram(const std::string& output, pid_t& pid);
 // `training` false starts it with the processors of its installation.
 bool StartServerProgram(const std::string& log, const std::string& output, bool waitForStart, pid_t& pid,
                         bool training = true);
+// The port a started program (the server, the key service) tells in its port
+// file once it listens; 0 when it ends first or does not tell it within the
+// start limit.
+int ToldPort(const std::string& portFile, pid_t pid);
 // What a started program is doing, for a test whose wait for it ran out: its
 // exit when it has ended, else the state and kernel wait of each thread.
 std::string ProcessState(pid_t pid);
@@ -95,7 +98,8 @@ std::string ProcessState(pid_t pid);
 void StopProgram(pid_t pid);
 
 // A test with the real server: headless, training mode, the event log in a
-// file of the root ("events.log"), the listener on a free port. Every test
+// file of the root ("events.log"), the listener on a free port it takes
+// itself at its first start and keeps across the test's restarts. Every test
 // ends with the server and its key service stopped and the card-number scan
 // of its system root (card_number_scan.h).
 class RealServerTest : public TempRootTest {
@@ -110,6 +114,8 @@ class RealServerTest : public TempRootTest {
   // Installs, starts the key service and the server, and waits until it runs.
   void StartServer(bool waitForStart = true);
   // Starts the server alone on the installation and key service already there.
+  // With `waitForStart`, also until the listener has told its port, unless the
+  // test gave the installation a port of its own.
   void LaunchServer(bool waitForStart = true);
 
   // The server's log file.
@@ -121,6 +127,8 @@ class RealServerTest : public TempRootTest {
   // The answer file once it is there.
   std::string Answer(const std::string& relative);
 
+  // The listener's port once the server has told it (0 before), or the one
+  // the test gave the installation.
   int Port() const { return installation_.ipPort; }
 
   // Writes a request file below the root as the point of sale does; the scan
@@ -129,6 +137,7 @@ class RealServerTest : public TempRootTest {
   // Ends the server and the key service the test started.
   void StopProcesses();
 
+  // Its port 0 until the first start tells the port the listener took.
   TDefaultInstallation installation_;
   pid_t server_ = -1;
   // False: the server answers through the processors its installation names.
@@ -136,6 +145,10 @@ class RealServerTest : public TempRootTest {
   pid_t keyService_ = -1;
   // The names of the request files the test wrote as the point of sale.
   std::vector<std::string> pointOfSaleRequests_;
+
+ private:
+  // The port the listener took at the first start, 0 before.
+  int toldPort_ = 0;
 };
 
 }  // namespace quorlen::testing

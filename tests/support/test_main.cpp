@@ -21,8 +21,11 @@ int main(int argc, char** argv) {
   ::setenv("QUORLEN_SOURCE_DIR", QUORLEN_SOURCE_DIR, 0);
   // A key-service port nobody listens on, so that no test ever talks to a key
   // service that happens to run on this machine; tests that want one start
-  // their own and point the variable at it.
-  ::setenv("QUORLEN_KEY_SERVICE_PORT", std::to_string(quorlen::testing::FreePort()).c_str(), 0);
+  // their own and point the variable at it. It is held for as long as the
+  // tests run: a program of theirs that starts the key service itself starts
+  // it on this port, which no other test's program may take meanwhile.
+  static const quorlen::testing::ReservedPort keyServicePort;
+  ::setenv("QUORLEN_KEY_SERVICE_PORT", std::to_string(keyServicePort.Port()).c_str(), 0);
   // The unit tests' objects work under the built-in key without a service;
   // the tests of the key's absence turn this off, and the programs the
   // end-to-end tests start never have it.

@@ -29,6 +29,7 @@
 #include "platform/named_lock.h"
 #include "platform/system_root.h"
 #include "tests/support/fixed_reply_peer.h"
+#include "tests/support/free_port.h"
 #include "tests/support/key_service_process.h"
 #include "tests/support/raw_exchange.h"
 #include "tests/support/temp_root.h"
@@ -37,7 +38,6 @@ namespace quorlen {
 namespace {
 
 using testing::DefaultKey;
-using testing::FreePort;
 using testing::KeyServiceProcess;
 using testing::ServiceProgram;
 
@@ -63,6 +63,11 @@ class EncryptionKeyTest : public testing::TempRootTest {
   std::string PortFile() const { return root_.File("keyservice.port"); }
   std::string KeyFile() const { return testing::KeyServiceFile(); }
   static void HoldKey(const std::string& key) { ASSERT_TRUE(testing::HoldKey(key)); }
+  // A port nobody listens on.
+  int Nobody() const { return nobody_.Port(); }
+
+ private:
+  const testing::ClosedPort nobody_;
 };
 
 TEST_F(EncryptionKeyTest, FirstObjectFetchesTheKeyAndLaterOnesMakeNoConnection) {
@@ -158,7 +163,7 @@ TEST_F(EncryptionKeyTest, WithoutAnAnsweringServiceThereIsNoKeyUntilItIsBack) {
     SCOPED_TRACE(episode.what);
     RearmKeyFetch();
     const auto peer = episode.peer();
-    UsePort(peer ? peer->Port() : FreePort());
+    UsePort(peer ? peer->Port() : Nobody());
     for (int attempt = 0; attempt < 2; ++attempt) {
       try {
         (void)TQVEncrypt().GetCurrentKey();
@@ -175,7 +180,7 @@ TEST_F(EncryptionKeyTest, WithoutAnAnsweringServiceThereIsNoKeyUntilItIsBack) {
   UsePort(service.Port());
   EXPECT_EQ(TQVEncrypt().GetCurrentKey(), "later key");
   // A key store needs no key of this process.
-  UsePort(FreePort());
+  UsePort(Nobody());
   RearmKeyFetch();
   EXPECT_FALSE(TEncryptionKey().StoreKey("unreachable"));
   AllowBuiltInKeyWithoutServiceForTesting(true);
@@ -188,7 +193,7 @@ TEST_F(EncryptionKeyTest, FailedStoresReportFalse) {
   UsePort(service.Port());
   EXPECT_EQ(TQVEncrypt().GetCurrentKey(), "held key");
   // Nobody listening: false, and the key in force stays without a new fetch.
-  UsePort(FreePort());
+  UsePort(Nobody());
   EXPECT_FALSE(TEncryptionKey().StoreKey("unreachable"));
   EXPECT_EQ(TQVEncrypt().GetCurrentKey(), "held key");
   UsePort(service.Port());

@@ -33,9 +33,8 @@ namespace {
 class QVEncryptTest : public testing::TempRootTest {
  protected:
   void SetUp() override {
-    const int port = testing::FreePort();
-    ASSERT_NE(port, 1);  // a port could be bound
-    ::setenv(KeyServicePortVariable, std::to_string(port).c_str(), 1);
+    ASSERT_NE(nobody_.Port(), 0);  // a port could be bound
+    ::setenv(KeyServicePortVariable, std::to_string(nobody_.Port()).c_str(), 1);
     RearmKeyFetch();
   }
   void TearDown() override {
@@ -83,6 +82,9 @@ class QVEncryptTest : public testing::TempRootTest {
     for (size_t i = 0; i < text.size(); ++i) out += static_cast<char>(text[i] ^ key[i % key.size()]);
     return out;
   }
+
+ private:
+  const testing::ClosedPort nobody_;
 };
 
 TEST_F(QVEncryptTest, BlankTextsEncryptToNothingAndDecryptToNothing) {

@@ -23,7 +23,8 @@ using CardKeyReadyTest = testing::TempRootTest;
 TEST_F(CardKeyReadyTest, WithoutTheKeyRequestsAreDeclinedAndTheEpisodeIsToldOnce) {
   const testing::AuditCapture audit;
   const testing::TraceCapture trace;
-  ::setenv(KeyServicePortVariable, std::to_string(testing::FreePort()).c_str(), 1);
+  const testing::ClosedPort nobody;
+  ::setenv(KeyServicePortVariable, std::to_string(nobody.Port()).c_str(), 1);
   RearmKeyFetch();
   AllowBuiltInKeyWithoutServiceForTesting(false);
   std::string text;
