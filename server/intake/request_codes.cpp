@@ -128,6 +128,9 @@ void ReadRequestCode(const TRequestCode& code, const std::vector<std::string>& f
       return;
     }
     tran.TRANSACTIONTYPE = code.type;
+    // Our terminal's void and force alone name a picked row: no line keeps
+    // the one of the line before.
+    tran.PICKEDROW.clear();
     for (const TFieldRule& rule : code.fields) ApplyRule(rule, Field(fields, rule.field), tran);
     tran.REQUESTFORMAT = code.lineFormat;
     switch (code.step) {

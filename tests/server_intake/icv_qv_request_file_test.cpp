@@ -207,6 +207,42 @@ TEST_F(RequestCodeTest, EveryCodeFillsItsFields) {
   }
 }
 
+// Our terminal names the call of unknown outcome a void or force was made for
+// after the point of sale's fields; a point of sale's line as the layouts
+// give it, with every optional field empty or cut short, names none, and no
+// line keeps the name of the line before. What a name holds is matched
+// against the stored rows alone (settle_picked_row.h), so it is read as it
+// stands.
+TEST_F(RequestCodeTest, OnlyAFieldAfterThePointOfSalesOnesNamesAPickedRow) {
+  const std::string picked = "03/14/26 10:30:00";
+  const struct {
+    std::vector<std::string> lines;  // the record after the last
+    std::string name;
+  } cases[] = {
+      {{"QV_VOID,4111,1205,10.00,I1,CL,M1,APP"}, ""},
+      {{"QV_VOID,4111,1205,10.00,I1,CL,M1"}, ""},
+      {{"QV_VOID,,,,,,,"}, ""},
+      {{"QV_VOID"}, ""},
+      {{"QV_FORCE,IGN,10.00,123,TRK,4111,1205,77,CL,APP"}, ""},
+      {{"QV_FORCE,,,,,,,,,"}, ""},
+      {{"QV_VOID,4111,1205,10.00,I1,CL,M1,," + picked}, picked},
+      {{"QV_FORCE,T,10.00,123,,4111,1205,77,CL,," + picked}, picked},
+      {{"QV_VOID,4111,1205,10.00,I1,CL,M1,,X,Y,Z"}, "X"},
+      {{"QV_VOID,4111,1205,10.00,I1,CL,M1,," + std::string(5000, '9')}, std::string(5000, '9')},
+      {{"QV_VOID,4111,1205,10.00,I1,CL,M1,,\"" + picked + "\""}, picked},
+      {{"QV_SALE,IGN,10.00,55555,ADDR,123,12-4567,,4111,1205,CL,APP," + picked}, ""},
+      {{"QV_VOID,4111,1205,10.00,I1,CL,M1,," + picked, "C2,CL,4567,4111,200512,5.00,AB1,ZIP"}, ""},
+      {{"QV_FORCE,T,10.00,123,,4111,1205,77,CL,," + picked, "QV_FORCE,T,10.00,123,,4111,1205,77,CL"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines.back().substr(0, 60));
+    bool got = false;
+    const TQVTran tran = Read(c.lines, c.lines.size() - 1, &got);
+    EXPECT_TRUE(got);
+    EXPECT_EQ(tran.PICKEDROW, c.name);
+  }
+}
+
 TEST_F(RequestCodeTest, UnknownAndReportCodesAreAnsweredButNeverProcessed) {
   struct Case {
     std::string line;
