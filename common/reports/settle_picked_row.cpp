@@ -7,6 +7,7 @@
 #include "common/crypto/qv_encrypt.h"
 #include "common/reports/open_unknown_outcomes.h"
 #include "common/reports/report_detail_items.h"
+#include "common/store/due_reversal_rows.h"
 #include "common/store/qv_database.h"
 #include "common/store/reversal_notes.h"
 #include "common/store/unknown_outcome_row.h"
@@ -92,8 +93,9 @@ std::string SettlePickedRow(TQVDatabase& database, const TPickedRowSettle& settl
     database.Exec("select DESCRIPTION from QVTRANSACTION where QVID = ?", {row.QVID});
     settled = database.Next() && database.Column(1).AsString() == row.Description;
     if (settled) {
-      database.Exec("update QVTRANSACTION set DESCRIPTION = ? where QVID = ?",
-                    {WithReversalNote(row.Description, SettledNote(what)), row.QVID});
+      // A claim of a reversal in flight goes too: its answer no longer marks the row.
+      database.Exec("update QVTRANSACTION set DESCRIPTION = ?, REVERSALNO = ? where QVID = ?",
+                    {WithReversalNote(row.Description, SettledNote(what)), kSettledReversalNo, row.QVID});
     }
   });
   if (!settled) return {};

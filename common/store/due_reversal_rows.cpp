@@ -87,11 +87,12 @@ std::vector<std::int64_t> DueReversalRowIds(TQVDatabase& database, int processor
                                             std::chrono::seconds furthest, bool whateverTheNextTry, int limit) {
   // A row the owner settled has its settling note in place of the reversal
   // note, so it leaves the index by itself; one whose reason still speaks of
-  // a reversal is passed over here, before the limit, so that it takes no
-  // room in a pass.
+  // a reversal is passed over here by its mark, before the limit, so that it
+  // takes no room in a pass. The mark, not the note: a host's text within the
+  // reason could read like a note.
   std::string sql = "select QVID from QVTRANSACTION where QVPROCESSOR = ? and " + MayOweReversal() +
-                    " and DESCRIPTION not like '%; settled by %'";
-  TQVParams params = {processor};
+                    " and (REVERSALNO is null or REVERSALNO <> ?)";
+  TQVParams params = {processor, kSettledReversalNo};
   if (whateverTheNextTry) {
     sql += " order by REVERSALNO, QVID limit ?";
   } else {

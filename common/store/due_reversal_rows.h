@@ -19,6 +19,10 @@ namespace quorlen {
 
 class TQVDatabase;
 
+// The REVERSALNO of a row the owner settled with a void or force made for it
+// (settle_picked_row.h): no reversal is owed, whatever its notes say.
+inline constexpr const char* kSettledReversalNo = "settled";
+
 // The REVERSALNO of a row whose next try is at `at` (seconds since 1970).
 std::string ReversalNextTry(std::chrono::seconds at);
 // The time of next try a REVERSALNO holds; nothing for any other value.

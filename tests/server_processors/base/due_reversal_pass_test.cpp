@@ -178,15 +178,20 @@ TEST_F(DueReversalPassTest, DeclinedRowsTakeNoRoomInAPass) {
 // A row the owner settled with the void or force made for it is not
 // reversed, whether it was settled before the pass or while the pass was at
 // the host with another row; settled rows whose reason speaks of a reversal
-// take no room in a pass either.
+// take no room in a pass either. A host's text that reads like the settling
+// note settles nothing.
 TEST_F(DueReversalPassTest, ARowTheOwnerSettledIsNotReversed) {
   const std::string settled = UnknownOutcomeRow({}, kNoUsableAnswer, SettledNote("a void, item 50")).DESCRIPTION;
   for (int i = 0; i < 300; ++i) {
-    Store("1", kOutcomeUnknownCode, "cut before its reversal", SettledNote("a void, item 9"), {}, "2000");
+    Store("1", kOutcomeUnknownCode, "cut before its reversal", SettledNote("a void, item 9"), kSettledReversalNo,
+          "2000");
   }
   StoreFive();
+  rows_[1006] = Store("1", kOutcomeUnknownCode, std::string(kNoUsableAnswer) + " (E1; settled by a void, item 1)",
+                      ReversalDueNote("1"), {}, "1006");
   const auto settle = [&](int cents) {
-    TQVDatabase().Exec("update QVTRANSACTION set DESCRIPTION = ? where QVID = ?", {settled, rows_.at(cents)});
+    TQVDatabase().Exec("update QVTRANSACTION set DESCRIPTION = ?, REVERSALNO = ? where QVID = ?",
+                       {settled, kSettledReversalNo, rows_.at(cents)});
   };
   settle(1002);
   TDueReversalLink link = Link({}, kReversed);
@@ -195,8 +200,10 @@ TEST_F(DueReversalPassTest, ARowTheOwnerSettledIsNotReversed) {
     return send(due);
   };
   EXPECT_TRUE(ReverseDueCalls(link));
-  EXPECT_EQ(sent_, (std::vector<int>{1001, 1004, 1005}));
-  for (const int cents : {1002, 1003}) EXPECT_EQ(Description(rows_.at(cents)), settled + "|") << cents;
+  EXPECT_EQ(sent_, (std::vector<int>{1001, 1004, 1005, 1006}));
+  for (const int cents : {1002, 1003}) {
+    EXPECT_EQ(Description(rows_.at(cents)), settled + "|" + kSettledReversalNo) << cents;
+  }
   EXPECT_FALSE(AnyReversalDue(1));
 }
 
