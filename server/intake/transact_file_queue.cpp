@@ -215,6 +215,7 @@ void TTransactFileQueue::Clear() {
   turnGiven_ = 0;
   owed_.clear();
   owedSet_.clear();
+  given_ = {};
 }
 
 void TTransactFileQueue::Refresh(const TFolderList& folders) {
@@ -255,7 +256,7 @@ void TTransactFileQueue::ForgetFolderFiles() {
   orphans_.clear();
 }
 
-void TTransactFileQueue::ListFolders(std::optional<TSource> skip) {
+void TTransactFileQueue::ListFolders(std::span<const TSource> skip) {
   if (beforeListing_) beforeListing_();
   listedAt_ = std::chrono::steady_clock::now();
   const std::vector<std::size_t>& due = round_.Begin();
@@ -263,16 +264,17 @@ void TTransactFileQueue::ListFolders(std::optional<TSource> skip) {
   std::set_union(due.begin(), due.end(), busy_.begin(), busy_.end(), std::back_inserter(looks_));
   // A busy folder is in every look that skips none, so a change the round
   // reported in it now is not lost.
-  if (skip.has_value() && busy_.contains(*skip)) {
-    std::erase(looks_, *skip);
-    unlisted_.insert(*skip);
-  } else {
-    skip.reset();
+  bool skipped = false;
+  for (const TSource source : skip) {
+    if (!busy_.contains(source)) continue;
+    std::erase(looks_, source);
+    unlisted_.insert(source);
+    skipped = true;
   }
   for (const std::size_t index : looks_) AddFiles(index);
-  // The skipped folder's files were not asked about: what is known of those
+  // The skipped folders' files were not asked about: what is known of those
   // still being written is kept until a look that asks about them all.
-  if (!skip.has_value()) whole_.ForgetUnasked();
+  if (!skipped) whole_.ForgetUnasked();
 }
 
 bool TTransactFileQueue::TakeArrivedIPRequests() {
@@ -521,10 +523,10 @@ void TTransactFileQueue::EndTurn() {
   // comes after its queued files anyway; it is looked for once they are all
   // handed out.
   const bool queued = sources_.contains(*turn_);
-  if (std::chrono::steady_clock::now() - listedAt_ >= kRelistInterval || (!queued && unlisted_.contains(*turn_))) {
-    ListFolders(queued ? turn_ : std::nullopt);
-  }
   const TSource source = *turn_;
+  if (std::chrono::steady_clock::now() - listedAt_ >= kRelistInterval || (!queued && unlisted_.contains(source))) {
+    ListFolders(queued ? std::span<const TSource>(&source, 1) : std::span<const TSource>());
+  }
   if (turnGiven_ >= kTurn && sources_.contains(source)) {
     // It used up its turn with more to come: every other source waiting now
     // has its turn first.
@@ -567,20 +569,47 @@ bool TTransactFileQueue::Next(std::string& name, bool& isQuery, TRequestPtr& req
   (void)NextContinuesTurn();
   const std::optional<TSource> source = TurnSource();
   if (!source.has_value()) return false;
-  TEntry entry = TakeOldest(*source);
-  request = std::move(entry.request);
+  HandOut(*source, name, isQuery, request);
   ++turnGiven_;
+  given_ = {given_[1], source};
+  return true;
+}
+
+bool TTransactFileQueue::NextLone(std::string& name, bool& isQuery, TRequestPtr& request) {
+  name.clear();
+  isQuery = false;
+  const auto inHand = [this](TSource source) { return given_[0] == source || given_[1] == source; };
+  TakeArrivedIPRequests();
+  if (std::chrono::steady_clock::now() - listedAt_ >= kRelistInterval) {
+    // The sources in hand are mostly a drop, whose every name a look would walk.
+    std::array<TSource, 2> skip{};
+    std::size_t skipped = 0;
+    for (const std::optional<TSource>& source : given_) {
+      if (source.has_value() && sources_.contains(*source)) skip[skipped++] = *source;
+    }
+    ListFolders(std::span<const TSource>(skip.data(), skipped));
+  }
+  const auto lone = std::find_if(heads_.begin(), heads_.end(), [&](const THead& head) {
+    return !inHand(head.second) && sources_.find(head.second)->second.size() <= kLone;
+  });
+  if (lone == heads_.end()) return false;
+  HandOut(lone->second, name, isQuery, request);
+  return true;
+}
+
+void TTransactFileQueue::HandOut(TSource source, std::string& name, bool& isQuery, TRequestPtr& request) {
+  TEntry entry = TakeOldest(source);
+  request = std::move(entry.request);
   if (request->GetKind() == TRequest::kFileRequest) {
     // The path as the request carries it: a Linux path may be longer than 256
     // characters and may end in a blank, so it is not cut from the key.
     name = request->GetFileName();
     isQuery = entry.isQuery;
-    if (entry.known != nullptr && *source < files_.size()) {
+    if (entry.known != nullptr && source < files_.size()) {
       entry.known->handedOut = true;
-      files_[*source].handedOut = true;
+      files_[source].handedOut = true;
     }
   }
-  return true;
 }
 
 }  // namespace quorlen

@@ -7,7 +7,9 @@
 // more than one turn (kTurn requests) while another has one waiting: then
 // every source that waits gets a turn before it goes on, so that a till's
 // request waits for one batch of another point of sale's drop, not for the
-// whole drop. Refreshed on every pass of the request loop and drained. A
+// whole drop; and a source with hardly any waiting (a till) need not wait
+// for that batch either: NextLone gives its request between two of the
+// batch's. Refreshed on every pass of the request loop and drained. A
 // pass looks only at the folders that may have changed since the last
 // (folder_round.h) and at those that held request files then; a folder whose
 // listing did not change since the pass walked it costs only the files not
@@ -29,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -52,6 +55,9 @@ class TTransactFileQueue {
  public:
   // The most requests a source is given in one turn while another waits.
   static constexpr std::size_t kTurn = 50;
+  // The most requests a source may have waiting to be given between two of
+  // another source's batch (NextLone).
+  static constexpr std::size_t kLone = 2;
 
   explicit TTransactFileQueue(TIPRequestQueue& ipQueue);
   TTransactFileQueue(const TTransactFileQueue&) = delete;
@@ -70,6 +76,16 @@ class TTransactFileQueue {
   // gave the last (the IP requests waiting now taken into the order first):
   // only such files join a batch.
   bool NextContinuesTurn();
+  // Removes and hands out, as Next does, the oldest request of a source that
+  // has no more than kLone waiting, when one waits; false otherwise. The
+  // sources of the last two requests Next gave (the batch in hand and the
+  // request that follows it) are left to their turns, so that a source's
+  // requests stay in their order. The IP requests waiting are taken into the
+  // order first and the folders looked at again, at most every few
+  // milliseconds (not those of the sources in hand). The turns stay as they
+  // were: a till's request beside another point of sale's drop so waits for
+  // one of the drop's requests, not for its batch.
+  bool NextLone(std::string& name, bool& isQuery, TRequestPtr& request);
 
   std::size_t Count() const { return count_; }
 
@@ -150,10 +166,10 @@ class TTransactFileQueue {
   enum class TAdded { Queued, Later, Gone };
 
   // Takes the request files of every folder of the pass (those queued already
-  // stay). `skip`: a folder whose listing held request files is not looked at
-  // this time, and what is known of its files is kept: its next look is the
-  // next one of every folder.
-  void ListFolders(std::optional<TSource> skip = std::nullopt);
+  // stay). `skip`: a folder among them whose listing held request files is
+  // not looked at this time, and what is known of its files is kept: its next
+  // look is the next one of every folder.
+  void ListFolders(std::span<const TSource> skip = {});
   // The IP requests waiting in the IP queue into the order; true when any came.
   bool TakeArrivedIPRequests();
   // Takes the request files of the folder at `index` of the list, listed
@@ -192,6 +208,8 @@ class TTransactFileQueue {
   void EndTurn();
   // Removes and gives the oldest entry of a waiting source.
   TEntry TakeOldest(TSource source);
+  // Removes the oldest entry of a waiting source and hands out its request.
+  void HandOut(TSource source, std::string& name, bool& isQuery, TRequestPtr& request);
 
   std::unordered_map<TSource, TEntries> sources_;  // the waiting ones only
   std::set<THead, HeadLess> heads_;
@@ -203,6 +221,8 @@ class TTransactFileQueue {
   // Sources owed a turn before one that used up its own goes on, oldest first.
   std::deque<TSource> owed_;
   std::unordered_set<TSource> owedSet_;
+  // The sources of the last two requests Next gave, the last one last.
+  std::array<std::optional<TSource>, 2> given_;
   TIPRequestQueue& ipQueue_;
   std::uint64_t ipSequence_ = 0;
   TFolderList folders_;

@@ -282,6 +282,9 @@ class TMonitorCore {
   // The requests of one batch taken from the order, then answered.
   void TakeBatch(TTransactFileQueue& queue, TRequestCursor& cursor, TTakenBatch& batch);
   void AnswerBatch(TCommitGroup& group, TTakenBatch& batch);
+  // Between two requests of a batch: a request of a source with hardly any
+  // waiting, taken and answered alone, when one waits.
+  void AnswerLoneRequest();
   // Listens on the port of the settings; a failure is traced and audited
   // once for each reason, shown in the status and tried again.
   void Listen();

@@ -159,6 +159,7 @@ void TMonitorCore::TakeBatch(TTransactFileQueue& queue, TRequestCursor& cursor, 
   std::set<std::string> baseNames;
   for (; cursor.more && batch.size() < kRequestBatch;
        cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request)) {
+    if (!batch.empty()) AnswerLoneRequest();
     TRequestPtr& request = cursor.request;
     if (cursor.isQuery) {
       HandOverQuery(std::move(request));
@@ -204,6 +205,7 @@ void TMonitorCore::AnswerBatch(TCommitGroup& group, TTakenBatch& batch) {
   group.CatchUpTo(kRequestBatch, source, [this] { PumpMessages(true); });
   group.CatchUpTo(2 * kRequestBatch, [this] { PumpMessages(true); });
   for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (i > 0) AnswerLoneRequest();
     AnswerTaken(*batch[i].second);
     batch[i].second.reset();
     batch[i].first.reset();
@@ -213,6 +215,38 @@ void TMonitorCore::AnswerBatch(TCommitGroup& group, TTakenBatch& batch) {
     group.CommitBehind(source);
     PumpMessages(true);
   }
+}
+
+void TMonitorCore::AnswerLoneRequest() {
+  // A till's request that comes during another point of sale's drop waits
+  // for one of the drop's requests, not for the batch in hand: it is taken,
+  // its hold synced, and answered alone, its answer committed behind as its
+  // own folder's like any batch's. One at a time, so the drop goes on.
+  TRequestCursor lone;
+  if (connections_ == nullptr || !requests_.NextLone(lone.name, lone.isQuery, lone.request)) return;
+  if (lone.isQuery) {
+    HandOverQuery(std::move(lone.request));
+    return;
+  }
+  if (lone.request->GetKind() == TRequest::kIPRequest) {
+    ProcessIPRequest(*lone.request);
+    return;
+  }
+  BeginProcessing();
+  std::unique_ptr<TTakenRequest> taken;
+  try {
+    taken = connections_->Take(*lone.request, offline_);
+  } catch (const std::exception& e) {
+    Trace(std::string("ERROR: ProcessRequests- ") + e.what());
+  }
+  if (!taken) return;
+  TCommitGroup* const group = TCommitGroup::Current();
+  TLogLineBatch::Flush();
+  // Its hold, with the batch's taken so far, before it is answered.
+  if (group != nullptr) group->SyncNow();
+  AnswerTaken(*taken);
+  TLogLineBatch::Flush();
+  if (group != nullptr) group->CommitBehind(TCommitGroup::SourceOf(FolderOf(lone.name)));
 }
 
 void TMonitorCore::BeginProcessing() {

@@ -380,6 +380,72 @@ TEST_F(TransactFileQueueTest, ATillsNextFileOfTheSameNameGetsThroughDuringADrop)
   EXPECT_EQ(order, expected);
 }
 
+// Between two requests of a drop's batch, the request of a source with
+// hardly any waiting is given alone, oldest first: a till's file or a TCP
+// request that came meanwhile, not a source with more waiting than that,
+// nor the drop itself. The turns go on as they were, each file given once.
+TEST_F(TransactFileQueueTest, ASourceWithHardlyAnyWaitingIsGivenBetweenTheRequestsOfADrop) {
+  constexpr int kDrop = 2 * static_cast<int>(TTransactFileQueue::kTurn);
+  const std::vector<std::string> drop = DropMany(kDrop);
+  ForceDirectories(root_.File("Tran/Till"));
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh(MakeFolderList({root_.File("Tran/Drop"), root_.File("Tran/Till"), root_.File("Tran/Other")}));
+  std::string name;
+  bool isQuery = false;
+  TRequestPtr request;
+  std::vector<std::string> order;
+  const auto take = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(queue.Next(name, isQuery, request));
+      order.push_back(name);
+    }
+  };
+  const auto lone = [&] {
+    std::vector<std::string> given;
+    while (queue.NextLone(name, isQuery, request)) {
+      given.push_back(request->GetKind() == TRequest::kIPRequest ? "IP:" + request->GetRequestText() : name);
+    }
+    return given;
+  };
+  take(10);
+  EXPECT_EQ(lone(), std::vector<std::string>{});  // the drop's own files are not lone
+  const std::string till = Drop("Tran/Till/t.req", 8, 0, 5);
+  ipQueue_.Add(IPRequest("tcp till", 8, 0, 4));
+  std::vector<std::string> other;
+  for (int i = 0; i <= static_cast<int>(TTransactFileQueue::kLone); ++i) {
+    other.push_back(Drop("Tran/Other/o" + std::to_string(i) + ".req", 8, 0, 6 + i));
+  }
+  // Past the interval within which the folders are not looked at again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(lone(), (std::vector<std::string>{"IP:tcp till", till}));
+  const std::vector<std::string> rest = Drain(queue);
+  std::vector<std::string> expected(drop.begin() + 10, drop.begin() + static_cast<std::ptrdiff_t>(TTransactFileQueue::kTurn));
+  expected.insert(expected.end(), other.begin(), other.end());
+  expected.insert(expected.end(), drop.begin() + static_cast<std::ptrdiff_t>(TTransactFileQueue::kTurn), drop.end());
+  EXPECT_EQ(rest, expected);
+}
+
+// The source of the last request given, and of the one before it (the
+// batch in hand), keep their order: none of their files is given alone
+// ahead of the one in hand.
+TEST_F(TransactFileQueueTest, NoFileOfASourceInHandIsGivenAlone) {
+  const auto turn = static_cast<int>(TTransactFileQueue::kTurn);
+  const std::vector<std::string> drop = DropMany(turn + 5);
+  const std::string first = Drop("Tran/Till/t1.req", 8, 0, 5);
+  const std::string second = Drop("Tran/Till/t2.req", 8, 0, 6);
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh(MakeFolderList({root_.File("Tran/Drop"), root_.File("Tran/Till")}));
+  std::string name;
+  bool isQuery = false;
+  TRequestPtr request;
+  for (int i = 0; i < turn; ++i) ASSERT_TRUE(queue.Next(name, isQuery, request));
+  ASSERT_TRUE(queue.Next(name, isQuery, request));
+  ASSERT_EQ(name, first);  // the till's turn begins behind the drop's batch
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(queue.NextLone(name, isQuery, request));
+  EXPECT_EQ(TakeNext(queue), second);
+}
+
 // A file handed out stays handed out while it stands (its reader, a report
 // query's thread, may not have taken it yet), though its folder is listed
 // again for a file that came. (A new file under its name is taken in turn:

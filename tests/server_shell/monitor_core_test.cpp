@@ -665,6 +665,48 @@ TEST_F(MonitorCoreIPTest, ADropInOneFolderLetsRequestsOfOtherSourcesThroughBefor
   EXPECT_TRUE(std::is_sorted(drop.begin(), drop.end()));
 }
 
+// A till's file and a TCP request that come while a drop's batch is answered
+// wait for one of the drop's requests, not for the batch: each is answered
+// before the batch ahead of it ends, and the drop's files keep their order.
+TEST_F(MonitorCoreIPTest, ATillsRequestDuringADropsBatchIsAnsweredBeforeTheBatchEnds) {
+  constexpr int kBatch = static_cast<int>(TTransactFileQueue::kTurn);
+  constexpr int kDrop = 2 * kBatch;
+  const std::time_t past = std::time(nullptr) - 60;
+  for (int i = 0; i < kDrop; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Quorlen/Transactions/Merchant1/d%04d.req", i);
+    root_.Write(name, "C1,CLERK1,77,4111111111111111,3012,10.00\r\n");
+    struct timespec times[2] = {{past, i * 1'000'000L}, {past, i * 1'000'000L}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, root_.File(name).c_str(), times, 0), 0);
+  }
+  int client = -1;
+  log_.during = [&] {
+    if (log_.processed.size() != 10) return;
+    root_.Write("Quorlen/Transactions/till.req", "C1,CLERK2,78,4111111111111111,3012,12.00\r\n");
+    client = QueuedClient();
+    // Past the interval within which the folders are not looked at again.
+    std::this_thread::sleep_for(20ms);
+  };
+  Core().TimerTick();
+  ASSERT_GE(client, 0);
+  EXPECT_EQ(testing::ReadAll(client), "\"YTRNING\"\r\n\r\n\x04");
+  ::close(client);
+  const auto at = [&](const std::string& name) {
+    return std::find(log_.processed.begin(), log_.processed.end(), name) - log_.processed.begin();
+  };
+  ASSERT_EQ(log_.processed.size(), static_cast<std::size_t>(kDrop + 2));
+  char batchEnd[32];
+  std::snprintf(batchEnd, sizeof batchEnd, "d%04d.req", kBatch - 1);
+  EXPECT_LT(at("till.req"), at(batchEnd));
+  EXPECT_LT(at("qviptemp.REQ"), at(batchEnd));
+  EXPECT_TRUE(FileExists(root_.File("Quorlen/Transactions/till.req.answered")));
+  std::vector<std::string> drop;
+  std::copy_if(log_.processed.begin(), log_.processed.end(), std::back_inserter(drop),
+               [](const std::string& name) { return name[0] == 'd'; });
+  EXPECT_EQ(drop.size(), static_cast<std::size_t>(kDrop));
+  EXPECT_TRUE(std::is_sorted(drop.begin(), drop.end()));
+}
+
 // The request loop started by what arrives, not by the timer: the tests never
 // tick; only the wake-up descriptor and WakeUp run the loop.
 class MonitorCoreWakeTest : public MonitorCoreIPTest {
