@@ -75,8 +75,8 @@ for folder in "$root" "$root/run" "$root/etc"; do
   mkdir -p "$folder" && chown "$service:$group" "$folder" && chmod 2770 "$folder"
 done
 chmod +t "$root"
-port=$(free_port)
-key_port=$(free_port)
+reserve_port port
+reserve_port key_port
 # The capabilities the server's unit gives (setpriv's names): the service
 # user's programs run with them and no new privileges, as under the unit.
 unit_caps=$(sed -n 's/^AmbientCapabilities=//p' "$units/quorlen-server.service" | tr 'A-Z ' 'a-z,' | sed 's/cap_/+/g')

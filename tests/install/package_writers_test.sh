@@ -47,8 +47,8 @@ dpkg-deb -x "$deb" "$pkg" || { echo "FAIL: dpkg-deb"; exit 1; }
 for folder in "$root" "$root/run" "$root/etc"; do
   mkdir -p "$folder" && chown "$service:$group" "$folder" && chmod 2770 "$folder"
 done
-port=$(free_port)
-key_port=$(free_port)
+reserve_port port
+reserve_port key_port
 unit_caps=$(sed -n 's/^AmbientCapabilities=//p' "$pkg/usr/lib/systemd/system/quorlen-server.service" |
             tr 'A-Z ' 'a-z,' | sed 's/cap_/+/g')
 [[ ,$unit_caps, == *,+lease,* ]] || fail "the server's unit does not give CAP_LEASE: $unit_caps"
