@@ -145,6 +145,10 @@ void TMonitorCore::ProcessRequests() {
     TLogLineBatch lines;
     TakeBatch(queue, cursor, batch);
     AnswerBatch(group, batch);
+    // Requests that came while the batch was answered, and not given alone
+    // then, are in the order now: the pass answers them, since the next one
+    // builds its order anew (a TCP request left there would lose its client).
+    if (!cursor.more) cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request);
   }
   if (processing_) view_.SetStatusText(WaitingText());
   processing_ = false;
