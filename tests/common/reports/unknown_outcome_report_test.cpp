@@ -43,12 +43,36 @@ TEST(UnknownOutcomeStateTest, TheLastNoteOfAReversalDecides) {
       {"OUTCOME UNKNOWN - H32 timed out; REVERSED", S::Reversed},
       // A reason that happens to name a reversal is no note.
       {"OUTCOME UNKNOWN - reversal of an earlier call", S::Unknown},
+      // The owner's void or force made for the row settled it, after its reversal note.
+      {EndedCallDescription(SettledNote("a void, item 1234")), S::Settled},
+      {"OUTCOME UNKNOWN - H32 timed out; reversal due (tried 2); settled by a force, approval 123456", S::Settled},
+      {"OUTCOME UNKNOWN - settled by a void, item 1234", S::Unknown},
   };
   for (const auto& c : cases) EXPECT_EQ(UnknownOutcomeState(c.description), c.state) << c.description;
+  EXPECT_STREQ(UnknownOutcomeStateName(S::Settled), "SETTLED");
   EXPECT_STREQ(UnknownOutcomeStateName(S::Unknown), "UNKNOWN");
   EXPECT_STREQ(UnknownOutcomeStateName(S::Reversed), "REVERSED");
   EXPECT_STREQ(UnknownOutcomeStateName(S::ReversalDeclined), "REV DECLINED");
   EXPECT_STREQ(UnknownOutcomeStateName(S::ReversalDue), "REVERSAL DUE");
+}
+
+// What settled a row is read from its last note alone; a description whose
+// last note is another, or that is cut, empty or holds a NUL, names nothing.
+TEST(UnknownOutcomeStateTest, WhatSettledTheRowIsItsLastNote) {
+  const struct {
+    std::string description;
+    std::string what;
+  } cases[] = {
+      {"OUTCOME UNKNOWN - H32 timed out; settled by a void, item 1234", "a void, item 1234"},
+      {"OUTCOME UNKNOWN - H32; settled by a force, approval 123456", "a force, approval 123456"},
+      {"OUTCOME UNKNOWN - H32; settled by ", ""},
+      {"OUTCOME UNKNOWN - H32; settled by a void, item 1234; reversed", ""},
+      {"OUTCOME UNKNOWN - settled by a void, item 1234", ""},
+      {"OUTCOME UNKNOWN - H32; settled", ""},
+      {"", ""},
+      {std::string("OUTCOME UNKNOWN - H32; settled by a void,\0 item 1", 49), std::string("a void,\0 item 1", 15)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SettledByNote(c.description), c.what) << c.description;
 }
 
 class UnknownOutcomeReportTest : public ReportTest {
