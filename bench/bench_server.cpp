@@ -9,14 +9,13 @@
 #include "common/settings/vskkdr_ini.h"
 #include "platform/event_log.h"
 #include "platform/system_root.h"
-#include "tests/support/free_port.h"
+#include "server/loop/listener_port_file.h"
 #include "tests/support/real_server.h"
 
 namespace quorlen::bench {
 
 TBenchKeyService::TBenchKeyService(const testing::TempRoot& root) {
   ::setenv(kEventLogFileVariable, root.File("events.log").c_str(), 1);
-  ::setenv(KeyServicePortVariable, std::to_string(testing::FreePort()).c_str(), 1);
   const std::string output = root.File("keyservice.out");
   if (!testing::StartKeyServiceProgram(output, pid_)) {
     testing::StopProgram(pid_);
@@ -50,13 +49,18 @@ void AddMerchants(const TDefaultInstallation& installation, int count) {
 
 TBenchServer::TBenchServer(const testing::TempRoot& root, int merchants, const std::function<void()>& beforeStart)
     : keyService_(root) {
-  installation_.ipPort = testing::FreePort();
+  // The listener takes a free port itself and tells it: one chosen here could
+  // go to another program (a test's, beside a benchmark the suite runs) first.
+  installation_.ipPort = 0;
+  const std::string portFile = root.File("server.port");
+  ::setenv(kListenerPortFileVariable, portFile.c_str(), 1);
   PrepareDefaultInstallation(installation_);
   AddMerchants(installation_, merchants);
   // Mapped now, below this server's root, whichever root is in force later.
   for (int i = 0; i < merchants; ++i) merchantFolders_.push_back(MapPath(MerchantFolderName(installation_, i)));
   if (beforeStart) beforeStart();
-  if (!testing::StartServerProgram(root.File("Quorlen/QorlnSrv.log"), root.File("server.out"), true, pid_)) {
+  if (!testing::StartServerProgram(root.File("Quorlen/QorlnSrv.log"), root.File("server.out"), true, pid_) ||
+      (installation_.ipPort = testing::ToldPort(portFile, pid_)) == 0) {
     testing::StopProgram(pid_);
     throw std::runtime_error("QorlnSrv did not start: " + root.Read("server.out") +
                              root.Read("Quorlen/QorlnSrv.log"));

@@ -135,13 +135,13 @@ void Measure(const TBenchOptions& options, TBenchReport& report) {
   const std::vector<double> modem = SideBySide(due, lone, options.seed, [] {}, false, options.fault);
   // An IP link whose host is gone: each pass tries one reversal, at most one
   // pass in 10 s, whatever the rows due.
-  const int deadPort = testing::FreePort();
+  const testing::ClosedPort deadHost;
   std::vector<double> dead;
   if (!options.shortRun) {
     dead = SideBySide(due, lone, options.seed, [&] {
       TDefaultFirstProcessor link;
       link.ipHost = "127.0.0.1";
-      link.ipPort = deadPort;
+      link.ipPort = deadHost.Port();
       PrepareDefaultFirstProcessor(link);
     }, true, false);
   }

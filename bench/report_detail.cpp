@@ -60,7 +60,6 @@
 #include "server/installation/default_installation.h"
 #include "terminal/reports/report_cc_totals_by_day.h"
 #include "terminal/submission/report_query_files.h"
-#include "tests/support/free_port.h"
 #include "tests/support/new_installation_key_service.h"
 #include "tests/support/temp_root.h"
 
@@ -96,11 +95,11 @@ struct TStage {
   double waitSeconds = 0;
 };
 
-// The installation the server's first run prepares (its listener on a free
+// The installation the server's first run prepares (its listener on any free
 // port), and the folder of the packet stages.
 void Install(const std::string& root) {
   TDefaultInstallation installation;
-  installation.ipPort = testing::FreePort();
+  installation.ipPort = 0;
   if (!PrepareDefaultInstallation(installation)) throw std::runtime_error("cannot install");
   ForceDirectories(root + "/Tran");
 }

@@ -26,7 +26,6 @@
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
 #include "tests/support/build_dir.h"
-#include "tests/support/free_port.h"
 #include "tests/support/real_server.h"
 #include "tests/support/tarnwell_ip_host.h"
 #include "tests/support/temp_root.h"
@@ -47,11 +46,14 @@ class TSlowHostServer {
         host_(root.File("ip-host"), fmt::format(R"({{"tls": "host", "slow": {}}})", callSeconds)) {
     if (host_.Port() == 0) throw std::runtime_error("the simulated host did not start");
     const pid_t defaults = testing::Start(
-        {testing::BuildDir() + "/server/shell/QorlnSrvDefaults", "--port", std::to_string(testing::FreePort()),
-         "--ip", "127.0.0.1:" + std::to_string(host_.Port()), "--ca-bundle",
+        {testing::BuildDir() + "/server/shell/QorlnSrvDefaults", "--ip", "127.0.0.1:" + std::to_string(host_.Port()), "--ca-bundle",
          testing::SourceDir() + "/tests/peers/tls/ca.pem"},
         root.File("defaults.out"));
     if (testing::WaitExit(defaults) != 0) throw std::runtime_error("QorlnSrvDefaults: " + root.Read("defaults.out"));
+    // No request comes over TCP here: the listener takes any free port.
+    TInstallationChanges listener;
+    listener.ipPort = 0;
+    ChangeInstallation(listener);
     const pid_t registration = testing::Start({QUORLEN_KDRCOM_PATH, "/RegServer"}, root.File("register.out"));
     if (testing::WaitExit(registration) != 0) throw std::runtime_error("KdrCom /RegServer: " + root.Read("register.out"));
     if (!testing::StartServerProgram(root.File("Quorlen/QorlnSrv.log"), root.File("server.out"), true, pid_, false)) {

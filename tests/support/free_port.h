@@ -1,6 +1,6 @@
 #pragma once
-// Loopback ports for the tests: one nobody listens on, one held for a program
-// the test starts, and (for the benchmarks' own servers) one found free.
+// Loopback ports for the tests: one nobody listens on, and one held for a
+// program the test starts.
 //
 // A program a test starts that listens takes a free port itself and tells it
 // back (port 0 and its port file): a port found free here and closed before
@@ -13,39 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <random>
-
 namespace quorlen::testing {
-
-// A port nothing listened on a moment ago, taken below the system's range of
-// ephemeral ports (a port given out by the system, to a listener bound to
-// port 0 or to any outgoing connection, could go to another test's program
-// between this choice and its use). Only for the benchmarks, which run alone.
-inline int FreePort() {
-  int low = 32768;
-  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
-  constexpr int kLowest = 10000;
-  std::random_device seed;
-  std::mt19937 random(seed());
-  std::uniform_int_distribution<int> pick(kLowest, low > kLowest + 1000 ? low - 1 : 30000);
-  int port = 1;
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) break;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(pick(random)));
-    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    if (free) {
-      port = ntohs(address.sin_port);
-      break;
-    }
-  }
-  return port;
-}
 
 // A socket bound to a free loopback port the system chooses, not listening;
 // -1 when none could be bound. `shared`: SO_REUSEADDR, so that a program of

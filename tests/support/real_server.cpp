@@ -108,6 +108,14 @@ bool ProcessEnded(pid_t pid) {
   return (state.rfind("Z", 0) == 0 || state.rfind("X", 0) == 0) && field("Threads") == "1";
 }
 
+// The listener's port in the installation's settings, which the server reads
+// at each start.
+void StoreListenerPort(int port) {
+  TInstallationChanges changes;
+  changes.ipPort = port;
+  ChangeInstallation(changes);
+}
+
 // Whether a child has ended and how (`info`), looked at without reaping it:
 // its caller still ends and waits for it.
 bool HasEnded(pid_t pid, siginfo_t& info) {
@@ -384,26 +392,20 @@ void RealServerTest::LaunchServer(bool waitForStart) {
   // Started again, it takes the port it had (free again once it ended), which
   // the test's clients were told; the installation says which, also for a
   // server that restarts itself.
-  const bool told = installation_.ipPort == 0 || installation_.ipPort == toldPort_;
-  if (InstallationExists()) {
-    TInstallationChanges port;
-    port.ipPort = installation_.ipPort;
-    ChangeInstallation(port);
-  }
+  const bool tellsPort = installation_.ipPort == 0 || installation_.ipPort == toldPort_;
+  if (InstallationExists()) StoreListenerPort(installation_.ipPort);
   const std::string portFile = root_.File("server.port");
   (void)::unlink(portFile.c_str());
   ASSERT_TRUE(StartServerProgram(root_.File("Quorlen/QorlnSrv.log"), root_.File("server.out"), waitForStart, server_,
                                  training_))
       << Log() << root_.Read("server.out") << ProcessState(server_);
-  if (!waitForStart || !told) return;
+  if (!waitForStart || !tellsPort) return;
   const int port = ToldPort(portFile, server_);
   ASSERT_NE(port, 0) << "the server told no port\n" << Log() << root_.Read("server.out") << ProcessState(server_);
   ASSERT_TRUE(toldPort_ == 0 || port == toldPort_) << "the server took port " << port << ", not " << toldPort_;
   if (toldPort_ != 0) return;
   toldPort_ = installation_.ipPort = port;
-  TInstallationChanges kept;
-  kept.ipPort = port;
-  ChangeInstallation(kept);
+  StoreListenerPort(port);
 }
 
 std::string RealServerTest::Log() const {
