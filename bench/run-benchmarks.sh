@@ -8,10 +8,12 @@
 # Each benchmark is measured BENCH_RUNS times (default 3), one run after
 # another: each figure is the median of the runs, shown with their minimum and
 # maximum and with the machine's load average at each run's start and end.
-# Unless BENCH_LONG=1, the detail report runs at its short size (10,000 rows)
-# and the drain without its smallest and largest sizes (none of them carries
-# a goal): at its full size (1,000,000 rows, laid out into a PDF) one run of
-# the detail report takes most of an hour on two cores.
+# Unless BENCH_LONG=1, the detail report runs at its short size (10,000 rows),
+# the history conversion at its short size (4,000 records) and the drain
+# without its smallest and largest sizes (none of them carries a goal): at its
+# full size (1,000,000 rows, laid out into a PDF) one run of the detail report
+# takes most of an hour on two cores, and three runs of the conversion of
+# 1,000,000 records over ten minutes.
 #
 #   bench/run-benchmarks.sh [BUILD_DIR]        (BENCH_SEED=N for another seed)
 set -eu
@@ -34,12 +36,12 @@ pinned() {
 size() {
   if [ "$LONG" = 1 ]; then
     echo --long
-  elif [ "$1" = report_detail ]; then
+  elif [ "$1" = report_detail ] || [ "$1" = convert_history ]; then
     echo --short
   fi
 }
 
-printf 'Quorlen benchmarks: seed %s, %s cores, pinned to %s, %s runs each, the detail report %s; load average %s\n\n' \
+printf 'Quorlen benchmarks: seed %s, %s cores, pinned to %s, %s runs each, the detail report and the conversion %s; load average %s\n\n' \
   "$SEED" "$CORES" "$PIN" "$RUNS" "$([ "$LONG" = 1 ] && echo 'at full size' || echo 'short (BENCH_LONG=1: full)')" \
   "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-14s %-52s %12s  %s\n' benchmark figure value unit
