@@ -589,8 +589,10 @@ bool TTransactFileQueue::NextLone(std::string& name, bool& isQuery, TRequestPtr&
     }
     ListFolders(std::span<const TSource>(skip.data(), skipped));
   }
+  // The IP requests are answered one by one in any case (no hold of theirs
+  // is synced with others'): however many TCP tills wait, one goes.
   const auto lone = std::find_if(heads_.begin(), heads_.end(), [&](const THead& head) {
-    return !inHand(head.second) && sources_.find(head.second)->second.size() <= kLone;
+    return !inHand(head.second) && (head.second == kIPSource || sources_.find(head.second)->second.size() <= kLone);
   });
   if (lone == heads_.end()) return false;
   HandOut(lone->second, name, isQuery, request);

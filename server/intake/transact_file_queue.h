@@ -77,7 +77,8 @@ class TTransactFileQueue {
   // only such files join a batch.
   bool NextContinuesTurn();
   // Removes and hands out, as Next does, the oldest request of a source that
-  // has no more than kLone waiting, when one waits; false otherwise. The
+  // has no more than kLone waiting, or of the IP requests however many wait,
+  // when one waits; false otherwise. The
   // sources of the last two requests Next gave (the batch in hand and the
   // request that follows it) are left to their turns, so that a source's
   // requests stay in their order. The IP requests waiting are taken into the

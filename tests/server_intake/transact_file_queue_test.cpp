@@ -381,8 +381,8 @@ TEST_F(TransactFileQueueTest, ATillsNextFileOfTheSameNameGetsThroughDuringADrop)
 }
 
 // Between two requests of a drop's batch, the request of a source with
-// hardly any waiting is given alone, oldest first: a till's file or a TCP
-// request that came meanwhile, not a source with more waiting than that,
+// hardly any waiting is given alone, oldest first: a till's file or the TCP
+// requests that came meanwhile, not a folder with more waiting than that,
 // nor the drop itself. The turns go on as they were, each file given once.
 TEST_F(TransactFileQueueTest, ASourceWithHardlyAnyWaitingIsGivenBetweenTheRequestsOfADrop) {
   constexpr int kDrop = 2 * static_cast<int>(TTransactFileQueue::kTurn);
@@ -410,14 +410,17 @@ TEST_F(TransactFileQueueTest, ASourceWithHardlyAnyWaitingIsGivenBetweenTheReques
   take(10);
   EXPECT_EQ(lone(), std::vector<std::string>{});  // the drop's own files are not lone
   const std::string till = Drop("Tran/Till/t.req", 8, 0, 5);
-  ipQueue_.Add(IPRequest("tcp till", 8, 0, 4));
+  // TCP requests are given alone however many wait: each is answered alone anyway.
+  for (int i = 0; i <= static_cast<int>(TTransactFileQueue::kLone); ++i) {
+    ipQueue_.Add(IPRequest("tcp till " + std::to_string(i), 8, 0, 4, i));
+  }
   std::vector<std::string> other;
   for (int i = 0; i <= static_cast<int>(TTransactFileQueue::kLone); ++i) {
     other.push_back(Drop("Tran/Other/o" + std::to_string(i) + ".req", 8, 0, 6 + i));
   }
   // Past the interval within which the folders are not looked at again.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(lone(), (std::vector<std::string>{"IP:tcp till", till}));
+  EXPECT_EQ(lone(), (std::vector<std::string>{"IP:tcp till 0", "IP:tcp till 1", "IP:tcp till 2", till}));
   const std::vector<std::string> rest = Drain(queue);
   std::vector<std::string> expected(drop.begin() + 10, drop.begin() + static_cast<std::ptrdiff_t>(TTransactFileQueue::kTurn));
   expected.insert(expected.end(), other.begin(), other.end());

@@ -710,22 +710,23 @@ TEST_F(MonitorCoreIPTest, ATillsRequestDuringADropsBatchIsAnsweredBeforeTheBatch
 // TCP requests that come while the pass's last batch is answered, more than
 // are answered between its requests, are answered in the same pass.
 TEST_F(MonitorCoreIPTest, TCPRequestsThatComeDuringTheLastBatchAreAnsweredInItsPass) {
-  for (int i = 0; i < 5; ++i) {
+  constexpr int kFiles = 2;
+  for (int i = 0; i < kFiles; ++i) {
     root_.Write("Quorlen/Transactions/Merchant1/d" + std::to_string(i) + ".req",
                 "C1,CLERK1,77,4111111111111111,3012,10.00\r\n");
   }
   std::vector<int> clients;
   log_.during = [&] {
     if (log_.processed.size() != 1) return;
-    for (std::size_t i = 0; i <= TTransactFileQueue::kLone; ++i) clients.push_back(QueuedClient());
+    for (int i = 0; i < 3; ++i) clients.push_back(QueuedClient());
   };
   Core().TimerTick();
-  ASSERT_EQ(clients.size(), TTransactFileQueue::kLone + 1);
+  ASSERT_EQ(clients.size(), 3u);
   for (const int client : clients) {
     EXPECT_EQ(testing::ReadAll(client), "\"YTRNING\"\r\n\r\n\x04");
     ::close(client);
   }
-  EXPECT_EQ(log_.processed.size(), 5 + clients.size());
+  EXPECT_EQ(log_.processed.size(), kFiles + clients.size());
 }
 
 // The request loop started by what arrives, not by the timer: the tests never
