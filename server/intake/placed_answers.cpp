@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <deque>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "common/system/transact_log.h"
+#include "platform/fd_io.h"
 #include "platform/root_modes.h"
 #include "platform/safe_file.h"
 #include "platform/system_root.h"
@@ -37,9 +38,11 @@ struct TRecordState {
   std::string file;
   std::int64_t keptFor = 0;
   int fd = -1;
-  // Those still worth keeping, oldest first, and how many lines the file holds.
-  std::deque<TPlaced> kept;
+  // How many lines the file holds, and how many were worth keeping at its
+  // last rewrite. The lines themselves stay on disk only: a busy store's
+  // answers of the last minutes would otherwise grow the server's memory.
   std::size_t lines = 0;
+  std::size_t young = 0;
   // What the last run left, by identity, for the start to vouch for.
   std::unordered_map<std::string, TPlaced> left;
 };
@@ -141,25 +144,85 @@ void CloseRecord(TRecordState& state) {
   state.fd = -1;
 }
 
-// The file written again from what is kept; then added to from its end.
-// `state.lock` held.
-void Rewrite(TRecordState& state) {
-  std::string bytes;
-  for (const TPlaced& placed : state.kept) {
-    bytes += TPlacedAnswers::Line(placed.answer, placed.request, placed.stamp);
-  }
-  CloseRecord(state);
-  if (!WriteFileAtomic(state.file, bytes, kGroupWriteFileMode)) {
-    TransactLog(true, 0, "ERROR: The record of the answers placed " + state.file + " cannot be written: " +
-                             SafeOpenReason(errno) + "; answers not read at a restart are set aside");
-  }
-  state.lines = state.kept.size();
-  state.fd = OpenForAppend(state.file, kGroupWriteFileMode);
+// Whether a line of the record tells of an answer placed at `oldest` or later.
+bool YoungLine(const std::string& line, std::int64_t oldest) {
+  TPlaced placed;
+  return TPlacedAnswers::ParseLine(line, placed.answer, placed.request, placed.stamp) && placed.stamp.changed >= oldest;
 }
 
-// Forgets what is older than the kept time. `state.lock` held.
-void Forget(TRecordState& state, std::int64_t now) {
-  while (!state.kept.empty() && state.kept.front().stamp.changed < now - state.keptFor) state.kept.pop_front();
+// Copies the lines of `from` placed at `oldest` or later to `to`, a chunk at
+// a time: the record of a busy store's last minutes is never held in memory
+// whole. A line cut short by a stop in its write is no record, nor is one
+// longer than any this program writes. False when `to` does not take them.
+bool CopyYoungLines(int from, int to, std::int64_t oldest, std::size_t& count) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  constexpr std::size_t kLongestLine = 64 * 1024;
+  std::string chunk(kChunk, '\0');
+  std::string line;
+  std::string out;
+  bool overlong = false;
+  for (;;) {
+    const ssize_t got = ::read(from, chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      const void* found = std::memchr(chunk.data() + at, '\n', static_cast<std::size_t>(got) - at);
+      const std::size_t end = found == nullptr ? static_cast<std::size_t>(got)
+                                               : static_cast<std::size_t>(static_cast<const char*>(found) - chunk.data());
+      if (!overlong) line.append(chunk, at, end - at);
+      overlong = overlong || line.size() > kLongestLine;
+      if (found == nullptr) break;
+      if (!overlong && YoungLine(line, oldest)) {
+        out.append(line).push_back('\n');
+        ++count;
+      }
+      line.clear();
+      overlong = false;
+      at = end + 1;
+    }
+    if (out.size() >= kChunk) {
+      if (!WriteAll(to, out)) return false;
+      out.clear();
+    }
+  }
+  return WriteAll(to, out);
+}
+
+// The file written again from its lines still worth keeping at `now`, and
+// `adding` (a line its end could not take), under another name and renamed
+// over it once synced; then added to from its end. `state.lock` held.
+void Rewrite(TRecordState& state, std::int64_t now, const std::string& adding = {}) {
+  CloseRecord(state);
+  const std::string next = state.file + ".next";
+  const TFileMode mode{kGroupWriteFileMode};
+  std::size_t count = 0;
+  const int to = OpenFileSafely(next, O_WRONLY, mode, kCreateWhenMissing);
+  bool written = to >= 0 && ::ftruncate(to, 0) == 0;
+  if (written) {
+    struct stat st {};
+    const int from = OpenFileSafely(state.file, O_RDONLY, mode, kExistingOnly, &st);
+    if (from >= 0) {
+      if (static_cast<std::size_t>(st.st_size) <= kLargestRecord) {
+        written = CopyYoungLines(from, to, now - state.keptFor, count);
+      }
+      ::close(from);
+    }
+  }
+  if (written && !adding.empty()) {
+    written = WriteAll(to, adding);
+    ++count;
+  }
+  written = written && ::fsync(to) == 0;
+  if (to >= 0 && ::close(to) != 0) written = false;
+  written = written && ::rename(next.c_str(), state.file.c_str()) == 0;
+  if (!written) {
+    const int error = errno;
+    (void)::unlink(next.c_str());
+    TransactLog(true, 0, "ERROR: The record of the answers placed " + state.file + " cannot be written: " +
+                             SafeOpenReason(error) + "; answers not read at a restart are set aside");
+  }
+  state.lines = state.young = count;
+  state.fd = OpenForAppend(state.file, kGroupWriteFileMode);
 }
 
 }  // namespace
@@ -192,7 +255,6 @@ void TPlacedAnswers::Open(const std::string& file, std::chrono::seconds keptFor)
   CloseRecord(state);
   state.file = file;
   state.keptFor = std::chrono::duration_cast<std::chrono::nanoseconds>(keptFor).count();
-  state.kept.clear();
   state.left.clear();
   const std::int64_t now = RealTimeNanoseconds();
   std::string bytes;
@@ -205,15 +267,14 @@ void TPlacedAnswers::Open(const std::string& file, std::chrono::seconds keptFor)
       TPlaced placed;
       if (ParseLine(bytes.substr(start, end - start), placed.answer, placed.request, placed.stamp) &&
           placed.stamp.changed >= now - state.keptFor) {
-        state.left[IdentityKey(placed.stamp)] = placed;
-        state.kept.push_back(std::move(placed));
+        state.left[IdentityKey(placed.stamp)] = std::move(placed);
       }
       start = end + 1;
     }
   }
   const std::size_t slash = file.find_last_of('/');
   if (slash != std::string::npos) (void)ForceDirectories(file.substr(0, slash));
-  Rewrite(state);
+  Rewrite(state, now);
 }
 
 void TPlacedAnswers::Close() {
@@ -221,7 +282,6 @@ void TPlacedAnswers::Close() {
   const std::lock_guard<std::mutex> guard(state.lock);
   CloseRecord(state);
   state.file.clear();
-  state.kept.clear();
   state.left.clear();
 }
 
@@ -229,19 +289,15 @@ void TPlacedAnswers::Record(const std::string& answerPath, const std::string& re
   TRecordState& state = State();
   const std::lock_guard<std::mutex> guard(state.lock);
   if (state.file.empty()) return;
-  state.kept.push_back(TPlaced{answerPath, requestPath, stamp});
-  Forget(state, stamp.changed);
-  if (state.fd < 0 || state.lines + 1 > std::max(kRewriteFloor, 2 * state.kept.size())) {
-    Rewrite(state);
+  const std::string line = Line(answerPath, requestPath, stamp);
+  if (state.fd < 0 || ::write(state.fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+    // Half a line is no record: the rewrite leaves it out and writes it whole.
+    Rewrite(state, stamp.changed, line);
     return;
   }
-  const std::string line = Line(answerPath, requestPath, stamp);
-  if (::write(state.fd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
-    ++state.lines;
-  } else {
-    // Half a line is no record; the next rewrite writes it whole.
-    Rewrite(state);
-  }
+  // Rewritten once it holds twice what was worth keeping at the last
+  // rewrite: a store's answers of the last minutes, never its day.
+  if (++state.lines > std::max(kRewriteFloor, 2 * state.young)) Rewrite(state, stamp.changed);
 }
 
 bool TPlacedAnswers::Vouches(const std::string& answerPath, const TFileStamp& stamp, std::int64_t now,

@@ -655,6 +655,32 @@ TEST_F(FolderFilesTest, TheRecordIsWrittenAgainFromWhatIsStillWorthKeeping) {
   EXPECT_NE(bytes.find(":/r/a4999.ans"), std::string::npos);
 }
 
+// A busy store's answers of the longest wait all outlive the record's
+// rewrites (read back from the file, not held in memory), so the next start
+// vouches for the first of them as for the last.
+TEST_F(FolderFilesTest, EveryAnswerOfTheLongestWaitOutlivesTheRewrites) {
+  const std::string record = root_.File("Quorlen/Restart/PlacedAnswers");
+  const std::int64_t second = 1'000'000'000;
+  const std::int64_t start = RealTimeNanoseconds() - 3000 * second;
+  TFileStamp stamp{1, 1, 10, 0, 0};
+  {
+    PlacedAnswersRecord open(record, std::chrono::hours(1));
+    for (int i = 0; i < 3000; ++i) {
+      stamp.inode = 100 + i;
+      stamp.changed = stamp.modified = start + i * second;
+      TPlacedAnswers::Record("/r/a" + std::to_string(i) + ".ans", "/r/a.req", stamp);
+    }
+  }
+  PlacedAnswersRecord again(record, std::chrono::hours(1));
+  std::string request, at;
+  for (const int i : {0, 1500, 2999}) {
+    SCOPED_TRACE(i);
+    stamp.inode = 100 + i;
+    stamp.changed = stamp.modified = start + i * second;
+    EXPECT_TRUE(TPlacedAnswers::Vouches("/r/a" + std::to_string(i) + ".ans", stamp, stamp.changed, request, at));
+  }
+}
+
 // When the last run last took what had come, and from when a request found at
 // start is new: within the longest wait of that mark, else only since the start.
 TEST_F(FolderFilesTest, TheMarkOfTheLastRunSaysWhatIsNew) {
