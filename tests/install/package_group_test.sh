@@ -75,6 +75,8 @@ for folder in "$root" "$root/run" "$root/etc"; do
   mkdir -p "$folder" && chown "$service:$group" "$folder" && chmod 2770 "$folder"
 done
 chmod +t "$root"
+# Set by reserve_port.
+port='' key_port=''
 reserve_port port
 reserve_port key_port
 # The capabilities the server's unit gives (setpriv's names): the service

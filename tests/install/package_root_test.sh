@@ -50,6 +50,8 @@ out=$("$(moved "$prepare")" "$root" 2>&1) || fail "the second preparation failed
 grep -q "left as it is" <<<"$out" || fail "the second preparation did not leave the root: $out"
 [ "$(cd "$root" && find . -type f -exec md5sum {} + | sort)" = "$before" ] || fail "the second preparation changed the root"
 
+# Set by reserve_port.
+port='' key_port=''
 reserve_port port
 reserve_port key_port
 # The operator's set-up program, through its link: training on, a port of the test's own.

@@ -11,6 +11,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # let go could go to another test's program before the test's own binds it.
 reserve_port() {
   local told
+  # shellcheck disable=SC2154 # $work is the folder of the test that sources this file
   told=$(mktemp "$work/port.XXXXXX")
   python3 -c 'import os, signal, socket, sys
 s = socket.socket()

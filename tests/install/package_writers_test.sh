@@ -47,6 +47,8 @@ dpkg-deb -x "$deb" "$pkg" || { echo "FAIL: dpkg-deb"; exit 1; }
 for folder in "$root" "$root/run" "$root/etc"; do
   mkdir -p "$folder" && chown "$service:$group" "$folder" && chmod 2770 "$folder"
 done
+# Set by reserve_port.
+port='' key_port=''
 reserve_port port
 reserve_port key_port
 unit_caps=$(sed -n 's/^AmbientCapabilities=//p' "$pkg/usr/lib/systemd/system/quorlen-server.service" |
