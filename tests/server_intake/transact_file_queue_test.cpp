@@ -68,6 +68,17 @@ class TransactFileQueueTest : public TempRootTest {
     return queue.Next(name, isQuery, request) ? name : std::string();
   }
 
+  // The next `count` requests' names, added to `order`.
+  static void TakeInto(TTransactFileQueue& queue, int count, std::vector<std::string>& order) {
+    std::string name;
+    bool isQuery = false;
+    TRequestPtr request;
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(queue.Next(name, isQuery, request));
+      order.push_back(name);
+    }
+  }
+
   // Drains the queue: the path of each file request, "IP:" and the text of each IP request.
   std::vector<std::string> Drain(TTransactFileQueue& queue) {
     std::vector<std::string> order;
@@ -349,16 +360,8 @@ TEST_F(TransactFileQueueTest, ATillsNextFileOfTheSameNameGetsThroughDuringADrop)
   TTransactFileQueue queue(ipQueue_);
   queue.Refresh(MakeFolderList({root_.File("Tran/Drop"), root_.File("Tran/Till")}));
   const auto turn = static_cast<int>(TTransactFileQueue::kTurn);
-  std::string name;
-  bool isQuery = false;
-  TRequestPtr request;
   std::vector<std::string> order;
-  const auto take = [&](int count) {
-    for (int i = 0; i < count; ++i) {
-      ASSERT_TRUE(queue.Next(name, isQuery, request));
-      order.push_back(name);
-    }
-  };
+  const auto take = [&](int count) { TakeInto(queue, count, order); };
   take(10);
   const std::string till = Drop("Tran/Till/t.req", 8, 0, 5);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -394,12 +397,7 @@ TEST_F(TransactFileQueueTest, ASourceWithHardlyAnyWaitingIsGivenBetweenTheReques
   bool isQuery = false;
   TRequestPtr request;
   std::vector<std::string> order;
-  const auto take = [&](int count) {
-    for (int i = 0; i < count; ++i) {
-      ASSERT_TRUE(queue.Next(name, isQuery, request));
-      order.push_back(name);
-    }
-  };
+  const auto take = [&](int count) { TakeInto(queue, count, order); };
   const auto lone = [&] {
     std::vector<std::string> given;
     while (queue.NextLone(name, isQuery, request)) {
