@@ -284,6 +284,8 @@ class TMonitorCore {
   void AnswerBatch(TCommitGroup& group, TTakenBatch& batch);
   // Between two requests of a batch: a request of a source with hardly any
   // waiting, taken and answered alone, when one waits.
+  // A file request taken (its hold written) for answering later; none when its taking failed (traced).
+  std::unique_ptr<TTakenRequest> TakeRequest(TRequest& request);
   void AnswerLoneRequest();
   // Listens on the port of the settings; a failure is traced and audited
   // once for each reason, shown in the status and tried again.

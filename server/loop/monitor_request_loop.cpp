@@ -174,13 +174,7 @@ void TMonitorCore::TakeBatch(TTransactFileQueue& queue, TRequestCursor& cursor, 
     } else if (!baseNames.insert(BaseNameKey(cursor.name)).second) {
       break;  // it begins the next batch
     } else {
-      BeginProcessing();
-      std::unique_ptr<TTakenRequest> taken;
-      try {
-        taken = connections_->Take(*request, offline_);
-      } catch (const std::exception& e) {
-        Trace(std::string("ERROR: ProcessRequests- ") + e.what());
-      }
+      std::unique_ptr<TTakenRequest> taken = TakeRequest(*request);
       if (taken) batch.emplace_back(std::move(request), std::move(taken));
     }
     request.reset();
@@ -221,6 +215,16 @@ void TMonitorCore::AnswerBatch(TCommitGroup& group, TTakenBatch& batch) {
   }
 }
 
+std::unique_ptr<TTakenRequest> TMonitorCore::TakeRequest(TRequest& request) {
+  BeginProcessing();
+  try {
+    return connections_->Take(request, offline_);
+  } catch (const std::exception& e) {
+    Trace(std::string("ERROR: ProcessRequests- ") + e.what());
+  }
+  return nullptr;
+}
+
 void TMonitorCore::AnswerLoneRequest() {
   // A till's request that comes during another point of sale's drop waits
   // for one of the drop's requests, not for the batch in hand: it is taken,
@@ -236,13 +240,7 @@ void TMonitorCore::AnswerLoneRequest() {
     ProcessIPRequest(*lone.request);
     return;
   }
-  BeginProcessing();
-  std::unique_ptr<TTakenRequest> taken;
-  try {
-    taken = connections_->Take(*lone.request, offline_);
-  } catch (const std::exception& e) {
-    Trace(std::string("ERROR: ProcessRequests- ") + e.what());
-  }
+  const std::unique_ptr<TTakenRequest> taken = TakeRequest(*lone.request);
   if (!taken) return;
   TCommitGroup* const group = TCommitGroup::Current();
   TLogLineBatch::Flush();
