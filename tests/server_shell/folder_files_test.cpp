@@ -655,6 +655,27 @@ TEST_F(FolderFilesTest, TheRecordIsWrittenAgainFromWhatIsStillWorthKeeping) {
   EXPECT_NE(bytes.find(":/r/a4999.ans"), std::string::npos);
 }
 
+// The record is copied line by line when written again: a line cut short, or
+// longer than any the server writes, is left out; the whole lines around it
+// are kept.
+TEST_F(FolderFilesTest, ARewriteKeepsTheWholeLinesAroundABrokenOne) {
+  const std::string record = root_.File("Quorlen/Restart/PlacedAnswers");
+  const std::int64_t now = RealTimeNanoseconds();
+  const TFileStamp first{1, 201, 10, now, now};
+  const TFileStamp second{1, 202, 10, now, now};
+  root_.Write("Quorlen/Restart/PlacedAnswers", TPlacedAnswers::Line("/r/a1.ans", "/r/a.req", first) +
+                                                  std::string(100 * 1024, 'x') + "\n" +
+                                                  TPlacedAnswers::Line("/r/a2.ans", "/r/a.req", second) + "A 1 2");
+  // Opened twice: the first opening writes the record again, the second reads what it wrote.
+  { PlacedAnswersRecord open(record); }
+  PlacedAnswersRecord again(record);
+  const std::string bytes = root_.Read("Quorlen/Restart/PlacedAnswers");
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 2) << bytes.size();
+  std::string request, at;
+  EXPECT_TRUE(TPlacedAnswers::Vouches("/r/a1.ans", first, now, request, at));
+  EXPECT_TRUE(TPlacedAnswers::Vouches("/r/a2.ans", second, now, request, at));
+}
+
 // A busy store's answers of the longest wait all outlive the record's
 // rewrites (read back from the file, not held in memory), so the next start
 // vouches for the first of them as for the last.
