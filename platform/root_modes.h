@@ -1,6 +1,6 @@
 #pragma once
 // Who may read and write what in a system root: one table, the same as the
-// README's Install section. An installed root belongs to the service user and
+// one in docs/administrator-guide.md. An installed root belongs to the service user and
 // the group "quorlen"; the group's members (the desktop users who run the
 // server and the terminal, and the point of sale that drops requests) do all
 // that the service user does, so the programs create by these modes whatever

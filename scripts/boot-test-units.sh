@@ -101,8 +101,8 @@ if ! in_root sh -c "apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get 
 fi
 rm -f "$cache/install.log"
 check "the package and its dependencies installed with apt" 0
-# What a store's administrator does after installing (the README's Install
-# section): training mode, so that no processor is needed, and the headless
+# What a store's administrator does after installing (the Install section
+# of docs/administrator-guide.md): training mode, so that no processor is needed, and the headless
 # server enabled.
 out=$(in_root quorlen-setup --training on 2>&1)
 check "quorlen-setup --training on as root" $? "$out"

@@ -158,7 +158,7 @@ def main():
     for f in faults:
         print(f)
     if faults:
-        print(f"{len(faults)} include(s) across the rooms' order; see the layout in README.md")
+        print(f"{len(faults)} include(s) across the rooms' order; see the layout in docs/development.md")
         return 1
     return 0
 

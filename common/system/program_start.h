@@ -3,7 +3,7 @@
 // --version, refuses a switch it does not know, and says in one line why it
 // cannot run (a missing system root, no display), as Linux programs do: on
 // standard error and in the system log under the program's name, ending with
-// the status of the README's table.
+// the status of the table in docs/administrator-guide.md.
 #include <functional>
 #include <span>
 #include <string>

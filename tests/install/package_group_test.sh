@@ -7,7 +7,8 @@
 #  - a second user, a member of the group only, runs the server and drops a
 #    request file as a point of sale of the group does: it is answered; the
 #    service user's server then writes on in the log the member's started;
-#  - every folder and file of the root has the mode of the README's table,
+#  - every folder and file of the root has the mode of the administrator
+#    guide's table,
 #    whatever the umask (022 here, a desktop's usual one);
 #  - a server that cannot take its instance lock (an older installation's
 #    lock file the member cannot open) or whose key service cannot run ends
@@ -170,7 +171,7 @@ for who in service member service-again; do
   [ "$(cat "$work/$who.status" 2>/dev/null)" = 0 ] || fail "the $who's server ended with $(cat "$work/$who.status" 2>/dev/null): $(cat "$work/$who.out")"
 done
 
-# The README's table: folders 2770, the root itself 3770 (a user's own
+# The administrator guide's table: folders 2770, the root itself 3770 (a user's own
 # local-server folder 0700);
 # the key service's key 0600; the database 0660; nothing for others.
 while IFS= read -r line; do
