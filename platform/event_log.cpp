@@ -25,6 +25,7 @@
 #include "platform/fd_io.h"
 #include "platform/log_follow.h"
 #include "platform/log_stamp.h"
+#include "platform/rotated_log_files.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -32,6 +33,12 @@ namespace quorlen {
 namespace {
 
 std::mutex g_syslogMutex;
+
+// The fallback file is bounded as the server's trace is: past ten million
+// bytes it is moved aside ("audit.log mm-dd-yyyy hh-nn-ss.log") and the ten
+// newest files moved aside are kept.
+constexpr std::uintmax_t kAuditFileRotateSize = 10'000'000;
+constexpr std::size_t kKeptAuditFiles = 10;
 
 // The connection to the system log, kept between entries (under
 // g_syslogMutex): a connection for every entry, after a probe of the socket,
@@ -103,13 +110,16 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 // written again into the new one (log_follow.h). Only a regular file is kept
 // open: a reader of a pipe waits for the writer to close it.
 struct TOpenEntryFile {
-  explicit TOpenEntryFile(std::string name, unsigned openRules) : path(std::move(name)), rules(openRules) {}
+  TOpenEntryFile(std::string name, unsigned openRules, bool bounded)
+      : path(std::move(name)), rules(openRules), rotated(bounded) {}
   ~TOpenEntryFile();
   TOpenEntryFile(const TOpenEntryFile&) = delete;
   TOpenEntryFile& operator=(const TOpenEntryFile&) = delete;
 
   std::string path;
   unsigned rules = kExistingOnly;
+  // Moved aside past its bound, as the server's trace is.
+  bool rotated = false;
   int fd = -1;
   bool regular = false;
   TLogFollow follow;
@@ -149,6 +159,23 @@ void LookAtName(TOpenEntryFile& file) {
   CloseEntryFile(file);
 }
 
+// The file past its bound is moved aside, and the oldest files moved aside
+// beyond the number kept are removed; the next entry opens a new file.
+// Several programs write the file: only one that still has the file under
+// its name moves it, so a file another moved aside a moment ago is not
+// moved again.
+void RotateWhenFull(TOpenEntryFile& file) {
+  const off_t size = ::lseek(file.fd, 0, SEEK_END);
+  if (size < 0 || static_cast<std::uintmax_t>(size) <= kAuditFileRotateSize) return;
+  struct stat open {};
+  struct stat named {};
+  if (::fstat(file.fd, &open) == 0 && ::lstat(file.path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+      open.st_ino == named.st_ino && ::rename(file.path.c_str(), RotatedLogName(file.path).c_str()) == 0) {
+    RemoveOldRotatedFiles(file.path, kKeptAuditFiles);
+  }
+  CloseEntryFile(file);
+}
+
 // One write per entry, the entries of a deleted file ahead of it: appends
 // of concurrent writers do not interleave.
 bool WriteEntries(TOpenEntryFile& file, const std::string& line) {
@@ -166,7 +193,10 @@ bool WriteEntries(TOpenEntryFile& file, const std::string& line) {
     // A failed entry is the caller's to report; the entries of the deleted file wait for the next one.
     file.again.resize(written ? 0 : size - line.size());
   }
-  if (written && file.regular) return true;
+  if (written && file.regular) {
+    if (file.rotated) RotateWhenFull(file);
+    return true;
+  }
   const bool closed = ::close(file.fd) == 0;
   file.fd = -1;
   return written && closed;
@@ -181,14 +211,15 @@ TOpenEntryFile::~TOpenEntryFile() {
 
 // `rules`: kFifoToo for the file the environment names (a test's reader may
 // stand there), never for the fallback file of the root.
-bool AppendToFile(const std::string& path, const std::string& line, unsigned rules = kExistingOnly) {
+bool AppendToFile(const std::string& path, const std::string& line, unsigned rules = kExistingOnly,
+                  bool rotated = false) {
   static std::vector<std::unique_ptr<TOpenEntryFile>> files;
   std::lock_guard<std::mutex> lock(g_entryFilesMutex);
   auto it = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f->path == path; });
   if (it == files.end()) {
     // A few names at most are in use at once (the entry file and the fallback).
     if (files.size() >= 4) files.erase(files.begin());
-    it = files.insert(files.end(), std::make_unique<TOpenEntryFile>(path, rules));
+    it = files.insert(files.end(), std::make_unique<TOpenEntryFile>(path, rules, rotated));
   }
   return WriteEntries(**it, line);
 }
@@ -283,8 +314,9 @@ bool ReportToFallback(const std::string& source, const std::string& line) {
   const std::string folder = path.substr(0, path.find_last_of('/'));
   // The folder is made when the file cannot be opened without it, but never
   // a system root that is not there: that is the installation's to make.
-  const bool written = AppendToFile(path, line) || (DirectoryExists(QuorlenRoot()) &&
-                                                    ForceDirectories(folder, 0700) && AppendToFile(path, line));
+  const bool written = AppendToFile(path, line, kExistingOnly, true) ||
+                       (DirectoryExists(QuorlenRoot()) && ForceDirectories(folder, 0700) &&
+                        AppendToFile(path, line, kExistingOnly, true));
   const int error = errno;
   std::function<void(const std::string&)> sink;
   {

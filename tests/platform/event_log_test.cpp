@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "platform/system_root.h"
@@ -80,6 +82,46 @@ TEST_F(EventLogFallbackTest, EntriesLandInTheAuditFileWithOneWarning) {
   ASSERT_EQ(warnings_.size(), 1u);
   EXPECT_NE(warnings_[0].find(path), std::string::npos) << warnings_[0];
   EXPECT_EQ(err, warnings_[0] + "\n");
+}
+
+// The audit's own file is bounded as the server's trace is: past ten
+// million bytes it is moved aside under a dated name, the ten newest kept,
+// and no entry is lost in the move.
+TEST_F(EventLogFallbackTest, TheAuditFileIsMovedAsideAtItsBoundAndTheNewestTenKept) {
+  const std::string path = root_.File("Logs/audit.log");
+  ASSERT_TRUE(ForceDirectories(root_.File("Logs"), 0700));
+  for (int month = 1; month <= 10; ++month) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Logs/audit.log %02d-01-2020 00-00-00.log", month);
+    ASSERT_TRUE(WriteFileAtomic(root_.File(name), "", 0600));
+  }
+  auto source = RegisterEventSource("VURazodiru");
+  ::testing::internal::CaptureStderr();
+  const std::string big(1'000'000, 'x');
+  int entries = 0;
+  struct stat st {};
+  for (; entries < 20; ++entries) {
+    ASSERT_TRUE(source->Report(TEventType::Warning, 0, 0, {std::to_string(entries), big}));
+    if (::stat(path.c_str(), &st) != 0) break;  // moved aside; the next entry makes it again
+  }
+  // Ten million bytes: ten entries of a million and their fields.
+  EXPECT_EQ(entries + 1, 10);
+  ASSERT_TRUE(source->Report(TEventType::Information, 0, 0, {"after the move"}));
+  (void)::testing::internal::GetCapturedStderr();
+
+  const auto fresh = ReadEventLogFile(path);
+  ASSERT_EQ(fresh.size(), 1u);
+  EXPECT_EQ(fresh[0].strings, (std::vector<std::string>{"after the move"}));
+  std::vector<std::string> rotated;
+  for (const auto& entry : std::filesystem::directory_iterator(root_.File("Logs"))) {
+    if (entry.path().filename() != "audit.log") rotated.push_back(entry.path().string());
+  }
+  EXPECT_EQ(rotated.size(), 10u);
+  EXPECT_FALSE(FileExists(root_.File("Logs/audit.log 01-01-2020 00-00-00.log")));
+  EXPECT_TRUE(FileExists(root_.File("Logs/audit.log 02-01-2020 00-00-00.log")));
+  std::size_t moved = 0;
+  for (const std::string& file : rotated) moved += ReadEventLogFile(file).size();
+  EXPECT_EQ(moved, static_cast<std::size_t>(entries + 1));
 }
 
 TEST_F(EventLogFallbackTest, AnUnwritableFallbackFileIsReportedAsAFailure) {
