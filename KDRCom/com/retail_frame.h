@@ -5,19 +5,22 @@
 // last-request copy. A method gives its rule table, its request and what it
 // answers; CRetailFrame does the rest, the same way for all of them.
 //
-// What the frame guarantees a caller: an answer that is not whole, that is
-// our own request come back or that names another amount never approves and
-// never becomes the transaction's row: the line is closed, so that nothing
-// more of it is read as a later request's answer, and a request that may have
-// moved money leaves a row whose outcome is unknown; a failed rule leaves the
-// out argument,
-// the database and the last-request copy as they were; a financial message
-// goes to the host again only when none of it went out (an answer that looks
-// like the last one is this request's answer, and a batch total that lacks
-// the transaction before is never mended by sending that one again: its row
-// is marked and the owner told); and a
-// transaction the host completed is either stored and answered, or reported
-// as not stored (error log and audit entry) with 0x80040011.
+// What the frame guarantees a caller: the first whole frame after the
+// request is its answer, however much it looks like an earlier one; the link
+// passes a frame over only where a field the host echoes names another
+// request (another amount, or another item than the one a void or an
+// adjustment names), and a request that gets no other frame in time has no
+// answer. An answer that is not whole or that is our own request come back
+// never approves and never becomes the transaction's row: the line is
+// closed, so that nothing more of it is read as a later request's answer,
+// and a request that may have moved money leaves a row whose outcome is
+// unknown; a failed rule leaves the out argument, the database and the
+// last-request copy as they were; a financial message goes to the host
+// again only when none of it went out (a batch total that lacks the
+// transaction before is never mended by sending that one again: its row is
+// marked and the owner told); and a transaction the host completed is either
+// stored and answered, or reported as not stored (error log and audit entry)
+// with 0x80040011.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -142,6 +145,20 @@ class CRetailFrame {
   // One send of the message, and one more when it timed out before any of it
   // went out (a time-out after sending may have reached the host).
   HRESULT Exchange(CMsgAgent& agent, TBuffer& response, bool retriesUnsent);
+  // Whether a frame after the request names another request by a field the
+  // host echoes for this kind: its amount (a credit answer), or the item of a
+  // void or an adjustment. A frame that cannot be read names none (it is
+  // refused as the answer). `request` and `description` are the test's own
+  // copies: the link thread may run it after the caller stopped waiting.
+  template <typename Response, typename Request>
+  static bool NamesAnother(const Request& request, const std::string& description, std::string_view frame) {
+    const std::string none;
+    const auto response = MakeResponse<Response>(TRetailTexts{description, none, none, none}, frame);
+    if (!response->IsWhole()) return false;
+    if (!response->AnswersAmount(request.GetAmount())) return true;
+    if constexpr (requires { request.GetItemNo(); }) return !response->AnswersItem(request.GetItemNo());
+    return false;
+  }
   // Whether the answer begins with the head of our own request (the prefix,
   // the routing data and the bank and merchant ids): the request come back,
   // as a modem echoes it in command mode, and never the host's answer.
@@ -246,6 +263,9 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
     }
   }
   CMsgAgent agent(message.data(), length, kExchangeTimeoutMs, engine_);
+  agent.SetNamesAnother([own = Request(request), description = texts.Description](std::string_view frame) {
+    return NamesAnother<Response>(own, description, frame);
+  });
   TBuffer buffer{};
   if (const HRESULT result = Exchange(agent, buffer, course.RetriesUnsent); result != S_OK) {
     if (!agent.RequestSent() || !course.MovesMoney) return Fail(result);
@@ -259,9 +279,9 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
     return RefuseAnswer(received, course, [&] { return RequestRow<Response>(request, texts); },
                         inFlight ? &*inFlight : nullptr);
   }
-  // The link passed over any repeat of the host's last answer: this answer
-  // is the request's own, whatever the check finds, and is never a reason to
-  // send the request again.
+  // The first frame after the request that names no other request: this
+  // answer is the request's own, whatever the check finds, and is never a
+  // reason to send the request again.
   CTranData last;
   const int check =
       course.Validation == TValidation::Card ? Validate(response->GetTransactionRecord(request), last) : 0;

@@ -38,7 +38,6 @@ const TLinkDialect& KdrComLink() {
       .KeepsDialReserve = false,
       .NamesNumberInDialFailure = false,
       .LogsStrayBytes = true,
-      .SkipsRepeatedAnswer = true,
   };
   return dialect;
 }

@@ -87,6 +87,8 @@ class CCVoidTranReq : public CCreditReqBase {
   CCVoidTranReq(const std::string& routing, std::int32_t amount, const std::string& account, const std::string& expiry,
                 std::int32_t itemNo, const std::string& shift, const std::string& clerk, const std::string& merchantId,
                 const std::string& bankId, const std::string& marketType, const std::string& posEntryMode);
+  // The item the void takes out, which the host's answer echoes.
+  const std::string& GetItemNo() const { return Text(TField::ItemNo); }
 };
 
 class CCAdjTranReq : public CCreditReqBase {
@@ -95,6 +97,8 @@ class CCAdjTranReq : public CCreditReqBase {
                const std::string& account, const std::string& expiry, std::int32_t itemNo, const std::string& shift,
                const std::string& clerk, const std::string& merchantId, const std::string& bankId,
                const std::string& marketType);
+  // The item the adjustment changes, which the host's answer echoes.
+  const std::string& GetItemNo() const { return Text(TField::ItemNo); }
 };
 
 class CCPreAuthTranReq : public CCreditReqBase {

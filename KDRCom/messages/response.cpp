@@ -18,6 +18,12 @@ namespace {
 constexpr std::size_t kTransactionIdWidth = 15;
 constexpr std::size_t kHostDateWidth = 6;
 
+// A text of digits only, as a number.
+bool Magnitude(std::string_view text, std::uint64_t& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
 // The batch a record file gives: its last record with a batch amount.
 struct TBatchCandidate {
   std::string BatchNo;
@@ -156,17 +162,23 @@ bool CResponse::AnswersAmount(std::string_view amount) const {
   // A credit value carries its mark after the digits.
   if (echoed.back() == 'C' || echoed.back() == 'c') echoed.remove_suffix(1);
   if (!amount.empty() && amount.front() == '-') amount.remove_prefix(1);
-  const auto magnitude = [](std::string_view text, std::uint64_t& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && !text.empty();
-  };
   std::uint64_t answered = 0;
   std::uint64_t requested = 0;
-  if (!magnitude(echoed, answered)) return false;
+  if (!Magnitude(echoed, answered)) return false;
   if (answered == 0 && !IsFirstProcessorApproval(values_[static_cast<std::size_t>(TAnswerField::ActionCode)])) {
     return true;
   }
-  return magnitude(amount, requested) && answered == requested;
+  return Magnitude(amount, requested) && answered == requested;
+}
+
+bool CResponse::AnswersItem(std::string_view itemNo) const {
+  const std::string_view echoed = values_[static_cast<std::size_t>(TAnswerField::ItemNo)];
+  if (echoed.empty()) return true;
+  std::uint64_t answered = 0;
+  std::uint64_t requested = 0;
+  // "0003" echoes item 3; what is not a number echoes only itself.
+  if (Magnitude(echoed, answered) && Magnitude(itemNo, requested)) return answered == requested;
+  return echoed == itemNo;
 }
 
 void CResponse::Walk(const TAnswerLayout& layout, std::string_view answer) {

@@ -72,6 +72,10 @@ class CResponse {
   // request's `amount` (whole cents as sent): it is another request's answer.
   // An answer without an amount echoes none, and neither does a decline's 0.
   bool AnswersAmount(std::string_view amount) const;
+  // False when the answer echoes an item number other than `itemNo`, the
+  // item a void or an adjustment names: it answers a request about another
+  // item. An answer without an item number (a decline) echoes none.
+  bool AnswersItem(std::string_view itemNo) const;
 
   // The answer's text, up to its first ETX (or without the NUL bytes that
   // follow it in a receive buffer).

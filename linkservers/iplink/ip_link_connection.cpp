@@ -204,10 +204,10 @@ std::int32_t TIpConnection::Receive(std::span<char> buffer, std::int32_t& receiv
   return kReceived;
 }
 
-std::size_t TIpConnection::DropWaiting() {
+void TIpConnection::TakeWaiting(std::deque<std::string>& messages) {
   // A connection the host closed meanwhile is given up before a request goes into it.
   Poll();
-  std::size_t dropped = 0;
+  std::string waiting;
   while (IsOpen()) {
     TState& s = *state_;
     // In clear the socket tells what waits; over TLS a record may already sit
@@ -233,14 +233,23 @@ std::size_t TIpConnection::DropWaiting() {
           std::error_code ignored;
           s.stream->lowest_layer().cancel(ignored);
         });
-    dropped += got;
+    waiting.append(scrap, got);
     if (ec == asio::error::timed_out) break;
     if (ec) {
       Close();
       break;
     }
   }
-  return dropped;
+  std::size_t at = 0;
+  while (waiting.size() - at >= 2) {
+    const std::size_t length = static_cast<std::size_t>(static_cast<unsigned char>(waiting[at])) << 8 |
+                               static_cast<unsigned char>(waiting[at + 1]);
+    if (waiting.size() - at - 2 < length) break;
+    messages.push_back(waiting.substr(at + 2, length));
+    at += 2 + length;
+  }
+  // A message cut short: what follows on this connection can no longer be told apart.
+  if (at != waiting.size()) Close();
 }
 
 void TIpConnection::Poll() {

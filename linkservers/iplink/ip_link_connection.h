@@ -6,8 +6,10 @@
 // bounded by the settings' time limits. Not thread-safe: the library's
 // functions hold a lock around it.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "linkservers/iplink/ip_link_settings.h"
@@ -31,10 +33,11 @@ class TIpConnection {
   std::int32_t Receive(std::span<char> buffer, std::int32_t& received);
   // Closes a connection that the host closed; never waits.
   void Poll();
-  // Reads and throws away the bytes already waiting, whole TLS records
-  // included; their count. A record that does not come whole at once, or a
-  // failure, closes the connection.
-  std::size_t DropWaiting();
+  // Reads the bytes already waiting, whole TLS records included, and puts
+  // the whole messages among them into `messages` in their order. Bytes that
+  // do not make a whole message (or record) at once, or a failure, close the
+  // connection.
+  void TakeWaiting(std::deque<std::string>& messages);
 
  private:
   struct TState;

@@ -2,9 +2,11 @@
 #include "linkservers/iplink/qvtwlip.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstring>
+#include <deque>
 #include <mutex>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "linkservers/iplink/ip_link_connection.h"
@@ -17,6 +19,8 @@ using namespace quorlen::qvtwlip;
 struct TLink {
   std::mutex mutex;
   TIpConnection connection;
+  // Messages found waiting before a send and not yet taken.
+  std::deque<std::string> waiting;
 };
 
 TLink& Link() {
@@ -42,6 +46,7 @@ extern "C" {
 std::int32_t TWLWinsock_Connect() {
   return Guarded(kSocketError, [](TIpConnection& c) {
     const auto settings = ReadIpLinkSettings();
+    Link().waiting.clear();
     if (!settings) {
       c.Close();
       return kBadSettings;
@@ -52,6 +57,7 @@ std::int32_t TWLWinsock_Connect() {
 
 std::int32_t TWLWinsock_Disconnect() {
   return Guarded(0, [](TIpConnection& c) {
+    Link().waiting.clear();
     c.Close();
     return 0;
   });
@@ -81,12 +87,18 @@ std::int32_t TWLWinsock_NOOP() {
   });
 }
 
-std::int32_t TWLWinsock_DropWaiting(std::int32_t* dropped) {
-  if (dropped != nullptr) *dropped = 0;
+std::int32_t TWLWinsock_RcvWaiting(char* buffer, std::int32_t capacity, std::int32_t* received) {
+  if (received != nullptr) *received = 0;
+  if (buffer == nullptr || capacity < 0 || received == nullptr) return kDropped;
   return Guarded(kDropped, [&](TIpConnection& c) {
-    const std::size_t count = c.DropWaiting();
-    if (dropped != nullptr) *dropped = static_cast<std::int32_t>(std::min<std::size_t>(count, INT32_MAX));
-    return c.IsOpen() ? 0 : kDropped;
+    std::deque<std::string>& waiting = Link().waiting;
+    if (waiting.empty()) c.TakeWaiting(waiting);
+    if (waiting.empty()) return c.IsOpen() ? kReceiveTimedOut : kDropped;
+    const std::size_t count = std::min(waiting.front().size(), static_cast<std::size_t>(capacity));
+    std::memcpy(buffer, waiting.front().data(), count);
+    *received = static_cast<std::int32_t>(count);
+    waiting.pop_front();
+    return kReceived;
   });
 }
 

@@ -26,11 +26,14 @@ std::int32_t TWLWinsock_LogMsg(const char* text);
 // Notices a connection that the host closed; returns at once: 0 still up,
 // -30 dropped.
 std::int32_t TWLWinsock_NOOP();
-// Reads and throws away what is already waiting on the connection (a late
-// or repeated answer), so that the next receive reads the answer to the next
-// send; `dropped` gets the count of bytes. 0, or -30 when the connection had
-// to be given up on the way (it is then closed).
-std::int32_t TWLWinsock_DropWaiting(std::int32_t* dropped);
+// Takes one message that was already waiting on the connection before a
+// send (a late or repeated answer), so that the caller can log it and set it
+// aside and the next receive reads the answer to the next send: 0 with its
+// count (a message longer than the capacity cut to it); -29 when no whole
+// message waits, the connection kept; -30 when the connection had to be
+// given up (bytes that did not make a whole message at once, or a failure:
+// it is then closed).
+std::int32_t TWLWinsock_RcvWaiting(char* buffer, std::int32_t capacity, std::int32_t* received);
 }
 
 namespace quorlen::qvtwlip {
@@ -41,7 +44,7 @@ using SendDataFunction = std::int32_t (*)(const char*, std::int32_t);
 using RcvDataFunction = std::int32_t (*)(char*, std::int32_t, std::int32_t*);
 using LogMsgFunction = std::int32_t (*)(const char*);
 using NoOpFunction = std::int32_t (*)();
-using DropWaitingFunction = std::int32_t (*)(std::int32_t*);
+using RcvWaitingFunction = std::int32_t (*)(char*, std::int32_t, std::int32_t*);
 
 inline constexpr std::int32_t kUp = 0;
 inline constexpr std::int32_t kNotReached = 28;

@@ -26,7 +26,6 @@ void CCommContext::SelectState() {
 }
 
 int CCommContext::Open(std::chrono::milliseconds budget) {
-  ForgetLastAnswer();
   return state_->Open(*this, budget);
 }
 
@@ -42,7 +41,6 @@ int CCommClass::Receive(CCommContext&, std::span<char, kReceiveBufferSize> recei
 
 int CCommContext::Close() {
   state_->Close(*this);
-  ForgetLastAnswer();
   status_ = kClosed;
   return 0;
 }
@@ -58,7 +56,6 @@ void CCommContext::LogReceived(std::string_view data) {
 bool CCommContext::IsLineOpen() {
   if (state_->IsLineOpen(*this)) return true;
   state_->Close(*this);
-  ForgetLastAnswer();
   return false;
 }
 

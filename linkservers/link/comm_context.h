@@ -88,12 +88,6 @@ class CCommContext {
     if (control_ != nullptr) control_->MarkSent();
   }
 
-  // The last answer taken on the line; a new line (a call, a connection)
-  // has none, as nothing said on an earlier one can come again on it.
-  const std::string& LastAnswer() const { return lastAnswer_; }
-  void SetLastAnswer(std::string_view answer) { lastAnswer_.assign(answer); }
-  void ForgetLastAnswer() { lastAnswer_.clear(); }
-
   // The texts of the exchange under way (null: the dialect's own); the
   // caller keeps them until it hands in the next.
   void SetExchangeLog(const TExchangeLog* texts) { texts_ = texts; }
@@ -119,7 +113,6 @@ class CCommContext {
   IPStateTransact ip_;
   CCommClass* state_ = &open_;
   int status_ = kClosed;
-  std::string lastAnswer_;
 };
 
 }  // namespace quorlen

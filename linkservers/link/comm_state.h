@@ -38,9 +38,9 @@ class CCommClass {
   virtual int Open(CCommContext& context, std::chrono::milliseconds budget) = 0;
   // The number of answer bytes in `receive`, 0 or less on failure.
   virtual int Transact(CCommContext& context, std::string_view request, std::span<char, kReceiveBufferSize> receive) = 0;
-  // The next answer on the line after one already taken, without sending
-  // anything: the same result as Transact. A line that has no exchange under
-  // way has nothing more to read.
+  // The next frame on the line after one passed over as another request's
+  // answer, without sending anything: the same result as Transact. A line
+  // that has no exchange under way has nothing more to read.
   virtual int Receive(CCommContext& context, std::span<char, kReceiveBufferSize> receive);
   virtual int Close(CCommContext& context) = 0;
   virtual bool IsLineOpen(CCommContext& context) = 0;

@@ -271,19 +271,21 @@ void VskComm::CloseLine() {
   lastActivity_.reset();
 }
 
-int VskComm::SkipRepeatedAnswers(int received, std::span<char, kReceiveBufferSize> receive) {
-  if (!dialect_.SkipsRepeatedAnswer) return received;
-  for (int skipped = 0; received > 0; ++skipped) {
+int VskComm::OwnAnswer(int received, std::span<char, kReceiveBufferSize> receive) {
+  for (int passed = 0; received > 0; ++passed) {
     const std::string_view answer(receive.data(), static_cast<std::size_t>(received));
-    if (context_.LastAnswer().empty() || answer != context_.LastAnswer()) {
-      context_.SetLastAnswer(answer);
-      return received;
+    bool foreign = false;
+    try {
+      foreign = current_->NamesAnother && current_->NamesAnother(answer);
+    } catch (...) {
+      // A test that cannot be made names nothing: the frame is the answer.
     }
-    if (skipped == kMaxRepeatedAnswers) {
-      context_.LogEvent("THE LAST ANSWER CAME AGAIN, NO ANSWER OF THIS REQUEST...");
+    if (!foreign) return received;
+    if (passed == kMaxForeignAnswers) {
+      context_.LogEvent("ANOTHER REQUEST'S ANSWER AGAIN, NO ANSWER OF THIS REQUEST...");
       return 0;
     }
-    context_.LogEvent("THE LAST ANSWER CAME AGAIN, PASSED OVER, WAITING FOR THIS REQUEST'S ANSWER...");
+    context_.LogEvent("ANOTHER REQUEST'S ANSWER, PASSED OVER, WAITING FOR THIS REQUEST'S ANSWER...");
     received = context_.Receive(receive);
   }
   return received;
@@ -293,14 +295,24 @@ void VskComm::Exchange() {
   std::array<char, kReceiveBufferSize> receive{};
   lastActivity_ = MonotonicNow();
   context_.SetExchangeLog(&current_->Log);
-  const int received = SkipRepeatedAnswers(context_.Transact(current_->Request, receive), receive);
+  const int received = OwnAnswer(context_.Transact(current_->Request, receive), receive);
   context_.SetExchangeLog(nullptr);
-  if (received > 0) {
+  bool abandoned = false;
+  {
     std::lock_guard lock(mutex_);
-    current_->Response.assign(receive.data(), static_cast<std::size_t>(received));
-    current_->Response += kETX;
+    if (received > 0) {
+      current_->Response.assign(receive.data(), static_cast<std::size_t>(received));
+      current_->Response += kETX;
+    }
+    abandoned = current_->Abandoned;
   }
   CompleteCurrent(received > 0 ? link_status::kOpen : link_status::kTimeout);
+  if (received <= 0 || abandoned) {
+    // The host may still answer; on a new call or connection that answer
+    // has nowhere to go.
+    CloseLine();
+    return;
+  }
   lastActivity_ = MonotonicNow();
 }
 

@@ -9,10 +9,12 @@
 //
 // The engine never resends a request: a failed exchange goes back to its
 // caller with its code and with whether any byte of the request went out.
-// Where the dialect says so, an answer that is byte for byte the last answer
-// taken on the same line is no answer to the request under way: it is passed
-// over, at most kMaxRepeatedAnswers times, and the next frame read without
-// sending anything; an exchange that gets nothing else has no answer.
+// The first whole frame after a request is its answer, however much it looks
+// like an earlier one; it is passed over (and the next frame read, nothing
+// sent) only where the caller's test finds that a field the host echoes
+// names another request, at most kMaxForeignAnswers times. An exchange that
+// did not get its answer in time, or that its caller gave up, drops the
+// line, so that a late answer to it can never meet the next request.
 // Every wait is bounded: a caller is released at the latest after the
 // exchange's deadline and the dialling budget, and at once when the link
 // thread does not run.
@@ -20,11 +22,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "linkservers/link/comm_context.h"
@@ -46,6 +50,9 @@ struct TExchange {
   std::chrono::steady_clock::time_point Start;
   std::chrono::steady_clock::time_point Deadline;
   TExchangeLog Log;  // fixed once queued, like the request
+  // True for a frame whose echoed fields name another request; empty: none
+  // does. Fixed once queued and called on the link thread, so it owns what it reads.
+  std::function<bool(std::string_view)> NamesAnother;
 
   void Complete(int status);
 };
@@ -55,8 +62,8 @@ class VskComm final : private ILinkControl {
   static constexpr std::size_t kMessageSize = 1500;
   // The result of an exchange that the link thread did not take.
   static constexpr int kServerNotRunning = -1030;
-  // Repeats of the last answer passed over in one exchange.
-  static constexpr int kMaxRepeatedAnswers = 2;
+  // Answers of other requests passed over in one exchange.
+  static constexpr int kMaxForeignAnswers = 2;
 
   // KdrCom's engine, created on the first call with KdrCom's dialect; it is
   // defined by KdrCom's link (KDRCom/link), so only KdrCom calls it.
@@ -103,8 +110,8 @@ class VskComm final : private ILinkControl {
   void CompleteCurrent(int status);
   void Exchange();
   // The answer of the exchange under way after `received` bytes in `receive`,
-  // repeats of the last answer passed over: its length, or 0 or less.
-  int SkipRepeatedAnswers(int received, std::span<char, kReceiveBufferSize> receive);
+  // frames that name another request passed over: its length, or 0 or less.
+  int OwnAnswer(int received, std::span<char, kReceiveBufferSize> receive);
   void CloseLine();
   void RemoveLocked(const std::shared_ptr<TExchange>& exchange);
 

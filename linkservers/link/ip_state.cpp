@@ -1,9 +1,11 @@
 #include "linkservers/link/ip_state.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "linkservers/link/comm_context.h"
 #include "linkservers/link/winsock_qv.h"
@@ -113,13 +115,16 @@ int IPStateTransact::Answered(int r, std::span<char, kReceiveBufferSize> receive
 int IPStateTransact::FreshConnection(CCommContext& context) {
   CWinsock_QV* link = context.IpLink().get();
   if (link == nullptr || !link->IsConnected()) return 0;
-  const std::int32_t dropped = link->DropWaiting();
-  if (dropped <= 0 && link->IsConnected()) return 0;
-  if (dropped > 0) {
-    context.LogEvent("DROPPED " + std::to_string(dropped) + " BYTES WAITING BEFORE THE REQUEST, A NEW CONNECTION...");
+  std::array<char, kReceiveCapacity> waiting{};
+  int setAside = 0;
+  while (setAside < kMaxSetAside && link->RcvWaiting(waiting.data(), kReceiveCapacity) == 0) {
+    ++setAside;
+    context.LogReceived(std::string_view(waiting.data(), static_cast<std::size_t>(link->ReceivedCount())));
+    context.LogEvent("AN ANSWER WAITED BEFORE THE REQUEST, NO REQUEST'S ANSWER, SET ASIDE...");
   }
+  if (setAside == 0 && link->IsConnected()) return 0;
+  if (setAside > 0) context.LogEvent("A NEW CONNECTION FOR THE REQUEST...");
   (void)link->Disconnect();
-  context.ForgetLastAnswer();
   if (link->Connect() != 0) {
     context.LogEvent("Connection FAILED...");
     return kTransactFailed;

@@ -2,8 +2,9 @@
 // The line state of the IP connection types: the IP link library frames and
 // carries the messages, this state connects, sends the whole request, takes
 // the answer into 500 bytes and disconnects. A connection on which anything
-// arrives that no request waits for is never used for another request. The line is open while the
-// line context's link object exists and reports connected.
+// arrives that no request waits for is never used for another request. The
+// line is open while the line context's link object exists and reports
+// connected.
 #include "linkservers/link/comm_state.h"
 
 namespace quorlen {
@@ -16,6 +17,9 @@ class IPStateTransact final : public IPStateClass {
   static constexpr int kMaxResends = 3;
   // Empty frames passed over before an answer; more end the exchange.
   static constexpr int kMaxEmptyFrames = 3;
+  // Answers found waiting before a request that are logged and set aside;
+  // the connection is given up after them in any case.
+  static constexpr int kMaxSetAside = 8;
 
   int Open(CCommContext& context, std::chrono::milliseconds budget) override;
   int Transact(CCommContext& context, std::string_view request, std::span<char, kReceiveBufferSize> receive) override;
@@ -32,9 +36,11 @@ class IPStateTransact final : public IPStateClass {
   int RecvData(CCommContext& context, std::span<char> buffer);
 
  private:
-  // A connected link with bytes waiting before a request, or one that
-  // turned out lost, is closed and connected again: 0, or kTransactFailed
-  // when the new connection fails (nothing was sent).
+  // What waits on a held connection before a request answers none of ours:
+  // each such answer is read, logged and set aside, and the connection,
+  // out of step with its host, is closed and connected again, as is one
+  // that turned out lost: 0, or kTransactFailed when the new connection
+  // fails (nothing was sent).
   int FreshConnection(CCommContext& context);
   // One read of an answer into `receive` (cleared first), logged as received.
   int ReceiveAnswer(CCommContext& context, std::span<char, kReceiveBufferSize> receive);

@@ -61,10 +61,6 @@ struct TLinkDialect {
   bool NamesNumberInDialFailure;
   // Bytes other than ENQ while waiting for it are logged.
   bool LogsStrayBytes;
-  // An answer frame that is byte for byte the last one taken on the line is
-  // a repeat (the host did not hear our ACK, a gateway sent it twice): it is
-  // passed over and the request's own answer read after it, nothing sent.
-  bool SkipsRepeatedAnswer = false;
 };
 
 }  // namespace quorlen

@@ -35,6 +35,9 @@ constexpr int kTransactFailed = -1;
 constexpr milliseconds kReadSlice{100};
 // How long the answer frame may take, as ten frame windows.
 constexpr int kReceiveWindows = 10;
+// Before a request, the line is read until it has been quiet this long (as
+// the IP link looks for what waits on its connection).
+constexpr milliseconds kQuietGap{30};
 
 milliseconds Since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration_cast<milliseconds>(MonotonicNow() - t);
@@ -194,7 +197,7 @@ int StateTransact::Transact(CCommContext& context, std::string_view request,
                             std::span<char, kReceiveBufferSize> receive) {
   if (context.Modem() == nullptr) return kTransactFailed;
   CModem& modem = *context.Modem();
-  modem.FlushInput();
+  SetAsideWaiting(context, receive);
   modem.FlushOutput();
   for (int resends = 0;; ++resends) {
     if (SendFrame(context, request) < 0) return kTransactFailed;
@@ -203,6 +206,31 @@ int StateTransact::Transact(CCommContext& context, std::string_view request,
     const int received = ReceiveAnswer(context, receive, status);
     if (status == kHostNak && resends < kMaxResends) continue;
     return received;
+  }
+}
+
+void StateTransact::SetAsideWaiting(CCommContext& context, std::span<char, kReceiveBufferSize> scratch) {
+  CModem& modem = *context.Modem();
+  const auto end = MonotonicNow() + context.Windows().Frame;
+  for (int frames = 0; frames < kMaxSetAside && MonotonicNow() < end;) {
+    char byte = 0;
+    if (!ReadWithin(context, modem, byte, kQuietGap, false)) return;
+    if (byte != kSTX) continue;
+    std::fill(scratch.begin(), scratch.end(), '\0');
+    int count = 0;
+    const TFrame frame = ReadFrame(context, modem, scratch.first(kReceiveCapacity), count);
+    if (frame == TFrame::Lost) return;
+    if (frame != TFrame::Good) continue;
+    // Taken, so that the host does not send it again after the request.
+    modem.WriteByte(kACK, true);
+    DrainOutput(modem);
+    if (context.Dialect().LogsControlBytes) {
+      LogFrame(context, scratch, count, kACK);
+    } else {
+      context.LogReceived(std::string_view(scratch.data(), static_cast<std::size_t>(count)));
+    }
+    context.LogEvent("AN ANSWER WAITED BEFORE THE REQUEST, NO REQUEST'S ANSWER, SET ASIDE...");
+    ++frames;
   }
 }
 

@@ -47,6 +47,8 @@ class StateTransact final : public StateClass {
   static constexpr int kMaxResends = 3;
   // Bad frames answered with NAK before the receive gives up.
   static constexpr int kMaxNaks = 4;
+  // Whole frames found waiting before a request that are set aside.
+  static constexpr int kMaxSetAside = 8;
 
   int Open(CCommContext& context, std::chrono::milliseconds budget) override;
   int Transact(CCommContext& context, std::string_view request, std::span<char, kReceiveBufferSize> receive) override;
@@ -63,6 +65,11 @@ class StateTransact final : public StateClass {
  private:
   enum class TFrame { Good, TooLong, Bad, Lost };
   TFrame ReadFrame(CCommContext& context, CModem& modem, std::span<char> buffer, int& count);
+  // What waits on a held line before a request answers none of ours (a late
+  // or repeated answer): a whole frame is taken with ACK, logged and set
+  // aside, any other byte read away, until the line is quiet, at most a frame
+  // window in all. `scratch` is the exchange's receive buffer, filled again later.
+  void SetAsideWaiting(CCommContext& context, std::span<char, kReceiveBufferSize> scratch);
   // The answer frame into `receive`, logged: its length, or kTransactFailed.
   int ReceiveAnswer(CCommContext& context, std::span<char, kReceiveBufferSize> receive, int& status);
 };

@@ -40,6 +40,7 @@ int CMsgAgent::SendAndWait(std::span<char, kMessageSize> response) {
   exchange->Start = MonotonicNow();
   exchange->Deadline = exchange->Start + engine_.Windows().Deadline;
   exchange->Log = log_;
+  exchange->NamesAnother = namesAnother_;
   const auto bound = exchange->Start + engine_.CallerBound();
   engine_.SelectLineState();
   TExchange finished;

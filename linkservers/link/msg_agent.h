@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "linkservers/link/exchange_engine.h"
 
@@ -37,6 +38,13 @@ class CMsgAgent {
     log_.Answer = std::move(answer);
   }
 
+  // The test of a frame after the request: true when a field the host
+  // echoes names another request, so that the frame is passed over and the
+  // next one read. It runs on the link thread, perhaps after the caller gave
+  // up waiting, so it must own what it reads. Without it the first frame is
+  // the answer.
+  void SetNamesAnother(std::function<bool(std::string_view)> namesAnother) { namesAnother_ = std::move(namesAnother); }
+
   // The internal result code of a link status (a negative one taken as positive).
   static int MapLinkResult(int status);
 
@@ -58,6 +66,7 @@ class CMsgAgent {
   std::int16_t linkStatus_ = 0;
   bool requestSent_ = false;
   TExchangeLog log_;
+  std::function<bool(std::string_view)> namesAnother_;
 };
 
 }  // namespace quorlen

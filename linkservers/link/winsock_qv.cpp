@@ -10,14 +10,14 @@ namespace quorlen {
 
 namespace {
 
-enum TEntry : std::size_t { kConnect, kDisconnect, kSendData, kRcvData, kLogMsg, kNoOp, kDropWaiting };
+enum TEntry : std::size_t { kConnect, kDisconnect, kSendData, kRcvData, kLogMsg, kNoOp, kRcvWaiting };
 
 // The log entry is bound and never called.
 TProgramLibrary& Library() {
   static TProgramLibrary library("libQVTWLIP.so",
                                  {"TWLWinsock_Connect", "TWLWinsock_Disconnect", "TWLWinsock_SendData",
                                   "TWLWinsock_RcvData", "TWLWinsock_LogMsg", "TWLWinsock_NOOP",
-                                  "TWLWinsock_DropWaiting"});
+                                  "TWLWinsock_RcvWaiting"});
   return library;
 }
 
@@ -77,12 +77,14 @@ void CWinsock_QV::NoOp() {
   if (noOp != nullptr && noOp() == qvtwlip::kDropped) connected_ = false;
 }
 
-std::int32_t CWinsock_QV::DropWaiting() {
-  const auto drop = Library().Entry<qvtwlip::DropWaitingFunction>(kDropWaiting);
-  if (drop == nullptr) return 0;
-  std::int32_t dropped = 0;
-  if (drop(&dropped) == qvtwlip::kDropped) connected_ = false;
-  return dropped;
+std::int32_t CWinsock_QV::RcvWaiting(char* buffer, std::int32_t capacity) {
+  const auto take = Library().Entry<qvtwlip::RcvWaitingFunction>(kRcvWaiting);
+  std::int32_t count = 0;
+  // A library without the entry has nothing waiting to tell of.
+  const std::int32_t result = take != nullptr ? take(buffer, capacity, &count) : qvtwlip::kReceiveTimedOut;
+  received_ = result == qvtwlip::kReceived ? std::clamp<std::int32_t>(count, 0, capacity) : 0;
+  if (result == qvtwlip::kDropped) connected_ = false;
+  return result;
 }
 
 }  // namespace quorlen

@@ -29,9 +29,10 @@ class CWinsock_QV {
   bool IsConnected() const { return connected_; }
   std::int32_t ReceivedCount() const { return received_; }
   void NoOp();
-  // Throws away what waits on the connection before a request; the count of
-  // bytes dropped. A connection lost on the way marks the object not connected.
-  std::int32_t DropWaiting();
+  // One message that waited on the connection before a request, into
+  // `buffer`: 0 with ReceivedCount set, or the library's result when none
+  // waits (-29). A connection lost on the way marks the object not connected.
+  std::int32_t RcvWaiting(char* buffer, std::int32_t capacity);
 
  private:
   bool connected_ = false;

@@ -34,6 +34,13 @@ Options (all optional):
                      answer frame (recorded as "reply" all the same: the
                      host has acted) and drop the call in the middle of it
     "slow"           seconds between the ACK and the answer
+    "slow_first"     n: only the first n requests (counted over all the
+                     calls that share these options) wait "slow"; the
+                     later ones are answered at once
+    "stale"          seconds: that long after the terminal took an answer
+                     (its ACK), the host sends that answer once more
+                     (recorded as "stale"), so that it waits on the held
+                     line before the next request
     "twice"          true: send the answer once more after its ACK
     "repeat_first"   true (or a list of kinds, as for "silent"): before the
                      answer to a request, send the previous answer of the
@@ -77,6 +84,7 @@ Recorded (kind and detail, through the modem's record):
     message HEX      a good request frame's message
     bad-frame HEX    a request frame with a wrong LRC
     ack / nak        ACK or NAK from the terminal after an answer
+    stale HEX        an answer sent once more by "stale" (the message only)
     eot              EOT from the terminal
     reply HEX        an answer frame sent (the message only)
 """
@@ -387,6 +395,18 @@ def fault_applies(options, name, message):
     return request_kind(fields[2][3:9], fields) in value
 
 
+def slow_for_next(options):
+    """The seconds the next request waits for its answer: "slow", for the
+    first "slow_first" requests only when that is given."""
+    slow = float(options.get("slow", 0))
+    if "slow_first" not in options:
+        return slow
+    with drop_lock:
+        taken = options.get("slow_taken", 0)
+        options["slow_taken"] = taken + 1
+    return slow if taken < int(options["slow_first"]) else 0
+
+
 def approves(options):
     return bool(options.get("approve", not any(key in options for key in ("answers", "default", "queue"))))
 
@@ -408,8 +428,10 @@ class Host:
         self.bad_lrc_left = int(options.get("bad_lrc", 0))
         self.drop = bool(options.get("drop", False))
         self.cut = False  # the answer being sent is cut
-        self.slow = float(options.get("slow", 0))
         self.twice = bool(options.get("twice", False))
+        self.stale = options.get("stale")
+        self.stale_at = None
+        self.staled = False
         # The modem hands each of its calls the same options, which keep the
         # count of the queue's answers taken.
         self.options = options
@@ -455,6 +477,9 @@ class Host:
         elif self.state == "await-ack" and byte == ACK:
             self.line.record("ack")
             self.state = "idle"
+            if self.stale is not None and not self.staled and self.pending is None:
+                self.staled = True
+                self.stale_at = time.monotonic() + float(self.stale)
             if self.pending is not None:
                 self.answer, self.pending = self.pending, None
                 self.send_answer()
@@ -484,11 +509,13 @@ class Host:
         self.line.send(bytes([ACK]))
         self.answer = echoed(self.next_answer(), self.frame)
         self.repeated = False
+        self.staled = False
+        self.stale_at = None
         if fault_applies(self.options, "repeat_first", self.frame) and self.previous is not None:
             self.answer, self.pending, self.previous = self.previous, self.answer, self.answer
         else:
             self.previous = self.answer
-        self.answer_at = time.monotonic() + self.slow
+        self.answer_at = time.monotonic() + slow_for_next(self.options)
 
     def next_answer(self):
         queue = self.options.get("queue", [])
@@ -523,6 +550,11 @@ class Host:
         if self.answer_at is not None and time.monotonic() >= self.answer_at:
             self.answer_at = None
             self.send_answer()
+        if self.stale_at is not None and time.monotonic() >= self.stale_at:
+            self.stale_at = None
+            self.line.record("stale", self.answer.hex())
+            self.line.send(bytes([STX]) + self.answer + bytes([ETX, lrc_of(self.answer)]))
+            self.state = "await-ack"
 
     def ended(self):
         pass
@@ -537,7 +569,8 @@ class Host:
 # writes the port number into PORTFILE. Each message comes and goes as a 2-byte big-endian length and
 # the bytes. SCRIPT is a JSON object with the options above that apply to a
 # connection ("answers", "default", "queue", "approve", "approval", "silent", "slow",
-# "twice", "repeat_first", "same_second"), "late" (seconds before the second answer of "twice", which then
+# "slow_first", "twice", "repeat_first", "same_second", "stale"), "late"
+# (seconds before the second answer of "twice", which then
 # comes after the next request has gone out), "empty_first" (true: an empty
 # message, length 0, goes before each answer; "empty_frames" a count of
 # them before every answer), "cut" (true: the answer's
@@ -617,7 +650,7 @@ def serve_connection(conn, script, record):
             return
         if fault_applies(script, "silent", message):
             continue
-        time.sleep(float(script.get("slow", 0)))
+        time.sleep(slow_for_next(script))
         answer = take_queued(script)
         if not answer:
             with drop_lock:
@@ -640,6 +673,10 @@ def serve_connection(conn, script, record):
             if copy:
                 time.sleep(float(script.get("late", 0)))
             record("reply", answer.hex())
+            conn.sendall(struct.pack(">H", len(answer)) + answer)
+        if "stale" in script:
+            time.sleep(float(script["stale"]))
+            record("stale", answer.hex())
             conn.sendall(struct.pack(">H", len(answer)) + answer)
         if "idle_close" in script:
             time.sleep(float(script["idle_close"]))

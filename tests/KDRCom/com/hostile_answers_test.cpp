@@ -5,16 +5,21 @@
 // of them approves or becomes the purchase's row: each leaves a row whose
 // outcome is unknown (the host may have charged the card) and an audit
 // entry; each purchase goes to the host once; the card number never reaches
-// the traffic log, the error log or the audit in clear.
+// the traffic log, the error log or the audit in clear. An answer like the
+// last one is the request's own; an answer whose echo names another request
+// is passed over, and without another the outcome is unknown.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/com/link_failures.h"
 #include "common/store/unknown_outcome_row.h"
+#include "linkservers/link/link_windows.h"
 #include "platform/clock.h"
 #include "tests/support/audit_capture.h"
 
@@ -58,7 +63,14 @@ std::string Joined(const std::vector<std::string>& fields) {
 struct Hostile {
   std::string name;
   std::string answer;
+  // Its echo names another request: passed over by the link, so that the
+  // purchase has no answer rather than a refused one.
+  bool foreign = false;
 };
+
+// A frame window of 0.3 s: the modem's wait for an answer that never comes
+// (ten of them) is as short as the IP line's.
+constexpr const char* kShortReceiveWindows = "carrier=10000,enq=5000,frame=300,deadline=5000,overhead=15000,drop=5000";
 
 std::vector<Hostile> HostileAnswers() {
   std::vector<Hostile> answers;
@@ -78,13 +90,14 @@ std::vector<Hostile> HostileAnswers() {
   }
   std::vector<std::string> cutAmount(kFields.begin(), kFields.begin() + kRequiredFields);
   cutAmount.back().resize(2);
-  answers.push_back({"cut inside the amount", Joined(cutAmount)});
+  // Its amount reads as another request's.
+  answers.push_back({"cut inside the amount", Joined(cutAmount), true});
   answers.push_back({"garbage", "\xFF\xFE\x01 garbage \x7F"});
   answers.push_back({"leading NULs", std::string(3, '\0') + Joined(kFields)});
   answers.push_back({"our own request come back", MessageOf(PurchaseRequest())});
   std::vector<std::string> otherAmount = kFields;
   otherAmount[8] = "1050";
-  answers.push_back({"another request's amount", Joined(otherAmount)});
+  answers.push_back({"another request's amount", Joined(otherAmount), true});
   return answers;
 }
 
@@ -119,6 +132,7 @@ using Links = ::testing::Types<testing::HostLinkTest, testing::IpLinkTest>;
 TYPED_TEST_SUITE(HostileAnswersTest, Links);
 
 TYPED_TEST(HostileAnswersTest, NoBrokenOrForeignAnswerApprovesAndEachLeavesARowOfUnknownOutcome) {
+  ::setenv(kLinkWindowsVariable, kShortReceiveWindows, 1);
   const testing::AuditCapture audit;
   const std::vector<Hostile> hostile = HostileAnswers();
   std::vector<std::string> answers;
@@ -128,8 +142,9 @@ TYPED_TEST(HostileAnswersTest, NoBrokenOrForeignAnswerApprovesAndEachLeavesARowO
   for (const Hostile& h : hostile) {
     SCOPED_TRACE(h.name);
     std::string appCode = "kept";
-    EXPECT_EQ(Buy(*this->Retail(), appCode), MakeHResult(0x80040009));
-    EXPECT_EQ(this->ErrorText(), WithOutcomeUnknown("Error in Response message from Host"));
+    EXPECT_EQ(Buy(*this->Retail(), appCode), MakeHResult(h.foreign ? 0x80040020 : 0x80040009));
+    EXPECT_EQ(this->ErrorText(),
+              WithOutcomeUnknown(h.foreign ? "Connection Timed out" : "Error in Response message from Host"));
     EXPECT_EQ(appCode, "kept");
   }
   // Each refused answer left the request's row with an unknown outcome.
@@ -164,8 +179,9 @@ TYPED_TEST(HostileAnswersTest, NoBrokenOrForeignAnswerApprovesAndEachLeavesARowO
 
 // The host's approval of the k-th purchase of a batch: its own approval
 // code, item, batch total and time, so that no answer repeats another.
-std::string ApprovalOf(int k) {
+std::string ApprovalOf(int k, const std::string& amount = kFields[8]) {
   std::vector<std::string> fields = kFields;
+  fields[8] = amount;
   fields[3] = "000" + std::to_string(3 + k);
   fields[4] = std::to_string(1000 * (k + 1));
   fields[5] = "0612081345" + std::to_string(10 + k) + "000";
@@ -193,32 +209,35 @@ TYPED_TEST(HostileAnswersTest, AnAnswerSentTwiceIsNoAnswerToTheNextRequest) {
     codes.push_back(appCode);
   }
   EXPECT_EQ(this->Column("APPROVALCODE"), codes);
-  // A copy that comes only after the next request went out is passed over,
-  // however late it comes: nothing is sent twice.
+  // The copy waits on the held line before the next request, and is set
+  // aside: nothing is sent twice.
   EXPECT_EQ(this->Sent(), std::vector<std::string>(kPurchases, MessageOf(PurchaseRequest())));
 }
 
-// What follows a repeat of the last answer is read like any answer: a
-// broken one is refused (the outcome unknown), a whole one with every
-// optional field empty approves; each purchase is sent once.
-TYPED_TEST(HostileAnswersTest, TheAnswerAfterARepeatIsCheckedLikeAnyOther) {
+// What follows a repeat of an answer to another request (another amount)
+// is read like any answer: a broken one is refused (the outcome unknown), a
+// whole one with every optional field empty approves; each purchase is sent
+// once.
+TYPED_TEST(HostileAnswersTest, TheAnswerAfterAnotherRequestsAnswerIsCheckedLikeAnyOther) {
   std::vector<std::string> bare = kFields;
   bare[3] = "0009";
   bare[5] = "061208134599000";
   for (const std::size_t optional : {6, 9, 10, 11, 12}) bare[optional].clear();
   const std::vector<Hostile> hostile = HostileAnswers();
   // A broken answer drops the line, and the next line's first answer has no
-  // repeat before it: each broken one follows an approval on its line.
-  std::vector<std::string> answers = {ApprovalOf(0)};
-  std::vector<HRESULT> results = {S_OK};
+  // repeat before it: each broken one follows an approval of 12.00 on its
+  // line, whose repeat names another amount than the purchase's 10.00.
+  std::vector<std::string> answers;
+  std::vector<std::pair<ComLong, HRESULT>> purchases;
   int k = 0;
-  for (const std::size_t pick : {std::size_t{0}, kFields.size() + 2, hostile.size() - 1}) {
+  for (const std::size_t pick : {std::size_t{0}, kFields.size() + 2, hostile.size() - 4}) {
+    answers.push_back(ApprovalOf(k++, "1200"));
     answers.push_back(hostile[pick].answer);
-    answers.push_back(ApprovalOf(++k));
-    results.insert(results.end(), {MakeHResult(0x80040009), S_OK});
+    purchases.insert(purchases.end(), {{1200, S_OK}, {1000, MakeHResult(0x80040009)}});
   }
+  answers.push_back(ApprovalOf(k, "1200"));
   answers.push_back(Joined(bare));
-  results.push_back(S_OK);
+  purchases.insert(purchases.end(), {{1200, S_OK}, {1000, S_OK}});
   std::string queue;
   for (const std::string& answer : answers) queue += (queue.empty() ? "\"" : ", \"") + Json(answer) + "\"";
   const std::string script = "{\"queue\": [" + queue + "], \"repeat_first\": true}";
@@ -227,13 +246,14 @@ TYPED_TEST(HostileAnswersTest, TheAnswerAfterARepeatIsCheckedLikeAnyOther) {
   } else {
     this->StartHost(script);
   }
-  for (std::size_t i = 0; i < results.size(); ++i) {
+  for (std::size_t i = 0; i < purchases.size(); ++i) {
     SCOPED_TRACE(i);
     std::string appCode;
-    EXPECT_EQ(Buy(*this->Retail(), appCode), results[i]) << this->ErrorText();
+    EXPECT_EQ(Buy(*this->Retail(), appCode, purchases[i].first), purchases[i].second) << this->ErrorText();
   }
   EXPECT_EQ(this->Column("RESULTCODE").back(), "000");
-  EXPECT_EQ(this->Sent(), std::vector<std::string>(results.size(), MessageOf(PurchaseRequest())));
+  EXPECT_EQ(this->Column("AMT").back(), "1000");
+  EXPECT_EQ(this->Sent().size(), purchases.size());
   // A repeat came before each broken answer and before the last.
   if constexpr (std::is_same_v<TypeParam, testing::IpLinkTest>) {
     EXPECT_EQ(this->host_->Details("repeat").size(), 4u);
@@ -242,20 +262,62 @@ TYPED_TEST(HostileAnswersTest, TheAnswerAfterARepeatIsCheckedLikeAnyOther) {
   }
 }
 
-// A host that answers the next purchase with the last answer byte for byte,
-// and nothing else: nothing is sent again, the purchase's outcome is unknown
-// (a row says so), and the purchase after it gets its own answer.
-TYPED_TEST(HostileAnswersTest, TheLastAnswerAloneLeavesTheOutcomeUnknownAndNothingSentAgain) {
+// A host that answers the next purchase with the last answer byte for byte
+// (a fast host's decline, a pre-authorisation's approval: nothing in them
+// names the request): it is the purchase's own answer, stored as the host
+// gave it; nothing is sent again, and the purchase after it gets its own.
+TYPED_TEST(HostileAnswersTest, TheLastAnswerAgainIsTheNextPurchasesOwn) {
   this->Serve({ApprovalOf(0), ApprovalOf(0), ApprovalOf(1)});
   std::string appCode;
   ASSERT_EQ(Buy(*this->Retail(), appCode), S_OK) << this->ErrorText();
-  EXPECT_EQ(Buy(*this->Retail(), appCode), MakeHResult(0x80040020));
-  EXPECT_EQ(this->ErrorText(), WithOutcomeUnknown("Connection Timed out"));
+  ASSERT_EQ(Buy(*this->Retail(), appCode), S_OK) << this->ErrorText();
+  EXPECT_EQ(appCode, "100000");
   ASSERT_EQ(Buy(*this->Retail(), appCode), S_OK) << this->ErrorText();
   EXPECT_EQ(appCode, "100001");
   EXPECT_EQ(this->Column("RESULTCODE || '/' || ifnull(APPROVALCODE, '')"),
-            (std::vector<std::string>{"000/100000", std::string(kOutcomeUnknownCode) + "/", "000/100001"}));
+            (std::vector<std::string>{"000/100000", "000/100000", "000/100001"}));
   EXPECT_EQ(this->Sent(), std::vector<std::string>(3, MessageOf(PurchaseRequest())));
+}
+
+// A void names the item it takes out, and the host's answer echoes it: an
+// answer for another item is passed over (without another, the outcome is
+// unknown); the void's own item, or no item at all (a decline), is its answer.
+TYPED_TEST(HostileAnswersTest, AVoidsAnswerForAnotherItemIsPassedOver) {
+  ::setenv(kLinkWindowsVariable, kShortReceiveWindows, 1);
+  const auto voidAnswer = [](const std::string& item, const std::string& action) {
+    std::vector<std::string> fields = kFields;
+    fields[3] = item;
+    fields[5] = "0612081345" + std::to_string(20 + item.size()) + action;
+    if (action != "000") {
+      fields[1] = "DECLINED";
+      for (const std::size_t approvalOnly : {2, 4, 7}) fields[approvalOnly].clear();
+    }
+    return Joined(fields);
+  };
+  const struct {
+    const char* name;
+    std::string answer;
+    HRESULT result;
+  } cases[] = {
+      {"its own item", voidAnswer("0003", "000"), S_OK},
+      {"its own item without leading zeros", voidAnswer("3", "000"), S_OK},
+      {"a decline without an item", voidAnswer("", "051"), S_OK},
+      {"another item", voidAnswer("0007", "000"), MakeHResult(0x80040020)},
+  };
+  std::vector<std::string> answers;
+  for (const auto& c : cases) answers.push_back(c.answer);
+  this->Serve(answers);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string appCode;
+    EXPECT_EQ(this->Retail()->CCVoidReq(kCard, "2512", 1000, 3, "", "", "C1", "M1", "B1", "", "", "u1", "u2", "u3",
+                                        appCode),
+              c.result)
+        << this->ErrorText();
+  }
+  EXPECT_EQ(this->Column("RESULTCODE || '/' || ifnull(ITEMNO, '')"),
+            (std::vector<std::string>{"000/0003", "000/3", "051/", std::string(kOutcomeUnknownCode) + "/"}));
+  EXPECT_EQ(this->Sent().size(), std::size(cases));
 }
 
 class GatewayTest : public testing::RetailTest<testing::IpLinkTest> {
@@ -287,9 +349,9 @@ TEST_F(GatewayTest, AConnectionTheGatewayClosedWhileIdleCostsNoSale) {
 }
 
 // A host that sends a second answer to a purchase after the next purchase
-// has gone out: that copy is the first purchase's answer byte for byte and is
-// never taken for the second's: it is passed over and each purchase gets its
-// own answer, each sent once.
+// has gone out: that copy echoes the first purchase's amount, so it names
+// another request and is never taken for the second's: it is passed over and
+// each purchase gets its own answer, each sent once.
 TEST_F(GatewayTest, ALateSecondAnswerIsNeverTheNextPurchasesAnswer) {
   std::vector<std::string> second = kFields;
   second[3] = "0004";

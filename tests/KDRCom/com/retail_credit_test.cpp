@@ -153,9 +153,13 @@ Call As(const Args& args) {
 
 const std::string kFs(1, testing::kFS);
 // A card answer: approval code 123456, item 0003 of batch 0012.
-const std::string kCardAnswer = "L1" + kFs + "AP" + kFs + "0012" + kFs + "0003" + kFs + "1000" + kFs +
-                                "061208134501000" + kFs + "Y" + kFs + "123456" + kFs + "1000" + kFs + kFs +
-                                "aAb1234567890" + kFs + kFs + "M";
+// The card answer with item number `item`: a void's or an adjustment's
+// answer echoes the item it names.
+std::string CardAnswerOfItem(const std::string& item) {
+  return "L1" + kFs + "AP" + kFs + "0012" + kFs + item + kFs + "1000" + kFs + "061208134501000" + kFs + "Y" + kFs +
+         "123456" + kFs + "1000" + kFs + kFs + "aAb1234567890" + kFs + kFs + "M";
+}
+const std::string kCardAnswer = CardAnswerOfItem("0003");
 // A partial reversal's answer: action code 000.
 const std::string kReversalAnswer =
     "L1" + kFs + "AP" + kFs + "061208134501000" + kFs + "500" + kFs + "0" + kFs + "aAb1234567890";
@@ -351,13 +355,13 @@ TEST_F(RetailCreditTest, AcceptedCallsReachTheHostAndTheirRows) {
        true},
       {"void, item -5, no account or expiry",
        With(Void(), [](Void& a) { a.item = -5, a.account = "", a.expiry = ""; }),
-       kCardAnswer,
+       CardAnswerOfItem("-5"),
        "123456",
        {"6"},
        true},
       {"adjustment, item 9999, purchase card",
        With(Adjustment(), [](Adjustment& a) { a.item = 9999, a.purchaseCard = kComTrue; }),
-       kCardAnswer,
+       CardAnswerOfItem("9999"),
        "123456",
        {"9"},
        true},

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KDRCom/com/kdrcom_module.h"
@@ -18,9 +21,11 @@
 #include "common/com/com_iretail.h"
 #include "common/crypto/key_material.h"
 #include "common/store/host_total_mark.h"
+#include "common/store/unknown_outcome_row.h"
 #include "common/store/qv_database.h"
 #include "linkservers/link/link_windows.h"
 #include "linkservers/support/videre_binding.h"
+#include "platform/clock.h"
 #include "platform/error_info.h"
 #include "platform/system_root.h"
 #include "tests/linkservers/link/ip_link_fixture.h"
@@ -35,6 +40,8 @@ namespace quorlen {
 namespace {
 
 constexpr char kFS = 0x1C;
+// A frame window of 0.3 s: the modem waits ten of them for an answer.
+constexpr const char* kShortReceiveWindows = "carrier=10000,enq=5000,frame=300,deadline=5000,overhead=15000,drop=5000";
 const std::string kTrack2 = "4111111111111111=25121011000012345678";
 
 class RetailProgramTest : public testing::ServerProgramTest {
@@ -250,14 +257,18 @@ TEST_F(RetailProgramTest, AnECheckAndATotalsReviewGoOverTheIpLink) {
 // and answer is compared with the rows line for line.
 class BatchTotalProgramTest : public RetailProgramTest, public ::testing::WithParamInterface<bool> {
  protected:
-  void StartApprovingHost(const std::string& options) {
+  // `shortReceive`: the link waits 3 s for an answer (the IP line's receive
+  // time-out, ten frame windows of the modem) instead of its usual time.
+  void StartApprovingHost(const std::string& options, bool shortReceive = false) {
     const std::string script = R"({"approve": true)" + options + "}";
+    if (shortReceive) ::setenv(kLinkWindowsVariable, kShortReceiveWindows, 1);
     if (GetParam()) {
       ipHost_.emplace(root_.File("ip-host"), script);
       ASSERT_NE(ipHost_->Port(), 0);
       root_.Write("TWL/DezOri.INI", "[COMM TYPE]\r\nCOMMTYPEPRIMARY=ip\r\n[IP DETAILS]\r\nIPTYPE=IPVPN\r\n"
                                     "IPADDRESS=127.0.0.1\r\nIPPort=" + std::to_string(ipHost_->Port()) +
-                                        "\r\n[IP LINK]\r\nCABUNDLE=" + testing::TestCaBundle() + "\r\n");
+                                        "\r\n[IP LINK]\r\nCABUNDLE=" + testing::TestCaBundle() + "\r\n" +
+                                        (shortReceive ? "RECEIVETIMEOUT=3000\r\n" : ""));
     } else {
       modem_ = std::make_unique<testing::SimulatedModem>(
           root_.File("peer"), R"({"guard": 0.05, "numbers": {"5550100": [{"outcome": "connect", "host": )"
@@ -273,10 +284,21 @@ class BatchTotalProgramTest : public RetailProgramTest, public ::testing::WithPa
     return ipHost_ ? ipHost_->Details(kind) : modem_->Details(kind);
   }
 
-  HRESULT Sale(ComLong cents) {
+  HRESULT Sale(ComLong cents, const std::string& track = kTrack2) {
     std::string appCode;
-    return retail_->CCPurchaseReq(0, kComTrue, 0, 0, 0, 0, cents, 0, "", "", "R1", "", kTrack2, "", "", "", "", "",
+    return retail_->CCPurchaseReq(0, kComTrue, 0, 0, 0, 0, cents, 0, "", "", "R1", "", track, "", "", "", "", "",
                                   "", "C1", "M1", "B1", "", "u1", "u2", "u3", appCode);
+  }
+  // Calls dialled, or connections made.
+  std::size_t Lines() const { return HostRecord(ipHost_ ? "connect" : "dial").size(); }
+  // Waits until the host has recorded `n` events of `kind` (bounded from above only).
+  bool HostRecordedWhenAt(const std::string& kind, std::size_t n) const {
+    const auto end = MonotonicNow() + std::chrono::seconds(10);
+    while (HostRecord(kind).size() < n) {
+      if (MonotonicNow() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
   }
   HRESULT Return(ComLong cents) {
     std::string appCode;
@@ -473,13 +495,12 @@ TEST_P(BatchTotalProgramTest, EveryKindAfterASaleOfTheSameAmountInOneSecondIsSen
        [&](IRetail& r, ComLong item, std::string& a) {
          return r.CCVoidReq(kCard, "2512", kAmount, item, "", "", "C1", "M1", "B1", "", "", "u1", "u2", "u3", a);
        }},
-      // Of the table's first sale: the same item's adjustment to its own
-      // amount within the second would be answered byte for byte as the sale
-      // was, and so taken for a repeat.
+      // The sale's adjustment to its own amount within the second is answered
+      // byte for byte as the sale was, and is the adjustment's answer.
       {"an adjustment",
-       [&](IRetail& r, ComLong, std::string& a) {
-         return r.CCAdjustmentReq(0, kCard, "2512", kAmount, std::stol(Rows("ITEMNO").front()), 0, "", "", "C1", "M1",
-                                  "B1", "", "u1", "u2", "u3", a);
+       [&](IRetail& r, ComLong item, std::string& a) {
+         return r.CCAdjustmentReq(0, kCard, "2512", kAmount, item, 0, "", "", "C1", "M1", "B1", "", "u1", "u2", "u3",
+                                  a);
        }},
       {"a partial reversal",
        [&](IRetail& r, ComLong, std::string& a) {
@@ -508,6 +529,92 @@ TEST_P(BatchTotalProgramTest, EveryKindAfterASaleOfTheSameAmountInOneSecondIsSen
   for (const TEventLogEntry& entry : audit.Entries()) {
     for (const std::string& text : entry.strings) EXPECT_EQ(text.find("batch total"), std::string::npos) << text;
   }
+}
+
+// Requests the host answers byte for byte alike, each within one second:
+// two declined sales of 10.01 on two cards, two pre-authorisations of 30.00,
+// three reversals of 40.00. Each is at the host once and takes its own
+// answer (declined, approved with its code, reversed) well within the
+// receive time-out; none is left of unknown outcome.
+TEST_P(BatchTotalProgramTest, RequestsAnsweredAlikeEachTakeTheirOwnAnswer) {
+  const std::string otherCard = "5500000000000004=25121011000012345678";
+  StartApprovingHost(R"(, "same_second": true)");
+  // Far less than the modem's ten frame windows (15 s) or the IP line's 30 s.
+  constexpr auto kUsualTime = std::chrono::seconds(10);
+  const auto timed = [&](const std::function<HRESULT()>& call) {
+    const auto start = MonotonicNow();
+    const HRESULT result = call();
+    EXPECT_LT(MonotonicNow() - start, kUsualTime);
+    return result;
+  };
+  for (const std::string& track : {kTrack2, otherCard}) {
+    EXPECT_EQ(timed([&] { return Sale(1001, track); }), S_OK) << ErrorText();
+  }
+  for (int i = 0; i < 2; ++i) {
+    std::string appCode;
+    EXPECT_EQ(timed([&] {
+                return retail_->CCPreAuthReq(0, kComTrue, 0, 0, 0, 3000, "", "", kTrack2, "", "", "", "", "", "", "C1",
+                                             "M1", "B1", "", "u1", "u2", "u3", appCode);
+              }),
+              S_OK)
+        << ErrorText();
+    EXPECT_EQ(appCode, "123456");
+  }
+  for (int i = 0; i < 3; ++i) {
+    std::string action;
+    EXPECT_EQ(timed([&] {
+                // As the server takes back a sale whose outcome is unknown.
+                return retail_->CCParReversalReq(1, "4111111111111111", "2512", 4000, 0, "", "", "", "", kComTrue, 0,
+                                                 0, 0, "", "", "C1", "M1", "B1", "", "u1", "u2", "u3", action);
+              }),
+              S_OK)
+        << ErrorText();
+    EXPECT_EQ(action, "000");
+  }
+  // The host gave the alike answers alike.
+  const std::vector<std::string> replies = HostRecord("reply");
+  ASSERT_EQ(replies.size(), 7u);
+  EXPECT_EQ(replies[0], replies[1]);
+  EXPECT_EQ(replies[2], replies[3]);
+  EXPECT_EQ(replies[4], replies[5]);
+  EXPECT_EQ(replies[5], replies[6]);
+  EXPECT_EQ(HostRecord("message").size(), 7u) << "a request went twice";
+  EXPECT_EQ(Rows("RESULTCODE || ' ' || ifnull(APPROVALCODE, '') || ' ' || AMT"),
+            (std::vector<std::string>{"051  1001", "051  1001", "000 123456 3000", "000 123456 3000"}));
+  EXPECT_EQ(Lines(), 1u);
+}
+
+// A copy of the last answer left on the held line before the next sale: set
+// aside, and the sale takes its own answer; each sale is at the host once.
+TEST_P(BatchTotalProgramTest, AnAnswerLeftOnTheHeldLineIsSetAside) {
+  StartApprovingHost(R"(, "stale": 0.2)");
+  // The traffic log, read for every entry.
+  root_.Write("TWL/DezOri.INI", root_.Read("TWL/DezOri.INI") + "[LOGFILE]\r\nLOG=YES\r\n");
+  ASSERT_EQ(Sale(1000), S_OK) << ErrorText();
+  ASSERT_TRUE(HostRecordedWhenAt("stale", 1));
+  // The copy's way to the program.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(Sale(1200), S_OK) << ErrorText();
+  EXPECT_EQ(HostRecord("message").size(), 2u) << "a sale went twice";
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"0001 1000 1000", "0002 1200 2200"}));
+  EXPECT_EQ(HostAnswers(), Rows());
+  EXPECT_NE(root_.Read("TWL/txrx.log").find("SET ASIDE"), std::string::npos);
+}
+
+// A host that answers a sale after the receive time-out: the sale's outcome
+// is unknown, and the next sale goes over a new call or connection, where
+// that late answer cannot meet it, and takes its own answer.
+TEST_P(BatchTotalProgramTest, AnAnswerAfterTheReceiveTimeOutMeetsNoLaterSale) {
+  StartApprovingHost(R"(, "slow": 4.5, "slow_first": 1)", true);
+  EXPECT_EQ(Sale(1000), MakeHResult(0x80040020));
+  ASSERT_TRUE(HostRecordedWhenAt(ipHost_ ? "reply" : "hangup", 1));
+  ASSERT_EQ(Sale(1200), S_OK) << ErrorText();
+  EXPECT_EQ(HostRecord("message").size(), 2u) << "a sale went twice";
+  EXPECT_EQ(Lines(), 2u);
+  const std::vector<std::string> rows = Rows("RESULTCODE || ' ' || AMT || ' ' || ifnull(ITEMNO, '')");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], std::string(kOutcomeUnknownCode) + " 1000 ");
+  EXPECT_EQ(rows[1], "000 1200 0002");
 }
 
 INSTANTIATE_TEST_SUITE_P(ModemAndIp, BatchTotalProgramTest, ::testing::Bool(),

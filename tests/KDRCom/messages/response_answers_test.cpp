@@ -603,6 +603,31 @@ TEST_F(ResponseAnswersTest, ACreditAnswerWithAnotherAmountAnswersAnotherRequest)
   EXPECT_TRUE(CDBTranResp("DB Purchase", Answer(kDebit), "", "", "").AnswersAmount("1"));
 }
 
+// A void's or an adjustment's answer echoes the item it names: another item
+// is another request's answer; the item without its leading zeros, or no
+// item at all (a decline), is no other's.
+TEST_F(ResponseAnswersTest, ACreditAnswerForAnotherItemAnswersAnotherRequest) {
+  const struct {
+    const char* answer;
+    const char* item;
+    bool answers;
+  } cases[] = {
+      {"L1|AP|0012|0003||061208134501000|||1000", "3", true},
+      {"L1|AP|0012|0003||061208134501000|||1000", "0003", true},
+      {"L1|AP|0012|9999||061208134501000|||1000", "9999", true},
+      {"L1|DECLINED||||061208134501051|||1000", "3", true},
+      {"L1|AP|0012|-5||061208134501000|||1000", "-5", true},
+      {"L1|AP|0012|0007||061208134501000|||1000", "3", false},
+      {"L1|AP|0012|0030||061208134501000|||1000", "3", false},
+      {"L1|AP|0012|00x3||061208134501000|||1000", "3", false},
+      {"L1|AP|0012|0003||061208134501000|||1000", "-5", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.answer) + " for item " + c.item);
+    EXPECT_EQ(CCTranResp("CC Void", Answer(c.answer), "", "", "").AnswersItem(c.item), c.answers);
+  }
+}
+
 TEST_F(ResponseAnswersTest, AnswerCutAfterItsItemNumberKeepsWhatWasRead) {
   const Outcome out = PurchaseReader()(Fs("L1|APPROVED|0012|0003|"));
   ExpectColumns(out.row,

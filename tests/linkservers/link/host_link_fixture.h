@@ -7,9 +7,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "KDRCom/link/kdrcom_link.h"
@@ -96,8 +99,10 @@ class HostLinkTest : public TempRootTest {
     std::string Response;
     bool Sent = false;
   };
-  TResult Exchange(const std::string& request) {
+  // `namesAnother`: the caller's test of a frame that answers another request.
+  TResult Exchange(const std::string& request, std::function<bool(std::string_view)> namesAnother = {}) {
     CMsgAgent agent(request.data(), static_cast<std::int32_t>(request.size()), 30000, *engine_);
+    agent.SetNamesAnother(std::move(namesAnother));
     std::array<char, CMsgAgent::kMessageSize> buffer{};
     TResult r;
     r.Code = agent.SendAndWait(buffer);

@@ -67,16 +67,18 @@ TEST_F(IpLinkTest, AConnectionDroppedDuringTheReceiveFailsTheExchangeAndTheNextC
   EXPECT_EQ(host_->Details("connect").size(), 2u);
 }
 
-TEST_F(IpLinkTest, AnAnswerTooLateOrTooLongFailsTheExchangeAndOnlyTheLateOneCostsTheConnection) {
+// Either way the request got no answer it can use, and the connection is
+// given up before the next request: whatever the host sends on it later can
+// never be taken for the answer to the next request.
+TEST_F(IpLinkTest, AnAnswerTooLateOrTooLongFailsTheExchangeAndCostsTheConnection) {
   struct TCase {
     const char* Name;
     std::string Script;
     std::size_t Connects;  // after a second exchange
   };
   const TCase cases[] = {
-      // A late answer must never be taken for the answer to the next request.
       {"silent host", R"({"silent": true})", 2},
-      {"answer over 500 bytes", R"({"default": ")" + std::string(600, 'X') + R"("})", 1},
+      {"answer over 500 bytes", R"({"default": ")" + std::string(600, 'X') + R"("})", 2},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
