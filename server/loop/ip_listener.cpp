@@ -23,6 +23,7 @@ namespace quorlen {
 namespace {
 
 constexpr char kEOT = '\x04';
+constexpr std::chrono::seconds kFlushEvery{1};
 
 void TraceError(const std::string& message) { TransactLog(true, 0, "IP Request Error - " + message); }
 
@@ -295,7 +296,14 @@ void TIPListener::PoolThread() {
 }
 
 void TIPListener::AcceptLoop() {
+  auto flushed = MonotonicNow();
   for (;;) {
+    // The counts of a storm's last minute are traced once it is over, even
+    // when nothing comes after it.
+    if (MonotonicNow() - flushed >= kFlushEvery) {
+      flushed = MonotonicNow();
+      requestless_.Flush();
+    }
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
     if (::poll(fds, 2, 1000) < 0) {
       if (errno == EINTR) continue;
@@ -325,7 +333,7 @@ void TIPListener::AcceptLoop() {
       allowed = allowList_.Allows(peer);
     }
     if (!allowed) {
-      TraceError("Connection refused for client " + peer + " (not in the allowed clients)");
+      requestless_.Note("Connection refused for client " + peer + " (not in the allowed clients)");
       ::close(fd);
       continue;
     }
@@ -396,7 +404,8 @@ void TIPListener::Serve(std::shared_ptr<Connection> connection) {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         if (connection->Closed()) return;
-        TraceError(std::string("Socket Error # ") + std::to_string(errno) + " " + std::strerror(errno));
+        requestless_.Note(std::string("Socket Error # ") + std::to_string(errno) + " " + std::strerror(errno) + " (" +
+                          connection->Share() + ")");
         return;
       }
       if (n == 0) {
@@ -414,13 +423,14 @@ void TIPListener::Serve(std::shared_ptr<Connection> connection) {
     connection->RequestRead();
     if (connection->Closed()) return;
     if (tooLarge) {
-      TraceError("Request of more than " + std::to_string(limits_.maxRequestBytes) + " bytes from " +
-                 connection->Peer() + " refused");
+      const std::string& who = connection->Share();
+      requestless_.Note("Request of more than " + std::to_string(limits_.maxRequestBytes) + " bytes from " +
+                        connection->Peer() + " refused" + (who != connection->Peer() ? " (" + who + ")" : ""));
       connection->Write(std::string(kInvalidRequest) + kEOT);
       return;
     }
     if (peerClosed) {
-      TraceError("Connection Closed Gracefully.");
+      requestless_.Note("Connection Closed Gracefully. (" + connection->Share() + ")");
       return;
     }
     if (text.empty()) {

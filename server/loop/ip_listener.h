@@ -5,7 +5,9 @@
 // thread and waits until the main thread has written the answer on the
 // connection (which wakes it at once), or the server ends, the client leaves
 // or the wait runs out; then the connection is closed. Only clients of the
-// allow-list are served, and a request has a size limit.
+// allow-list are served, and a request has a size limit. A connection
+// refused, or ended before its request, is traced once a minute for its
+// source with how many came (requestless_connections.h).
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +22,7 @@
 
 #include "server/intake/ip_request_queue.h"
 #include "server/loop/loopback_clients.h"
+#include "server/loop/requestless_connections.h"
 
 namespace quorlen {
 
@@ -106,7 +109,9 @@ class TIPListener {
   TIPListenerLimits limits_;
   mutable std::mutex lock_;
   TClientAllowList allowList_;
-  TLoopbackClients localClients_;
+  // What connections without a request leave in the trace, counted.
+  TRequestlessConnections requestless_;
+  TLoopbackClients localClients_{&requestless_};
   std::atomic<int> clientShare_{kDefaultClientShare};
   std::string address_;
   std::string lastError_;

@@ -78,14 +78,9 @@ bool TLoopbackClients::MayDrop(uid_t user) {
 }
 
 void TLoopbackClients::Refuse(long long user, const std::string& who) {
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    if (!told_.insert(user).second) return;
-  }
   const std::string text = "Connection refused for " + who + ": not the server's user, root or a member of the group of " +
                            QuorlenRoot();
-  TransactLog(true, 0, "IP Request Error - " + text);
-  if (TSysEventLog* audit = SysEventLog()) audit->LogSecurityStateChange(user < 0 ? "" : UserText(static_cast<uid_t>(user)), text, false);
+  trace_.Note(text, true, user < 0 ? "" : UserText(static_cast<uid_t>(user)));
 }
 
 }  // namespace quorlen

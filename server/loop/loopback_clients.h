@@ -11,14 +11,19 @@
 #include <chrono>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
+
+#include "server/loop/requestless_connections.h"
 
 namespace quorlen {
 
 class TLoopbackClients {
  public:
   static constexpr const char* kRefusal = "NConnection Refused";
+
+  // Refusals are traced (and audited) through `trace` (a listener's, which
+  // flushes it), or through one of its own.
+  explicit TLoopbackClients(TRequestlessConnections* trace = nullptr) : trace_(trace != nullptr ? *trace : own_) {}
 
   enum class TVerdict {
     Served,
@@ -33,8 +38,8 @@ class TLoopbackClients {
   // What becomes of the client at the far end of the accepted connection
   // `fd`. A client whose process cannot be found while its side is still
   // open (the kernel does not say who it is) is refused: a stranger is never
-  // served. Each refused user is traced and audited once; a client that keeps
-  // trying does not fill the log.
+  // served. Each refused user is traced and audited once a minute, with how
+  // often it came: a client that keeps trying does not fill the log.
   // `share` is whose share of the listener the client takes: its user for a
   // local client (one user spreading connections over many local addresses
   // is still one), its address for another machine's.
@@ -58,8 +63,8 @@ class TLoopbackClients {
 
   std::mutex lock_;
   std::map<uid_t, TUserAnswer> answers_;
-  // Users refused so far (-1: a client whose user was not found).
-  std::set<long long> told_;
+  TRequestlessConnections own_;
+  TRequestlessConnections& trace_;
 };
 
 }  // namespace quorlen

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -19,9 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/system/sys_event_log.h"
 #include "platform/system_root.h"
 #include "server/loop/ip_listener.h"
 #include "server/loop/loopback_clients.h"
+#include "tests/support/audit_capture.h"
 #include "tests/support/pos_clients.h"
 #include "tests/support/real_server.h"
 #include "tests/support/temp_root.h"
@@ -650,6 +653,84 @@ TEST_F(LoopbackClientsTest, ALocalClientThroughAnotherOwnAddressIsJudgedByItsUse
   }
   const std::string refused = "R user " + std::to_string(stranger) + "\n";
   EXPECT_EQ(said, refused + "S user 0\nS user 0\n" + refused);
+}
+
+}  // namespace
+}  // namespace quorlen
+
+namespace quorlen {
+namespace {
+
+// How many connections the traced line of `text` stands for; 0 when it is
+// not that text's line.
+std::uint64_t ConnectionsOf(const std::string& line, const std::string& text) {
+  const std::string prefix = "IP Request Error - ";
+  if (line == prefix + text) return 1;
+  const bool bracket = !text.empty() && text.back() == ')';
+  const std::string head = prefix + (bracket ? text.substr(0, text.size() - 1) + "; " : text + " (");
+  const std::string tail = " connections in the last minute)";
+  if (line.size() <= head.size() + tail.size() || line.rfind(head, 0) != 0 ||
+      line.compare(line.size() - tail.size(), tail.size(), tail) != 0) {
+    return 0;
+  }
+  return std::stoull(line.substr(head.size(), line.size() - head.size() - tail.size()));
+}
+
+TEST(RequestlessConnectionsTest, TheCountGoesInsideTheTextsClosingBracket) {
+  const struct Case {
+    const char* text;
+    std::uint64_t count;
+    const char* traced;
+  } cases[] = {
+      {"Connection Closed Gracefully. (user 1001)", 1, "Connection Closed Gracefully. (user 1001)"},
+      {"Connection Closed Gracefully. (user 1001)", 5,
+       "Connection Closed Gracefully. (user 1001; 5 connections in the last minute)"},
+      {"Connection refused for the local user 7: not the server's user", 3,
+       "Connection refused for the local user 7: not the server's user (3 connections in the last minute)"},
+      {"", 2, " (2 connections in the last minute)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TRequestlessConnections::Counted(c.text, c.count), c.traced) << c.text;
+}
+
+// A storm of connections of two sources: a line or two for each, then the
+// count of the rest once its period is over; every connection counted, and
+// the audited one audited with each of its lines.
+using RequestlessConnectionsStormTest = TempRootTest;
+
+TEST_F(RequestlessConnectionsStormTest, EachTextIsTracedOnceAPeriodWithItsCount) {
+  testing::AuditCapture audit;
+  TSysEventLog eventLog("Quorlen Server");
+  SetSysEventLog(&eventLog);
+  TraceCapture trace;
+  TRequestlessConnections requestless(1s);
+  const std::string closed = "Connection Closed Gracefully. (user 61601)";
+  const std::string refused = "Connection refused for the local user 61601: not the server's user";
+  for (int i = 0; i < 300; ++i) requestless.Note(closed);
+  for (int i = 0; i < 100; ++i) requestless.Note(refused, true, "stranger");
+  const auto counted = [&](const std::string& text) {
+    std::uint64_t sum = 0;
+    for (const std::string& line : trace.Lines()) sum += ConnectionsOf(line, text);
+    return sum;
+  };
+  EXPECT_TRUE(testing::Eventually([&] {
+    requestless.Flush();
+    return counted(closed) == 300 && counted(refused) == 100;
+  }, 10s)) << counted(closed) << " " << counted(refused);
+  SetSysEventLog(nullptr);
+  std::size_t closedLines = 0, refusedLines = 0;
+  for (const std::string& line : trace.Lines()) {
+    closedLines += ConnectionsOf(line, closed) > 0;
+    refusedLines += ConnectionsOf(line, refused) > 0;
+  }
+  EXPECT_EQ(closedLines + refusedLines, trace.Lines().size());
+  EXPECT_LE(closedLines, 4u);
+  EXPECT_LE(refusedLines, 4u);
+  std::size_t audited = 0;
+  for (const TEventLogEntry& entry : audit.Entries()) {
+    audited += std::any_of(entry.strings.begin(), entry.strings.end(),
+                           [&](const std::string& s) { return s.rfind(refused, 0) == 0; });
+  }
+  EXPECT_EQ(audited, refusedLines);
 }
 
 }  // namespace

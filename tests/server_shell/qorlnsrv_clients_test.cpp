@@ -1,8 +1,11 @@
 // The real QorlnSrv and its TCP clients as a busy store has them: a client
 // that gives up while the server is busy, and fifty clients that each send
 // their next request as soon as they have the answer to the last.
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -93,6 +96,56 @@ TEST_F(QorlnSrvClientsTest, FiftyClientsSendingOneRequestAfterAnotherAreNeverRef
       [](int) { return std::string("\"YTRNING\"\r\n\r\n") + kEOT; });
   EXPECT_EQ(tally.refused, 0);
   EXPECT_EQ(tally.answered, 150);
+}
+
+// Local users connecting and closing at once from eight processes, as fast
+// as they can, for a few seconds (as a stranger to the installation where the
+// test may run processes as another user): the trace and the audit get a few
+// lines, not a line a connection, and a till is answered as ever after it.
+TEST_F(QorlnSrvClientsTest, AStormOfConnectionsClosedAtOnceIsAFewLinesInTheTraceAndTheAudit) {
+  StartServer();
+  const auto lines = [](const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  const std::size_t before = lines(Log(), "IP Request Error");
+  const std::size_t auditedBefore = ReadEventLogFile(root_.File("events.log")).size();
+  // An id no account names, out of the ranges the other tests take.
+  uid_t stranger = 62700;
+  while (::getpwuid(stranger) != nullptr || ::getgrgid(stranger) != nullptr) ++stranger;
+  const int port = Port();
+  std::vector<pid_t> storm;
+  for (int p = 0; p < 8; ++p) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(stranger) != 0 || ::setuid(stranger) != 0)) {
+        ::_exit(3);
+      }
+      const auto end = std::chrono::steady_clock::now() + 3s;
+      long made = 0;
+      while (std::chrono::steady_clock::now() < end) {
+        const int fd = testing::Connect(port);
+        if (fd >= 0) ++made;
+        ::close(fd);
+      }
+      ::_exit(made > 0 ? 0 : 4);
+    }
+    ASSERT_GT(child, 0);
+    storm.push_back(child);
+  }
+  for (const pid_t child : storm) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  // Served as ever, once the connections left are dealt with.
+  EXPECT_EQ(testing::Exchange(Port(), SaleLine(1) + kEOT), std::string("\"YTRNING\"\r\n\r\n") + kEOT);
+  const std::string log = Log();
+  const std::size_t traced = lines(log, "IP Request Error") - before;
+  EXPECT_GT(traced, 0u) << "the storm was not seen";
+  EXPECT_LE(traced, 24u) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+  EXPECT_LE(ReadEventLogFile(root_.File("events.log")).size() - auditedBefore, 8u);
 }
 
 }  // namespace
