@@ -22,6 +22,7 @@
 #include "server/intake/qv_tran_file.h"
 #include "server/intake/set_aside_folder.h"
 #include "server/loop/stored_line_answers.h"
+#include "server/loop/unbegun_requests.h"
 
 namespace quorlen {
 
@@ -143,7 +144,9 @@ constexpr const char* kReportQueryRequest = ".QVXMLREQ";
 class TStaleFiles {
  public:
   TStaleFiles(const std::string& historyFolder, std::int64_t newSince)
-      : aside_(historyFolder, "Left at start-up"), newSince_(newSince) {}
+      : aside_(historyFolder, "Left at start-up"),
+        newSince_(newSince),
+        takeUnbegun_(newSince != 0 && newSince < ProgramStartTime()) {}
 
   void Folder(const std::string& mapped) {
     std::error_code error;
@@ -258,6 +261,8 @@ class TStaleFiles {
     // The lines whose outcome was stored before the stop, and not yet
     // answered, are answered from their rows.
     const int rebuilt = own ? AnswerStoredLines(held) : 0;
+    // One of the batch the stop came in that was never begun is still waited for.
+    if (own && rebuilt == 0 && takeUnbegun_ && unbegun_.NeverBegun(held) && TakeAgain(held)) return;
     if (own && !held.answer.empty()) {
       if (Answer(held, files)) return;
       // The hold went, and the answer waits ready for the next start.
@@ -311,6 +316,25 @@ class TStaleFiles {
     }
   }
 
+  // Back under its request's name, the way its client left it (the
+  // request kept encrypted, which the loop reads as the client's own), its
+  // empty answers gone: the loop takes it as a new request. Never in place of
+  // a request of the name its client wrote meanwhile.
+  bool TakeAgain(const THeldRequest& held) {
+    if (::renameat2(AT_FDCWD, held.holdPath.c_str(), AT_FDCWD, held.requestPath.c_str(), RENAME_NOREPLACE) != 0) {
+      return false;
+    }
+    moved_.insert(held.holdPath);
+    if (!held.journalPath.empty()) {
+      (void)::unlink(held.journalPath.c_str());
+      moved_.insert(held.journalPath);
+    }
+    TransactLog(false, 0, "Request file " + held.requestPath +
+                              " was taken but not begun when the server stopped; nothing of it went out: it is "
+                              "taken again");
+    return true;
+  }
+
   void QueryAgain(const std::string& hold) {
     const std::string request = hold.substr(0, hold.find_last_of('.')) + kReportQueryRequest;
     // Never in place of a request of the name its client wrote meanwhile.
@@ -338,6 +362,10 @@ class TStaleFiles {
 
   TSetAsideFolder aside_;
   std::int64_t newSince_ = 0;
+  // Whether the last run's requests are still waited for (it ran until
+  // within the longest wait): then those it took but never began go back.
+  bool takeUnbegun_ = false;
+  TUnbegunRequests unbegun_;
   const std::int64_t now_ = RealTimeNanoseconds();
   // The answers of the folder that stay, until the folder's files are dealt with.
   std::vector<TStanding> standing_;

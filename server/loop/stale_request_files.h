@@ -28,7 +28,10 @@ namespace quorlen {
 // A request file that came into its folder at `newSince` or later (on the
 // clock files are stamped with; 0: none) is a new one, sent while the
 // program was down for a restart or while it started: it stays, to be
-// answered once the request loop runs.
+// answered once the request loop runs. A `newSince` before this program's
+// start says the last run ran until within the longest wait: its requests
+// are still waited for, and a hold file of one it took but never began
+// (unbegun_requests.h) goes back under the request's name, to be answered.
 int MoveStaleRequestFiles(const std::vector<std::string>& folders, const std::string& historyFolder,
                           std::int64_t newSince = 0);
 

@@ -1,16 +1,16 @@
 #include "server/loop/stored_line_answers.h"
 
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "common/base/qv_constants.h"
 #include "common/store/call_journal.h"
-#include "common/store/link_row_writers.h"
 #include "common/store/qv_database.h"
-#include "common/store/row_spool.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/transact_log.h"
 #include "server/core/tran_utilities.h"
+#include "server/loop/unbegun_requests.h"
 #include "server/processors/gift/gift_row_answers.h"
 
 namespace quorlen {
@@ -53,21 +53,12 @@ bool ReadOutcome(TQVDatabase& database, const std::string& line, TStoredOutcome&
 }
 
 // Whether a link server's journal holds the call of the line: it is still
-// with the host, or its row still to be stored.
+// with the host, or its row still to be stored. An entry that cannot be read
+// names no line; its link server deals with it.
 bool CallInFlight(const std::string& line) {
-  for (const TLinkServer link : {TLinkServer::KdrCom, TLinkServer::FennickCom}) {
-    const TQVRowSpool journal(JournalFolderOf(LinkServerFolder(link)), LinkRowWriter(link));
-    for (const std::string& name : journal.Files()) {
-      TQVTransactionValues request;
-      std::string identity;
-      try {
-        if (journal.Read(name, request, &identity) && RequestLineOf(identity) == line) return true;
-      } catch (const std::exception&) {
-        // An entry that cannot be read names no line; its link server deals with it.
-      }
-    }
-  }
-  return false;
+  std::set<std::string> lines;
+  (void)KeptCallLines(LinkCallJournals(), lines);
+  return lines.count(line) != 0;
 }
 
 // A stored amount's cents whatever its sign, which a gift row may keep

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <ctime>
 #include <chrono>
@@ -384,6 +385,86 @@ TEST_F(RestartTest, AnAnswerItsFolderRefusesAtStartIsPlacedOnceTheFolderTakesIt)
   EXPECT_FALSE(FileExists(hold));
   EXPECT_FALSE(FileExists(root_.File(kMerchant + ".LOCKED.ans.qvh")));
   EXPECT_FALSE(IsSetAside("LOCKED.hld"));
+}
+
+// A drop of many requests at once, the server killed in the middle of the
+// drain and started again a second later: the requests of the batch it had
+// taken but not begun go back and are answered, so every request is answered
+// once, with its own outcome, and nothing of the drop is set aside. (The
+// same with 1,500 requests and the kill 2 s into the drain was run by hand.)
+TEST_F(RestartTest, ADropKilledInItsDrainIsAnsweredOnceWholly) {
+  constexpr int kRequests = 400;
+  StartServer();
+  const std::string received = root_.File("pos/received/");
+  ASSERT_TRUE(ForceDirectories(received));
+  // Written under hidden names, which the server leaves alone, then renamed
+  // into place at once.
+  const auto name = [](int i) { return "D" + std::to_string(i); };
+  const auto cents = [](int i) { return 100 + i; };
+  for (int i = 0; i < kRequests; ++i) {
+    pointOfSaleRequests_.push_back(name(i) + ".req");
+    char amount[16];
+    std::snprintf(amount, sizeof amount, "%d.%02d", cents(i) / 100, cents(i) % 100);
+    root_.Write(kMerchant + "." + name(i) + ".req", Sale(i, amount));
+  }
+  for (int i = 0; i < kRequests; ++i) {
+    ASSERT_EQ(std::rename(root_.File(kMerchant + "." + name(i) + ".req").c_str(),
+                          root_.File(kMerchant + name(i) + ".req").c_str()),
+              0);
+  }
+  // The point of sale takes each answer as it comes; a second answer to one
+  // request would be taken too, and counted.
+  std::vector<int> answers(kRequests, 0);
+  std::vector<std::string> wrong;
+  const auto take = [&] {
+    int taken = 0;
+    for (int i = 0; i < kRequests; ++i) {
+      const std::string answer = root_.File(kMerchant + name(i) + ".ans");
+      const std::string kept = received + name(i) + "." + std::to_string(answers[i]);
+      if (std::rename(answer.c_str(), kept.c_str()) != 0) continue;
+      ++answers[i];
+      ++taken;
+      std::string text;
+      const std::string own = cents(i) % 2 == 0 ? "\"YTRNING\"\r\n" : "\"N Decline training transaction\"\r\n";
+      if (!ReadWholeFile(kept, text) || text != own) wrong.push_back(name(i) + ": " + text);
+    }
+    return taken;
+  };
+  const auto holding = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(root_.File(kMerchant))) {
+      if (entry.path().extension() == ".hld") return true;
+    }
+    return false;
+  };
+  // Killed once the drain is under way, with a batch held.
+  int taken = 0;
+  ASSERT_TRUE(Eventually([&] {
+    taken += take();
+    return taken > 0 && holding();
+  })) << Log();
+  Kill();
+  // The unit starts it again a second later; the point of sale takes what
+  // was answered before the kill meanwhile.
+  const auto killed = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < killed + 1s) {
+    take();
+    std::this_thread::sleep_for(10ms);
+  }
+  LaunchServer();
+  const auto all = [&] {
+    take();
+    return std::all_of(answers.begin(), answers.end(), [](int n) { return n > 0; });
+  };
+  EXPECT_TRUE(Eventually(all, testing::Stretched(60s))) << Log();
+  std::this_thread::sleep_for(500ms);  // a second answer to any of them would come now
+  take();
+  for (int i = 0; i < kRequests; ++i) EXPECT_EQ(answers[i], 1) << name(i);
+  EXPECT_EQ(wrong, std::vector<std::string>());
+  EXPECT_EQ(SetAside(), std::vector<std::string>()) << Log();
+  const std::string log = Log();
+  int again = 0;
+  for (std::size_t at = 0; (at = log.find("was taken but not begun", at)) != std::string::npos; ++at) ++again;
+  std::printf("%d requests; the kill found %d taken but not begun\n", kRequests, again);
 }
 
 }  // namespace

@@ -189,6 +189,8 @@ bool HasLostLinkCalls(TLinkServer link) {
   return !Copies(link).Empty();
 }
 
+TQVRowSpool LostLinkCallCopies(TLinkServer link) { return Copies(link); }
+
 bool TakeLinkEndedDuringCall() { return linkEnded.exchange(false); }
 
 int SettleLostLinkCalls(TLinkServer link, TCallJournal& journal) {

@@ -43,6 +43,8 @@ void NoteLostLinkCall(TLinkServer link, const std::string& identity, const TQVTr
                       const std::string& operation);
 // Whether copies of the link's calls wait, of this run or an earlier one.
 bool HasLostLinkCalls(TLinkServer link);
+// The folder of those copies on disk, each with its call's identity.
+TQVRowSpool LostLinkCallCopies(TLinkServer link);
 // Whether a link server ended during a call since the last ask (it is to be
 // started again at once, so that its recovery runs); taken.
 bool TakeLinkEndedDuringCall();

@@ -1,0 +1,104 @@
+#include "server/loop/unbegun_requests.h"
+
+#include "common/store/call_journal.h"
+#include "common/store/link_row_writers.h"
+#include "common/store/qv_database.h"
+#include "common/system/system_helpers.h"
+#include "common/system/transact_log.h"
+#include "platform/system_root.h"
+#include "server/core/qv_tran.h"
+#include "server/processing/offline_requests.h"
+#include "server/processors/base/lost_link_calls.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr TLinkServer kLinks[] = {TLinkServer::KdrCom, TLinkServer::FennickCom};
+
+// Everywhere a call is kept until its row is in the database.
+std::vector<TQVRowSpool> CallKeepers() {
+  std::vector<TQVRowSpool> keepers = LinkCallJournals();
+  keepers.emplace_back(JournalFolderOf(InstallDir()), ServerRowWriter());
+  keepers.push_back(ServerSpool());
+  for (const TLinkServer link : kLinks) {
+    keepers.push_back(LinkServerSpool(link));
+    keepers.push_back(LostLinkCallCopies(link));
+  }
+  return keepers;
+}
+
+}  // namespace
+
+std::vector<TQVRowSpool> LinkCallJournals() {
+  std::vector<TQVRowSpool> journals;
+  for (const TLinkServer link : kLinks) journals.emplace_back(JournalFolderOf(LinkServerFolder(link)), LinkRowWriter(link));
+  return journals;
+}
+
+bool KeptCallLines(const std::vector<TQVRowSpool>& keepers, std::set<std::string>& lines) {
+  bool whole = true;
+  for (const TQVRowSpool& keeper : keepers) {
+    for (const std::string& name : keeper.Files()) {
+      TQVTransactionValues request;
+      std::string identity;
+      try {
+        if (keeper.Read(name, request, &identity)) lines.insert(RequestLineOf(identity));
+      } catch (const std::exception&) {
+        whole = false;
+      }
+    }
+  }
+  return whole;
+}
+
+void TUnbegunRequests::ReadWhatTheStopLeft() {
+  read_ = true;
+  whole_ = KeptCallLines(CallKeepers(), callLines_);
+  if (!whole_) {
+    TransactLog(true, 0, "A call kept from the last run cannot be read: no request it held is taken again");
+    return;
+  }
+  std::vector<std::string> offline;
+  const bool offlineRead = ReadOfflineRequestLines(offline);
+  // A file that is there and cannot be read whole may hold any line.
+  if (!offlineRead && FileExists(OfflineRequestFilePath())) {
+    whole_ = false;
+    TransactLog(true, 0, "The offline file " + OfflineRequestFilePath() +
+                             " cannot be read whole: no request the last run held is taken again");
+    return;
+  }
+  offlineLines_.insert(offline.begin(), offline.end());
+}
+
+bool TUnbegunRequests::LineMayHaveGoneOut(const THeldRequest& held, int index) {
+  const std::string line = HeldLineKey(held.fileKey, index);
+  if (callLines_.count(line) != 0) return true;
+  std::string qvid;
+  if (!database_) database_ = std::make_unique<TQVDatabase>();
+  if (database_->RowOfRequestLine(line, qvid)) return true;
+  if (offlineLines_.empty()) return false;
+  TQVTran tran;
+  (void)held.format->GetTran(index, tran);
+  return !tran.REQUESTLINE.empty() && offlineLines_.count(tran.REQUESTLINE) != 0;
+}
+
+bool TUnbegunRequests::NeverBegun(const THeldRequest& held) {
+  if (held.format == nullptr || held.fileKey.empty() || held.total <= 0 || held.answered != 0 ||
+      !held.journal.empty() || held.answerReady) {
+    return false;
+  }
+  if (!read_) ReadWhatTheStopLeft();
+  if (!whole_) return false;
+  try {
+    for (int index = 0; index < held.total; ++index) {
+      if (LineMayHaveGoneOut(held, index)) return false;
+    }
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, std::string("ERROR: MoveStaleRequestFiles- ") + e.what());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quorlen

@@ -1,0 +1,201 @@
+// A request the last run took into its batch but never began goes back under
+// its request's name at start, to be answered; one that may have reached a
+// host in any way (a byte of an answer, a stored row, a call kept in a
+// journal, a spool or the server's copies, an offline approval) is set aside
+// as before, and so is every held request when a kept call cannot be read or
+// the last run ended longer ago than a point of sale waits.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "common/store/call_journal.h"
+#include "common/store/link_row_writers.h"
+#include "common/store/qv_database.h"
+#include "common/system/system_helpers.h"
+#include "platform/system_root.h"
+#include "server/intake/held_request_cipher.h"
+#include "server/intake/request_file.h"
+#include "server/loop/stale_request_files.h"
+#include "server/processing/offline_requests.h"
+#include "server/processors/base/lost_link_calls.h"
+#include "tests/support/temp_root.h"
+#include "tests/support/trace_capture.h"
+
+namespace quorlen {
+namespace {
+
+using testing::TraceCapture;
+
+constexpr const char* kFolder = "Tran/M1/";
+const std::string kSetAside = "Quorlen/History/Left at start-up 2026-12-13 09-08-07/";
+
+std::string Sale(int item) { return "C1,CL," + std::to_string(item) + ",4111111111111111,1205,10.00\r\n"; }
+
+const std::string kXmlSale =
+    "<QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
+    "<EXPIRATION>1205</EXPIRATION><AMOUNT>10.00</AMOUNT></TRANSACTION></QVTRANSACTION>";
+
+std::string FixedRecord() {
+  std::string record(256, ' ');
+  record.replace(60, 2, "01");
+  record.replace(36, 16, "4111111111111111");
+  return record + "\r\n";
+}
+
+// The request row a call of the line keeps.
+TQVTransactionValues CallRow() {
+  TQVTransactionValues row;
+  row.QVPROCESSOR = "1";
+  row.TRANTYPE = "1";
+  row.ACCOUNT = "4111111111111111";
+  row.ACCOUNTX = "XXXXXXXXXXXX1111";
+  row.AMT = "1000";
+  return row;
+}
+
+void KeepCall(TQVRowSpool keeper, const std::string& line) { (void)keeper.Add(CallRow(), CallIdentityFor(line)); }
+
+TQVRowSpool JournalOf(TLinkServer link) { return TQVRowSpool(JournalFolderOf(LinkServerFolder(link)), LinkRowWriter(link)); }
+
+class UnbegunRequestsTest : public testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    TempRootTest::SetUp();
+    testing::FixClock(2026, 12, 13, 9, 8, 7);
+    ASSERT_TRUE(ForceDirectories(root_.File("Quorlen/History")));
+    TQVDatabase().VerifyAndUpgrade();
+  }
+
+  // A held request as the server leaves it: the request encrypted, and its
+  // answers so far when `journal` is given.
+  void Hold(const std::string& hold, const std::string& request, const char* journal = nullptr) {
+    std::string kept;
+    ASSERT_TRUE(KeptRequestContent(request, kept));
+    root_.Write(kFolder + hold, kept);
+    if (journal != nullptr) root_.Write(kFolder + Base(hold) + ".qvh", journal);
+  }
+
+  // The request line of line `index` of the hold, as its calls carry it.
+  std::string Line(const std::string& hold, int index) const {
+    struct stat st;
+    EXPECT_EQ(::lstat(root_.File(kFolder + hold).c_str(), &st), 0) << hold;
+    return HeldLineKey(HeldFileKey(st), index);
+  }
+
+  // The start of a run after one that ran until a moment ago, or (`old`)
+  // until longer ago than a point of sale waits.
+  void Start(bool old = false) {
+    MoveStaleRequestFiles({"C:\\Tran\\M1"}, "C:\\Quorlen\\History", ProgramStartTime() - (old ? 0 : 1));
+  }
+
+  static std::string Base(const std::string& name) { return name.substr(0, name.find('.')); }
+
+  // Taken again: the request back under its name as it was, nothing of it
+  // set aside, its hold and empty answers gone.
+  void ExpectTakenAgain(const std::string& hold, const std::string& request, const std::string& sent) {
+    EXPECT_FALSE(FileExists(root_.File(kFolder + hold)));
+    EXPECT_FALSE(FileExists(root_.File(kFolder + Base(hold) + ".qvh")));
+    EXPECT_FALSE(FileExists(root_.File(kSetAside + hold)));
+    std::string clear;
+    ASSERT_TRUE(DecryptRequestContent(root_.Read(kFolder + sent), clear)) << sent;
+    EXPECT_EQ(clear, request);
+  }
+
+  void ExpectSetAside(const std::string& hold) {
+    EXPECT_FALSE(FileExists(root_.File(kFolder + hold)));
+    EXPECT_TRUE(FileExists(root_.File(kSetAside + hold)));
+  }
+};
+
+TEST_F(UnbegunRequestsTest, ARequestNeverBegunGoesBackAndOneThatMayHaveGoneOutIsSetAside) {
+  const struct Case {
+    const char* name;
+    const char* hold;
+    std::string request;
+    const char* journal;
+    // What the stop left of the request's second line (`line`), if anything.
+    std::function<void(const std::string& line)> left;
+    const char* sentAs;  // the request's name when it goes back; null: set aside
+  } cases[] = {
+      {"nothing anywhere", "a.hld", Sale(1), nullptr, nullptr, "a.req"},
+      {"answers empty", "b.hld", Sale(2), "", nullptr, "b.req"},
+      {"two lines, nothing", "c.hld", Sale(3) + Sale(4), nullptr, nullptr, "c.req"},
+      {"XML", "x.QVHLD", kXmlSale, "", nullptr, "x.QVR"},
+      {"fixed record", "p.pro", FixedRecord(), nullptr, nullptr, "p.inp"},
+      {"a byte of an answer", "d.hld", Sale(5), "\"", nullptr, nullptr},
+      {"a row of its second line", "e.hld", Sale(6) + Sale(7), nullptr,
+       [](const std::string& line) {
+         TQVDatabase database;
+         ASSERT_TRUE(database.InsertSpooledTransaction(CallRow(), ServerRowWriter(), CallIdentityFor(line)));
+       },
+       nullptr},
+      {"a call in KdrCom's journal", "f.hld", Sale(8) + Sale(9), nullptr,
+       [](const std::string& line) { KeepCall(JournalOf(TLinkServer::KdrCom), line); }, nullptr},
+      {"a call in FennickCom's journal", "g.hld", Sale(10) + Sale(11), nullptr,
+       [](const std::string& line) { KeepCall(JournalOf(TLinkServer::FennickCom), line); }, nullptr},
+      {"a call in the server's journal", "h.hld", Sale(12) + Sale(13), nullptr,
+       [](const std::string& line) { KeepCall(TQVRowSpool(JournalFolderOf(InstallDir()), ServerRowWriter()), line); },
+       nullptr},
+      {"a row in KdrCom's spool", "i.hld", Sale(14) + Sale(15), nullptr,
+       [](const std::string& line) { KeepCall(LinkServerSpool(TLinkServer::KdrCom), line); }, nullptr},
+      {"the server's copy of a call KdrCom ended in", "j.hld", Sale(16) + Sale(17), nullptr,
+       [](const std::string& line) { KeepCall(LostLinkCallCopies(TLinkServer::KdrCom), line); }, nullptr},
+      {"approved offline", "k.hld", Sale(18) + Sale(19), nullptr,
+       [](const std::string&) { AppendOfflineRequestLine(Sale(19).substr(0, Sale(19).size() - 2)); }, nullptr},
+  };
+  for (const Case& c : cases) Hold(c.hold, c.request, c.journal);
+  for (const Case& c : cases) {
+    if (c.left) c.left(Line(c.hold, 1));
+  }
+  // One held in the clear, which the server never leaves.
+  root_.Write(std::string(kFolder) + "n.hld", Sale(20));
+  // One whose client wrote a new request of the name meanwhile: that one
+  // stays as it came, the hold goes aside.
+  Hold("m.hld", Sale(21));
+  root_.Write(std::string(kFolder) + "m.req", Sale(22));
+
+  TraceCapture trace;
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.sentAs != nullptr) {
+      ExpectTakenAgain(c.hold, c.request, c.sentAs);
+      EXPECT_TRUE(trace.Contains("Request file " + root_.File(kFolder + std::string(c.sentAs)) +
+                                 " was taken but not begun when the server stopped"));
+    } else {
+      ExpectSetAside(c.hold);
+      EXPECT_FALSE(FileExists(root_.File(kFolder + Base(c.hold) + ".req")));
+    }
+  }
+  ExpectSetAside("n.hld");
+  ExpectSetAside("m.hld");
+  EXPECT_EQ(root_.Read(std::string(kFolder) + "m.req"), Sale(22));
+}
+
+// Nothing goes back after a run that ended longer ago than a point of sale
+// waits (its point of sale gave up), nor while a kept call cannot be read
+// (it may be any request's).
+TEST_F(UnbegunRequestsTest, NothingGoesBackAfterAnOldRunOrBesideACallThatCannotBeRead) {
+  for (const bool old : {true, false}) {
+    SCOPED_TRACE(old ? "old run" : "a call that cannot be read");
+    Hold("a.hld", Sale(1));
+    if (!old) {
+      const TQVRowSpool journal = JournalOf(TLinkServer::KdrCom);
+      KeepCall(journal, "elsewhere");
+      for (const std::string& name : journal.Files()) std::ofstream(journal.Folder() + "/" + name) << "damaged";
+    }
+    Start(old);
+    ExpectSetAside("a.hld");
+    EXPECT_FALSE(FileExists(root_.File(std::string(kFolder) + "a.req")));
+    std::filesystem::remove_all(root_.File(kSetAside));
+  }
+}
+
+}  // namespace
+}  // namespace quorlen
