@@ -1,14 +1,18 @@
 #include "server/intake/held_request_cipher.h"
 
+#include <algorithm>
+
 #include "common/crypto/key_unavailable.h"
 #include "common/crypto/qv_encrypt.h"
 
 namespace quorlen {
 
+bool IsBlankRequestText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
 bool KeptRequestContent(const std::string& clear, std::string& content) {
-  bool blank = true;
-  for (char c : clear) blank = blank && static_cast<unsigned char>(c) <= ' ';
-  if (blank) {
+  if (IsBlankRequestText(clear)) {
     content = clear;
     return true;
   }

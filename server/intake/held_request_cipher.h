@@ -5,10 +5,15 @@
 // then CR LF. No clear byte of it stays on the disk, and this installation can
 // still read it back after a crash.
 #include <string>
+#include <string_view>
 
 namespace quorlen {
 
 class TQVEncrypt;
+
+// Whether a request text holds nothing but blanks (nothing above code 32):
+// nothing in it to keep secret.
+bool IsBlankRequestText(std::string_view text);
 
 // The content that keeps `clear`: encrypted, or as it is when the text is
 // blank (it holds nothing to keep secret). False when it cannot be encrypted.

@@ -5,6 +5,7 @@
 // thread (which answers it); shared ownership keeps it alive until both have
 // let go, whichever finishes first.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,6 +68,11 @@ class TRequest {
   // reply being written has finished.
   void ReleasePeer();
 
+  // A file request's size as its file was when it was queued: what taking
+  // it costs the server's memory, near enough (0 for an IP request).
+  void SetFileSize(std::uint64_t size) { fileSize_ = size; }
+  std::uint64_t GetFileSize() const { return fileSize_; }
+
   // A file request whose file its taker renamed to the hold name already:
   // the hold file is then its reader's to read, not to take again.
   void MarkHeld() { held_.store(true, std::memory_order_release); }
@@ -84,6 +90,7 @@ class TRequest {
   std::mutex peerLock_;
   std::shared_ptr<TRequestConnection> peer_;
   TimePoint arrived_;
+  std::uint64_t fileSize_ = 0;
   int kind_;
   std::atomic<bool> done_{false};
   std::atomic<bool> delivered_{false};

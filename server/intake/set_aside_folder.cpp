@@ -81,8 +81,16 @@ void CopyInPieces(const std::string& from, const std::string& to) {
   if (!synced) Raise("Cannot write", to);
 }
 
-// The file as it is, readable by its owner only.
-void MoveKept(const std::string& from, const std::string& to) {
+// The file as it is, readable by the server's user only. One of another
+// user cannot be given that mode by the server (nor taken from its owner's
+// reach where a link of it stays): its bytes go into a file of the server's
+// own.
+void MoveKept(const std::string& from, const std::string& to, const struct stat& st) {
+  if (st.st_uid != ::geteuid() && ::geteuid() != 0) {
+    CopyInPieces(from, to);
+    DeleteFolderFile(from);
+    return;
+  }
   if (std::rename(from.c_str(), to.c_str()) != 0) {
     if (errno != EXDEV) Raise("Cannot move", from);
     CopyInPieces(from, to);
@@ -97,11 +105,12 @@ void MoveKept(const std::string& from, const std::string& to) {
 }
 
 // A request kept encrypted; the clear bytes it had are overwritten before
-// the file is deleted. One larger than any request is moved unread, as it
-// is: what it holds is no request the server could read.
-void MoveEncrypted(const std::string& from, const std::string& to, const struct stat& st) {
+// the file is deleted. One larger than any request is kept a piece at a
+// time.
+void MoveEncrypted(const std::string& from, const std::string& to, const struct stat& st, TKeptInPieces* pieces) {
   if (static_cast<std::uint64_t>(st.st_size) > kLargestRequestFile) {
-    MoveKept(from, to);
+    const TKeptInPieces kept = KeepEncryptedInPieces(from, to);
+    if (pieces != nullptr) *pieces = kept;
     return;
   }
   std::string content;
@@ -109,7 +118,7 @@ void MoveEncrypted(const std::string& from, const std::string& to, const struct 
   ReadRequestFile(from, content, &identity);
   std::string clear;
   if (DecryptRequestContent(content, clear)) {
-    MoveKept(from, to);
+    MoveKept(from, to, st);
     return;
   }
   std::string kept;
@@ -151,7 +160,8 @@ std::string TSetAsideFolder::FreeName(const std::string& name) const {
   }
 }
 
-std::string TSetAsideFolder::Move(const std::string& path, TContent content, const std::string& name) {
+std::string TSetAsideFolder::Move(const std::string& path, TContent content, const std::string& name,
+                                  TKeptInPieces* pieces) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) Raise("Cannot move", path);
   MakeFolder();
@@ -161,9 +171,9 @@ std::string TSetAsideFolder::Move(const std::string& path, TContent content, con
   } else if (!S_ISREG(st.st_mode)) {
     throw EQuorlenError("Cannot move " + path + ": it is not a regular file");
   } else if (content == TContent::Request) {
-    MoveEncrypted(path, destination, st);
+    MoveEncrypted(path, destination, st, pieces);
   } else {
-    MoveKept(path, destination);
+    MoveKept(path, destination, st);
   }
   return destination;
 }

@@ -3,11 +3,15 @@
 // what they were worth: they are moved into one dated folder below "History"
 // that only the server's user may open (0700), each file 0600. What may hold
 // card numbers (requests and hold files) is kept there encrypted under the
-// card-data key, the whole request as one line (held_request_cipher.h), so
+// card-data key, the whole request as one line (held_request_cipher.h), or a
+// piece a line for a file larger than any request (kept_in_pieces.h), so
 // "QorlnSrv /DECRYPT <file>" shows it to the operator; answers carry masked
-// numbers only and are kept as they are. A link is moved as a link and never
-// followed.
+// numbers only and are kept as they are. A file of another user (a member of
+// the group) that is kept as it is, is copied into one of the server's own,
+// which no member can open. A link is moved as a link and never followed.
 #include <string>
+
+#include "server/intake/kept_in_pieces.h"
 
 namespace quorlen {
 
@@ -22,8 +26,10 @@ class TSetAsideFolder {
   // Moves the file (or link) aside and gives its new path; a name already
   // taken there gets " (2)", " (3)", ... before its extension. Raises when it
   // cannot; the file then stays where it was. `name`: the name it is kept
-  // under there (empty: its own).
-  std::string Move(const std::string& path, TContent content, const std::string& name = {});
+  // under there (empty: its own). `pieces` (when given) tells what was done
+  // with a request larger than any request can be (size 0: none such).
+  std::string Move(const std::string& path, TContent content, const std::string& name = {},
+                   TKeptInPieces* pieces = nullptr);
 
   // Empty until something was moved.
   const std::string& Path() const { return path_; }

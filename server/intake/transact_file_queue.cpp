@@ -428,9 +428,9 @@ TTransactFileQueue::TAdded TTransactFileQueue::AddFile(const std::string& path, 
   TKey key;
   key.headSize = static_cast<std::uint8_t>(WriteArrivalStamp(written, key.head.data()));
   key.path = &file->first;
-  AddEntry(key, source,
-           TEntry{std::make_shared<TRequest>(TRequest::kFileRequest, path, "", "", nullptr), &file->second,
-                  IsQueryPath(path)});
+  auto request = std::make_shared<TRequest>(TRequest::kFileRequest, path, "", "", nullptr);
+  request->SetFileSize(static_cast<std::uint64_t>(st.st_size));
+  AddEntry(key, source, TEntry{std::move(request), &file->second, IsQueryPath(path)});
   return TAdded::Queued;
 }
 
@@ -454,10 +454,11 @@ TSetAsideFolder& TTransactFileQueue::SetAsideFolder() {
 bool TTransactFileQueue::SetOversizeAside(const std::string& path, const struct stat& st) {
   const std::string what = "Request file " + path + " of " + UserText(st.st_uid) + " holds " +
                            std::to_string(st.st_size) + " bytes, more than a request file can (" +
-                           std::to_string(kLargestRequestFile) + "): it is not read nor answered";
+                           std::to_string(kLargestRequestFile) + "): it is never processed nor answered";
   try {
-    const std::string destination = SetAsideFolder().Move(path, TSetAsideFolder::TContent::Request);
-    const std::string text = what + "; moved aside to " + destination;
+    TKeptInPieces kept;
+    const std::string destination = SetAsideFolder().Move(path, TSetAsideFolder::TContent::Request, {}, &kept);
+    const std::string text = what + "; " + (kept.size > 0 ? kept.Text(destination) : "moved aside to " + destination);
     TransactLog(true, 0, text);
     if (TSysEventLog* audit = SysEventLog()) audit->LogTransactionEvent("", "Request file", text, path, -1);
     return true;
@@ -575,7 +576,7 @@ bool TTransactFileQueue::Next(std::string& name, bool& isQuery, TRequestPtr& req
   return true;
 }
 
-bool TTransactFileQueue::NextLone(std::string& name, bool& isQuery, TRequestPtr& request) {
+bool TTransactFileQueue::NextLone(std::string& name, bool& isQuery, TRequestPtr& request, std::uint64_t room) {
   name.clear();
   isQuery = false;
   const auto inHand = [this](TSource source) { return given_[0] == source || given_[1] == source; };
@@ -591,8 +592,12 @@ bool TTransactFileQueue::NextLone(std::string& name, bool& isQuery, TRequestPtr&
   }
   // The IP requests are answered one by one in any case (no hold of theirs
   // is synced with others'): however many TCP tills wait, one goes.
+  // A file larger than the room left waits for its own turn.
   const auto lone = std::find_if(heads_.begin(), heads_.end(), [&](const THead& head) {
-    return !inHand(head.second) && (head.second == kIPSource || sources_.find(head.second)->second.size() <= kLone);
+    if (inHand(head.second)) return false;
+    if (head.second == kIPSource) return true;
+    const TEntries& entries = sources_.find(head.second)->second;
+    return entries.size() <= kLone && entries.begin()->second.request->GetFileSize() <= room;
   });
   if (lone == heads_.end()) return false;
   HandOut(lone->second, name, isQuery, request);

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <deque>
 #include <map>
 #include <memory>
@@ -58,6 +59,14 @@ class TTransactFileQueue {
   // The most requests a source may have waiting to be given between two of
   // another source's batch (NextLone).
   static constexpr std::size_t kLone = 2;
+  // The most bytes of request files the request loop holds taken at once
+  // (a batch, and a request given alone between two of its own), however
+  // large each file is: a file that would take a batch past it begins the
+  // next one, and a batch always takes one. Each taken byte costs a few in
+  // memory (the text, its lines, its encrypted hold); a till's request,
+  // however small the room left, is always given alone (kLoneBytes).
+  static constexpr std::uint64_t kBytesInHand = std::uint64_t{4} << 20;
+  static constexpr std::uint64_t kLoneBytes = std::uint64_t{64} << 10;
 
   explicit TTransactFileQueue(TIPRequestQueue& ipQueue);
   TTransactFileQueue(const TTransactFileQueue&) = delete;
@@ -85,8 +94,10 @@ class TTransactFileQueue {
   // order first and the folders looked at again, at most every few
   // milliseconds (not those of the sources in hand). The turns stay as they
   // were: a till's request beside another point of sale's drop so waits for
-  // one of the drop's requests, not for its batch.
-  bool NextLone(std::string& name, bool& isQuery, TRequestPtr& request);
+  // one of the drop's requests, not for its batch. A file larger than
+  // `room` bytes is not given so: it waits for its source's turn.
+  bool NextLone(std::string& name, bool& isQuery, TRequestPtr& request,
+                std::uint64_t room = std::numeric_limits<std::uint64_t>::max());
 
   std::size_t Count() const { return count_; }
 

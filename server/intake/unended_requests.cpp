@@ -17,6 +17,7 @@
 #include "platform/group_member.h"
 #include "platform/system_root.h"
 #include "server/intake/folder_file_io.h"
+#include "server/intake/held_request_cipher.h"
 #include "server/intake/pccharge_record_layout.h"
 #include "server/intake/trace_once.h"
 #include "server/intake/whole_request_files.h"
@@ -24,10 +25,6 @@
 namespace quorlen {
 
 namespace {
-
-bool Blank(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
-}
 
 bool NameEndsWith(const std::string& path, const char* extension) {
   const std::size_t n = std::strlen(extension);
@@ -88,7 +85,7 @@ std::size_t WholeRequestsLength(const std::string& path, std::string_view bytes)
     }
   }
   // Nothing but blanks after it: nothing is unended.
-  return Blank(bytes.substr(whole)) ? bytes.size() : whole;
+  return IsBlankRequestText(bytes.substr(whole)) ? bytes.size() : whole;
 }
 
 std::string TUnendedRequests::WaitingName(const std::string& path) {
@@ -122,7 +119,7 @@ bool TUnendedRequests::SetAsideUnended(const std::string& path, const struct sta
     return false;
   }
   const std::size_t whole = WholeRequestsLength(path, bytes);
-  if (whole == bytes.size()) return false;
+  const bool unended = whole < bytes.size();
   const std::string writer = UserText(st.st_uid);
   const std::string waiting = WaitingName(path);
   for (const TWatched& watched : watched_) {
@@ -139,35 +136,45 @@ bool TUnendedRequests::SetAsideUnended(const std::string& path, const struct sta
       return true;
     }
     TraceOnce("unended", path,
-              "Request file " + path + " of " + writer + " ends unended and cannot be set aside: " +
+              "Request file " + path + " of " + writer + " was still held open for writing and cannot be set aside: " +
                   std::strerror(errno));
     return true;
   }
   std::string taken = "nothing of it is processed";
-  if (whole > 0) {
+  bool putBack = false;
+  if (whole > 0 || !unended) {
     const std::string staged = path.substr(0, path.find_last_of('/') + 1) + "." + FileNameOf(path) + ".whole";
     try {
       WriteFolderFile(staged, bytes.substr(0, whole));
       // Never in place of a request made under the name meanwhile.
-      if (::link(staged.c_str(), path.c_str()) == 0) {
-        taken = "its whole requests before it (" + std::to_string(whole) + " bytes) are taken under its name";
+      putBack = ::link(staged.c_str(), path.c_str()) == 0;
+      if (putBack) {
+        taken = "its whole requests (" + std::to_string(whole) + " bytes) are taken under its name";
       } else {
-        taken = "its whole requests before it cannot be put back under its name (" + std::string(std::strerror(errno)) +
+        taken = "its whole requests cannot be put back under its name (" + std::string(std::strerror(errno)) +
                 ") and are set aside with it";
       }
     } catch (const std::exception& e) {
-      taken = std::string("its whole requests before it cannot be put back: ") + e.what() + "; they are set aside with it";
+      taken = std::string("its whole requests cannot be put back: ") + e.what() + "; they are set aside with it";
     }
     (void)::unlink(staged.c_str());
   }
-  TraceAndAudit("Request file " + path + " of " + writer +
-                    " was still held open for writing and ends unended (" + std::to_string(bytes.size() - whole) +
-                    " bytes after its last whole request): the unended part is never charged; " + taken +
-                    "; the file and what its writer adds are set aside once it lets go of it",
-                path);
+  const std::string held = "Request file " + path + " of " + writer + " was still held open for writing";
+  if (unended) {
+    TraceAndAudit(held + " and ends unended (" + std::to_string(bytes.size() - whole) +
+                      " bytes after its last whole request): the unended part is never charged; " + taken +
+                      "; the file and what its writer adds are set aside once it lets go of it",
+                  path);
+  } else {
+    TransactLog(true, 0, held + ": " + taken + "; anything its writer adds is set aside once it lets go of it");
+  }
   struct stat now;
   TWatched watched{path, waiting, writer, {}, std::chrono::steady_clock::now()};
   if (::lstat(waiting.c_str(), &now) == 0) watched.stamp = TFileStamp::Of(now);
+  // Whole requests that could not be put back are set aside with it.
+  watched.unended = unended || !putBack;
+  watched.taken = bytes.size();
+  watched.takenDigest = std::hash<std::string>()(bytes);
   watched_.push_back(std::move(watched));
   return true;
 }
@@ -194,17 +201,47 @@ void TUnendedRequests::MoveReleased(std::chrono::milliseconds quiet, std::chrono
   });
 }
 
+bool TUnendedRequests::AsTaken(const TWatched& watched, TFileIdentity& identity) {
+  if (watched.unended) return false;
+  std::string bytes;
+  try {
+    ReadRequestFile(watched.waiting, bytes, &identity, nullptr, watched.taken);
+  } catch (const std::exception&) {
+    return false;  // grown past what was taken, or no longer readable
+  }
+  return bytes.size() == watched.taken && std::hash<std::string>()(bytes) == watched.takenDigest;
+}
+
 bool TUnendedRequests::MoveAside(const TWatched& watched) {
   try {
+    if (TFileIdentity identity; AsTaken(watched, identity)) {
+      // Its whole requests are answered under its name; these are their
+      // clear bytes.
+      FillFolderFile(watched.waiting, '\0', identity);
+      DeleteIdentifiedFolderFile(watched.waiting, identity);
+      TransactLog(true, 0, "Request file " + watched.path + " of " + watched.writer +
+                               ": its writer let go of it adding nothing after its whole requests were taken");
+      return true;
+    }
     if (!aside_) aside_ = std::make_unique<TSetAsideFolder>(JoinPath(InstallDir(), "History"), "Set aside");
     struct stat st;
     const long long size = ::lstat(watched.waiting.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+    TKeptInPieces pieces;
     const std::string destination =
-        aside_->Move(watched.waiting, TSetAsideFolder::TContent::Request, FileNameOf(watched.path));
-    TraceAndAudit("Request file " + watched.path + " of " + watched.writer + ", ended unended, with what its writer" +
-                      " added after it was taken (" + std::to_string(size) + " bytes in all) is set aside" +
-                      " unprocessed: moved to " + destination,
-                  watched.path);
+        aside_->Move(watched.waiting, TSetAsideFolder::TContent::Request, FileNameOf(watched.path), &pieces);
+    const std::string kept = pieces.size > 0 ? pieces.Text(destination) : "moved to " + destination;
+    if (watched.unended) {
+      TraceAndAudit("Request file " + watched.path + " of " + watched.writer + ", ended unended, with what its writer" +
+                        " added after it was taken (" + std::to_string(size) + " bytes in all) is set aside" +
+                        " unprocessed: " + kept,
+                    watched.path);
+    } else {
+      TraceAndAudit("Request file " + watched.path + " of " + watched.writer + ": what its writer wrote into it" +
+                        " after its whole requests (" + std::to_string(watched.taken) + " bytes) were taken is" +
+                        " never processed nor answered; the file, " + std::to_string(size) + " bytes in all, is" +
+                        " set aside: " + kept,
+                    watched.path);
+    }
     return true;
   } catch (const std::exception& e) {
     TraceOnce("unended aside", watched.waiting,

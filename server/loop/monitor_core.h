@@ -282,11 +282,12 @@ class TMonitorCore {
   // The requests of one batch taken from the order, then answered.
   void TakeBatch(TTransactFileQueue& queue, TRequestCursor& cursor, TTakenBatch& batch);
   void AnswerBatch(TCommitGroup& group, TTakenBatch& batch);
-  // Between two requests of a batch: a request of a source with hardly any
-  // waiting, taken and answered alone, when one waits.
   // A file request taken (its hold written) for answering later; none when its taking failed (traced).
   std::unique_ptr<TTakenRequest> TakeRequest(TRequest& request);
-  void AnswerLoneRequest();
+  // Between two requests of a batch: a request of a source with hardly any
+  // waiting, taken and answered alone, when one waits and fits beside the
+  // `inHand` bytes of request files the batch still holds.
+  void AnswerLoneRequest(std::uint64_t inHand);
   // Listens on the port of the settings; a failure is traced and audited
   // once for each reason, shown in the status and tried again.
   void Listen();

@@ -1,6 +1,8 @@
 // The request loop: the tick, the wake-up, and each pass over the requests waiting.
 #include "server/loop/monitor_core.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -161,9 +163,11 @@ void TMonitorCore::TakeBatch(TTransactFileQueue& queue, TRequestCursor& cursor, 
   // one's host call. An IP request is answered alone, in its own source's turn.
   // Requests of one base name share the temporary answer file: never two in a batch.
   std::set<std::string> baseNames;
+  // The memory of the requests in hand is bounded, not only each file's.
+  std::uint64_t inHand = 0;
   for (; cursor.more && batch.size() < kRequestBatch;
        cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request)) {
-    if (!batch.empty()) AnswerLoneRequest();
+    if (!batch.empty()) AnswerLoneRequest(inHand);
     TRequestPtr& request = cursor.request;
     if (cursor.isQuery) {
       HandOverQuery(std::move(request));
@@ -171,11 +175,16 @@ void TMonitorCore::TakeBatch(TTransactFileQueue& queue, TRequestCursor& cursor, 
     } else if (request->GetKind() == TRequest::kIPRequest) {
       if (!batch.empty()) break;  // it begins the next batch
       ProcessIPRequest(*request);
+    } else if (!batch.empty() && inHand + request->GetFileSize() > TTransactFileQueue::kBytesInHand) {
+      break;  // it begins the next batch
     } else if (!baseNames.insert(BaseNameKey(cursor.name)).second) {
       break;  // it begins the next batch
     } else {
       std::unique_ptr<TTakenRequest> taken = TakeRequest(*request);
-      if (taken) batch.emplace_back(std::move(request), std::move(taken));
+      if (taken) {
+        inHand += request->GetFileSize();
+        batch.emplace_back(std::move(request), std::move(taken));
+      }
     }
     request.reset();
     // A request taken waits for its answer; one answered (over IP) does not.
@@ -202,8 +211,11 @@ void TMonitorCore::AnswerBatch(TCommitGroup& group, TTakenBatch& batch) {
       batch.empty() ? TCommitGroup::kInOrder : TCommitGroup::SourceOf(FolderOf(batch.front().first->GetFileName()));
   group.CatchUpTo(kRequestBatch, source, [this] { PumpMessages(true); });
   group.CatchUpTo(2 * kRequestBatch, [this] { PumpMessages(true); });
+  std::uint64_t inHand = 0;
+  for (const auto& taken : batch) inHand += taken.first->GetFileSize();
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    if (i > 0) AnswerLoneRequest();
+    if (i > 0) AnswerLoneRequest(inHand);
+    inHand -= batch[i].first->GetFileSize();
     AnswerTaken(*batch[i].second);
     batch[i].second.reset();
     batch[i].first.reset();
@@ -225,13 +237,15 @@ std::unique_ptr<TTakenRequest> TMonitorCore::TakeRequest(TRequest& request) {
   return nullptr;
 }
 
-void TMonitorCore::AnswerLoneRequest() {
+void TMonitorCore::AnswerLoneRequest(std::uint64_t inHand) {
   // A till's request that comes during another point of sale's drop waits
   // for one of the drop's requests, not for the batch in hand: it is taken,
   // its hold synced, and answered alone, its answer committed behind as its
   // own folder's like any batch's. One at a time, so the drop goes on.
   TRequestCursor lone;
-  if (connections_ == nullptr || !requests_.NextLone(lone.name, lone.isQuery, lone.request)) return;
+  const std::uint64_t room = std::max(TTransactFileQueue::kLoneBytes,
+                                      inHand < TTransactFileQueue::kBytesInHand ? TTransactFileQueue::kBytesInHand - inHand : 0);
+  if (connections_ == nullptr || !requests_.NextLone(lone.name, lone.isQuery, lone.request, room)) return;
   if (lone.isQuery) {
     HandOverQuery(std::move(lone.request));
     return;

@@ -426,6 +426,30 @@ TEST_F(TransactFileQueueTest, ASourceWithHardlyAnyWaitingIsGivenBetweenTheReques
   EXPECT_EQ(rest, expected);
 }
 
+// A request's file size goes with it (what taking it costs), and one given
+// alone between two of a batch's must fit the room the batch leaves: a
+// larger one waits for its own turn, a till's beside it still goes.
+TEST_F(TransactFileQueueTest, AFileLargerThanTheRoomLeftIsNotGivenAlone) {
+  const std::vector<std::string> drop = DropMany(10);
+  const std::string large = Drop("Tran/Large/l.req", 8, 0, 5);
+  root_.Write("Tran/Large/l.req", std::string(100000, ' ') + "\r\n");
+  const std::string till = Drop("Tran/Till/t.req", 8, 0, 6);
+  TTransactFileQueue queue(ipQueue_);
+  queue.Refresh(MakeFolderList({root_.File("Tran/Drop"), root_.File("Tran/Large"), root_.File("Tran/Till")}));
+  std::string name;
+  bool isQuery = false;
+  TRequestPtr request;
+  ASSERT_TRUE(queue.Next(name, isQuery, request));
+  EXPECT_EQ(request->GetFileSize(), 6u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(queue.NextLone(name, isQuery, request, 1000));
+  EXPECT_EQ(name, till);
+  EXPECT_FALSE(queue.NextLone(name, isQuery, request, 1000));
+  ASSERT_TRUE(queue.NextLone(name, isQuery, request, 100002));
+  EXPECT_EQ(name, large);
+  EXPECT_EQ(request->GetFileSize(), 100002u);
+}
+
 // The source of the last request given, and of the one before it (the
 // batch in hand), keep their order: none of their files is given alone
 // ahead of the one in hand.

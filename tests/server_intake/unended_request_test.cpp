@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,10 +24,12 @@
 #include "platform/system_root.h"
 #include "server/intake/folder_file_io.h"
 #include "server/intake/held_request_cipher.h"
+#include "server/intake/kept_in_pieces.h"
 #include "server/intake/set_aside_folder.h"
 #include "server/intake/transact_file_queue.h"
 #include "tests/server_intake/intake_fixture.h"
 #include "tests/server_intake/sparse_file.h"
+#include "tests/support/card_number_scan.h"
 
 namespace quorlen {
 namespace {
@@ -146,6 +151,34 @@ class UnendedRequestTest : public testing::IntakeTest {
     return false;
   }
 
+  // The text of a file set aside a piece a line.
+  std::string SetAsideText(const std::string& name) const {
+    std::string kept;
+    ReadFolderFile(Aside(name), kept);
+    std::string text;
+    for (std::size_t at = 0; at < kept.size();) {
+      const std::size_t end = kept.find("\r\n", at);
+      text += HeldRequestText(kept.substr(at, end - at));
+      at = end == std::string::npos ? kept.size() : end + 2;
+    }
+    return text;
+  }
+
+  static void WriteAt(const std::string& path, const std::string& bytes, off_t at) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(WriteAllAt(fd, bytes.data(), bytes.size(), at));
+    ::close(fd);
+  }
+
+  static std::string ReadAt(const std::string& path, off_t at, std::size_t size) {
+    std::string bytes(size, 'x');
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::pread(fd, bytes.data(), size, at) != static_cast<ssize_t>(size)) bytes.clear();
+    if (fd >= 0) ::close(fd);
+    return bytes;
+  }
+
   std::string SetAsideRequest(const std::string& name) const {
     std::string kept;
     ReadFolderFile(Aside(name), kept);
@@ -228,23 +261,33 @@ TEST_F(UnendedRequestTest, ClosedAndWholeFilesAreTakenAsTheyAre) {
   EXPECT_FALSE(fs::exists(Aside("")));
 }
 
-// A file larger than any request is set aside unread (the same file, moved),
-// while a till's request beside it is taken in the same pass.
-TEST_F(UnendedRequestTest, AFileLargerThanAnyRequestIsSetAsideUnreadWhileATillIsAnswered) {
+// A file larger than any request is kept encrypted, its first bytes only,
+// and every byte it held is written over (a link its writer kept shows
+// zeros), while a till's request beside it is taken in the same pass.
+TEST_F(UnendedRequestTest, AFileLargerThanAnyRequestIsKeptEncryptedAndWrittenOverWhileATillIsAnswered) {
   const std::string big = root_.File("Tran/A/big.req");
   ASSERT_TRUE(testing::MakeSparseFile(big, 100LL << 20));
-  struct stat before;
-  ASSERT_EQ(::stat(big.c_str(), &before), 0);
+  const std::string far = "C1,CLERK1,4,5555555555554444,3012,10.00\r\n";
+  WriteAt(big, kWholeLine, 0);
+  WriteAt(big, far, 50LL << 20);
+  const std::string kept = root_.File("kept.link");
+  ASSERT_EQ(::link(big.c_str(), kept.c_str()), 0);
   root_.Write("Tran/B/till.req", kWholeLine);
   std::vector<std::string> taken;
   ASSERT_TRUE(PassUntil([&] { return !taken.empty() && fs::exists(Aside("big.req")); }, taken));
   EXPECT_EQ(taken, std::vector<std::string>{root_.File("Tran/B/till.req")});
+  EXPECT_FALSE(fs::exists(big));
   struct stat after;
   ASSERT_EQ(::stat(Aside("big.req").c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_size, before.st_size);
   EXPECT_EQ(after.st_mode & 0777, 0600u);
+  EXPECT_EQ(SetAsideText("big.req"), kWholeLine);
+  EXPECT_EQ(ReadAt(kept, 0, kWholeLine.size()), std::string(kWholeLine.size(), '\0'));
+  EXPECT_EQ(ReadAt(kept, 50LL << 20, far.size()), std::string(far.size(), '\0'));
+  // The till's request stays where it is: the queue alone hands it out.
+  EXPECT_TRUE(testing::ScanForCardNumbers(root_.Path(), {"till.req"}).empty());
   EXPECT_TRUE(Audited(big, UserText(::geteuid()) + " holds 104857600 bytes, more than a request file can"));
+  EXPECT_TRUE(Audited(big, "kept encrypted in " + Aside("big.req")));
+  EXPECT_TRUE(Audited(big, "its bytes were written over and the file deleted"));
 }
 
 // What a request file is read through never holds more than the limit and a
@@ -266,19 +309,126 @@ TEST_F(UnendedRequestTest, ARequestIsNeverReadBeyondItsLimit) {
   EXPECT_TRUE(bytes.empty());
 }
 
-// A file of a gigabyte left in a folder at start is moved aside unread.
-TEST_F(UnendedRequestTest, AGigabyteLeftAtStartIsMovedAsideUnread) {
+// A file of a gigabyte left in a folder at start is set aside reading no
+// more than the first bytes it keeps: blank, so nothing of it is kept.
+TEST_F(UnendedRequestTest, AGigabyteLeftAtStartIsSetAsideInBoundedMemory) {
   const std::string path = root_.File("Tran/A/left.req");
   ASSERT_TRUE(testing::MakeSparseFile(path, 1LL << 30));
-  struct stat before;
-  ASSERT_EQ(::stat(path.c_str(), &before), 0);
   TSetAsideFolder aside(root_.File("Quorlen/History"), "Left at start-up");
-  const std::string moved = aside.Move(path, TSetAsideFolder::TContent::Request);
+  TKeptInPieces kept;
+  const std::string moved = aside.Move(path, TSetAsideFolder::TContent::Request, {}, &kept);
   struct stat after;
   ASSERT_EQ(::stat(moved.c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mode & 0777, 0600u);
+  EXPECT_EQ(after.st_size, 0);
+  EXPECT_EQ(kept.size, 1ULL << 30);
+  EXPECT_EQ(kept.kept, 0u);
+  EXPECT_TRUE(kept.overwritten && kept.deleted);
   EXPECT_FALSE(fs::exists(path));
+}
+
+// A whole line taken while its writer held the file open past the wait, then
+// a second whole line written before the close: the first is taken under its
+// name, the second is never taken and is set aside with it, audited.
+TEST_F(UnendedRequestTest, WhatIsAppendedAfterAWholeLineWasTakenIsSetAsideAndAudited) {
+  const std::string path = root_.File("Tran/A/more.req");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(WriteAll(fd, kWholeLine));
+  std::vector<std::string> taken;
+  ASSERT_TRUE(PassUntil([&] { return !taken.empty(); }, taken));
+  EXPECT_EQ(taken, std::vector<std::string>{path});
+  EXPECT_EQ(root_.Read("Tran/A/more.req"), kWholeLine);
+  const std::string second = "C1,CLERK1,4,4111111111111111,3012,20.00\r\n";
+  ASSERT_TRUE(WriteAll(fd, second));
+  ::close(fd);
+  ASSERT_TRUE(PassUntil([&] { return fs::exists(Aside("more.req")); }, taken));
+  EXPECT_EQ(SetAsideRequest("more.req"), kWholeLine + second);
+  EXPECT_FALSE(fs::exists(TUnendedRequests::WaitingName(path)));
+  EXPECT_TRUE(Audited(path, UserText(::geteuid()) + ": what its writer wrote into it after its whole requests (" +
+                                std::to_string(kWholeLine.size()) + " bytes) were taken is never processed"));
+}
+
+// One whose writer lets go adding nothing: its whole lines are taken, and
+// the file left waiting is written over and deleted, nothing set aside.
+TEST_F(UnendedRequestTest, AWholeFileHeldOpenAndClosedAsItWasTakenLeavesNothingAside) {
+  const std::string path = root_.File("Tran/A/same.req");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(WriteAll(fd, kWholeLine));
+  std::vector<std::string> taken;
+  ASSERT_TRUE(PassUntil([&] { return !taken.empty(); }, taken));
+  const std::string waiting = TUnendedRequests::WaitingName(path);
+  ASSERT_TRUE(fs::exists(waiting));
+  ::close(fd);
+  ASSERT_TRUE(PassUntil([&] { return !fs::exists(waiting); }, taken));
+  EXPECT_EQ(root_.Read("Tran/A/same.req"), kWholeLine);
+  EXPECT_FALSE(fs::exists(Aside("")));
+  EXPECT_TRUE(Traced("adding nothing after its whole requests were taken"));
+}
+
+// The server's user, not root, sets aside a member's files in a group
+// folder: its hold file already encrypted, and a file larger than any
+// request. Neither can be made the server's by a mode change; both end as
+// files of the server's own, readable by it alone, without a failure.
+TEST_F(UnendedRequestTest, AMembersFilesAreSetAsideAsTheServersOwnWithoutAFailure) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as other users";
+  uid_t service = 61810;
+  while (::getpwuid(service) != nullptr || ::getgrgid(service) != nullptr || ::getpwuid(service + 1) != nullptr) ++service;
+  const uid_t member = service + 1;
+  const gid_t group = service;
+  std::string encrypted;
+  ASSERT_TRUE(KeptRequestContent(kWholeLine, encrypted));
+  root_.Write("Tran/A/held.hld", encrypted);
+  const std::string big = root_.File("Tran/A/big.req");
+  std::string lines;
+  while (lines.size() <= (5u << 20)) lines += kWholeLine;
+  root_.Write("Tran/A/big.req", lines);
+  for (const std::string& file : {root_.File("Tran/A/held.hld"), big}) {
+    ASSERT_EQ(::chown(file.c_str(), member, group), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+  }
+  for (const std::string& folder : {root_.Path(), root_.File("Tran"), root_.File("Quorlen")}) {
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  }
+  for (const std::string& folder : {root_.File("Tran/A"), root_.File("Quorlen/History")}) {
+    ASSERT_EQ(::chown(folder.c_str(), 0, group), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0770), 0);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(1, &group) != 0 || ::setresgid(group, group, group) != 0 ||
+        ::setresuid(service, service, service) != 0) {
+      ::_exit(2);
+    }
+    try {
+      TSetAsideFolder aside(root_.File("Quorlen/History"), "Left at start-up");
+      (void)aside.Move(root_.File("Tran/A/held.hld"), TSetAsideFolder::TContent::Request);
+      TKeptInPieces kept;
+      (void)aside.Move(big, TSetAsideFolder::TContent::Request, {}, &kept);
+      ::_exit(kept.overwritten && kept.deleted ? 0 : 4);
+    } catch (...) {
+      ::_exit(3);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "2: cannot act as the service; 3: a move failed; 4: not written over";
+  const std::string folder = root_.File("Quorlen/History/Left at start-up 2026-12-13 09-08-07/");
+  for (const std::string& name : {"held.hld", "big.req"}) {
+    SCOPED_TRACE(name);
+    struct stat st;
+    ASSERT_EQ(::lstat((folder + name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, service);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(fs::exists(root_.File("Tran/A/") + name));
+  }
+  std::string kept;
+  ReadFolderFile(folder + "held.hld", kept);
+  EXPECT_EQ(HeldRequestText(kept), kWholeLine);
+  EXPECT_TRUE(testing::ScanForCardNumbers(root_.Path()).empty());
 }
 
 }  // namespace
