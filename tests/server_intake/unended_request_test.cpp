@@ -151,6 +151,17 @@ class UnendedRequestTest : public testing::IntakeTest {
     return false;
   }
 
+  // A point of sale that wrote `bytes` into a new file and holds it open
+  // for writing: its descriptor (-1 when it cannot).
+  static int WriterHolding(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+    if (fd >= 0 && !WriteAll(fd, bytes)) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
   // The text of a file set aside a piece a line.
   std::string SetAsideText(const std::string& name) const {
     std::string kept;
@@ -195,9 +206,8 @@ class UnendedRequestTest : public testing::IntakeTest {
 // all its writer wrote is set aside, traced and audited.
 TEST_F(UnendedRequestTest, AnUnendedLineHeldOpenPastTheWaitIsNeverChargedAndSetAsideWithItsRest) {
   const std::string path = root_.File("Tran/A/sale.req");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+  const int fd = WriterHolding(path, kCut);
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(WriteAll(fd, kCut));
   std::vector<std::string> taken;
   ASSERT_TRUE(PassUntil([&] { return !fs::exists(path); }, taken));
   EXPECT_TRUE(fs::exists(TUnendedRequests::WaitingName(path)));
@@ -216,9 +226,8 @@ TEST_F(UnendedRequestTest, AnUnendedLineHeldOpenPastTheWaitIsNeverChargedAndSetA
 // The whole lines before the unended part are taken under the request's name.
 TEST_F(UnendedRequestTest, TheWholeLinesBeforeAnUnendedPartAreTakenAlone) {
   const std::string path = root_.File("Tran/A/two.req");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+  const int fd = WriterHolding(path, kWholeLine + kCut);
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(WriteAll(fd, kWholeLine + kCut));
   std::vector<std::string> taken;
   ASSERT_TRUE(PassUntil([&] { return !taken.empty(); }, taken));
   EXPECT_EQ(taken, std::vector<std::string>{path});
@@ -332,9 +341,8 @@ TEST_F(UnendedRequestTest, AGigabyteLeftAtStartIsSetAsideInBoundedMemory) {
 // name, the second is never taken and is set aside with it, audited.
 TEST_F(UnendedRequestTest, WhatIsAppendedAfterAWholeLineWasTakenIsSetAsideAndAudited) {
   const std::string path = root_.File("Tran/A/more.req");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+  const int fd = WriterHolding(path, kWholeLine);
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(WriteAll(fd, kWholeLine));
   std::vector<std::string> taken;
   ASSERT_TRUE(PassUntil([&] { return !taken.empty(); }, taken));
   EXPECT_EQ(taken, std::vector<std::string>{path});
@@ -353,9 +361,8 @@ TEST_F(UnendedRequestTest, WhatIsAppendedAfterAWholeLineWasTakenIsSetAsideAndAud
 // the file left waiting is written over and deleted, nothing set aside.
 TEST_F(UnendedRequestTest, AWholeFileHeldOpenAndClosedAsItWasTakenLeavesNothingAside) {
   const std::string path = root_.File("Tran/A/same.req");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+  const int fd = WriterHolding(path, kWholeLine);
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(WriteAll(fd, kWholeLine));
   std::vector<std::string> taken;
   ASSERT_TRUE(PassUntil([&] { return !taken.empty(); }, taken));
   const std::string waiting = TUnendedRequests::WaitingName(path);

@@ -40,6 +40,17 @@ class UnendedRequestE2ETest : public RealServerTest {
     ::unsetenv("QUORLEN_LONGEST_CLOSE_WAIT_MS");
   }
 
+  // A point of sale that wrote `bytes` into a new file and holds it open
+  // for writing: its descriptor (-1 when it cannot).
+  static int WriterHolding(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+    if (fd >= 0 && !WriteAll(fd, bytes)) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
   // A "VmRSS:" or "VmHWM:" of the process's status, in kB; -1 when unread.
   static long StatusKilobytes(pid_t pid, const std::string& key) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -69,11 +80,10 @@ TEST_F(UnendedRequestE2ETest, AHalfWrittenSaleHeldOpenIsNeverChargedAndIsSetAsid
   StartWithShortCloseWait();
   const std::string path = root_.File(kMerchant + "HALF.req");
   pointOfSaleRequests_.push_back("HALF.req");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
-  ASSERT_GE(fd, 0);
   const std::string cut = "C1,CLERK1,3,4111111111111111,3012,1";
   const std::string rest = "00.06,55555,ADDR,123\r\n";
-  ASSERT_TRUE(WriteAll(fd, cut));
+  const int fd = WriterHolding(path, cut);
+  ASSERT_GE(fd, 0);
   ASSERT_TRUE(Eventually([&] { return fs::exists(TUnendedRequests::WaitingName(path)); })) << Log();
   ASSERT_TRUE(WriteAll(fd, rest));
   ::close(fd);
@@ -144,9 +154,8 @@ TEST_F(UnendedRequestE2ETest, ASaleAddedAfterAWholeOneWasTakenIsSetAsideAndAudit
   StartWithShortCloseWait();
   const std::string path = root_.File(kMerchant + "MORE.req");
   pointOfSaleRequests_.push_back("MORE.req");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+  const int fd = WriterHolding(path, kWholeSale);
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(WriteAll(fd, kWholeSale));
   ASSERT_TRUE(Eventually([&] { return fs::exists(TUnendedRequests::WaitingName(path)); })) << Log();
   const std::string second = "C1,CLERK1,4,4111111111111111,3012,20.00\r\n";
   ASSERT_TRUE(WriteAll(fd, second));
