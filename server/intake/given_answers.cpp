@@ -196,6 +196,9 @@ void TGivenAnswers::Placed(const std::string& answerPath) {
   const bool there = IsAnswer(answerPath, stamp);
   TGivenState& state = State();
   std::vector<TCheck> checks;
+  std::string request;
+  bool recorded = false;
+  bool sweep = false;
   {
     const std::lock_guard<std::mutex> guard(state.lock);
     const auto it = state.given.find(answerPath);
@@ -203,22 +206,27 @@ void TGivenAnswers::Placed(const std::string& answerPath) {
       if (there) {
         it->second.placedAt = stamp.changed;
         it->second.stamp = stamp;
-        // Kept on disk too: a restart does not take it from its point of sale.
-        TPlacedAnswers::Record(answerPath, it->second.request, stamp);
+        request = it->second.request;
+        recorded = true;
       } else {
         state.given.erase(it);
       }
     }
-    if (state.sweeping || state.given.size() < state.sweepAt) return;
-    // Here and not as an answer is promised: placing is the committing
-    // thread's work behind the request loop, which then spends no status
-    // on it. Those being put in place are needed whatever stands.
-    checks.reserve(state.given.size());
-    for (const auto& [answer, given] : state.given) {
-      if (given.placedAt != 0) checks.push_back(TCheck{answer, given});
+    if (!state.sweeping && state.given.size() >= state.sweepAt) {
+      // Here and not as an answer is promised: placing is the committing
+      // thread's work behind the request loop, which then spends no status
+      // on it. Those being put in place are needed whatever stands.
+      checks.reserve(state.given.size());
+      for (const auto& [answer, given] : state.given) {
+        if (given.placedAt != 0) checks.push_back(TCheck{answer, given});
+      }
+      state.sweeping = sweep = true;  // from here the end below clears it, whatever befalls
     }
-    state.sweeping = true;  // from here the end below clears it, whatever befalls
   }
+  // Kept on disk too, so a restart does not take it from its point of sale;
+  // outside the lock, which the request loop takes for each request it reads.
+  if (recorded) TPlacedAnswers::Record(answerPath, request, stamp);
+  if (!sweep) return;
   // Whatever befalls the sweep, the next one may come.
   struct TSweepEnd {
     TGivenState& state;
@@ -231,6 +239,16 @@ void TGivenAnswers::Placed(const std::string& answerPath) {
   Sweep(checks, state.folderSizes);
   const std::lock_guard<std::mutex> guard(state.lock);
   Settle(state, checks);
+}
+
+void TGivenAnswers::Standing(const std::string& answerPath, const std::string& requestPath,
+                            const TFileStamp& stamp) {
+  TGivenState& state = State();
+  const std::lock_guard<std::mutex> guard(state.lock);
+  TGiven& given = state.given[answerPath];
+  given.placedAt = stamp.changed;
+  given.stamp = stamp;
+  given.request = requestPath;
 }
 
 void TGivenAnswers::Dropped(const std::string& answerPath) {

@@ -24,6 +24,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/file_stamp.h"
+
 namespace quorlen {
 
 class TGivenAnswers {
@@ -34,6 +36,9 @@ class TGivenAnswers {
   // It is in place now, or it never will be.
   static void Placed(const std::string& answerPath);
   static void Dropped(const std::string& answerPath);
+  // An answer the last run placed stands under `answerPath` as `stamp` says
+  // (its line already in the record of the answers placed).
+  static void Standing(const std::string& answerPath, const std::string& requestPath, const TFileStamp& stamp);
   // Whether the request file at `requestPath` is the rest of the request
   // answered under `answerPath`: made while that answer was being put in
   // place, or while it stood unread.

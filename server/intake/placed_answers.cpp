@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -24,25 +23,34 @@ namespace {
 
 // Never rewritten for fewer lines than this: a quiet store's few answers cost no rewrite each.
 constexpr std::size_t kRewriteFloor = 1024;
-// A record larger than this is none this program wrote: it is not read.
+// Read no further than this: more is none this program wrote (one line per
+// answer of the longest wait), and what comes before it still counts.
 constexpr std::size_t kLargestRecord = 64u << 20;
+constexpr std::size_t kLongestLine = 64 * 1024;
+constexpr std::size_t kChunk = 64 * 1024;
+const TFileMode kRecordMode{kGroupWriteFileMode};
 
 struct TPlaced {
   std::string answer;
   std::string request;
   TFileStamp stamp;
+  TBootMoment placedAt;
 };
 
 struct TRecordState {
   std::mutex lock;
   std::string file;
   std::int64_t keptFor = 0;
+  // Appended to; -1 once a line could not be, until the next rewrite.
   int fd = -1;
   // How many lines the file holds, and how many were worth keeping at its
   // last rewrite. The lines themselves stay on disk only: a busy store's
   // answers of the last minutes would otherwise grow the server's memory.
   std::size_t lines = 0;
   std::size_t young = 0;
+  // One rewrite at a time; lines no append took wait for it here.
+  bool rewriting = false;
+  std::string waiting;
   // What the last run left, by identity, for the start to vouch for.
   std::unordered_map<std::string, TPlaced> left;
 };
@@ -99,44 +107,59 @@ bool PathOfField(const std::string& field, std::string& path) {
   return true;
 }
 
-bool Number(const std::string& text, std::int64_t& value) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
+bool ParsePlaced(const std::string& line, TPlaced& placed) {
+  return TPlacedAnswers::ParseLine(line, placed.answer, placed.request, placed.stamp, &placed.placedAt);
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  while (start <= line.size()) {
-    const std::size_t space = line.find(' ', start);
-    fields.push_back(line.substr(start, space == std::string::npos ? std::string::npos : space - start));
-    if (space == std::string::npos) break;
-    start = space + 1;
-  }
-  return fields;
-}
-
-// The record as a stop left it: only a regular file of the installation,
-// never through a link, and no larger than any this program writes.
-bool ReadRecord(const std::string& file, std::string& bytes) {
-  struct stat st {};
-  const int fd = OpenFileSafely(file, O_RDONLY, TFileMode{kGroupWriteFileMode}, kExistingOnly, &st);
-  if (fd < 0) return false;
-  bool read = static_cast<std::size_t>(st.st_size) <= kLargestRecord;
-  if (read) {
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
+// Calls `take` with each whole line of `from`, read from where it stands, at
+// most `limit` bytes of it, a chunk at a time: the record of a busy store's
+// last minutes is never held in memory whole. A line cut short by a stop in
+// its write is no line, nor is one longer than any this program writes.
+// False when `take` is.
+template <typename TTake>
+bool ForEachLine(int from, std::size_t limit, TTake&& take) {
+  std::string chunk(kChunk, '\0');
+  std::string line;
+  bool overlong = false;
+  while (limit > 0) {
+    const ssize_t got = ::read(from, chunk.data(), std::min(chunk.size(), limit));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    const auto size = static_cast<std::size_t>(got);
+    limit -= size;
+    for (std::size_t at = 0; at < size;) {
+      const void* found = std::memchr(chunk.data() + at, '\n', size - at);
+      const std::size_t end =
+          found == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(found) - chunk.data());
+      if (!overlong) line.append(chunk, at, end - at);
+      overlong = overlong || line.size() > kLongestLine;
+      if (found == nullptr) break;
+      if (!overlong && !take(line)) return false;
+      line.clear();
+      overlong = false;
+      at = end + 1;
     }
-    bytes.resize(done);
   }
-  ::close(fd);
-  return read;
+  return true;
+}
+
+// Copies the lines of `from` (at most `limit` bytes) of answers placed less
+// than `keptFor` before `now` to `to`, counting them. False when `to` does
+// not take them.
+bool CopyYoungLines(int from, std::size_t limit, int to, const TBootMoment& now, std::int64_t keptFor,
+                    std::size_t& count) {
+  std::string out;
+  const bool copied = ForEachLine(from, limit, [&](const std::string& line) {
+    TPlaced placed;
+    if (!ParsePlaced(line, placed) || now.Since(placed.placedAt) > keptFor) return true;
+    out.append(line).push_back('\n');
+    ++count;
+    if (out.size() < kChunk) return true;
+    const bool written = WriteAll(to, out);
+    out.clear();
+    return written;
+  });
+  return copied && WriteAll(to, out);
 }
 
 void CloseRecord(TRecordState& state) {
@@ -144,108 +167,144 @@ void CloseRecord(TRecordState& state) {
   state.fd = -1;
 }
 
-// Whether a line of the record tells of an answer placed at `oldest` or later.
-bool YoungLine(const std::string& line, std::int64_t oldest) {
-  TPlaced placed;
-  return TPlacedAnswers::ParseLine(line, placed.answer, placed.request, placed.stamp) && placed.stamp.changed >= oldest;
+std::string NextFile(const std::string& file) { return file + ".next"; }
+
+// The record's next content is written to another name first: -1 when it cannot be.
+int OpenNext(const std::string& file) {
+  const int to = OpenFileSafely(NextFile(file), O_WRONLY, kRecordMode, kCreateWhenMissing);
+  if (to >= 0 && ::ftruncate(to, 0) != 0) {
+    ::close(to);
+    return -1;
+  }
+  return to;
 }
 
-// Copies the lines of `from` placed at `oldest` or later to `to`, a chunk at
-// a time: the record of a busy store's last minutes is never held in memory
-// whole. A line cut short by a stop in its write is no record, nor is one
-// longer than any this program writes. False when `to` does not take them.
-bool CopyYoungLines(int from, int to, std::int64_t oldest, std::size_t& count) {
-  constexpr std::size_t kChunk = 64 * 1024;
-  constexpr std::size_t kLongestLine = 64 * 1024;
-  std::string chunk(kChunk, '\0');
-  std::string line;
-  std::string out;
-  bool overlong = false;
-  for (;;) {
-    const ssize_t got = ::read(from, chunk.data(), chunk.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
-      const void* found = std::memchr(chunk.data() + at, '\n', static_cast<std::size_t>(got) - at);
-      const std::size_t end = found == nullptr ? static_cast<std::size_t>(got)
-                                               : static_cast<std::size_t>(static_cast<const char*>(found) - chunk.data());
-      if (!overlong) line.append(chunk, at, end - at);
-      overlong = overlong || line.size() > kLongestLine;
-      if (found == nullptr) break;
-      if (!overlong && YoungLine(line, oldest)) {
-        out.append(line).push_back('\n');
-        ++count;
-      }
-      line.clear();
-      overlong = false;
-      at = end + 1;
-    }
-    if (out.size() >= kChunk) {
-      if (!WriteAll(to, out)) return false;
-      out.clear();
-    }
-  }
-  return WriteAll(to, out);
-}
-
-// The file written again from its lines still worth keeping at `now`, and
-// `adding` (a line its end could not take), under another name and renamed
-// over it once synced; then added to from its end. `state.lock` held.
-void Rewrite(TRecordState& state, std::int64_t now, const std::string& adding = {}) {
-  CloseRecord(state);
-  const std::string next = state.file + ".next";
-  const TFileMode mode{kGroupWriteFileMode};
-  std::size_t count = 0;
-  const int to = OpenFileSafely(next, O_WRONLY, mode, kCreateWhenMissing);
-  bool written = to >= 0 && ::ftruncate(to, 0) == 0;
-  if (written) {
-    struct stat st {};
-    const int from = OpenFileSafely(state.file, O_RDONLY, mode, kExistingOnly, &st);
-    if (from >= 0) {
-      if (static_cast<std::size_t>(st.st_size) <= kLargestRecord) {
-        written = CopyYoungLines(from, to, now - state.keptFor, count);
-      }
-      ::close(from);
-    }
-  }
-  if (written && !adding.empty()) {
-    written = WriteAll(to, adding);
-    ++count;
-  }
-  written = written && ::fsync(to) == 0;
+// The next content, `written` whole, takes the record's name; otherwise it
+// goes, and the record stays as it was.
+void FinishNext(const std::string& file, int to, bool written) {
   if (to >= 0 && ::close(to) != 0) written = false;
-  written = written && ::rename(next.c_str(), state.file.c_str()) == 0;
-  if (!written) {
-    const int error = errno;
-    (void)::unlink(next.c_str());
-    TransactLog(true, 0, "ERROR: The record of the answers placed " + state.file + " cannot be written: " +
-                             SafeOpenReason(error) + "; answers not read at a restart are set aside");
+  written = written && to >= 0 && ::rename(NextFile(file).c_str(), file.c_str()) == 0;
+  if (written) return;
+  const int error = errno;
+  (void)::unlink(NextFile(file).c_str());
+  TransactLog(true, 0, "ERROR: The record of the answers placed " + file + " cannot be written: " +
+                           SafeOpenReason(error) + "; answers not read at a restart are set aside");
+}
+
+// The file written again from its lines still worth keeping now, and the
+// lines that wait: copied and synced under another name without the lock
+// (an answer placed meanwhile adds its line to the file as ever), then,
+// under the lock, what was added meanwhile copied too and the copy renamed
+// over the file, to be added to from its end. `guard` holds `state.lock`.
+void Rewrite(TRecordState& state, std::unique_lock<std::mutex>& guard) {
+  state.rewriting = true;
+  const std::string file = state.file;
+  const std::int64_t keptFor = state.keptFor;
+  const TBootMoment now = TBootMoment::Now();
+  struct stat st {};
+  const int from = OpenFileSafely(file, O_RDONLY, kRecordMode, kExistingOnly, &st);
+  const auto end = static_cast<std::size_t>(from >= 0 ? st.st_size : 0);
+  guard.unlock();
+  std::size_t count = 0;
+  const int to = OpenNext(file);
+  bool written = to >= 0 && (from < 0 || CopyYoungLines(from, std::min(end, kLargestRecord), to, now, keptFor, count));
+  written = written && ::fsync(to) == 0;
+  guard.lock();
+  state.rewriting = false;
+  if (state.file != file) {
+    // Closed (or opened elsewhere) meanwhile: the copy is no one's.
+    if (from >= 0) ::close(from);
+    if (to >= 0) ::close(to);
+    (void)::unlink(NextFile(file).c_str());
+    return;
   }
+  // Added meanwhile: younger than anything copied.
+  if (written && from >= 0) {
+    written = ::lseek(from, static_cast<off_t>(end), SEEK_SET) == static_cast<off_t>(end) &&
+              CopyYoungLines(from, kLargestRecord, to, now, keptFor, count);
+  }
+  if (written && !state.waiting.empty()) {
+    written = WriteAll(to, state.waiting);
+    count += static_cast<std::size_t>(std::count(state.waiting.begin(), state.waiting.end(), '\n'));
+  }
+  // Traced below when not written: they are not kept in memory for another try.
+  state.waiting.clear();
+  if (from >= 0) ::close(from);
+  FinishNext(file, to, written);
   state.lines = state.young = count;
-  state.fd = OpenForAppend(state.file, kGroupWriteFileMode);
+  CloseRecord(state);
+  state.fd = OpenForAppend(file, kRecordMode.mode);
+}
+
+// At a start: the record as the last run left it, its answers younger than
+// the kept time taken by identity (the last line of one counts), and written
+// again with one line for each.
+void Reopen(TRecordState& state) {
+  const TBootMoment now = TBootMoment::Now();
+  const int from = OpenFileSafely(state.file, O_RDONLY, kRecordMode, kExistingOnly);
+  if (from >= 0) {
+    (void)ForEachLine(from, kLargestRecord, [&](const std::string& line) {
+      TPlaced placed;
+      if (ParsePlaced(line, placed) && now.Since(placed.placedAt) <= state.keptFor) {
+        state.left[IdentityKey(placed.stamp)] = std::move(placed);
+      }
+      return true;
+    });
+    ::close(from);
+  }
+  const std::size_t slash = state.file.find_last_of('/');
+  if (slash != std::string::npos) (void)ForceDirectories(state.file.substr(0, slash));
+  const int to = OpenNext(state.file);
+  bool written = to >= 0;
+  std::string out;
+  for (const auto& [identity, placed] : state.left) {
+    out += TPlacedAnswers::Line(placed.answer, placed.request, placed.stamp, placed.placedAt);
+    if (out.size() < kChunk) continue;
+    written = written && WriteAll(to, out);
+    out.clear();
+  }
+  written = written && WriteAll(to, out) && ::fsync(to) == 0;
+  FinishNext(state.file, to, written);
+  state.lines = state.young = state.left.size();
+  state.fd = OpenForAppend(state.file, kRecordMode.mode);
 }
 
 }  // namespace
 
 std::string TPlacedAnswers::Line(const std::string& answerPath, const std::string& requestPath,
                                  const TFileStamp& stamp) {
-  return "A " + std::to_string(stamp.device) + ' ' + std::to_string(stamp.inode) + ' ' + std::to_string(stamp.size) +
-         ' ' + std::to_string(stamp.modified) + ' ' + std::to_string(stamp.changed) + ' ' + Field(answerPath) + ' ' +
-         Field(requestPath) + " .\n";
+  return Line(answerPath, requestPath, stamp, TBootMoment::Now().At(stamp.changed));
+}
+
+std::string TPlacedAnswers::Line(const std::string& answerPath, const std::string& requestPath,
+                                 const TFileStamp& stamp, const TBootMoment& placedAt) {
+  return "B " + std::to_string(stamp.device) + ' ' + std::to_string(stamp.inode) + ' ' + std::to_string(stamp.size) +
+         ' ' + std::to_string(stamp.modified) + ' ' +
+         BootMomentFields(TBootMoment{stamp.changed, placedAt.boot, placedAt.bootId}) + ' ' + Field(answerPath) +
+         ' ' + Field(requestPath) + " .\n";
 }
 
 bool TPlacedAnswers::ParseLine(const std::string& line, std::string& answerPath, std::string& requestPath,
-                               TFileStamp& stamp) {
-  const std::vector<std::string> fields = Fields(line);
+                               TFileStamp& stamp, TBootMoment* placedAt) {
+  const std::vector<std::string> fields = LineFields(line);
+  // "A": a line of an earlier version, placed at a moment of no known boot.
+  const bool withBoot = fields.size() == 11 && fields[0] == "B";
+  if (!withBoot && !(fields.size() == 9 && fields[0] == "A")) return false;
   // The closing field: a line cut anywhere lacks it.
-  if (fields.size() != 9 || fields[0] != "A" || fields[8] != ".") return false;
+  if (fields.back() != ".") return false;
   std::int64_t numbers[5];
   for (int i = 0; i < 5; ++i) {
-    if (!Number(fields[1 + i], numbers[i])) return false;
+    if (!ParseNanoseconds(fields[1 + i], numbers[i])) return false;
   }
-  if (!PathOfField(fields[6], answerPath) || !PathOfField(fields[7], requestPath) || answerPath.empty()) return false;
+  TBootMoment placed{numbers[4], 0, {}};
+  if (withBoot && !ParseBootMomentFields(fields[5], fields[6], fields[7], placed)) return false;
+  const std::size_t paths = withBoot ? 8 : 6;
+  if (!PathOfField(fields[paths], answerPath) || !PathOfField(fields[paths + 1], requestPath) || answerPath.empty()) {
+    return false;
+  }
   stamp = TFileStamp{static_cast<dev_t>(numbers[0]), static_cast<ino_t>(numbers[1]), static_cast<off_t>(numbers[2]),
                      numbers[3], numbers[4]};
+  if (placedAt != nullptr) *placedAt = placed;
   return true;
 }
 
@@ -256,25 +315,8 @@ void TPlacedAnswers::Open(const std::string& file, std::chrono::seconds keptFor)
   state.file = file;
   state.keptFor = std::chrono::duration_cast<std::chrono::nanoseconds>(keptFor).count();
   state.left.clear();
-  const std::int64_t now = RealTimeNanoseconds();
-  std::string bytes;
-  if (ReadRecord(file, bytes)) {
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-      const std::size_t end = bytes.find('\n', start);
-      // A line cut short by a stop in its write is no record.
-      if (end == std::string::npos) break;
-      TPlaced placed;
-      if (ParseLine(bytes.substr(start, end - start), placed.answer, placed.request, placed.stamp) &&
-          placed.stamp.changed >= now - state.keptFor) {
-        state.left[IdentityKey(placed.stamp)] = std::move(placed);
-      }
-      start = end + 1;
-    }
-  }
-  const std::size_t slash = file.find_last_of('/');
-  if (slash != std::string::npos) (void)ForceDirectories(file.substr(0, slash));
-  Rewrite(state, now);
+  state.waiting.clear();
+  Reopen(state);
 }
 
 void TPlacedAnswers::Close() {
@@ -283,30 +325,35 @@ void TPlacedAnswers::Close() {
   CloseRecord(state);
   state.file.clear();
   state.left.clear();
+  state.waiting.clear();
 }
 
 void TPlacedAnswers::Record(const std::string& answerPath, const std::string& requestPath, const TFileStamp& stamp) {
-  TRecordState& state = State();
-  const std::lock_guard<std::mutex> guard(state.lock);
-  if (state.file.empty()) return;
   const std::string line = Line(answerPath, requestPath, stamp);
-  if (state.fd < 0 || ::write(state.fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-    // Half a line is no record: the rewrite leaves it out and writes it whole.
-    Rewrite(state, stamp.changed, line);
-    return;
+  TRecordState& state = State();
+  std::unique_lock<std::mutex> guard(state.lock);
+  if (state.file.empty()) return;
+  const bool appended = state.fd >= 0 && state.waiting.empty() &&
+                        ::write(state.fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  if (!appended) {
+    // Half a line is no record: nothing is added after it, and the lines
+    // wait for the rewrite, which leaves it out.
+    CloseRecord(state);
+    state.waiting += line;
   }
   // Rewritten once it holds twice what was worth keeping at the last
   // rewrite: a store's answers of the last minutes, never its day.
-  if (++state.lines > std::max(kRewriteFloor, 2 * state.young)) Rewrite(state, stamp.changed);
+  const bool due = !appended || ++state.lines > std::max(kRewriteFloor, 2 * state.young);
+  if (due && !state.rewriting) Rewrite(state, guard);
 }
 
-bool TPlacedAnswers::Vouches(const std::string& answerPath, const TFileStamp& stamp, std::int64_t now,
+bool TPlacedAnswers::Vouches(const std::string& answerPath, const TFileStamp& stamp, const TBootMoment& now,
                              std::string& requestPath, std::string& placedPath) {
   TRecordState& state = State();
   const std::lock_guard<std::mutex> guard(state.lock);
   const auto it = state.left.find(IdentityKey(stamp));
   if (it == state.left.end() || !(it->second.stamp == stamp)) return false;
-  if (stamp.changed < now - state.keptFor) return false;
+  if (now.Since(it->second.placedAt) > state.keptFor) return false;
   // Under the name it was placed under: a rename elsewhere moves its change time too.
   const std::size_t slash = answerPath.find_last_of('/');
   const std::size_t placedSlash = it->second.answer.find_last_of('/');

@@ -7,16 +7,22 @@
 // stood once renamed into place. A change of any byte, a file put in its place
 // or one made under its name has another stamp, and is not vouched for.
 //
-// One line is added for each answer placed (no sync: a power cut loses a few,
-// and those are set aside at the next start as before). The file is written
-// again from what is still worth keeping (answers younger than the longest
-// wait) once it holds twice that, so that it grows with the unread answers of
-// the last minutes, never with the day. Any thread.
+// One line is added for each answer placed, with when it was placed on the
+// boot's own clock (boot_moment.h: its age survives a clock set between two
+// runs); no sync: a power cut loses a few, and those are set aside at the next
+// start as before. The file is written again from what is still worth keeping
+// (answers younger than the longest wait) once it holds twice that, so that it
+// grows with the unread answers of the last minutes, never with the day; each
+// start writes it again with one line per answer it holds, however many
+// starts an answer stands through. A file larger than any this program writes
+// is read as far as that size goes. The rewrite's copy and sync take no lock
+// that an answer's line waits for. Any thread.
 #include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "platform/file_stamp.h"
+#include "server/intake/boot_moment.h"
 
 namespace quorlen {
 
@@ -29,21 +35,27 @@ class TPlacedAnswers {
   // Stops recording (the file is left as it is).
   static void Close();
 
-  // `answerPath` was renamed into place, answering `requestPath`, and stands now as `stamp` says.
+  // `answerPath` was renamed into place a moment ago, answering
+  // `requestPath`, and stands now as `stamp` says.
   static void Record(const std::string& answerPath, const std::string& requestPath, const TFileStamp& stamp);
 
   // Whether the file at `answerPath`, stamped `stamp`, is an answer this
-  // server placed under that name less than the kept time ago (on the clock
-  // files are stamped with, `now`), unchanged since; `requestPath` receives
-  // the request it answers and `placedPath` the path it was placed under.
-  static bool Vouches(const std::string& answerPath, const TFileStamp& stamp, std::int64_t now,
+  // server placed under that name less than the kept time before `now`,
+  // unchanged since; `requestPath` receives the request it answers and
+  // `placedPath` the path it was placed under.
+  static bool Vouches(const std::string& answerPath, const TFileStamp& stamp, const TBootMoment& now,
                       std::string& requestPath, std::string& placedPath);
 
-  // The file's line of an answer, and the answer read back from one (false
-  // when the line is no such line: cut short, or not written by Record).
+  // The file's line of an answer placed at `placedAt` (its wall time the
+  // stamp's change time; by default now), and the answer read back from one
+  // (false when the line is no such line: cut short, or not written by
+  // Record). A line of an earlier version, without the boot's clock, reads as
+  // placed at a moment of no known boot.
   static std::string Line(const std::string& answerPath, const std::string& requestPath, const TFileStamp& stamp);
+  static std::string Line(const std::string& answerPath, const std::string& requestPath, const TFileStamp& stamp,
+                          const TBootMoment& placedAt);
   static bool ParseLine(const std::string& line, std::string& answerPath, std::string& requestPath,
-                        TFileStamp& stamp);
+                        TFileStamp& stamp, TBootMoment* placedAt = nullptr);
 };
 
 }  // namespace quorlen

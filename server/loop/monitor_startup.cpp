@@ -168,7 +168,7 @@ void TMonitorCore::PrepareProcessing() {
                [this] { Guarded("FinishLeftCalls", [this] { connections_->FinishLeftCalls(); }); }});
   // When the loop last took what had come, for the next start.
   AddTimedJob({"RunMark", [] { return true; },
-               [mark = std::make_shared<TRunMark>(RunMarkFile())] { mark->Passing(RealTimeNanoseconds()); }});
+               [mark = std::make_shared<TRunMark>(RunMarkFile())] { mark->Passing(TBootMoment::Now()); }});
   SetKeyChangeSources({[this] { return KeyBoundFiles(Folders()); },
                        [this] { return KeyChangeBusyReason(); }});
   Guarded("CopySettingsToFolders", [this] { CopySettingsToFolders(SettingsCopyFolders()); });
@@ -205,10 +205,10 @@ void TMonitorCore::CleanUpFolders() {
     // the longest a point of sale waits: a restart takes neither away.
     const std::chrono::seconds wait = LongestAnswerWait();
     TPlacedAnswers::Open(PlacedAnswersFile(), wait);
-    std::int64_t lastRan = 0;
-    if (!ReadRunMark(RunMarkFile(), lastRan)) lastRan = 0;
-    const std::int64_t since = NewRequestsSince(lastRan, RealTimeNanoseconds(), wait, ProgramStartTime());
-    MoveStaleRequestFiles(Folders(), JoinPath(InstallDir(), "History"), since);
+    TBootMoment lastRan;
+    if (!ReadRunMark(RunMarkFile(), lastRan)) lastRan = {};
+    const TBootMoment since = NewRequestsSince(lastRan, TBootMoment::Now(), wait, ProgramStartTime());
+    MoveStaleRequestFiles(Folders(), JoinPath(InstallDir(), "History"), since.wall);
     // What came before `since` is dealt with: a stop before the loop's first
     // passes leaves the next start the rest as new.
     (void)WriteRunMark(RunMarkFile(), since);

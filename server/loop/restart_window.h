@@ -5,9 +5,13 @@
 // stand within that wait; what is older went to a point of sale that gave up
 // (and may have sent its sale again under another name), and is set aside.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
-#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+
+#include "server/intake/boot_moment.h"
 
 namespace quorlen {
 
@@ -21,37 +25,51 @@ inline constexpr std::chrono::seconds kDefaultAnswerWait{600};
 std::string RunMarkFile();
 std::string PlacedAnswersFile();
 
-// The mark: a moment on the clock files are stamped with, by which every
-// request file then in the folders had been taken. False when there is none
-// (or it is not one this program wrote).
-bool ReadRunMark(const std::string& file, std::int64_t& at);
-bool WriteRunMark(const std::string& file, std::int64_t at);
+// The mark: the moment by which every request file then in the folders had
+// been taken (its wall time, on the clock files are stamped with), and when
+// that was on the boot's own clock, from which the time the server was down
+// is measured (boot_moment.h). False when there is none (or it is not one
+// this program wrote). A mark of an earlier version, a wall time alone,
+// reads as a moment of no known boot.
+bool ReadRunMark(const std::string& file, TBootMoment& at);
+bool WriteRunMark(const std::string& file, const TBootMoment& at);
 
 // From when a request file found at start is a new request rather than one
-// left from the last run (on the clock files are stamped with): from the
-// mark, when the last run ran until less than `wait` before `now`; else
-// from the program's start.
-std::int64_t NewRequestsSince(std::int64_t lastRan, std::int64_t now, std::chrono::seconds wait,
-                              std::int64_t programStart);
+// left from the last run: from the mark, when the last run ran until less
+// than `wait` before `now`; else from the program's start (a wall time).
+// What the wall clock was set by in between counts either way: a request
+// dropped before the clock was set and one dropped after are both new. The
+// moment given is the next mark: what is older is dealt with, and the last
+// run's time still counts for the next start.
+TBootMoment NewRequestsSince(const TBootMoment& lastRan, const TBootMoment& now, std::chrono::seconds wait,
+                             std::int64_t programStart);
 
 // Keeps the mark while the program runs: Passing is called as each pass of
-// the request loop begins, and writes (at most once a second) when the last
-// pass began, which has ended by then; the end writes it once more.
+// the request loop begins, and the pass before, which has ended by then, is
+// marked by a thread of the mark's own (at most once a second, the file
+// written whole and synced there, so the loop never waits for the disk); the
+// end marks the last pass once more.
 class TRunMark {
  public:
-  explicit TRunMark(std::string file) : file_(std::move(file)) {}
+  explicit TRunMark(std::string file);
   ~TRunMark();
   TRunMark(const TRunMark&) = delete;
   TRunMark& operator=(const TRunMark&) = delete;
 
-  void Passing(std::int64_t now);
+  void Passing(const TBootMoment& now);
 
  private:
+  void Keep();
+
   std::string file_;
-  std::int64_t passBegan_ = 0;
-  std::int64_t written_ = 0;
-  std::int64_t writtenAt_ = 0;
-  bool failing_ = false;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool ending_ = false;
+  TBootMoment passBegan_;
+  // The pass ended last, and the mark on disk.
+  TBootMoment ended_;
+  TBootMoment written_;
+  std::thread keeper_;
 };
 
 }  // namespace quorlen

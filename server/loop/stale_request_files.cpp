@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
@@ -188,16 +189,35 @@ class TStaleFiles {
     for (const std::string& file : files) {
       if (!moved_.count(file)) Move(file, StaleKindOf(fs::path(file).filename().string())->content);
     }
-    KeepStanding();
+    KeepStanding(mapped);
   }
 
   int Moved() const { return movedCount_; }
+
+  // One line for all the answers that stay, however many.
+  void TraceStanding() const {
+    std::size_t total = 0;
+    std::string folders;
+    for (const auto& [folder, count] : standingByFolder_) {
+      total += count;
+      folders += (folders.empty() ? ": " : ", ") + std::to_string(count) + " in " + folder;
+    }
+    if (total == 1) {
+      TransactLog(false, 0, "Answer file " + onlyStanding_ +
+                                " placed by the last run and not yet read stays in place for its point of sale");
+    } else if (total > 1) {
+      TransactLog(false, 0, std::to_string(total) +
+                                " answer files placed by the last run and not yet read stay in place for their "
+                                "points of sale" + folders);
+    }
+  }
 
  private:
   struct TStanding {
     std::string found;   // as the folder's listing gives it
     std::string placed;  // as it was placed, which the loop asks about
     std::string request;
+    TFileStamp stamp;
   };
 
   // Whether the answer at `path` is one the server placed less than the
@@ -205,22 +225,22 @@ class TStaleFiles {
   bool Standing(const std::string& path) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    TStanding standing{path, {}, {}};
-    if (!TPlacedAnswers::Vouches(path, TFileStamp::Of(st), now_, standing.request, standing.placed)) return false;
+    TStanding standing{path, {}, {}, TFileStamp::Of(st)};
+    if (!TPlacedAnswers::Vouches(path, standing.stamp, now_, standing.request, standing.placed)) return false;
     standing_.push_back(std::move(standing));
     return true;
   }
 
   // A request of the name is set aside until the answer is read, as while the server runs.
-  void KeepStanding() {
+  void KeepStanding(const std::string& folder) {
+    std::size_t kept = 0;
     for (const TStanding& standing : standing_) {
       if (moved_.count(standing.found)) continue;
-      TGivenAnswers::Promised(standing.placed, standing.request);
-      TGivenAnswers::Placed(standing.placed);
-      TransactLog(false, 0, "Answer file " + standing.found +
-                                " placed by the last run and not yet read stays in place for its point of sale");
+      TGivenAnswers::Standing(standing.placed, standing.request, standing.stamp);
+      if (++kept == 1) onlyStanding_ = standing.found;
     }
     standing_.clear();
+    if (kept > 0) standingByFolder_.emplace_back(folder, kept);
   }
 
   void Ready(const std::string& ready, const std::vector<std::string>& files) {
@@ -366,9 +386,12 @@ class TStaleFiles {
   // within the longest wait): then those it took but never began go back.
   bool takeUnbegun_ = false;
   TUnbegunRequests unbegun_;
-  const std::int64_t now_ = RealTimeNanoseconds();
-  // The answers of the folder that stay, until the folder's files are dealt with.
+  const TBootMoment now_ = TBootMoment::Now();
+  // The answers of the folder that stay, until the folder's files are dealt
+  // with; then how many stayed in each folder (and the name of the first).
   std::vector<TStanding> standing_;
+  std::vector<std::pair<std::string, std::size_t>> standingByFolder_;
+  std::string onlyStanding_;
   // Files dealt with (moved, answered or taken again), and how many were moved.
   std::set<std::string> moved_;
   int movedCount_ = 0;
@@ -386,6 +409,7 @@ int MoveStaleRequestFiles(const std::vector<std::string>& folders, const std::st
     if (folder.empty() || !fs::is_directory(mapped, error)) continue;
     stale.Folder(mapped);
   }
+  stale.TraceStanding();
   return stale.Moved();
 }
 

@@ -338,6 +338,76 @@ TEST_F(RestartTest, AnAnswerOlderThanTheLongestWaitIsSetAside) {
   EXPECT_FALSE(FileExists(root_.File(kMerchant + "OLD.ans")));
 }
 
+// The unit starts a server that crashes again and again (each start killed
+// once it listens) while its points of sale have not read their answers yet:
+// the record of the answers placed keeps one line per answer through every
+// start, and at the end every answer still stands. (10,000 answers through 40
+// starts were run by hand.)
+TEST_F(RestartTest, UnreadAnswersStandThroughACrashLoop) {
+  constexpr int kAnswers = 300;
+  constexpr int kStarts = 6;
+  StartServer();
+  const auto name = [](int i) { return "L" + std::to_string(i); };
+  for (int i = 0; i < kAnswers; ++i) WriteRequest(kMerchant + name(i) + ".req", Sale(i, "10.00"));
+  const auto recordLines = [&] {
+    std::string record;
+    if (!ReadWholeFile(root_.File("Quorlen/Restart/PlacedAnswers"), record)) return -1L;
+    return static_cast<long>(std::count(record.begin(), record.end(), '\n'));
+  };
+  ASSERT_TRUE(Eventually([&] { return recordLines() == kAnswers; }, testing::Stretched(60s))) << Log();
+  for (int start = 0; start < kStarts; ++start) {
+    Kill();
+    LaunchServer();
+    EXPECT_EQ(recordLines(), kAnswers) << "start " << start;
+  }
+  Kill();
+  LaunchServer();
+  EXPECT_EQ(SetAside(), std::vector<std::string>()) << Log();
+  for (int i = 0; i < kAnswers; ++i) EXPECT_TRUE(FileExists(root_.File(kMerchant + name(i) + ".ans"))) << name(i);
+  EXPECT_NE(Log().find(std::to_string(kAnswers) + " answer files placed by the last run and not yet read stay in "
+                       "place for their points of sale: " + std::to_string(kAnswers) + " in "),
+            std::string::npos)
+      << Log();
+}
+
+// The wall clock set an hour forward or back while the server was down for 5
+// s (as NTP or an administrator sets it at boot): the answer placed and not
+// read stands, and the request dropped meanwhile is answered.
+class ClockSetBetweenRunsTest : public RestartTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ClockSetBetweenRunsTest, TheUnreadAnswerStandsAndTheWindowsRequestIsAnswered) {
+  StartServer();
+  WriteRequest(kMerchant + "SALE.req", Sale(1, "10.00"));
+  const std::string answer = Answer(kMerchant + "SALE.ans");
+  ASSERT_EQ(answer, "\"YTRNING\"\r\n");
+  struct stat placed {};
+  ASSERT_EQ(::lstat(root_.File(kMerchant + "SALE.ans").c_str(), &placed), 0);
+  ASSERT_TRUE(Eventually([&] {
+    std::string record;
+    return ReadWholeFile(root_.File("Quorlen/Restart/PlacedAnswers"), record) &&
+           record.find("SALE.ans") != std::string::npos;
+  })) << Log();
+  Kill();
+  WriteRequest(kMerchant + "WINDOW.req", Sale(2, "10.00"));
+  std::this_thread::sleep_for(5s);
+  ::setenv("QUORLEN_TEST_WALL_CLOCK_OFFSET_S", std::to_string(GetParam()).c_str(), 1);
+  LaunchServer();
+  ::unsetenv("QUORLEN_TEST_WALL_CLOCK_OFFSET_S");
+  EXPECT_EQ(Answer(kMerchant + "WINDOW.ans"), "\"YTRNING\"\r\n") << Log();
+  std::string read;
+  ASSERT_TRUE(ReadWholeFile(root_.File(kMerchant + "SALE.ans"), read));
+  EXPECT_EQ(read, answer);
+  struct stat now {};
+  ASSERT_EQ(::lstat(root_.File(kMerchant + "SALE.ans").c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, placed.st_ino);
+  EXPECT_EQ(SetAside(), std::vector<std::string>()) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(HourForwardOrBack, ClockSetBetweenRunsTest, ::testing::Values(3600, -3600),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param > 0 ? "AnHourForward" : "AnHourBack");
+                         });
+
 // A request dropped while the server was down for a restart is answered; one
 // from a run that ended an hour before is set aside, as the point of sale that
 // sent it gave up long ago.

@@ -19,6 +19,7 @@
 #include "server/loop/restart_window.h"
 #include "server/loop/stale_request_files.h"
 #include "tests/support/audit_capture.h"
+#include "tests/support/real_server.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/trace_capture.h"
 
@@ -508,9 +509,11 @@ TEST_F(FolderFilesTest, AnAnswerTheServerPlacedStaysUntilItsPointOfSaleReadsIt) 
   for (const char* stays : {"a.ans", "b.out", "x.QVA", "q.qvxmlans"}) {
     SCOPED_TRACE(stays);
     EXPECT_EQ(root_.Read(std::string("Tran/M1/") + stays), "\"YAP " + std::string(stays) + "\"\r\n");
-    EXPECT_TRUE(trace.Contains("Answer file " + root_.File(std::string("Tran/M1/") + stays) +
-                               " placed by the last run and not yet read stays in place"));
   }
+  // Told in one line, however many.
+  EXPECT_TRUE(trace.Contains("4 answer files placed by the last run and not yet read stay in place for their points "
+                             "of sale: 4 in " + root_.File("Tran/M1")));
+  EXPECT_FALSE(trace.Contains("Answer file "));
   for (const char* aside : {"stranger.ans", "changed.ans", "replaced.ans"}) {
     EXPECT_FALSE(FileExists(root_.File(std::string("Tran/M1/") + aside))) << aside;
     EXPECT_TRUE(FileExists(root_.File(dated + aside))) << aside;
@@ -529,21 +532,23 @@ TEST_F(FolderFilesTest, AnAnswerTheServerPlacedStaysUntilItsPointOfSaleReadsIt) 
 TEST_F(FolderFilesTest, AnAnswerOlderThanTheLongestWaitIsSetAside) {
   const std::string record = root_.File("Quorlen/Restart/PlacedAnswers");
   const std::string path = root_.File("Tran/M1/old.ans");
-  {
-    PlacedAnswersRecord open(record, std::chrono::seconds(1));
-    root_.Write("Tran/M1/old.ans", "\"YAP\"\r\n");
-    TPlacedAnswers::Record(path, root_.File("Tran/M1/old.req"), StampOf(path));
-  }
+  root_.Write("Tran/M1/old.ans", "\"YAP\"\r\n");
   const TFileStamp stamp = StampOf(path);
+  const TBootMoment placed = TBootMoment::Now().At(stamp.changed);
+  root_.Write("Quorlen/Restart/PlacedAnswers",
+              TPlacedAnswers::Line(path, root_.File("Tran/M1/old.req"), stamp, placed));
   std::string request;
   std::string at;
   PlacedAnswersRecord open(record, std::chrono::seconds(1));
-  EXPECT_TRUE(TPlacedAnswers::Vouches(path, stamp, stamp.changed + 1'000'000'000, request, at));
+  TBootMoment later = placed;
+  later.boot += 1'000'000'000;
+  EXPECT_TRUE(TPlacedAnswers::Vouches(path, stamp, later, request, at));
   EXPECT_EQ(request, root_.File("Tran/M1/old.req"));
   EXPECT_EQ(at, path);
-  EXPECT_FALSE(TPlacedAnswers::Vouches(path, stamp, stamp.changed + 1'000'000'001, request, at));
+  later.boot += 1;
+  EXPECT_FALSE(TPlacedAnswers::Vouches(path, stamp, later, request, at));
   // Under another name it is no answer the server placed there.
-  EXPECT_FALSE(TPlacedAnswers::Vouches(root_.File("Tran/M1/new.ans"), stamp, stamp.changed, request, at));
+  EXPECT_FALSE(TPlacedAnswers::Vouches(root_.File("Tran/M1/new.ans"), stamp, placed, request, at));
 }
 
 // The record's lines: what it writes reads back, with any byte in a path;
@@ -577,11 +582,18 @@ TEST_F(FolderFilesTest, ARecordLineIsReadOnlyWhole) {
     EXPECT_EQ(answer, "/r/a.ans");
     EXPECT_EQ(request, "");
     EXPECT_EQ(read, stamp);
+    // With the boot's clock, of a boot whose id was not known.
+    TBootMoment placed;
+    EXPECT_TRUE(TPlacedAnswers::ParseLine(
+        "B 7 1234567 42 1700000000123456789 1700000001000000001 0.000000001 - :/r/a.ans : .", answer, request, read,
+        &placed));
+    EXPECT_EQ(read, stamp);
+    EXPECT_EQ(placed, (TBootMoment{1'700'000'001'000000001, 1, {}}));
   }
   const std::string whole = TPlacedAnswers::Line("/r/a.ans", "/r/a.req", stamp);
   const std::string line = whole.substr(0, whole.size() - 1);
-  std::vector<std::string> hostile = {"", "A", "B" + line.substr(1), line + " extra", line + " ", " " + line,
-                                      std::string(1 << 16, 'A')};
+  std::vector<std::string> hostile = {"", "A", "B", "C" + line.substr(1), "A" + line.substr(1), line + " extra",
+                                      line + " ", " " + line, std::string(1 << 16, 'A')};
   // Cut at every place, and a NUL in every place.
   for (std::size_t cut = 0; cut < line.size(); ++cut) {
     hostile.push_back(line.substr(0, cut));
@@ -599,6 +611,12 @@ TEST_F(FolderFilesTest, ARecordLineIsReadOnlyWhole) {
   hostile.push_back("A 7 1234567 42 1700000000123456789 1700000001000000001 :/r/a%4.ans :/r/a.req .");
   hostile.push_back("A 7 1234567 42 1700000000123456789 1700000001000000001 :/r/a.ans :/r/a.req% .");
   hostile.push_back("A 7 1234567 42 1700000000123456789 1700000001000000001 :/r/a%zz.ans :/r/a.req .");
+  // The boot's clock of the line: missing, negative, or no boot's id.
+  const std::string beforePaths = "B 7 1234567 42 1700000000123456789 1700000001000000001 ";
+  for (const std::string& boot : std::vector<std::string>{"5.000000000", "-5.000000000 -", "5 -", "5.00000000 -", "5.000000000 b00T",
+                                  "5.000000000 ", "5.000000000 " + std::string(65, 'a')}) {
+    hostile.push_back(beforePaths + boot + " :/r/a.ans :/r/a.req .");
+  }
   for (const std::string& bad : hostile) {
     std::string answer;
     std::string request;
@@ -622,12 +640,12 @@ TEST_F(FolderFilesTest, TheRecordKeepsOnlyWhatItCanVouchFor) {
   for (const std::string& bytes : cases) {
     root_.Write("Quorlen/Restart/PlacedAnswers", bytes);
     PlacedAnswersRecord open(record);
-    EXPECT_FALSE(TPlacedAnswers::Vouches(path, stamp, stamp.changed, request, at));
+    EXPECT_FALSE(TPlacedAnswers::Vouches(path, stamp, TBootMoment::Now(), request, at));
   }
   root_.Write("Quorlen/Restart/PlacedAnswers", "garbage\n" + line);
   {
     PlacedAnswersRecord open(record);
-    EXPECT_TRUE(TPlacedAnswers::Vouches(path, stamp, stamp.changed, request, at));
+    EXPECT_TRUE(TPlacedAnswers::Vouches(path, stamp, TBootMoment::Now(), request, at));
   }
   // Written again at each start, from what it vouches for alone.
   EXPECT_EQ(root_.Read("Quorlen/Restart/PlacedAnswers"), line);
@@ -635,7 +653,7 @@ TEST_F(FolderFilesTest, TheRecordKeepsOnlyWhatItCanVouchFor) {
   root_.Write("decoy", line);
   ASSERT_EQ(::symlink(root_.File("decoy").c_str(), record.c_str()), 0);
   PlacedAnswersRecord open(record);
-  EXPECT_FALSE(TPlacedAnswers::Vouches(path, stamp, stamp.changed, request, at));
+  EXPECT_FALSE(TPlacedAnswers::Vouches(path, stamp, TBootMoment::Now(), request, at));
   EXPECT_EQ(root_.Read("decoy"), line);
 }
 
@@ -672,8 +690,8 @@ TEST_F(FolderFilesTest, ARewriteKeepsTheWholeLinesAroundABrokenOne) {
   const std::string bytes = root_.Read("Quorlen/Restart/PlacedAnswers");
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 2) << bytes.size();
   std::string request, at;
-  EXPECT_TRUE(TPlacedAnswers::Vouches("/r/a1.ans", first, now, request, at));
-  EXPECT_TRUE(TPlacedAnswers::Vouches("/r/a2.ans", second, now, request, at));
+  EXPECT_TRUE(TPlacedAnswers::Vouches("/r/a1.ans", first, TBootMoment::Now(), request, at));
+  EXPECT_TRUE(TPlacedAnswers::Vouches("/r/a2.ans", second, TBootMoment::Now(), request, at));
 }
 
 // A busy store's answers of the longest wait all outlive the record's
@@ -698,66 +716,120 @@ TEST_F(FolderFilesTest, EveryAnswerOfTheLongestWaitOutlivesTheRewrites) {
     SCOPED_TRACE(i);
     stamp.inode = 100 + i;
     stamp.changed = stamp.modified = start + i * second;
-    EXPECT_TRUE(TPlacedAnswers::Vouches("/r/a" + std::to_string(i) + ".ans", stamp, stamp.changed, request, at));
+    EXPECT_TRUE(
+        TPlacedAnswers::Vouches("/r/a" + std::to_string(i) + ".ans", stamp, TBootMoment::Now(), request, at));
   }
 }
 
 // When the last run last took what had come, and from when a request found at
-// start is new: within the longest wait of that mark, else only since the start.
+// start is new: within the longest wait of that mark, else only since the
+// start. The time the server was down is read on the boot's clock, which no
+// one sets; on the wall clock only across a reboot, or from a mark without it.
 TEST_F(FolderFilesTest, TheMarkOfTheLastRunSaysWhatIsNew) {
   constexpr std::int64_t kSecond = 1'000'000'000;
-  const std::int64_t now = 1'800'000'000 * kSecond;
-  const std::int64_t start = now - kSecond;
+  constexpr std::int64_t kHour = 3600 * kSecond;
+  const TBootMoment now{1'800'000'000 * kSecond, 7200 * kSecond, "boot-1"};
+  const std::int64_t start = now.wall - kSecond;
   const std::chrono::seconds wait(600);
+  const auto ago = [&](std::int64_t wallAgo, std::int64_t bootAgo, const char* boot) {
+    return TBootMoment{now.wall - wallAgo, now.boot - bootAgo, boot};
+  };
   const struct {
-    std::int64_t lastRan;
+    const char* what;
+    TBootMoment lastRan;
     std::int64_t since;
   } cases[] = {
-      {0, start},                               // no mark: the start
-      {now - 5 * kSecond, now - 5 * kSecond},   // killed, started 5 s later
-      {now - 600 * kSecond, now - 600 * kSecond},
-      {now - 601 * kSecond, start},             // ended longer ago than a point of sale waits
-      {now - 3600 * kSecond, start},
-      {now + 10 * kSecond, start},              // a mark ahead of the start: since the start
+      {"no mark: the start", {}, start},
+      {"killed, started 5 s later", ago(5 * kSecond, 5 * kSecond, "boot-1"), now.wall - 5 * kSecond},
+      {"the longest wait", ago(600 * kSecond, 600 * kSecond, "boot-1"), now.wall - 600 * kSecond},
+      {"longer ago than a point of sale waits", ago(601 * kSecond, 601 * kSecond, "boot-1"), start},
+      {"an hour ago", ago(kHour, kHour, "boot-1"), start},
+      // The wall clock set between the runs: requests of either clock are new.
+      {"clock set an hour forward", ago(kHour + 5 * kSecond, 5 * kSecond, "boot-1"), now.wall - kHour - 5 * kSecond},
+      {"clock set an hour back", ago(5 * kSecond - kHour, 5 * kSecond, "boot-1"), now.wall - 5 * kSecond},
+      {"clock set back, down too long", ago(5 * kSecond, 601 * kSecond, "boot-1"), start},
+      // Another boot, or a mark of an earlier version: the wall clock.
+      {"after a reboot", ago(5 * kSecond, -kHour, "boot-0"), now.wall - 5 * kSecond},
+      {"after a reboot, long ago", ago(601 * kSecond, 5 * kSecond, "boot-0"), start},
+      {"a mark of no boot", ago(600 * kSecond, 0, ""), now.wall - 600 * kSecond},
+      {"a mark ahead of the start: since the start", ago(-10 * kSecond, 0, ""), start},
   };
-  for (const auto& c : cases) EXPECT_EQ(NewRequestsSince(c.lastRan, now, wait, start), c.since) << c.lastRan;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TBootMoment since = NewRequestsSince(c.lastRan, now, wait, start);
+    EXPECT_EQ(since.wall, c.since);
+    // The next start counts the down time from the same run's end.
+    if (c.since != start) {
+      EXPECT_EQ(now.Since(since), now.Since(c.lastRan));
+    }
+  }
+}
 
+// The mark as written and read back: whole, or not at all.
+TEST_F(FolderFilesTest, TheMarkIsReadOnlyWhole) {
   const std::string mark = root_.File("Quorlen/Restart/LastRun");
-  ASSERT_TRUE(WriteRunMark(mark, now));
-  std::int64_t read = 0;
+  const std::string id = "0b7a6f1e-2c4d-4e5f-8a9b-0c1d2e3f4a5b";
+  const TBootMoment valid[] = {{1'800'000'000'123456789, 7'200'000'000'001, id},
+                               {1'800'000'000'123456789, 0, {}},
+                               {1, 1, "-a-"}};
+  for (const TBootMoment& written : valid) {
+    ASSERT_TRUE(WriteRunMark(mark, written));
+    TBootMoment read;
+    EXPECT_TRUE(ReadRunMark(mark, read));
+    EXPECT_EQ(read, written);
+  }
+  TBootMoment read;
+  // As an earlier version wrote it: a wall time alone, of no known boot.
+  root_.Write("Quorlen/Restart/LastRun", "1800000000000000000\n");
   EXPECT_TRUE(ReadRunMark(mark, read));
-  EXPECT_EQ(read, now);
-  for (const std::string& bad : {std::string(), std::string("\n"), std::string("1800000000000000000"),
-                                 std::string("18000000\0" "00\n", 12), std::string("-5\n"), std::string("0\n"),
-                                 std::string("99999999999999999999\n"), std::string(100, '1') + "\n",
-                                 std::string("12 34\n")}) {
+  EXPECT_EQ(read, (TBootMoment{1'800'000'000'000'000'000, 0, {}}));
+  const std::string line = "1800000000123456789 7200.000000001 " + id + "\n";
+  std::vector<std::string> hostile = {
+      "", "\n", "1800000000000000000", "-5\n", "0\n", "0 5.000000000 " + id + "\n", "99999999999999999999\n",
+      std::string(100, '1') + "\n", "12 34.000000000\n", "12 34.000000000 " + id + " x\n",
+      "12 34.000000000 " + id + "G\n", "12 34.000000000 " + std::string(65, 'a') + "\n", "12  " + id + "\n",
+      "12 34.000000000 \n", std::string(200, '1') + " 1.000000000 a\n",
+      // The boot's clock: seconds, a point and nine digits of nanoseconds.
+      "12 34 " + id + "\n", "12 34. " + id + "\n", "12 34.00000000 " + id + "\n", "12 34.0000000000 " + id + "\n",
+      "12 .000000000 " + id + "\n", "12 -34.000000000 " + id + "\n", "12 34.-00000001 " + id + "\n",
+      "12 34.0000000x0 " + id + "\n", "12 99999999999.000000000 " + id + "\n"};
+  for (std::size_t cut = 0; cut + 1 < line.size(); ++cut) {
+    hostile.push_back(line.substr(0, cut));
+    std::string withNul = line;
+    withNul[cut] = '\0';
+    hostile.push_back(withNul);
+  }
+  for (const std::string& bad : hostile) {
     root_.Write("Quorlen/Restart/LastRun", bad);
     EXPECT_FALSE(ReadRunMark(mark, read)) << bad;
   }
   EXPECT_FALSE(ReadRunMark(root_.File("Quorlen/Restart/none"), read));
 }
 
-// The mark is written as passes end, at most once a second, and at the end.
+// The mark is written as passes end, by a thread of its own, and at the end.
 TEST_F(FolderFilesTest, TheMarkFollowsThePassesOfTheLoop) {
   constexpr std::int64_t kSecond = 1'000'000'000;
   const std::string file = root_.File("Quorlen/Restart/LastRun");
-  std::int64_t read = 0;
+  const auto pass = [](std::int64_t at) { return TBootMoment{at, at, "b007-1"}; };
+  const auto marked = [&] {
+    TBootMoment read;
+    return ReadRunMark(file, read) ? read.wall : 0;
+  };
   {
     TRunMark mark(file);
-    mark.Passing(10 * kSecond);
-    EXPECT_FALSE(ReadRunMark(file, read));  // that pass has not ended
-    mark.Passing(11 * kSecond);
-    ASSERT_TRUE(ReadRunMark(file, read));
-    EXPECT_EQ(read, 10 * kSecond);
-    mark.Passing(11 * kSecond + kSecond / 2);
-    ASSERT_TRUE(ReadRunMark(file, read));
-    EXPECT_EQ(read, 10 * kSecond);  // not more than once a second
-    mark.Passing(12 * kSecond + kSecond / 2);
-    ASSERT_TRUE(ReadRunMark(file, read));
-    EXPECT_EQ(read, 11 * kSecond + kSecond / 2);
+    mark.Passing(pass(10 * kSecond));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(marked(), 0);  // that pass has not ended
+    mark.Passing(pass(11 * kSecond));
+    EXPECT_TRUE(testing::Eventually([&] { return marked() == 10 * kSecond; }));
+    // Many passes in a moment: the last of those ended, never one that has not.
+    for (int i = 1; i <= 100; ++i) mark.Passing(pass(11 * kSecond + i));
+    EXPECT_TRUE(testing::Eventually([&] { return marked() == 11 * kSecond + 99; }));
   }
+  EXPECT_EQ(marked(), 11 * kSecond + 100);
+  TBootMoment read;
   ASSERT_TRUE(ReadRunMark(file, read));
-  EXPECT_EQ(read, 12 * kSecond + kSecond / 2);
+  EXPECT_EQ(read, pass(11 * kSecond + 100));
 }
 
 }  // namespace

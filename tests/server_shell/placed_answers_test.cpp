@@ -1,0 +1,167 @@
+// The record of the answers placed across many starts and a clock set between
+// two runs: one line per answer whatever the number of starts, a record over
+// its bound read as far as it goes, an answer's age read on the boot's clock.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/system_root.h"
+#include "server/intake/given_answers.h"
+#include "server/intake/placed_answers.h"
+#include "server/loop/stale_request_files.h"
+#include "tests/support/temp_root.h"
+
+namespace quorlen {
+namespace {
+
+using testing::TempRootTest;
+using PlacedAnswersTest = TempRootTest;
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::int64_t kHour = 3600 * kSecond;
+
+TFileStamp StampOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return TFileStamp::Of(st);
+}
+
+class OpenRecord {
+ public:
+  explicit OpenRecord(const std::string& file, std::chrono::seconds keptFor = std::chrono::seconds(600)) {
+    TPlacedAnswers::Open(file, keptFor);
+  }
+  ~OpenRecord() { TPlacedAnswers::Close(); }
+};
+
+std::size_t LinesOf(const std::string& bytes) {
+  return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+}
+
+// Placed seconds ago, read now after the wall clock was set an hour forward
+// or back: its age is what the boot's clock says. Of another boot, or of a
+// line written before lines kept the boot's clock, only the wall clock tells.
+TEST_F(PlacedAnswersTest, AnAnswersAgeIsReadOnTheBootsClock) {
+  const std::string record = root_.File("Quorlen/Restart/PlacedAnswers");
+  const std::string path = root_.File("Tran/M1/a.ans");
+  root_.Write("Tran/M1/a.ans", "\"YAP\"\r\n");
+  const TFileStamp stamp = StampOf(path);
+  const TBootMoment placed = TBootMoment::Now().At(stamp.changed);
+  ASSERT_FALSE(placed.bootId.empty()) << "this machine tells no boot id";
+  const auto later = [&](std::int64_t wall, std::int64_t boot, const std::string& bootId) {
+    return TBootMoment{placed.wall + wall, placed.boot + boot, bootId};
+  };
+  const struct {
+    const char* what;
+    TBootMoment now;
+    bool stands;
+  } cases[] = {
+      {"5 s later", later(5 * kSecond, 5 * kSecond, placed.bootId), true},
+      {"5 s later, the clock set an hour forward", later(kHour + 5 * kSecond, 5 * kSecond, placed.bootId), true},
+      {"5 s later, the clock set an hour back", later(5 * kSecond - kHour, 5 * kSecond, placed.bootId), true},
+      {"the longest wait to the nanosecond", later(0, 600 * kSecond, placed.bootId), true},
+      {"past the longest wait, the clock set back", later(5 * kSecond, 600 * kSecond + 1, placed.bootId), false},
+      {"another boot, 5 s later on the wall", later(5 * kSecond, -placed.boot, "another-boot"), true},
+      {"another boot, past the wait on the wall", later(601 * kSecond, 0, "another-boot"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_.Write("Quorlen/Restart/PlacedAnswers",
+                TPlacedAnswers::Line(path, root_.File("Tran/M1/a.req"), stamp, placed));
+    OpenRecord open(record);
+    std::string request;
+    std::string at;
+    EXPECT_EQ(TPlacedAnswers::Vouches(path, stamp, c.now, request, at), c.stands);
+  }
+  // A line of an earlier version: placed when its change time says.
+  const std::string earlier = "A " + std::to_string(stamp.device) + ' ' + std::to_string(stamp.inode) + ' ' +
+                              std::to_string(stamp.size) + ' ' + std::to_string(stamp.modified) + ' ' +
+                              std::to_string(stamp.changed) + " :" + path + " : .\n";
+  root_.Write("Quorlen/Restart/PlacedAnswers", earlier);
+  OpenRecord open(record);
+  std::string request;
+  std::string at;
+  EXPECT_TRUE(TPlacedAnswers::Vouches(path, stamp, later(600 * kSecond, kHour, placed.bootId), request, at));
+  EXPECT_FALSE(TPlacedAnswers::Vouches(path, stamp, later(600 * kSecond + 1, 0, placed.bootId), request, at));
+}
+
+// A start keeps the answers still standing with the line each already has:
+// through forty starts the record holds one line per answer (it once grew by
+// a line per answer at every start, and past its bound was read as nothing).
+TEST_F(PlacedAnswersTest, EachStartKeepsOneLinePerAnswer) {
+  const std::string record = root_.File("Quorlen/Restart/PlacedAnswers");
+  constexpr int kAnswers = 500;
+  constexpr int kStarts = 40;
+  const auto answer = [&](int i) { return root_.File("Tran/M1/a" + std::to_string(i) + ".ans"); };
+  {
+    OpenRecord open(record);
+    for (int i = 0; i < kAnswers; ++i) {
+      root_.Write("Tran/M1/a" + std::to_string(i) + ".ans", "\"YAP\"\r\n");
+      TPlacedAnswers::Record(answer(i), root_.File("Tran/M1/a" + std::to_string(i) + ".req"), StampOf(answer(i)));
+    }
+  }
+  int placed = kAnswers;
+  for (int start = 0; start < kStarts; ++start) {
+    SCOPED_TRACE(start);
+    OpenRecord open(record);
+    ASSERT_EQ(MoveStaleRequestFiles({"C:\\Tran\\M1"}, "C:\\Quorlen\\History"), 0);
+    EXPECT_EQ(LinesOf(root_.Read("Quorlen/Restart/PlacedAnswers")), static_cast<std::size_t>(placed));
+    // The run places one more before it is killed.
+    root_.Write("Tran/M1/a" + std::to_string(placed) + ".ans", "\"YAP\"\r\n");
+    TGivenAnswers::Promised(answer(placed), root_.File("Tran/M1/x.req"));
+    TGivenAnswers::Placed(answer(placed));
+    ++placed;
+  }
+  EXPECT_FALSE(FileExists(root_.File("Quorlen/History")));
+  for (int i = 0; i < placed; ++i) {
+    EXPECT_TRUE(TGivenAnswers::Unread(root_.File("Tran/M1/a" + std::to_string(i) + ".req"), answer(i))) << i;
+    TGivenAnswers::Dropped(answer(i));
+  }
+}
+
+// A record larger than any the server writes (a copy gone wrong, a disk
+// error) still vouches for what it holds up to that size.
+TEST_F(PlacedAnswersTest, ARecordOverItsBoundIsReadAsFarAsItGoes) {
+  const std::string record = root_.File("Quorlen/Restart/PlacedAnswers");
+  std::string lines;
+  std::vector<TFileStamp> stamps;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "Tran/M1/a" + std::to_string(i) + ".ans";
+    root_.Write(name, "\"YAP\"\r\n");
+    stamps.push_back(StampOf(root_.File(name)));
+    lines += TPlacedAnswers::Line(root_.File(name), "", stamps.back());
+  }
+  root_.Write("Tran/M1/late.ans", "\"YAP\"\r\n");
+  const TFileStamp late = StampOf(root_.File("Tran/M1/late.ans"));
+  root_.Write("Quorlen/Restart/PlacedAnswers", lines);
+  // A hole of 80 MiB, then a line the bound keeps out.
+  ASSERT_EQ(::truncate(record.c_str(), 80 << 20), 0);
+  const std::string after = "\n" + TPlacedAnswers::Line(root_.File("Tran/M1/late.ans"), "", late);
+  {
+    const int fd = ::open(record.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, after.data(), after.size()), static_cast<ssize_t>(after.size()));
+    ::close(fd);
+  }
+  OpenRecord open(record);
+  std::string request;
+  std::string at;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(TPlacedAnswers::Vouches(root_.File("Tran/M1/a" + std::to_string(i) + ".ans"), stamps[i],
+                                        TBootMoment::Now(), request, at))
+        << i;
+  }
+  EXPECT_FALSE(TPlacedAnswers::Vouches(root_.File("Tran/M1/late.ans"), late, TBootMoment::Now(), request, at));
+  EXPECT_EQ(LinesOf(root_.Read("Quorlen/Restart/PlacedAnswers")), 3u);
+}
+
+}  // namespace
+}  // namespace quorlen
