@@ -183,7 +183,7 @@ active() {
     "$([ "$a" = active ] && [ "$s" = running ] && [ "$n" = 0 ] && grep -q -- "$text" <<<"$journal"; echo $?)" \
     "$(tail -5 <<<"$journal")"
 }
-active VURazodiru.service "listening on port"
+active VURazodiru.service "listening on 127.0.0.1:49201"
 # The headless server writes its start to its own log in the root, not to the journal.
 for _ in $(seq 300); do
   inside grep -qs "Quorlen Server Started" /var/lib/quorlen/Quorlen/QorlnSrv.log && break
@@ -252,6 +252,10 @@ journal=$(inside journalctl -q -b -u VURazodiru.service --no-pager 2>/dev/null)
 events=$(grep -c 'listening on 127.0.0.1:49201' <<<"$journal")
 check "the key service's start logged once in the journal ($events)" "$([ "$events" = 1 ]; echo $?)" \
   "$(tail -5 <<<"$journal")"
+# The server's look at whether its key service runs is a request the service answers.
+check "no refused or unfinished request in the key service's journal" \
+  "$(! grep -qE 'no complete request|is unknown|refused' <<<"$journal"; echo $?)" \
+  "$(grep -E 'no complete request|is unknown|refused' <<<"$journal" | head -2)"
 journal=$(inside journalctl -q -b -u quorlen-server.service --no-pager 2>/dev/null)
 check "no XDG_RUNTIME_DIR warning from the headless server" "$(! grep -q XDG_RUNTIME_DIR <<<"$journal"; echo $?)" \
   "$(grep XDG_RUNTIME_DIR <<<"$journal" | head -2)"

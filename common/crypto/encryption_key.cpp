@@ -207,19 +207,17 @@ std::string KeyServiceRequest(const std::string& command, const std::string* arg
   return request;
 }
 
-bool KeyServicePortTaken() {
-  Socket socket;
-  return socket.fd() >= 0 && Connect(socket.fd(), KeyServicePort());
-}
-
 bool KeyServiceExchange(const std::string& request, std::string& reply) {
   return KeyServiceExchange(request, reply, KeyServiceReadTimeout);
 }
 
-bool KeyServiceExchange(const std::string& request, std::string& reply, std::chrono::milliseconds readLimit) {
+bool KeyServiceExchange(const std::string& request, std::string& reply, std::chrono::milliseconds readLimit,
+                        bool* connected) {
   Socket socket;
   SetDistrust(std::string());
+  if (connected != nullptr) *connected = false;
   if (socket.fd() < 0 || !Connect(socket.fd(), KeyServicePort())) return false;
+  if (connected != nullptr) *connected = true;
   if (!HeldByInstallation(socket.fd())) return false;
   const Deadline deadline = MonotonicNow() + readLimit;
   return SendAll(socket.fd(), request + EotText + "\r\n", deadline) &&
@@ -240,6 +238,8 @@ std::string FetchCurrentKey(TQVEncrypt& encryption) {
     }
     reply.clear();
   }
+  // Asked again at the next fetch: once the key is restored, the program goes on.
+  if (reply == KeyLostReply) throw EKeyUnavailable(kKeyServiceKeyLostText);
   const std::string defaultKey = DefaultKey();
   // A reply that does not decrypt is taken as the key itself.
   cache.key = reply.empty() ? defaultKey : encryption.DecryptStringWithKey(reply, defaultKey);

@@ -8,7 +8,8 @@
 // the time stamp is the local time "MM/DD/YY HH:NN:SS". The reply is the text
 // the service sends before its EOT.
 //   <GETKEY>            reply: the key encrypted under the default key, or
-//                       empty when the service holds no key
+//                       empty when the service holds no key, or <KEYLOST>
+//                       when it holds none but the card data is under one
 //   <SETKEY>|encrypted  reply: the same encrypted key, echoed, once stored
 //   <SERVICEINFO>       reply: "process id|system root" of the service
 // Keys travel encrypted with TQVEncrypt under the default key, the pass phrase
@@ -34,6 +35,9 @@ inline constexpr const char* KeyServiceClientCode = "61027";
 inline constexpr const char* KeyServiceLockName = "Global\\Quorlen Security";
 inline constexpr const char* KeyServiceProgramName = "VURazodiru";
 inline constexpr const char* GetKeyCommand = "<GETKEY>";
+// The reply to <GETKEY> of a service whose key, under which the card data is
+// stored, is lost: neither no key nor the built-in one may be taken then.
+inline constexpr const char* KeyLostReply = "<KEYLOST>";
 inline constexpr const char* SetKeyCommand = "<SETKEY>";
 // Which service answers: "process id|system root". A program that finds the
 // port taken asks it before it starts a service of its own.
@@ -55,12 +59,12 @@ std::string KeyServiceRequest(const std::string& command, const std::string* arg
 // with EOT and CR LF, read the reply up to the EOT (at most 10 s), close.
 // False on any failure, including a connection closed before the EOT.
 [[nodiscard]] bool KeyServiceExchange(const std::string& request, std::string& reply);
-// The same with a read limit of its own (a probe of whoever holds the port).
+// The same with a read limit of its own (a probe of whoever holds the port);
+// `connected`, when given, tells whether anything accepted the connection.
+// A probe is a whole request: a connection closed unasked would be a refused
+// request in the service's log.
 [[nodiscard]] bool KeyServiceExchange(const std::string& request, std::string& reply,
-                                      std::chrono::milliseconds readLimit);
-
-// Whether anything accepts a connection on the service's port.
-bool KeyServicePortTaken();
+                                      std::chrono::milliseconds readLimit, bool* connected = nullptr);
 
 // Only this installation's key service is told or asked for a key: before
 // each exchange the process at the far end of the connection is looked up in

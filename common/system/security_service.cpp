@@ -87,9 +87,10 @@ std::string StartRefusal() {
 
 TKeyServicePeer FindKeyServicePeer() {
   TKeyServicePeer peer;
-  if (!KeyServicePortTaken()) return peer;
   std::string reply;
-  const bool answered = KeyServiceExchange(KeyServiceRequest(ServiceInfoCommand), reply, kProbeLimit);
+  bool connected = false;
+  const bool answered = KeyServiceExchange(KeyServiceRequest(ServiceInfoCommand), reply, kProbeLimit, &connected);
+  if (!connected) return peer;
   if (!answered && !KeyServiceDistrust().empty()) {
     peer.kind = TKeyServicePeer::TKind::Foreign;
     peer.distrust = KeyServiceDistrust();

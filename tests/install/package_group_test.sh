@@ -331,7 +331,6 @@ for unit in "$server_unit" "$key_unit"; do
   grep -qx 'StartLimitIntervalSec=0' "$unit" || fail "$(basename "$unit") stays failed after a few tries"
   grep -q '^ProtectProc=invisible' "$unit" && fail "$(basename "$unit") hides the clients' processes"
 done
-grep -qx 'RestartPreventExitStatus=3' "$key_unit" || fail "a key service without its key is retried"
 # The root's state folder keeps the sticky bit the package gives it (the
 # service manager sets this mode at every start), and the headless server has
 # a runtime folder of its own (Qt warns at every start without one).

@@ -20,6 +20,7 @@
 #include "platform/system_root.h"
 #include "platform/group_member.h"
 #include "platform/peer_user.h"
+#include "tools/keyservice/key_sign.h"
 #include "tools/keyservice/service_log.h"
 
 namespace quorlen {
@@ -30,6 +31,30 @@ std::string AddressText(const sockaddr_in& address) {
   char text[INET_ADDRSTRLEN] = "?";
   ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
   return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
+}
+
+// The peer a storm of an address is counted under: its port changes with
+// every connection.
+std::string AddressOnly(const sockaddr_in& address) {
+  char text[INET_ADDRSTRLEN] = "?";
+  ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+  return text;
+}
+
+// Counted by number: a name looked up for each connection of a storm would
+// cost more than the connection.
+std::string UserKey(uid_t user) { return "user " + std::to_string(user); }
+
+constexpr const char* kNotOurs = "not this service's user, root or a member of its group";
+
+std::string StormLine(int kind, const std::string& peer, std::uint64_t count) {
+  const std::string more = std::to_string(count) + " more connection" + (count == 1 ? "" : "s");
+  switch (kind) {
+    case 0: return "refused " + more + " from " + peer + ", which is not local, in the last minute";
+    case 1: return "refused " + more + " from " + peer + " whose user was unknown, in the last minute";
+    case 2: return "refused " + more + " of " + peer + " in the last minute: " + kNotOurs;
+    default: return more + " of " + peer + " closed without a complete request in the last minute";
+  }
 }
 
 std::vector<std::string> SplitFields(const std::string& text) {
@@ -136,7 +161,11 @@ void TKeyService::Adopt(int listenFd) {
 void TKeyService::Run(int stopFd) {
   for (;;) {
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopFd, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    // Woken now and then to write the count of a storm that has ended.
+    constexpr int kTallyLookMs = 5000;
+    const int ready = ::poll(fds, 2, kTallyLookMs);
+    LogDueTallies();
+    if (ready < 0) {
       if (errno == EINTR) continue;
       ServiceLog(TServiceLogLevel::Error, std::string("poll: ") + std::strerror(errno));
       break;
@@ -177,21 +206,26 @@ void TKeyService::Run(int stopFd) {
   }
   std::unique_lock<std::mutex> lock(mutex_);
   idle_.wait(lock, [this] { return active_ == 0; });
+  lock.unlock();
+  LogDueTallies(true);
 }
 
 bool TKeyService::Admitted(const sockaddr_in& local, const sockaddr_in& remote, uid_t& peer) {
   if (!IsLoopback(remote)) {
-    ServiceLog(TServiceLogLevel::Warning, "refused a peer that is not local: " + AddressText(remote));
+    Tally(TStorm::NotLocal, AddressOnly(remote), [&] { return "refused a peer that is not local: " + AddressText(remote); });
     return false;
   }
   // Every request, a look at the key included, comes only from this
   // installation: the service's own user, root, or a member of its group.
   if (!FindPeerUid(local, remote, peer)) {
-    ServiceLog(TServiceLogLevel::Warning, "refused a request: the user of " + AddressText(remote) + " is unknown");
+    // Mostly a client that closed before it was looked at.
+    Tally(TStorm::UnknownUser, AddressOnly(remote),
+          [&] { return "refused a connection: the user of " + AddressText(remote) + " is unknown"; });
     return false;
   }
   if (peer == ownUid_ || peer == 0 || IsMember(peer)) return true;
-  RefuseUser(peer, remote);
+  Tally(TStorm::Stranger, UserKey(peer),
+        [&] { return "refused the requests of " + UserText(peer) + " at " + AddressText(remote) + ": " + kNotOurs; });
   return false;
 }
 
@@ -211,7 +245,8 @@ void TKeyService::Serve(int fd, uid_t peer, const sockaddr_in& remote) {
   std::string request;
   std::string reply;
   if (!ReadRequest(fd, request)) {
-    ServiceLog(TServiceLogLevel::Warning, "no complete request from " + AddressText(remote));
+    Tally(TStorm::NoRequest, UserKey(peer),
+          [&] { return "no complete request from " + UserText(peer) + " at " + AddressText(remote); });
   } else if (Answer(request, peer, remote, reply)) {
     (void)SendAll(fd, reply + EotText);
   }
@@ -221,7 +256,7 @@ void TKeyService::Serve(int fd, uid_t peer, const sockaddr_in& remote) {
 bool TKeyService::Answer(const std::string& request, uid_t peer, const sockaddr_in& remote, std::string& reply) {
   const std::vector<std::string> fields = SplitFields(request);
   if (fields.size() == 3 && fields[2] == GetKeyCommand) {
-    reply = store_.Get();
+    reply = LostReason().empty() ? store_.Get() : std::string(KeyLostReply);
     return true;
   }
   if (fields.size() == 3 && fields[2] == ServiceInfoCommand) {
@@ -233,14 +268,55 @@ bool TKeyService::Answer(const std::string& request, uid_t peer, const sockaddr_
   return false;
 }
 
-void TKeyService::RefuseUser(uid_t user, const sockaddr_in& remote) {
-  {
-    // Once per user: a program that keeps asking must not fill the log.
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!refusedUsers_.insert(user).second) return;
+void TKeyService::Tally(TStorm kind, std::string peer, const std::function<std::string()>& firstLine) {
+  std::uint64_t count = 0;
+  if (!tallies_[static_cast<int>(kind)].Count(peer, MonotonicNow(), count)) return;
+  ServiceLog(TServiceLogLevel::Warning, count == 1 ? firstLine() : StormLine(static_cast<int>(kind), peer, count));
+}
+
+void TKeyService::LogDueTallies(bool all) {
+  // At a stop every count is taken as though its minute were over.
+  const auto now = MonotonicNow() + (all ? std::chrono::minutes(1) : std::chrono::minutes(0));
+  for (int kind = 0; kind < 4; ++kind) {
+    for (const TCountedEvents::TDue& due : tallies_[kind].TakeDue(now)) {
+      ServiceLog(TServiceLogLevel::Warning, StormLine(kind, due.key, due.count));
+    }
   }
-  ServiceLog(TServiceLogLevel::Warning, "refused the requests of " + UserText(user) + " at " + AddressText(remote) +
-                                            ": not this service's user, root or a member of its group");
+}
+
+void TKeyService::HoldNoKeyBecause(const std::string& reason) {
+  std::lock_guard<std::mutex> lock(lostMutex_);
+  lostFromLoad_ = reason;
+}
+
+std::string TKeyService::LostReason(bool logChange) {
+  std::lock_guard<std::mutex> lock(lostMutex_);
+  std::string reason = lostFromLoad_;
+  if (const std::string held = store_.Get(); !held.empty()) {
+    if (signed_ != held) {
+      // Beside the database while the key is held, so that the database
+      // tells of its key wherever it goes without this folder.
+      std::string problem;
+      const TKeySign sign = LeaveKeySign(held, problem);
+      if (sign == TKeySign::Left) signed_ = held;
+      if (sign == TKeySign::Failed && problem != signProblem_) {
+        ServiceLog(TServiceLogLevel::Warning, "the key's check is not left beside the database: " + problem);
+      }
+      signProblem_ = problem;
+    }
+  } else if (reason.empty()) {
+    reason = BuiltInKeyRefusal();
+  }
+  if (reason != lostLogged_) {
+    // Once for each change: the start line says it first.
+    if (logChange && (!lostLogged_.empty() || !reason.empty())) {
+      ServiceLog(reason.empty() ? TServiceLogLevel::Information : TServiceLogLevel::Error,
+                 reason.empty() ? "the card data is no longer under a lost key: the built-in key is handed out"
+                                : "holding no key: " + reason);
+    }
+    lostLogged_ = reason;
+  }
+  return reason;
 }
 
 bool TKeyService::AcceptStore(uid_t peer, const sockaddr_in& remote, const std::string& encrypted,
@@ -252,6 +328,13 @@ bool TKeyService::AcceptStore(uid_t peer, const sockaddr_in& remote, const std::
   if (peer != ownUid_ && peer != 0) {
     ServiceLog(TServiceLogLevel::Warning, "refused a key store asked by " + asker +
                                               ": only root or the service's user changes the key");
+    return false;
+  }
+  // A new key where the card data is under a lost one would leave the rows
+  // under two keys, one of them lost.
+  if (!LostReason().empty()) {
+    ServiceLog(TServiceLogLevel::Warning, "refused a key store asked by " + asker +
+                                              ": the key the card data is stored under is lost; restore it first");
     return false;
   }
   // A key that does not decrypt under the default key, or decrypts to
@@ -271,6 +354,7 @@ bool TKeyService::AcceptStore(uid_t peer, const sockaddr_in& remote, const std::
     return false;
   }
   ServiceLog(TServiceLogLevel::Information, "a new card-data key was stored, asked by " + asker);
+  (void)LostReason();
   reply = encrypted;
   return true;
 }

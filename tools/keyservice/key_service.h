@@ -2,7 +2,10 @@
 // The key service: hands the card-data key to the system's programs and
 // stores a new one, over TCP on the loopback address.
 //   "<GETKEY>"            -> the stored key (encrypted under the default key),
-//                            "" when none is held
+//                            "" when none is held, "<KEYLOST>" when none is
+//                            held but the card data is under a key (the key
+//                            file or its folder lost): the programs decline
+//                            card requests until it is restored
 //   "<SETKEY>|encrypted"  -> stored, then echoed; only when it decrypts under
 //                            the default key to a key that is not blank, and
 //                            only from the installation's administrator (root
@@ -13,8 +16,9 @@
 // Each is answered only to a peer that runs as the service's own user, as
 // root or as a member of the service's group. Who the peer is is looked at as
 // the connection is accepted, before a byte is read: another user's
-// connection is closed at once (and the user logged once), so no stranger's
-// idle connections hold a place a member's request waits for.
+// connection is closed at once, so no stranger's idle connections hold a
+// place a member's request waits for. Connections refused, or closed before
+// a whole request, are logged once a minute per user with their count.
 // Every reply ends with EOT. A request the service refuses gets no reply: the
 // connection is closed, which the client reads as a failure.
 #include <netinet/in.h>
@@ -23,11 +27,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 
+#include "platform/counted_events.h"
 #include "tools/keyservice/key_store.h"
 
 namespace quorlen {
@@ -44,6 +49,16 @@ class TKeyService {
   // Serves on a listening socket handed over by the service manager.
   void Adopt(int listenFd);
   int Port() const { return port_; }
+
+  // The service holds no key because the one the card data is under is
+  // lost (the key file missing, refused or of another key): `reason` says
+  // what to restore.
+  void HoldNoKeyBecause(const std::string& reason);
+  // Why no key is handed out ("" when the key held, or the built-in one of a
+  // new installation, is): the reason given, or, while no key is held, what
+  // the database says of it. Logged once each time it changes, unless the
+  // caller says it (the start line).
+  std::string LostReason(bool logChange = true);
 
   // Serves connections until `stopFd` becomes readable, then waits for the
   // connections in progress (each is bounded by the read limit).
@@ -67,7 +82,12 @@ class TKeyService {
   // The reply to one request (without EOT); false to refuse it.
   bool Answer(const std::string& request, uid_t peer, const sockaddr_in& remote, std::string& reply);
   bool AcceptStore(uid_t peer, const sockaddr_in& remote, const std::string& encrypted, std::string& reply);
-  void RefuseUser(uid_t user, const sockaddr_in& remote);
+  // What a peer did that would be a log line each time: counted, and
+  // logged at once for the peer's first and then once a minute.
+  enum class TStorm { NotLocal, UnknownUser, Stranger, NoRequest };
+  void Tally(TStorm kind, std::string peer, const std::function<std::string()>& firstLine);
+  // The counts due, or at a stop all of them: nothing counted is lost.
+  void LogDueTallies(bool all = false);
 
   TKeyStore& store_;
   int listenFd_ = -1;
@@ -83,7 +103,14 @@ class TKeyService {
   };
   // Only the accepting thread uses it.
   std::map<uid_t, TVerdict> verdicts_;
-  std::set<uid_t> refusedUsers_;
+  // One per TStorm.
+  TCountedEvents tallies_[4];
+  std::mutex lostMutex_;
+  std::string lostFromLoad_;
+  std::string lostLogged_;
+  // The key whose sign lies beside the database, and the last problem said.
+  std::string signed_;
+  std::string signProblem_;
 };
 
 }  // namespace quorlen

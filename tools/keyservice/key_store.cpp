@@ -27,23 +27,17 @@ std::string Unterminated(std::string bytes) {
   return bytes;
 }
 
-bool PlainKey(const std::string& encrypted, std::string& plain) {
-  return TQVEncrypt(DefaultPlainKey()).TryDecryptString(encrypted, plain) && !plain.empty();
-}
-
 std::string CheckOf(const std::string& encrypted) {
   std::string plain;
-  return PlainKey(encrypted, plain) ? TQVEncrypt(plain).EncryptString(kCheckText) : std::string();
+  return PlainKeyOf(encrypted, plain) ? KeyCheckUnder(plain) : std::string();
 }
 
 bool CheckAdmits(const std::string& checks, const std::string& encrypted, std::string& line) {
   std::string plain;
-  if (!PlainKey(encrypted, plain)) return false;
-  const TQVEncrypt key(plain);
+  if (!PlainKeyOf(encrypted, plain)) return false;
   std::istringstream lines(checks);
   while (std::getline(lines, line)) {
-    std::string text;
-    if (key.TryDecryptString(Unterminated(line), text) && text == kCheckText) {
+    if (OpensAsKeyCheck(Unterminated(line), plain)) {
       line = Unterminated(line);
       return true;
     }
@@ -52,6 +46,17 @@ bool CheckAdmits(const std::string& checks, const std::string& encrypted, std::s
 }
 
 }  // namespace
+
+bool PlainKeyOf(const std::string& encrypted, std::string& plain) {
+  return TQVEncrypt(DefaultPlainKey()).TryDecryptString(encrypted, plain) && !plain.empty();
+}
+
+std::string KeyCheckUnder(const std::string& plainKey) { return TQVEncrypt(plainKey).EncryptString(kCheckText); }
+
+bool OpensAsKeyCheck(const std::string& check, const std::string& plainKey) {
+  std::string text;
+  return TQVEncrypt(plainKey).TryDecryptString(check, text) && text == kCheckText;
+}
 
 TKeyStore::TKeyStore(std::string folder)
     : folder_(std::move(folder)),
@@ -77,15 +82,15 @@ TKeyStore::TLoad TKeyStore::Load(std::string& error) {
     case TPrivateRead::Read:
       return Checked(Unterminated(bytes), checks, error);
     case TPrivateRead::Refused:
-      error = "The key file " + path_ + " is refused: " + problem;
+      error = "The key file " + path_ + " is refused: " + problem + "; restore the folder " + folder_ +
+              " from the backup";
       return TLoad::KeyMissing;
     case TPrivateRead::Missing:
       break;
   }
   if (!checks.empty()) {
     error = "The key file " + path_ + " is missing, but the card data of " + QuorlenRoot() +
-            " is stored under the key it held: restore the file from a backup; the service does not start "
-            "without it, and never under another key";
+            " is stored under the key it held: restore the folder " + folder_ + " from the backup";
     return TLoad::KeyMissing;
   }
   // An older installation kept the key among the group's settings: taken
@@ -113,7 +118,7 @@ TKeyStore::TLoad TKeyStore::Load(std::string& error) {
 TKeyStore::TLoad TKeyStore::Checked(const std::string& encrypted, const std::string& checks, std::string& error) {
   if (encrypted.empty()) {
     if (checks.empty()) return TLoad::Loaded;
-    error = "The key file " + path_ + " is empty, but the card data of " + QuorlenRoot() + " is stored under a key";
+    error = "The key file " + path_ + " is empty, but the card data of " + QuorlenRoot() + " is stored under a key: restore the folder " + folder_ + " from the backup";
     return TLoad::KeyMissing;
   }
   std::string line;
@@ -130,7 +135,7 @@ TKeyStore::TLoad TKeyStore::Checked(const std::string& encrypted, const std::str
     }
   } else if (!CheckAdmits(checks, encrypted, line)) {
     error = "The key file " + path_ + " holds another key than the one the card data of " + QuorlenRoot() +
-            " is stored under: restore the file from a backup; a key is changed only through the key change";
+            " is stored under: restore the folder " + folder_ + " from the backup (a key is changed only through the key change)";
     return TLoad::KeyMissing;
   } else if (checks != line + "\n" && !WriteChecks(line + "\n")) {
     error = "cannot write " + checkPath_ + ": " + std::strerror(errno);

@@ -3,13 +3,21 @@
 // key, in a folder only the service's user and root may write
 // (<root>/keyservice), beside a check of the key the card data is stored
 // under. A member of the root's group can neither delete, replace nor lock
-// it; a key file that went missing or holds another key than the card data's
-// keeps the service from starting rather than let it hand out no key or
-// another one, which would leave the database with rows under two keys.
+// it; where the key file went missing or holds another key than the card
+// data's, the service hands out neither no key nor that other key (the
+// programs would store rows under a second key): it says the key is lost,
+// and the programs decline card requests until it is restored.
 #include <mutex>
 #include <string>
 
 namespace quorlen {
+
+// The key in clear from the form it travels in (encrypted under the default
+// key); false when it does not decrypt to a key.
+[[nodiscard]] bool PlainKeyOf(const std::string& encrypted, std::string& plain);
+// A check of a key: a fixed text encrypted under it, which only that key opens.
+std::string KeyCheckUnder(const std::string& plainKey);
+[[nodiscard]] bool OpensAsKeyCheck(const std::string& check, const std::string& plainKey);
 
 class TKeyStore {
  public:
@@ -28,7 +36,7 @@ class TKeyStore {
     // The folder or the key file is out of reach or not the service's.
     Failed,
     // No key, or another one, where card data is stored under a key: the
-    // service must not start (its unit does not restart it on this status).
+    // service holds none and says the key is lost (`error` says why).
     KeyMissing,
   };
   // A root where no key was ever set holds none: the service starts holding
@@ -41,10 +49,6 @@ class TKeyStore {
   // worked. A crash between the writes leaves a check that still admits the
   // key on disk.
   [[nodiscard]] bool Set(const std::string& encryptedKey);
-
-  // The exit status of a service that found no key, or another one, where
-  // card data is stored under a key.
-  static constexpr int kKeyMissingStatus = 3;
 
  private:
   TLoad Checked(const std::string& encrypted, const std::string& checks, std::string& error);

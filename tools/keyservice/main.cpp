@@ -76,8 +76,7 @@ std::string Usage() {
          "Holds the card-data key of the system root ($QUORLEN_ROOT) and hands it to its programs.\n"
          "A switch's value follows it or an = (--port=0).\n\n" +
          LongOptionsHelp(OptionTable()) +
-         "\nStatus 0: ended when asked; 1: it cannot start (says why); 2: a switch unknown or without its value;\n"
-         "3: its key was lost where card data is stored under it.\n";
+         "\nStatus 0: ended when asked; 1: it cannot start (says why); 2: a switch unknown or without its value.\n";
 }
 
 bool ParsePort(const std::string& text, int& port) {
@@ -155,8 +154,7 @@ Started Start(const Options& options, int& lockFd, TNamedLock& beacon, TKeyStore
   // The root is the installation's to make (the package, quorlen-setup):
   // one that is not there is named, and nothing is made in its place.
   const std::string root = QuorlenRoot();
-  if (std::string problem = AccessProblemText("The system root", root, true, KeyServiceProgramName); !problem.empty())
-    return {problem};
+  if (std::string problem = SystemRootProblem(KeyServiceProgramName); !problem.empty()) return {problem};
   if (std::string problem = KeepRootEntriesToTheirOwners(root); !problem.empty())
     ServiceLog(TServiceLogLevel::Warning, problem);
   if (std::string problem = PreparePrivateFolder(store.Folder()); !problem.empty())
@@ -171,7 +169,10 @@ Started Start(const Options& options, int& lockFd, TNamedLock& beacon, TKeyStore
     case TKeyStore::TLoad::Failed:
       return {error};
     case TKeyStore::TLoad::KeyMissing:
-      return {error, TKeyStore::kKeyMissingStatus};
+      // It runs all the same: requests without card data go on, and card
+      // requests are declined with the reason rather than "not running".
+      service.HoldNoKeyBecause(error);
+      break;
   }
   // The lock in run/ by which the programs see the service: the group may
   // open it, so a member may hold it too; that never keeps the service off.
@@ -276,10 +277,12 @@ int Main(int argc, char** argv) {
     Report(readyFd, std::to_string(started.status) + " " + started.error);
     return started.status;
   }
-  ServiceLog(TServiceLogLevel::Information, "listening on " + options.address + ":" +
-                                                std::to_string(service.Port()) +
-                                                (store.Get().empty() ? ", holding no key" : ", holding a key"));
-  if (!options.daemon) {
+  // One line for the start, which says why no key is held where that matters.
+  const std::string lost = service.LostReason(false);
+  ServiceLog(lost.empty() ? TServiceLogLevel::Information : TServiceLogLevel::Error,
+             "listening on " + options.address + ":" + std::to_string(service.Port()) +
+                 (!lost.empty() ? ", holding no key: " + lost : store.Get().empty() ? ", holding no key" : ", holding a key"));
+  if (!options.daemon && !IsTheJournal(STDOUT_FILENO)) {
     std::printf("%s listening on port %d, process %d\n", KeyServiceProgramName, service.Port(),
                 static_cast<int>(::getpid()));
     std::fflush(stdout);

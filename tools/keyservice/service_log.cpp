@@ -16,17 +16,14 @@ namespace quorlen {
 
 namespace {
 
-// Under its unit, standard error is the journal's stream (the service
-// manager names it in JOURNAL_STREAM as "device:inode"), and the event log
-// goes to the journal already: each event once there.
-bool StandardErrorIsTheJournal() {
+}  // namespace
+
+bool IsTheJournal(int fd) {
   const char* stream = std::getenv("JOURNAL_STREAM");
   struct stat st {};
-  if (stream == nullptr || ::fstat(STDERR_FILENO, &st) != 0) return false;
+  if (stream == nullptr || ::fstat(fd, &st) != 0) return false;
   return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) == stream;
 }
-
-}  // namespace
 
 void ServiceLog(TServiceLogLevel level, const std::string& text) {
   static std::mutex mutex;
@@ -36,12 +33,16 @@ void ServiceLog(TServiceLogLevel level, const std::string& text) {
                                                                : TEventType::Information;
   const std::string line = FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow()) + " " +
                            KeyServiceProgramName + " " + EventTypeName(type) + ": " + text + "\n";
-  static const bool journalOnly = StandardErrorIsTheJournal();
+  // Under its unit the event log goes to the journal already: each event once there.
+  static const bool journalOnly = IsTheJournal(STDERR_FILENO);
   std::lock_guard<std::mutex> lock(mutex);
+  // Its own words first: whatever the event log has to say of itself (no
+  // system log, no root for its file) comes after them.
+  if (!journalOnly) {
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+  }
   (void)source.Report(type, 0, 0, {text});
-  if (journalOnly) return;
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
 }
 
 }  // namespace quorlen

@@ -10,4 +10,8 @@ enum class TServiceLogLevel { Information, Warning, Error };
 
 void ServiceLog(TServiceLogLevel level, const std::string& text);
 
+// Whether the descriptor is the journal's stream, as the service manager
+// names it (JOURNAL_STREAM, "device:inode") under the unit.
+bool IsTheJournal(int fd);
+
 }  // namespace quorlen

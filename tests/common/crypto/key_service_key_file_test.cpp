@@ -87,10 +87,11 @@ TEST_F(KeyServiceKeyFileTest, ARootWhereNoKeyWasSetStartsHoldingNoneInAFolderOfI
 }
 
 // Once a key was set, whatever takes its place (nothing, another key, a
-// FIFO, a link, a file others may read) keeps the service from starting: it
-// says why and ends with the status its unit does not retry; it never hands
-// out no key or another one, under which new rows would be stored.
-TEST_F(KeyServiceKeyFileTest, AKeyFileGoneReplacedOrNotAFileKeepsTheServiceFromStarting) {
+// FIFO, a link, a file others may read) is held as a lost key: the service
+// runs, says why, and answers a request for the key with <KEYLOST>, never
+// with no key or another one, under which new rows would be stored; nor does
+// it take a new key over the lost one. The key put back, it is handed out.
+TEST_F(KeyServiceKeyFileTest, AKeyFileGoneReplacedOrNotAFileIsHeldAsALostKey) {
   const std::string other = JoinPath(root_.Path(), "other.key");
   struct Case {
     const char* name;
@@ -127,11 +128,19 @@ TEST_F(KeyServiceKeyFileTest, AKeyFileGoneReplacedOrNotAFileKeepsTheServiceFromS
       ASSERT_TRUE(Stores(service.Port(), "held key"));
     }
     c.spoil();
-    const TCapturedRun run = StartByHand();
-    EXPECT_FALSE(run.timedOut) << "the service hung on the key file";
-    EXPECT_EQ(run.exitCode, TKeyStore::kKeyMissingStatus) << run.out << run.err;
-    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
-    EXPECT_EQ(run.out.find("listening on"), std::string::npos) << run.out;
+    KeyServiceProcess service(PortFile());
+    ASSERT_TRUE(service.Running()) << "the service hung on the key file, or ended";
+    EXPECT_EQ(RawExchange(service.Port(), KeyRequest()), std::string(KeyLostReply) + "\x04");
+    EXPECT_FALSE(Stores(service.Port(), "a new key"));
+    service.Stop();
+    const std::string events = Events();
+    const std::size_t start = events.rfind("listening on");
+    ASSERT_NE(start, std::string::npos) << events;
+    EXPECT_NE(events.find(std::string("holding no key: The key file ") + KeyServiceFile(), start), std::string::npos)
+        << events;
+    EXPECT_NE(events.find(c.reason, start), std::string::npos) << events;
+    EXPECT_NE(events.find("restore the folder " + KeyServiceFolder(), start), std::string::npos) << events;
+    EXPECT_NE(events.find("refused a key store asked by user 0", start), std::string::npos) << events;
   }
   // The key put back, the service starts with it.
   ::unlink(KeyServiceFile().c_str());
@@ -153,9 +162,13 @@ TEST_F(KeyServiceKeyFileTest, AnOlderInstallationsKeyIsTakenOverOnlyWhenItIsTheS
     EXPECT_EQ(HeldKey(service.Port()), "older key");
   }
   EXPECT_FALSE(FileExists(legacy));
-  // Taken over for good: its loss now keeps the service from starting.
+  // Taken over for good: its loss is a lost key now.
   ::unlink(KeyServiceFile().c_str());
-  EXPECT_EQ(StartByHand().exitCode, TKeyStore::kKeyMissingStatus);
+  {
+    KeyServiceProcess service(PortFile());
+    ASSERT_TRUE(service.Running());
+    EXPECT_EQ(RawExchange(service.Port(), KeyRequest()), std::string(KeyLostReply) + "\x04");
+  }
 
   // A key file others may write in etc/ of a root where none was set is not the service's.
   ::unlink(JoinPath(KeyServiceFolder(), "keyservice.check").c_str());

@@ -93,23 +93,23 @@ TEST_F(KeyServiceListenTest, WhenItCannotStartItSaysWhyOnStandardErrorAndInTheEv
   ASSERT_GT(busy.Port(), 0);
   struct Case {
     const char* name;
-    bool busyPort;      // else the key file cannot be read
+    bool busyPort;      // else the key's check cannot be read
     const char* reason;
-    int status;  // a key file refused is the administrator's to mend: not 1, which the unit retries
+    int status;
   } cases[] = {
       {"port in use", true, "Address already in use", 1},
-      {"key file unreadable", false, "is refused: it is not a regular file", TKeyStore::kKeyMissingStatus},
+      {"key check unreadable", false, "is refused: it is not a regular file", 1},
   };
   for (const Case& c : cases) {
     for (const char* mode : {"--foreground", "--daemon"}) {
       SCOPED_TRACE(std::string(c.name) + " " + mode);
       testing::TempRoot root;
       testing::AuditCapture audit;
-      // A folder where the key file should be: it exists but cannot be read.
+      // A folder where the key's check should be: it exists but cannot be read.
       if (!c.busyPort) {
-        ASSERT_TRUE(ForceDirectories(root.File("keyservice/keyservice.key")));
+        ASSERT_TRUE(ForceDirectories(root.File("keyservice/keyservice.check")));
       }
-      // A key file refused ends the start after the listen: on a port of its
+      // A check refused ends the start after the listen: on a port of its
       // own choosing, so that no other test's service is in its way.
       const int port = c.busyPort ? busy.Port() : 0;
       const TCapturedRun run = RunCaptured({ServiceProgram(), mode, "--port", std::to_string(port)}, "", 10s);
@@ -138,9 +138,10 @@ TEST_F(KeyServiceListenTest, ARootThatIsNotThereIsNamedAndNothingIsMade) {
     const TCapturedRun run = RunCaptured({ServiceProgram(), mode, "--port", "0"}, "", 10s);
     ::setenv("QUORLEN_ROOT", own.c_str(), 1);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("The system root " + missing + " cannot be read or written: No such file or directory"),
-              std::string::npos)
-        << run.err;
+    // In the words of every other program, and before anything of the event
+    // log's own (which has no root for its file either).
+    const std::string first = run.err.substr(0, run.err.find('\n'));
+    EXPECT_NE(first.find("The system root " + missing + " does not exist"), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("listening on"), std::string::npos) << run.out;
     EXPECT_FALSE(FileExists(missing));
   }
@@ -171,6 +172,33 @@ TEST_F(KeyServiceListenTest, UnderTheJournalEachEventIsWrittenOnce) {
     }
     EXPECT_TRUE(logged);
   }
+}
+
+// Under its unit both standard output and error are the journal's stream:
+// the start is the event log's one line there, not a second one in other
+// words on standard output.
+TEST_F(KeyServiceListenTest, UnderTheJournalTheStartIsOneLine) {
+  testing::AuditCapture audit;
+  const std::string journal = root_.File("journal.out");
+  const std::string portFile = root_.File("journal.port");
+  const std::string script =
+      "exec >\"$1\" 2>&1; JOURNAL_STREAM=$(stat -L -c '%d:%i' \"$1\"); export JOURNAL_STREAM; "
+      "\"$2\" --port 0 --port-file \"$3\" & pid=$!; i=0; "
+      "while [ ! -s \"$3\" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; kill $pid; wait $pid";
+  const TCapturedRun run =
+      RunCaptured({"/bin/sh", "-c", script, "sh", journal, ServiceProgram(), portFile}, "", 90s);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(journal, text));
+  EXPECT_EQ(text, "");
+  int starts = 0;
+  for (const TEventLogEntry& entry : audit.Entries()) {
+    if (!entry.strings.empty() && entry.strings[0].find("listening on") != std::string::npos) {
+      ++starts;
+      EXPECT_NE(entry.strings[0].find(", holding no key"), std::string::npos) << entry.strings[0];
+    }
+  }
+  EXPECT_EQ(starts, 1);
 }
 
 }  // namespace

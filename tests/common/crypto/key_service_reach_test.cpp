@@ -215,5 +215,69 @@ TEST_F(KeyServiceReachTest, AStrangersIdleConnectionsNeverKeepAMembersRequestWai
   EXPECT_EQ(events.find(named, events.find(named) + 1), std::string::npos) << events;
 }
 
+// Eight processes of a stranger connect and close at once, again and
+// again: the service's log gets a line for the stranger's first connection and
+// one with the count of the rest (here at the stop, else once a minute), and
+// its own messages of that time are all there among a few lines.
+TEST_F(KeyServiceReachTest, AStrangersConnectionStormIsCountedNotLoggedLineByLine) {
+  KeyServiceProcess service(PortFile());
+  ASSERT_TRUE(service.Running());
+  const int port = service.Port();
+  const uid_t stranger = MadeUpId(61960);
+  std::vector<pid_t> stormers;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  constexpr auto stormFor = 3s;
+  for (int i = 0; i < 8; ++i) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(ready[0]);
+      if (::setgroups(1, &stranger) != 0 || ::setgid(stranger) != 0 || ::setuid(stranger) != 0) ::_exit(3);
+      const auto end = MonotonicNow() + stormFor;
+      int made = 0;
+      while (MonotonicNow() < end) {
+        const int fd = testing::ConnectTo(port);
+        if (fd >= 0) {
+          ::close(fd);
+          if (++made == 10) (void)!::write(ready[1], "x", 1);
+        }
+        // About 1,600 connections a second in all: more than the storm
+        // seen, and not so many that this machine's ports run out for the
+        // tests beside it.
+        ::usleep(5000);
+      }
+      ::_exit(made >= 10 ? 0 : 4);
+    }
+    stormers.push_back(child);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  // The service's own work meanwhile: a key stored by root.
+  const std::string stored = TQVEncrypt(DefaultKey()).EncryptString("storm key");
+  EXPECT_EQ(RawExchange(port, KeyServiceRequest(SetKeyCommand, &stored) + "\x04\r\n"), stored + "\x04");
+  for (const pid_t child : stormers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a stormer made fewer than ten connections";
+  }
+  ::close(ready[0]);
+  service.Stop();
+
+  const std::string events = Events();
+  std::size_t lines = 0;
+  for (const char c : events) lines += c == '\n' ? 1 : 0;
+  EXPECT_LE(lines, 36u) << events;
+  EXPECT_NE(events.find("a new card-data key was stored, asked by user 0"), std::string::npos) << events;
+  EXPECT_NE(events.find("stopped"), std::string::npos) << events;
+  // The stranger named once, then the count of the rest.
+  const std::string named = "refused the requests of user " + std::to_string(stranger);
+  EXPECT_NE(events.find(named), std::string::npos) << events;
+  EXPECT_EQ(events.find(named, events.find(named) + 1), std::string::npos) << events;
+  EXPECT_NE(events.find("more connections of user " + std::to_string(stranger) + " in the last minute"),
+            std::string::npos)
+      << events;
+}
+
 }  // namespace
 }  // namespace quorlen
