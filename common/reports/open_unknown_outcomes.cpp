@@ -32,13 +32,20 @@ std::string ItemKey(const ReportRecord& row) {
          std::string(row.Slot(rsMerchantID));
 }
 
-// When the row was stored, as the load orders the rows.
+}  // namespace
+
 std::string StoredAt(const ReportRecord& row) {
   if (row.Slot(rsLocalDate).empty()) return std::string(row.Slot(rsDate)) + std::string(row.Slot(rsTime));
   return std::string(row.Slot(rsLocalDate)) + std::string(row.Slot(rsLocalTime));
 }
 
-}  // namespace
+std::vector<int> InStoredOrder(const TReportDetailItems& detail) {
+  std::vector<int> order;
+  for (int i = 0; i < detail.Count(); ++i) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return StoredAt(detail.Row(a)) < StoredAt(detail.Row(b)); });
+  return order;
+}
 
 int64_t UnsignedCents(std::string_view text) {
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
@@ -62,10 +69,8 @@ TOpenUnknownOutcomes::TOpenUnknownOutcomes(const TReportDetailItems& detail)
   // The items the store holds approved rows of: a void of one of them voids
   // that row, not a call of unknown outcome.
   std::set<std::string> storedItems;
-  std::vector<int> order;
   for (int i = 0; i < detail.Count(); ++i) {
     const ReportRecord& row = detail.Row(i);
-    order.push_back(i);
     const std::string_view code = row.Slot(rsActionCode);
     if (IsUnknownOutcome(std::string(code))) {
       const std::string description(row.Slot(rsVerbiage));
@@ -84,8 +89,7 @@ TOpenUnknownOutcomes::TOpenUnknownOutcomes(const TReportDetailItems& detail)
     }
   }
   // In the order they were stored, whatever order the detail is sorted in.
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return StoredAt(detail.Row(a)) < StoredAt(detail.Row(b)); });
+  const std::vector<int> order = InStoredOrder(detail);
   // 'V' for a void and 'F' for a force that may settle a row, else 0.
   const auto settlerKind = [&](const ReportRecord& row) {
     const std::string_view type = row.Slot(rsTranType);

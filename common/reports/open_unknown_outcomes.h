@@ -29,6 +29,11 @@ bool ForceStandsFor(std::string_view tranType);
 // The cents of an amount text without their sign; -1 for a text that is none.
 int64_t UnsignedCents(std::string_view text);
 
+// When a row was stored (its local date and time, else the host's), and the
+// detail's rows in that order, whatever order the detail is sorted in.
+std::string StoredAt(const ReportRecord& row);
+std::vector<int> InStoredOrder(const TReportDetailItems& detail);
+
 // What settled a row, as the reports and the row's note name it: "a void,
 // item 1234" or "a force, approval 123456".
 std::string SettledByText(bool isVoid, std::string_view number);

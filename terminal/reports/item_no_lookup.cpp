@@ -7,6 +7,7 @@
 #include "common/reports/settle_picked_row.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/report_utility.h"
+#include "common/store/reversal_notes.h"
 #include "common/store/unknown_outcome_row.h"
 #include "platform/ascii_text.h"
 
@@ -79,6 +80,7 @@ void TItemNoLookup::Load() {
 
 void TItemNoLookup::LoadCandidates() {
   Rows.clear();
+  settledBy_.clear();
   detailItems_.ClearRows();
   const int days = DaysBack(Kind);
   const std::string firstDay = FormatDateTime("yyyymmdd", AddDays(TodayDate(), -days));
@@ -92,18 +94,32 @@ void TItemNoLookup::LoadCandidates() {
   for (int i = 0; i < detailItems_.Count(); ++i) {
     const TReportDetailItemsColumn& row = detailItems_.GetColumn(i);
     if (Trim(row[dcTRANTYPE]).empty()) continue;
-    // A call of unknown outcome that the owner has yet to settle: its amount
-    // is the one it went with; the item or approval number comes from the
-    // processor's statement.
-    const bool open = unknown.IsOpen(i) && IsUnknownOutcomeCandidate(Kind, row[dcTRANTYPE]);
+    // A call of unknown outcome of a kind the void or force settles: its
+    // amount is the one it went with, its result its state; the item or
+    // approval number comes from the processor's statement.
+    const bool unknownOutcome =
+        IsUnknownOutcome(row[dcACTIONCODE]) && IsUnknownOutcomeCandidate(Kind, row[dcTRANTYPE]);
     const std::string_view stored = detailItems_.Row(i).Slot(rsLocalDate);
     const bool inRange = (stored.empty() ? std::string_view(row[dcDATE]) : stored) >= firstDay;
-    if (!open && (!inRange || !IsCandidate(Kind, row[dcTRANTYPE], row[dcACTIONCODE]))) continue;
-    Rows.push_back({row[dcITEMNUM], row[dcBATCHNUM], row[dcTRANTYPE], row[dcACTIONCODE], row[dcACCOUNT],
-                    row[dcCCTYPE], row[dcEXP], FormatDateMMDDYY(row[dcDATE]), FormatTimeHHNNSS(row[dcTIME]),
-                    FormatPennies(open ? DetailUnknownAmount(row) : row[dcAPPROVEDAMOUNT]), row[dcAPPROVALCODE],
-                    row[dcCUSTOMRCPT], row[dcMERCHANTID]});
+    if (!unknownOutcome && (!inRange || !IsCandidate(Kind, row[dcTRANTYPE], row[dcACTIONCODE]))) continue;
+    Rows.push_back({row[dcITEMNUM], row[dcBATCHNUM], row[dcTRANTYPE],
+                    unknownOutcome ? PickStateName(unknown, i) : row[dcACTIONCODE], row[dcACCOUNT], row[dcCCTYPE],
+                    row[dcEXP], FormatDateMMDDYY(row[dcDATE]), FormatTimeHHNNSS(row[dcTIME]),
+                    FormatPennies(unknownOutcome ? DetailUnknownAmount(row) : row[dcAPPROVEDAMOUNT]),
+                    row[dcAPPROVALCODE], row[dcCUSTOMRCPT], row[dcMERCHANTID]});
+    if (unknown.IsSettled(i)) settledBy_[PickIdentity(Rows.back())] = unknown.SettledWhat(i);
   }
+}
+
+std::string TItemNoLookup::PickStateName(const TOpenUnknownOutcomes& unknown, int index) const {
+  if (unknown.IsSettled(index)) return kSettledState;
+  const ReportRecord& row = detailItems_.Row(index);
+  const TUnknownOutcomeState state = UnknownOutcomeState(std::string(row.Slot(rsVerbiage)));
+  if (!unknown.IsOpen(index)) return UnknownOutcomeStateName(TUnknownOutcomeState::Reversed);
+  if (state == TUnknownOutcomeState::ReversalDue && ClaimInFlight(std::string(row.Slot(rsReversalNumber)))) {
+    return kReversingState;
+  }
+  return UnknownOutcomeStateName(state);
 }
 
 void TItemNoLookup::LoadEFSNetCandidates() {
@@ -158,20 +174,37 @@ bool TItemNoLookup::IsEFSNetCandidate(const std::string& kind, const std::string
 void TItemNoLookup::BuildMarkedKeys() {
   MarkedKeys.clear();
   if (EFSNet) return;
-  for (int i = 0; i < detailItems_.Count(); ++i) {
-    const TReportDetailItemsColumn& row = detailItems_.GetColumn(i);
+  // A force or completion forced the nearest row before it of its approval
+  // code and card that none forced yet; a host may give one approval code
+  // again, so a later pre-authorisation of the card is not marked by it.
+  std::vector<bool> forced(static_cast<size_t>(detailItems_.Count()), false);
+  const std::vector<int> order = InStoredOrder(detailItems_);
+  for (size_t at = 0; at < order.size(); ++at) {
+    // A copy: GetColumn fills one column object for every row.
+    const TReportDetailItemsColumn row = detailItems_.GetColumn(order[at]);
     const std::string& type = row[dcTRANTYPE];
     if (Trim(type).empty() || !(row[dcACTIONCODE] == "000" || row[dcACTIONCODE] == "0P1")) continue;
     if (AdjustOrVoid(Kind) && type == "CC Void")
       MarkedKeys.push_back(row[dcITEMNUM] + "-" + row[dcBATCHNUM] + "-" + row[dcMERCHANTID]);
-    if (Kind == "F" && (type == "CC Force" || type == "CC Pre-Auth Completion"))
-      MarkedKeys.push_back(row[dcAPPROVALCODE] + "-" + row[dcACCOUNT]);
+    if (Kind != "F" || !(type == "CC Force" || type == "CC Pre-Auth Completion")) continue;
+    for (size_t back = at; back-- > 0;) {
+      const TReportDetailItemsColumn& before = detailItems_.GetColumn(order[back]);
+      if (forced[static_cast<size_t>(order[back])] || !IsCandidate(Kind, before[dcTRANTYPE], before[dcACTIONCODE]) ||
+          before[dcAPPROVALCODE] != row[dcAPPROVALCODE] || before[dcACCOUNT] != row[dcACCOUNT]) {
+        continue;
+      }
+      forced[static_cast<size_t>(order[back])] = true;
+      MarkedKeys.push_back(before[dcAPPROVALCODE] + "-" + before[dcACCOUNT] + "-" + FormatDateMMDDYY(before[dcDATE]) +
+                           " " + FormatTimeHHNNSS(before[dcTIME]));
+      break;
+    }
   }
 }
 
 std::string TItemNoLookup::RowKey(const TPickRow& row) const {
   if (AdjustOrVoid(Kind)) return row[pcItem] + "-" + row[pcBatch] + "-" + row[pcMerchant];
-  if (Kind == "F") return row[pcApproval] + "-" + row[pcAccount];
+  // The row's date and time too: only the row a force forced is marked.
+  if (Kind == "F") return row[pcApproval] + "-" + row[pcAccount] + "-" + row[pcDate] + " " + row[pcTime];
   return "";
 }
 
@@ -189,9 +222,71 @@ int TItemNoLookup::SearchGrid(int column, std::string text) const {
   return SearchPickRows(Rows, column, std::move(text), column == pcAmount);
 }
 
+namespace {
+
+// The states of a call of unknown outcome the picker shows, and whether the
+// void or force may settle the row.
+struct TPickState {
+  const char* name;
+  bool open;
+};
+const TPickState kPickStates[] = {
+    {"UNKNOWN", true},  {"REV DECLINED", true}, {"REVERSAL DUE", true},
+    {kReversingState, false}, {"REVERSED", false}, {kSettledState, false},
+};
+
+const TPickState* PickState(const std::string& result) {
+  for (const TPickState& state : kPickStates) {
+    if (result == state.name) return &state;
+  }
+  return nullptr;
+}
+
+bool SameAmount(const std::string& a, const std::string& b) {
+  int64_t x = 0, y = 0;
+  return ParseAmountToCents(a, x) && ParseAmountToCents(b, y) && x == y;
+}
+
+std::string Verb(const std::string& kind) { return kind == "V" ? "void" : "force"; }
+
+}  // namespace
+
 bool TItemNoLookup::IsUnknownOutcomeRow(int row) const {
-  return row >= 0 && row < static_cast<int>(Rows.size()) &&
-         IsUnknownOutcome(Rows[static_cast<size_t>(row)][pcResult]);
+  return row >= 0 && row < static_cast<int>(Rows.size()) && PickState(Rows[static_cast<size_t>(row)][pcResult]);
+}
+
+bool TItemNoLookup::IsClosed(int row) const {
+  return IsUnknownOutcomeRow(row) && !PickState(Rows[static_cast<size_t>(row)][pcResult])->open;
+}
+
+std::string TItemNoLookup::PickIdentity(const TPickRow& row) {
+  return PickedRowMark(row[pcDate], row[pcTime]) + '\x1f' + row[pcAccount];
+}
+
+std::string TItemNoLookup::ClosedText(int row, const std::string& start) const {
+  if (!IsClosed(row)) return "";
+  const TPickRow& cells = Rows[static_cast<size_t>(row)];
+  const std::string& state = cells[pcResult];
+  const std::string named = start + " (" + cells[pcDate] + " " + cells[pcTime] + ", " + cells[pcAmount] + ", card " +
+                            MaskAccount(cells[pcAccount]) + ")";
+  if (state == kReversingState) {
+    return named + " is being reversed: its reversal is at the processor now, and its answer decides whether the " +
+           "sale stands.";
+  }
+  if (state == kSettledState) {
+    const auto found = settledBy_.find(PickIdentity(cells));
+    const std::string by = found == settledBy_.end() || found->second.empty() ? "" : ", by " + found->second;
+    return named + " is settled already" + by + ": nothing is left to " + Verb(Kind) + ".";
+  }
+  return named + " was reversed: the processor approved its reversal, so it moved no money and nothing is left to " +
+         Verb(Kind) + ".";
+}
+
+std::string TItemNoLookup::RefusalText(int row) const {
+  const std::string closed = ClosedText(row, "The selected transaction");
+  if (closed.empty()) return "";
+  return closed + "  Only a transaction whose result is UNKNOWN, REV DECLINED or REVERSAL DUE can be " +
+         (Kind == "V" ? "voided" : "forced") + " here.";
 }
 
 std::string TItemNoLookup::ConfirmQuestion(int row) const {
@@ -216,6 +311,30 @@ TPickedItem TItemNoLookup::Picked(int row) const {
           cells[pcApproval],
           cells[pcMerchant],
           IsUnknownOutcomeRow(row) ? PickedRowMark(cells[pcDate], cells[pcTime]) : std::string()};
+}
+
+std::string TItemNoLookup::ChangedSincePicked(const TPickedItem& picked) const {
+  if (picked.pickedRow.empty()) return "";
+  for (int row = 0; row < static_cast<int>(Rows.size()); ++row) {
+    const TPickRow& cells = Rows[static_cast<size_t>(row)];
+    if (!IsUnknownOutcomeRow(row) || PickedRowMark(cells[pcDate], cells[pcTime]) != picked.pickedRow ||
+        cells[pcAccount] != picked.cardNumber || !SameAmount(PickedAmount(cells[pcAmount]), picked.amount)) {
+      continue;
+    }
+    const std::string closed = ClosedText(row, "Since you picked it, the transaction");
+    if (closed.empty()) return "";
+    return closed + "  Send the " + Verb(Kind) + " anyway?";
+  }
+  return "";
+}
+
+std::string PickedRowChangedQuestion(const std::string& kind, const TPickedItem& picked,
+                                     const TMerchantLister& merchants) {
+  if (picked.pickedRow.empty()) return "";
+  TItemNoLookup lookup(kind, merchants);
+  if (!picked.merchantId.empty()) lookup.MerchantID = picked.merchantId;
+  lookup.Load();
+  return lookup.ChangedSincePicked(picked);
 }
 
 }  // namespace quorlen

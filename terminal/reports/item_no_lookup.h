@@ -6,9 +6,11 @@
 // before a marked row is taken; the values handed back.
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "common/reports/open_unknown_outcomes.h"
 #include "common/reports/report_detail_items.h"
 #include "common/store/concord_local_transactions.h"
 #include "terminal/reports/pick_rows.h"
@@ -29,6 +31,11 @@ inline constexpr const char* kVoidUnknownQuestion =
 inline constexpr const char* kForceUnknownQuestion =
     "The outcome of the selected transaction is unknown.  Force it only when the processor's statement shows it "
     "approved and the customer paid, and enter the approval number the statement gives.  Continue?";
+
+// The result the picker shows for a call of unknown outcome whose reversal is
+// at the processor now: it is no longer open to a void or force until its
+// answer comes.
+inline constexpr const char* kReversingState = "REVERSING";
 
 const std::array<const char*, pcColumnCount>& PickHeadings();
 
@@ -74,13 +81,25 @@ class TItemNoLookup {
   // longest beginning that some cell begins with (ignoring case; an amount
   // search gets its '$'); row 0 when nothing matches or the text is empty.
   int SearchGrid(int column, std::string text) const;
-  // The row is a call of unknown outcome: the picker hands it back without
-  // an item or approval number, which the processor's statement gives.
+  // The row is a call of unknown outcome (its result is its state): the
+  // picker hands it back without an item or approval number, which the
+  // processor's statement gives.
   bool IsUnknownOutcomeRow(int row) const;
+  // A call of unknown outcome shown with its state that the void or force
+  // may not settle: reversed, settled, or its reversal at the processor now.
+  bool IsClosed(int row) const;
+  // Why such a row cannot be taken; empty for any other row.
+  std::string RefusalText(int row) const;
   // The question to ask before taking a marked row or a call of unknown
   // outcome; empty: take it at once.
   std::string ConfirmQuestion(int row) const;
   TPickedItem Picked(int row) const;
+  // The question to put to the owner before the void or force of a picked
+  // call of unknown outcome goes, once the rows are loaded again: what became
+  // of the row since it was picked (reversed, settled, its reversal at the
+  // processor), naming it; empty when it is still open or no longer listed
+  // as picked (another card or amount typed since: the server pairs it then).
+  std::string ChangedSincePicked(const TPickedItem& picked) const;
 
   const std::string Kind;
   bool EFSNet = false;
@@ -94,9 +113,19 @@ class TItemNoLookup {
 
  private:
   void BuildMarkedKeys();
+  std::string PickStateName(const TOpenUnknownOutcomes& unknown, int index) const;
+  std::string ClosedText(int row, const std::string& start) const;
+  static std::string PickIdentity(const TPickRow& row);
 
+  // What settled each settled row, by its date, time and card.
+  std::map<std::string, std::string> settledBy_;
   TReportDetailItems detailItems_;
   TConcordLocalTransactions efsnetItems_;
 };
+
+// ChangedSincePicked of the kind's candidates loaded afresh (of the picked
+// row's merchant when it names one).
+std::string PickedRowChangedQuestion(const std::string& kind, const TPickedItem& picked,
+                                     const TMerchantLister& merchants);
 
 }  // namespace quorlen

@@ -37,12 +37,22 @@ struct TArg {
 using TArgs = std::vector<std::string>;
 using TWriter = bool (*)(TCCTermTrans&, const TArgs&, std::string&);
 
+// The void and force pages' boxes of a call of unknown outcome picked for them.
+struct TPickedBoxes {
+  const char* kind;
+  const char* row;
+  const char* card;
+  const char* amount;
+  const char* merchant;  // nullptr: the page has none
+};
+constexpr TPickedBoxes kForcePicked{"F", "txtForcePickedRow", "txtForceCC", "txtForceAmt", nullptr};
+constexpr TPickedBoxes kVoidPicked{"V", "txtVoidPickedRow", "txtVoidCC", "txtVoidAmt", "txtVoidMerchantID"};
+
 struct TPageRequest {
   TWriter writer;
   std::vector<TArg> args;
   const char* cardBox = nullptr;  // debit pages: PIN entry with this card box
-  // The void and force pages: the call of unknown outcome picked for them.
-  const char* pickedRowBox = nullptr;
+  const TPickedBoxes* picked = nullptr;
 };
 
 TArg Box(const char* box) { return {TSource::Box, box}; }
@@ -143,7 +153,7 @@ std::vector<TPageRequest> MakePageRequests() {
        {kSelectedTrack, Box("txtForceAmt"), Box("txtForceCC"), Expiry("txtForceExp"), Box("txtForceAuth"),
         Box("cmbForceClerk"), Box("txtForceRcpt")},
        nullptr,
-       "txtForcePickedRow"},
+       &kForcePicked},
       {PreAuth,
        {kSelectedTrack, Box("txtPreAuthAmt"), Box("txtPreAuthCCNum"), Expiry("txtPreAuthExpiration"),
         Box("cmbPreAuthZip"), Box("txtPreAuthAddress"), Box("txtPreAuthCVV2"), Fixed("F"), Box("cmbPreAuthClerk"),
@@ -155,7 +165,7 @@ std::vector<TPageRequest> MakePageRequests() {
        {Box("txtVoidAmt"), Box("txtVoidCC"), Expiry("txtVoidExp"), Box("txtVoidItem"), Box("cmbVoidClerk"),
         Box("txtVoidMerchantID")},
        nullptr,
-       "txtVoidPickedRow"},
+       &kVoidPicked},
       {Check,
        {Box("txtCheckAmt"), Box("txtCheckCustID"), check(0), check(1), check(2), check(3), Fixed(""),
         Box("cmbCheckClerk")}},
@@ -266,6 +276,12 @@ bool SubmitPage(int page, TRequestContext& c, std::string& answerPath) {
   if (page < 0 || page >= static_cast<int>(PageRequests().size())) return false;
   const TPageRequest& request = PageRequests()[static_cast<std::size_t>(page)];
   if (c.check && !c.check(page)) return false;
+  if (request.picked && c.confirmPickedRow) {
+    const TPickedBoxes& boxes = *request.picked;
+    const TPickedRowOnPage picked{boxes.kind, c.page.Text(boxes.row), c.page.Text(boxes.card),
+                                  c.page.Text(boxes.amount), boxes.merchant ? c.page.Text(boxes.merchant) : ""};
+    if (!picked.pickedRow.empty() && !c.confirmPickedRow(picked)) return false;
+  }
   TPinEntry entry;
   if (request.cardBox && !EnterPin(request, c, entry)) return false;
 
@@ -309,7 +325,7 @@ bool SubmitPage(int page, TRequestContext& c, std::string& answerPath) {
     }
   }
   TCCTermTrans writer;
-  if (request.pickedRowBox) writer.PickedRow = c.page.Text(request.pickedRowBox);
+  if (request.picked) writer.PickedRow = c.page.Text(request.picked->row);
   return request.writer(writer, args, answerPath);
 }
 

@@ -13,6 +13,16 @@
 
 namespace quorlen {
 
+// A call of unknown outcome picked for the void ("V") or force ("F") page, as
+// the page holds it when its request is about to be written.
+struct TPickedRowOnPage {
+  std::string kind;
+  std::string pickedRow;  // the picker's name of the row
+  std::string card;
+  std::string amount;
+  std::string merchantId;  // empty: the page has none
+};
+
 struct TRequestContext {
   TPageView& page;
   const TVSKKDRini& settings;
@@ -25,11 +35,14 @@ struct TRequestContext {
   std::function<void(const std::string&)> showError;
   // Lets pending window messages run once.
   std::function<void()> pump;
+  // Before the void or force of a picked row goes, once its checks passed:
+  // false writes nothing (the owner was told the row changed and cancelled).
+  std::function<bool(const TPickedRowOnPage&)> confirmPickedRow = {};
 };
 
 // Checks page 0 to 18 and writes its request; true and the answer path when
 // a request was written. False, nothing written, when a check or the PIN
-// entry failed, or the check verification type or the multiple-issue type
+// entry failed, the owner did not confirm a picked row, or the check verification type or the multiple-issue type
 // has no request. The writer's errors reach the caller.
 bool SubmitPage(int page, TRequestContext& context, std::string& answerPath);
 

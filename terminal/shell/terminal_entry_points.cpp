@@ -38,6 +38,10 @@ bool TTerminalEntryPoints::SelectTransactionItem(const std::string& /*kind*/, TT
   return false;
 }
 
+std::string TTerminalEntryPoints::PickedRowChanged(const std::string& /*kind*/, const TTransactionPick& /*pick*/) {
+  return "";
+}
+
 bool TTerminalEntryPoints::SelectGiftTransactionItem(TGiftTransactionPick& pick) {
   NotInThisBuild();
   pick.itemNumber.clear();

@@ -45,6 +45,11 @@ class TTerminalEntryPoints {
   // `kind` "A", "F" or "V"; true and `pick` filled on OK; on cancel false
   // with the item number and amount emptied.
   virtual bool SelectTransactionItem(const std::string& kind, TTransactionPick& pick);
+  // Before the void ("V") or force ("F") of a picked call of unknown outcome
+  // goes: the question that names what became of the row since it was picked
+  // (reversed, settled, its reversal at the processor now); empty when it is
+  // still open, or when `pick` names no such row.
+  virtual std::string PickedRowChanged(const std::string& kind, const TTransactionPick& pick);
   virtual bool SelectGiftTransactionItem(TGiftTransactionPick& pick);
 };
 
@@ -60,6 +65,9 @@ class TForwardingEntryPoints : public TTerminalEntryPoints {
   void ShowConcordTranLookupDialog() override { others_->ShowConcordTranLookupDialog(); }
   bool SelectTransactionItem(const std::string& kind, TTransactionPick& pick) override {
     return others_->SelectTransactionItem(kind, pick);
+  }
+  std::string PickedRowChanged(const std::string& kind, const TTransactionPick& pick) override {
+    return others_->PickedRowChanged(kind, pick);
   }
   bool SelectGiftTransactionItem(TGiftTransactionPick& pick) override {
     return others_->SelectGiftTransactionItem(pick);

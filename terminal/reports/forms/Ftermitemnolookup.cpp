@@ -31,6 +31,17 @@ namespace {
 const QColor kMaroon(128, 0, 0);
 const QColor kGreen(0, 128, 0);
 
+// The merchant IDs (EFSNet store IDs) the logged-in user may choose.
+std::vector<std::string> UserMerchants(bool efsnet, bool clientOnly) {
+  std::vector<std::string> items;
+  if (efsnet) {
+    FillConcordStoreList(items, CurrentUserRights(), clientOnly);
+  } else {
+    FillMerchantIdList(items, CurrentUserRights(), clientOnly);
+  }
+  return items;
+}
+
 }  // namespace
 
 TTermItemNoLookup::TTermItemNoLookup(const std::string& kind, QWidget* parent)
@@ -39,15 +50,7 @@ TTermItemNoLookup::TTermItemNoLookup(const std::string& kind, QWidget* parent)
   setWindowTitle("Quorlen - Item Number Lookup");
   resize(791, 523);
   setMinimumWidth(799);
-  lookup_ = std::make_unique<TItemNoLookup>(kind, [](bool efsnet, bool clientOnly) {
-    std::vector<std::string> items;
-    if (efsnet) {
-      FillConcordStoreList(items, CurrentUserRights(), clientOnly);
-    } else {
-      FillMerchantIdList(items, CurrentUserRights(), clientOnly);
-    }
-    return items;
-  });
+  lookup_ = std::make_unique<TItemNoLookup>(kind, UserMerchants);
   if (TSysEventLog* log = SysEventLog()) log->LogReportView("", lookup_->AuditMessage(), false);
 
   lblMerchantID_ = Named(new QLabel("Merchant ID"), "lblMerchantID");
@@ -59,8 +62,9 @@ TTermItemNoLookup::TTermItemNoLookup(const std::string& kind, QWidget* parent)
   findRow_->addWidget(cmbMerchantID_);
 
   const QColor highlight = kind == "F" ? kGreen : kMaroon;
-  gridItem_->setItemDelegate(
-      new TPickDelegate([this](int row) { return lookup_->IsMarked(row); }, pcAccount, highlight, gridItem_));
+  gridItem_->setItemDelegate(new TPickDelegate([this](int row) { return lookup_->IsMarked(row); }, pcAccount,
+                                                highlight, gridItem_,
+                                                [this](int row) { return lookup_->IsClosed(row); }));
   lblHighlight_ = Named(new QLabel(ToQString(lookup_->Legend)), "lblHighlight");
   QFont legendFont = lblHighlight_->font();
   legendFont.setItalic(true);
@@ -96,6 +100,10 @@ void TTermItemNoLookup::cmbMerchantIDChange() {
 
 void TTermItemNoLookup::btnOKClick() {
   if (lookup_->Rows.empty()) return;
+  if (const std::string refusal = lookup_->RefusalText(gridItem_->currentRow()); !refusal.empty()) {
+    ShowInformation(refusal, "Quorlen");
+    return;
+  }
   const std::string question = lookup_->ConfirmQuestion(gridItem_->currentRow());
   if (!question.empty() && !AskYesNo(question, "Quorlen")) return;
   accept();
@@ -132,6 +140,11 @@ bool SelectTransactionItem(const std::string& kind, std::string& itemNumber, std
   merchantId = picked.merchantId;
   if (pickedRow) *pickedRow = picked.pickedRow;
   return true;
+}
+
+std::string PickedRowChanged(const std::string& kind, const TPickedItem& picked) {
+  TWaitCursor wait;
+  return PickedRowChangedQuestion(kind, picked, UserMerchants);
 }
 
 }  // namespace quorlen

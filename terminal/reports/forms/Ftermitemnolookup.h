@@ -47,4 +47,8 @@ bool SelectTransactionItem(const std::string& kind, std::string& itemNumber, std
                            std::string& cardNumber, std::string& expiry, std::string& approvalNumber,
                            std::string& merchantId, std::string* pickedRow = nullptr);
 
+// The question before the void or force of a picked call of unknown outcome
+// goes (PickedRowChangedQuestion over the logged-in user's merchants).
+std::string PickedRowChanged(const std::string& kind, const TPickedItem& picked);
+
 }  // namespace quorlen

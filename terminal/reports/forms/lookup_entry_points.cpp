@@ -21,6 +21,11 @@ bool TLookupEntryPoints::SelectTransactionItem(const std::string& kind, TTransac
                                         pick.approvalCode, pick.merchantId, &pick.pickedRow);
 }
 
+std::string TLookupEntryPoints::PickedRowChanged(const std::string& kind, const TTransactionPick& pick) {
+  return quorlen::PickedRowChanged(kind, {pick.itemNumber, pick.amount, pick.cardNumber, pick.expiry,
+                                          pick.approvalCode, pick.merchantId, pick.pickedRow});
+}
+
 void InstallLookupEntryPoints() {
   InstallOverCurrentEntryPoints<TLookupEntryPoints>();
 }

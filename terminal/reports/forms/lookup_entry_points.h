@@ -16,6 +16,7 @@ class TLookupEntryPoints : public TForwardingEntryPoints {
   void ShowTranLookupDialog() override;
   void ShowConcordTranLookupDialog() override;
   bool SelectTransactionItem(const std::string& kind, TTransactionPick& pick) override;
+  std::string PickedRowChanged(const std::string& kind, const TTransactionPick& pick) override;
   bool SelectGiftTransactionItem(TGiftTransactionPick& pick) override;
 };
 

@@ -49,14 +49,23 @@ void FillLookupGrid(QTableWidget* grid, const std::vector<std::array<std::string
 
 // The pickers' cells: the card number column drawn masked while the cell
 // keeps the whole number; the cells of marked rows struck out in the
-// highlight colour.
+// highlight colour; those of rows the picker shows but will not hand back
+// (`closed`) greyed.
 class TPickDelegate : public QStyledItemDelegate {
  public:
-  TPickDelegate(std::function<bool(int row)> marked, int accountColumn, QColor highlight, QObject* parent)
-      : QStyledItemDelegate(parent), marked_(std::move(marked)), accountColumn_(accountColumn), highlight_(highlight) {}
+  TPickDelegate(std::function<bool(int row)> marked, int accountColumn, QColor highlight, QObject* parent,
+                std::function<bool(int row)> closed = {})
+      : QStyledItemDelegate(parent),
+        marked_(std::move(marked)),
+        closed_(std::move(closed)),
+        accountColumn_(accountColumn),
+        highlight_(highlight) {}
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
     if (index.column() == accountColumn_) option->text = ToQString(MaskAccountMiddle(FromQString(option->text)));
+    if (closed_ && closed_(index.row()) && !(option->state & QStyle::State_Selected)) {
+      option->palette.setColor(QPalette::Text, option->palette.color(QPalette::Disabled, QPalette::Text));
+    }
     if (!marked_(index.row())) return;
     option->font.setStrikeOut(true);
     if (!(option->state & QStyle::State_Selected)) option->palette.setColor(QPalette::Text, highlight_);
@@ -64,6 +73,7 @@ class TPickDelegate : public QStyledItemDelegate {
 
  private:
   std::function<bool(int row)> marked_;
+  std::function<bool(int row)> closed_;
   int accountColumn_;
   QColor highlight_;
 };

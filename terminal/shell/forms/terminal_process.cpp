@@ -17,6 +17,7 @@
 #include "terminal/shell/forms/Fterminal.h"
 #include "terminal/shell/forms/header_panel.h"
 #include "terminal/shell/forms/window_page.h"
+#include "terminal/shell/terminal_entry_points.h"
 #include "terminal/shell/page_requests.h"
 #include "terminal/shell/pin_pad_texts.h"
 #include "terminal/shell/terminal_numbers.h"
@@ -31,6 +32,19 @@ constexpr int kGiftGroup = 1;
 constexpr int kAnswerKind = 0;
 
 void Tell(TPromptIcon icon, const std::string& text) { CurrentPrompt()->Ask({icon, TPromptButtons::Ok, kTitle, text}); }
+
+// A picked call of unknown outcome reversed or settled since the pick, or
+// whose reversal is at the processor now: the owner is told and chooses
+// before anything is sent.
+bool ConfirmPickedRow(const TPickedRowOnPage& picked) {
+  TTransactionPick pick;
+  pick.pickedRow = picked.pickedRow;
+  pick.cardNumber = picked.card;
+  pick.amount = picked.amount;
+  pick.merchantId = picked.merchantId;
+  const std::string question = TerminalEntryPoints().PickedRowChanged(picked.kind, pick);
+  return question.empty() || AskYesNo(question, "Quorlen");
+}
 
 }  // namespace
 
@@ -68,7 +82,8 @@ bool TfrmTerminal::SubmitCurrentPage(std::string& answerPath) {
                           pad,
                           static_cast<TDeviceWindow>(winId()),
                           [this](const std::string& text) { ShowValidationError(text); },
-                          [] { PumpMessages(); }};
+                          [] { PumpMessages(); },
+                          ConfirmPickedRow};
   return SubmitPage(page, context, answerPath);
 }
 

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "common/settings/concord_ini.h"
+#include "common/store/due_reversal_rows.h"
+#include "common/store/qv_database.h"
+#include "common/store/reversal_notes.h"
 #include "common/store/unknown_outcome_row.h"
 #include "terminal/reports/item_no_lookup.h"
 #include "terminal/shell/terminal_utility.h"
@@ -196,20 +199,24 @@ TEST_F(ItemNoLookupTest, CallsOfUnknownOutcomeAreOfferedUntilSettled) {
            unknown("02-20", "1", "34", "no usable answer from the host"),
        })
     Store(v);
+  // The reversed and the settled ones are listed with their state, not offered.
   const struct {
     const char* kind;
     std::vector<std::string> times;
+    std::vector<std::string> closed;
   } cases[] = {
-      {"V", {"10:34:00", "10:30:00", "10:32:00"}},
-      {"F", {"10:34:00", "10:30:00"}},
-      {"A", {}},
+      {"V", {"10:34:00", "10:30:00", "10:32:00"}, {"10:31:00", "10:33:00"}},
+      {"F", {"10:34:00", "10:30:00"}, {"10:31:00", "10:33:00"}},
+      {"A", {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     const auto lookup = Loaded(c.kind);
     std::vector<std::string> times;
+    std::vector<std::string> closed;
     for (int r = 0; r < static_cast<int>(lookup->Rows.size()); ++r) {
-      if (!lookup->IsUnknownOutcomeRow(r)) continue;
+      if (lookup->IsClosed(r)) closed.push_back(lookup->Rows[static_cast<size_t>(r)][pcTime]);
+      if (!lookup->IsUnknownOutcomeRow(r) || lookup->IsClosed(r)) continue;
       times.push_back(lookup->Rows[static_cast<size_t>(r)][pcTime]);
       // A return's in brackets, as every return's.
       EXPECT_NE(lookup->Rows[static_cast<size_t>(r)][pcAmount].find("$15.75"), std::string::npos);
@@ -224,7 +231,132 @@ TEST_F(ItemNoLookupTest, CallsOfUnknownOutcomeAreOfferedUntilSettled) {
       EXPECT_EQ(lookup->ConfirmQuestion(r), c.kind == std::string("V") ? kVoidUnknownQuestion : kForceUnknownQuestion);
     }
     EXPECT_EQ(times, c.times);
+    EXPECT_EQ(closed, c.closed);
   }
+}
+
+// A host may give one approval code again: a force marks the pre-authorisation
+// it forced, the nearest one before it of its code and card, never a later one.
+TEST_F(ItemNoLookupTest, AForceMarksOnlyThePreAuthorisationItForced) {
+  for (const TQVTransactionValues& v : {
+           ForceCard(On("03-10", "7", "10", "000"), "123456"),
+           ForceCard(On("03-11", "7", "11", "000"), "123456"),
+           ForceCard(On("03-12", "3", "12", "000"), "123456"),  // forces the one of the 11th
+           ForceCard(On("03-13", "7", "13", "000"), "123456"),  // a new one, the code given again
+       })
+    Store(v);
+  const auto lookup = Loaded("F");
+  EXPECT_EQ(Column(*lookup, pcItem), (std::vector<std::string>{"10", "11", "13"}));
+  EXPECT_EQ(Marked(*lookup), std::vector<std::string>{"11"});
+}
+
+// A call of unknown outcome shows its state. Only an open one (unknown, its
+// reversal declined or due) may be taken; one reversed, settled or whose
+// reversal is at the processor now is listed and refused with the reason.
+class PickStatesTest : public ItemNoLookupTest {
+ protected:
+  // A sale of unknown outcome of 15.75 on 14 March at 11:<minute>, its
+  // description's last note `note`, its REVERSALNO `reversalNo`.
+  static TQVTransactionValues Unknown(const std::string& minute, const std::string& note,
+                                      const std::string& reversalNo = "") {
+    TQVTransactionValues v = UnknownOutcomeRow(On("03-14", "1", "1", "000", "1575"), kNoUsableAnswer, note);
+    v.DATE_TIME = v.DATE_TIME_LOCAL = "2026-03-14 11:" + minute + ":00";
+    v.REVERSALNO = reversalNo;
+    return v;
+  }
+  static void Rewrite(const std::string& minute, const std::string& note, const std::string& reversalNo) {
+    TQVDatabase database;
+    database.Exec("update QVTRANSACTION set DESCRIPTION = ?, REVERSALNO = ? where DATE_TIME_LOCAL = ?",
+                  {WithReversalNote(std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer, note), reversalNo,
+                   "2026-03-14 11:" + minute + ":00"});
+  }
+  static int RowAt(const TItemNoLookup& lookup, const std::string& time) {
+    for (size_t r = 0; r < lookup.Rows.size(); ++r)
+      if (lookup.Rows[r][pcTime] == time) return static_cast<int>(r);
+    return -1;
+  }
+};
+
+TEST_F(PickStatesTest, EachRowShowsItsStateAndOnlyOpenOnesAreTaken) {
+  for (const TQVTransactionValues& v : {
+           Unknown("01", ""),
+           Unknown("02", ReversalDueNote("1", 2), ReversalNextTry(std::chrono::seconds(1773500000))),
+           Unknown("03", ReversalDueNote("1"), ReversalClaim()),
+           Unknown("04", ReversedNote()),
+           Unknown("05", SettledNote("a force, approval 654321"), kSettledReversalNo),
+           Unknown("06", ReversalDeclinedNote("051")),
+       })
+    Store(v);
+  const struct {
+    const char* time;
+    const char* state;
+    const char* refusal;  // a part of it; empty: taken after the question
+  } cases[] = {
+      {"11:01:00", "UNKNOWN", ""},
+      {"11:02:00", "REVERSAL DUE", ""},
+      {"11:03:00", "REVERSING", "is being reversed: its reversal is at the processor now"},
+      {"11:04:00", "REVERSED", "was reversed: the processor approved its reversal, so it moved no money"},
+      {"11:05:00", "SETTLED", "is settled already, by a force, approval 654321: nothing is left to force."},
+      {"11:06:00", "REV DECLINED", ""},
+  };
+  const auto lookup = Loaded("F");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.time);
+    const int row = RowAt(*lookup, c.time);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(lookup->Rows[static_cast<size_t>(row)][pcResult], c.state);
+    EXPECT_TRUE(lookup->IsUnknownOutcomeRow(row));
+    EXPECT_EQ(lookup->IsClosed(row), *c.refusal != '\0');
+    const std::string refusal = lookup->RefusalText(row);
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(refusal, "");
+      EXPECT_EQ(lookup->ConfirmQuestion(row), kForceUnknownQuestion);
+    } else {
+      EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+      // The row named as the grid shows it.
+      EXPECT_EQ(refusal.rfind(std::string("The selected transaction (03/14/26 ") + c.time + ", $15.75, card ", 0), 0u)
+          << refusal;
+    }
+  }
+}
+
+// Between the pick and the send the runner's reversal went, or another void
+// or force settled the row: the owner is told, naming the row, before anything
+// is sent; a row still open asks nothing.
+TEST_F(PickStatesTest, ARowThatChangedSinceThePickIsNamedBeforeTheSend) {
+  Store(Unknown("01", ReversalDueNote("1")));
+  const auto lookup = Loaded("F");
+  const TPickedItem picked = lookup->Picked(RowAt(*lookup, "11:01:00"));
+  ASSERT_EQ(picked.pickedRow, "03/14/26 11:01:00");
+  const struct {
+    const char* what;
+    std::string note, reversalNo;
+    const char* told;  // a part of the question; empty: none
+  } cases[] = {
+      {"still due", ReversalDueNote("1", 1), ReversalNextTry(std::chrono::seconds(1773500000)), ""},
+      {"its reversal at the host", ReversalDueNote("1"), ReversalClaim(), "is being reversed"},
+      {"reversed", ReversedNote(), "", "was reversed: the processor approved its reversal"},
+      {"settled", SettledNote("a void, item 1234"), kSettledReversalNo, "is settled already, by a void, item 1234"},
+      {"its reversal declined", ReversalDeclinedNote("051"), "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rewrite("01", c.note, c.reversalNo);
+    const std::string question = PickedRowChangedQuestion("F", picked, Merchants);
+    if (*c.told == '\0') {
+      EXPECT_EQ(question, "");
+      continue;
+    }
+    EXPECT_EQ(question.rfind("Since you picked it, the transaction (03/14/26 11:01:00, $15.75, card ", 0), 0u)
+        << question;
+    EXPECT_NE(question.find(c.told), std::string::npos) << question;
+    EXPECT_TRUE(question.ends_with("  Send the force anyway?")) << question;
+  }
+  // Another card or amount typed since: not the picked row, nothing asked.
+  TPickedItem typed = picked;
+  typed.amount = "15.76";
+  EXPECT_EQ(PickedRowChangedQuestion("F", typed, Merchants), "");
+  EXPECT_EQ(PickedRowChangedQuestion("F", TPickedItem{}, Merchants), "");
 }
 
 TEST_F(ItemNoLookupTest, AmountsSortByValueAndComeBackWithoutSign) {

@@ -74,7 +74,8 @@ class PageRequestsTest : public testing::SubmissionTest {
                             device_,
                             0x77,
                             [&](const std::string& text) { errors_.push_back(text); },
-                            [&] { ++pumps_; }};
+                            [&] { ++pumps_; },
+                            confirm_};
     std::string answer;
     result = SubmitPage(c.page, context, answer);
     std::vector<std::string> requests;
@@ -115,6 +116,7 @@ class PageRequestsTest : public testing::SubmissionTest {
   TPINPadDevice device_;
   std::vector<std::string> errors_;
   int pumps_ = 0;
+  std::function<bool(const TPickedRowOnPage&)> confirm_;
 };
 
 TEST_F(PageRequestsTest, CardPages) {
@@ -148,6 +150,41 @@ TEST_F(PageRequestsTest, CardPages) {
        false},
       {"a failed check writes nothing", 0, {{"txtPurchAmt", ""}}, ""},
   });
+}
+
+// The void or force of a picked call of unknown outcome asks, once the page's
+// checks passed, whether it may still go: told the row changed, the owner who
+// cancels has nothing sent. A page with no pick asks nothing.
+TEST_F(PageRequestsTest, APickedRowIsConfirmedBeforeItsVoidOrForceIsWritten) {
+  std::vector<TPickedRowOnPage> asked;
+  bool send = false;
+  confirm_ = [&](const TPickedRowOnPage& picked) {
+    asked.push_back(picked);
+    return send;
+  };
+  const std::string row = "06/15/26 09:00:00";
+  const Case force{"force", 4, {{"txtForceExp", "123"}, {"txtForcePickedRow", row}},
+                   Line({"QV_FORCE", "T", "10.00", "AB1234", "", "4111111111111111", "", "", "", "", row}), false};
+  const Case voided{"void", 7, {{"txtVoidMerchantID", "0001"}, {"txtVoidPickedRow", row}},
+                    Line({"QV_VOID", "4111111111111111", "3012", "10.00", "17", "", "0001", "", row})};
+  for (const bool yes : {false, true}) {
+    send = yes;
+    RunTable({{force.name, force.page, force.texts, yes ? force.line : "", false},
+              {voided.name, voided.page, voided.texts, yes ? voided.line : ""}});
+  }
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked[0].kind, "F");
+  EXPECT_EQ(asked[0].pickedRow, row);
+  EXPECT_EQ(asked[0].card, "4111111111111111");
+  EXPECT_EQ(asked[0].amount, "10.00");
+  EXPECT_EQ(asked[0].merchantId, "");
+  EXPECT_EQ(asked[1].kind, "V");
+  EXPECT_EQ(asked[1].merchantId, "0001");
+  asked.clear();
+  RunTable({{"no pick", 4, {{"txtForceExp", "123"}, {"txtForcePickedRow", ""}},
+             Line({"QV_FORCE", "T", "10.00", "AB1234", "", "4111111111111111", "", "", ""}), false},
+            {"a failed check asks nothing", 7, {{"txtVoidPickedRow", row}, {"txtVoidAmt", ""}}, ""}});
+  EXPECT_TRUE(asked.empty());
 }
 
 TEST_F(PageRequestsTest, CheckPageByVerificationType) {

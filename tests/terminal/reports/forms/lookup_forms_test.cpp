@@ -201,18 +201,31 @@ TEST_F(LookupFormsTest, PickerMasksCardsAndAsksBeforeAVoidedRow) {
 
 // A call of unknown outcome is offered to void with its amount and without
 // an item number; taking it asks first, and says where the number comes from.
+// One the processor reversed is listed with its state and refused.
 TEST_F(LookupFormsTest, PickerOffersACallOfUnknownOutcomeAndAsksFirst) {
   TQVTransactionValues unknown = UnknownOutcomeRow(On("03-13", "1", "30", "000", "1575"),
                                                    "no usable answer from the host (Connection timed out)");
   unknown.DATE_TIME_LOCAL = "2026-03-13 10:30:00";
-  for (const TQVTransactionValues& v : {On("03-13", "1", "21", "000", "1000"), unknown}) Store(v);
+  TQVTransactionValues reversed = UnknownOutcomeRow(On("03-13", "1", "31", "000", "1575"),
+                                                    "no usable answer from the host", "reversed");
+  reversed.DATE_TIME_LOCAL = "2026-03-13 10:31:00";
+  for (const TQVTransactionValues& v : {On("03-13", "1", "21", "000", "1000"), unknown, reversed}) Store(v);
   TTermItemNoLookup form("V");
   auto* grid = form.findChild<QTableWidget*>("gridItem");
-  ASSERT_EQ(Column(grid, pcResult), (std::vector<std::string>{"000", "UNK"}));
-  EXPECT_EQ(Column(grid, pcItem), (std::vector<std::string>{"21", ""}));
+  ASSERT_EQ(Column(grid, pcResult), (std::vector<std::string>{"000", "UNKNOWN", "REVERSED"}));
+  EXPECT_EQ(Column(grid, pcItem), (std::vector<std::string>{"21", "", ""}));
   EXPECT_EQ(FromQString(grid->item(1, pcAmount)->text()), "$15.75");
   form.show();
   Screenshot(form, "item_no_lookup_unknown_outcome");
+
+  grid->selectRow(2);
+  form.findChild<QPushButton*>("btnOK")->click();
+  ASSERT_EQ(prompt_->Texts().size(), 1u);
+  EXPECT_EQ(prompt_->Texts()[0].rfind("The selected transaction (03/13/26 10:31:00, $15.75, card ", 0), 0u);
+  EXPECT_NE(prompt_->Texts()[0].find("was reversed"), std::string::npos);
+  EXPECT_EQ(prompt_->Shown()[0].icon, TPromptIcon::Information);
+  EXPECT_NE(form.result(), QDialog::Accepted);
+  prompt_->ClearShown();
 
   grid->selectRow(1);
   prompt_->QueueAnswer(TPromptAnswer::No);
