@@ -59,18 +59,20 @@ void TReportPipeline::Open() {
 
 // ---- The report -------------------------------------------------------------
 
+TReportLine ColumnFieldsLine(const TReportLayout& layout) {
+  TReportLine line;
+  for (size_t c = 0; c < layout.columns.size(); ++c) {
+    const TReportColumn& column = layout.columns[c];
+    if (column.field.empty()) continue;
+    line.push_back({TItemKind::Field, column.field, static_cast<int>(c), column.align,
+                    {column.fontSize, false, false}, column.handler, {}});
+  }
+  return line;
+}
+
 TBandReport::TBandReport(TReportLayout layout, TReportHandlers* handlers)
     : layout_(std::move(layout)), handlers_(handlers), pipeline_(layout_.pipeline, layout_.fields) {
-  if (layout_.detail.lines.empty()) {
-    TReportLine line;
-    for (size_t c = 0; c < layout_.columns.size(); ++c) {
-      const TReportColumn& column = layout_.columns[c];
-      if (column.field.empty()) continue;
-      line.push_back({TItemKind::Field, column.field, static_cast<int>(c), column.align,
-                      {column.fontSize, false, false}, column.handler, {}});
-    }
-    layout_.detail.lines.push_back(std::move(line));
-  }
+  if (layout_.detail.lines.empty()) layout_.detail.lines.push_back(ColumnFieldsLine(layout_));
   for (const TReportGroup& group : layout_.groups) groupFields_.push_back(pipeline_.FieldIndex(group.field));
 }
 
@@ -325,7 +327,7 @@ void TBandReport::DrawPageFooter(int page) {
 
 std::string TBandReport::ItemText(const TReportItem& item) {
   std::string text;
-  if (item.kind == TItemKind::Field) {
+  if (item.kind == TItemKind::Field || item.kind == TItemKind::Note) {
     text = FieldValue(item.text);
   } else {
     const auto caption = captions_.find(item.name);
@@ -352,6 +354,9 @@ double TBandReport::DrawBand(const TReportBand& band, const std::string& bandNam
 }
 
 double TBandReport::LayLine(const TReportLine& line, const std::string& bandName, double y, bool place) {
+  for (const TReportItem& item : line) {
+    if (item.kind == TItemKind::Note && ItemText(item).empty()) return 0;
+  }
   const double left = kPageMargin;
   const double right = PaperWidth() - kPageMargin;
   for (const TReportItem& item : line) {

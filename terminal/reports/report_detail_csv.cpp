@@ -35,9 +35,11 @@ std::string TReportDetailItems::WriteCsvFile(const std::string& heading) {
         row[dcCUSTOMCLERK],
         heading,
     };
-    // After the heading, and only for a row of unknown outcome, so that every
-    // other row's line stays as it was.
-    if (IsUnknownOutcomeRow(row)) fields.push_back(DetailUnknownAmount(row));
+    // After the heading, and only for a row of unknown outcome or one with a
+    // note, so that every other row's line stays as it was.
+    const std::string note = DetailStateNote(row);
+    if (IsUnknownOutcomeRow(row) || !note.empty()) fields.push_back(DetailUnknownAmount(row));
+    if (!note.empty()) fields.push_back(note);
     return fields;
   });
 }

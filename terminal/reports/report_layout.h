@@ -12,6 +12,7 @@ namespace quorlen {
 enum class TItemKind {
   Label,      // a fixed text (a handler may replace it)
   Field,      // the value of a pipeline field of the current row
+  Note,       // a field's value flowing across the page; the line of an empty one takes no room
   Captions,   // the captions of all columns, bold
   ThinRule,   // a rule of weight 0.75 across the page
   ThickRule,  // a rule of weight 1.5 across the page
@@ -65,6 +66,10 @@ struct TReportGroup {
   TReportBand footer;
 };
 
+// The band's line of the layout's columns: each column's field in its column.
+struct TReportLayout;
+TReportLine ColumnFieldsLine(const TReportLayout& layout);
+
 struct TReportLayout {
   std::string report;
   std::string pipeline;
@@ -74,7 +79,7 @@ struct TReportLayout {
   std::vector<std::string> headings;  // heading fields, one per line below the title
   std::vector<TReportColumn> columns;
   std::vector<TReportGroup> groups;  // outermost first
-  TReportBand detail;                // no lines: the columns' fields
+  TReportBand detail;                // no lines: the columns' fields (ColumnFieldsLine)
   std::string beforePrint;           // report handler, run before every print
 };
 

@@ -120,7 +120,7 @@ TReportLayout Detail() {
                    "FieldDate",      "FieldTime",      "FieldActionCode",      "FieldApprovalCode",
                    "FieldApprovaedAmount", "FieldReceiptNo", "FieldKeyed",     "FieldAVS",      "FieldCVV2",
                    "FieldCC",        "FieldCCType",    "FieldExp",             "FieldCustID",   "FieldState",
-                   "FieldShift",     "FieldClerk",     "FieldDescription", "FieldUnknownAmount"};
+                   "FieldShift",     "FieldClerk",     "FieldDescription", "FieldUnknownAmount", "FieldNote"};
   layout.landscape = true;
   layout.title = "Quorlen Transaction Detail";
   layout.headings = {"FieldDescription"};
@@ -145,6 +145,11 @@ TReportLayout Detail() {
                     {"Date", "FieldDate"},
                     {"Time", "FieldTime"}};
   layout.groups = {CaptionGroup("FieldDescription")};
+  // Under a row the host's total lacked or the owner settled, what its state
+  // means, as the grid's Note column says it.
+  const TReportFont note{8, false, true};
+  layout.detail.lines = {ColumnFieldsLine(layout),
+                         {Label("Note:", kFlow, note), {TItemKind::Note, "FieldNote", kFlow, L, note, {}, {}}}};
   return layout;
 }
 

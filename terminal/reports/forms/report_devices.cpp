@@ -21,6 +21,7 @@
 #include "platform/prompt.h"
 #include "platform/system_root.h"
 #include "terminal/reports/forms/Fdisplay_detail.h"
+#include "terminal/reports/report_command_line.h"
 
 namespace quorlen {
 
@@ -148,8 +149,15 @@ void TQtReportDevice::Print(TBandReport& report) {
   PaintReport(report, printer);
   const std::shared_ptr<TPrinterBackend> backend = PrinterBackend();
   if (const auto* folder = dynamic_cast<const TFolderPrinterBackend*>(backend.get()); folder && folder->Announced()) {
-    ShowInformation("No printer is installed; the report was written to " + job.Path(),
-                    report.Layout().title);
+    const std::string written = "No printer is installed; the report was written to " + job.Path();
+    // A run from the command line that asks no printer has nobody at the
+    // screen: where the report went is its event log's note, no box, which
+    // would count as a report not printed.
+    if (!report.ShowPrintDialog()) {
+      LogCommandLineReport(written, false);
+    } else {
+      ShowInformation(written, report.Layout().title);
+    }
   }
 }
 

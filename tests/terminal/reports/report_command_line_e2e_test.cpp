@@ -15,7 +15,11 @@
 
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/qv_database.h"
+#include "common/store/due_reversal_rows.h"
+#include "common/store/host_total_mark.h"
 #include "common/store/qv_transaction_insert.h"
+#include "common/store/reversal_notes.h"
+#include "common/store/unknown_outcome_row.h"
 #include "common/system/system_helpers.h"
 #include "common/users/security.h"
 #include "platform/event_log.h"
@@ -154,6 +158,61 @@ TEST_F(ReportCommandLineTest, TheScheduledCardTotalsPrintOnTheNamedPrinterWithou
   EXPECT_EQ(ReportViews(), (std::vector<std::string>{
                                "I Unattended report CCTOTALS 03/01/2007 to 03/31/2007, merchant MID-1",
                                "I Unattended report CCTOTALS 03/01/2007 to 03/31/2007, merchant MID-2"}));
+}
+
+// The printed detail: a row the host's batch total lacked and a call of
+// unknown outcome the owner settled each carry their note under them, as the
+// grid's Note column says it; the run that printed ends 0.
+TEST_F(ReportCommandLineTest, ThePrintedDetailCarriesTheNotesOfTheRowsToSettle) {
+  struct TRows : ReportTest {
+    using ReportTest::Row;
+  };
+  TQVTransactionValues lacking = TRows::Row("10:00:00", "1", "5", "3300");
+  lacking.DESCRIPTION = WithHostTotalLacksNote("APPROVED");
+  TQVTransactionValues settled =
+      UnknownOutcomeRow(TRows::Row("10:00:00", "1", "6", "4400"), kNoUsableAnswer, SettledNote("a void, item 1234"));
+  settled.REVERSALNO = kSettledReversalNo;
+  for (TQVTransactionValues* v : {&lacking, &settled}) {
+    v->MERCHANTID = "MID-2";
+    v->BANKID = "BANK-2";
+  }
+  lacking.DATE_TIME = lacking.DATE_TIME_LOCAL = "2007-03-20 10:00:00";
+  settled.DATE_TIME = settled.DATE_TIME_LOCAL = "2007-03-21 10:00:00";
+  ASSERT_TRUE(TQVDatabase().InsertTransaction(lacking));
+  ASSERT_TRUE(TQVDatabase().InsertTransaction(settled));
+
+  const TCapturedRun run = Run({"/REPORT:CCDETAIL", "/STARTDATE:20070301", "/ENDDATE:20070331",
+                                "/PRINTER:capture printer", "/MERCHANTID:MID-2"});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(Jobs().size(), 1u);
+  const std::string text = PdfText(root_.File("printers/Capture Printer/0001.pdf"));
+  EXPECT_NE(text.find("Quorlen Transaction Detail"), std::string::npos) << text;
+  EXPECT_NE(text.find("HOST LACKS"), std::string::npos) << text;
+  EXPECT_NE(text.find("Note: not in the host's batch total: find it on the processor's statement"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("SETTLED"), std::string::npos) << text;
+  EXPECT_NE(text.find("Note: settled by a void, item 1234"), std::string::npos) << text;
+  // One note each: the other rows carry none.
+  size_t notes = 0;
+  for (size_t at = text.find("Note:"); at != std::string::npos; at = text.find("Note:", at + 1)) ++notes;
+  EXPECT_EQ(notes, 2u) << text;
+  EXPECT_TRUE(TemporaryFiles().empty());
+
+  // A machine without a printer: the report becomes a PDF in the root's PDF
+  // printer, where it went is the run's note in the event log, and the run
+  // that printed still ends 0.
+  ::unsetenv(kPrinterFolderVariable);
+  ::setenv("CUPS_SERVER", root_.File("no-print-system.sock").c_str(), 1);
+  ::unlink(root_.File("events.log").c_str());
+  const TCapturedRun pdf = Run({"/REPORT:CCDETAIL", "/STARTDATE:20070301", "/ENDDATE:20070331", "/MERCHANTID:MID-2"});
+  ::unsetenv("CUPS_SERVER");
+  ASSERT_FALSE(pdf.timedOut);
+  EXPECT_EQ(pdf.exitCode, 0) << pdf.err;
+  const std::string written = root_.File(std::string(kPdfPrinterFolder) + "/" + kPdfPrinterName + "/0001.pdf");
+  ASSERT_TRUE(FileExists(written));
+  EXPECT_NE(PdfText(written).find("Note: settled by a void, item 1234"), std::string::npos);
+  EXPECT_EQ(ReportViews().back(), "I No printer is installed; the report was written to " + written);
 }
 
 TEST_F(ReportCommandLineTest, FortyColumnTextGoesToTheNamedPrinterAsOneRawJob) {
