@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "common/base/text_helpers.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/system/receipt_printing.h"
 #include "platform/prompt.h"
@@ -22,7 +23,9 @@ void PreviewOrPrint(const std::vector<std::string>& lines, bool preview, int cop
     return;
   }
   if (copies < 1) {
-    if (!g_noReceiptTold.load()) g_noReceiptDue = true;
+    // With no receipt printer set either, the store prints its receipts
+    // elsewhere (the point of sale), as a new installation does: nothing to say.
+    if (!Trim(printerName).empty() && !g_noReceiptTold.load()) g_noReceiptDue = true;
     return;
   }
   for (int copy = 0; copy < copies; ++copy) {

@@ -15,7 +15,11 @@ inline constexpr const char* kReportsWindowCaption = "Quorlen - Reports";
 inline constexpr const char* kDateRangeMode = "Date Range";
 inline constexpr const char* kBatchNumbersMode = "Batch Number(s)";
 inline constexpr const char* kReportNotLoaded = "Report not loaded, select 'Load'...";
-inline constexpr const char* kInvalidBatchNumbers = "Invalid batch number(s)";
+// A batch list with a range that could not be read: the rest is used.
+inline constexpr const char* kInvalidBatchNumbers =
+    "A range of batch numbers could not be read and was left out.  Write a range as first-last, two whole numbers "
+    "with the last not below the first and at most 9999 batches in it, and separate batch numbers and ranges with "
+    "commas (for example 12,15-18).";
 inline constexpr const char* kNoSortItem = "<None>";
 inline constexpr const char* kNoGroupingItem = "<No Grouping>";
 inline constexpr const char* kAllClerksItem = "<ALL>";

@@ -144,11 +144,21 @@ std::string GiftApprovedMessage(const std::string& description) {
 
 namespace {
 
+// The failure's text in the clerk's words: the local servers' own text of a
+// link program that ended is the platform's, not the store's.
+std::string ClerkWords(std::string text) {
+  const std::string ended = LocalServerErrorText(local_server_error::Disconnected);
+  if (const std::size_t at = text.find(ended); at != std::string::npos) {
+    text.replace(at, ended.size(), kLinkProgramEndedText);
+  }
+  return text;
+}
+
 // The failure's code and text as the clerk sees them below the message.
 std::string FailureDetail(const std::string& description, const std::string& approvalCode) {
   const std::string leading = description.substr(0, description.find(' '));
-  if (!approvalCode.empty() && leading != approvalCode) return approvalCode + " " + description;
-  return description;
+  if (!approvalCode.empty() && leading != approvalCode) return approvalCode + " " + ClerkWords(description);
+  return ClerkWords(description);
 }
 
 bool CodeIs(const std::string& description, const std::string& approvalCode, bool (*test)(const std::string&)) {
@@ -170,6 +180,10 @@ std::optional<std::string> OutcomeUnknownMessage(const std::string& description,
   std::string message = gift ? kGiftOutcomeUnknownClerkText : kOutcomeUnknownClerkText;
   if (SaysReversalApproved(description)) {
     message = kTakenBackClerkText;
+  } else if (SaysReversalDeclined(description)) {
+    message += std::string("\n") + kReversalDeclinedClerkText;
+  } else if (SaysReversalDue(description)) {
+    message += std::string("\n") + kReversalDueClerkText;
   } else if (SaysReversalSent(description)) {
     message += std::string("\n") + kReversalSentClerkText;
   }

@@ -50,7 +50,15 @@ inline constexpr const char* kGiftOutcomeUnknownClerkText =
     "Outcome unknown: the request may have reached the gift card processor, but no usable answer came back.\n"
     "The gift card's balance may have changed. Do not run this gift card transaction again until it has been "
     "checked with the processor.";
+// What the clerk reads, below the message, of a link program (KdrCom,
+// FennickCom) that ended in the middle of the call ("H264").
+inline constexpr const char* kLinkProgramEndedText = "The link program ended in the middle of the call";
 inline constexpr const char* kReversalSentClerkText = "A reversal was sent to take it back.";
+inline constexpr const char* kReversalDueClerkText =
+    "The reversal that takes it back has no answer from the processor yet: it is due, and the server sends it "
+    "again until the processor answers it.";
+inline constexpr const char* kReversalDeclinedClerkText =
+    "The processor declined the reversal that was to take it back: the card may have been charged.";
 inline constexpr const char* kTakenBackClerkText =
     "Taken back: the request may have reached the processor without a usable answer, but the processor approved "
     "the reversal that took it back.\n"
@@ -58,9 +66,10 @@ inline constexpr const char* kTakenBackClerkText =
 // What the clerk is told of a request that went out and got no usable answer
 // (the link's text says so), or whose link server ended in the middle of it
 // ("H264"): the outcome is unknown, the sale (or, on a `gift` page, the gift
-// card transaction) must not be run again until it is checked, and a
-// reversal was sent where one was; or, when the host approved that reversal,
-// that the sale was taken back and may be run again. The code and the link's
+// card transaction) must not be run again until it is checked, and what came
+// of its reversal where one is owed: declined, or due and sent again until
+// answered; or, when the host approved that reversal, that the sale was
+// taken back and may be run again. The code and the link's
 // text below. Empty for any other answer.
 std::optional<std::string> OutcomeUnknownMessage(const std::string& description, const std::string& approvalCode,
                                                  bool gift = false);

@@ -426,7 +426,7 @@ class TfrmReports : public QDialog {
   // ---- Loaders: the common steps and the first processor's pages ----------
   // (Freports_credit_pages.cpp)
   // The hourglass for the whole run and one repaint; in batch mode the batch
-  // edit parsed into BatchList ("Invalid batch number(s)" and the focus to
+  // edit parsed into BatchList (kInvalidBatchNumbers and the focus to
   // the edit when it fails; the load goes on); with reload the steps' load
   // with the filter; then beforeFill, the grid refilled and sized. A load
   // that raises or gives a reason is shown and leaves the page reset; false then.

@@ -33,6 +33,7 @@
 #include "terminal/reports/detail_text.h"
 #include "terminal/reports/forms/lookup_form_parts.h"
 #include "terminal/reports/forms/lookup_grid.h"
+#include "terminal/reports/reports_window_pages.h"
 #include "terminal/shell/terminal_utility.h"
 #include "terminal/shell/current_user.h"
 
@@ -182,7 +183,7 @@ void TfrmTranLookup::ShowTransactions(bool reload) {
   lookup.BatchMode = batchMode_;
   lookup.Batches.clear();
   if (batchMode_ && !ParseBatchNumberList(FromQString(txtBatch_->text()), false, lookup.Batches)) {
-    ShowInformation("Invalid batch number(s)", kCaption);
+    ShowInformation(kInvalidBatchNumbers, kCaption);
     txtBatch_->setFocus();
   }
   lookup.StartDate = FromQDate(cmbStart_->date());

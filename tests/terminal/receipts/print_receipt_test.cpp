@@ -142,6 +142,13 @@ TEST_F(PrintReceiptTest, PreviewShowsTheLinesAndPrintsNothing) {
 }
 
 TEST_F(PrintReceiptTest, CopiesCarryTheirLabelsAndPromptsInBetween) {
+  // No receipt printer and no copies, as a new installation has them: the
+  // store prints its receipts elsewhere, and the clerk is told nothing.
+  WriteInstalled("Quorlen.ini", "[RECEIPTS]\r\nSTORE_NAME=Corner Shop\r\n");
+  PrintReceipt(false, 0, false, receipt_);
+  ShowNoReceiptNote();
+  EXPECT_TRUE(prompt_->shown.empty());
+  Settings("");
   const std::vector<std::string> lines = Preview();
   const std::string blankLabel(20, ' ');
   const struct {

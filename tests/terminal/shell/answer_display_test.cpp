@@ -64,8 +64,11 @@ TEST(AnswerMessagesTest, LostLineIsNotSentNotDeclined) {
        unknown + "\n\nH34 Carrier signal lost - sent, outcome unknown"},
       {"IP Connection dropped - sent, outcome unknown", "H1040", std::nullopt,
        unknown + "\n\nH1040 IP Connection dropped - sent, outcome unknown"},
+      // The link program ended: said in the clerk's words, the code kept.
       {"The object's server has disconnected", "H264", std::nullopt,
-       unknown + "\n\nH264 The object's server has disconnected"},
+       unknown + "\n\nH264 The link program ended in the middle of the call"},
+      {"H264 The object's server has disconnected - sent, outcome unknown; reversal sent", "", std::nullopt,
+       reversed + "\n\nH264 The link program ended in the middle of the call - sent, outcome unknown; reversal sent"},
       // Not sent: the line was never reached.
       {"H08 Error dialing Host. Number might be busy.  Try later", "",
        notSent + "\n\nH08 Error dialing Host. Number might be busy.  Try later"},
@@ -111,7 +114,8 @@ TEST(AnswerMessagesTest, GiftCardsAndApprovedReversalsAreToldAsTheyAre) {
     const std::optional<std::string> message = OutcomeUnknownMessage(c.description, c.code, c.gift);
     ASSERT_TRUE(message.has_value());
     EXPECT_EQ(message->substr(0, message->find("\n\n")), c.head);
-    EXPECT_TRUE(message->ends_with(c.description));
+    // The link program's end in the clerk's words.
+    EXPECT_TRUE(message->ends_with(c.code == "H264" ? std::string(kLinkProgramEndedText) : c.description));
     const bool saysAgain = message->find("may be run again") != std::string::npos;
     EXPECT_EQ(saysAgain, SaysReversalApproved(c.description));
     EXPECT_EQ(message->find("Do not run") == std::string::npos, saysAgain);

@@ -42,7 +42,7 @@ TEST_F(ProgramsTest, EachBuildServesItsOwnFolderAndTellsFailureByItsStatus) {
     SCOPED_TRACE(c.build->Title);
     const TCapturedRun missing = Run(*c.build);
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_NE(missing.err.find(root_.File(c.folder) + " directory does not exist.."), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("The folder " + root_.File(c.folder) + " does not exist"), std::string::npos) << missing.err;
     EXPECT_FALSE(DirectoryExists(root_.File(c.folder)));
 
     root_.Write(c.settings, "[MODEM SETTINGS]\r\nLINE=USR Modem\r\n");
@@ -94,7 +94,8 @@ TEST_F(ProgramsTest, ADisplayThatCannotBeReachedIsToldOnStandardErrorAndInTheLog
   EXPECT_EQ(run.exitCode, 1);
   const std::string told = "KDRConfigModem: cannot show its window on the display \":64999\" (";
   EXPECT_NE(run.err.find(told), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("directory does not exist"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" does not exist, and the card link's modem settings are kept there"), std::string::npos)
+      << run.err;
   const std::vector<TEventLogEntry> entries = ReadEventLogFile(log);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].type, TEventType::Warning);

@@ -83,8 +83,11 @@ TEST_F(SetupModemTest, MissingDataFolderShowsOnlyThatBuildsMessage) {
     EXPECT_EQ(Run(*build), 1);
     ASSERT_EQ(prompt_->Shown().size(), 1u);
     // The folder as this machine names it, not as a drive path.
-    EXPECT_EQ(prompt_->Shown()[0].text, root_.File(build == &kFZConfigModem ? "FZ" : "TWL") +
-                                            " directory does not exist..Create the Directory to proceed further");
+    const bool fz = build == &kFZConfigModem;
+    EXPECT_EQ(prompt_->Shown()[0].text, "The folder " + root_.File(fz ? "FZ" : "TWL") + " does not exist, and the " +
+                                            (fz ? "gift card" : "card") +
+                                            " link's modem settings are kept there.  Create the folder, then start " +
+                                            build->Title + " again.");
     EXPECT_EQ(prompt_->Shown()[0].text.find(":\\"), std::string::npos);
     EXPECT_EQ(prompt_->Shown()[0].caption, build->Title);
     EXPECT_FALSE(DirectoryExists(MapPath(build->Folder)));

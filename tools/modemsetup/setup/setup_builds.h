@@ -10,19 +10,23 @@ struct TSetupBuild {
   const char* SettingsFile;  // in Folder, found whatever its case
   const char* AppName;
   const char* Title;  // of every message box
-  const char* FolderMissing;  // after the folder as this machine names it
+  const char* FolderMissing;  // after "The folder " and the folder as this machine names it
   const char* Server;         // the local server that dials the line
 };
 
 inline constexpr TSetupBuild kFZConfigModem{
     "C:\\FZ\\", "FZCOM.INI", "FZCOM", "FZConfigModem",
-    " directory does not exist..Create the Directory to proceed further", "FennickCom"};
+    " does not exist, and the gift card link's modem settings are kept there.  Create the folder, then start "
+    "FZConfigModem again.",
+    "FennickCom"};
 inline constexpr TSetupBuild kKDRConfigModem{
     "C:\\TWL\\", "DEZORI.INI", "KDRCOM", "KDRConfigModem",
-    " directory does not exist..Create the Directory to proceed further", "KdrCom"};
+    " does not exist, and the card link's modem settings are kept there.  Create the folder, then start "
+    "KDRConfigModem again.",
+    "KdrCom"};
 
-// The box of a build whose folder is missing: "<folder> directory does not
-// exist..", the folder named as this machine has it, not as a drive path.
+// The box of a build whose folder is missing: "The folder <folder> does not
+// exist, ...", the folder named as this machine has it, not as a drive path.
 std::string FolderMissingMessage(const TSetupBuild& build);
 
 }  // namespace quorlen::modemsetup

@@ -27,7 +27,7 @@ constexpr int kOpenSpeed = 9600;
 std::string FolderMissingMessage(const TSetupBuild& build) {
   std::string folder = MapPath(build.Folder);
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder + build.FolderMissing;
+  return "The folder " + folder + build.FolderMissing;
 }
 
 CModem::CModem(const TSetupBuild& build, TConfigDialog dialog, TConfigWriter writer)

@@ -175,9 +175,10 @@ TEST_F(ReportsWindowFormTest, TheStatusLineSpeaksOfThePageShown) {
   } cases[] = {{P::CCTotals, "Displays credit card totals for the current transaction file"},
                {P::TWLChecks, "Displays all checks in the current transaction file"},
                {P::TranTotals, "Displays transaction totals for the current transaction file"},
-               {P::CCTotalsByDay, ""},
+               {P::CCTotalsByDay, "Displays credit card totals by day for the current transaction file"},
                {P::Detail, "Displays all items in the current transaction file"},
-               {P::GFActivity, ""}};
+               {P::GFActivity, "Displays gift card activity for the current transaction file"},
+               {P::GFLiability, "Displays the outstanding balance of each gift card in the current transaction file"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(ReportPageInfo(c.page).tabName);
     form->PageControl->setCurrentIndex(PageIndex(c.page));
@@ -329,7 +330,8 @@ TEST_F(ReportsWindowFormTest, EnterInTheBatchEditLoadsAndOnlyBatchCharactersPass
   form->txtDetailBatch->end(false);
   QTest::keyClicks(form->txtDetailBatch, ",5-3");
   QTest::keyClick(form->txtDetailBatch, Qt::Key_Enter);
-  EXPECT_EQ(prompt_->Texts(), std::vector<std::string>{"Invalid batch number(s)"});
+  EXPECT_EQ(prompt_->Texts(), std::vector<std::string>{kInvalidBatchNumbers});
+  EXPECT_NE(std::string(kInvalidBatchNumbers).find("(for example 12,15-18)"), std::string::npos);
   EXPECT_EQ(prompt_->Shown()[0].caption, "Quorlen");
   EXPECT_EQ(prompt_->Shown()[0].icon, TPromptIcon::Information);
   EXPECT_EQ(form->focusWidget(), form->txtDetailBatch);
