@@ -1,6 +1,7 @@
 #include "server/intake/set_aside_folder.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,12 +105,29 @@ void MoveKept(const std::string& from, const std::string& to, const struct stat&
   ::close(fd);
 }
 
+// A file larger than any request, kept a piece at a time. It leaves its
+// folder first, for the set-aside folder: one its folder does not let go of
+// stays where it is and is asked about again, never kept once more at every
+// look. One that cannot be kept (no key) goes back to be tried again; should
+// its name be taken meanwhile, it waits in the set-aside folder, which only
+// the server's user may open.
+TKeptInPieces KeepOversize(const std::string& from, const std::string& to) {
+  const std::string taken = to + ".taken";
+  const bool moved = std::rename(from.c_str(), taken.c_str()) == 0;
+  if (!moved && errno != EXDEV) Raise("Cannot move", from);
+  try {
+    return KeepEncryptedInPieces(moved ? taken : from, to);
+  } catch (...) {
+    if (moved) (void)::renameat2(AT_FDCWD, taken.c_str(), AT_FDCWD, from.c_str(), RENAME_NOREPLACE);
+    throw;
+  }
+}
+
 // A request kept encrypted; the clear bytes it had are overwritten before
-// the file is deleted. One larger than any request is kept a piece at a
-// time.
+// the file is deleted.
 void MoveEncrypted(const std::string& from, const std::string& to, const struct stat& st, TKeptInPieces* pieces) {
   if (static_cast<std::uint64_t>(st.st_size) > kLargestRequestFile) {
-    const TKeptInPieces kept = KeepEncryptedInPieces(from, to);
+    const TKeptInPieces kept = KeepOversize(from, to);
     if (pieces != nullptr) *pieces = kept;
     return;
   }

@@ -391,11 +391,15 @@ TEST_F(UnendedRequestTest, AMembersFilesAreSetAsideAsTheServersOwnWithoutAFailur
   std::string lines;
   while (lines.size() <= (5u << 20)) lines += kWholeLine;
   root_.Write("Tran/A/big.req", lines);
-  for (const std::string& file : {root_.File("Tran/A/held.hld"), big}) {
+  // In a folder the server may not write: it cannot leave it, so it is not
+  // kept (kept again at every look otherwise) and stays as it is.
+  const std::string stuck = root_.File("Tran/B/stuck.req");
+  root_.Write("Tran/B/stuck.req", lines);
+  for (const std::string& file : {root_.File("Tran/A/held.hld"), big, stuck}) {
     ASSERT_EQ(::chown(file.c_str(), member, group), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
   }
-  for (const std::string& folder : {root_.Path(), root_.File("Tran"), root_.File("Quorlen")}) {
+  for (const std::string& folder : {root_.Path(), root_.File("Tran"), root_.File("Tran/B"), root_.File("Quorlen")}) {
     ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
   }
   for (const std::string& folder : {root_.File("Tran/A"), root_.File("Quorlen/History")}) {
@@ -414,7 +418,13 @@ TEST_F(UnendedRequestTest, AMembersFilesAreSetAsideAsTheServersOwnWithoutAFailur
       (void)aside.Move(root_.File("Tran/A/held.hld"), TSetAsideFolder::TContent::Request);
       TKeptInPieces kept;
       (void)aside.Move(big, TSetAsideFolder::TContent::Request, {}, &kept);
-      ::_exit(kept.overwritten && kept.deleted ? 0 : 4);
+      if (!kept.overwritten || !kept.deleted) ::_exit(4);
+      try {
+        (void)aside.Move(stuck, TSetAsideFolder::TContent::Request);
+      } catch (const EQuorlenError&) {
+        ::_exit(0);
+      }
+      ::_exit(5);
     } catch (...) {
       ::_exit(3);
     }
@@ -422,7 +432,8 @@ TEST_F(UnendedRequestTest, AMembersFilesAreSetAsideAsTheServersOwnWithoutAFailur
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "2: cannot act as the service; 3: a move failed; 4: not written over";
+  ASSERT_EQ(WEXITSTATUS(status), 0)
+      << "2: cannot act as the service; 3: a move failed; 4: not written over; 5: one that cannot leave its folder kept";
   const std::string folder = root_.File("Quorlen/History/Left at start-up 2026-12-13 09-08-07/");
   for (const std::string& name : {"held.hld", "big.req"}) {
     SCOPED_TRACE(name);
@@ -435,7 +446,9 @@ TEST_F(UnendedRequestTest, AMembersFilesAreSetAsideAsTheServersOwnWithoutAFailur
   std::string kept;
   ReadFolderFile(folder + "held.hld", kept);
   EXPECT_EQ(HeldRequestText(kept), kWholeLine);
-  EXPECT_TRUE(testing::ScanForCardNumbers(root_.Path()).empty());
+  EXPECT_FALSE(fs::exists(folder + "stuck.req"));
+  EXPECT_EQ(fs::file_size(stuck), lines.size());
+  EXPECT_TRUE(testing::ScanForCardNumbers(root_.Path(), {"stuck.req"}).empty());
 }
 
 }  // namespace
