@@ -1,8 +1,21 @@
 // KdrCom's IP line through the real libQVTWLIP.so, which the build puts
 // beside this test program as it does beside KdrCom, against the host's IP side.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "linkservers/link/comm_state.h"
 #include "linkservers/link/winsock_qv.h"
 #include "platform/process.h"
 #include "tests/linkservers/link/ip_link_fixture.h"
@@ -211,6 +224,99 @@ TEST_F(IpLinkTest, ACaBundleThatIsNotARegularFileIsRefusedAtOnce) {
     IpSettings({WithPort(kVpn, busy.Port()), std::string(kTimes) + "CABUNDLE=" + bundle + "\r\n"});
     StartEngine();
     EXPECT_EQ(Exchange(Request()).Code, -4015);
+  }
+}
+
+// A loopback peer in clear that accepts one connection and writes `bytes`
+// into it, then holds it open; it listens on a port of its own choosing.
+class WaitingBytesPeer {
+ public:
+  explicit WaitingBytesPeer(std::string bytes) : bytes_(std::move(bytes)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 1) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      connection_ = ::accept(listener_, nullptr, nullptr);
+      if (connection_ >= 0) (void)::send(connection_, bytes_.data(), bytes_.size(), MSG_NOSIGNAL);
+      written_ = true;
+    });
+  }
+  ~WaitingBytesPeer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    if (connection_ >= 0) ::close(connection_);
+    ::close(listener_);
+  }
+  int Port() const { return port_; }
+  // Once the bytes are written, and a moment for them to cross the loopback.
+  bool Written() const {
+    const auto end = MonotonicNow() + std::chrono::seconds(10);
+    while (!written_ && MonotonicNow() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return written_;
+  }
+
+ private:
+  std::string bytes_;
+  int listener_ = -1;
+  int connection_ = -1;
+  int port_ = 0;
+  std::atomic<bool> written_{false};
+  std::thread thread_;
+};
+
+// A message as the link frames it: a 2-byte big-endian length and the bytes.
+std::string Framed(const std::string& message) {
+  return std::string(1, static_cast<char>(message.size() >> 8)) + static_cast<char>(message.size() & 0xFF) + message;
+}
+
+// What waits on a held connection before a request, as the library hands it
+// over to be logged and set aside: each whole message in its order (one
+// longer than the receive cut to it), then "nothing waits" with the
+// connection kept; bytes that make no whole message give the connection up.
+TEST_F(IpLinkTest, WhatWaitsBeforeARequestIsHandedOverMessageByMessage) {
+  const std::string kLong(600, 'L');
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> messages;
+    bool kept;  // the connection after them
+  } cases[] = {
+      {"one answer", Framed("AP 000001"), {"AP 000001"}, true},
+      {"two answers", Framed("AP 1") + Framed("DECLINED"), {"AP 1", "DECLINED"}, true},
+      {"an empty message", Framed(""), {""}, true},
+      {"a NUL inside", Framed(std::string("AP\0 1", 5)), {std::string("AP\0 1", 5)}, true},
+      {"longer than the receive", Framed(kLong), {kLong.substr(0, kReceiveCapacity)}, true},
+      {"a length byte alone", std::string(1, '\0'), {}, false},
+      {"cut inside the message", Framed("AP 000001").substr(0, 6), {}, false},
+      {"a whole answer, then a cut one", Framed("AP 1") + Framed("AP 2").substr(0, 3), {"AP 1"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WaitingBytesPeer peer(c.bytes);
+    ASSERT_NE(peer.Port(), 0);
+    IpSettings({"IPTYPE=IPVPN\r\nIPADDRESS=127.0.0.1\r\nIPPort=" + std::to_string(peer.Port()) + "\r\n",
+                "CONNECTTIMEOUT=3000\r\nRECEIVETIMEOUT=3000\r\nPLAINTCP=1\r\n"});
+    CWinsock_QV link;
+    ASSERT_EQ(link.Connect(), 0);
+    ASSERT_TRUE(peer.Written());
+    std::vector<std::string> taken;
+    std::array<char, kReceiveCapacity> buffer{};
+    std::int32_t result = 0;
+    while ((result = link.RcvWaiting(buffer.data(), kReceiveCapacity)) == 0 && taken.size() < 5) {
+      taken.emplace_back(buffer.data(), static_cast<std::size_t>(link.ReceivedCount()));
+    }
+    EXPECT_EQ(taken, c.messages);
+    EXPECT_EQ(result, c.kept ? -29 : -30);
+    EXPECT_EQ(link.IsConnected(), c.kept);
+    (void)link.Disconnect();
   }
 }
 

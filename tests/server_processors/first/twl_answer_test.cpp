@@ -67,7 +67,8 @@ const std::string kDeclined = "<RESULT_SUCCESS>F</RESULT_SUCCESS>";
 
 TEST_F(TWLAnswerTest, OverIpAnUnreadableAnswerIsReversedAndKeptAsUnknownWhileValidSparseAnswersStand) {
   const std::vector<std::string> answers = {
-      // The sale's approval names another amount: not its answer.
+      // The sale's approval names another amount: not its answer, which
+      // never comes.
       Fields({"L1", "AP", "0001", "0001", "9999", Status(1), "Y", "111111", "9999"}),
       // The reversal that follows it.
       ReversalAnswer("00", 2),
@@ -79,7 +80,10 @@ TEST_F(TWLAnswerTest, OverIpAnUnreadableAnswerIsReversedAndKeptAsUnknownWhileVal
       Fields({"L1", "AP", "", "", "", Status(5), "Y", "654321", "1050"}),
   };
   testing::TarnwellIpHost host(root_.File("ip-host"), "{\"queue\": " + Queue(answers) + "}");
-  InstallIp(host);
+  // The sale waits for its own answer, which never comes, for 3 s.
+  UseIpHost(host.Port());
+  merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "3000");
+  Install({});
 
   EXPECT_NE(Send("SALE", Card("QV_SALE", "10.50", "R1")).find(kDeclined), std::string::npos);
   const std::string refused = Send("RETURN1", Card("QV_RETURN", "12.34", "R2"));
@@ -115,10 +119,8 @@ TEST_F(TWLAnswerTest, OverIpAnUnreadableAnswerIsReversedAndKeptAsUnknownWhileVal
   }
   EXPECT_EQ(UnknownOutcomeAudits(), 2u);
   const std::string log = Log();
-  EXPECT_NE(log.find("CCPurchaseReq- the host's answer could not be read; the outcome is unknown (" +
-                     MaskAccount(kVisa) + " - 10.50)"),
-            std::string::npos)
-      << log;
+  // The sale's answer that names another amount is passed over: the sale timed out.
+  EXPECT_NE(log.find("CCPurchaseReq return code:  H32"), std::string::npos) << log;
   EXPECT_NE(log.find("CCReturnReq- the host's answer could not be read"), std::string::npos) << log;
   EXPECT_NE(log.find("CCParReversalReq - Contacting Processor..."), std::string::npos) << log;
   EXPECT_EQ(log.find(kVisa), std::string::npos);
