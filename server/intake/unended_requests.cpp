@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 
+#include "common/base/qv_exception.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
@@ -171,8 +172,8 @@ bool TUnendedRequests::SetAsideUnended(const std::string& path, const struct sta
   struct stat now;
   TWatched watched{path, waiting, writer, {}, std::chrono::steady_clock::now()};
   if (::lstat(waiting.c_str(), &now) == 0) watched.stamp = TFileStamp::Of(now);
-  // Whole requests that could not be put back are set aside with it.
-  watched.unended = unended || !putBack;
+  watched.unended = unended;
+  watched.wholeTaken = putBack;
   watched.taken = bytes.size();
   watched.takenDigest = std::hash<std::string>()(bytes);
   watched_.push_back(std::move(watched));
@@ -202,7 +203,7 @@ void TUnendedRequests::MoveReleased(std::chrono::milliseconds quiet, std::chrono
 }
 
 bool TUnendedRequests::AsTaken(const TWatched& watched, TFileIdentity& identity) {
-  if (watched.unended) return false;
+  if (watched.unended || !watched.wholeTaken) return false;
   std::string bytes;
   try {
     ReadRequestFile(watched.waiting, bytes, &identity, nullptr, watched.taken);
@@ -216,8 +217,12 @@ bool TUnendedRequests::MoveAside(const TWatched& watched) {
   try {
     if (TFileIdentity identity; AsTaken(watched, identity)) {
       // Its whole requests are answered under its name; these are their
-      // clear bytes.
-      FillFolderFile(watched.waiting, '\0', identity);
+      // clear bytes. One the server may not write is deleted all the same.
+      try {
+        FillFolderFile(watched.waiting, '\0', identity);
+      } catch (const EQuorlenError&) {
+        if (!IsSameFolderFile(watched.waiting, identity)) throw;
+      }
       DeleteIdentifiedFolderFile(watched.waiting, identity);
       TransactLog(true, 0, "Request file " + watched.path + " of " + watched.writer +
                                ": its writer let go of it adding nothing after its whole requests were taken");
@@ -234,6 +239,11 @@ bool TUnendedRequests::MoveAside(const TWatched& watched) {
       TraceAndAudit("Request file " + watched.path + " of " + watched.writer + ", ended unended, with what its writer" +
                         " added after it was taken (" + std::to_string(size) + " bytes in all) is set aside" +
                         " unprocessed: " + kept,
+                    watched.path);
+    } else if (!watched.wholeTaken) {
+      TraceAndAudit("Request file " + watched.path + " of " + watched.writer + ", taken while its writer held it" +
+                        " open, whose whole requests could not be taken under its name (" + std::to_string(size) +
+                        " bytes in all), is set aside unprocessed: " + kept,
                     watched.path);
     } else {
       TraceAndAudit("Request file " + watched.path + " of " + watched.writer + ": what its writer wrote into it" +

@@ -62,8 +62,10 @@ class TUnendedRequests {
     TFileStamp stamp;
     std::chrono::steady_clock::time_point since;
     // Whether it ended unended (or is not known to have ended whole: one a
-    // stop left); else the length and digest of what was taken of it.
+    // stop left); whether its whole requests went back under its name to be
+    // answered; the length and digest of what was taken of it.
     bool unended = true;
+    bool wholeTaken = false;
     std::size_t taken = 0;
     std::size_t takenDigest = 0;
   };
