@@ -37,10 +37,13 @@ inline const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
 // The host's approval of a sale, as it travels in its answer frame; the
 // local server refuses an answer that repeats the one before, so each call's
 // answer differs in its item number and time.
-inline std::string Approval(const std::string& approvalCode, int call = 0, const std::string& cents = "1050") {
+// `item`: the item number it gives (a void's or an adjustment's answer
+// echoes the item the request names).
+inline std::string Approval(const std::string& approvalCode, int call = 0, const std::string& cents = "1050",
+                            const std::string& item = "0003") {
   const std::string fs(1, kFS);
   const std::string n = std::to_string(10 + call);
-  return "L1" + fs + "AP" + fs + "00" + n + fs + "0003" + fs + "1050" + fs + "0612081345" + n + "000" + fs + "Y" +
+  return "L1" + fs + "AP" + fs + "00" + n + fs + item + fs + "1050" + fs + "0612081345" + n + "000" + fs + "Y" +
          fs + approvalCode + fs + cents + fs + fs + "aAb1234567890" + fs + fs + "M";
 }
 

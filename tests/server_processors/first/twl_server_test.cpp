@@ -381,7 +381,8 @@ TEST_F(TWLServerTest, AForceOfAStoredPreAuthorisationIsSentAsItsCompletion) {
 // reversal is no longer due and the detail shows it SETTLED with that void,
 // while the newer stays open with its reversal due.
 TEST_F(TWLServerTest, AVoidMadeForThePickedCallSettlesThatRowAndNotItsLookAlike) {
-  Install({Approval("V00050", 1)});
+  // The void's answer echoes the item it names.
+  Install({Approval("V00050", 1, "1050", "0050")});
   const LocalDateTime yesterday = AddDays(TodayDate(), -1);
   {
     TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
@@ -530,9 +531,16 @@ TEST_F(TWLServerTest, EarlierTransactionsAreFoundAndSentAsTheLinkSays) {
   for (const Scenario& s : scenarios) {
     for (const Call& c : s.calls) {
       const int n = static_cast<int>(answers.size()) + 1;
+      // A void's or an adjustment's answer echoes the item it names.
+      std::string named = "0003";
+      if (c.code.starts_with("A4") || c.code.starts_with("02")) {
+        for (const std::string& part : c.parts) {
+          if (part.size() > 2 && part.front() == kFS && part.back() == kFS) named = part.substr(1, part.size() - 2);
+        }
+      }
       answers.push_back(c.answer == "reversal"            ? ReversalAnswer("00", n)
                         : c.answer == "declined reversal" ? ReversalAnswer("05", n)
-                        : Approval("AP" + std::to_string(1000 + n), n, c.answer));
+                        : Approval("AP" + std::to_string(1000 + n), n, c.answer, named));
     }
   }
   InstallAnswerQueue(answers);
