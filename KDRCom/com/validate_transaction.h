@@ -10,8 +10,10 @@
 // An answer that merely resembles the last row (its date and time to the
 // second, batch and amount, as a fast host gives two sales of one amount) is
 // this request's answer: the fields compared cannot tell a repeat from a new
-// answer, and sending the request again on that guess charges twice. A repeat
-// of the host's last answer is passed over by the link, byte for byte.
+// answer, and sending the request again on that guess charges twice. Even an
+// answer byte for byte like the last one is the answer of the request it
+// follows: the link sets aside what waits before a request and drops a line
+// whose request went unanswered, so nothing earlier can follow a request.
 //
 // Every reader opens its own connection to the transaction database. A
 // database that cannot be read (busy, broken, a column missing) raises; the
