@@ -162,16 +162,23 @@ class UnendedRequestTest : public testing::IntakeTest {
     return fd;
   }
 
-  // The text of a file set aside a piece a line.
-  std::string SetAsideText(const std::string& name) const {
+  // The text of a file kept a piece a line; false when a line does not decrypt.
+  static bool KeptText(const std::string& path, std::string& text) {
     std::string kept;
-    ReadFolderFile(Aside(name), kept);
-    std::string text;
+    ReadFolderFile(path, kept);
+    text.clear();
     for (std::size_t at = 0; at < kept.size();) {
       const std::size_t end = kept.find("\r\n", at);
-      text += HeldRequestText(kept.substr(at, end - at));
+      std::string clear;
+      if (!DecryptRequestContent(kept.substr(at, end - at), clear)) return false;
+      text += clear;
       at = end == std::string::npos ? kept.size() : end + 2;
     }
+    return true;
+  }
+  std::string SetAsideText(const std::string& name) const {
+    std::string text;
+    EXPECT_TRUE(KeptText(Aside(name), text));
     return text;
   }
 
@@ -334,6 +341,44 @@ TEST_F(UnendedRequestTest, AGigabyteLeftAtStartIsSetAsideInBoundedMemory) {
   EXPECT_EQ(kept.kept, 0u);
   EXPECT_TRUE(kept.overwritten && kept.deleted);
   EXPECT_FALSE(fs::exists(path));
+}
+
+// Hostile contents of files larger than any request, kept a piece at a
+// time: whatever their line ends, NULs or lack of them, the pieces decrypt
+// to the file's first bytes exactly, the original goes, and no card number
+// is left in clear.
+TEST_F(UnendedRequestTest, EveryOversizeContentIsKeptEncryptedAsItsFirstBytes) {
+  const std::size_t over = kLargestRequestFile + 1;
+  const auto filled = [&](const std::string& unit) {
+    std::string bytes;
+    while (bytes.size() < over) bytes += unit;
+    return bytes;
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"no line end", filled("4111111111111111")},
+      {"CR LF lines", filled(kWholeLine)},
+      {"CR alone", filled("C1,CLERK1,4,4111111111111111,3012,10.00\r")},
+      {"LF alone", filled("C1,CLERK1,4,4111111111111111,3012,10.00\n")},
+      {"NULs in fields", filled("C1,\0CLERK1,4,4111111111111111\0,3012,10.00\r\n"s)},
+      {"a line of a piece", filled(std::string(65535, '5') + "\n")},
+      {"one byte over", std::string(kLargestRequestFile, 'C') + "4"},
+  };
+  int n = 0;
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    const std::string from = root_.File("Tran/A/o" + std::to_string(n) + ".req");
+    const std::string to = root_.File("Quorlen/History/o" + std::to_string(n++) + ".req");
+    root_.Write(from.substr(root_.Path().size() + 1), bytes);
+    const TKeptInPieces kept = KeepEncryptedInPieces(from, to);
+    EXPECT_EQ(kept.size, bytes.size());
+    EXPECT_EQ(kept.kept, TKeptInPieces::kLargestKeptBytes);
+    EXPECT_TRUE(kept.overwritten && kept.deleted);
+    EXPECT_FALSE(fs::exists(from));
+    std::string text;
+    EXPECT_TRUE(KeptText(to, text));
+    EXPECT_TRUE(text == bytes.substr(0, TKeptInPieces::kLargestKeptBytes));
+  }
+  EXPECT_TRUE(testing::ScanForCardNumbers(root_.Path()).empty());
 }
 
 // A whole line taken while its writer held the file open past the wait, then
