@@ -430,8 +430,7 @@ TEST_F(RetailCreditTest, APartialReversalAnswersTheActionCodeAndStoresOnlyKindZe
   earlier.BATCHNO = "0015";
   ASSERT_TRUE(CDatabase().AddRecordData(earlier));
 
-  // The host's second answer a second later, so that the two answers are
-  // told apart in the traffic log.
+  // The host's second answer, a second later.
   std::string later = kReversalAnswer;
   later.replace(later.find("134501"), 6, "134502");
   StartHost("{\"queue\": [\"" + testing::Json(kReversalAnswer) + "\", \"" + testing::Json(later) + "\"]}");
