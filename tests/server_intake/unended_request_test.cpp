@@ -29,6 +29,7 @@
 #include "server/intake/transact_file_queue.h"
 #include "tests/server_intake/intake_fixture.h"
 #include "tests/server_intake/sparse_file.h"
+#include "tests/server_intake/writer_holding.h"
 #include "tests/support/card_number_scan.h"
 
 namespace quorlen {
@@ -151,17 +152,6 @@ class UnendedRequestTest : public testing::IntakeTest {
     return false;
   }
 
-  // A point of sale that wrote `bytes` into a new file and holds it open
-  // for writing: its descriptor (-1 when it cannot).
-  static int WriterHolding(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
-    if (fd >= 0 && !WriteAll(fd, bytes)) {
-      ::close(fd);
-      return -1;
-    }
-    return fd;
-  }
-
   // The text of a file kept a piece a line; false when a line does not decrypt.
   static bool KeptText(const std::string& path, std::string& text) {
     std::string kept;
@@ -213,7 +203,7 @@ class UnendedRequestTest : public testing::IntakeTest {
 // all its writer wrote is set aside, traced and audited.
 TEST_F(UnendedRequestTest, AnUnendedLineHeldOpenPastTheWaitIsNeverChargedAndSetAsideWithItsRest) {
   const std::string path = root_.File("Tran/A/sale.req");
-  const int fd = WriterHolding(path, kCut);
+  const int fd = testing::WriterHolding(path, kCut);
   ASSERT_GE(fd, 0);
   std::vector<std::string> taken;
   ASSERT_TRUE(PassUntil([&] { return !fs::exists(path); }, taken));
@@ -233,7 +223,7 @@ TEST_F(UnendedRequestTest, AnUnendedLineHeldOpenPastTheWaitIsNeverChargedAndSetA
 // The whole lines before the unended part are taken under the request's name.
 TEST_F(UnendedRequestTest, TheWholeLinesBeforeAnUnendedPartAreTakenAlone) {
   const std::string path = root_.File("Tran/A/two.req");
-  const int fd = WriterHolding(path, kWholeLine + kCut);
+  const int fd = testing::WriterHolding(path, kWholeLine + kCut);
   ASSERT_GE(fd, 0);
   std::vector<std::string> taken;
   ASSERT_TRUE(PassUntil([&] { return !taken.empty(); }, taken));
@@ -386,7 +376,7 @@ TEST_F(UnendedRequestTest, EveryOversizeContentIsKeptEncryptedAsItsFirstBytes) {
 // name, the second is never taken and is set aside with it, audited.
 TEST_F(UnendedRequestTest, WhatIsAppendedAfterAWholeLineWasTakenIsSetAsideAndAudited) {
   const std::string path = root_.File("Tran/A/more.req");
-  const int fd = WriterHolding(path, kWholeLine);
+  const int fd = testing::WriterHolding(path, kWholeLine);
   ASSERT_GE(fd, 0);
   std::vector<std::string> taken;
   ASSERT_TRUE(PassUntil([&] { return !taken.empty(); }, taken));
@@ -406,7 +396,7 @@ TEST_F(UnendedRequestTest, WhatIsAppendedAfterAWholeLineWasTakenIsSetAsideAndAud
 // the file left waiting is written over and deleted, nothing set aside.
 TEST_F(UnendedRequestTest, AWholeFileHeldOpenAndClosedAsItWasTakenLeavesNothingAside) {
   const std::string path = root_.File("Tran/A/same.req");
-  const int fd = WriterHolding(path, kWholeLine);
+  const int fd = testing::WriterHolding(path, kWholeLine);
   ASSERT_GE(fd, 0);
   std::vector<std::string> taken;
   ASSERT_TRUE(PassUntil([&] { return !taken.empty(); }, taken));

@@ -21,6 +21,7 @@
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/unended_requests.h"
 #include "tests/server_intake/sparse_file.h"
+#include "tests/server_intake/writer_holding.h"
 #include "tests/support/real_server.h"
 
 namespace quorlen::testing {
@@ -38,17 +39,6 @@ class UnendedRequestE2ETest : public RealServerTest {
     ::setenv("QUORLEN_LONGEST_CLOSE_WAIT_MS", "500", 1);
     StartServer();
     ::unsetenv("QUORLEN_LONGEST_CLOSE_WAIT_MS");
-  }
-
-  // A point of sale that wrote `bytes` into a new file and holds it open
-  // for writing: its descriptor (-1 when it cannot).
-  static int WriterHolding(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
-    if (fd >= 0 && !WriteAll(fd, bytes)) {
-      ::close(fd);
-      return -1;
-    }
-    return fd;
   }
 
   // A "VmRSS:" or "VmHWM:" of the process's status, in kB; -1 when unread.
