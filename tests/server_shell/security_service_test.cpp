@@ -68,11 +68,11 @@ class SecurityServiceTest : public testing::TempRootTest {
 TEST_F(SecurityServiceTest, AFailedStartGivesTheServicesReason) {
   struct Case {
     const char* name;
-    bool keyFileUnreadable;  // else the port is in use
+    bool keyCheckUnreadable;  // else the port is in use
     const char* reason;
   } cases[] = {
       {"port in use", false, "Address already in use"},
-      {"key file unreadable", true, "is refused: it is not a regular file"},
+      {"key check unreadable", true, "is refused: it is not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,9 +80,9 @@ TEST_F(SecurityServiceTest, AFailedStartGivesTheServicesReason) {
     // A port no one else holds: "0" would leave the default one, which a key
     // service another test runs may hold.
     const testing::ReservedPort own;
-    if (c.keyFileUnreadable) {
+    if (c.keyCheckUnreadable) {
       ::setenv(KeyServicePortVariable, std::to_string(own.Port()).c_str(), 1);
-      ASSERT_TRUE(ForceDirectories(root.File("keyservice/keyservice.key")));
+      ASSERT_TRUE(ForceDirectories(root.File("keyservice/keyservice.check")));
     }
     const std::string reason = StartSecurityService(ServiceProgram());
     ::setenv(KeyServicePortVariable, std::to_string(busy_.Port()).c_str(), 1);
