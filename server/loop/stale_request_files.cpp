@@ -281,8 +281,11 @@ class TStaleFiles {
     // The lines whose outcome was stored before the stop, and not yet
     // answered, are answered from their rows.
     const int rebuilt = own ? AnswerStoredLines(held) : 0;
-    // One of the batch the stop came in that was never begun is still waited for.
-    if (own && rebuilt == 0 && takeUnbegun_ && unbegun_.NeverBegun(held) && TakeAgain(held)) return;
+    // One of the batch the stop came in that was never begun is still waited
+    // for, even one whose hold the stop left in the clear (between its taking
+    // and its securing): it goes back as its client wrote it, as a request
+    // file any member may drop, and nothing is answered from it here.
+    if (rebuilt == 0 && takeUnbegun_ && unbegun_.NeverBegun(held) && TakeAgain(held)) return;
     if (own && !held.answer.empty()) {
       if (Answer(held, files)) return;
       // The hold went, and the answer waits ready for the next start.
@@ -336,8 +339,8 @@ class TStaleFiles {
     }
   }
 
-  // Back under its request's name, the way its client left it (the
-  // request kept encrypted, which the loop reads as the client's own), its
+  // Back under its request's name as the hold keeps it (encrypted, which the
+  // loop reads as a client's own, or still as its client wrote it), its
   // empty answers gone: the loop takes it as a new request. Never in place of
   // a request of the name its client wrote meanwhile.
   bool TakeAgain(const THeldRequest& held) {

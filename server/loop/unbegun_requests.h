@@ -2,8 +2,9 @@
 // A request the last run took but never began: the loop renames each request
 // of a batch to its hold file before it answers the first, so a stop in the
 // middle of a batch leaves the batch's later requests held with nothing done
-// for them. Such a request is answered after the stop like one still waiting:
-// its hold file goes back to the request's name, to be taken again.
+// for them (the last one perhaps renamed and not yet kept encrypted). Such a
+// request is answered after the stop like one still waiting: its hold file
+// goes back to the request's name, to be taken again.
 //
 // Only what cannot have reached a host goes back. A request is taken as never
 // begun when none of its lines was answered (its answers so far are none at

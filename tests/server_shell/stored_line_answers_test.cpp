@@ -20,6 +20,7 @@
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/request_file.h"
 #include "server/loop/stale_request_files.h"
+#include "tests/server_shell/held_requests_fixture.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/trace_capture.h"
@@ -29,35 +30,16 @@ namespace {
 
 using testing::TraceCapture;
 
-constexpr const char* kFolder = "Tran/M1/";
 const std::string kSale = "C1,CL,77,4111111111111111,1205,10.00\r\n";
 const std::string kXmlSale =
     "<TRANSACTION><TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
     "<EXPIRATION>1205</EXPIRATION><AMOUNT>10.00</AMOUNT></TRANSACTION>";
 
-class StoredLineAnswersTest : public testing::TempRootTest {
+class StoredLineAnswersTest : public testing::HeldRequestsTest {
  protected:
-  void SetUp() override {
-    TempRootTest::SetUp();
-    testing::FixClock(2026, 12, 13, 9, 8, 7);
-    ASSERT_TRUE(ForceDirectories(root_.File("Quorlen/History")));
-    TQVDatabase().VerifyAndUpgrade();
-  }
-
-  // A held request as the server leaves it: the request encrypted, and the
-  // answers given so far (none: no journal).
-  void Hold(const std::string& hold, const std::string& request, const char* journal = nullptr) {
-    std::string kept;
-    ASSERT_TRUE(KeptRequestContent(request, kept));
-    root_.Write(kFolder + hold, kept);
-    if (journal != nullptr) root_.Write(kFolder + hold.substr(0, hold.find('.')) + ".qvh", journal);
-  }
-
   // The row a call of line `index` of the hold stored, marked with its line.
   void StoreRow(const std::string& hold, int index, const std::string& processor, const std::string& code,
                 const std::string& cents, const std::string& approval = {}) {
-    struct stat st;
-    ASSERT_EQ(::lstat(root_.File(kFolder + hold).c_str(), &st), 0);
     TQVTransactionValues row;
     row.QVPROCESSOR = processor;
     row.TRANTYPE = "1";
@@ -68,14 +50,11 @@ class StoredLineAnswersTest : public testing::TempRootTest {
     row.DESCRIPTION = code == kOutcomeUnknownCode ? EndedCallDescription() : "AP";
     TQVDatabase database;
     ASSERT_TRUE(database.InsertSpooledTransaction(row, ServerRowWriter(),
-                                                  CallIdentityFor(HeldLineKey(HeldFileKey(st), index))));
+                                                  CallIdentityFor(Line(hold, index))));
   }
 
   int MoveStale() { return MoveStaleRequestFiles({"C:\\Tran\\M1"}, "C:\\Quorlen\\History"); }
 
-  bool SetAside(const std::string& name) const {
-    return FileExists(root_.File("Quorlen/History/Left at start-up 2026-12-13 09-08-07/" + name));
-  }
 };
 
 TEST_F(StoredLineAnswersTest, LinesWhoseOutcomeWasStoredAreAnsweredFromTheirRows) {

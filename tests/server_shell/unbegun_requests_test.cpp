@@ -24,6 +24,7 @@
 #include "server/loop/stale_request_files.h"
 #include "server/processing/offline_requests.h"
 #include "server/processors/base/lost_link_calls.h"
+#include "tests/server_shell/held_requests_fixture.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/trace_capture.h"
 
@@ -32,8 +33,6 @@ namespace {
 
 using testing::TraceCapture;
 
-constexpr const char* kFolder = "Tran/M1/";
-const std::string kSetAside = "Quorlen/History/Left at start-up 2026-12-13 09-08-07/";
 
 std::string Sale(int item) { return "C1,CL," + std::to_string(item) + ",4111111111111111,1205,10.00\r\n"; }
 
@@ -63,31 +62,8 @@ void KeepCall(TQVRowSpool keeper, const std::string& line) { (void)keeper.Add(Ca
 
 TQVRowSpool JournalOf(TLinkServer link) { return TQVRowSpool(JournalFolderOf(LinkServerFolder(link)), LinkRowWriter(link)); }
 
-class UnbegunRequestsTest : public testing::TempRootTest {
+class UnbegunRequestsTest : public testing::HeldRequestsTest {
  protected:
-  void SetUp() override {
-    TempRootTest::SetUp();
-    testing::FixClock(2026, 12, 13, 9, 8, 7);
-    ASSERT_TRUE(ForceDirectories(root_.File("Quorlen/History")));
-    TQVDatabase().VerifyAndUpgrade();
-  }
-
-  // A held request as the server leaves it: the request encrypted, and its
-  // answers so far when `journal` is given.
-  void Hold(const std::string& hold, const std::string& request, const char* journal = nullptr) {
-    std::string kept;
-    ASSERT_TRUE(KeptRequestContent(request, kept));
-    root_.Write(kFolder + hold, kept);
-    if (journal != nullptr) root_.Write(kFolder + Base(hold) + ".qvh", journal);
-  }
-
-  // The request line of line `index` of the hold, as its calls carry it.
-  std::string Line(const std::string& hold, int index) const {
-    struct stat st;
-    EXPECT_EQ(::lstat(root_.File(kFolder + hold).c_str(), &st), 0) << hold;
-    return HeldLineKey(HeldFileKey(st), index);
-  }
-
   // The start of a run after one that ran until a moment ago, or (`old`)
   // until longer ago than a point of sale waits.
   void Start(bool old = false) {
@@ -101,7 +77,7 @@ class UnbegunRequestsTest : public testing::TempRootTest {
   void ExpectTakenAgain(const std::string& hold, const std::string& request, const std::string& sent) {
     EXPECT_FALSE(FileExists(root_.File(kFolder + hold)));
     EXPECT_FALSE(FileExists(root_.File(kFolder + Base(hold) + ".qvh")));
-    EXPECT_FALSE(FileExists(root_.File(kSetAside + hold)));
+    EXPECT_FALSE(SetAside(hold));
     std::string clear;
     ASSERT_TRUE(DecryptRequestContent(root_.Read(kFolder + sent), clear)) << sent;
     EXPECT_EQ(clear, request);
@@ -109,7 +85,7 @@ class UnbegunRequestsTest : public testing::TempRootTest {
 
   void ExpectSetAside(const std::string& hold) {
     EXPECT_FALSE(FileExists(root_.File(kFolder + hold)));
-    EXPECT_TRUE(FileExists(root_.File(kSetAside + hold)));
+    EXPECT_TRUE(SetAside(hold));
   }
 };
 
@@ -153,8 +129,11 @@ TEST_F(UnbegunRequestsTest, ARequestNeverBegunGoesBackAndOneThatMayHaveGoneOutIs
   for (const Case& c : cases) {
     if (c.left) c.left(Line(c.hold, 1));
   }
-  // One held in the clear, which the server never leaves.
+  // One the stop found taken and not yet kept encrypted: back as it came;
+  // and one in the clear with a byte of an answer.
   root_.Write(std::string(kFolder) + "n.hld", Sale(20));
+  root_.Write(std::string(kFolder) + "o.hld", Sale(23));
+  root_.Write(std::string(kFolder) + "o.qvh", "\"Y");
   // One whose client wrote a new request of the name meanwhile: that one
   // stays as it came, the hold goes aside.
   Hold("m.hld", Sale(21));
@@ -173,7 +152,9 @@ TEST_F(UnbegunRequestsTest, ARequestNeverBegunGoesBackAndOneThatMayHaveGoneOutIs
       EXPECT_FALSE(FileExists(root_.File(kFolder + Base(c.hold) + ".req")));
     }
   }
-  ExpectSetAside("n.hld");
+  EXPECT_FALSE(FileExists(root_.File(std::string(kFolder) + "n.hld")));
+  EXPECT_EQ(root_.Read(std::string(kFolder) + "n.req"), Sale(20));
+  ExpectSetAside("o.hld");
   ExpectSetAside("m.hld");
   EXPECT_EQ(root_.Read(std::string(kFolder) + "m.req"), Sale(22));
 }
