@@ -154,10 +154,15 @@ TEST_F(EncryptionKeyTest, WithoutAnAnsweringServiceThereIsNoKeyUntilItIsBack) {
   const struct {
     const char* what;
     std::function<std::unique_ptr<FixedReplyPeer>()> peer;
+    const char* text;
   } episodes[] = {
-      {"nobody listens", [] { return std::unique_ptr<FixedReplyPeer>(); }},
+      {"nobody listens", [] { return std::unique_ptr<FixedReplyPeer>(); }, kKeyServiceNotRunningText},
       // A listener that closes before its EOT, as a service that ends mid-reply.
-      {"no complete reply", [] { return std::make_unique<FixedReplyPeer>("key without its end", false); }},
+      {"no complete reply", [] { return std::make_unique<FixedReplyPeer>("key without its end", false); },
+       kKeyServiceNotRunningText},
+      // A service whose key, under which the card data is stored, is lost:
+      // neither its empty reply nor the built-in key is taken.
+      {"a lost key", [] { return std::make_unique<FixedReplyPeer>(KeyLostReply, true); }, kKeyServiceKeyLostText},
   };
   for (const auto& episode : episodes) {
     SCOPED_TRACE(episode.what);
@@ -169,7 +174,7 @@ TEST_F(EncryptionKeyTest, WithoutAnAnsweringServiceThereIsNoKeyUntilItIsBack) {
         (void)TQVEncrypt().GetCurrentKey();
         ADD_FAILURE() << "a key was given";
       } catch (const EKeyUnavailable& e) {
-        EXPECT_STREQ(e.what(), kKeyServiceNotRunningText);
+        EXPECT_STREQ(e.what(), episode.text);
       }
     }
   }
