@@ -268,7 +268,7 @@ std::string TItemNoLookup::ClosedText(int row, const std::string& start) const {
   const TPickRow& cells = Rows[static_cast<size_t>(row)];
   const std::string& state = cells[pcResult];
   const std::string named = start + " (" + cells[pcDate] + " " + cells[pcTime] + ", " + cells[pcAmount] + ", card " +
-                            MaskAccount(cells[pcAccount]) + ")";
+                            MaskAccountMiddle(cells[pcAccount]) + ")";
   if (state == kReversingState) {
     return named + " is being reversed: its reversal is at the processor now, and its answer decides whether the " +
            "sale stands.";
