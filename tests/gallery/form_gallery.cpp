@@ -35,7 +35,10 @@
 #include "common/settings/settings_helpers.h"
 #include "common/crypto/key_unavailable.h"
 #include "common/store/call_journal.h"
+#include "common/store/due_reversal_rows.h"
+#include "common/store/host_total_mark.h"
 #include "common/store/qv_database.h"
+#include "common/store/reversal_notes.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/system/system_helpers.h"
@@ -53,7 +56,9 @@
 #include "server/shell/forms/Ftwlmultiplemerchants.h"
 #include "terminal/reports/dm_reports.h"
 #include "terminal/reports/forms/Freports.h"
+#include "terminal/reports/forms/Ftermitemnolookup.h"
 #include "terminal/reports/forms/report_devices.h"
+#include "terminal/reports/reports_window_pages.h"
 #include "terminal/shell/answer_display.h"
 #include "terminal/shell/forms/Fsettle.h"
 #include "terminal/shell/forms/Fsetup.h"
@@ -234,8 +239,11 @@ void TerminalAnswers() {
   Box("answer-check-not-set-up", TPromptIcon::Error, kTitle,
       "Declined:  Check verification is not set up on the server: ask the manager to choose the check service in "
       "the server's Setup");
+  Box("answer-link-program-ended", TPromptIcon::Warning, kTitle,
+      OutcomeUnknownMessage("The object's server has disconnected - sent, outcome unknown", "H264")
+          .value_or("(not an unknown outcome)"));
   Box("validation-error", TPromptIcon::Warning, "Validation Error", "Invalid Amount");
-  Box("box-program-title", TPromptIcon::Information, "", "Invalid batch number(s)");
+  Box("box-program-title", TPromptIcon::Information, "", kInvalidBatchNumbers);
 }
 
 // ---- The server's questions -------------------------------------------------
@@ -356,33 +364,38 @@ void SetUpDialogs() {
   }
 }
 
-// A day of the first merchant: an approved sale, a sale of unknown outcome
-// that was reversed, a declined sale and a check verification.
-void StoreADay() {
+// An approved VISA card row of the first merchant, today at `time`.
+TQVTransactionValues CardRow(const char* time, const char* type, const char* item, const char* cents) {
   const TVSKKDRini merchants;
   const std::string today = FormatDateTime("yyyy-mm-dd", LocalNow());
-  const auto row = [&](const char* time, const char* type, const char* item, const char* cents) {
-    TQVTransactionValues v;
-    v.QVPROCESSOR = "1";
-    v.TRANTYPE = type;
-    v.ACCOUNT = "4111111111111111";
-    v.ACCOUNTX = "XXXXXXXXXXXX1111";
-    v.ACCOUNTTYPE = "VIS";
-    v.ACCOUNTENTRY = "S";
-    v.EXPYYMM = "2812";
-    v.AMT = cents;
-    v.BATCHAMT = cents;
-    v.RESULTCODE = "000";
-    v.DESCRIPTION = "APPROVED";
-    v.APPROVALCODE = std::string("A") + item;
-    v.ITEMNO = item;
-    v.BATCHNO = "7";
-    v.MERCHANTID = merchants.GetMerchantID(0);
-    v.BANKID = merchants.GetBankID(0);
-    v.RECEIPTNO = v.RECEIPTNO_RAW = std::string("R") + item;
-    v.DATE_TIME = v.DATE_TIME_LOCAL = today + " " + time;
-    return v;
-  };
+  TQVTransactionValues v;
+  v.QVPROCESSOR = "1";
+  v.TRANTYPE = type;
+  v.ACCOUNT = "4111111111111111";
+  v.ACCOUNTX = "XXXXXXXXXXXX1111";
+  v.ACCOUNTTYPE = "VIS";
+  v.ACCOUNTENTRY = "S";
+  v.EXPYYMM = "2812";
+  v.AMT = cents;
+  v.BATCHAMT = cents;
+  v.RESULTCODE = "000";
+  v.DESCRIPTION = "APPROVED";
+  v.APPROVALCODE = std::string("A") + item;
+  v.ITEMNO = item;
+  v.BATCHNO = "7";
+  v.MERCHANTID = merchants.GetMerchantID(0);
+  v.BANKID = merchants.GetBankID(0);
+  v.RECEIPTNO = v.RECEIPTNO_RAW = std::string("R") + item;
+  v.DATE_TIME = v.DATE_TIME_LOCAL = today + " " + time;
+  return v;
+}
+
+// A day of the first merchant: an approved sale, a sale of unknown outcome
+// that was reversed, a declined sale, a sale the host's total lacked and a
+// check verification.
+void StoreADay() {
+  const std::string today = FormatDateTime("yyyy-mm-dd", LocalNow());
+  const auto row = CardRow;
   TQVDatabase database;
   (void)database.InsertTransaction(row("08:00:00", "1", "1", "2500"));
   (void)database.InsertTransaction(
@@ -393,6 +406,10 @@ void StoreADay() {
   declined.APPROVALCODE.clear();
   declined.BATCHAMT = "0";
   (void)database.InsertTransaction(declined);
+  // A sale the host's next batch total lacked: its note under it in print.
+  TQVTransactionValues lacking = row("10:15:00", "1", "5", "1800");
+  lacking.DESCRIPTION = WithHostTotalLacksNote("APPROVED");
+  (void)database.InsertTransaction(lacking);
   TQVTransactionValues check = row("11:00:00", "200", "4", "4500");
   check.ACCOUNT.clear();
   check.ACCOUNTX.clear();
@@ -443,6 +460,11 @@ void ReportsWindow() {
     form.btnLoad->click();
     Settle(300);
     Save(form, "reports-tran-totals-loaded");
+    form.SetActivePage(TReportPage::CCTotalsByDay);
+    form.PageControlChange();
+    form.btnLoad->click();
+    Settle(300);
+    Save(form, "reports-cc-totals-by-day-loaded");
     form.hide();
   }
   {
@@ -459,9 +481,58 @@ void ReportsWindow() {
     grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
     Settle(100);
     Save(form, "reports-gift-detail-right");
+    for (const auto& [page, name] : {std::pair{TReportPage::GFActivity, "reports-gift-activity-loaded"},
+                                     std::pair{TReportPage::GFLiability, "reports-gift-liability-loaded"}}) {
+      form.SetActivePage(page);
+      form.PageControlChange();
+      form.btnLoad->click();
+      Settle(300);
+      Save(form, name);
+    }
     form.hide();
   }
   FreeReportsModule();
+}
+
+// The owner's force picker over calls of unknown outcome in each state, the
+// box that refuses a reversed one and the question before the send of one
+// reversed since its pick.
+void ForcePicker() {
+  const TVSKKDRini merchants;
+  const std::string today = FormatDateTime("yyyy-mm-dd", LocalNow());
+  const auto unknown = [&](const char* time, const std::string& note, const std::string& reversalNo) {
+    TQVTransactionValues v = UnknownOutcomeRow(CardRow(time, "1", "9", "1575"), kNoUsableAnswer, note);
+    v.ACCOUNT = "5454545454545454";
+    v.ACCOUNTX = "XXXXXXXXXXXX5454";
+    v.ACCOUNTTYPE = "MAS";
+    v.REVERSALNO = reversalNo;
+    return v;
+  };
+  TQVDatabase database;
+  for (const TQVTransactionValues& v :
+       {unknown("07:01:00", "", ""), unknown("07:02:00", ReversalDueNote("1", 2), ""),
+        unknown("07:03:00", ReversalDueNote("1"), ReversalClaim()), unknown("07:04:00", ReversedNote(), ""),
+        unknown("07:05:00", SettledNote("a force, approval 654321"), kSettledReversalNo),
+        unknown("07:06:00", ReversalDeclinedNote("051"), "")}) {
+    if (!database.InsertTransaction(v)) std::fprintf(stderr, "row of %s not stored\n", v.DATE_TIME.c_str());
+  }
+  TTermItemNoLookup picker("F");
+  ShootShown(picker, "force-picker-states");
+  for (int row = 0; row < static_cast<int>(picker.Lookup().Rows.size()); ++row) {
+    if (picker.Lookup().Rows[static_cast<size_t>(row)][pcResult] != "REVERSED") continue;
+    Box("force-picker-refuses-reversed", TPromptIcon::Information, "Quorlen", picker.Lookup().RefusalText(row));
+    break;
+  }
+  picker.hide();
+  TPickedItem picked;
+  picked.pickedRow = FormatDateTime("mm/dd/yy", LocalNow()) + " 07:02:00";
+  picked.cardNumber = "5454545454545454";
+  picked.amount = "15.75";
+  TQVDatabase().Exec("update QVTRANSACTION set DESCRIPTION = ? where DATE_TIME_LOCAL = ?",
+                     {WithReversalNote(std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer, ReversedNote()),
+                      today + " 07:02:00"});
+  Box("force-picked-row-reversed-since", TPromptIcon::Question, "Quorlen", PickedRowChanged("F", picked),
+      TPromptButtons::YesNo);
 }
 
 // The merchant dialog of the server's set-up over a folder longer than its box.
@@ -549,6 +620,7 @@ int main(int argc, char** argv) {
   quorlen::ModemSetUp();
   quorlen::ConversionResults();
   quorlen::ReportsWindow();
+  quorlen::ForcePicker();
   quorlen::SetUpDialogs();
   quorlen::MerchantDialog();
   quorlen::MainWindows();
