@@ -21,6 +21,7 @@
 #include "platform/prompt.h"
 #include "platform/system_root.h"
 #include "terminal/reports/forms/Fdisplay_detail.h"
+#include "terminal/reports/forms/Freports.h"
 #include "terminal/reports/report_command_line.h"
 
 namespace quorlen {
@@ -150,10 +151,10 @@ void TQtReportDevice::Print(TBandReport& report) {
   const std::shared_ptr<TPrinterBackend> backend = PrinterBackend();
   if (const auto* folder = dynamic_cast<const TFolderPrinterBackend*>(backend.get()); folder && folder->Announced()) {
     const std::string written = "No printer is installed; the report was written to " + job.Path();
-    // A run from the command line that asks no printer has nobody at the
-    // screen: where the report went is its event log's note, no box, which
-    // would count as a report not printed.
-    if (!report.ShowPrintDialog()) {
+    // A report printed from the command line has nobody at the screen: where
+    // it went is the run's event log note, no box, which would count as a
+    // report not printed.
+    if (TfrmReports::Unattended) {
       LogCommandLineReport(written, false);
     } else {
       ShowInformation(written, report.Layout().title);
