@@ -283,8 +283,8 @@ class TStaleFiles {
     const int rebuilt = own ? AnswerStoredLines(held) : 0;
     // One of the batch the stop came in that was never begun is still waited
     // for, even one whose hold the stop left in the clear (between its taking
-    // and its securing): it goes back as its client wrote it, as a request
-    // file any member may drop, and nothing is answered from it here.
+    // and its securing): it goes back as its client wrote it, a request file
+    // as any member may drop one, and nothing is answered from it here.
     if (rebuilt == 0 && takeUnbegun_ && unbegun_.NeverBegun(held) && TakeAgain(held)) return;
     if (own && !held.answer.empty()) {
       if (Answer(held, files)) return;
@@ -339,14 +339,10 @@ class TStaleFiles {
     }
   }
 
-  // Back under its request's name as the hold keeps it (encrypted, which the
-  // loop reads as a client's own, or still as its client wrote it), its
-  // empty answers gone: the loop takes it as a new request. Never in place of
-  // a request of the name its client wrote meanwhile.
+  // Back under its request's name, its empty answers gone: the loop takes it
+  // as a new request.
   bool TakeAgain(const THeldRequest& held) {
-    if (::renameat2(AT_FDCWD, held.holdPath.c_str(), AT_FDCWD, held.requestPath.c_str(), RENAME_NOREPLACE) != 0) {
-      return false;
-    }
+    if (!PutBackAsRequest(held)) return false;
     moved_.insert(held.holdPath);
     if (!held.journalPath.empty()) {
       (void)::unlink(held.journalPath.c_str());

@@ -1,5 +1,10 @@
 #include "server/loop/unbegun_requests.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <random>
+
 #include "common/store/call_journal.h"
 #include "common/store/link_row_writers.h"
 #include "common/store/qv_database.h"
@@ -7,6 +12,8 @@
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
 #include "server/core/qv_tran.h"
+#include "server/intake/folder_file_io.h"
+#include "server/intake/held_request_cipher.h"
 #include "server/processing/offline_requests.h"
 #include "server/processors/base/lost_link_calls.h"
 
@@ -50,6 +57,34 @@ bool KeptCallLines(const std::vector<TQVRowSpool>& keepers, std::set<std::string
     }
   }
   return whole;
+}
+
+bool PutBackAsRequest(const THeldRequest& held) {
+  try {
+    std::string content;
+    ReadRequestFile(held.holdPath, content, nullptr, nullptr, kLargestHoldFile);
+    std::string clear;
+    if (!DecryptRequestContent(content, clear)) {
+      // Taken and not yet kept encrypted: it is still as its client wrote it.
+      return !IsBlankRequestText(content) &&
+             ::renameat2(AT_FDCWD, held.holdPath.c_str(), AT_FDCWD, held.requestPath.c_str(), RENAME_NOREPLACE) == 0;
+    }
+    if (IsBlankRequestText(clear)) return false;
+    const std::size_t slash = held.requestPath.find_last_of('/');
+    std::random_device random;
+    const std::string made = held.requestPath.substr(0, slash + 1) + "." + held.requestPath.substr(slash + 1) + "." +
+                             std::to_string(random()) + ".back";
+    WriteFolderFile(made, clear);
+    if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, held.requestPath.c_str(), RENAME_NOREPLACE) != 0) {
+      DeleteFolderFile(made);
+      return false;
+    }
+    DeleteIdentifiedFolderFile(held.holdPath, held.holdIdentity);
+    return true;
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, "ERROR: Request file " + held.requestPath + " cannot be taken again: " + e.what());
+    return !FileExists(held.holdPath);
+  }
 }
 
 void TUnbegunRequests::ReadWhatTheStopLeft() {

@@ -30,6 +30,14 @@ bool KeptCallLines(const std::vector<TQVRowSpool>& keepers, std::set<std::string
 // The journals of the link servers' calls in flight.
 std::vector<TQVRowSpool> LinkCallJournals();
 
+// Puts the request of a hold the stop left never begun back under its
+// request's name, as its client wrote it (the hold's encryption is the
+// server's own, which not every format reads back), in a file made whole
+// before it takes the name; the hold goes. Never in place of a request of the
+// name its client wrote meanwhile, nor for a hold that holds no request:
+// false (traced when something failed), the hold as it was.
+bool PutBackAsRequest(const THeldRequest& held);
+
 class TUnbegunRequests {
  public:
   // Whether `held` (as DescribeHeldRequest reads it, after the lines with a

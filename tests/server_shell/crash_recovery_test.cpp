@@ -469,40 +469,59 @@ TEST_F(RestartTest, ADropKilledInItsDrainIsAnsweredOnceWholly) {
   ASSERT_TRUE(ForceDirectories(received));
   // Written under hidden names, which the server leaves alone, then renamed
   // into place at once.
+  // Every third a fixed record (".inp"), whose format reads no request
+  // back in the form the server keeps its holds in.
   const auto name = [](int i) { return "D" + std::to_string(i); };
   const auto cents = [](int i) { return 100 + i; };
+  const auto fixed = [](int i) { return i % 3 == 1; };
+  const auto file = [&](int i, const char* line, const char* record) { return name(i) + (fixed(i) ? record : line); };
   for (int i = 0; i < kRequests; ++i) {
-    pointOfSaleRequests_.push_back(name(i) + ".req");
+    pointOfSaleRequests_.push_back(file(i, ".req", ".inp"));
     char amount[16];
     std::snprintf(amount, sizeof amount, "%d.%02d", cents(i) / 100, cents(i) % 100);
-    root_.Write(kMerchant + "." + name(i) + ".req", Sale(i, amount));
+    std::string text = Sale(i, amount);
+    if (fixed(i)) {
+      text.assign(256, ' ');
+      for (const auto& [column, value] : {std::pair<std::size_t, std::string>{61, "01"}, {37, kCard}, {57, "1230"},
+                                          {64, amount}, {190, name(i)}}) {
+        text.replace(column - 1, value.size(), value);
+      }
+    }
+    root_.Write(kMerchant + "." + file(i, ".req", ".inp"), text);
   }
   for (int i = 0; i < kRequests; ++i) {
-    ASSERT_EQ(std::rename(root_.File(kMerchant + "." + name(i) + ".req").c_str(),
-                          root_.File(kMerchant + name(i) + ".req").c_str()),
+    ASSERT_EQ(std::rename(root_.File(kMerchant + "." + file(i, ".req", ".inp")).c_str(),
+                          root_.File(kMerchant + file(i, ".req", ".inp")).c_str()),
               0);
   }
   // The point of sale takes each answer as it comes; a second answer to one
-  // request would be taken too, and counted.
+  // request would be taken too, and counted. Each is its own by the training
+  // rule on its amount (approved when even), a record's by its name too.
   std::vector<int> answers(kRequests, 0);
   std::vector<std::string> wrong;
+  const auto own = [&](int i, const std::string& text) {
+    const bool approved = cents(i) % 2 == 0;
+    if (!fixed(i)) return text == (approved ? "\"YTRNING\"\r\n" : "\"N Decline training transaction\"\r\n");
+    const std::string result = approved ? "CAPTURED" : "NOT CAPTURED";
+    return text.size() >= 128 && text.substr(0, 21) == result + std::string(21 - result.size(), ' ') &&
+           text.substr(59, 10) == name(i) + std::string(10 - name(i).size(), ' ');
+  };
   const auto take = [&] {
     int taken = 0;
     for (int i = 0; i < kRequests; ++i) {
-      const std::string answer = root_.File(kMerchant + name(i) + ".ans");
+      const std::string answer = root_.File(kMerchant + file(i, ".ans", ".out"));
       const std::string kept = received + name(i) + "." + std::to_string(answers[i]);
       if (std::rename(answer.c_str(), kept.c_str()) != 0) continue;
       ++answers[i];
       ++taken;
       std::string text;
-      const std::string own = cents(i) % 2 == 0 ? "\"YTRNING\"\r\n" : "\"N Decline training transaction\"\r\n";
-      if (!ReadWholeFile(kept, text) || text != own) wrong.push_back(name(i) + ": " + text);
+      if (!ReadWholeFile(kept, text) || !own(i, text)) wrong.push_back(name(i) + ": " + text);
     }
     return taken;
   };
   const auto holding = [&] {
     for (const auto& entry : std::filesystem::directory_iterator(root_.File(kMerchant))) {
-      if (entry.path().extension() == ".hld") return true;
+      if (entry.path().extension() == ".hld" || entry.path().extension() == ".pro") return true;
     }
     return false;
   };

@@ -72,15 +72,14 @@ class UnbegunRequestsTest : public testing::HeldRequestsTest {
 
   static std::string Base(const std::string& name) { return name.substr(0, name.find('.')); }
 
-  // Taken again: the request back under its name as it was, nothing of it
-  // set aside, its hold and empty answers gone.
+  // Taken again: the request back under its name as its client wrote it
+  // (the form every format reads), nothing of it set aside, its hold and
+  // empty answers gone.
   void ExpectTakenAgain(const std::string& hold, const std::string& request, const std::string& sent) {
     EXPECT_FALSE(FileExists(root_.File(kFolder + hold)));
     EXPECT_FALSE(FileExists(root_.File(kFolder + Base(hold) + ".qvh")));
     EXPECT_FALSE(SetAside(hold));
-    std::string clear;
-    ASSERT_TRUE(DecryptRequestContent(root_.Read(kFolder + sent), clear)) << sent;
-    EXPECT_EQ(clear, request);
+    EXPECT_EQ(root_.Read(kFolder + sent), request) << sent;
   }
 
   void ExpectSetAside(const std::string& hold) {
