@@ -1,9 +1,12 @@
 #pragma once
 // The prior transaction picker without its window: the recent transactions
 // an adjustment ("A"), a force ("F") or a void ("V") may refer to, from the
-// first processor's detail rows or the stored EFSNet transactions; the rows
-// already voided or forced (marked); the search by a column; the question
-// before a marked row is taken; the values handed back.
+// first processor's detail rows or the stored EFSNet transactions; the calls
+// of unknown outcome a void or force settles, each with its state, only the
+// open ones taken; the rows already voided or forced (marked); the search by
+// a column; the question before a marked row is taken; the values handed
+// back; and, before the void or force of a picked row goes, what became of
+// that row since.
 #include <array>
 #include <functional>
 #include <map>

@@ -1,7 +1,9 @@
 #pragma once
 // The prior transaction picker: the candidates of an adjustment, a force or a
 // void in a grid, found by any column; rows already voided or forced drawn
-// struck out; card numbers drawn masked while the rows keep them whole.
+// struck out; calls of unknown outcome it will not hand back (reversed,
+// settled, being reversed) greyed and refused with the reason; card numbers
+// drawn masked while the rows keep them whole.
 #include <memory>
 #include <string>
 
