@@ -227,16 +227,18 @@ namespace {
 // The states of a call of unknown outcome the picker shows, and whether the
 // void or force may settle the row.
 struct TPickState {
-  const char* name;
+  std::string name;
   bool open;
-};
-const TPickState kPickStates[] = {
-    {"UNKNOWN", true},  {"REV DECLINED", true}, {"REVERSAL DUE", true},
-    {kReversingState, false}, {"REVERSED", false}, {kSettledState, false},
 };
 
 const TPickState* PickState(const std::string& result) {
-  for (const TPickState& state : kPickStates) {
+  using S = TUnknownOutcomeState;
+  static const TPickState states[] = {
+      {UnknownOutcomeStateName(S::Unknown), true},   {UnknownOutcomeStateName(S::ReversalDeclined), true},
+      {UnknownOutcomeStateName(S::ReversalDue), true}, {kReversingState, false},
+      {UnknownOutcomeStateName(S::Reversed), false}, {UnknownOutcomeStateName(S::Settled), false},
+  };
+  for (const TPickState& state : states) {
     if (result == state.name) return &state;
   }
   return nullptr;
