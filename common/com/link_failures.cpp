@@ -72,11 +72,19 @@ bool SaysOutcomeUnknown(const std::string& text) {
 
 std::string WithReversalApproved(const std::string& text) { return WithNote(text, kReversalApprovedNote); }
 
+std::string WithReversalDeclined(const std::string& text) { return WithNote(text, kReversalDeclinedNote); }
+
+std::string WithReversalDue(const std::string& text) { return WithNote(text, kReversalDueNote); }
+
 bool SaysReversalSent(const std::string& text) { return text.find(kReversalSentNote) != std::string::npos; }
 
 bool SaysReversalApproved(const std::string& text) {
   return text.find(kReversalApprovedNote) != std::string::npos;
 }
+
+bool SaysReversalDeclined(const std::string& text) { return text.find(kReversalDeclinedNote) != std::string::npos; }
+
+bool SaysReversalDue(const std::string& text) { return text.find(kReversalDueNote) != std::string::npos; }
 
 bool LinkServerLostCode(const std::string& code) { return code == CodeText(kLinkServerDisconnected); }
 

@@ -23,22 +23,33 @@ bool ProcessorNotReachedCode(const std::string& code);
 // tell it from a request that was never sent; the answer's code stays the
 // link's own (H32, H09, ...).
 inline constexpr const char* kOutcomeUnknownNote = "sent, outcome unknown";
-// What the server adds when it sent the reversal of such a request.
+// What the server adds when it sent the reversal of such a request (an
+// earlier version's, kept readable).
 inline constexpr const char* kReversalSentNote = "reversal sent";
 // What it adds instead when the host approved that reversal: the request
 // moved no money.
 inline constexpr const char* kReversalApprovedNote = "reversal approved";
+// When the host refused it: the request may stand.
+inline constexpr const char* kReversalDeclinedNote = "reversal declined";
+// When no answer came to it yet (left unanswered, or left to the reversals
+// due): it is sent again until the host answers it.
+inline constexpr const char* kReversalDueNote = "reversal due, retried until answered";
 // `text` with kOutcomeUnknownNote (once).
 std::string WithOutcomeUnknown(const std::string& text);
 // `text` with kReversalSentNote after "; " (once).
 std::string WithReversalSent(const std::string& text);
 // `text` with kReversalApprovedNote after "; " (once).
 std::string WithReversalApproved(const std::string& text);
+// `text` with kReversalDeclinedNote, or kReversalDueNote, after "; " (once).
+std::string WithReversalDeclined(const std::string& text);
+std::string WithReversalDue(const std::string& text);
 // True for a text with the note, or with the head of a row of unknown
 // outcome's description ("OUTCOME UNKNOWN - ..."), in any case.
 bool SaysOutcomeUnknown(const std::string& text);
 bool SaysReversalSent(const std::string& text);
 bool SaysReversalApproved(const std::string& text);
+bool SaysReversalDeclined(const std::string& text);
+bool SaysReversalDue(const std::string& text);
 // The link server ended in the middle of the call (its connection lost,
 // "H264"): whether the request reached the host is not known.
 bool LinkServerLostCode(const std::string& code);

@@ -10,6 +10,7 @@
 #include "common/system/system_helpers.h"
 #include "common/settings/vskkdr_ini.h"
 #include "server/intake/placed_answers.h"
+#include "server/intake/qv_tran_file.h"
 #include "server/setup/folder_settings_copies.h"
 #include "server/loop/listener_settings.h"
 #include "server/loop/stale_request_files.h"
@@ -18,7 +19,8 @@ namespace quorlen {
 
 namespace {
 
-// Process, whole, once the request is to be answered.
+// Process, whole, once the request is to be answered; it goes before the
+// reversals due from its taking on.
 class TWholeRequest : public TTakenRequest {
  public:
   TWholeRequest(TRequestProcessing& processing, TRequest& request, bool offline)
@@ -26,6 +28,7 @@ class TWholeRequest : public TTakenRequest {
   std::vector<TQVTran> Answer() override { return processing_.Process(request_, offline_); }
 
  private:
+  TRequestInHand inHand_;
   TRequestProcessing& processing_;
   TRequest& request_;
   bool offline_;
@@ -51,9 +54,18 @@ TMonitorCore::TMonitorCore(TMonitorView& view, TRequestProcessingFactory process
       listener_(ipRequests_, [] { return ServerMutexExists(); }),
       instanceLock_(kServerLockName) {
   listener_.SetLimits(ListenerLimitsFromEnvironment());
-  ipRequests_.SetAdded([this] { wake_.Signal(); });
-  wake_.SetClosed([this](const std::string& path) { requests_.WholeFiles().Closed(path); });
-  wake_.SetClosesLost([this] { requests_.WholeFiles().ClosesLost(); });
+  ipRequests_.SetAdded([this] {
+    requestTold_ = true;
+    wake_.Signal();
+  });
+  wake_.SetClosed([this](const std::string& path) {
+    if (TQVTranFile::GetFileKind(path) != fkReportQuery) requestTold_ = true;
+    requests_.WholeFiles().Closed(path);
+  });
+  wake_.SetClosesLost([this] {
+    requestTold_ = true;
+    requests_.WholeFiles().ClosesLost();
+  });
   requests_.SetBeforeListing([this] { wake_.TakeFolderEvents(); });
 }
 

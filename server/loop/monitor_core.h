@@ -5,6 +5,7 @@
 // the program under a running tick. The form (Fmonitor) shows what this asks
 // for through TMonitorView and drives it from its timer, menus and messages;
 // tests drive it directly.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -334,10 +335,13 @@ class TMonitorCore {
   TRequestWake wake_;
   // Requests the loop has learnt of and not yet answered go before the
   // reversals due, from the wake-up that tells of them (or the pass that
-  // lists them) to the end of the pass that answers them: a reversal's try
-  // never starts between a request's arrival and its processing, nor between
-  // two requests of a pass, where no request's own mark is held.
+  // lists them) until each is taken and holds its own mark, for its link
+  // once the host it calls is known: a reversal's try never starts between
+  // a request's arrival and its processing, nor between two requests of a
+  // pass.
   std::optional<TRequestInHand> requestsKnown_;
+  // A wake-up tells of a request other than a report query (any thread).
+  std::atomic<bool> requestTold_{false};
   TIPRequestQueue ipRequests_;
   // Refreshed on every tick; kept so that the folders' listings carry over.
   TTransactFileQueue requests_{ipRequests_};

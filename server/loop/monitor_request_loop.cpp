@@ -50,7 +50,10 @@ void TMonitorCore::TimerTick() { RunTick(true); }
 
 void TMonitorCore::WakeUp() {
   if (!wake_.Take()) return;
-  if (tickRunning_ || view_.TimerEnabled()) MarkRequestsKnown(true);
+  // A report query calls no host: a wake-up for queries alone holds no
+  // reversal back (where closes are not told, any wake-up may be a sale's).
+  const bool requests = requestTold_.exchange(false) || !wake_.TellsCloses();
+  if (requests && (tickRunning_ || view_.TimerEnabled())) MarkRequestsKnown(true);
   if (tickRunning_) {
     wakePending_ = true;
     return;
@@ -115,7 +118,8 @@ void TMonitorCore::ProcessRequests() {
   TRequestFile::PutWaitingAnswersInPlace();
   queue.Refresh(folders);
   wake_.Watch(folders);
-  // The pass's mark: until every request it takes is answered.
+  // The pass's mark: until every request it lists is taken, from when each
+  // holds its own until it is answered (a report query none).
   std::optional<TRequestInHand> listed;
   if (queue.Count() > 0) listed.emplace();
   MarkRequestsKnown(false);
@@ -146,6 +150,7 @@ void TMonitorCore::ProcessRequests() {
     // answers they go with are handed over to be put in place.
     TLogLineBatch lines;
     TakeBatch(queue, cursor, batch);
+    if (!cursor.more) listed.reset();
     AnswerBatch(group, batch);
     // Requests that came while the batch was answered, and not given alone
     // then, are in the order now: the pass answers them, since the next one

@@ -16,6 +16,7 @@
 #include "platform/local_server/last_error.h"
 #include "platform/system_root.h"
 #include "server/processing/processor_numbers.h"
+#include "server/processors/base/due_reversals.h"
 #include "server/processors/base/lost_link_calls.h"
 #include "server/processors/base/processor_link_factory.h"
 
@@ -124,9 +125,11 @@ TConnectionManager::TConnectionManager(const TComObjectCreators& creators)
   StartKdrCom();
   StartFennickCom();
   Reload();
-  runner_ = std::make_unique<TDueReversalRunner>([this](const std::atomic<bool>& stopping) {
-    return ReverseDueCalls(stopping);
-  });
+  runner_ = std::make_unique<TDueReversalRunner>(
+      [this](const std::atomic<bool>& stopping) { return ReverseDueCalls(stopping); }, TDueReversalTiming{},
+      [] { return NextDueReversalTry(); });
+  // A call's own reversal left due: the runner learns when it may go again.
+  SetReversalLeftDueListener([this] { SendDueReversals(); });
 }
 
 void TConnectionManager::StartKdrCom() {
@@ -152,6 +155,7 @@ void TConnectionManager::StartFennickCom() {
 }
 
 TConnectionManager::~TConnectionManager() {
+  SetReversalLeftDueListener({});
   runner_.reset();
   SettleAtStop();
   stores_.clear();

@@ -9,8 +9,8 @@
 
 namespace quorlen {
 
-TDueReversalRunner::TDueReversalRunner(TPass pass, TDueReversalTiming timing)
-    : pass_(std::move(pass)), timing_(timing), thread_([this] { Run(); }) {}
+TDueReversalRunner::TDueReversalRunner(TPass pass, TDueReversalTiming timing, TNextTry nextTry)
+    : pass_(std::move(pass)), timing_(timing), nextTry_(std::move(nextTry)), thread_([this] { Run(); }) {}
 
 TDueReversalRunner::~TDueReversalRunner() {
   {
@@ -64,6 +64,7 @@ void TDueReversalRunner::Run() {
   bool passed = false;
   int missesInARow = 0;
   Clock::time_point lastPass;
+  std::optional<Clock::time_point> nextTry;
   for (;;) {
     wake_.wait(lock, [&] { return stopping_ || started_; });
     if (stopping_) return;
@@ -71,12 +72,14 @@ void TDueReversalRunner::Run() {
     // gap after the last pass is over. After a pass that met no host the
     // next comes on its own, a sale or not, after a gap that grows while the
     // host stays away; a nudge (the link may be up) or an answered call
-    // brings it sooner.
+    // brings it sooner. A row left waiting out its pause goes when the
+    // pause ends, a request or not.
     Clock::time_point due = Clock::now();
     if (passed) {
       due = lastPass + timing_.idle;
       const bool linkDown = missesInARow > 0 && !answered_;
       if (linkDown) due = lastPass + GapAfterMisses(missesInARow);
+      if (nextTry) due = std::min(due, std::max(*nextTry, lastPass + timing_.afterPass));
       if (nudged_) due = std::min(due, lastPass + (linkDown ? timing_.afterMiss : timing_.afterPass));
     }
     if (Clock::now() < due) {
@@ -93,7 +96,14 @@ void TDueReversalRunner::Run() {
     } catch (const std::exception& e) {
       TransactLog(true, 0, std::string("ERROR: ReverseDueCalls- ") + e.what());
     }
+    std::optional<Clock::time_point> next;
+    try {
+      if (nextTry_) next = nextTry_();
+    } catch (const std::exception& e) {
+      TransactLog(true, 0, std::string("ERROR: ReverseDueCalls- ") + e.what());
+    }
     lock.lock();
+    nextTry = next;
     ++passes_;
     passed = true;
     lastPass = Clock::now();

@@ -8,13 +8,16 @@
 // once a short wait after the missed try is over, or at once when a host has
 // just answered a call (LinkAnswered); after a pass that found the link down,
 // on its own after a wait that grows while the link stays down, whether or
-// not a request comes; and at an idle moment in any case. A pass costs what
-// it sends: nothing is read while no link can reverse.
+// not a request comes; when a row waits out its pause (or a link the pause
+// of its unanswered tries), as soon as it ends, a request or not; and at an
+// idle moment in any case. A pass costs what it sends: nothing is read while
+// no link can reverse.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace quorlen {
@@ -34,8 +37,11 @@ class TDueReversalRunner {
   // One pass over every link; false when a try met no host. `stopping` is
   // set when the runner ends: the pass stops before its next try.
   using TPass = std::function<bool(const std::atomic<bool>& stopping)>;
+  // Asked after each pass: the moment a row left waiting may go next;
+  // nothing when none waits.
+  using TNextTry = std::function<std::optional<std::chrono::steady_clock::time_point>()>;
 
-  explicit TDueReversalRunner(TPass pass, TDueReversalTiming timing = {});
+  explicit TDueReversalRunner(TPass pass, TDueReversalTiming timing = {}, TNextTry nextTry = {});
   // Waits for the try in flight (one bounded try at most); what is left stays due.
   ~TDueReversalRunner();
   TDueReversalRunner(const TDueReversalRunner&) = delete;
@@ -58,6 +64,7 @@ class TDueReversalRunner {
 
   const TPass pass_;
   const TDueReversalTiming timing_;
+  const TNextTry nextTry_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::atomic<bool> stopping_{false};

@@ -223,6 +223,8 @@ void TMonitorTransProcess::AnswerLine(int index) {
   // The line's calls carry it, so that a stop cannot part its stored outcome
   // from its answer.
   const TRequestLineScope line(tranFile_.RequestLineOf(index));
+  // Until the line is read, it may call any host.
+  inHand_.SetLink(kLinkNotKnownYet);
   bool readFailed = false;
   try {
     tran_.ClearResults();
@@ -253,6 +255,8 @@ void TMonitorTransProcess::AnswerLine(int index) {
 void TMonitorTransProcess::ProcessTransaction() {
   Guarded("ProcessTransaction", tran_, [&] {
     const int code = tran_.TRANSACTIONTYPE;
+    // From here on only the reversals due of the host it calls give way to it.
+    inHand_.SetLink(LinkOf(code));
     if (serverSettings_->Training && code != ttGetQVVersionInfo) {
       DebugTestTransaction();
       return;
@@ -300,6 +304,18 @@ void TMonitorTransProcess::ProcessTransaction() {
       Decline(tran_, kUnsupportedType);
     }
   });
+}
+
+int TMonitorTransProcess::LinkOf(int code) const {
+  if (code == ttGetQVVersionInfo || serverSettings_->Training) return kNoLink;
+  if (const TCardRoute* route = FindCardRoute(code)) {
+    if (offline_ && route->offline != TOfflineAnswer::None) return kNoLink;
+    const int processor = merchantSettings_->CreditCardProcessor;
+    return processor == kFirstProcessor ? kFirstProcessorLink : processor == kConcordEFSNet ? kEFSNetLink : kNoLink;
+  }
+  if (FindGiftRoute(code) == nullptr || offline_) return kNoLink;
+  const int processor = merchantSettings_->GiftCardProcessor;
+  return processor == kFennick ? kGiftCardLink : processor == kConcordEFSNet ? kEFSNetLink : kNoLink;
 }
 
 // The link server's next call serves this request line: its journal entry
@@ -449,6 +465,7 @@ int TMonitorTransProcess::HoldLineTotalsReview(bool requested) {
       return 0;
     }
     if (merchantSettings_->CreditCardProcessor != kFirstProcessor) return 0;
+    inHand_.SetLink(kFirstProcessorLink);
     LinkOwnRecord();
     // Like every route, the link is never handed a missing server object.
     const TRouteLinks links = Links();

@@ -77,6 +77,8 @@ class TMonitorTransProcess {
   void DropKdrComLine();
   template <typename General>
   void HandRequestLine(General* general, TLinkServer link);
+  // The link a line of type `code` calls (requests_first.h), as it is routed.
+  int LinkOf(int code) const;
   void RunCardRoute(int code);
   void RunGiftRoute(int code);
   // The working record of a request the server makes itself, linked to it
@@ -87,7 +89,8 @@ class TMonitorTransProcess {
   void AnswerLine(int index);
 
   // From its taking to the end of its answer the request goes before the
-  // reversals due.
+  // reversals due: those of every link while its line is not read yet, then
+  // those of the link the line calls.
   TRequestInHand inHand_;
   std::shared_ptr<IRetail> retail_;
   std::shared_ptr<kdrcom::IGeneral> kdrGeneral_;

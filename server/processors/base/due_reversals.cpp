@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/base/text_helpers.h"
@@ -26,9 +28,6 @@ namespace {
 
 // A pass tries at most this many rows; the rest go at the next.
 constexpr int kRowsPerPass = 200;
-// Tries that went out and met no answer, one after another: the host answers
-// none just now, and the rest wait for the next pass.
-constexpr int kMissesInARow = 3;
 // The pause after the first try that met no answer; doubled after each
 // further one, up to the longest.
 constexpr std::chrono::seconds kFirstPause{10};
@@ -38,37 +37,113 @@ std::chrono::seconds SecondsNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
 }
 
-// The links (processor and store) whose last try got through (an answer, or
-// at least the request sent). Any other link (this program just started,
-// its last try reached no host) takes every row due at its next pass,
-// whatever its next try, so that what waited through an outage or a stop
-// goes as soon as the host is there.
-class TLinksUp {
+using Clock = std::chrono::steady_clock;
+
+// The clock of the links' pauses; a test's own where it set one.
+std::mutex clockMutex;
+std::function<Clock::time_point()> testClock;
+
+Clock::time_point PauseClockNow() {
+  std::lock_guard lock(clockMutex);
+  return testClock ? testClock() : Clock::now();
+}
+
+// What is known of each link (processor and store) from its tries.
+// Whether its last try got through (an answer, or at least the request
+// sent): any other link (this program just started, its last try reached no
+// host) takes every row due at its next pass, whatever its next try, so that
+// what waited through an outage or a stop goes as soon as the host is there.
+// While its tries go out and meet no answer, the link's tries pause together,
+// one try a pause, the pause growing as a row's does: a host that takes
+// reversals and never answers them costs the sales beside them at most one
+// try under way a pause, however many rows are due. And when its last pass
+// left a row waiting, the moment it may go.
+class TLinkStates {
  public:
   bool Up(const TDueReversalLink& link) {
     std::lock_guard lock(mutex_);
-    return up_.count(Key(link)) != 0;
+    return states_[Key(link)].up;
   }
-  void Set(const TDueReversalLink& link, bool up) {
+  void Tried(const TDueReversalLink& link, const TReversalTry& answer) {
     std::lock_guard lock(mutex_);
-    if (up) {
-      up_.insert(Key(link));
-    } else {
-      up_.erase(Key(link));
+    TState& state = states_[Key(link)];
+    state.up = answer.Answered || answer.Sent;
+    if (answer.Answered) {
+      state.unanswered = 0;
+    } else if (answer.Sent) {
+      ++state.unanswered;
+      state.pauseEnd = PauseClockNow() + ReversalPause(state.unanswered);
     }
+  }
+  // The end of the pause the link's unanswered tries left, while it lasts.
+  std::optional<Clock::time_point> Pause(const TDueReversalLink& link) {
+    std::lock_guard lock(mutex_);
+    const TState& state = states_[Key(link)];
+    if (state.unanswered == 0 || PauseClockNow() >= state.pauseEnd) return std::nullopt;
+    return state.pauseEnd;
+  }
+  void SetNext(const TDueReversalLink& link, std::optional<Clock::time_point> next) {
+    std::lock_guard lock(mutex_);
+    states_[Key(link)].next = next;
+  }
+  void Forget() {
+    std::lock_guard lock(mutex_);
+    states_.clear();
+  }
+  std::optional<Clock::time_point> Earliest() {
+    std::lock_guard lock(mutex_);
+    std::optional<Clock::time_point> earliest;
+    for (const auto& [key, state] : states_) {
+      if (state.next && (!earliest || *state.next < *earliest)) earliest = state.next;
+    }
+    return earliest;
   }
 
  private:
+  struct TState {
+    bool up = false;
+    // Tries that went out and met no answer since the last answered one.
+    int unanswered = 0;
+    Clock::time_point pauseEnd;
+    std::optional<Clock::time_point> next;
+  };
   static std::string Key(const TDueReversalLink& link) {
     return std::to_string(link.Processor) + "/" + UpperCase(Trim(link.Merchant));
   }
   std::mutex mutex_;
-  std::set<std::string> up_;
+  std::map<std::string, TState> states_;
 };
 
-TLinksUp& LinksUp() {
-  static TLinksUp links;
+TLinkStates& LinkStates() {
+  static TLinkStates links;
   return links;
+}
+
+std::mutex leftDueMutex;
+std::function<void()> leftDueListener;
+
+// The moment the first row of the link left waiting may go: its time of next
+// try, now for one never tried; nothing when none is due. Rows of another
+// store, and rows another running program has claimed, are not this link's
+// to send.
+std::optional<Clock::time_point> NextRowTry(TQVDatabase& database, const TDueReversalLink& link, int limit) {
+  const std::chrono::seconds wallNow = SecondsNow();
+  for (const std::int64_t id : DueReversalRowIds(database, link.Processor, wallNow, kLongestPause, true, limit)) {
+    database.ExecWaiting("select REVERSALNO, MERCHANTID, DESCRIPTION from QVTRANSACTION where QVID = ?", {id});
+    if (!database.Next()) continue;
+    const std::string reversalNo = database.Column(1).AsString();
+    if (!link.Merchant.empty() && UpperCase(Trim(database.Column(2).AsString())) != UpperCase(Trim(link.Merchant))) {
+      continue;
+    }
+    if (ClaimInFlight(reversalNo) || ReadReversalNote(database.Column(3).AsString()).State != TReversalState::Due) {
+      continue;
+    }
+    const std::optional<std::chrono::seconds> at = ReadReversalNextTry(reversalNo);
+    // A next try further off than the longest pause is one a clock set back left: it counts as come.
+    if (!at || *at <= wallNow || *at - wallNow > kLongestPause) return PauseClockNow();
+    return PauseClockNow() + (*at - wallNow);
+  }
+  return std::nullopt;
 }
 
 // The row `qvid` when it is due a reversal of this link that no running
@@ -159,7 +234,7 @@ std::optional<TReversalTry> TryReversal(TQVDatabase& database, const TDueReversa
   const std::string dueDescription = due.Description;
   if (!Change(database, due, due.Description, ReversalClaim())) return std::nullopt;
   const TReversalTry answer = link.Send(due);
-  LinksUp().Set(link, answer.Answered || answer.Sent);
+  LinkStates().Tried(link, answer);
   const std::string note = !answer.Answered ? ReversalDueNote(due.Note.Type, due.Note.Tries + 1)
                            : answer.Reversed ? ReversedNote()
                                              : ReversalDeclinedNote(answer.Code);
@@ -188,9 +263,8 @@ std::optional<TReversalTry> TryReversal(TQVDatabase& database, const TDueReversa
 }  // namespace
 
 std::string WithReversalTried(const std::string& text, const std::optional<TReversalTry>& tried) {
-  if (!tried) return text;
-  if (tried->Answered && tried->Reversed) return WithReversalApproved(text);
-  return tried->Answered || tried->Sent ? WithReversalSent(text) : text;
+  if (!tried || !tried->Answered) return WithReversalDue(text);
+  return tried->Reversed ? WithReversalApproved(text) : WithReversalDeclined(text);
 }
 
 std::chrono::seconds ReversalPause(int tries) {
@@ -202,38 +276,60 @@ std::chrono::seconds ReversalPause(int tries) {
 bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stopping) {
   // The connection as set now takes nothing back: the rows wait for one that
   // does, and nothing of them is read meanwhile.
+  LinkStates().SetNext(link, std::nullopt);
   if (!link.CanReverse) return true;
+  // The link's unanswered tries pause together: nothing is read before the pause ends.
+  if (const std::optional<Clock::time_point> pause = LinkStates().Pause(link)) {
+    LinkStates().SetNext(link, pause);
+    return true;
+  }
   try {
     if (!FileExists(TQVDatabase::GetDatabasePath())) return true;
     TQVDatabase database;
     if (!PrepareDueReversalRows(database)) return true;
     const std::vector<std::int64_t> ids =
-        DueReversalRowIds(database, link.Processor, SecondsNow(), kLongestPause, !LinksUp().Up(link), kRowsPerPass);
+        DueReversalRowIds(database, link.Processor, SecondsNow(), kLongestPause, !LinkStates().Up(link), kRowsPerPass);
     std::optional<TQVEncrypt> decryptor;
-    int missesInARow = 0;
     for (const std::int64_t id : ids) {
-      // A request in hand goes first; the pass goes on once none is.
-      if (!GiveWayToRequests(stopping)) return true;
+      // A request in hand for this link goes first; the pass goes on once none is.
+      if (!GiveWayToRequests(link.Processor, stopping)) return true;
+      // A call's own reversal may have gone meanwhile and met no answer.
+      if (const std::optional<Clock::time_point> pause = LinkStates().Pause(link)) {
+        LinkStates().SetNext(link, pause);
+        return true;
+      }
       std::optional<TDueReversal> row = ReadDue(database, link, std::to_string(id), decryptor);
       if (!row) continue;
       const std::optional<TReversalTry> answer = TryReversal(database, link, *row);
       if (!answer) continue;
       // Nothing reached the host: the link is down, and so for the rest.
       if (!answer->Answered && !answer->Sent) return false;
-      missesInARow = answer->Answered ? 0 : missesInARow + 1;
-      if (missesInARow >= kMissesInARow) break;
+      // It went out and met no answer: the rest wait for the link's pause.
+      if (!answer->Answered) {
+        LinkStates().SetNext(link, LinkStates().Pause(link));
+        return true;
+      }
     }
-    // None due yet, but some wait out their pause (a try that just missed):
-    // the runner comes back after its short gap, not at its idle pass only,
-    // so that such a row goes soon after its pause ends.
-    if (ids.empty() && !DueReversalRowIds(database, link.Processor, SecondsNow(), kLongestPause, true, 1).empty()) {
-      return false;
-    }
+    // Rows left waiting out their pause go when it ends, a request or not;
+    // a pass that took its fill comes back for the rest at once.
+    LinkStates().SetNext(link, ids.size() >= static_cast<std::size_t>(kRowsPerPass)
+                                   ? std::optional<Clock::time_point>(PauseClockNow())
+                                   : NextRowTry(database, link, kRowsPerPass));
   } catch (const std::exception& e) {
     // What is not sent stays due for the next time.
     TransactLog(true, 0, std::string("ERROR: ") + link.Operation + "- " + e.what());
   }
   return true;
+}
+
+std::optional<std::chrono::steady_clock::time_point> NextDueReversalTry() { return LinkStates().Earliest(); }
+
+void SetReversalPauseClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock) {
+  {
+    std::lock_guard lock(clockMutex);
+    testClock = std::move(clock);
+  }
+  LinkStates().Forget();
 }
 
 bool AnyReversalDue(int processor) {
@@ -256,18 +352,29 @@ std::string UnknownOutcomeRowAfter(int processor, std::int64_t newestBefore) {
 }
 
 std::optional<TReversalTry> ReverseDueRow(const TDueReversalLink& link, const std::string& qvid) {
-  if (qvid.empty() || !link.CanReverse) return std::nullopt;
+  if (!link.CanReverse) return std::nullopt;
+  std::optional<TReversalTry> tried;
   try {
     TQVDatabase database;
     std::optional<TQVEncrypt> decryptor;
-    std::optional<TDueReversal> due = ReadDue(database, link, qvid, decryptor);
-    if (!due) return std::nullopt;
-    return TryReversal(database, link, *due);
+    std::optional<TDueReversal> due = qvid.empty() ? std::nullopt : ReadDue(database, link, qvid, decryptor);
+    if (due) tried = TryReversal(database, link, *due);
   } catch (const std::exception& e) {
     // Not sent: it stays due for the next pass.
     TransactLog(true, 0, std::string("ERROR: ") + link.Operation + "- " + e.what());
   }
-  return std::nullopt;
+  if (!tried || !tried->Answered) ReversalLeftDue();
+  return tried;
+}
+
+void SetReversalLeftDueListener(std::function<void()> listener) {
+  std::lock_guard lock(leftDueMutex);
+  leftDueListener = std::move(listener);
+}
+
+void ReversalLeftDue() {
+  std::lock_guard lock(leftDueMutex);
+  if (leftDueListener) leftDueListener();
 }
 
 }  // namespace quorlen

@@ -7,7 +7,10 @@
 // (no connection, a time-out, the link server gone) counts on the row, leaves
 // it due and gives it its own time of next try after a pause that grows with
 // its tries (due_reversal_rows.h): a reversal the host never answers waits
-// its turn, the others go meanwhile. A try that reached no host at all finds
+// its turn, the others go meanwhile. While a link's tries go out and meet no
+// answer, its tries pause together as well (one a pause, the pause growing as
+// a row's does), so the requests beside them meet at most one try a pause;
+// the first answer ends it. A try that reached no host at all finds
 // the link down: the pass ends there. A link not known to be up (after such
 // a try, or at the program's start) takes every row due at its next pass,
 // whatever its next try, so that what waited through an outage or a stop
@@ -73,13 +76,27 @@ struct TDueReversalLink {
 
 // Sends the reversals due whose try has come (every one due while the link
 // is not known to be up), those never tried first, then in the order of their
-// next try, one try each and none while a request is in hand
+// next try, one try each and none while a request for the link is in hand
 // (requests_first.h), until one reaches no host (the rest wait for the link
-// to be up again), a few in a row go out without an answer, or `stopping` is
-// set.
-// Reads nothing while the link cannot reverse. False when a try reached no
-// host.
+// to be up again), one goes out without an answer (the rest wait for the
+// link's pause: its tries pause together while they meet no answer), or
+// `stopping` is set.
+// Reads nothing while the link cannot reverse or its pause lasts. False when
+// a try reached no host.
 bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stopping = nullptr);
+
+// The moment the first row a pass left waiting (its own pause, or its
+// link's) may go, of every link; nothing when none waits. What the passes
+// found last.
+std::optional<std::chrono::steady_clock::time_point> NextDueReversalTry();
+// Told (any thread) of a call's reversal left due outside a pass of the
+// reversals due: its own try met no answer, or it was left to them. The
+// runner comes back for it then, a request after it or not. Empty: no one.
+void SetReversalLeftDueListener(std::function<void()> listener);
+void ReversalLeftDue();
+// Tests: the clock the links' pauses go by (the monotonic clock when empty);
+// what was known of the links is forgotten.
+void SetReversalPauseClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock);
 
 // True when a row of `processor` owes a reversal, whatever its next try: a
 // link that cannot reverse as set now may bring back one that can for it.
@@ -87,11 +104,13 @@ bool AnyReversalDue(int processor);
 
 // The answer's text after a call's own reversal, tried at once (`tried`;
 // nothing when it waits with the reversals due): the clerk may run the call
-// again only once the host took it back, and is told of one that went out.
+// again only once the host took it back, and is told whether the host
+// declined it or it is due still.
 std::string WithReversalTried(const std::string& text, const std::optional<TReversalTry>& tried);
 
 // The pause before the next try of a reversal that has met no answer `tries`
-// times: 10 s after the first, doubled after each further one, at most 10 minutes.
+// times: 10 s after the first, doubled after each further one, at most 10
+// minutes. A link's tries pause so too after as many unanswered in a row.
 std::chrono::seconds ReversalPause(int tries);
 
 // The id of the newest row of unknown outcome of `processor` stored after

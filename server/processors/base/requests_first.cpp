@@ -1,8 +1,10 @@
 #include "server/processors/base/requests_first.h"
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <numeric>
 #include <utility>
 
 namespace quorlen {
@@ -12,7 +14,8 @@ namespace {
 struct TRequestsInHand {
   std::mutex mutex;
   std::condition_variable done;
-  int count = 0;
+  // By link; any number beyond the known links counts as not known.
+  std::array<int, kNoLink + 1> count{};
 };
 
 TRequestsInHand& InHand() {
@@ -20,41 +23,63 @@ TRequestsInHand& InHand() {
   return inHand;
 }
 
+std::size_t Slot(int link) {
+  return link > kLinkNotKnownYet && link <= kNoLink ? static_cast<std::size_t>(link) : 0;
+}
+
+// A request not known yet holds every link; a known one its own.
+bool Holds(const TRequestsInHand& inHand, int link) {
+  if (link == kLinkNotKnownYet) return std::accumulate(inHand.count.begin(), inHand.count.end(), 0) > 0;
+  return inHand.count[0] > 0 || inHand.count[Slot(link)] > 0;
+}
+
 // A stop is seen within this while the pass waits.
 constexpr std::chrono::milliseconds kStopLook{50};
 
 }  // namespace
 
-TRequestInHand::TRequestInHand() {
+TRequestInHand::TRequestInHand(int link) : link_(link) {
   TRequestsInHand& inHand = InHand();
   std::lock_guard lock(inHand.mutex);
-  ++inHand.count;
+  ++inHand.count[Slot(link_)];
 }
 
 TRequestInHand::~TRequestInHand() { Release(); }
+
+void TRequestInHand::SetLink(int link) {
+  if (!held_) return;
+  TRequestsInHand& inHand = InHand();
+  {
+    std::lock_guard lock(inHand.mutex);
+    --inHand.count[Slot(link_)];
+    link_ = link;
+    ++inHand.count[Slot(link_)];
+  }
+  inHand.done.notify_all();
+}
 
 void TRequestInHand::Release() {
   if (!std::exchange(held_, false)) return;
   TRequestsInHand& inHand = InHand();
   {
     std::lock_guard lock(inHand.mutex);
-    --inHand.count;
+    --inHand.count[Slot(link_)];
   }
   inHand.done.notify_all();
 }
 
-bool AnyRequestInHand() {
+bool AnyRequestInHand(int link) {
   TRequestsInHand& inHand = InHand();
   std::lock_guard lock(inHand.mutex);
-  return inHand.count > 0;
+  return Holds(inHand, link);
 }
 
-bool GiveWayToRequests(const std::atomic<bool>* stopping) {
+bool GiveWayToRequests(int link, const std::atomic<bool>* stopping) {
   TRequestsInHand& inHand = InHand();
   std::unique_lock lock(inHand.mutex);
   for (;;) {
     if (stopping != nullptr && stopping->load()) return false;
-    if (inHand.count == 0) return true;
+    if (!Holds(inHand, link)) return true;
     inHand.done.wait_for(lock, kStopLook);
   }
 }

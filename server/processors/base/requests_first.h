@@ -1,32 +1,50 @@
 #pragma once
 // The requests a point of sale or a clerk waits for go before the reversals
-// due: while the request loop has one in hand, the pass of the reversals due
-// starts no try (the one under way ends within its own bounded wait), so a
-// sale waits at most for that one try, never for a row after it.
+// due of their own link: while the request loop has one in hand for a link,
+// the pass of that link's reversals starts no try (the one under way ends
+// within its own bounded wait), so a sale waits at most for that one try,
+// never for a row after it. A request is for a link once it is known which
+// host it calls; until then (learnt of, listed, taken) it holds every link.
+// A report query, or a request for another processor, holds none.
 #include <atomic>
 
 namespace quorlen {
+
+// The links, by the processor number the rows they store carry (QVPROCESSOR):
+// a request's link is the one its reversals would take back.
+inline constexpr int kLinkNotKnownYet = 0;
+inline constexpr int kFirstProcessorLink = 1;
+inline constexpr int kEFSNetLink = 2;
+// The gift-card processor's: no reversal goes by it.
+inline constexpr int kGiftCardLink = 3;
+// A request line that calls no host (training, offline, a version query).
+inline constexpr int kNoLink = 4;
 
 // Held by the processing of one request, from its taking until its answer
 // is made (Release) or its end. Any thread.
 class TRequestInHand {
  public:
-  TRequestInHand();
+  explicit TRequestInHand(int link = kLinkNotKnownYet);
   ~TRequestInHand();
   TRequestInHand(const TRequestInHand&) = delete;
   TRequestInHand& operator=(const TRequestInHand&) = delete;
+  // The host the request calls next is known (or, kLinkNotKnownYet, not any
+  // more: its next line is read); nothing once released.
+  void SetLink(int link);
   // The request needs no host any more; once only.
   void Release();
 
  private:
   bool held_ = true;
+  int link_;
 };
 
-// Whether a request is in hand now (a look only: it may change at once).
-bool AnyRequestInHand();
+// Whether a request is in hand now that holds `link`'s reversals (a look
+// only: it may change at once); any request with kLinkNotKnownYet.
+bool AnyRequestInHand(int link = kLinkNotKnownYet);
 
-// Waits while a request is in hand; false when `stopping` was set meanwhile
-// (the pass ends there, what is left stays due).
-bool GiveWayToRequests(const std::atomic<bool>* stopping);
+// Waits while a request that holds `link`'s reversals is in hand; false when
+// `stopping` was set meanwhile (the pass ends there, what is left stays due).
+bool GiveWayToRequests(int link, const std::atomic<bool>* stopping);
 
 }  // namespace quorlen

@@ -58,7 +58,7 @@ bool TTWLRetailTransactions::ReverseDueCalls(IRetailRef retail, const std::atomi
       if (!AnyReversalDue(1)) return true;
       // The hosts are asked between the requests, which see the link switched
       // only once it answers.
-      if (!GiveWayToRequests(stopping)) return true;
+      if (!GiveWayToRequests(kFirstProcessorLink, stopping)) return true;
       if (!TTWLIPUtils().PingGatewayHosts(true)) return false;
       TVSKKDRini merchant;
       if (!OnIPLinksModemBackUp(merchant)) return true;

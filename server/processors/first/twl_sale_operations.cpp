@@ -124,8 +124,20 @@ bool TTWLRetailTransactions::PartialReversalTransaction(TQVTran& tran, IRetailRe
 // reversal is claimed on that row as every due one is, and only the host's
 // answer settles the row. A row not in the database yet (spooled, or left to
 // KdrCom's journal) stays due and goes with the others once it is, so that
-// the reversal never goes twice. The answer says a reversal was sent.
+// the reversal never goes twice. The clerk waits for one try over the IP
+// link, no longer than its receive time-out: where the failed sale moved the
+// link to its modem back-up, whose wait for a reversal's answer is minutes,
+// the reversal is left to the reversals due, which bring the IP link back for
+// it. The answer says what came of it: approved, declined, or due.
 void TTWLRetailTransactions::TimeOutReversal(TQVTran& sale, const IRetailRef& retail, ComLong cents) {
+  ReloadSettings();
+  if (!ReversesTimedOutSales()) {
+    TransactLog(false, 0, "TimeOutReversal- the link is on its modem back-up now; the sale's reversal goes with "
+                          "the reversals due once the IP link is back");
+    sale.RESULT_DESCRIPTION = WithReversalDue(sale.RESULT_DESCRIPTION);
+    ReversalLeftDue();
+    return;
+  }
   std::string row;
   GuardedReader("TimeOutReversal", [&] { row = UnknownOutcomeRowAfter(1, FBefore.NewestRow); });
   TDueReversalLink link = DueReversalLink(retail);

@@ -1,9 +1,11 @@
 // A pass over the reversals due: a reversal the host never answers waits its
-// own growing pause and holds none of the others; a try that reaches no host
+// own growing pause and holds the others one pause of the link at most; a
+// host that answers none gets one try a pause; a try that reaches no host
 // ends the pass, and the link's next pass takes every row due whatever its
-// pause; a link that cannot reverse reads nothing; rows whose reversal the
-// host declined take no room in a pass, which goes in the order of the next
-// tries; a request in hand goes before every try.
+// pause; the runner is told when a row left waiting may go; a link that
+// cannot reverse reads nothing; rows whose reversal the host declined take no
+// room in a pass, which goes in the order of the next tries; a request for
+// the link in hand goes before every try, another processor's does not.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -77,25 +79,35 @@ class DueReversalPassTest : public testing::TDueRowsTest {
   std::vector<int> sent_;
 };
 
+// The one the host never answers waits its own pause, and holds the others
+// for one pause of the link only: the first answer ends the link's pause.
 TEST_F(DueReversalPassTest, OneTheHostNeverAnswersHoldsNoneOfTheOthers) {
   StoreFive();
   const TDueReversalLink link = Link({{1001, kUnanswered}}, kReversed);
   const seconds before = Now();
   EXPECT_TRUE(ReverseDueCalls(link));
   const seconds after = Now();
-  EXPECT_EQ(sent_, (std::vector<int>{1001, 1002, 1003, 1004, 1005}));
-  for (int cents = 1002; cents <= 1005; ++cents) EXPECT_EQ(Note(cents).State, TReversalState::Reversed) << cents;
+  EXPECT_EQ(sent_, std::vector<int>{1001});
   EXPECT_EQ(Note(1001).State, TReversalState::Due);
   EXPECT_EQ(Note(1001).Tries, 1);
   const std::optional<seconds> next = ReadReversalNextTry(ReversalNo(1001));
   ASSERT_TRUE(next.has_value()) << ReversalNo(1001);
   EXPECT_GE(*next, before + ReversalPause(1));
   EXPECT_LE(*next, after + ReversalPause(1));
+  // The runner is told when the link's pause ends, a request or not.
+  EXPECT_EQ(NextDueReversalTry(), PauseClock() + ReversalPause(1));
 
-  // Its next try has not come: a pass now sends nothing, and asks to come
-  // back after the runner's short gap rather than at its idle pass.
+  PassTime(ReversalPause(1));
   sent_.clear();
-  EXPECT_FALSE(ReverseDueCalls(link));
+  EXPECT_TRUE(ReverseDueCalls(link));
+  EXPECT_EQ(sent_, (std::vector<int>{1002, 1003, 1004, 1005}));
+  for (int cents = 1002; cents <= 1005; ++cents) EXPECT_EQ(Note(cents).State, TReversalState::Reversed) << cents;
+  // Its own next try has not come: the runner is told when it does.
+  const std::optional<std::chrono::steady_clock::time_point> comes = NextDueReversalTry();
+  ASSERT_TRUE(comes.has_value());
+  EXPECT_LE(*comes, PauseClock() + ReversalPause(1));
+  sent_.clear();
+  EXPECT_TRUE(ReverseDueCalls(link));
   EXPECT_TRUE(sent_.empty());
 
   // Once it has, it goes again, and waits longer after a second miss.
@@ -109,16 +121,35 @@ TEST_F(DueReversalPassTest, OneTheHostNeverAnswersHoldsNoneOfTheOthers) {
   EXPECT_GE(*later, again + ReversalPause(2));
 }
 
-TEST_F(DueReversalPassTest, AHostThatAnswersNoneEndsThePassAfterAFewTries) {
+// A host that takes reversals and answers none: one try a pause of the link,
+// the pause growing with its tries as a row's does; nothing is read while it
+// lasts, and the first answer ends it.
+TEST_F(DueReversalPassTest, AHostThatAnswersNoneGetsOneTryAPauseOfTheLink) {
   StoreFive();
-  EXPECT_TRUE(ReverseDueCalls(Link({}, kUnanswered)));
-  EXPECT_EQ(sent_, (std::vector<int>{1001, 1002, 1003}));
-  EXPECT_EQ(Note(1004).Tries, 0);
-  EXPECT_EQ(ReversalNo(1004), "");
-  // The next pass goes on with the rows not tried yet.
+  const TDueReversalLink silent = Link({}, kUnanswered);
+  EXPECT_TRUE(ReverseDueCalls(silent));
+  EXPECT_EQ(sent_, std::vector<int>{1001});
+  EXPECT_EQ(Note(1002).Tries, 0);
+  EXPECT_EQ(ReversalNo(1002), "");
+  for (int misses = 1; misses <= 3; ++misses) {
+    SCOPED_TRACE(misses);
+    sent_.clear();
+    PassTime(ReversalPause(misses) - seconds(1));
+    EXPECT_TRUE(ReverseDueCalls(silent));
+    EXPECT_TRUE(sent_.empty());
+    EXPECT_EQ(NextDueReversalTry(), PauseClock() + seconds(1));
+    PassTime(seconds(1));
+    EXPECT_TRUE(ReverseDueCalls(silent));
+    EXPECT_EQ(sent_.size(), 1u);
+  }
+  EXPECT_EQ(Note(1004).Tries, 1);
+  EXPECT_EQ(Note(1005).Tries, 0);
+  // The host answers again once the pause is over: the rest go in one pass.
+  PassTime(ReversalPause(4));
   sent_.clear();
   EXPECT_TRUE(ReverseDueCalls(Link({}, kReversed)));
-  EXPECT_EQ(sent_, (std::vector<int>{1004, 1005}));
+  EXPECT_EQ(sent_, std::vector<int>{1005});
+  EXPECT_EQ(Note(1005).State, TReversalState::Reversed);
 }
 
 TEST_F(DueReversalPassTest, ALinkDownEndsThePassAndItsNextPassTakesEveryRowDue) {
@@ -139,12 +170,17 @@ TEST_F(DueReversalPassTest, ALinkDownEndsThePassAndItsNextPassTakesEveryRowDue) 
   EXPECT_EQ(sent_, (std::vector<int>{1003, 1004, 1005, 1001, 1002}));
   for (int cents = 1001; cents <= 1005; ++cents) EXPECT_EQ(Note(cents).State, TReversalState::Reversed) << cents;
 
-  // The link is up: a row whose pause is not over waits it again.
+  // The link is up: a row whose pause is not over waits it again, and the
+  // runner is told when it ends.
   rows_[1006] = Store("1", kOutcomeUnknownCode, kNoUsableAnswer, ReversalDueNote("1", 1),
                       ReversalNextTry(Now() + seconds(60)), "1006");
   sent_.clear();
-  EXPECT_FALSE(ReverseDueCalls(Link({}, kReversed)));
+  EXPECT_TRUE(ReverseDueCalls(Link({}, kReversed)));
   EXPECT_TRUE(sent_.empty());
+  const std::optional<std::chrono::steady_clock::time_point> comes = NextDueReversalTry();
+  ASSERT_TRUE(comes.has_value());
+  EXPECT_GE(*comes, PauseClock() + seconds(58));
+  EXPECT_LE(*comes, PauseClock() + seconds(60));
 }
 
 // Over a connection that has no reversal the pass reads nothing: not even
@@ -235,8 +271,9 @@ TEST_F(DueReversalPassTest, TheIndexOfAnEarlierVersionIsReplaced) {
   EXPECT_EQ(database.Column(1).AsString(), "QVTRANSACTION_REVERSALS_OWED");
 }
 
-// While a request is in hand no try starts; one that comes while a try is at
-// the host goes before the next try, and the pass goes on once it is done.
+// While a request for the link (or one whose link is not known yet) is in
+// hand no try starts; one that comes while a try is at the host goes before
+// the next try, and the pass goes on once it is done.
 TEST_F(DueReversalPassTest, ARequestInHandGoesBeforeTheNextTry) {
   StoreFive();
   std::mutex mutex;
@@ -273,6 +310,34 @@ TEST_F(DueReversalPassTest, ARequestInHandGoesBeforeTheNextTry) {
   pass.join();
   EXPECT_TRUE(requestDone);
   EXPECT_EQ(sent_, (std::vector<int>{1001, 1002, 1003, 1004, 1005}));
+}
+
+// Only a request for the link, or one whose link is not known yet, holds a
+// try back: not one for another processor, nor one that calls no host.
+TEST_F(DueReversalPassTest, OnlyARequestForTheLinkHoldsItsTriesBack) {
+  const struct {
+    const char* name;
+    int link;
+    bool holds;
+  } cases[] = {{"not known yet", kLinkNotKnownYet, true}, {"the first processor", kFirstProcessorLink, true},
+               {"EFSNet", kEFSNetLink, false},           {"the gift-card processor", kGiftCardLink, false},
+               {"no host", kNoLink, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sent_.clear();
+    const std::string qvid =
+        Store("1", kOutcomeUnknownCode, kNoUsableAnswer, ReversalDueNote("1"), {}, std::to_string(2000 + c.link));
+    const TRequestInHand inHand(c.link);
+    EXPECT_EQ(AnyRequestInHand(kFirstProcessorLink), c.holds);
+    std::atomic<bool> stopping{false};
+    std::thread pass([&] { EXPECT_TRUE(ReverseDueCalls(Link({}, kReversed), &stopping)); });
+    // A pass held back is ended; one not held back has sent the row.
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.holds ? 100 : 0));
+    stopping = c.holds;
+    pass.join();
+    EXPECT_EQ(sent_.size(), c.holds ? 0u : 1u);
+    if (c.holds) TQVDatabase().Exec("delete from QVTRANSACTION where QVID = ?", {qvid});
+  }
 }
 
 // A pass asked to end while it gives way ends there; what is left stays due.

@@ -3,6 +3,8 @@
 // the link servers store them, for the tests of the reversals due.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "common/store/qv_transaction_insert.h"
 #include "common/store/unknown_outcome_row.h"
 #include "platform/system_root.h"
+#include "server/processors/base/due_reversals.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen::testing {
@@ -19,9 +22,19 @@ class TDueRowsTest : public TempRootTest {
  protected:
   void SetUp() override {
     TempRootTest::SetUp();
+    // Each test's links start unknown, their pauses by the test's clock.
+    SetReversalPauseClockForTesting([this] { return pauseClock_.load(); });
     ASSERT_TRUE(ForceDirectories(std::filesystem::path(TQVDatabase::GetDatabasePath()).parent_path()));
     TQVDatabase().VerifyAndUpgrade();
   }
+  void TearDown() override {
+    SetReversalPauseClockForTesting({});
+    TempRootTest::TearDown();
+  }
+
+  // The links' pauses see this much more time gone.
+  void PassTime(std::chrono::seconds gone) { pauseClock_ = pauseClock_.load() + gone; }
+  std::chrono::steady_clock::time_point PauseClock() const { return pauseClock_.load(); }
 
   // Stores a row of the processor and gives its id.
   static std::string Store(const std::string& processor, const std::string& result, const std::string& reason,
@@ -49,6 +62,9 @@ class TDueRowsTest : public TempRootTest {
     database.Exec("select DESCRIPTION || '|' || coalesce(REVERSALNO, '') from QVTRANSACTION where QVID = ?", {qvid});
     return database.Next() ? database.Column(1).AsString() : "<no row>";
   }
+
+ private:
+  std::atomic<std::chrono::steady_clock::time_point> pauseClock_{std::chrono::steady_clock::now()};
 };
 
 }  // namespace quorlen::testing

@@ -3,23 +3,32 @@
 // waits its own pause while the others reach the host; after an outage, or
 // a stop, a reversal due goes within seconds of the next answered call or
 // the start, whatever pause it was left with; reversals the host never
-// answers hold a sale at most one receive time-out; declined rows take no
+// answers hold a sale at most one receive time-out, go again on their pause
+// with no request after them, and meet at most one sale in four; points of
+// sale asking reports without pause hold none back; declined rows take no
 // room in a pass; a sale cut by KdrCom's end and a fail-over to the modem is
-// reversed over IP once the host is there, no sale after it.
+// reversed over IP once the host is there, no sale after it; a sale whose
+// time-out moved the link to its modem back-up is answered at once, its
+// reversal left due.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/com/link_failures.h"
 #include "common/store/due_reversal_rows.h"
 #include "common/store/link_row_writers.h"
 #include "common/store/reversal_notes.h"
 #include "common/store/unknown_outcome_row.h"
 #include "KDRCom/storage/transaction_row.h"
 #include "platform/ini_file.h"
+#include "platform/safe_file.h"
 #include "tests/server_processors/first/vpn_stubs.h"
 #include "tests/support/tarnwell_ip_host.h"
 #include "tests/support/twl_server_fixture.h"
@@ -66,6 +75,16 @@ class TWLDueReversalsTest : public TWLServerTest {
     return notes;
   }
 
+  // The partial reversals the host received, answered or not.
+  static std::size_t ReversalTries(const testing::TarnwellIpHost& host) {
+    std::size_t tries = 0;
+    for (const std::string& hex : host.Details("message")) {
+      const std::string code = HostCodeOf(FromHex(hex));
+      tries += code.size() == 6 && (code.substr(4) == "31" || code.substr(4) == "61") ? 1 : 0;
+    }
+    return tries;
+  }
+
   // The amounts (original, in cents) of the partial reversals the host received.
   static std::vector<std::string> ReversedAmounts(const testing::TarnwellIpHost& host) {
     std::vector<std::string> amounts;
@@ -107,8 +126,9 @@ TEST_F(TWLDueReversalsTest, OneTheHostNeverAnswersHoldsNoneOfTheOthers) {
     EXPECT_EQ(std::count(reversed.begin(), reversed.end(), cents), 1) << cents << "\n" << Log();
   }
   EXPECT_GE(std::count(reversed.begin(), reversed.end(), "1001"), 1);
+  // It waits its next try, or its pause is over and it is at the host again.
   const std::string first = Rows("coalesce(REVERSALNO, '')").at(0);
-  EXPECT_TRUE(ReadReversalNextTry(first).has_value()) << first;
+  EXPECT_TRUE(ReadReversalNextTry(first).has_value() || ClaimInFlight(first)) << first;
 }
 
 TEST_F(TWLDueReversalsTest, AReversalDueGoesWithinSecondsOfTheHostBeingBack) {
@@ -192,6 +212,130 @@ TEST_F(TWLDueReversalsTest, ReversalsTheHostNeverAnswersHoldASaleAtMostOneReceiv
   // The runner tried each between the sales, and none is settled without an answer.
   EXPECT_EQ(ReversedAmounts(host), (std::vector<std::string>{"1001", "1002", "1003"})) << Log();
   for (const TReversalNote& note : Notes()) EXPECT_EQ(note.State, TReversalState::Due);
+}
+
+// A try the host took and never answered, and no request after it: the
+// next try comes on the row's own pause, not at the runner's idle pass.
+TEST_F(TWLDueReversalsTest, AnUnansweredTryGoesAgainOnItsPauseWithNoRequestAfter) {
+  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true, "silent": ["reversal"]})");
+  UseIpHost(host.Port());
+  merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "1000");
+  Install({});
+  StoreDue("1001");
+  // A request: the runner looks at what is due beside it.
+  EXPECT_NE(Send("NUDGE", SaleFields("12.50", "N1")).find(kApproved), std::string::npos) << Log();
+  ASSERT_TRUE(Eventually([&] { return ReversalTries(host) >= 1; })) << Log();
+  const auto tried = Clock::now();
+  ASSERT_TRUE(Eventually([&] { return ReversalTries(host) >= 2; })) << Log();
+  EXPECT_LE(Clock::now() - tried, std::chrono::seconds(30)) << Log();
+  EXPECT_EQ(Notes().at(0).State, TReversalState::Due);
+}
+
+// Three reversals the host takes and never answers, a sale every receive
+// time-out: the link's tries pause together, so no more than one sale in
+// four meets a try under way (a try lasts one receive time-out, the time
+// between two sales).
+TEST_F(TWLDueReversalsTest, ReversalsTheHostNeverAnswersMeetAtMostOneSaleInFour) {
+  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true, "silent": ["reversal"]})");
+  UseIpHost(host.Port());
+  merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "1000");
+  Install({});
+  for (const std::string cents : {"1001", "1002", "1003"}) StoreDue(cents);
+  EXPECT_NE(Send("FIRST", SaleFields("12.50", "F1")).find(kApproved), std::string::npos) << Log();
+  ASSERT_TRUE(Eventually([&] { return ReversalTries(host) >= 1; })) << Log();
+  const std::size_t before = ReversalTries(host);
+  constexpr int kSales = 20;
+  const auto start = Clock::now();
+  for (int k = 0; k < kSales; ++k) {
+    SCOPED_TRACE(k);
+    std::this_thread::sleep_until(start + k * std::chrono::seconds(1));
+    const auto sent = Clock::now();
+    EXPECT_NE(Send("S" + std::to_string(k), SaleFields("12.50", "S" + std::to_string(k))).find(kApproved),
+              std::string::npos)
+        << Log();
+    // Its own call and at most the one try under way.
+    EXPECT_LE(Clock::now() - sent, std::chrono::seconds(10)) << Log();
+  }
+  EXPECT_LE(ReversalTries(host) - before, static_cast<std::size_t>(kSales / 4)) << Log();
+  for (const TReversalNote& note : Notes()) EXPECT_EQ(note.State, TReversalState::Due);
+}
+
+// Three points of sale ask the detail report thirty times a second; a sale's
+// time-out leaves a row whose reversal the host never answers: its next try
+// goes on its pause all the same (report queries call no host and hold no
+// reversal back).
+TEST_F(TWLDueReversalsTest, PointsOfSaleAskingReportsWithoutPauseHoldNoReversalBack) {
+  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true, "silent": ["field:1001"]})");
+  UseIpHost(host.Port());
+  merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "1000");
+  Install({});
+  std::atomic<bool> asking{true};
+  std::atomic<int> answered{0};
+  std::atomic<int> unanswered{0};
+  std::vector<std::thread> pointsOfSale;
+  for (int pos = 0; pos < 3; ++pos) {
+    pointsOfSale.emplace_back([&, pos] {
+      const std::string line =
+          "\"REPORTDETAIL\",\"Date Range\",\"03-02-2026\",\"03-02-2026\",\"\",\"F\",\"F\",\"F\",\"\"\r\n";
+      for (int n = 0; asking; ++n) {
+        const auto asked = Clock::now();
+        const std::string name = "Q" + std::to_string(pos) + "_" + std::to_string(n);
+        const std::string written = root_.File("pos-" + name);
+        if (!WriteFileAtomic(written, line) ||
+            std::rename(written.c_str(), root_.File(kMerchant + name + ".QVXMLREQ").c_str()) != 0) {
+          ++unanswered;
+          return;
+        }
+        const std::string answer = root_.File(kMerchant + name + ".QVXMLANS");
+        if (testing::Eventually([&] { return FileExists(answer); }, std::chrono::seconds(20))) {
+          ++answered;
+          ::unlink(answer.c_str());
+        } else {
+          ++unanswered;
+        }
+        std::this_thread::sleep_until(asked + std::chrono::milliseconds(100));
+      }
+    });
+  }
+  ASSERT_TRUE(Eventually([&] { return answered >= 30; })) << Log();
+  const std::string answer = Send("LOST", SaleFields("10.01", "L1"));
+  EXPECT_NE(answer.find(kOutcomeUnknownNote), std::string::npos) << answer;
+  ASSERT_TRUE(Eventually([&] { return ReversalTries(host) >= 1; })) << Log();
+  const auto tried = Clock::now();
+  const bool again = Eventually([&] { return ReversalTries(host) >= 2; }, std::chrono::seconds(30));
+  const auto waited = Clock::now() - tried;
+  asking = false;
+  for (std::thread& pos : pointsOfSale) pos.join();
+  ASSERT_TRUE(again) << Log();
+  EXPECT_LE(waited, std::chrono::seconds(15)) << Log();
+  EXPECT_EQ(unanswered.load(), 0);
+  EXPECT_EQ(Notes().at(0).State, TReversalState::Due);
+}
+
+// A sale timed out over IP/SSL moves the link to its modem back-up, whose
+// host takes a reversal and never answers: the clerk is not kept waiting for
+// it. The sale is answered within its own receive time-out and a little
+// more, saying its reversal is due; nothing goes back over the modem.
+TEST_F(TWLDueReversalsTest, ASaleTimedOutOntoTheModemBackUpIsAnsweredAtOnceItsReversalDue) {
+  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true, "silent": ["field:1050"]})");
+  UseIpHost(host.Port());
+  for (auto& [section, key, value] : merchantKeys_) {
+    if (key == "COMMTYPESECONDARY") value = "MODEM";
+  }
+  merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "1500");
+  testing::VpnStubs stubs(root_);
+  stubs.Set("PING", {"-c", "1", "{HOST}"}, {{{"reply"}, 0}});
+  stubs.Write();
+  InstallCalls({R"({"approve": true, "silent": ["reversal"]})"});
+  const auto sent = Clock::now();
+  const std::string answer = Send("TO", SaleFields("10.50", "T1"));
+  EXPECT_LE(Clock::now() - sent, std::chrono::milliseconds(1500) + std::chrono::seconds(15)) << Log();
+  EXPECT_NE(answer.find(kOutcomeUnknownNote), std::string::npos) << answer;
+  EXPECT_NE(answer.find(kReversalDueNote), std::string::npos) << answer;
+  EXPECT_EQ(answer.find(kReversalSentNote), std::string::npos) << answer;
+  ASSERT_FALSE(Notes().empty()) << Log();
+  EXPECT_EQ(Notes().at(0).State, TReversalState::Due);
+  EXPECT_TRUE(modem_->Dials().empty()) << Log();
 }
 
 // A store's history only grows: rows whose reversal the host declined stay

@@ -293,13 +293,14 @@ class TWLTransactionsTest : public SettingsTest {
     };
   }
 
-  void Settings(bool acceptDuplicates, const std::string& commType = "MODEM", const std::string& ipType = "") {
+  void Settings(bool acceptDuplicates, const std::string& commType = "MODEM", const std::string& ipType = "",
+                const std::string& secondary = "MODEM") {
     TMonitorSetup setup;
     setup.AcceptDuplicates = acceptDuplicates;
     setup.Save();
     TVSKKDRini merchants;
     merchants.CommTypePrimary = commType;
-    merchants.CommTypeSecondary = "MODEM";
+    merchants.CommTypeSecondary = secondary;
     merchants.IPType = ipType;
     merchants.Save();
   }

@@ -181,6 +181,9 @@ TEST_F(TWLTransactionsTest, ADuplicateIsSentOnceMoreAsOverrideOnlyWhenDuplicates
   EXPECT_TRUE(tran.RESULT_SUCCESS);
 }
 
+// Over IP/SSL with no modem back-up the reversal goes at once; where the
+// time-out moved the link to its modem back-up, it is left due to the
+// reversals due (which bring IP back for it), and the clerk is told so.
 TEST_F(TWLTransactionsTest, ASaleTimedOutOverIpSslIsReversedAndStaysDeclined) {
   const HRESULT timedOut = static_cast<HRESULT>(0x80040020);
   struct Case {
@@ -189,6 +192,7 @@ TEST_F(TWLTransactionsTest, ASaleTimedOutOverIpSslIsReversedAndStaysDeclined) {
     const char* zip;
     int reversalType;  // -1: none
     const char* reversalAnswer = "000";
+    const char* secondary = "";
   };
   const std::vector<Case> cases = {
       {"IP", "IPSSL", "", 1},
@@ -196,13 +200,14 @@ TEST_F(TWLTransactionsTest, ASaleTimedOutOverIpSslIsReversedAndStaysDeclined) {
       {"IP", "IPVPN", "", -1},
       {"MODEM", "IPSSL", "", -1},
       {"IP", "IPSSL", "", 1, "005"},
+      {"IP", "IPSSL", "", 1, "000", "MODEM"},
   };
   const AuditCapture audit;
   TSysEventLog eventLog("Quorlen Server");
   SetSysEventLog(&eventLog);
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.commType) + " " + c.ipType + " " + c.zip + " " + c.reversalAnswer);
-    Settings(false, c.commType, c.ipType);
+    SCOPED_TRACE(std::string(c.commType) + " " + c.ipType + " " + c.zip + " " + c.reversalAnswer + " " + c.secondary);
+    Settings(false, c.commType, c.ipType, c.secondary);
     retail_->calls.clear();
     waited_.clear();
     const std::string due = c.reversalType < 0 ? "" : std::to_string(c.reversalType);
@@ -221,6 +226,18 @@ TEST_F(TWLTransactionsTest, ASaleTimedOutOverIpSslIsReversedAndStaysDeclined) {
       EXPECT_TRUE(waited_.empty());
       continue;
     }
+    if (std::string(c.secondary) == "MODEM") {
+      // The time-out switched the link to the modem: nothing goes back over it.
+      EXPECT_EQ(TVSKKDRini().CommTypePrimary, "MODEM");
+      EXPECT_EQ(retail_->calls.size(), 1U);
+      EXPECT_TRUE(waited_.empty());
+      EXPECT_TRUE(tran.RESULT_DESCRIPTION.ends_with(std::string("; ") + kReversalDueNote)) << tran.RESULT_DESCRIPTION;
+      TQVDatabase database;
+      database.Exec("select DESCRIPTION from QVTRANSACTION order by QVID desc limit 1");
+      ASSERT_TRUE(database.Next());
+      EXPECT_EQ(ReadReversalNote(database.Column(1).AsString()).State, TReversalState::Due);
+      continue;
+    }
     ASSERT_EQ(retail_->calls.size(), 2U);
     const Sent& reversal = retail_->calls[1];
     EXPECT_EQ(reversal.method, "CCParReversalReq");
@@ -233,11 +250,9 @@ TEST_F(TWLTransactionsTest, ASaleTimedOutOverIpSslIsReversedAndStaysDeclined) {
     EXPECT_TRUE(trace_.Contains("CCParReversalReq return code: H00"));
     const bool approved = c.reversalAnswer == std::string("000");
     EXPECT_TRUE(trace_.Contains("answered with action code \"" + reversalAnswer + "\""));
-    // The time-out switched the link to the modem for the next transaction.
-    EXPECT_EQ(TVSKKDRini().CommTypePrimary, "MODEM");
-    // The answer says the host took the sale back, or that the reversal went;
-    // the sale's row, what the host made of it.
-    EXPECT_TRUE(tran.RESULT_DESCRIPTION.ends_with(approved ? "; reversal approved" : "; reversal sent"))
+    // The answer says the host took the sale back, or declined to; the
+    // sale's row, what the host made of it.
+    EXPECT_TRUE(tran.RESULT_DESCRIPTION.ends_with(approved ? "; reversal approved" : "; reversal declined"))
         << tran.RESULT_DESCRIPTION;
     TQVDatabase database;
     database.Exec("select DESCRIPTION from QVTRANSACTION order by QVID desc limit 1");

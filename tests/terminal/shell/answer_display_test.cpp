@@ -108,6 +108,13 @@ TEST(AnswerMessagesTest, GiftCardsAndApprovedReversalsAreToldAsTheyAre) {
       {timedOut, false, kOutcomeUnknownClerkText},
       {timedOut + "; reversal sent", false, std::string(kOutcomeUnknownClerkText) + "\n" + kReversalSentClerkText},
       {timedOut + "; reversal approved", false, kTakenBackClerkText},
+      // No answer to the reversal yet, or the host refused it: said so.
+      {timedOut + "; " + kReversalDueNote, false,
+       std::string(kOutcomeUnknownClerkText) + "\n" + kReversalDueClerkText},
+      {timedOut + "; " + kReversalDueNote, true,
+       std::string(kGiftOutcomeUnknownClerkText) + "\n" + kReversalDueClerkText},
+      {timedOut + "; " + kReversalDeclinedNote, false,
+       std::string(kOutcomeUnknownClerkText) + "\n" + kReversalDeclinedClerkText},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
@@ -127,6 +134,9 @@ TEST(AnswerMessagesTest, GiftCardsAndApprovedReversalsAreToldAsTheyAre) {
   }
   EXPECT_EQ(WithReversalApproved(WithReversalApproved(timedOut)), timedOut + "; reversal approved");
   EXPECT_FALSE(SaysReversalSent(timedOut + "; reversal approved"));
+  EXPECT_EQ(WithReversalDue(WithReversalDue(timedOut)), timedOut + "; " + kReversalDueNote);
+  EXPECT_FALSE(SaysReversalDue(timedOut + "; " + kReversalDeclinedNote));
+  EXPECT_FALSE(SaysReversalDeclined(timedOut + "; " + kReversalDueNote));
 }
 
 TEST(BuildReceiptDataTest, GiftPagesByTheirTable) {
