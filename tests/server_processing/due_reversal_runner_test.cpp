@@ -1,7 +1,8 @@
 // The thread that sends the reversals due beside the request loop: nothing
 // before the first nudge, a pass on each nudge once the gap after the last is
-// over, a pass that failed or raised leaves the runner running, and its end
-// stops a pass between tries and never waits for the idle moment.
+// over, a pass when a row left waiting may go, a pass that failed or raised
+// leaves the runner running, and its end stops a pass between tries and
+// never waits for the idle moment.
 #include "server/processing/due_reversal_runner.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -102,6 +104,26 @@ TEST(DueReversalRunner, AfterAMissThePassesGoOnWithoutANudge) {
   ASSERT_TRUE(Within([&] { return runner.Passes() >= missed + 1; }));
   std::this_thread::sleep_for(200ms);
   EXPECT_LE(runner.Passes(), missed + 2);
+}
+
+// A pass that left a row waiting out its pause (or its link's) tells when it
+// may go: the next pass comes then, no nudge needed, never sooner than the
+// short gap after a pass; with none waiting, only at the idle moment.
+TEST(DueReversalRunner, ARowLeftWaitingGoesWhenItsPauseEndsWithoutANudge) {
+  using Clock = std::chrono::steady_clock;
+  std::atomic<bool> waiting{true};
+  TDueReversalRunner runner([](const std::atomic<bool>&) { return true; },
+                            TDueReversalTiming{std::chrono::hours(1), std::chrono::hours(1), 20ms},
+                            [&]() -> std::optional<Clock::time_point> {
+                              if (!waiting) return std::nullopt;
+                              return Clock::now() + 30ms;
+                            });
+  runner.Nudge();
+  ASSERT_TRUE(Within([&] { return runner.Passes() >= 3; }));
+  waiting = false;
+  const int passes = runner.Passes();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_LE(runner.Passes(), passes + 1);
 }
 
 // Its end stops a pass before its next try, and does not wait out the gap
