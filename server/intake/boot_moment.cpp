@@ -55,13 +55,17 @@ std::int64_t Clock(clockid_t clock) {
   return Nanoseconds(now);
 }
 
-// Seconds and nanoseconds apart ("3066.687585072"): a run of thirteen digits
-// and more in a file of the root reads as a card number to the scans that
-// look for card data left in clear.
+// Seconds and nanoseconds apart ("0000003066.687585072"): a run of thirteen
+// digits and more in a file of the root reads as a card number to the scans
+// that look for card data left in clear. Of one width (ten digits of seconds,
+// three centuries of a boot), so that a mark written over the last is as long.
 std::string BootClockField(std::int64_t boot) {
-  std::string nanoseconds = std::to_string(boot % kSecond);
-  nanoseconds.insert(0, 9 - nanoseconds.size(), '0');
-  return std::to_string(boot / kSecond) + '.' + nanoseconds;
+  const auto padded = [](std::int64_t value, std::size_t width) {
+    std::string text = std::to_string(value);
+    if (text.size() < width) text.insert(0, width - text.size(), '0');
+    return text;
+  };
+  return padded(boot / kSecond, 10) + '.' + padded(boot % kSecond, 9);
 }
 
 bool ParseBootClockField(const std::string& text, std::int64_t& boot) {

@@ -1,5 +1,9 @@
 #include "server/loop/restart_window.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <vector>
@@ -8,6 +12,7 @@
 #include "common/settings/monitor_setup.h"
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
+#include "platform/fd_io.h"
 #include "platform/ini_file.h"
 #include "platform/root_modes.h"
 #include "platform/safe_file.h"
@@ -74,29 +79,55 @@ TRunMark::~TRunMark() {
     const std::lock_guard<std::mutex> guard(lock_);
     ending_ = true;
   }
-  changed_.notify_all();
+  wake_.notify_all();
   keeper_.join();
-  if (passBegan_.wall != 0 && !(passBegan_ == written_)) (void)WriteRunMark(file_, passBegan_);
+  if (passBegan_.wall != 0 && !(passBegan_ == written_)) (void)Write(passBegan_);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool TRunMark::Write(const TBootMoment& mark) {
+  const std::string text = BootMomentFields(mark) + "\n";
+  if (fd_ < 0) {
+    const std::size_t slash = file_.find_last_of('/');
+    if (slash != std::string::npos) (void)ForceDirectories(file_.substr(0, slash));
+    fd_ = OpenFileSafely(file_, O_WRONLY, TFileMode{kGroupReadFileMode}, kCreateWhenMissing);
+    length_ = 0;
+  }
+  // Each mark is as long as the one before (the start's too): written over
+  // it, it is whole at any moment a kill may come. The file is cut to it
+  // only when the length changes.
+  struct stat st {};
+  bool written = fd_ >= 0 && WriteAllAt(fd_, text.data(), text.size(), 0);
+  if (written && text.size() != length_) {
+    written = ::fstat(fd_, &st) == 0 && (static_cast<std::size_t>(st.st_size) == text.size() ||
+                                         ::ftruncate(fd_, static_cast<off_t>(text.size())) == 0);
+    length_ = written ? text.size() : 0;
+  }
+  if (!written && fd_ >= 0) {
+    const int error = errno;
+    ::close(fd_);
+    fd_ = -1;
+    errno = error;
+  }
+  return written;
 }
 
 void TRunMark::Passing(const TBootMoment& now) {
-  {
-    const std::lock_guard<std::mutex> guard(lock_);
-    if (passBegan_.wall != 0) ended_ = passBegan_;
-    passBegan_ = now;
-  }
-  changed_.notify_all();
+  // No wake-up: the keeper looks once a second, which costs an idle server
+  // one wake-up a second, and the loop nothing but the lock.
+  const std::lock_guard<std::mutex> guard(lock_);
+  if (passBegan_.wall != 0) ended_ = passBegan_;
+  passBegan_ = now;
 }
 
 void TRunMark::Keep() {
   bool failing = false;
   std::unique_lock<std::mutex> guard(lock_);
-  for (;;) {
-    changed_.wait(guard, [this] { return ending_ || (ended_.wall != 0 && !(ended_ == written_)); });
-    if (ending_) return;
+  while (!wake_.wait_for(guard, kMarkInterval, [this] { return ending_; })) {
+    if (ended_.wall == 0 || ended_ == written_) continue;
     const TBootMoment mark = ended_;
     guard.unlock();
-    const bool written = WriteRunMark(file_, mark);
+    const bool written = Write(mark);
     // Traced once for a failing episode: a mark that lags only makes more of
     // a restart's requests new, never fewer.
     if (!written && !failing) {
@@ -106,8 +137,6 @@ void TRunMark::Keep() {
     failing = !written;
     guard.lock();
     if (written) written_ = mark;
-    // At most once a second.
-    if (changed_.wait_for(guard, kMarkInterval, [this] { return ending_; })) return;
   }
 }
 

@@ -46,9 +46,11 @@ TBootMoment NewRequestsSince(const TBootMoment& lastRan, const TBootMoment& now,
 
 // Keeps the mark while the program runs: Passing is called as each pass of
 // the request loop begins, and the pass before, which has ended by then, is
-// marked by a thread of the mark's own (at most once a second, the file
-// written whole and synced there, so the loop never waits for the disk); the
-// end marks the last pass once more.
+// marked by a thread of the mark's own, at most once a second, so that the
+// loop never waits for the disk; the end marks the last pass once more. The
+// file is written over in place, unsynced: a kill leaves the last mark to the
+// next start all the same, and a power cut begins another boot, whose start
+// reads an older mark (or none), which only sets more aside, as before.
 class TRunMark {
  public:
   explicit TRunMark(std::string file);
@@ -60,10 +62,15 @@ class TRunMark {
 
  private:
   void Keep();
+  bool Write(const TBootMoment& mark);
 
   std::string file_;
+  // The file as the marks are written into it, and the length of the last
+  // written; the keeper's, then the end's.
+  int fd_ = -1;
+  std::size_t length_ = 0;
   std::mutex lock_;
-  std::condition_variable changed_;
+  std::condition_variable wake_;
   bool ending_ = false;
   TBootMoment passBegan_;
   // The pass ended last, and the mark on disk.

@@ -47,11 +47,19 @@ std::map<std::string, std::string> operations;
 std::map<std::string, std::string> callsByFile;
 std::vector<std::pair<TLinkServer, TLostLinkCall>> unwritten;
 std::atomic<bool> linkEnded{false};
+// Per link, whether its copies' folder was found without copies since the
+// last copy this process wrote (none but this process writes them): the
+// once-a-second look then costs no call to the system. Each copy written
+// counts, so that a look that listed the folder before it does not clear it.
+bool foundNone[2] = {false, false};
+unsigned long copiesWritten[2] = {0, 0};
 
 // The identities handed over, one per link, on the request loop's thread.
 thread_local std::string handed[2];
 
-std::string& HandedOf(TLinkServer link) { return handed[link == TLinkServer::KdrCom ? 0 : 1]; }
+std::size_t LinkIndex(TLinkServer link) { return link == TLinkServer::KdrCom ? 0 : 1; }
+
+std::string& HandedOf(TLinkServer link) { return handed[LinkIndex(link)]; }
 
 const char* LinkName(TLinkServer link) { return link == TLinkServer::KdrCom ? "KdrCom" : "FennickCom"; }
 
@@ -168,6 +176,8 @@ void NoteLostLinkCall(TLinkServer link, const std::string& identity, const TQVTr
   }
   std::lock_guard<std::mutex> guard(lostLock);
   operations[identity] = operation;
+  ++copiesWritten[LinkIndex(link)];
+  foundNone[LinkIndex(link)] = false;
   try {
     callsByFile[Copies(link).Add(request, identity).Name] = call;
   } catch (const std::exception& e) {
@@ -180,13 +190,20 @@ void NoteLostLinkCall(TLinkServer link, const std::string& identity, const TQVTr
 }
 
 bool HasLostLinkCalls(TLinkServer link) {
+  const std::size_t index = LinkIndex(link);
+  unsigned long written = 0;
   {
     std::lock_guard<std::mutex> guard(lostLock);
     for (const auto& kept : unwritten) {
       if (kept.first == link) return true;
     }
+    if (foundNone[index]) return false;
+    written = copiesWritten[index];
   }
-  return !Copies(link).Empty();
+  if (!Copies(link).Empty()) return true;
+  std::lock_guard<std::mutex> guard(lostLock);
+  foundNone[index] = copiesWritten[index] == written;
+  return false;
 }
 
 TQVRowSpool LostLinkCallCopies(TLinkServer link) { return Copies(link); }
