@@ -814,6 +814,22 @@ TEST_F(MonitorCoreWakeTest, ARequestArrivingDuringTheLoopRunsItAgainRightAfter) 
   EXPECT_FALSE(AnyRequestInHand());
 }
 
+// A report query calls no host: one that arrives while the loop runs holds
+// no reversal back across the end of the pass, as a request file does
+// (ARequestArrivingDuringTheLoopRunsItAgainRightAfter).
+TEST_F(MonitorCoreWakeTest, AReportQueryArrivingDuringTheLoopHoldsNoReversalBack) {
+  view_.onMessages = [&] { Core().WakeUp(); };
+  log_.during = [&] {
+    log_.during = {};
+    RenameIn("query.QVXMLREQ");
+    EXPECT_TRUE(Eventually([&] { return WakeWaiting(); }));
+  };
+  RenameIn("one.req");
+  ASSERT_TRUE(WakeUpArrives());
+  EXPECT_EQ(log_.processed, std::vector<std::string>{"one.req"});
+  EXPECT_FALSE(AnyRequestInHand());
+}
+
 // Between two requests of one pass (where neither holds a mark of its own)
 // no reversal's try may start.
 TEST_F(MonitorCoreWakeTest, TheRequestsOfAPassGoBeforeTheReversalsDueBetweenThemToo) {
