@@ -232,6 +232,20 @@ class RestartTest : public CrashRecoveryTest {
     server_ = -1;
   }
 
+  // A sale answered and its answer left unread, vouched for by the record of
+  // the answers placed (its line is written just after the answer is put in
+  // place; a kill before that is the case the record cannot cover).
+  void PlaceAnUnreadSaleAnswer(struct stat& placed) {
+    WriteRequest(kMerchant + "SALE.req", Sale(1, "10.00"));
+    ASSERT_EQ(Answer(kMerchant + "SALE.ans"), "\"YTRNING\"\r\n");
+    ASSERT_EQ(::lstat(root_.File(kMerchant + "SALE.ans").c_str(), &placed), 0);
+    ASSERT_TRUE(Eventually([&] {
+      std::string record;
+      return ReadWholeFile(root_.File("Quorlen/Restart/PlacedAnswers"), record) &&
+             record.find("SALE.ans") != std::string::npos;
+    })) << Log();
+  }
+
   // The files the start-ups set aside, by name.
   std::vector<std::string> SetAside() const {
     std::vector<std::string> names;
@@ -267,18 +281,9 @@ class AnswerAcrossRestartTest : public RestartTest, public ::testing::WithParamI
 TEST_P(AnswerAcrossRestartTest, AnAnswerNotYetReadStandsAcrossTheRestart) {
   const bool killed = GetParam();
   StartServer();
-  WriteRequest(kMerchant + "SALE.req", Sale(1, "10.00"));
-  const std::string answer = Answer(kMerchant + "SALE.ans");
-  ASSERT_EQ(answer, "\"YTRNING\"\r\n");
+  const std::string answer = "\"YTRNING\"\r\n";
   struct stat placed {};
-  ASSERT_EQ(::lstat(root_.File(kMerchant + "SALE.ans").c_str(), &placed), 0);
-  // The answer is vouched for once its line is in the record (written just
-  // after it is put in place); a kill before that is the case it cannot cover.
-  ASSERT_TRUE(Eventually([&] {
-    std::string record;
-    return ReadWholeFile(root_.File("Quorlen/Restart/PlacedAnswers"), record) &&
-           record.find("SALE.ans") != std::string::npos;
-  })) << Log();
+  ASSERT_NO_FATAL_FAILURE(PlaceAnUnreadSaleAnswer(placed));
   if (killed) {
     Kill();
     std::this_thread::sleep_for(5s);  // as the unit starts it again
@@ -377,16 +382,9 @@ class ClockSetBetweenRunsTest : public RestartTest, public ::testing::WithParamI
 
 TEST_P(ClockSetBetweenRunsTest, TheUnreadAnswerStandsAndTheWindowsRequestIsAnswered) {
   StartServer();
-  WriteRequest(kMerchant + "SALE.req", Sale(1, "10.00"));
-  const std::string answer = Answer(kMerchant + "SALE.ans");
-  ASSERT_EQ(answer, "\"YTRNING\"\r\n");
+  const std::string answer = "\"YTRNING\"\r\n";
   struct stat placed {};
-  ASSERT_EQ(::lstat(root_.File(kMerchant + "SALE.ans").c_str(), &placed), 0);
-  ASSERT_TRUE(Eventually([&] {
-    std::string record;
-    return ReadWholeFile(root_.File("Quorlen/Restart/PlacedAnswers"), record) &&
-           record.find("SALE.ans") != std::string::npos;
-  })) << Log();
+  ASSERT_NO_FATAL_FAILURE(PlaceAnUnreadSaleAnswer(placed));
   Kill();
   WriteRequest(kMerchant + "WINDOW.req", Sale(2, "10.00"));
   std::this_thread::sleep_for(5s);
