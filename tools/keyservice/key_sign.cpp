@@ -18,11 +18,6 @@ namespace {
 
 constexpr std::size_t kMaxSign = 4096;
 
-std::string Unterminated(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
 std::string RestoreText() {
   return "restore the folder " + TKeyStore::DefaultFolder() +
          " from the backup taken with the database; until then card requests are declined";

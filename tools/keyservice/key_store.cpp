@@ -22,11 +22,6 @@ constexpr const char* kCheckText = "Quorlen card-data key check";
 
 std::string DefaultPlainKey() { return TQVEncrypt::UnscrambleHex(DefaultKeyScrambled()); }
 
-std::string Unterminated(std::string bytes) {
-  while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
-  return bytes;
-}
-
 std::string CheckOf(const std::string& encrypted) {
   std::string plain;
   return PlainKeyOf(encrypted, plain) ? KeyCheckUnder(plain) : std::string();
@@ -46,6 +41,11 @@ bool CheckAdmits(const std::string& checks, const std::string& encrypted, std::s
 }
 
 }  // namespace
+
+std::string Unterminated(std::string bytes) {
+  while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
+  return bytes;
+}
 
 bool PlainKeyOf(const std::string& encrypted, std::string& plain) {
   return TQVEncrypt(DefaultPlainKey()).TryDecryptString(encrypted, plain) && !plain.empty();

@@ -18,6 +18,8 @@ namespace quorlen {
 // A check of a key: a fixed text encrypted under it, which only that key opens.
 std::string KeyCheckUnder(const std::string& plainKey);
 [[nodiscard]] bool OpensAsKeyCheck(const std::string& check, const std::string& plainKey);
+// A key file's or check's bytes without the line ends an editor may leave.
+std::string Unterminated(std::string bytes);
 
 class TKeyStore {
  public:
