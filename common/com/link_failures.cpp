@@ -61,7 +61,6 @@ std::string WithNote(const std::string& text, const char* note) {
 
 }  // namespace
 
-std::string WithReversalSent(const std::string& text) { return WithNote(text, kReversalSentNote); }
 
 bool SaysOutcomeUnknown(const std::string& text) {
   // The note, or the head of a row's description ("OUTCOME UNKNOWN - ..."), in any case.

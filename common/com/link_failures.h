@@ -36,8 +36,6 @@ inline constexpr const char* kReversalDeclinedNote = "reversal declined";
 inline constexpr const char* kReversalDueNote = "reversal due, retried until answered";
 // `text` with kOutcomeUnknownNote (once).
 std::string WithOutcomeUnknown(const std::string& text);
-// `text` with kReversalSentNote after "; " (once).
-std::string WithReversalSent(const std::string& text);
 // `text` with kReversalApprovedNote after "; " (once).
 std::string WithReversalApproved(const std::string& text);
 // `text` with kReversalDeclinedNote, or kReversalDueNote, after "; " (once).

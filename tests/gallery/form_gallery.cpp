@@ -227,7 +227,7 @@ void TerminalAnswers() {
   Box("answer-not-sent", TPromptIcon::Warning, kTitle,
       NotSentMessage("H08 Error dialing Host...", "H08").value_or("(not a failure to send)"));
   Box("answer-outcome-unknown", TPromptIcon::Warning, kTitle,
-      OutcomeUnknownMessage("Connection Timed out - sent, outcome unknown; reversal sent", "H32")
+      OutcomeUnknownMessage("Connection Timed out - sent, outcome unknown; reversal due, retried until answered", "H32")
           .value_or("(not an unknown outcome)"));
   Box("answer-outcome-unknown-gift", TPromptIcon::Warning, kTitle,
       OutcomeUnknownMessage("Connection Timed out - sent, outcome unknown", "H32", true)
