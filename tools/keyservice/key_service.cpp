@@ -27,18 +27,16 @@ namespace quorlen {
 
 namespace {
 
-std::string AddressText(const sockaddr_in& address) {
-  char text[INET_ADDRSTRLEN] = "?";
-  ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-  return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
-}
-
 // The peer a storm of an address is counted under: its port changes with
 // every connection.
 std::string AddressOnly(const sockaddr_in& address) {
   char text[INET_ADDRSTRLEN] = "?";
   ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
   return text;
+}
+
+std::string AddressText(const sockaddr_in& address) {
+  return AddressOnly(address) + ":" + std::to_string(ntohs(address.sin_port));
 }
 
 // Counted by number: a name looked up for each connection of a storm would

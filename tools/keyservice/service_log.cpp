@@ -14,10 +14,6 @@
 
 namespace quorlen {
 
-namespace {
-
-}  // namespace
-
 bool IsTheJournal(int fd) {
   const char* stream = std::getenv("JOURNAL_STREAM");
   struct stat st {};
