@@ -24,6 +24,9 @@ using TDone = std::function<void(std::error_code)>;
 constexpr std::size_t kLongestMessage = 0xFFFF;
 // How long a read before a request waits for what may already have come.
 constexpr milliseconds kDropWait{30};
+// What may wait on a held connection before a request: a few whole messages.
+// A host that streams on past it is given up, not read for ever.
+constexpr std::size_t kMostWaiting = 4 * (kLongestMessage + 2);
 
 // A host that did not answer, as opposed to one that answered wrongly.
 bool NotReached(const std::error_code& ec) {
@@ -235,7 +238,7 @@ void TIpConnection::TakeWaiting(std::deque<std::string>& messages) {
         });
     waiting.append(scrap, got);
     if (ec == asio::error::timed_out) break;
-    if (ec) {
+    if (ec || waiting.size() > kMostWaiting) {
       Close();
       break;
     }

@@ -283,6 +283,11 @@ std::string Framed(const std::string& message) {
 // connection kept; bytes that make no whole message give the connection up.
 TEST_F(IpLinkTest, WhatWaitsBeforeARequestIsHandedOverMessageByMessage) {
   const std::string kLong(600, 'L');
+  // Past a few of the longest messages the host is given up, not read on.
+  const std::string kLongest(0xFFFF, 'S');
+  std::string streamed;
+  for (int i = 0; i < 6; ++i) streamed += Framed(kLongest);
+  const std::string kLongestCut = kLongest.substr(0, kReceiveCapacity);
   const struct {
     const char* name;
     std::string bytes;
@@ -297,6 +302,7 @@ TEST_F(IpLinkTest, WhatWaitsBeforeARequestIsHandedOverMessageByMessage) {
       {"a length byte alone", std::string(1, '\0'), {}, false},
       {"cut inside the message", Framed("AP 000001").substr(0, 6), {}, false},
       {"a whole answer, then a cut one", Framed("AP 1") + Framed("AP 2").substr(0, 3), {"AP 1"}, false},
+      {"more than a few of the longest", streamed, {kLongestCut, kLongestCut, kLongestCut, kLongestCut}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
