@@ -90,7 +90,6 @@ void TItemNoLookup::LoadCandidates() {
     detailItems_.Load("Date Range", {}, AddDays(TodayDate(), -UnknownOutcomeDaysBack(Kind)), TodayDate());
   }
   BuildMarkedKeys();
-  const TOpenUnknownOutcomes unknown(detailItems_);
   for (int i = 0; i < detailItems_.Count(); ++i) {
     const TReportDetailItemsColumn& row = detailItems_.GetColumn(i);
     if (Trim(row[dcTRANTYPE]).empty()) continue;
@@ -103,27 +102,28 @@ void TItemNoLookup::LoadCandidates() {
     const bool inRange = (stored.empty() ? std::string_view(row[dcDATE]) : stored) >= firstDay;
     if (!unknownOutcome && (!inRange || !IsCandidate(Kind, row[dcTRANTYPE], row[dcACTIONCODE]))) continue;
     Rows.push_back({row[dcITEMNUM], row[dcBATCHNUM], row[dcTRANTYPE],
-                    unknownOutcome ? PickStateName(unknown, i) : row[dcACTIONCODE], row[dcACCOUNT], row[dcCCTYPE],
+                    unknownOutcome ? PickStateName(row, i) : row[dcACTIONCODE], row[dcACCOUNT], row[dcCCTYPE],
                     row[dcEXP], FormatDateMMDDYY(row[dcDATE]), FormatTimeHHNNSS(row[dcTIME]),
                     FormatPennies(unknownOutcome ? DetailUnknownAmount(row) : row[dcAPPROVEDAMOUNT]),
                     row[dcAPPROVALCODE], row[dcCUSTOMRCPT], row[dcMERCHANTID]});
-    if (unknown.IsSettled(i)) settledBy_[PickIdentity(Rows.back())] = unknown.SettledWhat(i);
+    settledBy_.push_back(row.SettledBy);
   }
 }
 
-std::string TItemNoLookup::PickStateName(const TOpenUnknownOutcomes& unknown, int index) const {
-  if (unknown.IsSettled(index)) return kSettledState;
-  const ReportRecord& row = detailItems_.Row(index);
-  const TUnknownOutcomeState state = UnknownOutcomeState(std::string(row.Slot(rsVerbiage)));
-  if (!unknown.IsOpen(index)) return UnknownOutcomeStateName(TUnknownOutcomeState::Reversed);
-  if (state == TUnknownOutcomeState::ReversalDue && ClaimInFlight(std::string(row.Slot(rsReversalNumber)))) {
+std::string TItemNoLookup::PickStateName(const TReportDetailItemsColumn& row, int index) const {
+  // The state the reports show (the load marked the rows settled), or
+  // REVERSING for a due reversal at the processor now.
+  const std::string state = DetailResultText(row);
+  if (state == UnknownOutcomeStateName(TUnknownOutcomeState::ReversalDue) &&
+      ClaimInFlight(std::string(detailItems_.Row(index).Slot(rsReversalNumber)))) {
     return kReversingState;
   }
-  return UnknownOutcomeStateName(state);
+  return state;
 }
 
 void TItemNoLookup::LoadEFSNetCandidates() {
   Rows.clear();
+  settledBy_.clear();
   MarkedKeys.clear();
   const int days = DaysBack(Kind);
   if (days >= 0) {
@@ -261,10 +261,6 @@ bool TItemNoLookup::IsClosed(int row) const {
   return IsUnknownOutcomeRow(row) && !PickState(Rows[static_cast<size_t>(row)][pcResult])->open;
 }
 
-std::string TItemNoLookup::PickIdentity(const TPickRow& row) {
-  return PickedRowMark(row[pcDate], row[pcTime]) + '\x1f' + row[pcAccount];
-}
-
 std::string TItemNoLookup::ClosedText(int row, const std::string& start) const {
   if (!IsClosed(row)) return "";
   const TPickRow& cells = Rows[static_cast<size_t>(row)];
@@ -276,8 +272,8 @@ std::string TItemNoLookup::ClosedText(int row, const std::string& start) const {
            "sale stands.";
   }
   if (state == kSettledState) {
-    const auto found = settledBy_.find(PickIdentity(cells));
-    const std::string by = found == settledBy_.end() || found->second.empty() ? "" : ", by " + found->second;
+    const std::string& what = static_cast<size_t>(row) < settledBy_.size() ? settledBy_[static_cast<size_t>(row)] : "";
+    const std::string by = what.empty() ? "" : ", by " + what;
     return named + " is settled already" + by + ": nothing is left to " + Verb(Kind) + ".";
   }
   return named + " was reversed: the processor approved its reversal, so it moved no money and nothing is left to " +

@@ -9,11 +9,9 @@
 // that row since.
 #include <array>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "common/reports/open_unknown_outcomes.h"
 #include "common/reports/report_detail_items.h"
 #include "common/store/concord_local_transactions.h"
 #include "terminal/reports/pick_rows.h"
@@ -116,12 +114,12 @@ class TItemNoLookup {
 
  private:
   void BuildMarkedKeys();
-  std::string PickStateName(const TOpenUnknownOutcomes& unknown, int index) const;
+  std::string PickStateName(const TReportDetailItemsColumn& row, int index) const;
   std::string ClosedText(int row, const std::string& start) const;
-  static std::string PickIdentity(const TPickRow& row);
 
-  // What settled each settled row, by its date, time and card.
-  std::map<std::string, std::string> settledBy_;
+  // What settled each row of Rows that a void or force settled; empty for
+  // any other row.
+  std::vector<std::string> settledBy_;
   TReportDetailItems detailItems_;
   TConcordLocalTransactions efsnetItems_;
 };
