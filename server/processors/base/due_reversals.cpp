@@ -119,6 +119,11 @@ TLinkStates& LinkStates() {
   return links;
 }
 
+// Whether a row of the store `merchantId` is the link's: a link of no store takes every row.
+bool OfLinkStore(const TDueReversalLink& link, const std::string& merchantId) {
+  return link.Merchant.empty() || UpperCase(Trim(merchantId)) == UpperCase(Trim(link.Merchant));
+}
+
 std::mutex leftDueMutex;
 std::function<void()> leftDueListener;
 
@@ -132,9 +137,7 @@ std::optional<Clock::time_point> NextRowTry(TQVDatabase& database, const TDueRev
     database.ExecWaiting("select REVERSALNO, MERCHANTID, DESCRIPTION from QVTRANSACTION where QVID = ?", {id});
     if (!database.Next()) continue;
     const std::string reversalNo = database.Column(1).AsString();
-    if (!link.Merchant.empty() && UpperCase(Trim(database.Column(2).AsString())) != UpperCase(Trim(link.Merchant))) {
-      continue;
-    }
+    if (!OfLinkStore(link, database.Column(2).AsString())) continue;
     if (ClaimInFlight(reversalNo) || ReadReversalNote(database.Column(3).AsString()).State != TReversalState::Due) {
       continue;
     }
@@ -163,7 +166,7 @@ std::optional<TDueReversal> ReadDue(TQVDatabase& database, const TDueReversalLin
   if (row.Note.State != TReversalState::Due) return std::nullopt;
   row.Claim = database.FieldByName("REVERSALNO").AsString();
   if (ClaimInFlight(row.Claim)) return std::nullopt;
-  if (!link.Merchant.empty() && UpperCase(field("MERCHANTID")) != UpperCase(Trim(link.Merchant))) return std::nullopt;
+  if (!OfLinkStore(link, field("MERCHANTID"))) return std::nullopt;
   row.QVID = field("QVID");
   row.Type = row.Note.Type.empty() ? link.DefaultType : row.Note.Type;
   row.Cents = field("AMT");

@@ -18,6 +18,7 @@
 #include "common/system/transact_log.h"
 #include "server/processors/base/due_reversals.h"
 #include "server/processors/base/processor_rows.h"
+#include "server/processors/base/requests_first.h"
 #include "server/processors/efsnet/concord_operation.h"
 
 namespace quorlen {
@@ -28,8 +29,6 @@ constexpr const char* kCurrency = "USD";
 constexpr const char* kNoCashback = "0.00";
 constexpr const char* kTerminalId = "0";
 constexpr const char* kTimeOutReversal = "TimeOutReversal";
-// The EFSNet rows' processor.
-constexpr int kEfsNetProcessor = 2;
 
 // The audit entry of a call whose record could not be stored.
 void AuditLostRecord(const TConcordCallRecord& record, const std::string& message) {
@@ -401,7 +400,7 @@ bool TConcordStore::ReverseDueCalls(const std::atomic<bool>* stopping) {
 TDueReversalLink TConcordStore::DueReversalLink() {
   return {.Operation = "ReverseDueCalls",
        .Kind = "call",
-       .Processor = kEfsNetProcessor,
+       .Processor = kEFSNetLink,
        .Merchant = StoreID,
        .DefaultType = kTimeOutReversalDue,
        .CanReverse = true,

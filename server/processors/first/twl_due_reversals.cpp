@@ -22,7 +22,7 @@ namespace quorlen {
 TDueReversalLink TTWLRetailTransactions::DueReversalLink(IRetailRef retail) {
   return {.Operation = "ReverseDueCalls",
           .Kind = "sale",
-          .Processor = 1,
+          .Processor = kFirstProcessorLink,
           .Merchant = {},
           // A sale sent with neither zip code nor address, as most are.
           .DefaultType = "1",
