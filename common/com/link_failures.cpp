@@ -61,7 +61,6 @@ std::string WithNote(const std::string& text, const char* note) {
 
 }  // namespace
 
-
 bool SaysOutcomeUnknown(const std::string& text) {
   // The note, or the head of a row's description ("OUTCOME UNKNOWN - ..."), in any case.
   constexpr std::string_view kWords = "outcome unknown";
