@@ -27,13 +27,14 @@ bool KeptRequestContent(const std::string& clear, std::string& content) {
   return !line.empty();
 }
 
-bool DecryptRequestContent(const std::string& content, std::string& clear) {
+bool DecryptRequestContent(const std::string& content, std::string& clear, bool* noKey) {
   std::string line = content;
   if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) line.resize(line.size() - 2);
   if (line.empty() || line.find_first_of("\r\n") != std::string::npos) return false;
   try {
     return TQVEncrypt().TryDecryptString(line, clear);
   } catch (const EKeyUnavailable&) {
+    if (noKey != nullptr) *noKey = true;
     return false;
   }
 }

@@ -20,8 +20,9 @@ bool IsBlankRequestText(std::string_view text);
 [[nodiscard]] bool KeptRequestContent(const std::string& clear, std::string& content);
 
 // The request of such content; false for content in any other form (a request
-// as its client wrote it).
-[[nodiscard]] bool DecryptRequestContent(const std::string& content, std::string& clear);
+// as its client wrote it), and when the card-data key is not to be had, which
+// `noKey` then tells (such content may be kept encrypted all the same).
+[[nodiscard]] bool DecryptRequestContent(const std::string& content, std::string& clear, bool* noKey = nullptr);
 
 // The request of a held file's content, whichever form it is in.
 std::string HeldRequestText(const std::string& content);

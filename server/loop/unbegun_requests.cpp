@@ -64,7 +64,11 @@ bool PutBackAsRequest(const THeldRequest& held) {
     std::string content;
     ReadRequestFile(held.holdPath, content, nullptr, nullptr, kLargestHoldFile);
     std::string clear;
-    if (!DecryptRequestContent(content, clear)) {
+    bool noKey = false;
+    if (!DecryptRequestContent(content, clear, &noKey)) {
+      // Without the key a hold kept encrypted cannot be told from one in
+      // clear: put back, it would be read as another request.
+      if (noKey) return false;
       // Taken and not yet kept encrypted: it is still as its client wrote it.
       return !IsBlankRequestText(content) &&
              ::renameat2(AT_FDCWD, held.holdPath.c_str(), AT_FDCWD, held.requestPath.c_str(), RENAME_NOREPLACE) == 0;

@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "common/crypto/encryption_key.h"
+#include "common/crypto/key_unavailable.h"
 #include "common/store/call_journal.h"
 #include "common/store/link_row_writers.h"
 #include "common/store/qv_database.h"
@@ -175,6 +177,25 @@ TEST_F(UnbegunRequestsTest, NothingGoesBackAfterAnOldRunOrBesideACallThatCannotB
     EXPECT_FALSE(FileExists(root_.File(std::string(kFolder) + "a.req")));
     std::filesystem::remove_all(root_.File(kSetAside));
   }
+}
+
+// Without the card-data key a hold kept encrypted cannot be told from one in
+// clear: none goes back (put back encrypted, it would be read as another
+// request); each stays held, as every request does while the key is away.
+TEST_F(UnbegunRequestsTest, NoHeldRequestGoesBackWithoutTheKey) {
+  Hold("a.hld", Sale(1));
+  Hold("p.pro", FixedRecord());
+  AllowBuiltInKeyWithoutServiceForTesting(false);
+  RearmKeyFetch();  // the key is asked for again, of no service
+  Start();
+  AllowBuiltInKeyWithoutServiceForTesting(true);
+  RearmKeyFetch();
+  for (const char* hold : {"a.hld", "p.pro"}) {
+    SCOPED_TRACE(hold);
+    EXPECT_TRUE(FileExists(root_.File(kFolder + std::string(hold))));
+  }
+  EXPECT_FALSE(FileExists(root_.File(std::string(kFolder) + "a.req")));
+  EXPECT_FALSE(FileExists(root_.File(std::string(kFolder) + "p.inp")));
 }
 
 }  // namespace
