@@ -63,10 +63,12 @@ std::string BuiltInKeyRefusal() {
   if (!FileExists(database)) return {};
   try {
     if (StoredCardsReadableUnder(builtIn)) return {};
-  } catch (const std::exception&) {
-    // A database that cannot be read now is judged by the sign alone; it is
-    // looked at again at the next request for the key.
-    return {};
+  } catch (const std::exception& e) {
+    // The built-in key, once given, is kept by the program that asked: a
+    // database that cannot be read now gives no key, and is looked at again
+    // at the next request for it.
+    return "the card numbers stored in " + database + " cannot be read now (" + e.what() +
+           "), so whether they are under the built-in key is not known; the key is asked for again";
   }
   return "the card numbers stored in " + database + " do not read under the built-in key, but the folder " +
          TKeyStore::DefaultFolder() + " holds no key: " + RestoreText();
