@@ -8,11 +8,13 @@
 #include "common/settings/vskkdr_ini.h"
 #include "server/processing/connection_manager.h"
 #include "server/processing/processor_numbers.h"
+#include "server/processors/base/due_reversals.h"
 #include "server/processors/base/processor_link_factory.h"
 
 namespace quorlen {
 
 bool TConnectionManager::ReverseDueCalls(const std::atomic<bool>& stopping) {
+  StartDueReversalPass();
   bool reached = true;
   const TVSKKDRini merchant(false);
   std::shared_ptr<IRetail> retail;

@@ -90,6 +90,10 @@ class TLinkStates {
     std::lock_guard lock(mutex_);
     states_.clear();
   }
+  void ForgetNext() {
+    std::lock_guard lock(mutex_);
+    for (auto& [key, state] : states_) state.next.reset();
+  }
   std::optional<Clock::time_point> Earliest() {
     std::lock_guard lock(mutex_);
     std::optional<Clock::time_point> earliest;
@@ -326,6 +330,8 @@ bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stop
 }
 
 std::optional<std::chrono::steady_clock::time_point> NextDueReversalTry() { return LinkStates().Earliest(); }
+
+void StartDueReversalPass() { LinkStates().ForgetNext(); }
 
 void SetReversalPauseClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock) {
   {

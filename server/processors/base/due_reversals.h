@@ -89,6 +89,10 @@ bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stop
 // link's) may go, of every link; nothing when none waits. What the passes
 // found last.
 std::optional<std::chrono::steady_clock::time_point> NextDueReversalTry();
+// Before a pass over every link: what it finds replaces what the last found,
+// so a link it does not reach this time (its store gone, its link not up for
+// reversals) leaves no moment behind that would call the runner back at once.
+void StartDueReversalPass();
 // Told (any thread) of a call's reversal left due outside a pass of the
 // reversals due: its own try met no answer, or it was left to them. The
 // runner comes back for it then, a request after it or not. Empty: no one.

@@ -79,6 +79,18 @@ class DueReversalPassTest : public testing::TDueRowsTest {
   std::vector<int> sent_;
 };
 
+// A pass that does not reach a link this time (its store gone, its link not
+// up for reversals) leaves no moment of the last pass behind: a moment
+// already past would call the runner back every second.
+TEST_F(DueReversalPassTest, APassThatReachesNoLinkLeavesNoMomentOfTheLast) {
+  StoreFive();
+  EXPECT_TRUE(ReverseDueCalls(Link({{1001, kUnanswered}}, kReversed)));
+  ASSERT_TRUE(NextDueReversalTry().has_value());
+  PassTime(ReversalPause(1) + seconds(1));
+  StartDueReversalPass();
+  EXPECT_FALSE(NextDueReversalTry().has_value());
+}
+
 // The one the host never answers waits its own pause, and holds the others
 // for one pause of the link only: the first answer ends the link's pause.
 TEST_F(DueReversalPassTest, OneTheHostNeverAnswersHoldsNoneOfTheOthers) {
