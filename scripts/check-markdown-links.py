@@ -6,7 +6,9 @@ Every link [text](target) and picture ![text](target) of every .md file
 folder that exists, relative to the linking file; a #fragment on a Markdown
 file must name one of its headings by the anchor GitHub gives it (lower case,
 spaces to hyphens, punctuation dropped, a repeated heading numbered -1, -2).
-Links inside code (fenced blocks and `spans`) are text, not links.
+Links inside code (fenced blocks and `spans`) are text, not links. A link's
+text may run over the lines of its paragraph, as Markdown allows: links are
+read from whole paragraphs, and a fault names the line where the link begins.
 
 usage: check-markdown-links.py [SOURCE_DIR]    check the tree
        check-markdown-links.py --planted       show that planted faults are found
@@ -20,7 +22,8 @@ from urllib.parse import unquote
 LEFT_OUT = {".git", "node_modules"}
 FENCE = re.compile(r"^\s{0,3}(```|~~~)")
 HEADING = re.compile(r"^\s{0,3}(#{1,6})\s+(.*?)\s*#*\s*$")
-CODE_SPAN = re.compile(r"(`+)(.+?)\1")
+# A code span may run over the lines of its paragraph too.
+CODE_SPAN = re.compile(r"(`+)(.+?)\1", re.DOTALL)
 # [text](target) or [text](target "title"); a target may be <in angle brackets>.
 LINK = re.compile(r"!?\[(?:[^\[\]]|\[[^\[\]]*\])*\]\(\s*(<[^>]*>|[^)\s]*)(?:\s+\"[^\"]*\")?\s*\)")
 URL = re.compile(r"^[a-zA-Z][a-zA-Z0-9+.-]*:")
@@ -39,6 +42,37 @@ def prose_lines(text):
             fence = opened.group(1)
             continue
         yield number, line
+
+
+def paragraphs(text):
+    """The blocks of prose a link may run over, each with the number of its
+    first line: lines up to a blank line; a heading or a table row is a block
+    of its own, as Markdown never runs a link out of one."""
+    block, first = [], 0
+    for number, line in prose_lines(text):
+        if number != first + len(block) or not line.strip():
+            if block:
+                yield first, "\n".join(block)
+            block, first = [], number
+            if not line.strip():
+                continue
+        if HEADING.match(line) or line.lstrip().startswith("|"):
+            if block:
+                yield first, "\n".join(block)
+            yield number, line
+            block, first = [], number + 1
+            continue
+        if not block:
+            first = number
+        block.append(line)
+    if block:
+        yield first, "\n".join(block)
+
+
+def without_code(text):
+    """The text with its code spans blanked, line ends kept, so that what
+    follows stays on its own line and column."""
+    return CODE_SPAN.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), text)
 
 
 def slug(heading):
@@ -90,8 +124,10 @@ def check(root):
 
     for path in markdown_files(root):
         shown = os.path.relpath(path, root)
-        for number, line in prose_lines(read(path)):
-            for match in LINK.finditer(CODE_SPAN.sub("", line)):
+        for first, block in paragraphs(read(path)):
+            prose = without_code(block)
+            for match in LINK.finditer(prose):
+                number = first + prose.count("\n", 0, match.start())
                 target = match.group(1).strip("<>")
                 if not target or URL.match(target):
                     continue
@@ -112,7 +148,9 @@ def planted():
                      "[bad](docs/gone.md) `[code](gone.md)`\n\n```\n[fenced](gone.md)\n# not a heading\n```\n"
                      "[bad](#not-a-heading) [bad](docs/guide.md#nowhere)\n",
         "docs/guide.md": "# A key's place: `etc/keys.ini`\n\n[ok](../README.md#run-the-make-run-command) "
-                         "[bad](README.md)\n",
+                         "[bad](README.md)\n\nA link whose text runs over [two\nlines](../README.md#top), one "
+                         "[over\nthree\nlines](gone.md),\nand `code [that\nruns over](gone.md)` is text.\n"
+                         "| a table row [cut | off |\n| the next row](gone.md) |\n",
         "build/copy.md": "[ignored](nowhere.md)\n",
     }
     with tempfile.TemporaryDirectory() as root:
@@ -124,7 +162,8 @@ def planted():
     for fault in faults:
         print(fault)
     expected = ["README.md:9: docs/gone.md: no such file", "README.md:15: #not-a-heading: no such heading",
-                "README.md:15: docs/guide.md#nowhere: no such heading", "docs/guide.md:3: README.md: no such file"]
+                "README.md:15: docs/guide.md#nowhere: no such heading", "docs/guide.md:3: README.md: no such file",
+                "docs/guide.md:6: gone.md: no such file"]
     if sorted(faults) != sorted(expected):
         print("expected:\n  " + "\n  ".join(expected))
         return 1

@@ -9,9 +9,9 @@
 #include "FZCom/storage/tran_history.h"
 #include "common/base/text_helpers.h"
 #include "common/com/link_failures.h"
-#include "common/cards/field_validators.h"
 #include "common/system/sys_event_log.h"
 #include "linkservers/link/traffic_log.h"
+#include "linkservers/support/record_texts.h"
 #include "platform/error_info.h"
 
 namespace quorlen::fz_transaction {
@@ -64,8 +64,8 @@ void AuditTransaction(const TFZCall& call, const std::string& text) {
     log = own.get();
   }
   (void)log->ReportEvent(kTransactionEvent,
-                         {log->DefaultUser(), TSysEventLog::LoggedOnUserName(), call.Method.RecordName, text,
-                          kFennickComEventSource},
+                         {log->DefaultUser(), TSysEventLog::LoggedOnUserName(), call.Method.RecordName,
+                          MaskedLogText(text), kFennickComEventSource},
                          TEventType::Warning);
 }
 
@@ -85,7 +85,7 @@ bool EchoesRequest(std::string_view answer, std::span<const char> message) {
 
 HRESULT Refused(const TFZCall& call, const std::string& account, const std::string& answerLog) {
   AuditTransaction(call, "The host's answer was refused, not whole or not an answer to this request: account " +
-                             MaskAccount(account) + ", answer " + CTxRxLog::Printable(MaskLongDigitRuns(answerLog)));
+                             MaskAccount(account) + ", answer " + CTxRxLog::Printable(MaskedLogText(answerLog)));
   return Fail(kResponseError);
 }
 

@@ -152,10 +152,9 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
     }
   }
 
-  // The traffic log shows the answer as its response masks it.
-  const auto answerLog = [&call](std::string_view answer) {
-    return Response(kRecordType, call.Method.RecordName, answer).GetLogText();
-  };
+  // The traffic log shows a frame as its own layout masks it, whichever
+  // request is out.
+  const auto answerLog = [](std::string_view answer) { return FZAnswerLogText(answer); };
   std::string answer;
   bool requestSent = false;
   result = Exchange(call.Api, std::span<const char>(message.data(), static_cast<std::size_t>(length)),
@@ -188,7 +187,7 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
                            inFlight ? &*inFlight : nullptr);
       }
     }
-    return Refused(call, request.GetAccountNo(), response.GetLogText());
+    return Refused(call, request.GetAccountNo(), FZAnswerLogText(answer));
   }
   std::string reason;
   try {

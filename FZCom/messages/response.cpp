@@ -224,6 +224,41 @@ void CFZResponse::UnPackMessage(const TFZAnswerLayout& layout, std::string_view 
   }
 }
 
+namespace {
+
+// Where an answer's transaction code begins: after its first two separators.
+constexpr std::size_t kSeparatorsBeforeCode = 2;
+constexpr std::size_t kCodeWidth = 4;
+
+// An answer read only for its log text.
+class CFZLoggedAnswer : public CFZResponse {
+ public:
+  CFZLoggedAnswer(const TFZAnswerLayout& layout, std::string_view answer)
+      : CFZResponse(layout, "", "", answer, "", "", "") {}
+};
+
+const TFZAnswerLayout* LayoutOfCode(std::string_view answer) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < kSeparatorsBeforeCode; ++i) {
+    at = answer.find(CFZResponse::kFS, at);
+    if (at == std::string_view::npos) return nullptr;
+    ++at;
+  }
+  const std::string_view code = answer.substr(at, kCodeWidth);
+  for (const TFZAnswerOfCode& row : kFZAnswerOfCode) {
+    if (code == row.Code) return &FZAnswerLayout(row.Answer);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string FZAnswerLogText(std::string_view answer) {
+  const TFZAnswerLayout* layout = LayoutOfCode(answer);
+  if (layout == nullptr) return std::string(answer);
+  return CFZLoggedAnswer(*layout, answer).GetLogText();
+}
+
 void CFZResponse::AppendColumn(const std::string& value) {
   recordLine_ += ColumnText(value);
   recordLine_ += " , ";

@@ -100,6 +100,14 @@ class CFZResponse {
   bool whole_ = false;
 };
 
+// An answer (or any frame from the host) as the traffic log and the audit may
+// show it, read by the layout its own transaction code names, never by the
+// request in hand: a frame that comes when another request is out (an answer
+// repeated on a held line) has its account numbers masked and its customer's
+// data blanked all the same. A frame of no known code is given as it is;
+// the one masker of the logs (MaskedLogText) masks its card numbers.
+std::string FZAnswerLogText(std::string_view answer);
+
 // A response class: CFZResponse reading the answer of its layout, with the
 // read accessors of the values every class keeps.
 template <TFZAnswer Answer>

@@ -201,4 +201,25 @@ constexpr const TFZAnswerLayout& FZAnswerLayout(TFZAnswer answer) {
   return fz_answers::kFZAnswerLayouts[static_cast<std::size_t>(answer)];
 }
 
+// The answer layout of each transaction code the host answers: an answer
+// carries its code, so what it holds can be told from the answer alone.
+struct TFZAnswerOfCode {
+  const char* Code;
+  TFZAnswer Answer;
+};
+
+inline constexpr TFZAnswerOfCode kFZAnswerOfCode[] = {
+    {"0101", TFZAnswer::SVIssuance},       {"0102", TFZAnswer::SVActivation},
+    {"0103", TFZAnswer::SVRedemption},     {"0104", TFZAnswer::SVBalInquiry},
+    {"0105", TFZAnswer::SVTranVoid},       {"0106", TFZAnswer::SVIssuance},
+    {"0108", TFZAnswer::SVAccountReplace}, {"0109", TFZAnswer::SVAccountReplace},
+    {"0110", TFZAnswer::SVBatchCloseOut},  {"0111", TFZAnswer::SVAdjustment},
+    {"0114", TFZAnswer::SVMultIssuanceValue},
+    {"0201", TFZAnswer::LoyEnroll},        {"0202", TFZAnswer::LoyPointAcc},
+    {"0203", TFZAnswer::LoyRedemption},    {"0204", TFZAnswer::LoyBalEnquiry},
+    {"0205", TFZAnswer::LoyTranVoid},      {"0206", TFZAnswer::LoyPointAcc},
+    {"0208", TFZAnswer::LoyAccReplacement}, {"0209", TFZAnswer::LoyAccReplacement},
+    {"0210", TFZAnswer::LoyBatchClose},    {"0211", TFZAnswer::LoyAdjustment},
+};
+
 }  // namespace quorlen

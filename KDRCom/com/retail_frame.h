@@ -8,13 +8,15 @@
 // What the frame guarantees a caller: the first whole frame after the
 // request is its answer, however much it looks like an earlier one; the link
 // passes a frame over only where a field the host echoes names another
-// request (another amount, or another item than the one a void or an
-// adjustment names), and a request that gets no other frame in time has no
-// answer. An answer that is not whole or that is our own request come back
-// never approves and never becomes the transaction's row: the line is
-// closed, so that nothing more of it is read as a later request's answer,
-// and a request that may have moved money leaves a row whose outcome is
-// unknown; a failed rule leaves the out argument, the database and the
+// request (another amount, another item than the one a void or an
+// adjustment names, or for a new item an item the batch already holds), and
+// a request that gets no other frame in time has no answer. A frame no
+// request took that says the host moved money is reported to the owner
+// (unclaimed_answer.h). An answer that is not whole or that is our own
+// request come back never approves and never becomes the transaction's row:
+// the line is closed, so that nothing more of it is read as a later
+// request's answer, and a request that may have moved money leaves a row
+// whose outcome is unknown; a failed rule leaves the out argument, the database and the
 // last-request copy as they were; a financial message goes to the host
 // again only when none of it went out (a batch total that lacks the
 // transaction before is never mended by sending that one again: its row is
@@ -31,9 +33,12 @@
 #include <string_view>
 #include <type_traits>
 
+#include "KDRCom/com/unclaimed_answer.h"
 #include "KDRCom/com/validate_transaction.h"
+#include "KDRCom/storage/batch_items.h"
 #include "KDRCom/storage/error_log.h"
 #include "KDRCom/storage/transaction_row.h"
+#include "common/base/qv_constants.h"
 #include "common/com/com_types.h"
 #include "linkservers/link/exchange_engine.h"
 #include "linkservers/link/msg_agent.h"
@@ -82,6 +87,11 @@ struct TRetailCourse {
   // that reversal ("1" without ZIP and address, "2" with), journalled with
   // the call so that a call cut short by this program's end is taken back too.
   const char* LostCallReversal = "";
+  // The host's approval gives the transaction an item of its own in the
+  // batch (a sale, a force, a completion): an approval that names an item
+  // the store already holds for another row of the batch is a copy of that
+  // row's answer, and is passed over as another amount is.
+  bool NewItem = false;
 };
 
 // What the frame needs of a method beyond its request.
@@ -146,19 +156,41 @@ class CRetailFrame {
   // went out (a time-out after sending may have reached the host).
   HRESULT Exchange(CMsgAgent& agent, TBuffer& response, bool retriesUnsent);
   // Whether a frame after the request names another request by a field the
-  // host echoes for this kind: its amount (a credit answer), or the item of a
-  // void or an adjustment. A frame that cannot be read names none (it is
-  // refused as the answer). `request` and `description` are the test's own
-  // copies: the link thread may run it after the caller stopped waiting.
+  // host echoes for this kind: its amount (a credit answer), the item of a
+  // void or an adjustment, or for a new item (`newItem`) an item the batch
+  // already holds. A frame that cannot be read names none (it is refused as
+  // the answer). `request` and `description` are the test's own copies: the
+  // link thread may run it after the caller stopped waiting.
   template <typename Response, typename Request>
-  static bool NamesAnother(const Request& request, const std::string& description, std::string_view frame) {
+  static bool NamesAnother(const Request& request, const std::string& description, bool newItem,
+                           std::string_view frame) {
     const std::string none;
     const auto response = MakeResponse<Response>(TRetailTexts{description, none, none, none}, frame);
     if (!response->IsWhole()) return false;
     if (!response->AnswersAmount(request.GetAmount())) return true;
     if constexpr (requires { request.GetItemNo(); }) return !response->AnswersItem(request.GetItemNo());
-    return false;
+    return newItem && NamesHeldItem(*response);
   }
+  // An approval of a new item whose item number the store holds for another
+  // row of the batch. The host's "AP DUPE" names the earlier item on purpose:
+  // it is the request's own answer. Neither the date nor the time is
+  // compared: the host's clock need not agree with the store's.
+  template <typename Response>
+  static bool NamesHeldItem(Response& response) {
+    if constexpr (requires {
+                    response.GetItemNo();
+                    response.GetBatchNo();
+                    response.GetActionCode();
+                  }) {
+      if (!IsFirstProcessorApproval(response.GetActionCode()) || response.GetVerbiage() == kApDupeVerbiage) {
+        return false;
+      }
+      return BatchHoldsItem(response.GetBatchNo(), response.GetItemNo());
+    } else {
+      return false;
+    }
+  }
+  static constexpr const char* kApDupeVerbiage = "AP DUPE";
   // Whether the answer begins with the head of our own request (the prefix,
   // the routing data and the bank and merchant ids): the request come back,
   // as a modem echoes it in command mode, and never the host's answer.
@@ -254,8 +286,11 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   // The call is on disk before it goes: a KdrCom that ends during it leaves
   // the entry, resolved at the next start.
   std::optional<TCallInFlight> inFlight;
+  // The card's mask, for a frame no request took shown beside this request.
+  std::string account;
   if (course.MovesMoney && course.StoresRow) {
     CTranData journalled = RequestRow<Response>(request, texts);
+    account = journalled.ACCOUNTX;
     journalled.REVERSALNO = LostCallReversal(course);
     if (const HRESULT refused = JournalOrRefuse(CDatabase::Journal(), inFlight, journalled, method_);
         refused != S_OK) {
@@ -263,9 +298,11 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
     }
   }
   CMsgAgent agent(message.data(), length, kExchangeTimeoutMs, engine_);
-  agent.SetNamesAnother([own = Request(request), description = texts.Description](std::string_view frame) {
-    return NamesAnother<Response>(own, description, frame);
+  agent.SetNamesAnother([own = Request(request), description = texts.Description,
+                          newItem = course.NewItem](std::string_view frame) {
+    return NamesAnother<Response>(own, description, newItem, frame);
   });
+  agent.SetUnclaimedReport(UnclaimedSummary(texts.Description, request.GetAmount(), account), ReportUnclaimedAnswer);
   TBuffer buffer{};
   if (const HRESULT result = Exchange(agent, buffer, course.RetriesUnsent); result != S_OK) {
     if (!agent.RequestSent() || !course.MovesMoney) return Fail(result);

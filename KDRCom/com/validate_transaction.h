@@ -10,10 +10,11 @@
 // An answer that merely resembles the last row (its date and time to the
 // second, batch and amount, as a fast host gives two sales of one amount) is
 // this request's answer: the fields compared cannot tell a repeat from a new
-// answer, and sending the request again on that guess charges twice. Even an
-// answer byte for byte like the last one is the answer of the request it
-// follows: the link sets aside what waits before a request and drops a line
-// whose request went unanswered, so nothing earlier can follow a request.
+// answer, and sending the request again on that guess charges twice. What
+// reaches the check is the request's own: the link sets aside what waits
+// before a request, drops a line whose request went unanswered, and passes
+// over a frame whose echoed fields name another request (for a sale, an item
+// number the batch already holds), so nothing earlier is checked as its answer.
 //
 // Every reader opens its own connection to the transaction database. A
 // database that cannot be read (busy, broken, a column missing) raises; the

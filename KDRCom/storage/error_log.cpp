@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/base/qv_exception.h"
+#include "linkservers/support/record_texts.h"
 #include "platform/clock.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
@@ -23,7 +24,7 @@ void CErrorLog::Write(const std::string& text) const noexcept {
     const LocalDateTime now = LocalNow();
     const std::string line = fmt::format("{:02}/{:02}/{:02} {:02}:{:02}:{:02}.{:03}  ", now.month, now.day, now.year,
                                          now.hour, now.minute, now.second, now.millisecond) +
-                             text + "\r\n";
+                             MaskedLogText(text) + "\r\n";
     const int fd = OpenForAppend(MapPath(kErrorLogFile), kGroupWriteFileMode);
     if (fd < 0) return;
     // One write of the whole line, so lines of several threads never mix.

@@ -11,7 +11,8 @@ inline constexpr const char* kErrorLogFile = "C:\\TWL\\kdrcom_errors.log";
 
 class CErrorLog {
  public:
-  // Appends "MM/DD/YYYY hh:mm:ss.mmm", two blanks, the text and CR LF in one
+  // Appends "MM/DD/YYYY hh:mm:ss.mmm", two blanks, the text as the one
+  // masker of the link servers gives it (MaskedLogText) and CR LF in one
   // write to a file opened and closed for this line (created readable by its
   // owner only). A file that cannot be opened loses the line silently; a
   // failure to log never becomes a failure of the operation that logs.

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <string_view>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace quorlen {
 
@@ -56,7 +57,7 @@ std::string WithOutcomeUnknown(const std::string& text) {
 namespace {
 
 std::string WithNote(const std::string& text, const char* note) {
-  return text.find(note) != std::string::npos ? text : text + "; " + note;
+  return HasWords(text, note) ? text : text + "; " + note;
 }
 
 }  // namespace
@@ -74,16 +75,68 @@ std::string WithReversalDeclined(const std::string& text) { return WithNote(text
 
 std::string WithReversalDue(const std::string& text) { return WithNote(text, kReversalDueNote); }
 
-bool SaysReversalSent(const std::string& text) { return text.find(kReversalSentNote) != std::string::npos; }
+namespace {
 
-bool SaysReversalApproved(const std::string& text) {
-  return text.find(kReversalApprovedNote) != std::string::npos;
+// The words of a text: its runs of letters and digits, in lower case.
+std::vector<std::string> WordsOf(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+      word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else if (!word.empty()) {
+      words.push_back(std::move(word));
+      word.clear();
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
 }
 
-bool SaysReversalDeclined(const std::string& text) { return text.find(kReversalDeclinedNote) != std::string::npos; }
+// The notes of the answer, the one that decides first.
+struct TReversalWords {
+  const char* note;
+  TAnswerReversal outcome;
+};
+constexpr auto kReversalWords = std::to_array<TReversalWords>({
+    {kReversalApprovedNote, TAnswerReversal::Approved},
+    {kReversalDeclinedNote, TAnswerReversal::Declined},
+    {kReversalDueNote, TAnswerReversal::Due},
+    {kReversalSentNote, TAnswerReversal::Sent},
+});
 
-bool SaysReversalDue(const std::string& text) { return text.find(kReversalDueNote) != std::string::npos; }
+}  // namespace
+
+bool HasWords(const std::string& text, const std::string& words) {
+  const std::vector<std::string> in = WordsOf(text);
+  const std::vector<std::string> wanted = WordsOf(words);
+  return !wanted.empty() && std::search(in.begin(), in.end(), wanted.begin(), wanted.end()) != in.end();
+}
+
+TAnswerReversal AnswerReversalOf(const std::string& description) {
+  for (const TReversalWords& row : kReversalWords) {
+    if (HasWords(description, row.note)) return row.outcome;
+  }
+  return TAnswerReversal::None;
+}
+
+bool SaysReversalSent(const std::string& text) { return HasWords(text, kReversalSentNote); }
+
+bool SaysReversalApproved(const std::string& text) { return HasWords(text, kReversalApprovedNote); }
+
+bool SaysReversalDeclined(const std::string& text) { return HasWords(text, kReversalDeclinedNote); }
+
+bool SaysReversalDue(const std::string& text) { return HasWords(text, kReversalDueNote); }
 
 bool LinkServerLostCode(const std::string& code) { return code == CodeText(kLinkServerDisconnected); }
+
+std::string InLinkFailureWords(std::string text) {
+  const std::string ended = LocalServerErrorText(local_server_error::Disconnected);
+  for (std::size_t at = text.find(ended); at != std::string::npos; at = text.find(ended, at)) {
+    text.replace(at, ended.size(), kLinkProgramEndedText);
+    at += std::string_view(kLinkProgramEndedText).size();
+  }
+  return text;
+}
 
 }  // namespace quorlen

@@ -34,6 +34,18 @@ inline constexpr const char* kReversalDeclinedNote = "reversal declined";
 // When no answer came to it yet (left unanswered, or left to the reversals
 // due): it is sent again until the host answers it.
 inline constexpr const char* kReversalDueNote = "reversal due, retried until answered";
+// What came of the reversal of a request of unknown outcome, as the server's
+// answer says it. The notes above are read as their words, whatever stands
+// between them: the comma-separated answer line turns the comma of
+// kReversalDueNote into a semicolon, the XML answer keeps it, and the
+// clerk's box reads both the same.
+enum class TAnswerReversal { None, Sent, Due, Declined, Approved };
+// The note the description carries (the host's approval before its refusal,
+// either before a reversal due, any of them before one only sent).
+TAnswerReversal AnswerReversalOf(const std::string& description);
+// Whether `text` holds the words of `words` in a row, in any case, with any
+// blanks or punctuation between and around them.
+bool HasWords(const std::string& text, const std::string& words);
 // `text` with kOutcomeUnknownNote (once).
 std::string WithOutcomeUnknown(const std::string& text);
 // `text` with kReversalApprovedNote after "; " (once).
@@ -51,5 +63,11 @@ bool SaysReversalDue(const std::string& text);
 // The link server ended in the middle of the call (its connection lost,
 // "H264"): whether the request reached the host is not known.
 bool LinkServerLostCode(const std::string& code);
+// How the system names that end wherever a person reads it (the clerk's box,
+// the point of sale's answer, the server's monitor); the local-server layer's
+// own text of it is the platform's, not the store's.
+inline constexpr const char* kLinkProgramEndedText = "The link program ended in the middle of the call";
+// `text` with the local-server layer's text of a lost link server in those words.
+std::string InLinkFailureWords(std::string text);
 
 }  // namespace quorlen

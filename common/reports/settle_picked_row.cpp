@@ -93,9 +93,10 @@ std::string SettlePickedRow(TQVDatabase& database, const TPickedRowSettle& settl
     database.Exec("select DESCRIPTION from QVTRANSACTION where QVID = ?", {row.QVID});
     settled = database.Next() && database.Column(1).AsString() == row.Description;
     if (settled) {
-      // A claim of a reversal in flight goes too: its answer no longer marks the row.
+      // A claim of a reversal in flight goes too: its answer no longer marks
+      // the row. What came of the reversal so far stays before the settle note.
       database.Exec("update QVTRANSACTION set DESCRIPTION = ?, REVERSALNO = ? where QVID = ?",
-                    {WithReversalNote(row.Description, SettledNote(what)), kSettledReversalNo, row.QVID});
+                    {WithNoteAdded(row.Description, SettledNote(what)), kSettledReversalNo, row.QVID});
     }
   });
   if (!settled) return {};

@@ -163,6 +163,17 @@ std::string WithReversalNote(const std::string& description, const std::string& 
   return CutAtWord(reason, room) + std::string(kSeparator) + note;
 }
 
+std::string WithNoteAdded(const std::string& description, const std::string& note) {
+  const std::size_t at = description.find(kSeparator);
+  const std::string reason = description.substr(0, at);
+  const std::string notes = (at == std::string::npos ? std::string() : description.substr(at)) +
+                            std::string(kSeparator) + note;
+  // A reason of a few characters at least, so that the notes still follow one.
+  constexpr std::size_t kShortestReason = 8;
+  if (notes.size() + kShortestReason > kQVDescriptionWidth) return WithReversalNote(description, note);
+  return CutAtWord(reason, kQVDescriptionWidth - notes.size()) + notes;
+}
+
 std::string ReversalClaim() { return std::to_string(::getpid()) + "@" + std::to_string(SecondsNow().count()); }
 
 bool ClaimInFlight(const std::string& claim) {

@@ -66,6 +66,12 @@ TReversalNote ReadReversalNote(const std::string& description);
 // shortening the reason, never the note.
 std::string WithReversalNote(const std::string& description, const std::string& note);
 
+// `description` with `note` added after the notes it has (after "; "), kept
+// within the column's 100 characters by shortening the reason, never a note:
+// what came of a reversal stays on the row when another note follows it.
+// Where the notes alone leave no room, `note` replaces the last one.
+std::string WithNoteAdded(const std::string& description, const std::string& note);
+
 // `text` within `width` characters, cut where a word ends so that it reads
 // whole: after the last word that fits, without the blanks and separators
 // before the cut; a text with no word end within reach is cut at the width.

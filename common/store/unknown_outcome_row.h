@@ -44,8 +44,9 @@ TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::
 inline constexpr const char* kSettledState = "SETTLED";
 
 // The note of a row the owner's void or force, made for it from the picker,
-// settled: "settled by " and what settled it ("a void, item 1234"). It takes
-// the place of the reversal note, since no reversal is owed any more.
+// settled: "settled by " and what settled it ("a void, item 1234"). It follows
+// the reversal note (WithNoteAdded), which stays to say what became of the
+// reversal; none is owed any more.
 std::string SettledNote(const std::string& what);
 // What settled the row, as its description's last note says; empty when the
 // note is no settling note.

@@ -42,7 +42,24 @@ int CCommClass::Receive(CCommContext&, std::span<char, kReceiveBufferSize> recei
 int CCommContext::Close() {
   state_->Close(*this);
   status_ = kClosed;
+  // A new line carries nothing of the requests of this one.
+  before_.clear();
   return 0;
+}
+
+void CCommContext::SetExchangeLog(const TExchangeLog* texts) {
+  if (texts == nullptr && texts_ != nullptr) before_ = texts_->Summary;
+  texts_ = texts;
+}
+
+void CCommContext::ReportUnclaimed(std::string_view frame) {
+  if (texts_ == nullptr || !texts_->Unclaimed) return;
+  try {
+    texts_->Unclaimed(frame, before_);
+  } catch (...) {
+    // A report that cannot be made leaves the frame in the traffic log; the
+    // exchange goes on.
+  }
 }
 
 void CCommContext::LogSent(std::string_view message) {

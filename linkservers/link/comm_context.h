@@ -40,10 +40,20 @@ class ILinkControl {
 };
 
 // The traffic log's texts of one exchange, given by whoever built its
-// request: the request's text and the way to the text of an answer.
+// request: the request's text and the way to the text of an answer; and how
+// a frame no request took is made known beyond the traffic log.
 struct TExchangeLog {
   std::optional<std::string> Sent;
   std::function<std::string(std::string_view)> Answer;
+  // The request as a frame no request took is shown beside it: its kind,
+  // amount and the card's last four, never more of the card.
+  std::string Summary;
+  // Reports a frame that no request took (one that waited on the held line
+  // before the request, or one passed over as another request's answer)
+  // where the owner sees it. `before`: the summary of the request before
+  // this one on the line, empty when none went over it. Null: the traffic
+  // log alone has the frame.
+  std::function<void(std::string_view frame, std::string_view before)> Unclaimed;
 };
 
 class CCommContext {
@@ -89,8 +99,12 @@ class CCommContext {
   }
 
   // The texts of the exchange under way (null: the dialect's own); the
-  // caller keeps them until it hands in the next.
-  void SetExchangeLog(const TExchangeLog* texts) { texts_ = texts; }
+  // caller keeps them until it hands in the next. Handing in none after an
+  // exchange keeps its summary as the request before the next one.
+  void SetExchangeLog(const TExchangeLog* texts);
+  // A frame no request took, already in the traffic log: reported through
+  // the exchange's texts, once.
+  void ReportUnclaimed(std::string_view frame);
   void LogSent(std::string_view message);
   void LogReceived(std::string_view data);
   void LogEvent(std::string_view text) { log_.Event(text); }
@@ -104,6 +118,8 @@ class CCommContext {
   const TLinkDialect& dialect_;
   ILinkControl* control_;
   const TExchangeLog* texts_ = nullptr;
+  // The summary of the last request that went over the line now open.
+  std::string before_;
   CTxRxLog log_;
   std::unique_ptr<CModem> modem_;
   std::unique_ptr<CWinsock_QV> ipLink_;

@@ -281,6 +281,8 @@ int VskComm::OwnAnswer(int received, std::span<char, kReceiveBufferSize> receive
       // A test that cannot be made names nothing: the frame is the answer.
     }
     if (!foreign) return received;
+    // The host says it did something for a request that is not this one.
+    context_.ReportUnclaimed(answer);
     if (passed == kMaxForeignAnswers) {
       context_.LogEvent("ANOTHER REQUEST'S ANSWER AGAIN, NO ANSWER OF THIS REQUEST...");
       return 0;

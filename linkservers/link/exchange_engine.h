@@ -12,7 +12,9 @@
 // The first whole frame after a request is its answer, however much it looks
 // like an earlier one; it is passed over (and the next frame read, nothing
 // sent) only where the caller's test finds that a field the host echoes
-// names another request, at most kMaxForeignAnswers times. An exchange that
+// names another request, at most kMaxForeignAnswers times; each frame passed
+// over, like each frame set aside before a request, is reported through the
+// exchange's texts (TExchangeLog::Unclaimed). An exchange that
 // did not get its answer in time, or that its caller gave up, drops the
 // line, so that a late answer to it can never meet the next request.
 // Every wait is bounded: a caller is released at the latest after the

@@ -119,8 +119,10 @@ int IPStateTransact::FreshConnection(CCommContext& context) {
   int setAside = 0;
   while (setAside < kMaxSetAside && link->RcvWaiting(waiting.data(), kReceiveCapacity) == 0) {
     ++setAside;
-    context.LogReceived(std::string_view(waiting.data(), static_cast<std::size_t>(link->ReceivedCount())));
+    const std::string_view frame(waiting.data(), static_cast<std::size_t>(link->ReceivedCount()));
+    context.LogReceived(frame);
     context.LogEvent("AN ANSWER WAITED BEFORE THE REQUEST, NO REQUEST'S ANSWER, SET ASIDE...");
+    context.ReportUnclaimed(frame);
   }
   if (setAside == 0 && link->IsConnected()) return 0;
   if (setAside > 0) context.LogEvent("A NEW CONNECTION FOR THE REQUEST...");

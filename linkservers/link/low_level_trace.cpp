@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "linkservers/support/record_texts.h"
 #include "platform/clock.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
@@ -28,7 +29,7 @@ void TLowLevelTrace::Line(const std::string& text) {
   if (fd_ < 0) return;
   const LocalDateTime t = LocalNow();
   Put(fmt::format("\n{:02}/{:02}/{:02} {:02}:{:02}:{:02} - ", t.month, t.day, t.year, t.hour, t.minute, t.second) +
-      text);
+      MaskedLogText(text));
 }
 
 void TLowLevelTrace::Byte(char direction, bool passed, char byte, bool traced) {

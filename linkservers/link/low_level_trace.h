@@ -3,8 +3,9 @@
 // folder: event lines stamped with the local time, and between them the
 // control bytes of the line protocol under "S: " (sent) and "R: " (received)
 // headings that change with the direction. Data bytes never reach it: they
-// carry card numbers and customer data. The file is created readable by its
-// owner only and every write goes straight to it.
+// carry card numbers and customer data; an event line goes through the one
+// masker of the link servers (MaskedLogText) like every logged text. The file
+// is created readable by its owner only and every write goes straight to it.
 #include <string>
 
 namespace quorlen {

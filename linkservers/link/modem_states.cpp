@@ -230,6 +230,7 @@ void StateTransact::SetAsideWaiting(CCommContext& context, std::span<char, kRece
       context.LogReceived(std::string_view(scratch.data(), static_cast<std::size_t>(count)));
     }
     context.LogEvent("AN ANSWER WAITED BEFORE THE REQUEST, NO REQUEST'S ANSWER, SET ASIDE...");
+    context.ReportUnclaimed(std::string_view(scratch.data(), static_cast<std::size_t>(count)));
     ++frames;
   }
 }

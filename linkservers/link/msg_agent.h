@@ -38,6 +38,15 @@ class CMsgAgent {
     log_.Answer = std::move(answer);
   }
 
+  // What becomes of a frame no request took while this exchange is under
+  // way: `summary` shows this request beside a later one's (kind, amount,
+  // the card's last four), `report` makes the frame known beyond the traffic
+  // log (TExchangeLog). Both run on the link thread and own what they read.
+  void SetUnclaimedReport(std::string summary, std::function<void(std::string_view, std::string_view)> report) {
+    log_.Summary = std::move(summary);
+    log_.Unclaimed = std::move(report);
+  }
+
   // The test of a frame after the request: true when a field the host
   // echoes names another request, so that the frame is passed over and the
   // next one read. It runs on the link thread, perhaps after the caller gave

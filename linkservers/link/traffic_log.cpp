@@ -7,9 +7,9 @@
 
 #include <cctype>
 
-#include "common/cards/field_validators.h"
 #include "linkservers/link/link_dialect.h"
 #include "linkservers/link/ms_since_midnight.h"
+#include "linkservers/support/record_texts.h"
 #include "platform/clock.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
@@ -50,7 +50,7 @@ std::string CTxRxLog::SentPart(std::string_view message) {
 
 std::string CTxRxLog::ReceivedPart(std::string_view answer) {
   if (answer.starts_with(kRequestPrefix)) return SentPart(answer);
-  return MaskCardNumbersIn(answer);
+  return MaskedLogText(answer);
 }
 
 std::string CTxRxLog::Printable(std::string_view message) {
@@ -72,11 +72,12 @@ void CTxRxLog::TimedOut() { Entry("", "Request Timed out"); }
 
 void CTxRxLog::Entry(const char* tag, std::string_view data) {
   if (fd_ < 0 || !dialect_.ShouldLog()) return;
+  const std::string shown = MaskedLogText(data);
   const LocalDateTime t = LocalNow();
   const std::string header = fmt::format("{:02}/{:02}/{:02} {:02}:{:02}:{:02}.{:03} <{:3.3}>", t.month, t.day, t.year,
                                          t.hour, t.minute, t.second, GetMsSinceMidnight() % 1000, tag);
-  std::string entry = fmt::format("\n({:03})", header.size()) + header + fmt::format("({:03})", data.size());
-  entry.append(data);
+  std::string entry = fmt::format("\n({:03})", header.size()) + header + fmt::format("({:03})", shown.size());
+  entry.append(shown);
   // A log that cannot be written loses the entry; the exchange goes on.
   (void)WriteAll(fd_, entry);
 }

@@ -12,7 +12,10 @@
 // e-check message has no separators; it is logged up to ":SPKT:" and the
 // kind that follows, never with its check and identification data. A received
 // frame that is our own request come back (it begins "*02") is cut the same
-// way, and in any other received entry a card number is masked. The file
+// way. Whatever text an entry is given, sent, received or an event, it goes
+// into the file through the one masker of the link servers (MaskedLogText):
+// every card number masked and the text cut to a bounded length, so that no
+// frame shows a card because the wrong request's texts were in hand. The file
 // is created readable by its owner only and each entry goes straight to it.
 #include <string>
 #include <string_view>
@@ -36,7 +39,8 @@ class CTxRxLog {
 
   // What KdrCom's sent entry holds of a message.
   static std::string SentPart(std::string_view message);
-  // What KdrCom's received entry holds of an answer.
+  // What KdrCom's received entry holds of an answer: as the one masker
+  // gives it, or as SentPart when it is our own request come back.
   static std::string ReceivedPart(std::string_view answer);
   // A message as one line of text: an FS shown as "|", every other byte
   // outside the printable ones as "<hh>".

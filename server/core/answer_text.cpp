@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/com/link_failures.h"
+
 namespace quorlen {
 
 namespace {
@@ -93,7 +95,7 @@ std::string AsUtf8(std::string_view text) {
 
 std::string AnswerText(std::string_view hostText, TAnswerLayout layout) {
   const TAnswerRule& rule = RuleOf(layout);
-  std::string text(hostText);
+  std::string text = InLinkFailureWords(std::string(hostText));
   for (char& c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) {

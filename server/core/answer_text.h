@@ -23,6 +23,9 @@ enum class TAnswerLayout {
 // replaced by a stand-in of one byte, so that lengths and columns stay as the
 // host gave them. XMLText is also made well-formed UTF-8: valid UTF-8 is kept,
 // any other byte above 0x7F is read as Latin-1 and written as its two bytes.
+// A link program that ended in the middle of the call is named as the
+// terminal names it (InLinkFailureWords), not in the local-server layer's
+// own words, whatever the layout.
 std::string AnswerText(std::string_view hostText, TAnswerLayout layout);
 
 // A report or totals text of several lines for the answer: each line made safe

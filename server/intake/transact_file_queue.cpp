@@ -210,6 +210,7 @@ void TTransactFileQueue::Clear() {
   sources_.clear();
   heads_.clear();
   count_ = 0;
+  queries_ = 0;
   turn_.reset();
   turnOwed_ = false;
   turnGiven_ = 0;
@@ -481,12 +482,14 @@ void TTransactFileQueue::AddEntry(const TKey& key, TSource source, TEntry entry)
   }
   const std::size_t before = entries.size();
   TKnownFile* const known = entry.known;
+  const bool query = entry.isQuery;
   const auto added = entries.emplace_hint(hint, key, std::move(entry));
   if (entries.size() == before) {
     if (known != nullptr) added->second.known = known;
     return;
   }
   ++count_;
+  if (query) ++queries_;
   if (added != entries.begin()) return;
   if (const auto after = std::next(added); after != entries.end()) heads_.erase({&after->first, source});
   heads_.emplace(&added->first, source);
@@ -500,6 +503,7 @@ TTransactFileQueue::TEntry TTransactFileQueue::TakeOldest(TSource source) {
   TEntry entry = std::move(oldest->second);
   entries.erase(oldest);
   --count_;
+  if (entry.isQuery) --queries_;
   if (entries.empty()) {
     sources_.erase(found);
   } else {

@@ -100,6 +100,8 @@ class TTransactFileQueue {
                 std::uint64_t room = std::numeric_limits<std::uint64_t>::max());
 
   std::size_t Count() const { return count_; }
+  // Of those, the ones that are no report query (a query calls no host).
+  std::size_t RequestCount() const { return count_ - queries_; }
 
   // Which request files are whole; the wake-up tells it of writers' closes.
   TWholeRequestFiles& WholeFiles() { return whole_; }
@@ -226,6 +228,7 @@ class TTransactFileQueue {
   std::unordered_map<TSource, TEntries> sources_;  // the waiting ones only
   std::set<THead, HeadLess> heads_;
   std::size_t count_ = 0;
+  std::size_t queries_ = 0;
   // The running turn: its source, whether it was owed, how many it gave.
   std::optional<TSource> turn_;
   bool turnOwed_ = false;

@@ -30,6 +30,9 @@ namespace {
 constexpr std::size_t kRequestBatch = TTransactFileQueue::kTurn;
 // The window's messages within a pass, at most this often.
 constexpr std::chrono::milliseconds kPumpInterval{100};
+// The timer's interval: the timed jobs run at least this often while the
+// loop runs, whatever starts it.
+constexpr std::chrono::milliseconds kTickInterval{1000};
 
 // A request file's path without its extension, in one case.
 std::string BaseNameKey(const std::string& path) {
@@ -67,18 +70,52 @@ void TMonitorCore::RunTick(bool timedJobs) {
   tickRunning_ = true;
   view_.SetTimerEnabled(false);
   try {
-    if (timedJobs) ListenAgainWhenDue();
-    for (const TTimedJob& job : jobs_) {
-      if (timedJobs && job.isDue && job.isDue()) job.run();
-    }
+    // Wake-ups that come faster than the timer restart it each time: the
+    // timed jobs then run with them, once a tick's time.
+    if (timedJobs || std::chrono::steady_clock::now() - timedJobsRun_ >= kTickInterval) RunTimedJobs(false);
     ProcessRequests();
   } catch (const std::exception& e) {
     Trace(std::string("ERROR: TimerTimer- ") + e.what());
   } catch (...) {
     Trace("ERROR: TimerTimer- unknown error");
   }
+  // A pass cut short by a failure lists nothing any more.
+  listed_.reset();
   tickRunning_ = false;
   FinishTick();
+}
+
+void TMonitorCore::RunTimedJobs(bool duringPass) {
+  const auto now = std::chrono::steady_clock::now();
+  passJobsRun_ = now;
+  if (!duringPass) {
+    timedJobsRun_ = now;
+    ListenAgainWhenDue();
+  }
+  for (const TTimedJob& job : jobs_) {
+    if (duringPass && !job.duringPass) continue;
+    if (job.isDue && job.isDue()) job.run();
+  }
+}
+
+void TMonitorCore::RunJobsWithinPass() {
+  if (std::chrono::steady_clock::now() - passJobsRun_ < kTickInterval) return;
+  try {
+    RunTimedJobs(true);
+  } catch (const std::exception& e) {
+    Trace(std::string("ERROR: TimerTimer- ") + e.what());
+  }
+}
+
+void TMonitorCore::KeepListedMark(const TTransactFileQueue& queue, const TRequestCursor& cursor) {
+  if ((cursor.more && !cursor.isQuery) || queue.RequestCount() > 0) {
+    if (!listed_) listed_.emplace();
+  } else {
+    listed_.reset();
+  }
+  // A wake-up's mark within a pass: the pass lists its request long before
+  // this (the folders are looked at again every few milliseconds).
+  if (requestsKnown_ && std::chrono::steady_clock::now() - knownAt_ >= kTickInterval) MarkRequestsKnown(false);
 }
 
 void TMonitorCore::MarkRequestsKnown(bool known) {
@@ -86,6 +123,7 @@ void TMonitorCore::MarkRequestsKnown(bool known) {
     requestsKnown_.reset();
   } else if (!requestsKnown_) {
     requestsKnown_.emplace();
+    knownAt_ = std::chrono::steady_clock::now();
   }
 }
 
@@ -119,14 +157,15 @@ void TMonitorCore::ProcessRequests() {
   queue.Refresh(folders);
   wake_.Watch(folders);
   // The pass's mark: until every request it lists is taken, from when each
-  // holds its own until it is answered (a report query none).
-  std::optional<TRequestInHand> listed;
-  if (queue.Count() > 0) listed.emplace();
+  // holds its own until it is answered. A report query holds none: a stream
+  // of them holds no reversal back.
+  if (queue.RequestCount() > 0) listed_.emplace();
   MarkRequestsKnown(false);
   if (queue.Count() > 0) ReloadSettings();
   processing_ = false;
   TRequestCursor cursor;
   cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request);
+  KeepListedMark(queue, cursor);
   // Once in each pass, after its first batch is answered, the program's
   // events are seen whatever the last pass did and with or without a display
   // (a menu command, a message posted by another process): one given while a
@@ -150,13 +189,15 @@ void TMonitorCore::ProcessRequests() {
     // answers they go with are handed over to be put in place.
     TLogLineBatch lines;
     TakeBatch(queue, cursor, batch);
-    if (!cursor.more) listed.reset();
+    KeepListedMark(queue, cursor);
     AnswerBatch(group, batch);
     // Requests that came while the batch was answered, and not given alone
     // then, are in the order now: the pass answers them, since the next one
     // builds its order anew (a TCP request left there would lose its client).
     if (!cursor.more) cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request);
+    KeepListedMark(queue, cursor);
   }
+  listed_.reset();
   if (processing_) view_.SetStatusText(WaitingText());
   processing_ = false;
 }
@@ -172,7 +213,11 @@ void TMonitorCore::TakeBatch(TTransactFileQueue& queue, TRequestCursor& cursor, 
   std::uint64_t inHand = 0;
   for (; cursor.more && batch.size() < kRequestBatch;
        cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request)) {
+    KeepListedMark(queue, cursor);
     if (!batch.empty()) AnswerLoneRequest(inHand);
+    // Nothing in hand: a pass that goes on (report queries one after
+    // another) holds back none of the jobs that may run within it.
+    if (batch.empty()) RunJobsWithinPass();
     TRequestPtr& request = cursor.request;
     if (cursor.isQuery) {
       HandOverQuery(std::move(request));

@@ -3,7 +3,7 @@
 // at a time on its connection) and EFSNet store links of its own. A link
 // that cannot reverse costs the pass no read of the rows; the first
 // processor's link on its modem back-up looks whether one is due, to bring
-// its IP link back for it.
+// its IP link back for it at the re-connect.
 #include "common/base/qv_constants.h"
 #include "common/settings/vskkdr_ini.h"
 #include "server/processing/connection_manager.h"

@@ -13,6 +13,7 @@
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
 #include "platform/ascii_text.h"
+#include "platform/ini_file_cache.h"
 #include "platform/local_server/last_error.h"
 #include "platform/system_root.h"
 #include "server/processing/processor_numbers.h"
@@ -121,7 +122,8 @@ TConnectionManager::TConnectionManager(const TComObjectCreators& creators)
     : creators_(creators),
       concordSettings_(std::make_unique<TConcordINI>()),
       merchantSettings_(std::make_unique<TVSKKDRini>(false)),
-      serverSettings_(std::make_unique<TMonitorSetup>()) {
+      serverSettings_(std::make_unique<TMonitorSetup>()),
+      settingsWrites_(IniFileWrites()) {
   StartKdrCom();
   StartFennickCom();
   Reload();
@@ -130,6 +132,9 @@ TConnectionManager::TConnectionManager(const TComObjectCreators& creators)
       [] { return NextDueReversalTry(); });
   // A call's own reversal left due: the runner learns when it may go again.
   SetReversalLeftDueListener([this] { SendDueReversals(); });
+  // A host that answers a request cuts its link's pause short: the runner
+  // comes back for what waits then.
+  SetLinkAnsweredListener([this] { LinkAnswered(); });
 }
 
 void TConnectionManager::StartKdrCom() {
@@ -156,6 +161,7 @@ void TConnectionManager::StartFennickCom() {
 
 TConnectionManager::~TConnectionManager() {
   SetReversalLeftDueListener({});
+  SetLinkAnsweredListener({});
   runner_.reset();
   SettleAtStop();
   stores_.clear();
@@ -273,6 +279,11 @@ void TConnectionManager::FinishLeftCalls() {
     ReviveEndedServers();
   }
   if (leftCalls_.Retry()) SendDueReversals();
+  // A link switched back to IP may take back what waited on its modem back-up.
+  if (const std::uint64_t writes = IniFileWrites(); writes != settingsWrites_) {
+    settingsWrites_ = writes;
+    SendDueReversals();
+  }
 }
 
 // A stop with calls whose rows are not in yet: an ended link server's spool

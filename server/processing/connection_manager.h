@@ -7,6 +7,7 @@
 // the request loop (due_reversal_runner.h). Main thread only.
 #include <functional>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,8 +79,10 @@ class TConnectionManager {
   // wait, of this run or an earlier one) is started again at once, so that
   // its recovery and the calls' rows follow; the server's own calls whose
   // outcome no disk could keep become their rows once the database takes
-  // them. The reversals due are nudged when a row went in. Called by the
-  // request loop's timer, once a second.
+  // them. The reversals due are nudged when a row went in, and when a
+  // settings file was written (the re-connect brought a link back that can
+  // reverse). Called by the request loop's timer, once a second, and within
+  // a pass that goes on.
   void FinishLeftCalls();
 
   // The store for a request (borrowed until the next Reload), or null: none
@@ -154,6 +157,8 @@ class TConnectionManager {
   // reversals due that go through it.
   static constexpr int kIdleGoneWait = 5;
   int idleGoneTicks_ = 0;
+  // Settings files written by this process when FinishLeftCalls last looked.
+  std::uint64_t settingsWrites_ = 0;
 };
 
 }  // namespace quorlen

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "common/base/text_helpers.h"
-#include "common/com/link_failures.h"
 #include "common/settings/vskkdr_ini.h"
+#include "common/store/reversal_notes.h"
 #include "common/submission/answer_file.h"
 #include "terminal/shell/page_checks.h"
 #include "terminal/shell/page_requests.h"
@@ -144,21 +144,25 @@ std::string GiftApprovedMessage(const std::string& description) {
 
 namespace {
 
-// The failure's text in the clerk's words: the local servers' own text of a
-// link program that ended is the platform's, not the store's.
-std::string ClerkWords(std::string text) {
-  const std::string ended = LocalServerErrorText(local_server_error::Disconnected);
-  if (const std::size_t at = text.find(ended); at != std::string::npos) {
-    text.replace(at, ended.size(), kLinkProgramEndedText);
-  }
-  return text;
-}
-
-// The failure's code and text as the clerk sees them below the message.
+// The failure's code and text as the clerk sees them below the message, in
+// the clerk's words (an answer of an earlier server may carry the local
+// servers' own text of a link program that ended).
 std::string FailureDetail(const std::string& description, const std::string& approvalCode) {
   const std::string leading = description.substr(0, description.find(' '));
-  if (!approvalCode.empty() && leading != approvalCode) return approvalCode + " " + ClerkWords(description);
-  return ClerkWords(description);
+  if (!approvalCode.empty() && leading != approvalCode) return approvalCode + " " + InLinkFailureWords(description);
+  return InLinkFailureWords(description);
+}
+
+// What came of the reversal: the answer's own note, or the note of the row an
+// answer after a restart carries ("...; reversed", "...; reversal of type 1 due").
+TAnswerReversal ReversalOf(const std::string& description) {
+  if (const TAnswerReversal said = AnswerReversalOf(description); said != TAnswerReversal::None) return said;
+  switch (ReadReversalNote(description).State) {
+    case TReversalState::Reversed: return TAnswerReversal::Approved;
+    case TReversalState::Declined: return TAnswerReversal::Declined;
+    case TReversalState::Due: return TAnswerReversal::Due;
+    default: return TAnswerReversal::None;
+  }
 }
 
 bool CodeIs(const std::string& description, const std::string& approvalCode, bool (*test)(const std::string&)) {
@@ -178,14 +182,12 @@ std::optional<std::string> OutcomeUnknownMessage(const std::string& description,
                                                  bool gift) {
   if (!SaysOutcomeUnknown(description) && !CodeIs(description, approvalCode, LinkServerLostCode)) return std::nullopt;
   std::string message = gift ? kGiftOutcomeUnknownClerkText : kOutcomeUnknownClerkText;
-  if (SaysReversalApproved(description)) {
-    message = kTakenBackClerkText;
-  } else if (SaysReversalDeclined(description)) {
-    message += std::string("\n") + kReversalDeclinedClerkText;
-  } else if (SaysReversalDue(description)) {
-    message += std::string("\n") + kReversalDueClerkText;
-  } else if (SaysReversalSent(description)) {
-    message += std::string("\n") + kReversalSentClerkText;
+  switch (ReversalOf(description)) {
+    case TAnswerReversal::Approved: message = kTakenBackClerkText; break;
+    case TAnswerReversal::Declined: message += std::string("\n") + kReversalDeclinedClerkText; break;
+    case TAnswerReversal::Due: message += std::string("\n") + kReversalDueClerkText; break;
+    case TAnswerReversal::Sent: message += std::string("\n") + kReversalSentClerkText; break;
+    case TAnswerReversal::None: break;
   }
   return message + "\n\n" + FailureDetail(description, approvalCode);
 }

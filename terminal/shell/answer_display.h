@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/com/link_failures.h"
 #include "terminal/receipts/rcpt_data.h"
 
 namespace quorlen {
@@ -50,9 +51,6 @@ inline constexpr const char* kGiftOutcomeUnknownClerkText =
     "Outcome unknown: the request may have reached the gift card processor, but no usable answer came back.\n"
     "The gift card's balance may have changed. Do not run this gift card transaction again until it has been "
     "checked with the processor.";
-// What the clerk reads, below the message, of a link program (KdrCom,
-// FennickCom) that ended in the middle of the call ("H264").
-inline constexpr const char* kLinkProgramEndedText = "The link program ended in the middle of the call";
 inline constexpr const char* kReversalSentClerkText = "A reversal was sent to take it back.";
 inline constexpr const char* kReversalDueClerkText =
     "The reversal that takes it back has no answer from the processor yet: it is due, and the server sends it "
@@ -69,8 +67,11 @@ inline constexpr const char* kTakenBackClerkText =
 // card transaction) must not be run again until it is checked, and what came
 // of its reversal where one is owed: declined, or due and sent again until
 // answered; or, when the host approved that reversal, that the sale was
-// taken back and may be run again. The code and the link's
-// text below. Empty for any other answer.
+// taken back and may be run again. Read from the answer's notes as the
+// server writes them in any answer layout (AnswerReversalOf), or from the
+// note of the call's row when the answer is the row's (after a restart). The
+// code and the link's text below, a lost link program in the clerk's words
+// (kLinkProgramEndedText). Empty for any other answer.
 std::optional<std::string> OutcomeUnknownMessage(const std::string& description, const std::string& approvalCode,
                                                  bool gift = false);
 // The audit entry's result text of an approved card or debit transaction;

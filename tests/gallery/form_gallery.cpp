@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 
+#include "common/com/link_failures.h"
 #include "common/conversion/forms/Ftranfileconvert.h"
 #include "common/forms/printer_choice.h"
 #include "common/forms/qt_prompt.h"
@@ -44,11 +45,13 @@
 #include "common/system/system_helpers.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
+#include "platform/local_server/hresult.h"
 #include "platform/modem_line.h"
 #include "platform/named_lock.h"
 #include "platform/printer.h"
 #include "platform/prompt.h"
 #include "platform/system_root.h"
+#include "server/core/answer_text.h"
 #include "server/installation/default_installation.h"
 #include "server/shell/forms/Fmonitor.h"
 #include "server/shell/forms/Fmonitorsetup.h"
@@ -226,21 +229,29 @@ void TerminalAnswers() {
   Box("answer-declined", TPromptIcon::Error, kTitle, "Declined:  DECLINED");
   Box("answer-not-sent", TPromptIcon::Warning, kTitle,
       NotSentMessage("H08 Error dialing Host...", "H08").value_or("(not a failure to send)"));
-  Box("answer-outcome-unknown", TPromptIcon::Warning, kTitle,
-      OutcomeUnknownMessage("Connection Timed out - sent, outcome unknown; reversal due, retried until answered", "H32")
-          .value_or("(not an unknown outcome)"));
+  // What came of a timed-out sale's reversal, each box made of the answer
+  // line as the server writes it for the clerk's terminal.
+  const std::string timedOut = WithOutcomeUnknown("Connection Timed out");
+  const auto reversalBox = [&](const char* name, const std::string& written) {
+    Box(name, TPromptIcon::Warning, kTitle,
+        OutcomeUnknownMessage("H32 " + AnswerText(written, TAnswerLayout::CommaLine), "")
+            .value_or("(not an unknown outcome)"));
+  };
+  reversalBox("answer-outcome-unknown", WithReversalDue(timedOut));
+  reversalBox("answer-reversal-declined", WithReversalDeclined(timedOut));
+  reversalBox("answer-taken-back", WithReversalApproved(timedOut));
   Box("answer-outcome-unknown-gift", TPromptIcon::Warning, kTitle,
       OutcomeUnknownMessage("Connection Timed out - sent, outcome unknown", "H32", true)
-          .value_or("(not an unknown outcome)"));
-  Box("answer-taken-back", TPromptIcon::Warning, kTitle,
-      OutcomeUnknownMessage("Connection Timed out - sent, outcome unknown; reversal approved", "H32")
           .value_or("(not an unknown outcome)"));
   Box("answer-gift-approved", TPromptIcon::Information, kTitle, GiftApprovedMessage("BALANCE 25.00"));
   Box("answer-check-not-set-up", TPromptIcon::Error, kTitle,
       "Declined:  Check verification is not set up on the server: ask the manager to choose the check service in "
       "the server's Setup");
   Box("answer-link-program-ended", TPromptIcon::Warning, kTitle,
-      OutcomeUnknownMessage("The object's server has disconnected - sent, outcome unknown", "H264")
+      OutcomeUnknownMessage(
+          "H264 " + AnswerText(WithOutcomeUnknown(LocalServerErrorText(local_server_error::Disconnected)),
+                               TAnswerLayout::CommaLine),
+          "")
           .value_or("(not an unknown outcome)"));
   Box("validation-error", TPromptIcon::Warning, "Validation Error", "Invalid Amount");
   Box("box-program-title", TPromptIcon::Information, "", kInvalidBatchNumbers);
@@ -566,6 +577,12 @@ void MainWindows() {
     monitor->Core().Log().AddLogLine(false, line);
   }
   ShootShown(*monitor, "monitor-window");
+  monitor->hide();
+  // The same window of a server whose port another program holds.
+  const std::string problem = "cannot listen on port 2626: Address already in use";
+  monitor->ShowListenerProblem("TCP requests are not taken: " + problem + " (tried again every 5 seconds)");
+  monitor->SetStatusText(std::string(TMonitorCore::kWaiting) + " (" + problem + ")");
+  ShootShown(*monitor, "monitor-window-port-taken");
   monitor->hide();
 }
 

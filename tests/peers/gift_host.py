@@ -6,8 +6,10 @@ transaction code, the four characters after the length, the header kind and "FZ"
 
 Options and records are tarnwell_host.py's ("answers" keyed by the
 four-character code); its faults serve here too: "bad_lrc" n answers with a
-wrong LRC, "nak" a NAK storm, "silent", "slow", "drop", and an answer of
-over 500 bytes given as the script's text.
+wrong LRC, "nak" a NAK storm, "silent", "slow", "drop", an answer of
+over 500 bytes given as the script's text, and the answer sent once more
+after the terminal's ACK ("twice" at once; "stale" seconds later, so that it
+waits on the held line for the terminal's next request).
 
 Its own approval ("approve", or no "answers", "default" and "queue") mirrors
 the stored-value request as the host does: response code "0045" (or

@@ -29,6 +29,9 @@ Options (all optional):
                      "adjustment", "void", "debit", "reversal", ...,
                      or "field:TEXT" for the requests one of whose
                      fields is TEXT, an amount in cents for example)
+    "silent_first"   n: over the IP link, "silent" holds for the first n
+                     requests it names only (counted over all the
+                     connections); the later ones are answered
     "drop"           true: drop the call when a request has come
     "cut"            true: ACK the request, send the first half of the
                      answer frame (recorded as "reply" all the same: the
@@ -69,6 +72,11 @@ Options (all optional):
                      kind take "default". Without "answers", "default"
                      and "queue" the host answers so by itself; tests that
                      rely on a fixed answer give it as one of those.
+    "decline"        a list as for "silent" (kinds, or "field:TEXT" such
+                     as a keyed card's expiry date): with "approve", a sale, a
+                     pre-authorisation or a debit sale it names is declined
+                     ("051") whatever its amount, so that one amount can be
+                     approved for one card and declined for another
     "restart_after"  n or [n, ...]: once the host has answered its n-th
                      captured item (counted over the run, every batch),
                      its running batch total starts again under the same
@@ -275,7 +283,7 @@ def approval(message, options):
     cents = card_amount(fields)
     if cents is None:
         return None
-    if kind in ("purchase", "preauth", "debit") and declines(cents):
+    if kind in ("purchase", "preauth", "debit") and (declines(cents) or fault_applies(options, "decline", message)):
         answer = ["L1", "DECLINED", "", "", "", status(options, "051")]
         return FS.join(answer + ([str(cents)] if kind == "debit" else ["", "", str(cents)]))
     if kind == "preauth":
@@ -568,7 +576,8 @@ class Host:
 # (a host that was down comes back where its clients look for it), and
 # writes the port number into PORTFILE. Each message comes and goes as a 2-byte big-endian length and
 # the bytes. SCRIPT is a JSON object with the options above that apply to a
-# connection ("answers", "default", "queue", "approve", "approval", "silent", "slow",
+# connection ("answers", "default", "queue", "approve", "approval", "decline", "silent",
+# "silent_first", "slow",
 # "slow_first", "twice", "repeat_first", "same_second", "stale"), "late"
 # (seconds before the second answer of "twice", which then
 # comes after the next request has gone out), "empty_first" (true: an empty
@@ -624,6 +633,17 @@ def take_drop(script):
         return left > 0
 
 
+def take_silent(script):
+    """Whether a request "silent" names goes unanswered: always, or among
+    the first "silent_first" of them."""
+    if "silent_first" not in script:
+        return True
+    with drop_lock:
+        taken = script.get("silent_taken", 0)
+        script["silent_taken"] = taken + 1
+    return taken < int(script["silent_first"])
+
+
 def take_queued(script):
     """The next answer of the script's "queue" over all connections, or None."""
     with drop_lock:
@@ -648,7 +668,7 @@ def serve_connection(conn, script, record):
         if take_drop(script):
             record("dropped")
             return
-        if fault_applies(script, "silent", message):
+        if fault_applies(script, "silent", message) and take_silent(script):
             continue
         time.sleep(slow_for_next(script))
         answer = take_queued(script)

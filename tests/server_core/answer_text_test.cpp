@@ -4,6 +4,9 @@
 
 #include "server/core/answer_text.h"
 
+#include "common/com/link_failures.h"
+#include "platform/local_server/hresult.h"
+
 namespace quorlen {
 namespace {
 
@@ -69,6 +72,30 @@ TEST(AnswerText, PlainTextsStayAsTheHostGaveThem) {
     for (TAnswerLayout layout : {TAnswerLayout::CommaLine, TAnswerLayout::ReportLine, TAnswerLayout::XMLText,
                                  TAnswerLayout::FixedRecord}) {
       EXPECT_EQ(AnswerText(text, layout), text) << text;
+    }
+  }
+}
+
+// A link program that ended in the middle of the call is named in every
+// answer as the clerk's terminal names it, the code and the notes around it
+// kept; the local-server layer's own words never reach a point of sale.
+TEST(AnswerText, ALinkProgramsEndIsNamedAsTheTerminalNamesIt) {
+  const std::string ended = LocalServerErrorText(local_server_error::Disconnected);
+  const std::string told = kLinkProgramEndedText;
+  const struct {
+    std::string host, commaLine, otherLayouts;
+  } cases[] = {
+      {ended, told, told},
+      {"H264 " + ended + " - sent, outcome unknown", "H264 " + told + " - sent; outcome unknown",
+       "H264 " + told + " - sent, outcome unknown"},
+      {ended + "; " + ended, told + "; " + told, told + "; " + told},
+      {"The object's server", "The object's server", "The object's server"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(AnswerText(c.host, TAnswerLayout::CommaLine), c.commaLine);
+    for (TAnswerLayout layout : {TAnswerLayout::ReportLine, TAnswerLayout::XMLText, TAnswerLayout::FixedRecord}) {
+      EXPECT_EQ(AnswerText(c.host, layout), c.otherLayouts);
     }
   }
 }

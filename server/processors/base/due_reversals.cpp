@@ -56,14 +56,13 @@ Clock::time_point PauseClockNow() {
 // While its tries go out and meet no answer, the link's tries pause together,
 // one try a pause, the pause growing as a row's does: a host that takes
 // reversals and never answers them costs the sales beside them at most one
-// try under way a pause, however many rows are due. And when its last pass
-// left a row waiting, the moment it may go.
+// try under way a pause, however many rows are due; an answer of the host
+// to any other request of the link cuts the pause to its first step (the
+// host is there: what is due goes within seconds, and a sale a second still
+// meets a try one pause at most). And when its last pass left a row
+// waiting, the moment it may go.
 class TLinkStates {
  public:
-  bool Up(const TDueReversalLink& link) {
-    std::lock_guard lock(mutex_);
-    return states_[Key(link)].up;
-  }
   void Tried(const TDueReversalLink& link, const TReversalTry& answer) {
     std::lock_guard lock(mutex_);
     TState& state = states_[Key(link)];
@@ -72,8 +71,31 @@ class TLinkStates {
       state.unanswered = 0;
     } else if (answer.Sent) {
       ++state.unanswered;
-      state.pauseEnd = PauseClockNow() + ReversalPause(state.unanswered);
+      state.lastTry = PauseClockNow();
+      state.pauseEnd = state.lastTry + ReversalPause(state.unanswered);
     }
+  }
+  // A host answered another request of the link: the pause of its
+  // unanswered tries ends the first pause after the last of them (at once
+  // when that is over), and the next pass takes every row due, as after an
+  // outage. True when the pause so ends sooner.
+  bool AnsweredRequest(int processor, const std::string& merchant) {
+    std::lock_guard lock(mutex_);
+    TState& state = states_[Key(processor, merchant)];
+    // A link not known to be up takes every row at its next pass anyway.
+    if (!state.up || state.unanswered == 0) return false;
+    state.takeAll = true;
+    const Clock::time_point end = std::max(PauseClockNow(), state.lastTry + ReversalPause(1));
+    if (end >= state.pauseEnd) return false;
+    state.pauseEnd = end;
+    return true;
+  }
+  // Whether the next pass takes every row due: the link not known to be up,
+  // or a host's answer since it last took them; taken.
+  bool TakeAll(const TDueReversalLink& link) {
+    std::lock_guard lock(mutex_);
+    TState& state = states_[Key(link)];
+    return !state.up || std::exchange(state.takeAll, false);
   }
   // The end of the pause the link's unanswered tries left, while it lasts.
   std::optional<Clock::time_point> Pause(const TDueReversalLink& link) {
@@ -83,9 +105,13 @@ class TLinkStates {
     return state.pauseEnd;
   }
   void SetNext(const TDueReversalLink& link, std::optional<Clock::time_point> next) {
-    std::lock_guard lock(mutex_);
-    states_[Key(link)].next = next;
+    SetNext(Key(link), next);
   }
+  void SetNext(const std::string& key, std::optional<Clock::time_point> next) {
+    std::lock_guard lock(mutex_);
+    states_[key].next = next;
+  }
+  void ComeBackAt(int processor, Clock::time_point when) { SetNext(Key(processor, {}), when); }
   void Forget() {
     std::lock_guard lock(mutex_);
     states_.clear();
@@ -108,12 +134,16 @@ class TLinkStates {
     bool up = false;
     // Tries that went out and met no answer since the last answered one.
     int unanswered = 0;
+    Clock::time_point lastTry;
     Clock::time_point pauseEnd;
+    // A host answered another request since the pause began.
+    bool takeAll = false;
     std::optional<Clock::time_point> next;
   };
-  static std::string Key(const TDueReversalLink& link) {
-    return std::to_string(link.Processor) + "/" + UpperCase(Trim(link.Merchant));
+  static std::string Key(int processor, const std::string& merchant) {
+    return std::to_string(processor) + "/" + UpperCase(Trim(merchant));
   }
+  static std::string Key(const TDueReversalLink& link) { return Key(link.Processor, link.Merchant); }
   std::mutex mutex_;
   std::map<std::string, TState> states_;
 };
@@ -130,6 +160,8 @@ bool OfLinkStore(const TDueReversalLink& link, const std::string& merchantId) {
 
 std::mutex leftDueMutex;
 std::function<void()> leftDueListener;
+std::mutex answeredMutex;
+std::function<void()> answeredListener;
 
 // The moment the first row of the link left waiting may go: its time of next
 // try, now for one never tried; nothing when none is due. Rows of another
@@ -295,7 +327,7 @@ bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stop
     TQVDatabase database;
     if (!PrepareDueReversalRows(database)) return true;
     const std::vector<std::int64_t> ids =
-        DueReversalRowIds(database, link.Processor, SecondsNow(), kLongestPause, !LinkStates().Up(link), kRowsPerPass);
+        DueReversalRowIds(database, link.Processor, SecondsNow(), kLongestPause, LinkStates().TakeAll(link), kRowsPerPass);
     std::optional<TQVEncrypt> decryptor;
     for (const std::int64_t id : ids) {
       // A request in hand for this link goes first; the pass goes on once none is.
@@ -330,6 +362,10 @@ bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stop
 }
 
 std::optional<std::chrono::steady_clock::time_point> NextDueReversalTry() { return LinkStates().Earliest(); }
+
+void ComeBackForLinkAt(int processor, std::chrono::steady_clock::time_point when) {
+  LinkStates().ComeBackAt(processor, when);
+}
 
 void StartDueReversalPass() { LinkStates().ForgetNext(); }
 
@@ -374,6 +410,17 @@ std::optional<TReversalTry> ReverseDueRow(const TDueReversalLink& link, const st
   }
   if (!tried || !tried->Answered) ReversalLeftDue();
   return tried;
+}
+
+void LinkAnsweredRequest(int processor, const std::string& merchant) {
+  if (!LinkStates().AnsweredRequest(processor, merchant)) return;
+  std::lock_guard lock(answeredMutex);
+  if (answeredListener) answeredListener();
+}
+
+void SetLinkAnsweredListener(std::function<void()> listener) {
+  std::lock_guard lock(answeredMutex);
+  answeredListener = std::move(listener);
 }
 
 void SetReversalLeftDueListener(std::function<void()> listener) {

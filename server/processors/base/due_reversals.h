@@ -10,7 +10,10 @@
 // its turn, the others go meanwhile. While a link's tries go out and meet no
 // answer, its tries pause together as well (one a pause, the pause growing as
 // a row's does), so the requests beside them meet at most one try a pause;
-// the first answer ends it. A try that reached no host at all finds
+// the first answer to a reversal ends it. An answer to any other request of
+// the link (a host that answers a sale is there) cuts it to its first step,
+// 10 s after the last unanswered try, and every row due goes then, whatever
+// its own next try. A try that reached no host at all finds
 // the link down: the pass ends there. A link not known to be up (after such
 // a try, or at the program's start) takes every row due at its next pass,
 // whatever its next try, so that what waited through an outage or a stop
@@ -93,11 +96,23 @@ std::optional<std::chrono::steady_clock::time_point> NextDueReversalTry();
 // so a link it does not reach this time (its store gone, its link not up for
 // reversals) leaves no moment behind that would call the runner back at once.
 void StartDueReversalPass();
+// A link that cannot reverse now and may at `when` (the first processor's
+// on its modem back-up, until its re-connect): the runner comes back then.
+// Within a pass over every link; the next pass's finding replaces it.
+void ComeBackForLinkAt(int processor, std::chrono::steady_clock::time_point when);
 // Told (any thread) of a call's reversal left due outside a pass of the
 // reversals due: its own try met no answer, or it was left to them. The
 // runner comes back for it then, a request after it or not. Empty: no one.
 void SetReversalLeftDueListener(std::function<void()> listener);
 void ReversalLeftDue();
+// A host answered a request of the link (`processor`, the store `merchant`
+// where the link is a store's): the pause its unanswered tries left ends
+// ReversalPause(1) after the last of them (at once when that is over), and
+// its next pass takes every row due whatever its next try. Any thread. The
+// listener is told (any thread) when a pause so ends sooner, so that the
+// runner comes back then, not when the pause would have ended. Empty: no one.
+void LinkAnsweredRequest(int processor, const std::string& merchant = {});
+void SetLinkAnsweredListener(std::function<void()> listener);
 // Tests: the clock the links' pauses go by (the monotonic clock when empty);
 // what was known of the links is forgotten.
 void SetReversalPauseClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock);

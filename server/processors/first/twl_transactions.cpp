@@ -28,9 +28,11 @@
 #include "platform/process.h"
 #include "server/core/answer_text.h"
 #include "server/core/tran_utilities.h"
+#include "server/processors/base/due_reversals.h"
 #include "server/processors/base/lost_link_calls.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/processor_rows.h"
+#include "server/processors/base/requests_first.h"
 #include "server/processors/first/twl_lookups.h"
 
 namespace quorlen {
@@ -208,8 +210,13 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, const std::string& method, co
   }
   const std::string errorText = Failed(FReturnCode) ? OleErrorText() : "";
   FReturnText = FormatKdrReturnCode(FReturnCode, true);
+  if (Failed(FReturnCode)) NoteModemBackUp();
   if (traced) TransactLog(false, 1, returnLabel + FReturnText);
-  if (!Failed(FReturnCode)) return true;
+  if (!Failed(FReturnCode)) {
+    // The host is there: the reversals due that waited out its silence go now.
+    LinkAnsweredRequest(kFirstProcessorLink);
+    return true;
+  }
   // KdrCom ended in the middle of the call: the request may have reached the
   // host. Its journal entry becomes the row of unknown outcome, or, when the
   // entry cannot be read, the server's copy of the request does (a call that

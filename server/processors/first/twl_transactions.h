@@ -63,6 +63,9 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
                                   bool* hostAnswered = nullptr);
   // The reversals due to sales of unknown outcome (twl_due_reversals.cpp).
   bool ReverseDueCalls(IRetailRef retail, const std::atomic<bool>* stopping) override;
+  // After a failed call, which may have moved the link to its modem back-up:
+  // the re-connect's wait for the reversals due starts at the fail-over.
+  static void NoteModemBackUp();
 
   // Operations on transactions the host has already seen, found again in the
   // stored rows (twl_void_operations.cpp).

@@ -6,8 +6,9 @@
 // outcome is unknown (the host may have charged the card) and an audit
 // entry; each purchase goes to the host once; the card number never reaches
 // the traffic log, the error log or the audit in clear. An answer like the
-// last one is the request's own; an answer whose echo names another request
-// is passed over, and without another the outcome is unknown.
+// last one is the request's own unless its echo names another request (its
+// amount, or an item the batch already holds): such an answer is passed
+// over, and without another the outcome is unknown.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/base/qv_constants.h"
 #include "common/com/link_failures.h"
 #include "common/store/unknown_outcome_row.h"
 #include "linkservers/link/link_windows.h"
@@ -262,21 +264,91 @@ TYPED_TEST(HostileAnswersTest, TheAnswerAfterAnotherRequestsAnswerIsCheckedLikeA
   }
 }
 
-// A host that answers the next purchase with the last answer byte for byte
-// (a fast host's decline, a pre-authorisation's approval: nothing in them
-// names the request): it is the purchase's own answer, stored as the host
-// gave it; nothing is sent again, and the purchase after it gets its own.
-TYPED_TEST(HostileAnswersTest, TheLastAnswerAgainIsTheNextPurchasesOwn) {
-  this->Serve({ApprovalOf(0), ApprovalOf(0), ApprovalOf(1)});
+// A host that answers the next purchase with the last answer byte for byte.
+// A decline names nothing: it is the purchase's own answer, stored as the
+// host gave it. An approval names the item the last purchase's row holds: it
+// answers that purchase, is passed over, and with nothing after it the
+// purchase's outcome is unknown. Nothing is sent again, and the purchase
+// after it gets its own answer.
+TYPED_TEST(HostileAnswersTest, TheLastAnswerAgainIsTheNextPurchasesOwnOnlyWhereItNamesNoStoredItem) {
+  ::setenv(kLinkWindowsVariable, kShortReceiveWindows, 1);
+  std::vector<std::string> decline = kFields;
+  decline[1] = "DECLINED";
+  decline[5] = "061208134501051";
+  for (const std::size_t approvalOnly : {2, 3, 4, 7}) decline[approvalOnly].clear();
+  this->Serve({Joined(decline), Joined(decline), ApprovalOf(0), ApprovalOf(0), ApprovalOf(1)});
   std::string appCode;
-  ASSERT_EQ(Buy(*this->Retail(), appCode), S_OK) << this->ErrorText();
-  ASSERT_EQ(Buy(*this->Retail(), appCode), S_OK) << this->ErrorText();
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(Buy(*this->Retail(), appCode), S_OK) << this->ErrorText() << " purchase " << k;
   EXPECT_EQ(appCode, "100000");
+  appCode = "kept";
+  EXPECT_EQ(Buy(*this->Retail(), appCode), MakeHResult(0x80040020));
+  EXPECT_EQ(appCode, "kept");
   ASSERT_EQ(Buy(*this->Retail(), appCode), S_OK) << this->ErrorText();
   EXPECT_EQ(appCode, "100001");
-  EXPECT_EQ(this->Column("RESULTCODE || '/' || ifnull(APPROVALCODE, '')"),
-            (std::vector<std::string>{"000/100000", "000/100000", "000/100001"}));
-  EXPECT_EQ(this->Sent(), std::vector<std::string>(3, MessageOf(PurchaseRequest())));
+  EXPECT_EQ(this->Column("RESULTCODE || '/' || ifnull(APPROVALCODE, '') || '/' || ifnull(ITEMNO, '')"),
+            (std::vector<std::string>{"051//", "051//", "000/100000/0003", std::string(kOutcomeUnknownCode) + "//",
+                                      "000/100001/0004"}));
+  EXPECT_EQ(this->Sent(), std::vector<std::string>(5, MessageOf(PurchaseRequest())));
+}
+
+// The item number of a sale's approval against the items the store holds
+// for the host's open batch (item 0003 of batch 0012 stored first): an item
+// the batch holds names that row's request, whatever the time the host
+// gives; a new item, the same item of another batch, an item after a settled
+// batch, the host's "AP DUPE" (it names the earlier item on purpose) and an
+// approval not captured (no batch, no item) are the sale's own.
+TYPED_TEST(HostileAnswersTest, AnApprovalNamingAnItemTheBatchHoldsIsPassedOver) {
+  ::setenv(kLinkWindowsVariable, kShortReceiveWindows, 1);
+  const auto approval = [](const std::string& batch, const std::string& item, const std::string& verbiage = "AP",
+                           const std::string& status = "061208134501000") {
+    std::vector<std::string> fields = kFields;
+    fields[1] = verbiage;
+    fields[2] = batch;
+    fields[3] = item;
+    fields[5] = status;
+    fields[7] = "2" + item.substr(0, std::min<std::size_t>(item.size(), 5));
+    return Joined(fields);
+  };
+  const std::string notCaptured = "061208134501" + std::string(FirstProcessorNotCaptured);
+  const std::string passedOver = kOutcomeUnknownCode;
+  const struct {
+    const char* name;
+    std::string answer;
+    bool settleBefore;
+    // The row the purchase leaves: the host's action code, or the unknown
+    // outcome of a purchase whose only frame was passed over.
+    std::string resultCode;
+  } cases[] = {
+      {"the stored item again", approval("0012", "0003"), false, passedOver},
+      {"the stored item at another time", approval("0012", "0003", "AP", "991231235959000"), false, passedOver},
+      {"the stored item without leading zeros", approval("12", "3"), false, passedOver},
+      {"a new item", approval("0012", "0004"), false, "000"},
+      {"the same item of another batch", approval("0013", "0003"), false, "000"},
+      {"the host's AP DUPE of the stored item", approval("0012", "0003", "AP DUPE"), false, "000"},
+      {"an approval not captured, without batch or item", approval("", "", "AP", notCaptured), false, "0NC"},
+      {"the stored item after a settled batch", approval("0012", "0003"), true, "000"},
+  };
+  std::vector<std::string> answers = {ApprovalOf(0)};
+  for (const auto& c : cases) answers.push_back(c.answer);
+  this->Serve(answers);
+  std::string appCode;
+  ASSERT_EQ(Buy(*this->Retail(), appCode), S_OK) << this->ErrorText();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The rows since the first: only the stored item 0003 of batch 0012 counts.
+    this->db_->RunWriteTransaction(
+        [&] { this->db_->Exec("delete from qvtransaction where qvid > (select min(qvid) from qvtransaction)"); });
+    if (c.settleBefore) {
+      this->db_->Exec(
+          "insert into qvtransaction (QVID, QVPROCESSOR, TRANTYPE, RESULTCODE, BATCHNO) "
+          "select max(QVID) + 1, 1, '302', '000', '0012' from qvtransaction");
+    }
+    appCode = "kept";
+    const bool own = c.resultCode != passedOver;
+    EXPECT_EQ(Buy(*this->Retail(), appCode), own ? S_OK : MakeHResult(0x80040020)) << this->ErrorText();
+    EXPECT_EQ(this->Column("RESULTCODE").back(), c.resultCode);
+  }
+  EXPECT_EQ(this->Sent().size(), std::size(cases) + 1);
 }
 
 // A void names the item it takes out, and the host's answer echoes it: an

@@ -391,7 +391,7 @@ TEST_F(RetailCreditTest, AcceptedCallsReachTheHostAndTheirRows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    db_->Exec("delete from qvtransaction");
+    db_->RunWriteTransaction([&] { db_->Exec("delete from qvtransaction"); });
     StartAnswering(c.answer);
     std::string out = "kept";
     ASSERT_EQ(Run(c.call, out), S_OK) << ErrorText();

@@ -220,7 +220,7 @@ TEST_F(RetailECheckTest, AcceptedEChecksReachTheHostAndTheDatabase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    db_->Exec("delete from qvtransaction");
+    db_->RunWriteTransaction([&] { db_->Exec("delete from qvtransaction"); });
     StartAnswering(kHeader + c.hostAnswer);
     std::string answer = "kept";
     ASSERT_EQ(c.call(*Retail(), answer), S_OK) << ErrorText();

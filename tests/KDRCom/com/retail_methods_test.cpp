@@ -239,7 +239,7 @@ TEST_F(RetailMethodsTest, AcceptedCallsReachTheHostAndTheDatabase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    db_->Exec("delete from qvtransaction");
+    db_->RunWriteTransaction([&] { db_->Exec("delete from qvtransaction"); });
     StartHost("{\"default\": \"" + testing::Json(c.hostAnswer) + "\"}");
     std::string answer;
     ASSERT_EQ(c.call(*Retail(), answer), S_OK) << ErrorText();

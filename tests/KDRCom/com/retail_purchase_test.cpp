@@ -239,9 +239,13 @@ TEST_F(RetailPurchaseTest, ExchangeAndCheckOutcomes) {
       {"an answer with the last row's time, batch and amount: its own, stored, nothing sent again",
        {{"AP", "0003", "5000", "1000", "2006-12-08 13:45:01"}}, HostAnswer("AP", "0004", "6000"), "",
        testing::kTestWindows, S_OK, 1, {"000", "000"}, {"AP", "AP"}},
-      {"the same and a total that lacks the last row: stored, the last row marked, nothing sent again",
-       {{"AP", "0003", "5000", "1000", "2006-12-08 13:45:01"}}, HostAnswer("AP", "0003", "5000"), "",
-       testing::kTestWindows, S_OK, 1, {"000", "000"}, {std::string("AP; ") + kHostTotalLacksNote, "AP"}},
+      // Its item is the last row's: the last answer again, which names that
+      // row's request. It is passed over, and no other frame comes.
+      {"the same with the last row's item and total: another request's answer, the outcome unknown, nothing "
+       "sent again",
+       {{"AP", "0003", "5000", "1000", "2006-12-08 13:45:01"}}, HostAnswer("AP", "0003", "5000"), "", quick,
+       MakeHResult(0x80040020), 1, {"000", kOutcomeUnknownCode},
+       {"AP", std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer + " (Connection Timed out)"}},
       {"a total that lacks the previous transaction: stored, nothing sent again, the previous row marked",
        {{"AP", "0003", "5000", "1000", "2006-12-08 13:40:00"}}, HostAnswer("AP", "0004", "5000"), "",
        testing::kTestWindows, S_OK, 1, {"000", "000"}, {std::string("AP; ") + kHostTotalLacksNote, "AP"}},
@@ -254,7 +258,7 @@ TEST_F(RetailPurchaseTest, ExchangeAndCheckOutcomes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ::setenv(kLinkWindowsVariable, c.windows, 1);
-    db_->Exec("delete from qvtransaction");
+    db_->RunWriteTransaction([&] { db_->Exec("delete from qvtransaction"); });
     for (const std::vector<std::string>& row : c.stored) StoreLast(row[0], row[1], row[2], row[3], row[4]);
     StartAnswering(c.answer, c.more);
     std::string appCode = "kept";

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "linkservers/support/record_texts.h"
+#include "platform/logged_text.h"
 #include "tests/KDRCom/messages/request_builders.h"
 
 namespace quorlen::testing {
@@ -300,6 +302,34 @@ TEST_F(RequestMessagesTest, EveryRequestIsPackedByteForByte) {
       SCOPED_TRACE(c.name);
       RequestPtr request = c.make();
       EXPECT_EQ(Pack(*request), Fs(c.expected));
+    }
+  }
+}
+
+// Every request frame through the one masker of the logs, as it went, as it
+// may come back, cut at every length, with a NUL at every place and beyond
+// the bound: no card number of the tables shows whole.
+TEST_F(RequestMessagesTest, EveryRequestFrameIsLoggedWithoutItsCardNumber) {
+  const std::vector<std::string> cards = {kVisa, kMasterCard, kAmex, kDiscover, kJcb};
+  const auto expectNoCard = [&](const std::string& log) {
+    for (const std::string& card : cards) EXPECT_EQ(log.find(card), std::string::npos) << card << " in " << log;
+  };
+  for (const auto& group : {CreditCases(), PartialReversalCases(), BatchAndCheckCases(), ECheckCases(), DebitCases()}) {
+    for (const Case& c : group) {
+      SCOPED_TRACE(c.name);
+      RequestPtr request = c.make();
+      const std::string frame = Pack(*request);
+      for (std::size_t at = 0; at <= frame.size(); ++at) {
+        expectNoCard(MaskedLogText(frame.substr(0, at)));
+        std::string nul = frame;
+        nul.insert(at, 1, '\0');
+        expectNoCard(MaskedLogText(nul));
+      }
+      std::string oversize = frame;
+      while (oversize.size() <= 3 * kLoggedTextLimit) oversize += frame;
+      const std::string log = MaskedLogText(oversize);
+      EXPECT_LE(log.size(), kLoggedTextLimit + 32);
+      expectNoCard(log);
     }
   }
 }

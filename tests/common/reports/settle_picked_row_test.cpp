@@ -83,7 +83,9 @@ TEST_F(SettlePickedRowTest, TheOlderOfTwoLookAlikesPickedIsSettledAndTheNewerSta
   EXPECT_EQ(Settle(VoidOfTheOlder()), ids[0]);
   const std::vector<std::string> after = Descriptions();
   ASSERT_EQ(after.size(), 2u);
-  EXPECT_EQ(after[0], std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer + "; settled by a void, item 50");
+  // What came of its reversal stays, the settle note after it.
+  EXPECT_EQ(after[0], std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer + "; " + ReversalDueNote("1") +
+                          "; settled by a void, item 50");
   EXPECT_EQ(after[1], before[1]);
   // Once only: the row settled is no longer open.
   EXPECT_EQ(Settle(VoidOfTheOlder()), "");

@@ -99,6 +99,39 @@ TEST(ReversalNotes, ANoteReplacesTheOldOneAndKeepsWithinTheColumn) {
   EXPECT_EQ(read.Tries, 123456);
 }
 
+// A note added after the others (the owner's settle note) keeps every note
+// before it, what came of the reversal above all, and stays within the
+// column by shortening the reason alone.
+TEST(ReversalNotes, ANoteAddedKeepsTheNotesBeforeIt) {
+  const std::string settled = "settled by a void, item 1234";
+  const struct {
+    std::string description, added;
+  } cases[] = {
+      {"OUTCOME UNKNOWN - H32 (Connection Timed out); reversal declined (051)",
+       "OUTCOME UNKNOWN - H32 (Connection Timed out); reversal declined (051); " + settled},
+      {"OUTCOME UNKNOWN - H32 timed out; " + ReversalDueNote("1", 2),
+       "OUTCOME UNKNOWN - H32 timed out; reversal of type 1 due (tried 2); " + settled},
+      {std::string(kReason) + "; " + ReversalDueNote("1", 2),
+       "OUTCOME UNKNOWN - the program ended; reversal of type 1 due (tried 2); " + settled},
+      {std::string(kReason) + "; reversed", std::string(kReason) + "; reversed; " + settled},
+      {kReason, std::string(kReason) + "; " + settled},
+      {"", "; " + settled},
+      // The reason is shortened where a word ends; the notes stay whole.
+      {"OUTCOME UNKNOWN - the host's answer was refused (the answer echoed our own request); reversal declined "
+       "(051)",
+       "OUTCOME UNKNOWN - the host's answer was; reversal declined (051); " + settled},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    const std::string added = WithNoteAdded(c.description, settled);
+    EXPECT_EQ(added, c.added);
+    EXPECT_LE(added.size(), 100u);
+  }
+  // Notes that leave no room for a reason: the added note takes the last one's place.
+  const std::string crowded = "OUTCOME UNKNOWN; " + std::string(70, 'n') + "; reversal due";
+  EXPECT_EQ(WithNoteAdded(crowded, settled), WithReversalNote(crowded, settled));
+}
+
 // The reason is cut where a word ends, so that the owner reads it whole; a
 // run of letters with no word end in reach is cut at the width.
 TEST(ReversalNotes, AReasonIsCutWhereAWordEnds) {

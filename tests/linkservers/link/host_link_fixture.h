@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -103,6 +104,13 @@ class HostLinkTest : public TempRootTest {
   TResult Exchange(const std::string& request, std::function<bool(std::string_view)> namesAnother = {}) {
     CMsgAgent agent(request.data(), static_cast<std::int32_t>(request.size()), 30000, *engine_);
     agent.SetNamesAnother(std::move(namesAnother));
+    // The request shown by its transaction code beside a frame no request took.
+    const std::size_t code = request.find("CM1");
+    agent.SetUnclaimedReport(code == std::string::npos ? request : request.substr(code + 3, 6),
+                             [this](std::string_view frame, std::string_view before) {
+                               std::lock_guard lock(unclaimedMutex_);
+                               unclaimed_.emplace_back(frame, before);
+                             });
     std::array<char, CMsgAgent::kMessageSize> buffer{};
     TResult r;
     r.Code = agent.SendAndWait(buffer);
@@ -120,6 +128,13 @@ class HostLinkTest : public TempRootTest {
   // The host's options answering Request() with `answer`.
   static std::string Answering(const std::string& answer, const std::string& more = "") {
     return "{\"answers\": {\"000100\": \"" + answer + "\"}" + more + "}";
+  }
+
+  // The frames no request took as the exchanges reported them, each with the
+  // request before it on the line (its transaction code).
+  std::vector<std::pair<std::string, std::string>> Unclaimed() {
+    std::lock_guard lock(unclaimedMutex_);
+    return unclaimed_;
   }
 
   // The host's record of the messages it received, as bytes.
@@ -165,6 +180,9 @@ class HostLinkTest : public TempRootTest {
 
   std::unique_ptr<SimulatedModem> modem_;
   std::unique_ptr<VskComm> engine_;
+  // Written on the link thread.
+  std::mutex unclaimedMutex_;
+  std::vector<std::pair<std::string, std::string>> unclaimed_;
   int peers_ = 0;
 };
 

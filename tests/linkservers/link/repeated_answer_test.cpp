@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "tests/linkservers/link/ip_link_fixture.h"
@@ -146,6 +147,31 @@ TYPED_TEST(RepeatedAnswerTest, OnlyAFrameNamingAnotherRequestIsPassedOver) {
   EXPECT_EQ(this->Lines(), lines + 1);
   EXPECT_EQ(this->Sent(), (std::vector<std::string>{this->Request("000100"), this->Request("000200"),
                                                     this->Request("000300"), this->Request("000400")}));
+}
+
+// A frame no request took is reported once, through the exchange under way,
+// beside the request before it on the line: one that waited on the held line
+// before a request, and one passed over as another request's answer. A
+// request's own answer is never reported.
+TYPED_TEST(RepeatedAnswerTest, EachFrameNoRequestTookIsReportedOnceBesideTheRequestBefore) {
+  using Reports = std::vector<std::pair<std::string, std::string>>;
+  this->Serve("{" + this->Queue({"AP FIRST 000001", "AP SECOND 000002"}) + ", \"stale\": 0.1}");
+  ASSERT_EQ(this->Exchange(this->Request("000100")).Code, 0);
+  EXPECT_EQ(this->Unclaimed(), Reports{});
+  ASSERT_TRUE(this->RecordedWhenAt("stale", 1));
+  // The copy's way through the modem or the socket.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(this->Exchange(this->Request("000200")).Response, std::string("AP SECOND 000002") + testing::kEtx);
+  EXPECT_EQ(this->Unclaimed(), (Reports{{"AP FIRST 000001", "000100"}}));
+}
+
+TYPED_TEST(RepeatedAnswerTest, AFramePassedOverIsReportedOnceBesideTheRequestBefore) {
+  using Reports = std::vector<std::pair<std::string, std::string>>;
+  this->Serve("{" + this->Queue({"OTHER 000001", "AP OWN 000002"}) + ", \"repeat_first\": true}");
+  ASSERT_EQ(this->Exchange(this->Request("000100")).Code, 0);
+  const auto own = this->Exchange(this->Request("000200"), &TestFixture::NamesOther);
+  EXPECT_EQ(own.Response, std::string("AP OWN 000002") + testing::kEtx);
+  EXPECT_EQ(this->Unclaimed(), (Reports{{"OTHER 000001", "000100"}}));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 // with no request after them, and meet at most one sale in four; points of
 // sale asking reports without pause hold none back; declined rows take no
 // room in a pass; a sale cut by KdrCom's end and a fail-over to the modem is
-// reversed over IP once the host is there, no sale after it; a sale whose
+// reversed over IP at the re-connect, no sale after it; a sale whose
 // time-out moved the link to its modem back-up is answered at once, its
 // reversal left due.
 #include <gtest/gtest.h>
@@ -30,6 +30,7 @@
 #include "platform/ini_file.h"
 #include "platform/safe_file.h"
 #include "tests/server_processors/first/vpn_stubs.h"
+#include "tests/support/program_clock.h"
 #include "tests/support/tarnwell_ip_host.h"
 #include "tests/support/twl_server_fixture.h"
 
@@ -357,8 +358,11 @@ TEST_F(TWLDueReversalsTest, ADueReversalBehindThreeHundredDeclinedRowsGoesInOneP
 // KdrCom ends while the host has a sale over IP, and the host restarts: the
 // reversal's first try meets no host and the link falls back to the modem.
 // No sale comes after it and the host is back at once: the reversal goes
-// over IP within a minute, not at a re-connect a later sale would schedule.
+// over IP at the re-connect, two minutes on, not at one a later sale would
+// schedule (the programs' clock is set forward to it).
 TEST_F(TWLDueReversalsTest, ASaleCutByKdrComsEndIsReversedOverIPWithNoSaleAfterIt) {
+  testing::ProgramClock clock(root_);
+  ASSERT_TRUE(clock.Set(LocalNow()));
   std::optional<testing::TarnwellIpHost> host;
   host.emplace(root_.File("ip-host"), R"({"approve": true, "slow": 2})");
   const int port = host->Port();
@@ -381,6 +385,7 @@ TEST_F(TWLDueReversalsTest, ASaleCutByKdrComsEndIsReversedOverIPWithNoSaleAfterI
   })) << Log();
   host.emplace(root_.File("ip-host-back"), R"({"approve": true, "port": )" + std::to_string(port) + "}");
   ASSERT_EQ(host->Port(), port);
+  ASSERT_TRUE(clock.Set(ToLocal(Now() + std::chrono::minutes(3))));
   const auto back = Clock::now();
   ASSERT_TRUE(Eventually([&] {
     const std::vector<TReversalNote> notes = Notes();
@@ -389,12 +394,11 @@ TEST_F(TWLDueReversalsTest, ASaleCutByKdrComsEndIsReversedOverIPWithNoSaleAfterI
   EXPECT_LE(Clock::now() - back, std::chrono::seconds(60)) << Log();
   EXPECT_EQ(ReversedAmounts(*host), std::vector<std::string>{"1050"}) << Log();
   // Where its first try met no host and left the link on the modem (the
-  // kill may also come first, and cut the call itself), the pass brought IP
-  // back.
+  // kill may also come first, and cut the call itself), the re-connect
+  // brought IP back.
   const std::string log = Log();
   if (log.find("IP/VPN connect failed - switching to modem") != std::string::npos) {
-    EXPECT_NE(log.find("ReverseDueCalls- IP host pinged successfully - Switching back to IP"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("IP host pinged successfully - Switching back to IP"), std::string::npos) << log;
   }
   EXPECT_EQ(TMemIniFile(MapPath("C:\\TWL\\DezOri.INI")).ReadString("COMM TYPE", "COMMTYPEPRIMARY", ""), "IP");
 }

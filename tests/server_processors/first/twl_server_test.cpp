@@ -165,10 +165,12 @@ TEST_F(TWLServerTest, AKdrComKilledBeforeTheHostAnsweredLeavesOneRowOfUnknownOut
   testing::KillProgramsOfThisRoot("KdrCom");
   const std::string cut = Answer(kMerchant + "CUT.QVA");
   EXPECT_NE(cut.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << cut;
-  // KdrCom's end does not read as a decline: the outcome is unknown.
-  EXPECT_NE(cut.find("The object's server has disconnected - " + std::string(kOutcomeUnknownNote)),
-            std::string::npos)
-      << cut;
+  // KdrCom's end does not read as a decline: the outcome is unknown, and the
+  // answer and the monitor name the end as the clerk reads it.
+  EXPECT_NE(cut.find(std::string(kLinkProgramEndedText) + " - " + kOutcomeUnknownNote), std::string::npos) << cut;
+  const std::string ended = std::string("H264 - ") + kLinkProgramEndedText;
+  EXPECT_TRUE(Eventually([&] { return Log().find(ended) != std::string::npos; })) << Log();
+  EXPECT_EQ((cut + Log()).find("The object's server has disconnected"), std::string::npos);
   const std::string next = Send("NEXT", sale + "<RECEIPT>R2</RECEIPT>");
   EXPECT_NE(next.find("<RESULT_APPROVALCODE>23456 </RESULT_APPROVALCODE>"), std::string::npos) << next;
   TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
@@ -410,8 +412,11 @@ TEST_F(TWLServerTest, AVoidMadeForThePickedCallSettlesThatRowAndNotItsLookAlike)
   const std::vector<std::string> notes = Rows("DESCRIPTION");
   ASSERT_EQ(notes.size(), 3u);
   const std::string item = Stored("trim(ITEMNO)");
-  EXPECT_EQ(notes[0], std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer + "; settled by a void, item " + item);
-  EXPECT_EQ(notes[1], std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer + "; " + ReversalDueNote("1"));
+  // What came of its reversal stays before the settle note.
+  const std::string due = std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer + "; " + ReversalDueNote("1");
+  EXPECT_EQ(notes[0], WithNoteAdded(due, "settled by a void, item " + item));
+  EXPECT_NE(notes[0].find(ReversalDueNote("1") + "; settled by a void, item " + item), std::string::npos);
+  EXPECT_EQ(notes[1], due);
 
   TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
   ASSERT_TRUE(PrepareDueReversalRows(database));

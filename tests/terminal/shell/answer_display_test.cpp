@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "common/com/link_failures.h"
+#include "platform/local_server/hresult.h"
+#include "server/core/answer_text.h"
 #include "tests/terminal/shell/page_view_fixture.h"
 
 namespace quorlen {
@@ -137,6 +139,62 @@ TEST(AnswerMessagesTest, GiftCardsAndApprovedReversalsAreToldAsTheyAre) {
   EXPECT_EQ(WithReversalDue(WithReversalDue(timedOut)), timedOut + "; " + kReversalDueNote);
   EXPECT_FALSE(SaysReversalDue(timedOut + "; " + kReversalDeclinedNote));
   EXPECT_FALSE(SaysReversalDeclined(timedOut + "; " + kReversalDueNote));
+}
+
+// What came of the reversal, read as the server writes it: its note added to
+// the link's text, then shaped for the answer the point of sale reads (the
+// comma-separated answer line, of a file or of the TCP port, turns every
+// comma into a semicolon and leads with the code; the XML answer keeps the
+// commas and gives the code apart); or, in an answer made after a restart,
+// the row's own note. Each says its own sentence; the text below is the
+// answer's, a lost link program in the clerk's words.
+TEST(AnswerMessagesTest, TheReversalIsReadAsTheServerWritesItInEveryAnswer) {
+  const std::string unknown = kOutcomeUnknownClerkText;
+  const std::string approved = kTakenBackClerkText;
+  const std::string declined = unknown + "\n" + kReversalDeclinedClerkText;
+  const std::string due = unknown + "\n" + kReversalDueClerkText;
+  const std::string timedOut = WithOutcomeUnknown("Connection Timed out");
+  const std::string ended = WithOutcomeUnknown(LocalServerErrorText(local_server_error::Disconnected));
+  const struct {
+    std::string written, code, sentence;
+  } cases[] = {
+      {WithReversalApproved(timedOut), "H32", approved},
+      {WithReversalDeclined(timedOut), "H32", declined},
+      {WithReversalDue(timedOut), "H32", due},
+      {WithReversalApproved("IP Connection dropped - sent, outcome unknown"), "H1040", approved},
+      {WithReversalDue(ended), "H264", due},
+      {WithReversalDeclined(ended), "H264", declined},
+      // The row's notes, in an answer made from the row after a restart.
+      {"OUTCOME UNKNOWN - no usable answer from the host (Connection Timed out); reversed", "UNK", approved},
+      {"OUTCOME UNKNOWN - no usable answer from the host (Connection Timed out); reversal declined (051)", "UNK",
+       declined},
+      {"OUTCOME UNKNOWN - no usable answer from the host (Connection Timed out); reversal of type 1 due", "UNK", due},
+      {"OUTCOME UNKNOWN - no usable answer from the host; reversal due (tried 3)", "UNK", due},
+      // Nothing said of a reversal: the outcome alone.
+      {timedOut, "H32", unknown},
+  };
+  for (const auto& c : cases) {
+    const struct {
+      const char* layout;
+      std::string description, approval;
+    } answers[] = {
+        {"answer line", c.code + " " + AnswerText(c.written, TAnswerLayout::CommaLine), ""},
+        {"XML answer", AnswerText(c.written, TAnswerLayout::XMLText), c.code},
+    };
+    for (const auto& a : answers) {
+      SCOPED_TRACE(std::string(a.layout) + ": " + a.description);
+      const std::optional<std::string> box = OutcomeUnknownMessage(a.description, a.approval);
+      ASSERT_TRUE(box.has_value());
+      EXPECT_EQ(box->substr(0, box->find("\n\n")), c.sentence);
+      EXPECT_TRUE(box->ends_with(InLinkFailureWords(a.description))) << *box;
+      EXPECT_EQ(box->find("The object's server"), std::string::npos);
+    }
+  }
+  // The answer line's shape of the due note, as the clerk's terminal gets it.
+  const std::string line = "H32 Connection Timed out - sent; outcome unknown; reversal due; retried until answered";
+  EXPECT_EQ(AnswerText(WithReversalDue(timedOut), TAnswerLayout::CommaLine), line.substr(4));
+  EXPECT_EQ(AnswerReversalOf(line), TAnswerReversal::Due);
+  EXPECT_EQ(OutcomeUnknownMessage(line, "")->substr(0, due.size() + 1), due + "\n");
 }
 
 TEST(BuildReceiptDataTest, GiftPagesByTheirTable) {

@@ -1,0 +1,131 @@
+#include "KDRCom/com/unclaimed_answer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <optional>
+
+#include "KDRCom/messages/check_responses.h"
+#include "KDRCom/messages/credit_responses.h"
+#include "KDRCom/messages/debit_response.h"
+#include "KDRCom/storage/batch_items.h"
+#include "KDRCom/storage/error_log.h"
+#include "common/base/qv_constants.h"
+#include "common/base/text_helpers.h"
+#include "common/store/row_spool.h"
+#include "linkservers/link/traffic_log.h"
+
+namespace quorlen {
+
+namespace {
+
+constexpr const char* kOperation = "Host answer no request took";
+
+// What a frame says the host did, read in one answer layout.
+struct TUnclaimed {
+  const char* Did;  // "approved", "reversed"
+  std::string Verbiage, BatchNo, ItemNo, Amount, ApprovalCode;
+  bool MovedMoney = false;
+};
+
+// A value of the host's as the logs may show it: masked and printable.
+std::string Shown(const std::string& value) { return CTxRxLog::Printable(CTxRxLog::ReceivedPart(value)); }
+
+std::optional<TUnclaimed> AsCard(std::string_view frame) {
+  CCTranResp answer("CC Purchase", frame, "", "", "");
+  if (!answer.IsWhole()) return std::nullopt;
+  TUnclaimed read{"approved", answer.GetVerbiage(), answer.GetBatchNo(), answer.GetItemNo(), answer.GetAmount(),
+                  answer.GetAppCode()};
+  read.MovedMoney = !read.ItemNo.empty() || !read.ApprovalCode.empty();
+  return read;
+}
+
+// A pre-authorisation's approval holds funds outside the batch: no batch or item number.
+std::optional<TUnclaimed> AsPreAuth(std::string_view frame) {
+  CCTranResp answer("CC Pre-Auth", frame, "", "", "");
+  if (!answer.IsWhole()) return std::nullopt;
+  TUnclaimed read{"approved", answer.GetVerbiage(), "", "", answer.GetAmount(), answer.GetAppCode()};
+  read.MovedMoney = !read.ApprovalCode.empty();
+  return read;
+}
+
+std::optional<TUnclaimed> AsDebit(std::string_view frame) {
+  CDBTranResp answer("DB Purchase", frame, "", "", "");
+  if (!answer.IsWhole()) return std::nullopt;
+  TUnclaimed read{"approved", answer.GetVerbiage(), answer.GetBatchNo(), answer.GetItemNo(), answer.GetAmount(),
+                  answer.GetAppCode()};
+  read.MovedMoney = !read.ItemNo.empty() || !read.ApprovalCode.empty();
+  return read;
+}
+
+std::optional<TUnclaimed> AsReversal(std::string_view frame) {
+  CCReversalResp answer("CC Partial Reversal", frame, "", "", "");
+  if (!answer.IsWhole()) return std::nullopt;
+  TUnclaimed read{"reversed", answer.GetVerbiage(), "", "", answer.GetAmount(), answer.GetAppCode()};
+  read.MovedMoney = IsFirstProcessorApproval(answer.GetActionCode());
+  return read;
+}
+
+std::optional<TUnclaimed> AsCheck(std::string_view frame) {
+  CCHTranResp answer(frame, "", "", "");
+  if (!answer.IsWhole()) return std::nullopt;
+  TUnclaimed read{"approved", answer.GetVerbiage(), "", "", answer.GetAmount(), answer.GetAppCode()};
+  read.MovedMoney = !read.ApprovalCode.empty();
+  return read;
+}
+
+// The layouts in the order they are tried: the first that reads the frame whole names it.
+// A check's answer ends in its amount, so a reversal's (which goes on with
+// its acquirer data) is not read as one.
+constexpr std::optional<TUnclaimed> (*kLayouts[])(std::string_view) = {AsCard, AsPreAuth, AsDebit, AsCheck,
+                                                                         AsReversal};
+
+// An amount as the host writes one: digits, a sign before or a credit mark
+// after them; or none. A layout that finds anything else in its amount's
+// place is not the frame's.
+bool IsAmountText(std::string_view amount) {
+  if (!amount.empty() && amount.front() == '-') amount.remove_prefix(1);
+  if (!amount.empty() && (amount.back() == 'C' || amount.back() == 'c')) amount.remove_suffix(1);
+  return std::all_of(amount.begin(), amount.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+}  // namespace
+
+std::string UnclaimedSummary(const std::string& description, const std::string& cents, const std::string& account) {
+  const std::string last4 = account.size() > 4 ? account.substr(account.size() - 4) : account;
+  return (description.empty() ? std::string("a request") : description) + " of " + FormatPennies(cents) + (last4.empty() ? "" : ", card ending " + last4);
+}
+
+std::string UnclaimedAnswerText(std::string_view frame, std::string_view before,
+                                bool (*heldByStore)(const std::string& batchNo, const std::string& itemNo)) {
+  std::optional<TUnclaimed> read;
+  for (const auto layout : kLayouts) {
+    read = layout(frame);
+    if (read && IsAmountText(read->Amount)) break;
+    read.reset();
+  }
+  if (!read || !read->MovedMoney) return {};
+  std::string text = std::string("the host ") + read->Did;
+  if (!read->ItemNo.empty()) text += " item " + Shown(read->ItemNo);
+  if (!read->BatchNo.empty()) text += " of batch " + Shown(read->BatchNo);
+  text += " for " + FormatPennies(read->Amount) + " that no request took (\"" + Shown(read->Verbiage) + "\"";
+  if (!read->ApprovalCode.empty()) text += ", approval code " + Shown(read->ApprovalCode);
+  text += "); the request before it on the line: " + (before.empty() ? std::string("none") : std::string(before));
+  if (!read->ItemNo.empty() && heldByStore != nullptr && heldByStore(read->BatchNo, read->ItemNo)) {
+    return text + ". The store holds a row of that item: the host sent its answer again";
+  }
+  return text + ". Compare it with the host's batch report: the charge may need a void at the host";
+}
+
+void ReportUnclaimedAnswer(std::string_view frame, std::string_view before) {
+  std::string text;
+  if (!RunGuarded(kOperation, [&] { text = UnclaimedAnswerText(frame, before, BatchHoldsItem); })) {
+    // The store could not be read: the report goes without its look-up.
+    (void)RunGuarded(kOperation, [&] { text = UnclaimedAnswerText(frame, before, nullptr); });
+  }
+  if (text.empty()) return;
+  CErrorLog().Write(std::string(kOperation) + ": " + text);
+  AuditHostOutcome(kOperation, text, "KdrCom", TEventType::Warning);
+}
+
+}  // namespace quorlen

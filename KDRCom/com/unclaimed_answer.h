@@ -1,0 +1,30 @@
+#pragma once
+// What KdrCom makes of a host frame that no request took: one that waited on
+// the held line before a request, or one passed over as another request's
+// answer. Where the frame says the host moved money (it carries an approval
+// code or an item number, or it confirms a reversal) the owner must learn of
+// it from more than the traffic log: the error log gets one line and the
+// audit one warning, each with what the host did, the item, the amount and
+// the card's last four of the request before it, never more of the card.
+#include <string>
+#include <string_view>
+
+namespace quorlen {
+
+// A request as a frame no request took shows it: "CC Purchase of $10.00,
+// card ending 1111". `account`: the card's number or its mask.
+std::string UnclaimedSummary(const std::string& description, const std::string& cents, const std::string& account);
+
+// The text of the report on `frame`, read as the host's answer of any kind
+// (card, debit, reversal, check); empty when it says the host moved no money
+// (a decline, or a frame that cannot be read). `before`: the summary of the
+// request before on the line (empty: none). `heldByStore`: whether the store
+// holds a row of a batch's item number.
+std::string UnclaimedAnswerText(std::string_view frame, std::string_view before,
+                                bool (*heldByStore)(const std::string& batchNo, const std::string& itemNo));
+
+// Writes the report of UnclaimedAnswerText, looked up in the store, to the
+// error log and the audit; nothing for a frame that moved no money.
+void ReportUnclaimedAnswer(std::string_view frame, std::string_view before);
+
+}  // namespace quorlen

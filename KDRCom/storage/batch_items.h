@@ -1,0 +1,17 @@
+#pragma once
+// The items of the host's open batch that the store already holds. The host
+// numbers the items of a batch one by one, and a settled batch (an approved
+// balance or force balance) starts its numbers again: an approval that gives
+// a new sale an item number the store holds for another row of the batch
+// names that row's request, not the sale's (a copy of an earlier answer).
+#include <string>
+
+namespace quorlen {
+
+// Whether a first-processor row stored since the last approved balance
+// carries item `itemNo` of batch `batchNo` (compared as numbers where both
+// are digits: "0003" is item 3). False for an empty batch or item number.
+// Opens its own connection; a database that cannot be read raises.
+bool BatchHoldsItem(const std::string& batchNo, const std::string& itemNo);
+
+}  // namespace quorlen

@@ -1,0 +1,113 @@
+// The report of a host frame no request took: every layout the host answers
+// in is read as meant, with every optional field empty, and only a frame
+// that says the host moved money is reported; hostile frames (a NUL in each
+// field, cut at each field, a card number inside, oversize, garbage) never
+// put a NUL, a line break or a card number into the report.
+#include "KDRCom/com/unclaimed_answer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorlen {
+namespace {
+
+constexpr char kFS = 0x1C;
+const std::string kBefore = "CC Purchase of $10.00, card ending 1111";
+const std::string kCompare = ". Compare it with the host's batch report: the charge may need a void at the host";
+
+std::string Joined(const std::vector<std::string>& fields) {
+  std::string text;
+  for (std::size_t i = 0; i < fields.size(); ++i) text += (i == 0 ? "" : std::string(1, kFS)) + fields[i];
+  return text;
+}
+
+// A card approval: leading, verbiage, batch, item, batch amount, status,
+// AVS, approval code, amount, second amount, acquirer data, reversal number,
+// CVV2 result.
+const std::vector<std::string> kCard = {"L1",   "AP", "0012", "0003",          "1000", "061208134501000", "Y",
+                                        "123456", "1000", "",   "aAb1234567890", "",     "M"};
+
+bool HoldsNothing(const std::string&, const std::string&) { return false; }
+bool HoldsItem3(const std::string& batch, const std::string& item) { return batch == "0012" && item == "0003"; }
+
+TEST(UnclaimedAnswerTest, EachLayoutIsReadAsMeantAndOnlyWhatMovedMoneyIsReported) {
+  const std::string tail = "); the request before it on the line: " + kBefore + kCompare;
+  const struct {
+    const char* name;
+    std::string frame;
+    std::string text;
+  } cases[] = {
+      {"a card approval", Joined(kCard),
+       "the host approved item 0003 of batch 0012 for $10.00 that no request took (\"AP\", approval code 123456" +
+           tail},
+      {"a return approved with every optional field empty",
+       Joined({"L1", "AP", "0012", "0004", "", "061208134501000", "", "", "1234C"}),
+       "the host approved item 0004 of batch 0012 for ($12.34) that no request took (\"AP\"" + tail},
+      {"a pre-authorisation's approval, no batch or item",
+       Joined({"L1", "AP", "", "", "", "061208134501000", "Y", "654321", "1050"}),
+       "the host approved for $10.50 that no request took (\"AP\", approval code 654321" + tail},
+      {"a debit approval",
+       Joined({"L1", "AP", "0001", "0002", "2000", "061208134501000", "1000", "", "CH", "000002", "0000000002"}),
+       "the host approved item 0002 of batch 0001 for $10.00 that no request took (\"AP\"" + tail},
+      {"a partial reversal confirmed", Joined({"L1", "REVERSED", "061208134501000", "1250", "2000", "aAe00"}),
+       "the host reversed for $12.50 that no request took (\"REVERSED\"" + tail},
+      {"a check approval", Joined({"T1", "APPROVED", "061208134501000", "123456", "1000"}),
+       "the host approved for $10.00 that no request took (\"APPROVED\", approval code 123456" + tail},
+      {"a card decline", Joined({"L1", "DECLINED", "", "", "", "061208134501051", "", "", "1000"}), ""},
+      {"a check decline", Joined({"T1", "DECLINED", "061208134501051", "", "1000"}), ""},
+      {"an empty frame", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(UnclaimedAnswerText(c.frame, kBefore, HoldsNothing), c.text);
+  }
+}
+
+TEST(UnclaimedAnswerTest, AnItemTheStoreHoldsIsSaidToBeTheHostsAnswerAgain) {
+  EXPECT_EQ(UnclaimedAnswerText(Joined(kCard), kBefore, HoldsItem3),
+            "the host approved item 0003 of batch 0012 for $10.00 that no request took (\"AP\", approval code "
+            "123456); the request before it on the line: " + kBefore +
+                ". The store holds a row of that item: the host sent its answer again");
+  // Without a request before it on the line, and without the store's look-up.
+  const std::string alone = UnclaimedAnswerText(Joined(kCard), "", nullptr);
+  EXPECT_NE(alone.find("the request before it on the line: none" + kCompare), std::string::npos) << alone;
+}
+
+TEST(UnclaimedAnswerTest, AHostileFrameNeverPutsANulALineBreakOrACardIntoTheReport) {
+  std::vector<std::string> frames;
+  for (std::size_t i = 0; i < kCard.size(); ++i) {
+    std::vector<std::string> fields = kCard;
+    fields[i].insert(fields[i].size() / 2, 1, '\0');
+    frames.push_back(Joined(fields));
+    const std::vector<std::string> cut(kCard.begin(), kCard.begin() + static_cast<std::ptrdiff_t>(i));
+    frames.push_back(Joined(cut) + kFS);
+    std::vector<std::string> missing = kCard;
+    missing.erase(missing.begin() + static_cast<std::ptrdiff_t>(i));
+    frames.push_back(Joined(missing));
+  }
+  std::vector<std::string> carded = kCard;
+  carded[1] = "AP 4111111111111111\r\nX";
+  carded[7] = "4111111111111111";
+  frames.push_back(Joined(carded));
+  std::vector<std::string> oversize = kCard;
+  for (std::string& field : oversize) field += std::string(5000, '7');
+  frames.push_back(Joined(oversize));
+  frames.push_back(std::string(100000, kFS));
+  frames.push_back("\xFF\xFE\x01 garbage \x7F");
+  for (const std::string& frame : frames) {
+    SCOPED_TRACE(frame.substr(0, 80));
+    const std::string text = UnclaimedAnswerText(frame, kBefore, HoldsNothing);
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("4111111111111111"), std::string::npos) << text;
+    EXPECT_LT(text.size(), 1000u);
+  }
+  // A NUL in any field, and a frame cut before its status block, report nothing.
+  for (std::size_t i = 0; i < kCard.size(); ++i) EXPECT_EQ(UnclaimedAnswerText(frames[3 * i], kBefore, HoldsNothing), "");
+  for (std::size_t i = 0; i <= 5; ++i) EXPECT_EQ(UnclaimedAnswerText(frames[3 * i + 1], kBefore, HoldsNothing), "");
+}
+
+}  // namespace
+}  // namespace quorlen
