@@ -48,8 +48,8 @@ printf '%-14s %-52s %12s  %s\n' benchmark figure value unit
 status=0
 entries=
 start=$(date +%s)
-for name in request_drain slow_host ip_path db_writers merchant_folders server_memory report_detail convert_history \
-  due_reversals; do
+for name in request_drain slow_host ip_path db_writers merchant_folders server_memory long_values_memory report_detail \
+  convert_history due_reversals; do
   rm -f "$OUT/$name.json"
   began=$(date +%s)
   # shellcheck disable=SC2046 # the size is one switch or none

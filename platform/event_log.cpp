@@ -25,6 +25,7 @@
 #include "platform/fd_io.h"
 #include "platform/log_follow.h"
 #include "platform/log_stamp.h"
+#include "platform/logged_text.h"
 #include "platform/rotated_log_files.h"
 #include "platform/system_root.h"
 
@@ -413,7 +414,15 @@ const char* EventTypeName(TEventType type) {
 }
 
 bool TEventSource::Report(TEventType type, std::uint16_t category, std::uint32_t eventId,
-                          const std::vector<std::string>& strings) const {
+                          const std::vector<std::string>& given) const {
+  // However much a caller quotes, no string of an entry is larger than its bound.
+  const bool oversize =
+      std::any_of(given.begin(), given.end(), [](const std::string& s) { return s.size() > kLoggedTextLimit; });
+  std::vector<std::string> cut;
+  if (oversize) {
+    for (const std::string& s : given) cut.push_back(BoundedLogText(s));
+  }
+  const std::vector<std::string>& strings = oversize ? cut : given;
   const char* file = std::getenv(kEventLogFileVariable);
   if (file != nullptr && *file != '\0') {
     return AppendToFile(file, EntryLine(source_, type, category, eventId, strings), kFifoToo);

@@ -200,10 +200,12 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR
 fi
 
-"$KEY_SERVICE" --foreground >"$QUORLEN_ROOT/keyservice.out" 2>&1 &
+# The server checks for the key service once at start-up: it starts once the
+# service listens (its port file written), however long that takes.
+rm -f "$QUORLEN_ROOT/keyservice.port"
+"$KEY_SERVICE" --foreground --port-file "$QUORLEN_ROOT/keyservice.port" >"$QUORLEN_ROOT/keyservice.out" 2>&1 &
 KEY_PID=$!
-# The server checks for the key service once at start-up; give it its moment.
-sleep 1
+wait_for_peer "$KEY_PID" -s "$QUORLEN_ROOT/keyservice.port" "The key service" "$QUORLEN_ROOT/keyservice.out"
 
 PORT=$(sed -n 's/^IPPORT=//p' "$QUORLEN_ROOT/Quorlen/QorlnSrv.ini" | tr -d '\r')
 cat <<INFO
@@ -212,7 +214,9 @@ Quorlen Server ($MODE) on the system root $QUORLEN_ROOT
   Request files: drop them into $QUORLEN_ROOT/Quorlen/Transactions/Merchant1
                  (".req" comma-separated, ".QVR" XML, ".inp" fixed records);
                  the answer appears beside them (".ans", ".QVA", ".out").
-  TCP requests:  127.0.0.1 port $PORT, one request ended by EOT (0x04).
+  TCP requests:  127.0.0.1, one request ended by EOT (0x04), on the port the server names
+                 below once it listens ("QorlnSrv listening on port N"; QorlnSrv.ini asks
+                 for $PORT); a port it cannot listen on is said on standard error instead.
   Log file:      $QUORLEN_ROOT/Quorlen/QorlnSrv.log
   Stop:          Ctrl-C here, or "$PROGRAM_DIR/QorlnSrv /SHUTDOWN" with the same QUORLEN_ROOT.
 INFO

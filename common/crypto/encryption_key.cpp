@@ -65,17 +65,25 @@ class Socket {
   int fd_;
 };
 
-bool Connect(int fd, int port) {
+// How one exchange ended: a service that is not there (refused) is told from
+// one that is there but slow (no answer in time), which is waited for.
+// A connection closed before a byte of the reply is a service that turned it
+// away at its door (more of this user's connections than it serves at once)
+// and is asked again; one closed part way through its reply is not there.
+enum class TExchange { Replied, NotThere, Closed, TurnedAway, NotTrusted, Slow };
+
+TExchange Connect(int fd, int port, Deadline deadline) {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (::inet_pton(AF_INET, KeyServiceAddress, &addr.sin_addr) != 1) return false;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
-  if (errno != EINPROGRESS) return false;
-  if (!WaitFor(fd, POLLOUT, MonotonicNow() + KeyServiceConnectTimeout)) return false;
+  if (::inet_pton(AF_INET, KeyServiceAddress, &addr.sin_addr) != 1) return TExchange::NotThere;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return TExchange::Replied;
+  if (errno != EINPROGRESS) return TExchange::NotThere;
+  if (!WaitFor(fd, POLLOUT, deadline)) return TExchange::Slow;
   int error = 0;
   socklen_t length = sizeof error;
-  return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return TExchange::NotThere;
+  return error == 0 ? TExchange::Replied : error == ETIMEDOUT ? TExchange::Slow : TExchange::NotThere;
 }
 
 bool SendAll(int fd, const std::string& bytes, Deadline deadline) {
@@ -95,24 +103,23 @@ bool SendAll(int fd, const std::string& bytes, Deadline deadline) {
   return true;
 }
 
-bool ReceiveUpToEot(int fd, std::string& reply, Deadline deadline) {
+TExchange ReceiveUpToEot(int fd, std::string& reply, Deadline deadline) {
   std::string received;
   char buffer[1024];
   for (;;) {
     const auto eot = received.find(EotText[0]);
     if (eot != std::string::npos) {
       reply = received.substr(0, eot);
-      return true;
+      return TExchange::Replied;
     }
-    if (received.size() > KeyServiceMaxMessage) return false;
-    if (!WaitFor(fd, POLLIN, deadline)) return false;
+    if (received.size() > KeyServiceMaxMessage) return TExchange::Closed;
+    if (!WaitFor(fd, POLLIN, deadline)) return TExchange::Slow;
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n > 0) {
       received.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      return false;  // closed before the EOT
-    } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-      return false;
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      // Closed before the EOT.
+      return received.empty() ? TExchange::TurnedAway : TExchange::Closed;
     }
   }
 }
@@ -174,6 +181,34 @@ bool HeldByInstallation(int fd) {
   return false;
 }
 
+Deadline EarlierOf(Deadline a, Deadline b) { return a < b ? a : b; }
+
+// One exchange: connected by `connectBy`, answered within `readLimit` of the
+// connection and by `latest` at the latest.
+TExchange ExchangeOnce(const std::string& request, std::string& reply, Deadline connectBy,
+                       std::chrono::milliseconds readLimit, Deadline latest, bool* connected = nullptr) {
+  Socket socket;
+  SetDistrust(std::string());
+  if (connected != nullptr) *connected = false;
+  if (socket.fd() < 0) return TExchange::NotThere;
+  if (const TExchange reached = Connect(socket.fd(), KeyServicePort(), connectBy); reached != TExchange::Replied)
+    return reached;
+  if (connected != nullptr) *connected = true;
+  if (!HeldByInstallation(socket.fd())) return TExchange::NotTrusted;
+  const Deadline readBy = EarlierOf(MonotonicNow() + readLimit, latest);
+  // A request the service could not take in time is slow; one it closed on is not.
+  if (!SendAll(socket.fd(), request + EotText + "\r\n", readBy))
+    return RemainingMs(readBy) > 0 ? TExchange::TurnedAway : TExchange::Slow;
+  return ReceiveUpToEot(socket.fd(), reply, readBy);
+}
+
+// Waits for the pause, but never past the deadline.
+void PauseUntil(Deadline deadline) {
+  const Deadline until = EarlierOf(MonotonicNow() + KeyServiceBusyPause, deadline);
+  const int left = RemainingMs(until);
+  if (left > 0) ::poll(nullptr, 0, left);
+}
+
 }  // namespace
 
 bool IsInstallationUser(unsigned uid) { return uid == 0 || uid == ::geteuid() || uid == RootOwner(); }
@@ -213,16 +248,45 @@ bool KeyServiceExchange(const std::string& request, std::string& reply) {
 
 bool KeyServiceExchange(const std::string& request, std::string& reply, std::chrono::milliseconds readLimit,
                         bool* connected) {
-  Socket socket;
-  SetDistrust(std::string());
-  if (connected != nullptr) *connected = false;
-  if (socket.fd() < 0 || !Connect(socket.fd(), KeyServicePort())) return false;
-  if (connected != nullptr) *connected = true;
-  if (!HeldByInstallation(socket.fd())) return false;
-  const Deadline deadline = MonotonicNow() + readLimit;
-  return SendAll(socket.fd(), request + EotText + "\r\n", deadline) &&
-         ReceiveUpToEot(socket.fd(), reply, deadline);
+  return ExchangeOnce(request, reply, MonotonicNow() + KeyServiceConnectTimeout, readLimit, Deadline::max(),
+                      connected) == TExchange::Replied;
 }
+
+namespace {
+
+// The reply to <GETKEY> within the wait: a service that is slow or busy is
+// asked again until KeyServiceWaitLimit; anything else that is no key raises
+// at once with what is so.
+std::string AskForTheKey() {
+  const Deadline giveUp = MonotonicNow() + KeyServiceWaitLimit;
+  // A service that said it is busy is busy still when the wait cuts its
+  // last answer short.
+  bool saidBusy = false;
+  for (;;) {
+    std::string reply;
+    const Deadline connectBy = EarlierOf(MonotonicNow() + KeyServiceConnectTimeout, giveUp);
+    switch (ExchangeOnce(KeyServiceRequest(GetKeyCommand), reply, connectBy, KeyServiceReadTimeout, giveUp)) {
+      case TExchange::Replied:
+        if (reply != KeyBusyReply) return reply;
+        saidBusy = true;
+        PauseUntil(giveUp);
+        break;
+      case TExchange::Slow:
+        break;
+      case TExchange::TurnedAway:
+        PauseUntil(giveUp);
+        break;
+      case TExchange::NotTrusted:
+        throw EKeyUnavailable(kKeyServiceNotTrustedText);
+      case TExchange::NotThere:
+      case TExchange::Closed:
+        throw EKeyUnavailable(kKeyServiceNotRunningText);
+    }
+    if (RemainingMs(giveUp) <= 0) throw EKeyUnavailable(saidBusy ? kKeyServiceBusyText : kKeyServiceSlowText);
+  }
+}
+
+}  // namespace
 
 std::string FetchCurrentKey(TQVEncrypt& encryption) {
   KeyCache& cache = Cache();
@@ -230,16 +294,17 @@ std::string FetchCurrentKey(TQVEncrypt& encryption) {
   if (!cache.fetch) return cache.key;
 
   std::string reply;
-  if (!KeyServiceExchange(KeyServiceRequest(GetKeyCommand), reply)) {
+  try {
+    reply = AskForTheKey();
+  } catch (const EKeyUnavailable&) {
     // Never the built-in key instead: a row under it would be a second key
     // in the installation's database.
-    if (!g_builtInKeyWithoutService.load()) {
-      throw EKeyUnavailable(KeyServiceDistrust().empty() ? kKeyServiceNotRunningText : kKeyServiceNotTrustedText);
-    }
+    if (!g_builtInKeyWithoutService.load()) throw;
     reply.clear();
   }
   // Asked again at the next fetch: once the key is restored, the program goes on.
   if (reply == KeyLostReply) throw EKeyUnavailable(kKeyServiceKeyLostText);
+  if (reply == KeyOtherReply) throw EKeyUnavailable(kKeyServiceOtherKeyText);
   const std::string defaultKey = DefaultKey();
   // A reply that does not decrypt is taken as the key itself.
   cache.key = reply.empty() ? defaultKey : encryption.DecryptStringWithKey(reply, defaultKey);

@@ -9,7 +9,10 @@
 // the service sends before its EOT.
 //   <GETKEY>            reply: the key encrypted under the default key, or
 //                       empty when the service holds no key, or <KEYLOST>
-//                       when it holds none but the card data is under one
+//                       when it holds none but the card data is under one,
+//                       <KEYOTHER> when the key it holds is not the card
+//                       data's, <KEYBUSY> when it cannot tell now (the
+//                       database busy): asked again after a pause
 //   <SETKEY>|encrypted  reply: the same encrypted key, echoed, once stored
 //   <SERVICEINFO>       reply: "process id|system root" of the service
 // Keys travel encrypted with TQVEncrypt under the default key, the pass phrase
@@ -38,6 +41,12 @@ inline constexpr const char* GetKeyCommand = "<GETKEY>";
 // The reply to <GETKEY> of a service whose key, under which the card data is
 // stored, is lost: neither no key nor the built-in one may be taken then.
 inline constexpr const char* KeyLostReply = "<KEYLOST>";
+// The reply of a service whose key does not open the check of the key the
+// card data is stored under: that key is not handed out.
+inline constexpr const char* KeyOtherReply = "<KEYOTHER>";
+// The reply of a service that cannot read the database at the moment to tell
+// whether the built-in key may be handed out: the client asks again.
+inline constexpr const char* KeyBusyReply = "<KEYBUSY>";
 inline constexpr const char* SetKeyCommand = "<SETKEY>";
 // Which service answers: "process id|system root". A program that finds the
 // port taken asks it before it starts a service of its own.
@@ -45,6 +54,12 @@ inline constexpr const char* ServiceInfoCommand = "<SERVICEINFO>";
 inline constexpr char KeyServiceFieldSeparator = '|';
 inline constexpr std::chrono::milliseconds KeyServiceConnectTimeout{10000};
 inline constexpr std::chrono::milliseconds KeyServiceReadTimeout{10000};
+// How long a fetch of the key waits for a service that is slow to answer or
+// busy (asking again), as a write waits for a locked database; a service that
+// is not there (the connection refused) is told at once.
+inline constexpr std::chrono::milliseconds KeyServiceWaitLimit{30000};
+// The pause before asking a busy service again.
+inline constexpr std::chrono::milliseconds KeyServiceBusyPause{250};
 // Longest reply or request either side accepts.
 inline constexpr std::size_t KeyServiceMaxMessage = 16384;
 
@@ -78,7 +93,9 @@ bool IsInstallationUser(unsigned uid);
 
 // TQVEncrypt::GetCurrentKey on `encryption`. The cache is guarded by a mutex,
 // held across the fetch, so objects constructed on several threads at once
-// ask the service only once between them.
+// ask the service only once between them. A service that is slow, or answers
+// <KEYBUSY>, is asked again until KeyServiceWaitLimit; one that is not
+// there, not trusted, or says the key is lost or another is raised at once.
 std::string FetchCurrentKey(TQVEncrypt& encryption);
 
 // Makes the next FetchCurrentKey ask the service again (done by a store that

@@ -403,23 +403,27 @@ void RecoverKeyChangeAtStartup(const std::function<void(bool isError, const std:
   if (TSysEventLog* audit = SysEventLog()) audit->LogDataProtectionEvent("", recovery.Text);
 }
 
-bool StoredCardsReadableUnder(const std::string& key) {
+TCardSample NewestCardsUnder(const std::string& key) {
   constexpr int kSample = 20;
   const TQVEncrypt cipher(key);
   TQVDatabase database;
   database.Exec("select ACCOUNT from QVTRANSACTION where ACCOUNT is not null and trim(ACCOUNT) <> '' "
                 "order by QVID desc limit ?",
                 {kSample});
-  int seen = 0;
-  int readable = 0;
+  TCardSample sample;
   while (database.Next()) {
-    ++seen;
+    ++sample.Seen;
     std::string plain;
     if (cipher.TryDecryptString(database.Column(1).AsString(), plain) && !plain.empty() && IsPrintableAscii(plain)) {
-      ++readable;
+      ++sample.Readable;
     }
   }
-  return 4 * readable >= 3 * seen;
+  return sample;
+}
+
+bool StoredCardsReadableUnder(const std::string& key) {
+  const TCardSample sample = NewestCardsUnder(key);
+  return 4 * sample.Readable >= 3 * sample.Seen;
 }
 
 bool TEncryptionKey::ChangeKeyAndReEncrypt(const std::string& oldKey, const std::string& newKey,

@@ -53,6 +53,13 @@ void RecoverKeyChangeAtStartup(const std::function<void(bool isError, const std:
 // "to match restored data" without re-encryption must pass it, or the rows
 // would be under one key and the service under another.
 [[nodiscard]] bool StoredCardsReadableUnder(const std::string& key);
+// Of the same sample: how many card numbers are stored in it, and how many
+// of them read under `key`.
+struct TCardSample {
+  int Seen = 0;
+  int Readable = 0;
+};
+[[nodiscard]] TCardSample NewestCardsUnder(const std::string& key);
 
 // Called with each state's name once the journal holds it (tests stop the
 // change there). Empty: none.

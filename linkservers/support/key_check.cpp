@@ -1,5 +1,7 @@
 #include "linkservers/support/key_check.h"
 
+#include "common/crypto/encryption_key.h"
+#include "common/crypto/key_unavailable.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/card_key_ready.h"
 #include "linkservers/support/videre_binding.h"
@@ -7,15 +9,30 @@
 
 namespace quorlen {
 
+namespace {
+
+bool LibraryEncrypts() {
+  std::string encrypted;
+  return CVIDere().EncryptString("0", "", encrypted);
+}
+
+}  // namespace
+
 HRESULT RefuseWithoutKey(const std::string& operation, const std::string& eventSource) {
   // Asked through the library the rows are written with: it keeps a key of
-  // its own, fetched at its first call. When it has none, the program's own
-  // fetch says why (not running, or someone it does not trust on the port).
+  // its own, fetched at its first call, and asks the service again while it
+  // has none. When it has none, why is asked of the service afresh by the
+  // program's own fetch (its key may be from before), which raises with what
+  // is so: not running, not trusted, the key lost or another, or no answer
+  // within the wait. A service that answers it now is asked once more
+  // through the library.
   const auto probe = [] {
-    std::string encrypted;
-    if (CVIDere().EncryptString("0", "", encrypted)) return true;
+    if (LibraryEncrypts()) return true;
+    RearmKeyFetch();
     (void)TQVEncrypt();
-    return false;
+    if (LibraryEncrypts()) return true;
+    throw EKeyUnavailable("The card data key cannot be read: the encryption library " + VidereLibraryPath() +
+                          " cannot encrypt");
   };
   std::string text;
   if (CardDataKeyReady(operation, eventSource, text, probe)) return S_OK;

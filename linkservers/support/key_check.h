@@ -9,8 +9,9 @@
 namespace quorlen {
 
 // S_OK when the encryption library encrypts under the installation's key;
-// else the call's error text becomes "The card data key cannot be read: the
-// key service is not running" (or "... not trusted") and the result is
+// else the call's error text says why ("The card data key cannot be read: the
+// key service is not running" only where nothing listens on its port; a
+// service slow to answer or busy is waited for first) and the result is
 // 0x80040011 (the record cannot be written). Traced and audited under
 // `eventSource` once per episode.
 HRESULT RefuseWithoutKey(const std::string& operation, const std::string& eventSource);

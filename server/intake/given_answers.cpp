@@ -191,13 +191,26 @@ void TGivenAnswers::Promised(const std::string& answerPath, const std::string& r
   given.request = requestPath;
 }
 
+void TGivenAnswers::Vouch(const std::string& answerPath, const std::string& placedFrom) {
+  TFileStamp stamp;
+  if (!IsAnswer(placedFrom, stamp)) return;
+  std::string request;
+  {
+    TGivenState& state = State();
+    const std::lock_guard<std::mutex> guard(state.lock);
+    const auto it = state.given.find(answerPath);
+    if (it == state.given.end()) return;
+    request = it->second.request;
+  }
+  // Outside the lock, which the request loop takes for each request it reads.
+  TPlacedAnswers::Record(answerPath, request, stamp);
+}
+
 void TGivenAnswers::Placed(const std::string& answerPath) {
   TFileStamp stamp;
   const bool there = IsAnswer(answerPath, stamp);
   TGivenState& state = State();
   std::vector<TCheck> checks;
-  std::string request;
-  bool recorded = false;
   bool sweep = false;
   {
     const std::lock_guard<std::mutex> guard(state.lock);
@@ -206,8 +219,6 @@ void TGivenAnswers::Placed(const std::string& answerPath) {
       if (there) {
         it->second.placedAt = stamp.changed;
         it->second.stamp = stamp;
-        request = it->second.request;
-        recorded = true;
       } else {
         state.given.erase(it);
       }
@@ -223,9 +234,6 @@ void TGivenAnswers::Placed(const std::string& answerPath) {
       state.sweeping = sweep = true;  // from here the end below clears it, whatever befalls
     }
   }
-  // Kept on disk too, so a restart does not take it from its point of sale;
-  // outside the lock, which the request loop takes for each request it reads.
-  if (recorded) TPlacedAnswers::Record(answerPath, request, stamp);
   if (!sweep) return;
   // Whatever befalls the sweep, the next one may come.
   struct TSweepEnd {

@@ -33,6 +33,11 @@ class TGivenAnswers {
   // The answer of the request file at `requestPath` (a path of this machine)
   // is being put in place under `answerPath`.
   static void Promised(const std::string& answerPath, const std::string& requestPath);
+  // It is about to be renamed into place from `placedFrom`, whole: its line
+  // goes into the record of the answers placed (placed_answers.h) and onto
+  // the disk first, so that a restart on either side of the rename leaves it
+  // standing.
+  static void Vouch(const std::string& answerPath, const std::string& placedFrom);
   // It is in place now, or it never will be.
   static void Placed(const std::string& answerPath);
   static void Dropped(const std::string& answerPath);

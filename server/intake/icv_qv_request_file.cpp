@@ -201,8 +201,10 @@ bool TICVQVRequestFile::GetTran(int index, TQVTran& tran) {
   // One record serves every line of the request: no result of an earlier
   // line may stand as this line's.
   tran.ClearResults();
-  if (!ParseFile(index, tran)) return false;
+  const bool oversize = IsOversizeLine(index);
+  if (!oversize && !ParseFile(index, tran)) return false;
   try {
+    if (oversize) RefuseOversizeLine(index);
     if (const TRequestCode* code = FindRequestCode(DebugTestTransaction(index))) {
       ReadRequestCode(*code, fields_, tran);
     } else {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/base/qv_exception.h"
 #include "platform/fd_io.h"
 #include "platform/safe_file.h"
+#include "platform/test_stop_point.h"
 #include "server/intake/folder_file_io.h"
 #include "server/intake/held_request_cipher.h"
 
@@ -21,6 +23,7 @@ namespace quorlen {
 namespace {
 
 constexpr std::size_t kPiece = 65536;
+constexpr const char* kUnfinished = ".unfinished";
 
 // Closes the descriptor when it goes.
 struct TClosing {
@@ -103,28 +106,60 @@ std::string TKeptInPieces::Text(const std::string& destination) const {
                              : "; the file was deleted, its bytes not written over (the server may not write it)");
 }
 
-TKeptInPieces KeepEncryptedInPieces(const std::string& from, const std::string& to) {
-  struct stat st;
-  bool writable = false;
-  TClosing in{OpenToOverwrite(from, st, writable)};
-  TKeptInPieces result;
-  result.size = static_cast<std::uint64_t>(st.st_size);
-  {
-    TClosing out{CreateFolderFile(to, 0600)};
-    try {
-      result.kept = EncryptPieces(in.fd, out.fd, from, to);
-    } catch (...) {
-      (void)::unlink(to.c_str());
-      throw;
-    }
-  }
-  result.overwritten = writable && WriteOver(in.fd);
+namespace {
+
+// Written over (where the server may write it) and deleted.
+void WriteOverAndDelete(int fd, const struct stat& st, bool writable, const std::string& from,
+                        TKeptInPieces& result) {
+  result.overwritten = writable && WriteOver(fd);
+  TestStopPoint(kKeptWrittenOver);
   try {
     DeleteIdentifiedFolderFile(from, TFileIdentity{st.st_dev, st.st_ino, true});
     result.deleted = true;
   } catch (const std::exception& e) {
     result.whyNotDeleted = e.what();
   }
+}
+
+}  // namespace
+
+std::string UnfinishedKeptCopy(const std::string& to) { return to + kUnfinished; }
+
+TKeptInPieces KeepEncryptedInPieces(const std::string& from, const std::string& to) {
+  struct stat st;
+  bool writable = false;
+  TClosing in{OpenToOverwrite(from, st, writable)};
+  TKeptInPieces result;
+  result.size = static_cast<std::uint64_t>(st.st_size);
+  const std::string unfinished = UnfinishedKeptCopy(to);
+  {
+    TClosing out{CreateFolderFile(unfinished, 0600)};
+    try {
+      TestStopPoint(kKeptCopyMade);
+      result.kept = EncryptPieces(in.fd, out.fd, from, to);
+      TestStopPoint(kKeptCopyWritten);
+      // Whole and synced before it takes its name: a copy under its own name
+      // is never a part.
+      if (std::rename(unfinished.c_str(), to.c_str()) != 0) {
+        throw EQuorlenError("Cannot rename " + unfinished + " to " + to + ": " + std::strerror(errno));
+      }
+    } catch (...) {
+      (void)::unlink(unfinished.c_str());
+      throw;
+    }
+  }
+  TestStopPoint(kKeptCopyWhole);
+  WriteOverAndDelete(in.fd, st, writable, from, result);
+  return result;
+}
+
+TKeptInPieces FinishKeptInPieces(const std::string& from) {
+  struct stat st;
+  bool writable = false;
+  TClosing in{OpenToOverwrite(from, st, writable)};
+  TKeptInPieces result;
+  result.size = result.kept = static_cast<std::uint64_t>(st.st_size);
+  WriteOverAndDelete(in.fd, st, writable, from, result);
   return result;
 }
 

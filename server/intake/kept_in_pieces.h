@@ -9,7 +9,10 @@
 // the disk through the server. Then every byte the file held is written over
 // where it lies (its holes left unwritten) before it is deleted, so no clear
 // byte of it stays on the disk; a file the server may not write is deleted
-// all the same.
+// all the same. The kept copy is written under an unfinished name first and
+// takes its own only once it is whole and synced: a stop in the middle leaves
+// an unfinished copy (encrypted) and the file itself as it was, one after it
+// leaves the copy whole, so that what the stop left can be finished.
 #include <cstdint>
 #include <string>
 
@@ -35,5 +38,21 @@ struct TKeptInPieces {
 // was); once it is kept, a failure to write over it or delete it is told in
 // the result and the trace, not raised.
 TKeptInPieces KeepEncryptedInPieces(const std::string& from, const std::string& to);
+
+// The name the copy kept at `to` has until it is whole.
+std::string UnfinishedKeptCopy(const std::string& to);
+
+// The end of a keeping whose copy is whole already: `from` written over and
+// deleted, as KeepEncryptedInPieces does last. Raises when `from` cannot be
+// opened.
+TKeptInPieces FinishKeptInPieces(const std::string& from);
+
+// The steps of a keeping, in their order, where a test may stop the program
+// (test_stop_point.h): the copy made, written whole under its unfinished
+// name, under its own name, and the file written over.
+inline constexpr const char* kKeptCopyMade = "kept-copy-made";
+inline constexpr const char* kKeptCopyWritten = "kept-copy-written";
+inline constexpr const char* kKeptCopyWhole = "kept-copy-whole";
+inline constexpr const char* kKeptWrittenOver = "kept-written-over";
 
 }  // namespace quorlen

@@ -17,7 +17,7 @@ namespace {
 std::string HiddenSibling(const std::string& path) {
   const auto separator = path.find_last_of('/');
   const std::size_t name = separator == std::string::npos ? 0 : separator + 1;
-  return path.substr(0, name) + "." + path.substr(name) + ".own";
+  return path.substr(0, name) + "." + path.substr(name) + kOwnHoldSuffix;
 }
 
 }  // namespace

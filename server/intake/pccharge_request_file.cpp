@@ -139,8 +139,9 @@ bool TPCChargeRequestFile::GetTran(int, TQVTran& tran) {
   // earlier one may stand as this one's.
   tran.ClearResults();
   try {
-    const std::string code = DebugTestTransaction(0);
     tran.TRANSACTIONTYPE = ttNone;
+    if (IsOversizeLine(0)) RefuseOversizeLine(0);
+    const std::string code = DebugTestTransaction(0);
     const TPCChargeCodeRow* row = FindPCChargeCode(code);
     if (row != nullptr) {
       tran.TRANSACTIONTYPE = row->type;

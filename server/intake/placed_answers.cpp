@@ -60,6 +60,13 @@ TRecordState& State() {
   return state;
 }
 
+// The file the line names, holding the same bytes: its change time aside,
+// which the rename into place moves after the line was written.
+bool SameAnswer(const TFileStamp& recorded, const TFileStamp& found) {
+  return recorded.device == found.device && recorded.inode == found.inode && recorded.size == found.size &&
+         recorded.modified == found.modified;
+}
+
 std::string IdentityKey(const TFileStamp& stamp) {
   return std::to_string(stamp.device) + ':' + std::to_string(stamp.inode);
 }
@@ -182,6 +189,8 @@ int OpenNext(const std::string& file) {
 // The next content, `written` whole, takes the record's name; otherwise it
 // goes, and the record stays as it was.
 void FinishNext(const std::string& file, int to, bool written) {
+  // What was added to it since its copy was synced is on disk too.
+  written = written && to >= 0 && ::fdatasync(to) == 0;
   if (to >= 0 && ::close(to) != 0) written = false;
   written = written && to >= 0 && ::rename(NextFile(file).c_str(), file.c_str()) == 0;
   if (written) return;
@@ -333,11 +342,13 @@ void TPlacedAnswers::Record(const std::string& answerPath, const std::string& re
   TRecordState& state = State();
   std::unique_lock<std::mutex> guard(state.lock);
   if (state.file.empty()) return;
+  // On disk before the answer takes its name.
   const bool appended = state.fd >= 0 && state.waiting.empty() &&
-                        ::write(state.fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+                        ::write(state.fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+                        ::fdatasync(state.fd) == 0;
   if (!appended) {
     // Half a line is no record: nothing is added after it, and the lines
-    // wait for the rewrite, which leaves it out.
+    // wait for the rewrite (synced), which leaves it out.
     CloseRecord(state);
     state.waiting += line;
   }
@@ -352,9 +363,9 @@ bool TPlacedAnswers::Vouches(const std::string& answerPath, const TFileStamp& st
   TRecordState& state = State();
   const std::lock_guard<std::mutex> guard(state.lock);
   const auto it = state.left.find(IdentityKey(stamp));
-  if (it == state.left.end() || !(it->second.stamp == stamp)) return false;
+  if (it == state.left.end() || !SameAnswer(it->second.stamp, stamp)) return false;
   if (now.Since(it->second.placedAt) > state.keptFor) return false;
-  // Under the name it was placed under: a rename elsewhere moves its change time too.
+  // Under the name it was placed under: a rename keeps the rest of its stamp.
   const std::size_t slash = answerPath.find_last_of('/');
   const std::size_t placedSlash = it->second.answer.find_last_of('/');
   if (answerPath.substr(slash + 1) != it->second.answer.substr(placedSlash + 1)) return false;

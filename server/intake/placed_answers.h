@@ -3,14 +3,19 @@
 // so that the next start can tell them from files it cannot vouch for: an
 // answer the server placed stands across a restart until its point of sale
 // reads it, as it does while the server runs. Each is known by its path, the
-// request it answers and its stamp (identity, size and times): the file as it
-// stood once renamed into place. A change of any byte, a file put in its place
-// or one made under its name has another stamp, and is not vouched for.
+// request it answers and its stamp (identity, size and modification time):
+// the file as it stood, whole, just before it was renamed into place (the
+// rename moves its change time alone, which is not compared). A change of any
+// byte, a file put in its place or one made under its name has another stamp,
+// and is not vouched for.
 //
-// One line is added for each answer placed, with when it was placed on the
-// boot's own clock (boot_moment.h: its age survives a clock set between two
-// runs); no sync: a power cut loses a few, and those are set aside at the next
-// start as before. The file is written again from what is still worth keeping
+// One line is added for each answer, written and synced before the answer is
+// renamed into place, with when it was placed on the boot's own clock
+// (boot_moment.h: its age survives a clock set between two runs): a stop on
+// either side of the rename leaves an answer that stands. The line of an answer a stop kept from its place vouches for
+// nothing but that very file under its answer's name, so it means nothing at
+// the next start (which puts that answer in place itself, adding a line
+// again). The file is written again from what is still worth keeping
 // (answers younger than the longest wait) once it holds twice that, so that it
 // grows with the unread answers of the last minutes, never with the day; each
 // start writes it again with one line per answer it holds, however many
@@ -35,13 +40,15 @@ class TPlacedAnswers {
   // Stops recording (the file is left as it is).
   static void Close();
 
-  // `answerPath` was renamed into place a moment ago, answering
-  // `requestPath`, and stands now as `stamp` says.
+  // `answerPath`, answering `requestPath`, is about to be renamed into
+  // place from a file that stands now as `stamp` says; returns once the line
+  // is on disk (or its failure is traced: the answer is placed all the same,
+  // and set aside at a restart as one nobody vouched for).
   static void Record(const std::string& answerPath, const std::string& requestPath, const TFileStamp& stamp);
 
   // Whether the file at `answerPath`, stamped `stamp`, is an answer this
   // server placed under that name less than the kept time before `now`,
-  // unchanged since; `requestPath` receives the request it answers and
+  // unchanged since (its change time aside); `requestPath` receives the request it answers and
   // `placedPath` the path it was placed under.
   static bool Vouches(const std::string& answerPath, const TFileStamp& stamp, const TBootMoment& now,
                       std::string& requestPath, std::string& placedPath);

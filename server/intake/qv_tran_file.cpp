@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "common/base/text_helpers.h"
+#include "common/crypto/key_unavailable.h"
 #include "common/system/transact_log.h"
 #include "server/intake/folder_file_io.h"
 #include "server/intake/held_request_cipher.h"
@@ -156,7 +157,13 @@ bool TQVTranFile::DescribeHeldRequest(const std::string& holdPath, THeldRequest&
   ::close(kept);
   if (stated) held.fileKey = HeldFileKey(st);
   std::string clear;
-  held.holdEncrypted = DecryptRequestContent(content, clear) || Trim(content).empty();
+  bool noKey = false;
+  held.holdEncrypted = DecryptRequestContent(content, clear, &noKey) || Trim(content).empty();
+  // Without the card-data key the server's own hold cannot be told from one
+  // it never wrote: it is neither answered nor set aside as another's.
+  if (noKey) {
+    throw EKeyUnavailable("the card-data key is not to be had, so the hold file " + holdPath + " cannot be read");
+  }
   held.total = format->CountRequestTransactions(HeldRequestText(content));
   if (::lstat((base + ".qvh").c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     held.journalPath = base + ".qvh";

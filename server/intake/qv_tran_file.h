@@ -46,7 +46,8 @@ class TQVTranFile {
   static int GetFileKind(const std::string& fileName);
 
   // What a hold file of a transaction format tells of its request; false for
-  // any other file. Raises when the files cannot be read.
+  // any other file. Raises when the files cannot be read, and
+  // EKeyUnavailable when the card-data key is not to be had to read the hold.
   static bool DescribeHeldRequest(const std::string& holdPath, THeldRequest& held);
   // What a whole answer left under its ready name (ReadyAnswerPath) tells of
   // its request, with its hold when that is still there; false for any other

@@ -1,5 +1,6 @@
 // How a file request's answer gets into place: written whole under its
-// temporary name, synced with the batch, then the hold goes and the answer is
+// temporary name, synced with the batch, then the hold goes, the answer's line
+// goes into the record of the answers placed (synced), and the answer is
 // renamed to the name its point of sale reads; one that cannot be yet waits
 // for the next pass of the loop.
 #include <fcntl.h>
@@ -243,7 +244,12 @@ TRequestFile::TPlacing TRequestFile::PutInPlace(TAnswerCommit& commit, bool firs
     commit.holdGone = true;
   }
   if (first) TestStopPoint("hold-deleted");
+  // Vouched for before it is in place: a restart just after the rename
+  // finds it standing, not left unread from the last run.
+  TGivenAnswers::Vouch(commit.answer, commit.temporary);
+  if (first) TestStopPoint("answer-vouched");
   if (RenameTempToAnswer(commit, first)) {
+    if (first) TestStopPoint("answer-renamed");
     TGivenAnswers::Placed(commit.answer);
     return TPlacing::Placed;
   }

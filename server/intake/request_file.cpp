@@ -18,6 +18,7 @@
 #include "common/base/text_helpers.h"
 #include "common/system/transact_log.h"
 #include "platform/fd_io.h"
+#include "platform/logged_text.h"
 #include "platform/system_root.h"
 #include "platform/test_stop_point.h"
 #include "server/intake/appended_request.h"
@@ -171,8 +172,12 @@ void TRequestFile::AuditAnswer(const TQVTran& tran, const std::string& location)
 }
 
 std::string TRequestFile::AuditResultText(const TQVTran& tran) {
-  if (!tran.IsCreditCardOrCheck()) return tran.RESULT_DESCRIPTION;
-  std::string text = tran.RESULT_DESCRIPTION + " (" + MaskAccountMiddle(tran.ACCOUNT) + " - " + tran.AMOUNT;
+  // The description may quote the request's value and the account and amount
+  // are the request's own: each is cut to its bound, whatever the file held.
+  const std::string description = BoundedLogText(tran.RESULT_DESCRIPTION, kLoggedValueLimit);
+  if (!tran.IsCreditCardOrCheck()) return description;
+  std::string text = description + " (" + BoundedLogText(MaskAccountMiddle(tran.ACCOUNT), kLoggedValueLimit) +
+                     " - " + BoundedLogText(tran.AMOUNT, kLoggedValueLimit);
   if (tran.RESULT_SUCCESS) text += " - " + tran.RESULT_APPROVALCODE;
   return text + ")";
 }
@@ -379,6 +384,19 @@ void TRequestFile::CompleteTypedFields(TQVTran& tran) {
   }
   tran.REPORTTYPE = UpperCase(tran.REPORTTYPE);
   tran.REPORTGROUPBY = UpperCase(tran.REPORTGROUPBY);
+}
+
+bool TRequestFile::IsOversizeLine(int index) const {
+  return index >= 0 && static_cast<std::size_t>(index) < requestLines_.size() &&
+         requestLines_[static_cast<std::size_t>(index)].size() > kLargestRequestLine;
+}
+
+void TRequestFile::RefuseOversizeLine(int index) const {
+  throw EQuorlenError("Request line " + std::to_string(index + 1) + " of " +
+                      (requestPath_.empty() ? baseName_ : requestPath_) + " holds " +
+                      std::to_string(requestLines_[static_cast<std::size_t>(index)].size()) +
+                      " bytes, more than a request line can (" + std::to_string(kLargestRequestLine) +
+                      "): it is not read");
 }
 
 void TRequestFile::DropBlankRequestLines() {

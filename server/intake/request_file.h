@@ -101,6 +101,13 @@ std::string AnswerOfReadyPath(const std::string& readyPath);
 
 class TRequestFile {
  public:
+  // The most bytes of one request line. An IP request holds one line of any
+  // format and is at most 64 KiB, so a longer line is no transaction of any
+  // format: it is not read, and none of its values is copied into the record,
+  // the trace, the audit or the answer (what a request holds in memory stays
+  // near the size of its file, whatever one field of it holds).
+  static constexpr std::size_t kLargestRequestLine = std::size_t{64} << 10;
+
   TRequestFile() = default;
   virtual ~TRequestFile();
   TRequestFile(const TRequestFile&) = delete;
@@ -233,6 +240,11 @@ class TRequestFile {
   // Drops the blank request lines; a request without any line keeps one empty
   // line, so that it still gets its answer.
   void DropBlankRequestLines();
+  // Whether the line at `index` is longer than kLargestRequestLine.
+  bool IsOversizeLine(int index) const;
+  // Raises EQuorlenError naming the line and its size, for a reader that
+  // answers an unreadable line.
+  [[noreturn]] void RefuseOversizeLine(int index) const;
   // A file request: the answer written under its temporary name, the hold
   // file deleted, the answer renamed into place (the last two once the
   // answer is synced: with the batch when the request loop commits one).

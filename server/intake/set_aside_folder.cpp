@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "common/base/qv_exception.h"
+#include "common/system/transact_log.h"
 #include "platform/clock.h"
 #include "platform/fd_io.h"
 #include "platform/safe_file.h"
 #include "platform/system_root.h"
+#include "platform/test_stop_point.h"
 #include "server/intake/folder_file_io.h"
+#include "server/intake/folder_listings.h"
 #include "server/intake/held_request_cipher.h"
 
 namespace quorlen {
@@ -112,9 +115,10 @@ void MoveKept(const std::string& from, const std::string& to, const struct stat&
 // its name be taken meanwhile, it waits in the set-aside folder, which only
 // the server's user may open.
 TKeptInPieces KeepOversize(const std::string& from, const std::string& to) {
-  const std::string taken = to + ".taken";
+  const std::string taken = to + kTakenToKeep;
   const bool moved = std::rename(from.c_str(), taken.c_str()) == 0;
   if (!moved && errno != EXDEV) Raise("Cannot move", from);
+  if (moved) TestStopPoint(kKeptTaken);
   try {
     return KeepEncryptedInPieces(moved ? taken : from, to);
   } catch (...) {
@@ -152,7 +156,74 @@ void MoveEncrypted(const std::string& from, const std::string& to, const struct 
   DeleteFolderFile(from);
 }
 
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A file taken to be kept: kept now, or (its copy whole) written over.
+bool FinishTaken(const std::string& taken) {
+  const std::string to = taken.substr(0, taken.size() - std::strlen(kTakenToKeep));
+  const std::string unfinished = UnfinishedKeptCopy(to);
+  try {
+    if (IsRegularFile(to) && !Present(unfinished)) {
+      const TKeptInPieces kept = FinishKeptInPieces(taken);
+      TransactLog(!kept.deleted, 0, "Request file " + taken + " left by the last run, already " + kept.Text(to));
+      return kept.deleted;
+    }
+    // Made anew from the file, which is all there.
+    DeleteFolderFile(unfinished);
+    DeleteFolderFile(to);
+    const TKeptInPieces kept = KeepEncryptedInPieces(taken, to);
+    TransactLog(!kept.deleted, 0, "Request file " + taken + " left by the last run: " + kept.Text(to));
+    return kept.deleted;
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, "ERROR: Request file " + taken + " left by the last run cannot be kept encrypted now: " +
+                             e.what() + "; the next start tries again");
+    return false;
+  }
+}
+
 }  // namespace
+
+int FinishKeepingLeftByAStop(const std::string& historyFolder) {
+  const std::string history = MapPath(historyFolder);
+  // The files of each dated folder whose name ends so.
+  const auto filesEndingIn = [&history](const std::string& end) {
+    std::vector<std::string> files;
+    std::vector<std::string> dated;
+    if (!ReadFolderNames(history, dated)) return files;
+    for (const std::string& folder : dated) {
+      std::vector<std::string> names;
+      if (!ReadFolderNames(JoinPath(history, folder), names)) continue;
+      for (const std::string& name : names) {
+        const std::string path = JoinPath(JoinPath(history, folder), name);
+        if (EndsWith(name, end) && IsRegularFile(path)) files.push_back(path);
+      }
+    }
+    return files;
+  };
+  int finished = 0;
+  for (const std::string& taken : filesEndingIn(kTakenToKeep)) {
+    if (FinishTaken(taken)) ++finished;
+  }
+  // What is left unfinished now is a copy of a file still in its
+  // transaction folder, which is kept again when it is next found.
+  for (const std::string& unfinished : filesEndingIn(UnfinishedKeptCopy(""))) {
+    try {
+      DeleteFolderFile(unfinished);
+      ++finished;
+      TransactLog(false, 0, "Unfinished encrypted copy " + unfinished + " left by the last run: removed");
+    } catch (const std::exception& e) {
+      TransactLog(true, 0, std::string("ERROR: ") + e.what());
+    }
+  }
+  return finished;
+}
 
 TSetAsideFolder::TSetAsideFolder(std::string historyFolder, std::string label)
     : historyFolder_(std::move(historyFolder)), label_(std::move(label)) {}

@@ -9,6 +9,12 @@
 // numbers only and are kept as they are. A file of another user (a member of
 // the group) that is kept as it is, is copied into one of the server's own,
 // which no member can open. A link is moved as a link and never followed.
+//
+// A file larger than any request leaves its folder first, under its kept
+// name and ".taken" in the set-aside folder, and is kept encrypted from there
+// (kept_in_pieces.h): a stop at any step of that leaves it, or its
+// unfinished copy, in the set-aside folder, where the next start finishes it
+// (FinishKeepingLeftByAStop).
 #include <string>
 
 #include "server/intake/kept_in_pieces.h"
@@ -42,5 +48,18 @@ class TSetAsideFolder {
   std::string label_;
   std::string path_;
 };
+
+// The name a file larger than any request has while it is kept.
+inline constexpr const char* kTakenToKeep = ".taken";
+// The step where such a file has left its folder, for a test to stop at.
+inline constexpr const char* kKeptTaken = "kept-taken";
+
+// At a start, in every dated folder below `historyFolder`: a file a stop
+// left taken to be kept is kept encrypted and removed (one whose copy is
+// whole already is written over and removed), and an unfinished copy of one
+// still in its transaction folder is removed; each traced. One that cannot
+// be kept now (no key) stays, traced as an error, for the next start. Gives
+// how many it finished.
+int FinishKeepingLeftByAStop(const std::string& historyFolder);
 
 }  // namespace quorlen

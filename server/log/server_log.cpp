@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "common/com/link_failures.h"
 #include "common/system/transact_log.h"
+#include "platform/logged_text.h"
 #include "platform/prompt.h"
 #include "server/log/server_log_file.h"
 
@@ -25,7 +27,12 @@ void TServerLog::RegisterAsTraceSink() {
 void TServerLog::AddLogLine(bool /*isError*/, const std::string& text) {
   if (!loggingOn_) return;
   const std::string now = LogTimeTextNow();
-  const std::string clean = CleanLogText(text);
+  // However much of a request's value a caller quotes, no line is larger
+  // than its bound: the rows shown and the file's rotation hold lines, not
+  // whatever a point of sale wrote. A link program that ended in the middle
+  // of a call is named as the clerk and the point of sale read it, not in
+  // the local-server layer's words.
+  const std::string clean = CleanLogText(InLinkFailureWords(BoundedLogText(text)));
   if (std::this_thread::get_id() != mainThread_) {
     {
       std::lock_guard<std::mutex> lock(pendingLock_);

@@ -1,7 +1,11 @@
 #include "server/loop/monitor_core.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
+#include "common/crypto/key_unavailable.h"
+#include "common/crypto/qv_encrypt.h"
 #include "common/settings/concord_ini.h"
 #include "common/settings/gift_ini.h"
 #include "common/settings/monitor_setup.h"
@@ -94,6 +98,33 @@ TMonitorCore::~TMonitorCore() {
 }
 
 void TMonitorCore::SetListenerLimits(const TIPListenerLimits& limits) { listener_.SetLimits(limits); }
+
+void TMonitorCore::WaitForTheKey() {
+  const auto giveUp = std::chrono::steady_clock::now() + startKeyWait_;
+  bool said = false;
+  for (;;) {
+    try {
+      (void)TQVEncrypt().GetCurrentKey();
+      if (said) Trace("The card-data key is had; the start goes on");
+      return;
+    } catch (const EKeyUnavailable& e) {
+      const std::string reason = e.what();
+      // A service that is not there or not trusted, or one that says the key
+      // is lost, gives no other answer for being asked again now.
+      for (const char* final :
+           {kKeyServiceNotRunningText, kKeyServiceNotTrustedText, kKeyServiceKeyLostText, kKeyServiceOtherKeyText}) {
+        if (reason == final) return;
+      }
+      if (std::chrono::steady_clock::now() >= giveUp) {
+        Trace("ERROR: Start- " + reason + "; the requests held at the last stop stay held");
+        return;
+      }
+      if (!said) Trace("Waiting for the card-data key before the requests held at the last stop are answered: " + reason);
+      said = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  }
+}
 
 bool TMonitorCore::ServerMutexExists() { return TNamedLock::IsHeld(kServerLockName); }
 

@@ -47,6 +47,9 @@ class TMonitorView {
   virtual void ShowOfflinePanel(bool visible) = 0;
   // Checks "St&art Quorlen Server" (started) or "St&op Quorlen Server".
   virtual void SetServerStarted(bool started) = 0;
+  // Why TCP requests are not taken while the server runs (ListenerNotice);
+  // empty once they are, and while the server is stopped.
+  virtual void ShowListenerProblem(const std::string& /*notice*/) {}
   virtual void SetTimerEnabled(bool enabled) = 0;
   virtual bool TimerEnabled() const = 0;
   virtual void SetHoldLineTimerEnabled(bool enabled) = 0;
@@ -126,6 +129,10 @@ struct TTimedJob {
   std::string name;
   std::function<bool()> isDue;
   std::function<void()> run;
+  // Also run, once a tick's time, between two requests of a pass that goes
+  // on (a stream of report queries), none taken: what it finishes waits for
+  // no pass's end.
+  bool duringPass = false;
 };
 
 class TMonitorCore {
@@ -228,11 +235,17 @@ class TMonitorCore {
   void SetReportQueryHandler(std::function<void(TRequestPtr)> handler) { reportQuery_ = std::move(handler); }
   void SetListenerLimits(const TIPListenerLimits& limits);
   void SetSecurityServiceWait(std::chrono::milliseconds wait) { securityWait_ = wait; }
+  // How long the start waits for the card-data key before it takes up what
+  // the last run left (WaitForTheKey).
+  void SetStartKeyWait(std::chrono::milliseconds wait) { startKeyWait_ = wait; }
   // How often a port that could not be listened on is tried again.
   void SetListenRetryInterval(std::chrono::milliseconds interval) { listenRetry_ = interval; }
   // "Waiting for transactions...", with why TCP requests are not taken when
   // the port cannot be listened on.
   std::string WaitingText() const;
+  // "TCP requests are not taken: cannot listen on port N: why (tried again
+  // every 5 seconds)" while the port cannot be listened on; else empty.
+  std::string ListenerNotice() const;
 
   // The server's lock exists (some process holds it).
   static bool ServerMutexExists();
@@ -269,6 +282,11 @@ class TMonitorCore {
   // A client computer's server runs only when the user says so.
   bool ConfirmServerComputer();
   void CleanUpFolders();
+  // The requests the last run left held are read and answered under the
+  // card-data key: the start waits for the key service's answer (a service
+  // slow or busy at a loaded moment) up to startKeyWait_, and says so while
+  // it waits; a service that says the key cannot be had ends the wait at once.
+  void WaitForTheKey();
   void SwitchBackFailedOverLinks();
   void VerifyDatabase();
   void RunTick(bool timedJobs);
@@ -289,11 +307,20 @@ class TMonitorCore {
   // waiting, taken and answered alone, when one waits and fits beside the
   // `inHand` bytes of request files the batch still holds.
   void AnswerLoneRequest(std::uint64_t inHand);
-  // Listens on the port of the settings; a failure is traced and audited
-  // once for each reason, shown in the status and tried again.
+  // Listens on the port of the settings; a failure is traced, audited and
+  // said on standard error once for each reason, shown in the window and
+  // tried again. Standard output is told the port each time the listener
+  // opens after it was down (or at the first start).
   void Listen();
   void ListenAgainWhenDue();
   void FinishTick();
+  // The timed jobs (`duringPass`: only those that may run within a pass).
+  void RunTimedJobs(bool duringPass);
+  // Within a pass, nothing taken: the jobs that may run so, once a tick's time.
+  void RunJobsWithinPass();
+  // The pass's mark (listed_) held while a request other than a report query
+  // is listed and not yet taken (the cursor's among them), let go otherwise.
+  void KeepListedMark(const TTransactFileQueue& queue, const TRequestCursor& cursor);
   // Sets or lets go the mark of requests learnt of (requestsKnown_).
   void MarkRequestsKnown(bool known);
   // The pass's first request shows that requests are processed.
@@ -340,6 +367,10 @@ class TMonitorCore {
   // a request's arrival and its processing, nor between two requests of a
   // pass.
   std::optional<TRequestInHand> requestsKnown_;
+  std::optional<TRequestInHand> listed_;
+  // When requestsKnown_ was last taken: within a pass that goes on it is let
+  // go once the pass has had the time to list what it told of.
+  std::chrono::steady_clock::time_point knownAt_{};
   // A wake-up tells of a request other than a report query (any thread).
   std::atomic<bool> requestTold_{false};
   TIPRequestQueue ipRequests_;
@@ -361,12 +392,21 @@ class TMonitorCore {
   std::function<void(TRequestPtr)> reportQuery_;
   TMonitorDialogs* dialogs_ = nullptr;
   std::chrono::milliseconds securityWait_{1000};
+  std::chrono::milliseconds startKeyWait_{120000};
   std::chrono::milliseconds listenRetry_{5000};
   std::chrono::steady_clock::time_point nextListen_{};
   // Why the port cannot be listened on; empty while it is (or need not be).
   std::string listenProblem_;
+  // The port whoever started the server was last told it listens on; 0 since
+  // it was told the listener is down (or before anything was told).
+  int portSaid_ = 0;
   bool offline_ = false;
   bool tickRunning_ = false;
+  // When the timed jobs last ran, all of them and those that run within a
+  // pass: wake-ups that come faster than the timer (each tick restarts it)
+  // do not keep them waiting.
+  std::chrono::steady_clock::time_point timedJobsRun_{};
+  std::chrono::steady_clock::time_point passJobsRun_{};
   bool holdLineRunning_ = false;
   bool shutdownPending_ = false;
   bool shutdownAsked_ = false;

@@ -1,7 +1,11 @@
 // The start and stop commands, the port listened on, and the restarts that end the server.
 #include "server/loop/monitor_core.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,18 @@ namespace {
 bool IsValidBankId(const std::string& bankId) {
   return std::any_of(ValidBankIds.begin(), ValidBankIds.end(),
                      [&](const char* valid) { return bankId == valid; });
+}
+
+// How the server names itself on its standard output and error.
+constexpr const char* kServerProgram = "QorlnSrv";
+
+// "5 seconds", or "250 milliseconds" for a wait of no whole seconds.
+std::string RetryText(std::chrono::milliseconds interval) {
+  const long long count = interval.count();
+  if (count >= 1000 && count % 1000 == 0) {
+    return std::to_string(count / 1000) + (count == 1000 ? " second" : " seconds");
+  }
+  return std::to_string(count) + (count == 1 ? " millisecond" : " milliseconds");
 }
 
 }  // namespace
@@ -90,7 +106,17 @@ void TMonitorCore::Listen() {
   const bool listening = listener_.Activate(listen.address, listen.port);
   std::string problem;
   if (!listening) problem = "cannot listen on port " + std::to_string(listen.port) + ": " + listener_.LastError();
-  if (listening) TellListenerPort(listener_.Port());
+  if (listening) {
+    TellListenerPort(listener_.Port());
+    // Whoever started the server (a terminal, the service manager's
+    // journal) learns the port from the server, never from the settings.
+    if (listener_.Port() != portSaid_) {
+      portSaid_ = listener_.Port();
+      std::fprintf(stdout, "%s listening on port %d, process %d\n", kServerProgram, portSaid_,
+                   static_cast<int>(::getpid()));
+      std::fflush(stdout);
+    }
+  }
   if (problem == listenProblem_) return;
   const bool wasDown = !listenProblem_.empty();
   listenProblem_ = problem;
@@ -98,9 +124,15 @@ void TMonitorCore::Listen() {
     if (wasDown) Trace("IP Request listener on port " + std::to_string(listener_.Port()) + " listening again");
   } else {
     // Said once for each reason; tried again every few seconds meanwhile.
+    // A server that runs without its port says so wherever its starter
+    // looks, not only in its own log.
+    portSaid_ = 0;
     Trace("IP Request Error - " + problem);
     if (TSysEventLog* audit = SysEventLog()) audit->LogSecurityStateChange("", problem, false);
+    std::fprintf(stderr, "%s: %s\n", kServerProgram, ListenerNotice().c_str());
+    std::fflush(stderr);
   }
+  view_.ShowListenerProblem(ListenerNotice());
   if (!processing_ && !stopped_) view_.SetStatusText(WaitingText());
 }
 
@@ -115,9 +147,15 @@ std::string TMonitorCore::WaitingText() const {
   return std::string(kWaiting) + " (" + listenProblem_ + ")";
 }
 
+std::string TMonitorCore::ListenerNotice() const {
+  if (listenProblem_.empty()) return {};
+  return "TCP requests are not taken: " + listenProblem_ + " (tried again every " + RetryText(listenRetry_) + ")";
+}
+
 void TMonitorCore::StopCommand() {
   stopped_ = true;
   listenProblem_.clear();
+  view_.ShowListenerProblem({});
   Trace("Quorlen Server Stopped");
   view_.SetTimerEnabled(false);
   listener_.Deactivate();

@@ -31,11 +31,13 @@
 #include "platform/system_root.h"
 #include "server/installation/startup_access.h"
 #include "server/intake/placed_answers.h"
+#include "server/intake/set_aside_folder.h"
 #include "server/log/server_log_file.h"
 #include "server/loop/monitor_guarded.h"
 #include "server/loop/restart_window.h"
 #include "server/loop/server_command_line.h"
 #include "server/loop/stale_request_files.h"
+#include "server/loop/stop_leftovers.h"
 #include "server/setup/folder_settings_copies.h"
 
 namespace quorlen {
@@ -163,9 +165,10 @@ void TMonitorCore::PrepareProcessing() {
   Guarded("FormCreate", [this] { connections_ = processingFactory_(); });
   created_ = true;
   // A link server that ended during a call, or a row no disk could take, is
-  // not left to wait for the next request.
+  // not left to wait for the next request, nor for a pass's end.
   AddTimedJob({"FinishLeftCalls", [this] { return connections_ != nullptr; },
-               [this] { Guarded("FinishLeftCalls", [this] { connections_->FinishLeftCalls(); }); }});
+               [this] { Guarded("FinishLeftCalls", [this] { connections_->FinishLeftCalls(); }); },
+               /*duringPass=*/true});
   // When the loop last took what had come, for the next start.
   AddTimedJob({"RunMark", [] { return true; },
                [mark = std::make_shared<TRunMark>(RunMarkFile())] { mark->Passing(TBootMoment::Now()); }});
@@ -203,12 +206,19 @@ void TMonitorCore::CleanUpFolders() {
   Guarded("DeleteStaleRequestFiles", [this] {
     // What the last run placed and what came while it was down stand within
     // the longest a point of sale waits: a restart takes neither away.
-    const std::chrono::seconds wait = LongestAnswerWait();
-    TPlacedAnswers::Open(PlacedAnswersFile(), wait);
+    const TPointOfSaleWaits waits = PointOfSaleWaits();
+    TPlacedAnswers::Open(PlacedAnswersFile(), waits.answer);
     TBootMoment lastRan;
     if (!ReadRunMark(RunMarkFile(), lastRan)) lastRan = {};
-    const TBootMoment since = NewRequestsSince(lastRan, TBootMoment::Now(), wait, ProgramStartTime());
-    MoveStaleRequestFiles(Folders(), JoinPath(InstallDir(), "History"), since.wall);
+    const TBootMoment now = TBootMoment::Now();
+    const TBootMoment since = NewRequestsSince(lastRan, now, waits.sent, ProgramStartTime());
+    // What a stop left half done (a request put back, a file taken to be
+    // kept encrypted), card data in clear perhaps, is wiped or finished first.
+    (void)WipeWhatAStopLeftHalfDone(Folders());
+    (void)FinishKeepingLeftByAStop(JoinPath(InstallDir(), "History"));
+    MoveStaleRequestFiles(Folders(), JoinPath(InstallDir(), "History"), since.wall,
+                          HeldRequestsSince(lastRan, now, waits.held),
+                          RequestsWrittenSince(lastRan, now, waits.sent, ProgramStartTime()));
     // What came before `since` is dealt with: a stop before the loop's first
     // passes leaves the next start the rest as new.
     (void)WriteRunMark(RunMarkFile(), since);
@@ -221,6 +231,7 @@ void TMonitorCore::VerifyDatabase() {
     TQVDatabase database;
     database.VerifyAndUpgrade();
   });
+  WaitForTheKey();
   // Rows a busy database kept out before the last stop go in now; then each
   // host call the stop cut short is kept as a row of unknown outcome.
   Guarded("FlushSpool", [] {

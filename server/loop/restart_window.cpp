@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "common/base/text_helpers.h"
 #include "common/settings/monitor_setup.h"
+#include "common/settings/vskkdr_ini.h"
+#include "common/submission/submission_services.h"
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
 #include "platform/fd_io.h"
@@ -23,22 +26,36 @@ namespace quorlen {
 namespace {
 
 constexpr long long kLongestAnswerWait = 86400;
+// The terminal's transaction time-out when none is set.
+constexpr int kTerminalTimeOut = 90;
 constexpr std::chrono::seconds kMarkInterval{1};
 // "<wall> <boot> <boot id>\n" at most.
 constexpr std::size_t kLongestMark = 160;
 
 std::string RestartFile(const char* name) { return JoinPath(MapPath(JoinPath(InstallDir(), "Restart")), name); }
 
-}  // namespace
-
-std::chrono::seconds LongestAnswerWait() {
+// The administrator's setting, when there is one that reads.
+std::optional<std::chrono::seconds> SetAnswerWait() {
   const TMemIniFile ini(TMonitorSetup::FileName());
   int32_t value = 0;
   if (!TryTextToInt(Trim(ini.ReadString("SETUP", "ANSWERWAITTIME", "")), value) || value < 1 ||
       value > kLongestAnswerWait) {
-    return kDefaultAnswerWait;
+    return std::nullopt;
   }
   return std::chrono::seconds(value);
+}
+
+}  // namespace
+
+std::chrono::seconds LongestAnswerWait() { return SetAnswerWait().value_or(kDefaultAnswerWait); }
+
+TPointOfSaleWaits PointOfSaleWaits() {
+  if (const std::optional<std::chrono::seconds> set = SetAnswerWait()) return {*set, *set, *set};
+  // As the terminal reads its time-out; one that is no time waits its default.
+  const int configured = TVSKKDRini(false).TransactionTimeout;
+  const std::chrono::seconds timeOut(configured >= 1 && configured <= kLongestAnswerWait ? configured
+                                                                                          : kTerminalTimeOut);
+  return {kDefaultAnswerWait, timeOut, timeOut + TSubmissionServices{}.holdCeiling};
 }
 
 std::string RunMarkFile() { return RestartFile("LastRun"); }
@@ -64,12 +81,27 @@ bool WriteRunMark(const std::string& file, const TBootMoment& at) {
 TBootMoment NewRequestsSince(const TBootMoment& lastRan, const TBootMoment& now, std::chrono::seconds wait,
                              std::int64_t programStart) {
   const std::int64_t waitNs = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
-  if (lastRan.wall <= 0 || now.Since(lastRan) > waitNs) return now.At(programStart);
+  if (lastRan.wall <= 0) return now.At(programStart);
+  if (now.Since(lastRan) > waitNs) return now.At(programStart - waitNs);
   // A request dropped before the wall clock was set is stamped on the clock
   // of the mark, one dropped after on today's: from the earlier of the two.
   TBootMoment since = lastRan;
   since.wall = std::min({lastRan.wall, now.WallOf(lastRan), programStart});
   return since;
+}
+
+std::int64_t RequestsWrittenSince(const TBootMoment& lastRan, const TBootMoment& now, std::chrono::seconds wait,
+                                  std::int64_t programStart) {
+  const std::int64_t waitNs = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+  const std::int64_t setForward = lastRan.wall > 0 ? (now.wall - lastRan.wall) - now.Since(lastRan) : 0;
+  return programStart - waitNs - std::max<std::int64_t>(setForward, 0);
+}
+
+std::int64_t HeldRequestsSince(const TBootMoment& lastRan, const TBootMoment& now, std::chrono::seconds wait) {
+  const std::int64_t waitNs = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+  const std::int64_t down = std::max<std::int64_t>(now.Since(lastRan), 0);
+  if (lastRan.wall <= 0 || down > waitNs) return 0;
+  return std::max<std::int64_t>(lastRan.wall - (waitNs - down), 1);
 }
 
 TRunMark::TRunMark(std::string file) : file_(std::move(file)), keeper_([this] { Keep(); }) {}

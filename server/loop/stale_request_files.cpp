@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/crypto/key_unavailable.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
 #include "platform/file_stamp.h"
@@ -93,6 +94,15 @@ bool CameSince(const std::string& path, std::int64_t since) {
   return since != 0 && ::lstat(path.c_str(), &st) == 0 && Nanoseconds(st.st_ctim) >= since;
 }
 
+// Whether a file was written at `since` or later, by the older of its stamps:
+// a request renamed into place was waited for from its writing, and a hold
+// taken by a rename keeps its request's writing.
+bool WrittenSince(const std::string& path, std::int64_t since) {
+  struct stat st;
+  return since != 0 && ::lstat(path.c_str(), &st) == 0 &&
+         std::min(Nanoseconds(st.st_ctim), Nanoseconds(st.st_mtim)) >= since;
+}
+
 // A request the stop interrupted: its trace (an error line of the log view
 // when it is set aside) and its audit entry.
 void ReportHeldRequest(const THeldRequest& held, const std::string& text, bool setAside) {
@@ -121,6 +131,18 @@ void ReportNotWrittenByServer(const THeldRequest& held, const std::string& folde
                     true);
 }
 
+// A request its point of sale no longer waits for: it may have sent the
+// sale again under another name, so this one is never answered.
+void ReportNotWaitedFor(const std::string& request, const std::string& destination) {
+  const std::string text = "Request file " + request +
+                           " was written longer ago than its point of sale waits for an answer; it is not "
+                           "answered (set aside: " + destination + ")";
+  TransactLog(true, 0, "ERROR: " + text);
+  if (TSysEventLog* audit = SysEventLog()) {
+    audit->LogTransactionEvent("", "Request file", text, request.substr(0, request.find_last_of('.')), -1);
+  }
+}
+
 void ReportAnsweredAtStart(const THeldRequest& held) {
   const std::string when = held.answerReady ? " was interrupted while its whole answer was put in place"
                                             : " was interrupted after all " + std::to_string(held.total) +
@@ -144,10 +166,12 @@ constexpr const char* kReportQueryRequest = ".QVXMLREQ";
 
 class TStaleFiles {
  public:
-  TStaleFiles(const std::string& historyFolder, std::int64_t newSince)
+  TStaleFiles(const std::string& historyFolder, std::int64_t newSince, std::int64_t heldSince,
+              std::int64_t writtenSince)
       : aside_(historyFolder, "Left at start-up"),
         newSince_(newSince),
-        takeUnbegun_(newSince != 0 && newSince < ProgramStartTime()) {}
+        heldSince_(heldSince),
+        writtenSince_(writtenSince) {}
 
   void Folder(const std::string& mapped) {
     std::error_code error;
@@ -167,7 +191,10 @@ class TStaleFiles {
       const TStaleKind* kind = StaleKindOf(name);
       if (kind == nullptr || !IsFileOrLink(entry.path())) continue;
       // A request sent while the program started is answered once the loop runs.
-      if (kind->sent && CameSince(entry.path(), newSince_)) continue;
+      if (kind->sent && CameSince(entry.path(), newSince_) &&
+          (writtenSince_ == 0 || WrittenSince(entry.path(), writtenSince_))) {
+        continue;
+      }
       // An answer this server placed stands until its point of sale reads it.
       if (kind->content == TContent::Answer && !IsExtension(name, kJournal) && Standing(entry.path())) continue;
       files.push_back(entry.path().string());
@@ -187,7 +214,12 @@ class TStaleFiles {
       }
     }
     for (const std::string& file : files) {
-      if (!moved_.count(file)) Move(file, StaleKindOf(fs::path(file).filename().string())->content);
+      if (moved_.count(file)) continue;
+      const TStaleKind* kind = StaleKindOf(fs::path(file).filename().string());
+      std::string destination;
+      if (Move(file, kind->content, &destination) && kind->sent && !destination.empty()) {
+        ReportNotWaitedFor(file, destination);
+      }
     }
     KeepStanding(mapped);
   }
@@ -247,6 +279,10 @@ class TStaleFiles {
     THeldRequest held;
     try {
       if (!TQVTranFile::DescribeReadyAnswer(ready, held)) return;
+    } catch (const EKeyUnavailable& e) {
+      KeepWithoutTheKey(AnswerOfReadyPath(ready), e);
+      moved_.insert(ready);
+      return;
     } catch (const std::exception& e) {
       TransactLog(true, 0, std::string("ERROR: MoveStaleRequestFiles- ") + e.what());
       return;
@@ -270,6 +306,9 @@ class TStaleFiles {
     THeldRequest held;
     try {
       if (!TQVTranFile::DescribeHeldRequest(hold, held)) return;
+    } catch (const EKeyUnavailable& e) {
+      KeepWithoutTheKey(hold, e);
+      return;
     } catch (const std::exception& e) {
       TransactLog(true, 0, std::string("ERROR: MoveStaleRequestFiles- ") + e.what());
       return;
@@ -285,7 +324,7 @@ class TStaleFiles {
     // for, even one whose hold the stop left in the clear (between its taking
     // and its securing): it goes back as its client wrote it, a request file
     // as any member may drop one, and nothing is answered from it here.
-    if (rebuilt == 0 && takeUnbegun_ && unbegun_.NeverBegun(held) && TakeAgain(held)) return;
+    if (rebuilt == 0 && WrittenSince(hold, heldSince_) && unbegun_.NeverBegun(held) && TakeAgain(held)) return;
     if (own && !held.answer.empty()) {
       if (Answer(held, files)) return;
       // The hold went, and the answer waits ready for the next start.
@@ -303,6 +342,26 @@ class TStaleFiles {
     } else {
       ReportNotWrittenByServer(held, aside_.Path());
     }
+  }
+
+  // A request held when the card-data key is not to be had: its hold cannot
+  // be told from one the server never wrote, so it stays held, with its
+  // answers so far, for a start that has the key.
+  void KeepWithoutTheKey(const std::string& file, const EKeyUnavailable& e) {
+    const std::string base = file.substr(0, file.find_last_of('.'));
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path(), error)) {
+      // Its hold, its answers so far and an answer of its name; a request
+      // of the name sent meanwhile is dealt with as any other.
+      const std::string path = entry.path().string();
+      const TStaleKind* kind = StaleKindOf(entry.path().filename().string());
+      if (kind != nullptr && !kind->sent && path.compare(0, base.size() + 1, base + ".") == 0 &&
+          path.find('.', base.size() + 1) == std::string::npos) {
+        moved_.insert(path);
+      }
+    }
+    TransactLog(true, 0, "ERROR: Request file " + base + " stays held: " + e.what() +
+                             "; it is answered at the next start that has the key");
   }
 
   // Every transaction was answered before the stop, each after its outcome
@@ -362,11 +421,13 @@ class TStaleFiles {
     TransactLog(false, 0, "Report query " + hold + " was interrupted; it is taken again: " + request);
   }
 
-  bool Move(const std::string& file, TContent content) {
+  // `movedTo` gets where it went, when it was moved now.
+  bool Move(const std::string& file, TContent content, std::string* movedTo = nullptr) {
     if (moved_.count(file)) return true;
     const bool link = IsLink(file);
     try {
       const std::string destination = aside_.Move(file, content);
+      if (movedTo != nullptr) *movedTo = destination;
       moved_.insert(file);
       ++movedCount_;
       TransactLog(link, 0,
@@ -381,9 +442,11 @@ class TStaleFiles {
 
   TSetAsideFolder aside_;
   std::int64_t newSince_ = 0;
-  // Whether the last run's requests are still waited for (it ran until
-  // within the longest wait): then those it took but never began go back.
-  bool takeUnbegun_ = false;
+  // From when a request the last run took is still waited for: one taken
+  // since and never begun goes back (0: none).
+  std::int64_t heldSince_ = 0;
+  // Before when a request was written for a point of sale that gave up (0: none).
+  std::int64_t writtenSince_ = 0;
   TUnbegunRequests unbegun_;
   const TBootMoment now_ = TBootMoment::Now();
   // The answers of the folder that stay, until the folder's files are dealt
@@ -399,9 +462,9 @@ class TStaleFiles {
 }  // namespace
 
 int MoveStaleRequestFiles(const std::vector<std::string>& folders, const std::string& historyFolder,
-                          std::int64_t newSince) {
+                          std::int64_t newSince, std::int64_t heldSince, std::int64_t writtenSince) {
   TestStopPoint("stale-files");
-  TStaleFiles stale(historyFolder, newSince);
+  TStaleFiles stale(historyFolder, newSince, heldSince, writtenSince);
   for (const std::string& folder : folders) {
     const std::string mapped = MapPath(folder);
     std::error_code error;

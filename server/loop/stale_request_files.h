@@ -26,14 +26,18 @@ namespace quorlen {
 // files moved.
 //
 // A request file that came into its folder at `newSince` or later (on the
-// clock files are stamped with; 0: none) is a new one, sent while the
-// program was down for a restart or while it started: it stays, to be
-// answered once the request loop runs. A `newSince` before this program's
-// start says the last run ran until within the longest wait: its requests
-// are still waited for, and a hold file of one it took but never began
-// (unbegun_requests.h) goes back under the request's name, to be answered.
+// clock files are stamped with; 0: none), written there or renamed there
+// (which moves only its change time), is a new one, sent while the program
+// was down for a restart or while it started: it stays, to be answered once
+// the request loop runs, unless it was written before `writtenSince` (0: no
+// bound), by the older of its stamps: its point of sale began to wait once
+// it had written it, and has given up; it goes aside, traced and audited.
+// A hold file of a request the last run took but never began
+// (unbegun_requests.h), taken at `heldSince` or later by the older of its
+// stamps (0: none is waited for any more), goes back under the request's
+// name, to be answered.
 int MoveStaleRequestFiles(const std::vector<std::string>& folders, const std::string& historyFolder,
-                          std::int64_t newSince = 0);
+                          std::int64_t newSince = 0, std::int64_t heldSince = 0, std::int64_t writtenSince = 0);
 
 // When this program started, on the clock files are stamped with: what came
 // into a transaction folder since was not left by the last run.

@@ -3,9 +3,10 @@
 #include <fcntl.h>
 #include <stdio.h>
 
-#include <random>
-
+#include "common/settings/monitor_setup.h"
+#include "common/settings/vskkdr_ini.h"
 #include "common/store/call_journal.h"
+#include "common/store/concord_local_transactions.h"
 #include "common/store/link_row_writers.h"
 #include "common/store/qv_database.h"
 #include "common/system/system_helpers.h"
@@ -15,6 +16,8 @@
 #include "server/intake/folder_file_io.h"
 #include "server/intake/held_request_cipher.h"
 #include "server/processing/offline_requests.h"
+#include "server/processing/processor_numbers.h"
+#include "server/processing/transaction_routes.h"
 #include "server/processors/base/lost_link_calls.h"
 
 namespace quorlen {
@@ -35,7 +38,80 @@ std::vector<TQVRowSpool> CallKeepers() {
   return keepers;
 }
 
+constexpr auto N = TCallsSeen::NoCall;
+constexpr auto J = TCallsSeen::Journalled;
+constexpr auto U = TCallsSeen::Unseen;
+
+// By kind: through the first processor (KdrCom journals the calls that may
+// move money, with the line the server hands it) and through EFSNet (the
+// server journals its calls; their rows keep the line only while it stores
+// them). A kind a processor refuses makes no call by it.
+struct TCardKindCalls {
+  int type;
+  TCallsSeen first;
+  TCallsSeen efsnet;
+};
+constexpr TCardKindCalls kCardKinds[] = {
+    {ttPurchase, J, J},          {ttVoidSale, J, J},
+    {ttReturn, J, J},            {ttVoidReturn, J, J},
+    {ttForce, J, J},             {ttPreAuth, J, J},
+    {ttCheckVerification, U, N}, {ttCheckMICRVerification, U, J},
+    {ttDebitPurchase, J, J},     {ttDebitReturn, J, J},
+    {ttDebitVoid, J, J},         {ttAdjustment, J, N},
+    {ttBalanceInquiry, U, N},    {ttForceBalance, U, N},
+    {ttTotalsReview, U, U},      {ttReport, N, U},
+    {ttTransactionHistory, N, N}, {ttGetQVVersionInfo, N, N},
+    {ttECheckVerify, U, N},      {ttECheckVoid, U, N},
+    {ttECheckOverride, U, N},    {ttECheckDeposit, U, N},
+};
+
+// Through Fennick (FennickCom journals the calls that may move value; the
+// server journals those over HTTPS, the inquiry included, and the web link
+// stores every row) or through EFSNet, whose replacement and combination
+// ask the balance first, unjournalled.
+struct TGiftKindCalls {
+  int type;
+  TCallsSeen modem;
+  TCallsSeen web;
+  TCallsSeen efsnet;
+};
+constexpr TGiftKindCalls kGiftKinds[] = {
+    {ttGiftIssue, J, J, J},    {ttGiftActivate, J, J, J},       {ttGiftPurchase, J, J, J},
+    {ttGiftAdjustment, J, J, J}, {ttGiftVoid, J, J, J},         {ttGiftReturn, J, J, J},
+    {ttGiftBalanceInquiry, U, J, U}, {ttGiftReplace, J, J, U},  {ttGiftCombine, J, J, U},
+    {ttGiftMultiIssue, J, J, N}, {ttGiftBatchClose, U, N, N},   {ttQVVoid, J, J, J},
+};
+
+// The worse of two: what either may leave unseen is unseen.
+TCallsSeen Worse(TCallsSeen a, TCallsSeen b) { return a > b ? a : b; }
+
 }  // namespace
+
+TLinksInUse TLinksInUse::FromSettings() {
+  TLinksInUse links;
+  links.training = TMonitorSetup().Training;
+  const TVSKKDRini merchant(false);
+  links.efsnetCards = merchant.CreditCardProcessor == kConcordEFSNet;
+  links.efsnetGift = merchant.GiftCardProcessor == kConcordEFSNet;
+  links.efsnetKeepsCalls = TConcordLocalTransactions::KeepsCalls();
+  return links;
+}
+
+TCallsSeen CallsSeen(int type, const TLinksInUse& links) {
+  if (links.training) return N;
+  // EFSNet's calls leave their line only in their stored rows.
+  const auto efsnet = [&](TCallsSeen seen) { return seen == J && !links.efsnetKeepsCalls ? U : seen; };
+  for (const TCardKindCalls& kind : kCardKinds) {
+    if (kind.type == type) return links.efsnetCards ? efsnet(kind.efsnet) : kind.first;
+  }
+  // Fennick's link goes by modem or over HTTPS and fails over between the
+  // two: either may have carried the request.
+  for (const TGiftKindCalls& kind : kGiftKinds) {
+    if (kind.type == type) return links.efsnetGift ? efsnet(kind.efsnet) : Worse(kind.modem, kind.web);
+  }
+  // A kind with a route of its own and no row here may reach a host unseen.
+  return FindCardRoute(type) != nullptr || FindGiftRoute(type) != nullptr ? U : N;
+}
 
 std::vector<TQVRowSpool> LinkCallJournals() {
   std::vector<TQVRowSpool> journals;
@@ -59,40 +135,17 @@ bool KeptCallLines(const std::vector<TQVRowSpool>& keepers, std::set<std::string
   return whole;
 }
 
-bool PutBackAsRequest(const THeldRequest& held) {
-  try {
-    std::string content;
-    ReadRequestFile(held.holdPath, content, nullptr, nullptr, kLargestHoldFile);
-    std::string clear;
-    bool noKey = false;
-    if (!DecryptRequestContent(content, clear, &noKey)) {
-      // Without the key a hold kept encrypted cannot be told from one in
-      // clear: put back, it would be read as another request.
-      if (noKey) return false;
-      // Taken and not yet kept encrypted: it is still as its client wrote it.
-      return !IsBlankRequestText(content) &&
-             ::renameat2(AT_FDCWD, held.holdPath.c_str(), AT_FDCWD, held.requestPath.c_str(), RENAME_NOREPLACE) == 0;
-    }
-    if (IsBlankRequestText(clear)) return false;
-    const std::size_t slash = held.requestPath.find_last_of('/');
-    std::random_device random;
-    const std::string made = held.requestPath.substr(0, slash + 1) + "." + held.requestPath.substr(slash + 1) + "." +
-                             std::to_string(random()) + ".back";
-    WriteFolderFile(made, clear);
-    if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, held.requestPath.c_str(), RENAME_NOREPLACE) != 0) {
-      DeleteFolderFile(made);
-      return false;
-    }
-    DeleteIdentifiedFolderFile(held.holdPath, held.holdIdentity);
-    return true;
-  } catch (const std::exception& e) {
-    TransactLog(true, 0, "ERROR: Request file " + held.requestPath + " cannot be taken again: " + e.what());
-    return !FileExists(held.holdPath);
-  }
-}
-
 void TUnbegunRequests::ReadWhatTheStopLeft() {
   read_ = true;
+  try {
+    links_ = TLinksInUse::FromSettings();
+  } catch (const std::exception& e) {
+    // Which links the requests went by is not known: any may have gone unseen.
+    whole_ = false;
+    TransactLog(true, 0, std::string("The settings cannot be read: no request the last run held is taken again (") +
+                             e.what() + ")");
+    return;
+  }
   whole_ = KeptCallLines(CallKeepers(), callLines_);
   if (!whole_) {
     TransactLog(true, 0, "A call kept from the last run cannot be read: no request it held is taken again");
@@ -116,10 +169,12 @@ bool TUnbegunRequests::LineMayHaveGoneOut(const THeldRequest& held, int index) {
   std::string qvid;
   if (!database_) database_ = std::make_unique<TQVDatabase>();
   if (database_->RowOfRequestLine(line, qvid)) return true;
-  if (offlineLines_.empty()) return false;
   TQVTran tran;
-  (void)held.format->GetTran(index, tran);
-  return !tran.REQUESTLINE.empty() && offlineLines_.count(tran.REQUESTLINE) != 0;
+  // A line that cannot be read is answered by the loop as it reads it, declined.
+  if (held.format->GetTran(index, tran) && CallsSeen(tran.TRANSACTIONTYPE, links_) == TCallsSeen::Unseen) {
+    return true;
+  }
+  return !offlineLines_.empty() && !tran.REQUESTLINE.empty() && offlineLines_.count(tran.REQUESTLINE) != 0;
 }
 
 bool TUnbegunRequests::NeverBegun(const THeldRequest& held) {

@@ -14,6 +14,12 @@
 // carries its request line, call_journal.h), and none was approved offline
 // (the offline file holds its line, to be sent later). A journal entry or copy
 // that cannot be read might be any line's: then nothing goes back.
+//
+// That proves nothing of a kind of request whose call may reach a host and
+// leave nothing carrying its line once it ended (a balance, a force balance,
+// a close-out, an inquiry, a check, an electronic check, a host report, a
+// call before the one journalled): such a request is never taken again, as
+// the links the installation uses carry it (CallsSeen).
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +27,7 @@
 
 #include "common/store/row_spool.h"
 #include "server/intake/request_file.h"
+#include "server/loop/put_back_request.h"
 
 namespace quorlen {
 
@@ -30,13 +37,25 @@ bool KeptCallLines(const std::vector<TQVRowSpool>& keepers, std::set<std::string
 // The journals of the link servers' calls in flight.
 std::vector<TQVRowSpool> LinkCallJournals();
 
-// Puts the request of a hold the stop left never begun back under its
-// request's name, as its client wrote it (the hold's encryption is the
-// server's own, which not every format reads back), in a file made whole
-// before it takes the name; the hold goes. Never in place of a request of the
-// name its client wrote meanwhile, nor for a hold that holds no request:
-// false (traced when something failed), the hold as it was.
-bool PutBackAsRequest(const THeldRequest& held);
+// What the start can see of the calls a kind of request makes to a host.
+enum class TCallsSeen : unsigned char {
+  NoCall,      // nothing of it reaches a host
+  Journalled,  // each call is journalled with its request line before it
+               // goes, and its row keeps the line once the entry is gone
+  Unseen,      // a call may go out and leave nothing the start can see
+};
+
+// The links a request may go by, as the installation's settings name them.
+struct TLinksInUse {
+  bool training = false;     // nothing reaches a host
+  bool efsnetCards = false;  // cards through EFSNet, else the first processor
+  bool efsnetGift = false;   // gift cards through EFSNet, else Fennick (by modem or over HTTPS)
+  bool efsnetKeepsCalls = false;  // EFSNet's rows are stored, so they keep their lines
+  static TLinksInUse FromSettings();
+};
+
+// What the start can see of the calls of a request of `type` by `links`.
+TCallsSeen CallsSeen(int type, const TLinksInUse& links);
 
 class TUnbegunRequests {
  public:
@@ -50,6 +69,7 @@ class TUnbegunRequests {
   bool LineMayHaveGoneOut(const THeldRequest& held, int index);
 
   bool read_ = false;
+  TLinksInUse links_;
   // Whether every kept call could be read: otherwise no request goes back.
   bool whole_ = true;
   std::set<std::string> callLines_;

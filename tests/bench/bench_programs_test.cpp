@@ -36,6 +36,8 @@ const TBenchProgram kPrograms[] = {
      "request 1 of 1 \\(S00025.req\\) has no answer, and no file of it is left"},
     {"bench_server_memory", "memory", "memory: peak at the end / peak after the first tenth",
      "request 51 of 100 \\(M000-00050.req\\) has no answer, and no file of it is left"},
+    {"bench_long_values_memory", "longvalues", "longvalues: peak with 4 MiB values in hand / idle peak",
+     "request 9 of 8 \\(M008.req\\) has no answer, and no file of it is left"},
     {"bench_report_detail", "detail", "detail: load and packet time / bare baseline time",
      "load: 10000 rows, 10001 seeded"},
     {"bench_convert_history", "convert", "convert: import time per record / bare insert time per row",

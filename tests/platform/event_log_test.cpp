@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/logged_text.h"
 #include "platform/system_root.h"
 
 #include "tests/support/audit_capture.h"
@@ -40,6 +41,21 @@ TEST_F(TempRootTest, FileSinkKeepsEveryEntryWholeAndInOrder) {
   EXPECT_EQ(entries[0].strings, (std::vector<std::string>{"N/A", "clerk", "Return", "a\tb\nc\\d", ""}));
   EXPECT_EQ(entries[1].type, TEventType::Information);
   EXPECT_EQ(entries[1].eventId, 1u);
+}
+
+// A string that quotes a request's value of megabytes keeps its first bytes
+// and its size; the entry's other strings stay whole.
+TEST_F(TempRootTest, AnEntrysOversizeStringIsCutWithItsSize) {
+  testing::AuditCapture audit;
+  auto source = RegisterEventSource("Quorlen Server");
+  ASSERT_TRUE(source);
+  const std::string value = "Invalid amount " + std::string(std::size_t{4} << 20, '9');
+  const std::string full(kLoggedTextLimit, 'x');
+  ASSERT_TRUE(source->Report(TEventType::Warning, 0, 9, {"N/A", value, full}));
+  const auto entries = audit.Entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].strings, (std::vector<std::string>{
+                                    "N/A", value.substr(0, kLoggedTextLimit) + "... (4194319 bytes)", full}));
 }
 
 // Without a file named by the environment and without a syslog socket, every
@@ -97,11 +113,15 @@ TEST_F(EventLogFallbackTest, TheAuditFileIsMovedAsideAtItsBoundAndTheNewestTenKe
   }
   auto source = RegisterEventSource("VURazodiru");
   ::testing::internal::CaptureStderr();
-  const std::string big(1'000'000, 'x');
+  // No string of an entry is longer than its bound: an entry of a million
+  // bytes is five hundred strings of two thousand.
+  const std::vector<std::string> big(500, std::string(2000, 'x'));
   int entries = 0;
   struct stat st {};
   for (; entries < 20; ++entries) {
-    ASSERT_TRUE(source->Report(TEventType::Warning, 0, 0, {std::to_string(entries), big}));
+    std::vector<std::string> strings = {std::to_string(entries)};
+    strings.insert(strings.end(), big.begin(), big.end());
+    ASSERT_TRUE(source->Report(TEventType::Warning, 0, 0, strings));
     if (::stat(path.c_str(), &st) != 0) break;  // moved aside; the next entry makes it again
   }
   // Ten million bytes: ten entries of a million and their fields.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -268,6 +269,45 @@ TEST_F(RequestCodeTest, UnknownAndReportCodesAreAnsweredButNeverProcessed) {
   }
   // The same line with a quoted field is upper-cased and read.
   EXPECT_EQ(Read("c1,\"CL\",77,4111,1205,1.00").TRANSACTIONTYPE, ttPurchase);
+}
+
+// A line longer than any request can hold is answered unread: none of its
+// values reaches the record (nor, through it, the trace, the audit or the
+// answer); a line of the largest size is read as any other.
+TEST_F(RequestCodeTest, ALineLongerThanAnyRequestIsAnsweredUnread) {
+  const std::string head = "C1,CL,77,4111111111111111,1205,";
+  const auto lineOf = [&](std::size_t size) { return head + std::string(size - head.size(), '9'); };
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool read;
+  };
+  const Case cases[] = {
+      {"the largest line", TRequestFile::kLargestRequestLine, true},
+      {"one byte more", TRequestFile::kLargestRequestLine + 1, false},
+      {"four mebibytes", std::size_t{4} << 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    traces_.clear();
+    bool got = false;
+    const TQVTran tran = Read({"C1,CL,77,4111111111111111,1205,10.00", lineOf(c.size)}, 1, &got);
+    if (c.read) {
+      EXPECT_TRUE(got);
+      EXPECT_EQ(tran.TRANSACTIONTYPE, ttPurchase);
+      EXPECT_EQ(tran.AMOUNT.size(), c.size - head.size());
+      continue;
+    }
+    EXPECT_FALSE(got);
+    EXPECT_FALSE(tran.RESULT_SUCCESS);
+    EXPECT_EQ(tran.RESULT_DESCRIPTION, "Error reading transaction request");
+    EXPECT_LT(tran.REQUESTLINE.size(), 100u);
+    EXPECT_LT(tran.AMOUNT.size(), 100u);
+    const std::string said = "holds " + std::to_string(c.size) + " bytes, more than a request line can (65536)";
+    EXPECT_TRUE(std::any_of(traces_.begin(), traces_.end(),
+                            [&](const std::string& t) { return t.find(said) != std::string::npos; }));
+    for (const std::string& t : traces_) EXPECT_LT(t.size(), 1000u);
+  }
 }
 
 TEST_F(RequestCodeTest, BlankLinesAreNoTransactions) {

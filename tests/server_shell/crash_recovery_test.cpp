@@ -2,6 +2,7 @@
 // started again: the answers it had given are not lost, the request is kept
 // encrypted for the operator, who reads it with "QorlnSrv /DECRYPT", and no
 // card number is left in clear anywhere below the system root.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -233,8 +234,8 @@ class RestartTest : public CrashRecoveryTest {
   }
 
   // A sale answered and its answer left unread, vouched for by the record of
-  // the answers placed (its line is written just after the answer is put in
-  // place; a kill before that is the case the record cannot cover).
+  // the answers placed (its line is written and synced before the answer is
+  // renamed into place).
   void PlaceAnUnreadSaleAnswer(struct stat& placed) {
     WriteRequest(kMerchant + "SALE.req", Sale(1, "10.00"));
     ASSERT_EQ(Answer(kMerchant + "SALE.ans"), "\"YTRNING\"\r\n");
@@ -262,6 +263,15 @@ class RestartTest : public CrashRecoveryTest {
   bool IsSetAside(const std::string& name) const {
     const std::vector<std::string> names = SetAside();
     return std::find(names.begin(), names.end(), name) != names.end();
+  }
+
+  // A file of the root written `ago` before now.
+  void WrittenAgo(const std::string& relative, std::chrono::seconds ago) {
+    timespec times[2];
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &times[0]), 0);
+    times[0].tv_sec -= ago.count();
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, root_.File(relative).c_str(), times, 0), 0);
   }
 
   // The mark of when the server last ran, moved to `ago` before now.
@@ -421,6 +431,8 @@ TEST_F(RestartTest, ARequestOfTheRestartWindowIsAnsweredOneOfAnHourAgoSetAside) 
   ShutDown();
   MarkLastRun(3600s);
   WriteRequest(kMerchant + "HOUR.req", Sale(2, "10.00"));
+  // Written an hour ago: a request is as old as its writing, not its finding.
+  WrittenAgo(kMerchant + "HOUR.req", 3600s);
   LaunchServer();
   EXPECT_TRUE(IsSetAside("HOUR.req")) << Log();
   EXPECT_FALSE(FileExists(root_.File(kMerchant + "HOUR.req")));
@@ -428,6 +440,46 @@ TEST_F(RestartTest, ARequestOfTheRestartWindowIsAnsweredOneOfAnHourAgoSetAside) 
   EXPECT_NE(Log().find("Request file left from the last run moved: " + root_.File(kMerchant + "HOUR.req")),
             std::string::npos)
       << Log();
+}
+
+// A point of sale that gave up on its own time-out while the server was down,
+// kept its file and sent the sale again under another name: after a stop
+// longer than the terminal waits, the sale is answered once, under its new
+// name; the file its point of sale gave up on is set aside, traced and
+// audited, never answered (a real host would have charged it twice).
+TEST_F(RestartTest, ASaleSentAgainUnderAnotherNameWhileTheServerWasDownIsAnsweredOnce) {
+  StartServer();
+  ShutDown();
+  MarkLastRun(200s);
+  WriteRequest(kMerchant + "GAVEUP.req", Sale(1, "10.00"));
+  WrittenAgo(kMerchant + "GAVEUP.req", 150s);  // its point of sale waited 90 s, then sent it again
+  WriteRequest(kMerchant + "AGAIN.req", Sale(1, "10.00"));
+  LaunchServer();
+  EXPECT_EQ(Answer(kMerchant + "AGAIN.ans"), "\"YTRNING\"\r\n") << Log();
+  EXPECT_TRUE(IsSetAside("GAVEUP.req")) << Log();
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "GAVEUP.req")));
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "GAVEUP.ans")));
+  const std::string notWaited = "Request file " + root_.File(kMerchant + "GAVEUP.req") +
+                                " was written longer ago than its point of sale waits for an answer; it is not "
+                                "answered";
+  EXPECT_NE(Log().find(notWaited), std::string::npos) << Log();
+  bool audited = false;
+  for (const TEventLogEntry& entry : AuditedFor(root_.File(kMerchant + "GAVEUP"))) {
+    for (const std::string& text : entry.strings) audited = audited || text.find(notWaited) != std::string::npos;
+  }
+  EXPECT_TRUE(audited);
+
+  // The same within a short stop: what the mark says came after the last
+  // run counts only as long as its point of sale waits.
+  ShutDown();
+  MarkLastRun(5s);
+  WriteRequest(kMerchant + "OLDER.req", Sale(2, "10.00"));
+  WrittenAgo(kMerchant + "OLDER.req", 150s);
+  WriteRequest(kMerchant + "NEWER.req", Sale(2, "10.00"));
+  LaunchServer();
+  EXPECT_EQ(Answer(kMerchant + "NEWER.ans"), "\"YTRNING\"\r\n") << Log();
+  EXPECT_TRUE(IsSetAside("OLDER.req")) << Log();
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "OLDER.ans")));
 }
 
 // An answer the last run left ready that its folder refuses at start joins

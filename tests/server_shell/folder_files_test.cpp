@@ -722,8 +722,9 @@ TEST_F(FolderFilesTest, EveryAnswerOfTheLongestWaitOutlivesTheRewrites) {
 }
 
 // When the last run last took what had come, and from when a request found at
-// start is new: within the longest wait of that mark, else only since the
-// start. The time the server was down is read on the boot's clock, which no
+// start is new: within the longest wait of that mark, else only what was
+// written within that wait before the start (only since the start without a
+// mark). The time the server was down is read on the boot's clock, which no
 // one sets; on the wall clock only across a reboot, or from a mark without it.
 TEST_F(FolderFilesTest, TheMarkOfTheLastRunSaysWhatIsNew) {
   constexpr std::int64_t kSecond = 1'000'000'000;
@@ -731,6 +732,7 @@ TEST_F(FolderFilesTest, TheMarkOfTheLastRunSaysWhatIsNew) {
   const TBootMoment now{1'800'000'000 * kSecond, 7200 * kSecond, "boot-1"};
   const std::int64_t start = now.wall - kSecond;
   const std::chrono::seconds wait(600);
+  const std::int64_t waited = start - 600 * kSecond;
   const auto ago = [&](std::int64_t wallAgo, std::int64_t bootAgo, const char* boot) {
     return TBootMoment{now.wall - wallAgo, now.boot - bootAgo, boot};
   };
@@ -742,15 +744,15 @@ TEST_F(FolderFilesTest, TheMarkOfTheLastRunSaysWhatIsNew) {
       {"no mark: the start", {}, start},
       {"killed, started 5 s later", ago(5 * kSecond, 5 * kSecond, "boot-1"), now.wall - 5 * kSecond},
       {"the longest wait", ago(600 * kSecond, 600 * kSecond, "boot-1"), now.wall - 600 * kSecond},
-      {"longer ago than a point of sale waits", ago(601 * kSecond, 601 * kSecond, "boot-1"), start},
-      {"an hour ago", ago(kHour, kHour, "boot-1"), start},
+      {"longer ago than a point of sale waits", ago(601 * kSecond, 601 * kSecond, "boot-1"), waited},
+      {"an hour ago", ago(kHour, kHour, "boot-1"), waited},
       // The wall clock set between the runs: requests of either clock are new.
       {"clock set an hour forward", ago(kHour + 5 * kSecond, 5 * kSecond, "boot-1"), now.wall - kHour - 5 * kSecond},
       {"clock set an hour back", ago(5 * kSecond - kHour, 5 * kSecond, "boot-1"), now.wall - 5 * kSecond},
-      {"clock set back, down too long", ago(5 * kSecond, 601 * kSecond, "boot-1"), start},
+      {"clock set back, down too long", ago(5 * kSecond, 601 * kSecond, "boot-1"), waited},
       // Another boot, or a mark of an earlier version: the wall clock.
       {"after a reboot", ago(5 * kSecond, -kHour, "boot-0"), now.wall - 5 * kSecond},
-      {"after a reboot, long ago", ago(601 * kSecond, 5 * kSecond, "boot-0"), start},
+      {"after a reboot, long ago", ago(601 * kSecond, 5 * kSecond, "boot-0"), waited},
       {"a mark of no boot", ago(600 * kSecond, 0, ""), now.wall - 600 * kSecond},
       {"a mark ahead of the start: since the start", ago(-10 * kSecond, 0, ""), start},
   };
@@ -759,7 +761,7 @@ TEST_F(FolderFilesTest, TheMarkOfTheLastRunSaysWhatIsNew) {
     const TBootMoment since = NewRequestsSince(c.lastRan, now, wait, start);
     EXPECT_EQ(since.wall, c.since);
     // The next start counts the down time from the same run's end.
-    if (c.since != start) {
+    if (c.since != start && c.since != waited) {
       EXPECT_EQ(now.Since(since), now.Since(c.lastRan));
     }
   }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -59,6 +60,7 @@ class RecordingView : public TMonitorView {
   void WriteGridHeadings() override {}
   void ShowOfflinePanel(bool v) override { offlinePanel = v; }
   void SetServerStarted(bool s) override { started = s; }
+  void ShowListenerProblem(const std::string& notice) override { listenerNotices.push_back(notice); }
   void SetTimerEnabled(bool e) override { timer = e; }
   bool TimerEnabled() const override { return timer; }
   void SetHoldLineTimerEnabled(bool e) override { holdLine = e; }
@@ -70,6 +72,7 @@ class RecordingView : public TMonitorView {
 
   std::string caption;
   std::vector<std::string> statuses;
+  std::vector<std::string> listenerNotices;
   int shown = 0;
   bool tray = false;
   bool offlinePanel = false;
@@ -199,8 +202,8 @@ TEST_F(MonitorCoreTest, AStartedServerListensWaitsAndCleanedItsFolders) {
   EXPECT_FALSE(TMonitorCore::ServerMutexExists());
 }
 
-// A port another program holds: said (trace, audit, status) once, and
-// listened on as soon as it is free.
+// A port another program holds: said (trace, audit, standard error, window)
+// once, and listened on as soon as it is free, which standard output is told.
 TEST_F(MonitorCoreTest, APortThatCannotBeListenedOnIsSaidAndTriedAgain) {
   HoldKeyService();
   auto busy = std::make_unique<testing::BusyPort>();
@@ -209,12 +212,22 @@ TEST_F(MonitorCoreTest, APortThatCannotBeListenedOnIsSaidAndTriedAgain) {
   setup.WriteString("SETUP", "IPPORT", port);
   ASSERT_TRUE(setup.UpdateFile());
   Core().SetListenRetryInterval(20ms);
-  ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  const TMonitorCore::TStartup started = Core().FormCreate({"QorlnSrv"});
   const std::string problem = "cannot listen on port " + port + ": Address already in use";
-  EXPECT_FALSE(Core().Listener().Active());
-  EXPECT_EQ(view_.statuses.back(), "Waiting for transactions... (" + problem + ")");
+  const std::string notice = "TCP requests are not taken: " + problem + " (tried again every 20 milliseconds)";
   std::this_thread::sleep_for(30ms);
   Core().TimerTick();  // tried again, failed again: said once
+  std::string errors = ::testing::internal::GetCapturedStderr();
+  std::string output = ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(started, TMonitorCore::TStartup::Running);
+  EXPECT_FALSE(Core().Listener().Active());
+  EXPECT_EQ(view_.statuses.back(), "Waiting for transactions... (" + problem + ")");
+  EXPECT_EQ(Core().ListenerNotice(), notice);
+  EXPECT_EQ(view_.listenerNotices, std::vector<std::string>{notice});
+  EXPECT_EQ(errors, "QorlnSrv: " + notice + "\n");
+  EXPECT_EQ(output.find("listening"), std::string::npos) << output;
   EXPECT_EQ(CountLines("IP Request Error - " + problem), 1);
   int audited = 0;
   for (const TEventLogEntry& entry : ReadEventLogFile(root_.File("events.log"))) {
@@ -224,11 +237,21 @@ TEST_F(MonitorCoreTest, APortThatCannotBeListenedOnIsSaidAndTriedAgain) {
 
   busy.reset();
   std::this_thread::sleep_for(30ms);
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
   Core().TimerTick();
+  Core().StopCommand();  // a stop and a start on the same port tell nothing new
+  Core().StartCommand();
+  errors = ::testing::internal::GetCapturedStderr();
+  output = ::testing::internal::GetCapturedStdout();
   EXPECT_TRUE(Core().Listener().Active());
   EXPECT_EQ(Core().Listener().Port(), std::stoi(port));
   EXPECT_EQ(CountLines("IP Request listener on port " + port + " listening again"), 1);
   EXPECT_EQ(view_.statuses.back(), "Waiting for transactions...");
+  EXPECT_EQ(Core().ListenerNotice(), "");
+  EXPECT_EQ(view_.listenerNotices, (std::vector<std::string>{notice, "", ""}));
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(output, "QorlnSrv listening on port " + port + ", process " + std::to_string(::getpid()) + "\n");
 }
 
 TEST_F(MonitorCoreTest, InvalidBankIdsKeepTheServerStopped) {
@@ -842,6 +865,54 @@ TEST_F(MonitorCoreWakeTest, TheRequestsOfAPassGoBeforeTheReversalsDueBetweenThem
   ASSERT_FALSE(between.empty());
   EXPECT_EQ(std::count(between.begin(), between.end(), false), 0);
   EXPECT_FALSE(AnyRequestInHand());
+}
+
+// Points of sale that ask reports one after another keep a pass going: the
+// queries hold no reversal back, and the jobs that may run within a pass
+// (the rows of calls left) run while it goes on; the others wait for a tick.
+TEST_F(MonitorCoreWakeTest, AStreamOfReportQueriesHoldsNoReversalAndKeepsNoJobOfAPassWaiting) {
+  bool streaming = false;
+  int withinPass = 0;
+  int others = 0;
+  Core().AddTimedJob({"of a pass", [] { return true; }, [&] { withinPass += streaming ? 1 : 0; }, true});
+  Core().AddTimedJob({"of a tick", [] { return true; }, [&] { others += streaming ? 1 : 0; }});
+  std::vector<bool> held;
+  const auto started = std::chrono::steady_clock::now();
+  int asked = 0;
+  Core().SetReportQueryHandler([&](TRequestPtr request) {
+    // The pass is under way (the tick's own jobs have run).
+    streaming = true;
+    held.push_back(AnyRequestInHand());
+    ::unlink(request->GetFileName().c_str());
+    // The next point of sale asks as soon as it has read its answer, until
+    // a job of the pass has run (or long past the tick it would take).
+    if (withinPass == 0 && std::chrono::steady_clock::now() - started < 20s) {
+      std::this_thread::sleep_for(20ms);
+      RenameIn("q" + std::to_string(++asked) + ".QVXMLREQ");
+    }
+  });
+  RenameIn("q0.QVXMLREQ");
+  ASSERT_TRUE(WakeUpArrives());
+  streaming = false;
+  EXPECT_GE(withinPass, 1);
+  EXPECT_EQ(others, 0);
+  ASSERT_FALSE(held.empty());
+  EXPECT_EQ(std::count(held.begin(), held.end(), true), 0);
+  EXPECT_FALSE(AnyRequestInHand());
+}
+
+// The tests never tick: wake-ups alone, each restarting the timer, still run
+// the timed jobs once a tick's time has gone.
+TEST_F(MonitorCoreWakeTest, WakeUpsFasterThanTheTimerRunTheTimedJobs) {
+  int runs = 0;
+  Core().AddTimedJob({"of a tick", [] { return true; }, [&] { ++runs; }});
+  const auto started = std::chrono::steady_clock::now();
+  for (int n = 0; runs == 0 && std::chrono::steady_clock::now() - started < 20s; ++n) {
+    RenameIn("r" + std::to_string(n) + ".req");
+    ASSERT_TRUE(WakeUpArrives());
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_GE(runs, 1);
 }
 
 TEST_F(MonitorCoreWakeTest, AStoppedServerIsNotWoken) {

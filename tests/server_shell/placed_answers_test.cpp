@@ -1,6 +1,7 @@
 // The record of the answers placed across many starts and a clock set between
 // two runs: one line per answer whatever the number of starts, a record over
-// its bound read as far as it goes, an answer's age read on the boot's clock.
+// its bound read as far as it goes, an answer's age read on the boot's clock,
+// a line written before its answer's rename vouching for that answer alone.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,9 +115,12 @@ TEST_F(PlacedAnswersTest, EachStartKeepsOneLinePerAnswer) {
     OpenRecord open(record);
     ASSERT_EQ(MoveStaleRequestFiles({"C:\\Tran\\M1"}, "C:\\Quorlen\\History"), 0);
     EXPECT_EQ(LinesOf(root_.Read("Quorlen/Restart/PlacedAnswers")), static_cast<std::size_t>(placed));
-    // The run places one more before it is killed.
-    root_.Write("Tran/M1/a" + std::to_string(placed) + ".ans", "\"YAP\"\r\n");
+    // The run places one more before it is killed: vouched for, renamed into place.
+    const std::string ready = root_.File("Tran/M1/.a" + std::to_string(placed) + ".ans.qvh");
+    root_.Write("Tran/M1/.a" + std::to_string(placed) + ".ans.qvh", "\"YAP\"\r\n");
     TGivenAnswers::Promised(answer(placed), root_.File("Tran/M1/x.req"));
+    TGivenAnswers::Vouch(answer(placed), ready);
+    ASSERT_EQ(::rename(ready.c_str(), answer(placed).c_str()), 0);
     TGivenAnswers::Placed(answer(placed));
     ++placed;
   }
@@ -124,6 +128,62 @@ TEST_F(PlacedAnswersTest, EachStartKeepsOneLinePerAnswer) {
   for (int i = 0; i < placed; ++i) {
     EXPECT_TRUE(TGivenAnswers::Unread(root_.File("Tran/M1/a" + std::to_string(i) + ".req"), answer(i))) << i;
     TGivenAnswers::Dropped(answer(i));
+  }
+}
+
+// An answer's line is on disk before the answer is renamed into place: read
+// by the next start, it vouches for the answer renamed (the rename moved its
+// change time), and for nothing else: not the answer a kill left under its
+// ready name (that start puts it in place itself), not one added to or put
+// in its place since.
+TEST_F(PlacedAnswersTest, ALineWrittenBeforeTheRenameVouchesForTheAnswerRenamedAlone) {
+  const std::string record = root_.File("Quorlen/Restart/PlacedAnswers");
+  const struct {
+    const char* what;
+    bool renamed;
+    const char* after;  // then written under the answer's name: null none, "+" added to
+    bool stands;
+  } cases[] = {
+      {"renamed into place", true, nullptr, true},
+      {"killed before the rename", false, nullptr, false},
+      {"renamed, then added to", true, "+", false},
+      {"renamed, then another file put in its place", true, "\"YAP\"\r\n", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "v" + std::to_string(++n) + ".ans";
+    const std::string answer = root_.File("Tran/M1/" + name);
+    const std::string ready = root_.File("Tran/M1/." + name + ".qvh");
+    {
+      OpenRecord open(record);
+      root_.Write("Tran/M1/." + name + ".qvh", "\"YAP\"\r\n");
+      TGivenAnswers::Promised(answer, root_.File("Tran/M1/v.req"));
+      TGivenAnswers::Vouch(answer, ready);
+      if (c.renamed) {
+        ASSERT_EQ(::rename(ready.c_str(), answer.c_str()), 0);
+        TGivenAnswers::Placed(answer);
+      }
+      TGivenAnswers::Dropped(answer);
+    }
+    if (c.after != nullptr && std::string(c.after) == "+") {
+      const int fd = ::open(answer.c_str(), O_WRONLY | O_APPEND);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, "+", 1), 1);
+      ::close(fd);
+    } else if (c.after != nullptr) {
+      root_.Write("Tran/M1/other.tmp", c.after);
+      ASSERT_EQ(::rename(root_.File("Tran/M1/other.tmp").c_str(), answer.c_str()), 0);
+    }
+    OpenRecord next(record);
+    const std::string found = c.renamed ? answer : ready;
+    std::string request;
+    std::string at;
+    EXPECT_EQ(TPlacedAnswers::Vouches(found, StampOf(found), TBootMoment::Now(), request, at), c.stands);
+    if (c.stands) {
+      EXPECT_EQ(request, root_.File("Tran/M1/v.req"));
+      EXPECT_EQ(at, answer);
+    }
   }
 }
 

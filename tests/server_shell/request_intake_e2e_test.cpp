@@ -254,13 +254,22 @@ TEST_F(RequestIntakeTest, FilesAreAnsweredInTheirTurnAmongTCPClientsAtCapacity) 
 }
 
 // The port is held by another program when the server starts: said in the
-// trace and the audit, and taken as soon as it is free.
+// trace, the audit and on standard error, never told as listened on, and
+// taken as soon as it is free, which standard output is told.
 TEST_F(RequestIntakeTest, APortHeldByAnotherProgramIsTakenOnceItIsFree) {
   auto busy = std::make_unique<testing::BusyPort>();
   installation_.ipPort = busy->Port();
+  serverErrors_ = "server.err";
   StartServer();
-  const std::string problem = "cannot listen on port " + std::to_string(Port()) + ": Address already in use";
+  const std::string port = std::to_string(Port());
+  const std::string problem = "cannot listen on port " + port + ": Address already in use";
   ASSERT_TRUE(Eventually([&] { return Log().find("IP Request Error - " + problem) != std::string::npos; })) << Log();
+  // Said at the start, before the start counts as done for whoever waits on it.
+  const std::string said = "QorlnSrv: TCP requests are not taken: " + problem + " (tried again every 5 seconds)\n";
+  EXPECT_TRUE(Eventually([&] { return root_.Read("server.err").find(said) != std::string::npos; }))
+      << root_.Read("server.err");
+  EXPECT_EQ(root_.Read("server.out").find("listening"), std::string::npos) << root_.Read("server.out");
+  EXPECT_FALSE(FileExists(root_.File("server.port")));
   // The audit entry follows the log line: it is waited for too.
   EXPECT_TRUE(Eventually([&] {
     bool audited = false;
@@ -275,7 +284,14 @@ TEST_F(RequestIntakeTest, APortHeldByAnotherProgramIsTakenOnceItIsFree) {
       [&] { return testing::Exchange(Port(), SaleLine(77, "10.00") + kEOT) == std::string("\"YTRNING\"\r\n\r\n") + kEOT; },
       30s))
       << Log();
-  EXPECT_NE(Log().find("IP Request listener on port " + std::to_string(Port()) + " listening again"), std::string::npos);
+  EXPECT_NE(Log().find("IP Request listener on port " + port + " listening again"), std::string::npos);
+  EXPECT_NE(root_.Read("server.out").find("QorlnSrv listening on port " + port + ", process " +
+                                          std::to_string(server_) + "\n"),
+            std::string::npos)
+      << root_.Read("server.out");
+  // Said once, however often the port was tried meanwhile.
+  const std::string errors = root_.Read("server.err");
+  EXPECT_EQ(errors.find(said), errors.rfind(said)) << errors;
 }
 
 }  // namespace

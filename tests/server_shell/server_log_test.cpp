@@ -11,6 +11,7 @@
 
 #include "common/system/transact_log.h"
 #include "platform/log_batch.h"
+#include "platform/logged_text.h"
 #include "platform/system_root.h"
 #include "server/log/log_ring.h"
 #include "server/log/server_log.h"
@@ -208,6 +209,30 @@ TEST_F(ServerLogTest, EachLineGoesToTheViewAndTheFile) {
   log_.SetLoggingOn(false);
   log_.AddLogLine(false, "dropped");
   EXPECT_EQ(log_.Ring().Rows().size(), 3u);
+}
+
+// A request's value of megabytes quoted in a line: the file and the rows of
+// the view hold its first bytes and its size, so that 500 such rows hold a
+// megabyte or so, not gigabytes, and the file is not rotated away.
+TEST_F(ServerLogTest, ALineOfARequestsHugeValueIsCutWithItsSize) {
+  FixClock(2026, 12, 13, 14, 15, 16);
+  const std::string amount(std::size_t{4} << 20, '9');
+  const std::string line = "ERROR: Invalid amount " + amount;
+  for (std::size_t i = 0; i < TLogRing::kMaxRows; ++i) log_.AddLogLine(true, line);
+  const std::string shown = line.substr(0, kLoggedTextLimit) + "... (" + std::to_string(line.size()) + " bytes)";
+  std::size_t held = 0;
+  for (const TLogRow& row : log_.Ring().Rows()) {
+    EXPECT_EQ(row.text, shown);
+    held += row.text.size();
+  }
+  EXPECT_LE(held, TLogRing::kMaxRows * (kLoggedTextLimit + 32));
+  const std::string file = root_.Read("Quorlen/QorlnSrv.log");
+  EXPECT_EQ(file.substr(0, file.find("\r\n")), "12/13 14:15:16:  " + shown);
+  EXPECT_EQ(file.size(), TLogRing::kMaxRows * ("12/13 14:15:16:  " + shown + "\r\n").size());
+  // A line up to the bound is written whole.
+  const std::string whole = "A" + std::string(kLoggedTextLimit - 2, 'b') + "C";
+  log_.AddLogLine(false, whole);
+  EXPECT_EQ(log_.Ring().Rows().back().text, whole);
 }
 
 TEST_F(ServerLogTest, ALineThatWouldPassTheLimitGoesToANewFile) {

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <string>
 
+#include "common/crypto/encryption_key.h"
+#include "common/crypto/key_unavailable.h"
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
@@ -22,6 +24,7 @@
 #include "server/loop/stale_request_files.h"
 #include "tests/server_shell/held_requests_fixture.h"
 #include "tests/support/audit_capture.h"
+#include "tests/support/free_port.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/trace_capture.h"
 
@@ -145,6 +148,52 @@ TEST_F(StoredLineAnswersTest, AHoldOrAnswersTheServerDidNotWriteAreSetAsideUnans
                          [&](const std::string& s) { return s.find(text) != std::string::npos; });
     })) << text;
   }
+}
+
+// The card-data key not to be had at the start (the key service slow or
+// busy past every wait): the server's own holds cannot be told from another
+// user's, so none is answered, set aside or taken again; each stays held,
+// with its answers so far and a whole answer left ready, and the next start
+// that has the key answers them.
+TEST_F(StoredLineAnswersTest, WithoutTheKeyHeldRequestsStayHeldForTheNextStart) {
+  Hold("w.hld", kSale, "\"YAP0001\"\r\n");  // every line answered
+  Hold("b.hld", kSale + kSale, "\"YAP0001\"\r\n");  // the second line's row stored
+  StoreRow("b.hld", 1, "1", "000", "1000", "AB1234");
+  Hold("r.hld", kSale, "\"YAP0001\"\r\n");  // its whole answer left ready
+  const std::string ready = ReadyAnswerPath(root_.File(kFolder + std::string("r.ans")));
+  ASSERT_TRUE(WriteFileAtomic(ready, "\"YAP0001\"\r\n"));
+  const char* const kept[] = {"w.hld", "w.qvh", "b.hld", "b.qvh", "r.hld", "r.qvh"};
+  {
+    // The key is asked for again, of a port nobody answers on.
+    testing::ClosedPort nobody;
+    ASSERT_NE(nobody.Port(), 0);
+    ASSERT_EQ(::setenv(KeyServicePortVariable, std::to_string(nobody.Port()).c_str(), 1), 0);
+    AllowBuiltInKeyWithoutServiceForTesting(false);
+    RearmKeyFetch();
+    TraceCapture trace;
+    EXPECT_EQ(MoveStale(), 0);
+    AllowBuiltInKeyWithoutServiceForTesting(true);
+    RearmKeyFetch();
+    ::unsetenv(KeyServicePortVariable);
+    for (const char* name : kept) {
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(FileExists(root_.File(kFolder + std::string(name))));
+      EXPECT_FALSE(SetAside(name));
+    }
+    EXPECT_TRUE(FileExists(ready));
+    for (const char* base : {"w", "b", "r"}) {
+      SCOPED_TRACE(base);
+      EXPECT_FALSE(FileExists(root_.File(kFolder + std::string(base) + ".ans")));
+      EXPECT_FALSE(FileExists(root_.File(kFolder + std::string(base) + ".req")));
+      EXPECT_TRUE(trace.Contains("ERROR: Request file " + root_.File(kFolder + std::string(base)) + " stays held: "));
+    }
+  }
+  // The key back: every one is answered as the stop left it.
+  EXPECT_EQ(MoveStale(), 0);
+  EXPECT_EQ(root_.Read(kFolder + std::string("w.ans")), "\"YAP0001\"\r\n");
+  EXPECT_EQ(root_.Read(kFolder + std::string("b.ans")), "\"YAP0001\"\r\n\"YAB1234\"\r\n");
+  EXPECT_EQ(root_.Read(kFolder + std::string("r.ans")), "\"YAP0001\"\r\n");
+  for (const char* name : kept) EXPECT_FALSE(FileExists(root_.File(kFolder + std::string(name)))) << name;
 }
 
 }  // namespace

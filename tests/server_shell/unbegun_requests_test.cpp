@@ -4,15 +4,22 @@
 // journal, a spool or the server's copies, an offline approval) is set aside
 // as before, and so is every held request when a kept call cannot be read or
 // the last run ended longer ago than a point of sale waits.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/crypto/encryption_key.h"
 #include "common/crypto/key_unavailable.h"
@@ -23,8 +30,12 @@
 #include "platform/system_root.h"
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/request_file.h"
+#include "server/loop/restart_window.h"
 #include "server/loop/stale_request_files.h"
+#include "server/loop/unbegun_requests.h"
 #include "server/processing/offline_requests.h"
+#include "server/processing/transaction_routes.h"
+#include "server/processors/efsnet/concord_operation.h"
 #include "server/processors/base/lost_link_calls.h"
 #include "tests/server_shell/held_requests_fixture.h"
 #include "tests/support/temp_root.h"
@@ -67,10 +78,27 @@ TQVRowSpool JournalOf(TLinkServer link) { return TQVRowSpool(JournalFolderOf(Lin
 class UnbegunRequestsTest : public testing::HeldRequestsTest {
  protected:
   // The start of a run after one that ran until a moment ago, or (`old`)
-  // until longer ago than a point of sale waits.
+  // until longer ago than a point of sale waits for a request the server holds.
   void Start(bool old = false) {
-    MoveStaleRequestFiles({"C:\\Tran\\M1"}, "C:\\Quorlen\\History", ProgramStartTime() - (old ? 0 : 1));
+    const TBootMoment now = TBootMoment::Now();
+    const std::int64_t down = (old ? kHeldWait.count() + 1 : 1) * kSecond;
+    const TBootMoment lastRan{now.wall - down, now.boot - down, now.bootId};
+    MoveStaleRequestFiles({"C:\\Tran\\M1"}, "C:\\Quorlen\\History", ProgramStartTime() - 1,
+                          HeldRequestsSince(lastRan, now, kHeldWait));
   }
+
+  // A hold file written `ago` before now, as a hold taken that long ago is.
+  void Backdate(const std::string& hold, std::chrono::seconds ago) {
+    timespec times[2];
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &times[0]), 0);
+    times[0].tv_sec -= ago.count();
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, root_.File(kFolder + hold).c_str(), times, 0), 0);
+  }
+
+  static constexpr std::int64_t kSecond = 1'000'000'000;
+  // As long as the terminal waits for a request the server holds, by default.
+  static constexpr std::chrono::seconds kHeldWait{690};
 
   static std::string Base(const std::string& name) { return name.substr(0, name.find('.')); }
 
@@ -196,6 +224,149 @@ TEST_F(UnbegunRequestsTest, NoHeldRequestGoesBackWithoutTheKey) {
   }
   EXPECT_FALSE(FileExists(root_.File(std::string(kFolder) + "a.req")));
   EXPECT_FALSE(FileExists(root_.File(std::string(kFolder) + "p.inp")));
+}
+
+// A request held longer ago than its point of sale waits for a held one went
+// to a point of sale that gave up (and may have sent the sale again under
+// another name): it is set aside even though it was never begun; one held
+// within that wait goes back.
+TEST_F(UnbegunRequestsTest, AHoldTakenLongerAgoThanItsPointOfSaleWaitsIsSetAside) {
+  Hold("late.hld", Sale(1));
+  Backdate("late.hld", kHeldWait + std::chrono::seconds(1));
+  Hold("inTime.hld", Sale(2));
+  Backdate("inTime.hld", kHeldWait - std::chrono::seconds(60));
+  TraceCapture trace;
+  Start();
+  ExpectSetAside("late.hld");
+  EXPECT_FALSE(FileExists(root_.File(std::string(kFolder) + "late.req")));
+  EXPECT_TRUE(trace.Contains("Request file " + root_.File(std::string(kFolder) + "late.req") + " was interrupted"));
+  ExpectTakenAgain("inTime.hld", Sale(2), "inTime.req");
+}
+
+std::string XmlRequest(const std::string& code) {
+  return "<QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>" + code +
+         "</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT><EXPIRATION>1205</EXPIRATION>"
+         "<AMOUNT>10.00</AMOUNT><CLERK>C1</CLERK><RECEIPT>R1</RECEIPT><ACCOUNT_2ND>6035710000005678</ACCOUNT_2ND>"
+         "<CHECKROUTINGNO>123456789</CHECKROUTINGNO><CHECKACCOUNTNO>12345</CHECKACCOUNTNO><CHECKNO>101</CHECKNO>"
+         "</TRANSACTION></QVTRANSACTION>";
+}
+
+// Every kind of the dispatch tables by every link: what the start can see of
+// its calls follows from the routes themselves where they make no call (a
+// kind a processor refuses, training), and from the EFSNet operations'
+// journalling where EFSNet carries it; without its local file no EFSNet call
+// leaves its line once it ended. The kinds whose calls no link journals are
+// never taken for begun-or-not from what is kept.
+TEST_F(UnbegunRequestsTest, WhatTheStartCanSeeOfEachKindFollowsItsLinksJournalling) {
+  const TLinksInUse first{};
+  const TLinksInUse efsnet{.efsnetCards = true, .efsnetGift = true, .efsnetKeepsCalls = true};
+  const TLinksInUse efsnetWithoutFile{.efsnetCards = true, .efsnetGift = true, .efsnetKeepsCalls = false};
+  const TLinksInUse training{.training = true};
+  // The EFSNet operations each kind's route calls, in their order.
+  const std::map<int, std::vector<TConcordOp>> efsnetCalls = {
+      {ttPurchase, {TConcordOp::Charge}},
+      {ttVoidSale, {TConcordOp::Void}},
+      {ttReturn, {TConcordOp::Credit}},
+      {ttVoidReturn, {TConcordOp::Void}},
+      {ttForce, {TConcordOp::VoiceAuthorize, TConcordOp::Settle}},
+      {ttPreAuth, {TConcordOp::Authorize}},
+      {ttCheckMICRVerification, {TConcordOp::StarCheck}},
+      {ttDebitPurchase, {TConcordOp::DebitCharge}},
+      {ttDebitReturn, {TConcordOp::DebitCredit}},
+      {ttDebitVoid, {TConcordOp::Void}},
+      {ttTotalsReview, {TConcordOp::Totals}},
+      {ttGiftIssue, {TConcordOp::GiftActivate}},
+      {ttGiftActivate, {TConcordOp::GiftActivate}},
+      {ttGiftPurchase, {TConcordOp::GiftCharge}},
+      {ttGiftAdjustment, {TConcordOp::GiftIncrease}},
+      {ttGiftVoid, {TConcordOp::Void}},
+      {ttGiftReturn, {TConcordOp::GiftCredit}},
+      {ttGiftBalanceInquiry, {TConcordOp::GiftInquiry}},
+      {ttGiftReplace, {TConcordOp::GiftInquiry, TConcordOp::GiftActivate, TConcordOp::GiftDeactivate}},
+      {ttGiftCombine, {TConcordOp::GiftInquiry, TConcordOp::GiftIncrease, TConcordOp::GiftDeactivate}},
+      {ttQVVoid, {TConcordOp::Void}},
+  };
+  // Calls no link journals: the batch and host administration, checks and
+  // electronic checks by the first processor, the gift inquiry and close-out
+  // by modem, EFSNet's host report.
+  const std::vector<int> unseenByFirst = {ttCheckVerification, ttCheckMICRVerification, ttBalanceInquiry,
+                                          ttForceBalance,      ttTotalsReview,          ttECheckVerify,
+                                          ttECheckVoid,        ttECheckOverride,        ttECheckDeposit};
+  const std::vector<int> unseenByFennick = {ttGiftBalanceInquiry, ttGiftBatchClose};
+  const auto in = [](const std::vector<int>& kinds, int type) {
+    return std::find(kinds.begin(), kinds.end(), type) != kinds.end();
+  };
+  const auto byEfsnet = [&](int type, bool refused, bool keepsCalls) {
+    if (refused) return TCallsSeen::NoCall;
+    const auto calls = efsnetCalls.find(type);
+    if (calls == efsnetCalls.end()) return TCallsSeen::Unseen;  // the host report
+    const bool journalled = std::all_of(calls->second.begin(), calls->second.end(),
+                                        [](TConcordOp op) { return ConcordOperation(op).MovesValue; });
+    return journalled && keepsCalls ? TCallsSeen::Journalled : TCallsSeen::Unseen;
+  };
+  for (const TCardRoute& route : CardRoutes()) {
+    SCOPED_TRACE(route.handler);
+    // The version and the history answer here, whatever the processor.
+    const bool local = route.code == ttGetQVVersionInfo || route.code == ttTransactionHistory;
+    EXPECT_EQ(CallsSeen(route.code, training), TCallsSeen::NoCall);
+    const TCallsSeen byFirst = local || route.firstProcessor.call == nullptr || route.code == ttReport
+                                   ? TCallsSeen::NoCall
+                               : in(unseenByFirst, route.code) ? TCallsSeen::Unseen
+                                                               : TCallsSeen::Journalled;
+    EXPECT_EQ(CallsSeen(route.code, first), byFirst);
+    const bool refused = local || route.efsnet.call == nullptr;
+    EXPECT_EQ(CallsSeen(route.code, efsnet), byEfsnet(route.code, refused, true));
+    EXPECT_EQ(CallsSeen(route.code, efsnetWithoutFile), byEfsnet(route.code, refused, false));
+  }
+  for (const TGiftRoute& route : GiftRoutes()) {
+    SCOPED_TRACE(route.handler);
+    EXPECT_EQ(CallsSeen(route.code, training), TCallsSeen::NoCall);
+    // By modem or over HTTPS, whichever the link went by.
+    const TCallsSeen byFennick = route.modem.call == nullptr && route.web.call == nullptr ? TCallsSeen::NoCall
+                                 : in(unseenByFennick, route.code)                          ? TCallsSeen::Unseen
+                                                                                            : TCallsSeen::Journalled;
+    EXPECT_EQ(CallsSeen(route.code, first), byFennick);
+    // EFSNet's multiple issue is refused by its store, not its route.
+    const bool refused = route.efsnet.call == nullptr || route.code == ttGiftMultiIssue;
+    EXPECT_EQ(CallsSeen(route.code, efsnet), byEfsnet(route.code, refused, true));
+    EXPECT_EQ(CallsSeen(route.code, efsnetWithoutFile), byEfsnet(route.code, refused, false));
+  }
+  // A kind no table knows makes no call; one with a route of its own is unseen.
+  EXPECT_EQ(CallsSeen(ttNone, first), TCallsSeen::NoCall);
+}
+
+// Held requests of every kind, found never begun after a stop through the
+// first processor and Fennick: a kind whose call may have reached its host
+// unseen is set aside, never sent again (its point of sale was answered from
+// its journal entry where the server kept one); the others go back.
+TEST_F(UnbegunRequestsTest, AKindThatMayHaveReachedItsHostUnseenIsNeverTakenAgain) {
+  const struct {
+    const char* code;
+    bool takenAgain;
+  } kinds[] = {
+      {"QV_SALE", true},         {"QV_VOID", true},         {"QV_RETURN", true},      {"QV_FORCE", true},
+      {"QV_PREAUTH", true},      {"QV_CHECK", false},       {"QV_MICR", false},       {"QV_DEBITSALE", true},
+      {"QV_DEBITRETURN", true},  {"QV_ADJUSTMENT", true},   {"QV_BALANCE", false},    {"QV_FORCE_BAL", false},
+      {"QV_TOT_REV", false},     {"QV_REPORT", true},       {"GCISSUE", true},        {"GCACTIVATE", true},
+      {"GCREDEEM", true},        {"GCADJUST", true},        {"GCVOID", true},         {"GCRETURN", true},
+      {"GCBALANCE", false},      {"GCREPLACE", true},       {"GCCOMBINE", true},      {"GCMULTIISSUE", true},
+      {"GCBATCHCLOSE", false},   {"GCQVVOID", true},        {"ECHECK_VERIFY", false}, {"ECHECK_VOID", false},
+      {"ECHECK_OVERRIDE", false}, {"ECHECK_DEPOSIT", false},
+  };
+  int i = 0;
+  for (const auto& kind : kinds) Hold("k" + std::to_string(i++) + ".QVHLD", XmlRequest(kind.code));
+  Start();
+  i = 0;
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.code);
+    const std::string name = "k" + std::to_string(i++);
+    if (kind.takenAgain) {
+      ExpectTakenAgain(name + ".QVHLD", XmlRequest(kind.code), name + ".QVR");
+    } else {
+      ExpectSetAside(name + ".QVHLD");
+      EXPECT_FALSE(FileExists(root_.File(kFolder + name + ".QVR")));
+    }
+  }
 }
 
 }  // namespace

@@ -33,11 +33,17 @@ namespace quorlen::testing {
 
 using namespace std::chrono_literals;
 
-pid_t Start(const std::vector<std::string>& argv, const std::string& output) {
+pid_t Start(const std::vector<std::string>& argv, const std::string& output) { return Start(argv, output, ""); }
+
+pid_t Start(const std::vector<std::string>& argv, const std::string& output, const std::string& errors) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  if (errors.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  }
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -271,7 +277,7 @@ bool StartKeyServiceProgram(const std::string& output, pid_t& pid) {
 }
 
 bool StartServerProgram(const std::string& log, const std::string& output, bool waitForStart, pid_t& pid,
-                        bool training) {
+                        bool training, const std::string& errors) {
   const auto text = [&] {
     std::string bytes;
     (void)ReadWholeFile(log, bytes);
@@ -281,7 +287,7 @@ bool StartServerProgram(const std::string& log, const std::string& output, bool 
   const std::size_t logged = text().size();
   std::vector<std::string> argv = {BuildDir() + "/server/shell/QorlnSrv"};
   if (training) argv.emplace_back("/T");
-  pid = Start(argv, output);
+  pid = Start(argv, output, errors);
   if (pid <= 0) return false;
   const auto started = [&] {
     const std::string now = text();
@@ -397,7 +403,7 @@ void RealServerTest::LaunchServer(bool waitForStart) {
   const std::string portFile = root_.File("server.port");
   (void)::unlink(portFile.c_str());
   ASSERT_TRUE(StartServerProgram(root_.File("Quorlen/QorlnSrv.log"), root_.File("server.out"), waitForStart, server_,
-                                 training_))
+                                 training_, serverErrors_.empty() ? "" : root_.File(serverErrors_)))
       << Log() << root_.Read("server.out") << ProcessState(server_);
   if (!waitForStart || !tellsPort) return;
   const int port = ToldPort(portFile, server_);

@@ -19,6 +19,9 @@ namespace quorlen::testing {
 // Starts a program with its standard output and error appended to a file;
 // -1 when it cannot be started.
 pid_t Start(const std::vector<std::string>& argv, const std::string& output);
+// The same with its standard error appended to a file of its own (`errors`;
+// empty: to `output` too).
+pid_t Start(const std::vector<std::string>& argv, const std::string& output, const std::string& errors);
 
 // The exit code, or -1 when the process did not end in time (or died of a signal).
 int WaitExit(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(60));
@@ -84,9 +87,10 @@ bool StartKeyServiceProgram(const std::string& output, pid_t& pid);
 // QorlnSrv in training mode on the installation of the current system root;
 // with `waitForStart`, until `log` (its log file) shows a start logged after
 // the bytes it held before.
-// `training` false starts it with the processors of its installation.
+// `training` false starts it with the processors of its installation;
+// `errors` names a file of its own for its standard error.
 bool StartServerProgram(const std::string& log, const std::string& output, bool waitForStart, pid_t& pid,
-                        bool training = true);
+                        bool training = true, const std::string& errors = "");
 // The port a started program (the server, the key service) tells in its port
 // file once it listens; 0 when it ends first or does not tell it within the
 // start limit.
@@ -142,6 +146,9 @@ class RealServerTest : public TempRootTest {
   pid_t server_ = -1;
   // False: the server answers through the processors its installation names.
   bool training_ = true;
+  // Non-empty: the file of the root that takes the server's standard error,
+  // apart from its standard output ("server.out").
+  std::string serverErrors_;
   pid_t keyService_ = -1;
   // The names of the request files the test wrote as the point of sale.
   std::vector<std::string> pointOfSaleRequests_;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,12 +16,12 @@
 #include "common/crypto/key_material.h"
 #include "common/base/qv_constants.h"
 #include "common/crypto/qv_encrypt.h"
+#include "common/store/qv_database.h"
 #include "platform/clock.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
 #include "platform/group_member.h"
 #include "platform/peer_user.h"
-#include "tools/keyservice/key_sign.h"
 #include "tools/keyservice/service_log.h"
 
 namespace quorlen {
@@ -254,7 +255,12 @@ void TKeyService::Serve(int fd, uid_t peer, const sockaddr_in& remote) {
 bool TKeyService::Answer(const std::string& request, uid_t peer, const sockaddr_in& remote, std::string& reply) {
   const std::vector<std::string> fields = SplitFields(request);
   if (fields.size() == 3 && fields[2] == GetKeyCommand) {
-    reply = LostReason().empty() ? store_.Get() : std::string(KeyLostReply);
+    switch (Verdict().kind) {
+      case TKeyVerdict::TKind::Handed: reply = store_.Get(); break;
+      case TKeyVerdict::TKind::Lost: reply = KeyLostReply; break;
+      case TKeyVerdict::TKind::Other: reply = KeyOtherReply; break;
+      case TKeyVerdict::TKind::Busy: reply = KeyBusyReply; break;
+    }
     return true;
   }
   if (fields.size() == 3 && fields[2] == ServiceInfoCommand) {
@@ -287,34 +293,88 @@ void TKeyService::HoldNoKeyBecause(const std::string& reason) {
   lostFromLoad_ = reason;
 }
 
-std::string TKeyService::LostReason(bool logChange) {
+void TKeyService::ReloadFolder() {
+  // A folder put back while the service runs (the restore of the guide, or
+  // one made while a request had the service started) is taken up here.
+  std::string error;
+  lostFromLoad_ = store_.Load(error) == TKeyStore::TLoad::Loaded ? std::string() : error;
+}
+
+namespace {
+
+using TKind = TKeyVerdict::TKind;
+
+// The database file's identity ("" while there is none): a database put in
+// its place (a restore) is another file.
+std::string DatabaseIdentity() {
+  struct stat status{};
+  if (::stat(TQVDatabase::GetDatabasePath().c_str(), &status) != 0) return {};
+  return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+
+// The log line of a change of the verdict, from `before` to `now`.
+std::string VerdictLine(TKind before, const TKeyVerdict& now, bool holding) {
+  switch (now.kind) {
+    case TKind::Lost: return "holding no key: " + now.reason;
+    case TKind::Other: return "the key held is not handed out: " + now.reason;
+    case TKind::Busy: return "no key is handed out for now: " + now.reason;
+    case TKind::Handed: break;
+  }
+  if (before == TKind::Busy) return "the database can be read again: the key is handed out";
+  return holding ? "the key held is the card data's again: it is handed out"
+                 : "the card data is no longer under a lost key: the built-in key is handed out";
+}
+
+}  // namespace
+
+TKeyVerdict TKeyService::Verdict(bool logChange) {
   std::lock_guard<std::mutex> lock(lostMutex_);
-  std::string reason = lostFromLoad_;
-  if (const std::string held = store_.Get(); !held.empty()) {
-    if (signed_ != held) {
-      // Beside the database while the key is held, so that the database
-      // tells of its key wherever it goes without this folder.
-      std::string problem;
-      const TKeySign sign = LeaveKeySign(held, problem);
-      if (sign == TKeySign::Left) signed_ = held;
-      if (sign == TKeySign::Failed && problem != signProblem_) {
-        ServiceLog(TServiceLogLevel::Warning, "the key's check is not left beside the database: " + problem);
-      }
-      signProblem_ = problem;
-    }
-  } else if (reason.empty()) {
-    reason = BuiltInKeyRefusal();
+  if (!lostFromLoad_.empty() || lastKind_ == TKind::Lost || lastKind_ == TKind::Other) ReloadFolder();
+  TKeyVerdict verdict;
+  const std::string held = store_.Get();
+  const std::string database = DatabaseIdentity();
+  // A database made since a key held was handed out was made by the
+  // programs it was handed to; the built-in key is judged again by a
+  // database that appears (it may be one brought from elsewhere).
+  const bool handedBefore = handedOnce_ && held == handedKey_ &&
+                            (database == handedFor_ || (handedFor_.empty() && !held.empty()));
+  if (!lostFromLoad_.empty()) {
+    verdict = {TKind::Lost, lostFromLoad_};
+  } else if (handedBefore) {
+    // The rows written since it was handed out are under it.
+  } else if (held.empty() || held != stored_) {
+    // A key an administrator's store set in this run is the card data's by
+    // that store (the key change re-encrypted the rows first).
+    verdict = KeyVerdict(held);
   }
-  if (reason != lostLogged_) {
+  if (verdict.kind == TKind::Handed) {
+    handedOnce_ = true;
+    handedKey_ = held;
+    handedFor_ = database;
+  }
+  if (verdict.kind == TKind::Handed && !held.empty()) {
+    // Beside the database while the key is held, so that the database tells
+    // of its key wherever it goes without this folder.
+    std::string problem;
+    const TKeySign sign = LeaveKeySign(held, problem);
+    if (sign == TKeySign::Failed && problem != signProblem_) {
+      ServiceLog(TServiceLogLevel::Warning, "the key's check is not left beside the database: " + problem);
+    }
+    signProblem_ = sign == TKeySign::Failed ? problem : std::string();
+  }
+  const std::string said = std::to_string(static_cast<int>(verdict.kind)) + verdict.reason;
+  if (said != lostLogged_) {
     // Once for each change: the start line says it first.
-    if (logChange && (!lostLogged_.empty() || !reason.empty())) {
-      ServiceLog(reason.empty() ? TServiceLogLevel::Information : TServiceLogLevel::Error,
-                 reason.empty() ? "the card data is no longer under a lost key: the built-in key is handed out"
-                                : "holding no key: " + reason);
+    if (logChange && (!lostLogged_.empty() || verdict.kind != TKind::Handed)) {
+      ServiceLog(verdict.kind == TKind::Handed ? TServiceLogLevel::Information
+                 : verdict.kind == TKind::Busy ? TServiceLogLevel::Warning
+                                               : TServiceLogLevel::Error,
+                 VerdictLine(lastKind_, verdict, !held.empty()));
     }
-    lostLogged_ = reason;
+    lostLogged_ = verdict.kind == TKind::Handed ? std::string() : said;
   }
-  return reason;
+  lastKind_ = verdict.kind;
+  return verdict;
 }
 
 bool TKeyService::AcceptStore(uid_t peer, const sockaddr_in& remote, const std::string& encrypted,
@@ -328,11 +388,14 @@ bool TKeyService::AcceptStore(uid_t peer, const sockaddr_in& remote, const std::
                                               ": only root or the service's user changes the key");
     return false;
   }
-  // A new key where the card data is under a lost one would leave the rows
-  // under two keys, one of them lost.
-  if (!LostReason().empty()) {
-    ServiceLog(TServiceLogLevel::Warning, "refused a key store asked by " + asker +
-                                              ": the key the card data is stored under is lost; restore it first");
+  // A new key where the card data is under a lost one, or under another
+  // than the one held, would leave the rows under two keys.
+  if (const TKeyVerdict verdict = Verdict(); verdict.kind != TKind::Handed) {
+    ServiceLog(TServiceLogLevel::Warning,
+               "refused a key store asked by " + asker +
+                   (verdict.kind == TKind::Busy
+                        ? ": the database cannot be read now to tell which key the card data is under"
+                        : ": the key the card data is stored under is not held; restore it first"));
     return false;
   }
   // A key that does not decrypt under the default key, or decrypts to
@@ -346,13 +409,19 @@ bool TKeyService::AcceptStore(uid_t peer, const sockaddr_in& remote, const std::
     ServiceLog(TServiceLogLevel::Warning, "refused a key store asked by " + asker + ": the key is not readable");
     return false;
   }
-  if (!store_.Set(encrypted)) {
-    ServiceLog(TServiceLogLevel::Error,
-               "cannot write " + store_.Path() + ": " + std::strerror(errno) + "; the key held is unchanged");
-    return false;
+  {
+    // No request for the key looks between the store and its mark: it would
+    // find the new key beside the old key's check.
+    std::lock_guard<std::mutex> lock(lostMutex_);
+    if (!store_.Set(encrypted)) {
+      ServiceLog(TServiceLogLevel::Error,
+                 "cannot write " + store_.Path() + ": " + std::strerror(errno) + "; the key held is unchanged");
+      return false;
+    }
+    stored_ = encrypted;
   }
   ServiceLog(TServiceLogLevel::Information, "a new card-data key was stored, asked by " + asker);
-  (void)LostReason();
+  (void)Verdict();
   reply = encrypted;
   return true;
 }

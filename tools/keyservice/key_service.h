@@ -4,8 +4,15 @@
 //   "<GETKEY>"            -> the stored key (encrypted under the default key),
 //                            "" when none is held, "<KEYLOST>" when none is
 //                            held but the card data is under a key (the key
-//                            file or its folder lost): the programs decline
-//                            card requests until it is restored
+//                            file or its folder lost), "<KEYOTHER>" when the
+//                            key held is not the card data's (its folder put
+//                            back from before a key change): the programs
+//                            decline card requests until it is restored;
+//                            "<KEYBUSY>" when the database cannot be read now
+//                            to tell, and the programs ask again. While the
+//                            key is lost or another, the folder is read
+//                            again at each request, so a folder put back is
+//                            taken up without a restart.
 //   "<SETKEY>|encrypted"  -> stored, then echoed; only when it decrypts under
 //                            the default key to a key that is not blank, and
 //                            only from the installation's administrator (root
@@ -33,6 +40,7 @@
 #include <string>
 
 #include "platform/counted_events.h"
+#include "tools/keyservice/key_sign.h"
 #include "tools/keyservice/key_store.h"
 
 namespace quorlen {
@@ -54,11 +62,12 @@ class TKeyService {
   // lost (the key file missing, refused or of another key): `reason` says
   // what to restore.
   void HoldNoKeyBecause(const std::string& reason);
-  // Why no key is handed out ("" when the key held, or the built-in one of a
-  // new installation, is): the reason given, or, while no key is held, what
-  // the database says of it. Logged once each time it changes, unless the
-  // caller says it (the start line).
-  std::string LostReason(bool logChange = true);
+  // Whether the key held (or the built-in one while none is) is handed out,
+  // and why not: the reason given at the load, or what the database says of
+  // the key (key_sign.h). While it is lost or another, the folder is read
+  // again first. Logged once each time it changes, unless the caller says
+  // it (the start line).
+  TKeyVerdict Verdict(bool logChange = true);
 
   // Serves connections until `stopFd` becomes readable, then waits for the
   // connections in progress (each is bounded by the read limit).
@@ -105,12 +114,26 @@ class TKeyService {
   std::map<uid_t, TVerdict> verdicts_;
   // One per TStorm.
   TCountedEvents tallies_[4];
+  // Reads the folder again while its key is not handed out; under lostMutex_.
+  void ReloadFolder();
+
   std::mutex lostMutex_;
   std::string lostFromLoad_;
   std::string lostLogged_;
-  // The key whose sign lies beside the database, and the last problem said.
-  std::string signed_;
+  TKeyVerdict::TKind lastKind_ = TKeyVerdict::TKind::Handed;
+  // The key an administrator's store made the card data's in this run: its
+  // check goes beside the database over the one of the key before.
+  std::string stored_;
+  // The last problem said of leaving the key's check.
   std::string signProblem_;
+  // The key last handed out and the database it was handed out for (its
+  // file's identity, "" while there was none): rows written since are under
+  // it, so a database busy at the moment does not keep it from the programs
+  // again. A key read anew from the folder, or a database put in its place,
+  // is judged again.
+  std::string handedKey_;
+  std::string handedFor_;
+  bool handedOnce_ = false;
 };
 
 }  // namespace quorlen

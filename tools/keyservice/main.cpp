@@ -278,10 +278,16 @@ int Main(int argc, char** argv) {
     return started.status;
   }
   // One line for the start, which says why no key is held where that matters.
-  const std::string lost = service.LostReason(false);
-  ServiceLog(lost.empty() ? TServiceLogLevel::Information : TServiceLogLevel::Error,
-             "listening on " + options.address + ":" + std::to_string(service.Port()) +
-                 (!lost.empty() ? ", holding no key: " + lost : store.Get().empty() ? ", holding no key" : ", holding a key"));
+  const TKeyVerdict verdict = service.Verdict(false);
+  const bool holding = !store.Get().empty();
+  std::string state = holding ? ", holding a key" : ", holding no key";
+  if (verdict.kind == TKeyVerdict::TKind::Other) state = ", holding a key it does not hand out: " + verdict.reason;
+  if (verdict.kind != TKeyVerdict::TKind::Handed && verdict.kind != TKeyVerdict::TKind::Other)
+    state += ": " + verdict.reason;
+  ServiceLog(verdict.kind == TKeyVerdict::TKind::Handed ? TServiceLogLevel::Information
+             : verdict.kind == TKeyVerdict::TKind::Busy ? TServiceLogLevel::Warning
+                                                        : TServiceLogLevel::Error,
+             "listening on " + options.address + ":" + std::to_string(service.Port()) + state);
   if (!options.daemon && !IsTheJournal(STDOUT_FILENO)) {
     std::printf("%s listening on port %d, process %d\n", KeyServiceProgramName, service.Port(),
                 static_cast<int>(::getpid()));

@@ -232,15 +232,20 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   if (operation.AccountFromTrack) GetCCnExp(v.track, v.trackAccount, v.trackMonth, v.trackYear);
   // A call that moves value is journalled, synced, before it goes: a stop
   // in the middle leaves a row of unknown outcome at the next start, not
-  // silence. Its own row, once stored, carries the entry's mark.
+  // silence. Its own row, once stored, carries the entry's mark. So is any
+  // call a point of sale waits on, stored rows or not: after a stop the
+  // point of sale is answered from its row, and the request is never sent
+  // again.
   TCallJournal& journal = ServerCallJournal();
+  const bool journalled =
+      (operation.MovesValue && TConcordLocalTransactions::KeepsCalls()) || !CurrentRequestLine().empty();
   std::optional<TCallInFlight> inFlight;
   bool approved = false;
   // The call came back from the service, answered or not.
   bool callEnded = false;
   try {
     if (InitConcord()) {
-      if (operation.MovesValue && TConcordLocalTransactions::KeepsCalls() &&
+      if (journalled &&
           !JournalCall(journal, inFlight, JournalRow(CardRecord(*this, operation, v), operation.Reversal), method,
                        tran)) {
         return false;

@@ -1,14 +1,17 @@
 // The first processor's host administration (totals review, batch balance,
-// force balance) and the report request, which the server answers from its
-// own database without a host call.
+// force balance), journalled here, and the report request, which the server
+// answers from its own database without a host call.
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "common/base/text_helpers.h"
+#include "common/store/call_journal.h"
 #include "common/store/last_tran_records.h"
 #include "common/system/transact_log.h"
 #include "server/processors/base/processing_texts.h"
+#include "server/processors/base/processor_rows.h"
 #include "server/processors/base/twl_report_request.h"
 #include "server/processors/base/link_check.h"
 #include "server/processors/first/twl_ip_utils.h"
@@ -24,6 +27,36 @@ constexpr const char* kReportNotBuilt = "Report not available in this build";
 
 using TAdminMethod = HRESULT (IRetail::*)(ComText, ComText, ComText, ComText, ComText, ComText, ComText, ComText,
                                           ComText, ComTextRef, ComBoolRef);
+
+// The row types of the host administration requests, as KdrCom stores their rows.
+constexpr const char* kTotalsReviewType = "300";
+constexpr const char* kForceBalanceType = "301";
+constexpr const char* kBalanceType = "302";
+
+// KdrCom journals only the calls that may move money, and stores the row of
+// an administration request without the line it serves. One a point of sale
+// waits on is journalled here before its first call goes, with its request
+// line (call_journal.h), until its calls are over: a stop in the middle
+// leaves the row of an unknown outcome, which answers the point of sale at
+// the next start; and the request is never sent again after a stop
+// (unbegun_requests.h). False, the record declined, when the entry cannot be
+// written: nothing goes then.
+bool JournalAdminRequest(std::optional<TCallInFlight>& inFlight, TQVTran& tran, const std::string& clerkId,
+                         const char* type, const char* operation) {
+  if (CurrentRequestLine().empty()) return true;
+  TQVTransactionValues row;
+  row.QVPROCESSOR = "1";
+  row.TRANTYPE = type;
+  row.AMT = "0";
+  row.MERCHANTID = tran.MERCHANTID;
+  row.BANKID = tran.BANKID;
+  row.MERCHANTTYPE = tran.MARKETTYPE;
+  row.CLERK = clerkId;
+  row.CLERK_RAW = tran.CLERK;
+  row.RECEIPTNO_RAW = tran.RECEIPT;
+  row.REGISTER_RAW = tran.REGISTER;
+  return JournalCall(ServerCallJournal(), inFlight, row, operation, tran);
+}
 
 // A host administration request; neither its fail reason nor its flag is read.
 HRESULT AdminCall(IRetail& retail, TAdminMethod method, const TQVTran& tran) {
@@ -63,6 +96,8 @@ bool TTWLRetailTransactions::TotalsReview(TQVTran& tran, IRetailRef retail) {
   Guarded("TotalsReview", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
+    std::optional<TCallInFlight> inFlight;
+    if (!JournalAdminRequest(inFlight, tran, ClerkId(tran.CLERK), kTotalsReviewType, "TotalsReview")) return;
     if (Call(tran, "TotalsReviewReq", "TotalsReviewReq return code: ",
              [&] { return AdminCall(RetailOf(retail), &IRetail::TotalsReviewReq, tran); })) {
       GetQVAdmResultCode(tran);
@@ -75,6 +110,9 @@ void TTWLRetailTransactions::BalanceRequest(TQVTran& tran, IRetailRef retail) {
   Guarded("BalanceRequest", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
+    // One entry for both calls: the review's and the balance's.
+    std::optional<TCallInFlight> inFlight;
+    if (!JournalAdminRequest(inFlight, tran, ClerkId(tran.CLERK), kBalanceType, "BalanceRequest")) return;
     if (tran.SETTLE_FORCEVALUES) {
       // The batch is balanced with the host's own totals.
       if (!TotalsReview(tran, retail)) return;
@@ -109,6 +147,8 @@ void TTWLRetailTransactions::ForceBalanceRequest(TQVTran& tran, IRetailRef retai
   Guarded("ForceBalanceRequest", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
+    std::optional<TCallInFlight> inFlight;
+    if (!JournalAdminRequest(inFlight, tran, ClerkId(tran.CLERK), kForceBalanceType, "ForceBalanceRequest")) return;
     const bool answered = CallAs(tran, "ForceBalReq", "ForceBalanceReq - Contacting Processor...",
                                  "ForceBalReq return code: ", true,
                                  [&] { return AdminCall(RetailOf(retail), &IRetail::ForceBalReq, tran); });

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <optional>
 
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
 #include "common/com/link_failures.h"
 #include "common/settings/monitor_setup.h"
+#include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
 #include "common/system/transact_log.h"
 #include "common/system/windows_integration.h"
@@ -35,7 +37,8 @@ constexpr TOp kAdjust{"Gift Card Adjustment", "GiftAdjustTransaction", "SVAdjust
 constexpr TOp kVoid{"Gift Card Void", "GiftQVVoidTransaction", "SVTranVoid", nullptr, "SV TRANSACTION VOID"};
 constexpr TOp kReturn{"Gift Card Return", "GiftReturnTransaction", "SVMercRetIssuanceReq", nullptr,
                       "SV RETURN ISSUANCE"};
-constexpr TOp kBalance{"Gift Card Balance Inquiry", "GiftBalanceTransaction", "SVBalInquiryReq"};
+constexpr TOp kBalance{"Gift Card Balance Inquiry", "GiftBalanceTransaction", "SVBalInquiryReq", nullptr, nullptr,
+                       "SV BALANCE INQUIRY"};
 constexpr TOp kReplace{"Gift Card Replace Account", "GiftReplaceTransaction", "SVAccountReplaceReq", nullptr,
                        "SV ACCOUNT REPLACEMENT"};
 constexpr TOp kCombine{"Gift Card Combine Accounts", "GiftCombineTransaction", "SVAccountCombinationReq", nullptr,
@@ -43,7 +46,8 @@ constexpr TOp kCombine{"Gift Card Combine Accounts", "GiftCombineTransaction", "
 constexpr TOp kMultiIssue{"Gift Card Multiple Issue With Value", "GiftMultiIssueWithValueTransaction",
                           "SVMultIssuanceValueReq", "Gift Card Multiple With Value Result :  ",
                           "SV MULTI ISSUANCE VALUE"};
-constexpr TOp kBatchClose{"Gift Card Batch Closeout", "GiftBatchCloseoutTransaction", "SVBatchCloseOutReq"};
+constexpr TOp kBatchClose{"Gift Card Batch Closeout", "GiftBatchCloseoutTransaction", "SVBatchCloseOutReq", nullptr,
+                          nullptr, "SV BATCH CLOSEOUT"};
 constexpr TOp kQVVoid{"QV Gift Card Void", "GiftQVVoidTransaction", "SVTranVoid", nullptr, "SV TRANSACTION VOID"};
 
 constexpr const char* kVoidNotFound =
@@ -69,11 +73,11 @@ TArgs RecordArgs(const TQVTran& tran) {
 }
 
 // The row FennickCom's journal entry holds of a call that may move value, as
-// the server knows the call.
+// the server knows the call (and the server's own entry of one that moves none).
 TQVTransactionValues LostGiftCallRow(const TOp& op, const TArgs& a) {
   TQVTransactionValues row;
   row.QVPROCESSOR = "3";
-  row.TRANTYPE = TQVDatabase::TranTypeCode(op.MoneyRow);
+  row.TRANTYPE = TQVDatabase::TranTypeCode(op.MoneyRow != nullptr ? op.MoneyRow : op.ServerJournalRow);
   row.ACCOUNT = a.Account;
   row.ACCOUNTX = MaskAccount(a.Account);
   row.ACCOUNTENTRY = a.EntryType == 1 ? "S" : "K";
@@ -156,6 +160,16 @@ bool TFZStoreValueTransactions::Call(TQVTran& tran, const TOperation& op, const 
   args.BatchNo = GetGiftBatchNo();
   args.BatchRefNo = GetGiftBatchRefNo();
 
+  // FennickCom journals only what may move value, and keeps no line in the
+  // rows of the others: one a point of sale waits on is journalled here, so
+  // that a stop during the call leaves the row of an unknown outcome that
+  // answers it at the next start, and it is never sent again after a stop.
+  std::optional<TCallInFlight> inFlight;
+  if (op.ServerJournalRow != nullptr && !CurrentRequestLine().empty() &&
+      !JournalCall(ServerCallJournal(), inFlight, LostGiftCallRow(op, args), op.Method, tran)) {
+    DecrementGiftBatchRefNo();  // nothing was sent under it
+    return false;
+  }
   FMethod = op.Method;
   FBefore = MarkBeforeCall(TLinkServer::FennickCom);
   // The identity handed to FennickCom goes with its first journalled call.

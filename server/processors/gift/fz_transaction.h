@@ -79,6 +79,9 @@ class TFZStoreValueTransactions : public TFZTransaction {
     // The row's record name of a call that may move value ("SV REDEMPTION"),
     // which FennickCom journals; none for a call that moves none.
     const char* MoneyRow = nullptr;
+    // The row's record name of a call that moves none ("SV BALANCE
+    // INQUIRY"): the server journals it while a request line waits on it.
+    const char* ServerJournalRow = nullptr;
   };
 
  private:

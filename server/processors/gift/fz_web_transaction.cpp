@@ -100,14 +100,16 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
     const bool inquiry = op.Loader == kInquiry.Loader;
     // A call that moves value is journalled, synced, before it goes: a stop
     // in the middle leaves a row of unknown outcome at the next start. Its
-    // own row, once stored, carries the entry's mark.
+    // own row, once stored, carries the entry's mark. So is an inquiry a
+    // point of sale waits on: its row answers it after a stop, and it is
+    // never sent again then.
     TCallJournal& journal = ServerCallJournal();
     std::optional<TCallInFlight> inFlight;
     // An outcome no disk could keep leaves its entry, to be kept as unknown.
     const auto left = [&](bool kept) {
       if (!kept && inFlight) inFlight->Leave();
     };
-    if (!inquiry) {
+    if (!inquiry || !CurrentRequestLine().empty()) {
       const LocalDateTime sent = LocalNow();
       const TQVTransactionValues request = TFZWebResponse::TransactionRow(
           op.RowName, r.EntryMode, "", batchNo, refNo, "", "", r.Account, "", r.Amount, "", "",

@@ -68,6 +68,22 @@ TfrmMonitor::TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing
   pnlOffLine_->hide();
   layout->addWidget(pnlOffLine_);
 
+  // A server without its port still runs for the request files: the window
+  // says so above the log, where a line scrolled away cannot hide it.
+  pnlListener_ = new QWidget(central);
+  pnlListener_->setObjectName("pnlListener");
+  auto* listenerLayout = new QHBoxLayout(pnlListener_);
+  auto* warning = new QLabel(pnlListener_);
+  warning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+  listenerLayout->addWidget(warning);
+  lblListener_ = new QLabel(pnlListener_);
+  lblListener_->setObjectName("lblListener");
+  lblListener_->setWordWrap(true);
+  lblListener_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  listenerLayout->addWidget(lblListener_, 1);
+  pnlListener_->hide();
+  layout->addWidget(pnlListener_);
+
   gridDebug_ = new QTableView(central);
   gridDebug_->setSelectionBehavior(QAbstractItemView::SelectRows);
   gridDebug_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -245,6 +261,11 @@ void TfrmMonitor::CreateTrayIcon() {
 void TfrmMonitor::WriteGridHeadings() { logRows_->SetHeadings({"Time", "Description"}); }
 
 void TfrmMonitor::ShowOfflinePanel(bool visible) { pnlOffLine_->setVisible(visible); }
+
+void TfrmMonitor::ShowListenerProblem(const std::string& notice) {
+  lblListener_->setText(Q(notice));
+  pnlListener_->setVisible(!notice.empty());
+}
 
 void TfrmMonitor::SetServerStarted(bool started) {
   mnuStartMonitor_->setChecked(started);

@@ -54,6 +54,7 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
   void WriteGridHeadings() override;
   void ShowOfflinePanel(bool visible) override;
   void SetServerStarted(bool started) override;
+  void ShowListenerProblem(const std::string& notice) override;
   void SetTimerEnabled(bool enabled) override;
   bool TimerEnabled() const override;
   void SetHoldLineTimerEnabled(bool enabled) override;
@@ -123,6 +124,9 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
   TLogGridModel* logRows_ = nullptr;
   TLogGridDelegate* logDelegate_ = nullptr;
   QWidget* pnlOffLine_ = nullptr;
+  // Above the log while TCP requests are not taken, with why.
+  QWidget* pnlListener_ = nullptr;
+  QLabel* lblListener_ = nullptr;
   QLabel* status_ = nullptr;
   QTimer* timer_ = nullptr;
   QTimer* timerHoldLine_ = nullptr;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -163,6 +164,9 @@ TEST_F(EncryptionKeyTest, WithoutAnAnsweringServiceThereIsNoKeyUntilItIsBack) {
       // A service whose key, under which the card data is stored, is lost:
       // neither its empty reply nor the built-in key is taken.
       {"a lost key", [] { return std::make_unique<FixedReplyPeer>(KeyLostReply, true); }, kKeyServiceKeyLostText},
+      // A service whose key is not the card data's (its folder from before a
+      // key change): neither that key nor the built-in one is taken.
+      {"another key", [] { return std::make_unique<FixedReplyPeer>(KeyOtherReply, true); }, kKeyServiceOtherKeyText},
   };
   for (const auto& episode : episodes) {
     SCOPED_TRACE(episode.what);
@@ -188,6 +192,100 @@ TEST_F(EncryptionKeyTest, WithoutAnAnsweringServiceThereIsNoKeyUntilItIsBack) {
   UsePort(Nobody());
   RearmKeyFetch();
   EXPECT_FALSE(TEncryptionKey().StoreKey("unreachable"));
+  AllowBuiltInKeyWithoutServiceForTesting(true);
+}
+
+// A stand-in service that meets each connection in turn with one step of
+// its script (the last step repeats): a reply, or the connection closed
+// before a byte of one, as a service does with more of a user's connections
+// than it serves at once.
+class ScriptedService {
+ public:
+  struct TStep {
+    std::string reply;
+    bool turnAway = false;
+  };
+  explicit ScriptedService(std::vector<TStep> script) : script_(std::move(script)) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    if (::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_, 16) != 0 ||
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
+      ADD_FAILURE() << "the stand-in cannot listen";
+    }
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Loop(); });
+  }
+  ~ScriptedService() {
+    stop_ = true;
+    thread_.join();
+    ::close(listen_);
+  }
+  int Port() const { return port_; }
+  int Connections() const { return connections_; }
+
+ private:
+  void Loop() {
+    while (!stop_) {
+      pollfd p{listen_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const int fd = ::accept(listen_, nullptr, nullptr);
+      if (fd < 0) continue;
+      const TStep& step = script_[std::min<std::size_t>(connections_++, script_.size() - 1)];
+      if (!step.turnAway) {
+        std::string request;
+        char buffer[512];
+        while (request.find("\r\n") == std::string::npos) {
+          const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+          if (n <= 0) break;
+          request.append(buffer, static_cast<size_t>(n));
+        }
+        const std::string reply = step.reply + "\x04";
+        ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+      }
+      ::close(fd);
+    }
+  }
+
+  std::vector<TStep> script_;
+  int listen_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> connections_{0};
+  std::thread thread_;
+};
+
+// Busy is not lost: a service that cannot tell now (<KEYBUSY>), or turns a
+// connection away at its door, is asked again within the wait, and its key
+// taken once it gives it; nothing in between is taken for a missing service.
+TEST_F(EncryptionKeyTest, ABusyServiceIsAskedAgainUntilItGivesTheKey) {
+  AllowBuiltInKeyWithoutServiceForTesting(false);
+  const std::string key = TQVEncrypt(DefaultKey()).EncryptString("patient key");
+  const struct {
+    const char* what;
+    std::vector<ScriptedService::TStep> script;
+  } cases[] = {
+      {"busy three times", {{KeyBusyReply}, {KeyBusyReply}, {KeyBusyReply}, {key}}},
+      {"turned away twice", {{"", true}, {"", true}, {key}}},
+      {"busy, then turned away", {{KeyBusyReply}, {"", true}, {key}}},
+      // A new installation's service, busy first: the built-in key after it.
+      {"busy, then no key held", {{KeyBusyReply}, {""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RearmKeyFetch();
+    ScriptedService service(c.script);
+    UsePort(service.Port());
+    const std::string expected = c.script.back().reply.empty() ? DefaultKey() : "patient key";
+    try {
+      EXPECT_EQ(TQVEncrypt().GetCurrentKey(), expected);
+    } catch (const EKeyUnavailable& e) {
+      ADD_FAILURE() << e.what();
+    }
+    EXPECT_EQ(service.Connections(), static_cast<int>(c.script.size()));
+  }
   AllowBuiltInKeyWithoutServiceForTesting(true);
 }
 

@@ -176,7 +176,8 @@ THostRecord RecordOf(const testing::TarnwellIpHost& host) {
 
 // KdrCom killed while the host holds a sale, and no request after it: KdrCom
 // is started again at once, its recovery makes the row of unknown outcome
-// from its entry within seconds, and the sale's reversal reaches the host.
+// from its entry without waiting for a request, and the sale's reversal
+// reaches the host.
 TEST_F(CutSaleTest, AKdrComKilledDuringASaleLeavesItsRowWithNoRequestAfterIt) {
   std::filesystem::path entry;
   ASSERT_NO_FATAL_FAILURE(StartCutSale(entry));
@@ -184,7 +185,7 @@ TEST_F(CutSaleTest, AKdrComKilledDuringASaleLeavesItsRowWithNoRequestAfterIt) {
   testing::KillProgramsOfThisRoot("KdrCom");
   const std::string cut = Answer(kMerchant + "CUT.QVA");
   EXPECT_NE(cut.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << cut;
-  ASSERT_TRUE(Eventually([&] { return !Rows("RESULTCODE").empty(); }, testing::Stretched(std::chrono::seconds(10))))
+  ASSERT_TRUE(Eventually([&] { return !Rows("RESULTCODE").empty(); }))
       << Log();
   EXPECT_EQ(Rows("RESULTCODE || '/' || AMT").at(0), "UNK/1050");
   EXPECT_TRUE(Eventually([&] { return RecordOf(host).reversals == 1; }, std::chrono::seconds(30))) << Log();
@@ -215,7 +216,7 @@ TEST_F(CutSaleTest, TheServersCopyOfALostSaleOutlivesAStopAndIsItsRowAtTheNextSt
     EXPECT_EQ(FilesIn("C:\\Quorlen\\Lost calls\\KdrCom").size(), 1u) << Log();
   }
   LaunchServer();
-  ASSERT_TRUE(Eventually([&] { return !Rows("RESULTCODE").empty(); }, testing::Stretched(std::chrono::seconds(10))))
+  ASSERT_TRUE(Eventually([&] { return !Rows("RESULTCODE").empty(); }))
       << Log();
   EXPECT_EQ(Rows("RESULTCODE || '/' || AMT").at(0), "UNK/1050");
   EXPECT_TRUE(Eventually([&] { return RecordOf(host).reversals == 1; }, std::chrono::seconds(30))) << Log();

@@ -9,14 +9,22 @@
 #include <QFontMetrics>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <chrono>
 #include <thread>
 
+#include "common/crypto/encryption_key.h"
+#include "common/settings/settings_helpers.h"
 #include "common/system/transact_log.h"
+#include "platform/event_log.h"
+#include "platform/named_lock.h"
+#include "server/installation/default_installation.h"
 #include "server/shell/forms/Fmonitor.h"
 #include "server/shell/forms/Fmonitorsplash.h"
 #include "server/shell/forms/Ftrayicon.h"
 #include "tests/common/forms/qt_test_app.h"
+#include "tests/support/busy_port.h"
+#include "tests/support/scripted_prompt.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -186,6 +194,75 @@ TEST_F(MonitorFormTest, AskingToCloseEndsTheMessageLoopAndClosingFreesTheMonitor
   splash_->close();
   EXPECT_TRUE(monitor.isNull());
   EXPECT_EQ(splash_->Monitor(), nullptr);
+}
+
+// Processing that has no requests to answer: the start-up needs one.
+class NoRequests : public TRequestProcessing {
+ public:
+  TFolderList GetTransactionFolders() override { return MakeFolderList({}); }
+  std::vector<TQVTran> Process(TRequest&, bool) override { return {}; }
+  std::vector<TQVTran> ReadTransactions(TRequest&) override { return {}; }
+};
+
+// The server started on a port another program holds: its window says,
+// above the log and in its status line, that TCP requests are not taken and
+// why, until the port is free and listened on.
+class MonitorPortTakenFormTest : public TempRootTest {
+ protected:
+  MonitorPortTakenFormTest() {
+    QtTestApp();
+    ::setenv(kEventLogFileVariable, root_.File("events.log").c_str(), 1);
+    SetProgramArguments({"QorlnSrv"});
+    TDefaultInstallation installation;
+    installation.ipPort = busy_->Port();
+    PrepareDefaultInstallation(installation);
+  }
+  ~MonitorPortTakenFormTest() override {
+    delete splash_;
+    ResetProgramArguments();
+    ::unsetenv(kEventLogFileVariable);
+  }
+
+  testing::PromptScript prompt_;
+  TNamedLock keyService_{KeyServiceLockName};
+  std::unique_ptr<testing::BusyPort> busy_ = std::make_unique<testing::BusyPort>();
+  TfrmMonitorSplash* splash_ = nullptr;
+};
+
+TEST_F(MonitorPortTakenFormTest, TheWindowSaysThatTCPRequestsAreNotTakenUntilThePortIsFree) {
+  ASSERT_TRUE(keyService_.Acquire());
+  splash_ = new TfrmMonitorSplash();
+  auto* monitor = new TfrmMonitor(splash_, [] { return std::make_unique<NoRequests>(); });
+  splash_->SetMonitor(monitor);
+  monitor->Core().SetSecurityServiceWait(std::chrono::milliseconds(10));
+  monitor->Core().SetListenRetryInterval(std::chrono::milliseconds(50));
+  ASSERT_EQ(monitor->FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+  monitor->resize(742, 455);
+  monitor->show();  // as the tray icon's double click shows it
+
+  const std::string problem = "cannot listen on port " + std::to_string(busy_->Port()) + ": Address already in use";
+  QWidget* panel = monitor->findChild<QWidget*>("pnlListener");
+  auto* notice = monitor->findChild<QLabel*>("lblListener");
+  QLabel* status = monitor->statusBar()->findChild<QLabel*>();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(notice, nullptr);
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(notice->text().toStdString(),
+            "TCP requests are not taken: " + problem + " (tried again every 50 milliseconds)");
+  EXPECT_TRUE(Eventually([&] { return status->text().toStdString() == "Waiting for transactions... (" + problem + ")"; }))
+      << status->text().toStdString();
+  // The notice is read whole: it fits the window's width in as many lines as it needs.
+  EXPECT_LE(notice->sizeHint().width(), monitor->width());
+  // Looked at by eye: QUORLEN_SCREENSHOT_DIR=... keeps a picture of the window.
+  if (const char* folder = std::getenv("QUORLEN_SCREENSHOT_DIR")) {
+    EXPECT_TRUE(monitor->grab().save(QString(folder) + "/monitor-port-taken.png"));
+  }
+
+  busy_.reset();
+  EXPECT_TRUE(Eventually([&] { return monitor->Core().Listener().Active(); }));
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_TRUE(Eventually([&] { return status->text() == TMonitorCore::kWaiting; })) << status->text().toStdString();
 }
 
 }  // namespace

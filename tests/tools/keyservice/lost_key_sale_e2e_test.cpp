@@ -8,77 +8,32 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "common/crypto/encryption_key.h"
-#include "common/crypto/qv_encrypt.h"
-#include "common/store/qv_database.h"
 #include "platform/event_log.h"
 #include "platform/system_root.h"
-#include "tests/support/build_dir.h"
-#include "tests/support/key_service_process.h"
-#include "tests/support/real_server.h"
-#include "tests/support/tarnwell_ip_host.h"
+#include "tests/tools/keyservice/key_sale_fixture.h"
 
 namespace quorlen {
 namespace {
 
-const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
+const std::string kMerchant = testing::kSaleMerchant;
 constexpr const char* kOwnersKey = "the owner's key";
 
-std::string Sale(const std::string& amount) {
-  return "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE>"
-         "<ACCOUNT>4111111111111111</ACCOUNT><EXPIRATION>3012</EXPIRATION><AMOUNT>" +
-         amount + "</AMOUNT><ZIP>55555</ZIP><ADDRESS>1 MAIN ST</ADDRESS><CV>123</CV></TRANSACTION></QVTRANSACTION>";
-}
+using testing::CardSale;
 
-class LostKeySaleTest : public testing::RealServerTest {
+class LostKeySaleTest : public testing::KeySaleTest {
  protected:
-  // The card numbers stored, in row order.
-  static std::vector<std::string> Accounts() {
-    TQVDatabase database(TQVDatabase::GetDatabasePath());
-    database.ExecWaiting("select ACCOUNT from QVTRANSACTION where ACCOUNT is not null and ACCOUNT <> '' order by QVID");
-    std::vector<std::string> accounts;
-    while (database.Next()) accounts.push_back(database.Column(1).AsString());
-    return accounts;
-  }
-  // Every stored card number reads under the owner's key.
-  static void ExpectAllUnderTheOwnersKey(std::size_t rows) {
-    const std::vector<std::string> accounts = Accounts();
-    EXPECT_EQ(accounts.size(), rows);
-    for (const std::string& account : accounts) {
-      std::string plain;
-      EXPECT_TRUE(TQVEncrypt(kOwnersKey).TryDecryptString(account, plain) && plain == "4111111111111111");
-    }
-  }
-  void StopBoth() {
-    StopProcesses();
-    testing::KillProgramsOfThisRoot("KdrCom");
-  }
-  void StartBoth() {
-    StartKeyService();
-    LaunchServer();
-  }
-  int Count(const std::string& text, const std::string& of) {
-    int n = 0;
-    for (std::size_t at = text.find(of); at != std::string::npos; at = text.find(of, at + 1)) ++n;
-    return n;
-  }
+  static void ExpectAllUnderTheOwnersKey(std::size_t rows) { ExpectAllUnder(kOwnersKey, rows); }
+  int Count(const std::string& text, const std::string& of) { return testing::Occurrences(text, of); }
 };
 
 TEST_F(LostKeySaleTest, SalesAreDeclinedUntilTheKeyFolderIsBackAndNeverStoredUnderTheBuiltInKey) {
-  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"tls": "host"})");
-  ASSERT_NE(host.Port(), 0);
-  const pid_t defaults = testing::Start(
-      {testing::BuildDir() + "/server/shell/QorlnSrvDefaults", "--ip", "127.0.0.1:" + std::to_string(host.Port()),
-       "--ca-bundle", testing::SourceDir() + "/tests/peers/tls/ca.pem"},
-      root_.File("defaults.out"));
-  ASSERT_EQ(testing::WaitExit(defaults), 0) << root_.Read("defaults.out");
-  ASSERT_EQ(testing::WaitExit(testing::Start({QUORLEN_KDRCOM_PATH, "/RegServer"}, root_.File("register.out"))), 0);
-  training_ = false;
+  ASSERT_NO_FATAL_FAILURE(PrepareHost());
+  const testing::TarnwellIpHost& host = *host_;
   ASSERT_TRUE(testing::HoldKey(kOwnersKey));
   StartBoth();
-  WriteRequest(kMerchant + "SALE1.QVR", Sale("12.00"));
+  WriteRequest(kMerchant + "SALE1.QVR", CardSale("12.00"));
   EXPECT_NE(Answer(kMerchant + "SALE1.QVA").find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << Log();
   ExpectAllUnderTheOwnersKey(1);
 
@@ -90,7 +45,7 @@ TEST_F(LostKeySaleTest, SalesAreDeclinedUntilTheKeyFolderIsBackAndNeverStoredUnd
   StartBoth();
   for (const char* name : {"SALE2", "SALE3"}) {
     SCOPED_TRACE(name);
-    WriteRequest(kMerchant + name + ".QVR", Sale("13.00"));
+    WriteRequest(kMerchant + name + ".QVR", CardSale("13.00"));
     const std::string answer = Answer(kMerchant + name + ".QVA");
     EXPECT_NE(answer.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << answer;
     EXPECT_NE(answer.find("restore the keyservice folder from the backup"), std::string::npos) << answer;
@@ -123,7 +78,7 @@ TEST_F(LostKeySaleTest, SalesAreDeclinedUntilTheKeyFolderIsBackAndNeverStoredUnd
   std::filesystem::remove_all(folder);
   ASSERT_EQ(::rename(aside.c_str(), folder.c_str()), 0);
   StartBoth();
-  WriteRequest(kMerchant + "SALE4.QVR", Sale("14.00"));
+  WriteRequest(kMerchant + "SALE4.QVR", CardSale("14.00"));
   EXPECT_NE(Answer(kMerchant + "SALE4.QVA").find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << Log();
   ExpectAllUnderTheOwnersKey(2);
 }
