@@ -27,12 +27,15 @@
 #include "server/installation/default_installation.h"
 #include "tests/support/build_dir.h"
 #include "tests/support/end_to_end_link_windows.h"
+#include "tests/support/json_text.h"
 #include "tests/support/real_server.h"
 #include "tests/support/simulated_modem.h"
 #include "tests/support/tarnwell_ip_host.h"
 
 namespace quorlen {
 namespace {
+
+using testing::JsonQuoted;
 
 using namespace std::chrono_literals;
 
@@ -54,23 +57,6 @@ std::string WithFS(std::string text) {
     if (c == '|') c = kFS;
   }
   return text;
-}
-
-std::string Json(const std::string& text) {
-  std::string json = "\"";
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      json += escaped;
-    } else if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else {
-      json += c;
-    }
-  }
-  return json + "\"";
 }
 
 std::string Element(const std::string& answer, const std::string& name) {
@@ -171,7 +157,7 @@ TEST_F(UnjournalledKindsKillTest, AGiftCloseOutTheHostTookIsNeverSentAgainAndIsT
   const std::string closed = WithFS(head + "H9|0+|4000+|0+|F5|F6|");
   const std::string twl = R"({"outcome": "connect", "host": "tarnwell_host", "options": {}})";
   const std::string gift = R"({"outcome": "connect", "host": "gift_host", "options": {"answers": {"0110": )" +
-                           Json(closed) + R"(}, "slow": 3}})";
+                           JsonQuoted(closed) + R"(}, "slow": 3}})";
   modem_ = std::make_unique<testing::SimulatedModem>(
       PeerFolder(), std::string(R"({"guard": 0.05, "numbers": {")") + kTwlNumber + "\": [" + twl + "], \"" +
                         kGiftNumber + "\": [" + gift + "]}}");

@@ -30,11 +30,14 @@
 #include "server/installation/default_installation.h"
 #include "tests/support/end_to_end_link_windows.h"
 #include "tests/support/held_database_lock.h"
+#include "tests/support/json_text.h"
 #include "tests/support/real_server.h"
 #include "tests/support/simulated_modem.h"
 
 namespace quorlen {
 namespace {
+
+using testing::JsonQuoted;
 
 constexpr char kFS = 0x1C;
 constexpr const char* kTwlNumber = "5550100";
@@ -54,23 +57,6 @@ std::string Shown(std::string text) {
     if (c == kFS) c = '|';
   }
   return text;
-}
-
-std::string Json(const std::string& text) {
-  std::string json = "\"";
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      json += escaped;
-    } else if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else {
-      json += c;
-    }
-  }
-  return json + "\"";
 }
 
 std::string FromHex(const std::string& hex) {
@@ -127,11 +113,12 @@ class GiftServerTest : public testing::RealServerTest {
       // A code of "" stands for a call given as it is (a busy line, say).
       giftCalls += (giftCalls.empty() ? "" : ", ") +
                    (code.empty() ? answer
-                                 : Call("gift_host", "{\"answers\": {" + Json(code) + ": " + Json(answer) + "}}"));
+                                 : Call("gift_host",
+                                        "{\"answers\": {" + JsonQuoted(code) + ": " + JsonQuoted(answer) + "}}"));
     }
     modem_ = std::make_unique<testing::SimulatedModem>(
         PeerFolder(), std::string(R"({"guard": 0.05, "numbers": {")") + kTwlNumber + "\": [" +
-                                Call("tarnwell_host", "{\"default\": " + Json(TwlApproval()) + "}") + "], \"" +
+                                Call("tarnwell_host", "{\"default\": " + JsonQuoted(TwlApproval()) + "}") + "], \"" +
                                 kGiftNumber + "\": [" + giftCalls + "]}}");
     ASSERT_TRUE(modem_->Running());
     modem_->AddLine("USR Modem");
@@ -307,7 +294,7 @@ TEST_F(GiftServerTest, ATableOfGiftRequestsThroughFennickComAndTheModem) {
 TEST_F(GiftServerTest, ARedemptionFennickComHadToSpoolIsAnsweredApprovedAndLandsOnce) {
   // The host answers a moment late, so that the lock is held before FennickCom stores.
   Install({{"", Call("gift_host", "{\"answers\": {\"0103\": " +
-                                      Json(GiftAnswer("0103", "0045", "1597+", "1050+")) + "}, \"slow\": 1}")},
+                                      JsonQuoted(GiftAnswer("0103", "0045", "1597+", "1050+")) + "}, \"slow\": 1}")},
            {"0103", GiftAnswer("0103", "0045", "597+", "1000+")}});
   const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
   const std::string database = MapPath("C:\\Quorlen\\History\\tran.qdb");
@@ -346,7 +333,7 @@ TEST_F(GiftServerTest, ARedemptionFennickComHadToSpoolIsAnsweredApprovedAndLands
 TEST_F(GiftServerTest, AFennickComThatEndedIsStartedAgainAndLosesNoApproval) {
   Install({{"0103", GiftAnswer("0103", "0045", "2000+", "1000+")},
            {"", Call("gift_host", "{\"answers\": {\"0103\": " +
-                                      Json(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 1}")},
+                                      JsonQuoted(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 1}")},
            {"0103", GiftAnswer("0103", "0047", "0+", "1000+")}});
   const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
   const std::string database = MapPath("C:\\Quorlen\\History\\tran.qdb");
@@ -385,7 +372,7 @@ TEST_F(GiftServerTest, AFennickComThatEndedIsStartedAgainAndLosesNoApproval) {
 // from that row, its balance included; nothing goes to the host twice.
 TEST_F(GiftServerTest, AServerKilledWhileFennickComWaitsAnswersFromTheStoredRow) {
   Install({{"", Call("gift_host", "{\"answers\": {\"0103\": " +
-                                      Json(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 3}")}});
+                                      JsonQuoted(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 3}")}});
   WriteRequest(kMerchant + "SLOW.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>"
                                        "GCREDEEM</TRANSACTIONTYPE><ACCOUNT>" + std::string(kCard) +
                                        "</ACCOUNT><AMOUNT>10.00</AMOUNT></TRANSACTION></QVTRANSACTION>");
@@ -417,7 +404,7 @@ class GiftCutRedemptionTest : public GiftServerTest, public ::testing::WithParam
 TEST_P(GiftCutRedemptionTest, AFennickComKilledBeforeTheHostAnsweredLeavesOneRowOfUnknownOutcome) {
   const bool flipped = GetParam();
   Install({{"", Call("gift_host", "{\"answers\": {\"0103\": " +
-                                      Json(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 3}")},
+                                      JsonQuoted(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 3}")},
            {"0103", GiftAnswer("0103", "0047", "0+", "1000+")}});
   const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
   WriteRequest(kMerchant + "CUT.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>"
@@ -571,8 +558,8 @@ class GiftKillStepTest : public GiftServerTest, public ::testing::WithParamInter
 
 TEST_P(GiftKillStepTest, TheCutRedemptionIsStoredOnceAndTheHostAgreesWithTheRows) {
   const TGiftKillCase& c = GetParam();
-  Install({{"", Call("gift_host", "{\"answers\": {\"0103\": " + Json(GiftAnswer("0103", "0046", "1000+", "1000+")) +
-                                      "}, \"slow\": " + c.slow + "}")},
+  const std::string held = JsonQuoted(GiftAnswer("0103", "0046", "1000+", "1000+"));
+  Install({{"", Call("gift_host", "{\"answers\": {\"0103\": " + held + "}, \"slow\": " + c.slow + "}")},
            {"0103", GiftAnswer("0103", "0047", "0+", "1000+")}});
   const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT><AMOUNT>10.00</AMOUNT>";
   const std::string database = MapPath("C:\\Quorlen\\History\\tran.qdb");
