@@ -31,14 +31,18 @@ struct TUnclaimed {
 // A value of the host's as the logs may show it: masked and printable.
 std::string Shown(const std::string& value) { return CTxRxLog::Printable(CTxRxLog::ReceivedPart(value)); }
 
-std::optional<TUnclaimed> AsCard(std::string_view frame) {
-  CCTranResp answer("CC Purchase", frame, "", "", "");
+// A card or debit sale's answer: it names its batch and item.
+template <typename Answer>
+std::optional<TUnclaimed> AsSale(std::string_view frame, const char* kind) {
+  Answer answer(kind, frame, "", "", "");
   if (!answer.IsWhole()) return std::nullopt;
   TUnclaimed read{"approved", answer.GetVerbiage(), answer.GetBatchNo(), answer.GetItemNo(), answer.GetAmount(),
                   answer.GetAppCode()};
   read.MovedMoney = !read.ItemNo.empty() || !read.ApprovalCode.empty();
   return read;
 }
+
+std::optional<TUnclaimed> AsCard(std::string_view frame) { return AsSale<CCTranResp>(frame, "CC Purchase"); }
 
 // A pre-authorisation's approval holds funds outside the batch: no batch or item number.
 std::optional<TUnclaimed> AsPreAuth(std::string_view frame) {
@@ -49,14 +53,7 @@ std::optional<TUnclaimed> AsPreAuth(std::string_view frame) {
   return read;
 }
 
-std::optional<TUnclaimed> AsDebit(std::string_view frame) {
-  CDBTranResp answer("DB Purchase", frame, "", "", "");
-  if (!answer.IsWhole()) return std::nullopt;
-  TUnclaimed read{"approved", answer.GetVerbiage(), answer.GetBatchNo(), answer.GetItemNo(), answer.GetAmount(),
-                  answer.GetAppCode()};
-  read.MovedMoney = !read.ItemNo.empty() || !read.ApprovalCode.empty();
-  return read;
-}
+std::optional<TUnclaimed> AsDebit(std::string_view frame) { return AsSale<CDBTranResp>(frame, "DB Purchase"); }
 
 std::optional<TUnclaimed> AsReversal(std::string_view frame) {
   CCReversalResp answer("CC Partial Reversal", frame, "", "", "");
