@@ -136,7 +136,29 @@ struct KeyCache {
   std::mutex mutex;
   bool fetch = true;
   std::string key;
+  // The service's key file as it was when the key was asked for ("" when it
+  // could not be looked at), and when it is looked at next.
+  std::string keyFile;
+  Deadline nextLook{};
 };
+
+// Which file the key file is: a store replaces it whole, so another file (or
+// none where there was one) is another key. "" when it cannot be told.
+std::string KeyFileIdentity() {
+  struct stat st {};
+  if (::stat(KeyServiceKeyFilePath().c_str(), &st) != 0) return errno == ENOENT ? "none" : "";
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) +
+         "." + std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_size);
+}
+
+// Whether the key held may have been replaced since it was fetched.
+bool KeyFileReplaced(KeyCache& cache) {
+  const Deadline now = MonotonicNow();
+  if (now < cache.nextLook) return false;
+  cache.nextLook = now + KeyFileLookInterval;
+  const std::string identity = KeyFileIdentity();
+  return !identity.empty() && !cache.keyFile.empty() && identity != cache.keyFile;
+}
 
 KeyCache& Cache() {
   static KeyCache cache;
@@ -218,6 +240,10 @@ std::string KeyServiceDistrust() {
   return g_distrust;
 }
 
+std::string KeyServiceKeyFilePath() {
+  return JoinPath(JoinPath(QuorlenRoot(), KeyServiceFolderName), KeyServiceKeyFileName);
+}
+
 int KeyServicePort() {
   const char* text = std::getenv(KeyServicePortVariable);
   if (text != nullptr && *text != '\0') {
@@ -291,7 +317,12 @@ std::string AskForTheKey() {
 std::string FetchCurrentKey(TQVEncrypt& encryption) {
   KeyCache& cache = Cache();
   std::lock_guard<std::mutex> lock(cache.mutex);
-  if (!cache.fetch) return cache.key;
+  if (!cache.fetch && !KeyFileReplaced(cache)) return cache.key;
+  // Looked at before the question: a store while it is asked is noticed next.
+  cache.keyFile = KeyFileIdentity();
+  cache.nextLook = MonotonicNow() + KeyFileLookInterval;
+  // Asked again at the next need should this ask fail: never the key before.
+  cache.fetch = true;
 
   std::string reply;
   try {
@@ -383,7 +414,7 @@ bool ReEncryptWith(std::string& value, const TQVEncrypt& from, const TQVEncrypt&
   std::string plain;
   // About one value in 256 under another key passes the padding check and
   // decrypts to noise; re-encrypting that would lose the value for good.
-  if (!from.TryDecryptString(value, plain) || !IsPlausibleText(plain) || (accept && !accept(plain))) return false;
+  if (!from.TryDecryptString(value, plain) || !(accept ? accept(plain) : IsPlausibleText(plain))) return false;
   const std::string encrypted = to.EncryptString(plain);
   if (encrypted.empty() && IsUsableKey(plain)) throw EQuorlenError("A value could not be encrypted under the new key");
   value = encrypted;

@@ -60,6 +60,14 @@ inline constexpr std::chrono::milliseconds KeyServiceReadTimeout{10000};
 inline constexpr std::chrono::milliseconds KeyServiceWaitLimit{30000};
 // The pause before asking a busy service again.
 inline constexpr std::chrono::milliseconds KeyServiceBusyPause{250};
+// The service keeps the key in this file of this folder below the system
+// root, replaced whole by every store. A running program notices a new key
+// by it: when the file is another than when the key was fetched, the key is
+// asked for again (looked at no more often than KeyFileLookInterval).
+inline constexpr const char* KeyServiceFolderName = "keyservice";
+inline constexpr const char* KeyServiceKeyFileName = "keyservice.key";
+inline constexpr std::chrono::milliseconds KeyFileLookInterval{250};
+std::string KeyServiceKeyFilePath();
 // Longest reply or request either side accepts.
 inline constexpr std::size_t KeyServiceMaxMessage = 16384;
 
@@ -91,7 +99,11 @@ std::string KeyServiceRequest(const std::string& command, const std::string* arg
 std::string KeyServiceDistrust();
 bool IsInstallationUser(unsigned uid);
 
-// TQVEncrypt::GetCurrentKey on `encryption`. The cache is guarded by a mutex,
+// TQVEncrypt::GetCurrentKey on `encryption`. The key is kept until a store
+// of this process, or until the service's key file is replaced (a key change
+// by the server, the key folder restored): a terminal or a link server left
+// running through a key change then writes nothing more under the old key.
+// The cache is guarded by a mutex,
 // held across the fetch, so objects constructed on several threads at once
 // ask the service only once between them. A service that is slow, or answers
 // <KEYBUSY>, is asked again until KeyServiceWaitLimit; one that is not
@@ -101,6 +113,15 @@ std::string FetchCurrentKey(TQVEncrypt& encryption);
 // Makes the next FetchCurrentKey ask the service again (done by a store that
 // got a reply). Exposed for tests, which need a fresh process state.
 void RearmKeyFetch();
+
+// A value a key change could not read under the old key, and so left as it
+// was: the file it is in ("" for the transaction database) and its place
+// there ("line 3", "QVID 12 ACCOUNT", "the whole file: ...").
+struct TUnreadValue {
+  std::string file;
+  std::string place;
+  bool operator==(const TUnreadValue&) const = default;
+};
 
 // Changes the card-data key that the key service holds.
 class TEncryptionKey {
@@ -125,11 +146,12 @@ class TEncryptionKey {
   // finished or undone at the next start, RecoverKeyChange). Failures are
   // shown through the prompt and give false. Values that do not decrypt
   // under the old key stay as they are; those of columns and files that are
-  // always encrypted are named in `unreadable` (and in an audit entry).
+  // always encrypted are named in `unreadable` (and in an audit entry): the
+  // key is changed, but not everything moved with it.
   // Defined with the database it works on (common/store/card_key_change.cpp).
   [[nodiscard]] bool ChangeKeyAndReEncrypt(const std::string& oldKey, const std::string& newKey,
                                            const TProgress& progress, int& rowsDone,
-                                           std::vector<std::string>* unreadable = nullptr);
+                                           std::vector<TUnreadValue>* unreadable = nullptr);
 
   // The value decrypted under the old key and encrypted under the new one;
   // a value that does not decrypt under the old key comes back unchanged.
@@ -145,8 +167,8 @@ class TEncryptionKey {
 [[nodiscard]] bool IsPrintableAscii(const std::string& plain);
 
 // True, with `value` re-encrypted from `from` to `to`, when it decrypts under
-// `from` to text (IsPlausibleText) that `accept` (when given) accepts; a blank text is
-// its own result. False, with `value` untouched, otherwise. Raises
+// `from` to what `accept` takes (without one: text, IsPlausibleText); a blank
+// text is its own result. False, with `value` untouched, otherwise. Raises
 // EQuorlenError when the plain value cannot be encrypted.
 [[nodiscard]] bool ReEncryptWith(std::string& value, const TQVEncrypt& from, const TQVEncrypt& to,
                                  const std::function<bool(const std::string&)>& accept = {});

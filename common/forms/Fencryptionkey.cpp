@@ -41,8 +41,13 @@ constexpr const char* kLossWarning =
     "data.";
 constexpr const char* kSucceeded = "The Encryption Key has been successfully changed.";
 constexpr const char* kRestart =
-    "Quorlen and the Quorlen Server must be restarted for the new key to take affect.  The Quorlen Server will now "
+    "Quorlen and the Quorlen Server must be restarted for the new key to take effect.  The Quorlen Server will now "
     "automatically restart.";
+// A change that could not move everything says so, and names what stayed.
+constexpr const char* kChangedNotAll =
+    "The Encryption Key has been changed, but not everything stored under the previous key could be "
+    "re-encrypted.  ";
+constexpr const char* kChangedNotAllEntry = "Encryption Key changed; ";
 constexpr const char* kFailed = "The Encryption Key conversion did not complete successfully.";
 constexpr const char* kChangedEntry = "Encryption Key successfully changed";
 constexpr const char* kWrongPreviousEntry = "Error changing Encryption Key - Invalid previous key entered";
@@ -199,7 +204,7 @@ void TfrmEncryptionKey::btnEncKeyChangeClick() {
 
 bool TfrmEncryptionKey::ChangeKey(const std::string& oldKey, const std::string& newKey) {
   bool ok = false;
-  std::vector<std::string> unreadable;
+  std::vector<TUnreadValue> unreadable;
   {
     btnEncKeyChange_->setEnabled(false);
     btnCancel_->setEnabled(false);
@@ -229,12 +234,15 @@ bool TfrmEncryptionKey::ChangeKey(const std::string& oldKey, const std::string& 
     } else {
       ok = key.ChangeKeyOnly(oldKey, newKey);
     }
-    if (ok) {
+    if (ok && unreadable.empty()) {
       ShowInformation(kSucceeded, kBoxCaption);
       ShowInformation(kRestart, kBoxCaption);
-      Audit(unreadable.empty() ? std::string(kChangedEntry)
-                               : std::string(kChangedEntry) + ".  Values left unconverted: " +
-                                     std::to_string(unreadable.size()));
+      Audit(kChangedEntry);
+    } else if (ok) {
+      const std::string left = LeftBehindText(unreadable);
+      ShowWarning(kChangedNotAll + left + ".", kBoxCaption);
+      ShowInformation(kRestart, kBoxCaption);
+      Audit(kChangedNotAllEntry + left);
     } else {
       ShowWarning(kFailed, kBoxCaption);
     }

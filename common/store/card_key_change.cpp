@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -28,11 +29,12 @@ constexpr const char* kCaption = "Quorlen Server";
 constexpr const char* kProcessError = "An Error occurred during the encryption process.  ";
 constexpr const char* kStoreRefused = "Unable to save new encryption key to registry!";
 constexpr const char* kInvalidKey = "Invalid new key";
-constexpr const char* kTemporarySuffix = ".keychange";
 // Marks the old key in the journal, so that only the right key decrypts it.
 constexpr const char* kOldKeyMark = "QUORLEN OLD KEY:";
 constexpr int kPumpEvery = 100;
-constexpr std::size_t kNamedUnreadable = 20;
+// Files named in the text of what was left behind; the rest are counted.
+constexpr std::size_t kNamedFiles = 10;
+constexpr std::size_t kNamedRows = 5;
 
 constexpr const char* kPrepared = "prepared";
 constexpr const char* kStoring = "storing";
@@ -200,14 +202,12 @@ std::string Resolve(const TJournal& journal, bool knownUncommitted) {
   return "An interrupted card-data key change was undone: the rows, the files and the key are as they were";
 }
 
-void AuditUnreadable(const std::vector<std::string>& unreadable) {
+void AuditUnreadable(const std::vector<TUnreadValue>& unreadable) {
   if (unreadable.empty()) return;
-  std::string text = "Card-data key change: " + std::to_string(unreadable.size()) +
-                     " value(s) not readable under the old key were left as they were:";
-  // Named up to a limit, so the trace line stays readable.
-  for (std::size_t i = 0; i < unreadable.size() && i < kNamedUnreadable; ++i) text += " " + unreadable[i] + ";";
-  if (unreadable.size() > kNamedUnreadable) {
-    text += " and " + std::to_string(unreadable.size() - kNamedUnreadable) + " more";
+  std::string text = "Card-data key change: " + LeftBehindText(unreadable);
+  // Each place, for whoever reconciles them; the box names the files only.
+  for (const TUnreadValue& value : unreadable) {
+    text += "; " + (value.file.empty() ? std::string("transaction database") : value.file) + " " + value.place;
   }
   TransactLog(true, 0, text);
   if (TSysEventLog* audit = SysEventLog()) audit->LogDataProtectionEvent("", text);
@@ -221,7 +221,7 @@ class TKeyChange {
     journal_.oldKey = to_.EncryptString(kOldKeyMark + oldKey);
   }
 
-  bool Run(int& rowsDone, std::vector<std::string>& unreadable) {
+  bool Run(int& rowsDone, std::vector<TUnreadValue>& unreadable) {
     bool storeRefused = false;
     try {
       PrepareFiles(unreadable);
@@ -263,25 +263,38 @@ class TKeyChange {
   }
 
  private:
-  void PrepareFiles(std::vector<std::string>& unreadable) {
+  void PrepareFiles(std::vector<TUnreadValue>& unreadable) {
     std::vector<TKeyBoundFile> files;
     {
       std::lock_guard<std::mutex> lock(SourcesMutex());
       files = Sources().Files ? Sources().Files() : KeyBoundFiles({});
     }
+    filesInAll_ = static_cast<int>(files.size());
+    rowsInAll_ = RowCount();
+    int filesDone = 0;
     for (const TKeyBoundFile& file : files) {
+      if (progress_) progress_(filesDone++, filesInAll_ + rowsInAll_);
+      if (filesDone % kPumpEvery == 0) PumpMessages();
+      // One taken away since it was found (a spooled row stored) holds nothing now.
+      if (!FileExists(file.path)) continue;
       const std::string content = ReadWhole(file.path);
-      const std::string changed = ReEncryptFileContent(content, file.layout, file.path, from_, to_, unreadable);
+      const std::string changed = ReEncryptFileContent(content, file, from_, to_, unreadable);
       if (changed == content) continue;
       struct stat st;
       const mode_t mode = ::stat(file.path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
-      const TReplacedFile replaced{file.path, file.path + kTemporarySuffix};
+      const TReplacedFile replaced{file.path, file.path + kKeyChangeTemporarySuffix};
       journal_.files.push_back(replaced);
       WriteWhole(replaced.temporary, changed, mode);
     }
   }
 
-  void ReEncryptRows(TQVDatabase& database, int& rowsDone, std::vector<std::string>& unreadable) {
+  static int RowCount() {
+    TQVDatabase database;
+    database.Exec("select count(*) from QVTRANSACTION");
+    return database.First() ? static_cast<int>(database.Column(1).AsInteger()) : 0;
+  }
+
+  void ReEncryptRows(TQVDatabase& database, int& rowsDone, std::vector<TUnreadValue>& unreadable) {
     // The rows are copied first: every update replaces the database's held result.
     std::string select = "select QVID, ACCOUNTX";
     for (const TKeyColumn& column : kKeyColumns) select += std::string(", ") + column.name;
@@ -298,14 +311,14 @@ class TKeyChange {
       const std::string update = RowUpdate(row, unreadable, values);
       if (!update.empty() && !database.ExecRetry(update, values)) throw EQuorlenError("The database stayed busy");
       ++rowsDone;
-      if (progress_) progress_(rowsDone, total);
+      if (progress_) progress_(filesInAll_ + rowsDone, filesInAll_ + std::max(total, rowsInAll_));
       if (rowsDone % kPumpEvery == 0) PumpMessages();
     }
   }
 
   // The update of one row (QVID, ACCOUNTX, then the key columns) with its
   // values in `values`, or "" when nothing in it changes.
-  std::string RowUpdate(const std::vector<std::string>& row, std::vector<std::string>& unreadable,
+  std::string RowUpdate(const std::vector<std::string>& row, std::vector<TUnreadValue>& unreadable,
                         TQVParams& values) {
     const std::string& id = row[0];
     const std::string& accountX = row[1];
@@ -326,7 +339,7 @@ class TKeyChange {
       const bool isAccount = i == 0;
       if (!ReEncryptWith(value, from_, to_,
                          isAccount ? std::function<bool(const std::string&)>(accountMatches) : IsPrintableAscii)) {
-        if (column.alwaysEncrypted) unreadable.push_back("QVID " + id + " " + column.name);
+        if (column.alwaysEncrypted) unreadable.push_back({"", "QVID " + id + " " + column.name});
         continue;
       }
       if (value == row[2 + i]) continue;
@@ -365,6 +378,8 @@ class TKeyChange {
   TQVEncrypt to_;
   TEncryptionKey::TProgress progress_;
   TJournal journal_;
+  int filesInAll_ = 0;
+  int rowsInAll_ = 0;
 };
 
 }  // namespace
@@ -375,6 +390,47 @@ void SetKeyChangeSources(TKeyChangeSources sources) {
 }
 
 void SetKeyChangeStageHook(std::function<void(const std::string&)> hook) { StageHook() = std::move(hook); }
+
+std::string LeftBehindText(const std::vector<TUnreadValue>& unreadable) {
+  // Grouped by file, in the order met; the database's fields by their rows.
+  std::vector<std::pair<std::string, int>> files;
+  std::vector<std::string> rows;
+  for (const TUnreadValue& value : unreadable) {
+    if (value.file.empty()) {
+      rows.push_back(value.place);
+      continue;
+    }
+    const auto file = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == value.file; });
+    if (file == files.end()) {
+      files.emplace_back(value.file, 1);
+    } else {
+      ++file->second;
+    }
+  }
+  const auto plural = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string text = plural(unreadable.size(), "value", "values") +
+                     " could not be read under the previous key and " + (unreadable.size() == 1 ? "was" : "were") +
+                     " left as " + (unreadable.size() == 1 ? "it was" : "they were") + ":";
+  if (!files.empty()) {
+    text += " " + plural(files.size(), "file", "files") + " (";
+    for (std::size_t i = 0; i < files.size() && i < kNamedFiles; ++i) {
+      text += (i == 0 ? "" : ", ") + files[i].first +
+              (files[i].second > 1 ? " (" + std::to_string(files[i].second) + " values)" : std::string());
+    }
+    if (files.size() > kNamedFiles) text += " and " + std::to_string(files.size() - kNamedFiles) + " more";
+    text += ")";
+  }
+  if (!rows.empty()) {
+    text += std::string(files.empty() ? " " : "; ") + plural(rows.size(), "card field", "card fields") +
+            " of the transaction database (";
+    for (std::size_t i = 0; i < rows.size() && i < kNamedRows; ++i) text += (i == 0 ? "" : ", ") + rows[i];
+    if (rows.size() > kNamedRows) text += " and " + std::to_string(rows.size() - kNamedRows) + " more";
+    text += ")";
+  }
+  return text;
+}
 
 std::string KeyChangeJournalPath() { return JoinPath(QuorlenRoot(), "etc/keychange.journal"); }
 
@@ -428,7 +484,7 @@ bool StoredCardsReadableUnder(const std::string& key) {
 
 bool TEncryptionKey::ChangeKeyAndReEncrypt(const std::string& oldKey, const std::string& newKey,
                                            const TProgress& progress, int& rowsDone,
-                                           std::vector<std::string>* unreadable) {
+                                           std::vector<TUnreadValue>* unreadable) {
   rowsDone = 0;
   if (!IsUsableKey(newKey)) {
     Warn(kInvalidKey);
@@ -447,7 +503,7 @@ bool TEncryptionKey::ChangeKeyAndReEncrypt(const std::string& oldKey, const std:
     Warn(recovery.Text);
     return false;
   }
-  std::vector<std::string> found;
+  std::vector<TUnreadValue> found;
   const bool ok = TKeyChange(oldKey, newKey, progress).Run(rowsDone, found);
   if (unreadable != nullptr) *unreadable = std::move(found);
   return ok;

@@ -61,6 +61,12 @@ struct TCardSample {
 };
 [[nodiscard]] TCardSample NewestCardsUnder(const std::string& key);
 
+// What a change left behind, for its box, the trace and the audit: how many
+// values could not be read under the previous key, the files they are in
+// (each once, with its count; the first ten named) and the database's card
+// fields (by row).
+std::string LeftBehindText(const std::vector<TUnreadValue>& unreadable);
+
 // Called with each state's name once the journal holds it (tests stop the
 // change there). Empty: none.
 void SetKeyChangeStageHook(std::function<void(const std::string&)> hook);

@@ -60,10 +60,10 @@ bool OpensAsKeyCheck(const std::string& check, const std::string& plainKey) {
 
 TKeyStore::TKeyStore(std::string folder)
     : folder_(std::move(folder)),
-      path_(JoinPath(folder_, "keyservice.key")),
+      path_(JoinPath(folder_, KeyServiceKeyFileName)),
       checkPath_(JoinPath(folder_, "keyservice.check")) {}
 
-std::string TKeyStore::DefaultFolder() { return JoinPath(QuorlenRoot(), "keyservice"); }
+std::string TKeyStore::DefaultFolder() { return JoinPath(QuorlenRoot(), KeyServiceFolderName); }
 
 std::string TKeyStore::LegacyPath() { return JoinPath(JoinPath(QuorlenRoot(), "etc"), "keyservice.key"); }
 

@@ -186,7 +186,7 @@ class CardKeyChangeTest : public testing::TempRootTest {
     return TQVEncrypt().GetCurrentKey();
   }
 
-  static bool Change(const std::string& newKey, std::vector<std::string>* unreadable = nullptr) {
+  static bool Change(const std::string& newKey, std::vector<TUnreadValue>* unreadable = nullptr) {
     int rows = 0;
     return TEncryptionKey().ChangeKeyAndReEncrypt(kOld, newKey, {}, rows, unreadable);
   }
@@ -207,7 +207,7 @@ TEST_F(CardKeyChangeTest, EveryValueEndsUnderTheNewKeyAndTheServiceHoldsIt) {
   ASSERT_TRUE(before.First());
   const std::string foreignRow = "QVID " + before.Column(1).AsString() + " ACCOUNT";
 
-  std::vector<std::string> unreadable;
+  std::vector<TUnreadValue> unreadable;
   ASSERT_TRUE(Change(kNew, &unreadable));
   EXPECT_TRUE(prompt_->Texts().empty());
   EXPECT_EQ(ServiceKey(), kNew);
@@ -222,7 +222,7 @@ TEST_F(CardKeyChangeTest, EveryValueEndsUnderTheNewKeyAndTheServiceHoldsIt) {
   const std::vector<std::string> after = Values(kNew);
   EXPECT_EQ(after[18], "T123456789T");
   ASSERT_EQ(unreadable.size(), 1u);
-  EXPECT_EQ(unreadable[0], foreignRow);
+  EXPECT_EQ(unreadable[0], (TUnreadValue{"", foreignRow}));
   bool audited = false;
   for (const TEventLogEntry& entry : audit.Entries()) {
     for (const std::string& text : entry.strings) audited = audited || text.find(foreignRow) != std::string::npos;
@@ -254,9 +254,9 @@ TEST_F(CardKeyChangeTest, NoiseFromAValueUnderAnotherKeyIsNeverReEncrypted) {
   ASSERT_TRUE(ForceDirectories(gift.substr(0, gift.find_last_of('/'))));
   root_.Write(gift.substr(root_.Path().size() + 1), "[MERCHANT DETAILS]\nWEBPASSWORD=" + password + "\n");
 
-  std::vector<std::string> unreadable;
+  std::vector<TUnreadValue> unreadable;
   ASSERT_TRUE(Change(kNew, &unreadable));
-  EXPECT_EQ(unreadable.size(), 5u) << ::testing::PrintToString(unreadable);
+  EXPECT_EQ(unreadable.size(), 5u) << LeftBehindText(unreadable);
   TQVDatabase database;
   database.Exec("select CHECK_CUSTOMERID, CHECK_ACCOUNTNO from QVTRANSACTION where QVID < 1000");
   ASSERT_TRUE(database.First());
