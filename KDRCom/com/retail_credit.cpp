@@ -21,8 +21,6 @@ struct TCreditMethod {
   const char* OverrideDescription;  // with the override flag; none where the method has no override
   int ValidationKind;               // the answer check's kind; the check reads only the record
   std::span<const TCreditRule> Rules;
-  // The approval gives the transaction an item of its own (TRetailCourse::NewItem).
-  bool NewItem = false;
 };
 
 // The item number of the earlier transaction has four digits at most; 0 and
@@ -63,9 +61,9 @@ constexpr TCreditRule kAdjustmentRules[] = {
 };
 
 constexpr TCreditMethod<CCRetTranReq> kReturn{"CCReturnReq", "CC Return", "CC Return Override", 5, kReturnRules};
-constexpr TCreditMethod<CCForceTranReq> kForce{"CCForceReq", "CC Force", "CC Force Override", 6, kCaptureRules, true};
+constexpr TCreditMethod<CCForceTranReq> kForce{"CCForceReq", "CC Force", "CC Force Override", 6, kCaptureRules};
 constexpr TCreditMethod<CCPreAuthCompletionTranReq> kCompletion{
-    "CCPreAuthCompletion", "CC Pre-Auth Completion", "CC Pre-Auth Completion Override", 23, kCaptureRules, true};
+    "CCPreAuthCompletion", "CC Pre-Auth Completion", "CC Pre-Auth Completion Override", 23, kCaptureRules};
 constexpr TCreditMethod<CCVoidTranReq> kVoid{"CCVoidReq", "CC Void", nullptr, 7, kVoidRules};
 constexpr TCreditMethod<CCAdjTranReq> kAdjustment{"CCAdjustmentReq", "CC Adjustment", nullptr, 9, kAdjustmentRules};
 
@@ -83,7 +81,7 @@ HRESULT RunCredit(const TCreditMethod<Request>& method, VskComm& engine, TCredit
     const Request request = build(override);
     const TUserTexts users(bstrUsrParam1, bstrUsrParam2, bstrUsrParam3);
     return frame.Transact<CCTranResp>(request, users.With(override ? method.OverrideDescription : method.Description),
-                                      TRetailCourse{.Validation = TValidation::Card, .NewItem = method.NewItem},
+                                      TValidation::Card,
                                       appCode, &CCTranResp::GetAppCode);
   });
 }

@@ -8,9 +8,10 @@
 // What the frame guarantees a caller: the first whole frame after the
 // request is its answer, however much it looks like an earlier one; the link
 // passes a frame over only where a field the host echoes names another
-// request (another amount, another item than the one a void or an
-// adjustment names, or for a new item an item the batch already holds), and
-// a request that gets no other frame in time has no answer. A frame no
+// request, by the method's row of the table of what each answer echoes
+// (answer_echoes.h), and a request that gets no other frame in time has no
+// answer. A method whose answer echoes nothing that can tell goes only on a
+// line opened for it. A frame no
 // request took that says the host moved money is reported to the owner
 // (unclaimed_answer.h). An answer that is not whole or that is our own
 // request come back never approves and never becomes the transaction's row:
@@ -33,6 +34,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "KDRCom/com/answer_echoes.h"
 #include "KDRCom/com/unclaimed_answer.h"
 #include "KDRCom/com/validate_transaction.h"
 #include "KDRCom/storage/batch_items.h"
@@ -87,11 +89,6 @@ struct TRetailCourse {
   // that reversal ("1" without ZIP and address, "2" with), journalled with
   // the call so that a call cut short by this program's end is taken back too.
   const char* LostCallReversal = "";
-  // The host's approval gives the transaction an item of its own in the
-  // batch (a sale, a force, a completion): an approval that names an item
-  // the store already holds for another row of the batch is a copy of that
-  // row's answer, and is passed over as another amount is.
-  bool NewItem = false;
 };
 
 // What the frame needs of a method beyond its request.
@@ -107,7 +104,8 @@ class CRetailFrame {
   static constexpr std::int32_t kExchangeTimeoutMs = 30000;
   static constexpr std::size_t kAnswerWidth = 7;
 
-  CRetailFrame(const char* method, VskComm& engine) : method_(std::string("CRetail::") + method), engine_(engine) {}
+  CRetailFrame(const char* method, VskComm& engine)
+      : name_(method), method_(std::string("CRetail::") + method), engine_(engine) {}
 
   // The exception frame around the link check and `body`: the system's
   // exception is logged as "Error in CRetail::<method>: <message>", anything
@@ -156,41 +154,24 @@ class CRetailFrame {
   // went out (a time-out after sending may have reached the host).
   HRESULT Exchange(CMsgAgent& agent, TBuffer& response, bool retriesUnsent);
   // Whether a frame after the request names another request by a field the
-  // host echoes for this kind: its amount (a credit answer), the item of a
-  // void or an adjustment, or for a new item (`newItem`) an item the batch
-  // already holds. A frame that cannot be read names none (it is refused as
-  // the answer). `request` and `description` are the test's own copies: the
-  // link thread may run it after the caller stopped waiting.
-  template <typename Response, typename Request>
-  static bool NamesAnother(const Request& request, const std::string& description, bool newItem,
-                           std::string_view frame) {
-    const std::string none;
-    const auto response = MakeResponse<Response>(TRetailTexts{description, none, none, none}, frame);
-    if (!response->IsWhole()) return false;
-    if (!response->AnswersAmount(request.GetAmount())) return true;
-    if constexpr (requires { request.GetItemNo(); }) return !response->AnswersItem(request.GetItemNo());
-    return newItem && NamesHeldItem(*response);
-  }
-  // An approval of a new item whose item number the store holds for another
-  // row of the batch. The host's "AP DUPE" names the earlier item on purpose:
-  // it is the request's own answer. Neither the date nor the time is
-  // compared: the host's clock need not agree with the store's.
+  // host echoes for this kind, as the method's row of the table of echoes
+  // gives it (answer_echoes.h); `previous` is the answer the exchange before
+  // took on this line. `request` and `description` are the test's own
+  // copies: the link thread may run it after the caller stopped waiting.
   template <typename Response>
-  static bool NamesHeldItem(Response& response) {
-    if constexpr (requires {
-                    response.GetItemNo();
-                    response.GetBatchNo();
-                    response.GetActionCode();
-                  }) {
-      if (!IsFirstProcessorApproval(response.GetActionCode()) || response.GetVerbiage() == kApDupeVerbiage) {
-        return false;
-      }
-      return BatchHoldsItem(response.GetBatchNo(), response.GetItemNo());
-    } else {
-      return false;
-    }
+  static bool NamesAnother(const TAnswerEcho& echo, const TEchoedRequest& request, const std::string& description,
+                           std::string_view frame, std::string_view previous) {
+    const TEchoedAnswer answer = EchoedIn<Response>(description, frame);
+    const bool anotherKind = !answer.Whole && WholeAsAnotherKind(frame, echo.Layout);
+    return NamesAnotherRequest(echo, request, answer, EchoedIn<Response>(description, previous), anotherKind,
+                               BatchHoldsItem);
   }
-  static constexpr const char* kApDupeVerbiage = "AP DUPE";
+  template <typename Response>
+  static TEchoedAnswer EchoedIn(const std::string& description, std::string_view frame) {
+    if (frame.empty()) return {};
+    const std::string none;
+    return EchoedAnswerOf(*MakeResponse<Response>(TRetailTexts{description, none, none, none}, frame));
+  }
   // Whether the answer begins with the head of our own request (the prefix,
   // the routing data and the bank and merchant ids): the request come back,
   // as a modem echoes it in command mode, and never the host's answer.
@@ -258,6 +239,7 @@ class CRetailFrame {
     }
   }
 
+  const std::string name_;  // the IRetail method, which keys its row of the table of echoes
   const std::string method_;
   VskComm& engine_;
   const CComErrorReporter reporter_;
@@ -267,6 +249,9 @@ class CRetailFrame {
 template <typename Response, typename Request>
 HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts, const TRetailCourse& course,
                                std::string& answer, const std::string& (Response::*answerOf)()) {
+  // What the answer echoes of the request: a method without its row sends nothing.
+  const TAnswerEcho* echo = AnswerEchoOf(name_);
+  if (echo == nullptr || echo->Layout == TAnswerKind::None) return Fail(kNotSupportedResult);
   // Rows a busy database kept out go in first, so this transaction's checks
   // see them.
   CDatabase::FlushSpool();
@@ -298,10 +283,11 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
     }
   }
   CMsgAgent agent(message.data(), length, kExchangeTimeoutMs, engine_);
-  agent.SetNamesAnother([own = Request(request), description = texts.Description,
-                          newItem = course.NewItem](std::string_view frame) {
-    return NamesAnother<Response>(own, description, newItem, frame);
+  agent.SetNamesAnother([row = echo, own = EchoedRequestOf(request), description = texts.Description](
+                            std::string_view frame, std::string_view previous) {
+    return NamesAnother<Response>(*row, own, description, frame, previous);
   });
+  agent.SetFreshLine(echo->FreshLine);
   agent.SetUnclaimedReport(UnclaimedSummary(texts.Description, request.GetAmount(), account), ReportUnclaimedAnswer);
   TBuffer buffer{};
   if (const HRESULT result = Exchange(agent, buffer, course.RetriesUnsent); result != S_OK) {

@@ -119,7 +119,6 @@ HRESULT CRetail::CCPurchaseReq(ComBool vbKeyed, ComBool vbCCPresent, ComBool vbI
                              a.UsrParam2.Text(), a.UsrParam3.Text()};
     TRetailCourse course;
     course.LostCallReversal = Empty(a.ZipCode) && Empty(a.Address) ? "1" : "2";
-    course.NewItem = true;
     return frame.Transact<CCTranResp>(request, texts, course, pvarAppCode, &CCTranResp::GetAppCode);
   });
 }

@@ -65,6 +65,9 @@ class CRequest {
   const std::string& GetAmount() const { return Text(TField::Amount); }
   // The first character of the market type; "R" (retail) when it is empty.
   char GetMarketTypeCode() const;
+  // A field as the request holds it, for the test of what an answer echoes
+  // of it (answer_echoes.h); empty for a field the request has not got.
+  const std::string& Sent(TField field) const { return Text(field); }
 
  protected:
   struct TFlags {

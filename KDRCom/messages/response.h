@@ -77,6 +77,10 @@ class CResponse {
   // item. An answer without an item number (a decline) echoes none.
   bool AnswersItem(std::string_view itemNo) const;
 
+  // A value as the host sent it (its commas kept), for the test of what the
+  // answer echoes of its request (answer_echoes.h).
+  const std::string& Echoed(TAnswerField field) const { return values_[static_cast<std::size_t>(field)]; }
+
   // The answer's text, up to its first ETX (or without the NUL bytes that
   // follow it in a receive buffer).
   static std::string_view AnswerText(std::string_view answer);

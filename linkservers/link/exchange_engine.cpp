@@ -217,12 +217,18 @@ void VskComm::ProcessNext() {
   if (CheckTimeout()) return;
   const TLinkSettings settings = dialect_.ReadSettings();
   holdTime_ = settings.HoldTime;
+  if (TakeFreshLine() && context_.IsLineOpen()) {
+    context_.LogEvent("HELD LINE DROPPED: THE NEXT REQUEST'S ANSWER ECHOES NOTHING THAT TELLS IT FROM AN EARLIER ONE...");
+    CloseLine();
+  }
   if (context_.IsLineOpen()) {
     Exchange();
     return;
   }
   // An open that did not finish leaves the exchange queued until its deadline.
   if (context_.IsOpening()) return;
+  // A new line carries no answer of an earlier exchange.
+  previousAnswer_.clear();
   const int opened = context_.Open(DiallingBudget(windows_, settings.DialAttempts));
   if (opened != link_status::kOpen && opened != link_status::kAlreadyOpen) {
     CompleteCurrent(opened);
@@ -269,6 +275,12 @@ void VskComm::CompleteCurrent(int status) {
 void VskComm::CloseLine() {
   context_.Close();
   lastActivity_.reset();
+  previousAnswer_.clear();
+}
+
+bool VskComm::TakeFreshLine() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(current_->FreshLine, false);
 }
 
 int VskComm::OwnAnswer(int received, std::span<char, kReceiveBufferSize> receive) {
@@ -276,7 +288,7 @@ int VskComm::OwnAnswer(int received, std::span<char, kReceiveBufferSize> receive
     const std::string_view answer(receive.data(), static_cast<std::size_t>(received));
     bool foreign = false;
     try {
-      foreign = current_->NamesAnother && current_->NamesAnother(answer);
+      foreign = current_->NamesAnother && current_->NamesAnother(answer, previousAnswer_);
     } catch (...) {
       // A test that cannot be made names nothing: the frame is the answer.
     }
@@ -309,6 +321,7 @@ void VskComm::Exchange() {
     abandoned = current_->Abandoned;
   }
   CompleteCurrent(received > 0 ? link_status::kOpen : link_status::kTimeout);
+  if (received > 0) previousAnswer_.assign(receive.data(), static_cast<std::size_t>(received));
   if (received <= 0 || abandoned) {
     // The host may still answer; on a new call or connection that answer
     // has nowhere to go.

@@ -12,7 +12,8 @@
 // The first whole frame after a request is its answer, however much it looks
 // like an earlier one; it is passed over (and the next frame read, nothing
 // sent) only where the caller's test finds that a field the host echoes
-// names another request, at most kMaxForeignAnswers times; each frame passed
+// names another request, at most kMaxForeignAnswers times (the test is
+// given the answer the exchange before took on the same line); each frame passed
 // over, like each frame set aside before a request, is reported through the
 // exchange's texts (TExchangeLog::Unclaimed). An exchange that
 // did not get its answer in time, or that its caller gave up, drops the
@@ -53,8 +54,14 @@ struct TExchange {
   std::chrono::steady_clock::time_point Deadline;
   TExchangeLog Log;  // fixed once queued, like the request
   // True for a frame whose echoed fields name another request; empty: none
-  // does. Fixed once queued and called on the link thread, so it owns what it reads.
-  std::function<bool(std::string_view)> NamesAnother;
+  // does. `previous`: the answer the last exchange on this line took (empty
+  // on a line opened since). Fixed once queued and called on the link
+  // thread, so it owns what it reads.
+  std::function<bool(std::string_view frame, std::string_view previous)> NamesAnother;
+  // The request goes only on a line opened for it (a held line is dropped
+  // first): its answer echoes nothing that tells it from an earlier answer,
+  // which on a held line may still come. Taken by the link thread once.
+  bool FreshLine = false;
 
   void Complete(int status);
 };
@@ -115,6 +122,8 @@ class VskComm final : private ILinkControl {
   // frames that name another request passed over: its length, or 0 or less.
   int OwnAnswer(int received, std::span<char, kReceiveBufferSize> receive);
   void CloseLine();
+  // Whether the exchange under way asks for a line of its own, once.
+  bool TakeFreshLine();
   void RemoveLocked(const std::shared_ptr<TExchange>& exchange);
 
   bool Cancelled() override;
@@ -144,6 +153,8 @@ class VskComm final : private ILinkControl {
   CCommContext context_;
   std::optional<std::chrono::steady_clock::time_point> lastActivity_;
   std::chrono::milliseconds holdTime_{0};
+  // The answer the last exchange on the open line took; empty once it closes.
+  std::string previousAnswer_;
 
   std::thread thread_;
 };

@@ -41,6 +41,7 @@ int CMsgAgent::SendAndWait(std::span<char, kMessageSize> response) {
   exchange->Deadline = exchange->Start + engine_.Windows().Deadline;
   exchange->Log = log_;
   exchange->NamesAnother = namesAnother_;
+  exchange->FreshLine = freshLine_;
   const auto bound = exchange->Start + engine_.CallerBound();
   engine_.SelectLineState();
   TExchange finished;

@@ -49,10 +49,16 @@ class CMsgAgent {
 
   // The test of a frame after the request: true when a field the host
   // echoes names another request, so that the frame is passed over and the
-  // next one read. It runs on the link thread, perhaps after the caller gave
-  // up waiting, so it must own what it reads. Without it the first frame is
-  // the answer.
-  void SetNamesAnother(std::function<bool(std::string_view)> namesAnother) { namesAnother_ = std::move(namesAnother); }
+  // next one read; it is also given the answer the exchange before took on
+  // the same line (empty: none). It runs on the link thread, perhaps after
+  // the caller gave up waiting, so it must own what it reads. Without it the
+  // first frame is the answer.
+  void SetNamesAnother(std::function<bool(std::string_view frame, std::string_view previous)> namesAnother) {
+    namesAnother_ = std::move(namesAnother);
+  }
+  // The request goes only on a line opened for it: its answer echoes
+  // nothing that tells it from an earlier answer (TExchange::FreshLine).
+  void SetFreshLine(bool fresh) { freshLine_ = fresh; }
 
   // The internal result code of a link status (a negative one taken as positive).
   static int MapLinkResult(int status);
@@ -75,7 +81,8 @@ class CMsgAgent {
   std::int16_t linkStatus_ = 0;
   bool requestSent_ = false;
   TExchangeLog log_;
-  std::function<bool(std::string_view)> namesAnother_;
+  std::function<bool(std::string_view, std::string_view)> namesAnother_;
+  bool freshLine_ = false;
 };
 
 }  // namespace quorlen

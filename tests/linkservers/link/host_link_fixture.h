@@ -100,10 +100,14 @@ class HostLinkTest : public TempRootTest {
     std::string Response;
     bool Sent = false;
   };
-  // `namesAnother`: the caller's test of a frame that answers another request.
-  TResult Exchange(const std::string& request, std::function<bool(std::string_view)> namesAnother = {}) {
+  // `namesAnother`: the caller's test of a frame that answers another request
+  // (given the answer the exchange before took on the line); `freshLine`:
+  // the request goes only on a line opened for it.
+  TResult Exchange(const std::string& request,
+                   std::function<bool(std::string_view, std::string_view)> namesAnother = {}, bool freshLine = false) {
     CMsgAgent agent(request.data(), static_cast<std::int32_t>(request.size()), 30000, *engine_);
     agent.SetNamesAnother(std::move(namesAnother));
+    agent.SetFreshLine(freshLine);
     // The request shown by its transaction code beside a frame no request took.
     const std::size_t code = request.find("CM1");
     agent.SetUnclaimedReport(code == std::string::npos ? request : request.substr(code + 3, 6),

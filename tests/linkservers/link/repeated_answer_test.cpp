@@ -69,8 +69,10 @@ class RepeatedAnswerTest : public Link {
   }
   // The caller's tests: a frame that begins with "OTHER" answers another
   // request; a frame that does not begin with "MINE" does.
-  static bool NamesOther(std::string_view frame) { return frame.starts_with("OTHER"); }
-  static bool NotMine(std::string_view frame) { return !frame.starts_with("MINE"); }
+  static bool NamesOther(std::string_view frame, std::string_view) { return frame.starts_with("OTHER"); }
+  static bool NotMine(std::string_view frame, std::string_view) { return !frame.starts_with("MINE"); }
+  // A frame like the answer the exchange before took on this line.
+  static bool LikeThePrevious(std::string_view frame, std::string_view previous) { return frame == previous; }
 };
 
 using Links = ::testing::Types<testing::HostLinkTest, testing::IpLinkTest>;
@@ -172,6 +174,36 @@ TYPED_TEST(RepeatedAnswerTest, AFramePassedOverIsReportedOnceBesideTheRequestBef
   const auto own = this->Exchange(this->Request("000200"), &TestFixture::NamesOther);
   EXPECT_EQ(own.Response, std::string("AP OWN 000002") + testing::kEtx);
   EXPECT_EQ(this->Unclaimed(), (Reports{{"OTHER 000001", "000100"}}));
+}
+
+// The caller's test is given the answer the exchange before took on the same
+// line: the repeat of it is passed over, the request's own answer taken. A
+// new line carries no earlier answer.
+TYPED_TEST(RepeatedAnswerTest, TheTestIsGivenTheAnswerTheExchangeBeforeTookOnTheLine) {
+  ::setenv(kLinkWindowsVariable, kShortReceiveWindows, 1);
+  this->Serve("{" + this->Queue({"AP FIRST 000001", "AP SECOND 000002"}) + ", \"repeat_first\": true}");
+  const auto first = this->Exchange(this->Request("000100"), &TestFixture::LikeThePrevious);
+  EXPECT_EQ(first.Response, std::string("AP FIRST 000001") + testing::kEtx);
+  const auto second = this->Exchange(this->Request("000200"), &TestFixture::LikeThePrevious);
+  EXPECT_EQ(second.Code, 0);
+  EXPECT_EQ(second.Response, std::string("AP SECOND 000002") + testing::kEtx);
+  EXPECT_EQ(this->Recorded("repeat"), 1u);
+  EXPECT_EQ(this->Lines(), 1u);
+}
+
+// A request whose answer echoes nothing that can tell goes only on a line
+// opened for it: the held line is dropped first, so the host has no earlier
+// answer to send again on it, and the request takes its own.
+TYPED_TEST(RepeatedAnswerTest, ARequestAskingForAFreshLineGoesOnANewCallOrConnection) {
+  this->Serve("{" + this->Queue({"AP FIRST 000001", "AP SECOND 000002"}) + ", \"repeat_first\": true}");
+  ASSERT_EQ(this->Exchange(this->Request("000100")).Code, 0);
+  const auto own = this->Exchange(this->Request("000200"), {}, true);
+  EXPECT_EQ(own.Code, 0);
+  EXPECT_EQ(own.Response, std::string("AP SECOND 000002") + testing::kEtx);
+  EXPECT_EQ(this->Recorded("repeat"), 0u);
+  EXPECT_EQ(this->Lines(), 2u);
+  EXPECT_TRUE(this->LogHolds("HELD LINE DROPPED"));
+  EXPECT_EQ(this->Sent(), (std::vector<std::string>{this->Request("000100"), this->Request("000200")}));
 }
 
 }  // namespace

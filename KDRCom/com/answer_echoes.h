@@ -1,0 +1,114 @@
+#pragma once
+// What each of KdrCom's answers echoes of the request it answers, and the one
+// test that reads it: whether a frame after a request names another request.
+//
+// The frame that follows a request is that request's answer. It is passed
+// over (the next frame read, nothing sent again) only where a field the host
+// echoes for the request's kind names another request: another kind (the
+// frame reads whole only in another kind's layout), another amount (or a
+// credit amount for a sale), an item the batch holds for another row, another
+// item than the one a void or an adjustment names, another original amount
+// of a reversal, or the approval code and amount of the previous answer on
+// this line where the frame carries no item of its own. Valid answers stay
+// the request's own: the host's "AP DUPE" names the earlier item on purpose,
+// a return that names its sale's item may be answered with that item, a
+// force or a completion may carry the original approval code it was given, a
+// new batch after a settle or a host's own close starts its items again, and
+// two declines alike are each their own.
+//
+// No answer layout of this host carries the card's number, so the card is
+// never a tell here. A kind whose answer echoes nothing that can tell is
+// named with the reason, and its request goes only on a line opened for it
+// (the held line is dropped first), where no earlier answer can come.
+//
+// Every method of IRetail has its row, keyed by its name: the frame refuses
+// to send a method without one, and the tests walk the method list.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quorlen {
+
+// The layouts the host answers in.
+enum class TAnswerKind : std::uint8_t {
+  Credit,        // CCTranResp: sale, return, force, completion, void, adjustment, pre-authorisation
+  Reversal,      // CCReversalResp: the partial and the time-out reversal
+  Debit,         // CDBTranResp
+  Check,         // CCHTranResp
+  ECheck,        // ECheckTranResp: a header and a plain text
+  Balance,       // CBalTranResp, CAdmForBalResp
+  ItemReview,    // CAdmItemRevResp
+  TotalsReview,  // CAdmTotalRevResp
+  ClearHost,     // CAdmClrHostResp
+  None,          // the method sends nothing
+};
+
+// How the answer's amount stands to the request's.
+enum class TAmountEcho : std::uint8_t {
+  None,  // the answer carries no amount of the request's
+  Any,   // the request's amount, with or without a credit mark
+  Sale,  // the request's amount, never marked as a credit (which only a return's answer is)
+};
+
+// How the answer's item stands to the request's.
+enum class TItemEcho : std::uint8_t {
+  None,   // the layout has no item number
+  New,    // an item of its own: never one the batch holds for another row
+  Named,  // the item the request names (a void, an adjustment)
+};
+
+struct TAnswerEcho {
+  const char* Method;  // the IRetail method
+  TAnswerKind Layout;
+  TAmountEcho Amount;
+  TItemEcho Item;
+  // The second amount echoes the request's original amount (a reversal's).
+  bool OriginalAmount;
+  // An answer without an item of its own is another request's when its
+  // approval code and amount are those of the previous answer on this line.
+  bool ApprovalCode;
+  // The answer echoes nothing that can tell: the request goes only on a
+  // line opened for it. `Reason` says why.
+  bool FreshLine;
+  const char* Reason;
+};
+
+// Every method of IRetail, in the order of the method list.
+std::span<const TAnswerEcho> AnswerEchoes();
+// The row of `method` ("CCPurchaseReq"); null when it has none.
+const TAnswerEcho* AnswerEchoOf(std::string_view method);
+
+// What a frame, read in a kind's layout, gives of the fields compared.
+struct TEchoedAnswer {
+  bool Whole = false;
+  std::string Verbiage, ActionCode, ApprovalCode, Amount, Amount2, BatchNo, ItemNo;
+};
+
+// What the request sent of them.
+// `AmountWithCashBack`: a debit sale's amount and its cash back, which the
+// host may give as the transaction's amount (empty: none).
+struct TEchoedRequest {
+  std::string Amount, AmountWithCashBack, OriginalAmount, ItemNo, OriginalApprovalCode;
+};
+
+class CResponse;
+class CRequest;
+// The fields compared, as a response read them and as a request sent them.
+TEchoedAnswer EchoedAnswerOf(const CResponse& response);
+TEchoedRequest EchoedRequestOf(const CRequest& request);
+
+// Whether `frame` reads whole in a layout of this host other than `own`.
+bool WholeAsAnotherKind(std::string_view frame, TAnswerKind own);
+
+// The one test: whether `answer` (the frame read in the row's layout) names
+// another request than `request`. `previous`: the previous answer on this
+// line read the same way (not whole: none). `heldByStore`: whether the store
+// holds a row of a batch's item. `anotherKind`: the frame reads whole only in
+// another layout. A frame that cannot be read in any layout names none: it is
+// refused as the answer.
+bool NamesAnotherRequest(const TAnswerEcho& echo, const TEchoedRequest& request, const TEchoedAnswer& answer,
+                         const TEchoedAnswer& previous, bool anotherKind,
+                         bool (*heldByStore)(const std::string& batchNo, const std::string& itemNo));
+
+}  // namespace quorlen
