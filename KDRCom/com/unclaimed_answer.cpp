@@ -109,7 +109,12 @@ std::string UnclaimedAnswerText(std::string_view frame, std::string_view before,
   if (!read->ApprovalCode.empty()) text += ", approval code " + Shown(read->ApprovalCode);
   text += "); the request before it on the line: " + (before.empty() ? std::string("none") : std::string(before));
   if (!read->ItemNo.empty() && heldByStore != nullptr && heldByStore(read->BatchNo, read->ItemNo)) {
-    return text + ". The store holds a row of that item: the host sent its answer again";
+    // Only an answer that went over this line before can come again on it.
+    if (!before.empty()) return text + ". The store holds a row of that item: the host sent its answer again";
+    return text + ". The store holds a row of that item, but no request went before it on this line: it may be the "
+                  "host's own answer to the request in hand, under an item number the host gave again (a host that "
+                  "started its items again without a settle). A charge may stand at the host: compare it with the "
+                  "host's batch report";
   }
   return text + ". Compare it with the host's batch report: the charge may need a void at the host";
 }

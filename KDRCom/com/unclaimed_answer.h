@@ -19,7 +19,10 @@ std::string UnclaimedSummary(const std::string& description, const std::string& 
 // (card, debit, reversal, check); empty when it says the host moved no money
 // (a decline, or a frame that cannot be read). `before`: the summary of the
 // request before on the line (empty: none). `heldByStore`: whether the store
-// holds a row of a batch's item number.
+// holds a row of a batch's item number. A frame naming an item the store
+// holds is the host's answer again only where a request went before it on
+// the line; without one it may be the answer to the request in hand under
+// an item number given again, and the words say a charge may stand.
 std::string UnclaimedAnswerText(std::string_view frame, std::string_view before,
                                 bool (*heldByStore)(const std::string& batchNo, const std::string& itemNo));
 

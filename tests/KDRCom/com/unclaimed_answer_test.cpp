@@ -75,6 +75,21 @@ TEST(UnclaimedAnswerTest, AnItemTheStoreHoldsIsSaidToBeTheHostsAnswerAgain) {
   EXPECT_NE(alone.find("the request before it on the line: none" + kCompare), std::string::npos) << alone;
 }
 
+// An item the store holds, but no request before it on the line (the sale in
+// hand was the only one, and the host started its items again without a
+// settle): no copy can come on a line that carried no answer, so the words
+// never say nothing is to be done: a charge may stand at the host.
+TEST(UnclaimedAnswerTest, AHeldItemWithNoRequestBeforeItOnTheLineMayBeAChargeAtTheHost) {
+  const std::string text = UnclaimedAnswerText(Joined(kCard), "", HoldsItem3);
+  EXPECT_EQ(text.find("the host sent its answer again"), std::string::npos) << text;
+  EXPECT_NE(text.find("the request before it on the line: none. The store holds a row of that item, but no request "
+                      "went before it on this line"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("A charge may stand at the host: compare it with the host's batch report"), std::string::npos)
+      << text;
+}
+
 TEST(UnclaimedAnswerTest, AHostileFrameNeverPutsANulALineBreakOrACardIntoTheReport) {
   std::vector<std::string> frames;
   for (std::size_t i = 0; i < kCard.size(); ++i) {
