@@ -219,7 +219,8 @@ void TItemNoLookup::SortByColumn(int column, const TCellCompare& compare) {
 }
 
 int TItemNoLookup::SearchGrid(int column, std::string text) const {
-  return SearchPickRows(Rows, column, std::move(text), column == pcAmount);
+  return SearchPickRows(Rows, column, std::move(text), column == pcAmount,
+                        [this](size_t row) { return !IsClosed(static_cast<int>(row)); });
 }
 
 namespace {

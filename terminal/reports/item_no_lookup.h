@@ -80,7 +80,8 @@ class TItemNoLookup {
   void SortByColumn(int column, const TCellCompare& compare);
   // The first row whose cell of the column begins with the text, or with its
   // longest beginning that some cell begins with (ignoring case; an amount
-  // search gets its '$'); row 0 when nothing matches or the text is empty.
+  // search gets its '$'), a row the picker hands back before one it only
+  // shows; the first such row when nothing matches or the text is empty.
   int SearchGrid(int column, std::string text) const;
   // The row is a call of unknown outcome (its result is its state): the
   // picker hands it back without an item or approval number, which the

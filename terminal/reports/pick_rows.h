@@ -29,19 +29,33 @@ void SortPickRows(std::vector<std::array<std::string, N>>& rows, int column, cha
 
 // The first row whose cell of the column begins with the text, or else with
 // its longest beginning that some cell begins with, ignoring case; an amount
-// column's search gets the '$' of the shown amounts. Row 0 when nothing
-// matches or the text is empty.
+// column's search gets the '$' of the shown amounts. Among the rows that match
+// equally well the first the picker would hand back (`open`) comes first, so
+// that a row it only shows (reversed, settled) is never the one chosen for the
+// clerk while another row matches as well. With nothing to match (an empty
+// text, or no cell that begins even with its first character) the first open
+// row, else row 0.
 template <size_t N>
 int SearchPickRows(const std::vector<std::array<std::string, N>>& rows, int column, std::string text,
-                   bool amountColumn) {
-  if (text.empty() || column < 0 || column >= static_cast<int>(N)) return 0;
-  if (amountColumn && !text.starts_with('$')) text = "$" + text;
-  text = UpperCase(text);
-  for (; !text.empty(); text.pop_back()) {
-    for (size_t r = 0; r < rows.size(); ++r)
-      if (UpperCase(rows[r][static_cast<size_t>(column)]).starts_with(text)) return static_cast<int>(r);
+                   bool amountColumn, const std::function<bool(size_t row)>& open = {}) {
+  const auto firstOf = [&](const std::function<bool(size_t)>& matches) {
+    int first = -1;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      if (!matches(r)) continue;
+      if (!open || open(r)) return static_cast<int>(r);
+      if (first < 0) first = static_cast<int>(r);
+    }
+    return first;
+  };
+  if (column >= 0 && column < static_cast<int>(N) && !text.empty()) {
+    if (amountColumn && !text.starts_with('$')) text = "$" + text;
+    text = UpperCase(text);
+    for (; !text.empty(); text.pop_back()) {
+      const int row = firstOf([&](size_t r) { return UpperCase(rows[r][static_cast<size_t>(column)]).starts_with(text); });
+      if (row >= 0) return row;
+    }
   }
-  return 0;
+  return std::max(firstOf([](size_t) { return true; }), 0);
 }
 
 // A shown amount ("$5.00", "($5.00)") without its parentheses and '$'.

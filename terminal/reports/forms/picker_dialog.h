@@ -39,6 +39,9 @@ class TPickerDialog : public QDialog {
   template <size_t N>
   void ShowRows(const std::vector<std::array<std::string, N>>& rows) {
     FillLookupGrid(gridItem_, rows);
+    // The row first offered is one "OK" takes: a reversed or settled row is
+    // shown, never chosen for the clerk.
+    gridItem_->selectRow(SearchRow(0, ""));
     btnOK_->setEnabled(!rows.empty());
     AutoSizeGridColumns(gridItem_, true);
   }

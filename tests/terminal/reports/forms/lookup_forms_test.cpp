@@ -241,6 +241,27 @@ TEST_F(LookupFormsTest, PickerOffersACallOfUnknownOutcomeAndAsksFirst) {
   EXPECT_EQ(form.Picked().merchantId, "MID-1");
 }
 
+// A reversed call is listed before the open ones: the picker still offers an
+// open row first, at its opening and when the clerk's search matches both.
+TEST_F(LookupFormsTest, PickerOffersAnOpenRowBeforeAReversedOne) {
+  TQVTransactionValues reversed = UnknownOutcomeRow(On("03-13", "1", "05", "000", "1575"),
+                                                    "no usable answer from the host", "reversed");
+  reversed.DATE_TIME_LOCAL = "2026-03-13 10:05:00";
+  TQVTransactionValues unknown = UnknownOutcomeRow(On("03-13", "1", "30", "000", "1575"),
+                                                   "no usable answer from the host (Connection timed out)");
+  unknown.DATE_TIME_LOCAL = "2026-03-13 10:30:00";
+  for (const TQVTransactionValues& v : {reversed, unknown}) Store(v);
+  TTermItemNoLookup form("V");
+  auto* grid = form.findChild<QTableWidget*>("gridItem");
+  ASSERT_EQ(Column(grid, pcResult), (std::vector<std::string>{"REVERSED", "UNKNOWN"}));
+  EXPECT_EQ(grid->currentRow(), 1);
+  for (const int column : {pcAccount, pcAmount}) {
+    form.SelectFindColumn(column + 1);
+    form.SetSearchText(column == pcAccount ? kReportCard : "15.75");
+    EXPECT_EQ(FromQString(grid->item(grid->currentRow(), pcResult)->text()), "UNKNOWN") << column;
+  }
+}
+
 TEST_F(LookupFormsTest, SearchedCardNumbersAreRememberedMasked) {
   Store(On("03-14", "1", "1", "000", "1250"));
   TfrmTranLookup form;
