@@ -16,11 +16,17 @@ inline constexpr int kNumbersUsedUp = 2;
 inline constexpr int kAlreadyTransacting = 5;
 inline constexpr int kEmptyNumber = 6;
 inline constexpr int kAlreadyOpen = 7;
+inline constexpr int kNoDialTone = 8;
 inline constexpr int kNoEnq = 9;
 inline constexpr int kEotForEnq = 10;
 inline constexpr int kTimeout = 11;
 inline constexpr int kNoModemLine = 12;
 inline constexpr int kDialFailed = 13;
+// How a dial the modem answered without a call ended, in the modem's words.
+inline constexpr int kCarrierLost = 14;
+inline constexpr int kNoAnswer = 15;
+inline constexpr int kBusy = 16;
+inline constexpr int kNoCarrier = 17;
 inline constexpr int kModemErrorAtConnect = 18;
 inline constexpr int kNoConnect = 19;
 inline constexpr int kNoIpLink = -32;  // no IP link library: a WINSOCK error

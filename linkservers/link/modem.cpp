@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "linkservers/link/comm_state.h"
 #include "linkservers/link/modem_texts.h"
 #include "platform/ascii_text.h"
 #include "platform/modem_settings_file.h"
@@ -17,18 +18,16 @@ namespace {
 
 constexpr const char* kHostDisconnected = "TAPI MESSAGE - HOST DISCONNECTED";
 
-// How a dial that did not connect ends, as the modem answered it.
-struct TDisconnect {
-  TModemAnswer Answer;
-  const char* Text;
-};
-constexpr TDisconnect kDisconnects[] = {
-    {TModemAnswer::Busy, "TAPI MESSAGE - DISCONNECTED - BUSY"},
-    {TModemAnswer::NoAnswer, "TAPI MESSAGE - DISCONNECTED - NO ANSWER"},
-    {TModemAnswer::NoDialtone, "TAPI MESSAGE - DISCONNECTED - NO DIAL TONE"},
-    {TModemAnswer::NoCarrier, "TAPI MESSAGE - DISCONNECTED UNKNOWN REASON"},
-    {TModemAnswer::Ok, "TAPI MESSAGE - DISCONNECTED UNKNOWN REASON"},
-    {TModemAnswer::LineLost, "TAPI MESSAGE - DISCONNECTED UNKNOWN REASON"},
+constexpr TDialEnd kDialEnds[] = {
+    {TModemAnswer::Busy, "TAPI MESSAGE - DISCONNECTED - BUSY", link_status::kBusy},
+    {TModemAnswer::NoAnswer, "TAPI MESSAGE - DISCONNECTED - NO ANSWER", link_status::kNoAnswer},
+    {TModemAnswer::NoDialtone, "TAPI MESSAGE - DISCONNECTED - NO DIAL TONE", link_status::kNoDialTone},
+    {TModemAnswer::NoCarrier, "TAPI MESSAGE - DISCONNECTED UNKNOWN REASON", link_status::kNoCarrier},
+    {TModemAnswer::Ok, "TAPI MESSAGE - DISCONNECTED UNKNOWN REASON", link_status::kNoConnect},
+    {TModemAnswer::LineLost, "TAPI MESSAGE - DISCONNECTED UNKNOWN REASON", link_status::kCarrierLost},
+    {TModemAnswer::Error, nullptr, link_status::kModemErrorAtConnect},
+    // No answer at all within the time: the call stays being dialled until the hang-up.
+    {TModemAnswer::Silence, nullptr, link_status::kNoConnect},
 };
 
 // Only the characters of a dial string: a phone number from the settings
@@ -48,8 +47,20 @@ std::chrono::milliseconds Ms(int milliseconds) { return std::chrono::millisecond
 
 }  // namespace
 
+std::span<const TDialEnd> DialEnds() { return kDialEnds; }
+
+int DialEndStatus(TModemAnswer answer) {
+  for (const TDialEnd& end : kDialEnds) {
+    if (end.Answer == answer) return end.Status;
+  }
+  return link_status::kNoConnect;
+}
+
 CModem::CModem(const TModemDialect& dialect, std::unique_ptr<IModemSettings> settings)
-    : dialect_(dialect), settings_(std::move(settings)), trace_(dialect.Folder, settings_->ShouldLogLowLevel()) {
+    : dialect_(dialect),
+      settings_(std::move(settings)),
+      trace_(dialect.Folder, settings_->ShouldLogLowLevel()),
+      lastDialStatus_(link_status::kNoConnect) {
   Trace("CModem Constructor");
 }
 
@@ -167,13 +178,15 @@ int CModem::AutoBaud(int milliseconds) {
       Trace("TAPI MESSAGE - CONNECTED SUCCESSFULLY...");
       state_ = TCallState::Connected;
       carrier_ = true;
-    } else if (answer == TModemAnswer::Error) {
-      Trace("lineMakeCall() Failed!!!");
-      HandleTAPIError(kLineErrOperationFailed);
-      state_ = TCallState::Idle;
     } else {
-      for (const TDisconnect& d : kDisconnects) {
-        if (d.Answer == answer) Disconnected(d.Text);
+      lastDialStatus_ = DialEndStatus(answer);
+      if (answer == TModemAnswer::Error) {
+        Trace("lineMakeCall() Failed!!!");
+        HandleTAPIError(kLineErrOperationFailed);
+        state_ = TCallState::Idle;
+      }
+      for (const TDialEnd& end : kDialEnds) {
+        if (end.Answer == answer && end.Trace != nullptr) Disconnected(end.Trace);
       }
     }
   }

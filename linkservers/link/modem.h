@@ -17,6 +17,7 @@
 // wait has a time limit.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "linkservers/link/low_level_trace.h"
@@ -29,6 +30,20 @@ struct TModemDialect {
   const char* Folder;  // where the trace and "ModemSettings.mcf" are
   bool TracesClose;    // "CModem::Close()" written by Close
 };
+
+// How a dial the modem answered without a call ends: the modem's answer, the
+// trace's words of it (null: the trace words it its own way, or not at all)
+// and the link status that reports it, so that a call that reached no host
+// is told in the modem's own words (busy, no answer, no carrier ...).
+struct TDialEnd {
+  TModemAnswer Answer;
+  const char* Trace;
+  int Status;
+};
+// Every answer but CONNECT has its row.
+std::span<const TDialEnd> DialEnds();
+// The link status of a dial the modem answered so.
+int DialEndStatus(TModemAnswer answer);
 
 inline constexpr TModemDialect kKdrComModem{"C:\\TWL\\", false};
 inline constexpr TModemDialect kFennickComModem{"C:\\FZ\\", true};
@@ -55,6 +70,9 @@ class CModem {
   // kConnected, kNoConnect (not connected within the time) or kModemError
   // (connected, but the line is not usable).
   int AutoBaud(int milliseconds);
+  // How the last dial that AutoBaud saw end without a call ended, as a link
+  // status (DialEnds); the status of no connection before any such end.
+  int LastDialStatus() const { return lastDialStatus_; }
   bool IsCD();
   // `trace`: the byte is a control byte of the line protocol and goes into
   // the low-level trace (data bytes never do).
@@ -94,6 +112,7 @@ class CModem {
   bool handle_ = false;       // the connected call's bytes may be read and written
   bool carrier_ = false;
   TCallState state_ = TCallState::Idle;
+  int lastDialStatus_;
   bool beingDestroyed_ = false;
 };
 

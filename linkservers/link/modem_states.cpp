@@ -84,6 +84,7 @@ bool StateClass::IsLineOpen(CCommContext& context) {
 int StateOpen::Open(CCommContext& context, milliseconds budget) {
   attempts_ = 0;
   numberIndex_ = 0;
+  lastDial_ = link_status::kNoConnect;
   context.Modem().reset();
   context.Modem() = context.Dialect().NewModem();
   const TLinkSettings settings = context.Settings();
@@ -99,11 +100,14 @@ int StateOpen::Open(CCommContext& context, milliseconds budget) {
       return dialled;
     }
     if (Since(t0) >= budget) break;
-    if (AutoBaudAndWaitEnq(context) == 0) {
+    const int reached = AutoBaudAndWaitEnq(context);
+    if (reached == link_status::kOpen) {
       context.SetStatus(CCommContext::kOpenAndUsed);
       return link_status::kOpen;
     }
-    if (NextDialAttempt(context) != 0) return link_status::kNumbersUsedUp;
+    // Not connected: how the modem answered the dial says why.
+    lastDial_ = reached == link_status::kNoConnect ? context.Modem()->LastDialStatus() : reached;
+    if (const int next = NextDialAttempt(context); next != 0) return next;
     context.LogEvent("ATTEMPTING REDIAL...");
   }
   context.LogEvent(FailureText("DIAL FAILED...TIMEOUT...", context));
@@ -135,7 +139,11 @@ int StateOpen::NextDialAttempt(CCommContext& context) {
     ++numberIndex_;
     attempts_ = 0;
   }
-  return numberIndex_ < 2 ? 0 : link_status::kNumbersUsedUp;
+  if (numberIndex_ >= 2) return link_status::kNumbersUsedUp;
+  // A number left empty after the primary is no route to try: the call ends
+  // as the last dial did, in its own words, not as a fault of the settings.
+  if (numberIndex_ > 0 && CurrentNumber(context.Settings()).empty()) return lastDial_;
+  return 0;
 }
 
 int StateOpen::AutoBaudAndWaitEnq(CCommContext& context) {

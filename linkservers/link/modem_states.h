@@ -29,6 +29,9 @@ class StateOpen final : public StateClass {
   const char* GetStateName() const override { return name_; }
 
   int Dial(CCommContext& context);
+  // 0 while a number is left to dial; else the status the open ends with:
+  // both numbers used up, or, where the next number is empty, how the last
+  // dial ended.
   int NextDialAttempt(CCommContext& context);
   int AutoBaudAndWaitEnq(CCommContext& context);
 
@@ -39,6 +42,7 @@ class StateOpen final : public StateClass {
   const char* name_;
   int attempts_ = 0;     // dials made on the current number
   int numberIndex_ = 0;  // 0 the primary number, 1 the secondary
+  int lastDial_ = 0;     // the link status of how the last dial ended
 };
 
 class StateTransact final : public StateClass {

@@ -5,9 +5,13 @@
 
 #include <thread>
 
+#include "FZCom/com/fz_errors.h"
 #include "KDRCom/link/kdrcom_link.h"
 #include "KDRCom/messages/echeck_requests.h"
+#include "common/com/link_failures.h"
+#include "linkservers/link/modem.h"
 #include "linkservers/link/msg_agent.h"
+#include "linkservers/support/com_errors.h"
 #include "linkservers/link/winsock_qv.h"
 #include "platform/clock.h"
 #include "tests/linkservers/link/host_link_fixture.h"
@@ -109,8 +113,9 @@ TEST_F(ExchangeEngineTest, DiallingGoesThroughTheNumbersAsTheSettingsSay) {
        {kPrimary, kPrimary}, {"EOT RECEIVED...WHEN WAITING FOR ENQ"}},
       // Without the IP link library (the test's empty program folder) an IP open cannot connect.
       {"IP: no link library", {.CommType = "IP"}, p + "[" + answered + "]", -4012, {}, {}},
-      {"empty secondary after the primary's dials", {.Secondary = ""}, p + "[" + noEnq + "]", -1015, {kPrimary},
-       {"DIAL FAILED..."}},
+      // The empty number is not dialled: the call ends as the primary's last dial did.
+      {"empty secondary after the primary's dials", {.Secondary = ""}, p + "[" + noEnq + "]", -1018, {kPrimary},
+       {"Timed Out Waiting for ENQ..."}},
   };
   // Hosts that never send ENQ are given up on sooner.
   ::setenv(kLinkWindowsVariable, testing::kDialTableWindows, 1);
@@ -133,6 +138,50 @@ TEST_F(ExchangeEngineTest, DiallingGoesThroughTheNumbersAsTheSettingsSay) {
     for (const std::string& text : c.logged) EXPECT_TRUE(Holds(log, text)) << text << log;
   }
   SetIpLinkFolderForTesting("");
+}
+
+// The simulated modem's outcome of a dial the modem answers so; empty for an
+// answer it gives no dial (those are the modem test's).
+std::string PeerOutcome(TModemAnswer answer) {
+  switch (answer) {
+    case TModemAnswer::Busy: return "busy";
+    case TModemAnswer::NoAnswer: return "no answer";
+    case TModemAnswer::NoDialtone: return "no dialtone";
+    case TModemAnswer::NoCarrier: return "no carrier";
+    case TModemAnswer::Error: return "error";
+    case TModemAnswer::Silence: return "silence";
+    default: return "";
+  }
+}
+
+// One number set (as the set-up writes it) and a host that does not take the
+// call: the empty secondary is never dialled, and the outcome is the
+// primary's dial's, in the modem's words; nothing was sent, and both link
+// servers have a text of it, never the empty number's.
+TEST_F(ExchangeEngineTest, WithOneNumberSetACallTheHostDoesNotTakeEndsInTheModemsWords) {
+  ::setenv(kLinkWindowsVariable, testing::kDialTableWindows, 1);
+  Settings({.Secondary = ""});
+  for (const TDialEnd& end : DialEnds()) {
+    const std::string outcome = PeerOutcome(end.Answer);
+    SCOPED_TRACE(outcome);
+    if (outcome.empty()) {
+      // The peer has no dial that ends so: only an answer no dial gets, or a line lost.
+      EXPECT_TRUE(end.Answer == TModemAnswer::Ok || end.Answer == TModemAnswer::LineLost);
+      continue;
+    }
+    Start(std::string("\"") + kPrimary + R"(": [{"outcome": ")" + outcome + R"("}])");
+    const TResult r = Exchange(Request());
+    const int code = CMsgAgent::MapLinkResult(end.Status);
+    EXPECT_EQ(r.Code, code);
+    EXPECT_FALSE(r.Sent);
+    EXPECT_EQ(modem_->Dials(), std::vector<std::string>{kPrimary});
+    EXPECT_NE(code, CMsgAgent::MapLinkResult(link_status::kEmptyNumber));
+    for (const TComErrorVocabulary* words : {&KdrComErrors(), &FennickComErrors()}) {
+      const HRESULT result = MapResultToHResult(code, *words);
+      EXPECT_TRUE(NothingSent(result)) << std::hex << result;
+      EXPECT_FALSE(LoadComString(ErrorStringId(result, *words), *words).empty()) << code;
+    }
+  }
 }
 
 TEST_F(ExchangeEngineTest, FrameFaultsAreAnsweredAndBounded) {
