@@ -66,10 +66,13 @@ TQVTransactionValues TConcordLocalTransactions::CallRow(const TConcordCallRecord
   row.ACCOUNTTYPE = TQVDatabase::AccountTypeCode(record.AccountNumber);
   row.AMT = TQVDatabase::AmountDigits(record.TransactionAmount);
   row.EXPYYMM = record.ExpirationYear + record.ExpirationMonth;
-  row.DATE_TIME = TQVDatabase::HostDateTimeToSQL(record.TransactionDate, record.TransactionTime);
   row.GIFT_BALANCEAMT = BalanceDigits(record.BalanceAmount);
   row.ACCOUNTENTRY = TQVDatabase::AccountEntryCode(record.CCEntry);
   row.DATE_TIME_LOCAL = FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow());
+  // Every row has its date: the service's, or, where its answer has none (a
+  // reversal's, a call of unknown outcome), the moment the row was written.
+  row.DATE_TIME = TQVDatabase::HostDateTimeToSQL(record.TransactionDate, record.TransactionTime);
+  if (row.DATE_TIME.empty()) row.DATE_TIME = row.DATE_TIME_LOCAL;
   return row;
 }
 

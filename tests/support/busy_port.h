@@ -6,17 +6,22 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 namespace quorlen::testing {
 
-// Listens on a free loopback port for its lifetime; a server of the test's
-// own accepts on Fd().
+// Listens on a free loopback port for its lifetime (or on `port`, one a
+// peer of the test had and gave up); a server of the test's own accepts on Fd().
 class BusyPort {
  public:
-  explicit BusyPort(int backlog = 1) {
+  explicit BusyPort(int backlog = 1, int port = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int reuse = port != 0 ? 1 : 0;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
     socklen_t length = sizeof addr;
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, backlog) == 0 &&
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length) == 0) {

@@ -29,6 +29,8 @@ constexpr const char* kCurrency = "USD";
 constexpr const char* kNoCashback = "0.00";
 constexpr const char* kTerminalId = "0";
 constexpr const char* kTimeOutReversal = "TimeOutReversal";
+// The head of the description of a call nothing of which reached the service.
+constexpr const char* kNotSentText = "NOT SENT";
 
 // The audit entry of a call whose record could not be stored.
 void AuditLostRecord(const TConcordCallRecord& record, const std::string& message) {
@@ -55,6 +57,20 @@ void MarkUnknownOutcome(TConcordCallRecord& record, const std::string& reason, c
   TransactLog(true, 0, ReportUnknownOutcome(record.MethodName, shown,
                                             reversalNote.empty() ? reason : reason + "; " + reversalNote,
                                             EventSourceServer));
+}
+
+// Traced where a call is answered without anything sent to the service.
+void TraceNotSent(const std::string& method, const TQVTran& tran) {
+  TransactLog(true, 0, "ERROR: " + method + "- " + tran.RESULT_DESCRIPTION + "; not sent");
+}
+
+// Nothing of the call reached the service: the point of sale is told it was
+// not sent, and why, so that it is told from a decline and from a call of
+// unknown outcome; it may be sent again as it is.
+void AnswerNotSent(const std::string& method, TQVTran& tran) {
+  tran.RESULT_SUCCESS = false;
+  tran.RESULT_DESCRIPTION = std::string(kNotSentText) + " - " + tran.RESULT_DESCRIPTION;
+  TraceNotSent(method, tran);
 }
 
 }  // namespace
@@ -99,10 +115,13 @@ TSoapTexts BuildInputs(const TConcordStore& store, const std::vector<TIn>& layou
   return inputs;
 }
 
-// The answer's twelve texts, in the record's order.
+// The answer's twelve texts, in the record's order. A row always has its
+// result code and description: an answer that fills neither output (a
+// refusal of the method itself) is kept under its response code and the
+// client's text of it.
 void PutAnswer(TConcordCallRecord& record, const TConcordResult& r) {
-  record.ResultCode = r.ResultCode;
-  record.ResultMessage = r.ResultMessage;
+  record.ResultCode = r.ResultCode.empty() && r.ResponseCode != 0 ? std::to_string(r.ResponseCode) : r.ResultCode;
+  record.ResultMessage = r.ResultMessage.empty() ? r.ErrorDescription : r.ResultMessage;
   record.ApprovalNumber = r.ApprovalNumber;
   record.AuthorizationNumber = r.AuthorizationNumber;
   record.TransactionDate = r.TransactionDate;
@@ -221,7 +240,7 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   if (const auto inexact = AmountNotSentExactly(operation.Inputs, v)) {
     tran.RESULT_SUCCESS = false;
     tran.RESULT_DESCRIPTION = "Invalid Amount: " + *inexact + " is not an amount in whole cents";
-    TransactLog(true, 0, "ERROR: " + method + "- " + tran.RESULT_DESCRIPTION + "; not sent");
+    TraceNotSent(method, tran);
     return false;
   }
   if (operation.SendsTracks) GetTrack1n2(v.track, v.track1, v.track2);
@@ -243,6 +262,9 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   bool approved = false;
   // The call came back from the service, answered or not.
   bool callEnded = false;
+  // Read after the call: only a call whose request reached the connection
+  // may have been acted on (a store not connected sends none).
+  Concord->RequestSent = false;
   try {
     if (InitConcord()) {
       if (journalled &&
@@ -262,12 +284,21 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
     TransactLog(true, 0, "ERROR: " + method + "- " + e.what());
   }
   lastReference_ = v.reference;
+  if (!Concord->RequestSent) {
+    // Nothing reached the service (the connection refused, its name not
+    // found, TLS refused before the request went, or the store not
+    // connected): there is no outcome to keep and nothing to reverse. The
+    // point of sale is told it was not sent; it may be sent again.
+    if (inFlight) inFlight->Answered();
+    AnswerNotSent(method, tran);
+    return false;
+  }
   TConcordCallRecord record = CardRecord(*this, operation, v);
   const bool timedOut = IsTimeOut();
   // Went out with no usable answer: the service may have acted on it. The
   // row of such a call that the time-out reversal takes back says it is due
   // until the service answers that reversal.
-  const bool unknown = operation.MovesValue && timedOut && Concord->RequestSent;
+  const bool unknown = operation.MovesValue && timedOut;
   const bool reversalDue = unknown && operation.Reversal;
   if (unknown) {
     MarkUnknownOutcome(record, Concord->FaultText, reversalDue ? ReversalDueNote(kTimeOutReversalDue) : "");
@@ -290,13 +321,7 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
     }
     inFlight->Leave(cause);
   }
-  if (reversalDue) {
-    ReverseUnknownOutcome(tran, v);
-  } else if (operation.Reversal && timedOut) {
-    // Nothing reached the service: the reversal goes all the same, and no
-    // row waits for its answer.
-    (void)TimeOutReversal(tran, v.reference, v.amount);
-  }
+  if (reversalDue) ReverseUnknownOutcome(tran, v);
   return approved;
 }
 
@@ -379,6 +404,7 @@ bool TConcordStore::TimeOutReversal(TQVTran&, S reference, S amount) {
   v.reference = reference;
   v.amount = amount;
   bool approved = false;
+  Concord->RequestSent = false;
   try {
     TransactLog(false, 0, std::string(kTimeOutReversal) + " - Contacting Processor...");
     approved = Concord->Call(kTimeOutReversal, BuildInputs(*this, ReversalInputs(), v)) &&
@@ -390,6 +416,14 @@ bool TConcordStore::TimeOutReversal(TQVTran&, S reference, S amount) {
   TConcordResult outputs;
   CopyClientOutputs(*Concord, outputs);
   outputs.ErrorDescription = Concord->GetResultText();
+  if (outputs.ResultCode.empty() && outputs.ResponseCode == 0) {
+    // Not answered: no row says what nobody knows. A reversal due stays so
+    // on its call's row and goes again until the service answers it.
+    TransactLog(true, 0, std::string(kTimeOutReversal) + "- " +
+                             (Concord->RequestSent ? "sent, no answer from the service" : "not sent") +
+                             " (reference " + reference + ", amount " + amount + "): " + outputs.ErrorDescription);
+    return approved;
+  }
   // The entry code of an empty entry text marks the reversal's row.
   const TConcordCallRecord record =
       CallRecord(kTimeOutReversal, amount, reference, GetIPAddress(), outputs, Concord->GetStoreID());

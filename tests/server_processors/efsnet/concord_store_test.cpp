@@ -186,9 +186,15 @@ TEST_F(ConcordStoreTest, AnswersBecomeResultWordsAndOnlyTheFaultCaseIsReversed) 
     // The reversal leaves the sale's answer and row id as they were.
     EXPECT_EQ(Column("TRANTYPE", "QVID = " + tran.QVID), std::vector<std::string>{"1"});
   }
+  // Every row has its result code, description and date.
+  EXPECT_EQ(Rows("coalesce(RESULTCODE, '') = '' or coalesce(DESCRIPTION, '') = '' or coalesce(DATE_TIME, '') = ''"),
+            0);
 }
 
-TEST_F(ConcordStoreTest, AStoreThatCannotConnectStoresItsCallAndTriesAgainNextTime) {
+// Nothing reached the service: no row of a call that never went (it would
+// have no result code and no date), and the point of sale is told it was not
+// sent; the reference number is drawn all the same.
+TEST_F(ConcordStoreTest, AStoreThatCannotConnectSendsNothingKeepsNoRowAndTriesAgainNextTime) {
   const auto service = Start();
   WriteConcord(service->Base() + "/nothing-here?WSDL", "SYSTEMREFERENCENUMBER=7\r\n");
   auto store = MakeStore();
@@ -197,15 +203,14 @@ TEST_F(ConcordStoreTest, AStoreThatCannotConnectStoresItsCallAndTriesAgainNextTi
     TQVTran tran = Sale("", "");
     Charge(*store, tran);
     EXPECT_FALSE(tran.RESULT_SUCCESS);
-    EXPECT_EQ(tran.RESULT_DESCRIPTION, "Error initializing connection with EFSNET");
+    EXPECT_EQ(tran.RESULT_DESCRIPTION, "NOT SENT - Error initializing connection with EFSNET");
     EXPECT_FALSE(store->Initialized);
     EXPECT_EQ(service->Requests(), attempt);
     EXPECT_TRUE(service->Calls().empty());
-    const std::string reference = std::to_string(7 + attempt);
-    EXPECT_EQ(Column("RECEIPTNO || '/' || TRANTYPE", "QVID = " + tran.QVID),
-              std::vector<std::string>{reference + "/1"});
+    EXPECT_EQ(tran.QVID, "");
+    EXPECT_EQ(TConcordINI().SystemReferenceNumber, 7 + attempt);
   }
-  EXPECT_EQ(Rows(), 2);
+  EXPECT_EQ(Rows(), 0);
   EXPECT_TRUE(trace_.Contains("Initializing Concord conection..."));
   EXPECT_TRUE(trace_.Contains("Error Initializing Concord conection"));
 }

@@ -131,7 +131,8 @@ TEST_F(ConcordVoidTest, VoidsFindAndVoidTheirTransactions) {
   EXPECT_TRUE(trace_.Contains("VoidTransaction - Contacting Processor..."));
 }
 
-TEST_F(ConcordVoidTest, AnUninitialisedStoreStoresItsVoidWithoutTheVoidedCode) {
+// Nothing reached the service: not sent, no "VOIDED" code, and no row of a void that never went.
+TEST_F(ConcordVoidTest, AnUninitialisedStoreSendsNoVoidGivesNoVoidedCodeAndKeepsNoRow) {
   const auto service = Start();
   WriteConcord(service->Base() + "/nothing-here?WSDL");
   auto store = MakeStore();
@@ -139,10 +140,10 @@ TEST_F(ConcordVoidTest, AnUninitialisedStoreStoresItsVoidWithoutTheVoidedCode) {
   tran.ITEMNO = "T-9";
   store->VoidTransactionWithSearch(tran, "R-1", kCardNumber, "2712", "12.50", kSaleMethods);
   EXPECT_FALSE(tran.RESULT_SUCCESS);
-  EXPECT_EQ(tran.RESULT_DESCRIPTION, "Error initializing connection with EFSNET");
+  EXPECT_EQ(tran.RESULT_DESCRIPTION, "NOT SENT - Error initializing connection with EFSNET");
   EXPECT_EQ(tran.RESULT_APPROVALCODE, "");
   EXPECT_TRUE(service->Calls().empty());
-  EXPECT_EQ(Rows("TRANTYPE = 6"), 1);
+  EXPECT_EQ(Rows(), 0);
 }
 
 TEST_F(ConcordVoidTest, PreAuthorizationsAreFoundByApprovalCodeOrByReceipt) {
