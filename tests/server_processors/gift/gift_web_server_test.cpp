@@ -20,12 +20,15 @@
 #include "common/settings/monitor_setup.h"
 #include "common/store/qv_database.h"
 #include "common/store/unknown_outcome_row.h"
+#include "linkservers/link/link_windows.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
 #include "server/installation/default_installation.h"
 #include "tests/server_processors/gift/gift_web_peer.h"
 #include "tests/support/free_port.h"
+#include "tests/support/end_to_end_link_windows.h"
 #include "tests/support/real_server.h"
+#include "tests/support/simulated_modem.h"
 
 namespace quorlen {
 namespace {
@@ -49,10 +52,11 @@ struct Row {
 
 class GiftWebServerTest : public testing::RealServerTest {
  protected:
-  // The default installation with the gift-card processor over IP, the modem as back-up.
-  void Install(const std::string& url) {
+  // The default installation with the gift-card processor over IP, the modem
+  // as back-up (on `device`, FennickCom registered, when one is given).
+  void Install(const std::string& url, const std::string& device = "") {
     PrepareDefaultInstallation(installation_);
-    PrepareDefaultGiftProcessor({"", "5550200", "USR Modem", url, testing::TestCaBundle()});
+    PrepareDefaultGiftProcessor({device, "5550200", "USR Modem", url, testing::TestCaBundle()});
     TMemIniFile gift(MapPath(FzIniPath));
     gift.WriteString("MERCHANT DETAILS", "WEBCLIENTID", "CL1");
     gift.WriteString("MERCHANT DETAILS", "WEBSESSIONID", kSession);
@@ -63,8 +67,12 @@ class GiftWebServerTest : public testing::RealServerTest {
     setup.WriteInteger("GIFTCARD", "GIFTBATCHNO", 3);
     setup.WriteInteger("GIFTCARD", "GIFTBATCHREFNO", 10);
     ASSERT_TRUE(setup.UpdateFile());
-    const pid_t registration = testing::Start({QUORLEN_KDRCOM_PATH, "/RegServer"}, root_.File("register.out"));
-    ASSERT_EQ(testing::WaitExit(registration), 0);
+    std::vector<std::string> programs = {QUORLEN_KDRCOM_PATH};
+    if (!device.empty()) programs.push_back(QUORLEN_FENNICKCOM_PATH);
+    for (const std::string& program : programs) {
+      const pid_t registration = testing::Start({program, "/RegServer"}, root_.File("register.out"));
+      ASSERT_EQ(testing::WaitExit(registration), 0);
+    }
     pointOfSaleRequests_.push_back("gift-web-record.txt");
     training_ = false;
     StartKeyService();
@@ -329,6 +337,39 @@ TEST_F(GiftWebServerTest, FailuresAnswerHttpsErrorAndSwitchToTheModem) {
   EXPECT_NE(log.find("the processor's outcome is unknown; reference number"), std::string::npos);
   EXPECT_EQ(log.find("PAS="), std::string::npos);
   ExpectNoSecretsOnDisk();
+}
+
+// The processor out of reach over the web and its modem back-up's host not
+// answering, one number set: the back-up's answer says what the modem said,
+// as a request that reached no processor (the clerk's "not sent"), never a
+// fault of the settings or a text nobody wrote.
+TEST_F(GiftWebServerTest, TheModemBackUpOfAnUnreachableProcessorAnswersInTheModemsWords) {
+  ::setenv(kLinkWindowsVariable, testing::kEndToEndLinkWindows, 1);
+  testing::SimulatedModem modem(root_.File("gift-modem"), R"({"guard": 0.05, "numbers": {"5550200": [
+      {"outcome": "no answer"}]}})");
+  ASSERT_TRUE(modem.Running());
+  modem.AddLine("USR Modem");
+  const testing::ClosedPort closed;
+  Install("https://localhost:" + std::to_string(closed.Port()) + "/fz", modem.Device());
+  TMemIniFile gift(MapPath(FzIniPath));
+  gift.WriteString("PHONE NUMBERS", "CCAUTHSECONDARY", "");
+  ASSERT_TRUE(gift.UpdateFile());
+
+  const std::string web = Request("GCISSUE", Card(kCard) + "<AMOUNT>5.00</AMOUNT><CLERK>C</CLERK>");
+  EXPECT_EQ(Element(web, "RESULT_DESCRIPTION"), "HTTPS Error") << web;
+  ASSERT_EQ(CommTypes(), "MODEM/IP");
+  const long long before = RefNo();
+  const std::string backUp = Request("GCISSUE", Card(kCard) + "<AMOUNT>5.00</AMOUNT><CLERK>C</CLERK>");
+  ::unsetenv(kLinkWindowsVariable);
+  EXPECT_EQ(Element(backUp, "RESULT_SUCCESS"), "F") << backUp;
+  // FennickCom's text of a call nobody answered, under its code of a link that reached no host.
+  EXPECT_TRUE(Element(backUp, "RESULT_DESCRIPTION").starts_with("No response from host")) << backUp;
+  EXPECT_NE(Log().find("Result :  H35 - No response from host"), std::string::npos) << Log();
+  EXPECT_TRUE(ProcessorNotReachedCode("H35"));
+  EXPECT_EQ(modem.Dials(), std::vector<std::string>{"5550200"});
+  // Nothing reached the processor: the reference number is given back.
+  EXPECT_EQ(RefNo(), before);
+  EXPECT_EQ(Log().find("No extended error description available"), std::string::npos) << Log();
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+// The first processor's host does not take the modem's call, and only the
+// primary number is set (as the set-up writes it): every form of request is
+// answered in the modem's words of the primary's dial, as a request that
+// reached no host (the clerk's "not sent"), never as a fault of the settings.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/com/link_failures.h"
+#include "tests/support/twl_server_fixture.h"
+
+namespace quorlen {
+namespace {
+
+constexpr char kEOT = '\x04';
+// A number the simulated modem has no call for: it rings unanswered.
+constexpr const char* kUnanswered = "5550300";
+const std::string kSaleLine = "C1,CLERK1,77,4111111111111111,3012,10.00,55555,ADDR,123";
+const std::string kSaleFields = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
+                                "<EXPIRATION>3012</EXPIRATION><AMOUNT>10.00</AMOUNT>";
+
+// A sale as a fixed record: the card from column 37, its expiry from 57,
+// the code "01" in columns 61-62 and the amount from 64.
+std::string FixedSale() {
+  std::string record(256, ' ');
+  record.replace(36, 16, "4111111111111111");
+  record.replace(56, 4, "1230");
+  record.replace(60, 2, "01");
+  record.replace(63, 5, "10.00");
+  return record;
+}
+
+TEST_F(TWLServerTest, AHostThatDoesNotAnswerWithOneNumberSetIsToldInTheModemsWordsInEveryForm) {
+  merchantKeys_ = {{"PHONE NUMBERS", "CCAUTHPRIMARY", kUnanswered}, {"PHONE NUMBERS", "CCAUTHSECONDARY", ""}};
+  Install({});
+  // "No response from HOST" is the link's text of a call nobody answered.
+  const std::string words = "No response from HOST";
+  const std::string code = "H35";
+  ASSERT_TRUE(ProcessorNotReachedCode(code)) << "the clerk is told it was not sent";
+
+  // Each form with what it carries of the link's failure: its code, its text.
+  struct Form {
+    const char* name;
+    std::string answer;
+    bool code;
+    bool text;
+  };
+  const std::string record = FixedSale();
+  std::vector<Form> forms;
+  forms.push_back({"comma", SendRequest("COMMA", kSaleLine), true, true});
+  forms.push_back({"XML", Send("XML", kSaleFields), false, true});
+  WriteRequest(kMerchant + "fixed.inp", record + "\r\n");
+  forms.push_back({"fixed record", Answer(kMerchant + "fixed.out"), true, false});
+  forms.push_back({"TCP", testing::Exchange(Port(), kSaleLine + kEOT), true, true});
+  forms.push_back({"TCP fixed record", testing::Exchange(Port(), record + kEOT), true, false});
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    EXPECT_EQ(form.answer.find("Invalid Phone number"), std::string::npos) << form.answer;
+    EXPECT_EQ(form.answer.find(code) != std::string::npos, form.code) << form.answer;
+    EXPECT_EQ(form.answer.find(words) != std::string::npos, form.text) << form.answer;
+  }
+  // Only the primary number was dialled, once a request; nothing reached a host.
+  EXPECT_EQ(modem_->Dials(), std::vector<std::string>(forms.size(), kUnanswered));
+  EXPECT_TRUE(modem_->Details("message").empty());
+  EXPECT_NE(Log().find("Result :  " + code + " - " + words), std::string::npos) << Log();
+  EXPECT_TRUE(Rows("RESULTCODE").empty());
+}
+
+}  // namespace
+}  // namespace quorlen
