@@ -279,6 +279,12 @@ bool TGivenAnswers::Unread(const std::string& requestPath, const std::string& an
   return rest;
 }
 
+bool TGivenAnswers::RequestCameBefore(const std::string& requestPath, std::int64_t placedAt) {
+  TGiven given;
+  given.placedAt = placedAt;
+  return CameBefore(requestPath, given);
+}
+
 std::size_t TGivenAnswers::Count() {
   TGivenState& state = State();
   const std::lock_guard<std::mutex> guard(state.lock);

@@ -48,6 +48,11 @@ class TGivenAnswers {
   // answered under `answerPath`: made while that answer was being put in
   // place, or while it stood unread.
   static bool Unread(const std::string& requestPath, const std::string& answerPath);
+  // Whether the request file at `requestPath` came into its folder before an
+  // answer was put in place at `placedAt` (its change time once renamed into
+  // place): then it is the rest of that answer's request, or that request
+  // sent again before its answer was read, never a new one.
+  static bool RequestCameBefore(const std::string& requestPath, std::int64_t placedAt);
   // How many answers are remembered.
   static std::size_t Count();
   // The fewest answers remembered that bring a sweep.

@@ -1,6 +1,7 @@
 #include "server/intake/placed_answers.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -356,6 +357,23 @@ void TPlacedAnswers::Record(const std::string& answerPath, const std::string& re
   // rewrite: a store's answers of the last minutes, never its day.
   const bool due = !appended || ++state.lines > std::max(kRewriteFloor, 2 * state.young);
   if (due && !state.rewriting) Rewrite(state, guard);
+}
+
+std::vector<TPlacedAnswers::TPlacedFor> TPlacedAnswers::PlacedFor(const std::string& requestPath) {
+  const std::size_t dot = requestPath.find_last_of("./");
+  const std::size_t base = dot != std::string::npos && requestPath[dot] == '.' ? dot : requestPath.size();
+  std::vector<TPlacedFor> placed;
+  TRecordState& state = State();
+  const std::lock_guard<std::mutex> guard(state.lock);
+  for (const auto& [identity, left] : state.left) {
+    const std::string& request = left.request;
+    if (request.size() != requestPath.size() || request.compare(0, base, requestPath, 0, base) != 0 ||
+        ::strcasecmp(request.c_str() + base, requestPath.c_str() + base) != 0) {
+      continue;
+    }
+    placed.push_back(TPlacedFor{left.answer, left.stamp.changed});
+  }
+  return placed;
 }
 
 bool TPlacedAnswers::Vouches(const std::string& answerPath, const TFileStamp& stamp, const TBootMoment& now,

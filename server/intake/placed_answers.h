@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/file_stamp.h"
 #include "server/intake/boot_moment.h"
@@ -52,6 +53,16 @@ class TPlacedAnswers {
   // `placedPath` the path it was placed under.
   static bool Vouches(const std::string& answerPath, const TFileStamp& stamp, const TBootMoment& now,
                       std::string& requestPath, std::string& placedPath);
+
+  // The answers the earlier runs placed less than the kept time ago for the
+  // request file at `requestPath` (the case of its extension aside, as the
+  // formats read it), read or not: each with the wall time it was put in
+  // place (on the clock files are stamped with).
+  struct TPlacedFor {
+    std::string answer;
+    std::int64_t placedAt = 0;
+  };
+  static std::vector<TPlacedFor> PlacedFor(const std::string& requestPath);
 
   // The file's line of an answer placed at `placedAt` (its wall time the
   // stamp's change time; by default now), and the answer read back from one

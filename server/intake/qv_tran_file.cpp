@@ -135,6 +135,15 @@ bool SplitExtension(const std::string& path, std::string& base, std::string& ext
 
 }  // namespace
 
+std::string TQVTranFile::HoldPathOf(const std::string& requestPath) {
+  std::string base;
+  std::string extension;
+  if (!SplitExtension(requestPath, base, extension)) return {};
+  const std::shared_ptr<TRequestFile> format = FormatNaming(extension, &TRequestFileProtocol::requestExtension);
+  if (format == nullptr) return {};
+  return base + format->Protocol()->holdExtension;
+}
+
 bool TQVTranFile::DescribeHeldRequest(const std::string& holdPath, THeldRequest& held) {
   std::string base;
   std::string extension;

@@ -44,6 +44,10 @@ class TQVTranFile {
   // The text after the last '.' of the file name part, upper-cased; empty without '.'.
   static std::string GetExtension(const std::string& fileName);
   static int GetFileKind(const std::string& fileName);
+  // The hold file a request file of a transaction format is taken into
+  // (beside it, its base name and the format's hold extension); empty for
+  // any other file.
+  static std::string HoldPathOf(const std::string& requestPath);
 
   // What a hold file of a transaction format tells of its request; false for
   // any other file. Raises when the files cannot be read, and

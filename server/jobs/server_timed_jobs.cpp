@@ -191,7 +191,8 @@ void TServerTimedJobs::TrimAdministrativeFile(long long linesBefore) {
 
 void TServerTimedJobs::TimerHoldLineTimer() {
   TRequest request(TRequest::kFileRequest, MapPath(serverSetup_->TransactionDir + "\\AHL^2.req"), "", "", nullptr);
-  if (!FirstProcessorSelected()) return;
+  // A review calls the host: none starts once a stop was asked.
+  if (!FirstProcessorSelected() || core_.StopAsked()) return;
   core_.SetHoldLineRunning(true);
   view_.SetHoldLineTimerEnabled(false);
   try {

@@ -1,6 +1,7 @@
 #include "server/loop/connection_processing.h"
 
 #include "server/intake/qv_tran_file.h"
+#include "server/loop/put_back_at_stop.h"
 #include "server/processing/connection_manager.h"
 #include "server/processing/monitor_trans_process.h"
 
@@ -20,13 +21,15 @@ TMonitorTransProcess NewProcess(TConnectionManager& connections, TRequest& reque
 // request until it is answered.
 struct TTaken : TTakenRequest {
   TTaken(TConnectionManager& connections, TRequest& request, bool offline)
-      : connections(connections), process(NewProcess(connections, request, offline)) {}
+      : connections(connections), requestPath(request.GetFileName()), process(NewProcess(connections, request, offline)) {}
   std::vector<TQVTran> Answer() override {
     process.Answer();
     if (process.HostApproved()) connections.LinkAnswered();
     return process.AnsweredIPTransactions();
   }
+  bool PutBack() override { return PutBackAtStop(requestPath); }
   TConnectionManager& connections;
+  const std::string requestPath;
   TMonitorTransProcess process;
 };
 
@@ -58,6 +61,8 @@ class TConnectionProcessing : public TRequestProcessing {
   void Reload() override { connections_.Reload(); }
 
   void SendDueReversals() override { connections_.SendDueReversals(); }
+
+  void StopReversals() override { connections_.StopReversals(); }
 
   void FinishLeftCalls() override { connections_.FinishLeftCalls(); }
 

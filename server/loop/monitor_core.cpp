@@ -18,6 +18,7 @@
 #include "server/setup/folder_settings_copies.h"
 #include "server/loop/listener_settings.h"
 #include "server/loop/stale_request_files.h"
+#include "server/loop/stop_ways.h"
 
 namespace quorlen {
 
@@ -71,6 +72,8 @@ TMonitorCore::TMonitorCore(TMonitorView& view, TRequestProcessingFactory process
     requests_.WholeFiles().ClosesLost();
   });
   requests_.SetBeforeListing([this] { wake_.TakeFolderEvents(); });
+  // A stop asked of the process before this server was made is not its own.
+  stopsAtStart_ = StopsAsked();
 }
 
 TMonitorCore::~TMonitorCore() {

@@ -29,6 +29,7 @@ namespace quorlen {
 
 class TCommitGroup;
 class TMonitorSetup;
+class TRunMark;
 class TVSKKDRini;
 class TGiftIni;
 class TConcordINI;
@@ -71,6 +72,10 @@ class TTakenRequest {
   virtual ~TTakenRequest() = default;
   // Processes and answers it; an IP request's transactions as answered.
   virtual std::vector<TQVTran> Answer() = 0;
+  // A stop came before its answer began: it goes back into its folder as its
+  // client wrote it, for the next start (false: it stays held, traced, for
+  // the next start to put back). By default nothing of it was touched yet.
+  virtual bool PutBack() { return true; }
 };
 
 // How requests are answered: the processor connections and the per-request
@@ -98,6 +103,9 @@ class TRequestProcessing {
   virtual void GiftBatchCloseout(TRequest& /*request*/, bool /*offline*/) {}
   // The reversals due may go, beside the request loop (the database is ready).
   virtual void SendDueReversals() {}
+  // The server stops: no reversal try starts any more (one in flight ends
+  // first); what is due stays due for the next start.
+  virtual void StopReversals() {}
   // Calls whose rows are not in yet are finished without waiting for a
   // request (a link server that ended during a call started again, rows no
   // disk could take stored); once a second, before the requests.
@@ -256,6 +264,9 @@ class TMonitorCore {
   bool Offline() const { return offline_; }
   bool TickRunning() const { return tickRunning_; }
   bool ShutdownPending() const { return shutdownPending_; }
+  // A stop was asked of this server, by any way of the stop table
+  // (stop_ways.h), on any thread: nothing more is taken or started.
+  bool StopAsked() const;
   void SetHoldLineRunning(bool running) { holdLineRunning_ = running; }
 
   static constexpr const char* kCaption = "Quorlen Server";
@@ -339,6 +350,14 @@ class TMonitorCore {
   // seen them yet.
   void PumpMessages(bool answered = false);
   void CloseMainForm();
+  // Main thread, between two requests (or before a tick's work): whether a
+  // stop was asked; the first time, the server stops taking anything (the
+  // timers, the listener with its waiting clients, the reversals due) and
+  // says so.
+  bool TakeStop();
+  // The requests of a batch from `from` on, not begun when the stop came, go
+  // back into their folders.
+  void PutBackAtStop(TTakenBatch& batch, std::size_t from);
   // The log-in and the right; a refusal is shown, a cancelled log-in is not.
   bool Authorised(int right);
   void SwitchOfflineMode();
@@ -409,6 +428,12 @@ class TMonitorCore {
   std::chrono::steady_clock::time_point passJobsRun_{};
   bool holdLineRunning_ = false;
   bool shutdownPending_ = false;
+  // The stops asked of the process when this server was made (stop_ways.h),
+  // and whether it has stopped taking anything since one was.
+  unsigned stopsAtStart_ = 0;
+  bool stopTaken_ = false;
+  // When the loop last took what had come, kept for the next start.
+  std::shared_ptr<TRunMark> runMark_;
   bool shutdownAsked_ = false;
   // A wake-up came while a tick ran: the loop runs again when it ends.
   bool wakePending_ = false;

@@ -70,10 +70,13 @@ void TMonitorCore::RunTick(bool timedJobs) {
   tickRunning_ = true;
   view_.SetTimerEnabled(false);
   try {
-    // Wake-ups that come faster than the timer restart it each time: the
-    // timed jobs then run with them, once a tick's time.
-    if (timedJobs || std::chrono::steady_clock::now() - timedJobsRun_ >= kTickInterval) RunTimedJobs(false);
-    ProcessRequests();
+    // A stop asked since the last tick: nothing is started.
+    if (!TakeStop()) {
+      // Wake-ups that come faster than the timer restart it each time: the
+      // timed jobs then run with them, once a tick's time.
+      if (timedJobs || std::chrono::steady_clock::now() - timedJobsRun_ >= kTickInterval) RunTimedJobs(false);
+      ProcessRequests();
+    }
   } catch (const std::exception& e) {
     Trace(std::string("ERROR: TimerTimer- ") + e.what());
   } catch (...) {
@@ -94,6 +97,8 @@ void TMonitorCore::RunTimedJobs(bool duringPass) {
   }
   for (const TTimedJob& job : jobs_) {
     if (duringPass && !job.duringPass) continue;
+    // A job that calls a host may take a while: none starts after a stop.
+    if (TakeStop()) return;
     if (job.isDue && job.isDue()) job.run();
   }
 }
@@ -130,10 +135,15 @@ void TMonitorCore::MarkRequestsKnown(bool known) {
 void TMonitorCore::FinishTick() {
   // A wake-up that came during the pass keeps its mark for the next one; a
   // stopped loop answers nothing, so it holds no reversal back.
-  if (!wakePending_ || shutdownPending_ || stopped_) MarkRequestsKnown(false);
-  if (shutdownPending_) {
-    Trace("Server shutdown");
-    CloseMainForm();
+  if (!wakePending_ || shutdownPending_ || stopped_ || StopAsked()) MarkRequestsKnown(false);
+  // A stop asked in any way while the tick ran (a signal or another
+  // process's message, seen between two requests before the main thread read
+  // it) ends the server now.
+  if (shutdownPending_ || StopAsked()) {
+    if (!closing_) {
+      Trace("Server shutdown");
+      CloseMainForm();
+    }
     return;
   }
   // A stop command given while the tick ran (its messages are processed
@@ -179,7 +189,8 @@ void TMonitorCore::ProcessRequests() {
   // next batch is taken and its holds synced; the pass ends once every
   // answer is in place.
   TCommitGroup group;
-  while (cursor.more) {
+  // A stop is looked for between any two requests: what waits stays.
+  while (cursor.more && !TakeStop()) {
     if (!std::exchange(first, false)) {
       settings.reset();
       settings.emplace();
@@ -194,7 +205,7 @@ void TMonitorCore::ProcessRequests() {
     // Requests that came while the batch was answered, and not given alone
     // then, are in the order now: the pass answers them, since the next one
     // builds its order anew (a TCP request left there would lose its client).
-    if (!cursor.more) cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request);
+    if (!cursor.more && !TakeStop()) cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request);
     KeepListedMark(queue, cursor);
   }
   listed_.reset();
@@ -213,6 +224,8 @@ void TMonitorCore::TakeBatch(TTransactFileQueue& queue, TRequestCursor& cursor, 
   std::uint64_t inHand = 0;
   for (; cursor.more && batch.size() < kRequestBatch;
        cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request)) {
+    // The batch taken so far goes back when the stop is seen in its answering.
+    if (TakeStop()) return;
     KeepListedMark(queue, cursor);
     if (!batch.empty()) AnswerLoneRequest(inHand);
     // Nothing in hand: a pass that goes on (report queries one after
@@ -265,6 +278,12 @@ void TMonitorCore::AnswerBatch(TCommitGroup& group, TTakenBatch& batch) {
   for (const auto& taken : batch) inHand += taken.first->GetFileSize();
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (i > 0) AnswerLoneRequest(inHand);
+    // A stop asked while the request before was at its host: the rest of
+    // the batch, none of it begun, goes back into its folders.
+    if (TakeStop()) {
+      PutBackAtStop(batch, i);
+      break;
+    }
     inHand -= batch[i].first->GetFileSize();
     AnswerTaken(*batch[i].second);
     batch[i].second.reset();
@@ -295,7 +314,10 @@ void TMonitorCore::AnswerLoneRequest(std::uint64_t inHand) {
   TRequestCursor lone;
   const std::uint64_t room = std::max(TTransactFileQueue::kLoneBytes,
                                       inHand < TTransactFileQueue::kBytesInHand ? TTransactFileQueue::kBytesInHand - inHand : 0);
-  if (connections_ == nullptr || !requests_.NextLone(lone.name, lone.isQuery, lone.request, room)) return;
+  if (connections_ == nullptr || TakeStop() ||
+      !requests_.NextLone(lone.name, lone.isQuery, lone.request, room)) {
+    return;
+  }
   if (lone.isQuery) {
     HandOverQuery(std::move(lone.request));
     return;

@@ -1,12 +1,57 @@
-// The shutdown rules: a shutdown never ends the program under a running tick.
+// The shutdown rules: a shutdown never ends the program under a running tick,
+// and a tick that runs when one is asked takes nothing more.
 #include "server/loop/monitor_core.h"
 
 #include "platform/prompt.h"
+#include "server/loop/restart_window.h"
+#include "server/loop/stop_ways.h"
 
 namespace quorlen {
 
+bool TMonitorCore::StopAsked() const { return shutdownPending_ || closing_ || StopsAsked() != stopsAtStart_; }
+
+bool TMonitorCore::TakeStop() {
+  if (!StopAsked()) return false;
+  if (std::exchange(stopTaken_, true)) return true;
+  view_.SetTimerEnabled(false);
+  view_.SetHoldLineTimerEnabled(false);
+  const TStopWay* way = LastStopWay();
+  Trace(std::string("Stop asked") + (way != nullptr ? std::string(" (") + way->name + ")" : std::string()) +
+        ": the request in hand is answered, nothing more is taken; the requests waiting stay in their folders for "
+        "the next start");
+  // Between two requests none of the listener's clients is in hand: those
+  // waiting are closed unanswered, nothing of theirs having gone out.
+  listener_.Deactivate();
+  if (connections_ != nullptr) connections_->StopReversals();
+  // The pass this stop cuts short did not take all it listed: the next
+  // start counts what came since the last whole pass as new.
+  if (runMark_ != nullptr) runMark_->CutShort();
+  return true;
+}
+
+void TMonitorCore::PutBackAtStop(TTakenBatch& batch, std::size_t from) {
+  for (std::size_t i = from; i < batch.size(); ++i) {
+    if (batch[i].second == nullptr) continue;
+    bool back = false;
+    try {
+      back = batch[i].second->PutBack();
+    } catch (const std::exception& e) {
+      Trace(std::string("ERROR: ProcessRequests- ") + e.what());
+    }
+    if (!back) {
+      Trace("ERROR: Request file " + batch[i].first->GetFileName() +
+            " was taken but not begun when the server was asked to stop, and cannot go back into its folder now; "
+            "it stays held for the next start");
+    }
+    batch[i].second.reset();
+    batch[i].first.reset();
+  }
+}
+
 void TMonitorCore::CloseMainForm() {
   closing_ = true;
+  // No tick runs: nothing is in hand, and nothing starts from here on.
+  (void)TakeStop();
   view_.CloseMainForm();
 }
 
@@ -40,6 +85,7 @@ void TMonitorCore::ExitCommand() {
     view_.SetHoldLineTimerEnabled(holdLine);
     return;
   }
+  NoteStopAsked(TStopRoute::TrayExit);
   if (tickRunning_ || holdLineRunning_) {
     shutdownPending_ = true;
     return;

@@ -24,6 +24,7 @@
 #include "server/loop/listener_settings.h"
 #include "server/loop/monitor_guarded.h"
 #include "server/loop/stale_request_files.h"
+#include "server/loop/stop_ways.h"
 #include "server/setup/folder_settings_copies.h"
 
 namespace quorlen {
@@ -183,6 +184,7 @@ void TMonitorCore::RestartServer() {
   } else if (!StartDetached(argv, {})) {
     Trace("ERROR: Unable to start the restart program " + program);
   }
+  NoteStopAsked(TStopRoute::Restart);
   ShutdownMessage();
 }
 

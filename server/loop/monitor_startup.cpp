@@ -170,8 +170,8 @@ void TMonitorCore::PrepareProcessing() {
                [this] { Guarded("FinishLeftCalls", [this] { connections_->FinishLeftCalls(); }); },
                /*duringPass=*/true});
   // When the loop last took what had come, for the next start.
-  AddTimedJob({"RunMark", [] { return true; },
-               [mark = std::make_shared<TRunMark>(RunMarkFile())] { mark->Passing(TBootMoment::Now()); }});
+  runMark_ = std::make_shared<TRunMark>(RunMarkFile());
+  AddTimedJob({"RunMark", [] { return true; }, [mark = runMark_] { mark->Passing(TBootMoment::Now()); }});
   SetKeyChangeSources({[this] { return KeyBoundFiles(Folders()); },
                        [this] { return KeyChangeBusyReason(); }});
   Guarded("CopySettingsToFolders", [this] { CopySettingsToFolders(SettingsCopyFolders()); });

@@ -113,7 +113,8 @@ TRunMark::~TRunMark() {
   }
   wake_.notify_all();
   keeper_.join();
-  if (passBegan_.wall != 0 && !(passBegan_ == written_)) (void)Write(passBegan_);
+  const TBootMoment last = cutShort_ ? ended_ : passBegan_;
+  if (last.wall != 0 && !(last == written_)) (void)Write(last);
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -150,6 +151,11 @@ void TRunMark::Passing(const TBootMoment& now) {
   const std::lock_guard<std::mutex> guard(lock_);
   if (passBegan_.wall != 0) ended_ = passBegan_;
   passBegan_ = now;
+}
+
+void TRunMark::CutShort() {
+  const std::lock_guard<std::mutex> guard(lock_);
+  cutShort_ = true;
 }
 
 void TRunMark::Keep() {

@@ -96,6 +96,9 @@ class TRunMark {
   TRunMark& operator=(const TRunMark&) = delete;
 
   void Passing(const TBootMoment& now);
+  // A stop cut the last pass short, leaving what it listed: the end marks the
+  // pass before it, the last one that took all it found.
+  void CutShort();
 
  private:
   void Keep();
@@ -109,6 +112,7 @@ class TRunMark {
   std::mutex lock_;
   std::condition_variable wake_;
   bool ending_ = false;
+  bool cutShort_ = false;
   TBootMoment passBegan_;
   // The pass ended last, and the mark on disk.
   TBootMoment ended_;

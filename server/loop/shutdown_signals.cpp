@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <initializer_list>
+
+#include "server/loop/stop_ways.h"
 
 namespace quorlen {
 
@@ -13,8 +14,11 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 
-void OnSignal(int) {
+void OnSignal(int signal) {
   const int saved = errno;
+  // Seen by a pass of the request loop between two requests, before the
+  // main thread reads the pipe.
+  NoteStopAsked(TStopRoute::Signal, signal);
   const char byte = 1;
   (void)!::write(g_pipe[1], &byte, 1);
   errno = saved;
@@ -29,7 +33,9 @@ int InstallShutdownSignals() {
   action.sa_handler = OnSignal;
   ::sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  for (const TStopWay& way : kStopWays) {
+    if (way.route == TStopRoute::Signal) ::sigaction(way.signal, &action, nullptr);
+  }
   ::signal(SIGPIPE, SIG_IGN);
   return g_pipe[0];
 }

@@ -5,9 +5,12 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -15,6 +18,7 @@
 #include "common/crypto/key_unavailable.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
+#include "platform/ascii_text.h"
 #include "platform/file_stamp.h"
 #include "platform/system_root.h"
 #include "platform/test_stop_point.h"
@@ -151,6 +155,14 @@ void ReportAnsweredAtStart(const THeldRequest& held) {
                     false);
 }
 
+// The folder's names on disk, whatever stops follow.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
 bool IsExtension(const std::string& path, const char* extension) {
   const std::size_t dot = path.find_last_of('.');
   return dot != std::string::npos && ::strcasecmp(path.c_str() + dot + 1, extension) == 0;
@@ -177,6 +189,9 @@ class TStaleFiles {
     std::error_code error;
     std::vector<std::string> files;
     std::vector<std::string> ready;
+    // The requests sent while the program was down or started, for the loop.
+    std::vector<std::string> fresh;
+    fresh_.clear();
     for (const auto& entry : fs::directory_iterator(mapped, error)) {
       const std::string name = entry.path().filename().string();
       // A hidden name is a file its client is still writing, to be renamed
@@ -193,6 +208,8 @@ class TStaleFiles {
       // A request sent while the program started is answered once the loop runs.
       if (kind->sent && CameSince(entry.path(), newSince_) &&
           (writtenSince_ == 0 || WrittenSince(entry.path(), writtenSince_))) {
+        fresh.push_back(entry.path().string());
+        fresh_.insert(LowerCase(fresh.back()));
         continue;
       }
       // An answer this server placed stands until its point of sale reads it.
@@ -213,6 +230,10 @@ class TStaleFiles {
         Interrupted(file, files);
       }
     }
+    // Once every held request of the folder is dealt with, and before the
+    // loop can take anything: a request sent again under a name whose
+    // request was begun goes aside, on disk, whatever stops and starts follow.
+    SetAsideAskedAgain(mapped, fresh);
     for (const std::string& file : files) {
       if (moved_.count(file)) continue;
       const TStaleKind* kind = StaleKindOf(fs::path(file).filename().string());
@@ -293,6 +314,7 @@ class TStaleFiles {
       if (Move(ready, TContent::Answer) && !held.readyOwn) ReportNotWrittenByServer(held, aside_.Path());
       return;
     }
+    AskedOf(held);
     if (Answer(held, files)) return;
     // It stays ready, with its hold and journal, for the next start.
     moved_.insert(held.holdPath);
@@ -325,6 +347,11 @@ class TStaleFiles {
     // and its securing): it goes back as its client wrote it, a request file
     // as any member may drop one, and nothing is answered from it here.
     if (rebuilt == 0 && WrittenSince(hold, heldSince_) && unbegun_.NeverBegun(held) && TakeAgain(held)) return;
+    // Begun, whatever becomes of it here: sent again under its name, it is
+    // never taken as a new request.
+    if (own && fresh_.count(LowerCase(held.requestPath)) && !(rebuilt == 0 && unbegun_.NeverBegun(held))) {
+      AskedOf(held);
+    }
     if (own && !held.answer.empty()) {
       if (Answer(held, files)) return;
       // The hold went, and the answer waits ready for the next start.
@@ -421,6 +448,47 @@ class TStaleFiles {
     TransactLog(false, 0, "Report query " + hold + " was interrupted; it is taken again: " + request);
   }
 
+  // A held request of this start that was begun: a request of its name sent
+  // meanwhile asks for it again.
+  void AskedOf(const THeldRequest& held) { begun_.emplace(LowerCase(held.requestPath), held.answerPath); }
+
+  // The answer a request sent while the program was down or started asks for
+  // again: that of a held request of its name begun, or one the last runs
+  // placed after it came (read since or not); empty when it is a new request.
+  std::string AnswerAskedAgain(const std::string& request) const {
+    if (const auto it = begun_.find(LowerCase(request)); it != begun_.end()) return it->second;
+    for (const TPlacedAnswers::TPlacedFor& placed : TPlacedAnswers::PlacedFor(request)) {
+      if (TGivenAnswers::RequestCameBefore(request, placed.placedAt)) return placed.answer;
+    }
+    return {};
+  }
+
+  // Sets aside each request of `fresh` that asks again for a request begun,
+  // its move on disk before the loop runs.
+  void SetAsideAskedAgain(const std::string& folder, const std::vector<std::string>& fresh) {
+    bool moved = false;
+    for (const std::string& request : fresh) {
+      if (moved_.count(request) || !IsRegular(request)) continue;
+      const std::string answer = AnswerAskedAgain(request);
+      if (answer.empty()) continue;
+      std::string destination;
+      if (!Move(request, TContent::Request, &destination)) continue;
+      moved = true;
+      const std::string text = "Request file " + request +
+                               " was sent again under its name while its first sending was answered (" + answer +
+                               "); it is not processed, so that nothing is charged twice (set aside: " +
+                               destination + ")";
+      TransactLog(true, 0, "ERROR: " + text);
+      if (TSysEventLog* audit = SysEventLog()) {
+        audit->LogTransactionEvent("", "Request file", text, request.substr(0, request.find_last_of('.')), -1);
+      }
+    }
+    if (moved) {
+      SyncFolder(folder);
+      SyncFolder(aside_.Path());
+    }
+  }
+
   // `movedTo` gets where it went, when it was moved now.
   bool Move(const std::string& file, TContent content, std::string* movedTo = nullptr) {
     if (moved_.count(file)) return true;
@@ -454,6 +522,12 @@ class TStaleFiles {
   std::vector<TStanding> standing_;
   std::vector<std::pair<std::string, std::size_t>> standingByFolder_;
   std::string onlyStanding_;
+  // The held requests of this start that were begun: their request paths
+  // (in one case) and answers.
+  std::map<std::string, std::string> begun_;
+  // The requests sent while the program was down or started, of the folder
+  // dealt with (in one case).
+  std::set<std::string> fresh_;
   // Files dealt with (moved, answered or taken again), and how many were moved.
   std::set<std::string> moved_;
   int movedCount_ = 0;

@@ -308,6 +308,13 @@ void TConnectionManager::SendDueReversals() {
   if (runner_) runner_->Nudge();
 }
 
+void TConnectionManager::StopReversals() {
+  // As at the end: nothing nudges the runner while it winds down.
+  SetReversalLeftDueListener({});
+  SetLinkAnsweredListener({});
+  runner_.reset();
+}
+
 void TConnectionManager::LinkAnswered() {
   if (runner_) runner_->LinkAnswered();
 }

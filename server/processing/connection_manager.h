@@ -71,6 +71,9 @@ class TConnectionManager {
   // The reversals due may go (the database is ready, a link may be up): a
   // pass beside the request loop, none before the first call of this.
   void SendDueReversals();
+  // The server stops: no reversal try starts any more; one in flight ends
+  // first (one bounded try), and what is due stays due.
+  void StopReversals();
   // A host answered a call of the request just processed: the reversals due
   // go within seconds, not after the wait that follows a try that met none.
   void LinkAnswered();

@@ -35,6 +35,8 @@
 #include "platform/system_root.h"
 #include "server/installation/default_installation.h"
 #include "server/loop/monitor_core.h"
+#include "server/loop/shutdown_signals.h"
+#include "server/loop/stop_ways.h"
 #include "server/processors/base/requests_first.h"
 #include "tests/common/conversion/history_fixture.h"
 #include "tests/support/busy_port.h"
@@ -87,6 +89,7 @@ struct ProcessingLog {
   std::vector<std::string> folders;
   std::vector<std::string> processed;  // base names, in order
   std::function<void()> during;
+  int reversalsStopped = 0;
 };
 
 // The one transaction every IP request of these tests holds.
@@ -123,6 +126,7 @@ class RecordingProcessing : public TRequestProcessing {
     return {};
   }
   std::vector<TQVTran> ReadTransactions(TRequest&) override { return {IPSale(false)}; }
+  void StopReversals() override { ++log_.reversalsStopped; }
 
  private:
   ProcessingLog& log_;
@@ -619,6 +623,94 @@ class MonitorCoreIPTest : public MonitorCoreTest {
   }
   int Audits(const std::string& text) const { return CountAudits(root_.File("events.log"), text); }
 };
+
+// Asks the stop as `way` does while a request is at its host: a message or
+// the session's end is noted by the thread that carries it, the main thread
+// reading it only after the pass; a signal only runs its handler.
+void AskStop(TMonitorCore& core, testing::PromptScript& prompt, const TStopWay& way) {
+  switch (way.route) {
+    case TStopRoute::Message:
+    case TStopRoute::Session:
+      NoteStopAsked(way.route);
+      break;
+    case TStopRoute::Signal:
+      ASSERT_EQ(::raise(way.signal), 0) << way.name;
+      break;
+    case TStopRoute::TrayExit:
+      prompt->QueueAnswer(TPromptAnswer::Yes);
+      core.ExitCommand();
+      break;
+    case TStopRoute::Restart:
+      core.RestartServer();
+      break;
+  }
+}
+
+// Every way of the stop table, asked while the first of three request files
+// and a TCP request (in the order the loop takes them) is at its host: it is
+// answered, the files not begun stay in their folder as their client wrote
+// them, a client waiting is closed unanswered, no timed job and no reversal
+// due starts after it (not at the next tick or wake-up either), and the
+// server ends once, however often the stop is asked again.
+TEST_F(MonitorCoreIPTest, EveryWayToStopEndsTheServerOnceTheRequestInHandIsAnswered) {
+  const int signals = InstallShutdownSignals();
+  ASSERT_GE(signals, 0);
+  const std::string folder = "Quorlen/Transactions/Merchant1/";
+  // What a client got before its connection closed.
+  const auto reply = [&](int client) {
+    std::string got;
+    EXPECT_TRUE(Eventually([&] {
+      char buffer[64];
+      const ssize_t n = ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+      return n == 0;
+    }));
+    ::close(client);
+    return got;
+  };
+  for (const TStopWay& way : kStopWays) {
+    SCOPED_TRACE(way.name);
+    core_.reset();
+    view_ = RecordingView();
+    log_.processed.clear();
+    log_.reversalsStopped = 0;
+    ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+    Core().Log().RegisterAsTraceSink();
+    int jobRuns = 0;
+    Core().AddTimedJob({"due", [] { return true; }, [&] { ++jobRuns; }});
+    for (const char* name : {"a.req", "b.req", "c.req"}) root_.Write(folder + name, name);
+    const int client = QueuedClient();
+    bool asked = false;
+    log_.during = [&] {
+      if (!std::exchange(asked, true)) AskStop(Core(), prompt_, way);
+    };
+    Core().TimerTick();
+    // The main thread reads the messages and the signal's byte afterwards,
+    // and a second stop comes.
+    DrainShutdownSignals(signals);
+    Core().ShutdownMessage();
+    Core().ShutdownMessage();
+    Core().TimerTick();
+    Core().WakeUp();
+
+    ASSERT_EQ(log_.processed.size(), 1u);
+    const std::string inHand = log_.processed.front();
+    EXPECT_EQ(reply(client), inHand == "qviptemp.REQ" ? "\"YTRNING\"\r\n\r\n\x04" : "");
+    for (const char* name : {"a.req", "b.req", "c.req"}) {
+      if (name != inHand) EXPECT_EQ(root_.Read(folder + name), name);
+    }
+    EXPECT_EQ(jobRuns, 1);
+    EXPECT_EQ(log_.reversalsStopped, 1);
+    EXPECT_EQ(view_.closes, 1);
+    EXPECT_FALSE(view_.timer);
+    EXPECT_FALSE(view_.holdLine);
+    EXPECT_EQ(CountLines(std::string("Stop asked (") + way.name +
+                         "): the request in hand is answered, nothing more is taken; the requests waiting stay in "
+                         "their folders for the next start"),
+              1);
+    for (const char* name : {"a.req", "b.req", "c.req", "a.req.answered"}) ::unlink(root_.File(folder + name).c_str());
+  }
+}
 
 TEST_F(MonitorCoreIPTest, AClientThatLeftBeforeItsTurnHasItsRequestNotProcessed) {
   Leave(QueuedClient());

@@ -469,7 +469,12 @@ TEST_F(MonitorMenusTest, TheProcessorCommandAnswersTheRequestInHandThenRestarts)
                                      "current credit or gift card processor.  \n\nThe Server will now restart "
                                      "automatically."});
   EXPECT_EQ(root_.Read(kMerchant + "SALE1.ans"), "\"YTRNING\"\r\n");
-  EXPECT_EQ(root_.Read(kMerchant + "SALE2.ans"), "\"YTRNING\"\r\n");
+  // The restart is a stop: the request in hand answered, the next one of its
+  // batch back in its folder as it was written, for the restarted server.
+  EXPECT_EQ(root_.Read(kMerchant + "SALE2.req"), kSale + "\r\n");
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "SALE2.ans")));
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "SALE2.hld")));
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "SALE2.qvh")));
   EXPECT_TRUE(monitor_->CloseRequested());
   EXPECT_GE(CountLines("Server shutdown"), 1);
   EXPECT_TRUE(testing::Eventually([&] { return FileExists(restart + ".args"); }));

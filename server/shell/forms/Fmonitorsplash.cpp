@@ -9,6 +9,7 @@
 #include "server/processors/first/twl_ip_utils.h"
 #include "server/shell/forms/Fmonitor.h"
 #include "server/loop/shutdown_signals.h"
+#include "server/loop/stop_ways.h"
 
 namespace quorlen {
 
@@ -55,7 +56,10 @@ TfrmMonitorSplash::~TfrmMonitorSplash() {
 
 bool TfrmMonitorSplash::CreateWindowHandle() {
   return window_.Create(kMonitorWindowClass, [this](unsigned message) {
-    // The window's thread only hands the message to the main thread.
+    // The window's thread only hands the message to the main thread, and
+    // notes a shutdown at once: a pass of the request loop sees it between
+    // two requests, before the main thread reads its messages.
+    if (message == kShutdownMessage) NoteStopAsked(TStopRoute::Message);
     QMetaObject::invokeMethod(this, [this, message] { HandleMessage(message); }, Qt::QueuedConnection);
   });
 }
@@ -69,7 +73,10 @@ void TfrmMonitorSplash::HandleMessage(unsigned message) {
   }
 }
 
-void TfrmMonitorSplash::EndSession() { HandleMessage(kShutdownMessage); }
+void TfrmMonitorSplash::EndSession() {
+  NoteStopAsked(TStopRoute::Session);
+  HandleMessage(kShutdownMessage);
+}
 
 void TfrmMonitorSplash::closeEvent(QCloseEvent* event) {
   // Whoever closes the main form: the VPN tunnel is taken down, the monitor
