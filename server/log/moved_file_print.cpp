@@ -3,12 +3,49 @@
 #include <cerrno>
 #include <cstring>
 
+#include <optional>
+
+#include "common/crypto/key_unavailable.h"
 #include "common/crypto/qv_encrypt.h"
+#include "common/store/key_bound_files.h"
 #include "platform/system_root.h"
 #include "server/intake/intake_text.h"
 #include "common/system/security_service.h"
 
 namespace quorlen {
+
+namespace {
+
+// A line as its client wrote it, kept in clear beside the encrypted ones (a
+// quoted gift line of an offline error file, an XML request).
+bool IsClearLine(const std::string& line) {
+  return !line.empty() && (line.front() == '<' || (line.front() == '"' && line.back() == '"'));
+}
+
+// A kept request that was itself lines under the key (the terminal's request
+// or an offline file, kept whole): shown with those lines read too.
+std::string ReadInner(const std::string& clear, const TQVEncrypt& cipher) {
+  std::string shown;
+  bool any = false;
+  for (std::size_t start = 0; start < clear.size();) {
+    std::size_t end = clear.find('\n', start);
+    const std::size_t next = end == std::string::npos ? clear.size() : end + 1;
+    if (end == std::string::npos) end = clear.size();
+    std::string line = clear.substr(start, end - start);
+    const bool cr = !line.empty() && line.back() == '\r';
+    if (cr) line.pop_back();
+    std::string inner;
+    if (LooksEncrypted(line) && cipher.TryDecryptString(line, inner)) {
+      any = true;
+      line = inner;
+    }
+    shown += line + (cr ? "\r" : "") + clear.substr(end, next - end);
+    start = next;
+  }
+  return any ? shown : clear;
+}
+
+}  // namespace
 
 int PrintDecryptedFile(const std::string& path, std::ostream& out, std::ostream& err) {
   if (path.empty()) {
@@ -21,19 +58,31 @@ int PrintDecryptedFile(const std::string& path, std::ostream& out, std::ostream&
     err << "QorlnSrv: cannot read " << path << ": " << reason << "\n";
     return 1;
   }
-  const TQVEncrypt cipher;
+  const auto noKey = [&](const std::string& why) {
+    err << "QorlnSrv: " << path << " cannot be decrypted: " << why << "\n";
+    return 1;
+  };
+  std::optional<TQVEncrypt> cipher;
+  try {
+    cipher.emplace();
+  } catch (const EKeyUnavailable& e) {
+    return noKey(e.what());
+  }
   std::string shown;
   int number = 0;
   for (const std::string& line : SplitTextLines(content)) {
     ++number;
     std::string clear;
-    if (!line.empty() && !cipher.TryDecryptString(line, clear)) {
+    if (IsClearLine(line)) {
+      clear = line;
+    } else if (!line.empty() && !cipher->TryDecryptString(line, clear)) {
       err << "QorlnSrv: line " << number << " of " << path
           << " cannot be decrypted with this installation's card-data key";
       if (!IsSecurityServiceRunning()) err << " (the Quorlen Security Service is not running)";
       err << "\n";
       return 1;
     }
+    clear = ReadInner(clear, *cipher);
     shown += clear;
     if (clear.empty() || clear.back() != '\n') shown += '\n';
   }

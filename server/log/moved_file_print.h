@@ -1,8 +1,12 @@
 #pragma once
 // "QorlnSrv /DECRYPT <file>": shows the operator who must reconcile them the
 // files the server keeps encrypted under the card-data key (requests and hold
-// files moved aside below "History", the offline request's error file), each
-// line decrypted. The key is asked of the key service, as the server does.
+// files moved aside below "History", kept whole or in pieces, the offline
+// files, spooled rows and journal entries: every kind key_bound_files.h
+// lists), each line decrypted; a line in clear as its client wrote it (quoted,
+// or XML) as it stands, and the lines of a request kept whole that were
+// themselves under the key read too. The key is asked of the key service, as
+// the server does.
 #include <ostream>
 #include <string>
 

@@ -25,6 +25,7 @@
 #include "common/store/qv_transaction_insert.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/system_helpers.h"
+#include "platform/safe_file.h"
 #include "platform/system_root.h"
 #include "tests/common/forms/fixed_pitch_check.h"
 #include "tests/common/forms/qt_test_app.h"
@@ -280,6 +281,38 @@ TEST_F(EncryptionKeyDialogTest, TheRestorePurposeOnlyStoresAKeyTheDataReadsUnder
   EXPECT_EQ(ServiceKey(), "newer key");
   EXPECT_EQ(TQVEncrypt("newer key").DecryptString(StoredAccount()), kAccount);
   EXPECT_EQ(Entries().back(), "Encryption Key successfully changed");
+}
+
+// A kept request under a key the installation never held cannot move: the
+// key is changed all the same (every other value moved), but the box says
+// what stayed, file by file, and never that the change succeeded.
+TEST_F(EncryptionKeyDialogTest, AChangeThatLeftAFileUnreadSaysSoAndNamesIt) {
+  Open(kStored);
+  const std::string folder = JoinPath(InstallDir(), "History/Set aside 2026-12-13 10-00-00");
+  ASSERT_TRUE(ForceDirectories(folder));
+  std::string foreign;
+  for (std::string plain; foreign.empty() || TQVEncrypt(kStored).TryDecryptString(foreign, plain);) {
+    foreign = TQVEncrypt("a key never held").EncryptString("C1,CLERK1,77,4111111111111111");
+  }
+  ASSERT_TRUE(WriteFileAtomic(JoinPath(folder, "FOREIGN.req"), foreign + "\r\n", 0600));
+  ASSERT_TRUE(WriteFileAtomic(JoinPath(folder, "GOOD.req"),
+                              TQVEncrypt(kStored).EncryptString("C1,CLERK1,78,4111111111111111") + "\r\n", 0600));
+  Type(kStored, kNew, kNew);
+  Change();
+  const std::vector<TPromptRequest> shown = prompt_->Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  const TPromptRequest& box = shown[0];
+  EXPECT_EQ(box.icon, TPromptIcon::Warning);
+  EXPECT_EQ(box.caption, "Quorlen Server Setup");
+  EXPECT_EQ(box.text,
+            "The Encryption Key has been changed, but not everything stored under the previous key could be "
+            "re-encrypted.  1 value could not be read under the previous key and was left as it was: 1 file (" +
+                JoinPath(folder, "FOREIGN.req") + ").");
+  EXPECT_EQ(shown[1].text, kRestart);
+  EXPECT_EQ(ServiceKey(), kNew);
+  EXPECT_EQ(TQVEncrypt(kNew).DecryptString(StoredAccount()), kAccount);
+  EXPECT_EQ(Entries().back().rfind("Encryption Key changed; 1 value could not be read", 0), 0u) << Entries().back();
+  EXPECT_TRUE(form_->KeyChanged());
 }
 
 TEST_F(EncryptionKeyDialogTest, AFailedChangeSaysSoAndLeavesThePreviousKeyBoxMaskedAndEmpty) {
