@@ -147,6 +147,35 @@ TEST_F(EncryptionKeyTest, StoredKeyIsKeptSafelyAndFetchedAgainAfterTheStore) {
   EXPECT_EQ(TQVEncrypt().GetCurrentKey(), "brand new key");
 }
 
+// A program left running through a key change that another program made
+// (a terminal while the server changes the key): it asks again once the
+// service's key file is replaced, and only then; while the file stays, the
+// service is not asked, and once it is stopped the key held goes on.
+TEST_F(EncryptionKeyTest, AKeyStoredByAnotherProgramIsFetchedAgainOnceTheKeyFileIsReplaced) {
+  HoldKey("key before");
+  KeyServiceProcess service(PortFile());
+  ASSERT_TRUE(service.Running());
+  UsePort(service.Port());
+  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), "key before");
+
+  // The store as another program sends it: this process's fetch is not re-armed.
+  const std::string encrypted = TQVEncrypt(DefaultKey()).EncryptString("key after");
+  std::string reply;
+  ASSERT_TRUE(KeyServiceExchange(KeyServiceRequest(SetKeyCommand, &encrypted), reply));
+  ASSERT_EQ(reply, encrypted);
+  std::string held = TQVEncrypt().GetCurrentKey();
+  for (int step = 0; step < 200 && held != "key after"; ++step) {
+    std::this_thread::sleep_for(50ms);
+    held = TQVEncrypt().GetCurrentKey();
+  }
+  EXPECT_EQ(held, "key after");
+
+  // The file as it was: the key held is kept, with or without the service.
+  service.Stop();
+  std::this_thread::sleep_for(KeyFileLookInterval * 2);
+  EXPECT_EQ(TQVEncrypt().GetCurrentKey(), "key after");
+}
+
 // One key or none: without a trusted service that answers, no key is given
 // (never the built-in one), and the next fetch asks again, so a program goes
 // on with the installation's key once the service is back.
