@@ -364,7 +364,8 @@ TEST_F(TWLDueReversalsTest, ASaleCutByKdrComsEndIsReversedOverIPWithNoSaleAfterI
   testing::ProgramClock clock(root_);
   ASSERT_TRUE(clock.Set(LocalNow()));
   std::optional<testing::TarnwellIpHost> host;
-  host.emplace(root_.File("ip-host"), R"({"approve": true, "slow": 2})");
+  // The host holds the sale's answer far longer than the test takes to end KdrCom.
+  host.emplace(root_.File("ip-host"), R"({"approve": true, "slow": 120})");
   const int port = host->Port();
   UseIpHost(port);
   for (auto& [section, key, value] : merchantKeys_) {
@@ -377,8 +378,12 @@ TEST_F(TWLDueReversalsTest, ASaleCutByKdrComsEndIsReversedOverIPWithNoSaleAfterI
   WriteRequest(kMerchant + "CUT.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" +
                                           SaleFields("10.50", "C1") + "</TRANSACTION></QVTRANSACTION>");
   ASSERT_TRUE(Eventually([&] { return !host->Details("message").empty(); })) << Log();
-  host.reset();
+  // KdrCom ends first, in the middle of the call: the host going first would
+  // end the sale as a time-out of its own, whenever KdrCom saw the
+  // connection close before its end, and move the link to the modem with
+  // the reversal's try left to the re-connect two minutes on.
   testing::KillProgramsOfThisRoot("KdrCom");
+  host.reset();
   ASSERT_TRUE(Eventually([&] {
     const std::vector<TReversalNote> notes = Notes();
     return !notes.empty() && notes.front().Tries >= 1;
@@ -394,8 +399,8 @@ TEST_F(TWLDueReversalsTest, ASaleCutByKdrComsEndIsReversedOverIPWithNoSaleAfterI
   EXPECT_LE(Clock::now() - back, std::chrono::seconds(60)) << Log();
   EXPECT_EQ(ReversedAmounts(*host), std::vector<std::string>{"1050"}) << Log();
   // Where its first try met no host and left the link on the modem (the
-  // kill may also come first, and cut the call itself), the re-connect
-  // brought IP back.
+  // try may also have reached the host before its end, and been cut with
+  // it), the re-connect brought IP back.
   const std::string log = Log();
   if (log.find("IP/VPN connect failed - switching to modem") != std::string::npos) {
     EXPECT_NE(log.find("IP host pinged successfully - Switching back to IP"), std::string::npos) << log;
