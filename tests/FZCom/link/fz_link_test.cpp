@@ -75,8 +75,9 @@ TEST_F(FZLinkExchangeTest, DiallingGoesThroughTheNumbersAsTheSettingsSay) {
       {"two dials per number, no ENQ: all routes bad", {.DialAttempts = 2},
        p + "[" + noEnq + "], " + s + "[" + noEnq + "]", -1029, {kPrimary, kPrimary, kSecondary, kSecondary},
        {"Timed Out Waiting for ENQ..."}},
-      {"empty secondary number", {.Secondary = ""}, p + "[" + noEnq + "]", -1015, {kPrimary},
-       {"ATTEMPTING REDIAL...", "DIAL FAILED..."}},
+      // Not dialled: the call ends as the primary's dial did.
+      {"empty secondary number", {.Secondary = ""}, p + "[" + noEnq + "]", -1018, {kPrimary},
+       {"Timed Out Waiting for ENQ..."}},
       {"EOT instead of ENQ", {}, p + "[" + eot + "], " + s + "[" + eot + "]", -1029, {kPrimary, kSecondary},
        {"EOT RECEIVED...WHEN WAITING FOR ENQ"}},
   };
