@@ -46,7 +46,7 @@ constexpr const char* kRestart =
 // A change that could not move everything says so, and names what stayed.
 constexpr const char* kChangedNotAll =
     "The Encryption Key has been changed, but not everything stored under the previous key could be "
-    "re-encrypted.  ";
+    "re-encrypted.\n\n";
 constexpr const char* kChangedNotAllEntry = "Encryption Key changed; ";
 constexpr const char* kFailed = "The Encryption Key conversion did not complete successfully.";
 constexpr const char* kChangedEntry = "Encryption Key successfully changed";
@@ -239,10 +239,9 @@ bool TfrmEncryptionKey::ChangeKey(const std::string& oldKey, const std::string& 
       ShowInformation(kRestart, kBoxCaption);
       Audit(kChangedEntry);
     } else if (ok) {
-      const std::string left = LeftBehindText(unreadable);
-      ShowWarning(kChangedNotAll + left + ".", kBoxCaption);
+      ShowWarning(kChangedNotAll + LeftBehindText(unreadable, TLeftBehindForm::Lines), kBoxCaption);
       ShowInformation(kRestart, kBoxCaption);
-      Audit(kChangedNotAllEntry + left);
+      Audit(kChangedNotAllEntry + LeftBehindText(unreadable));
     } else {
       ShowWarning(kFailed, kBoxCaption);
     }

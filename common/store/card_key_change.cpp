@@ -391,7 +391,7 @@ void SetKeyChangeSources(TKeyChangeSources sources) {
 
 void SetKeyChangeStageHook(std::function<void(const std::string&)> hook) { StageHook() = std::move(hook); }
 
-std::string LeftBehindText(const std::vector<TUnreadValue>& unreadable) {
+std::string LeftBehindText(const std::vector<TUnreadValue>& unreadable, TLeftBehindForm form) {
   // Grouped by file, in the order met; the database's fields by their rows.
   std::vector<std::pair<std::string, int>> files;
   std::vector<std::string> rows;
@@ -410,24 +410,27 @@ std::string LeftBehindText(const std::vector<TUnreadValue>& unreadable) {
   const auto plural = [](std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
+  const bool lines = form == TLeftBehindForm::Lines;
+  // One line: "(a, b and 2 more)"; lines: each on its own, the rest counted.
+  const auto list = [&](const std::vector<std::string>& names, std::size_t named) {
+    std::string text = lines ? ":" : " (";
+    for (std::size_t i = 0; i < names.size() && i < named; ++i) text += (lines ? "\n" : i == 0 ? "" : ", ") + names[i];
+    if (names.size() > named) text += (lines ? "\nand " : " and ") + std::to_string(names.size() - named) + " more";
+    return lines ? text : text + ")";
+  };
   std::string text = plural(unreadable.size(), "value", "values") +
                      " could not be read under the previous key and " + (unreadable.size() == 1 ? "was" : "were") +
                      " left as " + (unreadable.size() == 1 ? "it was" : "they were") + ":";
   if (!files.empty()) {
-    text += " " + plural(files.size(), "file", "files") + " (";
-    for (std::size_t i = 0; i < files.size() && i < kNamedFiles; ++i) {
-      text += (i == 0 ? "" : ", ") + files[i].first +
-              (files[i].second > 1 ? " (" + std::to_string(files[i].second) + " values)" : std::string());
+    std::vector<std::string> names;
+    for (const auto& [name, count] : files) {
+      names.push_back(name + (count > 1 ? " (" + std::to_string(count) + " values)" : std::string()));
     }
-    if (files.size() > kNamedFiles) text += " and " + std::to_string(files.size() - kNamedFiles) + " more";
-    text += ")";
+    text += (lines ? "\n" : " ") + plural(files.size(), "file", "files") + list(names, kNamedFiles);
   }
   if (!rows.empty()) {
-    text += std::string(files.empty() ? " " : "; ") + plural(rows.size(), "card field", "card fields") +
-            " of the transaction database (";
-    for (std::size_t i = 0; i < rows.size() && i < kNamedRows; ++i) text += (i == 0 ? "" : ", ") + rows[i];
-    if (rows.size() > kNamedRows) text += " and " + std::to_string(rows.size() - kNamedRows) + " more";
-    text += ")";
+    text += std::string(lines ? "\n" : files.empty() ? " " : "; ") + plural(rows.size(), "card field", "card fields") +
+            " of the transaction database" + list(rows, kNamedRows);
   }
   return text;
 }

@@ -64,8 +64,11 @@ struct TCardSample {
 // What a change left behind, for its box, the trace and the audit: how many
 // values could not be read under the previous key, the files they are in
 // (each once, with its count; the first ten named) and the database's card
-// fields (by row).
-std::string LeftBehindText(const std::vector<TUnreadValue>& unreadable);
+// fields (by row). One line for the trace and the audit; a line each for a
+// box, where long paths would otherwise wrap in the middle.
+enum class TLeftBehindForm { OneLine, Lines };
+std::string LeftBehindText(const std::vector<TUnreadValue>& unreadable,
+                           TLeftBehindForm form = TLeftBehindForm::OneLine);
 
 // Called with each state's name once the journal holds it (tests stop the
 // change there). Empty: none.

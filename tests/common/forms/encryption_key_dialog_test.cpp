@@ -306,8 +306,8 @@ TEST_F(EncryptionKeyDialogTest, AChangeThatLeftAFileUnreadSaysSoAndNamesIt) {
   EXPECT_EQ(box.caption, "Quorlen Server Setup");
   EXPECT_EQ(box.text,
             "The Encryption Key has been changed, but not everything stored under the previous key could be "
-            "re-encrypted.  1 value could not be read under the previous key and was left as it was: 1 file (" +
-                JoinPath(folder, "FOREIGN.req") + ").");
+            "re-encrypted.\n\n1 value could not be read under the previous key and was left as it was:\n1 file:\n" +
+                JoinPath(folder, "FOREIGN.req"));
   EXPECT_EQ(shown[1].text, kRestart);
   EXPECT_EQ(ServiceKey(), kNew);
   EXPECT_EQ(TQVEncrypt(kNew).DecryptString(StoredAccount()), kAccount);

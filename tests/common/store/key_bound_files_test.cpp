@@ -260,6 +260,9 @@ TEST(LeftBehindTextTest, FilesOnceWithTheirCountsTheDatabaseByRowAndTheRestCount
             "values)); 1 card field of the transaction database (QVID 7 ACCOUNT)");
   EXPECT_EQ(LeftBehindText({{"/b.row", "the whole file: line 1 does not decrypt"}}),
             "1 value could not be read under the previous key and was left as it was: 1 file (/b.row)");
+  EXPECT_EQ(LeftBehindText(values, TLeftBehindForm::Lines),
+            "3 values could not be read under the previous key and were left as they were:\n1 file:\n/a.req (2 "
+            "values)\n1 card field of the transaction database:\nQVID 7 ACCOUNT");
   values.clear();
   for (int i = 0; i < 12; ++i) values.push_back({"/f" + std::to_string(i), "line 1"});
   const std::string text = LeftBehindText(values);
