@@ -35,10 +35,10 @@ namespace {
 
 std::mutex g_syslogMutex;
 
-// The fallback file is bounded as the server's trace is: past ten million
-// bytes it is moved aside ("audit.log mm-dd-yyyy hh-nn-ss.log") and the ten
-// newest files moved aside are kept.
-constexpr std::uintmax_t kAuditFileRotateSize = 10'000'000;
+// The fallback file is bounded as the server's trace is: past its bound it
+// is moved aside ("audit.log mm-dd-yyyy hh-nn-ss.log") and the ten newest
+// files moved aside are kept.
+constexpr std::uintmax_t kAuditFileRotateSize = LogSinkRule(TLogSink::EventLog).fileLimit;
 constexpr std::size_t kKeptAuditFiles = 10;
 
 // The connection to the system log, kept between entries (under
@@ -143,7 +143,8 @@ void CloseEntryFile(TOpenEntryFile& file) {
 bool OpenEntryFile(TOpenEntryFile& file) {
   CloseEntryFile(file);
   struct stat st {};
-  file.fd = OpenFileSafely(file.path, O_WRONLY | O_APPEND, TFileMode{0600}, kCreateWhenMissing | file.rules, &st);
+  file.fd = OpenFileSafely(file.path, O_WRONLY | O_APPEND, TFileMode{LogSinkRule(TLogSink::EventLog).fileMode},
+                           kCreateWhenMissing | file.rules, &st);
   if (file.fd < 0) return false;
   file.regular = S_ISREG(st.st_mode);
   if (file.regular) file.follow.Opened(file.fd);
@@ -415,14 +416,12 @@ const char* EventTypeName(TEventType type) {
 
 bool TEventSource::Report(TEventType type, std::uint16_t category, std::uint32_t eventId,
                           const std::vector<std::string>& given) const {
-  // However much a caller quotes, no string of an entry is larger than its bound.
-  const bool oversize =
-      std::any_of(given.begin(), given.end(), [](const std::string& s) { return s.size() > kLoggedTextLimit; });
-  std::vector<std::string> cut;
-  if (oversize) {
-    for (const std::string& s : given) cut.push_back(BoundedLogText(s));
-  }
-  const std::vector<std::string>& strings = oversize ? cut : given;
+  // Whatever a caller quotes, no string of an entry shows a card number or
+  // is larger than its bound: a value that came from a request may stand in
+  // any field.
+  std::vector<std::string> strings;
+  strings.reserve(given.size());
+  for (const std::string& s : given) strings.push_back(LoggedLine(TLogSink::EventLog, s));
   const char* file = std::getenv(kEventLogFileVariable);
   if (file != nullptr && *file != '\0') {
     return AppendToFile(file, EntryLine(source_, type, category, eventId, strings), kFifoToo);

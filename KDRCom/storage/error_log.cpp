@@ -9,6 +9,7 @@
 #include "linkservers/support/record_texts.h"
 #include "platform/clock.h"
 #include "platform/fd_io.h"
+#include "platform/logged_text.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -24,8 +25,8 @@ void CErrorLog::Write(const std::string& text) const noexcept {
     const LocalDateTime now = LocalNow();
     const std::string line = fmt::format("{:02}/{:02}/{:02} {:02}:{:02}:{:02}.{:03}  ", now.month, now.day, now.year,
                                          now.hour, now.minute, now.second, now.millisecond) +
-                             MaskedLogText(text) + "\r\n";
-    const int fd = OpenForAppend(MapPath(kErrorLogFile), kGroupWriteFileMode);
+                             LoggedLine(TLogSink::LinkErrors, text) + "\r\n";
+    const int fd = OpenForAppend(MapPath(kErrorLogFile), LogSinkRule(TLogSink::LinkErrors).fileMode);
     if (fd < 0) return;
     // One write of the whole line, so lines of several threads never mix.
     (void)WriteAll(fd, line);

@@ -5,9 +5,12 @@
 
 #include "common/conversion/tran_file_convert.h"
 #include "common/conversion/whole_file.h"
+#include "common/crypto/key_unavailable.h"
+#include "common/crypto/qv_encrypt.h"
 #include "common/store/qv_database.h"
 #include "common/system/system_helpers.h"
 #include "platform/clock.h"
+#include "platform/logged_text.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -91,7 +94,22 @@ void TTranFileConvert::ConvertFile(char kind, const std::string& path) {
   ConvertSingleFileToVersion60(path, kind);
 }
 
+std::string ConversionKeyProblem() {
+  try {
+    const TQVEncrypt cardKey;
+    return {};
+  } catch (const EKeyUnavailable& e) {
+    return e.what();
+  }
+}
+
 bool TTranFileConvert::ConvertAllFiles() {
+  const std::string keyProblem = ConversionKeyProblem();
+  if (!keyProblem.empty()) {
+    LogError("ConvertAllFiles", keyProblem + "  " + kNothingConverted);
+    SaveErrorLog(Errors);
+    return false;
+  }
   try {
     for (const TConversionBar bar : {TConversionBar::ProgressFileList, TConversionBar::ProgressFile,
                                      TConversionBar::ProgressFileEncrypt, TConversionBar::ProgressQVID}) {
@@ -130,12 +148,15 @@ bool TTranFileConvert::ConvertAllFiles() {
 
 std::string TTranFileConvert::ErrorLogPath() { return JoinPath(InstallDir(), "ConversionErrors.log"); }
 
-void TTranFileConvert::SaveErrorLog(std::vector<std::string> errors) {
-  errors.push_back("");
-  errors.push_back("---  " + FormatDateTime("mm-dd-yyyy", LocalNow()) + "  ---");
-  std::string text;
-  for (const std::string& line : errors) text += line + "\r\n";
-  WriteWholeFile(ErrorLogPath(), text, 0644);
+// The log quotes history lines and statements that hold card numbers, and a
+// history of refused rows has no end of its own: its lines are masked, the
+// log stops at its bound and is readable by the root's group only; the date
+// line always ends it.
+void TTranFileConvert::SaveErrorLog(const std::vector<std::string>& errors) {
+  const TLogSinkRule& sink = LogSinkRule(TLogSink::ConversionErrors);
+  const std::string text = LoggedFileText(sink.sink, errors) + "\r\n---  " +
+                           FormatDateTime("mm-dd-yyyy", LocalNow()) + "  ---\r\n";
+  WriteWholeFile(ErrorLogPath(), text, sink.fileMode);
 }
 
 }  // namespace quorlen

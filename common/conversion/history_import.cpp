@@ -116,7 +116,7 @@ void TTranFileConvert::ConvertSingleFileToVersion60(const std::string& path, cha
     begun = true;
     RaiseIdsAboveStored(database);
     CrashPoint(TCrashPoint::FileLocked, database);
-    WriteBackupCopy(backup60Path_, file, content);
+    WriteEncryptedBackup(backup60Path_, file, CardCipher());
     importedInFile_ = 0;
     ImportLines(lines, kind, database);
     database.ExecWaiting("COMMIT");

@@ -213,9 +213,9 @@ const std::string& TTranFileConvert::BackupFolderPath(TBackupFolder folder) cons
   return backup504Path_;
 }
 
-// The file is backed up whole before it is touched, and its new content is
-// written whole and renamed over it, so at every moment either the old or the
-// new file is in place.
+// The file is backed up whole (encrypted) before it is touched, and its new
+// content is written whole and renamed over it, so at every moment either the
+// old or the new file is in place.
 TUpgradeResult TTranFileConvert::RunUpgradeStep(const TUpgradeStep& step, const std::string& path, char kind) {
   try {
     const std::string file = MapPath(path);
@@ -227,7 +227,7 @@ TUpgradeResult TTranFileConvert::RunUpgradeStep(const TUpgradeStep& step, const 
     progress_->ProcessMessages();
     if (lines.empty() || (this->*step.layoutTest)(lines.front(), kind)) return TUpgradeResult::Untouched;
 
-    WriteBackupCopy(BackupFolderPath(step.backup), file, original);
+    WriteEncryptedBackup(BackupFolderPath(step.backup), file, CardCipher());
 
     std::string upgraded;
     std::vector<std::string> fields;

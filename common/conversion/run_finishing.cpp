@@ -1,6 +1,6 @@
 // The finishing work of a conversion run, once all files are imported: the
 // type of imported pre-authorization completions, the renumbering of the
-// transaction table and the encryption of the backups.
+// transaction table and the encryption of plain backups an older release left.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 
 #include "common/base/qv_exception.h"
 #include "common/conversion/tran_file_convert.h"
-#include "common/crypto/key_material.h"
+#include "common/conversion/whole_file.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/qv_database.h"
 #include "platform/system_root.h"
@@ -24,8 +24,6 @@ constexpr const char* kFixTypeSql =
     " and DESCRIPTION in ('AP', 'AP DUPE', 'MUST BALANCE NOW')"
     " and exists (select 1 from QVTRANSACTION B where B.TRANTYPE = 7 and B.ACCOUNTX = QVTRANSACTION.ACCOUNTX"
     " and B.APPROVALCODE = QVTRANSACTION.APPROVALCODE and B.QVID < QVTRANSACTION.QVID)";
-
-constexpr unsigned kEncryptedBackupMode = 0600;
 
 int64_t CountOf(TQVDatabase& database, const std::string& sql, const TQVParams& params = {}) {
   database.Exec(sql, params);
@@ -43,14 +41,6 @@ class TBusyMark {
  private:
   IConversionProgress& progress_;
 };
-
-// "TRN_20050301.dat" -> "TRN_20050301.enc_dat".
-std::string EncryptedName(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  const auto point = path.find_last_of('.');
-  if (point == std::string::npos || (slash != std::string::npos && point < slash)) return path + ".enc_";
-  return path.substr(0, point) + ".enc_" + path.substr(point + 1);
-}
 
 }  // namespace
 
@@ -121,15 +111,15 @@ void TTranFileConvert::EncryptBackupFiles() {
 
 void TTranFileConvert::EncryptFilesInList(const std::vector<std::string>& files) {
   try {
-    // The built-in default key text itself, as the backups were always written.
-    const std::string passphrase = DefaultKeyScrambled();
-    TQVEncrypt cipher;
+    // Plain backups an older release left: under the installation's key, as
+    // every backup is written now, never under a built-in one.
+    const TQVEncrypt& cipher = CardCipher();
     const std::string total = std::to_string(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
       const std::string target = EncryptedName(files[i]);
       progress_->SetText(TConversionLabel::lblEncrypt, "(" + std::to_string(i + 1) + "/" + total + ")");
       progress_->ProcessMessages();
-      if (cipher.EncryptFileWithKey(files[i], target, passphrase, true)) {
+      if (cipher.EncryptFile(files[i], target, true)) {
         ::chmod(target.c_str(), kEncryptedBackupMode);
       } else {
         // The plain copy stays for a later run; it may hold card numbers in

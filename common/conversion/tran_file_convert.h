@@ -37,6 +37,13 @@ inline constexpr char kAdministrativeKind = 'A';
 inline constexpr char kEfsNetKind = 'C';
 inline constexpr char kGiftCardKind = 'G';
 
+// "" when this process can have the installation's card-data key; otherwise
+// why not. Without it nothing is converted: every card number and every
+// backup of a run is kept under that key, never under a built-in one.
+std::string ConversionKeyProblem();
+// Follows the reason in the error log and the box of a run declined for it.
+inline constexpr const char* kNothingConverted = "No transaction file was converted.";
+
 class TTranFileConvert {
  public:
   // Folders below the installation folder.
@@ -174,13 +181,15 @@ class TTranFileConvert {
   std::size_t FileCount() const;
   // Every listed file through its kind's chain of steps (T, A, D, C, G), the
   // schema check and type fix, then, whatever happened, the renumbering and
-  // the backups' encryption; the error list, when not empty, is saved as
+  // the encryption of plain backups left by older releases; without the
+  // card-data key nothing at all (ConversionKeyProblem, logged); the error list, when not empty, is saved as
   // "ConversionErrors.log". True when the error list stayed empty (no log).
   bool ConvertAllFiles();
   static std::string ErrorLogPath();
   // Saves the list, an empty line and the date line "---  mm-dd-yyyy  ---"
-  // as the error log, replacing an older one.
-  static void SaveErrorLog(std::vector<std::string> errors);
+  // as the error log, replacing an older one: card numbers masked, the list
+  // cut at the log's bound (logged_text.h), readable by the root's group.
+  static void SaveErrorLog(const std::vector<std::string>& errors);
 
   // ---- Import and the finishing work of a run -------------------------------
   // Imports one upgraded history file of the kind's letter as one write

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "common/base/qv_exception.h"
+#include "common/crypto/qv_encrypt.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
 
@@ -19,7 +20,6 @@ namespace quorlen {
 namespace {
 
 constexpr const char* kTemporarySuffix = ".qvconvert";
-
 struct TInjectedFailure {
   std::string path;
   std::size_t bytes;
@@ -32,6 +32,17 @@ std::string SystemMessage(const std::string& what, const std::string& path) {
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The rename itself outlives a crash only once the folder is on disk.
+void SyncFolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    ::fsync(folderFd);
+    ::close(folderFd);
+  }
 }
 
 }  // namespace
@@ -52,25 +63,29 @@ void WriteWholeFile(const std::string& path, const std::string& bytes, unsigned 
     written = WriteFileAtomic(path, bytes, mode);
   }
   if (!written) throw EQuorlenError(SystemMessage("Cannot write file", path));
-  // The rename itself outlives a crash only once the folder is on disk.
-  const auto slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd >= 0) {
-    ::fsync(folderFd);
-    ::close(folderFd);
-  }
+  SyncFolderOf(path);
 }
 
-void WriteBackupCopy(const std::string& folder, const std::string& file, const std::string& bytes) {
-  // The folder is the root's (any member converts); the copy, in clear, its writer's.
+std::string EncryptedName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const auto point = path.find_last_of('.');
+  if (point == std::string::npos || (slash != std::string::npos && point < slash)) return path + ".enc_";
+  return path.substr(0, point) + ".enc_" + path.substr(point + 1);
+}
+
+void WriteEncryptedBackup(const std::string& folder, const std::string& file, const TQVEncrypt& cipher) {
+  // The folder is the root's (any member converts); the backup its writer's.
   constexpr unsigned kBackupFolderMode = kRootFolderMode;
-  constexpr unsigned kBackupFileMode = 0600;
   if (!ForceDirectories(folder, kBackupFolderMode)) throw EQuorlenError("Cannot create folder " + folder);
   ::chmod(folder.c_str(), kBackupFolderMode);
   const auto slash = file.find_last_of('/');
-  WriteWholeFile(JoinPath(folder, slash == std::string::npos ? file : file.substr(slash + 1)), bytes,
-                 kBackupFileMode);
+  const std::string target = EncryptedName(JoinPath(folder, slash == std::string::npos ? file : file.substr(slash + 1)));
+  if (!cipher.EncryptFile(file, target, false)) {
+    throw EQuorlenError(SystemMessage("Cannot write the encrypted backup", target));
+  }
+  // Written with the history file's bits; encrypted already, it is its writer's from now on.
+  ::chmod(target.c_str(), kEncryptedBackupMode);
+  SyncFolderOf(target);
 }
 
 void RemoveInterruptedRewrites(const std::string& folder) {

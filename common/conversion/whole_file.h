@@ -14,6 +14,8 @@
 
 namespace quorlen {
 
+class TQVEncrypt;
+
 // The whole file; raises EQuorlenError when it cannot be read.
 std::string ReadWholeText(const std::string& path);
 
@@ -22,10 +24,22 @@ std::string ReadWholeText(const std::string& path);
 // the older file as it was and no temporary file behind, when it fails.
 void WriteWholeFile(const std::string& path, const std::string& bytes, unsigned mode);
 
-// Copies `bytes`, the content of `file`, whole into `folder` under the file's
-// own name, replacing an older copy. Backups may hold card numbers in clear:
-// the folder (made when missing) and the copy are for the owner only.
-void WriteBackupCopy(const std::string& folder, const std::string& file, const std::string& bytes);
+// An encrypted backup is for its writer only.
+inline constexpr unsigned kEncryptedBackupMode = 0600;
+
+// The name of a history file's encrypted backup: "TRN_20050301.dat" ->
+// "TRN_20050301.enc_dat".
+std::string EncryptedName(const std::string& path);
+
+// Keeps the history file `file` in `folder` as its encrypted backup
+// (EncryptedName of its own name) under `cipher`, the installation's
+// card-data key, replacing an older one. The file's lines may hold card
+// numbers in clear, so nothing of it is ever written in clear: the copy is
+// encrypted before it is written under a temporary name, synced and renamed,
+// and the folder synced, so a kill at any moment leaves the old backup, the
+// new one or an encrypted temporary file the next run removes. The folder is
+// made when missing; the backup is for its writer only.
+void WriteEncryptedBackup(const std::string& folder, const std::string& file, const TQVEncrypt& cipher);
 
 // Removes the temporary files of whole writes in `folder` (not below it).
 void RemoveInterruptedRewrites(const std::string& folder);

@@ -8,12 +8,13 @@
 #include "linkservers/support/record_texts.h"
 #include "platform/clock.h"
 #include "platform/fd_io.h"
+#include "platform/logged_text.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
 
 TLowLevelTrace::TLowLevelTrace(const std::string& folder, bool on) {
-  if (on) fd_ = OpenForAppend(MapPath(folder + kFileName), kGroupWriteFileMode);
+  if (on) fd_ = OpenForAppend(MapPath(folder + kFileName), LogSinkRule(TLogSink::LinkLowLevelTrace).fileMode);
 }
 
 TLowLevelTrace::~TLowLevelTrace() {
@@ -29,7 +30,7 @@ void TLowLevelTrace::Line(const std::string& text) {
   if (fd_ < 0) return;
   const LocalDateTime t = LocalNow();
   Put(fmt::format("\n{:02}/{:02}/{:02} {:02}:{:02}:{:02} - ", t.month, t.day, t.year, t.hour, t.minute, t.second) +
-      MaskedLogText(text));
+      LoggedLine(TLogSink::LinkLowLevelTrace, text));
 }
 
 void TLowLevelTrace::Byte(char direction, bool passed, char byte, bool traced) {

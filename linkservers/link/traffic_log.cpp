@@ -12,6 +12,7 @@
 #include "linkservers/support/record_texts.h"
 #include "platform/clock.h"
 #include "platform/fd_io.h"
+#include "platform/logged_text.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -28,7 +29,7 @@ constexpr std::string_view kRequestPrefix = "*02";
 }  // namespace
 
 CTxRxLog::CTxRxLog(const TLinkDialect& dialect) : dialect_(dialect) {
-  fd_ = OpenForAppend(MapPath(dialect.TrafficLog), kGroupWriteFileMode);
+  fd_ = OpenForAppend(MapPath(dialect.TrafficLog), LogSinkRule(TLogSink::LinkTraffic).fileMode);
 }
 
 CTxRxLog::~CTxRxLog() {
@@ -72,7 +73,7 @@ void CTxRxLog::TimedOut() { Entry("", "Request Timed out"); }
 
 void CTxRxLog::Entry(const char* tag, std::string_view data) {
   if (fd_ < 0 || !dialect_.ShouldLog()) return;
-  const std::string shown = MaskedLogText(data);
+  const std::string shown = LoggedLine(TLogSink::LinkTraffic, data);
   const LocalDateTime t = LocalNow();
   const std::string header = fmt::format("{:02}/{:02}/{:02} {:02}:{:02}:{:02}.{:03} <{:3.3}>", t.month, t.day, t.year,
                                          t.hour, t.minute, t.second, GetMsSinceMidnight() % 1000, tag);

@@ -6,49 +6,15 @@
 
 #include <cerrno>
 
-#include "common/base/text_helpers.h"
 #include "platform/logged_text.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
 
-namespace {
-
-// The fewest digits a card number of any issuer has, gift cards among them.
-constexpr std::size_t kShortestCardNumber = 12;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
 std::string XAccountNumber(const std::string& account) {
   std::string masked = account.substr(0, 99);
   if (masked.size() <= 4 || masked[1] == 'X') return masked;
   masked.replace(0, masked.size() - 4, masked.size() - 4, 'X');
-  return masked;
-}
-
-std::string MaskedLogText(std::string_view text) {
-  const bool cut = text.size() > kLoggedTextLimit;
-  const std::string_view kept = text.substr(0, kLoggedTextLimit);
-  std::string masked;
-  masked.reserve(kept.size());
-  for (std::size_t i = 0; i < kept.size();) {
-    if (!IsDigit(kept[i])) {
-      masked += kept[i++];
-      continue;
-    }
-    std::size_t end = i;
-    while (end < kept.size() && IsDigit(kept[end])) ++end;
-    const std::string run(kept.substr(i, end - i));
-    if (end == kept.size() && cut && IsDigit(text[end])) {
-      masked.append(run.size(), 'X');
-    } else {
-      masked += run.size() >= kShortestCardNumber ? MaskAccount(run) : run;
-    }
-    i = end;
-  }
-  if (cut) masked += CutTextMark(text.size());
   return masked;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // Texts both local servers put into their rows, record files and logs: the
-// masked account number, the one masker of logged frames and values, and the
-// history name of a record file.
+// masked account number and the history name of a record file.
 #include <string>
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/logged_text.h"
 
 namespace quorlen {
 
@@ -16,13 +16,7 @@ std::string XAccountNumber(const std::string& account);
 
 // The one masker of everything a link server writes to a log (the traffic
 // log, the low-level trace, the error log, an audit entry that quotes a
-// frame): every run of 12 or more digits shows only its last four, whatever
-// the frame is and whatever request was in hand, since a gift card's number
-// need pass no card check and a frame can come when no request of its kind
-// is out; and the text is cut to kLoggedTextLimit bytes with its size said.
-// A run of digits the cut falls into is masked whole: a number's first digits
-// are no safer than all of them. Other bytes pass as they are.
-std::string MaskedLogText(std::string_view text);
+// frame) is the one of every log: MaskedLogText (platform/logged_text.h).
 
 // The file's full name followed by the date as YYYYMMDD, "_" and the time as
 // the number h*10000 + m*100 + s without leading zeros: "CC_CHFile.dat" at

@@ -27,12 +27,14 @@ void TServerLog::RegisterAsTraceSink() {
 void TServerLog::AddLogLine(bool /*isError*/, const std::string& text) {
   if (!loggingOn_) return;
   const std::string now = LogTimeTextNow();
-  // However much of a request's value a caller quotes, no line is larger
-  // than its bound: the rows shown and the file's rotation hold lines, not
-  // whatever a point of sale wrote. A link program that ended in the middle
+  // Whatever a caller quotes, and from whichever field of a request, no row
+  // or line shows a card number or is larger than its bound: the rows shown
+  // and the file's rotation hold lines, not whatever a point of sale wrote
+  // (a card number typed into an amount box is traced as the amount it was
+  // read as). A link program that ended in the middle
   // of a call is named as the clerk and the point of sale read it, not in
   // the local-server layer's words.
-  const std::string clean = CleanLogText(InLinkFailureWords(BoundedLogText(text)));
+  const std::string clean = CleanLogText(InLinkFailureWords(LoggedLine(TLogSink::ServerTrace, text)));
   if (std::this_thread::get_id() != mainThread_) {
     {
       std::lock_guard<std::mutex> lock(pendingLock_);
@@ -110,7 +112,7 @@ void TServerLog::WriteHeld() {
 }
 
 void TServerLog::Notice(const std::string& text) {
-  const std::size_t row = ring_.AddNotice(LogTimeTextNow(), text);
+  const std::size_t row = ring_.AddNotice(LogTimeTextNow(), LoggedLine(TLogSink::ServerTrace, text));
   Changed(row, false);
 }
 

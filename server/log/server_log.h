@@ -52,8 +52,9 @@ class TServerLog {
   void SetLoggingOn(bool on) { loggingOn_ = on; }
   bool LoggingOn() const { return loggingOn_; }
 
-  // The sink: the text cut to kLoggedTextLimit bytes, its size said
-  // (logged_text.h). The error flag changes nothing. Any thread.
+  // The sink: the text through the one masker of the logs, card numbers
+  // masked and cut to its bound (logged_text.h). The error flag changes
+  // nothing. Any thread.
   void AddLogLine(bool isError, const std::string& text);
   // Shows and writes the lines queued by other threads. Main thread.
   void DrainPending();

@@ -25,7 +25,7 @@ namespace quorlen {
 namespace {
 
 bool AppendBytes(const std::string& file, const std::string& bytes) {
-  const int fd = OpenForAppend(file, kGroupWriteFileMode);
+  const int fd = OpenForAppend(file, LogSinkRule(TLogSink::ServerTrace).fileMode);
   if (fd < 0) return false;
   const bool ok = WriteAll(fd, bytes);
   return ::close(fd) == 0 && ok;
@@ -133,7 +133,7 @@ TLogAppendResult TLogFileAppender::Open() {
     }
   }
   struct stat st {};
-  fd_ = OpenFileSafely(file_, O_WRONLY | O_APPEND, TFileMode{kGroupWriteFileMode}, kCreateWhenMissing, &st);
+  fd_ = OpenFileSafely(file_, O_WRONLY | O_APPEND, TFileMode{LogSinkRule(TLogSink::ServerTrace).fileMode}, kCreateWhenMissing, &st);
   if (fd_ < 0) return TLogAppendResult::Failed;
   size_ = static_cast<std::uintmax_t>(st.st_size);
   follow_.Opened(fd_);

@@ -12,10 +12,11 @@
 
 #include "platform/clock.h"
 #include "platform/log_follow.h"
+#include "platform/logged_text.h"
 
 namespace quorlen {
 
-inline constexpr std::uintmax_t kLogFileRotateSize = 10'000'000;
+inline constexpr std::uintmax_t kLogFileRotateSize = LogSinkRule(TLogSink::ServerTrace).fileLimit;
 inline constexpr std::size_t kKeptRotatedLogFiles = 10;
 inline constexpr std::size_t kLogSeparatorWidth = 150;
 

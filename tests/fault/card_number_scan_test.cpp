@@ -1,5 +1,8 @@
 // The scan that every end-to-end test ends with finds a card number left in
-// clear, and only that.
+// clear, and only that; and with the real server, a card number in any field
+// of a request (a comma line's amount, an XML transaction type, every other
+// field) is in clear nowhere under the root afterwards: not in the answers,
+// the trace or the audit.
 #include "tests/support/card_number_scan.h"
 
 #include <sys/stat.h>
@@ -10,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/real_server.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -79,6 +83,59 @@ TEST_F(CardNumberScanTest, SkipsOnlyTheRequestsThePointOfSaleWrote) {
   EXPECT_EQ(Hits(root_.Path(), {"SALE1.req", "SALE2.inp"}),
             (std::vector<Hit>{{root_.File("M/OTHER.req"), "XXXXXXXXXXXX1111"},
                               {root_.File("M/SALE1.ans"), "XXXXXXXXXXXX1111"}}));
+}
+
+const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
+// Not the card of the sale: wherever it shows, it came from the field it was put in.
+const std::string kStray = "5105105105105100";
+
+std::string Joined(const std::vector<std::string>& fields, const std::string& between) {
+  std::string text;
+  for (std::size_t i = 0; i < fields.size(); ++i) text += (i == 0 ? "" : between) + fields[i];
+  return text;
+}
+
+class CardNumberInAnyFieldTest : public testing::RealServerTest {};
+
+TEST_F(CardNumberInAnyFieldTest, IsInClearNowhereUnderTheRoot) {
+  StartServer();
+  struct Request {
+    std::string name, bytes, answer;
+  };
+  std::vector<Request> requests;
+  const std::vector<std::string> sale = {"C1", "CLERK1", "77", "4111111111111111", "3012", "10.00", "55555",
+                                         "ADDR", "123"};
+  for (std::size_t i = 0; i < sale.size(); ++i) {
+    std::vector<std::string> fields = sale;
+    fields[i] = kStray;
+    const std::string name = "FIELD" + std::to_string(i);
+    requests.push_back({name + ".req", Joined(fields, ",") + "\r\n", name + ".ans"});
+  }
+  const std::vector<std::pair<std::string, std::string>> elements = {
+      {"TRANSACTIONTYPE", "QV_SALE"}, {"ACCOUNT", "4111111111111111"}, {"EXPIRATION", "3012"},
+      {"AMOUNT", "12.00"},            {"ZIP", "55555"},                {"ADDRESS", "1 MAIN ST"},
+      {"CV", "123"}};
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    std::string body;
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+      const auto& [tag, value] = elements[e];
+      body += "<" + tag + ">" + (e == i ? kStray : value) + "</" + tag + ">";
+    }
+    const std::string name = "ELEMENT" + std::to_string(i);
+    requests.push_back({name + ".QVR",
+                        "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + body + "</TRANSACTION></QVTRANSACTION>",
+                        name + ".QVA"});
+  }
+  for (const Request& request : requests) WriteRequest(kMerchant + request.name, request.bytes);
+  for (const Request& request : requests) {
+    SCOPED_TRACE(request.name);
+    const std::string answer = Answer(kMerchant + request.answer);
+    EXPECT_FALSE(answer.empty()) << Log();
+    EXPECT_EQ(answer.find(kStray), std::string::npos) << answer;
+  }
+  // The amount refused is traced as what it was read as, masked.
+  EXPECT_NE(Log().find("XXXXXXXXXXXX5100"), std::string::npos) << Log();
+  // The scan of the whole root, the trace and the audit among it, ends the test.
 }
 
 }  // namespace

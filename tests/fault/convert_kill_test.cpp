@@ -1,7 +1,9 @@
 // QVConvert killed (SIGKILL) at random moments of a conversion and started
 // again, then once more to its end: the table must hold the rows of an
 // uninterrupted run over the same history, each once, numbered 1..n in local
-// time, with nothing of the history or of a plain backup left behind.
+// time, with nothing of the history or of a plain backup left behind. After
+// every kill no card number is in clear anywhere but in the history files
+// the run was given, which it has not reached yet.
 //
 // QUORLEN_FAULT_SEED repeats a run's kill moments; QUORLEN_CONVERT_KILLS sets
 // the number of kills (3 by default, kept small for CI).
@@ -14,16 +16,19 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "common/crypto/encryption_key.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
+#include "platform/safe_file.h"
 #include "platform/system_root.h"
 #include "tests/common/conversion/history_set.h"
 #include "tests/fault/fault_seed.h"
 #include "tests/support/build_dir.h"
+#include "tests/support/card_number_scan.h"
 #include "tests/support/real_server.h"
 #include "tests/support/running_key_service.h"
 #include "tests/support/scoped_time_zone.h"
@@ -58,6 +63,9 @@ class ConversionRoot {
     RearmKeyFetch();
     lines_ = testing::WriteHistorySet(
         {.creditLines = 2400, .linesPerFile = 300, .oldLines = 25, .loyaltyKey = kServiceKey}, write);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.Path())) {
+      if (entry.is_regular_file() && entry.path().extension() == ".dat") history_.insert(entry.path().string());
+    }
     TQVDatabase store(TQVDatabase::GetDatabasePath());
     store.VerifyAndUpgrade();
     for (int i = 0; i < 30; ++i) {
@@ -133,12 +141,31 @@ class ConversionRoot {
     return left;
   }
 
+  // Card numbers in clear outside the history files the run was given (and
+  // a rewrite of one of them a kill left half written beside it, in clear as
+  // the file itself, which the next run removes).
+  std::vector<std::string> ClearCardNumbers() const {
+    std::vector<std::string> found;
+    for (const testing::TCardNumberHit& hit : testing::ScanForCardNumbers(root_.Path())) {
+      const std::filesystem::path file(hit.file);
+      const bool besideHistory = std::any_of(history_.begin(), history_.end(), [&](const std::string& h) {
+        return std::filesystem::path(h).parent_path() == file.parent_path();
+      });
+      if (history_.contains(hit.file) || (besideHistory && IsInterruptedWriteName(file.filename().string()))) {
+        continue;
+      }
+      found.push_back(hit.file + ": " + hit.masked);
+    }
+    return found;
+  }
+
   long Lines() const { return lines_; }
 
  private:
   testing::TempRoot root_;
   std::unique_ptr<testing::RunningKeyService> service_;
   long lines_ = 0;
+  std::set<std::string> history_;
 };
 
 class ConvertKillTest : public ::testing::Test {
@@ -168,6 +195,7 @@ TEST_F(ConvertKillTest, AConversionKilledAnywhereAndRunAgainGivesTheRowsOfAClean
   for (int kill = KillCount(); kill > 0; --kill) {
     const std::chrono::microseconds at(moment(random));
     if (root.Run(at)) break;  // it ended before the kill: the conversion is done
+    EXPECT_EQ(root.ClearCardNumbers(), std::vector<std::string>{}) << "killed after " << at.count() << " us";
   }
   ASSERT_TRUE(root.Run());
 
@@ -186,6 +214,7 @@ TEST_F(ConvertKillTest, AConversionKilledAnywhereAndRunAgainGivesTheRowsOfAClean
   }
   EXPECT_EQ(next, std::to_string(ids.size() + 1));
   EXPECT_EQ(root.LeftOver(), std::vector<std::string>{});
+  EXPECT_EQ(root.ClearCardNumbers(), std::vector<std::string>{});
 }
 
 }  // namespace

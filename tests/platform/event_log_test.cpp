@@ -44,7 +44,8 @@ TEST_F(TempRootTest, FileSinkKeepsEveryEntryWholeAndInOrder) {
 }
 
 // A string that quotes a request's value of megabytes keeps its first bytes
-// and its size; the entry's other strings stay whole.
+// (the run of digits the cut falls into masked whole) and its size; the
+// entry's other strings stay whole.
 TEST_F(TempRootTest, AnEntrysOversizeStringIsCutWithItsSize) {
   testing::AuditCapture audit;
   auto source = RegisterEventSource("Quorlen Server");
@@ -55,7 +56,9 @@ TEST_F(TempRootTest, AnEntrysOversizeStringIsCutWithItsSize) {
   const auto entries = audit.Entries();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].strings, (std::vector<std::string>{
-                                    "N/A", value.substr(0, kLoggedTextLimit) + "... (4194319 bytes)", full}));
+                                    "N/A",
+                                    "Invalid amount " + std::string(kLoggedTextLimit - 15, 'X') + "... (4194319 bytes)",
+                                    full}));
 }
 
 // Without a file named by the environment and without a syslog socket, every

@@ -102,7 +102,8 @@ TEST_F(LongRequestValuesTest, NoTraceOrAuditLineHoldsARequestsValueWhole) {
   // its size; the value a line holds is quoted up to the bound, its size said.
   const std::string log = Log();
   EXPECT_NE(log.find("holds 4194302 bytes, more than a request line can (65536): it is not read"), std::string::npos);
-  EXPECT_NE(log.find("Invalid amount 9999"), std::string::npos);
+  // (A run of digits as long as that is masked as a card number would be.)
+  EXPECT_NE(log.find("Invalid amount XXXX"), std::string::npos);
   EXPECT_NE(log.find("... (6"), std::string::npos);
 }
 

@@ -213,13 +213,16 @@ TEST_F(ServerLogTest, EachLineGoesToTheViewAndTheFile) {
 
 // A request's value of megabytes quoted in a line: the file and the rows of
 // the view hold its first bytes and its size, so that 500 such rows hold a
-// megabyte or so, not gigabytes, and the file is not rotated away.
+// megabyte or so, not gigabytes, and the file is not rotated away. The run
+// of digits the cut falls into is masked whole.
 TEST_F(ServerLogTest, ALineOfARequestsHugeValueIsCutWithItsSize) {
   FixClock(2026, 12, 13, 14, 15, 16);
   const std::string amount(std::size_t{4} << 20, '9');
   const std::string line = "ERROR: Invalid amount " + amount;
   for (std::size_t i = 0; i < TLogRing::kMaxRows; ++i) log_.AddLogLine(true, line);
-  const std::string shown = line.substr(0, kLoggedTextLimit) + "... (" + std::to_string(line.size()) + " bytes)";
+  const std::string head = "ERROR: Invalid amount ";
+  const std::string shown =
+      head + std::string(kLoggedTextLimit - head.size(), 'X') + "... (" + std::to_string(line.size()) + " bytes)";
   std::size_t held = 0;
   for (const TLogRow& row : log_.Ring().Rows()) {
     EXPECT_EQ(row.text, shown);

@@ -11,6 +11,7 @@
 #include "common/crypto/encryption_key.h"
 #include "platform/clock.h"
 #include "platform/event_log.h"
+#include "platform/logged_text.h"
 
 namespace quorlen {
 
@@ -27,8 +28,10 @@ void ServiceLog(TServiceLogLevel level, const std::string& text) {
   const TEventType type = level == TServiceLogLevel::Error     ? TEventType::Error
                           : level == TServiceLogLevel::Warning ? TEventType::Warning
                                                                : TEventType::Information;
+  // A peer's words the service quotes are masked and bounded like every log's.
   const std::string line = FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow()) + " " +
-                           KeyServiceProgramName + " " + EventTypeName(type) + ": " + text + "\n";
+                           KeyServiceProgramName + " " + EventTypeName(type) + ": " +
+                           LoggedLine(TLogSink::KeyServiceLog, text) + "\n";
   // Under its unit the event log goes to the journal already: each event once there.
   static const bool journalOnly = IsTheJournal(STDERR_FILENO);
   std::lock_guard<std::mutex> lock(mutex);

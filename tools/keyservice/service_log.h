@@ -1,7 +1,7 @@
 #pragma once
 // The service's log: the system's event log under the source "VURazodiru",
 // and standard error, where a service run in the foreground shows it. Keys
-// never appear in it.
+// never appear in it; what it quotes goes through the one masker of the logs.
 #include <string>
 
 namespace quorlen {

@@ -3,11 +3,14 @@
 // main settings file and Eastern time as the local zone, for the tests of the
 // history converter's core.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "common/conversion/tran_file_convert.h"
+#include "common/conversion/whole_file.h"
+#include "common/crypto/qv_encrypt.h"
 #include "tests/support/scoped_time_zone.h"
 #include "tests/support/settings_fixture.h"
 
@@ -45,6 +48,15 @@ class ConverterTest : public SettingsTest {
   std::string History(const std::string& name) const { return root_.File("Quorlen/History/" + name); }
   std::string Backup(const std::string& folder, const std::string& name) const {
     return root_.File("Quorlen/Backup/" + folder + "/" + name);
+  }
+  // What the encrypted backup of the history file `name` in `folder` holds,
+  // read under the card-data key; "" when there is none.
+  std::string BackupText(const std::string& folder, const std::string& name) const {
+    const std::string plain = root_.File("backup-read.tmp");
+    if (!TQVEncrypt().DecryptFile(Backup(folder, EncryptedName(name)), plain, false)) return "";
+    const std::string text = root_.Read("backup-read.tmp");
+    ::unlink(plain.c_str());
+    return text;
   }
   void WriteHistory(const std::string& name, const std::string& text) const {
     root_.Write("Quorlen/History/" + name, text);

@@ -92,9 +92,10 @@ TEST_F(HistoryImportTest, AFileBecomesRowsAndGoesWithItsCopyKept) {
   EXPECT_EQ(Count("QVID >= 10000000"), 3);
   EXPECT_EQ(Count(), 4);
   EXPECT_FALSE(FileExists(History(kFile)));
-  const std::string copy = Backup("6.0 TranFiles", kFile);
-  EXPECT_EQ(root_.Read("Quorlen/Backup/6.0 TranFiles/" + std::string(kFile)), text);
-  EXPECT_EQ(Mode(copy), 0600u);
+  // Its copy is kept encrypted from the moment it is written.
+  EXPECT_EQ(BackupText("6.0 TranFiles", kFile), text);
+  EXPECT_FALSE(FileExists(Backup("6.0 TranFiles", kFile)));
+  EXPECT_EQ(Mode(Backup("6.0 TranFiles", EncryptedName(kFile))), 0600u);
   EXPECT_EQ(Mode(root_.File("Quorlen/Backup/6.0 TranFiles")), 0770u);
   const std::vector<std::string> expected = {"position 1 0", "maximum 1 3", "messages", "position 1 1", "messages",
                                              "position 1 2", "messages",    "position 1 3", "messages"};
@@ -105,7 +106,7 @@ TEST_F(HistoryImportTest, AFileBecomesRowsAndGoesWithItsCopyKept) {
   convert.ConvertSingleFileToVersion60(History("TRN_empty.dat"), kCreditKind);
   convert.ConvertSingleFileToVersion60(History("TRN_missing.dat"), kCreditKind);
   EXPECT_TRUE(FileExists(History("TRN_empty.dat")));
-  EXPECT_FALSE(FileExists(Backup("6.0 TranFiles", "TRN_empty.dat")));
+  EXPECT_FALSE(FileExists(Backup("6.0 TranFiles", "TRN_empty.enc_dat")));
   EXPECT_TRUE(convert.Errors.empty());
   EXPECT_EQ(Count(), 4);
 }
@@ -115,7 +116,8 @@ TEST_F(HistoryImportTest, ARowAlreadyStoredIsNotStoredAgain) {
   Import(FileText({Credit(1001), Credit(1001), Credit(1002)}), convert);
   EXPECT_EQ(Imported(), 2);
   // The file restored from its copy and imported again adds nothing.
-  const std::string copy = root_.Read("Quorlen/Backup/6.0 TranFiles/" + std::string(kFile));
+  const std::string copy = BackupText("6.0 TranFiles", kFile);
+  ASSERT_FALSE(copy.empty());
   TTranFileConvert again;
   Import(copy, again);
   EXPECT_EQ(Imported(), 2);
@@ -211,7 +213,7 @@ TEST_F(HistoryImportTest, ABusyDatabaseIsWaitedForAndThenGivenUp) {
   ASSERT_EQ(refused.Errors.size(), 1u);
   EXPECT_EQ(refused.Errors[0].rfind("ConvertSingleFileToVersion60:  ", 0), 0u) << refused.Errors[0];
   EXPECT_EQ(ReadHistory(kFile), text);
-  EXPECT_FALSE(FileExists(Backup("6.0 TranFiles", kFile)));
+  EXPECT_FALSE(FileExists(Backup("6.0 TranFiles", EncryptedName(kFile))));
   EXPECT_EQ(Imported(), 0);
 
   // Held briefly: the file waits and is imported.
@@ -351,6 +353,7 @@ TEST_F(HistoryImportTest, TheRenumberingFollowsLocalTime) {
   EXPECT_EQ(Ids(), renumbered);
 }
 
+// Plain backups an older release left are encrypted under the card-data key.
 TEST_F(HistoryImportTest, BackupsAreEncryptedInPlaceOfThePlainFiles) {
   const std::string first = root_.File("Quorlen/Backup/1.1 Tran Files/TRN_20050301.dat");
   const std::string last = root_.File("Quorlen/Backup/6.0 TranFiles/DBT_20050302.dat");
@@ -373,7 +376,7 @@ TEST_F(HistoryImportTest, BackupsAreEncryptedInPlaceOfThePlainFiles) {
       "position 3 2", "text 1 (3/3)", "messages", "position 3 3", "text 1 ", "messages"};
   EXPECT_EQ(progress.Calls, expected);
 
-  TQVEncrypt cipher(DefaultKeyScrambled());
+  const TQVEncrypt cipher;
   for (const auto& [plain, content] : {std::pair{first, "first\r\n"}, std::pair{last, "last\r\n"}}) {
     const std::string encrypted = plain.substr(0, plain.size() - 4) + ".enc_dat";
     EXPECT_FALSE(FileExists(plain)) << plain;

@@ -95,7 +95,8 @@ TEST_F(LayoutUpgradeTest, EachStepRewritesEveryLineOfItsKind) {
     std::string expected;
     for (const std::string& line : c.output) expected += line + "\r\n";
     EXPECT_EQ(ReadHistory("FILE.dat"), expected);
-    EXPECT_EQ(root_.Read(std::string("Quorlen/Backup/") + c.backupFolder + "/FILE.dat"), c.input);
+    EXPECT_EQ(BackupText(c.backupFolder, "FILE.dat"), c.input);
+    EXPECT_FALSE(FileExists(Backup(c.backupFolder, "FILE.dat")));
     EXPECT_TRUE(convert.Errors.empty()) << (convert.Errors.empty() ? "" : convert.Errors.front());
   }
 }
@@ -158,18 +159,20 @@ TEST_F(LayoutUpgradeTest, BackupsLandInTheStepsFoldersForTheOwnerOnly) {
   ASSERT_EQ(convert.ConvertSingleFileToVersion3(History("TRN_1.dat"), 'T'), TUpgradeResult::Upgraded);
   EXPECT_EQ(convert.ConvertSingleFileToVersion31(History("TRN_1.dat"), 'T'), TUpgradeResult::Untouched);
 
-  EXPECT_EQ(root_.Read("Quorlen/Backup/1.1 Tran Files/TRN_1.dat"), first);
-  EXPECT_EQ(root_.Read("Quorlen/Backup/2.0-4.x Tran Files/TRN_1.dat"), second);
-  EXPECT_FALSE(FileExists(Backup(k501, "TRN_1.dat")));
+  EXPECT_EQ(BackupText(k11, "TRN_1.dat"), first);
+  EXPECT_EQ(BackupText(k20, "TRN_1.dat"), second);
+  EXPECT_FALSE(FileExists(Backup(k501, "TRN_1.enc_dat")));
   EXPECT_EQ(Mode(Backup(k11, "")), 0770u);
-  EXPECT_EQ(Mode(Backup(k11, "TRN_1.dat")), 0600u);
-  EXPECT_EQ(Mode(Backup(k20, "TRN_1.dat")), 0600u);
+  EXPECT_EQ(Mode(Backup(k11, "TRN_1.enc_dat")), 0600u);
+  EXPECT_EQ(Mode(Backup(k20, "TRN_1.enc_dat")), 0600u);
+  // Nothing of a history file is ever kept in clear beside it.
+  for (const char* folder : {k11, k20}) EXPECT_FALSE(FileExists(Backup(folder, "TRN_1.dat")));
 
   // A later run that upgrades a file of the same name replaces the copy.
   const std::string later = FileText({CreditLine(TLayout::V11, {.receipt = "R200"})});
   WriteHistory("TRN_1.dat", later);
   ASSERT_EQ(convert.ConvertSingleFileToVersion2(History("TRN_1.dat"), 'T'), TUpgradeResult::Upgraded);
-  EXPECT_EQ(root_.Read("Quorlen/Backup/1.1 Tran Files/TRN_1.dat"), later);
+  EXPECT_EQ(BackupText(k11, "TRN_1.dat"), later);
   EXPECT_TRUE(convert.Errors.empty());
 }
 
@@ -201,7 +204,8 @@ TEST_F(LayoutUpgradeTest, AFailedStepLeavesTheFileAsItWas) {
     WriteHistory("FILE.dat", c.input);
     EXPECT_EQ((convert.*c.step)(History("FILE.dat"), c.kind), TUpgradeResult::Failed);
     EXPECT_EQ(ReadHistory("FILE.dat"), c.input);
-    EXPECT_EQ(root_.Read(std::string("Quorlen/Backup/") + c.backupFolder + "/FILE.dat"), c.input);
+    EXPECT_EQ(BackupText(c.backupFolder, "FILE.dat"), c.input);
+    EXPECT_FALSE(FileExists(Backup(c.backupFolder, "FILE.dat")));
     EXPECT_EQ(convert.Errors, std::vector<std::string>{c.error});
   }
 }
@@ -213,7 +217,7 @@ TEST_F(LayoutUpgradeTest, ARewriteThatFailsPartWayLeavesTheFileWhole) {
   FailWholeWriteForTesting(History("TRN_1.dat"), 100);
   EXPECT_EQ(convert.ConvertSingleFileToVersion3(History("TRN_1.dat"), 'T'), TUpgradeResult::Failed);
   EXPECT_EQ(ReadHistory("TRN_1.dat"), input);
-  EXPECT_EQ(root_.Read("Quorlen/Backup/2.0-4.x Tran Files/TRN_1.dat"), input);
+  EXPECT_EQ(BackupText(k20, "TRN_1.dat"), input);
   EXPECT_FALSE(FileExists(History(".TRN_1.dat.qvconvert")));
   EXPECT_EQ(convert.Errors, std::vector<std::string>{"ConvertSingleFileToVersion3:  Cannot write file " +
                                                      History("TRN_1.dat") + ": No space left on device"});

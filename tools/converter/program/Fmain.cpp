@@ -69,6 +69,16 @@ int TfrmMain::FormCreate() {
     ReportErrorLog();
     return 1;
   }
+  // Every card number and backup of the run goes under the installation's
+  // key: without it the run would have to keep them in clear or under
+  // another key, so it does not start.
+  const std::string keyProblem = ConversionKeyProblem();
+  if (!keyProblem.empty()) {
+    TTranFileConvert::SaveErrorLog({"ConvertTranFiles:  " + keyProblem + "  " + kNothingConverted});
+    ReportErrorLog();
+    ShowWarning(keyProblem + "\n\n" + kNothingConverted, kTitle);
+    return 1;
+  }
   TConversionSummary summary;
   const TConversionOutcome outcome = ConvertTranFiles(&summary);
   serverLock.Release();

@@ -1,7 +1,10 @@
 #include "tools/maintenance/not_captured/not_captured_run.h"
 
+#include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
+#include "platform/logged_text.h"
 #include "platform/prompt.h"
+#include "platform/safe_file.h"
 #include "tools/maintenance/not_captured/forced_mark.h"
 
 namespace quorlen {
@@ -57,7 +60,18 @@ void ForceRow(const TNotCapturedRow& row, const TNotCapturedRunHooks& hooks) {
 }  // namespace
 
 std::string NotCapturedLogLine(const std::string& text) {
-  return FormatDateTime("mm-dd-yy hh:nn:ss", LocalNow()) + "  " + text;
+  // A server's answer quoted here may hold anything: the list shows what
+  // every log shows of it.
+  return FormatDateTime("mm-dd-yy hh:nn:ss", LocalNow()) + "  " + LoggedLine(TLogSink::NotCapturedResults, text);
+}
+
+void SaveNotCapturedLog(const std::vector<std::string>& lines, const std::string& path) {
+  // The results name the rows forced (masked card, amount, receipt): the
+  // file is its writer's alone.
+  const TLogSinkRule& sink = LogSinkRule(TLogSink::NotCapturedResults);
+  if (!WriteFileAtomic(path, LoggedFileText(sink.sink, lines), sink.fileMode)) {
+    throw EQuorlenError("Cannot write " + path);
+  }
 }
 
 TNotCapturedRunEnd RunNotCaptured(const LocalDateTime& start, const LocalDateTime& end,

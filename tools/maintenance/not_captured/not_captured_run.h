@@ -23,8 +23,14 @@ inline constexpr const char* kOutcomeUnknown =
     " ? OUTCOME UNKNOWN - the server took the Force but gave no answer; this transaction will not be forced again";
 inline constexpr const char* kTakenElsewhere = " - SKIPPED - another run is forcing this transaction";
 
-// A log line: the local time "mm-dd-yy hh:nn:ss", two blanks, the text.
+// A log line: the local time "mm-dd-yy hh:nn:ss", two blanks, the text as
+// the one masker of the logs gives it.
 std::string NotCapturedLogLine(const std::string& text);
+
+// Writes the log's lines with CR LF as `path`, replacing the file, for its
+// writer only and cut at the log's bound (logged_text.h); raises
+// EQuorlenError when it cannot be written.
+void SaveNotCapturedLog(const std::vector<std::string>& lines, const std::string& path);
 
 struct TNotCapturedRunHooks {
   // Loads the rows of the range (LoadNotCapturedRows by default).

@@ -20,7 +20,6 @@
 #include "common/forms/wait_cursor.h"
 #include "common/system/system_helpers.h"
 #include "platform/prompt.h"
-#include "platform/safe_file.h"
 #include "tools/maintenance/not_captured/forms/force_wait.h"
 #include "tools/maintenance/not_captured/not_captured_settings.h"
 
@@ -213,10 +212,6 @@ void TForm1::btnSaveLogClick() {
   }
 }
 
-void TForm1::SaveLogTo(const std::string& path) const {
-  std::string text;
-  for (const std::string& line : LogLines()) text += line + "\r\n";
-  if (!WriteFileAtomic(path, text, 0644)) throw EQuorlenError("Cannot write " + path);
-}
+void TForm1::SaveLogTo(const std::string& path) const { SaveNotCapturedLog(LogLines(), path); }
 
 }  // namespace quorlen

@@ -34,8 +34,7 @@ class TForm1 : public QWidget {
   bool EndRequested() const { return endRequested_; }
   // The log's lines as the list holds them.
   std::vector<std::string> LogLines() const;
-  // Writes every line of the log with CR LF, replacing the file; raises
-  // EQuorlenError when it cannot be written.
+  // Writes the log's lines to `path` (SaveNotCapturedLog).
   void SaveLogTo(const std::string& path) const;
 
   void btnProcessClick();

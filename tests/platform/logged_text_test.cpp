@@ -1,12 +1,11 @@
-// The one masker of what the link servers log: every run of digits long
-// enough to be a card number shows only its last four, whatever the frame,
-// and no logged text is longer than its bound.
+// The one masker of every log: every run of digits long enough to be a card
+// number shows only its last four, whatever the text, and no logged text is
+// longer than its bound; a log written whole stops at its file's bound.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "linkservers/support/record_texts.h"
 #include "platform/logged_text.h"
 
 namespace quorlen {
@@ -77,6 +76,19 @@ TEST(BoundedLogTextTest, AValueOverItsBoundKeepsItsHeadAndSaysItsSize) {
   const std::string amount(std::size_t{4} << 20, '9');
   EXPECT_EQ(BoundedLogText(amount, kLoggedValueLimit), std::string(kLoggedValueLimit, '9') + "... (4194304 bytes)");
   EXPECT_EQ(BoundedLogText(amount).size(), kLoggedTextLimit + std::string("... (4194304 bytes)").size());
+}
+
+TEST(LoggedFileTextTest, ALogWrittenWholeIsMaskedLineByLineAndStopsAtItsBound) {
+  const std::vector<std::string> few = {"ParseText:  4111111111111111 , 10.00", ""};
+  EXPECT_EQ(LoggedFileText(TLogSink::ConversionErrors, few), "ParseText:  XXXXXXXXXXXX1111 , 10.00\r\n\r\n");
+  // Lines of the line bound until past the file's bound.
+  const std::uintmax_t fileLimit = LogSinkRule(TLogSink::ConversionErrors).fileLimit;
+  const std::vector<std::string> many(fileLimit / kLoggedTextLimit + 10, std::string(kLoggedTextLimit, 'A'));
+  const std::string text = LoggedFileText(TLogSink::ConversionErrors, many);
+  EXPECT_LE(text.size(), fileLimit + 64);
+  const std::size_t kept = text.size() / (kLoggedTextLimit + 2);
+  EXPECT_TRUE(text.ends_with("... (" + std::to_string(many.size() - kept) + " more lines not kept)\r\n"))
+      << text.substr(text.size() - 60);
 }
 
 }  // namespace
