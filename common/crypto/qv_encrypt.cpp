@@ -137,6 +137,15 @@ std::string TQVEncrypt::DecryptString(const std::string& text) const {
   return plain;
 }
 
+std::string TQVEncrypt::EncryptStream(const std::string& plain) const {
+  std::string stream;
+  return EncryptBytes(plain, stream) ? stream : std::string();
+}
+
+bool TQVEncrypt::TryDecryptStream(const std::string& stream, std::string& plain) const {
+  return DecryptBytes(stream, plain);
+}
+
 std::string TQVEncrypt::EncryptStringWithKey(const std::string& text, const std::string& passphrase) {
   SetPassphrase(passphrase);
   return EncryptString(text);

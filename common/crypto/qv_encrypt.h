@@ -56,6 +56,11 @@ class TQVEncrypt {
   // apart from a text that decrypts to itself.
   [[nodiscard]] bool TryDecryptString(const std::string& text, std::string& plain) const;
 
+  // The file layout in memory: the stream of `plain` ("" on failure), and
+  // the plain bytes of a stream (false when it does not decrypt).
+  std::string EncryptStream(const std::string& plain) const;
+  [[nodiscard]] bool TryDecryptStream(const std::string& stream, std::string& plain) const;
+
   // Writes the target whole (temporary name, then rename) with the source's
   // permission bits; on success and when asked, deletes the source (a failed
   // delete is ignored). False on any failure, and for a target that is the

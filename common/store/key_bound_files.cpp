@@ -36,6 +36,10 @@ constexpr const char* kOfflineExtensions[] = {"req", "err"};
 // changes is read by the server only after it.
 constexpr const char* kTerminalEncryptedExtensions[] = {"req", "qvr"};
 constexpr const char* kSpooledRowSuffix = ".row";
+// The converter's backups of the old history files, one folder a release
+// below this one, each "<name>.enc_<extension>".
+constexpr const char* kBackupFolder = "Backup";
+constexpr const char* kEncryptedBackupMark = ".enc_";
 // Not kept content: a file a stop left to be kept (in clear until the next
 // start keeps it) and the unfinished copy of one.
 constexpr const char* kNotKeptSuffixes[] = {".taken", ".unfinished", kKeyChangeTemporarySuffix};
@@ -58,6 +62,8 @@ TSpan Trimmed(const std::string& line, std::size_t start, std::size_t end) {
 // The span of the line's value under the layout; length 0 when it holds none.
 TSpan ValueSpan(const std::string& line, TKeyFileLayout layout) {
   switch (layout) {
+    case TKeyFileLayout::EncryptedStream:
+      return {};
     case TKeyFileLayout::EncryptedLines:
     case TKeyFileLayout::KeptContent: {
       const TSpan span = Trimmed(line, 0, line.size());
@@ -223,6 +229,20 @@ std::string ReEncryptKept(const std::string& content, const TKeyBoundFile& file,
   return Joined(content, lines);
 }
 
+// A stream: its plain bytes must read as text (a history file's lines), as
+// a wrong key's noise never does.
+std::string ReEncryptStream(const std::string& content, const TKeyBoundFile& file, const TQVEncrypt& from,
+                            const TQVEncrypt& to, TUnreadableValues& unreadable) {
+  std::string plain;
+  if (!from.TryDecryptStream(content, plain) || !IsMostlyText(plain)) {
+    if (file.kind->everyValueEncrypted) unreadable.push_back({file.path, "the whole file: it does not decrypt"});
+    return content;
+  }
+  const std::string again = to.EncryptStream(plain);
+  if (again.empty()) throw EQuorlenError(file.path + " could not be encrypted under the new key");
+  return again;
+}
+
 bool HasExtension(const std::string& path, const char* const* begin, const char* const* end) {
   const std::string name = fs::path(path).filename().string();
   const std::size_t dot = name.find_last_of('.');
@@ -325,6 +345,20 @@ void FindJournalEntries(const TKeyFileFolders&, std::vector<std::string>& paths)
   for (const std::string& data : RowDataFolders()) FindRowsIn(JournalFolderOf(data), paths);
 }
 
+void FindHistoryBackups(const TKeyFileFolders&, std::vector<std::string>& paths) {
+  const std::string backup = MapPath(JoinPath(InstallDir(), kBackupFolder));
+  std::vector<std::string> folders = EntriesOf(backup, TEntryKind::Folder);
+  folders.insert(folders.begin(), backup);
+  for (const std::string& folder : folders) {
+    for (const std::string& path : EntriesOf(folder, TEntryKind::File)) {
+      if (fs::path(path).filename().string().find(kEncryptedBackupMark) != std::string::npos &&
+          !EndsWith(path, kKeyChangeTemporarySuffix)) {
+        paths.push_back(path);
+      }
+    }
+  }
+}
+
 void FindQuarantined(const TKeyFileFolders&, std::vector<std::string>& paths) {
   for (const std::string& data : RowDataFolders()) {
     for (const std::string& path : EntriesOf(QuarantineFolderOf(SpoolFolderOf(data)), TEntryKind::File)) {
@@ -346,6 +380,7 @@ const std::vector<TKeptFileKind>& KeptFileKinds() {
       {"spooled row", TKeyFileLayout::KeptContent, true, FindSpooledRows},
       {"journal entry of a call in flight", TKeyFileLayout::KeptContent, true, FindJournalEntries},
       {"damaged spooled row or journal entry set aside", TKeyFileLayout::KeptContent, true, FindQuarantined},
+      {"encrypted backup of a history file", TKeyFileLayout::EncryptedStream, true, FindHistoryBackups},
   };
   return kinds;
 }
@@ -372,6 +407,7 @@ std::string ReEncryptFileContent(const std::string& content, const TKeyBoundFile
                                  const TQVEncrypt& to, TUnreadableValues& unreadable) {
   const TKeyFileLayout layout = file.kind->layout;
   if (layout == TKeyFileLayout::KeptContent) return ReEncryptKept(content, file, from, to, unreadable);
+  if (layout == TKeyFileLayout::EncryptedStream) return ReEncryptStream(content, file, from, to, unreadable);
   std::function<bool(const std::string&)> accept;
   // The record's column holds an account number: printable ASCII only.
   if (layout == TKeyFileLayout::RecordColumn9) accept = IsPrintableAscii;

@@ -31,6 +31,9 @@ enum class TKeyFileLayout {
   // those lines re-encrypted too. A file no line of which is an encrypted
   // value (an answer kept as it is) holds none.
   KeptContent,
+  // The whole file is one encrypted stream, in binary (TQVEncrypt's file
+  // layout): the history files' backups of the converter.
+  EncryptedStream,
   // Column 9 of a " , "-separated record line ("SV_LOY_TRAN.dat" and its
   // rolled-over files) is the encrypted account.
   RecordColumn9,

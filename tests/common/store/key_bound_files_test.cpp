@@ -114,6 +114,9 @@ std::map<std::string, std::vector<TKindFile>> KindFiles() {
                        {"TWL/Spool/00000000000000000002.row", Enc(row), row}}},
       {"journal entry of a call in flight", {{"FZ/Journal/00000000000000000003.row", Enc(row), row}}},
       {"damaged spooled row or journal entry set aside", {{"Quorlen/Quarantine/00000000000000000004.row", Enc(row), row}}},
+      // The converter's backup, a binary stream as its file routine writes it.
+      {"encrypted backup of a history file",
+       {{"Quorlen/Backup/5.04 Tran Files/TRN_20050301.enc_dat", TQVEncrypt(kOld).EncryptStream(record), record}}},
   };
 }
 
@@ -127,6 +130,13 @@ const TKeptFileKind& KindNamed(const std::string& name) {
 
 // Kept content's lines are pieces of one thing; other files' line ends are the file's.
 bool Pieces(const std::string& kind) { return KindNamed(kind).layout == TKeyFileLayout::KeptContent; }
+
+// What a reader of a file of the kind sees under `key`.
+std::string ReadKind(const std::string& kind, const std::string& content, const std::string& key) {
+  if (KindNamed(kind).layout != TKeyFileLayout::EncryptedStream) return ReadUnder(content, key, Pieces(kind));
+  std::string plain;
+  return TQVEncrypt(key).TryDecryptStream(content, plain) ? plain : content;
+}
 
 // Under `key` a piece that fails the cipher's check: deterministically unreadable under the old key.
 std::string KeptFailingUnderOld(const std::string& clear, const std::string& key) {
@@ -195,7 +205,9 @@ TEST_F(KeyBoundFilesTest, EveryKindIsFoundAndReadsUnderTheNewKeyAsItDidUnderTheO
         return f.path == path && f.kind == &kind;
       });
       EXPECT_TRUE(foundAsKind) << file.relative;
-      if (!file.clear.empty()) EXPECT_EQ(ReadUnder(file.content, kOld, Pieces(kind.name)), file.clear) << file.relative;
+      if (!file.clear.empty()) {
+        EXPECT_EQ(ReadKind(kind.name, file.content, kOld), file.clear) << file.relative;
+      }
     }
   }
   EXPECT_EQ(found.size(), [&] {
@@ -212,9 +224,13 @@ TEST_F(KeyBoundFilesTest, EveryKindIsFoundAndReadsUnderTheNewKeyAsItDidUnderTheO
     SCOPED_TRACE(kind);
     for (const TKindFile& file : list) {
       const std::string now = root_.Read(file.relative);
-      if (!file.clear.empty()) EXPECT_EQ(ReadUnder(now, kNew, Pieces(kind)), file.clear) << file.relative;
+      if (!file.clear.empty()) {
+        EXPECT_EQ(ReadKind(kind, now, kNew), file.clear) << file.relative;
+      }
       // Nothing in it reads under the old key any more.
-      if (file.clear != file.content) EXPECT_NE(ReadUnder(now, kOld, Pieces(kind)), file.clear) << file.relative;
+      if (file.clear != file.content) {
+        EXPECT_NE(ReadKind(kind, now, kOld), file.clear) << file.relative;
+      }
       EXPECT_FALSE(FileExists(root_.File(file.relative) + kKeyChangeTemporarySuffix));
     }
   }
@@ -273,7 +289,7 @@ TEST(LeftBehindTextTest, FilesOnceWithTheirCountsTheDatabaseByRowAndTheRestCount
 TEST(LooksEncryptedTest, OnlyTheCiphersOwnFormIsTaken) {
   EXPECT_TRUE(LooksEncrypted(Enc("4111111111111111")));
   EXPECT_TRUE(LooksEncrypted("  " + Enc("x") + " \r"));
-  for (const std::string line : {std::string(""), std::string("\"YTRNING\""), std::string("<QVXMLANS>"),
+  for (const std::string& line : {std::string(""), std::string("\"YTRNING\""), std::string("<QVXMLANS>"),
                                  std::string("C1,CLERK1,77,4111111111111111"), std::string("QUJDREVGR0g="), Enc("x").substr(4)}) {
     SCOPED_TRACE(line);
     EXPECT_FALSE(LooksEncrypted(line));
