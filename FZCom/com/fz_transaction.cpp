@@ -5,6 +5,8 @@
 
 #include "FZCom/com/fennickcom_module.h"
 #include "FZCom/com/fz_errors.h"
+#include "FZCom/com/fz_unclaimed_answer.h"
+#include "FZCom/messages/answer_echoes.h"
 #include "FZCom/storage/record_files.h"
 #include "FZCom/storage/tran_history.h"
 #include "common/base/text_helpers.h"
@@ -20,6 +22,7 @@ namespace {
 
 constexpr HRESULT kServerNotRunning = MakeHResult(0x80040030);
 constexpr int kResponseError = -1009;
+constexpr int kInvalidParameter = -1004;
 constexpr std::size_t kResponseCodeWidth = 4;
 // The event of a transaction entry: the program user, the system user, the
 // record name, the text and the source.
@@ -36,10 +39,21 @@ HRESULT Fail(int code) { return Report(FZMapResultToHResult(code)); }
 
 HRESULT NotRunning() { return Report(kServerNotRunning); }
 
-int Exchange(CFZApi& api, std::span<const char> message, const std::string& sentLog,
-             std::function<std::string(std::string_view)> answerLog, std::string& answer, bool& sent) {
-  CFZMsgAgent agent(message.data(), static_cast<std::int32_t>(message.size()), kFZExchangeBudgetMs, api);
-  agent.SetLogTexts(sentLog, std::move(answerLog));
+int Exchange(const TFZCall& call, const CFZRequest& request, std::span<const char> message, std::string& answer,
+             bool& sent) {
+  sent = false;
+  const TFZEchoRow* kind = FZEchoRowOf(call.Method.Code);
+  // Without its row nothing tells this kind's answer from a copy of another's.
+  if (kind == nullptr) return kInvalidParameter;
+  CFZMsgAgent agent(message.data(), static_cast<std::int32_t>(message.size()), kFZExchangeBudgetMs, call.Api);
+  // The traffic log shows a frame as its own layout masks it, whichever
+  // request is out.
+  agent.SetLogTexts(request.GetLogText(), [](std::string_view frame) { return FZAnswerLogText(frame); });
+  agent.SetNamesAnother([own = FZEchoValuesOf(request, call.Method.Code)](std::string_view frame) {
+    return FZNamesAnother(frame, own);
+  });
+  agent.SetUnclaimedReport(FZUnclaimedSummary(kind->Kind, request.GetPurchaseAmount(), request.GetAccountNo()),
+                           ReportFZUnclaimedAnswer);
   std::array<char, CFZApi::kMessageSize> buffer{};
   const int result = agent.SubmitAndWait(buffer);
   if (result == 0) answer = agent.GetResponse();

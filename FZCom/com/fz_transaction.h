@@ -67,10 +67,13 @@ namespace fz_transaction {
 HRESULT Fail(int code);
 // 0x80040030 "Server Not Running", with its text.
 HRESULT NotRunning();
-// The exchange: 0 and the host's answer, or the engine's result code;
-// `sent` says whether a byte of the request may have reached the host.
-int Exchange(CFZApi& api, std::span<const char> message, const std::string& sentLog,
-             std::function<std::string(std::string_view)> answerLog, std::string& answer, bool& sent);
+// The exchange of the call's request, packed as `message`: 0 and the host's
+// answer, or the engine's result code; `sent` says whether a byte of the
+// request may have reached the host. A frame whose echoed fields name another
+// request (answer_echoes.h) is passed over, and one no request took reported
+// (fz_unclaimed_answer.h); a kind without its row of echoes is not sent.
+int Exchange(const TFZCall& call, const CFZRequest& request, std::span<const char> message, std::string& answer,
+             bool& sent);
 // A request that went out and got no usable answer: the failure of `code`,
 // its text saying the outcome is unknown.
 HRESULT Unanswered(int code);
@@ -152,13 +155,10 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
     }
   }
 
-  // The traffic log shows a frame as its own layout masks it, whichever
-  // request is out.
-  const auto answerLog = [](std::string_view answer) { return FZAnswerLogText(answer); };
   std::string answer;
   bool requestSent = false;
-  result = Exchange(call.Api, std::span<const char>(message.data(), static_cast<std::size_t>(length)),
-                    request.GetLogText(), answerLog, answer, requestSent);
+  result = Exchange(call, request, std::span<const char>(message.data(), static_cast<std::size_t>(length)), answer,
+                    requestSent);
   if constexpr (kStoredValue) {
     if (result != 0 && requestSent) {
       // The host may have acted on it: the transaction keeps its row.

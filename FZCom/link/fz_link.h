@@ -59,6 +59,18 @@ class CFZMsgAgent {
   void SetLogTexts(std::string sent, std::function<std::string(std::string_view)> answer) {
     agent_.SetLogTexts(std::move(sent), std::move(answer));
   }
+  // The test of a frame after the request (true: a field it echoes names
+  // another request, so it is passed over) and the report of a frame no
+  // request took, with this request's summary; as CMsgAgent takes them.
+  void SetNamesAnother(std::function<bool(std::string_view)> namesAnother) {
+    // A gift answer is told by what it echoes of its own request, never by the answer before it.
+    agent_.SetNamesAnother([test = std::move(namesAnother)](std::string_view frame, std::string_view) {
+      return test(frame);
+    });
+  }
+  void SetUnclaimedReport(std::string summary, std::function<void(std::string_view, std::string_view)> report) {
+    agent_.SetUnclaimedReport(std::move(summary), std::move(report));
+  }
   [[nodiscard]] int SubmitAndWait(std::span<char, CFZApi::kMessageSize> response);
 
   const std::string& GetResponse() const { return agent_.GetResponse(); }

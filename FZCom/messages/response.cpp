@@ -47,6 +47,8 @@ std::string Shown(std::string_view field, TFZShown shown) {
       return MaskAccount(std::string(field));
     case TFZShown::Customer:
       return std::string(field.size(), ' ');
+    case TFZShown::LetterAndAccount:
+      return field.empty() ? std::string() : field.front() + MaskAccount(std::string(field.substr(1)));
   }
   return std::string(field);
 }
@@ -84,16 +86,20 @@ class CFZResponse::TWalk {
   void MarkShort() { short_ = true; }
   void ForgiveShort() { short_ = false; }
 
-  void Pass(std::size_t separators, TFZShown shown) {
+  // Gives the last field passed.
+  std::string Pass(std::size_t separators, TFZShown shown) {
+    std::string_view field;
     for (std::size_t i = 0; i < separators && !ended_; ++i) {
       const std::size_t fs = answer_.find(kFS, at_);
       if (fs == std::string_view::npos) short_ = true;
-      log_ += Shown(Take(fs == std::string_view::npos ? Rest() : fs - at_), shown);
+      field = Take(fs == std::string_view::npos ? Rest() : fs - at_);
+      log_ += Shown(field, shown);
       if (!ended_) {
         log_ += kFS;
         ++at_;
       }
     }
+    return std::string(field);
   }
   void Skip(std::size_t characters) { log_ += Take(characters); }
   std::string Copy(std::size_t characters) {
@@ -172,7 +178,11 @@ void CFZResponse::UnPackMessage(const TFZAnswerLayout& layout, std::string_view 
       }
       switch (step.Kind) {
         case TFZStepKind::Pass:
-          walk.Pass(step.Count, step.Shown);
+          if (step.Field == TFZAnswerField::None) {
+            (void)walk.Pass(step.Count, step.Shown);
+          } else {
+            keep(step.Field, walk.Pass(step.Count, step.Shown));
+          }
           break;
         case TFZStepKind::Skip:
           walk.Skip(step.Count);
@@ -230,33 +240,49 @@ namespace {
 constexpr std::size_t kSeparatorsBeforeCode = 2;
 constexpr std::size_t kCodeWidth = 4;
 
-// An answer read only for its log text.
-class CFZLoggedAnswer : public CFZResponse {
+// A frame read by its own code's layout, for its values and its log text.
+class CFZReadFrame : public CFZResponse {
  public:
-  CFZLoggedAnswer(const TFZAnswerLayout& layout, std::string_view answer)
+  CFZReadFrame(const TFZAnswerLayout& layout, std::string_view answer)
       : CFZResponse(layout, "", "", answer, "", "", "") {}
+  using CFZResponse::Value;
 };
 
-const TFZAnswerLayout* LayoutOfCode(std::string_view answer) {
+const TFZEchoRow* RowOfFrame(std::string_view answer) {
   std::size_t at = 0;
   for (std::size_t i = 0; i < kSeparatorsBeforeCode; ++i) {
     at = answer.find(CFZResponse::kFS, at);
     if (at == std::string_view::npos) return nullptr;
     ++at;
   }
-  const std::string_view code = answer.substr(at, kCodeWidth);
-  for (const TFZAnswerOfCode& row : kFZAnswerOfCode) {
-    if (code == row.Code) return &FZAnswerLayout(row.Answer);
-  }
-  return nullptr;
+  return FZEchoRowOf(answer.substr(at, kCodeWidth));
 }
 
 }  // namespace
 
+const TFZEchoRow* FZEchoRowOf(std::string_view code) {
+  for (const TFZEchoRow& row : kFZAnswerEchoes) {
+    if (code == row.Code) return &row;
+  }
+  return nullptr;
+}
+
+TFZFrame ReadFZFrame(std::string_view frame) {
+  TFZFrame read;
+  read.Row = RowOfFrame(frame);
+  if (read.Row == nullptr) return read;
+  const CFZReadFrame answer(FZAnswerLayout(read.Row->Answer), frame);
+  read.Whole = answer.IsWhole();
+  for (std::size_t field = 0; field < read.Values.size(); ++field) {
+    read.Values[field] = answer.Value(static_cast<TFZAnswerField>(field));
+  }
+  read.Log = answer.GetLogText();
+  return read;
+}
+
 std::string FZAnswerLogText(std::string_view answer) {
-  const TFZAnswerLayout* layout = LayoutOfCode(answer);
-  if (layout == nullptr) return std::string(answer);
-  return CFZLoggedAnswer(*layout, answer).GetLogText();
+  TFZFrame read = ReadFZFrame(answer);
+  return read.Row == nullptr ? std::string(answer) : std::move(read.Log);
 }
 
 void CFZResponse::AppendColumn(const std::string& value) {

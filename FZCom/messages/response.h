@@ -94,7 +94,7 @@ class CFZResponse {
   std::string recordType_;
   std::string recordName_;
   std::array<std::string, 3> userParams_;
-  std::array<std::string, static_cast<std::size_t>(TFZAnswerField::kCount)> values_{};
+  TFZAnswerValues values_{};
   std::bitset<kFZGroupFlags> groupFlags_;
   std::string logText_;
   bool whole_ = false;
@@ -107,6 +107,21 @@ class CFZResponse {
 // data blanked all the same. A frame of no known code is given as it is;
 // the one masker of the logs (MaskedLogText) masks its card numbers.
 std::string FZAnswerLogText(std::string_view answer);
+
+// The kind of a transaction code (kFZAnswerEchoes); null for a code no kind sends.
+const TFZEchoRow* FZEchoRowOf(std::string_view code);
+
+// A frame from the host read by the layout its own transaction code names,
+// never by the request in hand: its kind, whether it is whole, every value
+// it gives and its log text.
+struct TFZFrame {
+  const TFZEchoRow* Row = nullptr;  // null: no known code; nothing else is read
+  bool Whole = false;
+  TFZAnswerValues Values{};
+  std::string Log;
+  const std::string& Value(TFZAnswerField field) const { return Values[static_cast<std::size_t>(field)]; }
+};
+TFZFrame ReadFZFrame(std::string_view frame);
 
 // A response class: CFZResponse reading the answer of its layout, with the
 // read accessors of the values every class keeps.

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace quorlen {
@@ -26,11 +27,26 @@ enum class TFZAnswerField : std::uint8_t {
   VoidAmount,
   SixthField,
   Description,
+  // What the answer echoes of its request (answer_echoes.h): its transaction
+  // code, register, batch and reference numbers, the account header (the
+  // entry letter and the account number) and the purchase amount.
+  Code,
+  Register,
+  BatchNo,
+  BatchRefNo,
+  Account,
+  PurchAmt,
   kCount
 };
 
-inline constexpr std::size_t kFZAnswerWidths[] = {0, 4, 8, 6, 15, 15, 15, 14, 14, 15, 60};
+// An echoed value is kept whole up to this width, longer than any the
+// request sends, so that a longer echo never compares equal by its start.
+inline constexpr std::size_t kFZEchoWidth = 40;
+inline constexpr std::size_t kFZAnswerWidths[] = {0,  4,  8,  6,  15, 15, 15, 14, 14, 15, 60, kFZEchoWidth,
+                                                  kFZEchoWidth, kFZEchoWidth, kFZEchoWidth, kFZEchoWidth, kFZEchoWidth};
 static_assert(std::size(kFZAnswerWidths) == static_cast<std::size_t>(TFZAnswerField::kCount));
+// The values of an answer, by field.
+using TFZAnswerValues = std::array<std::string, static_cast<std::size_t>(TFZAnswerField::kCount)>;
 
 // The optional groups an answer's indicator announces, each with its flag.
 enum class TFZAnswerGroup : std::uint8_t {
@@ -61,6 +77,8 @@ enum class TFZShown : std::uint8_t {
   AsIs,
   Account,   // all but the last four characters masked
   Customer,  // blanked
+  // The entry letter as it is, the account number after it masked as Account
+  LetterAndAccount,
 };
 
 enum class TFZStepKind : std::uint8_t { Pass, Skip, Copy, CopyToSeparator, Indicator };
@@ -108,6 +126,10 @@ namespace fz_steps {
 
 constexpr TFZStep Pass(std::uint8_t separators, TFZShown shown = TFZShown::AsIs) {
   return {TFZStepKind::Pass, separators, TFZAnswerField::None, shown};
+}
+// Passes one separator as Pass does, keeping the field it passes.
+constexpr TFZStep Keep(TFZAnswerField field, TFZShown shown = TFZShown::AsIs) {
+  return {TFZStepKind::Pass, 1, field, shown};
 }
 constexpr TFZStep Skip(std::uint8_t characters) {
   return {TFZStepKind::Skip, characters, TFZAnswerField::None, TFZShown::AsIs};

@@ -5,6 +5,7 @@
 // a step that passes an account number or a customer's data marks it for the
 // traffic log.
 #include <cstddef>
+#include <span>
 
 #include "FZCom/messages/response_layout.h"
 
@@ -42,23 +43,30 @@ using G = TFZAnswerGroup;
 
 // Up to the indicator: the message's first two fields, the transaction code,
 // the response code, the rest of the header field with the client id, the
-// store number and the register, the date and time, the batch number to the
-// reconciliation amount, the nine status characters.
-inline constexpr TFZStep kSVHeader[] = {Pass(2), Skip(4),    Copy(4, ResponseCode), Pass(3), Skip(14), Pass(5),
-                                        Skip(9), fz_steps::Indicator()};
-inline constexpr TFZStep kLoyHeader[] = {
-    Pass(2), Skip(4), Copy(4, ResponseCode), Pass(3), Copy(8, Date), Copy(6, Time), Pass(5), Skip(9), fz_steps::Indicator()};
+// store number and the register, the date and time, the batch number, the
+// batch reference number, the sales person number to the reconciliation
+// amount, the nine status characters. The code, the register and the two
+// batch numbers are kept: they are the request's own, echoed.
+inline constexpr TFZStep kSVHeader[] = {Pass(2),         Copy(4, Code),      Copy(4, ResponseCode), Pass(2),
+                                        Keep(Register),  Skip(14),           Keep(BatchNo),         Keep(BatchRefNo),
+                                        Pass(3),         Skip(9),            fz_steps::Indicator()};
+inline constexpr TFZStep kLoyHeader[] = {Pass(2),        Copy(4, Code),  Copy(4, ResponseCode), Pass(2),
+                                         Keep(Register), Copy(8, Date),  Copy(6, Time),         Keep(BatchNo),
+                                         Keep(BatchRefNo), Pass(3),      Skip(9),               fz_steps::Indicator()};
 
 // The Account Header group: the stored-value one with its Amount Transaction
 // Group (registration data, purchase amount, four status characters and the
 // place of the tip marker), the loyalty one with two characters and two status
 // characters.
-inline constexpr TFZStep kSVAccount[] = {Pass(1, TFZShown::Account), Pass(2), Skip(6)};
-inline constexpr TFZStep kLoyAccount[] = {Skip(1), Pass(1, TFZShown::Account), Skip(4)};
+// The entry letter and account number, and the purchase amount, are kept as
+// echoed.
+inline constexpr TFZStep kSVAccount[] = {Keep(Account, TFZShown::Account), Pass(1), Keep(PurchAmt), Skip(6)};
+inline constexpr TFZStep kLoyAccount[] = {Keep(Account, TFZShown::LetterAndAccount), Skip(4)};
 
-// The loyalty Amount Transaction Group with its status characters.
-inline constexpr TFZStep kLoyAmount4[] = {Pass(4), Skip(4)};
-inline constexpr TFZStep kLoyAmount3[] = {Pass(4), Skip(3)};
+// The loyalty Amount Transaction Group with its status characters, its
+// purchase amount kept as echoed.
+inline constexpr TFZStep kLoyAmount4[] = {Pass(1), Keep(PurchAmt), Pass(2), Skip(4)};
+inline constexpr TFZStep kLoyAmount3[] = {Pass(1), Keep(PurchAmt), Pass(2), Skip(3)};
 
 // ---- The result group ----------------------------------------------------------
 
@@ -201,25 +209,60 @@ constexpr const TFZAnswerLayout& FZAnswerLayout(TFZAnswer answer) {
   return fz_answers::kFZAnswerLayouts[static_cast<std::size_t>(answer)];
 }
 
-// The answer layout of each transaction code the host answers: an answer
-// carries its code, so what it holds can be told from the answer alone.
-struct TFZAnswerOfCode {
-  const char* Code;
+// Each kind FennickCom sends, by its transaction code: the layout of its
+// answer and what that answer echoes of the request. The host mirrors the
+// request in its answer (its transaction code, register, batch and batch
+// reference numbers, account header and, where the kind sends one, purchase
+// amount), so a frame that names another request (a copy of an earlier
+// answer on the held line) is told from the request's own answer by these
+// fields (answer_echoes.h). The reference number is the request's own (the
+// server gives each request the next one), so every kind's answer can be
+// told from another's. A method whose code has no row is not sent.
+struct TFZEchoRow {
+  const char* Code;  // the transaction code the request is packed with
+  const char* Kind;  // the kind as the owner reads it (the record name)
   TFZAnswer Answer;
+  // The fields the answer echoes of the request, each compared.
+  std::span<const TFZAnswerField> Echoes;
+  // An approval of this kind says the host moved value on a card: a frame
+  // that approves it and that no request took is reported.
+  bool MovesValue = true;
 };
 
-inline constexpr TFZAnswerOfCode kFZAnswerOfCode[] = {
-    {"0101", TFZAnswer::SVIssuance},       {"0102", TFZAnswer::SVActivation},
-    {"0103", TFZAnswer::SVRedemption},     {"0104", TFZAnswer::SVBalInquiry},
-    {"0105", TFZAnswer::SVTranVoid},       {"0106", TFZAnswer::SVIssuance},
-    {"0108", TFZAnswer::SVAccountReplace}, {"0109", TFZAnswer::SVAccountReplace},
-    {"0110", TFZAnswer::SVBatchCloseOut},  {"0111", TFZAnswer::SVAdjustment},
-    {"0114", TFZAnswer::SVMultIssuanceValue},
-    {"0201", TFZAnswer::LoyEnroll},        {"0202", TFZAnswer::LoyPointAcc},
-    {"0203", TFZAnswer::LoyRedemption},    {"0204", TFZAnswer::LoyBalEnquiry},
-    {"0205", TFZAnswer::LoyTranVoid},      {"0206", TFZAnswer::LoyPointAcc},
-    {"0208", TFZAnswer::LoyAccReplacement}, {"0209", TFZAnswer::LoyAccReplacement},
-    {"0210", TFZAnswer::LoyBatchClose},    {"0211", TFZAnswer::LoyAdjustment},
+namespace fz_answers {
+
+// The Account Header group with the stored-value Amount Transaction Group, or
+// the loyalty one: the amount the request sends (a void's empty one too).
+inline constexpr TFZAnswerField kWithAmount[] = {Code, Register, BatchNo, BatchRefNo, Account, PurchAmt};
+// An account and no amount group (the loyalty inquiry and account changes).
+inline constexpr TFZAnswerField kWithAccount[] = {Code, Register, BatchNo, BatchRefNo, Account};
+// The batch close-outs: no account header; the batch is named.
+inline constexpr TFZAnswerField kOfBatch[] = {Code, Register, BatchNo, BatchRefNo};
+
+}  // namespace fz_answers
+
+inline constexpr TFZEchoRow kFZAnswerEchoes[] = {
+    {"0101", "SV ISSUANCE", TFZAnswer::SVIssuance, fz_answers::kWithAmount},
+    {"0102", "SV ACTIVATION", TFZAnswer::SVActivation, fz_answers::kWithAmount},
+    {"0103", "SV REDEMPTION", TFZAnswer::SVRedemption, fz_answers::kWithAmount},
+    {"0104", "SV BALANCE INQUIRY", TFZAnswer::SVBalInquiry, fz_answers::kWithAmount, false},
+    {"0105", "SV TRANSACTION VOID", TFZAnswer::SVTranVoid, fz_answers::kWithAmount},
+    {"0106", "SV RETURN ISSUANCE", TFZAnswer::SVIssuance, fz_answers::kWithAmount},
+    {"0108", "SV ACCOUNT REPLACEMENT", TFZAnswer::SVAccountReplace, fz_answers::kWithAmount},
+    {"0109", "SV ACCOUNT COMBINATION", TFZAnswer::SVAccountReplace, fz_answers::kWithAmount},
+    {"0110", "SV BATCH CLOSEOUT", TFZAnswer::SVBatchCloseOut, fz_answers::kOfBatch, false},
+    {"0111", "SV ADJUSTMENT", TFZAnswer::SVAdjustment, fz_answers::kWithAmount},
+    {"0114", "SV MULTI ISSUANCE VALUE", TFZAnswer::SVMultIssuanceValue, fz_answers::kWithAmount},
+    {"0201", "LOY ENROLLMENT", TFZAnswer::LoyEnroll, fz_answers::kWithAmount},
+    {"0202", "LOY POINT ACCUMULATION", TFZAnswer::LoyPointAcc, fz_answers::kWithAmount},
+    {"0203", "LOY REDEMPTION", TFZAnswer::LoyRedemption, fz_answers::kWithAmount},
+    {"0204", "LOY BALANCE INQUIRY", TFZAnswer::LoyBalEnquiry, fz_answers::kWithAccount, false},
+    {"0205", "LOY TRANSACTION VOID", TFZAnswer::LoyTranVoid, fz_answers::kWithAmount},
+    {"0206", "LOY RETURN ISSUANCE", TFZAnswer::LoyPointAcc, fz_answers::kWithAmount},
+    {"0208", "LOY ACCOUNT REPLACEMENT", TFZAnswer::LoyAccReplacement, fz_answers::kWithAccount},
+    {"0209", "LOY ACCOUNT COMBINATION", TFZAnswer::LoyAccReplacement, fz_answers::kWithAccount},
+    {"0210", "LOY BATCH CLOSEOUT", TFZAnswer::LoyBatchClose, fz_answers::kOfBatch, false},
+    {"0211", "LOY ADJUSTMENT", TFZAnswer::LoyAdjustment, fz_answers::kWithAmount},
 };
 
 }  // namespace quorlen

@@ -78,6 +78,16 @@ void CFZTranHistory::FlushSpool() {
   }
 }
 
+bool CFZTranHistory::HoldsAnswer(const std::string& batchNo, const std::string& batchRefNo,
+                                 const std::string& responseCode) {
+  if (batchNo.empty() || batchRefNo.empty()) return false;
+  CFZDatabase database;
+  database.ExecWaiting(
+      "select qvid from qvtransaction where qvprocessor = 3 and batchno = ? and itemno = ? and resultcode = ?",
+      {batchNo, batchRefNo, responseCode});
+  return database.RecordCount() > 0;
+}
+
 std::string CFZTranHistory::FormatSignedAmount(const std::string& amount) {
   if (amount.empty()) return amount;
   const std::string digits = amount.substr(0, amount.size() - 1);

@@ -45,6 +45,11 @@ class CFZTranHistory {
   // request's values under the result of an unknown outcome with `reason`
   // (through the spool while the database is busy). Raises as AddRecord does.
   void AddUnknownOutcome(const CFZTranData& request, const std::string& reason);
+  // Whether a gift row of this batch and reference number holds this
+  // response code: a frame that names them is the answer of a row the store
+  // keeps, sent again. Raises when the database cannot be read.
+  static bool HoldsAnswer(const std::string& batchNo, const std::string& batchRefNo,
+                          const std::string& responseCode);
   // The next id of QVTRANID (inside the caller's write transaction).
   std::string NextQVID() { return database_.NextQVID(TQVMissingCounter::SkipOne); }
 

@@ -190,7 +190,7 @@ class TimedJobsServerTest : public testing::RealServerTest {
 };
 
 TEST_F(TimedJobsServerTest, TheGiftCloseOutRunsAtItsTimeThroughFennickComAndTheGiftHost) {
-  Install(R"({"default": ""})", "{\"answers\": {\"0110\": " + CloseoutAnswer() + "}}",
+  Install(R"({"default": ""})", "{\"mirror\": true, \"answers\": {\"0110\": " + CloseoutAnswer() + "}}",
           {{TwlIniPath, "SETTLEMENT", "GIFTAUTOBATCHCLOSE", "1"},
            {TwlIniPath, "SETTLEMENT", "GIFTBATCHCLOSETIME", "12:30:00"}});
   EXPECT_TRUE(Logged("Next auto Gift Card Batch Closeout at 12/14/2026 12:30:00 pm")) << Log();

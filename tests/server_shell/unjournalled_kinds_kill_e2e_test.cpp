@@ -156,7 +156,7 @@ TEST_F(UnjournalledKindsKillTest, AGiftCloseOutTheHostTookIsNeverSentAgainAndIsT
                            std::string(9, ' ') + "0000";
   const std::string closed = WithFS(head + "H9|0+|4000+|0+|F5|F6|");
   const std::string twl = R"({"outcome": "connect", "host": "tarnwell_host", "options": {}})";
-  const std::string gift = R"({"outcome": "connect", "host": "gift_host", "options": {"answers": {"0110": )" +
+  const std::string gift = R"({"outcome": "connect", "host": "gift_host", "options": {"mirror": true, "answers": {"0110": )" +
                            JsonQuoted(closed) + R"(}, "slow": 3}})";
   modem_ = std::make_unique<testing::SimulatedModem>(
       PeerFolder(), std::string(R"({"guard": 0.05, "numbers": {")") + kTwlNumber + "\": [" + twl + "], \"" +

@@ -95,7 +95,10 @@ TEST_F(FZTransactionsTest, LoyaltyMethodsSendTheirCodesAndWriteTheirRecordNames)
 }
 
 TEST_F(FZTransactionsTest, RecordFileThatCannotBeOpenedFailsTheCallAndIsAudited) {
-  StartHost({{"0204", LoyAnswerOf("0204", "0003")}});
+  // The host's answer echoes the request's card.
+  string answer = LoyAnswerOf("0204", "0003");
+  answer.replace(answer.find("S6000"), 5, "S6035710000001234");
+  StartHost({{"0204", answer}});
   if (::geteuid() == 0) {
     // The superuser writes any file: a folder in the file's place cannot be opened either.
     ASSERT_TRUE(ForceDirectories(root_.File("FZ/SV_LOY_TRAN.dat")));

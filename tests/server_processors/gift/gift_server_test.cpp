@@ -110,11 +110,13 @@ class GiftServerTest : public testing::RealServerTest {
     PrepareDefaultInstallation(installation_);
     std::string giftCalls;
     for (const auto& [code, answer] : giftAnswers) {
-      // A code of "" stands for a call given as it is (a busy line, say).
+      // A code of "" stands for a call given as it is (a busy line, say). The
+      // host echoes each request's own register, numbers, card and amount in
+      // the answer given.
       giftCalls += (giftCalls.empty() ? "" : ", ") +
                    (code.empty() ? answer
-                                 : Call("gift_host",
-                                        "{\"answers\": {" + JsonQuoted(code) + ": " + JsonQuoted(answer) + "}}"));
+                                 : Call("gift_host", "{\"mirror\": true, \"answers\": {" + JsonQuoted(code) + ": " +
+                                                         JsonQuoted(answer) + "}}"));
     }
     modem_ = std::make_unique<testing::SimulatedModem>(
         PeerFolder(), std::string(R"({"guard": 0.05, "numbers": {")") + kTwlNumber + "\": [" +
@@ -293,7 +295,7 @@ TEST_F(GiftServerTest, ATableOfGiftRequestsThroughFennickComAndTheModem) {
 
 TEST_F(GiftServerTest, ARedemptionFennickComHadToSpoolIsAnsweredApprovedAndLandsOnce) {
   // The host answers a moment late, so that the lock is held before FennickCom stores.
-  Install({{"", Call("gift_host", "{\"answers\": {\"0103\": " +
+  Install({{"", Call("gift_host", "{\"mirror\": true, \"answers\": {\"0103\": " +
                                       JsonQuoted(GiftAnswer("0103", "0045", "1597+", "1050+")) + "}, \"slow\": 1}")},
            {"0103", GiftAnswer("0103", "0045", "597+", "1000+")}});
   const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
@@ -332,7 +334,7 @@ TEST_F(GiftServerTest, ARedemptionFennickComHadToSpoolIsAnsweredApprovedAndLands
 // reaches the point of sale and is stored once.
 TEST_F(GiftServerTest, AFennickComThatEndedIsStartedAgainAndLosesNoApproval) {
   Install({{"0103", GiftAnswer("0103", "0045", "2000+", "1000+")},
-           {"", Call("gift_host", "{\"answers\": {\"0103\": " +
+           {"", Call("gift_host", "{\"mirror\": true, \"answers\": {\"0103\": " +
                                       JsonQuoted(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 1}")},
            {"0103", GiftAnswer("0103", "0047", "0+", "1000+")}});
   const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
@@ -371,7 +373,7 @@ TEST_F(GiftServerTest, AFennickComThatEndedIsStartedAgainAndLosesNoApproval) {
 // line's identity, and the server started again answers the point of sale
 // from that row, its balance included; nothing goes to the host twice.
 TEST_F(GiftServerTest, AServerKilledWhileFennickComWaitsAnswersFromTheStoredRow) {
-  Install({{"", Call("gift_host", "{\"answers\": {\"0103\": " +
+  Install({{"", Call("gift_host", "{\"mirror\": true, \"answers\": {\"0103\": " +
                                       JsonQuoted(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 3}")}});
   WriteRequest(kMerchant + "SLOW.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>"
                                        "GCREDEEM</TRANSACTIONTYPE><ACCOUNT>" + std::string(kCard) +
@@ -403,7 +405,7 @@ class GiftCutRedemptionTest : public GiftServerTest, public ::testing::WithParam
 
 TEST_P(GiftCutRedemptionTest, AFennickComKilledBeforeTheHostAnsweredLeavesOneRowOfUnknownOutcome) {
   const bool flipped = GetParam();
-  Install({{"", Call("gift_host", "{\"answers\": {\"0103\": " +
+  Install({{"", Call("gift_host", "{\"mirror\": true, \"answers\": {\"0103\": " +
                                       JsonQuoted(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 3}")},
            {"0103", GiftAnswer("0103", "0047", "0+", "1000+")}});
   const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
@@ -559,7 +561,8 @@ class GiftKillStepTest : public GiftServerTest, public ::testing::WithParamInter
 TEST_P(GiftKillStepTest, TheCutRedemptionIsStoredOnceAndTheHostAgreesWithTheRows) {
   const TGiftKillCase& c = GetParam();
   const std::string held = JsonQuoted(GiftAnswer("0103", "0046", "1000+", "1000+"));
-  Install({{"", Call("gift_host", "{\"answers\": {\"0103\": " + held + "}, \"slow\": " + c.slow + "}")},
+  Install({{"", Call("gift_host",
+                     "{\"mirror\": true, \"answers\": {\"0103\": " + held + "}, \"slow\": " + c.slow + "}")},
            {"0103", GiftAnswer("0103", "0047", "0+", "1000+")}});
   const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT><AMOUNT>10.00</AMOUNT>";
   const std::string database = MapPath("C:\\Quorlen\\History\\tran.qdb");

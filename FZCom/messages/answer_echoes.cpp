@@ -1,0 +1,54 @@
+#include "FZCom/messages/answer_echoes.h"
+
+#include <algorithm>
+
+namespace quorlen {
+
+namespace {
+
+using enum TFZAnswerField;
+
+constexpr std::size_t Index(TFZAnswerField field) { return static_cast<std::size_t>(field); }
+
+// Where a request keeps the value its answer echoes in each field (the code
+// is the one it is packed with).
+struct TEchoSource {
+  TFZAnswerField Field;
+  const std::string& (CFZRequest::*Value)() const;
+};
+constexpr TEchoSource kSources[] = {
+    {Register, &CFZRequest::GetRegister},       {BatchNo, &CFZRequest::GetBatchNo},
+    {BatchRefNo, &CFZRequest::GetBatchRefNo},   {Account, &CFZRequest::GetAccountNo},
+    {PurchAmt, &CFZRequest::GetPurchaseAmount},
+};
+
+}  // namespace
+
+std::string FZEchoedAccount(const std::string& accountHeader) {
+  return accountHeader.empty() ? accountHeader : accountHeader.substr(1);
+}
+
+TFZAnswerValues FZEchoValuesOf(const CFZRequest& request, const std::string& code) {
+  TFZAnswerValues own{};
+  own[Index(Code)] = code;
+  for (const TEchoSource& source : kSources) own[Index(source.Field)] = (request.*source.Value)();
+  return own;
+}
+
+bool FZNamesAnother(std::string_view frame, const TFZAnswerValues& own) {
+  const TFZFrame read = ReadFZFrame(frame);
+  if (read.Row == nullptr || !read.Whole) return false;
+  const TFZEchoRow* row = FZEchoRowOf(own[Index(Code)]);
+  if (row == nullptr) return false;
+  return std::any_of(row->Echoes.begin(), row->Echoes.end(), [&](TFZAnswerField field) {
+    const std::string& echoed = read.Value(field);
+    // The account header begins with the entry letter, which tells no request from another.
+    const std::string value = field == Account ? FZEchoedAccount(echoed) : echoed;
+    const std::string& sent = own[Index(field)];
+    // A field either side leaves empty tells nothing: the host may fill in
+    // what the request did not send (a void's amount).
+    return !value.empty() && !sent.empty() && value != sent;
+  });
+}
+
+}  // namespace quorlen
