@@ -66,11 +66,8 @@ TSpan ValueSpan(const std::string& line, TKeyFileLayout layout) {
       return {};
     case TKeyFileLayout::EncryptedLines:
     case TKeyFileLayout::KeptContent: {
-      const TSpan span = Trimmed(line, 0, line.size());
-      const char first = span.length > 0 ? line[span.start] : '\0';
-      // A request as its client wrote it: quoted comma-separated or XML.
-      if (first == '<' || (first == '"' && line[span.start + span.length - 1] == '"')) return {};
-      return span;
+      if (IsClientClearLine(line)) return {};
+      return Trimmed(line, 0, line.size());
     }
     case TKeyFileLayout::RecordColumn9: {
       std::size_t start = 0;
@@ -383,6 +380,12 @@ const std::vector<TKeptFileKind>& KeptFileKinds() {
       {"encrypted backup of a history file", TKeyFileLayout::EncryptedStream, true, FindHistoryBackups},
   };
   return kinds;
+}
+
+bool IsClientClearLine(const std::string& line) {
+  const TSpan span = Trimmed(line, 0, line.size());
+  const char first = span.length > 0 ? line[span.start] : '\0';
+  return first == '<' || (first == '"' && span.length > 1 && line[span.start + span.length - 1] == '"');
 }
 
 bool LooksEncrypted(const std::string& line) {

@@ -82,6 +82,10 @@ using TUnreadableValues = std::vector<TUnreadValue>;
 std::string ReEncryptFileContent(const std::string& content, const TKeyBoundFile& file, const TQVEncrypt& from,
                                  const TQVEncrypt& to, TUnreadableValues& unreadable);
 
+// Whether a line (blanks around it aside) is a request as its client wrote
+// it, kept in clear beside encrypted lines: quoted comma-separated, or XML.
+[[nodiscard]] bool IsClientClearLine(const std::string& line);
+
 // Whether a line is, by its form, a value encrypted by TQVEncrypt (Base64 of
 // a whole number of blocks, at least two), blanks around it aside.
 [[nodiscard]] bool LooksEncrypted(const std::string& line);

@@ -16,12 +16,6 @@ namespace quorlen {
 
 namespace {
 
-// A line as its client wrote it, kept in clear beside the encrypted ones (a
-// quoted gift line of an offline error file, an XML request).
-bool IsClearLine(const std::string& line) {
-  return !line.empty() && (line.front() == '<' || (line.front() == '"' && line.back() == '"'));
-}
-
 // A kept request that was itself lines under the key (the terminal's request
 // or an offline file, kept whole): shown with those lines read too.
 std::string ReadInner(const std::string& clear, const TQVEncrypt& cipher) {
@@ -73,7 +67,9 @@ int PrintDecryptedFile(const std::string& path, std::ostream& out, std::ostream&
   for (const std::string& line : SplitTextLines(content)) {
     ++number;
     std::string clear;
-    if (IsClearLine(line)) {
+    // A line as its client wrote it (a quoted gift line of an offline error
+    // file, an XML request) stands in clear beside the encrypted ones.
+    if (IsClientClearLine(line)) {
       clear = line;
     } else if (!line.empty() && !cipher->TryDecryptString(line, clear)) {
       err << "QorlnSrv: line " << number << " of " << path
