@@ -1,5 +1,6 @@
 #include "server/log/moved_file_print.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -64,12 +65,15 @@ int PrintDecryptedFile(const std::string& path, std::ostream& out, std::ostream&
   }
   std::string shown;
   int number = 0;
-  for (const std::string& line : SplitTextLines(content)) {
+  const std::vector<std::string> lines = SplitTextLines(content);
+  // A line as its client wrote it (a quoted line of an offline file, an XML
+  // request) stands in clear beside encrypted ones; a file with none of
+  // those (an answer, masked already) is no file kept encrypted.
+  const bool keptEncrypted = std::any_of(lines.begin(), lines.end(), LooksEncrypted);
+  for (const std::string& line : lines) {
     ++number;
     std::string clear;
-    // A line as its client wrote it (a quoted gift line of an offline error
-    // file, an XML request) stands in clear beside the encrypted ones.
-    if (IsClientClearLine(line)) {
+    if (keptEncrypted && IsClientClearLine(line)) {
       clear = line;
     } else if (!line.empty() && !cipher->TryDecryptString(line, clear)) {
       err << "QorlnSrv: line " << number << " of " << path
