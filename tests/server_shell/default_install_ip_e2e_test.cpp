@@ -10,7 +10,6 @@
 
 #include "common/store/qv_database.h"
 #include "platform/system_root.h"
-#include "tests/support/build_dir.h"
 #include "tests/support/real_server.h"
 #include "tests/support/tarnwell_ip_host.h"
 
@@ -59,16 +58,7 @@ TEST_F(DefaultInstallIpTest, APreparedRootSellsThroughKdrComOverTlsToTheSimulate
   // Given no answers, the host approves as a host does.
   testing::TarnwellIpHost host(root_.File("ip-host"), R"({"tls": "host"})");
   ASSERT_NE(host.Port(), 0);
-  const pid_t defaults = testing::Start(
-      {testing::BuildDir() + "/server/shell/QorlnSrvDefaults", "--ip",
-       "127.0.0.1:" + std::to_string(host.Port()), "--ca-bundle", testing::SourceDir() + "/tests/peers/tls/ca.pem"},
-      root_.File("defaults.out"));
-  ASSERT_EQ(testing::WaitExit(defaults), 0) << root_.Read("defaults.out");
-  const pid_t registration = testing::Start({QUORLEN_KDRCOM_PATH, "/RegServer"}, root_.File("register.out"));
-  ASSERT_EQ(testing::WaitExit(registration), 0);
-  training_ = false;
-  StartKeyService();
-  LaunchServer();
+  ASSERT_NO_FATAL_FAILURE(StartSellingToIpHost(host.Port(), QUORLEN_KDRCOM_PATH));
 
   const std::string before = Today();
   WriteRequest(kMerchant + "SALE1.QVR",

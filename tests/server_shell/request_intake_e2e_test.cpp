@@ -19,7 +19,6 @@
 #include "platform/event_log.h"
 #include "platform/fd_io.h"
 #include "platform/system_root.h"
-#include "tests/support/build_dir.h"
 #include "tests/support/busy_port.h"
 #include "tests/support/real_server.h"
 #include "tests/support/tarnwell_ip_host.h"
@@ -53,17 +52,7 @@ class RequestIntakeTest : public testing::RealServerTest {
   void StartWithHost(const std::string& options) {
     host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), options);
     ASSERT_NE(host_->Port(), 0);
-    const pid_t defaults = testing::Start(
-        {testing::BuildDir() + "/server/shell/QorlnSrvDefaults", "--ip",
-         "127.0.0.1:" + std::to_string(host_->Port()), "--ca-bundle",
-         testing::SourceDir() + "/tests/peers/tls/ca.pem"},
-        root_.File("defaults.out"));
-    ASSERT_EQ(testing::WaitExit(defaults), 0) << root_.Read("defaults.out");
-    const pid_t registration = testing::Start({QUORLEN_KDRCOM_PATH, "/RegServer"}, root_.File("register.out"));
-    ASSERT_EQ(testing::WaitExit(registration), 0);
-    training_ = false;
-    StartKeyService();
-    LaunchServer();
+    ASSERT_NO_FATAL_FAILURE(StartSellingToIpHost(host_->Port(), QUORLEN_KDRCOM_PATH));
   }
 
   // The amounts the host was asked for, in cents, in the order asked.

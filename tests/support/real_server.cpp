@@ -414,6 +414,19 @@ void RealServerTest::LaunchServer(bool waitForStart) {
   StoreListenerPort(port);
 }
 
+void RealServerTest::StartSellingToIpHost(int hostPort, const std::string& kdrcom) {
+  const pid_t defaults =
+      testing::Start({BuildDir() + "/server/shell/QorlnSrvDefaults", "--ip", "127.0.0.1:" + std::to_string(hostPort),
+                      "--ca-bundle", SourceDir() + "/tests/peers/tls/ca.pem"},
+                     root_.File("defaults.out"));
+  ASSERT_EQ(WaitExit(defaults), 0) << root_.Read("defaults.out");
+  const pid_t registration = testing::Start({kdrcom, "/RegServer"}, root_.File("register.out"));
+  ASSERT_EQ(WaitExit(registration), 0);
+  training_ = false;
+  StartKeyService();
+  LaunchServer();
+}
+
 std::string RealServerTest::Log() const {
   std::string text;
   (void)ReadWholeFile(root_.File("Quorlen/QorlnSrv.log"), text);

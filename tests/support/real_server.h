@@ -117,6 +117,11 @@ class RealServerTest : public TempRootTest {
   void StartKeyService();
   // Installs, starts the key service and the server, and waits until it runs.
   void StartServer(bool waitForStart = true);
+  // Installs for the first processor over its IP link (QorlnSrvDefaults) to a
+  // simulated host on `hostPort` (TLS, the tests' CA), registers the link
+  // server `kdrcom`, and starts the key service and the server selling
+  // through them.
+  void StartSellingToIpHost(int hostPort, const std::string& kdrcom);
   // Starts the server alone on the installation and key service already there.
   // With `waitForStart`, also until the listener has told its port, unless the
   // test gave the installation a port of its own.
