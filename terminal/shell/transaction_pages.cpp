@@ -29,8 +29,14 @@ TPageBox Box(const std::string& name, K kind, const std::string& caption, int wi
 TPageBox Field(const std::string& name, const std::string& caption, int width = 150) {
   return Box(name, K::Edit, caption, width);
 }
+// No request may carry more than 999999.99 (ValidateMaxAmount): a sign, six
+// digits, the point and two decimals. An amount box takes no more, so a card
+// number typed or swiped into one by mistake is never taken as an amount
+// (and never quoted whole in the answer and the trace as the refused amount).
+constexpr int kAmountBoxLength = 10;
+
 TPageBox Amount(const std::string& name, const std::string& caption = "Amount") {
-  return Field(name, caption, 90).Filter(F::NumericOnly).OnExit(TExitHandler::FormatAmount);
+  return Field(name, caption, 90).Filter(F::NumericOnly).OnExit(TExitHandler::FormatAmount).Limit(kAmountBoxLength);
 }
 TPageBox Card(const std::string& name, const std::string& caption = "Card Number") {
   return Field(name, caption, 180).Filter(F::CardBox);
@@ -165,7 +171,7 @@ std::vector<TTransactionPage> MakePages() {
        "txtGFReturnAmount", GiftPage("Return")},
       {13, "tabGiftAdjustment", "mnuGiftAdjustment", "A&djustment", "Alt+D", 1, 1, "Adjustment",
        "Gift Card - Adjustment", "txtGFAdjAmount",
-       {Field("txtGFAdjAmount", "Amount (+/-)", 90).OnExit(TExitHandler::FormatPosNegAmount),
+       {Field("txtGFAdjAmount", "Amount (+/-)", 90).OnExit(TExitHandler::FormatPosNegAmount).Limit(kAmountBoxLength),
         Account("txtGFAdjAccount"), Receipt("txtGFAdjReceipt"), Clerk("cmbGFAdjClerk")}},
       {14, "tabGiftVoid", "mnuGiftVoid", "V&oid", "Alt+V", 1, 1, "Void", "Gift Card - Void", "btnGFVoidSearch",
        {Button("btnGFVoidSearch", "Search..."), Field("txtGFVoidItemNo", "Item #", 60).ReadOnly().Limit(4),

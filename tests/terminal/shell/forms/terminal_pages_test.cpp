@@ -417,6 +417,60 @@ TEST_F(TerminalPagesTest, KeyFiltersAndAmountFormattingOfTheBoxes) {
   EXPECT_EQ(prompt_->Texts().size(), 1u);
 }
 
+// Every amount box of every page takes the largest amount a request may
+// carry and its sign, and no card number typed or swiped into it.
+TEST_F(TerminalPagesTest, EveryAmountBoxTakesAnAmountAndNoCardNumber) {
+  TfrmTerminal form;
+  Show(form);
+  int boxes = 0;
+  int typed = 0;
+  for (const TTransactionPage& page : TransactionPages()) {
+    for (const TPageBox& box : page.boxes) {
+      if (box.exit == TExitHandler::Common || box.readOnly) continue;
+      SCOPED_TRACE(box.name);
+      ++boxes;
+      auto* amount = form.Control<QLineEdit>(box.name.c_str());
+      ASSERT_NE(amount, nullptr);
+      // What a box takes while it is empty, as its validator decides it...
+      const QValidator* validator = amount->validator();
+      ASSERT_NE(validator, nullptr);
+      const auto takes = [&](const char* text) {
+        QString input(text);
+        int position = 0;
+        amount->clear();
+        return validator->validate(input, position) == QValidator::Acceptable;
+      };
+      for (const char* valid : {"999999.99", "-999999.99", "1", "0.01"}) EXPECT_TRUE(takes(valid)) << valid;
+      for (const char* card : {"4111111111111111", "6035710000001234567"}) EXPECT_FALSE(takes(card)) << card;
+      // ... and as a clerk types or swipes into it (boxes of the pages the
+      // settings turn off cannot be typed into at all).
+      if (!amount->isEnabled()) continue;
+      ++typed;
+      for (const char* valid : {"999999.99", "-999999.99", "1", "0.01"}) {
+        amount->clear();
+        QTest::keyClicks(amount, valid);
+        EXPECT_EQ(amount->text().toStdString(), valid);
+      }
+      for (const char* card : {"4111111111111111", ";4111111111111111=29121010000?", "6035710000001234567"}) {
+        amount->clear();
+        QTest::keyClicks(amount, card);
+        EXPECT_LE(amount->text().size(), 10) << amount->text().toStdString();
+      }
+    }
+  }
+  EXPECT_GE(typed, 10);
+  EXPECT_GE(boxes, 19);
+  // The sale page with a card number typed into its amount box, to look at.
+  if (const char* folder = std::getenv("QUORLEN_SCREENSHOTS")) {
+    form.SelectPage(0);
+    auto* amount = form.Control<QLineEdit>("txtPurchAmt");
+    amount->clear();
+    amount->setFocus();
+    QTest::keyClicks(amount, "4111111111111111");
+    form.grab().save(QString("%1/amount-box.png").arg(folder));
+  }
+}
+
 TEST_F(TerminalPagesTest, ZipCompletionAndBackspaceAtTheStart) {
   TfrmTerminal form;
   form.ZipList = {"55101", "55102"};
