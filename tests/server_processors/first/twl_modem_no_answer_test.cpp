@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/com/link_failures.h"
@@ -19,17 +20,6 @@ constexpr const char* kUnanswered = "5550300";
 const std::string kSaleLine = "C1,CLERK1,77,4111111111111111,3012,10.00,55555,ADDR,123";
 const std::string kSaleFields = "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
                                 "<EXPIRATION>3012</EXPIRATION><AMOUNT>10.00</AMOUNT>";
-
-// A sale as a fixed record: the card from column 37, its expiry from 57,
-// the code "01" in columns 61-62 and the amount from 64.
-std::string FixedSale() {
-  std::string record(256, ' ');
-  record.replace(36, 16, "4111111111111111");
-  record.replace(56, 4, "1230");
-  record.replace(60, 2, "01");
-  record.replace(63, 5, "10.00");
-  return record;
-}
 
 TEST_F(TWLServerTest, AHostThatDoesNotAnswerWithOneNumberSetIsToldInTheModemsWordsInEveryForm) {
   merchantKeys_ = {{"PHONE NUMBERS", "CCAUTHPRIMARY", kUnanswered}, {"PHONE NUMBERS", "CCAUTHSECONDARY", ""}};
@@ -46,7 +36,12 @@ TEST_F(TWLServerTest, AHostThatDoesNotAnswerWithOneNumberSetIsToldInTheModemsWor
     bool code;
     bool text;
   };
-  const std::string record = FixedSale();
+  // A sale as a fixed record: each value from its column (counted from 1), the code "01" in 61-62.
+  std::string record(256, ' ');
+  for (const auto& [column, value] : {std::pair<std::size_t, std::string>{37, "4111111111111111"},
+                                      {57, "1230"}, {61, "01"}, {64, "10.00"}}) {
+    record.replace(column - 1, value.size(), value);
+  }
   std::vector<Form> forms;
   forms.push_back({"comma", SendRequest("COMMA", kSaleLine), true, true});
   forms.push_back({"XML", Send("XML", kSaleFields), false, true});
