@@ -150,16 +150,43 @@ TEST_F(ConcordOutageTest, EveryKindOfCallRefusedAtConnectIsNotSentAndLeavesNoRow
   ExpectNoBlankRow();
 }
 
-TEST_F(ConcordOutageTest, AServiceThatTakesTheConnectionButNeverAgreesTlsIsNotSent) {
-  int port = 0;
-  const auto store = StoreWhoseServiceWent(port);
-  // Back on its port, something takes the connection and never says a word.
-  const testing::BusyPort listener(8, port);
-  ASSERT_EQ(listener.Port(), port);
-  TQVTran tran = Sale("R-20", "");
-  Charge(*store, tran);
-  ExpectNotSent(tran, 1);
+// Each way a call reaches no host before its request goes, the store
+// connected before: what takes the service's place on its port.
+TEST_F(ConcordOutageTest, EachWayOfReachingNoServiceBeforeTheRequestIsNotSent) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<void>(int port)> stand;
+  };
+  const Case cases[] = {
+      {"the connection taken, TLS never agreed",
+       [](int port) { return std::make_shared<testing::BusyPort>(8, port); }},
+      {"a certificate nobody trusts",
+       [this](int port) {
+         return std::shared_ptr<void>(Start(R"({"port": )" + std::to_string(port) + "}", true));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int port = 0;
+    const auto store = StoreWhoseServiceWent(port);
+    const std::shared_ptr<void> standIn = c.stand(port);
+    TQVTran tran = Sale("R-20", "");
+    Charge(*store, tran);
+    ExpectNotSent(tran, 1);
+    Exec("delete from QVTRANSACTION");
+  }
   EXPECT_FALSE(trace_.Contains("TimeOutReversal - Contacting Processor..."));
+}
+
+// The service's description names a host no resolver knows.
+TEST_F(ConcordOutageTest, AServiceWhoseNameIsNotFoundIsNotSent) {
+  const auto service = Start(R"({"endpoint_host": "efsnet.invalid"})");
+  WriteConcord(service->DescriptionUrl(), "", 2);
+  auto store = MakeStore();
+  TQVTran tran = Sale("R-21", "");
+  Charge(*store, tran);
+  ExpectNotSent(tran, 0);
+  EXPECT_TRUE(service->Calls().empty());
 }
 
 TEST_F(ConcordOutageTest, ACallThatWentOutAndGotNoAnswerTakesTheTimeOutPathWithItsReversalDue) {
