@@ -40,7 +40,9 @@ TEST_F(FZTransactionsTest, AnAnswerRepeatedOnTheHeldLineIsLoggedMaskedBeforeAClo
     ++masked;
   }
   EXPECT_GE(masked, 3u) << log;  // the request and both answers
-  ExpectNoCardNumbers(root_.Path());
+  // The simulated host's record and script are the test's own (the record's
+  // hex of digits makes runs of digits that may pass the card check).
+  ExpectNoCardNumbers(root_.Path(), {"modem-record", "modem-script.json"});
 }
 
 }  // namespace
