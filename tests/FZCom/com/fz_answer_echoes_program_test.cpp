@@ -235,6 +235,7 @@ namespace {
 
 const string kCardA = "6035710000001111";
 const string kCardB = "6035710000002222";
+const string kCardC = "6035710000003333";
 // An approval of a redemption of $5.00 on a card this store never sent,
 // reference 77: the host's previous answer before this store's first request.
 const string kForeignApproval = Fs("0099A0110 |FZ|01030045CLIENT1|0001|12|202612011200001|77|3|||" + string(9, ' ') +
@@ -243,8 +244,8 @@ const string kForeignApproval = Fs("0099A0110 |FZ|01030045CLIENT1|0001|12|202612
 // The issue's day at the counter, over the held line to a host that keeps
 // each card's balance and sends its previous answer before each request's
 // own: a redemption on a card the host never issued is met by a copy of
-// another card's redemption approval, and a redemption the host approves by
-// a copy of that decline. Each takes its own answer; the approvals no
+// another card's redemption approval, a decline by a copy of another card's
+// decline alike, and a redemption the host approves by a copy of that decline. Each takes its own answer; the approvals no
 // request took reach the traffic log and the audit once each, with their
 // kind, amount and the card's last four, never the whole card.
 TEST_F(FZTransactionsTest, CopiesOfAnotherCardsAnswerNeverAnswerARedemption) {
@@ -263,14 +264,20 @@ TEST_F(FZTransactionsTest, CopiesOfAnotherCardsAnswerNeverAnswerARedemption) {
   ASSERT_EQ(storeValue_->SVRedemptionReq("12", "1", "3", "", "", "3", 1, kCardB, "RD1", "1500", "", "", "", code), S_OK)
       << ErrorText();
   EXPECT_EQ(code, "0041");
+  // Two declines alike on two cards: each is its own.
+  ASSERT_EQ(storeValue_->SVRedemptionReq("12", "1", "4", "", "", "3", 1, kCardC, "RD1", "1500", "", "", "", code), S_OK)
+      << ErrorText();
+  EXPECT_EQ(code, "0041");
   // The copy of that decline comes first; the host's approval is this redemption's answer.
-  ASSERT_EQ(storeValue_->SVRedemptionReq("12", "1", "4", "", "", "3", 1, kCardA, "RD1", "500", "", "", "", code), S_OK)
+  ASSERT_EQ(storeValue_->SVRedemptionReq("12", "1", "5", "", "", "3", 1, kCardA, "RD1", "500", "", "", "", code), S_OK)
       << ErrorText();
   EXPECT_EQ(code, "0045");
-  EXPECT_EQ(Rows("ITEMNO || '/' || RESULTCODE || '/' || AMT || '/' || GIFT_BALANCEAMT"),
-            (std::vector<string>{"1/0045/2500/2500", "2/0045/1500/1000", "3/0041/1500/0", "4/0045/500/500"}));
-  EXPECT_EQ(Messages().size(), 4u);
-  EXPECT_EQ(modem_->Details("repeat").size(), 4u);
+  EXPECT_EQ(Rows("ITEMNO || '/' || RESULTCODE || '/' || AMT || '/' || GIFT_BALANCEAMT || '/' || ACCOUNTX"),
+            (std::vector<string>{"1/0045/2500/2500/XXXXXXXXXXXX1111", "2/0045/1500/1000/XXXXXXXXXXXX1111",
+                                 "3/0041/1500/0/XXXXXXXXXXXX2222", "4/0041/1500/0/XXXXXXXXXXXX3333",
+                                 "5/0045/500/500/XXXXXXXXXXXX1111"}));
+  EXPECT_EQ(Messages().size(), 5u);
+  EXPECT_EQ(modem_->Details("repeat").size(), 5u);
 
   // The three approvals passed over, each once: the foreign one, and the
   // copies of the issuance and the first redemption, whose rows the store
@@ -294,7 +301,7 @@ TEST_F(FZTransactionsTest, CopiesOfAnotherCardsAnswerNeverAnswerARedemption) {
   const string log = root_.Read("FZ/txrx.log");
   for (const string& text : audited) {
     EXPECT_NE(log.find(text), string::npos) << text;
-    for (const string& card : {kCardA, kCardB, string("6035719999999999")}) EXPECT_EQ(text.find(card), string::npos);
+    for (const string& card : {kCardA, kCardB, kCardC, string("6035719999999999")}) EXPECT_EQ(text.find(card), string::npos);
   }
   // The program's own files (the simulated host's script and record are the test's).
   ExpectNoCardNumbers(root_.File("FZ"));
