@@ -36,6 +36,9 @@ constexpr const char* kOfflineExtensions[] = {"req", "err"};
 // changes is read by the server only after it.
 constexpr const char* kTerminalEncryptedExtensions[] = {"req", "qvr"};
 constexpr const char* kSpooledRowSuffix = ".row";
+// The server's copies of calls a link server ended in, a folder a link (and
+// their damaged ones' quarantine) below this one.
+constexpr const char* kLostCallsFolder = "Lost calls";
 // The converter's backups of the old history files, one folder a release
 // below this one, each "<name>.enc_<extension>".
 constexpr const char* kBackupFolder = "Backup";
@@ -342,6 +345,12 @@ void FindJournalEntries(const TKeyFileFolders&, std::vector<std::string>& paths)
   for (const std::string& data : RowDataFolders()) FindRowsIn(JournalFolderOf(data), paths);
 }
 
+void FindLostCallCopies(const TKeyFileFolders&, std::vector<std::string>& paths) {
+  for (const std::string& folder : EntriesOf(MapPath(JoinPath(InstallDir(), kLostCallsFolder)), TEntryKind::Folder)) {
+    FindRowsIn(folder, paths);
+  }
+}
+
 void FindHistoryBackups(const TKeyFileFolders&, std::vector<std::string>& paths) {
   const std::string backup = MapPath(JoinPath(InstallDir(), kBackupFolder));
   std::vector<std::string> folders = EntriesOf(backup, TEntryKind::Folder);
@@ -377,6 +386,7 @@ const std::vector<TKeptFileKind>& KeptFileKinds() {
       {"spooled row", TKeyFileLayout::KeptContent, true, FindSpooledRows},
       {"journal entry of a call in flight", TKeyFileLayout::KeptContent, true, FindJournalEntries},
       {"damaged spooled row or journal entry set aside", TKeyFileLayout::KeptContent, true, FindQuarantined},
+      {"server's copy of a call a link server ended in", TKeyFileLayout::KeptContent, true, FindLostCallCopies},
       {"encrypted backup of a history file", TKeyFileLayout::EncryptedStream, true, FindHistoryBackups},
   };
   return kinds;

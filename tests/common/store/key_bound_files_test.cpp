@@ -114,6 +114,9 @@ std::map<std::string, std::vector<TKindFile>> KindFiles() {
                        {"TWL/Spool/00000000000000000002.row", Enc(row), row}}},
       {"journal entry of a call in flight", {{"FZ/Journal/00000000000000000003.row", Enc(row), row}}},
       {"damaged spooled row or journal entry set aside", {{"Quorlen/Quarantine/00000000000000000004.row", Enc(row), row}}},
+      {"server's copy of a call a link server ended in",
+       {{"Quorlen/Lost calls/KdrCom/00000000000000000005.row", Enc(row), row},
+        {"Quorlen/Lost calls/Quarantine/00000000000000000006.row", Enc(row), row}}},
       // The converter's backup, a binary stream as its file routine writes it.
       {"encrypted backup of a history file",
        {{"Quorlen/Backup/5.04 Tran Files/TRN_20050301.enc_dat", TQVEncrypt(kOld).EncryptStream(record), record}}},
