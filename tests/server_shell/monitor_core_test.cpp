@@ -697,7 +697,9 @@ TEST_F(MonitorCoreIPTest, EveryWayToStopEndsTheServerOnceTheRequestInHandIsAnswe
     const std::string inHand = log_.processed.front();
     EXPECT_EQ(reply(client), inHand == "qviptemp.REQ" ? "\"YTRNING\"\r\n\r\n\x04" : "");
     for (const char* name : {"a.req", "b.req", "c.req"}) {
-      if (name != inHand) EXPECT_EQ(root_.Read(folder + name), name);
+      if (name != inHand) {
+        EXPECT_EQ(root_.Read(folder + name), name);
+      }
     }
     EXPECT_EQ(jobRuns, 1);
     EXPECT_EQ(log_.reversalsStopped, 1);

@@ -141,7 +141,9 @@ TEST_P(StopWayTest, AStopEndsTheServerAfterTheRequestInHandWhatKeepsArriving) {
   ASSERT_NO_FATAL_FAILURE(AskStop(way));
   std::this_thread::sleep_for(500ms);
   // A second stop while the first waits for the host.
-  if (server_ > 0 && ::kill(server_, 0) == 0) ASSERT_NO_FATAL_FAILURE(AskStop(way));
+  if (server_ > 0 && ::kill(server_, 0) == 0) {
+    ASSERT_NO_FATAL_FAILURE(AskStop(way));
+  }
   const bool ended = Ended(testing::Stretched(60s));
   sending = false;
   pointOfSale.join();
