@@ -11,15 +11,20 @@ namespace quorlen {
 
 namespace {
 
-// The link server not running, an argument or message it refuses, and every
+// The link server not running, an argument or message it refuses, every
 // link status of a line that could not be opened, dialled or brought to ENQ
-// ("Could not connect"). After a time-out (0x80040020) or any other failure
+// ("Could not connect"), and the IP link's connect that failed: refused,
+// unreachable or not up in time (0x80040408), its TLS handshake, certificate
+// or socket (0x80040412), its settings missing or wrong (0x80040415). The
+// link gives these statuses only before the request goes; once it went,
+// every failure of the exchange is its time-out (0x80040020), after which
 // the host may have seen the request.
 constexpr auto kNothingSent = std::to_array<std::uint32_t>({
     0x80040030, 0x80040004, 0x80040012,                                                  //
     0x80040008, 0x80040010, 0x80040013, 0x80040014, 0x80040015, 0x80040016, 0x80040017,  //
     0x80040018, 0x80040019, 0x80040021, 0x80040022, 0x80040023, 0x80040024, 0x80040025,  //
-    0x80040026, 0x80040027, 0x80040028, 0x80040029,
+    0x80040026, 0x80040027, 0x80040028, 0x80040029,                                      //
+    0x80040408, 0x80040412, 0x80040415,
 });
 
 // Refusals of the request itself: the clerk can mend those, so they stay declines.
@@ -39,8 +44,9 @@ bool NothingSent(HRESULT result) {
          kNothingSent.end();
 }
 
+bool TimeOutCode(const std::string& code) { return code == CodeText(kConnectionTimedOut); }
+
 bool ProcessorNotReachedCode(const std::string& code) {
-  if (code == CodeText(kConnectionTimedOut)) return true;
   for (const std::uint32_t result : kNothingSent) {
     if (std::find(kRefused.begin(), kRefused.end(), result) == kRefused.end() && code == CodeText(result)) {
       return true;
@@ -131,7 +137,9 @@ bool SaysReversalDue(const std::string& text) { return HasWords(text, kReversalD
 bool LinkServerLostCode(const std::string& code) { return code == CodeText(kLinkServerDisconnected); }
 
 std::string InLinkFailureWords(std::string text) {
-  const std::string ended = LocalServerErrorText(local_server_error::Disconnected);
+  // The local-server layer's words of an earlier version, kept in rows,
+  // held answers and logs written then.
+  constexpr std::string_view ended = "The object's server has disconnected";
   for (std::size_t at = text.find(ended); at != std::string::npos; at = text.find(ended, at)) {
     text.replace(at, ended.size(), kLinkProgramEndedText);
     at += std::string_view(kLinkProgramEndedText).size();

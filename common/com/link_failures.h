@@ -13,9 +13,13 @@ namespace quorlen {
 bool NothingSent(HRESULT result);
 
 // An answer's code ("H08", the low half of the failure in decimal) of a
-// request that never reached the processor: a failure of NothingSent, or the
-// connection's time-out, after which the link hangs up without an answer.
+// request that never reached the processor: a failure of NothingSent but a
+// refusal of the request itself.
 bool ProcessorNotReachedCode(const std::string& code);
+// The code of the link's time-out ("H32"): before the request went out (the
+// line never came up in time), or after it, when the link says so
+// (kOutcomeUnknownNote).
+bool TimeOutCode(const std::string& code);
 
 // A request that went out (its first byte reached the line or socket) and got
 // no usable answer: the host may have acted on it. The failure's text carries
@@ -63,11 +67,11 @@ bool SaysReversalDue(const std::string& text);
 // The link server ended in the middle of the call (its connection lost,
 // "H264"): whether the request reached the host is not known.
 bool LinkServerLostCode(const std::string& code);
-// How the system names that end wherever a person reads it (the clerk's box,
-// the point of sale's answer, the server's monitor); the local-server layer's
-// own text of it is the platform's, not the store's.
-inline constexpr const char* kLinkProgramEndedText = "The link program ended in the middle of the call";
-// `text` with the local-server layer's text of a lost link server in those words.
+// How the system names that end wherever it is told (the clerk's box, the
+// point of sale's answer, the server's monitor and trace, the audit): the
+// local-server layer's own text of it.
+inline constexpr const char* kLinkProgramEndedText = local_server_error::kDisconnectedText;
+// `text` with an earlier version's words of a lost link server in those words.
 std::string InLinkFailureWords(std::string text);
 
 }  // namespace quorlen

@@ -17,9 +17,8 @@ namespace {
 constexpr std::string_view kSeparator = "; ";
 constexpr std::string_view kDue = " due";
 constexpr std::string_view kTried = " (tried ";
+// Written by earlier versions for a type the words below do not name.
 constexpr std::string_view kTypePrefix = "reversal of type ";
-constexpr std::string_view kTimeOutNote = "time-out reversal";
-constexpr std::string_view kGenericNote = "reversal";
 constexpr std::string_view kReversed = "reversed";
 constexpr std::string_view kDeclined = "reversal declined (";
 // Written by earlier versions.
@@ -53,6 +52,36 @@ bool Enclosed(std::string_view note, std::string_view prefix, std::string& insid
   return true;
 }
 
+// The reversal a row's note says is due, in words the owner's guides
+// explain: the sale's own reversal ("reversal", type 1 of the first
+// processor, sent without AVS data), the reversal of a sale sent with its
+// ZIP code or address, which it carries too ("AVS reversal", type 2), and
+// EFSNet's time-out reversal. The first row of a type is the one written.
+struct TDueWords {
+  const char* type;
+  std::string_view words;
+};
+constexpr TDueWords kDueWords[] = {
+    {"", "reversal"},
+    {"1", "reversal"},
+    {"2", "AVS reversal"},
+    {kTimeOutReversalDue, "time-out reversal"},
+};
+
+const TDueWords* DueWordsOf(std::string_view what) {
+  for (const TDueWords& row : kDueWords) {
+    if (row.words == what) return &row;
+  }
+  return nullptr;
+}
+
+const TDueWords* DueWordsOfType(const std::string& type) {
+  for (const TDueWords& row : kDueWords) {
+    if (type == row.type) return &row;
+  }
+  return nullptr;
+}
+
 // "<what> due" with its tries, or false.
 bool ReadDue(std::string_view note, TReversalNote& read) {
   int tries = 0;
@@ -65,12 +94,12 @@ bool ReadDue(std::string_view note, TReversalNote& read) {
   if (note.size() < kDue.size() || note.substr(note.size() - kDue.size()) != kDue) return false;
   const std::string_view what = note.substr(0, note.size() - kDue.size());
   std::string type;
-  if (what == kTimeOutNote) {
-    type = kTimeOutReversalDue;
+  if (const TDueWords* words = DueWordsOf(what)) {
+    type = words->type;
   } else if (what.substr(0, std::min(what.size(), kTypePrefix.size())) == kTypePrefix &&
              AllDigits(what.substr(kTypePrefix.size()))) {
     type = std::string(what.substr(kTypePrefix.size()));
-  } else if (what != kGenericNote) {
+  } else {
     return false;
   }
   read = {TReversalState::Due, type, tries, {}};
@@ -80,9 +109,8 @@ bool ReadDue(std::string_view note, TReversalNote& read) {
 }  // namespace
 
 std::string ReversalDueNote(const std::string& type, int tries) {
-  std::string note = type == kTimeOutReversalDue ? std::string(kTimeOutNote)
-                     : type.empty()              ? std::string(kGenericNote)
-                                                 : std::string(kTypePrefix) + type;
+  const TDueWords* words = DueWordsOfType(type);
+  std::string note = words != nullptr ? std::string(words->words) : std::string(kTypePrefix) + type;
   note += kDue;
   if (tries > 0) note += std::string(kTried) + std::to_string(tries) + ")";
   return note;

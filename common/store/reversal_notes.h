@@ -2,14 +2,18 @@
 // What a row of unknown outcome says of its reversal. The note follows the
 // row's reason after "; " in its description, so the owner reads it where the
 // reason is, and the program that sends reversals reads it back:
-//   "reversal of type 1 due", "time-out reversal due", "reversal due"
-//       due; after failed tries " (tried N)" follows ("reversal due (tried 3)")
+//   "reversal due", "AVS reversal due", "time-out reversal due"
+//       due: the sale's reversal, the reversal of a sale sent with its ZIP
+//       code or address (which carries them too), EFSNet's time-out
+//       reversal; after failed tries " (tried N)" follows ("reversal due
+//       (tried 3)"). Short, so that the reason before it keeps its room.
 //   "reversed"                    the host took the reversal back
 //   "reversal declined (051)"     the host answered it with a refusal
 // A reversal is due until a host answers it: only an answer makes a row
 // reversed or declined. Rows written before these notes stay readable:
 // "reversal sent" (a send an ended program left unanswered) and "reversal not
-// approved (H1032)" (a try that never reached the host) are due again;
+// approved (H1032)" (a try that never reached the host) are due again, and
+// "reversal of type 2 due" is due with its type as a number;
 // "reversal not approved (051)" is a refusal; "not reversed, the connection
 // has no reversal" is settled as it stands.
 //

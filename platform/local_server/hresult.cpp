@@ -15,7 +15,7 @@ constexpr TErrorText kErrorTexts[] = {
     {local_server_error::ClassNotRegistered, "Class not registered"},
     {local_server_error::ClassNotAvailable, "Class not available from its server"},
     {local_server_error::ServerExecFailure, "Server execution failed"},
-    {local_server_error::Disconnected, "The object's server has disconnected"},
+    {local_server_error::Disconnected, local_server_error::kDisconnectedText},
     {local_server_error::AccessDenied, "Access is denied"},
     {local_server_error::MemberNotFound, "Member not found"},
     {local_server_error::InvalidArgument, "Invalid argument"},

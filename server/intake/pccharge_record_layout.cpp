@@ -4,6 +4,7 @@
 
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
+#include "common/com/outcome_words.h"
 #include "platform/clock.h"
 #include "server/core/answer_text.h"
 #include "server/intake/intake_text.h"
@@ -113,7 +114,8 @@ struct TResultTextRow {
   const char* text;
 };
 
-// Tested in this order on the upper-cased description of a declined record.
+// Tested in this order on the upper-cased description of a declined record
+// (MODEM, TIMEOUT: a link's own text of a failure it declines as such).
 constexpr auto kResultTexts = std::to_array<TResultTextRow>({
     {"MODEM", nullptr, "4"},
     {"TIMEOUT", nullptr, "5"},
@@ -179,7 +181,10 @@ void ReadPCChargeFields(TPCChargeFamily family, const std::string& code, const s
 std::span<const TPCChargeAnswerRow> PCChargeAnswerFields() { return kAnswerFields; }
 
 std::string PCChargeResultText(const TQVTran& tran) {
-  if (tran.RESULT_SUCCESS) return "CAPTURED";
+  // Approved, not sent and of unknown outcome each have the record's own
+  // text; only a decline is told by its words.
+  const TOutcome outcome = OutcomeOf(tran.RESULT_SUCCESS, tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION);
+  if (const char* text = WordsOf(outcome).fixedRecord; *text != '\0') return text;
   const std::string description = UpperCase(tran.RESULT_DESCRIPTION);
   for (const TResultTextRow& row : kResultTexts) {
     if (description.find(row.word) == std::string::npos) continue;

@@ -4,7 +4,6 @@
 
 #include "common/base/text_helpers.h"
 #include "common/settings/vskkdr_ini.h"
-#include "common/store/reversal_notes.h"
 #include "common/submission/answer_file.h"
 #include "terminal/shell/page_checks.h"
 #include "terminal/shell/page_requests.h"
@@ -122,7 +121,7 @@ Rcpt_Data BuildReceiptData(int page, const TPageView& view, const TAnswerValues&
 }
 
 std::string CardApprovedMessage(const TAnswerValues& answer, bool imprint) {
-  std::string message = "Approved:  " + answer.description;
+  std::string message = WordsOf(TOutcome::Approved).clerk + answer.description;
   if (!answer.avsResult.empty()) {
     message += "\n\nAVS Result:  " + answer.avsResult + " - " + AvsResultText(answer.avsResult[0]);
   }
@@ -135,61 +134,30 @@ std::string CardApprovedMessage(const TAnswerValues& answer, bool imprint) {
 
 std::string GiftApprovedMessage(const std::string& description) {
   std::string balance = description;
-  if (!FormatAmountText(balance)) return "Approved";
+  const std::string approved = WordsOf(TOutcome::Approved).giftClerk;
+  if (!FormatAmountText(balance)) return approved;
   int64_t cents = 0;
-  if (!ParseAmountToCents(balance, cents) || cents >= 0) return "Approved\n\nGift Card Balance  $" + balance;
+  if (!ParseAmountToCents(balance, cents) || cents >= 0) return approved + "\n\nGift Card Balance  $" + balance;
   return "Approved with Additional funds required.\n\nGift Card Balance  $0.00\nAdditional Funds Required =  $" +
          CentsToAmountText(-cents);
 }
 
-namespace {
-
-// The failure's code and text as the clerk sees them below the message, in
-// the clerk's words (an answer of an earlier server may carry the local
-// servers' own text of a link program that ended).
-std::string FailureDetail(const std::string& description, const std::string& approvalCode) {
-  const std::string leading = description.substr(0, description.find(' '));
-  if (!approvalCode.empty() && leading != approvalCode) return approvalCode + " " + InLinkFailureWords(description);
-  return InLinkFailureWords(description);
+TRefusalBox RefusalBox(const std::string& description, const std::string& approvalCode, bool gift) {
+  const TOutcome outcome = OutcomeOf(false, approvalCode, description);
+  return {outcome, ClerkRefusalText(outcome, description, approvalCode, gift)};
 }
-
-// What came of the reversal: the answer's own note, or the note of the row an
-// answer after a restart carries ("...; reversed", "...; reversal of type 1 due").
-TAnswerReversal ReversalOf(const std::string& description) {
-  if (const TAnswerReversal said = AnswerReversalOf(description); said != TAnswerReversal::None) return said;
-  switch (ReadReversalNote(description).State) {
-    case TReversalState::Reversed: return TAnswerReversal::Approved;
-    case TReversalState::Declined: return TAnswerReversal::Declined;
-    case TReversalState::Due: return TAnswerReversal::Due;
-    default: return TAnswerReversal::None;
-  }
-}
-
-bool CodeIs(const std::string& description, const std::string& approvalCode, bool (*test)(const std::string&)) {
-  return test(approvalCode) || test(description.substr(0, description.find(' ')));
-}
-
-}  // namespace
 
 std::optional<std::string> NotSentMessage(const std::string& description, const std::string& approvalCode) {
-  if (SaysOutcomeUnknown(description) || !CodeIs(description, approvalCode, ProcessorNotReachedCode)) {
-    return std::nullopt;
-  }
-  return std::string(kNotSentText) + "\n\n" + FailureDetail(description, approvalCode);
+  TRefusalBox box = RefusalBox(description, approvalCode);
+  if (box.outcome != TOutcome::NotSent) return std::nullopt;
+  return std::move(box.text);
 }
 
 std::optional<std::string> OutcomeUnknownMessage(const std::string& description, const std::string& approvalCode,
                                                  bool gift) {
-  if (!SaysOutcomeUnknown(description) && !CodeIs(description, approvalCode, LinkServerLostCode)) return std::nullopt;
-  std::string message = gift ? kGiftOutcomeUnknownClerkText : kOutcomeUnknownClerkText;
-  switch (ReversalOf(description)) {
-    case TAnswerReversal::Approved: message = kTakenBackClerkText; break;
-    case TAnswerReversal::Declined: message += std::string("\n") + kReversalDeclinedClerkText; break;
-    case TAnswerReversal::Due: message += std::string("\n") + kReversalDueClerkText; break;
-    case TAnswerReversal::Sent: message += std::string("\n") + kReversalSentClerkText; break;
-    case TAnswerReversal::None: break;
-  }
-  return message + "\n\n" + FailureDetail(description, approvalCode);
+  TRefusalBox box = RefusalBox(description, approvalCode, gift);
+  if (box.outcome == TOutcome::NotSent || box.outcome == TOutcome::Declined) return std::nullopt;
+  return std::move(box.text);
 }
 
 std::optional<std::string> AuditResultText(const Rcpt_Data& receipt) {

@@ -138,13 +138,8 @@ void RunECheckSequence(TECheckRun& run) {
     return;
   }
   if (!approved) {
-    if (const std::optional<std::string> unknown = OutcomeUnknownMessage(declineText, "")) {
-      Tell(TPromptIcon::Warning, *unknown);
-    } else if (const std::optional<std::string> notSent = NotSentMessage(declineText, "")) {
-      Tell(TPromptIcon::Warning, *notSent);
-    } else {
-      Tell(TPromptIcon::Error, "Declined:  " + declineText);
-    }
+    const TRefusalBox box = RefusalBox(declineText, "");
+    Tell(box.outcome == TOutcome::Declined ? TPromptIcon::Error : TPromptIcon::Warning, box.text);
     run.updateReceiptButtons();
     PrintTheReceipt(run);
     return;

@@ -229,6 +229,12 @@ void TerminalAnswers() {
   Box("answer-declined", TPromptIcon::Error, kTitle, "Declined:  DECLINED");
   Box("answer-not-sent", TPromptIcon::Warning, kTitle,
       NotSentMessage("H08 Error dialing Host...", "H08").value_or("(not a failure to send)"));
+  // The IP gateway refusing connections, as the server's answer line says it.
+  Box("answer-not-sent-ip", TPromptIcon::Warning, kTitle,
+      NotSentMessage("H1032 " + AnswerText(FailedCallDescription("H1032", "IP Connection refused", true),
+                                           TAnswerLayout::CommaLine),
+                     "")
+          .value_or("(not a failure to send)"));
   // What came of a timed-out sale's reversal, each box made of the answer
   // line as the server writes it for the clerk's terminal.
   const std::string timedOut = WithOutcomeUnknown("Connection Timed out");

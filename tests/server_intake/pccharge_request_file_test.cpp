@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/com/outcome_words.h"
+#include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
+#include "common/store/reversal_notes.h"
+#include "common/store/unknown_outcome_row.h"
 #include "common/store/qv_transaction_insert.h"
 #include "common/system/system_helpers.h"
 #include "common/settings/vskkdr_ini.h"
@@ -240,6 +244,46 @@ TEST_F(PCChargeTest, DeclinedResultTextsFollowTheDescription) {
     const std::string record = TPCChargeRequestFile::BuildAnswerRecord(tran);
     EXPECT_EQ(record.size(), 128u);
     EXPECT_EQ(record.substr(0, 21), text + std::string(21 - text.size(), ' '));
+  }
+}
+
+// A call whose outcome nobody knows is never the plain decline: the record's
+// time-out text, whatever the server wrote of it (the link's note, a row of
+// unknown outcome answered after a restart, what came of its reversal). A
+// call that reached no host has the record's text of the link's failure.
+TEST_F(PCChargeTest, UnknownOutcomesAreTheTimeOutAndUnsentCallsTheLinksFailure) {
+  const struct {
+    std::string code, description, text;
+  } cases[] = {
+      {"H32", WithOutcomeUnknown("Connection Timed out"), "5"},
+      {"H32", WithReversalDue(WithOutcomeUnknown("Connection Timed out")), "5"},
+      {"H32", WithReversalApproved(WithOutcomeUnknown("Connection Timed out")), "5"},
+      {"H32", WithReversalDeclined(WithOutcomeUnknown("Connection Timed out")), "5"},
+      {"H09", WithOutcomeUnknown("Error in Response message from Host"), "5"},
+      {"H264", FailedCallDescription("H264", LocalServerErrorText(local_server_error::Disconnected), false), "5"},
+      {"H264", "The object's server has disconnected", "5"},
+      {kOutcomeUnknownCode, EndedCallDescription(), "5"},
+      {kOutcomeUnknownCode, UnknownOutcomeDescription(kNoUsableAnswer, ReversalDueNote("2")), "5"},
+      {kOutcomeUnknownCode, UnknownOutcomeDescription("the approval could not be stored", ""), "5"},
+      {"", "OUTCOME UNKNOWN - no usable answer from the host; reversed", "5"},
+      {"H1032", FailedCallDescription("H1032", "IP Connection refused", true), "4"},
+      {"H1032", "IP Connection refused", "4"},
+      {"H1042", "WINSOCK Error", "4"},
+      {"H08", "Error dialing Host. Number might be busy.  Try later", "4"},
+      {"H32", FailedCallDescription("H32", "Connection Timed out", true), "4"},
+      {"", "Processor unreachable - not sent", "4"},
+      // A plain time-out of a kind the link does not note when it went out,
+      // and a refusal of the request: declines.
+      {"H32", "Connection Timed out", "NOT CAPTURED"},
+      {"H04", "Invalid parameter passed", "NOT CAPTURED"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code + " " + c.description);
+    TQVTran tran;
+    tran.TRANSACTIONTYPE = ttReturn;
+    tran.RESULT_APPROVALCODE = c.code;
+    tran.RESULT_DESCRIPTION = c.description;
+    EXPECT_EQ(TPCChargeRequestFile::GetResultText(tran), c.text);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
 #include "common/com/link_failures.h"
+#include "common/com/outcome_words.h"
 #include "common/settings/settings_helpers.h"
 #include "common/store/last_tran_records.h"
 #include "common/store/qv_database.h"
@@ -234,8 +235,11 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, const std::string& method, co
   }
   tran.RESULT_SUCCESS = false;
   tran.RESULT_APPROVALCODE = FReturnText;
-  tran.RESULT_DESCRIPTION = lost ? WithOutcomeUnknown(errorText) : errorText;
-  if (traced) TransactLog(false, 0, "Result :  " + FReturnText + " - " + errorText);
+  // Not sent, or of unknown outcome, as every link says it. KdrCom notes
+  // every request of a call that moves money once it went out, so such a
+  // call's plain time-out came before.
+  tran.RESULT_DESCRIPTION = FailedCallDescription(FReturnText, errorText, movesMoney);
+  if (traced) TransactLog(false, 0, "Result :  " + FReturnText + " - " + tran.RESULT_DESCRIPTION);
   if (FReturnText == kAnswerRefusedCode) {
     // The host answered and KdrCom could not read the answer: the host may
     // have acted. KdrCom kept a row and an audit entry saying so.

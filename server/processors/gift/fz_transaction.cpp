@@ -9,6 +9,7 @@
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
 #include "common/com/link_failures.h"
+#include "common/com/outcome_words.h"
 #include "common/settings/monitor_setup.h"
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
@@ -196,8 +197,10 @@ bool TFZStoreValueTransactions::Call(TQVTran& tran, const TOperation& op, const 
     }
     tran.RESULT_SUCCESS = false;
     tran.RESULT_APPROVALCODE = code;
-    // FennickCom ended in the middle of the call: as the other links say it.
-    tran.RESULT_DESCRIPTION = LinkServerLostCode(code) ? WithOutcomeUnknown(errorText) : errorText;
+    // Not sent, or of unknown outcome (FennickCom ended in the middle of the
+    // call), as every link says it. FennickCom notes every stored-value
+    // request that went out, so its plain time-out came before.
+    tran.RESULT_DESCRIPTION = FailedCallDescription(code, errorText, true);
   } else {
     GetGiftTranResultCode(tran);
   }

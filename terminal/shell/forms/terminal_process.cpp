@@ -127,16 +127,12 @@ void TfrmTerminal::ProcessCardTransaction() {
       UpdateReceiptButtons();
       const std::string code = AnswerValue(lines, "APPROVAL");
       const bool gift = TransactionPages()[static_cast<std::size_t>(page)].group == kGiftGroup;
-      if (const std::optional<std::string> unknown = OutcomeUnknownMessage(description, code, gift)) {
-        display.ShowPinPadText(kPadOutcomeUnknown);
-        Tell(TPromptIcon::Warning, *unknown);
-      } else if (const std::optional<std::string> notSent = NotSentMessage(description, code)) {
-        display.ShowPinPadText(kPadNotSent);
-        Tell(TPromptIcon::Warning, *notSent);
-      } else {
-        display.ShowPinPadText(kPadDeclined);
-        Tell(TPromptIcon::Error, "Declined:  " + description);
-      }
+      const TRefusalBox box = RefusalBox(description, code, gift);
+      const bool declined = box.outcome == TOutcome::Declined;
+      display.ShowPinPadText(declined                            ? kPadDeclined
+                             : box.outcome == TOutcome::NotSent ? kPadNotSent
+                                                                 : kPadOutcomeUnknown);
+      Tell(declined ? TPromptIcon::Error : TPromptIcon::Warning, box.text);
     }
     mnuClearClick();
     FocusFirstField();

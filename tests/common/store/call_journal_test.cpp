@@ -201,7 +201,7 @@ TEST_F(CallJournalTest, AnEntryOfASaleWithAReversalLeavesARowThatSaysItIsDue) {
     EXPECT_EQ(database.Column(2).AsString(), "");
   }
   EXPECT_EQ(EndedCallDescription(ReversalDueNote("2")),
-            "OUTCOME UNKNOWN - the program ended during the host call; reversal of type 2 due");
+            "OUTCOME UNKNOWN - the program ended during the host call; AVS reversal due");
   EXPECT_EQ(EndedCallDescription(ReversalDueNote(kTimeOutReversalDue)),
             "OUTCOME UNKNOWN - the program ended during the host call; time-out reversal due");
 }

@@ -27,7 +27,8 @@ struct TReadCase {
 TEST(ReversalNotes, ValidNotesReadAsWritten) {
   const std::string r = std::string(kReason) + "; ";
   const TReadCase cases[] = {
-      {r + ReversalDueNote("1"), S::Due, "1", 0, ""},
+      // The sale's own reversal (type 1) reads as the link's own, which it is.
+      {r + ReversalDueNote("1"), S::Due, "", 0, ""},
       {r + ReversalDueNote("2", 3), S::Due, "2", 3, ""},
       {r + ReversalDueNote(kTimeOutReversalDue), S::Due, kTimeOutReversalDue, 0, ""},
       {r + ReversalDueNote(kTimeOutReversalDue, 12), S::Due, kTimeOutReversalDue, 12, ""},
@@ -38,6 +39,8 @@ TEST(ReversalNotes, ValidNotesReadAsWritten) {
       {r + ReversalDeclinedNote(""), S::Declined, "", 0, ""},
       // Written by earlier versions.
       {r + "reversal sent", S::Due, "", 0, ""},
+      {r + "reversal of type 1 due", S::Due, "1", 0, ""},
+      {r + "reversal of type 2 due (tried 4)", S::Due, "2", 4, ""},
       {r + "reversal not approved (H1032)", S::Due, "", 1, ""},
       {r + "reversal not approved (not connected)", S::Due, "", 1, ""},
       {r + "reversal not approved (05)", S::Declined, "", 0, "05"},
@@ -54,7 +57,10 @@ TEST(ReversalNotes, ValidNotesReadAsWritten) {
     EXPECT_EQ(read.Tries, c.tries);
     EXPECT_EQ(read.Code, c.code);
   }
-  EXPECT_EQ(ReversalDueNote("1", 2), "reversal of type 1 due (tried 2)");
+  // Words the guides explain, short enough to leave the reason its room.
+  EXPECT_EQ(ReversalDueNote("1", 2), "reversal due (tried 2)");
+  EXPECT_EQ(ReversalDueNote("2"), "AVS reversal due");
+  EXPECT_EQ(ReversalDueNote("2", 12), "AVS reversal due (tried 12)");
   EXPECT_EQ(ReversalDueNote(kTimeOutReversalDue), "time-out reversal due");
 }
 
@@ -97,6 +103,14 @@ TEST(ReversalNotes, ANoteReplacesTheOldOneAndKeepsWithinTheColumn) {
   const TReversalNote read = ReadReversalNote(longer);
   EXPECT_EQ(read.State, S::Due);
   EXPECT_EQ(read.Tries, 123456);
+  // The reason of a sale the link left of unknown outcome keeps the link's
+  // text, whichever reversal is due and however often it met no host.
+  const std::string reason = "OUTCOME UNKNOWN - no usable answer from the host (Connection Timed out)";
+  for (const char* type : {"1", "2"}) {
+    const std::string noted = WithReversalNote(reason, ReversalDueNote(type, 99));
+    EXPECT_TRUE(noted.starts_with(reason + "; ")) << noted;
+    EXPECT_EQ(noted.find("type"), std::string::npos) << noted;
+  }
 }
 
 // A note added after the others (the owner's settle note) keeps every note
@@ -110,9 +124,9 @@ TEST(ReversalNotes, ANoteAddedKeepsTheNotesBeforeIt) {
       {"OUTCOME UNKNOWN - H32 (Connection Timed out); reversal declined (051)",
        "OUTCOME UNKNOWN - H32 (Connection Timed out); reversal declined (051); " + settled},
       {"OUTCOME UNKNOWN - H32 timed out; " + ReversalDueNote("1", 2),
-       "OUTCOME UNKNOWN - H32 timed out; reversal of type 1 due (tried 2); " + settled},
+       "OUTCOME UNKNOWN - H32 timed out; reversal due (tried 2); " + settled},
       {std::string(kReason) + "; " + ReversalDueNote("1", 2),
-       "OUTCOME UNKNOWN - the program ended; reversal of type 1 due (tried 2); " + settled},
+       "OUTCOME UNKNOWN - the program ended during the; reversal due (tried 2); " + settled},
       {std::string(kReason) + "; reversed", std::string(kReason) + "; reversed; " + settled},
       {kReason, std::string(kReason) + "; " + settled},
       {"", "; " + settled},

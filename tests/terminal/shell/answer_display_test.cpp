@@ -77,7 +77,20 @@ TEST(AnswerMessagesTest, LostLineIsNotSentNotDeclined) {
       {"Error dialing Host. Number might be busy.  Try later", "H08",
        notSent + "\n\nH08 Error dialing Host. Number might be busy.  Try later"},
       {"H08 Error dialing Host.", "H08", notSent + "\n\nH08 Error dialing Host."},
-      {"Connection Timed out", "H32", notSent + "\n\nH32 Connection Timed out"},
+      // The time-out before anything went: the link says so; a plain one
+      // (a kind that moves no money, whose sent request the link does not
+      // note) may have gone out, and stays a decline.
+      {"Connection Timed out - not sent", "H32", notSent + "\n\nH32 Connection Timed out - not sent"},
+      {"Connection Timed out", "H32", std::nullopt},
+      // The IP link's connect failed: refused, unreachable or not up in
+      // time; its TLS handshake or socket; its settings. Nothing went.
+      {"IP Connection refused", "H1032", notSent + "\n\nH1032 IP Connection refused"},
+      {"IP Connection refused - not sent", "H1032", notSent + "\n\nH1032 IP Connection refused - not sent"},
+      {"H1042 WINSOCK Error - not sent", "", notSent + "\n\nH1042 WINSOCK Error - not sent"},
+      {"Missing or invalid IP configuration settings", "H1045",
+       notSent + "\n\nH1045 Missing or invalid IP configuration settings"},
+      // A link without codes (EFSNet, the gift web service) says it in words.
+      {"Processor unreachable - not sent", "", notSent + "\n\nProcessor unreachable - not sent"},
       {"Error connecting HOST", "H39", notSent + "\n\nH39 Error connecting HOST"},
       {"No Dial Tone from Modem.", "H23", notSent + "\n\nH23 No Dial Tone from Modem."},
       {"Server Not Running", "H48", notSent + "\n\nH48 Server Not Running"},
@@ -86,6 +99,9 @@ TEST(AnswerMessagesTest, LostLineIsNotSentNotDeclined) {
       {"Invalid parameter passed", "H04", std::nullopt},
       {"Invalid Check Type.", "H51", std::nullopt},
       {"H080 not a code", "", std::nullopt},
+      // Failures the IP link gives only after the request went out.
+      {"IP Connection dropped", "H1040", std::nullopt},
+      {"IP Connection timeout", "H1033", std::nullopt},
       {"", "", std::nullopt},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,111 @@
+#include "common/com/outcome_words.h"
+
+#include <array>
+
+#include "common/store/reversal_notes.h"
+
+namespace quorlen {
+
+namespace {
+
+using O = TOutcome;
+
+constexpr auto kOutcomeWords = std::to_array<TOutcomeWords>({
+    {O::Approved, "approved", "", "", "Approved:  ", "Approved", "", "CAPTURED"},
+    {O::Declined, "declined", "", "", "Declined:  ", "Declined:  ", "", ""},
+    {O::NotSent, "not sent", kNotSentNote, "", kNotSentText, kNotSentText, "", "4"},
+    // A call whose outcome nobody knows answers as the record's time-out.
+    {O::Unknown, "outcome unknown", kOutcomeUnknownNote, "", kOutcomeUnknownClerkText, kGiftOutcomeUnknownClerkText,
+     "", "5"},
+    {O::ReversalSent, "outcome unknown, reversal sent", kOutcomeUnknownNote, kReversalSentNote,
+     kOutcomeUnknownClerkText, kGiftOutcomeUnknownClerkText, kReversalSentClerkText, "5"},
+    {O::ReversalDue, "outcome unknown, reversal due", kOutcomeUnknownNote, kReversalDueNote, kOutcomeUnknownClerkText,
+     kGiftOutcomeUnknownClerkText, kReversalDueClerkText, "5"},
+    {O::ReversalDeclined, "outcome unknown, reversal declined", kOutcomeUnknownNote, kReversalDeclinedNote,
+     kOutcomeUnknownClerkText, kGiftOutcomeUnknownClerkText, kReversalDeclinedClerkText, "5"},
+    // Taken back, yet still a call whose answer never came: the time-out.
+    {O::TakenBack, "taken back", kOutcomeUnknownNote, kReversalApprovedNote, kTakenBackClerkText,
+     kTakenBackClerkText, "", "5"},
+});
+
+// What came of the reversal: the answer's own note, or the note of the row
+// an answer after a restart carries ("...; reversed", "...; reversal due").
+TOutcome ReversalOutcome(const std::string& description) {
+  switch (AnswerReversalOf(description)) {
+    case TAnswerReversal::Approved: return O::TakenBack;
+    case TAnswerReversal::Declined: return O::ReversalDeclined;
+    case TAnswerReversal::Due: return O::ReversalDue;
+    case TAnswerReversal::Sent: return O::ReversalSent;
+    case TAnswerReversal::None: break;
+  }
+  switch (ReadReversalNote(description).State) {
+    case TReversalState::Reversed: return O::TakenBack;
+    case TReversalState::Declined: return O::ReversalDeclined;
+    case TReversalState::Due: return O::ReversalDue;
+    default: return O::Unknown;
+  }
+}
+
+std::string LeadingCode(const std::string& description) { return description.substr(0, description.find(' ')); }
+
+bool CodeIs(const std::string& code, const std::string& description, bool (*test)(const std::string&)) {
+  return test(code) || test(LeadingCode(description));
+}
+
+// The code and the link's text as the clerk sees them below the message, in
+// the clerk's words (an answer of an earlier server may carry the local
+// servers' own text of a link program that ended).
+std::string FailureDetail(const std::string& description, const std::string& approvalCode) {
+  if (!approvalCode.empty() && LeadingCode(description) != approvalCode) {
+    return approvalCode + " " + InLinkFailureWords(description);
+  }
+  return InLinkFailureWords(description);
+}
+
+}  // namespace
+
+std::span<const TOutcomeWords> OutcomeWordsTable() { return kOutcomeWords; }
+
+const TOutcomeWords& WordsOf(TOutcome outcome) {
+  for (const TOutcomeWords& row : kOutcomeWords) {
+    if (row.outcome == outcome) return row;
+  }
+  return kOutcomeWords[static_cast<std::size_t>(O::Declined)];
+}
+
+bool NotSentCode(const std::string& code) { return ProcessorNotReachedCode(code); }
+
+std::string WithNotSent(const std::string& text) {
+  if (SaysNotSent(text)) return text;
+  return text.empty() ? std::string(kNotSentNote) : text + " - " + kNotSentNote;
+}
+
+bool SaysNotSent(const std::string& text) { return HasWords(text, kNotSentNote) && !SaysOutcomeUnknown(text); }
+
+TOutcome OutcomeOf(bool approved, const std::string& code, const std::string& description) {
+  if (approved) return O::Approved;
+  if (SaysOutcomeUnknown(description) || CodeIs(code, description, LinkServerLostCode)) {
+    return ReversalOutcome(description);
+  }
+  if (SaysNotSent(description) || CodeIs(code, description, NotSentCode)) return O::NotSent;
+  return O::Declined;
+}
+
+std::string FailedCallDescription(const std::string& code, const std::string& text, bool timeOutMeansUnsent) {
+  const std::string words = InLinkFailureWords(text);
+  if (SaysOutcomeUnknown(words) || SaysNotSent(words)) return words;
+  if (LinkServerLostCode(code)) return WithOutcomeUnknown(words);
+  if (NotSentCode(code) || (timeOutMeansUnsent && TimeOutCode(code))) return WithNotSent(words);
+  return words;
+}
+
+std::string ClerkRefusalText(TOutcome outcome, const std::string& description, const std::string& approvalCode,
+                             bool gift) {
+  const TOutcomeWords& words = WordsOf(outcome);
+  if (outcome == O::Declined || outcome == O::Approved) return words.clerk + description;
+  std::string text = gift ? words.giftClerk : words.clerk;
+  if (*words.clerkReversal != '\0') text += std::string("\n") + words.clerkReversal;
+  return text + "\n\n" + FailureDetail(description, approvalCode);
+}
+
+}  // namespace quorlen

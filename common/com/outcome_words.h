@@ -1,0 +1,113 @@
+#pragma once
+// What became of a request, told in one set of words wherever it is told:
+// the clerk's box, every answer a point of sale reads (the comma-separated
+// line of a file or of the TCP port, the XML answer, the fixed record), the
+// server's trace and monitor, and the audit. A request was approved or
+// declined by the host; or it was not sent (the link reached no host, so it
+// may go again as it is); or it went out and no usable answer came back, its
+// outcome unknown, with what became of the reversal that takes it back where
+// one is owed. Every form reads its words from the one table below, and
+// every reader tells the outcome by the same routine (OutcomeOf).
+#include <span>
+#include <string>
+
+#include "common/com/link_failures.h"
+
+namespace quorlen {
+
+enum class TOutcome {
+  Approved,
+  Declined,
+  NotSent,
+  Unknown,
+  ReversalSent,  // an earlier version's note: the reversal went, no answer heard
+  ReversalDue,
+  ReversalDeclined,
+  TakenBack,  // the host approved the reversal: the request moved no money
+};
+
+// The note an answer's description carries after the link's text (" - "):
+// nothing went out, the request may be sent again as it is.
+inline constexpr const char* kNotSentNote = "not sent";
+
+// What the clerk is told, above the code and the link's text.
+inline constexpr const char* kNotSentText = "Not sent: the processor could not be reached";
+inline constexpr const char* kOutcomeUnknownClerkText =
+    "Outcome unknown: the request may have reached the processor, but no usable answer came back.\n"
+    "The card may have been charged. Do not run this sale again until it has been checked with the processor.";
+inline constexpr const char* kGiftOutcomeUnknownClerkText =
+    "Outcome unknown: the request may have reached the gift card processor, but no usable answer came back.\n"
+    "The gift card's balance may have changed. Do not run this gift card transaction again until it has been "
+    "checked with the processor.";
+inline constexpr const char* kReversalSentClerkText = "A reversal was sent to take it back.";
+inline constexpr const char* kReversalDueClerkText =
+    "The reversal that takes it back has no answer from the processor yet: it is due, and the server sends it "
+    "again until the processor answers it.";
+inline constexpr const char* kReversalDeclinedClerkText =
+    "The processor declined the reversal that was to take it back: the card may have been charged.";
+inline constexpr const char* kTakenBackClerkText =
+    "Taken back: the request may have reached the processor without a usable answer, but the processor approved "
+    "the reversal that took it back.\n"
+    "The card was not charged. The sale may be run again.";
+
+// The words of one outcome in every form.
+struct TOutcomeWords {
+  TOutcome outcome;
+  // How the trace and the tests name it.
+  const char* name;
+  // The notes the answer's description carries, each read by its words
+  // (HasWords) whatever an answer layout makes of its punctuation; empty:
+  // the host's own text says it. `reversalNote`: what came of the reversal,
+  // after the outcome's note ("; ").
+  const char* note;
+  const char* reversalNote;
+  // The clerk's box: its first sentence (on a gift page `giftClerk`), then
+  // what came of the reversal; empty where there is none.
+  const char* clerk;
+  const char* giftClerk;
+  const char* clerkReversal;
+  // Columns 1-21 of the fixed-record answer; empty: the record's own texts
+  // of a decline decide (PCChargeResultText).
+  const char* fixedRecord;
+};
+
+// The table, one row per outcome, in the order of TOutcome.
+std::span<const TOutcomeWords> OutcomeWordsTable();
+const TOutcomeWords& WordsOf(TOutcome outcome);
+
+// The outcome of an answer: approved by its flag; else of unknown outcome
+// when its description says so (the link's note, or the head of a row of
+// unknown outcome) or the link program ended in the middle of the call, with
+// what came of the reversal as the answer's notes or the row's note say it;
+// else not sent when its description says so or its code (`code`, or the
+// code leading the description) is one of a link that reached no host;
+// else declined.
+TOutcome OutcomeOf(bool approved, const std::string& code, const std::string& description);
+
+// True for the code ("H08", ...) of a link failure before anything went
+// out: a line that could not be opened, dialled, connected or brought to
+// ENQ, a link server not running. A refusal of the request itself and a
+// time-out (which may come after the request went) are none.
+bool NotSentCode(const std::string& code);
+// `text` with kNotSentNote after " - " (once); SaysNotSent reads it.
+std::string WithNotSent(const std::string& text);
+bool SaysNotSent(const std::string& text);
+
+// The description a failed link call answers with: the link's text in the
+// system's words (a link program that ended named as the clerk reads it),
+// with the note of its outcome where the text does not say it already:
+// "sent, outcome unknown" for a link program that ended in the middle of
+// the call; "not sent" for a code of NotSentCode, or for the link's
+// time-out where the link notes every request that went out
+// (`timeOutMeansUnsent`: a time-out without that note came before the
+// request went).
+std::string FailedCallDescription(const std::string& code, const std::string& text, bool timeOutMeansUnsent);
+
+// The clerk's box of an answer that is no approval: the outcome's sentences
+// (kOutcomeUnknownClerkText or its gift form, what came of the reversal),
+// then, after a blank line, the code and the link's text in the clerk's
+// words. For a decline: "Declined:  " and the description.
+std::string ClerkRefusalText(TOutcome outcome, const std::string& description, const std::string& approvalCode,
+                             bool gift = false);
+
+}  // namespace quorlen
