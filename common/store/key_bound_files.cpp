@@ -33,7 +33,8 @@ constexpr const char* kOfflineErrorFile = "OFFLINE.err";
 constexpr const char* kOfflineExtensions[] = {"req", "err"};
 // The requests the terminal writes encrypted (its request kinds of the
 // submission code); what waits of them in a transaction folder when the key
-// changes is read by the server only after it.
+// changes is read by the server only after it (a test of the submission code
+// holds this list to the terminal's table).
 constexpr const char* kTerminalEncryptedExtensions[] = {"req", "qvr"};
 constexpr const char* kSpooledRowSuffix = ".row";
 // The server's copies of calls a link server ended in, a folder a link (and
