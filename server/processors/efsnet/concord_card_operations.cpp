@@ -303,6 +303,10 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   if (unknown) {
     MarkUnknownOutcome(record, Concord->FaultText, reversalDue ? ReversalDueNote(kTimeOutReversalDue) : "");
     tran.RESULT_DESCRIPTION = WithOutcomeUnknown(tran.RESULT_DESCRIPTION);
+  } else if (timedOut && record.ResultCode.empty()) {
+    // One that moves nothing (an inquiry, the totals) is kept under the
+    // client's own code of a call that timed out, beside its reason.
+    record.ResultCode = std::to_string(TConcord::kResponseTimedOut);
   }
   // A call that ended here owes no reversal unless one is due (its entry,
   // should it stay, becomes a row saying so).

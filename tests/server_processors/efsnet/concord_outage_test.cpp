@@ -216,6 +216,14 @@ TEST_F(ConcordOutageTest, ACallThatWentOutAndGotNoAnswerTakesTheTimeOutPathWithI
   ASSERT_EQ(sale.size(), 1u);
   EXPECT_TRUE(sale[0].starts_with("OUTCOME UNKNOWN - ")) << sale[0];
   EXPECT_EQ(ReadReversalNote(sale[0]).State, TReversalState::Due) << sale[0];
+  // A call that moves nothing and got no answer is kept under the client's
+  // own code of a call that timed out, and has nothing to reverse.
+  TQVTran totals;
+  store->GetProcessorTotals(totals, "CurrentActivityPeriod");
+  EXPECT_FALSE(totals.RESULT_SUCCESS);
+  EXPECT_FALSE(SaysOutcomeUnknown(totals.RESULT_DESCRIPTION)) << totals.RESULT_DESCRIPTION;
+  EXPECT_EQ(stalling->Calls().size(), 3u);
+  EXPECT_EQ(Column("RESULTCODE", "QVID = " + totals.QVID), std::vector<std::string>{"11001"});
   ExpectNoBlankRow();
 }
 
