@@ -218,5 +218,32 @@ TEST_F(StopTest, ASaleSentAgainUnderItsNameIsChargedOnceThroughAKillAStartAQuick
   EXPECT_EQ(HostCharges({1002, 1004}), (std::map<int, int>{{1002, 1}, {1004, 1}})) << Log();
 }
 
+// The same sale sent again while the server held it, the server stopped
+// (not killed) during the call: the call is answered, the sale sent again
+// waits in its folder; the point of sale reads the answer, and the next start
+// sets the sale sent again aside from the record of the answers placed.
+TEST_F(StopTest, ASaleSentAgainUnderItsNameBeforeAStopIsChargedOnceAtTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(StartWithSlowHost(4));
+  WriteRequest(kMerchant + "AGAIN.req", Sale(1002));
+  ASSERT_TRUE(Eventually([&] { return HostCalls() == 1; }, testing::Stretched(60s))) << Log();
+  ASSERT_FALSE(FileExists(Path("AGAIN.req")));
+  WriteRequest(kMerchant + "AGAIN.req", Sale(1002));
+  EXPECT_EQ(testing::WaitExit(testing::Start({Program(), "/SHUTDOWN"}, root_.File("shutdown.out"))), 0);
+  ASSERT_TRUE(Ended(testing::Stretched(60s))) << Log();
+  EXPECT_EQ(root_.Read(kMerchant + "AGAIN.ans").rfind("\"Y", 0), 0u) << Log();
+  EXPECT_EQ(root_.Read(kMerchant + "AGAIN.req"), Sale(1002));
+  ASSERT_EQ(::unlink(Path("AGAIN.ans").c_str()), 0);
+
+  LaunchServer();
+  WriteRequest(kMerchant + "AFTER.req", Sale(1004));
+  EXPECT_EQ(Answer(kMerchant + "AFTER.ans").rfind("\"Y", 0), 0u) << Log();
+  EXPECT_FALSE(FileExists(Path("AGAIN.req")));
+  EXPECT_FALSE(FileExists(Path("AGAIN.ans"))) << root_.Read(kMerchant + "AGAIN.ans") << Log();
+  EXPECT_NE(Log().find("AGAIN.req was sent again under its name while its first sending was answered"),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(HostCharges({1002, 1004}), (std::map<int, int>{{1002, 1}, {1004, 1}})) << Log();
+}
+
 }  // namespace
 }  // namespace quorlen
