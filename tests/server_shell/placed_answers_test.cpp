@@ -47,6 +47,45 @@ std::size_t LinesOf(const std::string& bytes) {
   return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
 }
 
+// What the start asks of the record for each request sent while it was down:
+// the answers placed for that very request (the case of its extension aside,
+// as the formats read it), read since or not, with when they were placed;
+// none for another name, folder or format, nor once past the kept time.
+TEST_F(PlacedAnswersTest, TheAnswersPlacedForARequestAreFoundByItsName) {
+  const std::string record = root_.File("Quorlen/Restart/PlacedAnswers");
+  root_.Write("Tran/M1/a.ans", "\"YAP\"\r\n");
+  const TFileStamp stamp = StampOf(root_.File("Tran/M1/a.ans"));
+  root_.Write("Quorlen/Restart/PlacedAnswers",
+              TPlacedAnswers::Line(root_.File("Tran/M1/a.ans"), root_.File("Tran/M1/a.req"), stamp));
+  // Read by its point of sale: the record still tells of it.
+  ASSERT_EQ(::unlink(root_.File("Tran/M1/a.ans").c_str()), 0);
+  const struct {
+    const char* request;
+    bool found;
+  } cases[] = {
+      {"Tran/M1/a.req", true}, {"Tran/M1/a.REQ", true},  {"Tran/M1/A.req", false},
+      {"Tran/M1/b.req", false}, {"Tran/M2/a.req", false}, {"Tran/M1/a.QVR", false},
+      {"Tran/M1/a.re", false},  {"Tran/M1/a", false},
+  };
+  {
+    OpenRecord open(record);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.request);
+      const std::vector<TPlacedAnswers::TPlacedFor> placed = TPlacedAnswers::PlacedFor(root_.File(c.request));
+      ASSERT_EQ(placed.size(), c.found ? 1u : 0u);
+      if (!c.found) continue;
+      EXPECT_EQ(placed[0].answer, root_.File("Tran/M1/a.ans"));
+      EXPECT_EQ(placed[0].placedAt, stamp.changed);
+    }
+  }
+  // Past the kept time it is forgotten.
+  root_.Write("Quorlen/Restart/PlacedAnswers",
+              TPlacedAnswers::Line(root_.File("Tran/M1/a.ans"), root_.File("Tran/M1/a.req"), stamp,
+                                   TBootMoment::Now().At(stamp.changed - 2 * kSecond)));
+  OpenRecord open(record, std::chrono::seconds(1));
+  EXPECT_TRUE(TPlacedAnswers::PlacedFor(root_.File("Tran/M1/a.req")).empty());
+}
+
 // Placed seconds ago, read now after the wall clock was set an hour forward
 // or back: its age is what the boot's clock says. Of another boot, or of a
 // line written before lines kept the boot's clock, only the wall clock tells.
