@@ -32,6 +32,7 @@
 #include "platform/safe_file.h"
 #include "platform/system_root.h"
 #include "server/intake/folder_file_io.h"
+#include "server/intake/folder_listings.h"
 #include "server/intake/kept_in_pieces.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/real_server.h"
@@ -46,6 +47,9 @@ using namespace testing;
 const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
 constexpr const char* kNewKey = "the key after the change";
 const std::string kSale = "C1,CLERK1,77,4111111111111111,3012,10.00,55555,ADDR,123";
+constexpr const char* kRestart =
+    "Quorlen and the Quorlen Server must be restarted for the new key to take effect.  The Quorlen Server will now "
+    "automatically restart.";
 
 class KeyChangeKeptFilesTest : public RealServerTest {
  protected:
@@ -102,6 +106,21 @@ class KeyChangeKeptFilesTest : public RealServerTest {
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     goTerminal_ = go[1];
+  }
+
+  // The key changed through the dialog, as the operator does; the boxes it showed.
+  static std::vector<std::string> ChangeThroughTheDialog(const std::string& from, const std::string& to) {
+    QtTestApp();
+    PromptScript prompt;
+    RearmKeyFetch();
+    TfrmEncryptionKey form;
+    auto* previous = form.findChild<QLineEdit*>("txtEncKeyPrevious");
+    if (previous->isEnabled()) previous->setText(QString::fromStdString(from));
+    form.findChild<QLineEdit*>("txtEncKeyNew")->setText(QString::fromStdString(to));
+    form.findChild<QLineEdit*>("txtEncKeyConfirmNew")->setText(QString::fromStdString(to));
+    form.findChild<QPushButton*>("btnEncKeyChange")->click();
+    EXPECT_TRUE(form.KeyChanged());
+    return prompt->Texts();
   }
 
   pid_t terminal_ = -1;
@@ -184,22 +203,8 @@ TEST_F(KeyChangeKeptFilesTest, EveryKeptFileReadsAfterTheChangeAndATerminalOpenT
   }
 
   // The change, through the dialog.
-  QtTestApp();
-  PromptScript prompt;
-  RearmKeyFetch();
-  {
-    TfrmEncryptionKey form;
-    auto* previous = form.findChild<QLineEdit*>("txtEncKeyPrevious");
-    if (previous->isEnabled()) previous->setText(QString::fromStdString(oldKey));
-    form.findChild<QLineEdit*>("txtEncKeyNew")->setText(kNewKey);
-    form.findChild<QLineEdit*>("txtEncKeyConfirmNew")->setText(kNewKey);
-    form.findChild<QPushButton*>("btnEncKeyChange")->click();
-    EXPECT_TRUE(form.KeyChanged());
-  }
-  EXPECT_EQ(prompt->Texts(),
-            (std::vector<std::string>{"The Encryption Key has been successfully changed.",
-                                      "Quorlen and the Quorlen Server must be restarted for the new key to take "
-                                      "effect.  The Quorlen Server will now automatically restart."}));
+  EXPECT_EQ(ChangeThroughTheDialog(oldKey, kNewKey),
+            (std::vector<std::string>{"The Encryption Key has been successfully changed.", kRestart}));
 
   for (const TKeyBoundFile& file : kept) {
     SCOPED_TRACE(file.path);
@@ -226,6 +231,35 @@ TEST_F(KeyChangeKeptFilesTest, EveryKeptFileReadsAfterTheChangeAndATerminalOpenT
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   pointOfSaleRequests_.push_back("TSALE.req");
   EXPECT_EQ(Answer(kMerchant + "TSALE.ans"), "\"YTRNING\"\r\n") << Log();
+
+  // A kept file under a key this installation never held: a second change
+  // leaves it as it is, names it in its box, and does not say it succeeded.
+  StopServer();
+  const std::string aside = kept.front().path.substr(0, kept.front().path.find_last_of('/'));
+  const std::string foreign = aside + "/FOREIGN.req";
+  std::string line;
+  for (std::string plain; line.empty() || TQVEncrypt(kNewKey).TryDecryptString(line, plain);) {
+    line = TQVEncrypt("a key never held").EncryptString(kSale);
+  }
+  ASSERT_TRUE(WriteFileAtomic(foreign, line + "\r\n", 0600));
+  const std::vector<std::string> boxes = ChangeThroughTheDialog(kNewKey, "a third key");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0],
+            "The Encryption Key has been changed, but not everything stored under the previous key could be "
+            "re-encrypted.\n\n1 value could not be read under the previous key and was left as it was:\n1 file:\n" +
+                foreign);
+  EXPECT_EQ(boxes[1], kRestart);
+  EXPECT_EQ(Decrypt(foreign).first, 1);
+  // The restarted server took the spooled row and the journal entry under
+  // the new key (none set aside as damaged); the rest read under the third.
+  EXPECT_FALSE(FileExists(root_.File("Quorlen/Spool/00000000000000000001.row")));
+  EXPECT_FALSE(FileExists(root_.File("Quorlen/Journal/00000000000000000002.row")));
+  std::vector<std::string> quarantined;
+  EXPECT_TRUE(ReadFolderNames(root_.File("Quorlen/Quarantine"), quarantined));
+  EXPECT_EQ(quarantined, std::vector<std::string>{"00000000000000000003.row"});
+  for (const TKeyBoundFile& file : kept) {
+    if (FileExists(file.path)) EXPECT_EQ(Decrypt(file.path), std::make_pair(0, before[file.path])) << file.path;
+  }
 }
 
 }  // namespace
