@@ -74,11 +74,14 @@ bool WholeAsKind(std::string_view frame, const char* description) {
 struct TReader {
   TAnswerKind Kind;
   bool (*Whole)(std::string_view frame);
+  // A pre-authorisation's approval has no batch or item: whole where a
+  // sale's, a return's, a force's or a completion's is not, so it tells
+  // another kind to every method of its layout but the pre-authorisation.
+  bool PreAuth = false;
 };
 constexpr TReader kReaders[] = {
     {K::Credit, [](std::string_view f) { return WholeAsKind<CCTranResp>(f, "CC Purchase"); }},
-    // A pre-authorisation's approval has no batch or item: whole where a sale's is not.
-    {K::Credit, [](std::string_view f) { return WholeAsKind<CCTranResp>(f, "CC Pre-Auth"); }},
+    {K::Credit, [](std::string_view f) { return WholeAsKind<CCTranResp>(f, "CC Pre-Auth"); }, true},
     {K::Reversal, [](std::string_view f) { return WholeAsKind<CCReversalResp>(f, "CC Partial Reversal"); }},
     {K::Debit, [](std::string_view f) { return WholeAsKind<CDBTranResp>(f, "DB Purchase"); }},
     {K::Check, WholeAs<CCHTranResp>},
@@ -182,10 +185,11 @@ const TAnswerEcho* AnswerEchoOf(std::string_view method) {
   return nullptr;
 }
 
-bool WholeAsAnotherKind(std::string_view frame, TAnswerKind own) {
+bool WholeAsAnotherKind(std::string_view frame, const TAnswerEcho& own) {
+  const bool preAuth = std::string_view(own.Method) == "CCPreAuthReq";
   return std::any_of(std::begin(kReaders), std::end(kReaders), [&](const TReader& reader) {
-    if (Family(reader.Kind) == Family(own)) return false;
-    return reader.Whole(frame);
+    const bool anotherKind = reader.PreAuth ? !preAuth : Family(reader.Kind) != Family(own.Layout);
+    return anotherKind && reader.Whole(frame);
   });
 }
 

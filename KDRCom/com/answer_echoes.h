@@ -19,7 +19,10 @@
 // No answer layout of this host carries the card's number, so the card is
 // never a tell here. A kind whose answer echoes nothing that can tell is
 // named with the reason, and its request goes only on a line opened for it
-// (the held line is dropped first), where no earlier answer can come.
+// (the held line is dropped first), where no earlier answer can come. Any
+// other request goes on a line of its own where a copy of the answer the
+// last exchange took on the held line would pass this test as its own (a
+// void right after its sale, a sale after a decline of its amount).
 //
 // Every method of IRetail has its row, keyed by its name: the frame refuses
 // to send a method without one, and the tests walk the method list.
@@ -98,8 +101,12 @@ class CRequest;
 TEchoedAnswer EchoedAnswerOf(const CResponse& response);
 TEchoedRequest EchoedRequestOf(const CRequest& request);
 
-// Whether `frame` reads whole in a layout of this host other than `own`.
-bool WholeAsAnotherKind(std::string_view frame, TAnswerKind own);
+// Whether `frame` reads whole as another kind's answer than `own`'s: in a
+// layout of this host that `own`'s cannot be told from by its fields alone
+// never counts (a card and a debit answer, a check and a reversal answer,
+// the batch and administrative answers), but a pre-authorisation's approval
+// counts for the other card kinds.
+bool WholeAsAnotherKind(std::string_view frame, const TAnswerEcho& own);
 
 // The one test: whether `answer` (the frame read in the row's layout) names
 // another request than `request`. `previous`: the previous answer on this

@@ -11,7 +11,8 @@
 // request, by the method's row of the table of what each answer echoes
 // (answer_echoes.h), and a request that gets no other frame in time has no
 // answer. A method whose answer echoes nothing that can tell goes only on a
-// line opened for it. A frame no
+// line opened for it, and so does a request for which a copy of the last
+// answer on the held line would pass as its own. A frame no
 // request took that says the host moved money is reported to the owner
 // (unclaimed_answer.h). An answer that is not whole or that is our own
 // request come back never approves and never becomes the transaction's row:
@@ -162,7 +163,7 @@ class CRetailFrame {
   static bool NamesAnother(const TAnswerEcho& echo, const TEchoedRequest& request, const std::string& description,
                            std::string_view frame, std::string_view previous) {
     const TEchoedAnswer answer = EchoedIn<Response>(description, frame);
-    const bool anotherKind = !answer.Whole && WholeAsAnotherKind(frame, echo.Layout);
+    const bool anotherKind = !answer.Whole && WholeAsAnotherKind(frame, echo);
     return NamesAnotherRequest(echo, request, answer, EchoedIn<Response>(description, previous), anotherKind,
                                BatchHoldsItem);
   }
@@ -287,7 +288,10 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
                             std::string_view frame, std::string_view previous) {
     return NamesAnother<Response>(*row, own, description, frame, previous);
   });
-  agent.SetFreshLine(echo->FreshLine);
+  // A request whose answer a copy of the last one on the held line would
+  // pass for goes on a line of its own too (a void right after its sale, a
+  // sale after a decline of its amount).
+  agent.SetFreshLine(echo->FreshLine ? TExchange::TFreshLine::Always : TExchange::TFreshLine::WhereACopyWouldPass);
   agent.SetUnclaimedReport(UnclaimedSummary(texts.Description, request.GetAmount(), account), ReportUnclaimedAnswer);
   TBuffer buffer{};
   if (const HRESULT result = Exchange(agent, buffer, course.RetriesUnsent); result != S_OK) {

@@ -218,7 +218,7 @@ void VskComm::ProcessNext() {
   const TLinkSettings settings = dialect_.ReadSettings();
   holdTime_ = settings.HoldTime;
   if (TakeFreshLine() && context_.IsLineOpen()) {
-    context_.LogEvent("HELD LINE DROPPED: THE NEXT REQUEST'S ANSWER ECHOES NOTHING THAT TELLS IT FROM AN EARLIER ONE...");
+    context_.LogEvent("HELD LINE DROPPED: THE NEXT REQUEST'S ANSWER COULD NOT BE TOLD FROM AN EARLIER ONE...");
     CloseLine();
   }
   if (context_.IsLineOpen()) {
@@ -279,8 +279,19 @@ void VskComm::CloseLine() {
 }
 
 bool VskComm::TakeFreshLine() {
-  std::lock_guard lock(mutex_);
-  return std::exchange(current_->FreshLine, false);
+  TExchange::TFreshLine fresh = TExchange::TFreshLine::No;
+  {
+    std::lock_guard lock(mutex_);
+    fresh = std::exchange(current_->FreshLine, TExchange::TFreshLine::No);
+  }
+  if (fresh != TExchange::TFreshLine::WhereACopyWouldPass) return fresh == TExchange::TFreshLine::Always;
+  if (previousAnswer_.empty() || !current_->NamesAnother) return false;
+  try {
+    return !current_->NamesAnother(previousAnswer_, previousAnswer_);
+  } catch (...) {
+    // A test that cannot be made tells nothing: the line is not trusted.
+    return true;
+  }
 }
 
 int VskComm::OwnAnswer(int received, std::span<char, kReceiveBufferSize> receive) {

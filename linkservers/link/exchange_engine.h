@@ -58,10 +58,13 @@ struct TExchange {
   // on a line opened since). Fixed once queued and called on the link
   // thread, so it owns what it reads.
   std::function<bool(std::string_view frame, std::string_view previous)> NamesAnother;
-  // The request goes only on a line opened for it (a held line is dropped
-  // first): its answer echoes nothing that tells it from an earlier answer,
-  // which on a held line may still come. Taken by the link thread once.
-  bool FreshLine = false;
+  // Whether the request goes only on a line opened for it (a held line is
+  // dropped first), so that no earlier answer can come where its own is
+  // awaited: always (its answer echoes nothing that can tell), or where a
+  // copy of the answer the exchange before took on the held line would pass
+  // NamesAnother as this request's own. Taken by the link thread once.
+  enum class TFreshLine : std::uint8_t { No, Always, WhereACopyWouldPass };
+  TFreshLine FreshLine = TFreshLine::No;
 
   void Complete(int status);
 };

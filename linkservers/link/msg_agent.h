@@ -56,9 +56,8 @@ class CMsgAgent {
   void SetNamesAnother(std::function<bool(std::string_view frame, std::string_view previous)> namesAnother) {
     namesAnother_ = std::move(namesAnother);
   }
-  // The request goes only on a line opened for it: its answer echoes
-  // nothing that tells it from an earlier answer (TExchange::FreshLine).
-  void SetFreshLine(bool fresh) { freshLine_ = fresh; }
+  // When the request goes only on a line opened for it (TExchange::FreshLine).
+  void SetFreshLine(TExchange::TFreshLine fresh) { freshLine_ = fresh; }
 
   // The internal result code of a link status (a negative one taken as positive).
   static int MapLinkResult(int status);
@@ -82,7 +81,7 @@ class CMsgAgent {
   bool requestSent_ = false;
   TExchangeLog log_;
   std::function<bool(std::string_view, std::string_view)> namesAnother_;
-  bool freshLine_ = false;
+  TExchange::TFreshLine freshLine_ = TExchange::TFreshLine::No;
 };
 
 }  // namespace quorlen

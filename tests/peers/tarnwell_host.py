@@ -68,7 +68,10 @@ Options (all optional):
                      review of an empty batch has no batch number); check
                      verifications, e-checks and partial reversals (issuer
                      code "e00") in their own layouts. Approval code
-                     "approval" (default 123456). Requests of no known
+                     "approval" (default 123456), or with
+                     "fresh_approvals" true a new code for each approval
+                     (and each e-check authorisation number), as an
+                     issuer gives them. Requests of no known
                      kind take "default". Without "answers", "default"
                      and "queue" the host answers so by itself; tests that
                      rely on a fixed answer give it as one of those.
@@ -258,7 +261,7 @@ def approval(message, options):
     """
     text = message.decode("latin-1")
     if ":SPKT:" in text:
-        return echeck_answer(text)
+        return echeck_answer(text, approval_code(options))
     fields = request_fields(message)
     if len(fields) < 4 or not fields[2].startswith("CM1"):
         return None
@@ -266,7 +269,7 @@ def approval(message, options):
     if kind is None:
         return None
     batch = batch_of(options)
-    code_text = str(options.get("approval", "123456"))
+    code_text = approval_code(options)
     if kind in ADMIN_KINDS:
         return admin_answer(kind, batch, options)
     if kind == "check":
@@ -300,6 +303,15 @@ def approval(message, options):
         answer = credit_answer(options, batch, item["no"], SIGNS[kind] * cents, code_text)
     restart_if_due(options, batch)
     return answer
+
+
+def approval_code(options):
+    """The approval code of the next answer: "approval", or with
+    "fresh_approvals" one of its own for each answer."""
+    if not options.get("fresh_approvals"):
+        return str(options.get("approval", "123456"))
+    options["approvals"] = options.get("approvals", 0) + 1
+    return "%06d" % (700000 + options["approvals"])
 
 
 def restart_if_due(options, batch):
@@ -378,7 +390,7 @@ def admin_answer(kind, batch, options):
 ECHECK_HEADER = "TWL ECHECK 0001 "
 
 
-def echeck_answer(text):
+def echeck_answer(text, number="123456"):
     """The e-check answer: a 16-character header and the answer text of the
     request's kind (the characters after ":SPKT:")."""
     body = text[text.find(":SPKT:") + 6:]
@@ -386,7 +398,7 @@ def echeck_answer(text):
         return ECHECK_HEADER + "VOID ACCEPTED"
     if body.startswith("L:"):
         return ECHECK_HEADER + "ACCEPTED"
-    return ECHECK_HEADER + "AUTH NUM 123456"
+    return ECHECK_HEADER + "AUTH NUM " + number
 
 
 def fault_applies(options, name, message):
@@ -576,7 +588,7 @@ class Host:
 # (a host that was down comes back where its clients look for it), and
 # writes the port number into PORTFILE. Each message comes and goes as a 2-byte big-endian length and
 # the bytes. SCRIPT is a JSON object with the options above that apply to a
-# connection ("answers", "default", "queue", "approve", "approval", "decline", "silent",
+# connection ("answers", "default", "queue", "approve", "approval", "fresh_approvals", "decline", "silent",
 # "silent_first", "slow",
 # "slow_first", "twice", "repeat_first", "same_second", "stale"), "late"
 # (seconds before the second answer of "twice", which then

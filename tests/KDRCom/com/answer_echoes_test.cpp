@@ -146,6 +146,8 @@ std::vector<std::pair<std::string, std::vector<Case>>> Cases() {
         {"a sale's copy of another amount", capture, Card("0004", "1500"), "", true}}},
       {"CCPreAuthCompletion",
        {{"its own item", capture, Card("0004", "1000", "777777"), "", false},
+        {"the pre-authorisation's approval, carrying the code the completion names", capture,
+         Card("", "1000", "777777"), Card("", "1000", "777777"), true},
         {"a held item", capture, Card("0003", "1000"), "", true}}},
       {"CCReturnReq",
        {{"its own item, a credit", returned, Card("0004", "1000C"), Card("0003", "1000"), false},
@@ -242,7 +244,7 @@ TEST(AnswerEchoesTest, EachRowTakesTheHostsOwnAnswersAndPassesOverOtherRequests)
     for (const Case& c : cases) {
       SCOPED_TRACE(method + ": " + c.name);
       const TEchoedAnswer answer = ReadIn(*echo, c.frame);
-      const bool anotherKind = !answer.Whole && WholeAsAnotherKind(c.frame, echo->Layout);
+      const bool anotherKind = !answer.Whole && WholeAsAnotherKind(c.frame, *echo);
       EXPECT_EQ(NamesAnotherRequest(*echo, c.request, answer, ReadIn(*echo, c.previous), anotherKind,
                                     HoldsItem3),
                 c.another);
@@ -272,7 +274,7 @@ TEST(AnswerEchoesTest, AFrameNoLayoutReadsNamesNoRequest) {
       SCOPED_TRACE(std::string(echo.Method) + ": " + frame.substr(0, 40));
       const TEchoedAnswer answer = ReadIn(echo, frame);
       if (answer.Whole) continue;
-      EXPECT_FALSE(NamesAnotherRequest(echo, sale, answer, {}, WholeAsAnotherKind(frame, echo.Layout), HoldsItem3));
+      EXPECT_FALSE(NamesAnotherRequest(echo, sale, answer, {}, WholeAsAnotherKind(frame, echo), HoldsItem3));
     }
   }
 }

@@ -107,7 +107,7 @@ class HostLinkTest : public TempRootTest {
                    std::function<bool(std::string_view, std::string_view)> namesAnother = {}, bool freshLine = false) {
     CMsgAgent agent(request.data(), static_cast<std::int32_t>(request.size()), 30000, *engine_);
     agent.SetNamesAnother(std::move(namesAnother));
-    agent.SetFreshLine(freshLine);
+    agent.SetFreshLine(freshLine ? TExchange::TFreshLine::Always : TExchange::TFreshLine::No);
     // The request shown by its transaction code beside a frame no request took.
     const std::size_t code = request.find("CM1");
     agent.SetUnclaimedReport(code == std::string::npos ? request : request.substr(code + 3, 6),
