@@ -11,6 +11,7 @@
 #include "common/base/qv_constants.h"
 #include "common/base/text_helpers.h"
 #include "common/com/link_failures.h"
+#include "common/com/outcome_words.h"
 #include "common/store/call_journal.h"
 #include "common/store/concord_local_transactions.h"
 #include "common/store/unknown_outcome_row.h"
@@ -29,8 +30,6 @@ constexpr const char* kCurrency = "USD";
 constexpr const char* kNoCashback = "0.00";
 constexpr const char* kTerminalId = "0";
 constexpr const char* kTimeOutReversal = "TimeOutReversal";
-// The head of the description of a call nothing of which reached the service.
-constexpr const char* kNotSentText = "NOT SENT";
 
 // The audit entry of a call whose record could not be stored.
 void AuditLostRecord(const TConcordCallRecord& record, const std::string& message) {
@@ -69,7 +68,7 @@ void TraceNotSent(const std::string& method, const TQVTran& tran) {
 // unknown outcome; it may be sent again as it is.
 void AnswerNotSent(const std::string& method, TQVTran& tran) {
   tran.RESULT_SUCCESS = false;
-  tran.RESULT_DESCRIPTION = std::string(kNotSentText) + " - " + tran.RESULT_DESCRIPTION;
+  tran.RESULT_DESCRIPTION = WithNotSent(tran.RESULT_DESCRIPTION);
   TraceNotSent(method, tran);
 }
 

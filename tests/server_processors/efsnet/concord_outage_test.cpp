@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/com/link_failures.h"
+#include "common/com/outcome_words.h"
 #include "common/store/call_journal.h"
 #include "common/store/reversal_notes.h"
 #include "common/store/unknown_outcome_row.h"
@@ -118,7 +119,7 @@ class ConcordOutageTest : public testing::ConcordStoreTest {
   // The call went nowhere: declined as not sent, no row, no reversal, no entry left.
   void ExpectNotSent(const TQVTran& tran, int rowsBefore) {
     EXPECT_FALSE(tran.RESULT_SUCCESS);
-    EXPECT_TRUE(tran.RESULT_DESCRIPTION.starts_with("NOT SENT - ")) << tran.RESULT_DESCRIPTION;
+    EXPECT_TRUE(SaysNotSent(tran.RESULT_DESCRIPTION)) << tran.RESULT_DESCRIPTION;
     EXPECT_FALSE(SaysOutcomeUnknown(tran.RESULT_DESCRIPTION)) << tran.RESULT_DESCRIPTION;
     EXPECT_EQ(tran.QVID, "");
     EXPECT_EQ(Rows(), rowsBefore);
@@ -200,7 +201,7 @@ TEST_F(ConcordOutageTest, ACallThatWentOutAndGotNoAnswerTakesTheTimeOutPathWithI
   Charge(*store, tran);
   EXPECT_FALSE(tran.RESULT_SUCCESS);
   EXPECT_TRUE(SaysOutcomeUnknown(tran.RESULT_DESCRIPTION)) << tran.RESULT_DESCRIPTION;
-  EXPECT_FALSE(tran.RESULT_DESCRIPTION.starts_with("NOT SENT")) << tran.RESULT_DESCRIPTION;
+  EXPECT_FALSE(SaysNotSent(tran.RESULT_DESCRIPTION)) << tran.RESULT_DESCRIPTION;
   // The sale and its reversal reached the service; the reversal met no answer either.
   const std::vector<testing::RecordedCall> calls = stalling->Calls();
   ASSERT_EQ(calls.size(), 2u);

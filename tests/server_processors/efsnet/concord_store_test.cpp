@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/com/link_failures.h"
+#include "common/com/outcome_words.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/call_journal.h"
 #include "common/store/unknown_outcome_row.h"
@@ -203,7 +204,7 @@ TEST_F(ConcordStoreTest, AStoreThatCannotConnectSendsNothingKeepsNoRowAndTriesAg
     TQVTran tran = Sale("", "");
     Charge(*store, tran);
     EXPECT_FALSE(tran.RESULT_SUCCESS);
-    EXPECT_EQ(tran.RESULT_DESCRIPTION, "NOT SENT - Error initializing connection with EFSNET");
+    EXPECT_EQ(tran.RESULT_DESCRIPTION, WithNotSent("Error initializing connection with EFSNET"));
     EXPECT_FALSE(store->Initialized);
     EXPECT_EQ(service->Requests(), attempt);
     EXPECT_TRUE(service->Calls().empty());

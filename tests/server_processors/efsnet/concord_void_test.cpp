@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/com/outcome_words.h"
 #include "tests/server_processors/efsnet/concord_store_fixture.h"
 
 namespace quorlen {
@@ -140,7 +141,7 @@ TEST_F(ConcordVoidTest, AnUninitialisedStoreSendsNoVoidGivesNoVoidedCodeAndKeeps
   tran.ITEMNO = "T-9";
   store->VoidTransactionWithSearch(tran, "R-1", kCardNumber, "2712", "12.50", kSaleMethods);
   EXPECT_FALSE(tran.RESULT_SUCCESS);
-  EXPECT_EQ(tran.RESULT_DESCRIPTION, "NOT SENT - Error initializing connection with EFSNET");
+  EXPECT_EQ(tran.RESULT_DESCRIPTION, WithNotSent("Error initializing connection with EFSNET"));
   EXPECT_EQ(tran.RESULT_APPROVALCODE, "");
   EXPECT_TRUE(service->Calls().empty());
   EXPECT_EQ(Rows(), 0);

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/com/link_failures.h"
+#include "common/com/outcome_words.h"
 #include "tests/support/twl_server_fixture.h"
 
 namespace quorlen {
@@ -27,7 +27,8 @@ TEST_F(TWLServerTest, AHostThatDoesNotAnswerWithOneNumberSetIsToldInTheModemsWor
   // "No response from HOST" is the link's text of a call nobody answered.
   const std::string words = "No response from HOST";
   const std::string code = "H35";
-  ASSERT_TRUE(ProcessorNotReachedCode(code)) << "the clerk is told it was not sent";
+  // The clerk's box and every answer form tell the outcome by the one routine.
+  ASSERT_EQ(OutcomeOf(false, code, words), TOutcome::NotSent);
 
   // Each form with what it carries of the link's failure: its code, its text.
   struct Form {
@@ -55,6 +56,10 @@ TEST_F(TWLServerTest, AHostThatDoesNotAnswerWithOneNumberSetIsToldInTheModemsWor
     EXPECT_EQ(form.answer.find(code) != std::string::npos, form.code) << form.answer;
     EXPECT_EQ(form.answer.find(words) != std::string::npos, form.text) << form.answer;
   }
+  const std::string& xml = forms[1].answer;
+  const std::size_t from = xml.find("<RESULT_DESCRIPTION>") + std::string("<RESULT_DESCRIPTION>").size();
+  EXPECT_EQ(OutcomeOf(false, "", xml.substr(from, xml.find("</RESULT_DESCRIPTION>") - from)), TOutcome::NotSent)
+      << xml;
   // Only the primary number was dialled, once a request; nothing reached a host.
   EXPECT_EQ(modem_->Dials(), std::vector<std::string>(forms.size(), kUnanswered));
   EXPECT_TRUE(modem_->Details("message").empty());

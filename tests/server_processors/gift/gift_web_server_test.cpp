@@ -16,6 +16,7 @@
 
 #include "common/base/qv_constants.h"
 #include "common/com/link_failures.h"
+#include "common/com/outcome_words.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/settings/monitor_setup.h"
 #include "common/store/qv_database.h"
@@ -365,7 +366,8 @@ TEST_F(GiftWebServerTest, TheModemBackUpOfAnUnreachableProcessorAnswersInTheMode
   // FennickCom's text of a call nobody answered, under its code of a link that reached no host.
   EXPECT_TRUE(Element(backUp, "RESULT_DESCRIPTION").starts_with("No response from host")) << backUp;
   EXPECT_NE(Log().find("Result :  H35 - No response from host"), std::string::npos) << Log();
-  EXPECT_TRUE(ProcessorNotReachedCode("H35"));
+  EXPECT_EQ(OutcomeOf(false, "H35", Element(backUp, "RESULT_DESCRIPTION")), TOutcome::NotSent);
+  EXPECT_EQ(OutcomeOf(false, "", Element(backUp, "RESULT_DESCRIPTION")), TOutcome::NotSent);
   EXPECT_EQ(modem.Dials(), std::vector<std::string>{"5550200"});
   // Nothing reached the processor: the reference number is given back.
   EXPECT_EQ(RefNo(), before);
