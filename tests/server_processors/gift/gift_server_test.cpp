@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/com/link_failures.h"
+#include "common/com/outcome_words.h"
 #include "common/store/qv_database.h"
 #include "common/store/call_journal.h"
 #include "common/store/link_row_writers.h"
@@ -488,9 +489,11 @@ TEST_F(GiftServerTest, TheLineIsSharedAndTheReferenceNumberIsGivenBackOnlyWhenNo
   // A busy line: nothing reached the host, so the number is given back.
   const std::string busy = Request("BUSY", "GCREDEEM", card + "<AMOUNT>1.00</AMOUNT>");
   EXPECT_EQ(Element(busy, "RESULT_SUCCESS"), "F") << busy;
-  // Every route bad (H41): FennickCom dialled nothing that answered.
-  EXPECT_EQ(Element(busy, "RESULT_DESCRIPTION"), "All routes are bad.. Try later") << busy;
-  EXPECT_NE(Log().find("Gift Card Purchase Result :  H41 - All routes are bad.. Try later"), std::string::npos);
+  // Every route bad (H41): FennickCom dialled nothing that answered, and
+  // the answer and the trace say it was not sent.
+  EXPECT_EQ(Element(busy, "RESULT_DESCRIPTION"), WithNotSent("All routes are bad.. Try later")) << busy;
+  EXPECT_NE(Log().find("Gift Card Purchase Result :  H41 - All routes are bad.. Try later - not sent"),
+            std::string::npos);
   EXPECT_EQ(GiftCounter("GIFTBATCHREFNO"), "1");
 
   // A clerk FennickCom refuses (a control character): nothing sent, the
