@@ -106,6 +106,21 @@ class StopTest : public testing::RealServerTest {
         << root_.Read("shutdown.out");
   }
 
+  // The next start: AGAIN.req, the sale 10.02 sent again under its name, is
+  // set aside, never answered nor charged; a sale after it is (once it is
+  // answered the loop has passed the name).
+  void ExpectSentAgainSetAsideAtTheNextStart() {
+    LaunchServer();
+    WriteRequest(kMerchant + "AFTER.req", Sale(1004));
+    EXPECT_EQ(Answer(kMerchant + "AFTER.ans").rfind("\"Y", 0), 0u) << Log();
+    EXPECT_FALSE(FileExists(Path("AGAIN.req")));
+    EXPECT_FALSE(FileExists(Path("AGAIN.ans"))) << root_.Read(kMerchant + "AGAIN.ans") << Log();
+    EXPECT_NE(Log().find("AGAIN.req was sent again under its name while its first sending was answered"),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(HostCharges({1002, 1004}), (std::map<int, int>{{1002, 1}, {1004, 1}})) << Log();
+  }
+
   std::unique_ptr<testing::TarnwellIpHost> host_;
 };
 
@@ -206,16 +221,7 @@ TEST_F(StopTest, ASaleSentAgainUnderItsNameIsChargedOnceThroughAKillAStartAQuick
   EXPECT_EQ(testing::WaitExit(testing::Start({Program(), "/SHUTDOWN"}, root_.File("shutdown.out"))), 0);
   ASSERT_TRUE(Ended(testing::Stretched(60s))) << Log();
 
-  LaunchServer();
-  // A sale after it: once it is answered the loop has passed the name.
-  WriteRequest(kMerchant + "AFTER.req", Sale(1004));
-  EXPECT_EQ(Answer(kMerchant + "AFTER.ans").rfind("\"Y", 0), 0u) << Log();
-  EXPECT_FALSE(FileExists(Path("AGAIN.req")));
-  EXPECT_FALSE(FileExists(Path("AGAIN.ans"))) << root_.Read(kMerchant + "AGAIN.ans") << Log();
-  EXPECT_NE(Log().find("AGAIN.req was sent again under its name while its first sending was answered"),
-            std::string::npos)
-      << Log();
-  EXPECT_EQ(HostCharges({1002, 1004}), (std::map<int, int>{{1002, 1}, {1004, 1}})) << Log();
+  ExpectSentAgainSetAsideAtTheNextStart();
 }
 
 // The same sale sent again while the server held it, the server stopped
@@ -234,15 +240,7 @@ TEST_F(StopTest, ASaleSentAgainUnderItsNameBeforeAStopIsChargedOnceAtTheNextStar
   EXPECT_EQ(root_.Read(kMerchant + "AGAIN.req"), Sale(1002));
   ASSERT_EQ(::unlink(Path("AGAIN.ans").c_str()), 0);
 
-  LaunchServer();
-  WriteRequest(kMerchant + "AFTER.req", Sale(1004));
-  EXPECT_EQ(Answer(kMerchant + "AFTER.ans").rfind("\"Y", 0), 0u) << Log();
-  EXPECT_FALSE(FileExists(Path("AGAIN.req")));
-  EXPECT_FALSE(FileExists(Path("AGAIN.ans"))) << root_.Read(kMerchant + "AGAIN.ans") << Log();
-  EXPECT_NE(Log().find("AGAIN.req was sent again under its name while its first sending was answered"),
-            std::string::npos)
-      << Log();
-  EXPECT_EQ(HostCharges({1002, 1004}), (std::map<int, int>{{1002, 1}, {1004, 1}})) << Log();
+  ExpectSentAgainSetAsideAtTheNextStart();
 }
 
 }  // namespace
