@@ -102,12 +102,13 @@ class HostLinkTest : public TempRootTest {
   };
   // `namesAnother`: the caller's test of a frame that answers another request
   // (given the answer the exchange before took on the line); `freshLine`:
-  // the request goes only on a line opened for it.
+  // when the request goes only on a line opened for it.
   TResult Exchange(const std::string& request,
-                   std::function<bool(std::string_view, std::string_view)> namesAnother = {}, bool freshLine = false) {
+                   std::function<bool(std::string_view, std::string_view)> namesAnother = {},
+                   TExchange::TFreshLine freshLine = TExchange::TFreshLine::No) {
     CMsgAgent agent(request.data(), static_cast<std::int32_t>(request.size()), 30000, *engine_);
     agent.SetNamesAnother(std::move(namesAnother));
-    agent.SetFreshLine(freshLine ? TExchange::TFreshLine::Always : TExchange::TFreshLine::No);
+    agent.SetFreshLine(freshLine);
     // The request shown by its transaction code beside a frame no request took.
     const std::size_t code = request.find("CM1");
     agent.SetUnclaimedReport(code == std::string::npos ? request : request.substr(code + 3, 6),

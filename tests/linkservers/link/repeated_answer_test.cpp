@@ -197,13 +197,32 @@ TYPED_TEST(RepeatedAnswerTest, TheTestIsGivenTheAnswerTheExchangeBeforeTookOnThe
 TYPED_TEST(RepeatedAnswerTest, ARequestAskingForAFreshLineGoesOnANewCallOrConnection) {
   this->Serve("{" + this->Queue({"AP FIRST 000001", "AP SECOND 000002"}) + ", \"repeat_first\": true}");
   ASSERT_EQ(this->Exchange(this->Request("000100")).Code, 0);
-  const auto own = this->Exchange(this->Request("000200"), {}, true);
+  const auto own = this->Exchange(this->Request("000200"), {}, TExchange::TFreshLine::Always);
   EXPECT_EQ(own.Code, 0);
   EXPECT_EQ(own.Response, std::string("AP SECOND 000002") + testing::kEtx);
   EXPECT_EQ(this->Recorded("repeat"), 0u);
   EXPECT_EQ(this->Lines(), 2u);
   EXPECT_TRUE(this->LogHolds("HELD LINE DROPPED"));
   EXPECT_EQ(this->Sent(), (std::vector<std::string>{this->Request("000100"), this->Request("000200")}));
+}
+
+// Where a copy of the answer the exchange before took would pass the
+// request's test as its own, the request goes on a new call or connection;
+// where the test tells the copy, the held line serves and the copy is passed over.
+TYPED_TEST(RepeatedAnswerTest, ARequestACopyWouldPassForGoesOnANewLineAndOneThatTellsItStays) {
+  this->Serve("{" + this->Queue({"AP FIRST 000001", "AP SECOND 000002", "AP THIRD 000003"}) +
+              ", \"repeat_first\": true}");
+  ASSERT_EQ(this->Exchange(this->Request("000100")).Code, 0);
+  const auto fresh =
+      this->Exchange(this->Request("000200"), &TestFixture::NamesOther, TExchange::TFreshLine::WhereACopyWouldPass);
+  EXPECT_EQ(fresh.Response, std::string("AP SECOND 000002") + testing::kEtx);
+  EXPECT_EQ(this->Lines(), 2u);
+  EXPECT_EQ(this->Recorded("repeat"), 0u);
+  const auto held = this->Exchange(this->Request("000300"), &TestFixture::LikeThePrevious,
+                                   TExchange::TFreshLine::WhereACopyWouldPass);
+  EXPECT_EQ(held.Response, std::string("AP THIRD 000003") + testing::kEtx);
+  EXPECT_EQ(this->Lines(), 2u);
+  EXPECT_EQ(this->Recorded("repeat"), 1u);
 }
 
 }  // namespace

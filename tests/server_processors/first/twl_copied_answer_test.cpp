@@ -2,9 +2,9 @@
 // real QorlnSrv and KdrCom against the first processor's simulated host
 // (keeping its own batch), over IP and over a modem line held between calls:
 // a copy of an approval names the item the store holds for the sale before,
-// so it never approves a later sale; a copy of a decline names nothing and is
-// taken, and the host's approval that follows it, which no request took, is
-// in KdrCom's error log and the audit with the card masked.
+// so it never approves a later sale; a sale that a copy of a decline would
+// pass for goes on a line of its own; a copy passed over is in KdrCom's
+// error log and the audit with the card masked.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -145,26 +145,30 @@ TEST_P(TWLCopiedAnswerTest, TwoApprovedSalesOfOneAmountKeepTheirOwnItemsAndTheVo
             (std::vector<std::string>{"1/000/0001", "1/000/0002", "6/000/0002"}));
 }
 
-// A copy of the first sale's decline comes before the host's approval of the
-// second sale: a decline names nothing, so the second sale is declined,
-// while the host charged the card. The approval, which no request took, is
-// set aside before the next request, and told once in KdrCom's error log and
-// once in the audit: what the host did, the item, the amount and the card's
-// last four, never the card.
-TEST_P(TWLCopiedAnswerTest, TheApprovalAfterACopiedDeclineIsInTheErrorLogAndTheAudit) {
+// A decline names nothing but its amount, so a copy of the first sale's
+// decline would pass for the answer to a second sale of that amount: the
+// second sale goes on a line of its own (a new call or connection), where no
+// earlier answer can come, and gets the host's own approval. The sale
+// after it, on the held line, meets a copy of that approval: it names the
+// item the store holds, is passed over, and is told once in KdrCom's error
+// log and once in the audit, with the card's last four, never the card.
+TEST_P(TWLCopiedAnswerTest, ACopyOfADeclineNeverMeetsTheNextSaleOfItsAmount) {
   Start();
   ASSERT_NE(Send("SALE1", Card("QV_SALE", kMaster, "10.00", "R1")).find(kDeclined), std::string::npos) << Log();
-  EXPECT_NE(Send("SALE2", Card("QV_SALE", kVisa, "10.00", "R2")).find(kDeclined), std::string::npos) << Log();
-  // The next request finds the host's approval waiting on the held line.
-  EXPECT_NE(Send("RETURN", Card("QV_RETURN", kVisa, "2.00", "R3")).find(kApproved), std::string::npos) << Log();
-  EXPECT_EQ(Rows("RESULTCODE"), (std::vector<std::string>{"051", "051", "000"}));
+  EXPECT_NE(Send("SALE2", Card("QV_SALE", kVisa, "10.00", "R2")).find(kApproved), std::string::npos) << Log();
+  EXPECT_TRUE(Host("repeat").empty());
+  EXPECT_NE(Send("SALE3", Card("QV_SALE", "4012888888881881", "2.00", "R3")).find(kApproved), std::string::npos)
+      << Log();
+  EXPECT_EQ(Rows("RESULTCODE"), (std::vector<std::string>{"051", "000", "000"}));
   EXPECT_EQ(Host("message").size(), 3u);
+  EXPECT_EQ(Host("repeat").size(), 1u);
 
   const std::string told = "the host approved item 0001 of batch 0001 for $10.00 " + kNoRequestTook;
   const std::string errors = ErrorLog();
   EXPECT_EQ(Occurrences(errors, told), 1u) << errors;
   EXPECT_NE(errors.find("CC Purchase of $10.00, card ending 1111"), std::string::npos) << errors;
-  EXPECT_NE(errors.find("the charge may need a void at the host"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("The store holds a row of that item: the host sent its answer again"), std::string::npos)
+      << errors;
   EXPECT_EQ(errors.find(kVisa), std::string::npos);
   const std::vector<std::string> audits = UnclaimedAudits();
   ASSERT_EQ(audits.size(), 1u);

@@ -31,9 +31,12 @@ std::string Fields(const std::vector<std::string>& fields) {
 }
 
 // The host's answers, each different in its time (the local server refuses
-// an answer that repeats the one before).
-std::string DebitAnswer(int call, const std::string& verbiage, const std::string& action, const std::string& cents) {
-  return Fields({"L1", verbiage, "0011", "0004", "5000", "0612081345" + std::to_string(10 + call) + action, cents, "",
+// an answer that repeats the one before). A debit approval's item is its own
+// (one naming an item the batch holds for another row is that row's); the
+// host's "AP DUPE" names the earlier item.
+std::string DebitAnswer(int call, const std::string& verbiage, const std::string& action, const std::string& cents,
+                        const std::string& item = "0004") {
+  return Fields({"L1", verbiage, "0011", item, "5000", "0612081345" + std::to_string(10 + call) + action, cents, "",
                  "00", "R" + std::to_string(100000 + call), "0000000001"});
 }
 
@@ -91,7 +94,7 @@ TEST_F(TWLServerAdminTest, DebitChecksAdministrationAndReportsReachTheHostAsTheL
       {"a debit return",
        {{"ACCEPTDUPLICATES", "0"}},
        "<TRANSACTIONTYPE>QV_DEBITRETURN</TRANSACTIONTYPE><AMOUNT>12.34</AMOUNT>" + debit,
-       {{"200001", {fs + "1234" + fs}, DebitAnswer(next(), "APPROVED", "000", "1234")}},
+       {{"200001", {fs + "1234" + fs}, DebitAnswer(next(), "APPROVED", "000", "1234", "0005")}},
        {"<RESULT_SUCCESS>T</RESULT_SUCCESS>"}},
       {"a MICR check of the full-MICR service: routing and account as the customer id",
        {{"CHECKVERTYPE", "1"}},
