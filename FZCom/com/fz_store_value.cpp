@@ -15,12 +15,12 @@ using M = TFZMethod<Request, Response>;
 constexpr M<CSVIssuanceReq, CSVIssuanceResp> kIssuance{{"0101", "SV ISSUANCE"}};
 constexpr M<CSVActivationReq, CSVActivationResp> kActivation{{"0102", "SV ACTIVATION"}};
 constexpr M<CSVRedemptionReq, CSVRedemptionResp> kRedemption{{"0103", "SV REDEMPTION"}};
-constexpr M<CSVBalInquiryReq, CSVBalInquiryResp> kBalInquiry{{"0104", "SV BALANCE INQUIRY", false}};
+constexpr M<CSVBalInquiryReq, CSVBalInquiryResp> kBalInquiry{{"0104", "SV BALANCE INQUIRY"}};
 constexpr M<CSVTranVoidReq, CSVTranVoidResp> kTranVoid{{"0105", "SV TRANSACTION VOID"}};
 constexpr M<CSVMercRetIssuanceReq, CSVIssuanceResp> kMercRetIssuance{{"0106", "SV RETURN ISSUANCE"}};
 constexpr M<CSVAccountReplaceReq, CSVAccountReplaceResp> kAccountReplace{{"0108", "SV ACCOUNT REPLACEMENT"}};
 constexpr M<CSVAccountCombinationReq, CSVAccountReplaceResp> kAccountCombination{{"0109", "SV ACCOUNT COMBINATION"}};
-constexpr M<CSVBatchCloseOutReq, CSVBatchCloseOutResp> kBatchCloseOut{{"0110", "SV BATCH CLOSEOUT", false}};
+constexpr M<CSVBatchCloseOutReq, CSVBatchCloseOutResp> kBatchCloseOut{{"0110", "SV BATCH CLOSEOUT"}};
 constexpr M<CSVAdjustmentReq, CSVAdjustmentResp> kAdjustment{{"0111", "SV ADJUSTMENT"}};
 constexpr M<CSVMultIssuanceValueReq, CSVMultIssuanceValueResp> kMultIssuanceValue{{"0114", "SV MULTI ISSUANCE VALUE"}};
 

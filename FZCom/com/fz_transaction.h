@@ -44,10 +44,6 @@ inline constexpr std::int32_t kFZExchangeBudgetMs = 30000;
 struct TFZMethodRow {
   const char* Code;        // the transaction code the request is packed with
   const char* RecordName;  // the record's name of the transaction
-  // The host may move value on it: a stored-value call is journalled, and one
-  // whose answer is of no use keeps a row of unknown outcome. An inquiry or a
-  // batch closeout moves none and keeps no such row.
-  bool MovesMoney = true;
 };
 
 // One call: the engine, the method's row, the caller's three texts and the
@@ -132,26 +128,26 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
   if (result != 0) return Fail(result);
 
   // The call is on disk before it goes: a FennickCom that ends during it
-  // leaves the entry, resolved at the next start or by the server.
+  // leaves the entry, resolved at the next start or by the server. Every
+  // stored-value call keeps a row, an inquiry and a close-out too: each is
+  // journalled, so that its row carries the request line the server handed
+  // over and a kill leaves one row of it, the host's or one of unknown outcome.
   std::optional<TCallInFlight> inFlight;
   CFZTranData requestRow;
-  const bool movesValue = kStoredValue && call.Method.MovesMoney;
   if constexpr (kStoredValue) {
-    if (movesValue) {
-      try {
-        requestRow = Response(kRecordType, call.Method.RecordName, std::string_view(), call.UsrParam1,
-                              call.UsrParam2, call.UsrParam3)
-                         .GetTransactionRecord(request);
-      } catch (const std::exception&) {
-        requestRow.ACCOUNT = request.GetAccountNo();
-      }
-      requestRow.AMT = request.GetPurchaseAmount();
-      // No place for the call: it does not go.
-      if (const HRESULT refused = JournalOrRefuse(CFZTranHistory::Journal(), inFlight, requestRow,
-                                                  std::string("CStoreValue::") + call.Method.RecordName);
-          refused != S_OK) {
-        return refused;
-      }
+    try {
+      requestRow = Response(kRecordType, call.Method.RecordName, std::string_view(), call.UsrParam1,
+                            call.UsrParam2, call.UsrParam3)
+                       .GetTransactionRecord(request);
+    } catch (const std::exception&) {
+      requestRow.ACCOUNT = request.GetAccountNo();
+    }
+    requestRow.AMT = request.GetPurchaseAmount();
+    // No place for the call: it does not go.
+    if (const HRESULT refused = JournalOrRefuse(CFZTranHistory::Journal(), inFlight, requestRow,
+                                                std::string("CStoreValue::") + call.Method.RecordName);
+        refused != S_OK) {
+      return refused;
     }
   }
 
@@ -161,11 +157,10 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
                     requestSent);
   if constexpr (kStoredValue) {
     if (result != 0 && requestSent) {
-      // The host may have acted on it: the transaction keeps its row.
-      if (movesValue) {
-        KeepUnknownOutcome(call, requestRow, request.GetPurchaseAmount(), kNoUsableAnswer,
-                           inFlight ? &*inFlight : nullptr);
-      }
+      // The host may have acted on it: the transaction keeps its row, an
+      // inquiry or a close-out too (its row answers its line).
+      KeepUnknownOutcome(call, requestRow, request.GetPurchaseAmount(), kNoUsableAnswer,
+                         inFlight ? &*inFlight : nullptr);
       return Unanswered(result);
     }
   }
@@ -176,16 +171,14 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
   if (!response.IsWhole() || EchoesRequest(answer, sent)) {
     if constexpr (kStoredValue) {
       // The host may have acted on it: the transaction keeps its row.
-      if (movesValue) {
-        CFZTranData row;
-        try {
-          row = response.GetTransactionRecord(request);
-        } catch (const std::exception&) {
-          row = CFZTranData();
-        }
-        KeepUnknownOutcome(call, row, request.GetPurchaseAmount(), "the host's answer was refused",
-                           inFlight ? &*inFlight : nullptr);
+      CFZTranData row;
+      try {
+        row = response.GetTransactionRecord(request);
+      } catch (const std::exception&) {
+        row = CFZTranData();
       }
+      KeepUnknownOutcome(call, row, request.GetPurchaseAmount(), "the host's answer was refused",
+                         inFlight ? &*inFlight : nullptr);
     }
     return Refused(call, request.GetAccountNo(), FZAnswerLogText(answer));
   }

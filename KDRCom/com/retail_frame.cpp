@@ -80,7 +80,7 @@ HRESULT CRetailFrame::RefuseAnswer(std::string_view received, const TRetailCours
   CErrorLog().Write("Error in " + method_ + ": " + what);
   // Whatever else the line still brings belongs to no later request.
   (void)engine_.DropLine();
-  if (!course.MovesMoney) {
+  if (!course.MovesMoney && !course.StoresRow) {
     Audit(method_, "KdrCom transaction declined, " + what);
     return Fail(MapResultToHResult(kResponseError));
   }

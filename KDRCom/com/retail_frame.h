@@ -186,7 +186,8 @@ class CRetailFrame {
                        const std::function<CTranData()>& requestRow, TCallInFlight* inFlight) const;
   // A request that went out and got no usable answer (a time-out, a line cut
   // in the middle of the answer): the host may have acted on it. A request
-  // that may have moved money leaves the row of an unknown outcome, noting the
+  // that may have moved money, or any other whose call is journalled (its
+  // row would answer its line), leaves the row of an unknown outcome, noting the
   // reversal due when the server takes such a sale back; the failure keeps
   // its code, and its text says the outcome is unknown.
   // `reason`: why the answer is of no use (by default that none came, with
@@ -270,11 +271,16 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
     return Fail(MapResultToHResult(code));
   }
   // The call is on disk before it goes: a KdrCom that ends during it leaves
-  // the entry, resolved at the next start.
+  // the entry, resolved at the next start. Every call that stores a row is
+  // journalled, whether or not it moves money (a check verification, an
+  // e-check, a batch or administrative request): its entry and its row carry
+  // the request line the server handed over, so a request a kill cut short is
+  // answered at the next start from the host's row or as of unknown outcome,
+  // and never set aside unanswered.
   std::optional<TCallInFlight> inFlight;
   // The card's mask, for a frame no request took shown beside this request.
   std::string account;
-  if (course.MovesMoney && course.StoresRow) {
+  if (course.StoresRow) {
     CTranData journalled = RequestRow<Response>(request, texts);
     account = journalled.ACCOUNTX;
     journalled.REVERSALNO = LostCallReversal(course);
@@ -295,7 +301,10 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   agent.SetUnclaimedReport(UnclaimedSummary(texts.Description, request.GetAmount(), account), ReportUnclaimedAnswer);
   TBuffer buffer{};
   if (const HRESULT result = Exchange(agent, buffer, course.RetriesUnsent); result != S_OK) {
-    if (!agent.RequestSent() || !course.MovesMoney) return Fail(result);
+    // Whatever the kind, a journalled request that went out and got no
+    // usable answer keeps its row of unknown outcome: its line is answered
+    // from it, and it is never taken for one that never went.
+    if (!agent.RequestSent() || (!course.MovesMoney && !course.StoresRow)) return Fail(result);
     return Unanswered(result, {}, course, [&] { return RequestRow<Response>(request, texts); },
                       inFlight ? &*inFlight : nullptr);
   }

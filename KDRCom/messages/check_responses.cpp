@@ -80,6 +80,9 @@ ECheckTranResp::ECheckTranResp(const std::string& kind, std::string_view answer,
 void ECheckTranResp::UnPackMessage(std::string_view answer) {
   // Whole only with its header and the first character of its text.
   JudgeWhole(answer, 0, kHeaderWidth + 1);
+  // The row of the request alone (its journal entry) is built from no
+  // answer: there is nothing to read, and nothing to log.
+  if (answer.empty()) return;
   Guard(kECheck, "UnPackMessage", [&] {
     const std::string text(AnswerEnd(answer));
     Value(F::Header) = text.substr(0, kHeaderWidth);

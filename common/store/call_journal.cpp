@@ -129,6 +129,11 @@ bool TCallJournal::Holds(const std::string& identity) const {
   return false;
 }
 
+void TCallJournal::DeferWhileHeldElsewhere(std::function<bool(const std::string& identity)> heldElsewhere) {
+  std::lock_guard<std::mutex> guard(leftLock_);
+  heldElsewhere_ = std::move(heldElsewhere);
+}
+
 std::vector<std::string> TCallJournal::TakeSetAside() {
   std::lock_guard<std::mutex> guard(leftLock_);
   return std::exchange(setAside_, {});
@@ -169,6 +174,11 @@ int TCallJournal::ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, cons
   // waited for here (the next call tries again).
   if (!spool.FlushNow(database)) return 0;
   int unknown = 0;
+  std::function<bool(const std::string&)> heldElsewhere;
+  {
+    std::lock_guard<std::mutex> guard(leftLock_);
+    heldElsewhere = heldElsewhere_;
+  }
   for (const std::string& name : entries_.Files()) {
     if (names != nullptr && std::find(names->begin(), names->end(), name) == names->end()) continue;
     TQVTransactionValues request;
@@ -188,6 +198,8 @@ int TCallJournal::ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, cons
       }
       continue;
     }
+    // Left, for the other program's row of the call.
+    if (heldElsewhere && heldElsewhere(identity)) continue;
     bool answered = false;
     std::string cause = kEndedDuringCall;
     {

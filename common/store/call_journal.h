@@ -20,6 +20,7 @@
 // link sends it once the link is up and writes on the row what came of it. An EFSNet call that the time-out
 // reversal takes back carries kTimeOutReversalDue there in the same way.
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -114,6 +115,14 @@ class TCallJournal {
   // Whether an entry that reads whole carries `identity` (a damaged one
   // carries none).
   bool Holds(const std::string& identity) const;
+  // An entry whose identity `heldElsewhere` finds in another journal (a link
+  // server's entry of the same call, which the server's own entry of an
+  // administrative request or a gift inquiry shares) is not resolved while
+  // that journal holds it: the other program's row of the call, the host's
+  // or one of unknown outcome, comes under the same identity, and this entry
+  // must not become a second row beside it. It stays left, resolved once the
+  // other journal let go of it (then it finds that row and stores none).
+  void DeferWhileHeldElsewhere(std::function<bool(const std::string& identity)> heldElsewhere);
   // The names of the entries set aside as damaged since the last take.
   std::vector<std::string> TakeSetAside();
   const std::string& EventSource() const { return eventSource_; }
@@ -137,6 +146,7 @@ class TCallJournal {
   std::vector<std::string> setAside_;
   const TQVRowWriter& writer_;
   std::string eventSource_;
+  std::function<bool(const std::string&)> heldElsewhere_;
   std::atomic<bool> failing_{false};
 };
 

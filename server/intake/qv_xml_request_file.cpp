@@ -156,7 +156,10 @@ std::string TQVXMLRequestFile::AnswerFromJournal(const std::string& journal) {
     return journal;
   }
   // Otherwise one TRANSACTION per line, each whole, put together as a finished
-  // request puts its answers together.
+  // request puts its answers together: the journal holds every answer, so
+  // none built before (an answer rebuilt from a stored row is in the journal
+  // too) stands beside it twice.
+  while (answerRoot_.first_child()) answerRoot_.remove_child(answerRoot_.first_child());
   for (const std::string& line : SplitTextLines(journal)) {
     if (Trim(line).empty()) continue;
     pugi::xml_document entry;
@@ -249,7 +252,9 @@ void TQVXMLRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
 }
 
 void TQVXMLRequestFile::AttachAnswerRoot() {
-  if (rootAttached_) return;
+  // The answers as they stand now: a copy attached before (the answer read
+  // back from a journal once already) gives way, never stands beside them.
+  if (rootAttached_) answer_.remove_child("QVTRANSACTION");
   answer_.append_copy(answerRoot_);
   rootAttached_ = true;
 }

@@ -112,19 +112,21 @@ std::string HeldLineKey(const std::string& fileKey, int index) {
   return key;
 }
 
-std::string TRequestFile::AnswerEntryOf(const std::string& requestPath, int index,
-                                        const std::function<void(TQVTran&)>& outcome) {
+bool TRequestFile::AnswerEntryOf(const std::string& requestPath, int index,
+                                 const std::function<void(TQVTran&)>& outcome, std::string& entry) {
   requestKind_ = TRequest::kFileRequest;
   requestPath_ = requestPath;
   SetFileName(requestPath);
+  entry.clear();
   TQVTran tran;
-  if (!GetTran(index, tran)) return {};
+  if (!GetTran(index, tran)) return false;
   outcome(tran);
   const std::size_t before = journaled_.size();
   collecting_ = true;
   AddTransactionResultToAnswerFile(tran);
   collecting_ = false;
-  return journaled_.substr(before);
+  entry = journaled_.substr(before);
+  return true;
 }
 
 std::string TRequestFile::RequestLineOf(int index) const {

@@ -144,9 +144,17 @@ class TRequestFile {
 
   // The answer entry of transaction `index` of the request last read by
   // CountRequestTransactions, a file request of `requestPath`, as its answer
-  // file holds it once `outcome` has set the record's result. Empty when the
-  // line cannot be read.
-  std::string AnswerEntryOf(const std::string& requestPath, int index, const std::function<void(TQVTran&)>& outcome);
+  // file holds it once `outcome` has set the record's result, into `entry`
+  // (empty for a kind the format's answer gives no entry of its own, as a
+  // fixed record's batch request). False when the line cannot be read.
+  bool AnswerEntryOf(const std::string& requestPath, int index, const std::function<void(TQVTran&)>& outcome,
+                     std::string& entry);
+  // The whole answer file of a request none of whose answers was given before
+  // the stop, once AnswerEntryOf built every one of them: written as a
+  // finished request writes its answer. It needs no journal to be read back,
+  // so the kinds whose answers a journal cannot tell apart (a batch total's
+  // or a report's lines) are answered too.
+  std::string AnswerOfBuiltEntries() { return AnswerFileBytes(); }
   // The request line (call_journal.h) of transaction `index` of the file
   // request this object holds; empty for any other request.
   std::string RequestLineOf(int index) const;

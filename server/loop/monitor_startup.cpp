@@ -38,6 +38,7 @@
 #include "server/loop/server_command_line.h"
 #include "server/loop/stale_request_files.h"
 #include "server/loop/stop_leftovers.h"
+#include "server/loop/unbegun_requests.h"
 #include "server/setup/folder_settings_copies.h"
 
 namespace quorlen {
@@ -234,9 +235,13 @@ void TMonitorCore::VerifyDatabase() {
   WaitForTheKey();
   // Rows a busy database kept out before the last stop go in now; then each
   // host call the stop cut short is kept as a row of unknown outcome.
+  // An entry a link server's journal holds too (its call of an
+  // administrative request or a gift inquiry) waits for that server's row of
+  // the call, so that the request has one row.
   Guarded("FlushSpool", [] {
     TQVDatabase database;
     TQVRowSpool spool = ServerSpool();
+    ServerCallJournal().DeferWhileHeldElsewhere(LinkCallJournalsHold);
     (void)ServerCallJournal().Resolve(database, spool, "FormCreate");
   });
   // The reversals due (calls so cut short, time-outs whose reversal met no

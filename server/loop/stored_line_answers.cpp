@@ -149,12 +149,16 @@ int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait
       // the line. An amount of its own is the owner's to look at, never a
       // reason to leave the point of sale without its answer.
       bool agrees = true;
-      const std::string entry = held.format->AnswerEntryOf(held.requestPath, index, [&](TQVTran& tran) {
-        agrees = SameAmount(outcome, tran);
-        SetResult(outcome, tran);
-      });
+      std::string entry;
+      const bool read = held.format->AnswerEntryOf(
+          held.requestPath, index,
+          [&](TQVTran& tran) {
+            agrees = SameAmount(outcome, tran);
+            SetResult(outcome, tran);
+          },
+          entry);
       const std::string where = "Request file " + held.requestPath + " line " + std::to_string(index + 1);
-      if (entry.empty()) {
+      if (!read) {
         TransactLog(true, 0, "ERROR: " + where + " cannot be read; it is not answered from its stored row " +
                                  outcome.QVID);
         break;
@@ -173,7 +177,10 @@ int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: AnswerStoredLines- ") + e.what());
   }
-  if (answered > 0 && held.answered == held.total) held.answer = held.format->AnswerFromJournal(held.journal);
+  if (answered > 0 && held.answered == held.total) {
+    held.answer = answered == held.total ? held.format->AnswerOfBuiltEntries()
+                                         : held.format->AnswerFromJournal(held.journal);
+  }
   return answered;
 }
 

@@ -42,10 +42,11 @@ constexpr auto N = TCallsSeen::NoCall;
 constexpr auto J = TCallsSeen::Journalled;
 constexpr auto U = TCallsSeen::Unseen;
 
-// By kind: through the first processor (KdrCom journals the calls that may
-// move money, with the line the server hands it) and through EFSNet (the
-// server journals its calls; their rows keep the line only while it stores
-// them). A kind a processor refuses makes no call by it.
+// By kind: through the first processor (KdrCom journals every call that
+// stores a row, with the line the server hands it: a check, an e-check, a
+// batch or administrative request as a sale) and through EFSNet (the server
+// journals its calls; their rows keep the line only while it stores them). A
+// kind a processor refuses makes no call by it.
 struct TCardKindCalls {
   int type;
   TCallsSeen first;
@@ -55,20 +56,20 @@ constexpr TCardKindCalls kCardKinds[] = {
     {ttPurchase, J, J},          {ttVoidSale, J, J},
     {ttReturn, J, J},            {ttVoidReturn, J, J},
     {ttForce, J, J},             {ttPreAuth, J, J},
-    {ttCheckVerification, U, N}, {ttCheckMICRVerification, U, J},
+    {ttCheckVerification, J, N}, {ttCheckMICRVerification, J, J},
     {ttDebitPurchase, J, J},     {ttDebitReturn, J, J},
-    {ttDebitVoid, J, J},         {ttAdjustment, J, N},
-    {ttBalanceInquiry, U, N},    {ttForceBalance, U, N},
-    {ttTotalsReview, U, U},      {ttReport, N, U},
+    {ttDebitVoid, N, J},         {ttAdjustment, J, N},
+    {ttBalanceInquiry, J, N},    {ttForceBalance, J, N},
+    {ttTotalsReview, J, U},      {ttReport, N, U},
     {ttTransactionHistory, N, N}, {ttGetQVVersionInfo, N, N},
-    {ttECheckVerify, U, N},      {ttECheckVoid, U, N},
-    {ttECheckOverride, U, N},    {ttECheckDeposit, U, N},
+    {ttECheckVerify, J, N},      {ttECheckVoid, J, N},
+    {ttECheckOverride, J, N},    {ttECheckDeposit, J, N},
 };
 
-// Through Fennick (FennickCom journals the calls that may move value; the
-// server journals those over HTTPS, the inquiry included, and the web link
-// stores every row) or through EFSNet, whose replacement and combination
-// ask the balance first, unjournalled.
+// Through Fennick (FennickCom journals every stored-value call, the inquiry
+// and the close-out included; the server journals those over HTTPS, the
+// inquiry included, and the web link stores every row) or through EFSNet,
+// whose replacement and combination ask the balance first, unjournalled.
 struct TGiftKindCalls {
   int type;
   TCallsSeen modem;
@@ -78,8 +79,8 @@ struct TGiftKindCalls {
 constexpr TGiftKindCalls kGiftKinds[] = {
     {ttGiftIssue, J, J, J},    {ttGiftActivate, J, J, J},       {ttGiftPurchase, J, J, J},
     {ttGiftAdjustment, J, J, J}, {ttGiftVoid, J, J, J},         {ttGiftReturn, J, J, J},
-    {ttGiftBalanceInquiry, U, J, U}, {ttGiftReplace, J, J, U},  {ttGiftCombine, J, J, U},
-    {ttGiftMultiIssue, J, J, N}, {ttGiftBatchClose, U, N, N},   {ttQVVoid, J, J, J},
+    {ttGiftBalanceInquiry, J, J, U}, {ttGiftReplace, J, J, U},  {ttGiftCombine, J, J, U},
+    {ttGiftMultiIssue, J, J, N}, {ttGiftBatchClose, J, N, N},   {ttQVVoid, J, J, J},
 };
 
 // The worse of two: what either may leave unseen is unseen.
@@ -117,6 +118,21 @@ std::vector<TQVRowSpool> LinkCallJournals() {
   std::vector<TQVRowSpool> journals;
   for (const TLinkServer link : kLinks) journals.emplace_back(JournalFolderOf(LinkServerFolder(link)), LinkRowWriter(link));
   return journals;
+}
+
+bool LinkCallJournalsHold(const std::string& identity) {
+  for (const TQVRowSpool& journal : LinkCallJournals()) {
+    for (const std::string& name : journal.Files()) {
+      TQVTransactionValues request;
+      std::string held;
+      try {
+        if (journal.Read(name, request, &held) && held == identity) return true;
+      } catch (const std::exception&) {
+        // Damaged: its link server sets it aside, and it carries no call.
+      }
+    }
+  }
+  return false;
 }
 
 bool KeptCallLines(const std::vector<TQVRowSpool>& keepers, std::set<std::string>& lines) {

@@ -36,6 +36,8 @@ namespace quorlen {
 bool KeptCallLines(const std::vector<TQVRowSpool>& keepers, std::set<std::string>& lines);
 // The journals of the link servers' calls in flight.
 std::vector<TQVRowSpool> LinkCallJournals();
+// Whether an entry of those journals that reads whole carries `identity`.
+bool LinkCallJournalsHold(const std::string& identity);
 
 // What the start can see of the calls a kind of request makes to a host.
 enum class TCallsSeen : unsigned char {

@@ -38,6 +38,16 @@ const std::string kXmlSale =
     "<TRANSACTION><TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
     "<EXPIRATION>1205</EXPIRATION><AMOUNT>10.00</AMOUNT></TRANSACTION>";
 
+// The terminal's own comma lines of a batch balance and a totals review.
+const std::string kBalance = "QV_BALANCE,F,M1,1,10.00,0,0.00,0,0.00,0,0.00,1,001,C1\r\n";
+const std::string kTotalsReview = "QV_TOT_REV,M1,C1\r\n";
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
 class StoredLineAnswersTest : public testing::HeldRequestsTest {
  protected:
   // The row a call of line `index` of the hold stored, marked with its line.
@@ -92,6 +102,20 @@ TEST_F(StoredLineAnswersTest, LinesWhoseOutcomeWasStoredAreAnsweredFromTheirRows
        "\"NUNK OUTCOME UNKNOWN - the program ended during the host call\"\r\n"},
       // The second line's outcome is nowhere.
       {"no row", "n.hld", kSale + kSale, "\"YAP0001\"\r\n", "", "", "", "", nullptr, ""},
+      // The clerk's own batch close as the terminal writes it, a comma line
+      // whose answers a journal cannot tell apart: answered from its row all
+      // the same, in its own form.
+      {"batch balance in a comma line", "bb.hld", kBalance, nullptr, "1", kOutcomeUnknownCode, "0", "", "bb.ans",
+       "\"NUNK OUTCOME UNKNOWN - the program ended during the host call\"\r\n"},
+      {"totals review in a comma line", "tr.hld", kTotalsReview, nullptr, "1", "000", "0", "", "tr.ans", "\"Y"},
+      // An XML request has one result a transaction: the one rebuilt, and
+      // the one answered before the stop beside it.
+      {"one XML transaction", "x1.QVHLD", "<QVTRANSACTION>" + kXmlSale + "</QVTRANSACTION>", nullptr, "1", "000",
+       "1000", "AB1234", "x1.QVA", "<RESULT_APPROVALCODE>AB1234</RESULT_APPROVALCODE>"},
+      {"second XML transaction", "x2.QVHLD", "<QVTRANSACTION>" + kXmlSale + kXmlSale + "</QVTRANSACTION>",
+       "<TRANSACTION><RESULT_SUCCESS>T</RESULT_SUCCESS><RESULT_APPROVALCODE>AP0001</RESULT_APPROVALCODE>"
+       "</TRANSACTION>\r\n",
+       "1", "000", "1000", "AB1234", "x2.QVA", "<RESULT_APPROVALCODE>AB1234</RESULT_APPROVALCODE>"},
   };
   for (const Case& c : cases) {
     Hold(c.hold, c.request, c.journal);
@@ -110,6 +134,7 @@ TEST_F(StoredLineAnswersTest, LinesWhoseOutcomeWasStoredAreAnsweredFromTheirRows
     EXPECT_FALSE(SetAside(c.hold));
     const std::string answer = root_.Read(kFolder + std::string(c.answer));
     EXPECT_NE(answer.find(c.wanted), std::string::npos) << answer;
+    EXPECT_EQ(Count(answer, "<TRANSACTION>"), Count(c.request, "<TRANSACTION>")) << answer;
     EXPECT_FALSE(FileExists(root_.File(kFolder + base + ".qvh")));
   }
   EXPECT_TRUE(trace.Contains("is answered from its stored row"));

@@ -27,6 +27,7 @@
 #include "common/store/link_row_writers.h"
 #include "common/store/qv_database.h"
 #include "common/system/system_helpers.h"
+#include "platform/ini_file.h"
 #include "platform/system_root.h"
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/request_file.h"
@@ -286,13 +287,12 @@ TEST_F(UnbegunRequestsTest, WhatTheStartCanSeeOfEachKindFollowsItsLinksJournalli
       {ttGiftCombine, {TConcordOp::GiftInquiry, TConcordOp::GiftIncrease, TConcordOp::GiftDeactivate}},
       {ttQVVoid, {TConcordOp::Void}},
   };
-  // Calls no link journals: the batch and host administration, checks and
-  // electronic checks by the first processor, the gift inquiry and close-out
-  // by modem, EFSNet's host report.
-  const std::vector<int> unseenByFirst = {ttCheckVerification, ttCheckMICRVerification, ttBalanceInquiry,
-                                          ttForceBalance,      ttTotalsReview,          ttECheckVerify,
-                                          ttECheckVoid,        ttECheckOverride,        ttECheckDeposit};
-  const std::vector<int> unseenByFennick = {ttGiftBalanceInquiry, ttGiftBatchClose};
+  // Calls no link journals: none by the first processor or Fennick (each
+  // journals every call that stores a row, a check, an e-check, a batch or
+  // administrative request, a gift inquiry and a close-out among them);
+  // EFSNet's host report and inquiries.
+  const std::vector<int> unseenByFirst = {};
+  const std::vector<int> unseenByFennick = {};
   const auto in = [](const std::vector<int>& kinds, int type) {
     return std::find(kinds.begin(), kinds.end(), type) != kinds.end();
   };
@@ -309,7 +309,9 @@ TEST_F(UnbegunRequestsTest, WhatTheStartCanSeeOfEachKindFollowsItsLinksJournalli
     // The version and the history answer here, whatever the processor.
     const bool local = route.code == ttGetQVVersionInfo || route.code == ttTransactionHistory;
     EXPECT_EQ(CallsSeen(route.code, training), TCallsSeen::NoCall);
-    const TCallsSeen byFirst = local || route.firstProcessor.call == nullptr || route.code == ttReport
+    // The first processor's checks refuse a debit void before any call.
+    const TCallsSeen byFirst = local || route.firstProcessor.call == nullptr || route.code == ttReport ||
+                                       route.code == ttDebitVoid
                                    ? TCallsSeen::NoCall
                                : in(unseenByFirst, route.code) ? TCallsSeen::Unseen
                                                                : TCallsSeen::Journalled;
@@ -336,22 +338,24 @@ TEST_F(UnbegunRequestsTest, WhatTheStartCanSeeOfEachKindFollowsItsLinksJournalli
 }
 
 // Held requests of every kind, found never begun after a stop through the
-// first processor and Fennick: a kind whose call may have reached its host
-// unseen is set aside, never sent again (its point of sale was answered from
-// its journal entry where the server kept one); the others go back.
+// first processor and Fennick: every kind's call is journalled there (a
+// check, an e-check, a batch close, a gift inquiry and close-out too), so
+// each goes back. Through EFSNet without its local file nothing keeps a
+// call's line: a kind whose call may have reached its host unseen is set
+// aside, never sent again.
 TEST_F(UnbegunRequestsTest, AKindThatMayHaveReachedItsHostUnseenIsNeverTakenAgain) {
   const struct {
     const char* code;
     bool takenAgain;
   } kinds[] = {
       {"QV_SALE", true},         {"QV_VOID", true},         {"QV_RETURN", true},      {"QV_FORCE", true},
-      {"QV_PREAUTH", true},      {"QV_CHECK", false},       {"QV_MICR", false},       {"QV_DEBITSALE", true},
-      {"QV_DEBITRETURN", true},  {"QV_ADJUSTMENT", true},   {"QV_BALANCE", false},    {"QV_FORCE_BAL", false},
-      {"QV_TOT_REV", false},     {"QV_REPORT", true},       {"GCISSUE", true},        {"GCACTIVATE", true},
+      {"QV_PREAUTH", true},      {"QV_CHECK", true},        {"QV_MICR", true},        {"QV_DEBITSALE", true},
+      {"QV_DEBITRETURN", true},  {"QV_ADJUSTMENT", true},   {"QV_BALANCE", true},     {"QV_FORCE_BAL", true},
+      {"QV_TOT_REV", true},      {"QV_REPORT", true},       {"GCISSUE", true},        {"GCACTIVATE", true},
       {"GCREDEEM", true},        {"GCADJUST", true},        {"GCVOID", true},         {"GCRETURN", true},
-      {"GCBALANCE", false},      {"GCREPLACE", true},       {"GCCOMBINE", true},      {"GCMULTIISSUE", true},
-      {"GCBATCHCLOSE", false},   {"GCQVVOID", true},        {"ECHECK_VERIFY", false}, {"ECHECK_VOID", false},
-      {"ECHECK_OVERRIDE", false}, {"ECHECK_DEPOSIT", false},
+      {"GCBALANCE", true},       {"GCREPLACE", true},       {"GCCOMBINE", true},      {"GCMULTIISSUE", true},
+      {"GCBATCHCLOSE", true},    {"GCQVVOID", true},        {"ECHECK_VERIFY", true},  {"ECHECK_VOID", true},
+      {"ECHECK_OVERRIDE", true}, {"ECHECK_DEPOSIT", true},
   };
   int i = 0;
   for (const auto& kind : kinds) Hold("k" + std::to_string(i++) + ".QVHLD", XmlRequest(kind.code));
@@ -366,6 +370,19 @@ TEST_F(UnbegunRequestsTest, AKindThatMayHaveReachedItsHostUnseenIsNeverTakenAgai
       ExpectSetAside(name + ".QVHLD");
       EXPECT_FALSE(FileExists(root_.File(kFolder + name + ".QVR")));
     }
+  }
+  // Through EFSNet, a kind whose call leaves nothing the start can see.
+  TMemIniFile merchant(MapPath("C:\\TWL\\DezOri.INI"));
+  merchant.WriteString("PROCESSOR", "CREDITCARD", "CONCORD");
+  merchant.WriteString("PROCESSOR", "GIFTCARD", "CONCORD");
+  ASSERT_TRUE(merchant.UpdateFile());
+  for (const char* code : {"QV_TOT_REV", "QV_REPORT", "GCBALANCE"}) {
+    SCOPED_TRACE(code);
+    const std::string name = std::string("e") + code;
+    Hold(name + ".QVHLD", XmlRequest(code));
+    Start();
+    ExpectSetAside(name + ".QVHLD");
+    EXPECT_FALSE(FileExists(root_.File(kFolder + name + ".QVR")));
   }
 }
 

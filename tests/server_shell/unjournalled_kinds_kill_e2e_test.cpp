@@ -1,15 +1,18 @@
-// The real QorlnSrv killed while a host has a request that no link server
-// journals (the first processor's force balance through KdrCom over TLS to
+// The real QorlnSrv killed while a host has a request that moves no money
+// (the first processor's force balance through KdrCom over TLS to
 // tests/peers/tarnwell_host.py; the gift batch close-out through FennickCom
 // and the simulated modem to tests/peers/gift_host.py), each host answering
-// slowly: started again, the server never sends the request a second time,
-// and the point of sale is told the outcome is unknown, from the entry the
-// server journalled before the call went.
+// slowly: the link server journals the call as the server does, under one
+// identity, and stores the host's answer once it comes. Started again, the
+// server never sends the request a second time, the point of sale is
+// answered from the host's row, and the request has that one row (the
+// server's own entry never becomes a second row of unknown outcome).
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +23,16 @@
 #include <thread>
 #include <vector>
 
+#include "common/store/call_journal.h"
+#include "common/store/link_row_writers.h"
+#include "common/store/qv_database.h"
+#include "common/system/system_helpers.h"
 #include "linkservers/link/link_windows.h"
 #include "platform/event_log.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
 #include "server/installation/default_installation.h"
+#include "server/loop/unbegun_requests.h"
 #include "tests/support/build_dir.h"
 #include "tests/support/end_to_end_link_windows.h"
 #include "tests/support/json_text.h"
@@ -105,7 +113,7 @@ class UnjournalledKindsKillTest : public testing::RealServerTest {
     return Answer(kMerchant + name + ".QVA");
   }
 
-  // The audit names the unknown outcome the start stored.
+  // Whether the audit names an unknown outcome the start stored.
   bool AuditedUnknown() const {
     for (const TEventLogEntry& entry : ReadEventLogFile(root_.File("events.log"))) {
       for (const std::string& text : entry.strings) {
@@ -115,12 +123,27 @@ class UnjournalledKindsKillTest : public testing::RealServerTest {
     return false;
   }
 
+  // The rows of the installation's database, once no call is left in flight
+  // (the server's entry of the call resolved after the link server's row).
+  std::size_t RowsOnceSettled() {
+    const auto settled = [] {
+      std::vector<TQVRowSpool> journals = LinkCallJournals();
+      journals.emplace_back(JournalFolderOf(InstallDir()), ServerRowWriter());
+      return std::all_of(journals.begin(), journals.end(), [](const TQVRowSpool& j) { return j.Files().empty(); });
+    };
+    EXPECT_TRUE(Eventually(settled, testing::Stretched(60s))) << Log();
+    std::this_thread::sleep_for(1s);
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    database.ExecWaiting("select count(*) from QVTRANSACTION");
+    return database.Next() ? static_cast<std::size_t>(database.Column(1).AsInteger()) : 0;
+  }
+
   std::unique_ptr<testing::TarnwellIpHost> host_;
   std::unique_ptr<testing::SimulatedModem> modem_;
 };
 
-// The force balance: KdrCom journals only what may move money.
-TEST_F(UnjournalledKindsKillTest, AForceBalanceTheHostTookIsNeverSentAgainAndIsToldUnknown) {
+// The force balance: KdrCom journals it, and the server under the same identity.
+TEST_F(UnjournalledKindsKillTest, AForceBalanceTheHostTookIsNeverSentAgainAndIsAnsweredFromItsOneRow) {
   host_ = std::make_unique<testing::TarnwellIpHost>(PeerFolder() + "/ip-host", R"({"tls": "host", "slow": 3.0})");
   ASSERT_NE(host_->Port(), 0);
   const pid_t defaults = testing::Start(
@@ -140,17 +163,18 @@ TEST_F(UnjournalledKindsKillTest, AForceBalanceTheHostTookIsNeverSentAgainAndIsT
   };
   const std::string answer =
       KilledWhileTheHostHasIt("FORCEBAL", XmlRequest("QV_FORCE_BAL", "<CLERK>C1</CLERK>"), forceBalances);
-  EXPECT_EQ(Element(answer, "RESULT_SUCCESS"), "F") << answer;
-  EXPECT_EQ(Element(answer, "RESULT_DESCRIPTION"), kEndedDuringCall) << answer << Log();
+  EXPECT_EQ(Element(answer, "RESULT_SUCCESS"), "T") << answer;
+  EXPECT_EQ(Element(answer, "RESULT_DESCRIPTION"), "Approved") << answer << Log();
+  EXPECT_NE(Log().find("is answered from its stored row"), std::string::npos) << Log();
   EXPECT_EQ(Log().find("was taken but not begun"), std::string::npos) << Log();
-  EXPECT_TRUE(AuditedUnknown());
+  EXPECT_EQ(RowsOnceSettled(), 1u) << Log();
+  EXPECT_FALSE(AuditedUnknown());
   // Had it been taken again, its answer would have come after a second call.
-  std::this_thread::sleep_for(500ms);
   EXPECT_EQ(forceBalances(), 1u) << Log();
 }
 
-// The gift batch close-out: FennickCom journals only what may move value.
-TEST_F(UnjournalledKindsKillTest, AGiftCloseOutTheHostTookIsNeverSentAgainAndIsToldUnknown) {
+// The gift batch close-out: FennickCom journals it, and the server under the same identity.
+TEST_F(UnjournalledKindsKillTest, AGiftCloseOutTheHostTookIsNeverSentAgainAndIsAnsweredFromItsOneRow) {
   PrepareDefaultInstallation(installation_);
   const std::string head = "0085A0110 |FZ|01100045CLIENT1|0001|12|19991231235959" + std::string("1|2|3|||") +
                            std::string(9, ' ') + "0000";
@@ -193,11 +217,12 @@ TEST_F(UnjournalledKindsKillTest, AGiftCloseOutTheHostTookIsNeverSentAgainAndIsT
   };
   const std::string answer = KilledWhileTheHostHasIt(
       "CLOSE", XmlRequest("GCBATCHCLOSE", "<CLERK>C1</CLERK><REGISTER>R1</REGISTER>"), closeOuts);
-  EXPECT_EQ(Element(answer, "RESULT_SUCCESS"), "F") << answer;
-  EXPECT_EQ(Element(answer, "RESULT_DESCRIPTION"), kEndedDuringCall) << answer << Log();
+  EXPECT_EQ(Element(answer, "RESULT_SUCCESS"), "T") << answer;
+  EXPECT_EQ(Element(answer, "RESULT_DESCRIPTION"), "Approved") << answer << Log();
+  EXPECT_NE(Log().find("is answered from its stored row"), std::string::npos) << Log();
   EXPECT_EQ(Log().find("was taken but not begun"), std::string::npos) << Log();
-  EXPECT_TRUE(AuditedUnknown());
-  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(RowsOnceSettled(), 1u) << Log();
+  EXPECT_FALSE(AuditedUnknown());
   EXPECT_EQ(closeOuts(), 1u) << Log();
 }
 

@@ -165,6 +165,12 @@ std::string HandOverCallIdentity(TLinkServer link, const std::string& requestLin
 
 std::string TakeHandedIdentity(TLinkServer link) { return std::exchange(HandedOf(link), std::string()); }
 
+void ShareHandedIdentity(TLinkServer link) {
+  const std::string line = CurrentRequestLine();
+  const std::string& handed = HandedOf(link);
+  if (!line.empty() && !handed.empty() && RequestLineOf(handed) == line) SetRequestLine(handed);
+}
+
 void NoteLostLinkCall(TLinkServer link, const std::string& identity, const TQVTransactionValues& request,
                       const std::string& operation) {
   linkEnded = true;

@@ -32,6 +32,14 @@ namespace quorlen {
 std::string HandOverCallIdentity(TLinkServer link, const std::string& requestLine);
 // The identity handed over and not taken yet (empty for none); taken.
 std::string TakeHandedIdentity(TLinkServer link);
+// The server's own journal entry of a call the link server journals too (an
+// administrative request, a gift inquiry or close-out: the server keeps its
+// entry for the whole request) takes the identity handed over for this
+// thread's request line: the link server's row of the call, the host's or
+// one of unknown outcome, is then the entry's own, and the entry never
+// becomes a second row beside it. Set as this thread's request line, for the
+// server's next journalled call.
+void ShareHandedIdentity(TLinkServer link);
 
 // A call that moves money ended with the link server gone and no row of it:
 // `request` is the row the call's entry holds as the server knows it (with

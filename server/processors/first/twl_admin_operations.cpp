@@ -14,6 +14,7 @@
 #include "server/processors/base/processor_rows.h"
 #include "server/processors/base/twl_report_request.h"
 #include "server/processors/base/link_check.h"
+#include "server/processors/base/lost_link_calls.h"
 #include "server/processors/first/twl_ip_utils.h"
 #include "server/processors/first/twl_lookups.h"
 #include "server/processors/first/twl_transactions.h"
@@ -33,12 +34,13 @@ constexpr const char* kTotalsReviewType = "300";
 constexpr const char* kForceBalanceType = "301";
 constexpr const char* kBalanceType = "302";
 
-// KdrCom journals only the calls that may move money, and stores the row of
-// an administration request without the line it serves. One a point of sale
-// waits on is journalled here before its first call goes, with its request
-// line (call_journal.h), until its calls are over: a stop in the middle
-// leaves the row of an unknown outcome, which answers the point of sale at
-// the next start; and the request is never sent again after a stop
+// One a point of sale waits on is journalled here before its first call
+// goes, with its request line (call_journal.h), until its calls are over,
+// under the identity KdrCom's own entry and row of its first call carry
+// (ShareHandedIdentity): a stop in the middle leaves one row, KdrCom's (the
+// host's, or one of unknown outcome), or where KdrCom has none the row of
+// an unknown outcome from this entry, which answers the point of sale at the
+// next start; and the request is never sent again after a stop
 // (unbegun_requests.h). False, the record declined, when the entry cannot be
 // written: nothing goes then.
 bool JournalAdminRequest(std::optional<TCallInFlight>& inFlight, TQVTran& tran, const std::string& clerkId,
@@ -55,6 +57,7 @@ bool JournalAdminRequest(std::optional<TCallInFlight>& inFlight, TQVTran& tran, 
   row.CLERK_RAW = tran.CLERK;
   row.RECEIPTNO_RAW = tran.RECEIPT;
   row.REGISTER_RAW = tran.REGISTER;
+  ShareHandedIdentity(TLinkServer::KdrCom);
   return JournalCall(ServerCallJournal(), inFlight, row, operation, tran);
 }
 

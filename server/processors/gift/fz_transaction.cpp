@@ -161,11 +161,13 @@ bool TFZStoreValueTransactions::Call(TQVTran& tran, const TOperation& op, const 
   args.BatchNo = GetGiftBatchNo();
   args.BatchRefNo = GetGiftBatchRefNo();
 
-  // FennickCom journals only what may move value, and keeps no line in the
-  // rows of the others: one a point of sale waits on is journalled here, so
-  // that a stop during the call leaves the row of an unknown outcome that
-  // answers it at the next start, and it is never sent again after a stop.
+  // An inquiry or a close-out a point of sale waits on is journalled here
+  // too, under the identity FennickCom's own entry and row carry
+  // (ShareHandedIdentity): a stop during the call leaves one row, the host's
+  // or one of unknown outcome, that answers it at the next start, and it is
+  // never sent again after a stop.
   std::optional<TCallInFlight> inFlight;
+  if (op.ServerJournalRow != nullptr && !CurrentRequestLine().empty()) ShareHandedIdentity(TLinkServer::FennickCom);
   if (op.ServerJournalRow != nullptr && !CurrentRequestLine().empty() &&
       !JournalCall(ServerCallJournal(), inFlight, LostGiftCallRow(op, args), op.Method, tran)) {
     DecrementGiftBatchRefNo();  // nothing was sent under it

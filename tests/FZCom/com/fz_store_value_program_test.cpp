@@ -161,7 +161,7 @@ TEST_F(FZTransactionsTest, DeclineIsSuccessWithItsCodeAndARow) {
 // row of unknown outcome, as a journalled call does; the inquiry and the batch
 // closeout move none and keep no row. (Each time-out takes seconds: the two
 // that move none and one that moves value stand for the table.)
-TEST_F(FZTransactionsTest, SilentHostTimesOutWithARowOfUnknownOutcomeOnlyWhereValueMayMove) {
+TEST_F(FZTransactionsTest, SilentHostTimesOutWithARowOfUnknownOutcomeForEveryStoredValueCall) {
   StartHost({}, ", \"silent\": true");
   std::vector<string> expected;
   for (const TMethodCase& c : MethodCases()) {
@@ -173,7 +173,8 @@ TEST_F(FZTransactionsTest, SilentHostTimesOutWithARowOfUnknownOutcomeOnlyWhereVa
     EXPECT_EQ(ErrorText(), WithOutcomeUnknown("Connection TimeOut"));
     EXPECT_LT(MonotonicNow() - started, 30s);
     EXPECT_EQ(code, "kept");
-    if (c.movesValue) expected.push_back(string(kOutcomeUnknownCode) + "/" + c.tranType);
+    // An inquiry and a close-out keep theirs too: the row answers their line.
+    expected.push_back(string(kOutcomeUnknownCode) + "/" + c.tranType);
     EXPECT_EQ(Rows("RESULTCODE || '/' || TRANTYPE"), expected);
   }
   // Nothing is left in flight.

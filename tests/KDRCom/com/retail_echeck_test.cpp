@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "KDRCom/messages/echeck_requests.h"
+#include "common/store/unknown_outcome_row.h"
 #include "tests/KDRCom/com/retail_fixture.h"
 #include "tests/linkservers/link/ip_link_fixture.h"
 
@@ -241,11 +242,13 @@ TEST_F(RetailECheckTest, ATimeOutEndsAtOnceWithOneMessage) {
   StartAnswering("", R"(, "silent": true)");
   std::string answer = "kept";
   EXPECT_EQ(Verification()(*Retail(), answer), MakeHResult(0x80040020));
-  EXPECT_EQ(ErrorText(), "Connection Timed out");
+  // It went out: the host may have acted on it, and it keeps its row of
+  // unknown outcome, as every journalled call does.
+  EXPECT_EQ(ErrorText(), "Connection Timed out - sent, outcome unknown");
   EXPECT_EQ(answer, "kept");
   EXPECT_EQ(host_->CountWhenAt("message", 1), 1u);
   EXPECT_EQ(IpMessages().size(), 1u);
-  EXPECT_TRUE(Column("QVID").empty());
+  EXPECT_EQ(Column("RESULTCODE"), std::vector<std::string>{kOutcomeUnknownCode});
   EXPECT_EQ(LastRequest(), "");
 }
 

@@ -12,6 +12,7 @@
 #include "KDRCom/messages/batch_requests.h"
 #include "KDRCom/messages/check_request.h"
 #include "KDRCom/messages/debit_requests.h"
+#include "common/store/unknown_outcome_row.h"
 #include "tests/KDRCom/com/retail_fixture.h"
 #include "tests/linkservers/link/host_link_fixture.h"
 #include "tests/support/end_to_end_link_windows.h"
@@ -267,11 +268,13 @@ TEST_F(RetailMethodsTest, TimeOutsEndAtOnceWithOneMessage) {
     StartHost(R"({"silent": true})");
     std::string answer = "kept";
     EXPECT_EQ(c.call(*Retail(), answer), MakeHResult(0x80040020));
-    EXPECT_EQ(ErrorText(), "Connection Timed out");
+    // It went out: the host may have acted on it, and it keeps a row of
+    // unknown outcome, as every journalled call does.
+    EXPECT_EQ(ErrorText(), "Connection Timed out - sent, outcome unknown");
     EXPECT_EQ(Count("message"), 1u);
     EXPECT_TRUE(answer == "kept" || answer == "kept/7") << answer;
   }
-  EXPECT_TRUE(Column("QVID").empty());
+  EXPECT_EQ(Column("RESULTCODE"), std::vector<std::string>(std::size(cases), kOutcomeUnknownCode));
 }
 
 TEST_F(RetailMethodsTest, ADebitPurchaseThatTimedOutBeforeSendingIsTriedOnceMore) {

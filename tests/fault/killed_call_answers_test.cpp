@@ -1,0 +1,320 @@
+// The real QorlnSrv killed (SIGKILL, as a crash does) while the first
+// processor's simulated host holds a call (it answers three seconds late, over
+// IP/SSL), for every kind of request that reaches that host and every form
+// that carries it: the comma line as the terminal writes it, the XML
+// document, the fixed record and a TCP connection. Started again, each
+// request file is answered once, in its own form (one answer line, one
+// TRANSACTION, one record) from the row KdrCom stored once the host answered;
+// the host got the request once; the request has exactly one row. A TCP
+// client, whose connection the kill closed, is told nothing it could take for
+// an answer, and its call keeps its one row.
+//
+// The kinds are those the start's table of what a kill leaves says reach the
+// first processor's host (CallsSeen): a kind added there without a case here
+// fails, and so does one the table says may go out unseen.
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <map>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "KDRCom/storage/transaction_row.h"
+#include "common/base/qv_constants.h"
+#include "common/settings/vskkdr_ini.h"
+#include "common/store/call_journal.h"
+#include "common/store/link_row_writers.h"
+#include "common/store/qv_database.h"
+#include "common/system/system_helpers.h"
+#include "platform/ini_file.h"
+#include "platform/system_root.h"
+#include "server/loop/unbegun_requests.h"
+#include "server/processing/transaction_routes.h"
+#include "tests/fault/host_agreement_fixture.h"
+
+namespace quorlen::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kEOT = 0x04;
+// The host holds each call this long: the kill comes while it does.
+constexpr const char* kSlowHost = R"({"approve": true, "slow": 3})";
+
+// The comma line as the terminal writes it: each field quoted.
+std::string Line(const std::vector<std::string>& fields) {
+  std::string line;
+  for (const std::string& field : fields) line += (line.empty() ? "\"" : ",\"") + field + "\"";
+  return line;
+}
+
+// A fixed record: blanks, the code in columns 61-62 and each value from its
+// column (counted from 1).
+std::string FixedRecord(const std::string& code, const std::map<int, std::string>& values) {
+  std::string record(256, ' ');
+  record.replace(60, 2, code);
+  for (const auto& [column, value] : values) record.replace(static_cast<std::size_t>(column - 1), value.size(), value);
+  return record;
+}
+
+const std::string kCard = "<ACCOUNT>4111111111111111</ACCOUNT><EXPIRATION>2712</EXPIRATION>";
+const std::string kDebit = "<TRACK>;4111111111111111=2712101?</TRACK><DEBITPIN>1234567890ABCDEF</DEBITPIN>"
+                           "<DEBITKEY>FFFF987654321000</DEBITKEY>";
+const std::string kMicr = "<CHECKMICR>T123456789T987654O1001</CHECKMICR><AMOUNT>10.50</AMOUNT>"
+                          "<SALEAMOUNT>10.00</SALEAMOUNT><CLERK>CL</CLERK>";
+
+// One kind and its request in each form that carries it (empty: none does).
+struct TKillCase {
+  int type;
+  const char* name;
+  std::string comma;   // the terminal's line
+  std::string xml;     // the TRANSACTION's elements
+  std::string record;  // the fixed record
+  std::vector<std::pair<std::string, std::string>> setup;  // QorlnSrv.ini [SETUP]
+};
+
+// A case is named by its kind in the test's name and output.
+void PrintTo(const TKillCase& kind, std::ostream* out) { *out << kind.name; }
+
+const std::vector<TKillCase>& KillCases() {
+  static const std::vector<TKillCase> cases = {
+      {ttPurchase, "Sale",
+       Line({"QV_SALE", "", "10.50", "55401", "", "", "R1", "", "4111111111111111", "2712", "CL", ""}),
+       "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE>" + kCard + "<AMOUNT>10.50</AMOUNT><ZIP>55401</ZIP>",
+       FixedRecord("01", {{37, "4111111111111111"}, {57, "1227"}, {64, "10.50"}}),
+       {}},
+      {ttVoidSale, "VoidSale", Line({"QV_VOID", "4111111111111111", "2712", "10.50", "0001", "CL"}),
+       "<TRANSACTIONTYPE>QV_VOID</TRANSACTIONTYPE>" + kCard + "<AMOUNT>10.50</AMOUNT><ITEMNO>0001</ITEMNO>",
+       "",
+       {}},
+      {ttReturn, "Return",
+       Line({"QV_RETURN", "", "5.00", "", "4111111111111111", "2712", "", "", "", "", "R2", "CL"}),
+       "<TRANSACTIONTYPE>QV_RETURN</TRANSACTIONTYPE>" + kCard + "<AMOUNT>5.00</AMOUNT>",
+       FixedRecord("02", {{37, "4111111111111111"}, {57, "1227"}, {64, "5.00"}}),
+       {}},
+      // The void of a return the store holds (EarlierReturn).
+      {ttVoidReturn, "VoidReturn", Line({"CR", "CL", "R3", "4111111111111111", "2712", "5.00", "PA03"}), "", "",
+       {}},
+      {ttForce, "Force",
+       Line({"QV_FORCE", "", "10.50", "123456", "", "4111111111111111", "2712", "R4", "CL"}),
+       "<TRANSACTIONTYPE>QV_FORCE</TRANSACTIONTYPE>" + kCard +
+           "<AMOUNT>10.50</AMOUNT><ORIGINALAPPROVAL>123456</ORIGINALAPPROVAL>",
+       "",
+       {}},
+      {ttPreAuth, "PreAuthorisation",
+       Line({"QV_PREAUTH", "", "", "30.00", "4111111111111111", "2712", "55401", "", "", "N", "CL", "R5"}),
+       "<TRANSACTIONTYPE>QV_PREAUTH</TRANSACTIONTYPE>" + kCard + "<AMOUNT>30.00</AMOUNT><ZIP>55401</ZIP>",
+       FixedRecord("04", {{37, "4111111111111111"}, {57, "1227"}, {64, "30.00"}}),
+       {}},
+      {ttCheckVerification, "CheckVerification",
+       Line({"QV_CHECK", "?", "25.00", "D1234567", "", "MN", "1", "1001", "", "CL", ""}),
+       "<TRANSACTIONTYPE>QV_CHECK</TRANSACTIONTYPE><AMOUNT>25.00</AMOUNT><DLN>D1234567</DLN><STATE>MN</STATE>"
+       "<CHECKNO>1001</CHECKNO>",
+       "",
+       {{"CHECKVERTYPE", "8"}}},
+      {ttCheckMICRVerification, "MicrCheck", Line({"K2", "CL", "", "123456789", "987654", "1001", "25.00"}),
+       "<TRANSACTIONTYPE>QV_MICR</TRANSACTIONTYPE><AMOUNT>25.00</AMOUNT><CHECKROUTINGNO>123456789</CHECKROUTINGNO>"
+       "<CHECKACCOUNTNO>987654</CHECKACCOUNTNO><CHECKNO>1001</CHECKNO>",
+       "",
+       {{"CHECKVERTYPE", "1"}}},
+      {ttDebitPurchase, "DebitSale",
+       Line({"QV_DEBITSALE", ";4111111111111111=2712101?", "1234567890ABCDEF", "FFFF987654321000", "30.00", "0.00",
+             "CL", "R6"}),
+       "<TRANSACTIONTYPE>QV_DEBITSALE</TRANSACTIONTYPE><AMOUNT>30.00</AMOUNT><CASHBACKAMOUNT>0.00</CASHBACKAMOUNT>" +
+           kDebit,
+       "",
+       {}},
+      {ttDebitReturn, "DebitReturn",
+       Line({"QV_DEBITRETURN", ";4111111111111111=2712101?", "1234567890ABCDEF", "FFFF987654321000", "12.34", "CL",
+             "R7"}),
+       "<TRANSACTIONTYPE>QV_DEBITRETURN</TRANSACTIONTYPE><AMOUNT>12.34</AMOUNT>" + kDebit, "", {}},
+      {ttAdjustment, "Adjustment", Line({"QV_ADJUSTMENT", "4111111111111111", "2712", "10.50", "12.00", "0001", "N", "CL"}),
+       "<TRANSACTIONTYPE>QV_ADJUSTMENT</TRANSACTIONTYPE>" + kCard +
+           "<AMOUNT>10.50</AMOUNT><AMOUNT2>12.00</AMOUNT2><ITEMNO>0001</ITEMNO>",
+       "",
+       {}},
+      // The clerk's own batch close, force balance and totals review, as the
+      // terminal writes them.
+      {ttBalanceInquiry, "BatchBalance",
+       Line({"QV_BALANCE", "F", "000000000001", "1", "10.50", "0", "0.00", "0", "0.00", "0", "0.00", "1", "", "CL"}),
+       "<TRANSACTIONTYPE>QV_BALANCE</TRANSACTIONTYPE><SETTLE_FORCEVALUES>F</SETTLE_FORCEVALUES>"
+       "<SETTLE_CCPURCHASETOTAL>1</SETTLE_CCPURCHASETOTAL><SETTLE_CCPURCHASEAMOUNT>10.50</SETTLE_CCPURCHASEAMOUNT>"
+       "<SETTLE_BATCHTOTAL>1</SETTLE_BATCHTOTAL><CLERK>CL</CLERK>",
+       "",
+       {}},
+      {ttForceBalance, "ForceBalance", Line({"QV_FORCE_BAL", "000000000001", "CL"}),
+       "<TRANSACTIONTYPE>QV_FORCE_BAL</TRANSACTIONTYPE><CLERK>CL</CLERK>", FixedRecord("31", {}), {}},
+      {ttTotalsReview, "TotalsReview", Line({"QV_TOT_REV", "000000000001", "CL"}),
+       "<TRANSACTIONTYPE>QV_TOT_REV</TRANSACTIONTYPE><CLERK>CL</CLERK>", "", {}},
+      // The e-checks, which the terminal writes as XML alone.
+      {ttECheckVerify, "ECheckVerify", "",
+       "<TRANSACTIONTYPE>ECHECK_VERIFY</TRANSACTIONTYPE>" + kMicr +
+           "<CHECKTYPE>P</CHECKTYPE><CHECKENTRY>S</CHECKENTRY><CHECKNO>1001</CHECKNO><CHECKIDTYPE>D</CHECKIDTYPE>"
+           "<CHECKID>1234567</CHECKID><STATE>MN</STATE>",
+       "",
+       {}},
+      {ttECheckVoid, "ECheckVoid", "", "<TRANSACTIONTYPE>ECHECK_VOID</TRANSACTIONTYPE>" + kMicr, "", {}},
+      {ttECheckOverride, "ECheckOverride", "",
+       "<TRANSACTIONTYPE>ECHECK_OVERRIDE</TRANSACTIONTYPE>" + kMicr +
+           "<CHECKIDTYPE>S</CHECKIDTYPE><CHECKID>1234567</CHECKID><STATE>MN</STATE>",
+       "",
+       {}},
+      {ttECheckDeposit, "ECheckDeposit", "",
+       "<TRANSACTIONTYPE>ECHECK_DEPOSIT</TRANSACTIONTYPE><DEPOSIT_AUTHCOUNT>3</DEPOSIT_AUTHCOUNT>"
+       "<DEPOSIT_AUTHAMOUNT>31.50</DEPOSIT_AUTHAMOUNT><DEPOSIT_VOIDCOUNT>1</DEPOSIT_VOIDCOUNT>"
+       "<DEPOSIT_VOIDAMOUNT>10.50</DEPOSIT_VOIDAMOUNT><CLERK>CL</CLERK>",
+       "",
+       {}},
+  };
+  return cases;
+}
+
+std::string XmlDocument(const std::string& elements) {
+  return "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + elements + "</TRANSACTION></QVTRANSACTION>";
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+// The answers a comma answer file holds: its lines that begin "Y or "N.
+std::size_t CommaAnswers(const std::string& answer) {
+  std::size_t count = 0;
+  std::size_t from = 0;
+  while (from < answer.size()) {
+    const std::size_t end = answer.find("\r\n", from);
+    const std::string line = answer.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    count += line.rfind("\"Y", 0) == 0 || line.rfind("\"N", 0) == 0;
+    if (end == std::string::npos) break;
+    from = end + 2;
+  }
+  return count;
+}
+
+// The entries of the server's and the link servers' journals: calls still in
+// flight, or their rows to come.
+std::string InFlight() {
+  std::vector<TQVRowSpool> journals = LinkCallJournals();
+  journals.emplace_back(JournalFolderOf(InstallDir()), ServerRowWriter());
+  std::string names;
+  for (const TQVRowSpool& journal : journals) {
+    for (const std::string& name : journal.Files()) names += name + " ";
+  }
+  return names;
+}
+
+class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithParamInterface<TKillCase> {
+ protected:
+  void SetUp() override {
+    HostAgreementTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(InstallOverIp({}, kSlowHost));
+    // The e-check merchant's location.
+    TVSKKDRini merchants;
+    merchants.CheckMID = "LOC9";
+    merchants.Save();
+    if (GetParam().type == ttVoidReturn) {
+      TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+      ASSERT_TRUE(database.InsertTransaction(EarlierRow("4", "4111111111111111", "500", "R3", "0002"),
+                                             KdrComRowWriter()));
+    }
+    if (!GetParam().setup.empty()) {
+      TMemIniFile setup(MapPath("C:\\Quorlen\\QorlnSrv.ini"));
+      for (const auto& [key, value] : GetParam().setup) setup.WriteString("SETUP", key, value);
+      ASSERT_TRUE(setup.UpdateFile());
+    }
+  }
+
+  std::size_t RowCount() { return Rows("QVID").size(); }
+
+  // No call is left in flight: the server's and KdrCom's journals are empty.
+  bool Settled() { return InFlight().empty() && HostSettled(); }
+
+  // The request sent in `form`, the server killed once the host has it and
+  // started again: the request is answered once in its form (a TCP client is
+  // told nothing), the host got it once and it has one row.
+  void KilledWhileTheHostHasIt(const std::string& form, const std::string& request, const std::string& extension,
+                               const std::string& answerExtension) {
+    SCOPED_TRACE(form);
+    const std::size_t calls = HostCalls();
+    const std::size_t rows = RowCount();
+    const std::string name = std::string(GetParam().name) + "-" + form;
+    std::future<std::string> tcpReply;
+    if (extension.empty()) {
+      const int port = Port();
+      tcpReply = std::async(std::launch::async, [port, request] {
+        const int fd = ConnectWhenListening(port);
+        if (fd < 0) return std::string("(no connection)");
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        const std::string reply = ReadAll(fd, std::chrono::seconds(90));
+        ::close(fd);
+        return reply;
+      });
+    } else {
+      WriteRequest(kMerchant + name + extension, request);
+    }
+    ASSERT_TRUE(Eventually([&] { return HostCalls() == calls + 1; }, 60s)) << "not sent\n" << Log();
+    KillServer();
+    LaunchServer();
+    if (extension.empty()) {
+      // The kill closed the connection: nothing came that could be read as an answer.
+      EXPECT_EQ(tcpReply.get(), "") << Log();
+    } else {
+      const std::string answer = Answer(kMerchant + name + answerExtension);
+      if (form == "comma") EXPECT_EQ(CommaAnswers(answer), 1u) << answer;
+      if (form == "xml") EXPECT_EQ(Count(answer, "<TRANSACTION>"), 1u) << answer;
+      if (form == "record") EXPECT_EQ(answer.size(), 128u) << answer;
+      EXPECT_NE(Log().find("is answered from its stored row"), std::string::npos) << Log();
+      EXPECT_EQ(Log().find("was interrupted:"), std::string::npos) << Log();
+    }
+    ASSERT_TRUE(Eventually([&] { return Settled(); }, 90s))
+        << "in flight: " << InFlight() << "; host: " << host_->Details("message").size() << " requests, "
+        << host_->Details("reply").size() << " replies\n"
+        << Log();
+    // A second call or a second row would come within moments of the first.
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(HostCalls(), calls + 1) << Log();
+    EXPECT_EQ(RowCount(), rows + 1) << Log();
+  }
+};
+
+TEST_P(KilledCallAnswersTest, EachFormIsAnsweredOnceWithOneRowAndOneHostCall) {
+  const TKillCase& kind = GetParam();
+  if (!kind.comma.empty()) KilledWhileTheHostHasIt("comma", kind.comma + "\r\n", ".req", ".ans");
+  if (!kind.xml.empty()) KilledWhileTheHostHasIt("xml", XmlDocument(kind.xml), ".QVR", ".QVA");
+  if (!kind.record.empty()) KilledWhileTheHostHasIt("record", kind.record + "\r\n", ".inp", ".out");
+  // Over TCP: the one line the form carries.
+  KilledWhileTheHostHasIt("tcp", (kind.comma.empty() ? XmlDocument(kind.xml) : kind.comma) + kEOT, "", "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, KilledCallAnswersTest, ::testing::ValuesIn(KillCases()),
+                         [](const ::testing::TestParamInfo<TKillCase>& info) { return std::string(info.param.name); });
+
+// Every kind the start's table says reaches the first processor's host has
+// its case above, and none may go out unseen by it.
+TEST(KilledCallKindsTest, EveryKindThatReachesTheFirstProcessorsHostHasItsCase) {
+  const TLinksInUse first{};
+  for (const TCardRoute& route : CardRoutes()) {
+    const TCallsSeen seen = CallsSeen(route.code, first);
+    if (seen == TCallsSeen::NoCall) continue;
+    SCOPED_TRACE(route.handler);
+    EXPECT_EQ(seen, TCallsSeen::Journalled);
+    const auto& cases = KillCases();
+    EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const TKillCase& c) { return c.type == route.code; }))
+        << "kind " << route.code << " has no case";
+  }
+}
+
+}  // namespace
+}  // namespace quorlen::testing
