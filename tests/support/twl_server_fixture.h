@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/base/text_helpers.h"
+#include "common/submission/answer_file.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
 #include "linkservers/link/link_windows.h"
@@ -69,6 +70,16 @@ inline const std::string kCutSaleFields =
 inline const std::string kNextSaleFields =
     "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>5454545454545454</ACCOUNT>"
     "<EXPIRATION>2712</EXPIRATION><AMOUNT>12.50</AMOUNT><ZIP>55401</ZIP><RECEIPT>R2</RECEIPT>";
+
+// A request's answer as the XML answer and as the comma-separated answer
+// line, each read as the clerk's terminal reads it.
+struct TReadAnswer {
+  const char* layout;
+  TAnswerResult answer;
+};
+inline std::vector<TReadAnswer> ReadAnswers(const std::string& xml, const std::string& line) {
+  return {{"XML answer", ReadXmlAnswer(xml)}, {"answer line", ReadCommaSeparatedAnswer(line)}};
+}
 
 // The processing code of a host message ("CM1" and six characters).
 inline std::string HostCodeOf(const std::string& message) {

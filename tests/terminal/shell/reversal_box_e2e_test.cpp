@@ -35,11 +35,7 @@ TEST_F(ReversalBoxTest, ASaleTheHostTookBackAfterItsTimeOutIsToldAsTakenBack) {
   Install({});
   const std::string xml = Send("XMLSALE", kCutSaleFields);
   const std::string line = SendRequest("LINESALE", "C1,CLERK1,1001,5454545454545454,2712,12.50,55401,1 MAIN ST,123");
-  const struct {
-    const char* layout;
-    TAnswerResult answer;
-  } answers[] = {{"XML answer", ReadXmlAnswer(xml)}, {"answer line", ReadCommaSeparatedAnswer(line)}};
-  for (const auto& a : answers) {
+  for (const TReadAnswer& a : ReadAnswers(xml, line)) {
     SCOPED_TRACE(std::string(a.layout) + ": " + a.answer.message + " / " + a.answer.approvalCode);
     EXPECT_FALSE(a.answer.approved);
     EXPECT_TRUE(SaysOutcomeUnknown(a.answer.message));
