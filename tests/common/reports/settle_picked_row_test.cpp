@@ -133,20 +133,20 @@ TEST_F(SettlePickedRowTest, ValidNamesSettleTheRowTheyName) {
     std::vector<std::string> notes;  // the last note of each row of unknown outcome
   } cases[] = {
       {"a void of the older", kPurchase, [](TPickedRowSettle&) {},
-       {"settled by a void, item 50", "reversal of type 1 due"}},
+       {"settled by a void, item 50", ReversalDueNote("1")}},
       {"a force of the older",
        kPurchase,
        [](TPickedRowSettle& s) {
          s.IsVoid = false;
          s.ApprovalCode = "123456";
        },
-       {"settled by a force, approval 123456", "reversal of type 1 due"}},
+       {"settled by a force, approval 123456", ReversalDueNote("1")}},
       {"the merchant id in another case", kPurchase, [](TPickedRowSettle& s) { s.MerchantID = " mid-1"; },
-       {"settled by a void, item 50", "reversal of type 1 due"}},
+       {"settled by a void, item 50", ReversalDueNote("1")}},
       {"the newer", kPurchase, [](TPickedRowSettle& s) { s.Mark = "03/02/26 09:30:00"; },
-       {"reversal of type 1 due", "settled by a void, item 50"}},
+       {ReversalDueNote("1"), "settled by a void, item 50"}},
       {"a return voided", kReturn, [](TPickedRowSettle&) {},
-       {"settled by a void, item 50", "reversal of type 1 due"}},
+       {"settled by a void, item 50", ReversalDueNote("1")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
