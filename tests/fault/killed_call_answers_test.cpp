@@ -215,7 +215,27 @@ std::string InFlight() {
   return names;
 }
 
-class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithParamInterface<TKillCase> {
+// One kind in one form: its own test, so that none runs long on a busy machine.
+struct TKillRun {
+  const TKillCase* kind;
+  const char* form;  // "comma", "xml", "record" or "tcp"
+};
+
+void PrintTo(const TKillRun& run, std::ostream* out) { *out << run.kind->name << " " << run.form; }
+
+// Every kind in every form that carries it; over TCP the one line the kind's form carries.
+std::vector<TKillRun> KillRuns() {
+  std::vector<TKillRun> runs;
+  for (const TKillCase& kind : KillCases()) {
+    if (!kind.comma.empty()) runs.push_back({&kind, "comma"});
+    if (!kind.xml.empty()) runs.push_back({&kind, "xml"});
+    if (!kind.record.empty()) runs.push_back({&kind, "record"});
+    runs.push_back({&kind, "tcp"});
+  }
+  return runs;
+}
+
+class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithParamInterface<TKillRun> {
  protected:
   void SetUp() override {
     HostAgreementTest::SetUp();
@@ -224,17 +244,19 @@ class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithPa
     TVSKKDRini merchants;
     merchants.CheckMID = "LOC9";
     merchants.Save();
-    if (GetParam().type == ttVoidReturn) {
+    if (Kind().type == ttVoidReturn) {
       TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
       ASSERT_TRUE(database.InsertTransaction(EarlierRow("4", "4111111111111111", "500", "R3", "0002"),
                                              KdrComRowWriter()));
     }
-    if (!GetParam().setup.empty()) {
+    if (!Kind().setup.empty()) {
       TMemIniFile setup(MapPath("C:\\Quorlen\\QorlnSrv.ini"));
-      for (const auto& [key, value] : GetParam().setup) setup.WriteString("SETUP", key, value);
+      for (const auto& [key, value] : Kind().setup) setup.WriteString("SETUP", key, value);
       ASSERT_TRUE(setup.UpdateFile());
     }
   }
+
+  const TKillCase& Kind() const { return *GetParam().kind; }
 
   std::size_t RowCount() { return Rows("QVID").size(); }
 
@@ -249,7 +271,7 @@ class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithPa
     SCOPED_TRACE(form);
     const std::size_t calls = HostCalls();
     const std::size_t rows = RowCount();
-    const std::string name = std::string(GetParam().name) + "-" + form;
+    const std::string name = std::string(Kind().name) + "-" + form;
     std::future<std::string> tcpReply;
     if (extension.empty()) {
       const int port = Port();
@@ -289,17 +311,21 @@ class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithPa
   }
 };
 
-TEST_P(KilledCallAnswersTest, EachFormIsAnsweredOnceWithOneRowAndOneHostCall) {
-  const TKillCase& kind = GetParam();
-  if (!kind.comma.empty()) KilledWhileTheHostHasIt("comma", kind.comma + "\r\n", ".req", ".ans");
-  if (!kind.xml.empty()) KilledWhileTheHostHasIt("xml", XmlDocument(kind.xml), ".QVR", ".QVA");
-  if (!kind.record.empty()) KilledWhileTheHostHasIt("record", kind.record + "\r\n", ".inp", ".out");
-  // Over TCP: the one line the form carries.
-  KilledWhileTheHostHasIt("tcp", (kind.comma.empty() ? XmlDocument(kind.xml) : kind.comma) + kEOT, "", "");
+TEST_P(KilledCallAnswersTest, IsAnsweredOnceWithOneRowAndOneHostCall) {
+  const TKillCase& kind = Kind();
+  const std::string form = GetParam().form;
+  if (form == "comma") KilledWhileTheHostHasIt(form, kind.comma + "\r\n", ".req", ".ans");
+  if (form == "xml") KilledWhileTheHostHasIt(form, XmlDocument(kind.xml), ".QVR", ".QVA");
+  if (form == "record") KilledWhileTheHostHasIt(form, kind.record + "\r\n", ".inp", ".out");
+  if (form == "tcp") {
+    KilledWhileTheHostHasIt(form, (kind.comma.empty() ? XmlDocument(kind.xml) : kind.comma) + kEOT, "", "");
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, KilledCallAnswersTest, ::testing::ValuesIn(KillCases()),
-                         [](const ::testing::TestParamInfo<TKillCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryKindAndForm, KilledCallAnswersTest, ::testing::ValuesIn(KillRuns()),
+                         [](const ::testing::TestParamInfo<TKillRun>& info) {
+                           return std::string(info.param.kind->name) + "_" + info.param.form;
+                         });
 
 // Every kind the start's table says reaches the first processor's host has
 // its case above, and none may go out unseen by it.
