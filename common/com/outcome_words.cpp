@@ -73,8 +73,6 @@ const TOutcomeWords& WordsOf(TOutcome outcome) {
   return kOutcomeWords[static_cast<std::size_t>(O::Declined)];
 }
 
-bool NotSentCode(const std::string& code) { return ProcessorNotReachedCode(code); }
-
 std::string WithNotSent(const std::string& text) {
   if (SaysNotSent(text)) return text;
   return text.empty() ? std::string(kNotSentNote) : text + " - " + kNotSentNote;
@@ -87,7 +85,7 @@ TOutcome OutcomeOf(bool approved, const std::string& code, const std::string& de
   if (SaysOutcomeUnknown(description) || CodeIs(code, description, LinkServerLostCode)) {
     return ReversalOutcome(description);
   }
-  if (SaysNotSent(description) || CodeIs(code, description, NotSentCode)) return O::NotSent;
+  if (SaysNotSent(description) || CodeIs(code, description, ProcessorNotReachedCode)) return O::NotSent;
   return O::Declined;
 }
 
@@ -95,7 +93,7 @@ std::string FailedCallDescription(const std::string& code, const std::string& te
   const std::string words = InLinkFailureWords(text);
   if (SaysOutcomeUnknown(words) || SaysNotSent(words)) return words;
   if (LinkServerLostCode(code)) return WithOutcomeUnknown(words);
-  if (NotSentCode(code) || (timeOutMeansUnsent && TimeOutCode(code))) return WithNotSent(words);
+  if (ProcessorNotReachedCode(code) || (timeOutMeansUnsent && TimeOutCode(code))) return WithNotSent(words);
   return words;
 }
 

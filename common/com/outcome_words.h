@@ -84,11 +84,6 @@ const TOutcomeWords& WordsOf(TOutcome outcome);
 // else declined.
 TOutcome OutcomeOf(bool approved, const std::string& code, const std::string& description);
 
-// True for the code ("H08", ...) of a link failure before anything went
-// out: a line that could not be opened, dialled, connected or brought to
-// ENQ, a link server not running. A refusal of the request itself and a
-// time-out (which may come after the request went) are none.
-bool NotSentCode(const std::string& code);
 // `text` with kNotSentNote after " - " (once); SaysNotSent reads it.
 std::string WithNotSent(const std::string& text);
 bool SaysNotSent(const std::string& text);
@@ -97,7 +92,9 @@ bool SaysNotSent(const std::string& text);
 // system's words (a link program that ended named as the clerk reads it),
 // with the note of its outcome where the text does not say it already:
 // "sent, outcome unknown" for a link program that ended in the middle of
-// the call; "not sent" for a code of NotSentCode, or for the link's
+// the call; "not sent" for a code of a link failure before anything went
+// out (ProcessorNotReachedCode: a line that could not be opened, dialled,
+// connected or brought to ENQ, a link server not running), or for the link's
 // time-out where the link notes every request that went out
 // (`timeOutMeansUnsent`: a time-out without that note came before the
 // request went).
