@@ -19,6 +19,7 @@
 #include "common/base/qv_exception.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/unknown_outcome_row.h"
+#include "platform/logged_text.h"
 #include "platform/system_root.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/held_database_lock.h"
@@ -336,7 +337,8 @@ TEST_F(CallJournalTest, AnEntryThatCannotBeReadIsSetAsideAndNamed) {
     bool named = false;
     for (const auto& entry : audit.Entries()) {
       const std::string& text = entry.strings.at(3);
-      named = named || (text.find("damaged journal entry") != std::string::npos && text.find(name) != std::string::npos);
+      named = named || (text.find("damaged journal entry") != std::string::npos &&
+                        text.find(MaskedLogText(name)) != std::string::npos);
     }
     EXPECT_TRUE(named);
   }
@@ -367,7 +369,8 @@ TEST_F(CallJournalTest, AnEntryWithAFlippedDigitIsSetAsideNotTakenAsTheTruth) {
   bool named = false;
   for (const auto& entry : audit.Entries()) {
     const std::string& text = entry.strings.at(3);
-    named = named || (text.find("damaged journal entry") != std::string::npos && text.find(name) != std::string::npos);
+    named = named || (text.find("damaged journal entry") != std::string::npos &&
+                        text.find(MaskedLogText(name)) != std::string::npos);
   }
   EXPECT_TRUE(named);
 }

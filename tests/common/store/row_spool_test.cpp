@@ -22,6 +22,7 @@
 #include "common/base/qv_exception.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/qv_database.h"
+#include "platform/logged_text.h"
 #include "platform/system_root.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/held_database_lock.h"
@@ -274,7 +275,7 @@ TEST_F(RowSpoolTest, AFlippedDigitThatStillReadsIsQuarantinedNotStored) {
   bool named = false;
   for (const TEventLogEntry& entry : audit.Entries()) {
     for (const std::string& text : entry.strings) {
-      named = named || (text.find("damaged spooled row") != std::string::npos && text.find(flipped.Name) != std::string::npos);
+      named = named || (text.find("damaged spooled row") != std::string::npos && text.find(MaskedLogText(flipped.Name)) != std::string::npos);
     }
   }
   EXPECT_TRUE(named);
@@ -380,7 +381,7 @@ TEST_F(RowSpoolTest, FilesPutBackCopiedSwappedCutOrFlippedStoreEachRowOnce) {
         if (text.find("damaged spooled row") != std::string::npos) {
           ++audited;
           ASSERT_FALSE(kept.empty());
-          EXPECT_NE(text.find(kept[0]), std::string::npos) << text;
+          EXPECT_NE(text.find(MaskedLogText(kept[0])), std::string::npos) << text;
         }
       }
     }

@@ -20,6 +20,7 @@
 #include "common/store/call_journal.h"
 #include "common/store/unknown_outcome_row.h"
 #include "platform/event_log.h"
+#include "platform/logged_text.h"
 #include "platform/system_root.h"
 #include "tests/support/held_database_lock.h"
 #include "tests/support/tarnwell_ip_host.h"
@@ -140,7 +141,7 @@ TEST_P(TWLDamagedEntryTest, TheServersCopyOfTheSaleBecomesItsRowAndIsReversedOnc
   for (const TEventLogEntry& entry : ReadEventLogFile(root_.File("events.log"))) {
     for (const std::string& text : entry.strings) {
       EXPECT_EQ(text.find("4111111111111111"), std::string::npos) << text;
-      if (text.find("journal entry") != std::string::npos && text.find(entryName) != std::string::npos) {
+      if (text.find("journal entry") != std::string::npos && text.find(MaskedLogText(entryName)) != std::string::npos) {
         named = true;
       }
       if (text.find(kOutcomeUnknownText) != std::string::npos &&

@@ -27,6 +27,7 @@
 #include "common/store/link_row_writers.h"
 #include "linkservers/link/link_windows.h"
 #include "platform/ini_file.h"
+#include "platform/logged_text.h"
 #include "platform/system_root.h"
 #include "server/installation/default_installation.h"
 #include "tests/support/end_to_end_link_windows.h"
@@ -439,7 +440,7 @@ TEST_P(GiftCutRedemptionTest, AFennickComKilledBeforeTheHostAnsweredLeavesOneRow
   EXPECT_NE(stored[1].rfind("UNK", 0), 0u) << stored[1];
   EXPECT_NE(Log().find("OUTCOME UNKNOWN"), std::string::npos) << Log();
   const bool keptByTheServer = Log().find("FennickCom's journal entry of the call cannot be read (set aside: " +
-                                          entries[0].filename().string()) != std::string::npos;
+                                          MaskedLogText(entries[0].filename().string())) != std::string::npos;
   EXPECT_EQ(keptByTheServer, flipped) << Log();
   EXPECT_EQ(GiftMessages().size(), 2u);
 }
