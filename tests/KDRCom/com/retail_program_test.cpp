@@ -513,7 +513,10 @@ TEST_P(BatchTotalProgramTest, EveryKindAfterASaleOfTheSameAmountInOneSecondIsSen
       {"a debit return as override", debit(true, kComTrue)},
   };
   const testing::AuditCapture audit;
-  StartApprovingHost(R"(, "same_second": true)");
+  // Each approval with a code of its own, as an issuer gives them: an answer
+  // without an item that carries the previous approval's code and amount is
+  // that approval again, not the pre-authorisation's.
+  StartApprovingHost(R"(, "same_second": true, "fresh_approvals": true)");
   std::size_t requests = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -531,14 +534,15 @@ TEST_P(BatchTotalProgramTest, EveryKindAfterASaleOfTheSameAmountInOneSecondIsSen
   }
 }
 
-// Requests the host answers byte for byte alike, each within one second:
-// two declined sales of 10.01 on two cards, two pre-authorisations of 30.00,
-// three reversals of 40.00. Each is at the host once and takes its own
-// answer (declined, approved with its code, reversed) well within the
-// receive time-out; none is left of unknown outcome.
+// Requests the host answers alike, each within one second: two declined
+// sales of 10.01 on two cards and three reversals of 40.00 byte for byte, two
+// pre-authorisations of 30.00 but for the approval code each is given (one
+// alike would be the first's answer again). Each is at the host once and
+// takes its own answer (declined, approved with its code, reversed) well
+// within the receive time-out; none is left of unknown outcome.
 TEST_P(BatchTotalProgramTest, RequestsAnsweredAlikeEachTakeTheirOwnAnswer) {
   const std::string otherCard = "5500000000000004=25121011000012345678";
-  StartApprovingHost(R"(, "same_second": true)");
+  StartApprovingHost(R"(, "same_second": true, "fresh_approvals": true)");
   // Far less than the modem's ten frame windows (15 s) or the IP line's 30 s.
   constexpr auto kUsualTime = std::chrono::seconds(10);
   const auto timed = [&](const std::function<HRESULT()>& call) {
@@ -550,6 +554,7 @@ TEST_P(BatchTotalProgramTest, RequestsAnsweredAlikeEachTakeTheirOwnAnswer) {
   for (const std::string& track : {kTrack2, otherCard}) {
     EXPECT_EQ(timed([&] { return Sale(1001, track); }), S_OK) << ErrorText();
   }
+  std::vector<std::string> appCodes;
   for (int i = 0; i < 2; ++i) {
     std::string appCode;
     EXPECT_EQ(timed([&] {
@@ -558,8 +563,11 @@ TEST_P(BatchTotalProgramTest, RequestsAnsweredAlikeEachTakeTheirOwnAnswer) {
               }),
               S_OK)
         << ErrorText();
-    EXPECT_EQ(appCode, "123456");
+    EXPECT_FALSE(appCode.empty());
+    appCodes.push_back(appCode);
   }
+  ASSERT_EQ(appCodes.size(), 2u);
+  EXPECT_NE(appCodes[0], appCodes[1]);
   for (int i = 0; i < 3; ++i) {
     std::string action;
     EXPECT_EQ(timed([&] {
@@ -571,17 +579,21 @@ TEST_P(BatchTotalProgramTest, RequestsAnsweredAlikeEachTakeTheirOwnAnswer) {
         << ErrorText();
     EXPECT_EQ(action, "000");
   }
-  // The host gave the alike answers alike.
+  // The host gave the alike answers alike (the pre-authorisations but for their codes).
   const std::vector<std::string> replies = HostRecord("reply");
   ASSERT_EQ(replies.size(), 7u);
   EXPECT_EQ(replies[0], replies[1]);
-  EXPECT_EQ(replies[2], replies[3]);
+  EXPECT_NE(replies[2], replies[3]);
   EXPECT_EQ(replies[4], replies[5]);
   EXPECT_EQ(replies[5], replies[6]);
   EXPECT_EQ(HostRecord("message").size(), 7u) << "a request went twice";
   EXPECT_EQ(Rows("RESULTCODE || ' ' || ifnull(APPROVALCODE, '') || ' ' || AMT"),
-            (std::vector<std::string>{"051  1001", "051  1001", "000 123456 3000", "000 123456 3000"}));
-  EXPECT_EQ(Lines(), 1u);
+            (std::vector<std::string>{"051  1001", "051  1001", "000 " + appCodes[0] + " 3000",
+                                      "000 " + appCodes[1] + " 3000"}));
+  // One line, and one of its own for each request the answer before it would
+  // pass for (a copy of it could not be told from its own): the second
+  // decline, the second and the third reversal.
+  EXPECT_EQ(Lines(), 4u);
 }
 
 // A copy of the last answer left on the held line before the next sale: set
