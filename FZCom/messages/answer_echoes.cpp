@@ -6,9 +6,9 @@ namespace quorlen {
 
 namespace {
 
-using enum TFZAnswerField;
-
-constexpr std::size_t Index(TFZAnswerField field) { return static_cast<std::size_t>(field); }
+// Named for this file alone: the library's files are also compiled a few to a
+// unit, beside the request's and the response's own helpers.
+constexpr std::size_t EchoIndex(TFZAnswerField field) { return static_cast<std::size_t>(field); }
 
 // Where a request keeps the value its answer echoes in each field (the code
 // is the one it is packed with).
@@ -17,9 +17,11 @@ struct TEchoSource {
   const std::string& (CFZRequest::*Value)() const;
 };
 constexpr TEchoSource kSources[] = {
-    {Register, &CFZRequest::GetRegister},       {BatchNo, &CFZRequest::GetBatchNo},
-    {BatchRefNo, &CFZRequest::GetBatchRefNo},   {Account, &CFZRequest::GetAccountNo},
-    {PurchAmt, &CFZRequest::GetPurchaseAmount},
+    {TFZAnswerField::Register, &CFZRequest::GetRegister},
+    {TFZAnswerField::BatchNo, &CFZRequest::GetBatchNo},
+    {TFZAnswerField::BatchRefNo, &CFZRequest::GetBatchRefNo},
+    {TFZAnswerField::Account, &CFZRequest::GetAccountNo},
+    {TFZAnswerField::PurchAmt, &CFZRequest::GetPurchaseAmount},
 };
 
 }  // namespace
@@ -30,21 +32,21 @@ std::string FZEchoedAccount(const std::string& accountHeader) {
 
 TFZAnswerValues FZEchoValuesOf(const CFZRequest& request, const std::string& code) {
   TFZAnswerValues own{};
-  own[Index(Code)] = code;
-  for (const TEchoSource& source : kSources) own[Index(source.Field)] = (request.*source.Value)();
+  own[EchoIndex(TFZAnswerField::Code)] = code;
+  for (const TEchoSource& source : kSources) own[EchoIndex(source.Field)] = (request.*source.Value)();
   return own;
 }
 
 bool FZNamesAnother(std::string_view frame, const TFZAnswerValues& own) {
   const TFZFrame read = ReadFZFrame(frame);
   if (read.Row == nullptr || !read.Whole) return false;
-  const TFZEchoRow* row = FZEchoRowOf(own[Index(Code)]);
+  const TFZEchoRow* row = FZEchoRowOf(own[EchoIndex(TFZAnswerField::Code)]);
   if (row == nullptr) return false;
   return std::any_of(row->Echoes.begin(), row->Echoes.end(), [&](TFZAnswerField field) {
     const std::string& echoed = read.Value(field);
     // The account header begins with the entry letter, which tells no request from another.
-    const std::string value = field == Account ? FZEchoedAccount(echoed) : echoed;
-    const std::string& sent = own[Index(field)];
+    const std::string value = field == TFZAnswerField::Account ? FZEchoedAccount(echoed) : echoed;
+    const std::string& sent = own[EchoIndex(field)];
     // A field either side leaves empty tells nothing: the host may fill in
     // what the request did not send (a void's amount).
     return !value.empty() && !sent.empty() && value != sent;
