@@ -9,9 +9,13 @@
 // client, whose connection the kill closed, is told nothing it could take for
 // an answer, and its call keeps its one row.
 //
+// The same for the gift card's kinds through FennickCom by modem to the
+// simulated gift host (by the comma line, XML and TCP), FennickCom carrying on
+// with the killed server's call and storing its row.
+//
 // The kinds are those the start's table of what a kill leaves says reach the
-// first processor's host (CallsSeen): a kind added there without a case here
-// fails, and so does one the table says may go out unseen.
+// first processor's host or Fennick's (CallsSeen): a kind added there without
+// a case here fails, and so does one the table says may go out unseen.
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <future>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -38,6 +43,7 @@
 #include "common/system/system_helpers.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
+#include "server/installation/default_installation.h"
 #include "server/loop/unbegun_requests.h"
 #include "server/processing/transaction_routes.h"
 #include "tests/fault/host_agreement_fixture.h"
@@ -179,6 +185,57 @@ const std::vector<TKillCase>& KillCases() {
   return cases;
 }
 
+const std::string kGiftCard = "6035710000001234";
+const std::string kGiftAccount = "<ACCOUNT>" + kGiftCard + "</ACCOUNT>";
+const std::string kSecondGiftAccount = "<ACCOUNT_2ND>6035710000005678</ACCOUNT_2ND>";
+
+// The gift card's kinds through Fennick by modem: the terminal's line and the
+// XML document (a void of an earlier redemption, found by its card, amount
+// and receipt, is written as XML alone).
+const std::vector<TKillCase>& GiftKillCases() {
+  static const std::vector<TKillCase> cases = {
+      {ttGiftIssue, "GiftIssue", Line({"GCISSUE", kGiftCard, "M", "25.00", "G1", "CL", "R1"}),
+       "<TRANSACTIONTYPE>GCISSUE</TRANSACTIONTYPE>" + kGiftAccount + "<AMOUNT>25.00</AMOUNT>", "", {}},
+      {ttGiftActivate, "GiftActivate", Line({"GCACTIVATE", kGiftCard, "M", "5.00", "G1", "CL", "R1"}),
+       "<TRANSACTIONTYPE>GCACTIVATE</TRANSACTIONTYPE>" + kGiftAccount + "<AMOUNT>5.00</AMOUNT>", "", {}},
+      {ttGiftPurchase, "GiftRedeem", Line({"GCREDEEM", kGiftCard, "M", "5.00", "G1", "CL", "R1"}),
+       "<TRANSACTIONTYPE>GCREDEEM</TRANSACTIONTYPE>" + kGiftAccount + "<AMOUNT>5.00</AMOUNT>", "", {}},
+      {ttGiftAdjustment, "GiftAdjust", Line({"GCADJUST", kGiftCard, "M", "2.50", "A", "G2", "CL", "R1"}),
+       "<TRANSACTIONTYPE>GCADJUST</TRANSACTIONTYPE>" + kGiftAccount +
+           "<AMOUNT>2.50</AMOUNT><GIFTADJUSTMETHOD>1</GIFTADJUSTMETHOD>",
+       "",
+       {}},
+      {ttGiftVoid, "GiftVoid", "",
+       "<TRANSACTIONTYPE>GCVOID</TRANSACTIONTYPE>" + kGiftAccount +
+           "<AMOUNT>3.00</AMOUNT><ORIGINALRECEIPT>G9</ORIGINALRECEIPT>",
+       "",
+       {}},
+      {ttGiftReturn, "GiftReturn", Line({"GCRETURN", kGiftCard, "M", "1.00", "G1", "CL", "R1"}),
+       "<TRANSACTIONTYPE>GCRETURN</TRANSACTIONTYPE>" + kGiftAccount + "<AMOUNT>1.00</AMOUNT>", "", {}},
+      {ttGiftBalanceInquiry, "GiftBalance", Line({"GCBALANCE", kGiftCard, "M", "", "CL", "R1"}),
+       "<TRANSACTIONTYPE>GCBALANCE</TRANSACTIONTYPE>" + kGiftAccount, "", {}},
+      {ttGiftReplace, "GiftReplace", Line({"GCREPLACE", kGiftCard, "6035710000005678", "M", "G5", "CL", "R1"}),
+       "<TRANSACTIONTYPE>GCREPLACE</TRANSACTIONTYPE>" + kGiftAccount + kSecondGiftAccount, "", {}},
+      {ttGiftCombine, "GiftCombine", Line({"GCCOMBINE", kGiftCard, "6035710000005678", "M", "G5", "CL", "R1"}),
+       "<TRANSACTIONTYPE>GCCOMBINE</TRANSACTIONTYPE>" + kGiftAccount + kSecondGiftAccount, "", {}},
+      {ttGiftMultiIssue, "GiftMultiIssue",
+       Line({"GCMULTIISSUE", kGiftCard + ";6035710000001242", "M;M", "R", "1", "2", "1000", "G7", "CL", "R1"}),
+       "<TRANSACTIONTYPE>GCMULTIISSUE</TRANSACTIONTYPE>" + kGiftAccount +
+           "<GIFTMULTIRANGE>R</GIFTMULTIRANGE><GIFTGROUPCOUNT>1</GIFTGROUPCOUNT>"
+           "<GIFTACCOUNTCOUNT>2</GIFTACCOUNTCOUNT><GIFTMULTIVALUE>1000</GIFTMULTIVALUE>",
+       "",
+       {}},
+      {ttGiftBatchClose, "GiftBatchClose", Line({"GCBATCHCLOSE", "", "CL"}),
+       "<TRANSACTIONTYPE>GCBATCHCLOSE</TRANSACTIONTYPE><CLERK>CL</CLERK>", "", {}},
+      {ttQVVoid, "GiftItemVoid", Line({"GCQVVOID", kGiftCard, "M", "1", "5", "H123", "", "CL", "R1"}),
+       "<TRANSACTIONTYPE>GCQVVOID</TRANSACTIONTYPE>" + kGiftAccount +
+           "<AMOUNT>1.00</AMOUNT><BATCHNO>1</BATCHNO><BATCHREFNO>5</BATCHREFNO><ITEMNO>H123</ITEMNO>",
+       "",
+       {}},
+  };
+  return cases;
+}
+
 std::string XmlDocument(const std::string& elements) {
   return "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + elements + "</TRANSACTION></QVTRANSACTION>";
 }
@@ -224,9 +281,9 @@ struct TKillRun {
 void PrintTo(const TKillRun& run, std::ostream* out) { *out << run.kind->name << " " << run.form; }
 
 // Every kind in every form that carries it; over TCP the one line the kind's form carries.
-std::vector<TKillRun> KillRuns() {
+std::vector<TKillRun> KillRuns(const std::vector<TKillCase>& cases) {
   std::vector<TKillRun> runs;
-  for (const TKillCase& kind : KillCases()) {
+  for (const TKillCase& kind : cases) {
     if (!kind.comma.empty()) runs.push_back({&kind, "comma"});
     if (!kind.xml.empty()) runs.push_back({&kind, "xml"});
     if (!kind.record.empty()) runs.push_back({&kind, "record"});
@@ -239,11 +296,7 @@ class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithPa
  protected:
   void SetUp() override {
     HostAgreementTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(InstallOverIp({}, kSlowHost));
-    // The e-check merchant's location.
-    TVSKKDRini merchants;
-    merchants.CheckMID = "LOC9";
-    merchants.Save();
+    ASSERT_NO_FATAL_FAILURE(Install());
     if (Kind().type == ttVoidReturn) {
       TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
       ASSERT_TRUE(database.InsertTransaction(EarlierRow("4", "4111111111111111", "500", "R3", "0002"),
@@ -256,12 +309,29 @@ class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithPa
     }
   }
 
+  // The installation and its slow host, the server started.
+  virtual void Install() {
+    ASSERT_NO_FATAL_FAILURE(InstallOverIp({}, kSlowHost));
+    // The e-check merchant's location.
+    TVSKKDRini merchants;
+    merchants.CheckMID = "LOC9";
+    merchants.Save();
+  }
+  // The requests that have reached the host so far, and whether each has its answer.
+  virtual std::size_t Calls() const { return HostCalls(); }
+  virtual bool Answered() const { return HostSettled(); }
+
   const TKillCase& Kind() const { return *GetParam().kind; }
 
-  std::size_t RowCount() { return Rows("QVID").size(); }
+  // The rows of every processor: a request's one row is the only new one.
+  std::size_t RowCount() {
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    database.ExecWaiting("select count(*) from QVTRANSACTION");
+    return database.Next() ? static_cast<std::size_t>(database.Column(1).AsInteger()) : 0;
+  }
 
   // No call is left in flight: the server's and KdrCom's journals are empty.
-  bool Settled() { return InFlight().empty() && HostSettled(); }
+  bool Settled() { return InFlight().empty() && Answered(); }
 
   // The request sent in `form`, the server killed once the host has it and
   // started again: the request is answered once in its form (a TCP client is
@@ -269,7 +339,7 @@ class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithPa
   void KilledWhileTheHostHasIt(const std::string& form, const std::string& request, const std::string& extension,
                                const std::string& answerExtension) {
     SCOPED_TRACE(form);
-    const std::size_t calls = HostCalls();
+    const std::size_t calls = Calls();
     const std::size_t rows = RowCount();
     const std::string name = std::string(Kind().name) + "-" + form;
     std::future<std::string> tcpReply;
@@ -286,7 +356,7 @@ class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithPa
     } else {
       WriteRequest(kMerchant + name + extension, request);
     }
-    ASSERT_TRUE(Eventually([&] { return HostCalls() == calls + 1; }, 60s)) << "not sent\n" << Log();
+    ASSERT_TRUE(Eventually([&] { return Calls() == calls + 1; }, 60s)) << "not sent\n" << Log();
     KillServer();
     LaunchServer();
     if (extension.empty()) {
@@ -301,28 +371,91 @@ class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithPa
       EXPECT_EQ(Log().find("was interrupted:"), std::string::npos) << Log();
     }
     ASSERT_TRUE(Eventually([&] { return Settled(); }, 90s))
-        << "in flight: " << InFlight() << "; host: " << host_->Details("message").size() << " requests, "
-        << host_->Details("reply").size() << " replies\n"
+        << "in flight: " << InFlight() << "; host: " << Calls() << " requests\n"
         << Log();
     // A second call or a second row would come within moments of the first.
     std::this_thread::sleep_for(1s);
-    EXPECT_EQ(HostCalls(), calls + 1) << Log();
+    EXPECT_EQ(Calls(), calls + 1) << Log();
     EXPECT_EQ(RowCount(), rows + 1) << Log();
+  }
+
+  // The kind's request in the run's form, the server killed while the host has it.
+  void InEachForm() {
+    const TKillCase& kind = Kind();
+    const std::string form = GetParam().form;
+    if (form == "comma") KilledWhileTheHostHasIt(form, kind.comma + "\r\n", ".req", ".ans");
+    if (form == "xml") KilledWhileTheHostHasIt(form, XmlDocument(kind.xml), ".QVR", ".QVA");
+    if (form == "record") KilledWhileTheHostHasIt(form, kind.record + "\r\n", ".inp", ".out");
+    if (form == "tcp") {
+      KilledWhileTheHostHasIt(form, (kind.comma.empty() ? XmlDocument(kind.xml) : kind.comma) + kEOT, "", "");
+    }
   }
 };
 
-TEST_P(KilledCallAnswersTest, IsAnsweredOnceWithOneRowAndOneHostCall) {
-  const TKillCase& kind = Kind();
-  const std::string form = GetParam().form;
-  if (form == "comma") KilledWhileTheHostHasIt(form, kind.comma + "\r\n", ".req", ".ans");
-  if (form == "xml") KilledWhileTheHostHasIt(form, XmlDocument(kind.xml), ".QVR", ".QVA");
-  if (form == "record") KilledWhileTheHostHasIt(form, kind.record + "\r\n", ".inp", ".out");
-  if (form == "tcp") {
-    KilledWhileTheHostHasIt(form, (kind.comma.empty() ? XmlDocument(kind.xml) : kind.comma) + kEOT, "", "");
-  }
-}
+TEST_P(KilledCallAnswersTest, IsAnsweredOnceWithOneRowAndOneHostCall) { InEachForm(); }
 
-INSTANTIATE_TEST_SUITE_P(EveryKindAndForm, KilledCallAnswersTest, ::testing::ValuesIn(KillRuns()),
+INSTANTIATE_TEST_SUITE_P(EveryKindAndForm, KilledCallAnswersTest, ::testing::ValuesIn(KillRuns(KillCases())),
+                         [](const ::testing::TestParamInfo<TKillRun>& info) {
+                           return std::string(info.param.kind->name) + "_" + info.param.form;
+                         });
+
+// The gift card's processor by modem: FennickCom dials the simulated modem,
+// behind which the gift host approves each request three seconds late.
+class KilledGiftCallAnswersTest : public KilledCallAnswersTest {
+ protected:
+  void Install() override {
+    PrepareDefaultInstallation(installation_);
+    const std::string hosts = std::string(R"({"guard": 0.05, "numbers": {")") + kFirstNumber +
+                              R"(": [{"outcome": "connect", "host": "tarnwell_host", "options": {}}], ")" +
+                              kGiftNumber + R"(": [{"outcome": "connect", "host": "gift_host", "options": )" +
+                              kSlowHost + "}]}}";
+    modem_ = std::make_unique<SimulatedModem>(root_.File("peer"), hosts);
+    ASSERT_TRUE(modem_->Running());
+    modem_->AddLine("USR Modem");
+    // What the host received is the processor's side, not the system's.
+    pointOfSaleRequests_.push_back("modem-record");
+    TDefaultFirstProcessor link;
+    link.device = modem_->Device();
+    link.phoneNumber = kFirstNumber;
+    link.lineName = "USR Modem";
+    PrepareDefaultFirstProcessor(link);
+    TDefaultGiftProcessor gift;
+    gift.device = modem_->Device();
+    gift.phoneNumber = kGiftNumber;
+    gift.lineName = "USR Modem";
+    PrepareDefaultGiftProcessor(gift);
+    TMemIniFile merchant(MapPath("C:\\TWL\\DezOri.INI"));
+    merchant.WriteString("MODEM SETTINGS", "HOLDLINETIME", "0");
+    merchant.WriteString("MODEM SETTINGS", "DIALATTEMPTS", "1");
+    ASSERT_TRUE(merchant.UpdateFile());
+    for (const char* program : {QUORLEN_KDRCOM_PATH, QUORLEN_FENNICKCOM_PATH}) {
+      const pid_t registration = Start({program, "/RegServer"}, root_.File("register.out"));
+      ASSERT_EQ(WaitExit(registration), 0);
+    }
+    training_ = false;
+    StartKeyService();
+    LaunchServer();
+    if (Kind().type == ttGiftVoid) {
+      // The redemption the void finds by its card, amount and receipt.
+      WriteRequest(kMerchant + "EARLIER.QVR",
+                   XmlDocument("<TRANSACTIONTYPE>GCREDEEM</TRANSACTIONTYPE>" + kGiftAccount +
+                               "<AMOUNT>3.00</AMOUNT><RECEIPT>G9</RECEIPT>"));
+      const std::string earlier = Answer(kMerchant + "EARLIER.QVA");
+      ASSERT_NE(earlier.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << earlier << Log();
+      ASSERT_TRUE(Eventually([&] { return Settled(); }, 60s)) << Log();
+    }
+  }
+  std::size_t Calls() const override { return modem_->Details("message").size(); }
+  bool Answered() const override { return Calls() == modem_->Details("reply").size(); }
+
+  static constexpr const char* kFirstNumber = "5550100";
+  static constexpr const char* kGiftNumber = "5550200";
+};
+
+TEST_P(KilledGiftCallAnswersTest, IsAnsweredOnceWithOneRowAndOneHostCall) { InEachForm(); }
+
+INSTANTIATE_TEST_SUITE_P(EveryGiftKindAndForm, KilledGiftCallAnswersTest,
+                         ::testing::ValuesIn(KillRuns(GiftKillCases())),
                          [](const ::testing::TestParamInfo<TKillRun>& info) {
                            return std::string(info.param.kind->name) + "_" + info.param.form;
                          });
@@ -337,6 +470,21 @@ TEST(KilledCallKindsTest, EveryKindThatReachesTheFirstProcessorsHostHasItsCase) 
     SCOPED_TRACE(route.handler);
     EXPECT_EQ(seen, TCallsSeen::Journalled);
     const auto& cases = KillCases();
+    EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const TKillCase& c) { return c.type == route.code; }))
+        << "kind " << route.code << " has no case";
+  }
+}
+
+// Every gift kind the start's table says reaches Fennick's host has its case
+// above, and none may go out unseen by it.
+TEST(KilledCallKindsTest, EveryKindThatReachesTheGiftHostHasItsCase) {
+  const TLinksInUse fennick{};
+  for (const TGiftRoute& route : GiftRoutes()) {
+    const TCallsSeen seen = CallsSeen(route.code, fennick);
+    if (seen == TCallsSeen::NoCall) continue;
+    SCOPED_TRACE(route.handler);
+    EXPECT_EQ(seen, TCallsSeen::Journalled);
+    const auto& cases = GiftKillCases();
     EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const TKillCase& c) { return c.type == route.code; }))
         << "kind " << route.code << " has no case";
   }
