@@ -30,8 +30,10 @@ std::string NameOf(int i) {
   return name;
 }
 
-// The lines of a log file; false when one is not whole (no CR LF at its end,
-// or not "mm/dd hh:nn:ss:  " before its text).
+// The lines of a log file; false when one is not whole (not "mm/dd
+// hh:nn:ss:  " before its text). What follows the last CR LF is a later
+// request's line the server is writing while the file is read, not a line
+// yet: it is left out.
 bool LogLines(const std::string& text, std::vector<std::string>& lines) {
   std::size_t at = 0;
   for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
@@ -39,7 +41,7 @@ bool LogLines(const std::string& text, std::vector<std::string>& lines) {
     if (line.size() < 17 || line.compare(14, 3, ":  ") != 0) return false;
     lines.push_back(line.substr(17));
   }
-  return at == text.size();
+  return true;
 }
 
 class DropLogLinesTest : public testing::RealServerTest {
