@@ -37,10 +37,6 @@ std::string MovedCents(const TFZFrame& read) {
   return read.Value(PurchAmt);
 }
 
-bool StoreHoldsAnswer(const std::string& batchNo, const std::string& batchRefNo, const std::string& responseCode) {
-  return CFZTranHistory::HoldsAnswer(batchNo, batchRefNo, responseCode);
-}
-
 }  // namespace
 
 std::string FZUnclaimedSummary(const std::string& kind, const std::string& cents, const std::string& account) {
@@ -75,7 +71,7 @@ std::string FZUnclaimedAnswerText(std::string_view frame, std::string_view befor
 void ReportFZUnclaimedAnswer(std::string_view frame, std::string_view before) {
   std::string text;
   try {
-    text = FZUnclaimedAnswerText(frame, before, StoreHoldsAnswer);
+    text = FZUnclaimedAnswerText(frame, before, &CFZTranHistory::HoldsAnswer);
   } catch (const std::exception&) {
     // The store could not be read: the report goes without its look-up.
     text = FZUnclaimedAnswerText(frame, before, nullptr);
