@@ -108,10 +108,13 @@ bool ReadDue(std::string_view note, TReversalNote& read) {
 
 }  // namespace
 
-std::string ReversalDueNote(const std::string& type, int tries) {
+std::string ReversalWords(const std::string& type) {
   const TDueWords* words = DueWordsOfType(type);
-  std::string note = words != nullptr ? std::string(words->words) : std::string(kTypePrefix) + type;
-  note += kDue;
+  return words != nullptr ? std::string(words->words) : std::string(kTypePrefix) + type;
+}
+
+std::string ReversalDueNote(const std::string& type, int tries) {
+  std::string note = ReversalWords(type) + std::string(kDue);
   if (tries > 0) note += std::string(kTried) + std::to_string(tries) + ")";
   return note;
 }

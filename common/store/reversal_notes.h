@@ -59,6 +59,10 @@ struct TReversalNote {
 // kTimeOutReversalDue, or empty for the link's own) is due after `tries`
 // failed tries.
 std::string ReversalDueNote(const std::string& type, int tries = 0);
+// The reversal of a type ("1", "2", kTimeOutReversalDue, or empty for the
+// link's own) in the words the notes use: "reversal", "AVS reversal",
+// "time-out reversal" ("reversal of type N" for a type they do not name).
+std::string ReversalWords(const std::string& type);
 // The notes of a host's answer to the reversal.
 std::string ReversedNote();
 std::string ReversalDeclinedNote(const std::string& code);

@@ -20,6 +20,7 @@
 #include "common/store/last_tran_records.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
+#include "common/store/reversal_notes.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
 #include "common/system/windows_integration.h"
@@ -323,7 +324,8 @@ void TTWLRetailTransactions::ReversalActionCode(TQVTran& tran, const TReversal& 
   tran.RESULT_SUCCESS = IsApprovedCode(action);
   tran.RESULT_APPROVALCODE = action;
   tran.RESULT_DESCRIPTION = tran.RESULT_SUCCESS ? "Approved" : "Reversal declined";
-  const std::string text = "Reversal of type " + std::to_string(reversal.type) + " (" + MaskAccount(reversal.account) +
+  // Named as the row's note names it, never by the host's type number.
+  const std::string text = "The sale's " + ReversalWords(std::to_string(reversal.type)) + " (" + MaskAccount(reversal.account) +
                            " - " + reversal.newAmount + " cents) answered with action code \"" + action + "\"";
   TransactLog(!tran.RESULT_SUCCESS, 0, "Result: " + text);
   // A reversal the host took is no fault; one it refused leaves the money where it was.

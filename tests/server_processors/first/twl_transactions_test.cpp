@@ -250,6 +250,10 @@ TEST_F(TWLTransactionsTest, ASaleTimedOutOverIpSslIsReversedAndStaysDeclined) {
     EXPECT_TRUE(trace_.Contains("CCParReversalReq return code: H00"));
     const bool approved = c.reversalAnswer == std::string("000");
     EXPECT_TRUE(trace_.Contains("answered with action code \"" + reversalAnswer + "\""));
+    // The trace and the audit name the reversal as its row's note does, never by the host's type number.
+    const std::string named = std::string("The sale's ") + (c.reversalType == 2 ? "AVS reversal" : "reversal") + " (";
+    EXPECT_TRUE(trace_.Contains(named)) << named;
+    EXPECT_FALSE(trace_.Contains("of type"));
     // The answer says the host took the sale back, or declined to; the
     // sale's row, what the host made of it.
     EXPECT_TRUE(tran.RESULT_DESCRIPTION.ends_with(approved ? "; reversal approved" : "; reversal declined"))
@@ -269,6 +273,7 @@ TEST_F(TWLTransactionsTest, ASaleTimedOutOverIpSslIsReversedAndStaysDeclined) {
       }
       ++reversalEntries;
       EXPECT_EQ(entry.type, approved ? TEventType::Information : TEventType::Error);
+      EXPECT_EQ(entry.strings[3].rfind(named, 0), 0U) << entry.strings[3];
     }
     EXPECT_GE(reversalEntries, 1);
   }
