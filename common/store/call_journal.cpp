@@ -96,7 +96,8 @@ TCallJournal::TCallJournal(std::string folder, const TQVRowWriter& writer, std::
     : entries_(std::move(folder), writer, eventSource), writer_(writer), eventSource_(std::move(eventSource)) {}
 
 TQVRowSpool::TSpooled TCallJournal::Begin(const TQVTransactionValues& request) {
-  // Only the line's first call carries it: that call's row is its outcome.
+  // The call takes the line: a request of several calls hands it to each
+  // again, and the newest row of the line is the request's outcome.
   return entries_.Add(request, CallIdentityFor(std::exchange(requestLine, std::string())));
 }
 

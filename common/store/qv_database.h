@@ -226,8 +226,8 @@ class TQVDatabase {
   // Whether the row of a spool identity is stored, and its QVID.
   bool SpooledRowId(const std::string& spoolId, std::string& qvid);
   // Whether a row that a call serving the request line stored (or the row of
-  // unknown outcome kept in its place) is in, and its QVID: the first such
-  // row (call_journal.h).
+  // unknown outcome kept in its place) is in, and its QVID: the newest such
+  // row, the last call's of a request of several calls (call_journal.h).
   bool RowOfRequestLine(const std::string& requestLine, std::string& qvid);
   // Code mappers of the processor links; they do not touch the database.
   static std::string TranTypeCode(const std::string& operationName);

@@ -302,9 +302,11 @@ bool TQVDatabase::RowOfRequestLine(const std::string& requestLine, std::string& 
   // Read at start while a reversal may be writing beside: a busy database is waited for.
   ExecWaiting("select count(*) from pragma_table_info('QVSPOOLED') where upper(name) = 'QVID'");
   if (!Next() || Column(1).AsInteger() == 0) return false;
-  // The line follows the first '@' of the mark (CallIdentityFor).
+  // The line follows the first '@' of the mark (CallIdentityFor). Of a
+  // request of several calls, each carrying the line, the last one's row is
+  // the request's outcome.
   ExecWaiting("select QVID from QVSPOOLED where instr(SPOOLID, '@') > 0 and "
-       "substr(SPOOLID, instr(SPOOLID, '@') + 1) = ? and QVID is not null order by QVID limit 1",
+       "substr(SPOOLID, instr(SPOOLID, '@') + 1) = ? and QVID is not null order by QVID desc limit 1",
        {requestLine});
   if (!Next()) return false;
   qvid = Column(1).AsString();

@@ -127,6 +127,9 @@ enum TypeClass : unsigned {
   kDebit = 1u << 2,
   kHostAdmin = 1u << 3,
   kGift = 1u << 4,
+  // Asks of a batch as a whole: its row holds the batch's totals, not an
+  // amount of the request.
+  kBatch = 1u << 5,
 };
 
 struct TypeRow {
@@ -150,9 +153,9 @@ constexpr auto kTypes = std::to_array<TypeRow>({
     {ttDebitReturn, "Debit Return", kCardOrCheck | kDebit},
     {ttDebitVoid, "Debit Void", kCardOrCheck | kDebit},
     {ttAdjustment, "Adjustment", kCardOrCheck},
-    {ttBalanceInquiry, "Balance Inquiry", kHostAdmin},
-    {ttForceBalance, "Force Balance", kHostAdmin},
-    {ttTotalsReview, "Totals Review", kHostAdmin},
+    {ttBalanceInquiry, "Balance Inquiry", kHostAdmin | kBatch},
+    {ttForceBalance, "Force Balance", kHostAdmin | kBatch},
+    {ttTotalsReview, "Totals Review", kHostAdmin | kBatch},
     {ttReport, "Report", kHostAdmin},
     {ttTransactionHistory, "Transaction History", kHostAdmin},
     {ttGetQVVersionInfo, "GetQVVersionInfo", kHostAdmin},
@@ -166,7 +169,7 @@ constexpr auto kTypes = std::to_array<TypeRow>({
     {ttGiftReplace, "Gift Replace", kGift},
     {ttGiftCombine, "Gift Combine", kGift},
     {ttGiftMultiIssue, "Gift Multi-Issue", kGift},
-    {ttGiftBatchClose, "Gift Batch Close", kGift},
+    {ttGiftBatchClose, "Gift Batch Close", kGift | kBatch},
     {ttQVVoid, "QV Void", kGift},
     {ttReportDetailQuery, "Unknown", kNoClass},
     {ttMerchantListQuery, "Unknown", kNoClass},
@@ -174,7 +177,7 @@ constexpr auto kTypes = std::to_array<TypeRow>({
     {ttECheckVerify, "ECheck Verify", kNoClass},
     {ttECheckVoid, "ECheck Void", kNoClass},
     {ttECheckOverride, "ECheck Override", kNoClass},
-    {ttECheckDeposit, "ECheck Deposit", kNoClass},
+    {ttECheckDeposit, "ECheck Deposit", kBatch},
 });
 
 constexpr bool TypesIndexedByCode() {
@@ -230,6 +233,7 @@ bool TQVTran::IsCreditCardOrCheck() const { return HasClass(TRANSACTIONTYPE, kCa
 bool TQVTran::IsGift() const { return HasClass(TRANSACTIONTYPE, kGift); }
 bool TQVTran::IsCheck() const { return HasClass(TRANSACTIONTYPE, kCheck); }
 bool TQVTran::IsHostAdmin() const { return HasClass(TRANSACTIONTYPE, kHostAdmin); }
+bool TQVTran::IsBatch() const { return HasClass(TRANSACTIONTYPE, kBatch); }
 
 std::span<const TQVTranTextField> TQVTran::TextFields() { return kTextFields; }
 std::span<const TQVTranFlagField> TQVTran::FlagFields() { return kFlagFields; }

@@ -121,6 +121,7 @@ class TQVTran {
   bool IsGift() const;               // 18 to 29
   bool IsCheck() const;              // 6 and 7
   bool IsHostAdmin() const;          // 12 to 17
+  bool IsBatch() const;              // 12 to 14, 28 and 36: a batch's balance, totals, close-out or deposit
 
   // Validation before processing: the checks for every transaction, then those
   // of the type code. On failure the record is declined with the reason in

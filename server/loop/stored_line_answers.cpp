@@ -8,9 +8,11 @@
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
 #include "common/store/unknown_outcome_row.h"
+#include "platform/ascii_text.h"
 #include "common/system/transact_log.h"
 #include "server/core/tran_utilities.h"
 #include "server/loop/unbegun_requests.h"
+#include "server/processors/efsnet/concord_chains.h"
 #include "server/processors/gift/gift_row_answers.h"
 
 namespace quorlen {
@@ -30,6 +32,7 @@ struct TStoredOutcome {
   std::string BatchNo;
   std::string Cents;
   std::string GiftBalance;
+  std::string TranType;
 };
 
 constexpr const char* kFirstProcessor = "1";
@@ -41,12 +44,13 @@ bool ReadOutcome(TQVDatabase& database, const std::string& line, TStoredOutcome&
   if (!database.RowOfRequestLine(line, outcome.QVID)) return false;
   database.ExecWaiting(
       "select QVPROCESSOR, RESULTCODE, APPROVALCODE, DESCRIPTION, AVSRESULT, CVVRESULT, ITEMNO, BATCHNO, AMT, "
-      "GIFT_BALANCEAMT from QVTRANSACTION where QVID = ?",
+      "GIFT_BALANCEAMT, TRANTYPE from QVTRANSACTION where QVID = ?",
       {outcome.QVID});
   if (!database.Next()) return false;
   std::string* const columns[] = {&outcome.Processor, &outcome.ResultCode, &outcome.ApprovalCode,
                                   &outcome.Description, &outcome.AvsResult, &outcome.CvvResult,
-                                  &outcome.ItemNo, &outcome.BatchNo, &outcome.Cents, &outcome.GiftBalance};
+                                  &outcome.ItemNo, &outcome.BatchNo, &outcome.Cents, &outcome.GiftBalance,
+                                  &outcome.TranType};
   int n = 1;
   for (std::string* column : columns) *column = database.Column(n++).AsString();
   return true;
@@ -74,7 +78,11 @@ bool StoredCents(std::string text, long long& cents) {
   return true;
 }
 
+// Only what the row can say is compared: the row of a batch request holds
+// the batch's totals, and one of a request that names no amount (a gift
+// replacement moves the balance it finds) the amount its calls worked out.
 bool SameAmount(const TStoredOutcome& outcome, const TQVTran& tran) {
+  if (tran.IsBatch() || Trim(tran.AMOUNT).empty()) return true;
   long long stored = 0;
   return StoredCents(outcome.Cents, stored) && std::llabs(stored) == std::llabs(StrToPennies(tran.AMOUNT));
 }
@@ -103,6 +111,13 @@ void SetResult(const TStoredOutcome& outcome, TQVTran& tran) {
     return;
   }
   const bool approved = first ? IsFirstProcessorApproval(outcome.ResultCode) : outcome.ResultCode == kEfsNetApproval;
+  if (approved && !first && ConcordCallLeadsOn(tran.TRANSACTIONTYPE, outcome.TranType)) {
+    // Stopped between its calls: what the first ones moved stands alone.
+    const TQVTransactionValues unknown = UnknownOutcomeRow({}, kEndedBetweenCalls);
+    tran.RESULT_DESCRIPTION = unknown.DESCRIPTION;
+    tran.RESULT_APPROVALCODE = unknown.RESULTCODE;
+    return;
+  }
   tran.RESULT_SUCCESS = approved;
   if (!approved) {
     tran.RESULT_DESCRIPTION = outcome.Description;

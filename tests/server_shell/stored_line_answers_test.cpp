@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/crypto/encryption_key.h"
 #include "common/crypto/key_unavailable.h"
@@ -52,10 +53,10 @@ class StoredLineAnswersTest : public testing::HeldRequestsTest {
  protected:
   // The row a call of line `index` of the hold stored, marked with its line.
   void StoreRow(const std::string& hold, int index, const std::string& processor, const std::string& code,
-                const std::string& cents, const std::string& approval = {}) {
+                const std::string& cents, const std::string& approval = {}, const std::string& tranType = "1") {
     TQVTransactionValues row;
     row.QVPROCESSOR = processor;
-    row.TRANTYPE = "1";
+    row.TRANTYPE = tranType;
     row.ACCOUNTX = "XXXXXXXXXXXX1111";
     row.AMT = cents;
     row.RESULTCODE = code;
@@ -140,6 +141,126 @@ TEST_F(StoredLineAnswersTest, LinesWhoseOutcomeWasStoredAreAnsweredFromTheirRows
   EXPECT_TRUE(trace.Contains("is answered from its stored row"));
   EXPECT_TRUE(trace.Contains("its stored row " ));
   EXPECT_TRUE(trace.Contains("names another amount; the line is answered from the row"));
+}
+
+std::string Xml(const std::string& elements) {
+  return "<QVTRANSACTION><TRANSACTION>" + elements + "</TRANSACTION></QVTRANSACTION>";
+}
+
+// The amount a row names is held against the request's only where the row
+// can say it: a batch kind's row holds the batch's totals, and a request that
+// names no amount (a gift replacement moves the balance it finds) has none to
+// hold it against. A sale's row of another amount still warns.
+TEST_F(StoredLineAnswersTest, OnlyAnAmountTheRowCanSayIsHeldAgainstTheRequests) {
+  const std::string kGift = "<ACCOUNT>6035710000001234</ACCOUNT>";
+  const struct Case {
+    const char* name;
+    std::string hold;
+    std::string request;
+    std::string processor, code, cents;
+    bool warns;
+  } cases[] = {
+      {"batch balance", "bb.hld", kBalance, "1", "000", "123456", false},
+      {"totals review", "tr.hld", kTotalsReview, "1", "000", "98765", false},
+      {"force balance", "fb.QVHLD", Xml("<TRANSACTIONTYPE>QV_FORCE_BAL</TRANSACTIONTYPE><CLERK>C1</CLERK>"), "1",
+       "000", "4321", false},
+      {"gift batch close", "gb.QVHLD", Xml("<TRANSACTIONTYPE>GCBATCHCLOSE</TRANSACTIONTYPE><CLERK>C1</CLERK>"), "3",
+       "0000", "5000", false},
+      {"e-check deposit", "ed.QVHLD",
+       Xml("<TRANSACTIONTYPE>ECHECK_DEPOSIT</TRANSACTIONTYPE><DEPOSIT_AUTHCOUNT>3</DEPOSIT_AUTHCOUNT>"
+           "<DEPOSIT_AUTHAMOUNT>31.50</DEPOSIT_AUTHAMOUNT><CLERK>C1</CLERK>"),
+       "1", "000", "3150", false},
+      {"gift replacement", "gr.QVHLD",
+       Xml("<TRANSACTIONTYPE>GCREPLACE</TRANSACTIONTYPE>" + kGift + "<ACCOUNT_2ND>6035710000005678</ACCOUNT_2ND>"),
+       "2", "00", "2500", false},
+      {"sale of its amount", "sa.hld", kSale, "1", "000", "1000", false},
+      {"sale of another amount", "so.hld", kSale, "1", "000", "1001", true},
+      {"gift redemption of another amount", "gs.QVHLD",
+       Xml("<TRANSACTIONTYPE>GCREDEEM</TRANSACTIONTYPE>" + kGift + "<AMOUNT>5.00</AMOUNT>"), "3", "0000", "600",
+       true},
+  };
+  for (const Case& c : cases) {
+    Hold(c.hold, c.request);
+    StoreRow(c.hold, 0, c.processor, c.code, c.cents, "AB1234");
+  }
+  TraceCapture trace;
+  (void)MoveStale();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = c.hold.substr(0, c.hold.find('.'));
+    const std::string request = root_.File(kFolder + base + (c.hold.ends_with(".hld") ? ".req" : ".QVR"));
+    EXPECT_TRUE(trace.Contains("Request file " + request + " line 1 is answered from its stored row"));
+    EXPECT_EQ(trace.Contains("WARNING: Request file " + request + " line 1: its stored row"), c.warns);
+  }
+}
+
+// A request of several EFSNet calls (a gift replacement or combination, a
+// force the store holds no authorisation for) leaves a row of each call
+// under its line: the newest answers it. An approval that leads on to a
+// further call is no outcome of the request: stopped there, it is answered
+// as of unknown outcome.
+TEST_F(StoredLineAnswersTest, ARequestOfSeveralCallsIsAnsweredFromItsLastCallsRow) {
+  const std::string kReplace = Xml(
+      "<TRANSACTIONTYPE>GCREPLACE</TRANSACTIONTYPE><ACCOUNT>6035710000001234</ACCOUNT>"
+      "<ACCOUNT_2ND>6035710000005678</ACCOUNT_2ND>");
+  const std::string kCombine = Xml(
+      "<TRANSACTIONTYPE>GCCOMBINE</TRANSACTIONTYPE><ACCOUNT>6035710000001234</ACCOUNT>"
+      "<ACCOUNT_2ND>6035710000005678</ACCOUNT_2ND>");
+  const std::string kForce = Xml(
+      "<TRANSACTIONTYPE>QV_FORCE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT><EXPIRATION>1205</EXPIRATION>"
+      "<AMOUNT>10.00</AMOUNT><ORIGINALAPPROVAL>123456</ORIGINALAPPROVAL>");
+  const std::string inquiry = TQVDatabase::TranTypeCode("GiftCardBalanceInquiry");
+  const std::string activate = TQVDatabase::TranTypeCode("GiftCardActivate");
+  const std::string increase = TQVDatabase::TranTypeCode("GiftCardBalanceIncrease");
+  const std::string deactivate = TQVDatabase::TranTypeCode("GiftCardDeactivate");
+  const std::string voice = TQVDatabase::TranTypeCode("CreditCardVoiceAuthorize");
+  const std::string settle = TQVDatabase::TranTypeCode("CreditCardSettle");
+  struct Row {
+    std::string type, code, cents;
+  };
+  const std::string between = "OUTCOME UNKNOWN - the program ended between the calls of the transaction";
+  const std::string during = "OUTCOME UNKNOWN - the program ended during the host call";
+  const struct Case {
+    const char* name;
+    std::string hold;
+    std::string request;
+    std::vector<Row> rows;  // in the order stored
+    std::string wanted;
+  } cases[] = {
+      {"replacement killed in its inquiry", "r1.QVHLD", kReplace, {{inquiry, kOutcomeUnknownCode, ""}}, during},
+      {"replacement stopped after its inquiry", "r2.QVHLD", kReplace, {{inquiry, "00", ""}}, between},
+      {"replacement killed in its activation", "r3.QVHLD", kReplace,
+       {{inquiry, "00", ""}, {activate, kOutcomeUnknownCode, "2500"}}, during},
+      {"replacement stopped after its activation", "r4.QVHLD", kReplace,
+       {{inquiry, "00", ""}, {activate, "00", "2500"}}, between},
+      {"replacement whole", "r5.QVHLD", kReplace,
+       {{inquiry, "00", ""}, {activate, "00", "2500"}, {deactivate, "00", "0"}},
+       "<RESULT_SUCCESS>T</RESULT_SUCCESS>"},
+      {"replacement whose activation was declined", "r6.QVHLD", kReplace,
+       {{inquiry, "00", ""}, {activate, "05", "2500"}}, "<RESULT_SUCCESS>F</RESULT_SUCCESS>"},
+      {"combination stopped after its increase", "c1.QVHLD", kCombine,
+       {{inquiry, "00", ""}, {increase, "00", "2500"}}, between},
+      {"combination whole", "c2.QVHLD", kCombine,
+       {{inquiry, "00", ""}, {increase, "00", "2500"}, {deactivate, "00", "0"}},
+       "<RESULT_SUCCESS>T</RESULT_SUCCESS>"},
+      {"force stopped after its voice authorisation", "f1.QVHLD", kForce, {{voice, "00", "1000"}}, between},
+      {"force killed in its settlement", "f2.QVHLD", kForce,
+       {{voice, "00", "1000"}, {settle, kOutcomeUnknownCode, "1000"}}, during},
+      {"force whole", "f3.QVHLD", kForce, {{voice, "00", "1000"}, {settle, "00", "1000"}},
+       "<RESULT_SUCCESS>T</RESULT_SUCCESS>"},
+  };
+  for (const Case& c : cases) {
+    Hold(c.hold, c.request);
+    for (const Row& row : c.rows) StoreRow(c.hold, 0, "2", row.code, row.cents, "AB1234", row.type);
+  }
+  (void)MoveStale();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(SetAside(c.hold));
+    const std::string answer = root_.Read(kFolder + c.hold.substr(0, c.hold.find('.')) + ".QVA");
+    EXPECT_NE(answer.find(c.wanted), std::string::npos) << answer;
+    EXPECT_EQ(Count(answer, "<TRANSACTION>"), 1u) << answer;
+  }
 }
 
 // A forged request: a hold in the clear (the server keeps every hold

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/system/transact_log.h"
+#include "server/processors/efsnet/concord_chains.h"
 #include "server/processors/efsnet/concord_operation.h"
 
 namespace quorlen {
@@ -65,6 +66,9 @@ bool TConcordStore::Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTa
     }
     std::string authorizationAmount;
     std::string authorizationId;
+    // The voice authorisation and its settlement each carry the request's
+    // line: the settlement's row, the newest, answers it (concord_chains.h).
+    const TLineForEachCall line;
     if (FindPreAuthTransaction(approval, account, kForceSearchDays, authorizationAmount, authorizationId)) {
       return CreditCardSettle(tran, reference, clerk, amount, salesTax, account, expiration, authorizationId,
                               authorizationAmount);
@@ -76,6 +80,7 @@ bool TConcordStore::Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTa
     // The reference the service knows the voice authorization by; with the
     // system counter on it is not the force's own number.
     const std::string voiceReference = lastReference_;
+    line.Hand();
     if (CreditCardSettle(tran, reference, clerk, amount, salesTax, account, expiration, Result->TransactionID,
                          amount)) {
       return true;

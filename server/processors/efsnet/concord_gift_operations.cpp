@@ -8,6 +8,7 @@
 #include "common/store/call_journal.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
+#include "server/processors/efsnet/concord_chains.h"
 #include "server/processors/efsnet/concord_operation.h"
 
 namespace quorlen {
@@ -30,18 +31,6 @@ constexpr TChainTexts kChains[] = {
      "Gift Combine incomplete - new account credited, old account still active: "},
     {kReplace, "Gift Replace stopped - balance of old account is not an amount; no value moved",
      "Gift Replace incomplete - new account activated, old account still active: "},
-};
-
-// The request line of this thread held aside for one call, and given back.
-class TLineAside {
- public:
-  TLineAside() : line_(CurrentRequestLine()) { SetRequestLine({}); }
-  ~TLineAside() { SetRequestLine(line_); }
-  TLineAside(const TLineAside&) = delete;
-  TLineAside& operator=(const TLineAside&) = delete;
-
- private:
-  std::string line_;
 };
 
 const TChainTexts& ChainTexts(const char* name) {
@@ -116,13 +105,11 @@ bool TConcordStore::MoveGiftBalance(TQVTran& tran, const char* name, TConcordOp 
   bool approved = false;
   try {
     ResultKind = rkGiftCard;
-    {
-      // The balance is asked without the request's line: the credit that
-      // moves it carries the line, and its row answers the request.
-      const TLineAside aside;
-      approved = Run(ConcordOperation(TConcordOp::GiftInquiry), tran,
-                     GiftValues("", clerk, "", "", account, cardCode, track));
-    }
+    // Each call carries the request's line, the balance inquiry included: a
+    // kill during any of them leaves the line its row (concord_chains.h).
+    const TLineForEachCall line;
+    approved = Run(ConcordOperation(TConcordOp::GiftInquiry), tran,
+                   GiftValues("", clerk, "", "", account, cardCode, track));
     if (!approved) return false;
     // The balance moves exactly as the service gave it; a balance that is no
     // amount would move nothing and still empty the old card.
@@ -135,8 +122,10 @@ bool TConcordStore::MoveGiftBalance(TQVTran& tran, const char* name, TConcordOp 
       TransactLog(true, 0, std::string("ERROR: ") + name + "- " + texts.unreadableBalance);
       return false;
     }
+    line.Hand();
     approved = Run(ConcordOperation(credit), tran, GiftValues(receipt, clerk, balance, "", account2, cardCode2, track2));
     if (!approved) return false;
+    line.Hand();
     approved = Run(ConcordOperation(TConcordOp::GiftDeactivate), tran,
                    GiftValues(receipt, clerk, kEmptied, "", account, cardCode, track));
     if (!approved) {
