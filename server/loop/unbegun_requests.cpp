@@ -41,12 +41,14 @@ std::vector<TQVRowSpool> CallKeepers() {
 constexpr auto N = TCallsSeen::NoCall;
 constexpr auto J = TCallsSeen::Journalled;
 constexpr auto U = TCallsSeen::Unseen;
+constexpr auto R = TCallsSeen::Repeatable;
 
 // By kind: through the first processor (KdrCom journals every call that
 // stores a row, with the line the server hands it: a check, an e-check, a
 // batch or administrative request as a sale) and through EFSNet (the server
-// journals its calls; their rows keep the line only while it stores them). A
-// kind a processor refuses makes no call by it.
+// journals every call of a request line, the totals included; their rows
+// keep the line only while it stores them; a host report reads and keeps
+// nothing). A kind a processor refuses makes no call by it.
 struct TCardKindCalls {
   int type;
   TCallsSeen first;
@@ -60,7 +62,7 @@ constexpr TCardKindCalls kCardKinds[] = {
     {ttDebitPurchase, J, J},     {ttDebitReturn, J, J},
     {ttDebitVoid, N, J},         {ttAdjustment, J, N},
     {ttBalanceInquiry, J, N},    {ttForceBalance, J, N},
-    {ttTotalsReview, J, U},      {ttReport, N, U},
+    {ttTotalsReview, J, J},      {ttReport, N, R},
     {ttTransactionHistory, N, N}, {ttGetQVVersionInfo, N, N},
     {ttECheckVerify, J, N},      {ttECheckVoid, J, N},
     {ttECheckOverride, J, N},    {ttECheckDeposit, J, N},
@@ -69,7 +71,8 @@ constexpr TCardKindCalls kCardKinds[] = {
 // Through Fennick (FennickCom journals every stored-value call, the inquiry
 // and the close-out included; the server journals those over HTTPS, the
 // inquiry included, and the web link stores every row) or through EFSNet,
-// whose replacement and combination ask the balance first, unjournalled.
+// whose replacement and combination journal each of their calls with the
+// request's line, the opening balance inquiry included.
 struct TGiftKindCalls {
   int type;
   TCallsSeen modem;
@@ -79,7 +82,7 @@ struct TGiftKindCalls {
 constexpr TGiftKindCalls kGiftKinds[] = {
     {ttGiftIssue, J, J, J},    {ttGiftActivate, J, J, J},       {ttGiftPurchase, J, J, J},
     {ttGiftAdjustment, J, J, J}, {ttGiftVoid, J, J, J},         {ttGiftReturn, J, J, J},
-    {ttGiftBalanceInquiry, J, J, U}, {ttGiftReplace, J, J, U},  {ttGiftCombine, J, J, U},
+    {ttGiftBalanceInquiry, J, J, J}, {ttGiftReplace, J, J, J},  {ttGiftCombine, J, J, J},
     {ttGiftMultiIssue, J, J, N}, {ttGiftBatchClose, J, N, N},   {ttQVVoid, J, J, J},
 };
 

@@ -16,10 +16,11 @@
 // that cannot be read might be any line's: then nothing goes back.
 //
 // That proves nothing of a kind of request whose call may reach a host and
-// leave nothing carrying its line once it ended (a balance, a force balance,
-// a close-out, an inquiry, a check, an electronic check, a host report, a
-// call before the one journalled): such a request is never taken again, as
-// the links the installation uses carry it (CallsSeen).
+// leave nothing carrying its line once it ended (every EFSNet call while its
+// rows are not stored): such a request is never taken again, as the links
+// the installation uses carry it (CallsSeen). One whose calls only read what
+// the host holds and keep nothing (an EFSNet host report) is taken again: a
+// second reading moves nothing.
 #include <memory>
 #include <set>
 #include <string>
@@ -42,6 +43,8 @@ bool LinkCallJournalsHold(const std::string& identity);
 // What the start can see of the calls a kind of request makes to a host.
 enum class TCallsSeen : unsigned char {
   NoCall,      // nothing of it reaches a host
+  Repeatable,  // its calls only read what the host holds and keep nothing:
+               // sent again, they move nothing
   Journalled,  // each call is journalled with its request line before it
                // goes, and its row keeps the line once the entry is gone
   Unseen,      // a call may go out and leave nothing the start can see

@@ -40,14 +40,17 @@ class HostAgreementTest : public quorlen::TWLServerTest {
   // behaving as the processor does and recording every call with its outcome
   // (or as `script` says; in `serviceFolder`: by default a folder of the root
   // the system never fills); `beforeStart` runs once the key service is up.
+  // With `gift` the gift cards go to the service too.
   void InstallEfsNet(const std::string& script = R"({"simulate": true})",
-                     const std::function<void()>& beforeStart = {}, const std::string& serviceFolder = {}) {
+                     const std::function<void()>& beforeStart = {}, const std::string& serviceFolder = {},
+                     bool gift = false) {
     efsnet_ = std::make_unique<EfsNetService>(serviceFolder.empty() ? root_.File("efsnet") : serviceFolder, script);
     ASSERT_NE(efsnet_->Port(), 0);
     PrepareDefaultInstallation(installation_);
     TDefaultEFSNet service;
     service.serverLocation = efsnet_->DescriptionUrl();
     service.caBundle = TestCaBundle();
+    service.gift = gift;
     PrepareDefaultEFSNet(installation_, service);
     pointOfSaleRequests_.push_back("efsnet-record.xml");
     training_ = false;

@@ -13,9 +13,16 @@
 // simulated gift host (by the comma line, XML and TCP), FennickCom carrying on
 // with the killed server's call and storing its row.
 //
+// The same for every EFSNet kind against the simulated EFSNet service, the
+// server alone carrying the call: killed while the service holds the call (a
+// gift replacement's or combination's opening balance inquiry, a force's
+// voice authorisation among them), each is answered once at the start, from
+// the row its journal entry became, and never sent again; a host report, which
+// reads and keeps nothing, is taken again.
+//
 // The kinds are those the start's table of what a kill leaves says reach the
-// first processor's host or Fennick's (CallsSeen): a kind added there without
-// a case here fails, and so does one the table says may go out unseen.
+// first processor's host, Fennick's or EFSNet (CallsSeen): a kind added there
+// without a case here fails, and so does one the table says may go out unseen.
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -87,6 +94,9 @@ struct TKillCase {
   std::string xml;     // the TRANSACTION's elements
   std::string record;  // the fixed record
   std::vector<std::pair<std::string, std::string>> setup;  // QorlnSrv.ini [SETUP]
+  std::size_t rows = 1;   // the rows the request leaves
+  std::size_t sends = 1;  // the times the host gets it
+  std::string earlier{};  // the TRANSACTION of a request its void finds, sent first
 };
 
 // A case is named by its kind in the test's name and output.
@@ -236,6 +246,55 @@ const std::vector<TKillCase>& GiftKillCases() {
   return cases;
 }
 
+// Every EFSNet kind, in the one form its cases above carry first (the
+// terminal's comma line, else XML): the link is the server's own whatever
+// the form.
+const std::vector<TKillCase>& EfsNetKillCases() {
+  static const std::vector<TKillCase> cases = [] {
+    std::vector<TKillCase> efsnet;
+    const auto take = [&](const std::vector<TKillCase>& from, int type) {
+      for (const TKillCase& kind : from) {
+        if (kind.type == type) efsnet.push_back(kind);
+      }
+    };
+    for (const int type : {ttPurchase, ttVoidSale, ttReturn, ttForce, ttPreAuth, ttCheckMICRVerification,
+                           ttDebitPurchase, ttDebitReturn, ttTotalsReview}) {
+      take(KillCases(), type);
+    }
+    for (const int type : {ttGiftIssue, ttGiftActivate, ttGiftPurchase, ttGiftAdjustment, ttGiftReturn,
+                           ttGiftBalanceInquiry, ttGiftReplace, ttGiftCombine, ttQVVoid}) {
+      take(GiftKillCases(), type);
+    }
+    // The voids that find what they take back among the store's own calls.
+    efsnet.push_back({ttVoidReturn, "VoidReturn", Line({"CR", "CL", "R3", "4111111111111111", "2712", "5.00", "PA03"}),
+                      "", "", {}, 1, 1,
+                      "<TRANSACTIONTYPE>QV_RETURN</TRANSACTIONTYPE>" + kCard +
+                          "<AMOUNT>5.00</AMOUNT><RECEIPT>R3</RECEIPT><CLERK>CL</CLERK>"});
+    efsnet.push_back({ttDebitVoid, "DebitVoid",
+                      Line({"D2", "CL", "R8", "", "0.00", "", "12.34", "4111111111111111", "",
+                            ";4111111111111111=2712101?", "1234567890ABCDEF", "FFFF987654321000"}),
+                      "", "", {}, 1, 1,
+                      "<TRANSACTIONTYPE>QV_DEBITSALE</TRANSACTIONTYPE><AMOUNT>12.34</AMOUNT>"
+                      "<CASHBACKAMOUNT>0.00</CASHBACKAMOUNT><RECEIPT>R8</RECEIPT><CLERK>CL</CLERK>" + kDebit});
+    efsnet.push_back({ttGiftVoid, "GiftVoid", "",
+                      "<TRANSACTIONTYPE>GCVOID</TRANSACTIONTYPE>" + kGiftAccount +
+                          "<AMOUNT>3.00</AMOUNT><ORIGINALRECEIPT>G9</ORIGINALRECEIPT>",
+                      "", {}, 1, 1,
+                      "<TRANSACTIONTYPE>GCREDEEM</TRANSACTIONTYPE>" + kGiftAccount +
+                          "<AMOUNT>3.00</AMOUNT><RECEIPT>G9</RECEIPT>"});
+    // A host report keeps no row; taken again, it reaches the service twice.
+    efsnet.push_back({ttReport, "Report", Line({"QV_REPORT", "TRANDETAILS", "12/01/2026", "12/31/2026", "CL", ""}),
+                      "", "", {}, 0, 2});
+    // One form a kind.
+    for (TKillCase& kind : efsnet) {
+      if (!kind.comma.empty()) kind.xml.clear();
+      kind.record.clear();
+    }
+    return efsnet;
+  }();
+  return cases;
+}
+
 std::string XmlDocument(const std::string& elements) {
   return "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + elements + "</TRANSACTION></QVTRANSACTION>";
 }
@@ -324,9 +383,12 @@ class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithPa
   const TKillCase& Kind() const { return *GetParam().kind; }
 
   // The rows of every processor: a request's one row is the only new one.
+  // (A reversal the start sends of a call of unknown outcome keeps a row of
+  // its own: it is the reversal's, not the request's.)
   std::size_t RowCount() {
     TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-    database.ExecWaiting("select count(*) from QVTRANSACTION");
+    database.ExecWaiting("select count(*) from QVTRANSACTION where TRANTYPE is not ?",
+                         {TQVDatabase::TranTypeCode("TimeOutReversal")});
     return database.Next() ? static_cast<std::size_t>(database.Column(1).AsInteger()) : 0;
   }
 
@@ -367,7 +429,7 @@ class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithPa
       if (form == "comma") EXPECT_EQ(CommaAnswers(answer), 1u) << answer;
       if (form == "xml") EXPECT_EQ(Count(answer, "<TRANSACTION>"), 1u) << answer;
       if (form == "record") EXPECT_EQ(answer.size(), 128u) << answer;
-      EXPECT_NE(Log().find("is answered from its stored row"), std::string::npos) << Log();
+      if (Kind().rows > 0) EXPECT_NE(Log().find("is answered from its stored row"), std::string::npos) << Log();
       EXPECT_EQ(Log().find("was interrupted:"), std::string::npos) << Log();
     }
     ASSERT_TRUE(Eventually([&] { return Settled(); }, 90s))
@@ -375,8 +437,8 @@ class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithPa
         << Log();
     // A second call or a second row would come within moments of the first.
     std::this_thread::sleep_for(1s);
-    EXPECT_EQ(Calls(), calls + 1) << Log();
-    EXPECT_EQ(RowCount(), rows + 1) << Log();
+    EXPECT_EQ(Calls(), calls + Kind().sends) << Log();
+    EXPECT_EQ(RowCount(), rows + Kind().rows) << Log();
   }
 
   // The kind's request in the run's form, the server killed while the host has it.
@@ -460,6 +522,35 @@ INSTANTIATE_TEST_SUITE_P(EveryGiftKindAndForm, KilledGiftCallAnswersTest,
                            return std::string(info.param.kind->name) + "_" + info.param.form;
                          });
 
+// EFSNet as the card and gift processor: the simulated service answers each
+// call three seconds late, as the processor does.
+class KilledEfsNetCallAnswersTest : public KilledCallAnswersTest {
+ protected:
+  void Install() override {
+    ASSERT_NO_FATAL_FAILURE(InstallEfsNet(R"({"simulate": true, "slow": 3})", {}, {}, true));
+    if (Kind().earlier.empty()) return;
+    WriteRequest(kMerchant + "EARLIER.QVR", XmlDocument(Kind().earlier));
+    const std::string earlier = Answer(kMerchant + "EARLIER.QVA");
+    ASSERT_NE(earlier.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << earlier << Log();
+    ASSERT_TRUE(Eventually([&] { return Settled(); }, 60s)) << Log();
+  }
+  // The request's calls: a time-out reversal the start sends of a call of
+  // unknown outcome is no second send of it.
+  std::size_t Calls() const override {
+    const std::vector<RecordedCall> calls = efsnet_->Calls();
+    return static_cast<std::size_t>(std::count_if(
+        calls.begin(), calls.end(), [](const RecordedCall& call) { return call.method != "TimeOutReversal"; }));
+  }
+};
+
+TEST_P(KilledEfsNetCallAnswersTest, IsAnsweredOnceWithOneRowAndOneHostCall) { InEachForm(); }
+
+INSTANTIATE_TEST_SUITE_P(EveryEfsNetKind, KilledEfsNetCallAnswersTest,
+                         ::testing::ValuesIn(KillRuns(EfsNetKillCases())),
+                         [](const ::testing::TestParamInfo<TKillRun>& info) {
+                           return std::string(info.param.kind->name) + "_" + info.param.form;
+                         });
+
 // Every kind the start's table says reaches the first processor's host has
 // its case above, and none may go out unseen by it.
 TEST(KilledCallKindsTest, EveryKindThatReachesTheFirstProcessorsHostHasItsCase) {
@@ -487,6 +578,26 @@ TEST(KilledCallKindsTest, EveryKindThatReachesTheGiftHostHasItsCase) {
     const auto& cases = GiftKillCases();
     EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const TKillCase& c) { return c.type == route.code; }))
         << "kind " << route.code << " has no case";
+  }
+}
+
+// Every kind the start's table says reaches EFSNet, card or gift, has its case
+// above, and none may go out unseen by it.
+TEST(KilledCallKindsTest, EveryKindThatReachesEfsNetHasItsCase) {
+  const TLinksInUse efsnet{.efsnetCards = true, .efsnetGift = true, .efsnetKeepsCalls = true};
+  std::vector<std::pair<int, const char*>> kinds;
+  for (const TCardRoute& route : CardRoutes()) kinds.emplace_back(route.code, route.handler);
+  for (const TGiftRoute& route : GiftRoutes()) kinds.emplace_back(route.code, route.handler);
+  const auto& cases = EfsNetKillCases();
+  for (const auto& [code, handler] : kinds) {
+    const TCallsSeen seen = CallsSeen(code, efsnet);
+    if (seen == TCallsSeen::NoCall) continue;
+    SCOPED_TRACE(handler);
+    EXPECT_TRUE(seen == TCallsSeen::Journalled || seen == TCallsSeen::Repeatable);
+    const auto found = std::find_if(cases.begin(), cases.end(), [&](const TKillCase& c) { return c.type == code; });
+    ASSERT_NE(found, cases.end()) << "kind " << code << " has no case";
+    // A kind taken again reaches the service again and keeps no row; any other is sent once.
+    EXPECT_EQ(found->sends, seen == TCallsSeen::Repeatable ? 2u : 1u);
   }
 }
 

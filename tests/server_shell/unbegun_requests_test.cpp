@@ -23,6 +23,7 @@
 
 #include "common/crypto/encryption_key.h"
 #include "common/crypto/key_unavailable.h"
+#include "common/settings/concord_ini.h"
 #include "common/store/call_journal.h"
 #include "common/store/link_row_writers.h"
 #include "common/store/qv_database.h"
@@ -254,10 +255,12 @@ std::string XmlRequest(const std::string& code) {
 
 // Every kind of the dispatch tables by every link: what the start can see of
 // its calls follows from the routes themselves where they make no call (a
-// kind a processor refuses, training), and from the EFSNet operations'
-// journalling where EFSNet carries it; without its local file no EFSNet call
-// leaves its line once it ended. The kinds whose calls no link journals are
-// never taken for begun-or-not from what is kept.
+// kind a processor refuses, training), and from the EFSNet operations where
+// EFSNet carries it: each of them is journalled with the request's line, every
+// call of a request of several included, so only the host report, which
+// reads and keeps nothing, goes unjournalled; without its local file no EFSNet
+// call leaves its line once it ended. The kinds whose calls no link journals
+// are never taken for begun-or-not from what is kept.
 TEST_F(UnbegunRequestsTest, WhatTheStartCanSeeOfEachKindFollowsItsLinksJournalling) {
   const TLinksInUse first{};
   const TLinksInUse efsnet{.efsnetCards = true, .efsnetGift = true, .efsnetKeepsCalls = true};
@@ -289,8 +292,7 @@ TEST_F(UnbegunRequestsTest, WhatTheStartCanSeeOfEachKindFollowsItsLinksJournalli
   };
   // Calls no link journals: none by the first processor or Fennick (each
   // journals every call that stores a row, a check, an e-check, a batch or
-  // administrative request, a gift inquiry and a close-out among them);
-  // EFSNet's host report and inquiries.
+  // administrative request, a gift inquiry and a close-out among them).
   const std::vector<int> unseenByFirst = {};
   const std::vector<int> unseenByFennick = {};
   const auto in = [](const std::vector<int>& kinds, int type) {
@@ -299,10 +301,8 @@ TEST_F(UnbegunRequestsTest, WhatTheStartCanSeeOfEachKindFollowsItsLinksJournalli
   const auto byEfsnet = [&](int type, bool refused, bool keepsCalls) {
     if (refused) return TCallsSeen::NoCall;
     const auto calls = efsnetCalls.find(type);
-    if (calls == efsnetCalls.end()) return TCallsSeen::Unseen;  // the host report
-    const bool journalled = std::all_of(calls->second.begin(), calls->second.end(),
-                                        [](TConcordOp op) { return ConcordOperation(op).MovesValue; });
-    return journalled && keepsCalls ? TCallsSeen::Journalled : TCallsSeen::Unseen;
+    if (calls == efsnetCalls.end()) return TCallsSeen::Repeatable;  // the host report
+    return keepsCalls ? TCallsSeen::Journalled : TCallsSeen::Unseen;
   };
   for (const TCardRoute& route : CardRoutes()) {
     SCOPED_TRACE(route.handler);
@@ -340,9 +340,11 @@ TEST_F(UnbegunRequestsTest, WhatTheStartCanSeeOfEachKindFollowsItsLinksJournalli
 // Held requests of every kind, found never begun after a stop through the
 // first processor and Fennick: every kind's call is journalled there (a
 // check, an e-check, a batch close, a gift inquiry and close-out too), so
-// each goes back. Through EFSNet without its local file nothing keeps a
-// call's line: a kind whose call may have reached its host unseen is set
-// aside, never sent again.
+// each goes back. So through EFSNet, where every call of a request line is
+// journalled (a replacement's opening inquiry too) and a host report reads
+// and keeps nothing; without its local file nothing keeps an EFSNet call's
+// line: a kind whose call may have reached its host unseen is set aside,
+// never sent again.
 TEST_F(UnbegunRequestsTest, AKindThatMayHaveReachedItsHostUnseenIsNeverTakenAgain) {
   const struct {
     const char* code;
@@ -371,19 +373,32 @@ TEST_F(UnbegunRequestsTest, AKindThatMayHaveReachedItsHostUnseenIsNeverTakenAgai
       EXPECT_FALSE(FileExists(root_.File(kFolder + name + ".QVR")));
     }
   }
-  // Through EFSNet, a kind whose call leaves nothing the start can see.
+  // Through EFSNet: each goes back while its calls keep their rows.
   TMemIniFile merchant(MapPath("C:\\TWL\\DezOri.INI"));
   merchant.WriteString("PROCESSOR", "CREDITCARD", "CONCORD");
   merchant.WriteString("PROCESSOR", "GIFTCARD", "CONCORD");
   ASSERT_TRUE(merchant.UpdateFile());
-  for (const char* code : {"QV_TOT_REV", "QV_REPORT", "GCBALANCE"}) {
-    SCOPED_TRACE(code);
-    const std::string name = std::string("e") + code;
+  const auto throughEfsnet = [&](const char* code, const std::string& prefix, bool takenAgain) {
+    SCOPED_TRACE(prefix + code);
+    const std::string name = prefix + code;
     Hold(name + ".QVHLD", XmlRequest(code));
     Start();
-    ExpectSetAside(name + ".QVHLD");
-    EXPECT_FALSE(FileExists(root_.File(kFolder + name + ".QVR")));
+    if (takenAgain) {
+      ExpectTakenAgain(name + ".QVHLD", XmlRequest(code), name + ".QVR");
+    } else {
+      ExpectSetAside(name + ".QVHLD");
+      EXPECT_FALSE(FileExists(root_.File(kFolder + name + ".QVR")));
+    }
+  };
+  for (const char* code : {"QV_SALE", "QV_TOT_REV", "QV_REPORT", "GCBALANCE", "GCREPLACE", "GCCOMBINE"}) {
+    throughEfsnet(code, "e", true);
   }
+  TConcordINI concord;
+  concord.LocalTransactionFile = false;
+  concord.Save();
+  for (const char* code : {"QV_SALE", "QV_TOT_REV", "GCBALANCE", "GCREPLACE"}) throughEfsnet(code, "n", false);
+  // The host report moves nothing whoever keeps what.
+  throughEfsnet("QV_REPORT", "n", true);
 }
 
 }  // namespace
