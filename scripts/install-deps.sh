@@ -26,15 +26,16 @@ packages=(
   # the host to answer a ping (make run-sim LINK=ip), documents and updates
   # open with xdg-open.
   iputils-ping xdg-utils
-  # The tests' own tools: the simulated hosts' certificates, and the check of
-  # every shell script of the tree.
-  openssl shellcheck
+  # The tests' own tools: the simulated hosts' certificates, the check of
+  # every shell script of the tree, and the virtual display whose end the
+  # server's stop tests take away under a sale.
+  openssl shellcheck xvfb
 )
 
 # `install-deps.sh screenshots`: also what scripts/take-screenshots.sh needs
-# (a virtual display and a window manager); not needed to build or test.
+# (a window manager on the virtual display); not needed to build or test.
 if [ "${1:-}" = screenshots ]; then
-  packages+=(xvfb openbox)
+  packages+=(openbox)
 fi
 
 missing=()

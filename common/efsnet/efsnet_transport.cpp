@@ -41,6 +41,19 @@ size_t Collect(char* data, size_t size, size_t count, void* target) {
   return n;
 }
 
+// The failures that end a transfer before its request is written: the
+// address, the name, the connection, and the TLS handshake with its
+// verification. Nothing of the request has reached the peer then.
+constexpr CURLcode kBeforeTheRequest[] = {
+    CURLE_UNSUPPORTED_PROTOCOL,  CURLE_FAILED_INIT,           CURLE_URL_MALFORMAT,
+    CURLE_NOT_BUILT_IN,          CURLE_COULDNT_RESOLVE_PROXY, CURLE_COULDNT_RESOLVE_HOST,
+    CURLE_COULDNT_CONNECT,       CURLE_SSL_CONNECT_ERROR,     CURLE_PEER_FAILED_VERIFICATION,
+    CURLE_SSL_ENGINE_NOTFOUND,   CURLE_SSL_ENGINE_SETFAILED,  CURLE_SSL_CERTPROBLEM,
+    CURLE_SSL_CIPHER,            CURLE_SSL_ENGINE_INITFAILED, CURLE_SSL_CACERT_BADFILE,
+    CURLE_SSL_CRL_BADFILE,       CURLE_SSL_PINNEDPUBKEYNOTMATCH, CURLE_SSL_INVALIDCERTSTATUS,
+    CURLE_SSL_ISSUER_ERROR,      CURLE_USE_SSL_FAILED,
+};
+
 constexpr long long kSmallestAnswerLimit = 1024;
 constexpr long long kLargestAnswerLimit = 1024LL * 1024 * 1024;
 
@@ -115,6 +128,16 @@ std::string SetVerifiedHttps(CURL* c, const std::string& url, const TEfsNetTrans
   return {};
 }
 
+bool RequestMayHaveGone(CURLcode code, long requestSize, long long pretransferMicroseconds) {
+  if (code == CURLE_OK || requestSize > 0) return true;
+  for (const CURLcode before : kBeforeTheRequest) {
+    if (code == before) return false;
+  }
+  // The time limit ran out while the connection or its handshake was still
+  // being made: the transfer never came to its request.
+  return !(code == CURLE_OPERATION_TIMEDOUT && pretransferMicroseconds == 0);
+}
+
 THttpsResult HttpsTransfer(const std::string& url, const std::string* body,
                            const std::vector<std::string>& headers, const TEfsNetTransport& transport,
                            std::chrono::seconds limit) {
@@ -150,8 +173,10 @@ THttpsResult HttpsTransfer(const std::string& url, const std::string* body,
   }
   const CURLcode code = curl_easy_perform(c);
   long requestSize = 0;
+  curl_off_t pretransfer = 0;
   curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &requestSize);
-  result.requestSent = requestSize > 0;
+  curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+  result.requestSent = RequestMayHaveGone(code, requestSize, pretransfer);
   if (code != CURLE_OK) {
     if (collected.tooLong || code == CURLE_FILESIZE_EXCEEDED) {
       result.error = "The answer is longer than " + std::to_string(transport.answerLimit) + " bytes and was refused";

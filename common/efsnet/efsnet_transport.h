@@ -40,7 +40,7 @@ std::chrono::seconds ReadTransportLimit(const TMemIniFile& ini, const char* sect
 
 struct THttpsResult {
   bool transferred = false;  // an HTTP answer came; else `error` says why not
-  bool requestSent = false;  // the request reached the connection (the peer may have seen it)
+  bool requestSent = false;  // the request may have reached the peer (RequestMayHaveGone)
   long status = 0;
   std::string body;
   std::string error;
@@ -53,6 +53,14 @@ struct THttpsResult {
 // device in its place is refused at once: the reason, "" when all is set.
 [[nodiscard]] std::string SetVerifiedHttps(CURL* c, const std::string& url, const TEfsNetTransport& transport,
                                            char* errorText);
+
+// Whether a transfer that ended with `code` may have carried its request to
+// the peer, from what libcurl reports: any of it written (`requestSize`), or
+// a failure after the connection was ready. False only for a failure of the
+// address, the name, the connection or the TLS handshake before any byte of
+// the request, or a time limit that ran out before the connection was ready
+// (`pretransferMicroseconds` 0): such a request is not sent.
+bool RequestMayHaveGone(CURLcode code, long requestSize, long long pretransferMicroseconds);
 
 // A GET, or a POST when `body` is given, with these extra header lines.
 THttpsResult HttpsTransfer(const std::string& url, const std::string* body,

@@ -10,6 +10,7 @@
 #include "platform/capabilities.h"
 #include "platform/local_server/class_registration.h"
 #include "platform/process.h"
+#include "platform/stop_signals.h"
 
 namespace quorlen {
 
@@ -19,9 +20,10 @@ using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kIdleDelay = 5s;
 
-int Serve(const TServerProgram& program) {
+int Serve(const TServerProgram& program, int stopFd) {
   TLocalServerOptions options;
   options.idleDelay = LocalServerIdleDelay();
+  options.stopFd = stopFd;
   TLocalServer server(program.ServerName, ServedClasses(program), options);
   std::string reason;
   if (!server.Start(reason)) {
@@ -30,6 +32,10 @@ int Serve(const TServerProgram& program) {
   }
   if (program.AtStart != nullptr) program.AtStart();
   server.Run();
+  if (const int signal = stopFd >= 0 ? TakeStopSignal(stopFd) : 0; signal != 0) {
+    std::fprintf(stderr, "%s: %s: the call in hand was answered and no other taken; ended\n", program.ServerName,
+                 StopSignalName(signal));
+  }
   return 0;
 }
 
@@ -78,6 +84,11 @@ std::chrono::milliseconds LocalServerIdleDelay() {
 
 int RunServerProgram(const TServerProgram& program, const std::vector<std::string>& arguments,
                      const std::vector<std::string>& registered) {
+  const TServerStart start = ScanServerCommandLine(arguments);
+  // Before any thread starts: a signal (the end of the desktop session, the
+  // service manager's kill of the unit) never cuts a call at its host, nor
+  // a system call of the link on any thread; the server ends between calls.
+  const int stopFd = start == TServerStart::Serve ? BlockStopSignalsIntoFd() : -1;
   // The link servers use no capability: whatever the starting server held
   // (its unit's, for ping and leases) is not theirs.
   (void)DropAllCapabilities();
@@ -86,7 +97,7 @@ int RunServerProgram(const TServerProgram& program, const std::vector<std::strin
   SetSysEventLog(&auditLog);
   const std::vector<std::string> classIds = registered.empty() ? ServedClassIds(program) : registered;
   int result = 0;
-  switch (ScanServerCommandLine(arguments)) {
+  switch (start) {
     case TServerStart::Register:
       result = RegisterServerClasses(classIds, OwnExecutablePath()) ? 0 : 1;
       break;
@@ -94,7 +105,7 @@ int RunServerProgram(const TServerProgram& program, const std::vector<std::strin
       result = UnregisterServerClasses(classIds) ? 0 : 1;
       break;
     case TServerStart::Serve:
-      result = Serve(program);
+      result = Serve(program, stopFd);
       break;
   }
   SetSysEventLog(nullptr);

@@ -119,9 +119,16 @@ void TLocalServer::Run() {
     }
     std::vector<pollfd> fds;
     fds.push_back(pollfd{listenFd_, POLLIN, 0});
+    fds.push_back(pollfd{options_.stopFd, POLLIN, 0});
     for (const auto& [fd, client] : clients_) fds.push_back(pollfd{fd, POLLIN, 0});
     if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
-    for (std::size_t i = 1; i < fds.size(); ++i) {
+    // Calls run one at a time on this thread: a stop seen here comes between
+    // two of them, the one in hand answered.
+    if (fds[1].revents != 0) {
+      AnswerWhatWasSent();
+      break;
+    }
+    for (std::size_t i = 2; i < fds.size(); ++i) {
       if (fds[i].revents != 0 && !Serve(fds[i].fd)) DropClient(fds[i].fd);
     }
     if (fds[0].revents & POLLIN) Accept();
@@ -233,6 +240,30 @@ void TLocalServer::DropClient(int fd) {
   clients_.erase(found);
   ::close(fd);
   for (const auto& [id, count] : references) ReleaseReferences(id, count);
+}
+
+void TLocalServer::AnswerWhatWasSent() {
+  // A client arriving now starts a new server instead of this ending one.
+  if (listenFd_ >= 0) {
+    ::unlink(socketPath_.c_str());
+    ::close(listenFd_);
+    listenFd_ = -1;
+  }
+  std::vector<int> dropped;
+  for (auto& [fd, client] : clients_) {
+    // From here a client's send fails, so it knows its call was never taken;
+    // a call it sent whole before was delivered, and it waits for the answer.
+    ::shutdown(fd, SHUT_RD);
+    for (;;) {
+      pollfd pending{fd, POLLIN, 0};
+      if (::poll(&pending, 1, 0) <= 0 || (pending.revents & POLLIN) == 0) break;
+      if (!Serve(fd)) {
+        dropped.push_back(fd);
+        break;
+      }
+    }
+  }
+  for (const int fd : dropped) DropClient(fd);
 }
 
 void TLocalServer::ReleaseReferences(std::uint32_t objectId, int count) {

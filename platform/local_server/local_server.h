@@ -26,6 +26,10 @@ struct TLocalServerOptions {
   std::chrono::milliseconds idleDelay{5000};
   // How long a starting server waits for an ending one of the same name.
   std::chrono::milliseconds lockWait{5000};
+  // Readable once the program is asked to stop (a signal): the call in hand
+  // is finished, a call a client had already sent is answered, no other is
+  // taken, and the server ends. -1: only the idle delay ends it.
+  int stopFd = -1;
 };
 
 class TLocalServer {
@@ -39,7 +43,8 @@ class TLocalServer {
   // Takes the server's lock and listens. False, with the reason, when another
   // server of that name serves already or the socket cannot be made.
   [[nodiscard]] bool Start(std::string& reason);
-  // Serves until the idle delay has passed with no object alive.
+  // Serves until the idle delay has passed with no object alive, or until
+  // asked to stop (TLocalServerOptions::stopFd).
   void Run();
 
   int LiveObjectCount() const { return static_cast<int>(objects_.size()); }
@@ -58,6 +63,9 @@ class TLocalServer {
   bool Serve(int fd);
   std::string Handle(TClient& client, const std::string& request);
   void DropClient(int fd);
+  // Asked to stop between two calls: clients can send nothing more, and what
+  // each had sent whole before is answered.
+  void AnswerWhatWasSent();
   void ReleaseReferences(std::uint32_t objectId, int count);
   void Shutdown();
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/named_lock.h"
+#include "platform/prompt.h"
 #include "server/core/qv_tran.h"
 #include "server/intake/ip_request_queue.h"
 #include "server/intake/transact_file_queue.h"
@@ -64,6 +65,16 @@ class TMonitorView {
   // False when nobody can see the window (a headless run): the request loop
   // then leaves the window's messages for after it.
   virtual bool HasDisplay() const { return true; }
+  // Asks a Yes/No question without holding the caller or the request loop:
+  // `answered` runs with the answer once the operator gives it, and requests
+  // are processed meanwhile. By default the process's prompt answers it
+  // before this returns.
+  virtual void AskWithoutHolding(const std::string& text, const std::string& caption,
+                                 std::function<void(bool yes)> answered) {
+    answered(AskYesNo(text, caption));
+  }
+  // Closes the question asked so unanswered (the server stops another way).
+  virtual void CloseQuestion() {}
 };
 
 // A request taken into its hold state, waiting to be answered.
@@ -218,11 +229,17 @@ class TMonitorCore {
   // ending, the exit question open) the request waits for the timer.
   void WakeUp();
 
-  // "E&xit" of the tray menu.
+  // "E&xit" of the tray menu: its question stands without holding anything
+  // (requests and calls go on), and a stop asked another way meanwhile
+  // closes it.
   void ExitCommand();
+  bool ExitQuestionStands() const { return exitQuestion_; }
   // The shutdown message (also SIGTERM and the end of the session).
   void ShutdownMessage();
   void RequestShutdown();
+  // The program is ending now, whatever runs (its display ended under the
+  // event loop): the stop is said and the main form closed at once.
+  void EndAtOnce();
 
   // Jobs of the tick, run in the order added.
   void AddTimedJob(TTimedJob job) { jobs_.push_back(std::move(job)); }
@@ -350,6 +367,7 @@ class TMonitorCore {
   // seen them yet.
   void PumpMessages(bool answered = false);
   void CloseMainForm();
+  void ExitAnswered(bool yes);
   // Main thread, between two requests (or before a tick's work): whether a
   // stop was asked; the first time, the server stops taking anything (the
   // timers, the listener with its waiting clients, the reversals due) and
@@ -435,6 +453,8 @@ class TMonitorCore {
   // When the loop last took what had come, kept for the next start.
   std::shared_ptr<TRunMark> runMark_;
   bool shutdownAsked_ = false;
+  // The tray's "Exit Quorlen Server?" waits for its answer.
+  bool exitQuestion_ = false;
   // A wake-up came while a tick ran: the loop runs again when it ends.
   bool wakePending_ = false;
   // This pass has processed a request (its status is shown).

@@ -19,6 +19,11 @@ bool TMonitorCore::TakeStop() {
   Trace(std::string("Stop asked") + (way != nullptr ? std::string(" (") + way->name + ")" : std::string()) +
         ": the request in hand is answered, nothing more is taken; the requests waiting stay in their folders for "
         "the next start");
+  // Another way came first: the tray's question has nothing left to ask.
+  if (std::exchange(exitQuestion_, false)) {
+    view_.CloseQuestion();
+    Trace("The question \"Exit Quorlen Server?\" was closed unanswered: the server is stopping");
+  }
   // Between two requests none of the listener's clients is in hand: those
   // waiting are closed unanswered, nothing of theirs having gone out.
   listener_.Deactivate();
@@ -74,17 +79,28 @@ void TMonitorCore::ShutdownMessage() {
   RequestShutdown();
 }
 
-void TMonitorCore::ExitCommand() {
-  // "No" leaves both timers as they were, so a stopped server stays stopped.
-  const bool timer = view_.TimerEnabled();
-  const bool holdLine = view_.HoldLineTimerEnabled();
-  view_.SetTimerEnabled(false);
-  view_.SetHoldLineTimerEnabled(false);
-  if (!AskYesNo("Exit Quorlen Server?", kCaption)) {
-    view_.SetTimerEnabled(timer);
-    view_.SetHoldLineTimerEnabled(holdLine);
-    return;
+void TMonitorCore::EndAtOnce() {
+  if (closing_) return;
+  if (tickRunning_ || holdLineRunning_) {
+    Trace("ERROR: The server ends in the middle of its work: what it had in hand is answered from its stored "
+          "row at the next start");
   }
+  Trace("Server shutdown");
+  CloseMainForm();
+}
+
+void TMonitorCore::ExitCommand() {
+  // The question pauses nothing: while it stands, requests are taken and a
+  // call begun goes out, the timers running as they were (a stopped server
+  // stays stopped whatever the answer); a second "E&xit" finds it standing.
+  if (exitQuestion_ || closing_ || stopTaken_) return;
+  exitQuestion_ = true;
+  view_.AskWithoutHolding("Exit Quorlen Server?", kCaption, [this](bool yes) { ExitAnswered(yes); });
+}
+
+void TMonitorCore::ExitAnswered(bool yes) {
+  // A stop that came another way closed the question; an answer after it changes nothing.
+  if (!std::exchange(exitQuestion_, false) || !yes || closing_) return;
   NoteStopAsked(TStopRoute::TrayExit);
   if (tickRunning_ || holdLineRunning_) {
     shutdownPending_ = true;

@@ -24,6 +24,14 @@ void NoteStopAsked(TStopRoute route, int signal) noexcept {
   g_asks.fetch_add(1);
 }
 
+const TStopWay& NotedAs(const TStopWay& way) noexcept {
+  if (way.route != TStopRoute::TrayQuestion && way.route != TStopRoute::LinkServers) return way;
+  for (const TStopWay& row : kStopWays) {
+    if (row.route == TStopRoute::Signal && row.signal == way.signal) return row;
+  }
+  return way;
+}
+
 unsigned StopsAsked() noexcept { return g_asks.load(); }
 
 const TStopWay* LastStopWay() noexcept {

@@ -20,26 +20,44 @@ enum class TStopRoute : unsigned char {
   Signal,    // a signal (the service manager's stop, kill, the end of the terminal)
   TrayExit,  // the tray's "E&xit", once the operator said Yes
   Session,   // the end of the desktop session
+  Display,   // the end of the display the windows are on (its X server gone)
   Restart,   // the server ending to start again after a card-data key change
+  // Two ways that reach the server as their signal's row: the signal while
+  // the tray's question stands (the question closes unanswered), and the
+  // signal to the server and its link servers together (a logout, the
+  // service manager's kill of the whole unit: each link server finishes the
+  // call in hand for the server, then ends).
+  TrayQuestion,
+  LinkServers,
 };
 
 struct TStopWay {
   const char* name;  // as the trace names it
   TStopRoute route;
-  int signal;        // the signal of a Signal row, else 0
+  int signal;        // the signal of a Signal, TrayQuestion or LinkServers row, else 0
 };
 
-// The signals are those the handlers are installed for (shutdown_signals.h);
-// SIGTERM is the one the package's unit stops the server with.
+// The signals are those the handlers are installed for (shutdown_signals.h),
+// the system's stop signals (platform/stop_signals.h); SIGTERM is the one the
+// package's unit stops the server with. SIGQUIT stops it too: a payment
+// server never leaves a core dump of its memory behind.
 inline constexpr TStopWay kStopWays[] = {
     {"QorlnSrv /SHUTDOWN", TStopRoute::Message, 0},
     {"SIGTERM", TStopRoute::Signal, SIGTERM},
     {"SIGINT", TStopRoute::Signal, SIGINT},
     {"SIGHUP", TStopRoute::Signal, SIGHUP},
+    {"SIGQUIT", TStopRoute::Signal, SIGQUIT},
     {"the tray's Exit", TStopRoute::TrayExit, 0},
+    {"SIGTERM while the tray's question stands", TStopRoute::TrayQuestion, SIGTERM},
     {"the end of the session", TStopRoute::Session, 0},
+    {"the end of the display", TStopRoute::Display, 0},
+    {"SIGTERM to the server and its link servers together", TStopRoute::LinkServers, SIGTERM},
     {"the restart after a card-data key change", TStopRoute::Restart, 0},
 };
+
+// The row a way is noted as: its own, or for a TrayQuestion or LinkServers
+// row the row of its signal.
+const TStopWay& NotedAs(const TStopWay& way) noexcept;
 
 // Notes an ask. Any thread, and safe in a signal handler.
 void NoteStopAsked(TStopRoute route, int signal = 0) noexcept;

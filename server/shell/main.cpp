@@ -30,6 +30,7 @@
 #include "platform/fd_io.h"
 #include "platform/user_name.h"
 #include "platform/message_window.h"
+#include "platform/process.h"
 #include "platform/prompt.h"
 #include "platform/system_root.h"
 #include "server/processors/server_processor_links.h"
@@ -37,6 +38,7 @@
 #include "server/shell/forms/Fmonitor.h"
 #include "server/shell/forms/Fmonitorsetup.h"
 #include "server/shell/forms/Fmonitorsplash.h"
+#include "server/shell/forms/display_end.h"
 #include "server/shell/headless_notices.h"
 #include "server/log/moved_file_print.h"
 #include "server/loop/server_command_line.h"
@@ -158,7 +160,12 @@ int Main(int argc, char** argv) {
     delete splash;
     return startup == TMonitorCore::TStartup::Failed ? 1 : 0;
   }
+  // A request in hand goes on to its answer if the display ends under it,
+  // and the release runs at the display's end as at any stop.
+  SetMessagePump(ProcessEventsWhileDisplayLasts);
+  SetReleaseAtDisplayEnd([monitor] { monitor->Core().EndAtOnce(); });
   const int code = QApplication::exec();
+  SetReleaseAtDisplayEnd(nullptr);
   // Closing the main form frees the monitor form, whose release runs now.
   splash->close();
   delete splash;

@@ -590,6 +590,13 @@ void MainWindows() {
   monitor->SetStatusText(std::string(TMonitorCore::kWaiting) + " (" + problem + ")");
   ShootShown(*monitor, "monitor-window-port-taken");
   monitor->hide();
+  // The tray's "E&xit" question, standing beside the running server.
+  monitor->ExitMonitor1Click();
+  if (QMessageBox* question = monitor->StandingQuestion()) {
+    Settle();
+    Save(*question, "monitor-exit-question");
+    monitor->CloseQuestion();
+  }
 }
 
 // A root of a new installation, the terminal on the server's computer.

@@ -71,6 +71,21 @@ class RecordingView : public TMonitorView {
   void ProcessMessages() override {
     if (onMessages) onMessages();
   }
+  // With holdQuestions the question stands until the test answers it
+  // (standing), as the form's does; else the prompt answers it at once.
+  void AskWithoutHolding(const std::string& text, const std::string& caption,
+                         std::function<void(bool)> answered) override {
+    if (!holdQuestions) {
+      TMonitorView::AskWithoutHolding(text, caption, std::move(answered));
+      return;
+    }
+    questions.push_back(text);
+    standing = std::move(answered);
+  }
+  void CloseQuestion() override {
+    standing = nullptr;
+    ++questionsClosed;
+  }
 
   std::string caption;
   std::vector<std::string> statuses;
@@ -83,6 +98,10 @@ class RecordingView : public TMonitorView {
   bool holdLine = false;
   int closes = 0;
   std::function<void()> onMessages;
+  bool holdQuestions = false;
+  std::vector<std::string> questions;
+  std::function<void(bool)> standing;
+  int questionsClosed = 0;
 };
 
 struct ProcessingLog {
@@ -469,6 +488,64 @@ TEST_F(MonitorCoreTest, ExitAskedAndAnsweredNoLeavesTheTimersAsTheyWere) {
   EXPECT_EQ(CountLines("Server shutdown"), 1);
 }
 
+// The tray's question holds nothing while it stands: requests are taken and
+// answered (also one whose call began before it was asked), the timers run
+// on; Yes asked during a request's call ends the server once it is answered,
+// and "Server shutdown" is logged then.
+TEST_F(MonitorCoreTest, TheTraysQuestionHoldsNothingWhileItStands) {
+  HoldKeyService();
+  ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+  view_.holdQuestions = true;
+  view_.holdLine = true;
+  const std::string folder = "Quorlen/Transactions/Merchant1/";
+  // Asked while the first request is at its host.
+  root_.Write(folder + "during.req", "C1");
+  log_.during = [&] {
+    if (view_.questions.empty()) Core().ExitCommand();
+  };
+  Core().TimerTick();
+  ASSERT_EQ(view_.questions, std::vector<std::string>{"Exit Quorlen Server?"});
+  EXPECT_TRUE(Core().ExitQuestionStands());
+  EXPECT_TRUE(view_.timer);
+  EXPECT_TRUE(view_.holdLine);
+  // A second "E&xit" finds it standing.
+  Core().ExitCommand();
+  EXPECT_EQ(view_.questions.size(), 1u);
+  // Requests written while it stands are answered.
+  root_.Write(folder + "after.req", "C1");
+  Core().TimerTick();
+  EXPECT_EQ(log_.processed, (std::vector<std::string>{"during.req", "after.req"}));
+  EXPECT_TRUE(FileExists(root_.File(folder + "after.req.answered")));
+  EXPECT_EQ(CountLines("Server shutdown"), 0);
+
+  // No: nothing changes.
+  std::exchange(view_.standing, nullptr)(false);
+  EXPECT_FALSE(Core().ExitQuestionStands());
+  EXPECT_TRUE(view_.timer);
+  EXPECT_EQ(view_.closes, 0);
+
+  // Yes given while a request is at its host: the request is answered, then the server ends.
+  root_.Write(folder + "last.req", "C1");
+  root_.Write(folder + "waits.req", "C1");
+  log_.during = [&] {
+    if (view_.standing == nullptr && log_.processed.size() == 3) {
+      Core().ExitCommand();
+      std::exchange(view_.standing, nullptr)(true);
+      EXPECT_EQ(view_.closes, 0);
+    }
+  };
+  Core().TimerTick();
+  EXPECT_EQ(log_.processed.size(), 3u);
+  EXPECT_EQ(view_.closes, 1);
+  EXPECT_EQ(CountLines("Server shutdown"), 1);
+  EXPECT_EQ(CountLines("Stop asked (the tray's Exit): the request in hand is answered, nothing more is taken; the "
+                       "requests waiting stay in their folders for the next start"),
+            1);
+  // The request not begun stays in its folder as written.
+  const bool lastFirst = log_.processed.back() == "last.req";
+  EXPECT_EQ(root_.Read(folder + (lastFirst ? "waits.req" : "last.req")), "C1");
+}
+
 TEST_F(MonitorCoreTest, OfflineModeFromTheSettingsAndAFailOverUndoneAtStart) {
   HoldKeyService();
   {
@@ -627,13 +704,21 @@ class MonitorCoreIPTest : public MonitorCoreTest {
 // Asks the stop as `way` does while a request is at its host: a message or
 // the session's end is noted by the thread that carries it, the main thread
 // reading it only after the pass; a signal only runs its handler.
-void AskStop(TMonitorCore& core, testing::PromptScript& prompt, const TStopWay& way) {
+void AskStop(TMonitorCore& core, RecordingView& view, testing::PromptScript& prompt, const TStopWay& way) {
   switch (way.route) {
     case TStopRoute::Message:
     case TStopRoute::Session:
+    case TStopRoute::Display:
       NoteStopAsked(way.route);
       break;
     case TStopRoute::Signal:
+    case TStopRoute::LinkServers:
+      ASSERT_EQ(::raise(way.signal), 0) << way.name;
+      break;
+    case TStopRoute::TrayQuestion:
+      view.holdQuestions = true;
+      core.ExitCommand();
+      ASSERT_TRUE(core.ExitQuestionStands());
       ASSERT_EQ(::raise(way.signal), 0) << way.name;
       break;
     case TStopRoute::TrayExit:
@@ -682,7 +767,7 @@ TEST_F(MonitorCoreIPTest, EveryWayToStopEndsTheServerOnceTheRequestInHandIsAnswe
     const int client = QueuedClient();
     bool asked = false;
     log_.during = [&] {
-      if (!std::exchange(asked, true)) AskStop(Core(), prompt_, way);
+      if (!std::exchange(asked, true)) AskStop(Core(), view_, prompt_, way);
     };
     Core().TimerTick();
     // The main thread reads the messages and the signal's byte afterwards,
@@ -706,10 +791,13 @@ TEST_F(MonitorCoreIPTest, EveryWayToStopEndsTheServerOnceTheRequestInHandIsAnswe
     EXPECT_EQ(view_.closes, 1);
     EXPECT_FALSE(view_.timer);
     EXPECT_FALSE(view_.holdLine);
-    EXPECT_EQ(CountLines(std::string("Stop asked (") + way.name +
+    EXPECT_EQ(CountLines(std::string("Stop asked (") + NotedAs(way).name +
                          "): the request in hand is answered, nothing more is taken; the requests waiting stay in "
                          "their folders for the next start"),
               1);
+    // A question left standing closes unanswered; its answer after would change nothing.
+    EXPECT_FALSE(Core().ExitQuestionStands());
+    EXPECT_EQ(view_.questionsClosed, way.route == TStopRoute::TrayQuestion ? 1 : 0);
     for (const char* name : {"a.req", "b.req", "c.req", "a.req.answered"}) ::unlink(root_.File(folder + name).c_str());
   }
 }

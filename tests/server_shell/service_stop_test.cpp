@@ -7,9 +7,11 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/efsnet/efsnet_transport.h"
 #include "linkservers/link/link_windows.h"
+#include "platform/stop_signals.h"
 #include "platform/system_root.h"
 #include "server/loop/stop_ways.h"
 #include "server/processors/gift/gift_web_https.h"
@@ -66,6 +68,21 @@ TEST(ServiceStopTest, TheUnitSignalsTheServerAloneAndOutlastsTheLongestHostCall)
   ASSERT_EQ(timeOut.back(), 's') << timeOut;
   const seconds stopTime(std::stoi(timeOut.substr(0, timeOut.size() - 1)));
   EXPECT_GT(stopTime, longest + windows.DropWait) << timeOut;
+}
+
+// The server stops on the signals its link servers finish their call on:
+// the stop table's signal rows are the system's stop signals, each once.
+TEST(ServiceStopTest, TheServersStopSignalsAreTheLinkServersStopSignals) {
+  std::vector<int> rows;
+  for (const TStopWay& way : kStopWays) {
+    if (way.route == TStopRoute::Signal) rows.push_back(way.signal);
+  }
+  EXPECT_EQ(rows, std::vector<int>(std::begin(kStopSignals), std::end(kStopSignals)));
+  for (const TStopWay& way : kStopWays) {
+    if (way.signal == 0) continue;
+    EXPECT_EQ(NotedAs(way).route, TStopRoute::Signal) << way.name;
+    EXPECT_STREQ(NotedAs(way).name, StopSignalName(way.signal)) << way.name;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The real QorlnSrv selling through KdrCom over TLS to the first processor's
 // simulated host (tests/peers/tarnwell_host.py), which answers its first call
 // slowly, with a backlog of sales and points of sale that keep sending:
-// stopped by each way of the stop table another process has (the shutdown
-// message and the signals, each asked twice), it ends within a minute of the
-// stop and sends the host nothing after the request in hand; the requests
+// stopped by each way of the stop table that comes from outside (the
+// shutdown message, the signals, the signal to the server and its link
+// servers together, the end of its display; each asked twice), it ends
+// within a minute of the stop with the call's own answer and no link server
+// left running, and sends the host nothing after the request in hand; the requests
 // not begun, and those written after the stop, wait in their folder as they
 // were written, and the next start charges each once. And a sale sent again
 // under its name while the server held it, the server killed during the
@@ -28,6 +30,7 @@
 
 #include "platform/system_root.h"
 #include "server/loop/stop_ways.h"
+#include "tests/server_shell/stop_way_asker.h"
 #include "tests/support/real_server.h"
 #include "tests/support/tarnwell_ip_host.h"
 
@@ -95,16 +98,6 @@ class StopTest : public testing::RealServerTest {
     return true;
   }
 
-  // Asks the stop as another process does.
-  void AskStop(const TStopWay& way) {
-    if (way.route == TStopRoute::Signal) {
-      ASSERT_EQ(::kill(server_, way.signal), 0);
-      return;
-    }
-    ASSERT_EQ(way.route, TStopRoute::Message);
-    EXPECT_EQ(testing::WaitExit(testing::Start({Program(), "/SHUTDOWN"}, root_.File("shutdown.out"))), 0)
-        << root_.Read("shutdown.out");
-  }
 
   // The next start: AGAIN.req, the sale 10.02 sent again under its name, is
   // set aside, never answered nor charged; a sale after it is (once it is
@@ -124,11 +117,11 @@ class StopTest : public testing::RealServerTest {
   std::unique_ptr<testing::TarnwellIpHost> host_;
 };
 
-// The ways another process stops the server.
+// The ways that come from outside the server.
 std::vector<TStopWay> OutsideWays() {
   std::vector<TStopWay> ways;
   for (const TStopWay& way : kStopWays) {
-    if (way.route == TStopRoute::Message || way.route == TStopRoute::Signal) ways.push_back(way);
+    if (testing::TStopWayAsker::FromOutside(way)) ways.push_back(way);
   }
   return ways;
 }
@@ -137,7 +130,11 @@ class StopWayTest : public StopTest, public ::testing::WithParamInterface<TStopW
 
 TEST_P(StopWayTest, AStopEndsTheServerAfterTheRequestInHandWhatKeepsArriving) {
   const TStopWay way = GetParam();
+  if (!testing::TStopWayAsker::CanAsk(way)) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh)";
+  testing::TStopWayAsker asker(way);
+  ASSERT_NO_FATAL_FAILURE(asker.Prepare());
   ASSERT_NO_FATAL_FAILURE(StartWithSlowHost(6));
+  testing::TStopWayAsker::RestorePlatform();
   // The backlog: one source's batch, the first at its host.
   std::vector<int> written = {1002, 1004, 1006};
   for (int cents : written) WriteRequest(kMerchant + "B" + std::to_string(cents) + ".req", Sale(cents));
@@ -153,11 +150,12 @@ TEST_P(StopWayTest, AStopEndsTheServerAfterTheRequestInHandWhatKeepsArriving) {
       std::this_thread::sleep_for(300ms);
     }
   });
-  ASSERT_NO_FATAL_FAILURE(AskStop(way));
+  const std::string shutdownOutput = root_.File("shutdown.out");
+  ASSERT_NO_FATAL_FAILURE(asker.Ask(server_, Program(), shutdownOutput));
   std::this_thread::sleep_for(500ms);
   // A second stop while the first waits for the host.
   if (server_ > 0 && ::kill(server_, 0) == 0) {
-    ASSERT_NO_FATAL_FAILURE(AskStop(way));
+    ASSERT_NO_FATAL_FAILURE(asker.Ask(server_, Program(), shutdownOutput));
   }
   const bool ended = Ended(testing::Stretched(60s));
   sending = false;
@@ -167,7 +165,10 @@ TEST_P(StopWayTest, AStopEndsTheServerAfterTheRequestInHandWhatKeepsArriving) {
   // Nothing went to the host after the request in hand, which was answered.
   EXPECT_EQ(HostCalls(), 1u) << Log();
   EXPECT_EQ(root_.Read(kMerchant + "B1002.ans").rfind("\"Y", 0), 0u) << Log();
-  EXPECT_NE(Log().find(std::string("Stop asked (") + way.name + ")"), std::string::npos) << Log();
+  EXPECT_NE(Log().find(std::string("Stop asked (") + NotedAs(way).name + ")"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Server shutdown"), std::string::npos) << Log();
+  // The link server ends too: at once when signalled, else once the server let it go.
+  EXPECT_TRUE(Eventually([] { return testing::ProgramsOfThisRoot("KdrCom").empty(); }, testing::Stretched(30s)));
   // The rest waits in its folder, as it was written.
   written.insert(written.end(), sent.begin(), sent.end());
   for (int cents : written) {

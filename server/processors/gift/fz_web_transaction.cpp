@@ -9,6 +9,7 @@
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
 #include "common/com/link_failures.h"
+#include "common/com/outcome_words.h"
 #include "common/settings/gift_ini.h"
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
@@ -134,10 +135,18 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
                                  " of batch " + batchNo + " stays used");
         // Gone out with no usable answer: the processor may have acted on it.
         if (!inquiry) refused = kNoUsableAnswer;
+        Response.Load_ErrorResponse(AnswerLines);
       } else {
+        // Nothing reached the processor (no connection, no name, no TLS):
+        // no row, the reference number given back for the next request, and
+        // the point of sale told it was not sent, so it may go again.
         DecrementGiftBatchRefNo();
+        Response.Load_ErrorResponse(AnswerLines);
+        CreateAnswerFileText(op.RequestCode, tran);
+        tran.RESULT_DESCRIPTION = WithNotSent(tran.RESULT_DESCRIPTION);
+        TransactLog(false, 0, label + " Result :  " + Response.ResponseCode + " - " + tran.RESULT_DESCRIPTION);
+        return false;
       }
-      Response.Load_ErrorResponse(AnswerLines);
     }
     TransactLog(false, 0, label + " Result :  " + Response.ResponseCode + " - " + Response.ResponseText());
 

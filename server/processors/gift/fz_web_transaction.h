@@ -3,9 +3,12 @@
 // request carries the configured client id, store number and session id
 // (there is no log-in), takes the next gift batch reference number, is sent
 // on a connection of its own and recorded as a row of the gift-card processor
-// whatever its outcome. A request that cannot be completed while "FZCOM.INI"
-// says IP with MODEM as back-up swaps the two, so later requests go by modem.
-// Its reference number is given back only when the request never went out.
+// whatever the processor answered, or as a row of unknown outcome when it
+// went out unanswered. A request that never went out (no connection, no
+// name, no TLS handshake) keeps no row, gives its reference number back and
+// is answered as not sent. A request that cannot be completed while
+// "FZCOM.INI" says IP with MODEM as back-up swaps the two, so later requests
+// go by modem.
 #include <string>
 #include <vector>
 

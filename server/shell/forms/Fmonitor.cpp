@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QStatusBar>
 #include <QStyle>
@@ -16,8 +17,11 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "common/forms/Fabout.h"
 #include "common/forms/Fencryptionkey.h"
@@ -28,6 +32,7 @@
 #include "common/system/receipt_printing.h"
 #include "platform/system_root.h"
 #include "server/shell/forms/Fmonitorsetup.h"
+#include "server/shell/forms/display_end.h"
 #include "server/shell/forms/Foffline.h"
 #include "server/shell/forms/Fprocessor.h"
 #include "server/shell/forms/Fpurgeccnumbers.h"
@@ -143,6 +148,7 @@ TfrmMonitor::TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing
 }
 
 TfrmMonitor::~TfrmMonitor() {
+  CloseQuestion();
   // A query thread still loading traces through the log and reads what the
   // core holds: it ends first.
   queryThreads_.reset();
@@ -293,10 +299,51 @@ void TfrmMonitor::CloseMainForm() {
   // returned (message processing inside a handler goes on meanwhile); the
   // forms are freed after it, never under a running handler.
   closeRequested_ = true;
+  if (DisplayEnded()) {
+    // Qt's event loop would end the program the moment it runs again, before
+    // the release: the release runs here (the request in hand answered, the
+    // rest put back), and the program ends.
+    SetReleaseAtDisplayEnd(nullptr);
+    QWidget* const mainForm = mainForm_;
+    mainForm->close();  // frees this form
+    std::fflush(nullptr);
+    ::_exit(0);
+  }
   QCoreApplication::exit(0);
 }
 
-void TfrmMonitor::ProcessMessages() { QCoreApplication::processEvents(); }
+void TfrmMonitor::ProcessMessages() { ProcessEventsWhileDisplayLasts(); }
+
+void TfrmMonitor::AskWithoutHolding(const std::string& text, const std::string& caption,
+                                    std::function<void(bool yes)> answered) {
+  // Not modal and without an event loop of its own: the request loop's timer
+  // and wake-ups, the shutdown messages and the signals are all served while
+  // it stands, and the program can end under it.
+  CloseQuestion();
+  auto* box = new QMessageBox(QMessageBox::Question, Q(caption), Q(text), QMessageBox::Yes | QMessageBox::No);
+  box->setObjectName("QuestionBox");
+  box->setDefaultButton(QMessageBox::No);
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  question_ = box;
+  connect(box, &QMessageBox::finished, this, [this, box, answered = std::move(answered)](int result) {
+    if (question_ == box) question_ = nullptr;
+    answered(result == QMessageBox::Yes);
+  });
+  box->show();
+  box->raise();
+  box->activateWindow();
+}
+
+void TfrmMonitor::CloseQuestion() {
+  if (question_ == nullptr) return;
+  QMessageBox* box = question_;
+  question_ = nullptr;
+  // Closed unanswered: its answer has nobody left to tell.
+  disconnect(box, &QMessageBox::finished, this, nullptr);
+  box->hide();
+  box->deleteLater();
+}
 
 bool TfrmMonitor::HasDisplay() const { return PlatformHasWindows(); }
 
@@ -320,7 +367,7 @@ void TfrmMonitor::PumpEvents() {
   } else {
     ShowPendingRows();
   }
-  QCoreApplication::processEvents();
+  ProcessEventsWhileDisplayLasts();
 }
 
 void TfrmMonitor::ShowPendingRows() {

@@ -4,8 +4,11 @@
 // icon. All processing lives in TMonitorCore; this form shows it and drives it
 // from its timer, menus and the messages of other processes.
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +68,11 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
   bool CloseRequested() const { return closeRequested_; }
   void ProcessMessages() override;
   bool HasDisplay() const override;
+  void AskWithoutHolding(const std::string& text, const std::string& caption,
+                         std::function<void(bool yes)> answered) override;
+  void CloseQuestion() override;
+  // The question asked without holding, while it stands (tests answer it).
+  QMessageBox* StandingQuestion() const { return question_; }
 
   // TMonitorDialogs: the real dialogs.
   bool LogIn(std::string& userName, std::string& password) override;
@@ -137,6 +145,7 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
   QAction* mnuOfflineMode_ = nullptr;
   QMenu* popupMenuTray_ = nullptr;
   TTrayIcon* trayIcon_ = nullptr;
+  QPointer<QMessageBox> question_;
   std::unique_ptr<TMonitorCore> core_;
   std::unique_ptr<TServerTimedJobs> timedJobs_;
   // Report queries run here; waited for before the core goes.

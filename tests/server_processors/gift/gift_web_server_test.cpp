@@ -295,7 +295,12 @@ TEST_F(GiftWebServerTest, TheAnswersGiveTheResultAndTheRow) {
   }
 }
 
-TEST_F(GiftWebServerTest, FailuresAnswerHttpsErrorAndSwitchToTheModem) {
+// Every request that cannot be completed switches the link to the modem.
+// One that never reached the processor (refused, a name that does not
+// resolve, a certificate not trusted, a handshake never answered) is answered
+// as not sent, keeps no row and gives its reference number back, whatever
+// its kind; one that went out unanswered keeps a row of unknown outcome.
+TEST_F(GiftWebServerTest, FailuresAreNotSentOrOfUnknownOutcomeAndSwitchToTheModem) {
   testing::GiftWebHost host(root_.File("gift-web"), R"({"answers": {"*": [
       {"fail": "status", "status": 500}, {"fail": "stall", "stall_seconds": 30}, {"fail": "status", "status": 500}]}})");
   testing::GiftWebHost untrusted(root_.File("gift-web-untrusted"), "{}", true);
@@ -303,38 +308,61 @@ TEST_F(GiftWebServerTest, FailuresAnswerHttpsErrorAndSwitchToTheModem) {
   ASSERT_GT(untrusted.Port(), 0);
   Install(host.Url());
   const testing::ClosedPort closed;
+  testing::ClosedPort silent;
+  ASSERT_TRUE(silent.TakeConnections());
+  const std::string refused = "https://localhost:" + std::to_string(closed.Port()) + "/fz";
+  const std::string issue = Card(kCard) + "<AMOUNT>5.00</AMOUNT><CLERK>C</CLERK>";
+  const std::string redeem = Card(kCard) + "<AMOUNT>4.03</AMOUNT><CLERK>C</CLERK><RECEIPT>R3</RECEIPT>";
+  const std::string voided = Card(kCard) + "<BATCHNO>3</BATCHNO><BATCHREFNO>12</BATCHREFNO><ITEMNO>T2</ITEMNO>"
+                                           "<CLERK>C</CLERK><RECEIPT>R5</RECEIPT>";
   struct Case {
     const char* name;
     std::string url;
+    const char* type;
+    const std::string& elements;
     std::string secondary;  // the primary is "IP"
     bool swapped;
-    bool refKept;  // the request may have reached the processor
+    bool sent;  // the request may have reached the processor
   };
   const std::vector<Case> cases = {
-      {"refused", "https://localhost:" + std::to_string(closed.Port()) + "/fz", "MODEM", true, false},
-      {"status 500", host.Url(), "MODEM", true, true},
-      {"stall", host.Url(), "MODEM", true, true},
-      {"IP/IP", host.Url(), "IP", false, true},
-      {"untrusted", untrusted.Url(), "MODEM", true, false},
+      {"refused issue", refused, "GCISSUE", issue, "MODEM", true, false},
+      {"refused redemption", refused, "GCREDEEM", redeem, "MODEM", true, false},
+      {"refused void", refused, "GCQVVOID", voided, "MODEM", true, false},
+      {"refused, IP/IP", refused, "GCREDEEM", redeem, "IP", false, false},
+      {"unresolvable", "https://quorlen-gift.invalid/fz", "GCREDEEM", redeem, "MODEM", true, false},
+      {"untrusted", untrusted.Url(), "GCREDEEM", redeem, "MODEM", true, false},
+      {"handshake never answered", "https://localhost:" + std::to_string(silent.Port()) + "/fz", "GCREDEEM", redeem,
+       "MODEM", true, false},
+      {"status 500", host.Url(), "GCISSUE", issue, "MODEM", true, true},
+      {"stall", host.Url(), "GCREDEEM", redeem, "MODEM", true, true},
+      {"IP/IP", host.Url(), "GCISSUE", issue, "IP", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Connect(c.url, "IP", c.secondary, 1);
     const long long before = RefNo();
-    const std::string answer = Request("GCISSUE", Card(kCard) + "<AMOUNT>5.00</AMOUNT><CLERK>C</CLERK>");
+    const std::size_t rows = Rows().size();
+    const std::string answer = Request(c.type, c.elements);
     EXPECT_EQ(Element(answer, "RESULT_SUCCESS"), "F") << answer;
-    // A request that may have reached the processor keeps a row of unknown
-    // outcome, and the answer says so.
-    EXPECT_EQ(Element(answer, "RESULT_DESCRIPTION"), c.refKept ? WithOutcomeUnknown("HTTPS Error") : "HTTPS Error")
+    const std::string description = Element(answer, "RESULT_DESCRIPTION");
+    EXPECT_EQ(description, c.sent ? WithOutcomeUnknown("HTTPS Error") : WithNotSent("HTTPS Error")) << answer;
+    EXPECT_EQ(OutcomeOf(false, Element(answer, "RESULT_APPROVALCODE"), description),
+              c.sent ? TOutcome::Unknown : TOutcome::NotSent)
         << answer;
+    EXPECT_EQ(ClerkRefusalText(OutcomeOf(false, "", description), description, "", true).find("Declined"),
+              std::string::npos);
     EXPECT_EQ(CommTypes(), c.swapped ? "MODEM/IP" : "IP/" + c.secondary);
-    EXPECT_EQ(RefNo(), c.refKept ? before + 1 : before);
-    EXPECT_EQ(Rows().back().code, c.refKept ? kOutcomeUnknownCode : "1000");
+    EXPECT_EQ(RefNo(), c.sent ? before + 1 : before);
+    ASSERT_EQ(Rows().size(), rows + (c.sent ? 1 : 0));
+    if (c.sent) {
+      EXPECT_EQ(Rows().back().code, kOutcomeUnknownCode);
+    }
   }
   EXPECT_EQ(host.Queries().size(), 3u);
   EXPECT_TRUE(untrusted.Queries().empty());
   const std::string log = Log();
   EXPECT_NE(log.find("HTTPSDownloadToList error - -1000|Error connecting to processor ("), std::string::npos);
+  EXPECT_NE(log.find("Gift Card Redemption Result :  1000 - HTTPS Error - not sent"), std::string::npos) << log;
   EXPECT_NE(log.find("the processor's outcome is unknown; reference number"), std::string::npos);
   EXPECT_EQ(log.find("PAS="), std::string::npos);
   ExpectNoSecretsOnDisk();
@@ -357,7 +385,7 @@ TEST_F(GiftWebServerTest, TheModemBackUpOfAnUnreachableProcessorAnswersInTheMode
   ASSERT_TRUE(gift.UpdateFile());
 
   const std::string web = Request("GCISSUE", Card(kCard) + "<AMOUNT>5.00</AMOUNT><CLERK>C</CLERK>");
-  EXPECT_EQ(Element(web, "RESULT_DESCRIPTION"), "HTTPS Error") << web;
+  EXPECT_EQ(Element(web, "RESULT_DESCRIPTION"), WithNotSent("HTTPS Error")) << web;
   ASSERT_EQ(CommTypes(), "MODEM/IP");
   const long long before = RefNo();
   const std::string backUp = Request("GCISSUE", Card(kCard) + "<AMOUNT>5.00</AMOUNT><CLERK>C</CLERK>");

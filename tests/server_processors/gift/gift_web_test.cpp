@@ -1,6 +1,6 @@
 // The gift link's HTTPS client in process, against the simulated query
-// interface over verified TLS (the connection test, which no request reaches),
-// and its encoding and amount helpers. The operations, answers and failures
+// interface over verified TLS (the connection test, which no request reaches,
+// and whether a failed request went out), and its encoding and amount helpers. The operations, answers and failures
 // run end to end through the server (gift_web_server_test.cpp).
 #include "server/processors/gift/fz_web_transaction.h"
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/efsnet/efsnet_transport.h"
 #include "common/settings/gift_ini.h"
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
@@ -87,6 +88,83 @@ TEST_F(GiftWebTest, AnOversizedOrEndlessAnswerIsRefused) {
   std::vector<std::string> lines;
   EXPECT_TRUE(THTTPSDownload().HTTPSDownloadToList(host_->Url() + "?OPCODE=QINQ", lines));
   EXPECT_EQ(lines, std::vector<std::string>{"45|1.00"});
+}
+
+// Whether a failed GET may have reached the processor, from what libcurl
+// reports: a connection refused, a name that does not resolve, a certificate
+// not trusted or a handshake never answered sent nothing; a request the
+// service took and never answered, or answered with an error status, went out.
+TEST_F(GiftWebTest, AFailureSaysWhetherTheRequestWentOut) {
+  StartHost(R"({"answers": {"*": [{"fail": "stall", "stall_seconds": 30}, {"fail": "status", "status": 500}]}})");
+  GiftWebHost untrusted(root_.File("untrusted"), "{}", true);
+  ASSERT_GT(untrusted.Port(), 0);
+  const ClosedPort closed;
+  ClosedPort silent;
+  ASSERT_TRUE(silent.TakeConnections());
+  const auto local = [](int port) { return "https://localhost:" + std::to_string(port) + "/fz"; };
+  struct Case {
+    const char* name;
+    std::string url;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"refused", local(closed.Port()), false},
+      {"unresolvable", "https://quorlen-gift.invalid/fz", false},
+      {"untrusted", untrusted.Url(), false},
+      {"handshake never answered", local(silent.Port()), false},
+      {"taken, never answered", host_->Url(), true},
+      {"status 500", host_->Url(), true},
+  };
+  TGiftWebSettings settings;
+  settings.caBundle = TestCaBundle();
+  settings.connectLimit = std::chrono::seconds(1);
+  settings.readLimit = std::chrono::seconds(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    THTTPSDownload download(settings);
+    std::vector<std::string> lines = {"an earlier answer"};
+    EXPECT_FALSE(download.HTTPSDownloadToList(c.url + "?OPCODE=QINQ", lines));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("-1000|Error connecting to processor (", 0), 0u) << lines[0];
+    EXPECT_EQ(download.RequestSent(), c.sent);
+  }
+  EXPECT_EQ(host_->Queries().size(), 2u);
+  EXPECT_TRUE(untrusted.Queries().empty());
+}
+
+// The rule itself, for the failures no peer here can provoke: only a failure
+// before any byte of the request, at the address, the name, the connection
+// or the handshake, is one of a request not sent.
+TEST(GiftWebRequestSent, OnlyAFailureBeforeTheRequestIsNotSent) {
+  struct Case {
+    CURLcode code;
+    long requestSize;
+    long long pretransfer;
+    bool sent;
+  };
+  const Case cases[] = {
+      {CURLE_OK, 120, 900, true},
+      {CURLE_COULDNT_RESOLVE_HOST, 0, 0, false},
+      {CURLE_COULDNT_CONNECT, 0, 0, false},
+      {CURLE_SSL_CONNECT_ERROR, 0, 0, false},
+      {CURLE_PEER_FAILED_VERIFICATION, 0, 0, false},
+      {CURLE_SSL_CACERT_BADFILE, 0, 0, false},
+      {CURLE_URL_MALFORMAT, 0, 0, false},
+      {CURLE_OPERATION_TIMEDOUT, 0, 0, false},     // the handshake ran out of time
+      {CURLE_OPERATION_TIMEDOUT, 0, 900, true},    // ready, the request about to go
+      {CURLE_OPERATION_TIMEDOUT, 120, 900, true},  // the answer ran out of time
+      {CURLE_SEND_ERROR, 0, 900, true},
+      {CURLE_SEND_ERROR, 0, 0, true},
+      {CURLE_RECV_ERROR, 120, 900, true},
+      {CURLE_GOT_NOTHING, 120, 900, true},
+      {CURLE_WRITE_ERROR, 120, 900, true},
+      {CURLE_SSL_CONNECT_ERROR, 120, 900, true},  // whatever the code, once some of it went
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(curl_easy_strerror(c.code));
+    EXPECT_EQ(RequestMayHaveGone(c.code, c.requestSize, c.pretransfer), c.sent)
+        << c.requestSize << " bytes, ready after " << c.pretransfer;
+  }
 }
 
 // An approved redemption whose row could be neither stored (the database

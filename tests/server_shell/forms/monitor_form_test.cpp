@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
@@ -194,6 +196,49 @@ TEST_F(MonitorFormTest, AskingToCloseEndsTheMessageLoopAndClosingFreesTheMonitor
   splash_->close();
   EXPECT_TRUE(monitor.isNull());
   EXPECT_EQ(splash_->Monitor(), nullptr);
+}
+
+// The tray's "E&xit" question stands without an event loop of its own: the
+// program's loop runs on while it stands, and a stop asked another way (the
+// shutdown message, as a signal brings it) closes it and ends the loop; the
+// operator's No leaves the server running, Yes ends it.
+TEST_F(MonitorFormTest, TheTraysQuestionStandsBesideTheEventLoopAndAStopClosesIt) {
+  monitor_->ExitMonitor1Click();
+  QPointer<QMessageBox> box = monitor_->StandingQuestion();
+  ASSERT_FALSE(box.isNull());
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_FALSE(box->isModal());
+  EXPECT_EQ(box->text(), "Exit Quorlen Server?");
+  EXPECT_EQ(box->windowTitle(), "Quorlen Server");
+  box->button(QMessageBox::No)->click();
+  EXPECT_TRUE(Eventually([&] { return box.isNull(); }));
+  EXPECT_FALSE(monitor_->CloseRequested());
+  EXPECT_FALSE(monitor_->Core().ExitQuestionStands());
+
+  monitor_->ExitMonitor1Click();
+  box = monitor_->StandingQuestion();
+  ASSERT_FALSE(box.isNull());
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (++ticks == 3) monitor_->Core().ShutdownMessage();
+  });
+  timer.start(10);
+  EXPECT_EQ(QApplication::exec(), 0);
+  timer.stop();
+  EXPECT_GE(ticks, 3);
+  EXPECT_TRUE(monitor_->CloseRequested());
+  EXPECT_TRUE(Eventually([&] { return box.isNull(); }));
+  EXPECT_FALSE(monitor_->Core().ExitQuestionStands());
+}
+
+TEST_F(MonitorFormTest, TheTraysQuestionAnsweredYesEndsTheServer) {
+  monitor_->ExitMonitor1Click();
+  QPointer<QMessageBox> box = monitor_->StandingQuestion();
+  ASSERT_FALSE(box.isNull());
+  box->button(QMessageBox::Yes)->click();
+  EXPECT_TRUE(monitor_->CloseRequested());
+  EXPECT_TRUE(Eventually([&] { return box.isNull(); }));
 }
 
 // Processing that has no requests to answer: the start-up needs one.

@@ -1,9 +1,14 @@
 #pragma once
 // The not-captured tool's mark on a transaction it forces, in the row's own
 // QVTRANSTATUS (which no other writer fills): NULL while it may be forced,
-// 1 once a Force was sent, 2 once the Force was approved. The mark is the
-// tool's one write to the database; it keeps a row from being forced twice,
-// also when the server stored the Force as a pre-authorisation completion.
+// 1 once a Force was sent, 2 once the Force was approved. A Force whose
+// outcome nobody knows (no answer, or one that says so) keeps 1 for good:
+// it may stand at the host, and a Force is never taken back, so the tool
+// leaves the row to the owner to check with the processor and never forces
+// it again. A decline, or a Force that was never sent, sets the mark back
+// to NULL. The mark is the tool's one write to the database; it keeps a row
+// from being forced twice, also when the server stored the Force as a
+// pre-authorisation completion.
 #include <string>
 
 namespace quorlen {

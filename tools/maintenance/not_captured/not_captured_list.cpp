@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kNotCaptured = "0NC";
 constexpr const char* kApproved = "000";
+constexpr const char* kSentMark = "1";
 constexpr const char* kCompletions[] = {"CC Pre-Auth Completion", "CC Pre-Auth Completion Override"};
 
 bool IsCompletion(const std::string& type) {
@@ -48,11 +49,23 @@ std::vector<TNotCapturedRow> LoadNotCapturedRows(const LocalDateTime& start, con
   return rows;
 }
 
-bool AlreadyForced(const std::vector<TNotCapturedRow>& rows, std::size_t i) {
+namespace {
+
+bool CapturedLater(const std::vector<TNotCapturedRow>& rows, std::size_t i) {
   const TNotCapturedRow& r = rows.at(i);
-  if (!r.forcedMark.empty()) return true;
   return std::any_of(rows.begin() + static_cast<std::ptrdiff_t>(i), rows.end(),
                      [&r](const TNotCapturedRow& s) { return Captures(s, r); });
+}
+
+}  // namespace
+
+bool AlreadyForced(const std::vector<TNotCapturedRow>& rows, std::size_t i) {
+  return !rows.at(i).forcedMark.empty() || CapturedLater(rows, i);
+}
+
+bool AwaitsCheck(const std::vector<TNotCapturedRow>& rows, std::size_t i) {
+  const TNotCapturedRow& r = rows.at(i);
+  return r.actionCode == kNotCaptured && r.forcedMark == kSentMark && !CapturedLater(rows, i);
 }
 
 bool NeedsForce(const std::vector<TNotCapturedRow>& rows, std::size_t i) {

@@ -15,7 +15,7 @@ class TReportDetailItems;
 // memory only, for the Force.
 struct TNotCapturedRow {
   std::string qvid;
-  std::string forcedMark;  // QVTRANSTATUS: empty, "1" (Force sent) or "2" (forced)
+  std::string forcedMark;  // QVTRANSTATUS: empty, "1" (Force sent, outcome not known) or "2" (forced)
   std::string tranType;
   std::string account;
   std::string expiry;  // MMYY
@@ -43,5 +43,9 @@ bool AlreadyForced(const std::vector<TNotCapturedRow>& rows, std::size_t i);
 // A "0NC" row not forced already.
 bool NeedsForce(const std::vector<TNotCapturedRow>& rows, std::size_t i);
 int CountToForce(const std::vector<TNotCapturedRow>& rows);
+// A "0NC" row that an earlier Force of the tool may have captured: it was
+// sent and no answer said what the processor did, and no approved Force of
+// it is stored since. The owner checks it with the processor.
+bool AwaitsCheck(const std::vector<TNotCapturedRow>& rows, std::size_t i);
 
 }  // namespace quorlen

@@ -2,6 +2,7 @@
 
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
+#include "platform/ascii_text.h"
 #include "platform/logged_text.h"
 #include "platform/prompt.h"
 #include "platform/safe_file.h"
@@ -19,10 +20,39 @@ TForceValues ForceValuesOf(const TNotCapturedRow& row) {
   return {row.account, row.expiry, row.amount, row.approvalCode, row.clerk, row.receipt};
 }
 
+std::string RowText(const TNotCapturedRow& row) {
+  return MaskAccount(row.account) + " for " + FormatPennies(row.amount) + " (Receipt " + row.receipt + ")";
+}
+
+using O = TOutcome;
+using M = TForcedMark;
+
+// A Force that may stand at the host keeps its mark: the tool never forces
+// the row again, whatever came of a reversal, since the owner alone can see
+// at the processor what stands.
+constexpr TForceOutcomeRule kForceOutcomeRules[] = {
+    {O::Approved, "   ", "Approved", M::Forced},  {O::Declined, " ! ", nullptr, M::None},
+    {O::NotSent, " ! ", nullptr, M::None},        {O::Unknown, " ? ", nullptr, M::Sent},
+    {O::ReversalSent, " ? ", nullptr, M::Sent},   {O::ReversalDue, " ? ", nullptr, M::Sent},
+    {O::ReversalDeclined, " ? ", nullptr, M::Sent}, {O::TakenBack, " ? ", nullptr, M::Sent},
+};
+
+// Logs the outcome of a Force and sets the row's mark after it.
+void EndForce(const TNotCapturedRow& row, TOutcome outcome, const std::string& message,
+              const TNotCapturedRunHooks& hooks) {
+  const TForceOutcomeRule* rule = ForceOutcomeRuleOf(outcome);
+  const TForcedMark mark = rule != nullptr ? rule->markAfter : TForcedMark::Sent;
+  hooks.log(ForceResultText(outcome, message));
+  if (mark == TForcedMark::Sent) {
+    hooks.log(kLeftToCheck);
+    return;
+  }
+  SetForcedMark(row.qvid, mark);
+}
+
 // Forces one row under its mark and logs the outcome.
 void ForceRow(const TNotCapturedRow& row, const TNotCapturedRunHooks& hooks) {
-  hooks.log("Forcing " + MaskAccount(row.account) + " for " + FormatPennies(row.amount) + " (Receipt " +
-            row.receipt + ")");
+  hooks.log("Forcing " + RowText(row));
   if (!TakeForForce(row.qvid)) {
     hooks.log(kTakenElsewhere);
     return;
@@ -41,23 +71,50 @@ void ForceRow(const TNotCapturedRow& row, const TNotCapturedRunHooks& hooks) {
   } catch (...) {
     // The server took the request, and its answer could not be read: it may
     // have been approved, so the mark stays and the log says why.
-    hooks.log(kOutcomeUnknown);
+    EndForce(row, TOutcome::Unknown, kAnswerUnreadable, hooks);
     throw;
   }
-  if (outcome.approved) {
-    SetForcedMark(row.qvid, TForcedMark::Forced);
-    hooks.log("   Approved - " + outcome.message);
-    return;
-  }
-  hooks.log(" ! DECLINED - " + outcome.message);
-  if (outcome.found || outcome.requestWithdrawn) {
-    SetForcedMark(row.qvid, TForcedMark::None);
-  } else {
-    hooks.log(kOutcomeUnknown);
+  EndForce(row, ForceOutcomeOf(outcome), outcome.message, hooks);
+}
+
+std::string AwaitingText(int count) {
+  return std::to_string(count) +
+         " \"AP NOT CAPTURED\" transactions were not forced again: an earlier Force of each has an unknown "
+         "outcome.  Check them with the processor; the log lists them.";
+}
+
+void LogOpening(const LocalDateTime& start, const LocalDateTime& end, const std::vector<TNotCapturedRow>& rows,
+                const TNotCapturedRunHooks& hooks) {
+  const std::string rule(73, '-');
+  hooks.log(rule);
+  hooks.log("Processing \"AP NOT CAPTURED\" transactions for date range " + FormatDateTime("mm-dd-yy", start) +
+            " to " + FormatDateTime("mm-dd-yy", end));
+  hooks.log(rule);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (AwaitsCheck(rows, i)) hooks.log(RowText(rows[i]) + kAwaitsCheck);
   }
 }
 
 }  // namespace
+
+const TForceOutcomeRule* ForceOutcomeRuleOf(TOutcome outcome) {
+  for (const TForceOutcomeRule& rule : kForceOutcomeRules) {
+    if (rule.outcome == outcome) return &rule;
+  }
+  return nullptr;
+}
+
+TOutcome ForceOutcomeOf(const TForceOutcome& outcome) {
+  if (outcome.found) return OutcomeOf(outcome.approved, "", outcome.message);
+  return outcome.requestWithdrawn ? TOutcome::NotSent : TOutcome::Unknown;
+}
+
+std::string ForceResultText(TOutcome outcome, const std::string& message) {
+  const TForceOutcomeRule* rule = ForceOutcomeRuleOf(outcome);
+  const std::string sign = rule != nullptr ? rule->sign : " ? ";
+  const std::string word = rule != nullptr && rule->word != nullptr ? rule->word : UpperCase(WordsOf(outcome).name);
+  return sign + word + " - " + message;
+}
 
 std::string NotCapturedLogLine(const std::string& text) {
   // A server's answer quoted here may hold anything: the list shows what
@@ -78,18 +135,21 @@ TNotCapturedRunEnd RunNotCaptured(const LocalDateTime& start, const LocalDateTim
                                   const TNotCapturedRunHooks& hooks) {
   const std::vector<TNotCapturedRow> rows = hooks.load(start, end);
   const int n = CountToForce(rows);
+  int awaiting = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) awaiting += AwaitsCheck(rows, i) ? 1 : 0;
   if (n == 0) {
-    ShowInformation(kNothingFound, kNotCapturedCaption);
+    if (awaiting == 0) {
+      ShowInformation(kNothingFound, kNotCapturedCaption);
+    } else {
+      LogOpening(start, end, rows, hooks);
+      ShowInformation(std::string(kNothingFound) + "\n\n" + AwaitingText(awaiting), kNotCapturedCaption);
+    }
     return TNotCapturedRunEnd::NothingFound;
   }
   if (!AskYesNo(Question(n), kNotCapturedCaption)) return TNotCapturedRunEnd::NotConfirmed;
 
   hooks.progress(0, n);
-  const std::string rule(73, '-');
-  hooks.log(rule);
-  hooks.log("Processing \"AP NOT CAPTURED\" transactions for date range " + FormatDateTime("mm-dd-yy", start) +
-            " to " + FormatDateTime("mm-dd-yy", end));
-  hooks.log(rule);
+  LogOpening(start, end, rows, hooks);
   int k = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (!NeedsForce(rows, i)) continue;

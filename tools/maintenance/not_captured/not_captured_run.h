@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/com/outcome_words.h"
 #include "platform/clock.h"
+#include "tools/maintenance/not_captured/forced_mark.h"
 #include "tools/maintenance/not_captured/not_captured_force.h"
 #include "tools/maintenance/not_captured/not_captured_list.h"
 
@@ -16,12 +18,37 @@ namespace quorlen {
 inline constexpr const char* kNotCapturedCaption = "Quorlen \"AP NOT CAPTURED\" Utility";
 inline constexpr const char* kNothingFound = "No \"AP NOT CAPTURED\" transactions found";
 inline constexpr const char* kProcessingComplete = "Processing Complete.";
-// A Force the server took without an answer, or with one that could not be
-// read: it may have been approved, so the mark stays and the row is never
-// forced again by the tool.
-inline constexpr const char* kOutcomeUnknown =
-    " ? OUTCOME UNKNOWN - the server took the Force but gave no answer; this transaction will not be forced again";
+// After the line of a Force whose outcome nobody knows: the mark stays, and
+// the owner checks the Force with the processor (the owner's guide says how).
+inline constexpr const char* kLeftToCheck =
+    "   not forced again: check this Force with the processor before anything else is done with it";
+// A Force the server took whose answer could not be read.
+inline constexpr const char* kAnswerUnreadable = "the answer to the Force could not be read";
 inline constexpr const char* kTakenElsewhere = " - SKIPPED - another run is forcing this transaction";
+// A row an earlier run left to be checked, named at the start of each run
+// (before its count) and in the box that says nothing was found.
+inline constexpr const char* kAwaitsCheck =
+    " ? NOT FORCED AGAIN - an earlier Force of it has an unknown outcome; check it with the processor";
+
+// What the tool does after each outcome of a Force, told in the system's
+// words of that outcome (OutcomeWordsTable): the sign and the word of its
+// log line and the row's mark after it. Every outcome has its row.
+struct TForceOutcomeRule {
+  TOutcome outcome;
+  const char* sign;
+  // The log's word; nullptr: the outcome's name in capitals.
+  const char* word;
+  TForcedMark markAfter;
+};
+// The rule of `outcome`; nullptr for an outcome without one.
+const TForceOutcomeRule* ForceOutcomeRuleOf(TOutcome outcome);
+// The outcome of a Force's wait: approved, declined, not sent and unknown as
+// the system's table reads the answer's message; a request withdrawn before
+// the server took it was not sent; no answer to a request the server took
+// is an outcome unknown.
+TOutcome ForceOutcomeOf(const TForceOutcome& outcome);
+// The log line of that outcome: sign, word, " - " and the message.
+std::string ForceResultText(TOutcome outcome, const std::string& message);
 
 // A log line: the local time "mm-dd-yy hh:nn:ss", two blanks, the text as
 // the one masker of the logs gives it.

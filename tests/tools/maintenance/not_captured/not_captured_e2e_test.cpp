@@ -1,7 +1,8 @@
 // The not-captured tool end to end: its window forces the "0NC" sales that
 // KdrCom stored through the real QorlnSrv, the real KdrCom, the simulated
 // modem and the first processor's host, never twice, also when two runs in
-// two processes go at once; and the server's menu item starts the program.
+// two processes go at once or when the host never answered a Force; and the
+// server's menu item starts the program.
 // Every file below the root (requests, logs, saved log lists, the tool's
 // traces) is scanned for card numbers at the end of each test.
 #include <signal.h>
@@ -30,6 +31,7 @@
 #include "tests/support/twl_server_fixture.h"
 #include "tools/maintenance/not_captured/forms/Fnotcaptured.h"
 #include "tools/maintenance/not_captured/not_captured_list.h"
+#include "tools/maintenance/not_captured/not_captured_run.h"
 
 namespace quorlen {
 namespace {
@@ -250,6 +252,34 @@ TEST_F(NotCapturedEndToEndTest, TwoRunsInTwoProcessesForceEachSaleOnce) {
               1)
         << approval;
   }
+}
+
+// A Force the host took and never answered: its outcome is unknown, so the
+// row keeps its mark and the log says so in the system's words, never as a
+// decline; the next run names it for the owner and forces nothing, and the
+// host has seen one Force.
+TEST_F(NotCapturedEndToEndTest, AForceOfUnknownOutcomeIsNotForcedAgain) {
+  ::setenv(kLinkWindowsVariable, testing::kSilentHostLinkWindows, 1);
+  InstallCalls({R"({"approve": true, "silent": ["force"]})"});
+  Store({NotCapturedSale(kVisa, "1250", "R501", "91")});
+
+  const ToolRun first = RunTool();
+  ASSERT_EQ(first.log.size(), 6u) << JoinLines(first.log) << Log();
+  EXPECT_EQ(first.log[3], "Forcing XXXXXXXXXXXX1111 for $12.50 (Receipt R501)");
+  EXPECT_EQ(first.log[4].rfind(" ? OUTCOME UNKNOWN", 0), 0u) << first.log[4];
+  EXPECT_EQ(first.log[4].find("DECLINED"), std::string::npos) << first.log[4];
+  EXPECT_EQ(first.log[5], kLeftToCheck);
+  EXPECT_EQ(Mark("91"), "1");
+  std::size_t seen = 0;
+  ExpectHostCalls(seen, {{kForceCode, {"1250", "PA0501"}, ""}});
+
+  const ToolRun second = RunTool();
+  ASSERT_EQ(second.boxes.size(), 1u);
+  EXPECT_EQ(second.boxes[0].rfind(std::string(kNothingFound) + "\n\n1 ", 0), 0u) << second.boxes[0];
+  ASSERT_EQ(second.log.size(), 4u) << JoinLines(second.log);
+  EXPECT_EQ(second.log[3], std::string("XXXXXXXXXXXX1111 for $12.50 (Receipt R501)") + kAwaitsCheck);
+  EXPECT_EQ(modem_->Details("message").size(), 1u);
+  EXPECT_EQ(Mark("91"), "1");
 }
 
 TEST_F(NotCapturedEndToEndTest, TheServersMenuItemStartsTheProgramInTheInstallationFolder) {

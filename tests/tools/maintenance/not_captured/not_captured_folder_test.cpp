@@ -121,7 +121,8 @@ TEST_F(NotCapturedFolderTest, ForcesThroughTheFolderAndLeavesNoCardNumber) {
   EXPECT_EQ(log[3], "03-02-26 12:00:00  Forcing XXXXXXXXXXXX1111 for $12.34 (Receipt R1)");
   EXPECT_EQ(log[4], "03-02-26 12:00:00     Approved - 123456");
   EXPECT_EQ(log[6], "03-02-26 12:00:00   ! DECLINED - CALL CENTER");
-  EXPECT_EQ(log[8], "03-02-26 12:00:00   ! DECLINED - Transaction time-out");
+  // Withdrawn before the server took it: not sent, so it may go again.
+  EXPECT_EQ(log[8], "03-02-26 12:00:00   ! NOT SENT - Transaction time-out");
   EXPECT_EQ(Marks(), "2--");
 
   const auto requests = peer.Recorded();

@@ -1,6 +1,7 @@
 // A run of the tool over a temporary database with a stand-in for the Force:
-// the forced mark after each outcome, a row another run holds, a mark that
-// cannot be written, and the log lines.
+// the log line and the forced mark after each outcome of the system's table
+// and each end of a wait, a row left to be checked, a row another run holds,
+// a mark that cannot be written, and the log lines.
 #include "tools/maintenance/not_captured/not_captured_run.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 #include <stdexcept>
 
 #include "common/base/qv_exception.h"
+#include "common/com/outcome_words.h"
+#include "common/submission/answer_wait.h"
+#include "platform/ascii_text.h"
 #include "tests/tools/maintenance/not_captured/not_captured_fixture.h"
 #include "tools/maintenance/not_captured/forced_mark.h"
 
@@ -66,37 +70,151 @@ class NotCapturedRunTest : public NotCapturedTest {
   std::deque<TForceOutcome> outcomes_;
 };
 
-TEST_F(NotCapturedRunTest, TheMarkFollowsTheOutcome) {
+// A Force's answer of each outcome of the system's table, as the server's
+// comma line gives its message: a link's code and text with the outcome's
+// notes. The test reads it back through the same routine the tool uses.
+std::string MessageOf(const TOutcomeWords& words) {
+  switch (words.outcome) {
+    case TOutcome::Approved: return "APPROVED 123456";
+    case TOutcome::Declined: return "CALL CENTER";
+    default: break;
+  }
+  std::string message = std::string("H32 Connection Timed out - ") + words.note;
+  if (*words.reversalNote != '\0') message += std::string("; ") + words.reversalNote;
+  return message;
+}
+
+// Whether a Force of this outcome may stand at the host: its row is never
+// forced again by the tool and is left for the owner to check.
+bool MayStand(TOutcome outcome) {
+  return outcome != TOutcome::Approved && outcome != TOutcome::Declined && outcome != TOutcome::NotSent;
+}
+
+// Forces one fresh "0NC" row with the outcome given; the log of that run.
+class NotCapturedOutcomeTest : public NotCapturedRunTest {
+ protected:
+  void ForceOnce(const TForceOutcome& outcome) {
+    TQVDatabase().Exec("delete from qvtransaction");
+    Store(NotCaptured("09:00:00", "101", "1234"));
+    log_.clear();
+    forces_.clear();
+    outcomes_ = {outcome};
+    ASSERT_EQ(Run(), TNotCapturedRunEnd::Complete);
+    ASSERT_EQ(forces_.size(), 1u);
+  }
+  // The log's text after the Forcing line, without the time stamps.
+  std::vector<std::string> AfterForcing() const {
+    std::vector<std::string> texts;
+    for (std::size_t i = 4; i < log_.size(); ++i) texts.push_back(log_[i].substr(19));
+    return texts;
+  }
+};
+
+TEST_F(NotCapturedOutcomeTest, EveryOutcomeOfTheTableIsLoggedInItsWordsAndMarkedByIt) {
+  for (const TOutcomeWords& words : OutcomeWordsTable()) {
+    SCOPED_TRACE(words.name);
+    ASSERT_NE(ForceOutcomeRuleOf(words.outcome), nullptr) << "an outcome the tool has no rule for";
+    const std::string message = MessageOf(words);
+    const bool approved = words.outcome == TOutcome::Approved;
+    ASSERT_EQ(OutcomeOf(approved, "", message), words.outcome) << message;
+    TForceOutcome answered;
+    answered.found = true;
+    answered.approved = approved;
+    answered.message = message;
+    ForceOnce(answered);
+
+    const std::vector<std::string> lines = AfterForcing();
+    ASSERT_FALSE(lines.empty());
+    const std::string word = approved ? "   Approved" : words.outcome == TOutcome::Declined ? " ! DECLINED"
+                                                   : words.outcome == TOutcome::NotSent ? " ! NOT SENT"
+                                                                                        : " ? " + UpperCase(words.name);
+    EXPECT_EQ(lines[0], word + " - " + message);
+    // Only the host's decline is logged as one (a declined reversal is told
+    // in the words of an outcome unknown).
+    EXPECT_EQ(lines[0].starts_with(" ! DECLINED"), words.outcome == TOutcome::Declined) << lines[0];
+    const bool mayStand = MayStand(words.outcome);
+    const std::vector<std::string> expected =
+        mayStand ? std::vector<std::string>{lines[0], kLeftToCheck} : std::vector<std::string>{lines[0]};
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(Mark("101"), approved ? "2" : mayStand ? "1" : "");
+    // The next run forces the row again only when nothing of it may stand.
+    const std::vector<TNotCapturedRow> rows = Rows();
+    EXPECT_EQ(CountToForce(rows), !approved && !mayStand ? 1 : 0);
+    EXPECT_EQ(AwaitsCheck(rows, 0), mayStand);
+  }
+}
+
+// The waits that end without an answer: withdrawn before the server took the
+// request, it was not sent; taken and never answered, or answered in a way
+// that cannot be read, its outcome is unknown.
+TEST_F(NotCapturedOutcomeTest, AWaitWithoutAnAnswerIsNotSentOnlyWhenTheRequestWasWithdrawn) {
   struct Case {
     const char* name;
     TForceOutcome outcome;
+    const char* line;
     const char* mark;
-    bool unknownLine;
   };
   const Case cases[] = {
-      {"approved", Answered(true, "APPROVED"), "2", false},
-      {"declined", Answered(false, "DECLINED"), "", false},
-      {"cancelled before the take", NoAnswer(true, "Transaction canceled"), "", false},
-      {"timed out, request deleted unread", NoAnswer(true, "Transaction time-out"), "", false},
-      {"taken and never answered", NoAnswer(false, "Transaction time-out"), "1", true},
+      {"cancelled before the take", NoAnswer(true, kTransactionCanceled), " ! NOT SENT - Transaction canceled", ""},
+      {"timed out, request deleted unread", NoAnswer(true, kTransactionTimeOut), " ! NOT SENT - Transaction time-out",
+       ""},
+      {"timed out as the server took it", NoAnswer(false, kTransactionTimeOut),
+       " ? OUTCOME UNKNOWN - Transaction time-out", "1"},
+      {"taken and never answered", NoAnswer(false, kTransactionStillHeld),
+       " ? OUTCOME UNKNOWN - Transaction time-out - the server still holds the request", "1"},
+      {"answered from its row after a restart",
+       Answered(false, "UNK OUTCOME UNKNOWN - the server stopped during the call"),
+       " ? OUTCOME UNKNOWN - UNK OUTCOME UNKNOWN - the server stopped during the call", "1"},
+      {"the comma line's reversal due",
+       Answered(false, "H32 Connection Timed out - sent; outcome unknown; reversal due; retried until answered"),
+       " ? OUTCOME UNKNOWN, REVERSAL DUE - H32 Connection Timed out - sent; outcome unknown; reversal due; retried "
+       "until answered",
+       "1"},
+      {"a link that reached no host", Answered(false, "H08 Unable to open the line"),
+       " ! NOT SENT - H08 Unable to open the line", ""},
   };
-  int item = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TQVDatabase().Exec("delete from qvtransaction");
-    const std::string it = std::to_string(++item);
-    Store(NotCaptured("09:00:00", it, "1234"));
-    log_.clear();
-    forces_.clear();
-    outcomes_ = {c.outcome};
-    EXPECT_EQ(Run(), TNotCapturedRunEnd::Complete);
-    ASSERT_EQ(forces_.size(), 1u);
-    EXPECT_EQ(Mark(it), c.mark);
-    const bool unknown = !log_.empty() && log_.back().ends_with(kOutcomeUnknown);
-    EXPECT_EQ(unknown, c.unknownLine);
-    // The next run forces the row again only when the mark went back.
-    EXPECT_EQ(CountToForce(Rows()), std::string(c.mark).empty() ? 1 : 0);
+    ForceOnce(c.outcome);
+    const std::vector<std::string> lines = AfterForcing();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], c.line);
+    EXPECT_EQ(Mark("101"), c.mark);
+    EXPECT_EQ(lines.size(), std::string(c.mark).empty() ? 1u : 2u);
   }
+}
+
+// A row an earlier Force left to be checked is named at every later run, with
+// or without rows to force, and is not forced.
+TEST_F(NotCapturedRunTest, ARowLeftToCheckIsNamedByEveryLaterRunAndNotForced) {
+  Store(NotCaptured("09:00:00", "1", "1234"));
+  outcomes_ = {Answered(false, "H32 Connection Timed out - sent; outcome unknown")};
+  ASSERT_EQ(Run(), TNotCapturedRunEnd::Complete);
+  ASSERT_EQ(Mark("1"), "1");
+  const std::string at = "03-02-26 10:05:07  ";
+  const std::string leftLine = at + "XXXXXXXXXXXX1111 for $12.34 (Receipt R1)" + kAwaitsCheck;
+
+  log_.clear();
+  prompt_->ClearShown();
+  EXPECT_EQ(Run(), TNotCapturedRunEnd::NothingFound);
+  ASSERT_EQ(prompt_->Shown().size(), 1u);
+  EXPECT_EQ(prompt_->Shown()[0].text,
+            std::string(kNothingFound) +
+                "\n\n1 \"AP NOT CAPTURED\" transactions were not forced again: an earlier Force of each has an "
+                "unknown outcome.  Check them with the processor; the log lists them.");
+  ASSERT_EQ(log_.size(), 4u);
+  EXPECT_EQ(log_[3], leftLine);
+
+  Store(NotCaptured("09:01:00", "2", "500"));
+  log_.clear();
+  outcomes_ = {Answered(true, "APPROVED 654321")};
+  EXPECT_EQ(Run(), TNotCapturedRunEnd::Complete);
+  ASSERT_EQ(forces_.size(), 2u);
+  EXPECT_EQ(forces_.back().receipt, "R2");
+  ASSERT_EQ(log_.size(), 6u);
+  EXPECT_EQ(log_[3], leftLine);
+  EXPECT_EQ(log_[4], at + "Forcing XXXXXXXXXXXX1111 for $5.00 (Receipt R2)");
+  EXPECT_EQ(Mark("1") + Mark("2"), "12");
 }
 
 TEST_F(NotCapturedRunTest, LogsEachForceExactly) {
@@ -198,7 +316,9 @@ TEST_F(NotCapturedRunTest, AnAnswerThatCannotBeReadEndsTheRunAndKeepsTheMark) {
   EXPECT_EQ(Mark("1"), "1");
   EXPECT_EQ(Mark("2"), "");
   ASSERT_FALSE(log_.empty());
-  EXPECT_TRUE(log_.back().ends_with(kOutcomeUnknown));
+  ASSERT_GE(log_.size(), 2u);
+  EXPECT_TRUE(log_[log_.size() - 2].ends_with(std::string(" ? OUTCOME UNKNOWN - ") + kAnswerUnreadable));
+  EXPECT_TRUE(log_.back().ends_with(kLeftToCheck));
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST_F(NotCapturedWindowTest, ForcesThreeRowsWithCountLogAndBar) {
                        at + "Forcing XXXXXXXXXXXX1111 for $5.00 (Receipt R2)",
                        at + " ! DECLINED - DECLINED",
                        at + "Forcing XXXXXXXXXXXX1111 for $0.77 (Receipt R3)",
-                       at + " ! DECLINED - Transaction time-out",
+                       at + " ! NOT SENT - Transaction time-out",
                    }));
   auto* list = form.findChild<QListWidget*>("lbResults");
   EXPECT_EQ(list->currentRow(), list->count() - 1);
@@ -154,6 +154,36 @@ TEST_F(NotCapturedWindowTest, ForcesThreeRowsWithCountLogAndBar) {
   for (const auto& line : Log()) expected += line + "\r\n";
   EXPECT_EQ(root_.Read("saved.txt"), expected);
   EXPECT_EQ(expected.find(kReportCard), std::string::npos);
+}
+
+// A Force of unknown outcome, then a run that finds nothing else: the window
+// of the second run names the sale left to be checked, and its lines can be
+// saved.
+TEST_F(NotCapturedWindowTest, AForceOfUnknownOutcomeIsNamedAndItsLinesCanBeSaved) {
+  Store(NotCaptured("09:00:00", "1", "1250"));
+  TForceOutcome unknown;
+  unknown.found = true;
+  unknown.message = "H32 Connection Timed out - sent; outcome unknown";
+  outcomes_ = {unknown};
+  {
+    TForm1& form = Form();
+    form.btnProcessClick();
+    const std::vector<std::string> log = Log();
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_EQ(log[4], "03-02-26 23:59:30   ? OUTCOME UNKNOWN - H32 Connection Timed out - sent; outcome unknown");
+    EXPECT_EQ(log[5], std::string("03-02-26 23:59:30  ") + kLeftToCheck);
+  }
+  Store(Row("09:01:00", "1", "2", "100"));
+  prompt_->ClearShown();
+  TForm1& form = Form();
+  form.btnProcessClick();
+  ASSERT_EQ(prompt_->Shown().size(), 1u);
+  EXPECT_EQ(prompt_->Shown()[0].text.rfind(std::string(kNothingFound) + "\n\n1 ", 0), 0u);
+  ASSERT_EQ(Log().size(), 4u);
+  EXPECT_EQ(Log()[3], std::string("03-02-26 23:59:30  XXXXXXXXXXXX1111 for $12.50 (Receipt R1)") + kAwaitsCheck);
+  EXPECT_TRUE(Button("btnSaveLog")->isEnabled());
+  EXPECT_EQ(forces_.size(), 1u);
+  Screenshot("not-captured-left-to-check");
 }
 
 TEST_F(NotCapturedWindowTest, AStartAfterTheEndGivesNoRows) {

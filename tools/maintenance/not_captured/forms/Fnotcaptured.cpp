@@ -180,7 +180,11 @@ void TForm1::btnProcessClick() {
     QApplication::processEvents();
     return hooks_.load(start, end);
   };
-  hooks.log = [this](const std::string& text) { AddLog(text); };
+  bool logged = false;
+  hooks.log = [this, &logged](const std::string& text) {
+    AddLog(text);
+    logged = true;
+  };
   hooks.count = [this](const std::string& text) { lbCount_->setText(QString::fromStdString(text)); };
   hooks.progress = [this](int position, int maximum) {
     ProgressBar1_->setRange(0, maximum);
@@ -188,7 +192,9 @@ void TForm1::btnProcessClick() {
   };
   hooks.pump = [] { QApplication::processEvents(); };
   try {
-    if (RunNotCaptured(DateOf(dtStart_), DateOf(dtEnd_), hooks) == TNotCapturedRunEnd::Complete) {
+    // A run that found nothing to force may still list the Forces left to
+    // be checked: those lines can be saved too.
+    if (RunNotCaptured(DateOf(dtStart_), DateOf(dtEnd_), hooks) == TNotCapturedRunEnd::Complete || logged) {
       btnSaveLog_->setEnabled(true);
     }
   } catch (const std::exception& e) {

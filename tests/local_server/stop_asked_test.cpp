@@ -1,0 +1,116 @@
+// A local server asked to stop (a signal, told through its stop descriptor)
+// while a call is in hand: that call is answered, a call another client had
+// sent whole before is answered too, no client can reach it afterwards, and
+// it ends without waiting for its clients to let go.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "platform/local_server/local_server.h"
+#include "platform/local_server/remote_object.h"
+#include "platform/local_server/server_connection.h"
+#include "tests/local_server/test_server_fixture.h"
+
+namespace quorlen::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kServer = "QuorlenStop";
+constexpr const char* kSlowClass = "QuorlenStop.Slow";
+
+// Its calls wait until the test lets them go, as a slow host keeps a call.
+struct TGate {
+  std::atomic<int> entered{0};
+  std::atomic<bool> open{false};
+};
+
+class TSlowObject final : public TDispatchObject {
+ public:
+  explicit TSlowObject(TGate& gate) : gate_(gate) {}
+  HRESULT Invoke(std::uint32_t, const std::string&, const std::string&, TCallValues&) override {
+    ++gate_.entered;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!gate_.open && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    return S_OK;
+  }
+
+ private:
+  TGate& gate_;
+};
+
+class StopAskedTest : public TestServerFixture {};
+
+bool Within(std::chrono::milliseconds limit, const std::function<bool()>& test) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!test()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+HRESULT CallSlow(TRemoteObject& object) {
+  TCallValues none;
+  return object.Invoke(0, "Wait", "", none);
+}
+
+TEST_F(StopAskedTest, TheCallInHandAndOneSentBeforeAreAnsweredThenTheServerEnds) {
+  // Never started: the server below answers on the class's socket.
+  ASSERT_TRUE(RegisterLocalServerClass(kSlowClass, QUORLEN_TEST_SERVER_PATH));
+  TGate gate;
+  int stop[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  TLocalServerOptions options;
+  options.idleDelay = 60s;
+  options.stopFd = stop[0];
+  TLocalServer server(kServer, {{kSlowClass, [&] { return std::make_unique<TSlowObject>(gate); }}}, options);
+  std::string reason;
+  ASSERT_TRUE(server.Start(reason)) << reason;
+  std::thread serving([&] { server.Run(); });
+
+  std::shared_ptr<TRemoteObject> inHand, sentBefore;
+  ASSERT_EQ(CreateLocalServerObject(kSlowClass, inHand), S_OK);
+  ASSERT_EQ(CreateLocalServerObject(kSlowClass, sentBefore), S_OK);
+  auto first = std::async(std::launch::async, [&] { return CallSlow(*inHand); });
+  ASSERT_TRUE(Within(60s, [&] { return gate.entered == 1; }));
+  // The second client's call waits in the socket behind the one in hand.
+  bool delivered = false;
+  auto second = std::async(std::launch::async, [&] {
+    const HRESULT hr = CallSlow(*sentBefore);
+    delivered = LastRequestDelivered();
+    return hr;
+  });
+  std::this_thread::sleep_for(200ms);
+  ASSERT_EQ(::write(stop[1], "x", 1), 1);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(gate.entered, 1) << "the call in hand is not cut, nor another begun beside it";
+  gate.open = true;
+
+  EXPECT_EQ(first.get(), S_OK);
+  EXPECT_EQ(second.get(), S_OK);
+  EXPECT_TRUE(delivered);
+  EXPECT_EQ(gate.entered, 2);
+  // It ends with its clients still holding their objects.
+  auto ended = std::async(std::launch::async, [&] { serving.join(); });
+  EXPECT_EQ(ended.wait_for(60s), std::future_status::ready);
+
+  // A later call is never delivered; a new client finds nobody.
+  EXPECT_EQ(CallSlow(*inHand), local_server_error::Disconnected);
+  EXPECT_FALSE(LastRequestDelivered());
+  std::shared_ptr<TServerConnection> connection;
+  EXPECT_EQ(TServerConnection::Connect(LocalServerSocketPath(kServer), connection),
+            TServerConnection::TConnectResult::NoServer);
+  EXPECT_EQ(gate.entered, 2);
+  ::close(stop[0]);
+  ::close(stop[1]);
+}
+
+}  // namespace
+}  // namespace quorlen::testing
