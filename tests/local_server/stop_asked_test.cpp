@@ -13,8 +13,10 @@
 #include <thread>
 
 #include "platform/local_server/local_server.h"
+#include "platform/local_server/protocol.h"
 #include "platform/local_server/remote_object.h"
 #include "platform/local_server/server_connection.h"
+#include "platform/local_server/wire_codec.h"
 #include "tests/local_server/test_server_fixture.h"
 
 namespace quorlen::testing {
@@ -56,14 +58,34 @@ bool Within(std::chrono::milliseconds limit, const std::function<bool()>& test) 
   return true;
 }
 
+// An object of a client with a connection of its own, as another process has
+// (the objects of one process share their server's connection).
+std::shared_ptr<TRemoteObject> OwnClientsObject() {
+  std::shared_ptr<TServerConnection> connection;
+  EXPECT_EQ(TServerConnection::Connect(LocalServerSocketPath(kServer), connection),
+            TServerConnection::TConnectResult::Connected);
+  if (!connection) return nullptr;
+  TWireWriter create;
+  create.PutByte(static_cast<std::uint8_t>(local_server_protocol::TOp::Create));
+  create.PutText(kSlowClass);
+  std::string reply;
+  EXPECT_TRUE(connection->Exchange(create.Bytes(), reply));
+  TWireReader reader(reply);
+  std::int32_t hr = -1;
+  std::uint8_t hasText = 0;
+  std::string text;
+  std::uint32_t id = 0;
+  EXPECT_TRUE(reader.GetInt(hr) && reader.GetByte(hasText) && reader.GetText(text) && reader.GetUInt(id));
+  EXPECT_EQ(hr, S_OK);
+  return std::make_shared<TRemoteObject>(std::move(connection), id);
+}
+
 HRESULT CallSlow(TRemoteObject& object) {
   TCallValues none;
   return object.Invoke(0, "Wait", "", none);
 }
 
 TEST_F(StopAskedTest, TheCallInHandAndOneSentBeforeAreAnsweredThenTheServerEnds) {
-  // Never started: the server below answers on the class's socket.
-  ASSERT_TRUE(RegisterLocalServerClass(kSlowClass, QUORLEN_TEST_SERVER_PATH));
   TGate gate;
   int stop[2];
   ASSERT_EQ(::pipe(stop), 0);
@@ -75,9 +97,9 @@ TEST_F(StopAskedTest, TheCallInHandAndOneSentBeforeAreAnsweredThenTheServerEnds)
   ASSERT_TRUE(server.Start(reason)) << reason;
   std::thread serving([&] { server.Run(); });
 
-  std::shared_ptr<TRemoteObject> inHand, sentBefore;
-  ASSERT_EQ(CreateLocalServerObject(kSlowClass, inHand), S_OK);
-  ASSERT_EQ(CreateLocalServerObject(kSlowClass, sentBefore), S_OK);
+  const std::shared_ptr<TRemoteObject> inHand = OwnClientsObject();
+  const std::shared_ptr<TRemoteObject> sentBefore = OwnClientsObject();
+  ASSERT_TRUE(inHand && sentBefore);
   auto first = std::async(std::launch::async, [&] { return CallSlow(*inHand); });
   ASSERT_TRUE(Within(60s, [&] { return gate.entered == 1; }));
   // The second client's call waits in the socket behind the one in hand.

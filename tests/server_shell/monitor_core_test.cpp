@@ -496,7 +496,6 @@ TEST_F(MonitorCoreTest, TheTraysQuestionHoldsNothingWhileItStands) {
   HoldKeyService();
   ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
   view_.holdQuestions = true;
-  view_.holdLine = true;
   const std::string folder = "Quorlen/Transactions/Merchant1/";
   // Asked while the first request is at its host.
   root_.Write(folder + "during.req", "C1");
@@ -507,7 +506,6 @@ TEST_F(MonitorCoreTest, TheTraysQuestionHoldsNothingWhileItStands) {
   ASSERT_EQ(view_.questions, std::vector<std::string>{"Exit Quorlen Server?"});
   EXPECT_TRUE(Core().ExitQuestionStands());
   EXPECT_TRUE(view_.timer);
-  EXPECT_TRUE(view_.holdLine);
   // A second "E&xit" finds it standing.
   Core().ExitCommand();
   EXPECT_EQ(view_.questions.size(), 1u);

@@ -14,6 +14,7 @@
 #include "common/com/outcome_words.h"
 #include "common/submission/answer_wait.h"
 #include "platform/ascii_text.h"
+#include "platform/logged_text.h"
 #include "tests/tools/maintenance/not_captured/not_captured_fixture.h"
 #include "tools/maintenance/not_captured/forced_mark.h"
 
@@ -181,6 +182,41 @@ TEST_F(NotCapturedOutcomeTest, AWaitWithoutAnAnswerIsNotSentOnlyWhenTheRequestWa
     EXPECT_EQ(lines[0], c.line);
     EXPECT_EQ(Mark("101"), c.mark);
     EXPECT_EQ(lines.size(), std::string(c.mark).empty() ? 1u : 2u);
+  }
+}
+
+// Answers of any shape, as the server's answer file may bring them: the
+// outcome is told by the system's one routine and the mark follows it; a
+// message that says nothing is a decline, one that names a sent request as
+// unknown keeps the mark whatever else it says, and nothing of it can clear
+// the mark of a Force that may stand.
+TEST_F(NotCapturedOutcomeTest, AnAnswersMessageOfAnyShapeIsReadByTheOneRoutine) {
+  struct Case {
+    const char* name;
+    std::string message;
+    const char* mark;
+  };
+  const std::string huge(100000, 'A');
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"a NUL in the text", std::string("H32 Connection") + '\0' + "Timed out - sent, outcome unknown", "1"},
+      {"a NUL before the note", std::string("CALL") + '\0' + " CENTER", ""},
+      {"oversize", huge, ""},
+      {"oversize, unknown at its end", huge + " - sent, outcome unknown", "1"},
+      {"the note in another case", "h32 connection timed out - SENT, OUTCOME UNKNOWN", "1"},
+      {"both notes", "H32 Connection Timed out - not sent - sent, outcome unknown", "1"},
+      {"the head of a row", "OUTCOME UNKNOWN", "1"},
+      {"a decline that quotes nothing", "N", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TForceOutcome answered;
+    answered.found = true;
+    answered.message = c.message;
+    ForceOnce(answered);
+    EXPECT_EQ(Mark("101"), c.mark);
+    ASSERT_FALSE(log_.empty());
+    EXPECT_LE(log_[4].size(), kLoggedTextLimit + 64);  // the log's line bound holds
   }
 }
 
