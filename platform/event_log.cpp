@@ -39,7 +39,7 @@ std::mutex g_syslogMutex;
 // is moved aside ("audit.log mm-dd-yyyy hh-nn-ss.log") and the ten newest
 // files moved aside are kept.
 constexpr std::uintmax_t kAuditFileRotateSize = LogSinkRule(TLogSink::EventLog).fileLimit;
-constexpr std::size_t kKeptAuditFiles = 10;
+constexpr std::size_t kKeptAuditFiles = LogSinkRule(TLogSink::EventLog).keptFiles;
 
 // The connection to the system log, kept between entries (under
 // g_syslogMutex): a connection for every entry, after a probe of the socket,

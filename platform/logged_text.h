@@ -62,10 +62,9 @@ enum class TLogSink : unsigned char {
 
 // How a log's file keeps within its bound.
 enum class TLogFileBound : unsigned char {
-  Rotated,   // moved aside past `fileLimit` bytes, the newest files moved aside kept
+  Rotated,   // moved aside past `fileLimit` bytes, the `keptFiles` newest files moved aside kept
   Cut,       // written whole, its lines cut after `fileLimit` bytes with the size said
   NoFile,    // no file of the system's own (a stream, the journal); lines are bounded
-  Unbounded, // grows while its switch is on (the link servers' diagnostic logs); lines are bounded
 };
 
 struct TLogSinkRule {
@@ -74,23 +73,29 @@ struct TLogSinkRule {
   TLogFileBound bound;
   std::uintmax_t fileLimit;  // bytes, for Rotated and Cut
   unsigned fileMode;         // who may read and write the file (root_modes.h); none may read it besides
+  std::size_t keptFiles;     // files moved aside that are kept, for Rotated
 };
 
 // Written in place by whichever member's program runs (kGroupWriteFileMode),
 // replaced whole (kGroupReadFileMode), or saved by a user where they choose
 // (kOwnerOnlyFileMode). No log of request content is readable by others.
+// The link servers' logs are kept as the server's trace is: they are on in
+// every installation (the traffic log) or switched on to look into a fault
+// and then forgotten, and a link server runs for months.
 inline constexpr TLogSinkRule kLogSinks[] = {
     {TLogSink::ServerTrace, "server trace (QorlnSrv.log, monitor window)", TLogFileBound::Rotated, 10'000'000,
-     kGroupWriteFileMode},
-    {TLogSink::EventLog, "event log and audit (audit.log)", TLogFileBound::Rotated, 10'000'000, kOwnerOnlyFileMode},
-    {TLogSink::KeyServiceLog, "key service log (standard error)", TLogFileBound::NoFile, 0, 0},
-    {TLogSink::ConversionErrors, "ConversionErrors.log", TLogFileBound::Cut, 4'000'000, kGroupReadFileMode},
-    {TLogSink::NotCapturedResults, "AP NOT CAPTURED results", TLogFileBound::Cut, 4'000'000, kOwnerOnlyFileMode},
-    {TLogSink::LinkTraffic, "host traffic log (txrx.log)", TLogFileBound::Unbounded, 0, kGroupWriteFileMode},
-    {TLogSink::LinkLowLevelTrace, "low-level trace (txrx_lowlevel.log)", TLogFileBound::Unbounded, 0,
-     kGroupWriteFileMode},
-    {TLogSink::LinkErrors, "link server error log (kdrcom_errors.log)", TLogFileBound::Unbounded, 0,
-     kGroupWriteFileMode},
+     kGroupWriteFileMode, 10},
+    {TLogSink::EventLog, "event log and audit (audit.log)", TLogFileBound::Rotated, 10'000'000, kOwnerOnlyFileMode,
+     10},
+    {TLogSink::KeyServiceLog, "key service log (standard error)", TLogFileBound::NoFile, 0, 0, 0},
+    {TLogSink::ConversionErrors, "ConversionErrors.log", TLogFileBound::Cut, 4'000'000, kGroupReadFileMode, 0},
+    {TLogSink::NotCapturedResults, "AP NOT CAPTURED results", TLogFileBound::Cut, 4'000'000, kOwnerOnlyFileMode, 0},
+    {TLogSink::LinkTraffic, "host traffic log (txrx.log)", TLogFileBound::Rotated, 10'000'000, kGroupWriteFileMode,
+     10},
+    {TLogSink::LinkLowLevelTrace, "low-level trace (txrx_lowlevel.log)", TLogFileBound::Rotated, 10'000'000,
+     kGroupWriteFileMode, 10},
+    {TLogSink::LinkErrors, "link server error log (kdrcom_errors.log)", TLogFileBound::Rotated, 10'000'000,
+     kGroupWriteFileMode, 10},
 };
 
 constexpr const TLogSinkRule& LogSinkRule(TLogSink sink) {

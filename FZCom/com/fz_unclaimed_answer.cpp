@@ -46,9 +46,7 @@ std::string FZUnclaimedSummary(const std::string& kind, const std::string& cents
   return last4.empty() ? text : text + ", card ending " + last4;
 }
 
-std::string FZUnclaimedAnswerText(std::string_view frame, std::string_view before,
-                                  bool (*storeHolds)(const std::string& batchNo, const std::string& batchRefNo,
-                                                     const std::string& responseCode)) {
+std::string FZUnclaimedAnswerText(std::string_view frame, std::string_view before, TFZStoreHolds storeHolds) {
   const TFZFrame read = ReadFZFrame(frame);
   const std::string& code = read.Value(ResponseCode);
   if (read.Row == nullptr || !read.Whole || !read.Row->MovesValue || !(IsFZApproval(code) || IsGiftApprovalCode(code))) {
@@ -61,11 +59,15 @@ std::string FZUnclaimedAnswerText(std::string_view frame, std::string_view befor
           ", reference " + Shown(read.Value(BatchRefNo));
   if (!read.Value(HostTransId).empty()) text += ", host transaction id " + Shown(read.Value(HostTransId));
   text += "); the request before it on the line: " + (before.empty() ? std::string("none") : std::string(before));
-  if (storeHolds != nullptr && storeHolds(read.Value(BatchNo), read.Value(BatchRefNo), code)) {
-    return text + ". The store holds the row of that reference number: the host sent its answer again";
+  // The amount as the row keeps it (its Amount field, signed), so that a
+  // row's own answer sent again is known for one.
+  if (storeHolds != nullptr && storeHolds(read.Value(BatchNo), read.Value(BatchRefNo), code,
+                                          CFZTranHistory::FormatSignedAmount(read.Value(Amount)), last4)) {
+    return text + ". The store holds the row of that reference number, amount and card: the host sent its answer "
+                  "again";
   }
-  return text + ". Compare it with the host's report of the card: the host may hold a change of its balance that "
-                "the store does not";
+  return text + ". A charge may stand at the host. Compare it with the host's report of the card: the host may hold "
+                "a change of its balance that the store does not";
 }
 
 void ReportFZUnclaimedAnswer(std::string_view frame, std::string_view before) {

@@ -16,14 +16,20 @@ namespace quorlen {
 // card ending 1234". `cents`: the purchase amount sent (may be empty).
 std::string FZUnclaimedSummary(const std::string& kind, const std::string& cents, const std::string& account);
 
+// Whether the store holds a row of the batch and reference number with that
+// response code, amount in cents and card's last four
+// (CFZTranHistory::HoldsAnswer).
+using TFZStoreHolds = bool (*)(const std::string& batchNo, const std::string& batchRefNo,
+                               const std::string& responseCode, const std::string& amountCents,
+                               const std::string& lastFour);
+
 // The text of the report on `frame`, read by its own code's layout; empty
 // when it says the host moved no value (a decline, an inquiry, a close-out,
 // a frame that cannot be read). `before`: the summary of the request before
-// it on the line (empty: none). `storeHolds`: whether the store holds a row
-// of the batch and reference number with that response code.
-std::string FZUnclaimedAnswerText(std::string_view frame, std::string_view before,
-                                  bool (*storeHolds)(const std::string& batchNo, const std::string& batchRefNo,
-                                                     const std::string& responseCode));
+// it on the line (empty: none). It says the host sent its answer again only
+// where the store holds the row of that reference number with the frame's
+// amount and card; otherwise that a charge may stand at the host.
+std::string FZUnclaimedAnswerText(std::string_view frame, std::string_view before, TFZStoreHolds storeHolds);
 
 // Writes the report of FZUnclaimedAnswerText, looked up in the store, to the
 // traffic log and the audit; nothing for a frame that moved no value.

@@ -79,12 +79,17 @@ void CFZTranHistory::FlushSpool() {
 }
 
 bool CFZTranHistory::HoldsAnswer(const std::string& batchNo, const std::string& batchRefNo,
-                                 const std::string& responseCode) {
-  if (batchNo.empty() || batchRefNo.empty()) return false;
+                                 const std::string& responseCode, const std::string& amountCents,
+                                 const std::string& lastFour) {
+  if (batchNo.empty() || batchRefNo.empty() || amountCents.empty() || lastFour.empty()) return false;
   CFZDatabase database;
+  // A host that started its reference numbers again names a row the store
+  // holds with another charge: only the row's own amount and card make the
+  // frame that row's answer again.
   database.ExecWaiting(
-      "select qvid from qvtransaction where qvprocessor = 3 and batchno = ? and itemno = ? and resultcode = ?",
-      {batchNo, batchRefNo, responseCode});
+      "select qvid from qvtransaction where qvprocessor = 3 and batchno = ? and itemno = ? and resultcode = ? "
+      "and amt = ? and substr(accountx, -4) = ?",
+      {batchNo, batchRefNo, responseCode, amountCents, lastFour});
   return database.RecordCount() > 0;
 }
 

@@ -46,10 +46,12 @@ class CFZTranHistory {
   // (through the spool while the database is busy). Raises as AddRecord does.
   void AddUnknownOutcome(const CFZTranData& request, const std::string& reason);
   // Whether a gift row of this batch and reference number holds this
-  // response code: a frame that names them is the answer of a row the store
-  // keeps, sent again. Raises when the database cannot be read.
-  static bool HoldsAnswer(const std::string& batchNo, const std::string& batchRefNo,
-                          const std::string& responseCode);
+  // response code, this amount in cents (as the row keeps it) and a card of
+  // these last four: only then is a frame that names them the answer of a
+  // row the store keeps, sent again. An empty amount or last four matches no
+  // row. Raises when the database cannot be read.
+  static bool HoldsAnswer(const std::string& batchNo, const std::string& batchRefNo, const std::string& responseCode,
+                          const std::string& amountCents, const std::string& lastFour);
   // The next id of QVTRANID (inside the caller's write transaction).
   std::string NextQVID() { return database_.NextQVID(TQVMissingCounter::SkipOne); }
 

@@ -1,16 +1,12 @@
 #include "KDRCom/storage/error_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include "common/base/qv_exception.h"
 #include "linkservers/support/record_texts.h"
 #include "platform/clock.h"
-#include "platform/fd_io.h"
+#include "platform/log_file_appender.h"
 #include "platform/logged_text.h"
-#include "platform/system_root.h"
 
 namespace quorlen {
 
@@ -26,11 +22,8 @@ void CErrorLog::Write(const std::string& text) const noexcept {
     const std::string line = fmt::format("{:02}/{:02}/{:02} {:02}:{:02}:{:02}.{:03}  ", now.month, now.day, now.year,
                                          now.hour, now.minute, now.second, now.millisecond) +
                              LoggedLine(TLogSink::LinkErrors, text) + "\r\n";
-    const int fd = OpenForAppend(MapPath(kErrorLogFile), LogSinkRule(TLogSink::LinkErrors).fileMode);
-    if (fd < 0) return;
     // One write of the whole line, so lines of several threads never mix.
-    (void)WriteAll(fd, line);
-    ::close(fd);
+    (void)TLogFileAppender(TLogSink::LinkErrors).AppendLines(kErrorLogFile, line);
   } catch (...) {
     // The line is lost; the operation that logs goes on.
   }

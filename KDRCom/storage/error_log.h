@@ -14,8 +14,9 @@ class CErrorLog {
   // Appends "MM/DD/YYYY hh:mm:ss.mmm", two blanks, the text as the one
   // masker of the link servers gives it (MaskedLogText) and CR LF in one
   // write to a file opened and closed for this line (created readable by its
-  // owner only). A file that cannot be opened loses the line silently; a
-  // failure to log never becomes a failure of the operation that logs.
+  // owner and group only), moved aside past its bound as the server's trace
+  // is. A file that cannot be opened loses the line silently; a failure to
+  // log never becomes a failure of the operation that logs.
   void Write(const std::string& text) const noexcept;
 };
 

@@ -5,8 +5,14 @@
 // headings that change with the direction. Data bytes never reach it: they
 // carry card numbers and customer data; an event line goes through the one
 // masker of the link servers (MaskedLogText) like every logged text. The file
-// is created readable by its owner only and every write goes straight to it.
+// is created readable by its owner and group only, every write goes straight
+// to it, and past its bound it is moved aside as the server's trace is
+// (log_file_appender.h).
+#include <memory>
+#include <mutex>
 #include <string>
+
+#include "platform/log_file_appender.h"
 
 namespace quorlen {
 
@@ -14,13 +20,12 @@ class TLowLevelTrace {
  public:
   // `folder` as the system writes it ("C:\TWL\"); off: no file at all.
   TLowLevelTrace(const std::string& folder, bool on);
-  ~TLowLevelTrace();
   TLowLevelTrace(const TLowLevelTrace&) = delete;
   TLowLevelTrace& operator=(const TLowLevelTrace&) = delete;
 
   static constexpr const char* kFileName = "txrx_lowlevel.log";
 
-  bool IsOn() const { return fd_ >= 0; }
+  bool IsOn() const { return file_ != nullptr; }
   // "\nMM/DD/YYYY hh:mm:ss - " and the text.
   void Line(const std::string& text);
   // A read or a write: the heading when the direction changes, then the byte
@@ -32,7 +37,9 @@ class TLowLevelTrace {
   void Byte(char direction, bool passed, char byte, bool traced);
   void Put(const std::string& bytes);
 
-  int fd_ = -1;
+  std::string path_;
+  std::unique_ptr<TLogFileAppender> file_;  // none while off
+  std::mutex mutex_;
   char direction_ = 'R';
 };
 

@@ -1,19 +1,15 @@
 #include "linkservers/link/traffic_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include <cctype>
+#include <utility>
 
 #include "linkservers/link/link_dialect.h"
 #include "linkservers/link/ms_since_midnight.h"
 #include "linkservers/support/record_texts.h"
 #include "platform/clock.h"
-#include "platform/fd_io.h"
 #include "platform/logged_text.h"
-#include "platform/system_root.h"
 
 namespace quorlen {
 
@@ -29,11 +25,9 @@ constexpr std::string_view kRequestPrefix = "*02";
 }  // namespace
 
 CTxRxLog::CTxRxLog(const TLinkDialect& dialect) : dialect_(dialect) {
-  fd_ = OpenForAppend(MapPath(dialect.TrafficLog), LogSinkRule(TLogSink::LinkTraffic).fileMode);
-}
-
-CTxRxLog::~CTxRxLog() {
-  if (fd_ >= 0) ::close(fd_);
+  // The file is there from the start, as the line context opens it; one
+  // left past its bound by an earlier run is moved aside now.
+  (void)file_.AppendLines(dialect.TrafficLog, {});
 }
 
 std::string CTxRxLog::SentPart(std::string_view message) {
@@ -72,7 +66,7 @@ std::string CTxRxLog::Printable(std::string_view message) {
 void CTxRxLog::TimedOut() { Entry("", "Request Timed out"); }
 
 void CTxRxLog::Entry(const char* tag, std::string_view data) {
-  if (fd_ < 0 || !dialect_.ShouldLog()) return;
+  if (!dialect_.ShouldLog()) return;
   const std::string shown = LoggedLine(TLogSink::LinkTraffic, data);
   const LocalDateTime t = LocalNow();
   const std::string header = fmt::format("{:02}/{:02}/{:02} {:02}:{:02}:{:02}.{:03} <{:3.3}>", t.month, t.day, t.year,
@@ -80,7 +74,8 @@ void CTxRxLog::Entry(const char* tag, std::string_view data) {
   std::string entry = fmt::format("\n({:03})", header.size()) + header + fmt::format("({:03})", shown.size());
   entry.append(shown);
   // A log that cannot be written loses the entry; the exchange goes on.
-  (void)WriteAll(fd_, entry);
+  const std::lock_guard lock(mutex_);
+  (void)file_.AppendLines(dialect_.TrafficLog, std::move(entry));
 }
 
 }  // namespace quorlen

@@ -16,9 +16,14 @@
 // into the file through the one masker of the link servers (MaskedLogText):
 // every card number masked and the text cut to a bounded length, so that no
 // frame shows a card because the wrong request's texts were in hand. The file
-// is created readable by its owner only and each entry goes straight to it.
+// is created readable by its owner and group only and each entry goes
+// straight to it; past its bound it is moved aside as the server's trace is
+// (log_file_appender.h).
+#include <mutex>
 #include <string>
 #include <string_view>
+
+#include "platform/log_file_appender.h"
 
 namespace quorlen {
 
@@ -27,7 +32,6 @@ struct TLinkDialect;
 class CTxRxLog {
  public:
   explicit CTxRxLog(const TLinkDialect& dialect);
-  ~CTxRxLog();
   CTxRxLog(const CTxRxLog&) = delete;
   CTxRxLog& operator=(const CTxRxLog&) = delete;
 
@@ -50,7 +54,8 @@ class CTxRxLog {
   void Entry(const char* tag, std::string_view data);
 
   const TLinkDialect& dialect_;
-  int fd_ = -1;
+  std::mutex mutex_;
+  TLogFileAppender file_{TLogSink::LinkTraffic};
 };
 
 }  // namespace quorlen

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -47,6 +49,13 @@ using TWriter = std::function<TWritten(const TempRoot& root, const std::string& 
 std::string ReadFile(const std::string& path) {
   std::string bytes;
   EXPECT_TRUE(ReadWholeFile(path, bytes)) << path;
+  return bytes;
+}
+
+// A file a log may have moved aside just after the entry (the audit's).
+std::string ReadFileIfThere(const std::string& path) {
+  std::string bytes;
+  (void)ReadWholeFile(path, bytes);
   return bytes;
 }
 
@@ -92,7 +101,7 @@ const std::map<TLogSink, TWriter>& Writers() {
            EXPECT_TRUE(TEventSource("Quorlen Client").Report(TEventType::Error, 0, 2, {line}));
          });
          SetSyslogSocketForTesting("");
-         return TWritten{ReadFile(named) + warned + ReadFile(AuditFallbackPath()), AuditFallbackPath()};
+         return TWritten{ReadFile(named) + warned + ReadFileIfThere(AuditFallbackPath()), AuditFallbackPath()};
        }},
       {TLogSink::KeyServiceLog,
        [](const TempRoot& root, const std::string& line) {
@@ -222,6 +231,50 @@ TEST(LogSinksTest, ALogWrittenWholeStopsAtItsBound) {
     }
     EXPECT_LE(shown.size(), rule.fileLimit + 128);
     EXPECT_NE(shown.find(" more lines not kept)\r\n"), std::string::npos);
+  }
+}
+
+// The logs kept in rotation, each through its own writer: a file its bound
+// would be passed by the next entry is moved aside under a stamped name and
+// the entry goes into a new file under the log's name; files moved aside
+// beyond the number kept are removed.
+TEST(LogSinksTest, ALogKeptInRotationIsMovedAsideAtItsBound) {
+  for (const TLogSinkRule& rule : kLogSinks) {
+    if (rule.bound != TLogFileBound::Rotated) continue;
+    SCOPED_TRACE(rule.name);
+    const auto writer = Writers().find(rule.sink);
+    ASSERT_NE(writer, Writers().end());
+    TempRoot root;
+    ForceDirectories(root.File("Quorlen"));
+    const std::string file = writer->second(root, "first entry").file;
+    ASSERT_FALSE(file.empty());
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    const std::string base = std::filesystem::path(file).filename().string();
+    const auto aside = [&] {
+      std::size_t count = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(base + " ")) ++count;
+      }
+      return count;
+    };
+    // More files moved aside than are kept, from earlier days.
+    for (std::size_t i = 0; i < rule.keptFiles + 2; ++i) {
+      std::ofstream(folder / (base + " 01-" + (i < 9 ? "0" : "") + std::to_string(i + 1) + "-2020 10-00-00.log")) << "old";
+    }
+    ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(rule.fileLimit - 8)), 0);
+    (void)writer->second(root, "the entry past the bound");
+    std::uintmax_t size = 0;
+    std::error_code error;
+    size = std::filesystem::file_size(file, error);
+    EXPECT_TRUE(error || size < rule.fileLimit / 2) << size;
+    EXPECT_EQ(aside(), rule.keptFiles);
+    // The oldest went, the one just moved aside stays.
+    EXPECT_FALSE(std::filesystem::exists(folder / (base + " 01-01-2020 10-00-00.log")));
+    bool full = false;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().filename().string().starts_with(base + " ") && entry.file_size() >= rule.fileLimit - 8) full = true;
+    }
+    EXPECT_TRUE(full);
   }
 }
 

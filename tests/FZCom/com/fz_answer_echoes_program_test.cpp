@@ -307,5 +307,29 @@ TEST_F(FZTransactionsTest, CopiesOfAnotherCardsAnswerNeverAnswerARedemption) {
   ExpectNoCardNumbers(root_.File("FZ"));
 }
 
+// A host that started its reference numbers again approves $5.00 on the card
+// ending 9999 under batch 1, reference 77, where the store holds that
+// reference number's row of $10.00 on the same card: the owner is told a
+// charge may stand, never that the host only sent its answer again; the
+// request in hand takes its own answer.
+TEST_F(FZTransactionsTest, AnApprovalOfAnotherAmountUnderAHeldReferenceMayBeAChargeThatStands) {
+  TQVDatabase db(TQVDatabase::GetDatabasePath());
+  ASSERT_TRUE(db.Exec("insert into QVTRANSACTION (QVID, QVPROCESSOR, TRANTYPE, BATCHNO, ITEMNO, RESULTCODE, AMT, "
+                      "ACCOUNTX) values (1, 3, 402, '1', '77', '0045', 1000, 'XXXXXXXXXXXX9999')"));
+  StartHost({}, ", \"approve\": true, \"response\": \"0045\", \"repeat_first\": true, \"previous\": " +
+                    Json(kForeignApproval));
+  string code = "kept";
+  ASSERT_EQ(storeValue_->SVRedemptionReq("12", "1", "78", "", "", "3", 1, kCardA, "RD1", "500", "", "", "", code),
+            S_OK)
+      << ErrorText();
+  EXPECT_EQ(code, "0045");
+  const std::vector<string> audited = AuditTexts("Host answer no request took");
+  ASSERT_EQ(audited.size(), 1u);
+  EXPECT_NE(audited[0].find("the host approved SV REDEMPTION for $5.00 on the card ending 9999"), string::npos)
+      << audited[0];
+  EXPECT_NE(audited[0].find("A charge may stand at the host"), string::npos) << audited[0];
+  EXPECT_EQ(audited[0].find("sent its answer again"), string::npos) << audited[0];
+}
+
 }  // namespace
 }  // namespace quorlen::testing
