@@ -29,33 +29,33 @@ constexpr const char* kECheckText =
 
 // In the order of the method list of IRetail.
 constexpr TAnswerEcho kAnswerEchoes[] = {
-    {"CCPurchaseReq", K::Credit, A::Sale, I::New, false, true, false, ""},
-    {"BalanceReq", K::Balance, A::None, I::None, false, false, true, kBatchFigures},
-    {"CCReturnReq", K::Credit, A::Any, I::New, false, true, false, ""},
-    {"CCForceReq", K::Credit, A::Sale, I::New, false, true, false, ""},
-    {"CCVoidReq", K::Credit, A::Any, I::Named, false, true, false, ""},
-    {"CCAdjustmentReq", K::Credit, A::Any, I::Named, false, true, false, ""},
-    {"SingleItemReviewReq", K::ItemReview, A::None, I::None, false, false, true,
+    {"CCPurchaseReq", K::Credit, A::Sale, I::New, false, false, ""},
+    {"BalanceReq", K::Balance, A::None, I::None, false, true, kBatchFigures},
+    {"CCReturnReq", K::Credit, A::Any, I::New, false, false, ""},
+    {"CCForceReq", K::Credit, A::Sale, I::New, false, false, ""},
+    {"CCVoidReq", K::Credit, A::Any, I::Named, false, false, ""},
+    {"CCAdjustmentReq", K::Credit, A::Any, I::Named, false, false, ""},
+    {"SingleItemReviewReq", K::ItemReview, A::None, I::None, false, true,
      "the batch's count and amount as the host holds them; not even the item asked for comes back"},
-    {"ThruItemReviewReq", K::ItemReview, A::None, I::None, false, false, true,
+    {"ThruItemReviewReq", K::ItemReview, A::None, I::None, false, true,
      "the batch's count and amount as the host holds them; not even the item asked for comes back"},
-    {"LastItemReviewReq", K::ItemReview, A::None, I::None, false, false, true,
+    {"LastItemReviewReq", K::ItemReview, A::None, I::None, false, true,
      "the batch's count and amount as the host holds them"},
-    {"ForceBalReq", K::Balance, A::None, I::None, false, false, true, kBatchFigures},
-    {"ClearHostReq", K::ClearHost, A::None, I::None, false, false, true, "its status block alone"},
-    {"TotalsReviewReq", K::TotalsReview, A::None, I::None, false, false, true, kBatchFigures},
-    {"CHVerificationReq", K::Check, A::Any, I::None, false, true, false, ""},
-    {"DBPurchase", K::Debit, A::Sale, I::New, false, false, false, ""},
-    {"DBReturn", K::Debit, A::Any, I::New, false, false, false, ""},
-    {"DBReversal", K::None, A::None, I::None, false, false, false,
+    {"ForceBalReq", K::Balance, A::None, I::None, false, true, kBatchFigures},
+    {"ClearHostReq", K::ClearHost, A::None, I::None, false, true, "its status block alone"},
+    {"TotalsReviewReq", K::TotalsReview, A::None, I::None, false, true, kBatchFigures},
+    {"CHVerificationReq", K::Check, A::Any, I::None, false, false, ""},
+    {"DBPurchase", K::Debit, A::Sale, I::New, false, false, ""},
+    {"DBReturn", K::Debit, A::Any, I::New, false, false, ""},
+    {"DBReversal", K::None, A::None, I::None, false, false,
      "sends nothing: not a transaction of this host link, refused before any request is built"},
-    {"CCParReversalReq", K::Reversal, A::Any, I::None, true, false, false, ""},
-    {"CCPreAuthReq", K::Credit, A::Sale, I::New, false, true, false, ""},
-    {"CCPreAuthCompletion", K::Credit, A::Sale, I::New, false, true, false, ""},
-    {"ECheckVerification", K::ECheck, A::None, I::None, false, false, true, kECheckText},
-    {"ECheckVoid", K::ECheck, A::None, I::None, false, false, true, kECheckText},
-    {"ECheckOverride", K::ECheck, A::None, I::None, false, false, true, kECheckText},
-    {"ECheckDeposit", K::ECheck, A::None, I::None, false, false, true, kECheckText},
+    {"CCParReversalReq", K::Reversal, A::Any, I::None, true, false, ""},
+    {"CCPreAuthReq", K::Credit, A::Sale, I::New, false, false, ""},
+    {"CCPreAuthCompletion", K::Credit, A::Sale, I::New, false, false, ""},
+    {"ECheckVerification", K::ECheck, A::None, I::None, false, true, kECheckText},
+    {"ECheckVoid", K::ECheck, A::None, I::None, false, true, kECheckText},
+    {"ECheckOverride", K::ECheck, A::None, I::None, false, true, kECheckText},
+    {"ECheckDeposit", K::ECheck, A::None, I::None, false, true, kECheckText},
 };
 
 constexpr std::string_view kApDupe = "AP DUPE";
@@ -194,7 +194,7 @@ bool WholeAsAnotherKind(std::string_view frame, const TAnswerEcho& own) {
 }
 
 bool NamesAnotherRequest(const TAnswerEcho& echo, const TEchoedRequest& request, const TEchoedAnswer& answer,
-                         const TEchoedAnswer& previous, bool anotherKind,
+                         bool anotherKind,
                          bool (*heldByStore)(const std::string& batchNo, const std::string& itemNo)) {
   if (!answer.Whole) return anotherKind;
   if (OtherAmount(echo.Amount, request, answer)) return true;
@@ -212,14 +212,11 @@ bool NamesAnotherRequest(const TAnswerEcho& echo, const TEchoedRequest& request,
     const bool named = !request.ItemNo.empty() && request.ItemNo != "0" && SameNumber(answer.ItemNo, request.ItemNo);
     return !named && heldByStore != nullptr && heldByStore(answer.BatchNo, answer.ItemNo);
   }
-  // Without an item of its own, the approval code tells: the previous answer
-  // on this line carried it, with this amount, for another row. A force or a
-  // completion may carry the original approval code it was given.
-  if (echo.ApprovalCode && approval && !dupe && answer.ItemNo.empty() && !answer.ApprovalCode.empty() &&
-      previous.Whole && answer.ApprovalCode == previous.ApprovalCode && answer.Amount == previous.Amount &&
-      answer.ApprovalCode != request.OriginalApprovalCode) {
-    return true;
-  }
+  // Nothing else tells: an answer without an item of its own that is alike
+  // the previous one on the line (a second pre-authorisation or check of one
+  // amount, which an issuer may approve under one code) is the request's own.
+  // Such a request goes on a line of its own (CouldBeAlike), where no copy
+  // of that answer can come.
   return false;
 }
 

@@ -7,9 +7,10 @@
 // echoes for the request's kind names another request: another kind (the
 // frame reads whole only in another kind's layout), another amount (or a
 // credit amount for a sale), an item the batch holds for another row, another
-// item than the one a void or an adjustment names, another original amount
-// of a reversal, or the approval code and amount of the previous answer on
-// this line where the frame carries no item of its own. Valid answers stay
+// item than the one a void or an adjustment names, or another original
+// amount of a reversal; never for looking like the previous answer on the
+// line (an issuer may approve two pre-authorisations or checks of one amount
+// under one code). Valid answers stay
 // the request's own: the host's "AP DUPE" names the earlier item on purpose,
 // a return that names its sale's item may be answered with that item, a
 // force or a completion may carry the original approval code it was given, a
@@ -20,9 +21,17 @@
 // never a tell here. A kind whose answer echoes nothing that can tell is
 // named with the reason, and its request goes only on a line opened for it
 // (the held line is dropped first), where no earlier answer can come. Any
-// other request goes on a line of its own where a copy of the answer the
-// last exchange took on the held line would pass this test as its own (a
-// void right after its sale, a sale after a decline of its amount).
+// other request whose own answer could be alike the answer the last exchange
+// took on the held line (a copy of that answer would pass this test as its
+// own: same kind, same amount, no item that tells; a void right after its
+// sale, a second pre-authorisation of one amount, a sale after a decline of
+// its amount) goes on a line of its own too, and its answer there is taken
+// by its fields alone. Where a field tells, the request stays on the held
+// line, and a copy that comes is passed over.
+//
+// The hold-line keep-alive (a totals review the server marks as such) is no
+// request: it goes only on the line it keeps, takes an answer in its own
+// layout as its own and leaves no row.
 //
 // Every method of IRetail has its row, keyed by its name: the frame refuses
 // to send a method without one, and the tests walk the method list.
@@ -68,9 +77,6 @@ struct TAnswerEcho {
   TItemEcho Item;
   // The second amount echoes the request's original amount (a reversal's).
   bool OriginalAmount;
-  // An answer without an item of its own is another request's when its
-  // approval code and amount are those of the previous answer on this line.
-  bool ApprovalCode;
   // The answer echoes nothing that can tell: the request goes only on a
   // line opened for it. `Reason` says why.
   bool FreshLine;
@@ -109,13 +115,12 @@ TEchoedRequest EchoedRequestOf(const CRequest& request);
 bool WholeAsAnotherKind(std::string_view frame, const TAnswerEcho& own);
 
 // The one test: whether `answer` (the frame read in the row's layout) names
-// another request than `request`. `previous`: the previous answer on this
-// line read the same way (not whole: none). `heldByStore`: whether the store
+// another request than `request`. `heldByStore`: whether the store
 // holds a row of a batch's item. `anotherKind`: the frame reads whole only in
 // another layout. A frame that cannot be read in any layout names none: it is
 // refused as the answer.
 bool NamesAnotherRequest(const TAnswerEcho& echo, const TEchoedRequest& request, const TEchoedAnswer& answer,
-                         const TEchoedAnswer& previous, bool anotherKind,
+                         bool anotherKind,
                          bool (*heldByStore)(const std::string& batchNo, const std::string& itemNo));
 
 }  // namespace quorlen

@@ -1,7 +1,10 @@
 #include "KDRCom/com/general.h"
 
 #include <atomic>
+#include <string>
+#include <string_view>
 
+#include "KDRCom/com/keep_alive_mark.h"
 #include "KDRCom/storage/error_log.h"
 #include "common/store/call_journal.h"
 #include "KDRCom/storage/record_files.h"
@@ -68,7 +71,10 @@ HRESULT CGeneral::DropLine() {
 }
 
 HRESULT CGeneral::SetRequestLine(ComText bstrRequestLine) {
-  quorlen::SetRequestLine(bstrRequestLine);
+  // The keep-alive serves no request line; any line handed clears its mark.
+  const bool keepAlive = std::string_view(bstrRequestLine) == kdrcom::kHoldLineKeepAlive;
+  MarkKeepAlive(keepAlive);
+  quorlen::SetRequestLine(keepAlive ? std::string() : bstrRequestLine);
   return S_OK;
 }
 

@@ -36,6 +36,7 @@
 #include <type_traits>
 
 #include "KDRCom/com/answer_echoes.h"
+#include "KDRCom/com/keep_alive_mark.h"
 #include "KDRCom/com/unclaimed_answer.h"
 #include "KDRCom/com/validate_transaction.h"
 #include "KDRCom/storage/batch_items.h"
@@ -105,8 +106,9 @@ class CRetailFrame {
   static constexpr std::int32_t kExchangeTimeoutMs = 30000;
   static constexpr std::size_t kAnswerWidth = 7;
 
+  // The server's keep-alive mark is taken by whichever call comes next.
   CRetailFrame(const char* method, VskComm& engine)
-      : name_(method), method_(std::string("CRetail::") + method), engine_(engine) {}
+      : name_(method), method_(std::string("CRetail::") + method), engine_(engine), keepAlive_(TakeKeepAliveMark()) {}
 
   // The exception frame around the link check and `body`: the system's
   // exception is logged as "Error in CRetail::<method>: <message>", anything
@@ -156,16 +158,14 @@ class CRetailFrame {
   HRESULT Exchange(CMsgAgent& agent, TBuffer& response, bool retriesUnsent);
   // Whether a frame after the request names another request by a field the
   // host echoes for this kind, as the method's row of the table of echoes
-  // gives it (answer_echoes.h); `previous` is the answer the exchange before
-  // took on this line. `request` and `description` are the test's own
-  // copies: the link thread may run it after the caller stopped waiting.
+  // gives it (answer_echoes.h). `request` and `description` are the test's
+  // own copies: the link thread may run it after the caller stopped waiting.
   template <typename Response>
   static bool NamesAnother(const TAnswerEcho& echo, const TEchoedRequest& request, const std::string& description,
-                           std::string_view frame, std::string_view previous) {
+                           std::string_view frame) {
     const TEchoedAnswer answer = EchoedIn<Response>(description, frame);
     const bool anotherKind = !answer.Whole && WholeAsAnotherKind(frame, echo);
-    return NamesAnotherRequest(echo, request, answer, EchoedIn<Response>(description, previous), anotherKind,
-                               BatchHoldsItem);
+    return NamesAnotherRequest(echo, request, answer, anotherKind, BatchHoldsItem);
   }
   template <typename Response>
   static TEchoedAnswer EchoedIn(const std::string& description, std::string_view frame) {
@@ -244,16 +244,23 @@ class CRetailFrame {
   const std::string name_;  // the IRetail method, which keys its row of the table of echoes
   const std::string method_;
   VskComm& engine_;
+  // The call was marked as the hold-line keep-alive (keep_alive_mark.h).
+  const bool keepAlive_;
   const CComErrorReporter reporter_;
   int timeOutRetries_ = 0;
 };
 
 template <typename Response, typename Request>
-HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts, const TRetailCourse& course,
+HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts, const TRetailCourse& given,
                                std::string& answer, const std::string& (Response::*answerOf)()) {
   // What the answer echoes of the request: a method without its row sends nothing.
   const TAnswerEcho* echo = AnswerEchoOf(name_);
   if (echo == nullptr || echo->Layout == TAnswerKind::None) return Fail(kNotSupportedResult);
+  // The hold-line keep-alive is no request: it keeps the line it holds and
+  // leaves no row (a review of the batch's figures the owner never asked for).
+  const bool keepAlive = keepAlive_ && echo->Layout == TAnswerKind::TotalsReview;
+  TRetailCourse course = given;
+  if (keepAlive) course.StoresRow = false;
   // Rows a busy database kept out go in first, so this transaction's checks
   // see them.
   CDatabase::FlushSpool();
@@ -291,13 +298,18 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   }
   CMsgAgent agent(message.data(), length, kExchangeTimeoutMs, engine_);
   agent.SetNamesAnother([row = echo, own = EchoedRequestOf(request), description = texts.Description](
-                            std::string_view frame, std::string_view previous) {
-    return NamesAnother<Response>(*row, own, description, frame, previous);
+                            std::string_view frame, std::string_view) {
+    return NamesAnother<Response>(*row, own, description, frame);
   });
-  // A request whose answer a copy of the last one on the held line would
-  // pass for goes on a line of its own too (a void right after its sale, a
-  // sale after a decline of its amount).
-  agent.SetFreshLine(echo->FreshLine ? TExchange::TFreshLine::Always : TExchange::TFreshLine::WhereACopyWouldPass);
+  // A request whose own answer could be alike the last one on the held line
+  // (a copy of that would pass as its own) goes on a line of its own too: a
+  // void right after its sale, a second pre-authorisation of one amount, a
+  // sale after a decline of its amount. The keep-alive goes only on the
+  // line it keeps: a copy of the last review passing for its answer harms
+  // nothing, as it keeps no row.
+  agent.SetFreshLine(keepAlive        ? TExchange::TFreshLine::HeldOnly
+                     : echo->FreshLine ? TExchange::TFreshLine::Always
+                                       : TExchange::TFreshLine::WhereACopyWouldPass);
   agent.SetUnclaimedReport(UnclaimedSummary(texts.Description, request.GetAmount(), account), ReportUnclaimedAnswer);
   TBuffer buffer{};
   if (const HRESULT result = Exchange(agent, buffer, course.RetriesUnsent); result != S_OK) {

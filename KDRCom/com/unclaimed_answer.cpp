@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -86,6 +88,21 @@ bool IsAmountText(std::string_view amount) {
   return std::all_of(amount.begin(), amount.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
+// Whether two amounts are the same number of cents, whatever sign or
+// credit mark either carries (a return's row and its answer write it apart).
+bool SameCents(std::string_view a, std::string_view b) {
+  const auto cents = [](std::string_view amount) -> std::optional<std::uint64_t> {
+    if (!amount.empty() && amount.front() == '-') amount.remove_prefix(1);
+    if (!amount.empty() && (amount.back() == 'C' || amount.back() == 'c')) amount.remove_suffix(1);
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(amount.data(), amount.data() + amount.size(), value);
+    if (amount.empty() || error != std::errc() || end != amount.data() + amount.size()) return std::nullopt;
+    return value;
+  };
+  const std::optional<std::uint64_t> x = cents(a);
+  return x && x == cents(b);
+}
+
 }  // namespace
 
 std::string UnclaimedSummary(const std::string& description, const std::string& cents, const std::string& account) {
@@ -94,7 +111,8 @@ std::string UnclaimedSummary(const std::string& description, const std::string& 
 }
 
 std::string UnclaimedAnswerText(std::string_view frame, std::string_view before,
-                                bool (*heldByStore)(const std::string& batchNo, const std::string& itemNo)) {
+                                std::optional<std::string> (*heldAmount)(const std::string& batchNo,
+                                                                         const std::string& itemNo)) {
   std::optional<TUnclaimed> read;
   for (const auto layout : kLayouts) {
     read = layout(frame);
@@ -108,20 +126,30 @@ std::string UnclaimedAnswerText(std::string_view frame, std::string_view before,
   text += " for " + FormatPennies(read->Amount) + " that no request took (\"" + Shown(read->Verbiage) + "\"";
   if (!read->ApprovalCode.empty()) text += ", approval code " + Shown(read->ApprovalCode);
   text += "); the request before it on the line: " + (before.empty() ? std::string("none") : std::string(before));
-  if (!read->ItemNo.empty() && heldByStore != nullptr && heldByStore(read->BatchNo, read->ItemNo)) {
+  const std::optional<std::string> held =
+      read->ItemNo.empty() || heldAmount == nullptr ? std::nullopt : heldAmount(read->BatchNo, read->ItemNo);
+  if (held) {
+    constexpr const char* kMayStand =
+        ": it may be the host's own answer to the request in hand, under an item number the host gave again (a host "
+        "that started its items again without a settle). A charge may stand at the host: compare it with the host's "
+        "batch report";
     // Only an answer that went over this line before can come again on it.
-    if (!before.empty()) return text + ". The store holds a row of that item: the host sent its answer again";
-    return text + ". The store holds a row of that item, but no request went before it on this line: it may be the "
-                  "host's own answer to the request in hand, under an item number the host gave again (a host that "
-                  "started its items again without a settle). A charge may stand at the host: compare it with the "
-                  "host's batch report";
+    if (before.empty()) {
+      return text + ". The store holds a row of that item, but no request went before it on this line" + kMayStand;
+    }
+    // A copy says what the answer said: the row's amount under the row's item.
+    if (!SameCents(*held, read->Amount)) {
+      return text + ". The store holds a row of that item for " + FormatPennies(*held) + ", not this amount" +
+             kMayStand;
+    }
+    return text + ". The store holds a row of that item: the host sent its answer again";
   }
   return text + ". Compare it with the host's batch report: the charge may need a void at the host";
 }
 
 void ReportUnclaimedAnswer(std::string_view frame, std::string_view before) {
   std::string text;
-  if (!RunGuarded(kOperation, [&] { text = UnclaimedAnswerText(frame, before, BatchHoldsItem); })) {
+  if (!RunGuarded(kOperation, [&] { text = UnclaimedAnswerText(frame, before, HeldItemAmount); })) {
     // The store could not be read: the report goes without its look-up.
     (void)RunGuarded(kOperation, [&] { text = UnclaimedAnswerText(frame, before, nullptr); });
   }

@@ -6,6 +6,7 @@
 // it from more than the traffic log: the error log gets one line and the
 // audit one warning, each with what the host did, the item, the amount and
 // the card's last four of the request before it, never more of the card.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,13 +19,16 @@ std::string UnclaimedSummary(const std::string& description, const std::string& 
 // The text of the report on `frame`, read as the host's answer of any kind
 // (card, debit, reversal, check); empty when it says the host moved no money
 // (a decline, or a frame that cannot be read). `before`: the summary of the
-// request before on the line (empty: none). `heldByStore`: whether the store
-// holds a row of a batch's item number. A frame naming an item the store
-// holds is the host's answer again only where a request went before it on
-// the line; without one it may be the answer to the request in hand under
-// an item number given again, and the words say a charge may stand.
+// request before on the line (empty: none). `heldAmount`: the amount of the
+// row the store holds of a batch's item number, none where it holds none. A
+// frame naming an item the store holds is the host's answer again only where
+// a request went before it on the line and the frame's amount is the row's;
+// otherwise it may be the answer to the request in hand under an item number
+// given again (a host that started its items again), and the words say a
+// charge may stand at the host.
 std::string UnclaimedAnswerText(std::string_view frame, std::string_view before,
-                                bool (*heldByStore)(const std::string& batchNo, const std::string& itemNo));
+                                std::optional<std::string> (*heldAmount)(const std::string& batchNo,
+                                                                         const std::string& itemNo));
 
 // Writes the report of UnclaimedAnswerText, looked up in the store, to the
 // error log and the audit; nothing for a frame that moved no money.

@@ -22,7 +22,7 @@ std::string NumberKey(const std::string& text) {
 // The rows of the open batch: after the newest approved balance (type 302)
 // or force balance (301) of the first processor (ids begin at 0).
 constexpr const char* kHeldItemQuery =
-    "select qvid from qvtransaction where qvprocessor = 1 and ifnull(itemno, '') <> ''"
+    "select ifnull(amt, '') from qvtransaction where qvprocessor = 1 and ifnull(itemno, '') <> ''"
     " and qvid > ifnull((select max(qvid) from qvtransaction where qvprocessor = 1 and trantype in (301, 302)"
     " and resultcode = '000'), -1)"
     " and (case when trim(batchno, '0123456789') = '' and batchno <> '' then"
@@ -34,10 +34,15 @@ constexpr const char* kHeldItemQuery =
 }  // namespace
 
 bool BatchHoldsItem(const std::string& batchNo, const std::string& itemNo) {
-  if (batchNo.empty() || itemNo.empty()) return false;
+  return HeldItemAmount(batchNo, itemNo).has_value();
+}
+
+std::optional<std::string> HeldItemAmount(const std::string& batchNo, const std::string& itemNo) {
+  if (batchNo.empty() || itemNo.empty()) return std::nullopt;
   CQVDatabase database;
   database.ExecWaiting(kHeldItemQuery, {NumberKey(batchNo), NumberKey(itemNo)});
-  return database.RecordCount() > 0;
+  if (!database.First()) return std::nullopt;
+  return database.Column(1).AsString();
 }
 
 }  // namespace quorlen

@@ -4,6 +4,7 @@
 // balance or force balance) starts its numbers again: an approval that gives
 // a new sale an item number the store holds for another row of the batch
 // names that row's request, not the sale's (a copy of an earlier answer).
+#include <optional>
 #include <string>
 
 namespace quorlen {
@@ -13,5 +14,8 @@ namespace quorlen {
 // are digits: "0003" is item 3). False for an empty batch or item number.
 // Opens its own connection; a database that cannot be read raises.
 bool BatchHoldsItem(const std::string& batchNo, const std::string& itemNo);
+// The amount (in cents, as the row holds it) of the row BatchHoldsItem
+// finds; none where it finds none.
+std::optional<std::string> HeldItemAmount(const std::string& batchNo, const std::string& itemNo);
 
 }  // namespace quorlen

@@ -22,6 +22,12 @@ namespace kdrcom {
 
 inline constexpr const char* kGeneralClass = "KdrCom.General";
 
+// What the server hands as the request line before the hold-line timer's
+// totals review: no request line at all, but the mark that the next call is
+// the keep-alive, which keeps the held line and leaves no row. Neither form
+// of a request line (letters, or an identity with '@') can take this text.
+inline constexpr const char* kHoldLineKeepAlive = "#hold-line keep-alive";
+
 // The methods of IGeneral: a row each, in slot order (com_method_list.h).
 #define QUORLEN_KDRCOM_IGENERAL_METHODS(METHOD)         \
   METHOD(StartServer)                                   \

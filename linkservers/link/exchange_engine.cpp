@@ -217,7 +217,13 @@ void VskComm::ProcessNext() {
   if (CheckTimeout()) return;
   const TLinkSettings settings = dialect_.ReadSettings();
   holdTime_ = settings.HoldTime;
-  if (TakeFreshLine() && context_.IsLineOpen()) {
+  const TExchange::TFreshLine fresh = TakeFreshLine();
+  if (fresh == TExchange::TFreshLine::HeldOnly && !context_.IsLineOpen()) {
+    // A keep-alive keeps a line; with none held it has nothing to keep.
+    CompleteCurrent(link_status::kTimeout, kNoLineHeld);
+    return;
+  }
+  if (fresh == TExchange::TFreshLine::Always && context_.IsLineOpen()) {
     context_.LogEvent("HELD LINE DROPPED: THE NEXT REQUEST'S ANSWER COULD NOT BE TOLD FROM AN EARLIER ONE...");
     CloseLine();
   }
@@ -262,10 +268,11 @@ void VskComm::RemoveLocked(const std::shared_ptr<TExchange>& exchange) {
   queue_.erase(std::remove(queue_.begin(), queue_.end(), exchange), queue_.end());
 }
 
-void VskComm::CompleteCurrent(int status) {
+void VskComm::CompleteCurrent(int status, std::optional<int> result) {
   {
     std::lock_guard lock(mutex_);
     current_->Complete(status);
+    if (result) current_->Result = *result;
     RemoveLocked(current_);
     current_.reset();
   }
@@ -278,19 +285,20 @@ void VskComm::CloseLine() {
   previousAnswer_.clear();
 }
 
-bool VskComm::TakeFreshLine() {
-  TExchange::TFreshLine fresh = TExchange::TFreshLine::No;
+TExchange::TFreshLine VskComm::TakeFreshLine() {
+  using F = TExchange::TFreshLine;
+  F fresh = F::No;
   {
     std::lock_guard lock(mutex_);
-    fresh = std::exchange(current_->FreshLine, TExchange::TFreshLine::No);
+    fresh = std::exchange(current_->FreshLine, F::No);
   }
-  if (fresh != TExchange::TFreshLine::WhereACopyWouldPass) return fresh == TExchange::TFreshLine::Always;
-  if (previousAnswer_.empty() || !current_->NamesAnother) return false;
+  if (fresh != F::WhereACopyWouldPass) return fresh;
+  if (previousAnswer_.empty() || !current_->NamesAnother) return F::No;
   try {
-    return !current_->NamesAnother(previousAnswer_, previousAnswer_);
+    return current_->NamesAnother(previousAnswer_, previousAnswer_) ? F::No : F::Always;
   } catch (...) {
     // A test that cannot be made tells nothing: the line is not trusted.
-    return true;
+    return F::Always;
   }
 }
 

@@ -62,8 +62,12 @@ struct TExchange {
   // dropped first), so that no earlier answer can come where its own is
   // awaited: always (its answer echoes nothing that can tell), or where a
   // copy of the answer the exchange before took on the held line would pass
-  // NamesAnother as this request's own. Taken by the link thread once.
-  enum class TFreshLine : std::uint8_t { No, Always, WhereACopyWouldPass };
+  // NamesAnother as this request's own (its own answer could be alike that
+  // one). HeldOnly is the other way round: the exchange goes only on a line
+  // held open (a keep-alive, which keeps a line and never opens one), and
+  // ends at once with kNoLineHeld, nothing sent, where none is. Taken by
+  // the link thread once.
+  enum class TFreshLine : std::uint8_t { No, Always, WhereACopyWouldPass, HeldOnly };
   TFreshLine FreshLine = TFreshLine::No;
 
   void Complete(int status);
@@ -74,6 +78,8 @@ class VskComm final : private ILinkControl {
   static constexpr std::size_t kMessageSize = 1500;
   // The result of an exchange that the link thread did not take.
   static constexpr int kServerNotRunning = -1030;
+  // The result of a keep-alive that found no line held: nothing went out.
+  static constexpr int kNoLineHeld = -1031;
   // Answers of other requests passed over in one exchange.
   static constexpr int kMaxForeignAnswers = 2;
 
@@ -119,14 +125,18 @@ class VskComm final : private ILinkControl {
   void ProcessNext();
   void HandleDrop();
   bool CheckTimeout();
-  void CompleteCurrent(int status);
+  // Hands the exchange under way back with `status`, and with `result` in
+  // place of the status's own result code when given.
+  void CompleteCurrent(int status, std::optional<int> result = std::nullopt);
   void Exchange();
   // The answer of the exchange under way after `received` bytes in `receive`,
   // frames that name another request passed over: its length, or 0 or less.
   int OwnAnswer(int received, std::span<char, kReceiveBufferSize> receive);
   void CloseLine();
-  // Whether the exchange under way asks for a line of its own, once.
-  bool TakeFreshLine();
+  // What the exchange under way asks of the line, taken once: whether it
+  // goes only on a line of its own (Always, where a copy could pass), only
+  // on the held line (HeldOnly), or on either (No).
+  TExchange::TFreshLine TakeFreshLine();
   void RemoveLocked(const std::shared_ptr<TExchange>& exchange);
 
   bool Cancelled() override;

@@ -335,6 +335,15 @@ void TMonitorTransProcess::HandRequestLine(General* general, TLinkServer link) {
 
 // The two COM servers share the modem: the first processor's server must let
 // go of a held line before the gift-card processor is dialled.
+void TMonitorTransProcess::MarkKeepAlive(bool keepAlive) {
+  if (!kdrGeneral_) return;
+  try {
+    (void)kdrGeneral_->SetRequestLine(keepAlive ? kdrcom::kHoldLineKeepAlive : "");
+  } catch (const std::exception& e) {
+    TransactLog(false, 0, std::string("SetRequestLine- ") + e.what());
+  }
+}
+
 void TMonitorTransProcess::DropKdrComLine() {
   if (!kdrGeneral_) throw EQuorlenError("The KdrCom General object is not available");
   (void)kdrGeneral_->DropLine();
@@ -469,7 +478,14 @@ int TMonitorTransProcess::HoldLineTotalsReview(bool requested) {
     LinkOwnRecord();
     // Like every route, the link is never handed a missing server object.
     const TRouteLinks links = Links();
-    return twl_->TotalsReview(tran_, requested, RequireRetail(links));
+    if (requested) return twl_->TotalsReview(tran_, requested, RequireRetail(links));
+    // The keep-alive is marked as such, so that KdrCom sends it on the line
+    // it keeps and stores no row of it; the mark goes with it whatever came
+    // of it (over IP the keep-alive only pings, and calls no link server).
+    MarkKeepAlive(true);
+    const int reviewed = twl_->TotalsReview(tran_, requested, RequireRetail(links));
+    MarkKeepAlive(false);
+    return reviewed;
   } catch (...) {
     TraceError("HoldLineTotalsReview", MessageOf(std::current_exception()));
     return 0;

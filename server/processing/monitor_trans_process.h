@@ -77,6 +77,9 @@ class TMonitorTransProcess {
   void DropKdrComLine();
   template <typename General>
   void HandRequestLine(General* general, TLinkServer link);
+  // Marks KdrCom's next call as the hold-line keep-alive (true), or takes
+  // the mark back (false); a failure is traced only.
+  void MarkKeepAlive(bool keepAlive);
   // The link a line of type `code` calls (requests_first.h), as it is routed.
   int LinkOf(int code) const;
   void RunCardRoute(int code);

@@ -175,6 +175,7 @@ class TWLServerTest : public testing::RealServerTest {
     // The return-code lines are detail lines.
     TMemIniFile setup(MapPath("C:\\Quorlen\\QorlnSrv.ini"));
     setup.WriteString("LOGGING", "DETAILLEVEL", "1");
+    for (const auto& [section, key, value] : setupKeys_) setup.WriteString(section, key, value);
     ASSERT_TRUE(setup.UpdateFile());
     const pid_t registration = testing::Start({QUORLEN_KDRCOM_PATH, "/RegServer"}, root_.File("kdrcom.out"));
     ASSERT_EQ(testing::WaitExit(registration), 0);
@@ -270,6 +271,8 @@ class TWLServerTest : public testing::RealServerTest {
   std::unique_ptr<testing::SimulatedModem> modem_;
   // Further keys of the merchant settings, written by Install.
   std::vector<std::tuple<std::string, std::string, std::string>> merchantKeys_;
+  // Further keys of the server's settings, written by Install before the server starts.
+  std::vector<std::tuple<std::string, std::string, std::string>> setupKeys_;
 };
 
 }  // namespace quorlen

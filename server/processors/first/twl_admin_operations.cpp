@@ -84,9 +84,12 @@ int TTWLRetailTransactions::TotalsReview(TQVTran& tran, bool requested, IRetailR
       ping.StartUnlessRunning([] { return TTWLIPUtils().PingHost() ? std::string("1") : std::string(); });
       return 1;
     }
+    // Marked as the keep-alive (monitor_trans_process.cpp), KdrCom sends it
+    // only on the line it keeps and stores no row of it: its answer held the
+    // line, which is all it is for. With no line held it sends nothing.
     if (CallAs(tran, "TotalsReviewReq", "", "", false,
                [&] { return AdminCall(RetailOf(retail), &IRetail::TotalsReviewReq, tran); })) {
-      GetQVAdmResultCode(tran, false);
+      tran.RESULT_SUCCESS = true;
     }
   } catch (const std::exception&) {
     tran.RESULT_SUCCESS = false;

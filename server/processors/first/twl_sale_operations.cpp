@@ -142,12 +142,15 @@ void TTWLRetailTransactions::TimeOutReversal(TQVTran& sale, const IRetailRef& re
   GuardedReader("TimeOutReversal", [&] { row = UnknownOutcomeRowAfter(1, FBefore.NewestRow); });
   TDueReversalLink link = DueReversalLink(retail);
   link.Operation = "TimeOutReversal";
-  // The reversal carries the sale's own values (card present, ZIP code or
-  // address), answering into a copy of its record.
+  // The reversal carries the sale's own values (card present, and the ZIP
+  // code or address as the sale went: a keyed sale without one goes with the
+  // store's default ZIP code), answering into a copy of its record. It is
+  // the reversal KdrCom noted due on the sale's row, so a try that goes
+  // again from the row is the same reversal, field for field.
   link.Send = [&](TDueReversal&) {
     Wait(kTimeOutReversalWait);
     TQVTran copy = sale;
-    return ReverseSale(copy, retail, sale.ZIP.empty() && sale.ADDRESS.empty() ? 1 : 2, std::to_string(cents));
+    return ReverseSale(copy, retail, HostZip(sale).empty() && sale.ADDRESS.empty() ? 1 : 2, std::to_string(cents));
   };
   const std::optional<TReversalTry> tried = ReverseDueRow(link, row);
   if (!tried) {

@@ -5,7 +5,9 @@
 // naming its sale's item, a completion carrying its original approval code,
 // a new batch's first item, two declines alike) are the request's, and
 // copies of other requests' answers (another kind, amount, item, original
-// amount, the previous answer's approval code) are passed over.
+// amount) are passed over; an answer alike the previous one on the line is
+// the request's own, and a request whose answer could be alike it goes on a
+// line of its own.
 #include "KDRCom/com/answer_echoes.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +106,6 @@ struct Case {
   const char* name;
   TEchoedRequest request;
   std::string frame;
-  std::string previous;  // the previous answer on the line
   bool another;
 };
 
@@ -118,100 +119,99 @@ std::vector<std::pair<std::string, std::vector<Case>>> Cases() {
   const TEchoedRequest reversal{"500", "", "1000", "", "654321"};
   const TEchoedRequest none{};
   const std::vector<Case> saleCases = {
-      {"its own approval, every optional field empty", sale, Card("0004", "1000", ""), "", false},
-      {"its own approval after another's", sale, Card("0004", "1000"), Card("0003", "1000"), false},
-      {"its decline", sale, CardDecline("1000"), "", false},
-      {"a decline alike the previous one", sale, CardDecline("1000"), CardDecline("1000"), false},
-      {"the host's AP DUPE of the held item", sale, Card("0003", "1000", "654321", "AP DUPE"), "", false},
-      {"a new batch's first item", sale, Joined({"L1", "AP", "0013", "0003", "1000", kStatus, "", "1", "1000"}), "",
+      {"its own approval, every optional field empty", sale, Card("0004", "1000", ""), false},
+      {"its own approval after another's", sale, Card("0004", "1000"), false},
+      {"its decline", sale, CardDecline("1000"), false},
+      {"a decline alike the previous one", sale, CardDecline("1000"), false},
+      {"the host's AP DUPE of the held item", sale, Card("0003", "1000", "654321", "AP DUPE"), false},
+      {"a new batch's first item", sale, Joined({"L1", "AP", "0013", "0003", "1000", kStatus, "", "1", "1000"}),
        false},
-      {"not captured, without batch or item", sale, Card("", "1000", "111111", "AP", kNotCaptured), "", false},
-      {"another amount", sale, Card("0004", "1200"), "", true},
-      {"another request's decline", sale, CardDecline("1200"), "", true},
-      {"a held item", sale, Card("0003", "1000"), "", true},
-      {"a return's credit amount", sale, Card("0004", "1000C"), "", true},
-      {"a debit answer", sale, Debit("0004", "1000"), "", true},
-      {"a batch answer", sale, Totals(), "", true},
-      {"a check answer", sale, Check("654321", "1000"), "", true},
+      {"not captured, without batch or item", sale, Card("", "1000", "111111", "AP", kNotCaptured), false},
+      {"another amount", sale, Card("0004", "1200"), true},
+      {"another request's decline", sale, CardDecline("1200"), true},
+      {"a held item", sale, Card("0003", "1000"), true},
+      {"a return's credit amount", sale, Card("0004", "1000C"), true},
+      {"a debit answer", sale, Debit("0004", "1000"), true},
+      {"a batch answer", sale, Totals(), true},
+      {"a check answer", sale, Check("654321", "1000"), true},
   };
   std::vector<std::pair<std::string, std::vector<Case>>> all = {
       {"CCPurchaseReq", saleCases},
       {"CCForceReq",
        {{"its own approval not captured, with the original approval code", capture,
-         Card("", "1000", "777777", "AP", kNotCaptured), Card("", "1000", "777777", "AP", kNotCaptured), false},
-        {"the previous answer's approval, not captured", capture, Card("", "1000", "555555", "AP", kNotCaptured),
-         Card("", "1000", "555555", "AP", kNotCaptured), true},
-        {"its own item", capture, Card("0004", "1000"), "", false},
-        {"a held item", capture, Card("0003", "1000"), "", true},
-        {"a sale's copy of another amount", capture, Card("0004", "1500"), "", true}}},
+         Card("", "1000", "777777", "AP", kNotCaptured), false},
+        {"an approval not captured alike the previous answer's", capture,
+         Card("", "1000", "555555", "AP", kNotCaptured), false},
+        {"its own item", capture, Card("0004", "1000"), false},
+        {"a held item", capture, Card("0003", "1000"), true},
+        {"a sale's copy of another amount", capture, Card("0004", "1500"), true}}},
       {"CCPreAuthCompletion",
-       {{"its own item", capture, Card("0004", "1000", "777777"), "", false},
+       {{"its own item", capture, Card("0004", "1000", "777777"), false},
         {"the pre-authorisation's approval, carrying the code the completion names", capture,
-         Card("", "1000", "777777"), Card("", "1000", "777777"), true},
-        {"a held item", capture, Card("0003", "1000"), "", true}}},
+         Card("", "1000", "777777"), true},
+        {"a held item", capture, Card("0003", "1000"), true}}},
       {"CCReturnReq",
-       {{"its own item, a credit", returned, Card("0004", "1000C"), Card("0003", "1000"), false},
-        {"its own item, no credit mark", returned, Card("0004", "1000"), "", false},
-        {"the sale's item it names", {"1000", "", "", "3", ""}, Card("0003", "1000C"), "", false},
-        {"the sale's copy, naming the held item", returned, Card("0003", "1000"), Card("0003", "1000"), true},
-        {"another amount", returned, Card("0004", "900C"), "", true}}},
+       {{"its own item, a credit", returned, Card("0004", "1000C"), false},
+        {"its own item, no credit mark", returned, Card("0004", "1000"), false},
+        {"the sale's item it names", {"1000", "", "", "3", ""}, Card("0003", "1000C"), false},
+        {"the sale's copy, naming the held item", returned, Card("0003", "1000"), true},
+        {"another amount", returned, Card("0004", "900C"), true}}},
       {"CCVoidReq",
-       {{"its item", voided, Card("0003", "1000"), Card("0003", "1000"), false},
-        {"its item without leading zeros", voided, Card("3", "1000"), "", false},
-        {"a decline without an item", voided, CardDecline("1000"), "", false},
-        {"another item", voided, Card("0007", "1000"), "", true},
-        {"another amount", voided, Card("0003", "2000"), "", true}}},
+       {{"its item", voided, Card("0003", "1000"), false},
+        {"its item without leading zeros", voided, Card("3", "1000"), false},
+        {"a decline without an item", voided, CardDecline("1000"), false},
+        {"another item", voided, Card("0007", "1000"), true},
+        {"another amount", voided, Card("0003", "2000"), true}}},
       {"CCAdjustmentReq",
-       {{"its item", voided, Card("0003", "1000"), "", false},
-        {"another item", voided, Card("0004", "1000"), "", true}}},
+       {{"its item", voided, Card("0003", "1000"), false},
+        {"another item", voided, Card("0004", "1000"), true}}},
       {"CCPreAuthReq",
-       {{"its own approval", sale, Card("", "1000", "222222"), Card("", "1000", "111111"), false},
-        {"the same approval code for another amount before", sale, Card("", "1000", "111111"),
-         Card("", "1500", "111111"), false},
-        {"a decline alike the previous one", sale, CardDecline("1000"), CardDecline("1000"), false},
-        {"the previous pre-authorisation's approval", sale, Card("", "1000", "111111"), Card("", "1000", "111111"),
-         true},
-        {"another amount", sale, Card("", "1200", "111111"), "", true},
-        {"a sale's held item", sale, Card("0003", "1000"), "", true}}},
+       {{"its own approval", sale, Card("", "1000", "222222"), false},
+        {"the same approval code for another amount before", sale, Card("", "1000", "111111"), false},
+        {"a decline alike the previous one", sale, CardDecline("1000"), false},
+        {"an approval alike the previous pre-authorisation's: one code, one amount", sale, Card("", "1000", "111111"),
+         false},
+        {"another amount", sale, Card("", "1200", "111111"), true},
+        {"a sale's held item", sale, Card("0003", "1000"), true}}},
       {"CHVerificationReq",
-       {{"its approval", sale, Check("123456", "1000"), Check("654321", "1000"), false},
-        {"its decline", sale, CheckDecline("1000"), CheckDecline("1000"), false},
-        {"the previous check's approval", sale, Check("654321", "1000"), Check("654321", "1000"), true},
-        {"another amount's decline", sale, CheckDecline("1001"), "", true},
-        {"a reversal's answer", sale, Reversal("1000", "2000"), "", true},
-        {"a card answer", sale, Card("0004", "1000"), "", true}}},
+       {{"its approval", sale, Check("123456", "1000"), false},
+        {"its decline", sale, CheckDecline("1000"), false},
+        {"an approval alike the previous check's: one code, one amount", sale, Check("654321", "1000"), false},
+        {"another amount's decline", sale, CheckDecline("1001"), true},
+        {"a reversal's answer", sale, Reversal("1000", "2000"), true},
+        {"a card answer", sale, Card("0004", "1000"), true}}},
       {"DBPurchase",
-       {{"its own item", debit, Debit("0004", "1000"), "", false},
-        {"its amount with the cash back", debit, Debit("0004", "1500"), "", false},
-        {"another amount", debit, Debit("0004", "1800"), "", true},
-        {"a held item", debit, Debit("0003", "1000"), "", true},
-        {"a debit return's credit", debit, Debit("0004", "1000C"), "", true},
+       {{"its own item", debit, Debit("0004", "1000"), false},
+        {"its amount with the cash back", debit, Debit("0004", "1500"), false},
+        {"another amount", debit, Debit("0004", "1800"), true},
+        {"a held item", debit, Debit("0003", "1000"), true},
+        {"a debit return's credit", debit, Debit("0004", "1000C"), true},
         {"a card answer with its AVS result", debit,
-         Joined({"L1", "AP", "0012", "0004", "5000", kStatus, "Y", "654321", "1000"}), "", true}}},
+         Joined({"L1", "AP", "0012", "0004", "5000", kStatus, "Y", "654321", "1000"}), true}}},
       {"DBReturn",
-       {{"its own item, a credit", sale, Debit("0004", "1000C"), "", false},
-        {"a held item", sale, Debit("0003", "1000C"), "", true}}},
+       {{"its own item, a credit", sale, Debit("0004", "1000C"), false},
+        {"a held item", sale, Debit("0003", "1000C"), true}}},
       {"CCParReversalReq",
-       {{"its amounts", reversal, Reversal("500", "1000"), Reversal("500", "1000"), false},
-        {"its new amount, no original", reversal, Reversal("500", ""), "", false},
-        {"its new amount, an original of 0", reversal, Reversal("500", "0"), "", false},
-        {"another new amount", reversal, Reversal("700", "1000"), "", true},
-        {"another original amount", reversal, Reversal("500", "2000"), "", true},
-        {"a card answer", reversal, Card("0004", "500"), "", true}}},
+       {{"its amounts", reversal, Reversal("500", "1000"), false},
+        {"its new amount, no original", reversal, Reversal("500", ""), false},
+        {"its new amount, an original of 0", reversal, Reversal("500", "0"), false},
+        {"another new amount", reversal, Reversal("700", "1000"), true},
+        {"another original amount", reversal, Reversal("500", "2000"), true},
+        {"a card answer", reversal, Card("0004", "500"), true}}},
   };
   // What echoes nothing that can tell: the request goes on a line of its
   // own, and what comes on it is its answer.
   for (const char* method : {"BalanceReq", "ForceBalReq", "TotalsReviewReq", "SingleItemReviewReq",
                              "ThruItemReviewReq", "LastItemReviewReq", "ClearHostReq"}) {
     all.push_back({method,
-                   {{"its totals", none, Totals(), Totals(), false},
-                    {"a card answer", none, Card("0004", "1000"), "", true},
-                    {"a check answer", none, Check("1", "1000"), "", true}}});
+                   {{"its totals", none, Totals(), false},
+                    {"a card answer", none, Card("0004", "1000"), true},
+                    {"a check answer", none, Check("1", "1000"), true}}});
   }
   for (const char* method : {"ECheckVerification", "ECheckVoid", "ECheckOverride", "ECheckDeposit"}) {
     all.push_back({method,
-                   {{"its answer", none, "TWL ECHECK 0001 AUTH NUM 123456", "TWL ECHECK 0001 AUTH NUM 123456", false},
-                    {"a decline", none, "TWL ECHECK 0001 DECLINED", "", false}}});
+                   {{"its answer", none, "TWL ECHECK 0001 AUTH NUM 123456", false},
+                    {"a decline", none, "TWL ECHECK 0001 DECLINED", false}}});
   }
   return all;
 }
@@ -227,8 +227,7 @@ TEST(AnswerEchoesTest, EveryMethodOfIRetailHasItsRowInTheOrderOfTheMethodList) {
     SCOPED_TRACE(echo.Method);
     EXPECT_EQ(AnswerEchoOf(echo.Method), &echo);
     // A row that compares nothing says why, and its request goes on a fresh line.
-    const bool compares = echo.Amount != TAmountEcho::None || echo.Item != TItemEcho::None || echo.ApprovalCode ||
-                          echo.OriginalAmount;
+    const bool compares = echo.Amount != TAmountEcho::None || echo.Item != TItemEcho::None || echo.OriginalAmount;
     EXPECT_EQ(compares, std::string(echo.Reason).empty());
     if (echo.Layout != TAnswerKind::None) EXPECT_EQ(echo.FreshLine, !compares);
   }
@@ -245,14 +244,48 @@ TEST(AnswerEchoesTest, EachRowTakesTheHostsOwnAnswersAndPassesOverOtherRequests)
       SCOPED_TRACE(method + ": " + c.name);
       const TEchoedAnswer answer = ReadIn(*echo, c.frame);
       const bool anotherKind = !answer.Whole && WholeAsAnotherKind(c.frame, *echo);
-      EXPECT_EQ(NamesAnotherRequest(*echo, c.request, answer, ReadIn(*echo, c.previous), anotherKind,
-                                    HoldsItem3),
-                c.another);
+      EXPECT_EQ(NamesAnotherRequest(*echo, c.request, answer, anotherKind, HoldsItem3), c.another);
     }
   }
   // Every row that sends a frame has its cases.
   for (const TAnswerEcho& echo : AnswerEchoes()) {
     if (echo.Layout != TAnswerKind::None) EXPECT_TRUE(covered.contains(echo.Method)) << echo.Method;
+  }
+}
+
+// The could-be-alike decision the link makes before a request goes on the
+// held line: where a copy of the previous answer there would pass as the
+// request's own (same kind, same amount, no item that tells), the request
+// goes on a line of its own; where a field tells the copy apart, it stays.
+TEST(AnswerEchoesTest, ARequestWhoseAnswerCouldBeAlikeThePreviousOneGoesOnALineOfItsOwn) {
+  const TEchoedRequest sale{"1000", "", "", "", ""};
+  const TEchoedRequest voided{"1000", "", "", "3", ""};
+  const struct {
+    const char* method;
+    const char* name;
+    TEchoedRequest request;
+    std::string previous;
+    bool alike;
+  } cases[] = {
+      {"CCPreAuthReq", "a pre-authorisation of the previous one's amount", sale, Card("", "1000", "123456"), true},
+      {"CCPreAuthReq", "a pre-authorisation of another amount", sale, Card("", "1500", "123456"), false},
+      {"CCPreAuthReq", "a pre-authorisation after a sale's approval", sale, Card("0003", "1000"), false},
+      {"CHVerificationReq", "a check of the previous one's amount", sale, Check("123456", "1000"), true},
+      {"CHVerificationReq", "a check of another amount", sale, Check("123456", "1001"), false},
+      {"CCPurchaseReq", "a sale after a sale of its amount, whose item the store holds", sale, Card("0003", "1000"),
+       false},
+      {"CCPurchaseReq", "a sale after a decline of its amount", sale, CardDecline("1000"), true},
+      {"CCVoidReq", "a void right after its sale", voided, Card("0003", "1000"), true},
+      {"TotalsReviewReq", "a review after a sale", {}, Card("0003", "1000"), false},
+      {"TotalsReviewReq", "a review after a review", {}, Totals(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + ": " + c.name);
+    const TAnswerEcho* echo = AnswerEchoOf(c.method);
+    ASSERT_NE(echo, nullptr);
+    const TEchoedAnswer copy = ReadIn(*echo, c.previous);
+    const bool anotherKind = !copy.Whole && WholeAsAnotherKind(c.previous, *echo);
+    EXPECT_EQ(!NamesAnotherRequest(*echo, c.request, copy, anotherKind, HoldsItem3), c.alike);
   }
 }
 
@@ -274,7 +307,7 @@ TEST(AnswerEchoesTest, AFrameNoLayoutReadsNamesNoRequest) {
       SCOPED_TRACE(std::string(echo.Method) + ": " + frame.substr(0, 40));
       const TEchoedAnswer answer = ReadIn(echo, frame);
       if (answer.Whole) continue;
-      EXPECT_FALSE(NamesAnotherRequest(echo, sale, answer, {}, WholeAsAnotherKind(frame, echo), HoldsItem3));
+      EXPECT_FALSE(NamesAnotherRequest(echo, sale, answer, WholeAsAnotherKind(frame, echo), HoldsItem3));
     }
   }
 }

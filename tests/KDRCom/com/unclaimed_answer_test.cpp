@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,13 @@ std::string Joined(const std::vector<std::string>& fields) {
 const std::vector<std::string> kCard = {"L1",   "AP", "0012", "0003",          "1000", "061208134501000", "Y",
                                         "123456", "1000", "",   "aAb1234567890", "",     "M"};
 
-bool HoldsNothing(const std::string&, const std::string&) { return false; }
-bool HoldsItem3(const std::string& batch, const std::string& item) { return batch == "0012" && item == "0003"; }
+std::optional<std::string> HoldsNothing(const std::string&, const std::string&) { return std::nullopt; }
+// The store holds item 3 of batch 12 for $10.00.
+std::optional<std::string> HoldsItem3(const std::string& batch, const std::string& item) {
+  if (batch == "0012" && item == "0003") return "1000";
+  return std::nullopt;
+}
+
 
 TEST(UnclaimedAnswerTest, EachLayoutIsReadAsMeantAndOnlyWhatMovedMoneyIsReported) {
   const std::string tail = "); the request before it on the line: " + kBefore + kCompare;
@@ -88,6 +94,31 @@ TEST(UnclaimedAnswerTest, AHeldItemWithNoRequestBeforeItOnTheLineMayBeAChargeAtT
       << text;
   EXPECT_NE(text.find("A charge may stand at the host: compare it with the host's batch report"), std::string::npos)
       << text;
+}
+
+// A host that started its items again without a settle gives a sale of
+// $40.00 an item the store holds for $10.00: the frame is not the $10.00
+// row's answer again, whatever went before it on the line, and the words say
+// a charge may stand at the host. A return's answer of the row's amount with
+// its credit mark is the row's answer again.
+TEST(UnclaimedAnswerTest, AHeldItemOfAnotherAmountMayBeAChargeAtTheHost) {
+  std::vector<std::string> forty = kCard;
+  forty[8] = "4000";
+  const std::string text = UnclaimedAnswerText(Joined(forty), kBefore, HoldsItem3);
+  EXPECT_EQ(text.find("the host sent its answer again"), std::string::npos) << text;
+  EXPECT_NE(text.find("the host approved item 0003 of batch 0012 for $40.00 that no request took"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(". The store holds a row of that item for $10.00, not this amount: it may be the host's own "
+                      "answer to the request in hand"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("A charge may stand at the host: compare it with the host's batch report"), std::string::npos)
+      << text;
+  std::vector<std::string> credit = kCard;
+  credit[8] = "1000C";
+  EXPECT_NE(UnclaimedAnswerText(Joined(credit), kBefore, HoldsItem3).find("the host sent its answer again"),
+            std::string::npos);
 }
 
 TEST(UnclaimedAnswerTest, AHostileFrameNeverPutsANulALineBreakOrACardIntoTheReport) {

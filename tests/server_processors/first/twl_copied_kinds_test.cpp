@@ -137,6 +137,10 @@ struct TScenario {
   std::string group;
   std::vector<TCall> before;
   TCall row;
+  // The row's own answer could be alike the answer before it on the line
+  // (same kind, same amount, no item that tells): it goes on a line of its
+  // own, where the copy cannot meet it.
+  bool alike = false;
 };
 
 std::map<std::string, TScenario> Scenarios() {
@@ -161,7 +165,7 @@ std::map<std::string, TScenario> Scenarios() {
                           {{"CCPurchaseReq", 1800}, {"CCPurchaseReq", 1800, kVisa2}},
                           {"CCAdjustmentReq", 1900, kVisa1, -1}};
   // Two pre-authorisations of one amount (a pump's fixed hold), the second declined by the host.
-  s["CCPreAuthReq"] = {"Card", {{"CCPreAuthReq", 2000}}, {"CCPreAuthReq", 2000, kMaster}};
+  s["CCPreAuthReq"] = {"Card", {{"CCPreAuthReq", 2000}}, {"CCPreAuthReq", 2000, kMaster}, true};
   // A debit sale declined by the host after another's approval.
   s["DBPurchase"] = {"DebitCheck", {{"DBPurchase", 1800}}, {"DBPurchase", 2501, kVisa2}};
   s["DBReturn"] = {"DebitCheck", {{"DBPurchase", 2200}}, {"DBReturn", 2200, kVisa2}};
@@ -385,8 +389,10 @@ TEST_P(TWLCopiedKindsTest, EachRequestGetsItsOwnAnswerOrTheTimeOutPath) {
     const TDone done = Step(row);
     if (HasFailure()) return;
     // The copy met every request whose answer tells it apart; none met a
-    // request whose answer cannot, which went on a line of its own.
-    if (echo.Layout != TAnswerKind::ECheck || GetParam().ip) EXPECT_EQ(done.copies, echo.FreshLine ? 0u : 1u);
+    // request whose answer cannot, or could be alike the one before, which
+    // went on a line of its own.
+    const bool ownLine = echo.FreshLine || found->second.alike;
+    if (echo.Layout != TAnswerKind::ECheck || GetParam().ip) EXPECT_EQ(done.copies, ownLine ? 0u : 1u);
     if (echo.Method == std::string("CCReturnReq") && !done.row.empty() && done.row[0] == "000") {
       // The return's row holds its own item, not the sale's; its void takes
       // out that item at the host, and the sale stands.

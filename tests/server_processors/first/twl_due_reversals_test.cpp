@@ -9,7 +9,7 @@
 // room in a pass; a sale cut by KdrCom's end and a fail-over to the modem is
 // reversed over IP at the re-connect, no sale after it; a sale whose
 // time-out moved the link to its modem back-up is answered at once, its
-// reversal left due.
+// reversal left due; a reversal sent again is the same reversal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -230,6 +230,27 @@ TEST_F(TWLDueReversalsTest, AnUnansweredTryGoesAgainOnItsPauseWithNoRequestAfter
   ASSERT_TRUE(Eventually([&] { return ReversalTries(host) >= 2; })) << Log();
   EXPECT_LE(Clock::now() - tried, std::chrono::seconds(30)) << Log();
   EXPECT_EQ(Notes().at(0).State, TReversalState::Due);
+}
+
+// A sale's time-out reversal whose answer does not come within the receive
+// time-out stays due and goes again as the same reversal: the host gets the
+// same message, field for field (type, card, expiry, amount, entry), from
+// the sale's own record the first time and from its row the second, so it
+// can tell the second for the first one again.
+TEST_F(TWLDueReversalsTest, AReversalSentAgainIsTheSameReversal) {
+  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true, "silent": ["purchase", "reversal"]})");
+  UseIpHost(host.Port());
+  merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "1000");
+  Install({});
+  (void)Send("SALE", SaleFields("10.50", "S1"));
+  ASSERT_TRUE(Eventually([&] { return ReversalTries(host) >= 2; }, std::chrono::seconds(120))) << Log();
+  std::vector<std::string> reversals;
+  for (const std::string& hex : host.Details("message")) {
+    const std::string code = HostCodeOf(FromHex(hex));
+    if (code.size() == 6 && (code.substr(4) == "31" || code.substr(4) == "61")) reversals.push_back(hex);
+  }
+  ASSERT_GE(reversals.size(), 2u);
+  EXPECT_EQ(FromHex(reversals[1]), FromHex(reversals[0]));
 }
 
 // Three reversals the host takes and never answers, a sale every receive
