@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/com/wait_ends.h"
 #include "common/store/reversal_notes.h"
 
 namespace quorlen {
@@ -11,21 +12,24 @@ namespace {
 using O = TOutcome;
 
 constexpr auto kOutcomeWords = std::to_array<TOutcomeWords>({
-    {O::Approved, "approved", "", "", "Approved:  ", "Approved", "", "CAPTURED"},
-    {O::Declined, "declined", "", "", "Declined:  ", "Declined:  ", "", ""},
-    {O::NotSent, "not sent", kNotSentNote, "", kNotSentText, kNotSentText, "", "4"},
+    {O::Approved, "approved", "", "", "Approved:  ", "Approved", "", "", "CAPTURED"},
+    {O::Declined, "declined", "", "", "Declined:  ", "Declined:  ", "", "", ""},
+    {O::NotSent, "not sent", kNotSentNote, "", kNotSentText, kNotSentText, kNotSentText, "", "4"},
     // A call whose outcome nobody knows answers as the record's time-out.
     {O::Unknown, "outcome unknown", kOutcomeUnknownNote, "", kOutcomeUnknownClerkText, kGiftOutcomeUnknownClerkText,
-     "", "5"},
+     kBatchOutcomeUnknownClerkText, "", "5"},
     {O::ReversalSent, "outcome unknown, reversal sent", kOutcomeUnknownNote, kReversalSentNote,
-     kOutcomeUnknownClerkText, kGiftOutcomeUnknownClerkText, kReversalSentClerkText, "5"},
+     kOutcomeUnknownClerkText, kGiftOutcomeUnknownClerkText, kBatchOutcomeUnknownClerkText, kReversalSentClerkText,
+     "5"},
     {O::ReversalDue, "outcome unknown, reversal due", kOutcomeUnknownNote, kReversalDueNote, kOutcomeUnknownClerkText,
-     kGiftOutcomeUnknownClerkText, kReversalDueClerkText, "5"},
+     kGiftOutcomeUnknownClerkText, kBatchOutcomeUnknownClerkText, kReversalDueClerkText, "5"},
     {O::ReversalDeclined, "outcome unknown, reversal declined", kOutcomeUnknownNote, kReversalDeclinedNote,
-     kOutcomeUnknownClerkText, kGiftOutcomeUnknownClerkText, kReversalDeclinedClerkText, "5"},
-    // Taken back, yet still a call whose answer never came: the time-out.
+     kOutcomeUnknownClerkText, kGiftOutcomeUnknownClerkText, kBatchOutcomeUnknownClerkText,
+     kReversalDeclinedClerkText, "5"},
+    // Taken back, yet still a call whose answer never came: the time-out. A
+    // batch is never taken back; were one told so, it is checked all the same.
     {O::TakenBack, "taken back", kOutcomeUnknownNote, kReversalApprovedNote, kTakenBackClerkText,
-     kTakenBackClerkText, "", "5"},
+     kTakenBackClerkText, kBatchOutcomeUnknownClerkText, "", "5"},
 });
 
 // What came of the reversal: the answer's own note, or the note of the row
@@ -82,6 +86,8 @@ bool SaysNotSent(const std::string& text) { return HasWords(text, kNotSentNote) 
 
 TOutcome OutcomeOf(bool approved, const std::string& code, const std::string& description) {
   if (approved) return O::Approved;
+  // The waiter's own words of a wait that ended without a usable answer.
+  if (const std::optional<TOutcome> end = WaitEndOutcome(description)) return *end;
   if (SaysOutcomeUnknown(description) || CodeIs(code, description, LinkServerLostCode)) {
     return ReversalOutcome(description);
   }
@@ -98,10 +104,12 @@ std::string FailedCallDescription(const std::string& code, const std::string& te
 }
 
 std::string ClerkRefusalText(TOutcome outcome, const std::string& description, const std::string& approvalCode,
-                             bool gift) {
+                             TClerkPage page) {
   const TOutcomeWords& words = WordsOf(outcome);
-  if (outcome == O::Declined || outcome == O::Approved) return words.clerk + description;
-  std::string text = gift ? words.giftClerk : words.clerk;
+  const char* first = page == TClerkPage::Gift ? words.giftClerk : page == TClerkPage::Batch ? words.batchClerk
+                                                                                              : words.clerk;
+  if (outcome == O::Declined || outcome == O::Approved) return first + description;
+  std::string text = first;
   if (*words.clerkReversal != '\0') text += std::string("\n") + words.clerkReversal;
   return text + "\n\n" + FailureDetail(description, approvalCode);
 }

@@ -39,6 +39,11 @@ inline constexpr const char* kGiftOutcomeUnknownClerkText =
     "Outcome unknown: the request may have reached the gift card processor, but no usable answer came back.\n"
     "The gift card's balance may have changed. Do not run this gift card transaction again until it has been "
     "checked with the processor.";
+// A batch close, balance or review: what may stand is the batch's close.
+inline constexpr const char* kBatchOutcomeUnknownClerkText =
+    "Outcome unknown: the request may have reached the processor, but no usable answer came back.\n"
+    "The batch may have been closed. Do not send it again until the batch has been checked with the processor "
+    "(Review Totals, or the processor's own report).";
 inline constexpr const char* kReversalSentClerkText = "A reversal was sent to take it back.";
 inline constexpr const char* kReversalDueClerkText =
     "The reversal that takes it back has no answer from the processor yet: it is due, and the server sends it "
@@ -61,10 +66,12 @@ struct TOutcomeWords {
   // after the outcome's note ("; ").
   const char* note;
   const char* reversalNote;
-  // The clerk's box: its first sentence (on a gift page `giftClerk`), then
-  // what came of the reversal; empty where there is none.
+  // The clerk's box: its first sentence (on a gift page `giftClerk`, on the
+  // settlement page `batchClerk`, where a decline shows the answer's own
+  // text), then what came of the reversal; empty where there is none.
   const char* clerk;
   const char* giftClerk;
+  const char* batchClerk;
   const char* clerkReversal;
   // Columns 1-21 of the fixed-record answer; empty: the record's own texts
   // of a decline decide (PCChargeResultText).
@@ -100,11 +107,14 @@ bool SaysNotSent(const std::string& text);
 // request went).
 std::string FailedCallDescription(const std::string& code, const std::string& text, bool timeOutMeansUnsent);
 
+// The page whose words the clerk's box takes.
+enum class TClerkPage { Card, Gift, Batch };
+
 // The clerk's box of an answer that is no approval: the outcome's sentences
-// (kOutcomeUnknownClerkText or its gift form, what came of the reversal),
+// (kOutcomeUnknownClerkText or its page's form, what came of the reversal),
 // then, after a blank line, the code and the link's text in the clerk's
-// words. For a decline: "Declined:  " and the description.
+// words. For a decline: the page's decline words and the description.
 std::string ClerkRefusalText(TOutcome outcome, const std::string& description, const std::string& approvalCode,
-                             bool gift = false);
+                             TClerkPage page = TClerkPage::Card);
 
 }  // namespace quorlen

@@ -123,7 +123,7 @@ TAnswerResult ReadFirstLine(const std::string& bytes, std::string& line) {
   TAnswerResult result;
   result.answerLines = SplitTextLines(bytes);
   if (result.answerLines.empty()) {
-    result.message = "Transaction Error - Invalid answer file";
+    result.message = kInvalidAnswerFile;
     return result;
   }
   line = RemoveCharacter(result.answerLines.front(), '"');

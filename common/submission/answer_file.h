@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/com/wait_ends.h"
+
 namespace quorlen {
 
 struct TAnswerResult {
@@ -18,8 +20,6 @@ struct TAnswerResult {
   // Every line of a comma-separated answer file; none for an XML answer.
   std::vector<std::string> answerLines;
 };
-
-inline constexpr const char* kNoTransactionResult = "No transaction result returned from server";
 
 // A comma-separated answer file's bytes: its lines, and the outcome of the
 // first with every double quote removed. "Y" or "T" first is approved;

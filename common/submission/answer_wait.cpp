@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/base/qv_exception.h"
+#include "common/com/link_failures.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/submission/request_kinds.h"
 #include "platform/process.h"
@@ -93,8 +94,10 @@ void TAnswerWait::CheckAnswer(bool& done, bool& found) {
     } else if (held) {
       timeout_ += kExtension;
     } else if (!AnswerMayBeOnItsWay()) {
-      EndNotApproved(kTransactionTimeOut);
       withdrawn_ = ::unlink(MapPath(requestPath_).c_str()) == 0;
+      // Withdrawn, the request never reached the server. Gone already, the
+      // server took it in the meantime and may still have it approved.
+      EndNotApproved(withdrawn_ ? kTransactionTimeOut : WithOutcomeUnknown(kTransactionTimeOut));
       done = true;
     }
   }

@@ -12,20 +12,20 @@
 // which the wait ends and leaves the request to the server. A time-out found
 // after the hold file went but before the answer came waits a few seconds
 // more, since the server deletes its hold file just before it renames the
-// answer into place. Otherwise a time-out withdraws the request.
+// answer into place. Otherwise a time-out withdraws the request; one the
+// server took first (it was gone when the wait came to withdraw it, or its
+// hold file was seen) is told of unknown outcome, as the server may still
+// have it approved (the wait ends' words: common/com/wait_ends.h).
 #include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/com/wait_ends.h"
 #include "common/submission/answer_file.h"
 #include "common/submission/submission_services.h"
 
 namespace quorlen {
-
-inline constexpr const char* kTransactionTimeOut = "Transaction time-out";
-inline constexpr const char* kTransactionStillHeld = "Transaction time-out - the server still holds the request";
-inline constexpr const char* kTransactionCanceled = "Transaction canceled";
 
 // [GENERAL] TRANSACTIONTIMEOUT of the settings as they are now, in seconds
 // (90 when not set).

@@ -33,7 +33,10 @@ struct Rcpt_Data {
   std::string DebitAmount;
   std::string CashBack;
   std::string DebitTotal;
-  std::string CheckResult;  // "SALE", "VOID" or "DECLINE"; empty: no receipt
+  // "SALE", "VOID", "DECLINE", or the outcome's name in capitals for a check
+  // not sent or of unknown outcome ("NOT SENT", "OUTCOME UNKNOWN"); empty: no
+  // receipt.
+  std::string CheckResult;
   std::string RoutingNo;
   std::string Micr;
   std::string CheckNo;

@@ -3,10 +3,12 @@
 #include <cstdint>
 
 #include "common/base/text_helpers.h"
+#include "platform/ascii_text.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/submission/answer_file.h"
 #include "terminal/shell/page_checks.h"
 #include "terminal/shell/page_requests.h"
+#include "terminal/shell/pin_pad_texts.h"
 #include "terminal/shell/terminal_numbers.h"
 #include "terminal/submission/value_checks.h"
 
@@ -144,7 +146,37 @@ std::string GiftApprovedMessage(const std::string& description) {
 
 TRefusalBox RefusalBox(const std::string& description, const std::string& approvalCode, bool gift) {
   const TOutcome outcome = OutcomeOf(false, approvalCode, description);
-  return {outcome, ClerkRefusalText(outcome, description, approvalCode, gift)};
+  return {outcome, ClerkRefusalText(outcome, description, approvalCode, gift ? TClerkPage::Gift : TClerkPage::Card)};
+}
+
+TRefusalBox BatchRefusalBox(const std::string& message, const std::string& emptyDecline) {
+  const TOutcome outcome = OutcomeOf(false, "", message);
+  if (outcome == TOutcome::Declined && Trim(message).empty() && !emptyDecline.empty()) return {outcome, emptyDecline};
+  return {outcome, ClerkRefusalText(outcome, message, "", TClerkPage::Batch)};
+}
+
+const char* CustomerDisplayText(TOutcome outcome) {
+  switch (outcome) {
+    case TOutcome::Approved: return kPadApproved;
+    case TOutcome::Declined: return kPadDeclined;
+    case TOutcome::NotSent: return kPadNotSent;
+    case TOutcome::Unknown:
+    case TOutcome::ReversalSent:
+    case TOutcome::ReversalDue:
+    case TOutcome::ReversalDeclined:
+    case TOutcome::TakenBack: break;
+  }
+  // Taken back included: the customer hears of it from the clerk.
+  return kPadOutcomeUnknown;
+}
+
+std::string ECheckReceiptHeading(TOutcome outcome, char kind) {
+  if (outcome == TOutcome::Approved) return kind == 'V' ? "VOID" : "SALE";
+  if (outcome == TOutcome::Declined) return "DECLINE";
+  // What came of a reversal is the clerk's to tell: on the receipt, a
+  // declined reversal must not read as a declined check.
+  if (outcome != TOutcome::NotSent && outcome != TOutcome::TakenBack) outcome = TOutcome::Unknown;
+  return UpperCase(WordsOf(outcome).name);
 }
 
 std::optional<std::string> NotSentMessage(const std::string& description, const std::string& approvalCode) {

@@ -47,6 +47,18 @@ struct TRefusalBox {
   std::string text;
 };
 TRefusalBox RefusalBox(const std::string& description, const std::string& approvalCode, bool gift = false);
+// The settlement page's box of an answer to a batch balance, force balance,
+// totals review, gift close or e-check deposit that is no approval: a
+// decline shows the answer's message (`emptyDecline` when it has none), a
+// request not sent or of unknown outcome the table's words for a batch.
+TRefusalBox BatchRefusalBox(const std::string& message, const std::string& emptyDecline = "");
+// The customer display of the PIN pad once the answer is in (pin_pad_texts.h).
+const char* CustomerDisplayText(TOutcome outcome);
+// The heading of the e-check receipt of request `kind` ('S', 'O' or 'V'):
+// "SALE" or "VOID" when approved, "DECLINE" for a decline, else the
+// outcome's name in capitals: "NOT SENT", "TAKEN BACK", or "OUTCOME UNKNOWN"
+// whatever came of the reversal.
+std::string ECheckReceiptHeading(TOutcome outcome, char kind);
 // The box of one of them; empty for any other answer.
 std::optional<std::string> NotSentMessage(const std::string& description, const std::string& approvalCode);
 std::optional<std::string> OutcomeUnknownMessage(const std::string& description, const std::string& approvalCode,

@@ -72,6 +72,11 @@ void PrintTheReceipt(const TECheckRun& run) {
 
 }  // namespace
 
+std::string ECheckVoidErrorText(const std::string& declineText) {
+  const TRefusalBox box = RefusalBox(declineText, "");
+  return kECheckVoidError + (box.outcome == TOutcome::Declined ? declineText : box.text);
+}
+
 std::string ECheckCheckTypeCode(const std::string& checkType) {
   return CodeByPlace("cmbECheckCheckType", checkType, {"P", "A", "I"});
 }
@@ -90,6 +95,8 @@ bool SubmitECheckRequest(TECheckRun& run, char kind, bool& approved, std::string
   approvalText.clear();
   std::string answerPath;
   bool written = false;
+  // A request that could not be written was never sent.
+  TOutcome outcome = TOutcome::NotSent;
   try {
     TCCTermTrans writer;
     written = WriteRequest(writer, kind, run.page, answerPath);
@@ -112,14 +119,15 @@ bool SubmitECheckRequest(TECheckRun& run, char kind, bool& approved, std::string
     answer.merchantId = run.settings.CheckMID;
     answer.description = declineText;
     run.receipt = BuildReceiptData(kCheckPage, run.page, answer, "", false, "", kElectronicCheckType);
-    run.receipt.CheckResult = !approved ? "DECLINE" : kind == 'V' ? "VOID" : "SALE";
+    outcome = approved ? TOutcome::Approved : OutcomeOf(false, "", declineText);
+    run.receipt.CheckResult = ECheckReceiptHeading(outcome, kind);
     // The receipt of a sale a manager allowed says so.
     run.receipt.Override = approved && kind == 'O';
     if (approved && !run.settings.UseLocalModem && SysEventLog()) {
       (void)SysEventLog()->LogClientTransaction("", std::string("ECheck - ") + kind, "Approved ");
     }
   }
-  run.display.ShowPinPadText(approved ? kPadApproved : kPadDeclined);
+  run.display.ShowPinPadText(CustomerDisplayText(outcome));
   return written;
 }
 
@@ -156,7 +164,7 @@ void RunECheckSequence(TECheckRun& run) {
     run.updateReceiptButtons();
     PrintTheReceipt(run);
   } else {
-    Tell(TPromptIcon::Warning, kECheckVoidError + declineText);
+    Tell(TPromptIcon::Warning, ECheckVoidErrorText(declineText));
   }
 }
 

@@ -25,6 +25,10 @@ inline constexpr const char* kECheckVoidError = "Error voiding ECheck transactio
 // The decline text that lets the override follow a verification.
 inline constexpr const char* kManagerNeeded = "MANAGER NEEDED";
 
+// The box of a void that was not approved: kECheckVoidError and the decline
+// text, or for a void not sent or of unknown outcome, the table's words.
+std::string ECheckVoidErrorText(const std::string& declineText);
+
 // The codes of the page's choices by their place in the list ("Personal
 // Check ", "Payroll Check", "ID-Based Verification" and "<None>", "Drivers
 // License #", "Social Security Number"); empty for a text not in the list.
@@ -52,8 +56,8 @@ struct TECheckRun {
 
 // One request of kind 'S', 'O' or 'V' from the page. Gives whether its file
 // was written; a writer's error becomes the decline text. A written request
-// rebuilds the receipt data from its answer (also a time-out or a cancel,
-// which count as declines); one not written leaves it alone.
+// rebuilds the receipt data from its answer (a time-out or a cancel too,
+// headed as the table tells its outcome); one not written leaves it alone.
 bool SubmitECheckRequest(TECheckRun& run, char kind, bool& approved, std::string& declineText,
                          std::string& approvalText);
 

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "common/com/link_failures.h"
+#include "common/com/wait_ends.h"
 #include "common/conversion/forms/Ftranfileconvert.h"
 #include "common/forms/printer_choice.h"
 #include "common/forms/qt_prompt.h"
@@ -63,6 +64,7 @@
 #include "terminal/reports/forms/report_devices.h"
 #include "terminal/reports/reports_window_pages.h"
 #include "terminal/shell/answer_display.h"
+#include "terminal/shell/echeck_process.h"
 #include "terminal/shell/forms/Fsettle.h"
 #include "terminal/shell/forms/Fsetup.h"
 #include "terminal/shell/forms/Fterminal.h"
@@ -250,6 +252,18 @@ void TerminalAnswers() {
       OutcomeUnknownMessage("Connection Timed out - sent, outcome unknown", "H32", true)
           .value_or("(not an unknown outcome)"));
   Box("answer-gift-approved", TPromptIcon::Information, kTitle, GiftApprovedMessage("BALANCE 25.00"));
+  // The terminal's own ends of its wait, each as the one table tells it: on
+  // a card page, an e-check's void and the settlement page.
+  const auto waitEnd = [&](const char* name, const std::string& description) {
+    Box(name, TPromptIcon::Warning, kTitle, RefusalBox(description, "").text);
+  };
+  waitEnd("answer-wait-time-out", kTransactionTimeOut);
+  waitEnd("answer-wait-still-held", kTransactionStillHeld);
+  waitEnd("answer-wait-no-result", kNoTransactionResult);
+  Box("answer-echeck-void-unknown", TPromptIcon::Warning, kTitle, ECheckVoidErrorText(kTransactionStillHeld));
+  Box("settlement-not-sent", TPromptIcon::Warning, "Quorlen", BatchRefusalBox(kTransactionTimeOut).text);
+  Box("settlement-outcome-unknown", TPromptIcon::Warning, "Quorlen",
+      BatchRefusalBox("H32 Connection Timed out - sent; outcome unknown").text);
   Box("answer-check-not-set-up", TPromptIcon::Error, kTitle,
       "Declined:  Check verification is not set up on the server: ask the manager to choose the check service in "
       "the server's Setup");

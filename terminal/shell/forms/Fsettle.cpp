@@ -31,6 +31,7 @@
 #include "platform/prompt.h"
 #include "terminal/devices/check_imager_device.h"
 #include "terminal/reports/detail_text.h"
+#include "terminal/shell/answer_display.h"
 #include "terminal/shell/current_user.h"
 #include "terminal/shell/terminal_utility.h"
 
@@ -438,7 +439,7 @@ void TfrmSettle::SettleChecks() {
       },
       "Settlement/Deposit Request", 2, message, lines);
   if (!approved) {
-    ShowWarning(message, kCaption);
+    ShowWarning(BatchRefusalBox(message).text, kCaption);
     return;
   }
   ShowInformation("The Batch was successfully closed.  Check images will now be uploaded to the host.", kCaption);
@@ -459,7 +460,7 @@ void TfrmSettle::SettleCredit() {
       "Settlement Request", 0, message, lines);
   totals_ = ParseSettlementTotals(lines);
   if (!approved) {
-    ShowWarning(message, kCaption);
+    ShowWarning(BatchRefusalBox(message).text, kCaption);
     return;
   }
   PrintSettlementTotals("Settlement Totals");
@@ -486,7 +487,7 @@ void TfrmSettle::ForceCredit() {
       "Force Settlement Request", 0, message, lines);
   totals_ = ParseSettlementTotals(lines);
   if (!approved) {
-    ShowWarning(Trim(message).empty() ? "Force Settlement Declined." : message, kCaption);
+    ShowWarning(BatchRefusalBox(message, "Force Settlement Declined.").text, kCaption);
     return;
   }
   PrintSettlementTotals("Settlement Totals");
@@ -501,7 +502,7 @@ void TfrmSettle::ForceGift() {
       [](TCCTermTrans& writer, std::string& path) { return writer.WriteGiftBatchClose("", "CLOSEOUT", path); },
       "Gift Card Force Settlement Request", 0, message, lines);
   if (!approved) {
-    ShowWarning(message, kCaption);
+    ShowWarning(BatchRefusalBox(message).text, kCaption);
     return;
   }
   ShowInformation("The Gift Card Batch was successfully closed.", kCaption);
@@ -521,7 +522,7 @@ void TfrmSettle::btnReviewClick() {
         "Review Balance Totals Request", 0, message, lines);
     totals_ = ParseSettlementTotals(lines);
     if (!approved) {
-      ShowWarning(message, kCaption);
+      ShowWarning(BatchRefusalBox(message).text, kCaption);
     } else if (efsnet) {
       PrintBatchTotal("Settlement Totals Review", message);
     } else {

@@ -128,11 +128,8 @@ void TfrmTerminal::ProcessCardTransaction() {
       const std::string code = AnswerValue(lines, "APPROVAL");
       const bool gift = TransactionPages()[static_cast<std::size_t>(page)].group == kGiftGroup;
       const TRefusalBox box = RefusalBox(description, code, gift);
-      const bool declined = box.outcome == TOutcome::Declined;
-      display.ShowPinPadText(declined                            ? kPadDeclined
-                             : box.outcome == TOutcome::NotSent ? kPadNotSent
-                                                                 : kPadOutcomeUnknown);
-      Tell(declined ? TPromptIcon::Error : TPromptIcon::Warning, box.text);
+      display.ShowPinPadText(CustomerDisplayText(box.outcome));
+      Tell(box.outcome == TOutcome::Declined ? TPromptIcon::Error : TPromptIcon::Warning, box.text);
     }
     mnuClearClick();
     FocusFirstField();

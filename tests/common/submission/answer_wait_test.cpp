@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/base/qv_exception.h"
+#include "common/com/outcome_words.h"
 #include "common/submission/cc_term_trans.h"
 #include "tests/common/submission/folder_server_peer.h"
 #include "tests/common/submission/submission_fixture.h"
@@ -150,8 +151,10 @@ TEST_F(AnswerWaitTest, EveryWayAWaitEnds) {
        true, "APPR01", false, false},
       {"the answer 2 s after the hold file went", 0,
        {{1, Step::Take}, {119.5, Step::EndHold}, {121.5, Step::Answer}}, 121.5, true, true, "APPR01", false, false},
+      // Taken, then let go of without an answer: the server may have had it
+      // approved, so the time-out says the outcome is unknown.
       {"no answer after the hold file went", 0, {{1, Step::Take}, {119.5, Step::EndHold}}, 125.5, false, false,
-       "Transaction time-out", false, false},
+       "Transaction time-out - sent, outcome unknown", false, false},
       {"a hold that never ends", 0, {{1, Step::Take}}, 690.5, false, false,
        "Transaction time-out - the server still holds the request", false, true},
       {"an XML answer under the server's spelling", 2, {{1, Step::Take}, {2, Step::Answer}}, 2, true, true, "APPR02",
@@ -178,6 +181,11 @@ TEST_F(AnswerWaitTest, EveryWayAWaitEnds) {
     EXPECT_EQ(cv, "");
     if (!c.found) {
       EXPECT_TRUE(lines.empty());
+      // Told not sent exactly when the server never saw the request; any
+      // other end of the wait leaves its outcome unknown, never a decline.
+      const TOutcome outcome = OutcomeOf(false, "", message);
+      EXPECT_EQ(outcome == TOutcome::NotSent, wait.RequestWithdrawn()) << message;
+      EXPECT_NE(outcome, TOutcome::Declined) << message;
     }
     EXPECT_EQ(FileExists(server.Request()), c.requestLeft);
     EXPECT_EQ(FileExists(server.Hold()), c.holdLeft);

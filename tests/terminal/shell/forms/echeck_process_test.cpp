@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "common/base/text_helpers.h"
+#include "common/com/outcome_words.h"
 #include "common/submission/cc_term_trans.h"
 #include "common/users/security.h"
 #include "platform/ascii_text.h"
@@ -50,6 +51,9 @@ std::string Answer(bool approved, const std::string& text) {
   return "answer\ntext <?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + result +
          "</TRANSACTION></QVTRANSACTION>\n";
 }
+
+constexpr const char* kNotSentAnswer = "H35 No response from host - not sent";
+constexpr const char* kUnknownAnswer = "H32 Connection Timed out - sent, outcome unknown";
 
 // One road through the sequence.
 struct TSequence {
@@ -93,6 +97,32 @@ std::vector<TSequence> Sequences() {
        {"DECLINE"},
        {},
        "DECLINE"},
+      // Not sent, or of unknown outcome: told and headed in the table's words.
+      {"not sent",
+       {Answer(false, kNotSentAnswer)},
+       {},
+       {"ECHECK_VERIFY"},
+       {{TPromptIcon::Warning, std::string(kNotSentText) + "\n\n" + kNotSentAnswer}},
+       {"NOT SENT"},
+       {},
+       "NOT SENT"},
+      {"outcome unknown",
+       {Answer(false, kUnknownAnswer)},
+       {},
+       {"ECHECK_VERIFY"},
+       {{TPromptIcon::Warning, std::string(kOutcomeUnknownClerkText) + "\n\n" + kUnknownAnswer}},
+       {"OUTCOME UNKNOWN"},
+       {},
+       "OUTCOME UNKNOWN"},
+      {"approved, not signed, void of unknown outcome",
+       {Answer(true, "EC1234"), Answer(false, kUnknownAnswer)},
+       {TPromptAnswer::No},
+       {"ECHECK_VERIFY", "ECHECK_VOID"},
+       {kSigned,
+        {TPromptIcon::Warning, std::string(kECheckVoidError) + kOutcomeUnknownClerkText + "\n\n" + kUnknownAnswer}},
+       {"SALE"},
+       {"ECheck - S"},
+       "OUTCOME UNKNOWN"},
       {"manager needed, override approved",
        {Answer(false, "Manager Needed"), Answer(true, "OV5555")},
        {TPromptAnswer::Yes},
@@ -201,7 +231,9 @@ class ECheckProcessTest : public testing::SubmissionTest {
       std::istringstream lines(bytes);
       for (std::string line; std::getline(lines, line);) {
         const std::string word = Trim(RemoveCharacter(line, '\r'));
-        if (word == "SALE" || word == "VOID" || word == "DECLINE") kind = word;
+        for (const char* heading : {"SALE", "VOID", "DECLINE", "NOT SENT", "OUTCOME UNKNOWN"}) {
+          if (word == heading) kind = word;
+        }
         if (word == "\"Override\"") overridden = true;
       }
       kinds.push_back(overridden ? kind + "+Override" : kind);

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "common/com/outcome_words.h"
+#include "common/submission/submission_services.h"
 #include "common/users/security.h"
 #include "platform/registry_store.h"
 #include "terminal/devices/check_image_folder.h"
@@ -269,7 +271,8 @@ TEST_F(SettleDialogTest, ATimeOutShowsItsMessageNoPrintoutAndEmptyTotals) {
   Open();
   prompt_->SetDefaultAnswer(TPromptAnswer::Yes);
   form_->Control<QAbstractButton>("btnSettle")->click();  // nobody serves the folder
-  EXPECT_EQ(Shown().back(), "Transaction time-out");
+  // Withdrawn before the server took it: not sent, in the table's words.
+  EXPECT_EQ(Shown().back(), std::string(kNotSentText) + "\n\nTransaction time-out");
   EXPECT_EQ(prompt_->Shown().back().icon, TPromptIcon::Warning);
   EXPECT_TRUE(viewer_->shown.empty());
   for (const std::string& total : form_->SettlementTotals()) EXPECT_EQ(total, "");
@@ -294,6 +297,62 @@ TEST_F(SettleDialogTest, ForceClosesTheCreditOrTheGiftBatch) {
                             "The Gift Card Batch was successfully closed."}));
   EXPECT_EQ(Text("txtPurCnt"), "0");
   EXPECT_TRUE(viewer_->shown.empty());
+}
+
+// Each request of the page answered not sent or of unknown outcome, or
+// taken and never answered: the box tells it in the table's words for a
+// batch, never as a decline.
+TEST_F(SettleDialogTest, ANotSentOrUnknownSettlementIsNeverToldDeclined) {
+  struct TButton {
+    const char* name;
+    const char* button;
+    int page;  // credit 0, gift 1, checks 2
+  };
+  const TButton buttons[] = {{"batch balance", "btnSettle", 0}, {"force balance", "btnForceSettle", 0},
+                             {"totals review", "btnReview", 0}, {"gift close", "btnForceSettle", 1},
+                             {"e-check deposit", "btnSettle", 2}};
+  struct TAnswer {
+    const char* name;
+    const char* description;  // empty: taken and never answered
+    const char* batchWords;
+  };
+  const TAnswer answers[] = {
+      {"not sent", "H35 No response from host - not sent", kNotSentText},
+      {"outcome unknown", "H32 Connection Timed out - sent; outcome unknown", kBatchOutcomeUnknownClerkText},
+      {"taken, never answered", "", kBatchOutcomeUnknownClerkText},
+  };
+  Main("", "10");
+  for (const TButton& button : buttons) {
+    for (const TAnswer& answer : answers) {
+      SCOPED_TRACE(std::string(button.name) + ", " + answer.name);
+      // The answer not waited for once the server took the request and let go
+      // of it: a taken request the wait gives up on is told at once.
+      TSubmissionServices services = DefaultSubmissionServices();
+      services.answerGap = std::chrono::seconds(0);
+      form_ = std::make_unique<TfrmSettle>(nullptr, services);
+      prompt_->ClearShown();
+      form_->DCOutBarVertListView1ButtonClick(button.page);
+      if (button.page == 2) Set({{"txtCheckVerCount", "1"}, {"txtCheckVerAmount", "10.00"}, {"txtCheckVoidCount", "0"}});
+      prompt_->SetDefaultAnswer(TPromptAnswer::Yes);
+      std::string script;
+      if (*answer.description == '\0') {
+        script = "take 0.05\nhold 0.3\ngap 60\nanswer\nline \"Y\"\n";
+      } else if (button.page == 2) {
+        script = std::string(kAnswer) +
+                 "text <QVTRANSACTION><TRANSACTION><RESULT_SUCCESS>F</RESULT_SUCCESS><RESULT_DESCRIPTION>" +
+                 answer.description + "</RESULT_DESCRIPTION></TRANSACTION></QVTRANSACTION>\n";
+      } else {
+        script = kAnswer + std::string("line \"N") + answer.description + "\"\n";
+      }
+      EXPECT_EQ(Press(button.button, script).size(), 1u);
+      ASSERT_FALSE(Shown().empty());
+      const std::string shown = Shown().back();
+      EXPECT_TRUE(shown.starts_with(answer.batchWords)) << shown;
+      EXPECT_EQ(shown.find("Declined"), std::string::npos) << shown;
+      EXPECT_EQ(prompt_->Shown().back().icon, TPromptIcon::Warning);
+      EXPECT_TRUE(viewer_->shown.empty());
+    }
+  }
 }
 
 TEST_F(SettleDialogTest, ReviewSendsTheMerchantOfItsInstallation) {

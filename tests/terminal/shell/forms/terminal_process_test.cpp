@@ -12,11 +12,13 @@
 
 #include <sstream>
 
+#include "common/com/outcome_words.h"
 #include "common/submission/cc_term_trans.h"
 #include "platform/clock.h"
 #include "platform/printer.h"
 #include "terminal/receipts/print_receipt.h"
 #include "terminal/shell/forms/Fterminal.h"
+#include "terminal/shell/pin_pad_texts.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/common/submission/folder_server_peer.h"
 #include "tests/common/submission/submission_fixture.h"
@@ -189,7 +191,29 @@ TEST_F(TerminalProcessTest, DeclinedAndTimedOut) {
   form_->SelectPage(1);
   Set({{"txtRetAmt", "1.00"}, {"txtRetCC", "4111111111111111"}, {"txtRetExp", "1230"}});
   EXPECT_TRUE(Process("take never\n").empty());
-  EXPECT_EQ(Shown().text, "Declined:  Transaction time-out");
+  // Withdrawn before the server took it: not sent, and may be run again.
+  shown = Shown();
+  EXPECT_EQ(shown.text, std::string(kNotSentText) + "\n\nTransaction time-out");
+  EXPECT_EQ(shown.icon, TPromptIcon::Warning);
+  EXPECT_EQ(PadDisplay().back(), "logo");
+  EXPECT_EQ(PadDisplay()[PadDisplay().size() - 2], std::string("\"") + kPadNotSent + "\"");
+  EXPECT_EQ(Printed(), 0);
+}
+
+// The server took the request and let go of it without an answer: the wait
+// gives up on it as of unknown outcome, on the box and the customer display,
+// and no receipt is printed.
+TEST_F(TerminalProcessTest, ATakenRequestLeftUnansweredIsOfUnknownOutcome) {
+  Open(0);
+  Set({{"txtPurchAmt", "10.00"}, {"txtPurchCC", "4111111111111111"}, {"txtPurchExp", "1230"}});
+  EXPECT_EQ(Process("take 0.05\nhold 0.3\ngap 60\nanswer\nline \"Y\"\n").size(), 1u);
+  const TPromptRequest shown = Shown();
+  EXPECT_TRUE(shown.text.starts_with(kOutcomeUnknownClerkText)) << shown.text;
+  EXPECT_EQ(shown.text.find("Declined"), std::string::npos) << shown.text;
+  EXPECT_EQ(shown.icon, TPromptIcon::Warning);
+  EXPECT_EQ(PadDisplay()[PadDisplay().size() - 2], std::string("\"") + kPadOutcomeUnknown + "\"");
+  EXPECT_EQ(Printed(), 0);
+  EXPECT_FALSE(ReceiptEnabled());
 }
 
 // With no receipt copies set, the clerk learns of the answer first and of

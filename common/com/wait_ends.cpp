@@ -1,0 +1,28 @@
+#include "common/com/wait_ends.h"
+
+#include <array>
+
+namespace quorlen {
+
+namespace {
+
+constexpr auto kWaitEnds = std::to_array<TWaitEnd>({
+    {kTransactionTimeOut, TOutcome::NotSent},
+    {kTransactionCanceled, TOutcome::NotSent},
+    {kTransactionStillHeld, TOutcome::Unknown},
+    {kNoTransactionResult, TOutcome::Unknown},
+    {kInvalidAnswerFile, TOutcome::Unknown},
+});
+
+}  // namespace
+
+std::span<const TWaitEnd> WaitEndsTable() { return kWaitEnds; }
+
+std::optional<TOutcome> WaitEndOutcome(const std::string& description) {
+  for (const TWaitEnd& end : kWaitEnds) {
+    if (description == end.description) return end.outcome;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorlen
