@@ -16,6 +16,7 @@
 #include "platform/fd_io.h"
 #include "platform/root_modes.h"
 #include "platform/system_root.h"
+#include "platform/temporary_file.h"
 
 namespace quorlen {
 
@@ -193,6 +194,17 @@ int CreateFileExclusiveInUmask(const std::string& path, const TFileMode& mode) {
   return WithMode(fd, path, mode);
 }
 
+int CreateTemporaryBeside(const std::string& path, const TFileMode& mode, std::string& temporary) {
+  int fd = -1;
+  // A taken name is only ever someone else's doing; a few fresh tries suffice.
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    if (!TemporaryName(path, temporary)) return -1;
+    fd = CreateFileExclusive(temporary, mode);
+    if (fd < 0 && errno != EEXIST) return -1;
+  }
+  return fd;
+}
+
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode) {
   return WriteFileAtomic(path, bytes, TFileMode{mode});
 }
@@ -206,13 +218,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, const TF
     return false;
   }
   std::string temp;
-  int fd = -1;
-  // A taken name is only ever someone else's doing; a few fresh tries suffice.
-  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-    if (!TemporaryName(path, temp)) return false;
-    fd = CreateFileExclusive(temp, mode);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
+  const int fd = CreateTemporaryBeside(path, mode, temp);
   if (fd < 0) return false;
   int error = 0;
   if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) error = errno;

@@ -37,6 +37,12 @@ packages=(
 if [ "${1:-}" = screenshots ]; then
   packages+=(openbox)
 fi
+# `install-deps.sh load`: also stress-ng, which keeps every core busy while
+# the suite runs beside it (docs/development.md, The tests); not needed to
+# build or test.
+if [ "${1:-}" = load ]; then
+  packages+=(stress-ng)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
+#include <system_error>
 
 #include "common/base/qv_exception.h"
 #include "common/crypto/encryption_key.h"
@@ -36,6 +39,7 @@ constexpr int kPumpEvery = 100;
 constexpr std::size_t kNamedFiles = 10;
 constexpr std::size_t kNamedRows = 5;
 
+constexpr const char* kPreparing = "preparing";
 constexpr const char* kPrepared = "prepared";
 constexpr const char* kStoring = "storing";
 constexpr const char* kStored = "stored";
@@ -133,7 +137,11 @@ bool ReadJournal(TJournal& journal) {
       journal.sampleColumn = f[2];
       journal.sampleValue = f[3];
     }
-    if (f[0] == "FILE" && f.size() == 3) journal.files.push_back({f[1], f[2]});
+    if (f[0] == "FILE" && f.size() == 3) {
+      // A temporary is its file's name and the suffix, never another file.
+      if (f[2] != f[1] + kKeyChangeTemporarySuffix) throw EQuorlenError("The journal is damaged");
+      journal.files.push_back({f[1], f[2]});
+    }
   }
   return true;
 }
@@ -144,8 +152,54 @@ void RemoveJournal() {
   }
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A temporary of the change, or the unfinished write of one (or of the
+// journal) that a kill cut short: the names nothing but a change writes.
+bool IsKeyChangeLeftover(const std::string& name) {
+  return EndsWith(name, kKeyChangeTemporarySuffix) ||
+         (IsInterruptedWriteName(name) &&
+          (name.find(std::string(kKeyChangeTemporarySuffix) + ".") != std::string::npos ||
+           name.rfind("." + NameOf(KeyChangeJournalPath()) + ".", 0) == 0));
+}
+
+// Removes what a change left in `folders` besides its journal: its
+// temporaries and their unfinished writes. Each removed is added to `removed`.
+void RemoveLeftoversIn(const std::set<std::string>& folders, std::vector<std::string>& removed) {
+  for (const std::string& folder : folders) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      const std::string path = it->path().string();
+      struct stat st;
+      if (!IsKeyChangeLeftover(name) || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (::unlink(path.c_str()) == 0) removed.push_back(path);
+    }
+  }
+}
+
+// The folders of the journal's files, and the journal's own.
+std::set<std::string> FoldersOf(const TJournal& journal) {
+  std::set<std::string> folders{FolderOf(KeyChangeJournalPath())};
+  for (const TReplacedFile& file : journal.files) folders.insert(FolderOf(file.temporary));
+  return folders;
+}
+
+// Every temporary the journal names goes, and whatever else of the change's
+// own lies beside them: nothing under a key nobody holds is left.
 void RemoveTemporaries(const TJournal& journal) {
   for (const TReplacedFile& file : journal.files) std::remove(file.temporary.c_str());
+  std::vector<std::string> removed;
+  RemoveLeftoversIn(FoldersOf(journal), removed);
 }
 
 // A temporary that is gone was renamed already (by an earlier attempt).
@@ -155,7 +209,15 @@ void RenameTemporaries(const TJournal& journal) {
     if (std::rename(file.temporary.c_str(), file.target.c_str()) != 0) {
       throw EQuorlenError("Cannot replace " + file.target);
     }
+    if (StageHook()) StageHook()(kKeyChangeFileRenamed);
   }
+  // Only an unfinished write of the journal can be left now.
+  std::vector<std::string> removed;
+  RemoveLeftoversIn({FolderOf(KeyChangeJournalPath())}, removed);
+}
+
+std::string FilesText(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " file" : " files");
 }
 
 // Whether the sample row holds its re-encrypted value, i.e. the rows were committed.
@@ -173,6 +235,15 @@ bool SampleCommitted(const TJournal& journal) {
 // Brings the rows, the files and the service's key into agreement, forwards
 // when the rows were committed, else backwards. Raises when it cannot.
 std::string Resolve(const TJournal& journal, bool knownUncommitted) {
+  const std::string undone = "An interrupted card-data key change was undone: the rows, the files and the key are "
+                             "as they were";
+  // Before the new key went to the service: only the temporaries were written.
+  if (journal.state == kPreparing || journal.state == kPrepared) {
+    RemoveTemporaries(journal);
+    RemoveJournal();
+    return undone + " (it had begun to write the files under the new key, which was never stored: its temporary "
+                    "files were removed)";
+  }
   // Without an answer nobody can tell which key the service holds.
   std::string reply;
   if (!KeyServiceExchange(KeyServiceRequest(GetKeyCommand), reply)) {
@@ -190,16 +261,34 @@ std::string Resolve(const TJournal& journal, bool knownUncommitted) {
   }
   if (committed) {
     if (!serviceHasNew) throw EQuorlenError("the key service does not hold the new card-data key");
+    std::size_t waiting = 0;
+    for (const TReplacedFile& file : journal.files) waiting += FileExists(file.temporary) ? 1 : 0;
     RenameTemporaries(journal);
     RemoveJournal();
-    return "An interrupted card-data key change was finished: the rows and files are under the new key";
+    return "An interrupted card-data key change was finished: the rows and files are under the new key (" +
+           FilesText(waiting) + " renamed into place)";
   }
   if (serviceHasNew && !TEncryptionKey().StoreKey(marked.substr(std::string(kOldKeyMark).size()))) {
     throw EQuorlenError("the old card-data key could not be stored again");
   }
   RemoveTemporaries(journal);
   RemoveJournal();
-  return "An interrupted card-data key change was undone: the rows, the files and the key are as they were";
+  return undone + " (its temporary files under the new key were removed)";
+}
+
+// The temporaries of a change no journal names: written before its journal
+// by an earlier version, so the change never stored its key. They go.
+std::vector<std::string> RemoveUnjournalledLeftovers() {
+  std::vector<TKeyBoundFile> files;
+  {
+    std::lock_guard<std::mutex> lock(SourcesMutex());
+    files = Sources().Files ? Sources().Files() : KeyBoundFiles({});
+  }
+  std::set<std::string> folders{FolderOf(KeyChangeJournalPath())};
+  for (const TKeyBoundFile& file : files) folders.insert(FolderOf(file.path));
+  std::vector<std::string> removed;
+  RemoveLeftoversIn(folders, removed);
+  return removed;
 }
 
 void AuditUnreadable(const std::vector<TUnreadValue>& unreadable) {
@@ -225,6 +314,7 @@ class TKeyChange {
     bool storeRefused = false;
     try {
       PrepareFiles(unreadable);
+      journal_.state = kPrepared;
       WriteJournal(journal_);
       const std::size_t fileValues = unreadable.size();
       TQVDatabase database;
@@ -271,6 +361,13 @@ class TKeyChange {
     }
     filesInAll_ = static_cast<int>(files.size());
     rowsInAll_ = RowCount();
+    // Every temporary that may be written is named before the first is: a
+    // kill from here on leaves the next start a journal that says what to
+    // remove. Once they are written, the journal names those that were.
+    journal_.state = kPreparing;
+    for (const TKeyBoundFile& file : files) journal_.files.push_back({file.path, file.path + kKeyChangeTemporarySuffix});
+    WriteJournal(journal_);
+    std::vector<TReplacedFile> written;
     int filesDone = 0;
     for (const TKeyBoundFile& file : files) {
       if (progress_) progress_(filesDone++, filesInAll_ + rowsInAll_);
@@ -283,9 +380,11 @@ class TKeyChange {
       struct stat st;
       const mode_t mode = ::stat(file.path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
       const TReplacedFile replaced{file.path, file.path + kKeyChangeTemporarySuffix};
-      journal_.files.push_back(replaced);
       WriteWhole(replaced.temporary, changed, mode);
+      written.push_back(replaced);
+      if (StageHook()) StageHook()(kKeyChangeFilePrepared);
     }
+    journal_.files = std::move(written);
   }
 
   static int RowCount() {
@@ -358,15 +457,18 @@ class TKeyChange {
   }
 
   // Nothing is committed: the old key is stored again when the new one may
-  // have been, and the temporary files go.
+  // have been, and the temporary files go. The journal read back says how
+  // far the change got (a failure among the files leaves the one that names
+  // every temporary that may have been written).
   void Undo() {
-    if (!FileExists(KeyChangeJournalPath())) {
-      // Failed before anything but temporary files was written.
-      RemoveTemporaries(journal_);
-      return;
-    }
     try {
-      Resolve(journal_, true);
+      TJournal written;
+      if (!ReadJournal(written)) {
+        // Failed before its journal was written: nothing else was.
+        RemoveTemporaries(journal_);
+        return;
+      }
+      Resolve(written, true);
     } catch (const std::exception& error) {
       // The journal stays; the next start repairs what is left.
       TransactLog(true, 0, std::string("ERROR: card-data key change not undone: ") + error.what());
@@ -447,7 +549,17 @@ TKeyChangeRecovery RecoverKeyChange() {
     recovery.Resolved = false;
     recovery.Text = std::string("ERROR: An interrupted card-data key change could not be repaired: ") + error.what() +
                     "; the journal " + KeyChangeJournalPath() + " is kept";
+    return recovery;
   }
+  const std::vector<std::string> removed = RemoveUnjournalledLeftovers();
+  if (removed.empty()) return recovery;
+  std::string names;
+  for (std::size_t i = 0; i < removed.size() && i < kNamedFiles; ++i) names += (i == 0 ? "" : ", ") + removed[i];
+  if (removed.size() > kNamedFiles) names += " and " + std::to_string(removed.size() - kNamedFiles) + " more";
+  recovery.Text += std::string(recovery.Found ? "; " : "") +
+                   "An interrupted card-data key change was undone: it had written " + FilesText(removed.size()) +
+                   " under a new key before its journal and never stored the key; they were removed (" + names + ")";
+  recovery.Found = true;
   return recovery;
 }
 

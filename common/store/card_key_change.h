@@ -4,13 +4,18 @@
 // (0600), records the change's state, the old key encrypted under the new one
 // and the files being replaced, so that the rows, the files and the key the
 // service holds never disagree:
-//   prepared   new file contents written under temporary names
+//   preparing  every temporary that may be written named; they are being
+//              written (new file contents under temporary names)
+//   prepared   the temporaries written, those that were named
 //   storing    rows updated (not committed), the new key being stored
 //   stored     the new key stored; the commit follows
 //   committed  rows committed; the files are being renamed into place
 // The journal goes last. A journal found at start-up is finished (rows
-// committed: the files renamed) or undone (the old key stored again, the
-// temporary files removed).
+// committed: the files renamed) or undone (the old key stored again where it
+// may have been replaced, the temporary files removed), and the start says
+// which. Temporaries no journal names (written before the journal by an
+// earlier version, whose key was never stored) are removed at start-up too:
+// nothing under a key nobody holds outlives a kill.
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,8 +75,12 @@ enum class TLeftBehindForm { OneLine, Lines };
 std::string LeftBehindText(const std::vector<TUnreadValue>& unreadable,
                            TLeftBehindForm form = TLeftBehindForm::OneLine);
 
-// Called with each state's name once the journal holds it (tests stop the
-// change there). Empty: none.
+// Called with each state's name once the journal holds it, and with
+// kKeyChangeFilePrepared after each temporary written and
+// kKeyChangeFileRenamed after each renamed into place (tests stop the change
+// there). Empty: none.
 void SetKeyChangeStageHook(std::function<void(const std::string&)> hook);
+inline constexpr const char* kKeyChangeFilePrepared = "file prepared";
+inline constexpr const char* kKeyChangeFileRenamed = "file renamed";
 
 }  // namespace quorlen

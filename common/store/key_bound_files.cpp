@@ -317,7 +317,11 @@ void FindLoyaltyRecords(const TKeyFileFolders&, std::vector<std::string>& paths)
   const std::string loyaltyName = fs::path(loyalty).filename().string();
   for (const std::string& path : EntriesOf(fs::path(loyalty).parent_path().string(), TEntryKind::File)) {
     const std::string name = fs::path(path).filename().string();
-    if (::strncasecmp(name.c_str(), loyaltyName.c_str(), loyaltyName.size()) == 0) paths.push_back(path);
+    // The record file and its rolled-over ones, not a key change's temporary of one.
+    if (::strncasecmp(name.c_str(), loyaltyName.c_str(), loyaltyName.size()) == 0 &&
+        !EndsWith(path, kKeyChangeTemporarySuffix)) {
+      paths.push_back(path);
+    }
   }
 }
 

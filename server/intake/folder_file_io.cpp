@@ -138,7 +138,7 @@ void ReadRequestFile(const std::string& path, std::string& bytes, TFileIdentity*
 }
 
 void ReadFolderFileToRewrite(const std::string& path, std::string& bytes, TFileIdentity& identity, int& keptOpen,
-                             bool& writable) {
+                             bool& writable, struct timespec* written) {
   struct stat st;
   int fd = OpenFileSafely(path, O_RDWR, TFileMode{kGroupWriteFileMode}, kAnyOwner, &st);
   writable = fd >= 0;
@@ -147,6 +147,7 @@ void ReadFolderFileToRewrite(const std::string& path, std::string& bytes, TFileI
   // nothing under the name, is refused alike either way.
   if (fd < 0 && errno != ENOENT && errno != ELOOP) fd = OpenFileSafely(path, O_RDONLY, TFileMode{}, kAnyOwner, &st);
   if (fd < 0) Raise("Cannot read", path, errno);
+  if (written != nullptr) *written = st.st_mtim;
   ReadOpened(fd, st, path, bytes, &identity, &keptOpen, kLargestRequestFile);
 }
 

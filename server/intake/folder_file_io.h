@@ -48,9 +48,11 @@ void ReadRequestFile(const std::string& path, std::string& bytes, TFileIdentity*
 // Reads the whole request as ReadRequestFile does (its descriptor kept open),
 // through one open for writing as well where this process may write the
 // file (`writable`), so that it can be written over in place through the
-// very descriptor it was read from (OverwriteOpenFolderFile).
+// very descriptor it was read from (OverwriteOpenFolderFile). `written`
+// (when given) receives the file's modification time as it was read: when
+// its writer wrote it.
 void ReadFolderFileToRewrite(const std::string& path, std::string& bytes, TFileIdentity& identity, int& keptOpen,
-                             bool& writable);
+                             bool& writable, struct timespec* written = nullptr);
 // Writes `content` over the bytes of the file open for writing at `fd` (the
 // file at `path`) from its first byte, so the blocks that held them are the
 // ones overwritten, and cuts it to that length; not synced. `written` (when

@@ -8,6 +8,7 @@
 #include "common/base/text_helpers.h"
 #include "common/crypto/key_unavailable.h"
 #include "common/system/transact_log.h"
+#include "platform/file_stamp.h"
 #include "server/intake/folder_file_io.h"
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/icv_qv_request_file.h"
@@ -164,7 +165,10 @@ bool TQVTranFile::DescribeHeldRequest(const std::string& holdPath, THeldRequest&
   struct stat st;
   const bool stated = ::fstat(kept, &st) == 0;
   ::close(kept);
-  if (stated) held.fileKey = HeldFileKey(st);
+  if (stated) {
+    held.fileKey = HeldFileKey(st);
+    held.writtenAt = Nanoseconds(st.st_mtim);
+  }
   std::string clear;
   bool noKey = false;
   held.holdEncrypted = DecryptRequestContent(content, clear, &noKey) || Trim(content).empty();
@@ -179,6 +183,7 @@ bool TQVTranFile::DescribeHeldRequest(const std::string& holdPath, THeldRequest&
     held.journalOwn = st.st_uid == ::geteuid();
     ReadFolderFile(held.journalPath, held.journal);
     held.answered = format->CountJournalAnswers(held.journal);
+    if (held.journalOwn && held.journal.empty()) held.writtenAt = Nanoseconds(st.st_mtim);
     // Every transaction answered: the answers stand for the whole answer.
     if (held.total > 0 && held.answered == held.total) held.answer = format->AnswerFromJournal(held.journal);
   }

@@ -260,7 +260,7 @@ bool TRequestFile::ReadHoldFile(const TRequestFileProtocol& protocol, std::strin
   int fd = -1;
   bool writable = false;
   try {
-    ReadFolderFileToRewrite(hold, text, holdIdentity_, fd, writable);
+    ReadFolderFileToRewrite(hold, text, holdIdentity_, fd, writable, &requestWritten_);
   } catch (const std::exception&) {
     // Only a name that names nothing at all is no request; anything else
     // under it (a link, a FIFO) is one that cannot be read.
@@ -337,6 +337,15 @@ void TRequestFile::ReplaceByOwnHoldFile(const std::string& hold, const std::stri
 void TRequestFile::OpenJournal() {
   try {
     journal_ = CreateFolderFile(Sibling(kTemporarySibling, kTemporaryAnswerExtension));
+    // Until its first answer the journal, the server's own file, keeps when
+    // the request was written as its modification time: the hold's own
+    // becomes the moment it was secured, and a point of sale may own the
+    // hold, whose times the server may then not set. A request put back
+    // goes back with it (THeldRequest::writtenAt).
+    if (requestWritten_.tv_sec != 0) {
+      const timespec times[2] = {{0, UTIME_OMIT}, requestWritten_};
+      (void)::futimens(journal_, times);
+    }
   } catch (const std::exception& e) {
     TraceError("CreateTempAnsFile", e);
   }

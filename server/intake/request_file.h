@@ -6,6 +6,7 @@
 // back (an IP request).
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -82,6 +83,12 @@ struct THeldRequest {
   // the journal, when there is one, is the server's user's own file.
   bool holdEncrypted = false;
   bool journalOwn = true;
+  // When its client wrote the request (nanoseconds of the clock files are
+  // stamped with): the modification time of the journal the server made at
+  // its taking while no answer is in it, else the hold's own (the moment
+  // the server secured it, or the request's writing when it never did). A
+  // request put back keeps it, for the restart window and the queue's order.
+  std::int64_t writtenAt = 0;
   // The stop came while the whole answer was being put in place: it stands
   // under its ready name (ReadyAnswerPath), `answer` is what it holds, and
   // the hold (when it is still there) is to go as a finished request's does.
@@ -344,6 +351,8 @@ class TRequestFile {
 
   // The hold file as it was taken, kept open until its answer is in place.
   TFileIdentity holdIdentity_;
+  // When its client wrote the request: the hold's modification time as taken.
+  timespec requestWritten_{};
   TSharedFd hold_;
   // Which held file the request's lines belong to (HeldFileKey), once asked.
   mutable std::string holdKey_;

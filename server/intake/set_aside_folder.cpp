@@ -17,6 +17,7 @@
 #include "platform/fd_io.h"
 #include "platform/safe_file.h"
 #include "platform/system_root.h"
+#include "platform/temporary_file.h"
 #include "platform/test_stop_point.h"
 #include "server/intake/folder_file_io.h"
 #include "server/intake/folder_listings.h"
@@ -54,18 +55,29 @@ void MoveLink(const std::string& from, const std::string& to) {
   DeleteFolderFile(from);
 }
 
+constexpr unsigned kKeptFileMode = 0600;
+
 // Copies the file to a new one of the owner's alone, a piece at a time: a
-// file of any size costs the server no more memory than a piece.
+// file of any size costs the server no more memory than a piece. The copy is
+// made whole under a temporary name and only then takes its name, so that no
+// reader, and no stop, meets it half written.
 void CopyInPieces(const std::string& from, const std::string& to) {
   const int in = OpenFileSafely(from, O_RDONLY, TFileMode{}, kAnyOwner, nullptr);
   if (in < 0) Raise("Cannot read", from);
-  int out = -1;
-  try {
-    out = CreateFolderFile(to, 0600);
-  } catch (...) {
+  std::string temporary;
+  const int out = CreateTemporaryBeside(to, TFileMode{kKeptFileMode}, temporary);
+  if (out < 0) {
+    const int error = errno;
     ::close(in);
-    throw;
+    errno = error;
+    Raise("Cannot create", to);
   }
+  const auto fail = [&](const char* what, const std::string& path) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    errno = error;
+    Raise(what, path);
+  };
   std::vector<char> piece(65536);
   for (;;) {
     const ssize_t n = ::read(in, piece.data(), piece.size());
@@ -76,13 +88,15 @@ void CopyInPieces(const std::string& from, const std::string& to) {
       ::close(in);
       ::close(out);
       errno = error;
-      Raise(n < 0 ? "Cannot read" : "Cannot write", n < 0 ? from : to);
+      fail(n < 0 ? "Cannot read" : "Cannot write", n < 0 ? from : to);
     }
   }
   ::close(in);
   const bool synced = ::fsync(out) == 0;
+  const int error = errno;
   ::close(out);
-  if (!synced) Raise("Cannot write", to);
+  errno = error;
+  if (!synced || std::rename(temporary.c_str(), to.c_str()) != 0) fail("Cannot write", to);
 }
 
 // The file as it is, readable by the server's user only. One of another
@@ -101,7 +115,7 @@ void MoveKept(const std::string& from, const std::string& to, const struct stat&
     DeleteFolderFile(from);
   }
   const int fd = ::open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+  if (fd < 0 || ::fchmod(fd, kKeptFileMode) != 0) {
     if (fd >= 0) ::close(fd);
     Raise("Cannot protect", to);
   }
@@ -145,7 +159,8 @@ void MoveEncrypted(const std::string& from, const std::string& to, const struct 
   }
   std::string kept;
   if (!KeptRequestContent(content, kept)) throw EQuorlenError("Cannot encrypt " + from + "; it is left where it is");
-  WriteFolderFile(to, kept, 0600);
+  // Whole before it takes its name.
+  if (!WriteFileAtomic(to, kept, TFileMode{kKeptFileMode})) Raise("Cannot write", to);
   try {
     FillFolderFile(from, '\0', identity);
   } catch (const EQuorlenError&) {
@@ -192,8 +207,8 @@ bool FinishTaken(const std::string& taken) {
 
 int FinishKeepingLeftByAStop(const std::string& historyFolder) {
   const std::string history = MapPath(historyFolder);
-  // The files of each dated folder whose name ends so.
-  const auto filesEndingIn = [&history](const std::string& end) {
+  // The files of each dated folder whose name is one `named` takes.
+  const auto filesNamed = [&history](const auto& named) {
     std::vector<std::string> files;
     std::vector<std::string> dated;
     if (!ReadFolderNames(history, dated)) return files;
@@ -202,10 +217,13 @@ int FinishKeepingLeftByAStop(const std::string& historyFolder) {
       if (!ReadFolderNames(JoinPath(history, folder), names)) continue;
       for (const std::string& name : names) {
         const std::string path = JoinPath(JoinPath(history, folder), name);
-        if (EndsWith(name, end) && IsRegularFile(path)) files.push_back(path);
+        if (named(name) && IsRegularFile(path)) files.push_back(path);
       }
     }
     return files;
+  };
+  const auto filesEndingIn = [&filesNamed](const std::string& end) {
+    return filesNamed([&end](const std::string& name) { return EndsWith(name, end); });
   };
   int finished = 0;
   for (const std::string& taken : filesEndingIn(kTakenToKeep)) {
@@ -218,6 +236,17 @@ int FinishKeepingLeftByAStop(const std::string& historyFolder) {
       DeleteFolderFile(unfinished);
       ++finished;
       TransactLog(false, 0, "Unfinished encrypted copy " + unfinished + " left by the last run: removed");
+    } catch (const std::exception& e) {
+      TransactLog(true, 0, std::string("ERROR: ") + e.what());
+    }
+  }
+  // A copy a stop cut short before it took its name: what it copies is
+  // still in its folder, and is set aside again when it is next found.
+  for (const std::string& cut : filesNamed([](const std::string& name) { return IsInterruptedWriteName(name); })) {
+    try {
+      DeleteFolderFile(cut);
+      ++finished;
+      TransactLog(false, 0, "Unfinished copy " + cut + " left by the last run: removed");
     } catch (const std::exception& e) {
       TransactLog(true, 0, std::string("ERROR: ") + e.what());
     }

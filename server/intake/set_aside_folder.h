@@ -57,7 +57,9 @@ inline constexpr const char* kKeptTaken = "kept-taken";
 // At a start, in every dated folder below `historyFolder`: a file a stop
 // left taken to be kept is kept encrypted and removed (one whose copy is
 // whole already is written over and removed), and an unfinished copy of one
-// still in its transaction folder is removed; each traced. One that cannot
+// still in its transaction folder is removed, and so is a copy a stop cut
+// short before it took its name (every copy is made whole under a temporary
+// name first, so that no reader meets one half written); each traced. One that cannot
 // be kept now (no key) stays, traced as an error, for the next start. Gives
 // how many it finished.
 int FinishKeepingLeftByAStop(const std::string& historyFolder);

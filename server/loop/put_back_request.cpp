@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <random>
 
@@ -21,6 +22,8 @@
 namespace quorlen {
 
 namespace {
+
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 
 // ".<request's name>.<n>.back" beside the request.
 std::string BackPath(const std::string& requestPath) {
@@ -47,11 +50,15 @@ void WriteOverAndDelete(const std::string& path) {
   DeleteIdentifiedFolderFile(path, identity);
 }
 
-// The request written whole and synced under its hidden name, the server's alone.
-void WriteBack(const std::string& back, const std::string& clear) {
+// The request written whole and synced under its hidden name, the server's
+// alone, with the modification time its client gave it (`writtenAt`, 0:
+// none known): its point of sale waits from then, and the queue takes it in
+// that order, before requests written after it.
+void WriteBack(const std::string& back, const std::string& clear, std::int64_t writtenAt) {
   const int fd = CreateFolderFile(back, kOwnerOnlyFileMode);
   TestStopPoint(kPutBackMade);
-  const bool written = WriteAll(fd, clear) && ::fsync(fd) == 0;
+  const timespec times[2] = {{0, UTIME_OMIT}, {writtenAt / kNanosecondsPerSecond, writtenAt % kNanosecondsPerSecond}};
+  const bool written = WriteAll(fd, clear) && (writtenAt <= 0 || ::futimens(fd, times) == 0) && ::fsync(fd) == 0;
   const int error = errno;
   if (::close(fd) == 0 && written) return;
   WriteOverAndDelete(back);
@@ -86,7 +93,7 @@ bool PutBackAsRequest(const THeldRequest& held) {
     }
     if (IsBlankRequestText(clear)) return false;
     const std::string back = BackPath(held.requestPath);
-    WriteBack(back, clear);
+    WriteBack(back, clear, held.writtenAt);
     TestStopPoint(kPutBackWritten);
     if (::renameat2(AT_FDCWD, back.c_str(), AT_FDCWD, held.requestPath.c_str(), RENAME_NOREPLACE) != 0) {
       const int error = errno;

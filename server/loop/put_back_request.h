@@ -17,9 +17,13 @@ namespace quorlen {
 // Puts the request of a hold the stop left never begun back under its
 // request's name, as its client wrote it (the hold's encryption is the
 // server's own, which not every format reads back), in a file made whole
-// before it takes the name; the hold goes. Never in place of a request of the
-// name its client wrote meanwhile, nor for a hold that holds no request:
-// false (traced when something failed), the hold as it was. A request of the
+// before it takes the name; the hold goes. It keeps the time its client
+// wrote it (THeldRequest::writtenAt) as its modification time, so that the
+// restart window counts from its writing and the queue takes it before the
+// requests written after it, as though it had never been taken. Never in
+// place of a request of the name its client wrote meanwhile, nor for a hold
+// that holds no request: false (traced when something failed), the hold as
+// it was. A request of the
 // name that holds just what the hold holds is this one, put back by a run
 // that stopped before its hold went: the hold goes, and it counts as put back.
 bool PutBackAsRequest(const THeldRequest& held);

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -15,11 +17,13 @@
 #include <system_error>
 #include <utility>
 
+#include "common/base/qv_exception.h"
 #include "common/crypto/key_unavailable.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
 #include "platform/ascii_text.h"
 #include "platform/file_stamp.h"
+#include "platform/safe_file.h"
 #include "platform/system_root.h"
 #include "platform/test_stop_point.h"
 #include "server/intake/folder_file_io.h"
@@ -418,7 +422,11 @@ class TStaleFiles {
                                     ? held.holdPath.substr(0, held.holdPath.find_last_of('.')) + ".qvh"
                                     : held.journalPath;
     try {
-      WriteFolderFile(journal, held.journal);
+      // Whole before it takes the journal's name: a stop here leaves the
+      // answers given before it as they were.
+      if (!WriteFileAtomic(journal, held.journal)) {
+        throw EQuorlenError("Cannot write " + journal + ": " + std::strerror(errno));
+      }
       held.journalPath = journal;
     } catch (const std::exception& e) {
       TransactLog(true, 0, std::string("ERROR: MoveStaleRequestFiles- ") + e.what());

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/com/outcome_words.h"
 #include "common/crypto/encryption_key.h"
 #include "common/settings/monitor_setup.h"
 #include "platform/ini_file.h"
@@ -142,23 +143,44 @@ std::string ManyLines(int count) {
   return text;
 }
 
+// Whether the server has begun the request file `name` (of the merchant's
+// folder): a line of it is answered, in its journal or in its answer. A stop
+// before that puts the request back, whole, for the next start; a stop after
+// it finishes the request's answer before the server ends.
+bool Begun(const TempRoot& root, const std::string& name) {
+  struct stat st;
+  return FileExists(root.File(kMerchant + name + ".ans")) ||
+         (::stat(root.File(kMerchant + name + ".qvh").c_str(), &st) == 0 && st.st_size > 0);
+}
+
+// The answer of a request of `lines` sales the stop came in after it was
+// begun: one answer a line, the first approved, each either approved (the
+// training answer) or, where the stop came before it went, not sent.
+void ExpectEveryLineAnswered(const std::string& answer, int lines) {
+  const std::string approved = "\"YTRNING\"";
+  int count = 0;
+  for (std::size_t at = 0; at < answer.size(); ++count) {
+    const std::size_t end = answer.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << "line " << count + 1 << " is not ended";
+    const std::string line = answer.substr(at, end - at);
+    if (count == 0) EXPECT_EQ(line, approved);
+    if (line != approved) EXPECT_TRUE(SaysNotSent(line)) << "line " << count + 1 << ": " << line;
+    at = end + 2;
+  }
+  EXPECT_EQ(count, lines);
+}
+
 TEST_F(QorlnSrvTest, ShutdownSwitchEndsTheServerAfterItsCurrentRequest) {
   StartServer();
   WriteRequest(kMerchant + "BIG.req", ManyLines(400));
-  ASSERT_TRUE(Eventually([&] {
-    return FileExists(root_.File(kMerchant + "BIG.hld")) || FileExists(root_.File(kMerchant + "BIG.ans"));
-  }));
+  ASSERT_TRUE(Eventually([&] { return Begun(root_, "BIG"); }));
   const pid_t shutdown = Start({Program(), "/SHUTDOWN"}, root_.File("shutdown.out"));
   EXPECT_EQ(WaitExit(shutdown), 0);
   EXPECT_EQ(WaitExit(server_), 0);
   server_ = -1;
   std::string answer;
   ASSERT_TRUE(ReadWholeFile(root_.File(kMerchant + "BIG.ans"), answer));
-  EXPECT_EQ(answer, [] {
-    std::string expected;
-    for (int i = 0; i < 400; ++i) expected += "\"YTRNING\"\r\n";
-    return expected;
-  }());
+  ExpectEveryLineAnswered(answer, 400);
   EXPECT_FALSE(FileExists(root_.File(kMerchant + "BIG.hld")));
   EXPECT_NE(Log().find("Server shutdown"), std::string::npos);
   // Stopped: the settings copies are gone and the PCCharge stop flag is there.
@@ -170,15 +192,14 @@ TEST_F(QorlnSrvTest, ShutdownSwitchEndsTheServerAfterItsCurrentRequest) {
 TEST_F(QorlnSrvTest, SigtermTakesTheOrderlyPath) {
   StartServer();
   WriteRequest(kMerchant + "BIG.req", ManyLines(400));
-  ASSERT_TRUE(Eventually([&] {
-    return FileExists(root_.File(kMerchant + "BIG.hld")) || FileExists(root_.File(kMerchant + "BIG.ans"));
-  }));
+  ASSERT_TRUE(Eventually([&] { return Begun(root_, "BIG"); }));
   ::kill(server_, SIGTERM);
   EXPECT_EQ(WaitExit(server_), 0);
   server_ = -1;
   std::string answer;
   ASSERT_TRUE(ReadWholeFile(root_.File(kMerchant + "BIG.ans"), answer));
-  EXPECT_EQ(answer.size(), 400 * std::string("\"YTRNING\"\r\n").size());
+  ExpectEveryLineAnswered(answer, 400);
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "BIG.hld")));
   EXPECT_NE(Log().find("Server shutdown"), std::string::npos);
 }
 

@@ -11,7 +11,9 @@
 // under its name while the server held it, the server killed during the
 // call, started, stopped within a second and started again: answered once,
 // charged once.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -198,6 +201,78 @@ INSTANTIATE_TEST_SUITE_P(OutsideWays, StopWayTest, ::testing::ValuesIn(OutsideWa
                            }
                            return name;
                          });
+
+// Requests of a batch that a stop puts back keep when their points of sale
+// wrote them. The server, paused while three are dropped (one written long
+// ago, taken first, one written two minutes ago, one now), takes them as one
+// batch; the first is at its host when a till writes one more and the stop
+// comes. The two not begun go back with their own writing times; at the next
+// start the one written longer ago than a point of sale waits (90 s) is set
+// aside unsent, and the other is taken before the till's, written after it.
+TEST_F(StopTest, ARequestPutBackKeepsItsWritingTimeForTheRestartWindowAndTheQueue) {
+  ASSERT_NO_FATAL_FAILURE(StartWithSlowHost(6));
+  const auto writtenAgo = [&](const std::string& name, int cents, std::chrono::seconds ago) {
+    const std::string hidden = kMerchant + "." + name;
+    root_.Write(hidden, Sale(cents));
+    timespec times[2];
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &times[0]), 0);
+    times[0].tv_sec -= ago.count();
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, root_.File(hidden).c_str(), times, 0), 0);
+    ASSERT_EQ(std::rename(root_.File(hidden).c_str(), Path(name).c_str()), 0);
+    pointOfSaleRequests_.push_back(name);
+  };
+  // A file's modification time, in nanoseconds.
+  const auto modified = [&](const std::string& name) {
+    struct stat st {};
+    EXPECT_EQ(::stat(Path(name).c_str(), &st), 0) << name;
+    return st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
+  };
+  ASSERT_EQ(::kill(server_, SIGSTOP), 0);
+  ASSERT_NO_FATAL_FAILURE(writtenAgo("B1002.req", 1002, 300s));
+  ASSERT_NO_FATAL_FAILURE(writtenAgo("B1004.req", 1004, 120s));
+  ASSERT_NO_FATAL_FAILURE(writtenAgo("B1006.req", 1006, 0s));
+  const long long written1004 = modified("B1004.req");
+  const long long written1006 = modified("B1006.req");
+  ASSERT_EQ(::kill(server_, SIGCONT), 0);
+  ASSERT_TRUE(Eventually([&] { return HostCalls() == 1; }, testing::Stretched(60s))) << Log();
+  ASSERT_TRUE(Eventually([&] { return !FileExists(Path("B1006.req")); }, testing::Stretched(60s))) << Log();
+  // The till's request, written after the batch's.
+  WriteRequest(kMerchant + "T1008.req", Sale(1008));
+  ASSERT_EQ(::kill(server_, SIGTERM), 0);
+  ASSERT_TRUE(Ended(testing::Stretched(60s))) << Log() << testing::ProcessState(server_);
+
+  EXPECT_EQ(HostCalls(), 1u) << Log();
+  for (const char* name : {"B1004.req", "B1006.req"}) {
+    EXPECT_NE(Log().find(name + std::string(" was taken but not begun when the server was asked to stop")),
+              std::string::npos)
+        << name << Log();
+  }
+  EXPECT_EQ(root_.Read(kMerchant + "B1004.req"), Sale(1004));
+  EXPECT_EQ(modified("B1004.req"), written1004);
+  EXPECT_EQ(modified("B1006.req"), written1006);
+  EXPECT_LT(modified("B1006.req"), modified("T1008.req"));
+
+  LaunchServer();
+  EXPECT_EQ(Answer(kMerchant + "T1008.ans").rfind("\"Y", 0), 0u) << Log();
+  EXPECT_EQ(Answer(kMerchant + "B1006.ans").rfind("\"Y", 0), 0u) << Log();
+  EXPECT_FALSE(FileExists(Path("B1004.req")));
+  EXPECT_FALSE(FileExists(Path("B1004.ans")));
+  EXPECT_NE(Log().find("B1004.req was written longer ago than its point of sale waits for an answer; it is not "
+                       "answered"),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(HostCharges({1002, 1004, 1006, 1008}), (std::map<int, int>{{1002, 1}, {1006, 1}, {1008, 1}})) << Log();
+  // The put-back request went to the host before the till's written after it.
+  std::vector<int> order;
+  for (const std::string& hex : host_->Details("message")) {
+    const std::string message = FromHex(hex);
+    for (int cents : {1006, 1008}) {
+      if (message.find(kFS + std::to_string(cents) + kFS) != std::string::npos) order.push_back(cents);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<int>{1006, 1008})) << Log();
+}
 
 // A point of sale whose sale is held past its wait sends it again under its
 // name; the server and its link server are killed while the call is at the

@@ -97,10 +97,13 @@ TEST_F(StopLeftoversTest, AFileTakenToBeKeptEncryptedIsFinishedWhereverTheStopCa
       root_.Write(kept + kTakenToKeep, std::string(1000, '\0') + big.substr(1000));
     }
   }
-  // An unfinished copy of a file still in its transaction folder.
+  // An unfinished copy of a file still in its transaction folder, and one
+  // a stop cut short before it took its name.
   root_.Write(aside + "other.req.unfinished", "part");
+  const std::string cut = aside + ".third.req.0123456789abcdef01234567.tmp";
+  root_.Write(cut, "part");
   TraceCapture trace;
-  EXPECT_EQ(FinishKeepingLeftByAStop("C:\\Quorlen\\History"), 4);
+  EXPECT_EQ(FinishKeepingLeftByAStop("C:\\Quorlen\\History"), 5);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string kept = aside + c.name;
@@ -123,6 +126,8 @@ TEST_F(StopLeftoversTest, AFileTakenToBeKeptEncryptedIsFinishedWhereverTheStopCa
   EXPECT_FALSE(Exists(aside + "other.req.unfinished"));
   EXPECT_TRUE(trace.Contains("Unfinished encrypted copy " + root_.File(aside + "other.req.unfinished") +
                              " left by the last run: removed"));
+  EXPECT_FALSE(Exists(cut));
+  EXPECT_TRUE(trace.Contains("Unfinished copy " + root_.File(cut) + " left by the last run: removed"));
   testing::ExpectNoCardNumbers(root_.Path());
 }
 

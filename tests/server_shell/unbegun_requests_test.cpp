@@ -245,6 +245,28 @@ TEST_F(UnbegunRequestsTest, AHoldTakenLongerAgoThanItsPointOfSaleWaitsIsSetAside
   ExpectTakenAgain("inTime.hld", Sale(2), "inTime.req");
 }
 
+// A request goes back with the time its client wrote it: the empty journal
+// the server made at its taking keeps it (the hold's own is the moment the
+// server secured it); without one, the hold's time is all there is.
+TEST_F(UnbegunRequestsTest, ARequestGoesBackWithTheTimeItsClientWroteIt) {
+  Hold("j.hld", Sale(1), "");
+  Backdate("j.qvh", std::chrono::seconds(300));
+  Hold("h.hld", Sale(2));
+  Backdate("h.hld", std::chrono::seconds(200));
+  const auto modified = [&](const std::string& name) {
+    struct stat st {};
+    EXPECT_EQ(::stat(root_.File(kFolder + name).c_str(), &st), 0) << name;
+    return std::make_pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  };
+  const auto journalWritten = modified("j.qvh");
+  const auto holdWritten = modified("h.hld");
+  Start();
+  ExpectTakenAgain("j.hld", Sale(1), "j.req");
+  ExpectTakenAgain("h.hld", Sale(2), "h.req");
+  EXPECT_EQ(modified("j.req"), journalWritten);
+  EXPECT_EQ(modified("h.req"), holdWritten);
+}
+
 std::string XmlRequest(const std::string& code) {
   return "<QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>" + code +
          "</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT><EXPIRATION>1205</EXPIRATION>"

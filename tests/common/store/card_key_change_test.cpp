@@ -354,16 +354,42 @@ TEST_F(CardKeyChangeTest, ARefusedStoreOrAHeldWriteLockChangesNothing) {
   }
 }
 
-// A child process runs the change and is killed once the journal reaches
-// `stage`; the next start-up repairs what it left.
+std::string AuditText(const TEventLogEntry& entry) {
+  std::string text;
+  for (const std::string& part : entry.strings) text += part + "\n";
+  return text;
+}
+
+// What a change leaves below the root besides what it changes: its
+// temporaries, unfinished writes of them or of its journal, and the journal.
+std::vector<std::string> KeyChangeLeftovers(const std::string& root) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.find(".keychange") != std::string::npos) found.push_back(it->path().string());
+  }
+  return found;
+}
+
+// A child process runs the change and is killed at each step of it in turn
+// (once the journal holds a state, or a temporary was written or renamed);
+// the next start-up finishes or undoes it, as the key the service holds
+// says, leaves nothing of the change behind, and says which in the trace and
+// the audit.
 TEST_F(CardKeyChangeTest, ACrashIsFinishedOrUndoneAtTheNextStart) {
   const struct {
     const char* stage;
     const char* keyAfter;
     const char* traced;
   } cases[] = {
+      {"preparing", kOld, "was undone"},
+      {kKeyChangeFilePrepared, kOld, "was undone"},
+      {"prepared", kOld, "was undone"},
+      {"storing", kOld, "was undone"},
       {"stored", kOld, "was undone"},
       {"committed", kNew, "was finished"},
+      {kKeyChangeFileRenamed, kNew, "was finished"},
   };
   Seed();
   for (const auto& c : cases) {
@@ -386,17 +412,49 @@ TEST_F(CardKeyChangeTest, ACrashIsFinishedOrUndoneAtTheNextStart) {
     testing::TraceCapture trace;
     testing::AuditCapture audit;
     RecoverKeyChangeAtStartup();
-    EXPECT_FALSE(FileExists(KeyChangeJournalPath()));
+    EXPECT_EQ(KeyChangeLeftovers(root_.Path()), std::vector<std::string>{});
     EXPECT_EQ(ServiceKey(), c.keyAfter);
     ExpectSeeded(Values(c.keyAfter));
     EXPECT_TRUE(trace.Contains(c.traced));
     ASSERT_EQ(audit.Entries().size(), 1u);
+    EXPECT_NE(AuditText(audit.Entries()[0]).find(c.traced), std::string::npos) << AuditText(audit.Entries()[0]);
     // Back to the old key for the next case.
     if (std::string(c.keyAfter) == kNew) {
       int rows = 0;
       ASSERT_TRUE(TEncryptionKey().ChangeKeyAndReEncrypt(kNew, kOld, {}, rows));
     }
   }
+}
+
+// An earlier version wrote a change's temporaries before its journal: a
+// kill then left them, under a key never stored, with no journal to name
+// them. The next start removes them (and an unfinished write of one) and
+// says the change was undone.
+TEST_F(CardKeyChangeTest, TemporariesNoJournalNamesAreRemovedAtTheNextStart) {
+  Seed();
+  const std::string kept = "Quorlen/History/Left at start-up 2026-12-13 10-00-00/pos1.req";
+  const std::string before = root_.Read(kept);
+  root_.Write(kept + ".keychange", Enc("\"1\",\"4111111111111111\"", kNew) + "\r\n");
+  root_.Write("Quorlen/History/Left at start-up 2026-12-13 10-00-00/.pos1.req.keychange.0123456789abcdef01234567.tmp",
+              Enc("\"1\",\"4111", kNew));
+  root_.Write("Quorlen/Offline/Offline.req.keychange", Enc("offline line one", kNew) + "\r\n");
+  ASSERT_EQ(KeyChangeLeftovers(root_.Path()).size(), 3u);
+
+  testing::TraceCapture trace;
+  testing::AuditCapture audit;
+  RecoverKeyChangeAtStartup();
+  EXPECT_EQ(KeyChangeLeftovers(root_.Path()), std::vector<std::string>{});
+  EXPECT_EQ(root_.Read(kept), before);
+  EXPECT_EQ(ServiceKey(), kOld);
+  ExpectSeeded(Values(kOld));
+  EXPECT_TRUE(trace.Contains("An interrupted card-data key change was undone: it had written 3 files"));
+  ASSERT_EQ(audit.Entries().size(), 1u);
+  EXPECT_NE(AuditText(audit.Entries()[0]).find("was undone"), std::string::npos) << AuditText(audit.Entries()[0]);
+
+  // Nothing left: a start says nothing.
+  testing::TraceCapture quiet;
+  RecoverKeyChangeAtStartup();
+  EXPECT_FALSE(quiet.Contains("card-data key change"));
 }
 
 TEST_F(CardKeyChangeTest, ProgressAfterEveryRowAndMessagesEveryHundred) {
