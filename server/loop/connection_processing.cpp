@@ -2,6 +2,7 @@
 
 #include "server/intake/qv_tran_file.h"
 #include "server/loop/put_back_at_stop.h"
+#include "server/loop/stop_ways.h"
 #include "server/processing/connection_manager.h"
 #include "server/processing/monitor_trans_process.h"
 
@@ -17,11 +18,19 @@ TMonitorTransProcess NewProcess(TConnectionManager& connections, TRequest& reque
                               connections.KdrComGeneral(), connections.KdrComRetail());
 }
 
+// A stop asked from the request's taking on, whichever way (stop_ways.h),
+// ends it between two of its lines.
+void StopBetweenLines(TMonitorTransProcess& process) {
+  process.StopBetweenLines([asked = StopsAsked()] { return StopsAsked() != asked; });
+}
+
 // A request taken and its processing in one object: a batch holds one per
 // request until it is answered.
 struct TTaken : TTakenRequest {
   TTaken(TConnectionManager& connections, TRequest& request, bool offline)
-      : connections(connections), requestPath(request.GetFileName()), process(NewProcess(connections, request, offline)) {}
+      : connections(connections), requestPath(request.GetFileName()), process(NewProcess(connections, request, offline)) {
+    StopBetweenLines(process);
+  }
   std::vector<TQVTran> Answer() override {
     process.Answer();
     if (process.HostApproved()) connections.LinkAnswered();
@@ -45,6 +54,7 @@ class TConnectionProcessing : public TRequestProcessing {
 
   std::vector<TQVTran> Process(TRequest& request, bool offline) override {
     const std::unique_ptr<TMonitorTransProcess> process = Make(request, offline);
+    StopBetweenLines(*process);
     process->Execute();
     if (process->HostApproved()) connections_.LinkAnswered();
     return process->AnsweredIPTransactions();

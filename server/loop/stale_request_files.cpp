@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "common/base/qv_exception.h"
+#include "common/com/outcome_words.h"
 #include "common/crypto/key_unavailable.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
@@ -151,10 +152,15 @@ void ReportNotWaitedFor(const std::string& request, const std::string& destinati
   }
 }
 
-void ReportAnsweredAtStart(const THeldRequest& held) {
-  const std::string when = held.answerReady ? " was interrupted while its whole answer was put in place"
-                                            : " was interrupted after all " + std::to_string(held.total) +
-                                                  " lines were answered";
+// `notSent`: how many of its lines never went to a host, answered so.
+void ReportAnsweredAtStart(const THeldRequest& held, int notSent) {
+  std::string when = " was interrupted after all " + std::to_string(held.total) + " lines were answered";
+  if (held.answerReady) {
+    when = " was interrupted while its whole answer was put in place";
+  } else if (notSent > 0) {
+    when = " was interrupted after " + std::to_string(held.total - notSent) + " of " + std::to_string(held.total) +
+           " lines went to a host; the " + std::to_string(notSent) + " that never went are answered " + kNotSentNote;
+  }
   ReportHeldRequest(held, "Request file " + held.requestPath + when + "; its answer is put in place: " + held.answerPath,
                     false);
 }
@@ -345,19 +351,28 @@ class TStaleFiles {
     const bool own = held.holdEncrypted && held.journalOwn;
     // The lines whose outcome was stored before the stop, and not yet
     // answered, are answered from their rows.
-    const int rebuilt = own ? AnswerStoredLines(held) : 0;
+    // Those after the line a kill came in the middle of, which went to no
+    // host, are answered not sent, while the point of sale still waits
+    // (then it may send them again); an older request goes aside as it is.
+    const bool waitedFor = WrittenSince(hold, heldSince_);
+    int notSent = 0;
+    const int rebuilt =
+        own ? AnswerStoredLines(
+                  held, kLineInFlightWait,
+                  [&](int index) { return waitedFor && unbegun_.LineNeverWent(held, index); }, &notSent)
+            : 0;
     // One of the batch the stop came in that was never begun is still waited
     // for, even one whose hold the stop left in the clear (between its taking
     // and its securing): it goes back as its client wrote it, a request file
     // as any member may drop one, and nothing is answered from it here.
-    if (rebuilt == 0 && WrittenSince(hold, heldSince_) && unbegun_.NeverBegun(held) && TakeAgain(held)) return;
+    if (rebuilt == 0 && waitedFor && unbegun_.NeverBegun(held) && TakeAgain(held)) return;
     // Begun, whatever becomes of it here: sent again under its name, it is
     // never taken as a new request.
     if (own && fresh_.count(LowerCase(held.requestPath)) && !(rebuilt == 0 && unbegun_.NeverBegun(held))) {
       AskedOf(held);
     }
     if (own && !held.answer.empty()) {
-      if (Answer(held, files)) return;
+      if (Answer(held, files, notSent)) return;
       // The hold went, and the answer waits ready for the next start.
       if (!IsFileOrLink(hold)) {
         moved_.insert(held.journalPath);
@@ -398,7 +413,8 @@ class TStaleFiles {
   // Every transaction was answered before the stop, each after its outcome
   // was kept: the answer is put in place as a finished request's is, and
   // nothing goes to a host again.
-  bool Answer(const THeldRequest& held, const std::vector<std::string>& files) {
+  // `notSent`: how many of its lines this start answered not sent.
+  bool Answer(const THeldRequest& held, const std::vector<std::string>& files, int notSent = 0) {
     // An earlier answer of the name, never read, is set aside first.
     for (const std::string& file : files) {
       if (::strcasecmp(file.c_str(), held.answerPath.c_str()) == 0 && !Move(file, TContent::Answer)) return false;
@@ -412,7 +428,7 @@ class TStaleFiles {
     if (!TRequestFile::PutHeldAnswerInPlace(held)) return false;
     moved_.insert(held.holdPath);
     moved_.insert(held.journalPath);
-    ReportAnsweredAtStart(held);
+    ReportAnsweredAtStart(held, notSent);
     return true;
   }
 

@@ -5,11 +5,13 @@
 #include <thread>
 
 #include "common/base/qv_constants.h"
+#include "common/com/outcome_words.h"
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
 #include "common/store/unknown_outcome_row.h"
 #include "platform/ascii_text.h"
 #include "common/system/transact_log.h"
+#include "server/core/not_sent_lines.h"
 #include "server/core/tran_utilities.h"
 #include "server/loop/unbegun_requests.h"
 #include "server/processors/efsnet/concord_chains.h"
@@ -149,7 +151,8 @@ bool StoredOutcomeOf(TQVDatabase& database, const std::string& line, std::chrono
 
 }  // namespace
 
-int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait) {
+int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait,
+                      const std::function<bool(int index)>& neverWent, int* notSent) {
   if (held.format == nullptr || held.fileKey.empty() || held.answered >= held.total) return 0;
   // Answers go on only after a journal that stands whole (none cut in its write).
   if (!held.journal.empty() && held.format->AnswerFromJournal(held.journal).empty()) return 0;
@@ -159,7 +162,22 @@ int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait
     while (held.answered < held.total) {
       const int index = held.answered;
       TStoredOutcome outcome;
-      if (!StoredOutcomeOf(database, HeldLineKey(held.fileKey, index), inFlightWait, outcome)) break;
+      if (!StoredOutcomeOf(database, HeldLineKey(held.fileKey, index), inFlightWait, outcome)) {
+        if (held.answered == 0 || !neverWent || !neverWent(index)) break;
+        std::string entry;
+        const std::string where = "Request file " + held.requestPath + " line " + std::to_string(index + 1);
+        if (!held.format->AnswerEntryOf(held.requestPath, index, SetStoppedBeforeSent, entry)) {
+          TransactLog(true, 0, "ERROR: " + where + " cannot be read; it is not answered");
+          break;
+        }
+        held.journal += entry;
+        ++held.answered;
+        if (notSent != nullptr) ++*notSent;
+        ++answered;
+        TransactLog(false, 0, where + " never went to a host before the server stopped; it is answered " +
+                                  kNotSentNote);
+        continue;
+      }
       // The row is the line's by the identity its call carried: it answers
       // the line. An amount of its own is the owner's to look at, never a
       // reason to leave the point of sale without its answer.

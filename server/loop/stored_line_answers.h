@@ -6,6 +6,7 @@
 // entry and its row (call_journal.h), so the row of each such line is known
 // and its answer is built again from it, as the line's format answers it.
 #include <chrono>
+#include <functional>
 
 #include "server/intake/request_file.h"
 
@@ -25,6 +26,15 @@ inline constexpr std::chrono::seconds kLineInFlightWait{45};
 // unknown outcome saying so); a row that names another amount still answers,
 // the difference traced and audited as a warning. Each line answered is
 // traced. The number of lines answered.
-int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait = kLineInFlightWait);
+//
+// Once a line of the request is answered, a line with no stored outcome for
+// which `neverWent` holds (nothing of it can have reached a host: the stop
+// came in the middle of an earlier line's call) is answered not sent
+// (not_sent_lines.h), as a stop between lines answers it, so that the point
+// of sale gets one answer per line and may send it again. A request none of
+// whose lines went is no such request: it is taken again whole
+// (unbegun_requests.h). `notSent` (when given) counts the lines so answered.
+int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait = kLineInFlightWait,
+                      const std::function<bool(int index)>& neverWent = {}, int* notSent = nullptr);
 
 }  // namespace quorlen

@@ -214,4 +214,16 @@ bool TUnbegunRequests::NeverBegun(const THeldRequest& held) {
   return true;
 }
 
+bool TUnbegunRequests::LineNeverWent(const THeldRequest& held, int index) {
+  if (held.format == nullptr || held.fileKey.empty() || index < 0 || index >= held.total) return false;
+  if (!read_) ReadWhatTheStopLeft();
+  if (!whole_) return false;
+  try {
+    return !LineMayHaveGoneOut(held, index);
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, std::string("ERROR: MoveStaleRequestFiles- ") + e.what());
+    return false;
+  }
+}
+
 }  // namespace quorlen

@@ -68,6 +68,9 @@ class TUnbegunRequests {
   // stored outcome were answered) was never begun. What the stop left is read
   // once, at the first ask.
   bool NeverBegun(const THeldRequest& held);
+  // Whether nothing of line `index` of `held` can have gone out, by the same
+  // rules: a line after the one a kill came in the middle of.
+  bool LineNeverWent(const THeldRequest& held, int index);
 
  private:
   void ReadWhatTheStopLeft();

@@ -5,6 +5,7 @@
 
 #include "common/base/qv_constants.h"
 #include "common/base/qv_exception.h"
+#include "common/com/outcome_words.h"
 #include "common/settings/gift_ini.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/request_settings.h"
@@ -14,6 +15,7 @@
 #include "common/store/database_identity.h"
 #include "common/store/outcome_room.h"
 #include "common/system/transact_log.h"
+#include "server/core/not_sent_lines.h"
 #include "server/core/tran_utilities.h"
 #include "server/processing/offline_requests.h"
 #include "server/processing/processor_numbers.h"
@@ -197,7 +199,14 @@ void TMonitorTransProcess::Answer() {
       } catch (...) {
         TraceError("Execute", MessageOf(std::current_exception()));
       }
-      for (int index = 0; index < count; ++index) AnswerLine(index);
+      // The first line is the one in hand; a stop is looked for before each
+      // line after it.
+      int stoppedAt = count;
+      for (int index = 0; index < count; ++index) {
+        if (stoppedAt == count && index > 0 && stopAsked_ && stopAsked_()) stoppedAt = index;
+        AnswerLine(index, index >= stoppedAt);
+      }
+      if (stoppedAt < count) TraceNotSent(stoppedAt, count);
       try {
         tranFile_.Finish(request_);
       } catch (...) {
@@ -219,7 +228,7 @@ void TMonitorTransProcess::Answer() {
 
 // One line: read, validated, processed and answered. A failure at any step
 // still answers the line, declined, so the request's answer has every line.
-void TMonitorTransProcess::AnswerLine(int index) {
+void TMonitorTransProcess::AnswerLine(int index, bool stopped) {
   // The line's calls carry it, so that a stop cannot part its stored outcome
   // from its answer.
   const TRequestLineScope line(tranFile_.RequestLineOf(index));
@@ -234,7 +243,9 @@ void TMonitorTransProcess::AnswerLine(int index) {
     Decline(tran_, kProcessingError);
     readFailed = true;
   }
-  if (!readFailed) {
+  if (stopped && !readFailed) {
+    SetStoppedBeforeSent(tran_);
+  } else if (!readFailed) {
     Guarded("Execute", tran_, [&] {
       std::string error;
       if (tran_.Validate(error)) {
@@ -250,6 +261,14 @@ void TMonitorTransProcess::AnswerLine(int index) {
     TraceError("Execute", MessageOf(std::current_exception()));
   }
   if (request_.GetKind() == TRequest::kIPRequest) answeredIP_.push_back(tran_);
+}
+
+void TMonitorTransProcess::TraceNotSent(int from, int count) const {
+  const std::string which = from + 1 == count ? "line " + std::to_string(count)
+                                              : "lines " + std::to_string(from + 1) + " to " + std::to_string(count);
+  const std::string request = requestPath_.empty() ? std::string("the request") : "request file " + requestPath_;
+  TransactLog(false, 0, "Stop asked: " + which + " of " + std::to_string(count) + " of " + request +
+                            " went to no host; answered " + kNotSentNote + ", to be sent again");
 }
 
 void TMonitorTransProcess::ProcessTransaction() {

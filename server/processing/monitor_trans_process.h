@@ -10,6 +10,7 @@
 // and one for the automatic gift batch close-out), calls exactly one of
 // Execute, HoldLineTotalsReview or GiftBatchCloseoutTransaction, and frees it.
 // Main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,12 @@ class TMonitorTransProcess {
   const std::vector<TQVTran>& AnsweredIPTransactions() const { return answeredIP_; }
   // A card processor approved one of the request's calls: its link is up.
   bool HostApproved() const { return hostApproved_; }
+  // Whether the server was asked to stop since the request was taken: asked
+  // between two lines of a request of many. The line in hand is finished (a
+  // call at its host is never cut); the lines after it go to no host and
+  // are answered not sent (not_sent_lines.h), so that the whole answer is
+  // in place before the server ends. Without one, every line is processed.
+  void StopBetweenLines(std::function<bool()> stopAsked) { stopAsked_ = std::move(stopAsked); }
 
  private:
   void DebugTestTransaction();
@@ -89,7 +96,9 @@ class TMonitorTransProcess {
   void LinkOwnRecord();
   // The links for a route, made on first use.
   TRouteLinks Links();
-  void AnswerLine(int index);
+  // `stopped`: the server was asked to stop before the line went.
+  void AnswerLine(int index, bool stopped);
+  void TraceNotSent(int from, int count) const;
 
   // From its taking to the end of its answer the request goes before the
   // reversals due: those of every link while its line is not read yet, then
@@ -119,6 +128,7 @@ class TMonitorTransProcess {
   TRequest& request_;
   bool loaded_ = false;
   bool hostApproved_ = false;
+  std::function<bool()> stopAsked_;
   std::string requestPath_;
   std::string requestBaseName_;
   bool offline_;

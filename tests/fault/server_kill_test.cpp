@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/com/outcome_words.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
 #include "platform/ini_file.h"
@@ -106,9 +107,17 @@ struct TPosRequest {
 
   // Whether the answer (a file's, or a reply without its EOT) is this
   // request's own: every transaction answered once, in its order, by the
-  // training rule on its amount; `why` when it is not.
+  // training rule on its amount; or, where a kill came in the middle of the
+  // file, those from some line after the first on answered not sent (none of
+  // them went anywhere); `why` when it is not.
   bool IsItsAnswer(const std::string& answer, std::string& why) const {
     std::vector<std::string> parts;
+    // Whether transaction `i`, answered `text`, is one a kill left not sent.
+    bool unsent = false;
+    const auto notSent = [&](std::size_t i, const std::string& text) {
+      unsent = unsent || (i > 0 && SaysNotSent(text));
+      return unsent;
+    };
     if (format == fmCommaSeparated) {
       // Each line's echo (the answers are set to repeat ICVerify lines), then its answer.
       std::vector<std::string> lines = SplitLines(answer);
@@ -116,8 +125,10 @@ struct TPosRequest {
       for (std::size_t i = 0; i < cents.size(); ++i) {
         const std::string& echo = lines[2 * i];
         const std::string expected = Approves(cents[i]) ? "\"YTRNING\"" : "\"N Decline training transaction\"";
+        const bool answered = notSent(i, lines[2 * i + 1]) ? lines[2 * i + 1].rfind("\"N", 0) == 0
+                                                           : lines[2 * i + 1] == expected;
         if (echo.rfind("C1," + name + "," + std::to_string(i) + ",", 0) != 0 ||
-            echo.find("," + AmountText(cents[i]) + ",") == std::string::npos || lines[2 * i + 1] != expected) {
+            echo.find("," + AmountText(cents[i]) + ",") == std::string::npos || !answered) {
           return Why(why, "line " + std::to_string(i), answer);
         }
       }
@@ -130,7 +141,8 @@ struct TPosRequest {
         const std::size_t end = answer.find("</TRANSACTION>", at);
         if (at == std::string::npos || end == std::string::npos) return Why(why, "transactions", answer);
         const std::string one = answer.substr(at, end - at);
-        const std::string success = Approves(cents[i]) ? "T" : "F";
+        const bool off = notSent(i, one);
+        const std::string success = Approves(cents[i]) && !off ? "T" : "F";
         if (one.find("<REFERENCE>" + name + "-" + std::to_string(i) + "</REFERENCE>") == std::string::npos ||
             one.find("<RESULT_SUCCESS>" + success + "</RESULT_SUCCESS>") == std::string::npos) {
           return Why(why, "transaction " + std::to_string(i), answer);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/com/outcome_words.h"
 #include "platform/settings_pass.h"
 #include "server/processing/monitor_trans_process.h"
 #include "tests/server_intake/intake_fixture.h"
@@ -69,6 +70,29 @@ TEST_F(ExecuteTest, EveryLineIsAnsweredInItsOrder) {
                                                          "ReturnTransaction(record|false|ref)"}));
   EXPECT_EQ(reply, (std::vector<std::string>{"\"YLINK\"", "\"YLINK\""}));
   EXPECT_TRUE(Traced("~LINE~"));
+}
+
+// A stop asked while a line is at its host, in a request of many lines: the
+// line is finished, and the lines after it go to no link, each answered in
+// the request's own form as not sent, in the one set of words every reader
+// tells it by.
+TEST_F(ExecuteTest, AStopBetweenLinesAnswersTheLinesAfterTheOneInHandNotSent) {
+  std::string text;
+  for (const std::string& line : {kSale, kReturn, kSale}) text += line + "\r\n";
+  root_.Write("TRAN/REQ01.req", text);
+  TRequest request(TRequest::kFileRequest, root_.File("TRAN/REQ01.req"), "", "", nullptr);
+  auto process = Make(request);
+  // Asked once the first line has made its call.
+  process->StopBetweenLines([&] { return !links_.log->calls.empty(); });
+  links_.log->calls.clear();
+  process->Execute();
+  EXPECT_EQ(links_.log->calls, (std::vector<std::string>{"PurchaseTransaction(record|false|ref)"}));
+  const std::string answer = root_.Read("TRAN/REQ01.ans");
+  const std::string notSent = "\"N Server stopped before sending - not sent\"\r\n";
+  EXPECT_EQ(answer, "\"YLINK\"\r\n" + notSent + notSent);
+  EXPECT_EQ(OutcomeOf(false, "", "Server stopped before sending - not sent"), TOutcome::NotSent);
+  EXPECT_TRUE(Traced("Stop asked: lines 2 to 3 of 3 of request file " + root_.File("TRAN/REQ01.req") +
+                     " went to no host; answered not sent, to be sent again"));
 }
 
 // The request loop's way with a drop: a batch of requests all taken within

@@ -1,7 +1,8 @@
 // The real QorlnSrv killed (SIGKILL) in the middle of a long request file and
-// started again: the answers it had given are not lost, the request is kept
-// encrypted for the operator, who reads it with "QorlnSrv /DECRYPT", and no
-// card number is left in clear anywhere below the system root.
+// started again once its point of sale gave up on it: the answers it had
+// given are not lost, the request is kept encrypted for the operator, who
+// reads it with "QorlnSrv /DECRYPT", and no card number is left in clear
+// anywhere below the system root.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -105,6 +106,12 @@ TEST_F(CrashRecoveryTest, AServerKilledInALongRequestLosesNothingItAnswered) {
   const std::size_t audited = AuditedFor(root_.File(kMerchant + "BIG")).size();
   ASSERT_GE(audited, 20u);
 
+  // Its point of sale waits a second, and has given up by the next start:
+  // the request is set aside, not answered.
+  TMemIniFile settings(TMonitorSetup::FileName());
+  settings.WriteString("SETUP", "ANSWERWAITTIME", "1");
+  ASSERT_TRUE(settings.UpdateFile());
+  std::this_thread::sleep_for(2500ms);
   LaunchServer();
   const std::string aside = MovedAsideFolder();
   EXPECT_EQ(ModeOf(aside), 0700u);

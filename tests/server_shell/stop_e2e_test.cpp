@@ -11,6 +11,16 @@
 // under its name while the server held it, the server killed during the
 // call, started, stopped within a second and started again: answered once,
 // charged once.
+//
+// A request file of many lines, each a call of 12 s at the host, stopped a
+// second after its first line reached the host (each way of the stop table
+// another process has): the server ends within a minute of the stop, having
+// sent nothing after it, and the file's answer is in place before it ends,
+// line by line: the line in hand as the host answered it, the lines never
+// sent "not sent", with no row. And a request file of two sales, and an XML
+// request of two transactions, the server killed while the first is at the
+// host: the next start answers each line, the first from its row and the
+// second "not sent"; the host got each line at most once.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -27,10 +37,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/com/outcome_words.h"
+#include "common/store/qv_database.h"
 #include "platform/system_root.h"
 #include "server/loop/stop_ways.h"
 #include "tests/server_shell/stop_way_asker.h"
@@ -63,10 +76,12 @@ std::string FromHex(const std::string& hex) {
 class StopTest : public testing::RealServerTest {
  protected:
   // The server selling through KdrCom to the host, which keeps its first
-  // call `slow` seconds and answers the later ones at once.
-  void StartWithSlowHost(int slow) {
+  // call `slow` seconds and answers the later ones at once (`firstOnly`
+  // false: keeps every call so).
+  void StartWithSlowHost(int slow, bool firstOnly = true) {
     host_ = std::make_unique<testing::TarnwellIpHost>(
-        root_.File("ip-host"), R"({"tls": "host", "slow": )" + std::to_string(slow) + R"(, "slow_first": 1})");
+        root_.File("ip-host"),
+        R"({"tls": "host", "slow": )" + std::to_string(slow) + (firstOnly ? R"(, "slow_first": 1})" : "}"));
     ASSERT_NE(host_->Port(), 0);
     ASSERT_NO_FATAL_FAILURE(StartSellingToIpHost(host_->Port(), QUORLEN_KDRCOM_PATH));
   }
@@ -89,6 +104,13 @@ class StopTest : public testing::RealServerTest {
     return charges;
   }
   std::size_t HostCalls() const { return host_->Details("message").size(); }
+
+  // The rows of the store.
+  std::size_t Rows() const {
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    database.ExecWaiting("select count(*) from QVTRANSACTION");
+    return database.Next() ? static_cast<std::size_t>(database.Column(1).AsInteger()) : 0;
+  }
 
   std::string Path(const std::string& name) const { return root_.File(kMerchant + name); }
 
@@ -318,6 +340,161 @@ TEST_F(StopTest, ASaleSentAgainUnderItsNameBeforeAStopIsChargedOnceAtTheNextStar
 
   ExpectSentAgainSetAsideAtTheNextStart();
 }
+
+
+// The outcome of each answer of a comma-separated answer file ("Y..." or
+// "N<code> <text>", a line each), told as every reader tells it.
+std::vector<TOutcome> CommaOutcomes(const std::string& answer) {
+  std::vector<TOutcome> outcomes;
+  std::size_t start = 0;
+  for (std::size_t end; (end = answer.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    const std::string line = answer.substr(start, end - start);
+    const bool approved = line.rfind("\"Y", 0) == 0;
+    outcomes.push_back(line.size() < 2 ? TOutcome::Declined
+                                       : OutcomeOf(approved, "", line.substr(2, line.size() - 3)));
+  }
+  return outcomes;
+}
+
+// The outcome of each TRANSACTION of an XML answer.
+std::vector<TOutcome> XmlOutcomes(const std::string& answer) {
+  const auto element = [](const std::string& text, const std::string& name) {
+    const std::size_t from = text.find("<" + name + ">");
+    if (from == std::string::npos) return std::string();
+    const std::size_t begin = from + name.size() + 2;
+    return text.substr(begin, text.find("</" + name + ">", begin) - begin);
+  };
+  std::vector<TOutcome> outcomes;
+  for (std::size_t at = answer.find("<TRANSACTION>"); at != std::string::npos;
+       at = answer.find("<TRANSACTION>", at + 1)) {
+    const std::string one = answer.substr(at, answer.find("</TRANSACTION>", at) - at);
+    outcomes.push_back(OutcomeOf(element(one, "RESULT_SUCCESS") == "T", "", element(one, "RESULT_DESCRIPTION")));
+  }
+  return outcomes;
+}
+
+// A sale of `cents` as a TRANSACTION of an XML request.
+std::string XmlSale(int cents) {
+  char amount[32];
+  std::snprintf(amount, sizeof amount, "%d.%02d", cents / 100, cents % 100);
+  return "<TRANSACTION><TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT>"
+         "<EXPIRATION>3012</EXPIRATION><AMOUNT>" + std::string(amount) + "</AMOUNT><ZIP>55555</ZIP></TRANSACTION>";
+}
+
+// A request form of many lines: its file names, a request of sales of the
+// amounts (in cents, one line or transaction each), and how its answer tells
+// each line's outcome.
+struct TManyLineForm {
+  const char* name;
+  const char* request;
+  const char* answer;
+  std::string (*text)(const std::vector<int>& cents);
+  std::vector<TOutcome> (*outcomes)(const std::string& answer);
+};
+
+// A case is named by its form in the test's output.
+void PrintTo(const TManyLineForm& form, std::ostream* out) { *out << form.name; }
+
+const TManyLineForm kManyLineForms[] = {
+    {"CommaLines", "MANY.req", "MANY.ans",
+     [](const std::vector<int>& cents) {
+       std::string text;
+       for (int c : cents) text += Sale(c);
+       return text;
+     },
+     CommaOutcomes},
+    {"XmlTransactions", "MANY.QVR", "MANY.QVA",
+     [](const std::vector<int>& cents) {
+       std::string text = "<?xml version=\"1.0\"?><QVTRANSACTION>";
+       for (int c : cents) text += XmlSale(c);
+       return text + "</QVTRANSACTION>";
+     },
+     XmlOutcomes},
+};
+
+// The first line approved, the rest not sent.
+std::vector<TOutcome> FirstSentOnly(std::size_t lines) {
+  std::vector<TOutcome> outcomes(lines, TOutcome::NotSent);
+  outcomes.front() = TOutcome::Approved;
+  return outcomes;
+}
+
+class StopBetweenLinesTest : public StopTest, public ::testing::WithParamInterface<TStopWay> {};
+
+TEST_P(StopBetweenLinesTest, TheLinesNeverSentAreAnsweredNotSentBeforeTheServerEnds) {
+  const TStopWay way = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartWithSlowHost(12, false));
+  const std::vector<int> sales = {1002, 1004, 1006, 1008, 1010, 1012};
+  const TManyLineForm& form = kManyLineForms[0];
+  WriteRequest(kMerchant + form.request, form.text(sales));
+  ASSERT_TRUE(Eventually([&] { return HostCalls() == 1; }, testing::Stretched(60s))) << Log();
+  std::this_thread::sleep_for(1s);
+  ASSERT_NO_FATAL_FAILURE(AskStop(way));
+  const bool ended = Ended(testing::Stretched(60s));
+  ASSERT_TRUE(ended) << Log() << testing::ProcessState(server_);
+
+  // Nothing went to the host after the stop; the line in hand was answered
+  // as the host answered it and the rest not sent, in place before the end.
+  EXPECT_EQ(HostCalls(), 1u) << Log();
+  EXPECT_EQ(HostCharges(sales), (std::map<int, int>{{1002, 1}})) << Log();
+  const std::string answer = root_.Read(kMerchant + form.answer);
+  EXPECT_EQ(form.outcomes(answer), FirstSentOnly(sales.size())) << answer;
+  EXPECT_NE(Log().find("Stop asked: lines 2 to 6 of 6 of request file " + Path(form.request)), std::string::npos)
+      << Log();
+  for (const char* left : {"MANY.hld", "MANY.qvh"}) EXPECT_FALSE(FileExists(Path(left))) << left;
+  // A row for the sale the host answered, none for a line never sent.
+  EXPECT_EQ(Rows(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(OutsideWays, StopBetweenLinesTest, ::testing::ValuesIn(OutsideWays()),
+                         [](const ::testing::TestParamInfo<TStopWay>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c != '\0'; ++c) {
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           }
+                           return name;
+                         });
+
+class KilledBetweenLinesTest : public StopTest, public ::testing::WithParamInterface<TManyLineForm> {};
+
+TEST_P(KilledBetweenLinesTest, EachLineIsAnsweredAtTheNextStartAndNoneIsSentTwice) {
+  const TManyLineForm form = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartWithSlowHost(6));
+  const std::vector<int> sales = {1002, 1004};
+  WriteRequest(kMerchant + form.request, form.text(sales));
+  ASSERT_TRUE(Eventually([&] { return HostCalls() == 1; }, testing::Stretched(60s))) << Log();
+  ASSERT_EQ(::kill(server_, SIGKILL), 0);
+  ::waitpid(server_, nullptr, 0);
+  server_ = -1;
+  EXPECT_FALSE(FileExists(Path(form.answer)));
+
+  // KdrCom finishes the call in hand and stores its row; the start answers
+  // that line from it, and the line after it not sent.
+  LaunchServer();
+  const std::string answer = Answer(kMerchant + form.answer);
+  EXPECT_EQ(form.outcomes(answer), FirstSentOnly(sales.size())) << answer << Log();
+  EXPECT_NE(Log().find("Request file " + Path(form.request) + " line 2 never went to a host before the server "
+                       "stopped; it is answered not sent"),
+            std::string::npos)
+      << Log();
+  EXPECT_NE(Log().find(" was interrupted after 1 of 2 lines went to a host; the 1 that never went are answered "
+                       "not sent; its answer is put in place: " + Path(form.answer)),
+            std::string::npos)
+      << Log();
+  // Nothing of it set aside.
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(root_.File("Quorlen/History"), error)) {
+    EXPECT_NE(entry.path().filename().string().rfind("Left at start-up ", 0), 0u) << entry.path() << Log();
+  }
+  // A sale after it is answered, so the start is done with the held file.
+  WriteRequest(kMerchant + "AFTER.req", Sale(1006));
+  EXPECT_EQ(Answer(kMerchant + "AFTER.ans").rfind("\"Y", 0), 0u) << Log();
+  EXPECT_EQ(HostCharges({1002, 1004, 1006}), (std::map<int, int>{{1002, 1}, {1006, 1}})) << Log();
+  EXPECT_EQ(Rows(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(ManyLineForms, KilledBetweenLinesTest, ::testing::ValuesIn(kManyLineForms),
+                         [](const ::testing::TestParamInfo<TManyLineForm>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quorlen

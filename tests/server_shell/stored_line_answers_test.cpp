@@ -143,6 +143,64 @@ TEST_F(StoredLineAnswersTest, LinesWhoseOutcomeWasStoredAreAnsweredFromTheirRows
   EXPECT_TRUE(trace.Contains("names another amount; the line is answered from the row"));
 }
 
+// A request the stop came in the middle of, while its point of sale still
+// waits: the lines after the one at the host, which never went, are answered
+// "not sent" in the request's own form, whoever answered the lines before
+// (its journal, or a row); once its point of sale gave up it is set aside as
+// before; and one none of whose lines went is taken again whole.
+TEST_F(StoredLineAnswersTest, LinesThatNeverWentAreAnsweredNotSentWhileThePointOfSaleWaits) {
+  const std::string notSent = "\"N Server stopped before sending - not sent\"\r\n";
+  // Its point of sale gave up on it: set aside as before.
+  Hold("g.hld", kSale + kSale, "\"YAP0001\"\r\n");
+  EXPECT_EQ(MoveStale(), 2);
+  EXPECT_TRUE(SetAside("g.hld"));
+  EXPECT_FALSE(FileExists(root_.File(kFolder + std::string("g.ans"))));
+
+  const struct Case {
+    const char* name;
+    std::string hold;
+    std::string request;
+    const char* journal;
+    bool row;            // line 1's row stored (approved, AB1234)
+    const char* answer;  // its file
+    std::string wanted;  // the whole answer (a comma file), or the not-sent text of an XML transaction
+  } cases[] = {
+      {"after a row", "r.hld", kSale + kSale + kSale, nullptr, true, "r.ans", "\"YAB1234\"\r\n" + notSent + notSent},
+      {"after a journal", "j.hld", kSale + kSale, "\"YAP0001\"\r\n", false, "j.ans", "\"YAP0001\"\r\n" + notSent},
+      {"XML after a journal", "x.QVHLD", "<QVTRANSACTION>" + kXmlSale + kXmlSale + "</QVTRANSACTION>",
+       "<TRANSACTION><RESULT_SUCCESS>T</RESULT_SUCCESS><RESULT_APPROVALCODE>AP0001</RESULT_APPROVALCODE>"
+       "</TRANSACTION>\r\n",
+       false, "x.QVA", "Server stopped before sending - not sent"},
+  };
+  for (const Case& c : cases) {
+    Hold(c.hold, c.request, c.journal);
+    if (c.row) StoreRow(c.hold, 0, "1", "000", "1000", "AB1234");
+  }
+  // A request none of whose lines went is no request stopped in the middle.
+  Hold("n.hld", kSale + kSale);
+  TraceCapture trace;
+  // Every hold was taken since the first moment: its point of sale waits.
+  (void)MoveStaleRequestFiles({"C:\\Tran\\M1"}, "C:\\Quorlen\\History", 0, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(FileExists(root_.File(kFolder + c.hold)));
+    EXPECT_FALSE(SetAside(c.hold));
+    const std::string answer = root_.Read(kFolder + std::string(c.answer));
+    if (c.hold.find(".QVHLD") == std::string::npos) {
+      EXPECT_EQ(answer, c.wanted);
+    } else {
+      EXPECT_EQ(Count(answer, "<TRANSACTION>"), 2u) << answer;
+      EXPECT_EQ(Count(answer, c.wanted), 1u) << answer;
+      EXPECT_LT(answer.find("AP0001"), answer.find(c.wanted)) << answer;
+    }
+  }
+  EXPECT_TRUE(trace.Contains("line 2 never went to a host before the server stopped; it is answered not sent"));
+  EXPECT_TRUE(trace.Contains("was interrupted after 1 of 3 lines went to a host; the 2 that never went are answered "
+                             "not sent; its answer is put in place"));
+  EXPECT_EQ(root_.Read(kFolder + std::string("n.req")), kSale + kSale);
+  EXPECT_FALSE(FileExists(root_.File(kFolder + std::string("n.ans"))));
+}
+
 std::string Xml(const std::string& elements) {
   return "<QVTRANSACTION><TRANSACTION>" + elements + "</TRANSACTION></QVTRANSACTION>";
 }
