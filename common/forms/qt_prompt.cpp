@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QThread>
+#include <memory>
 
 #include "common/forms/qt_text.h"
 
@@ -43,6 +44,13 @@ void WidenForTitle(QMessageBox& box) {
 }
 
 TPromptAnswer AskHere(const TPromptRequest& request) {
+  const std::unique_ptr<QMessageBox> box(NewPromptBox(request, QApplication::activeWindow()));
+  return PromptAnswerOf(request, box->exec());
+}
+
+}  // namespace
+
+QMessageBox* NewPromptBox(const TPromptRequest& request, QWidget* parent) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   for (const IconMap& m : kIcons) {
     if (m.icon == request.icon) icon = m.qt;
@@ -63,19 +71,21 @@ TPromptAnswer AskHere(const TPromptRequest& request) {
   }
   const QString caption =
       request.caption.empty() ? QApplication::applicationDisplayName() : ToQString(request.caption);
-  QMessageBox box(icon, caption, ToQString(request.text), buttons, QApplication::activeWindow());
-  box.setDefaultButton(request.buttons == TPromptButtons::Ok ? QMessageBox::Ok : QMessageBox::Yes);
-  WidenForTitle(box);
-  box.setEscapeButton(escape);
-  switch (box.exec()) {
+  auto* box = new QMessageBox(icon, caption, ToQString(request.text), buttons, parent);
+  box->setDefaultButton(request.buttons == TPromptButtons::Ok ? QMessageBox::Ok : QMessageBox::Yes);
+  WidenForTitle(*box);
+  box->setEscapeButton(escape);
+  return box;
+}
+
+TPromptAnswer PromptAnswerOf(const TPromptRequest& request, int result) {
+  switch (result) {
     case QMessageBox::Yes: return TPromptAnswer::Yes;
     case QMessageBox::No: return TPromptAnswer::No;
     case QMessageBox::Cancel: return TPromptAnswer::Cancel;
     default: return request.buttons == TPromptButtons::Ok ? TPromptAnswer::Ok : TPromptAnswer::No;
   }
 }
-
-}  // namespace
 
 TPromptAnswer TQtPrompt::Ask(const TPromptRequest& request) {
   QCoreApplication* app = QCoreApplication::instance();

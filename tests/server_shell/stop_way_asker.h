@@ -85,9 +85,15 @@ class TStopWayAsker {
         return;
       case TStopRoute::LinkServers:
         // As a logout or the service manager's kill of the whole unit: at once.
-        ASSERT_EQ(::kill(server, way_.signal), 0);
-        for (const char* link : {"KdrCom", "FennickCom"}) {
-          for (const pid_t pid : ProgramsOfThisRoot(link)) ::kill(pid, way_.signal);
+        {
+          std::size_t signalled = 0;
+          ASSERT_EQ(::kill(server, way_.signal), 0);
+          for (const char* link : {"KdrCom", "FennickCom"}) {
+            for (const pid_t pid : ProgramsOfThisRoot(link)) signalled += ::kill(pid, way_.signal) == 0;
+          }
+          // The first ask comes while a link server holds the call.
+          if (!asked_) EXPECT_GT(signalled, 0u) << "no link server to signal";
+          asked_ = true;
         }
         return;
       case TStopRoute::Display:
@@ -115,6 +121,7 @@ class TStopWayAsker {
 
   TStopWay way_;
   pid_t display_ = -1;
+  bool asked_ = false;
 };
 
 }  // namespace quorlen::testing

@@ -28,6 +28,7 @@
 #include "common/forms/Fsecurity.h"
 #include "common/forms/auto_size_grid_columns.h"
 #include "common/forms/printer_choice.h"
+#include "common/forms/qt_prompt.h"
 #include "common/forms/qt_text.h"
 #include "common/system/receipt_printing.h"
 #include "platform/system_root.h"
@@ -320,15 +321,15 @@ void TfrmMonitor::AskWithoutHolding(const std::string& text, const std::string& 
   // and wake-ups, the shutdown messages and the signals are all served while
   // it stands, and the program can end under it.
   CloseQuestion();
-  auto* box = new QMessageBox(QMessageBox::Question, Q(caption), Q(text), QMessageBox::Yes | QMessageBox::No);
+  const TPromptRequest request{TPromptIcon::Question, TPromptButtons::YesNo, caption, text};
+  QMessageBox* box = NewPromptBox(request, nullptr);
   box->setObjectName("QuestionBox");
-  box->setDefaultButton(QMessageBox::No);
   box->setWindowModality(Qt::NonModal);
   box->setAttribute(Qt::WA_DeleteOnClose);
   question_ = box;
-  connect(box, &QMessageBox::finished, this, [this, box, answered = std::move(answered)](int result) {
+  connect(box, &QMessageBox::finished, this, [this, box, request, answered = std::move(answered)](int result) {
     if (question_ == box) question_ = nullptr;
-    answered(result == QMessageBox::Yes);
+    answered(PromptAnswerOf(request, result) == TPromptAnswer::Yes);
   });
   box->show();
   box->raise();
