@@ -423,13 +423,17 @@ class StopBetweenLinesTest : public StopTest, public ::testing::WithParamInterfa
 
 TEST_P(StopBetweenLinesTest, TheLinesNeverSentAreAnsweredNotSentBeforeTheServerEnds) {
   const TStopWay way = GetParam();
+  if (!testing::TStopWayAsker::CanAsk(way)) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh)";
+  testing::TStopWayAsker asker(way);
+  ASSERT_NO_FATAL_FAILURE(asker.Prepare());
   ASSERT_NO_FATAL_FAILURE(StartWithSlowHost(12, false));
+  testing::TStopWayAsker::RestorePlatform();
   const std::vector<int> sales = {1002, 1004, 1006, 1008, 1010, 1012};
   const TManyLineForm& form = kManyLineForms[0];
   WriteRequest(kMerchant + form.request, form.text(sales));
   ASSERT_TRUE(Eventually([&] { return HostCalls() == 1; }, testing::Stretched(60s))) << Log();
   std::this_thread::sleep_for(1s);
-  ASSERT_NO_FATAL_FAILURE(AskStop(way));
+  ASSERT_NO_FATAL_FAILURE(asker.Ask(server_, Program(), root_.File("shutdown.out")));
   const bool ended = Ended(testing::Stretched(60s));
   ASSERT_TRUE(ended) << Log() << testing::ProcessState(server_);
 
