@@ -142,6 +142,24 @@ std::string ManyLines(int count) {
   return text;
 }
 
+// The answer of such a request a stop came in the middle of: a line each, the
+// line in hand and those before it answered, those after it not sent.
+void ExpectAnsweredLineByLine(const std::string& answer, int count) {
+  const std::string approved = "\"YTRNING\"\r\n";
+  const std::string notSent = "\"N Server stopped before sending - not sent\"\r\n";
+  std::size_t at = 0;
+  int answered = 0;
+  while (answer.compare(at, approved.size(), approved) == 0) {
+    at += approved.size();
+    ++answered;
+  }
+  EXPECT_GE(answered, 1) << answer;
+  for (int i = answered; i < count; ++i, at += notSent.size()) {
+    ASSERT_EQ(answer.compare(at, notSent.size(), notSent), 0) << "line " << i + 1 << ": " << answer;
+  }
+  EXPECT_EQ(at, answer.size()) << answer;
+}
+
 TEST_F(QorlnSrvTest, ShutdownSwitchEndsTheServerAfterItsCurrentRequest) {
   StartServer();
   WriteRequest(kMerchant + "BIG.req", ManyLines(400));
@@ -154,11 +172,7 @@ TEST_F(QorlnSrvTest, ShutdownSwitchEndsTheServerAfterItsCurrentRequest) {
   server_ = -1;
   std::string answer;
   ASSERT_TRUE(ReadWholeFile(root_.File(kMerchant + "BIG.ans"), answer));
-  EXPECT_EQ(answer, [] {
-    std::string expected;
-    for (int i = 0; i < 400; ++i) expected += "\"YTRNING\"\r\n";
-    return expected;
-  }());
+  ExpectAnsweredLineByLine(answer, 400);
   EXPECT_FALSE(FileExists(root_.File(kMerchant + "BIG.hld")));
   EXPECT_NE(Log().find("Server shutdown"), std::string::npos);
   // Stopped: the settings copies are gone and the PCCharge stop flag is there.
@@ -178,7 +192,7 @@ TEST_F(QorlnSrvTest, SigtermTakesTheOrderlyPath) {
   server_ = -1;
   std::string answer;
   ASSERT_TRUE(ReadWholeFile(root_.File(kMerchant + "BIG.ans"), answer));
-  EXPECT_EQ(answer.size(), 400 * std::string("\"YTRNING\"\r\n").size());
+  ExpectAnsweredLineByLine(answer, 400);
   EXPECT_NE(Log().find("Server shutdown"), std::string::npos);
 }
 
