@@ -153,21 +153,22 @@ bool Begun(const TempRoot& root, const std::string& name) {
          (::stat(root.File(kMerchant + name + ".qvh").c_str(), &st) == 0 && st.st_size > 0);
 }
 
-// The answer of a request of `lines` sales the stop came in after it was
-// begun: one answer a line, the first approved, each either approved (the
-// training answer) or, where the stop came before it went, not sent.
-void ExpectEveryLineAnswered(const std::string& answer, int lines) {
-  const std::string approved = "\"YTRNING\"";
-  int count = 0;
-  for (std::size_t at = 0; at < answer.size(); ++count) {
-    const std::size_t end = answer.find("\r\n", at);
-    ASSERT_NE(end, std::string::npos) << "line " << count + 1 << " is not ended";
-    const std::string line = answer.substr(at, end - at);
-    if (count == 0) EXPECT_EQ(line, approved);
-    if (line != approved) EXPECT_TRUE(SaysNotSent(line)) << "line " << count + 1 << ": " << line;
-    at = end + 2;
+// The answer of such a request a stop came in the middle of: a line each, the
+// line in hand and those before it answered, those after it not sent.
+void ExpectAnsweredLineByLine(const std::string& answer, int count) {
+  const std::string approved = "\"YTRNING\"\r\n";
+  const std::string notSent = "\"N Server stopped before sending - not sent\"\r\n";
+  std::size_t at = 0;
+  int answered = 0;
+  while (answer.compare(at, approved.size(), approved) == 0) {
+    at += approved.size();
+    ++answered;
   }
-  EXPECT_EQ(count, lines);
+  EXPECT_GE(answered, 1) << answer;
+  for (int i = answered; i < count; ++i, at += notSent.size()) {
+    ASSERT_EQ(answer.compare(at, notSent.size(), notSent), 0) << "line " << i + 1 << ": " << answer;
+  }
+  EXPECT_EQ(at, answer.size()) << answer;
 }
 
 TEST_F(QorlnSrvTest, ShutdownSwitchEndsTheServerAfterItsCurrentRequest) {
@@ -180,7 +181,7 @@ TEST_F(QorlnSrvTest, ShutdownSwitchEndsTheServerAfterItsCurrentRequest) {
   server_ = -1;
   std::string answer;
   ASSERT_TRUE(ReadWholeFile(root_.File(kMerchant + "BIG.ans"), answer));
-  ExpectEveryLineAnswered(answer, 400);
+  ExpectAnsweredLineByLine(answer, 400);
   EXPECT_FALSE(FileExists(root_.File(kMerchant + "BIG.hld")));
   EXPECT_NE(Log().find("Server shutdown"), std::string::npos);
   // Stopped: the settings copies are gone and the PCCharge stop flag is there.
@@ -198,7 +199,7 @@ TEST_F(QorlnSrvTest, SigtermTakesTheOrderlyPath) {
   server_ = -1;
   std::string answer;
   ASSERT_TRUE(ReadWholeFile(root_.File(kMerchant + "BIG.ans"), answer));
-  ExpectEveryLineAnswered(answer, 400);
+  ExpectAnsweredLineByLine(answer, 400);
   EXPECT_FALSE(FileExists(root_.File(kMerchant + "BIG.hld")));
   EXPECT_NE(Log().find("Server shutdown"), std::string::npos);
 }
