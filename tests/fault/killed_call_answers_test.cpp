@@ -50,6 +50,7 @@
 #include "common/system/system_helpers.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
+#include "server/core/qv_tran.h"
 #include "server/installation/default_installation.h"
 #include "server/loop/unbegun_requests.h"
 #include "server/processing/transaction_routes.h"
@@ -276,11 +277,12 @@ const std::vector<TKillCase>& EfsNetKillCases() {
                       "", "", {}, 1, 1,
                       "<TRANSACTIONTYPE>QV_DEBITSALE</TRANSACTIONTYPE><AMOUNT>12.34</AMOUNT>"
                       "<CASHBACKAMOUNT>0.00</CASHBACKAMOUNT><RECEIPT>R8</RECEIPT><CLERK>CL</CLERK>" + kDebit});
+    // (EFSNet finds the activation it takes back by the void's own receipt.)
     efsnet.push_back({ttGiftVoid, "GiftVoid", "",
                       "<TRANSACTIONTYPE>GCVOID</TRANSACTIONTYPE>" + kGiftAccount +
-                          "<AMOUNT>3.00</AMOUNT><ORIGINALRECEIPT>G9</ORIGINALRECEIPT>",
+                          "<AMOUNT>3.00</AMOUNT><RECEIPT>G9</RECEIPT>",
                       "", {}, 1, 1,
-                      "<TRANSACTIONTYPE>GCREDEEM</TRANSACTIONTYPE>" + kGiftAccount +
+                      "<TRANSACTIONTYPE>GCISSUE</TRANSACTIONTYPE>" + kGiftAccount +
                           "<AMOUNT>3.00</AMOUNT><RECEIPT>G9</RECEIPT>"});
     // A host report keeps no row; taken again, it reaches the service twice.
     efsnet.push_back({ttReport, "Report", Line({"QV_REPORT", "TRANDETAILS", "12/01/2026", "12/31/2026", "CL", ""}),
@@ -431,6 +433,10 @@ class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithPa
       if (form == "record") EXPECT_EQ(answer.size(), 128u) << answer;
       if (Kind().rows > 0) EXPECT_NE(Log().find("is answered from its stored row"), std::string::npos) << Log();
       EXPECT_EQ(Log().find("was interrupted:"), std::string::npos) << Log();
+      // A batch kind's row holds the batch's totals: nothing to hold against the request's amount.
+      TQVTran asked;
+      asked.TRANSACTIONTYPE = Kind().type;
+      if (asked.IsBatch()) EXPECT_EQ(Log().find("names another amount"), std::string::npos) << Log();
     }
     ASSERT_TRUE(Eventually([&] { return Settled(); }, 90s))
         << "in flight: " << InFlight() << "; host: " << Calls() << " requests\n"
@@ -527,7 +533,14 @@ INSTANTIATE_TEST_SUITE_P(EveryGiftKindAndForm, KilledGiftCallAnswersTest,
 class KilledEfsNetCallAnswersTest : public KilledCallAnswersTest {
  protected:
   void Install() override {
-    ASSERT_NO_FATAL_FAILURE(InstallEfsNet(R"({"simulate": true, "slow": 3})", {}, {}, true));
+    // The link servers registered, as an installation registers them.
+    const auto registered = [this] {
+      for (const char* program : {QUORLEN_KDRCOM_PATH, QUORLEN_FENNICKCOM_PATH}) {
+        const pid_t registration = Start({program, "/RegServer"}, root_.File("register.out"));
+        ASSERT_EQ(WaitExit(registration), 0);
+      }
+    };
+    ASSERT_NO_FATAL_FAILURE(InstallEfsNet(R"({"simulate": true, "slow": 3})", registered, {}, true));
     if (Kind().earlier.empty()) return;
     WriteRequest(kMerchant + "EARLIER.QVR", XmlDocument(Kind().earlier));
     const std::string earlier = Answer(kMerchant + "EARLIER.QVA");
@@ -545,8 +558,14 @@ class KilledEfsNetCallAnswersTest : public KilledCallAnswersTest {
 
 TEST_P(KilledEfsNetCallAnswersTest, IsAnsweredOnceWithOneRowAndOneHostCall) { InEachForm(); }
 
-INSTANTIATE_TEST_SUITE_P(EveryEfsNetKind, KilledEfsNetCallAnswersTest,
-                         ::testing::ValuesIn(KillRuns(EfsNetKillCases())),
+// Each EFSNet kind in its one form.
+std::vector<TKillRun> EfsNetKillRuns() {
+  std::vector<TKillRun> runs;
+  for (const TKillCase& kind : EfsNetKillCases()) runs.push_back({&kind, kind.comma.empty() ? "xml" : "comma"});
+  return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEfsNetKind, KilledEfsNetCallAnswersTest, ::testing::ValuesIn(EfsNetKillRuns()),
                          [](const ::testing::TestParamInfo<TKillRun>& info) {
                            return std::string(info.param.kind->name) + "_" + info.param.form;
                          });
