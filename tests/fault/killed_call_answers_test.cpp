@@ -98,6 +98,7 @@ struct TKillCase {
   std::size_t rows = 1;   // the rows the request leaves
   std::size_t sends = 1;  // the times the host gets it
   std::string earlier{};  // the TRANSACTION of a request its void finds, sent first
+  std::size_t killedIn = 1;  // the call of the request the kill comes in
 };
 
 // A case is named by its kind in the test's name and output.
@@ -284,6 +285,19 @@ const std::vector<TKillCase>& EfsNetKillCases() {
                       "", {}, 1, 1,
                       "<TRANSACTIONTYPE>GCISSUE</TRANSACTIONTYPE>" + kGiftAccount +
                           "<AMOUNT>3.00</AMOUNT><RECEIPT>G9</RECEIPT>"});
+    // A replacement and a combination killed in their second call, the new
+    // card's credit with the old card's balance: a row of each call, the
+    // credit's (of unknown outcome) answering.
+    for (const TKillCase& chain : GiftKillCases()) {
+      if (chain.type != ttGiftReplace && chain.type != ttGiftCombine) continue;
+      TKillCase second = chain;
+      second.name = chain.type == ttGiftReplace ? "GiftReplaceInItsCredit" : "GiftCombineInItsCredit";
+      second.rows = 2;
+      second.sends = 2;
+      second.killedIn = 2;
+      second.earlier = "<TRANSACTIONTYPE>GCISSUE</TRANSACTIONTYPE>" + kGiftAccount + "<AMOUNT>25.00</AMOUNT>";
+      efsnet.push_back(second);
+    }
     // A host report keeps no row; taken again, it reaches the service twice.
     efsnet.push_back({ttReport, "Report", Line({"QV_REPORT", "TRANDETAILS", "12/01/2026", "12/31/2026", "CL", ""}),
                       "", "", {}, 0, 2});
@@ -420,7 +434,7 @@ class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithPa
     } else {
       WriteRequest(kMerchant + name + extension, request);
     }
-    ASSERT_TRUE(Eventually([&] { return Calls() == calls + 1; }, 60s)) << "not sent\n" << Log();
+    ASSERT_TRUE(Eventually([&] { return Calls() == calls + Kind().killedIn; }, 60s)) << "not sent\n" << Log();
     KillServer();
     LaunchServer();
     if (extension.empty()) {
