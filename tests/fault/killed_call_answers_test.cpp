@@ -298,6 +298,17 @@ const std::vector<TKillCase>& EfsNetKillCases() {
       second.earlier = "<TRANSACTIONTYPE>GCISSUE</TRANSACTIONTYPE>" + kGiftAccount + "<AMOUNT>25.00</AMOUNT>";
       efsnet.push_back(second);
     }
+    // A force the store holds no authorisation for, killed in its second
+    // call, the settlement of the clerk's voice authorisation.
+    for (const TKillCase& force : KillCases()) {
+      if (force.type != ttForce) continue;
+      TKillCase second = force;
+      second.name = "ForceInItsSettlement";
+      second.rows = 2;
+      second.sends = 2;
+      second.killedIn = 2;
+      efsnet.push_back(second);
+    }
     // A host report keeps no row; taken again, it reaches the service twice.
     efsnet.push_back({ttReport, "Report", Line({"QV_REPORT", "TRANDETAILS", "12/01/2026", "12/31/2026", "CL", ""}),
                       "", "", {}, 0, 2});
@@ -446,6 +457,9 @@ class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithPa
       if (form == "xml") EXPECT_EQ(Count(answer, "<TRANSACTION>"), 1u) << answer;
       if (form == "record") EXPECT_EQ(answer.size(), 128u) << answer;
       if (Kind().rows > 0) EXPECT_NE(Log().find("is answered from its stored row"), std::string::npos) << Log();
+      // The server alone carried an EFSNet call the kill cut: its row, and so
+      // the answer, says the outcome is unknown (never an earlier call's approval).
+      if (efsnet_ && Kind().rows > 0) EXPECT_NE(answer.find("OUTCOME UNKNOWN"), std::string::npos) << answer;
       EXPECT_EQ(Log().find("was interrupted:"), std::string::npos) << Log();
       // A batch kind's row holds the batch's totals: nothing to hold against the request's amount.
       TQVTran asked;
