@@ -9,7 +9,6 @@
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
 #include "common/store/unknown_outcome_row.h"
-#include "platform/ascii_text.h"
 #include "common/system/transact_log.h"
 #include "server/core/not_sent_lines.h"
 #include "server/core/tran_utilities.h"
@@ -84,9 +83,10 @@ bool StoredCents(std::string text, long long& cents) {
 // the batch's totals, and one of a request that names no amount (a gift
 // replacement moves the balance it finds) the amount its calls worked out.
 bool SameAmount(const TStoredOutcome& outcome, const TQVTran& tran) {
-  if (tran.IsBatch() || Trim(tran.AMOUNT).empty()) return true;
+  const long long asked = std::llabs(StrToPennies(tran.AMOUNT));
+  if (tran.IsBatch() || asked == 0) return true;
   long long stored = 0;
-  return StoredCents(outcome.Cents, stored) && std::llabs(stored) == std::llabs(StrToPennies(tran.AMOUNT));
+  return StoredCents(outcome.Cents, stored) && std::llabs(stored) == asked;
 }
 
 // The line's result as the processor's link sets it from its row. A row of

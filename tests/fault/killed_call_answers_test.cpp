@@ -50,6 +50,7 @@
 #include "common/system/system_helpers.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
+#include "server/core/qv_tran.h"
 #include "server/installation/default_installation.h"
 #include "server/loop/unbegun_requests.h"
 #include "server/processing/transaction_routes.h"
@@ -97,6 +98,7 @@ struct TKillCase {
   std::size_t rows = 1;   // the rows the request leaves
   std::size_t sends = 1;  // the times the host gets it
   std::string earlier{};  // the TRANSACTION of a request its void finds, sent first
+  std::size_t killedIn = 1;  // the call of the request the kill comes in
 };
 
 // A case is named by its kind in the test's name and output.
@@ -276,12 +278,37 @@ const std::vector<TKillCase>& EfsNetKillCases() {
                       "", "", {}, 1, 1,
                       "<TRANSACTIONTYPE>QV_DEBITSALE</TRANSACTIONTYPE><AMOUNT>12.34</AMOUNT>"
                       "<CASHBACKAMOUNT>0.00</CASHBACKAMOUNT><RECEIPT>R8</RECEIPT><CLERK>CL</CLERK>" + kDebit});
+    // (EFSNet finds the activation it takes back by the void's own receipt.)
     efsnet.push_back({ttGiftVoid, "GiftVoid", "",
                       "<TRANSACTIONTYPE>GCVOID</TRANSACTIONTYPE>" + kGiftAccount +
-                          "<AMOUNT>3.00</AMOUNT><ORIGINALRECEIPT>G9</ORIGINALRECEIPT>",
+                          "<AMOUNT>3.00</AMOUNT><RECEIPT>G9</RECEIPT>",
                       "", {}, 1, 1,
-                      "<TRANSACTIONTYPE>GCREDEEM</TRANSACTIONTYPE>" + kGiftAccount +
+                      "<TRANSACTIONTYPE>GCISSUE</TRANSACTIONTYPE>" + kGiftAccount +
                           "<AMOUNT>3.00</AMOUNT><RECEIPT>G9</RECEIPT>"});
+    // A replacement and a combination killed in their second call, the new
+    // card's credit with the old card's balance: a row of each call, the
+    // credit's (of unknown outcome) answering.
+    for (const TKillCase& chain : GiftKillCases()) {
+      if (chain.type != ttGiftReplace && chain.type != ttGiftCombine) continue;
+      TKillCase second = chain;
+      second.name = chain.type == ttGiftReplace ? "GiftReplaceInItsCredit" : "GiftCombineInItsCredit";
+      second.rows = 2;
+      second.sends = 2;
+      second.killedIn = 2;
+      second.earlier = "<TRANSACTIONTYPE>GCISSUE</TRANSACTIONTYPE>" + kGiftAccount + "<AMOUNT>25.00</AMOUNT>";
+      efsnet.push_back(second);
+    }
+    // A force the store holds no authorisation for, killed in its second
+    // call, the settlement of the clerk's voice authorisation.
+    for (const TKillCase& force : KillCases()) {
+      if (force.type != ttForce) continue;
+      TKillCase second = force;
+      second.name = "ForceInItsSettlement";
+      second.rows = 2;
+      second.sends = 2;
+      second.killedIn = 2;
+      efsnet.push_back(second);
+    }
     // A host report keeps no row; taken again, it reaches the service twice.
     efsnet.push_back({ttReport, "Report", Line({"QV_REPORT", "TRANDETAILS", "12/01/2026", "12/31/2026", "CL", ""}),
                       "", "", {}, 0, 2});
@@ -418,7 +445,7 @@ class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithPa
     } else {
       WriteRequest(kMerchant + name + extension, request);
     }
-    ASSERT_TRUE(Eventually([&] { return Calls() == calls + 1; }, 60s)) << "not sent\n" << Log();
+    ASSERT_TRUE(Eventually([&] { return Calls() == calls + Kind().killedIn; }, 60s)) << "not sent\n" << Log();
     KillServer();
     LaunchServer();
     if (extension.empty()) {
@@ -430,7 +457,14 @@ class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithPa
       if (form == "xml") EXPECT_EQ(Count(answer, "<TRANSACTION>"), 1u) << answer;
       if (form == "record") EXPECT_EQ(answer.size(), 128u) << answer;
       if (Kind().rows > 0) EXPECT_NE(Log().find("is answered from its stored row"), std::string::npos) << Log();
+      // The server alone carried an EFSNet call the kill cut: its row, and so
+      // the answer, says the outcome is unknown (never an earlier call's approval).
+      if (efsnet_ && Kind().rows > 0) EXPECT_NE(answer.find("OUTCOME UNKNOWN"), std::string::npos) << answer;
       EXPECT_EQ(Log().find("was interrupted:"), std::string::npos) << Log();
+      // A batch kind's row holds the batch's totals: nothing to hold against the request's amount.
+      TQVTran asked;
+      asked.TRANSACTIONTYPE = Kind().type;
+      if (asked.IsBatch()) EXPECT_EQ(Log().find("names another amount"), std::string::npos) << Log();
     }
     ASSERT_TRUE(Eventually([&] { return Settled(); }, 90s))
         << "in flight: " << InFlight() << "; host: " << Calls() << " requests\n"
@@ -527,7 +561,14 @@ INSTANTIATE_TEST_SUITE_P(EveryGiftKindAndForm, KilledGiftCallAnswersTest,
 class KilledEfsNetCallAnswersTest : public KilledCallAnswersTest {
  protected:
   void Install() override {
-    ASSERT_NO_FATAL_FAILURE(InstallEfsNet(R"({"simulate": true, "slow": 3})", {}, {}, true));
+    // The link servers registered, as an installation registers them.
+    const auto registered = [this] {
+      for (const char* program : {QUORLEN_KDRCOM_PATH, QUORLEN_FENNICKCOM_PATH}) {
+        const pid_t registration = Start({program, "/RegServer"}, root_.File("register.out"));
+        ASSERT_EQ(WaitExit(registration), 0);
+      }
+    };
+    ASSERT_NO_FATAL_FAILURE(InstallEfsNet(R"({"simulate": true, "slow": 3})", registered, {}, true));
     if (Kind().earlier.empty()) return;
     WriteRequest(kMerchant + "EARLIER.QVR", XmlDocument(Kind().earlier));
     const std::string earlier = Answer(kMerchant + "EARLIER.QVA");
@@ -545,8 +586,14 @@ class KilledEfsNetCallAnswersTest : public KilledCallAnswersTest {
 
 TEST_P(KilledEfsNetCallAnswersTest, IsAnsweredOnceWithOneRowAndOneHostCall) { InEachForm(); }
 
-INSTANTIATE_TEST_SUITE_P(EveryEfsNetKind, KilledEfsNetCallAnswersTest,
-                         ::testing::ValuesIn(KillRuns(EfsNetKillCases())),
+// Each EFSNet kind in its one form.
+std::vector<TKillRun> EfsNetKillRuns() {
+  std::vector<TKillRun> runs;
+  for (const TKillCase& kind : EfsNetKillCases()) runs.push_back({&kind, kind.comma.empty() ? "xml" : "comma"});
+  return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEfsNetKind, KilledEfsNetCallAnswersTest, ::testing::ValuesIn(EfsNetKillRuns()),
                          [](const ::testing::TestParamInfo<TKillRun>& info) {
                            return std::string(info.param.kind->name) + "_" + info.param.form;
                          });

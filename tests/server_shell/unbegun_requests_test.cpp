@@ -415,9 +415,10 @@ TEST_F(UnbegunRequestsTest, AKindThatMayHaveReachedItsHostUnseenIsNeverTakenAgai
   for (const char* code : {"QV_SALE", "QV_TOT_REV", "QV_REPORT", "GCBALANCE", "GCREPLACE", "GCCOMBINE"}) {
     throughEfsnet(code, "e", true);
   }
-  TConcordINI concord;
-  concord.LocalTransactionFile = false;
-  concord.Save();
+  // The setting is the installer's, never written by the program.
+  TMemIniFile concord(MapPath(TConcordINI().FileName()));
+  concord.WriteString("SETUP", "LOCALTRANSACTIONFILE", "0");
+  ASSERT_TRUE(concord.UpdateFile());
   for (const char* code : {"QV_SALE", "QV_TOT_REV", "GCBALANCE", "GCREPLACE"}) throughEfsnet(code, "n", false);
   // The host report moves nothing whoever keeps what.
   throughEfsnet("QV_REPORT", "n", true);

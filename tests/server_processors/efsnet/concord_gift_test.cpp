@@ -3,11 +3,16 @@
 // balance from one card to another and stop where a step is not approved.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/store/call_journal.h"
+#include "common/store/qv_database.h"
 #include "common/system/sys_event_log.h"
+#include "server/core/qv_tran.h"
+#include "server/processors/efsnet/concord_chains.h"
 #include "tests/server_processors/efsnet/concord_store_fixture.h"
 #include "tests/support/audit_capture.h"
 
@@ -177,12 +182,35 @@ TEST_F(ConcordGiftTest, CombineAndReplaceMoveTheBalanceAndStopAtTheFirstStepNotA
     const int rowsBefore = Rows();
     auto store = MakeStore();
     TQVTran tran;
-    if (c.replace) {
-      store->GiftCardReplace(tran, "R-41", "CLERK-00042", kGiftCard, kNewCard, "1207", "", "0815", "");
-    } else {
-      store->GiftCardCombine(tran, "R-41", "CLERK-00042", kGiftCard, kNewCard, "1207", "", "0815", "");
+    // As a request file's line hands it to its calls.
+    const std::string line = std::string("chain") + (c.replace ? "r" : "c") + std::to_string(&c - cases);
+    {
+      const TRequestLineScope scope(line);
+      if (c.replace) {
+        store->GiftCardReplace(tran, "R-41", "CLERK-00042", kGiftCard, kNewCard, "1207", "", "0815", "");
+      } else {
+        store->GiftCardCombine(tran, "R-41", "CLERK-00042", kGiftCard, kNewCard, "1207", "", "0815", "");
+      }
     }
     SetSysEventLog(nullptr);
+    // Every call carried the line, the opening inquiry too: the line's newest
+    // row is the last call's, and only the calls before it lead on.
+    {
+      TQVDatabase database;
+      database.Exec("select count(*) from QVSPOOLED where SPOOLID like ?", {"%@" + line});
+      ASSERT_TRUE(database.Next());
+      EXPECT_EQ(database.Column(1).AsInteger(), static_cast<int64_t>(c.methods.size()));
+      std::string newest;
+      ASSERT_TRUE(database.RowOfRequestLine(line, newest));
+      database.Exec("select TRANTYPE from QVTRANSACTION where QVID = ?", {newest});
+      ASSERT_TRUE(database.Next());
+      EXPECT_EQ(database.Column(1).AsString(), TQVDatabase::TranTypeCode(c.methods.back()));
+      const int type = c.replace ? ttGiftReplace : ttGiftCombine;
+      for (std::size_t i = 0; i + 1 < c.methods.size(); ++i) {
+        EXPECT_TRUE(ConcordCallLeadsOn(type, TQVDatabase::TranTypeCode(c.methods[i]))) << c.methods[i];
+      }
+      if (c.methods.size() == 3) EXPECT_FALSE(ConcordCallLeadsOn(type, TQVDatabase::TranTypeCode(c.methods.back())));
+    }
 
     const std::vector<RecordedCall> calls = service->Calls();
     EXPECT_EQ(Methods(calls), c.methods);
