@@ -288,29 +288,35 @@ TEST_F(TimedJobsServerTest, AGiftGatewayThatNeverAnswersHoldsNoCardSaleDuringIts
   EXPECT_EQ(CommTypes(FzIniPath, "COMMTYPE"), "MODEM/IP");
 }
 
-TEST_F(TimedJobsServerTest, AHeldModemLineGetsTotalsReviewsThatLeaveNoTraceAndNoRecord) {
+// The keep-alive holds the call a sale left up: its reviews go on that call,
+// leave no trace line, no record in the administrative file and no row.
+TEST_F(TimedJobsServerTest, AHeldModemLineGetsTotalsReviewsOnItsCallThatLeaveNoTraceAndNoRow) {
   root_.Write("TWL/ADM_BALFile.dat", "one\r\ntwo\r\n");
+  const std::string sale = Message({"L1", "AP", "0001", "0001", "1000", "061208134510000", "Y", "123456", "1000", "",
+                                    "aAb1234567890", "", "M"});
   // HOLDLINETIME 16 s: a review every 6 s, for at most a minute.
-  Install("{\"queue\": [" + ReviewAnswer(1) + ", " + ReviewAnswer(2) + ", " + ReviewAnswer(3) + "]}",
+  Install("{\"queue\": [" + sale + ", " + ReviewAnswer(1) + ", " + ReviewAnswer(2) + ", " + ReviewAnswer(3) + "]}",
           R"({"default": ""})",
           {{TwlIniPath, "MODEM SETTINGS", "HOLDLINETIME", "16"},
            {kServerIni, "ADVANCEDHOLDLINE", "ENABLEHOLDLINE", "1"},
            {kServerIni, "ADVANCEDHOLDLINE", "MAXHOLDLINETIME", "1"}});
-  ProcessOneRequest("SALE");
+  WriteRequest(kMerchant + "SALE.QVR",
+               "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE>"
+               "<ACCOUNT>4111111111111111</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>10.00</AMOUNT>"
+               "<RECEIPT>R1</RECEIPT></TRANSACTION></QVTRANSACTION>");
+  const std::string answer = Answer(kMerchant + "SALE.QVA");
+  ASSERT_NE(answer.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << answer << Log();
   ASSERT_TRUE(Eventually([&] { return HostMessages("CM1A30001").size() >= 2; }, 30s)) << Log();
+  EXPECT_EQ(modem_->Dials().size(), 1u) << Log();
   EXPECT_EQ(Log().find("TotalsReviewReq"), std::string::npos) << Log();
   EXPECT_EQ(root_.Read("TWL/ADM_BALFile.dat"), "one\r\ntwo\r\n");
-  // Each review asks under the first merchant, and its row is stored under it.
+  // Each review asks under the first merchant.
   for (const std::string& review : HostMessages("CM1A30001")) {
     EXPECT_EQ(review.substr(0, review.find("CM1A30001")),
               "*02" + std::string(1, kFS) + installation_.bankId + installation_.merchantId + kFS)
         << review;
   }
-  ASSERT_TRUE(Eventually([&] { return !StoredReviews("").empty(); }));
-  EXPECT_EQ(StoredReviews("MERCHANTID is null or BANKID is null or MERCHANTID <> '" + installation_.merchantId +
-                          "' or BANKID <> '" + installation_.bankId + "'"),
-            "")
-      << StoredReviews("");
+  EXPECT_EQ(StoredReviews("TRANTYPE <> 1"), "") << StoredReviews("");
 }
 
 }  // namespace

@@ -592,8 +592,9 @@ TEST_P(BatchTotalProgramTest, RequestsAnsweredAlikeEachTakeTheirOwnAnswer) {
                                       "000 " + appCodes[1] + " 3000"}));
   // One line, and one of its own for each request the answer before it would
   // pass for (a copy of it could not be told from its own): the second
-  // decline, the second and the third reversal.
-  EXPECT_EQ(Lines(), 4u);
+  // decline, the second pre-authorisation (same kind and amount, no item),
+  // the second and the third reversal.
+  EXPECT_EQ(Lines(), 5u);
 }
 
 // A copy of the last answer left on the held line before the next sale: set

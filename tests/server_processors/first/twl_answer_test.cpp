@@ -99,11 +99,12 @@ TEST_F(TWLAnswerTest, OverIpAnUnreadableAnswerIsReversedAndKeptAsUnknownWhileVal
   EXPECT_NE(held.find(kApproved), std::string::npos) << held;
   EXPECT_NE(held.find("<RESULT_APPROVALCODE>654321</RESULT_APPROVALCODE>"), std::string::npos) << held;
 
-  // The sale, its reversal (type 1: neither ZIP nor address), the two
-  // returns and the pre-authorisation; the refused return has no reversal.
+  // The sale, its reversal (type 2: the keyed sale went with the store's
+  // default ZIP code), the two returns and the pre-authorisation; the refused
+  // return has no reversal.
   const std::vector<std::string> messages = host.Details("message");
   ASSERT_EQ(messages.size(), 5u) << Log();
-  EXPECT_NE(FromHex(messages[1]).find("CM1003031"), std::string::npos) << FromHex(messages[1]);
+  EXPECT_NE(FromHex(messages[1]).find("CM1173031"), std::string::npos) << FromHex(messages[1]);
   EXPECT_NE(FromHex(messages[1]).find(kFS + std::string("1050") + kFS), std::string::npos);
   // Each refused answer is a row whose outcome is unknown, with the
   // request's amount and the masked card; each valid answer is stored once.

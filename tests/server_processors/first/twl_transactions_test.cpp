@@ -194,13 +194,15 @@ TEST_F(TWLTransactionsTest, ASaleTimedOutOverIpSslIsReversedAndStaysDeclined) {
     const char* reversalAnswer = "000";
     const char* secondary = "";
   };
+  // The keyed sale without a ZIP code goes with the store's default one, so
+  // its reversal is of the type of a sale with one, as the row notes it due.
   const std::vector<Case> cases = {
-      {"IP", "IPSSL", "", 1},
+      {"IP", "IPSSL", "", 2},
       {"IP", "IPSSL", "55401", 2},
       {"IP", "IPVPN", "", -1},
       {"MODEM", "IPSSL", "", -1},
-      {"IP", "IPSSL", "", 1, "005"},
-      {"IP", "IPSSL", "", 1, "000", "MODEM"},
+      {"IP", "IPSSL", "", 2, "005"},
+      {"IP", "IPSSL", "", 2, "000", "MODEM"},
   };
   const AuditCapture audit;
   TSysEventLog eventLog("Quorlen Server");
