@@ -66,7 +66,6 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
   void CloseMainForm() override;
   // The main form was asked to close (before the message loop ran, too).
   bool CloseRequested() const { return closeRequested_; }
-
   void ProcessMessages() override;
   bool HasDisplay() const override;
   void AskWithoutHolding(const std::string& text, const std::string& caption,
