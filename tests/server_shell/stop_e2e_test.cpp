@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -294,6 +295,24 @@ TEST_F(StopTest, ARequestPutBackKeepsItsWritingTimeForTheRestartWindowAndTheQueu
     }
   }
   EXPECT_EQ(order, (std::vector<int>{1006, 1008})) << Log();
+}
+
+// The display ends while the server waits for requests, nothing in hand: Qt
+// meets the broken connection in its own event loop, and the server's stop
+// still runs before the program ends, with status 0.
+TEST_F(StopTest, TheEndOfTheDisplayWhileIdleRunsTheOrderlyStop) {
+  const TStopWay& display = *std::find_if(std::begin(kStopWays), std::end(kStopWays),
+                                          [](const TStopWay& way) { return way.route == TStopRoute::Display; });
+  if (!testing::TStopWayAsker::CanAsk(display)) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh)";
+  testing::TStopWayAsker asker(display);
+  ASSERT_NO_FATAL_FAILURE(asker.Prepare());
+  ASSERT_NO_FATAL_FAILURE(StartWithSlowHost(6));
+  testing::TStopWayAsker::RestorePlatform();
+  ASSERT_NO_FATAL_FAILURE(asker.Ask(server_, Program(), root_.File("shutdown.out")));
+  ASSERT_TRUE(Ended(testing::Stretched(60s))) << Log() << testing::ProcessState(server_) << root_.Read("server.out");
+  EXPECT_NE(Log().find("Stop asked (the end of the display)"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Server shutdown"), std::string::npos) << Log();
+  EXPECT_EQ(HostCalls(), 0u);
 }
 
 // A point of sale whose sale is held past its wait sends it again under its

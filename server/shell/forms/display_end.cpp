@@ -1,11 +1,11 @@
 #include "server/shell/forms/display_end.h"
 
 #include <QCoreApplication>
+#include <QThread>
+#include <QtGlobal>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <thread>
 #include <utility>
 
 #include "common/forms/display_connection.h"
@@ -17,14 +17,23 @@ namespace {
 
 bool g_ended = false;
 std::function<void()> g_release;
-std::thread::id g_mainThread;
+QtMessageHandler g_previous = nullptr;
 
-// Run by exit(): the one Qt's platform calls on a broken display included.
-void ReleaseAtExit() {
-  if (!g_release || std::this_thread::get_id() != g_mainThread || !DisplayEnded()) return;
+// Qt warns that the display's connection broke just before it ends the
+// program (exit(1), whose handlers would tear down the libraries' objects
+// under the release): the release runs here, with everything still whole.
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (g_previous != nullptr) {
+    g_previous(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+  if (!g_release || !message.startsWith("The X11 connection broke") || QCoreApplication::instance() == nullptr ||
+      QThread::currentThread() != QCoreApplication::instance()->thread() || !DisplayEnded()) {
+    return;
+  }
   const std::function<void()> release = std::exchange(g_release, nullptr);
   release();
-  // The rest of exit's work belongs to an event loop that will not run again.
   std::fflush(nullptr);
   ::_exit(0);
 }
@@ -44,11 +53,11 @@ void ProcessEventsWhileDisplayLasts() {
 }
 
 void SetReleaseAtDisplayEnd(std::function<void()> release) {
-  static const bool registered = [] {
-    g_mainThread = std::this_thread::get_id();
-    return std::atexit(ReleaseAtExit) == 0;
+  static const bool installed = [] {
+    g_previous = qInstallMessageHandler(OnQtMessage);
+    return true;
   }();
-  (void)registered;
+  (void)installed;
   g_release = std::move(release);
 }
 

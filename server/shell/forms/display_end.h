@@ -7,7 +7,8 @@
 // lasts: a request in hand goes on to its answer, the loop sees the stop
 // between two requests, and the release runs before the program ends. When
 // Qt meets the broken connection first (the server idle in its event loop,
-// nothing in hand), the server's release still runs before the end.
+// nothing in hand), the warning Qt gives just before it ends the program
+// runs the server's stop and release first.
 #include <functional>
 
 namespace quorlen {
@@ -18,10 +19,10 @@ bool DisplayEnded();
 // The window's events, unless the display has ended.
 void ProcessEventsWhileDisplayLasts();
 
-// Main thread: when Qt ends the program because the display ended, `release`
-// runs first (it ends the program itself; if it returns, the program ends
-// with status 0). Given once the server runs; cleared (an empty function)
-// before the server's own release.
+// Main thread: when Qt is about to end the program because the display
+// ended, `release` runs first (it ends the program itself; if it returns,
+// the program ends with status 0). Given once the server runs; cleared (an
+// empty function) before the server's own release.
 void SetReleaseAtDisplayEnd(std::function<void()> release);
 
 }  // namespace quorlen
