@@ -349,7 +349,7 @@ TEST_F(GiftWebServerTest, FailuresAreNotSentOrOfUnknownOutcomeAndSwitchToTheMode
     EXPECT_EQ(OutcomeOf(false, Element(answer, "RESULT_APPROVALCODE"), description),
               c.sent ? TOutcome::Unknown : TOutcome::NotSent)
         << answer;
-    EXPECT_EQ(ClerkRefusalText(OutcomeOf(false, "", description), description, "", true).find("Declined"),
+    EXPECT_EQ(ClerkRefusalText(OutcomeOf(false, "", description), description, "", TClerkPage::Gift).find("Declined"),
               std::string::npos);
     EXPECT_EQ(CommTypes(), c.swapped ? "MODEM/IP" : "IP/" + c.secondary);
     EXPECT_EQ(RefNo(), c.sent ? before + 1 : before);
