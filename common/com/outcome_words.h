@@ -43,7 +43,7 @@ inline constexpr const char* kGiftOutcomeUnknownClerkText =
 inline constexpr const char* kBatchOutcomeUnknownClerkText =
     "Outcome unknown: the request may have reached the processor, but no usable answer came back.\n"
     "The batch may have been closed. Do not send it again until the batch has been checked with the processor "
-    "(Review Totals, or the processor's own report).";
+    "(Review, or the processor's own report).";
 inline constexpr const char* kReversalSentClerkText = "A reversal was sent to take it back.";
 inline constexpr const char* kReversalDueClerkText =
     "The reversal that takes it back has no answer from the processor yet: it is due, and the server sends it "
