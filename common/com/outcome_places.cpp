@@ -46,11 +46,11 @@ constexpr auto kOutcomePlaces = std::to_array<TOutcomePlace>({
     // A training-mode decline is traced as one.
     {"QorlnSrv", "the trace, the monitor's rows and the audit", "server/processing/monitor_trans_process.cpp",
      kFormsTest},
-    {"QorlnSrv", "the gift web link's answer", "", "tests/server_processors/gift: the web link's outage tests"},
+    {"QorlnSrv", "the gift web link's answer", "", "GiftWebServerTest.FailuresAreNotSentOrOfUnknownOutcomeAndSwitchToTheModem"},
     // The maintenance tool.
     {"QVAPNotCaptured", "QVAPNotCaptured's log line and forced mark",
      "tools/maintenance/not_captured/not_captured_run.cpp",
-     "tests/tools/maintenance/not_captured: the run's table of outcomes"},
+     "NotCapturedOutcomeTest.EveryOutcomeOfTheTableIsLoggedInItsWordsAndMarkedByIt"},
 });
 
 }  // namespace

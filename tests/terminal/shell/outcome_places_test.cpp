@@ -200,6 +200,26 @@ TEST(OutcomePlacesTest, EveryRowNamesItsProgramAndItsWalk) {
   }
 }
 
+// A walk named as a test ("Suite.Name") is a test of the tree, so a row of
+// another program's place cannot name a walk that was renamed or never written.
+TEST(OutcomePlacesTest, EveryWalkNamedAsATestIsATestOfTheTree) {
+  std::string tests;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(testing::SourceDir()) / "tests")) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    tests += bytes.str();
+  }
+  for (const TOutcomePlace& place : OutcomePlacesTable()) {
+    const std::string walk = place.walkedBy;
+    const std::size_t dot = walk.find('.');
+    if (walk.find(' ') != std::string::npos || dot == std::string::npos) continue;
+    const std::string definition = walk.substr(0, dot) + ", " + walk.substr(dot + 1) + ")";
+    EXPECT_NE(tests.find(definition), std::string::npos) << place.name << ": no test " << walk;
+  }
+}
+
 // The text of every string literal of a C++ source, comments left out.
 std::vector<std::string> StringLiterals(const std::string& source) {
   std::vector<std::string> literals;
