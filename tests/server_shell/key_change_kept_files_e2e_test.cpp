@@ -35,6 +35,7 @@
 #include "server/intake/folder_listings.h"
 #include "server/intake/kept_in_pieces.h"
 #include "tests/common/forms/qt_test_app.h"
+#include "tests/server_shell/key_change_fixture.h"
 #include "tests/support/real_server.h"
 #include "tests/support/scripted_prompt.h"
 
@@ -51,38 +52,14 @@ constexpr const char* kRestart =
     "Quorlen and the Quorlen Server must be restarted for the new key to take effect.  The Quorlen Server will now "
     "automatically restart.";
 
-class KeyChangeKeptFilesTest : public RealServerTest {
+class KeyChangeKeptFilesTest : public KeyChangeServerTest {
  protected:
   void TearDown() override {
-    SetKeyChangeSources({});
     if (terminal_ > 0) {
       ::kill(terminal_, SIGKILL);
       ::waitpid(terminal_, nullptr, 0);
     }
-    RealServerTest::TearDown();
-  }
-
-  void StopServer() {
-    EXPECT_EQ(WaitExit(Start({Program(), "/SHUTDOWN"}, root_.File("shutdown.out"))), 0);
-    EXPECT_EQ(WaitExit(server_), 0);
-    server_ = -1;
-  }
-
-  // A request written an hour ago, as one the last run left.
-  void WriteOld(const std::string& name, const std::string& bytes) {
-    WriteRequest(kMerchant + name, bytes);
-    const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-    ASSERT_EQ(::utimes(root_.File(kMerchant + name).c_str(), hourAgo), 0);
-  }
-
-  // The real "QorlnSrv /DECRYPT" of a file: its exit and what it printed.
-  std::pair<int, std::string> Decrypt(const std::string& path) {
-    const std::string out = root_.File("decrypt.out");
-    const std::string errors = root_.File("decrypt.err");
-    root_.Write("decrypt.out", "");
-    root_.Write("decrypt.err", "");
-    const int code = WaitExit(Start({Program(), "/DECRYPT", path}, out, errors));
-    return {code, root_.Read("decrypt.out") + root_.Read("decrypt.err")};
+    KeyChangeServerTest::TearDown();
   }
 
   // A terminal: a process of its own that fetched the key in force and, told

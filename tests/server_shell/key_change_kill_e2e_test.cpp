@@ -21,6 +21,7 @@
 #include "common/store/card_key_change.h"
 #include "common/store/key_bound_files.h"
 #include "platform/system_root.h"
+#include "tests/server_shell/key_change_fixture.h"
 #include "tests/support/real_server.h"
 
 namespace quorlen {
@@ -32,35 +33,8 @@ const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
 const std::string kSale = "C1,CLERK1,77,4111111111111111,3012,10.00,55555,ADDR,123";
 constexpr const char* kSaid = "An interrupted card-data key change was ";
 
-class KeyChangeKillTest : public RealServerTest {
+class KeyChangeKillTest : public KeyChangeServerTest {
  protected:
-  void TearDown() override {
-    SetKeyChangeSources({});
-    RealServerTest::TearDown();
-  }
-
-  void StopServer() {
-    EXPECT_EQ(WaitExit(Start({Program(), "/SHUTDOWN"}, root_.File("shutdown.out"))), 0);
-    EXPECT_EQ(WaitExit(server_), 0);
-    server_ = -1;
-  }
-
-  // A request written an hour ago, as one the last run left.
-  void WriteOld(const std::string& name, const std::string& bytes) {
-    WriteRequest(kMerchant + name, bytes);
-    const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-    ASSERT_EQ(::utimes(root_.File(kMerchant + name).c_str(), hourAgo), 0);
-  }
-
-  // The real "QorlnSrv /DECRYPT" of a file: its exit and what it printed.
-  std::pair<int, std::string> Decrypt(const std::string& path) {
-    const int code = WaitExit(Start({Program(), "/DECRYPT", path}, root_.File("decrypt.out"), root_.File("decrypt.err")));
-    std::pair<int, std::string> shown{code, root_.Read("decrypt.out") + root_.Read("decrypt.err")};
-    // What it showed is in clear: it goes once read.
-    for (const char* file : {"decrypt.out", "decrypt.err"}) (void)::unlink(root_.File(file).c_str());
-    return shown;
-  }
-
   std::vector<TKeyBoundFile> Files() const { return KeyBoundFiles({root_.File(kMerchant)}); }
 
   // A change from `from` to `to` in a process of its own, killed at `step`.

@@ -152,6 +152,15 @@ std::vector<TStopWay> OutsideWays() {
   return ways;
 }
 
+// A case of a stop way is named by the letters and digits of its row's name.
+std::string StopWayCaseName(const ::testing::TestParamInfo<TStopWay>& info) {
+  std::string name;
+  for (const char* c = info.param.name; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  }
+  return name;
+}
+
 class StopWayTest : public StopTest, public ::testing::WithParamInterface<TStopWay> {};
 
 TEST_P(StopWayTest, AStopEndsTheServerAfterTheRequestInHandWhatKeepsArriving) {
@@ -217,13 +226,7 @@ TEST_P(StopWayTest, AStopEndsTheServerAfterTheRequestInHandWhatKeepsArriving) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OutsideWays, StopWayTest, ::testing::ValuesIn(OutsideWays()),
-                         [](const ::testing::TestParamInfo<TStopWay>& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c != '\0'; ++c) {
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           }
-                           return name;
-                         });
+                         StopWayCaseName);
 
 // Requests of a batch that a stop puts back keep when their points of sale
 // wrote them. The server, paused while three are dropped (one written long
@@ -470,13 +473,7 @@ TEST_P(StopBetweenLinesTest, TheLinesNeverSentAreAnsweredNotSentBeforeTheServerE
 }
 
 INSTANTIATE_TEST_SUITE_P(OutsideWays, StopBetweenLinesTest, ::testing::ValuesIn(OutsideWays()),
-                         [](const ::testing::TestParamInfo<TStopWay>& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c != '\0'; ++c) {
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           }
-                           return name;
-                         });
+                         StopWayCaseName);
 
 class KilledBetweenLinesTest : public StopTest, public ::testing::WithParamInterface<TManyLineForm> {};
 
