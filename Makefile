@@ -27,8 +27,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# A test's bound catches a hang, not a slow machine: beside a load on every
+# core the longest kill tests take a few minutes.
 test: build
-	@cd $(BUILD_DIR) && ctest -j $(TEST_JOBS) --output-on-failure --timeout 120
+	@cd $(BUILD_DIR) && ctest -j $(TEST_JOBS) --output-on-failure --timeout 300
 
 clean:
 	rm -rf $(BUILD_DIR)
@@ -38,7 +40,7 @@ clean:
 # fails here rather than on a user's machine.
 .PHONY: test-real-programs
 test-real-programs: build
-	@cd $(BUILD_DIR) && ctest -L real_programs --repeat until-fail:2 -j $(JOBS) --output-on-failure --timeout 120
+	@cd $(BUILD_DIR) && ctest -L real_programs --repeat until-fail:2 -j $(JOBS) --output-on-failure --timeout 300
 
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer in
 # a folder of its own, leak detection on (tests/sanitize/), and the fuzz
