@@ -233,9 +233,12 @@ TEST_F(KeyServiceReachTest, AStrangersConnectionStormIsCountedNotLoggedLineByLin
     if (child == 0) {
       ::close(ready[0]);
       if (::setgroups(1, &stranger) != 0 || ::setgid(stranger) != 0 || ::setuid(stranger) != 0) ::_exit(3);
+      // At least the storm's time, and on a busy machine on until ten went
+      // through: what is counted is the service's, not this machine's speed.
       const auto end = MonotonicNow() + stormFor;
+      const auto bound = MonotonicNow() + 20 * stormFor;
       int made = 0;
-      while (MonotonicNow() < end) {
+      while (MonotonicNow() < end || (made < 10 && MonotonicNow() < bound)) {
         const int fd = testing::ConnectTo(port);
         if (fd >= 0) {
           ::close(fd);
