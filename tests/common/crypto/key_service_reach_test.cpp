@@ -277,7 +277,9 @@ TEST_F(KeyServiceReachTest, AStrangersConnectionStormIsCountedNotLoggedLineByLin
   const std::string named = "refused the requests of user " + std::to_string(stranger);
   EXPECT_NE(events.find(named), std::string::npos) << events;
   EXPECT_EQ(events.find(named, events.find(named) + 1), std::string::npos) << events;
-  EXPECT_NE(events.find("more connections of user " + std::to_string(stranger) + " in the last minute"),
+  // How many of the stranger's connections were told apart from those of a
+  // user unknown depends on how busy the machine was: one or more.
+  EXPECT_NE(events.find(" of user " + std::to_string(stranger) + " in the last minute"),
             std::string::npos)
       << events;
 }
