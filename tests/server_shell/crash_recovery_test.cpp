@@ -376,7 +376,18 @@ TEST_F(RestartTest, UnreadAnswersStandThroughACrashLoop) {
     if (!ReadWholeFile(root_.File("Quorlen/Restart/PlacedAnswers"), record)) return -1L;
     return static_cast<long>(std::count(record.begin(), record.end(), '\n'));
   };
-  ASSERT_TRUE(Eventually([&] { return recordLines() == kAnswers; }, testing::Stretched(60s))) << Log();
+  // Every request finished, not only answered: a kill between an answer's
+  // record and the end of its request leaves a hold the next start answers
+  // again, a line of its own.
+  const auto holdsLeft = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(root_.File(kMerchant))) {
+      const std::string extension = entry.path().extension().string();
+      if (extension == ".hld" || extension == ".qvh") return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(Eventually([&] { return recordLines() == kAnswers && !holdsLeft(); }, testing::Stretched(60s)))
+      << Log();
   for (int start = 0; start < kStarts; ++start) {
     Kill();
     LaunchServer();
