@@ -229,28 +229,23 @@ int FinishKeepingLeftByAStop(const std::string& historyFolder) {
   for (const std::string& taken : filesEndingIn(kTakenToKeep)) {
     if (FinishTaken(taken)) ++finished;
   }
+  const auto removeLeftOver = [&finished](const std::vector<std::string>& files, const std::string& what) {
+    for (const std::string& file : files) {
+      try {
+        DeleteFolderFile(file);
+        ++finished;
+        TransactLog(false, 0, what + " " + file + " left by the last run: removed");
+      } catch (const std::exception& e) {
+        TransactLog(true, 0, std::string("ERROR: ") + e.what());
+      }
+    }
+  };
   // What is left unfinished now is a copy of a file still in its
   // transaction folder, which is kept again when it is next found.
-  for (const std::string& unfinished : filesEndingIn(UnfinishedKeptCopy(""))) {
-    try {
-      DeleteFolderFile(unfinished);
-      ++finished;
-      TransactLog(false, 0, "Unfinished encrypted copy " + unfinished + " left by the last run: removed");
-    } catch (const std::exception& e) {
-      TransactLog(true, 0, std::string("ERROR: ") + e.what());
-    }
-  }
+  removeLeftOver(filesEndingIn(UnfinishedKeptCopy("")), "Unfinished encrypted copy");
   // A copy a stop cut short before it took its name: what it copies is
   // still in its folder, and is set aside again when it is next found.
-  for (const std::string& cut : filesNamed([](const std::string& name) { return IsInterruptedWriteName(name); })) {
-    try {
-      DeleteFolderFile(cut);
-      ++finished;
-      TransactLog(false, 0, "Unfinished copy " + cut + " left by the last run: removed");
-    } catch (const std::exception& e) {
-      TransactLog(true, 0, std::string("ERROR: ") + e.what());
-    }
-  }
+  removeLeftOver(filesNamed([](const std::string& name) { return IsInterruptedWriteName(name); }), "Unfinished copy");
   return finished;
 }
 
