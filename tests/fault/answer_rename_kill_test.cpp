@@ -69,7 +69,7 @@ TEST_F(AnswerRenameKillTest, AnAnswerPlacedAroundAKillStandsForItsPointOfSale) {
     EXPECT_EQ(answer.rfind("\"Y", 0), 0u) << answer << Log();
     struct stat standing {};
     ASSERT_EQ(::lstat(answerPath.c_str(), &standing), 0);
-    if (inPlace) EXPECT_EQ(standing.st_ino, placed.st_ino) << "not the answer placed";
+    if (inPlace) { EXPECT_EQ(standing.st_ino, placed.st_ino) << "not the answer placed"; }
     EXPECT_FALSE(SetAside(name + ".")) << Log();
     EXPECT_EQ(Log().find("left from the last run moved: " + answerPath), std::string::npos) << Log();
     // Its point of sale reads it and takes it away; the next is sent.

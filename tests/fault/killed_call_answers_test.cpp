@@ -101,9 +101,6 @@ struct TKillCase {
   std::size_t killedIn = 1;  // the call of the request the kill comes in
 };
 
-// A case is named by its kind in the test's name and output.
-void PrintTo(const TKillCase& kind, std::ostream* out) { *out << kind.name; }
-
 const std::vector<TKillCase>& KillCases() {
   static const std::vector<TKillCase> cases = {
       {ttPurchase, "Sale",
@@ -453,18 +450,18 @@ class KilledCallAnswersTest : public HostAgreementTest, public ::testing::WithPa
       EXPECT_EQ(tcpReply.get(), "") << Log();
     } else {
       const std::string answer = Answer(kMerchant + name + answerExtension);
-      if (form == "comma") EXPECT_EQ(CommaAnswers(answer), 1u) << answer;
-      if (form == "xml") EXPECT_EQ(Count(answer, "<TRANSACTION>"), 1u) << answer;
-      if (form == "record") EXPECT_EQ(answer.size(), 128u) << answer;
-      if (Kind().rows > 0) EXPECT_NE(Log().find("is answered from its stored row"), std::string::npos) << Log();
+      if (form == "comma") { EXPECT_EQ(CommaAnswers(answer), 1u) << answer; }
+      if (form == "xml") { EXPECT_EQ(Count(answer, "<TRANSACTION>"), 1u) << answer; }
+      if (form == "record") { EXPECT_EQ(answer.size(), 128u) << answer; }
+      if (Kind().rows > 0) { EXPECT_NE(Log().find("is answered from its stored row"), std::string::npos) << Log(); }
       // The server alone carried an EFSNet call the kill cut: its row, and so
       // the answer, says the outcome is unknown (never an earlier call's approval).
-      if (efsnet_ && Kind().rows > 0) EXPECT_NE(answer.find("OUTCOME UNKNOWN"), std::string::npos) << answer;
+      if (efsnet_ && Kind().rows > 0) { EXPECT_NE(answer.find("OUTCOME UNKNOWN"), std::string::npos) << answer; }
       EXPECT_EQ(Log().find("was interrupted:"), std::string::npos) << Log();
       // A batch kind's row holds the batch's totals: nothing to hold against the request's amount.
       TQVTran asked;
       asked.TRANSACTIONTYPE = Kind().type;
-      if (asked.IsBatch()) EXPECT_EQ(Log().find("names another amount"), std::string::npos) << Log();
+      if (asked.IsBatch()) { EXPECT_EQ(Log().find("names another amount"), std::string::npos) << Log(); }
     }
     ASSERT_TRUE(Eventually([&] { return Settled(); }, 90s))
         << "in flight: " << InFlight() << "; host: " << Calls() << " requests\n"

@@ -470,7 +470,7 @@ TEST_F(UnendedRequestTest, AMembersFilesAreSetAsideAsTheServersOwnWithoutAFailur
   ASSERT_EQ(WEXITSTATUS(status), 0)
       << "2: cannot act as the service; 3: a move failed; 4: not written over; 5: one that cannot leave its folder kept";
   const std::string folder = root_.File("Quorlen/History/Left at start-up 2026-12-13 09-08-07/");
-  for (const std::string& name : {"held.hld", "big.req"}) {
+  for (const std::string name : {"held.hld", "big.req"}) {
     SCOPED_TRACE(name);
     struct stat st;
     ASSERT_EQ(::lstat((folder + name).c_str(), &st), 0);

@@ -543,7 +543,7 @@ TEST_F(LoopbackClientsTest, AClientGoneBeforeItsAcceptHasLeftAndOneStillThereIsJ
     TLoopbackClients clients;
     std::string share;
     EXPECT_EQ(clients.Admits(fd, share), c.expected);
-    if (c.expected == Verdict::Served) EXPECT_EQ(share, "user 0");
+    if (c.expected == Verdict::Served) { EXPECT_EQ(share, "user 0"); }
     ::close(fd);
     ::close(listener);
     ::close(connected[0]);

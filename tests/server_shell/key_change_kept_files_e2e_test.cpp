@@ -193,8 +193,10 @@ TEST_F(KeyChangeKeptFilesTest, EveryKeptFileReadsAfterTheChangeAndATerminalOpenT
     ASSERT_TRUE(ReadWholeFile(file.path, content));
     const std::string first = content.substr(0, content.find_first_of("\r\n"));
     std::string plain;
-    if (LooksEncrypted(first)) EXPECT_FALSE(TQVEncrypt(oldKey).TryDecryptString(first, plain) && !plain.empty() &&
-                                            before[file.path].find(plain) != std::string::npos);
+    if (LooksEncrypted(first)) {
+      EXPECT_FALSE(TQVEncrypt(oldKey).TryDecryptString(first, plain) && !plain.empty() &&
+                   before[file.path].find(plain) != std::string::npos);
+    }
   }
 
   // The server back (as its restart program starts it), and the terminal
@@ -235,7 +237,7 @@ TEST_F(KeyChangeKeptFilesTest, EveryKeptFileReadsAfterTheChangeAndATerminalOpenT
   EXPECT_TRUE(ReadFolderNames(root_.File("Quorlen/Quarantine"), quarantined));
   EXPECT_EQ(quarantined, std::vector<std::string>{"00000000000000000003.row"});
   for (const TKeyBoundFile& file : kept) {
-    if (FileExists(file.path)) EXPECT_EQ(Decrypt(file.path), std::make_pair(0, before[file.path])) << file.path;
+    if (FileExists(file.path)) { EXPECT_EQ(Decrypt(file.path), std::make_pair(0, before[file.path])) << file.path; }
   }
 }
 

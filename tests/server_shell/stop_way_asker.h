@@ -92,7 +92,7 @@ class TStopWayAsker {
             for (const pid_t pid : ProgramsOfThisRoot(link)) signalled += ::kill(pid, way_.signal) == 0;
           }
           // The first ask comes while a link server holds the call.
-          if (!asked_) EXPECT_GT(signalled, 0u) << "no link server to signal";
+          if (!asked_) { EXPECT_GT(signalled, 0u) << "no link server to signal"; }
           asked_ = true;
         }
         return;

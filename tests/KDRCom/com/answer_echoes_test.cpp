@@ -229,7 +229,7 @@ TEST(AnswerEchoesTest, EveryMethodOfIRetailHasItsRowInTheOrderOfTheMethodList) {
     // A row that compares nothing says why, and its request goes on a fresh line.
     const bool compares = echo.Amount != TAmountEcho::None || echo.Item != TItemEcho::None || echo.OriginalAmount;
     EXPECT_EQ(compares, std::string(echo.Reason).empty());
-    if (echo.Layout != TAnswerKind::None) EXPECT_EQ(echo.FreshLine, !compares);
+    if (echo.Layout != TAnswerKind::None) { EXPECT_EQ(echo.FreshLine, !compares); }
   }
   EXPECT_EQ(AnswerEchoOf("NoSuchMethod"), nullptr);
 }
@@ -249,7 +249,7 @@ TEST(AnswerEchoesTest, EachRowTakesTheHostsOwnAnswersAndPassesOverOtherRequests)
   }
   // Every row that sends a frame has its cases.
   for (const TAnswerEcho& echo : AnswerEchoes()) {
-    if (echo.Layout != TAnswerKind::None) EXPECT_TRUE(covered.contains(echo.Method)) << echo.Method;
+    if (echo.Layout != TAnswerKind::None) { EXPECT_TRUE(covered.contains(echo.Method)) << echo.Method; }
   }
 }
 

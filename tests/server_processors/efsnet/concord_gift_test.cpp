@@ -209,7 +209,9 @@ TEST_F(ConcordGiftTest, CombineAndReplaceMoveTheBalanceAndStopAtTheFirstStepNotA
       for (std::size_t i = 0; i + 1 < c.methods.size(); ++i) {
         EXPECT_TRUE(ConcordCallLeadsOn(type, TQVDatabase::TranTypeCode(c.methods[i]))) << c.methods[i];
       }
-      if (c.methods.size() == 3) EXPECT_FALSE(ConcordCallLeadsOn(type, TQVDatabase::TranTypeCode(c.methods.back())));
+      if (c.methods.size() == 3) {
+        EXPECT_FALSE(ConcordCallLeadsOn(type, TQVDatabase::TranTypeCode(c.methods.back())));
+      }
     }
 
     const std::vector<RecordedCall> calls = service->Calls();

@@ -49,9 +49,9 @@ struct TCall {
   std::string method;
   ComLong cents = 0;
   std::string card = kVisa1;
-  ComLong item = 0;          // the item a void or an adjustment names
-  std::string origCode;      // a force's or a completion's original approval code
-  ComLong reversalType = 1;  // a reversal's kind: 1 the time-out reversal of a sale
+  ComLong item = 0;           // the item a void or an adjustment names
+  std::string origCode = {};  // a force's or a completion's original approval code
+  ComLong reversalType = 1;   // a reversal's kind: 1 the time-out reversal of a sale
 };
 
 std::string ExpiryOf(const std::string& card) { return card == kMaster ? kMasterExpiry : "2712"; }
@@ -331,7 +331,7 @@ class TWLCopiedKindsTest : public testing::ServerProgramTest, public ::testing::
     const bool keepsRow = call.method != "CCParReversalReq" || call.reversalType == 0;
     if (!keepsRow) {
       EXPECT_EQ(after.size(), rows);
-      if (done.result == S_OK) EXPECT_EQ(done.out, own.action);
+      if (done.result == S_OK) { EXPECT_EQ(done.out, own.action); }
       return done;
     }
     EXPECT_EQ(after.size(), rows + 1) << error;
@@ -392,7 +392,7 @@ TEST_P(TWLCopiedKindsTest, EachRequestGetsItsOwnAnswerOrTheTimeOutPath) {
     // request whose answer cannot, or could be alike the one before, which
     // went on a line of its own.
     const bool ownLine = echo.FreshLine || found->second.alike;
-    if (echo.Layout != TAnswerKind::ECheck || GetParam().ip) EXPECT_EQ(done.copies, ownLine ? 0u : 1u);
+    if (echo.Layout != TAnswerKind::ECheck || GetParam().ip) { EXPECT_EQ(done.copies, ownLine ? 0u : 1u); }
     if (echo.Method == std::string("CCReturnReq") && !done.row.empty() && done.row[0] == "000") {
       // The return's row holds its own item, not the sale's; its void takes
       // out that item at the host, and the sale stands.

@@ -45,7 +45,7 @@ TEST_F(DmReportsLayoutsTest, NarrowedColumnsSqueezeEveryCellAlike) {
   std::vector<double> scales;
   for (const TReportText& drawn : painter.texts) {
     if (drawn.band == "Detail" && !drawn.caption.empty()) scales.push_back(drawn.scale);
-    if (drawn.band == "Header" || drawn.band == "Footer") EXPECT_EQ(drawn.scale, 1) << drawn.text;
+    if (drawn.band == "Header" || drawn.band == "Footer") { EXPECT_EQ(drawn.scale, 1) << drawn.text; }
   }
   ASSERT_FALSE(scales.empty());
   EXPECT_LT(scales.front(), 1);

@@ -270,7 +270,7 @@ TEST_F(TranLookupTest, TheNoteSaysWhatHostLacksAndSettledMean) {
   std::string words;
   for (auto line = first; line != lines.end(); ++line) {
     EXPECT_EQ(line->size(), 40u) << *line;
-    if (line != first) EXPECT_EQ(line->substr(0, 21), std::string(21, ' '));
+    if (line != first) { EXPECT_EQ(line->substr(0, 21), std::string(21, ' ')); }
     std::string piece = line->substr(21);
     piece.erase(piece.find_last_not_of(' ') + 1);
     words += (words.empty() ? "" : " ") + piece;
