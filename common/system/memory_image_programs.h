@@ -16,13 +16,15 @@ struct TProgramMemoryRow {
   // the key (it opens no database and asks the key service for nothing).
   const char* holds;
   // Marked undumpable as well (memory_image.h). Only the programs a person
-  // runs in their own session, beside that person's other programs, which
-  // the mark keeps out of their memory. The service's programs are not: under
-  // their units only the service's own processes run as its user, which may
-  // read the key's file and the database anyway; and the kernel hands the
-  // crash of an undumpable process to no handler, so systemd-coredump would
-  // no longer record it in the journal (LimitCORE=0 keeps the record and no
-  // memory).
+  // runs in their own session, beside that person's other programs: the mark
+  // keeps those out of the card in hand (its track, its CVV2), which no file
+  // holds, and hands a crash to no handler, whether or not it keeps to the
+  // limit. The service's programs are not marked: under their units only the
+  // service's own processes run as its user, which read the key's file and
+  // the database anyway; and where the machine dumps no undumpable process
+  // (fs.suid_dumpable 0, Debian's default) systemd-coredump would no longer
+  // record their crash in the journal, which with LimitCORE=0 it does,
+  // keeping no memory.
   bool undumpable;
 };
 
