@@ -12,6 +12,7 @@
 #include "common/forms/qt_services.h"
 #include "common/settings/settings_helpers.h"
 #include "common/store/report_query_path.h"
+#include "common/system/memory_image_programs.h"
 #include "common/system/program_start.h"
 #include "platform/message_window.h"
 #include "platform/prompt.h"
@@ -104,6 +105,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quorlen::LeaveNoMemoryImage(quorlen::ProgramMemoryRow("Quorlen"));
   try {
     return Run(argc, argv);
   } catch (const std::exception& error) {

@@ -24,6 +24,7 @@
 #include "common/forms/application_on_display.h"
 #include "common/forms/qt_services.h"
 #include "common/settings/monitor_setup.h"
+#include "common/system/memory_image_programs.h"
 #include "common/system/program_start.h"
 #include "common/system/system_helpers.h"
 #include "platform/access_check.h"
@@ -176,5 +177,6 @@ int Main(int argc, char** argv) {
 }  // namespace quorlen
 
 int main(int argc, char** argv) {
+  quorlen::LeaveNoMemoryImage(quorlen::ProgramMemoryRow("QorlnSrv"));
   return quorlen::GuardedMain("QorlnSrv", [&] { return quorlen::Main(argc, argv); });
 }

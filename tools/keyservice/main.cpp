@@ -24,12 +24,14 @@
 
 #include "common/crypto/encryption_key.h"
 #include "common/system/long_options.h"
+#include "common/system/memory_image_programs.h"
 #include "common/system/program_start.h"
 #include "platform/access_check.h"
 #include "platform/named_lock.h"
 #include "platform/system_root.h"
 #include "platform/private_file.h"
 #include "platform/root_modes.h"
+#include "platform/stop_signals.h"
 #include "tools/keyservice/inherited_socket.h"
 #include "tools/keyservice/key_service.h"
 #include "tools/keyservice/key_store.h"
@@ -47,11 +49,18 @@ struct Options {
 
 int g_stopPipe[2] = {-1, -1};
 
-void OnStopSignal(int) {
+// The byte written is the signal's number, for the line of the stop.
+void OnStopSignal(int signal) {
   const int saved = errno;
-  const char byte = 1;
+  const char byte = static_cast<char>(signal);
   (void)!::write(g_stopPipe[1], &byte, 1);
   errno = saved;
+}
+
+// The stop signal that ended the service's run; 0 when none did.
+int StopSignalTaken() {
+  char byte = 0;
+  return ::read(g_stopPipe[0], &byte, 1) == 1 ? static_cast<unsigned char>(byte) : 0;
 }
 
 // The switches, in the --help text and the manual page alike.
@@ -254,12 +263,13 @@ int Main(int argc, char** argv) {
     if (code >= 0) return code;
   }
 
-  if (::pipe2(g_stopPipe, O_CLOEXEC) != 0) return 1;
+  if (::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
   struct sigaction stop {};
   stop.sa_handler = OnStopSignal;
   ::sigemptyset(&stop.sa_mask);
-  ::sigaction(SIGTERM, &stop, nullptr);
-  ::sigaction(SIGINT, &stop, nullptr);
+  // Every stop signal ends the service in order, SIGQUIT too: its default
+  // would write the memory that holds the key to a core file.
+  for (const int signal : kStopSignals) ::sigaction(signal, &stop, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
   if (options.daemon) ::signal(SIGHUP, SIG_IGN);
 
@@ -296,11 +306,16 @@ int Main(int argc, char** argv) {
   Report(readyFd, "OK " + std::to_string(service.Port()));
 
   service.Run(g_stopPipe[0]);
-  ServiceLog(TServiceLogLevel::Information, "stopped");
+  const int signal = StopSignalTaken();
+  ServiceLog(TServiceLogLevel::Information,
+             signal != 0 ? std::string("stopped (") + StopSignalName(signal) + ")" : std::string("stopped"));
   return 0;
 }
 
 }  // namespace
 }  // namespace quorlen
 
-int main(int argc, char** argv) { return quorlen::Main(argc, argv); }
+int main(int argc, char** argv) {
+  quorlen::LeaveNoMemoryImage(quorlen::ProgramMemoryRow("VURazodiru"));
+  return quorlen::Main(argc, argv);
+}

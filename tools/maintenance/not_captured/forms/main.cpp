@@ -7,11 +7,13 @@
 
 #include "common/forms/application_on_display.h"
 #include "common/forms/qt_services.h"
+#include "common/system/memory_image_programs.h"
 #include "common/system/program_start.h"
 #include "platform/prompt.h"
 #include "tools/maintenance/not_captured/forms/Fnotcaptured.h"
 
 int main(int argc, char** argv) {
+  quorlen::LeaveNoMemoryImage(quorlen::ProgramMemoryRow("QVAPNotCaptured"));
   int status = 0;
   const std::unique_ptr<QApplication> application = quorlen::StartWindowedTool(
       "QVAPNotCaptured",

@@ -1,0 +1,256 @@
+// No image of the memory of a program that may hold card numbers or the
+// card-data key: every program the build makes has its row in the table, and
+// each program whose row says it holds them, started on a store's root beside
+// its key service with the core limit of its parent as high as it goes, runs
+// with "Max core file size 0 0" and ends on SIGSEGV, SIGABRT and SIGQUIT
+// without a core. The key service and the server, up and holding the key, the
+// same; the key service takes SIGQUIT as a stop.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/system/memory_image_programs.h"
+#include "platform/memory_image.h"
+#include "platform/system_root.h"
+#include "tests/support/real_server.h"
+
+namespace quorlen::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct TBuiltProgram {
+  std::string name;
+  std::string path;
+};
+
+// Every program of the build (not the tests' and benchmarks'), as the build
+// lists them: "<name> <file>" a line.
+std::vector<TBuiltProgram> BuiltPrograms() {
+  std::vector<TBuiltProgram> programs;
+  std::ifstream in(QUORLEN_SYSTEM_PROGRAMS_FILE);
+  for (TBuiltProgram program; in >> program.name >> program.path;) programs.push_back(program);
+  return programs;
+}
+
+const TProgramMemoryRow* RowOf(const std::string& program) {
+  for (const TProgramMemoryRow& row : kProgramMemoryRows) {
+    if (program == row.program) return &row;
+  }
+  return nullptr;
+}
+
+std::string PathOf(const std::string& program) {
+  for (const TBuiltProgram& built : BuiltPrograms()) {
+    if (built.name == program) return built.path;
+  }
+  return {};
+}
+
+// Soft and hard core limit as /proc/<pid>/limits gives them ("0 0").
+std::string CoreLimitOf(pid_t pid) {
+  std::string limits;
+  if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/limits", limits)) return "(unreadable)";
+  std::istringstream lines(limits);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Max core file size", 0) != 0) continue;
+    std::istringstream words(line.substr(std::string("Max core file size").size()));
+    std::string soft, hard;
+    words >> soft >> hard;
+    return soft + " " + hard;
+  }
+  return "(no line)";
+}
+
+bool IsStopped(pid_t pid) {
+  std::string stat;
+  if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", stat)) return false;
+  const std::size_t state = stat.rfind(") ");
+  return state != std::string::npos && stat.compare(state + 2, 1, "T") == 0;
+}
+
+// The wait status of a child once it has ended; false when it runs on past the limit.
+bool EndStatus(pid_t pid, int& status, std::chrono::milliseconds limit = 60s) {
+  return Eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
+}
+
+std::string Ending(int status) {
+  if (WIFEXITED(status)) return "status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status))
+    return std::string("signal ") + std::to_string(WTERMSIG(status)) + (WCOREDUMP(status) ? ", core dumped" : "");
+  return "?";
+}
+
+bool IsCoreFile(const std::filesystem::directory_entry& entry) {
+  const std::string name = entry.path().filename().string();
+  std::error_code error;
+  return (name == "core" || name.rfind("core.", 0) == 0) && entry.is_regular_file(error);
+}
+
+// Every file in `folder` (and below it, `below`) that the kernel's pattern
+// could have named: "core" or "core.<pid>".
+std::vector<std::string> CoreFiles(const std::string& folder, bool below = true) {
+  std::vector<std::string> found;
+  std::error_code error;
+  if (!below) {
+    for (auto it = std::filesystem::directory_iterator(folder, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+      if (IsCoreFile(*it)) found.push_back(it->path().string());
+    }
+    return found;
+  }
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (IsCoreFile(*it)) found.push_back(it->path().string());
+  }
+  return found;
+}
+
+// What the kernel does with an image: a file of this name ("core"), or a pipe to a handler ("|...").
+std::string CorePattern() {
+  std::string pattern;
+  (void)ReadWholeFile("/proc/sys/kernel/core_pattern", pattern);
+  while (!pattern.empty() && pattern.back() == '\n') pattern.pop_back();
+  return pattern;
+}
+
+constexpr int kEndingSignals[] = {SIGSEGV, SIGABRT, SIGQUIT};
+
+class MemoryImageTest : public RealServerTest {
+ protected:
+  MemoryImageTest() { std::filesystem::create_directories(work_); }
+
+  // `argv` started in the work folder with the core limit as high as it may
+  // go, as a shell with `ulimit -c unlimited` starts a program.
+  pid_t StartUnlimited(const std::vector<std::string>& argv) {
+    std::vector<std::string> shell = {"/bin/sh", "-c", "cd \"$1\" && ulimit -c \"$(ulimit -H -c)\" && shift && exec \"$@\"",
+                                      "sh", work_};
+    shell.insert(shell.end(), argv.begin(), argv.end());
+    return Start(shell, root_.File("programs.out"));
+  }
+
+  // The core limit of this process as high as it goes while `start` runs:
+  // what it starts inherits it.
+  template <typename Body>
+  void WithCoreLimitRaised(Body start) {
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &before), 0);
+    rlimit raised = before;
+    raised.rlim_cur = before.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &raised), 0);
+    start();
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &before), 0);
+  }
+
+  // Where the machine writes an image to a file, a shell killed by SIGSEGV
+  // beside the programs writes one: the test's own proof that a program
+  // leaves none by its limit, not by the machine. Where it is piped to a
+  // handler (or no limit may be raised), the limits the programs show are
+  // the proof.
+  void ShowTheMachineWritesAnImage() {
+    const std::string pattern = CorePattern();
+    rlimit hard{};
+    const bool inWorkingFolder = pattern.rfind("core", 0) == 0 && pattern.find('/') == std::string::npos;
+    if (!inWorkingFolder || ::getrlimit(RLIMIT_CORE, &hard) != 0 || hard.rlim_max == 0) {
+      std::printf("the core pattern \"%s\" writes no file here: the limits are the proof\n", pattern.c_str());
+      return;
+    }
+    const pid_t shell = StartUnlimited({"/bin/sh", "-c", "kill -SEGV $$"});
+    ASSERT_GT(shell, 0);
+    int status = 0;
+    ASSERT_TRUE(EndStatus(shell, status));
+    EXPECT_TRUE(WIFSIGNALED(status) && WCOREDUMP(status)) << Ending(status);
+    const std::vector<std::string> cores = CoreFiles(work_);
+    EXPECT_FALSE(cores.empty()) << "the shell's image was not written to " << work_;
+    for (const std::string& core : cores) std::filesystem::remove(core);
+  }
+
+  // None in the root (the programs' working folder is in it) nor in the
+  // working folder of this test, which the server and key service started
+  // by the fixture share.
+  void ExpectNoCoreFile(const std::string& what) {
+    for (const std::vector<std::string>& cores :
+         {CoreFiles(root_.Path()), CoreFiles(std::filesystem::current_path().string(), false)}) {
+      EXPECT_TRUE(cores.empty()) << what << " left " << cores.front();
+    }
+  }
+
+  const std::string work_ = root_.File("work");
+};
+
+TEST(MemoryImageTableTest, EveryProgramOfTheBuildHasItsRowAndEveryRowItsProgram) {
+  const std::vector<TBuiltProgram> built = BuiltPrograms();
+  ASSERT_GE(built.size(), 9u) << "the build's list of programs " << QUORLEN_SYSTEM_PROGRAMS_FILE;
+  for (const TBuiltProgram& program : built) {
+    EXPECT_NE(RowOf(program.name), nullptr)
+        << program.name << " has no row in kProgramMemoryRows: say whether it may hold card data or the key";
+  }
+  for (const TProgramMemoryRow& row : kProgramMemoryRows) {
+    EXPECT_FALSE(PathOf(row.program).empty()) << row.program << " has a row but the build makes no such program";
+  }
+}
+
+TEST_F(MemoryImageTest, EachProgramThatMayHoldCardDataEndsOnEverySignalWithoutAnImage) {
+  PrepareDefaultInstallation(installation_);
+  StartKeyService();
+  ShowTheMachineWritesAnImage();
+  for (const TProgramMemoryRow& row : kProgramMemoryRows) {
+    if (row.holds == nullptr) continue;
+    for (const int signal : kEndingSignals) {
+      SCOPED_TRACE(std::string(row.program) + ", signal " + std::to_string(signal));
+      std::vector<std::string> argv = {PathOf(row.program)};
+      if (std::string(row.program) == "VURazodiru") {
+        // A second copy beside the store's: it stops before it would find the port taken.
+        argv.insert(argv.end(), {"--foreground", "--port", "0"});
+      }
+      // Stopped right after its limit is set, to be looked at while it runs
+      // and ended there: nothing it does afterwards can raise the limit again.
+      AskToStopAt(row.program, kStepMemoryImageClosed);
+      const pid_t pid = StartUnlimited(argv);
+      ASSERT_GT(pid, 0);
+      ASSERT_TRUE(Eventually([&] { return IsStopped(pid); }, 60s)) << ProcessState(pid);
+      EXPECT_EQ(CoreLimitOf(pid), "0 0");
+      ASSERT_EQ(::kill(pid, signal), 0);
+      ASSERT_EQ(::kill(pid, SIGCONT), 0);
+      int status = 0;
+      ASSERT_TRUE(EndStatus(pid, status)) << ProcessState(pid);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal && !WCOREDUMP(status)) << Ending(status);
+      ExpectNoCoreFile(row.program);
+    }
+  }
+}
+
+TEST_F(MemoryImageTest, TheRunningServerAndKeyServiceKeepNoImageAndTheKeyServiceStopsOnSigquit) {
+  WithCoreLimitRaised([&] { StartServer(); });
+  ASSERT_GT(server_, 0);
+  ASSERT_GT(keyService_, 0);
+  EXPECT_EQ(CoreLimitOf(server_), "0 0");
+  EXPECT_EQ(CoreLimitOf(keyService_), "0 0");
+
+  // The server crashes holding the key: no image, wherever the kernel would have put it.
+  ASSERT_EQ(::kill(server_, SIGSEGV), 0);
+  int status = 0;
+  ASSERT_TRUE(EndStatus(server_, status)) << ProcessState(server_);
+  server_ = -1;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV && !WCOREDUMP(status)) << Ending(status);
+
+  // SIGQUIT is a stop like SIGTERM: in order, status 0, said in its log.
+  ASSERT_EQ(::kill(keyService_, SIGQUIT), 0);
+  ASSERT_TRUE(EndStatus(keyService_, status)) << ProcessState(keyService_);
+  keyService_ = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Ending(status);
+  const std::string said = root_.Read("keyservice.out");
+  EXPECT_NE(said.find("stopped (SIGQUIT)"), std::string::npos) << said;
+  ExpectNoCoreFile("the server or the key service");
+}
+
+}  // namespace
+}  // namespace quorlen::testing
