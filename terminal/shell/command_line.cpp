@@ -1,5 +1,7 @@
 #include "terminal/shell/command_line.h"
 
+#include <cstring>
+
 #include "platform/ascii_text.h"
 
 namespace quorlen {
@@ -125,6 +127,12 @@ const TTypeRule& PurchaseRule() { return kTypeRules[0]; }
 
 }  // namespace
 
+bool IsSwitchToken(const std::string& parameter, const char* name) {
+  const std::string upper = UpperCase(parameter);
+  const std::size_t length = std::strlen(name);
+  return upper.compare(0, length, name) == 0 && (upper.size() == length || upper[length] == ':');
+}
+
 TCommandLine ScanCommandLine(const std::vector<std::string>& parameters) {
   TCommandLine line;
   for (const std::string& parameter : parameters) {
@@ -132,11 +140,11 @@ TCommandLine ScanCommandLine(const std::vector<std::string>& parameters) {
     const std::size_t colon = parameter.find(':');
     const std::string value = colon == std::string::npos ? parameter : parameter.substr(colon + 1);
     for (const TValueSwitch& valueSwitch : kValueSwitches) {
-      if (upper.find(valueSwitch.name) == std::string::npos) continue;
+      if (!IsSwitchToken(parameter, valueSwitch.name)) continue;
       line.*valueSwitch.value = valueSwitch.upperCase ? UpperCase(value) : value;
     }
     if (upper == kAutoClose) line.autoClose = true;
-    if (upper.compare(0, kResultFileLength, kResultFile) == 0) {
+    if (IsResultFileSwitch(parameter)) {
       line.resultFile = parameter.size() > kResultFileLength + 1 ? parameter.substr(kResultFileLength + 1) : "";
     }
   }
@@ -146,10 +154,13 @@ TCommandLine ScanCommandLine(const std::vector<std::string>& parameters) {
 bool IsTerminalSwitch(const std::string& parameter) {
   const std::string upper = UpperCase(parameter);
   for (const TValueSwitch& valueSwitch : kValueSwitches) {
-    if (upper.find(valueSwitch.name) != std::string::npos) return true;
+    if (IsSwitchToken(parameter, valueSwitch.name)) return true;
   }
-  return upper == kAutoClose || upper.compare(0, kResultFileLength, kResultFile) == 0 ||
-         upper.find("/REPORT") != std::string::npos;
+  return upper == kAutoClose || IsResultFileSwitch(parameter) || upper.find("/REPORT") != std::string::npos;
+}
+
+bool IsResultFileSwitch(const std::string& parameter) {
+  return UpperCase(parameter).compare(0, kResultFileLength, kResultFile) == 0;
 }
 
 TCommandLinePlan PlanCommandLine(const TCommandLine& line,
