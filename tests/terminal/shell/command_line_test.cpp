@@ -49,6 +49,14 @@ TEST(CommandLineTest, SwitchesAreFoundAsTheirFormsSay) {
       {{kProgram, "/RESULTFILE=/home/pos/clerk/r.txt"}, &TCommandLine::resultFile, "/home/pos/clerk/r.txt"},
       {{kProgram, "/RESULTFILE:/srv/Amount:5/r.txt"}, &TCommandLine::amount, ""},
       {{"/pos/CLERK:Bob/Quorlen"}, &TCommandLine::clerk, ""},
+      // Near misses: a blank before it, a longer name, another separator, nothing.
+      {{kProgram, " /CLERK:Ann"}, &TCommandLine::clerk, ""},
+      {{kProgram, "/CLERKS:Ann"}, &TCommandLine::clerk, ""},
+      {{kProgram, "/CLERK=Ann"}, &TCommandLine::clerk, ""},
+      {{kProgram, ""}, &TCommandLine::clerk, ""},
+      {{}, &TCommandLine::clerk, ""},
+      // A long value is taken whole; the page's checks judge it.
+      {{kProgram, "/CLERK:" + std::string(65536, 'A')}, &TCommandLine::clerk, std::string(65536, 'A')},
       // The path starts at character 13, whatever character 12 is.
       {{kProgram, "/RESULTFILE=/tmp/r.txt"}, &TCommandLine::resultFile, "/tmp/r.txt"},
       {{kProgram, "/resultfile:C:\\POS\\r.txt"}, &TCommandLine::resultFile, "C:\\POS\\r.txt"},
@@ -59,7 +67,7 @@ TEST(CommandLineTest, SwitchesAreFoundAsTheirFormsSay) {
       {{kProgram, "x/RESULTFILE:/tmp/r.txt"}, &TCommandLine::resultFile, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.parameters.back());
+    SCOPED_TRACE(c.parameters.empty() ? std::string() : c.parameters.back().substr(0, 60));
     EXPECT_EQ(ScanCommandLine(c.parameters).*c.value, c.expected);
   }
 }
