@@ -1,7 +1,5 @@
 #include "terminal/shell/command_line.h"
 
-#include <cstring>
-
 #include "platform/ascii_text.h"
 
 namespace quorlen {
@@ -127,12 +125,6 @@ const TTypeRule& PurchaseRule() { return kTypeRules[0]; }
 
 }  // namespace
 
-bool IsSwitchToken(const std::string& parameter, const char* name) {
-  const std::string upper = UpperCase(parameter);
-  const std::size_t length = std::strlen(name);
-  return upper.compare(0, length, name) == 0 && (upper.size() == length || upper[length] == ':');
-}
-
 TCommandLine ScanCommandLine(const std::vector<std::string>& parameters) {
   TCommandLine line;
   for (const std::string& parameter : parameters) {
@@ -140,7 +132,7 @@ TCommandLine ScanCommandLine(const std::vector<std::string>& parameters) {
     const std::size_t colon = parameter.find(':');
     const std::string value = colon == std::string::npos ? parameter : parameter.substr(colon + 1);
     for (const TValueSwitch& valueSwitch : kValueSwitches) {
-      if (!IsSwitchToken(parameter, valueSwitch.name)) continue;
+      if (upper.find(valueSwitch.name) == std::string::npos || IsResultFileSwitch(parameter)) continue;
       line.*valueSwitch.value = valueSwitch.upperCase ? UpperCase(value) : value;
     }
     if (upper == kAutoClose) line.autoClose = true;
@@ -154,7 +146,7 @@ TCommandLine ScanCommandLine(const std::vector<std::string>& parameters) {
 bool IsTerminalSwitch(const std::string& parameter) {
   const std::string upper = UpperCase(parameter);
   for (const TValueSwitch& valueSwitch : kValueSwitches) {
-    if (IsSwitchToken(parameter, valueSwitch.name)) return true;
+    if (upper.find(valueSwitch.name) != std::string::npos && !IsResultFileSwitch(parameter)) return true;
   }
   return upper == kAutoClose || IsResultFileSwitch(parameter) || upper.find("/REPORT") != std::string::npos;
 }

@@ -3,8 +3,9 @@
 // the switches it passes, the page they open and the boxes they fill, and
 // whether the program ends after the transaction and where it leaves its
 // result. Every switch is read from the process's parameters, the program
-// path included, but only as a parameter of its own: a path that happens to
-// hold a switch's name (a result file below a folder "clerk") sets nothing.
+// path included, so a path that happens to hold a switch's name counts too;
+// but the result file's path is the result file's alone (a folder "clerk"
+// below it names no clerk).
 #include <functional>
 #include <string>
 #include <utility>
@@ -30,17 +31,14 @@ struct TCommandLine {
   std::string resultFile;
 };
 
-// A value switch counts when the upper-cased parameter is its name alone or
-// its name and ':' (IsSwitchToken); its value is the text after the
-// parameter's first ':' as written (the whole parameter when there is none).
-// "/AUTOCLOSE" counts only as the whole parameter; "/RESULTFILE" by its first
-// eleven characters, with the path after one separator character of any
-// kind. The last parameter that holds a switch wins.
+// A value switch counts wherever its name stands in the upper-cased
+// parameter, but in a "/RESULTFILE" parameter; its value is the text after
+// the parameter's first ':' as written (the whole parameter when there is
+// none). "/AUTOCLOSE" counts only as the whole parameter; "/RESULTFILE" by
+// its first eleven characters, with the path after one separator character
+// of any kind. The last parameter that holds a switch wins.
 TCommandLine ScanCommandLine(const std::vector<std::string>& parameters);
 
-// Whether `parameter`, upper-cased, is the switch `name` (upper case) alone
-// or followed by ':' and its value.
-bool IsSwitchToken(const std::string& parameter, const char* name);
 // Whether `parameter` is "/RESULTFILE" and its path: a path, which holds no
 // other switch whatever its folders are named.
 bool IsResultFileSwitch(const std::string& parameter);

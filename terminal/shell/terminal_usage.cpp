@@ -42,10 +42,8 @@ std::string TerminalUsage() {
       "Purchase page; the switches choose a page and fill its boxes, or print a report.\n\n";
   text += SwitchHelpLines(kSwitchHelp);
   text +=
-      "\nA switch counts in any case. A page's switch counts only as an argument of its own (its name alone,\n"
-      "or its name, ':' and its value): a path that holds its name sets nothing. /REPORT counts wherever it\n"
-      "stands in an argument but the path of /RESULTFILE, and the report's switches wherever they stand.\n"
-      "Another argument is ignored, with a word on standard error, and an unknown switch that begins with -\n"
+      "\nA switch counts wherever its name stands in an argument, in any case, but in the path of /RESULTFILE;\n"
+      "another argument is ignored, with a word on standard error, and an unknown switch that begins with -\n"
       "ends the program (status 2).\n"
       "Status 1: the terminal cannot run (no display, the system root out of reach), and says why.\n";
   return text;
