@@ -53,6 +53,7 @@ constexpr const char* kSettlementBox =
 constexpr int kPurchasePage = 0;
 constexpr int kCheckPage = 8;
 constexpr int kGiftRedeemPage = 11;
+constexpr int kVoidPage = 7;
 
 // One answer file: of an outcome of the table as the server writes it, or
 // bytes that are no answer at all (of unknown outcome).
@@ -364,6 +365,10 @@ TEST_F(OutcomeFormsWalkTest, EveryPageTellsEveryAnsweredOutcomeInTheTablesWords)
                {{"txtPurchAmt", "10.00"}, {"txtPurchCC", "4111111111111111"}, {"txtPurchExp", "1230"}});
   WalkCardPage(kGiftRedeemPage, kGiftBox, TClerkPage::Gift,
                {{"txtGFPurchAmount", "20.00"}, {"txtGFPurchAccount", "6035710001234"}});
+  // A void's unknown outcome is whether the sale stands, not a charge.
+  WalkCardPage(kVoidPage, kCardBox, TClerkPage::Void,
+               {{"txtVoidItem", "12"}, {"txtVoidAmt", "10.00"}, {"txtVoidCC", "4111111111111111"},
+                {"txtVoidExp", "1230"}, {"txtVoidMerchantID", "0001"}});
   WalkECheckPage();
   WalkSettlement();
   std::set<std::string> named;
