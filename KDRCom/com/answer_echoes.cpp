@@ -24,7 +24,7 @@ constexpr const char* kBatchFigures =
     "the host's batch number, counts and totals, none of them the request's: a copy of an earlier balance or "
     "review reads the same";
 constexpr const char* kECheckText =
-    "a header and a result text: an authorisation number is new, a decline or an acceptance carries nothing of "
+    "a header and a result text: an authorisation number is new, a refusal or an acceptance carries nothing of "
     "the request";
 
 // In the order of the method list of IRetail.

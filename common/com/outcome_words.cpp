@@ -12,24 +12,27 @@ namespace {
 using O = TOutcome;
 
 constexpr auto kOutcomeWords = std::to_array<TOutcomeWords>({
-    {O::Approved, "approved", "", "", "Approved:  ", "Approved", "", "", "CAPTURED"},
-    {O::Declined, "declined", "", "", "Declined:  ", "Declined:  ", "", "", ""},
+    {O::Approved, "approved", "", "", "Approved:  ", "Approved", "", "", "CAPTURED", "", "", kApprovedWithoutCodeText},
+    {O::Declined, "declined", "", "", "Declined:  ", "Declined:  ", "", "", "", "", "", kDeclinedWithoutReasonText},
     {O::NotSent, "not sent", kNotSentNote, "", kNotSentText, kNotSentText, kNotSentText, "", "4"},
     // A call whose outcome nobody knows answers as the record's time-out.
     {O::Unknown, "outcome unknown", kOutcomeUnknownNote, "", kOutcomeUnknownClerkText, kGiftOutcomeUnknownClerkText,
-     kBatchOutcomeUnknownClerkText, "", "5"},
+     kBatchOutcomeUnknownClerkText, "", "5", kReviewOutcomeUnknownClerkText, kVoidOutcomeUnknownClerkText},
     {O::ReversalSent, "outcome unknown, reversal sent", kOutcomeUnknownNote, kReversalSentNote,
      kOutcomeUnknownClerkText, kGiftOutcomeUnknownClerkText, kBatchOutcomeUnknownClerkText, kReversalSentClerkText,
-     "5"},
+     "5", kReviewOutcomeUnknownClerkText, kVoidOutcomeUnknownClerkText},
     {O::ReversalDue, "outcome unknown, reversal due", kOutcomeUnknownNote, kReversalDueNote, kOutcomeUnknownClerkText,
-     kGiftOutcomeUnknownClerkText, kBatchOutcomeUnknownClerkText, kReversalDueClerkText, "5"},
+     kGiftOutcomeUnknownClerkText, kBatchOutcomeUnknownClerkText, kReversalDueClerkText, "5",
+     kReviewOutcomeUnknownClerkText, kVoidOutcomeUnknownClerkText},
     {O::ReversalDeclined, "outcome unknown, reversal declined", kOutcomeUnknownNote, kReversalDeclinedNote,
      kOutcomeUnknownClerkText, kGiftOutcomeUnknownClerkText, kBatchOutcomeUnknownClerkText,
-     kReversalDeclinedClerkText, "5"},
+     kReversalDeclinedClerkText, "5", kReviewOutcomeUnknownClerkText, kVoidOutcomeUnknownClerkText},
     // Taken back, yet still a call whose answer never came: the time-out. A
     // batch is never taken back; were one told so, it is checked all the same.
+    // A void taken back leaves its sale standing.
     {O::TakenBack, "taken back", kOutcomeUnknownNote, kReversalApprovedNote, kTakenBackClerkText,
-     kTakenBackClerkText, kBatchOutcomeUnknownClerkText, "", "5"},
+     kTakenBackClerkText, kBatchOutcomeUnknownClerkText, "", "5", kReviewOutcomeUnknownClerkText,
+     kVoidTakenBackClerkText},
 });
 
 // What came of the reversal: the answer's own note, or the note of the row
@@ -64,6 +67,19 @@ std::string FailureDetail(const std::string& description, const std::string& app
     return approvalCode + " " + InLinkFailureWords(description);
   }
   return InLinkFailureWords(description);
+}
+
+// The clerk's first sentence of an outcome on a page; a review and a void
+// take the batch's and the card's where they have none of their own.
+const char* FirstSentence(const TOutcomeWords& words, TClerkPage page) {
+  switch (page) {
+    case TClerkPage::Gift: return words.giftClerk;
+    case TClerkPage::Batch: return words.batchClerk;
+    case TClerkPage::Review: return *words.reviewClerk != '\0' ? words.reviewClerk : words.batchClerk;
+    case TClerkPage::Void: return *words.voidClerk != '\0' ? words.voidClerk : words.clerk;
+    case TClerkPage::Card: break;
+  }
+  return words.clerk;
 }
 
 }  // namespace
@@ -106,9 +122,9 @@ std::string FailedCallDescription(const std::string& code, const std::string& te
 std::string ClerkRefusalText(TOutcome outcome, const std::string& description, const std::string& approvalCode,
                              TClerkPage page) {
   const TOutcomeWords& words = WordsOf(outcome);
-  const char* first = page == TClerkPage::Gift ? words.giftClerk : page == TClerkPage::Batch ? words.batchClerk
-                                                                                              : words.clerk;
+  const char* first = FirstSentence(words, page);
   if (outcome == O::Declined || outcome == O::Approved) return first + description;
+  if (const char* cause = WaitEndClerkText(description)) first = cause;
   std::string text = first;
   if (*words.clerkReversal != '\0') text += std::string("\n") + words.clerkReversal;
   return text + "\n\n" + FailureDetail(description, approvalCode);

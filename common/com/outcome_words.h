@@ -44,6 +44,24 @@ inline constexpr const char* kBatchOutcomeUnknownClerkText =
     "Outcome unknown: the request may have reached the processor, but no usable answer came back.\n"
     "The batch may have been closed. Do not send it again until the batch has been checked with the processor "
     "(Review, or the processor's own report).";
+// A totals review closes nothing: whatever became of it, the batch is as it
+// was, and the review may be asked again.
+inline constexpr const char* kReviewOutcomeUnknownClerkText =
+    "Outcome unknown: the totals review may have reached the processor, but no usable answer came back.\n"
+    "A review closes nothing: the batch stands as it did. The review may be asked again.";
+// A void takes a sale back: of unknown outcome, the sale may stand or not.
+inline constexpr const char* kVoidOutcomeUnknownClerkText =
+    "Outcome unknown: the void may have reached the processor, but no usable answer came back.\n"
+    "The void may or may not have taken the sale back. Do not void it again, nor take the payment another way, "
+    "until it has been checked with the processor.";
+inline constexpr const char* kVoidTakenBackClerkText =
+    "Taken back: the void may have reached the processor without a usable answer, but the processor approved the "
+    "reversal that took the void back.\n"
+    "The sale stands as it was. The void may be run again.";
+// What an answer that gives no text of its own says: a decline without a
+// reason, an approval without a code.
+inline constexpr const char* kDeclinedWithoutReasonText = "Failure, no message available";
+inline constexpr const char* kApprovedWithoutCodeText = "Approved";
 inline constexpr const char* kReversalSentClerkText = "A reversal was sent to take it back.";
 inline constexpr const char* kReversalDueClerkText =
     "The reversal that takes it back has no answer from the processor yet: it is due, and the server sends it "
@@ -76,6 +94,12 @@ struct TOutcomeWords {
   // Columns 1-21 of the fixed-record answer; empty: the record's own texts
   // of a decline decide (PCChargeResultText).
   const char* fixedRecord;
+  // The clerk's first sentence for a totals review (empty: `batchClerk`)
+  // and for a void (empty: `clerk`).
+  const char* reviewClerk = "";
+  const char* voidClerk = "";
+  // The description of an answer whose line carries no text of its own.
+  const char* unsaid = "";
 };
 
 // The table, one row per outcome, in the order of TOutcome.
@@ -107,13 +131,16 @@ bool SaysNotSent(const std::string& text);
 // request went).
 std::string FailedCallDescription(const std::string& code, const std::string& text, bool timeOutMeansUnsent);
 
-// The page whose words the clerk's box takes.
-enum class TClerkPage { Card, Gift, Batch };
+// The page whose words the clerk's box takes: a totals review of the
+// settlement page, and a void, each have their own.
+enum class TClerkPage { Card, Gift, Batch, Review, Void };
 
 // The clerk's box of an answer that is no approval: the outcome's sentences
 // (kOutcomeUnknownClerkText or its page's form, what came of the reversal),
 // then, after a blank line, the code and the link's text in the clerk's
-// words. For a decline: the page's decline words and the description.
+// words. A wait the terminal ended itself before the server took the request
+// (wait_ends.h) is told by its own cause. For a decline: the page's decline
+// words and the description.
 std::string ClerkRefusalText(TOutcome outcome, const std::string& description, const std::string& approvalCode,
                              TClerkPage page = TClerkPage::Card);
 

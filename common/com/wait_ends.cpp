@@ -7,8 +7,8 @@ namespace quorlen {
 namespace {
 
 constexpr auto kWaitEnds = std::to_array<TWaitEnd>({
-    {kTransactionTimeOut, TOutcome::NotSent},
-    {kTransactionCanceled, TOutcome::NotSent},
+    {kTransactionTimeOut, TOutcome::NotSent, kTimedOutClerkText},
+    {kTransactionCanceled, TOutcome::NotSent, kCanceledClerkText},
     {kTransactionStillHeld, TOutcome::Unknown},
     {kNoTransactionResult, TOutcome::Unknown},
     {kInvalidAnswerFile, TOutcome::Unknown},
@@ -23,6 +23,13 @@ std::optional<TOutcome> WaitEndOutcome(const std::string& description) {
     if (description == end.description) return end.outcome;
   }
   return std::nullopt;
+}
+
+const char* WaitEndClerkText(const std::string& description) {
+  for (const TWaitEnd& end : kWaitEnds) {
+    if (description == end.description && *end.clerk != '\0') return end.clerk;
+  }
+  return nullptr;
 }
 
 }  // namespace quorlen

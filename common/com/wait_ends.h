@@ -22,12 +22,23 @@ inline constexpr const char* kTransactionCanceled = "Transaction canceled";
 inline constexpr const char* kTransactionStillHeld = "Transaction time-out - the server still holds the request";
 // An answer that says nothing, or that could not be read where it lay.
 inline constexpr const char* kNoTransactionResult = "No transaction result returned from server";
-// An answer file without a line.
+// An answer file without a line, or whose first line is no whole answer.
 inline constexpr const char* kInvalidAnswerFile = "Transaction Error - Invalid answer file";
+
+// What the clerk is told first of a request the terminal withdrew before the
+// server took it: its own cause, not the processor's.
+inline constexpr const char* kTimedOutClerkText =
+    "Not sent: the server did not take the request in time, so it never reached the processor. "
+    "It may be run again.";
+inline constexpr const char* kCanceledClerkText =
+    "Not sent: the clerk cancelled the request before the server took it, so it never reached the processor. "
+    "It may be run again.";
 
 struct TWaitEnd {
   const char* description;
   TOutcome outcome;
+  // The clerk's first sentence in place of the outcome's; empty: the outcome's.
+  const char* clerk = "";
 };
 
 // One row per description above. A time-out after the server took the
@@ -36,5 +47,7 @@ std::span<const TWaitEnd> WaitEndsTable();
 
 // The outcome of a description that is one of the table's, as it stands.
 std::optional<TOutcome> WaitEndOutcome(const std::string& description);
+// The clerk's first sentence of such a description where it has its own; null otherwise.
+const char* WaitEndClerkText(const std::string& description);
 
 }  // namespace quorlen

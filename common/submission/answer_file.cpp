@@ -2,14 +2,16 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <optional>
+
 #include "common/base/text_helpers.h"
+#include "common/com/outcome_words.h"
 #include "platform/ascii_text.h"
 
 namespace quorlen {
 
 namespace {
-
-const char* const kNoMessage = "Failure, no message available";
 
 // The approval code, AVS and CV results that a first line of this length
 // carries after its "Y" (1-based positions; 0 for none).
@@ -117,8 +119,39 @@ std::string AnswerValue(const std::vector<std::string>& lines, const std::string
 
 namespace {
 
+// The flag that opens an answer line, after its opening quote, and the
+// outcome it gives.
+struct TAnswerFlag {
+  char flag;
+  TOutcome outcome;
+};
+
+constexpr TAnswerFlag kAnswerFlags[] = {
+    {'Y', TOutcome::Approved},
+    {'T', TOutcome::Approved},
+    {'N', TOutcome::Declined},
+};
+
+// The outcome of a first line the server wrote whole, or nothing. The server
+// writes a double quote, its flag, the text (the approval code and the AVS
+// and CV results, a balance, or a decline's code and description, each
+// cleared of quotes and control characters) and a closing quote. A line
+// holding a control character (a NUL among them), an odd number of quotes (a
+// lone one, or a line cut before its closing one) or no flag first was not
+// written whole: the request behind it may have been approved.
+std::optional<TOutcome> WholeLineOutcome(const std::string& rawLine, const std::string& line) {
+  if (HasControlCharacter(rawLine)) return std::nullopt;
+  if (std::count(rawLine.begin(), rawLine.end(), '"') % 2 != 0 || line.empty()) return std::nullopt;
+  for (const TAnswerFlag& flag : kAnswerFlags) {
+    if (line[0] == flag.flag) return flag.outcome;
+  }
+  return std::nullopt;
+}
+
 // The outcome both readings give before the approved line's results: no
-// line, an empty or declined line, or approved with the rest as message.
+// line or one not written whole (of unknown outcome), a declined line, or
+// approved with the rest as message. A line without text of its own says
+// what the table of outcomes gives its outcome.
 TAnswerResult ReadFirstLine(const std::string& bytes, std::string& line) {
   TAnswerResult result;
   result.answerLines = SplitTextLines(bytes);
@@ -127,13 +160,14 @@ TAnswerResult ReadFirstLine(const std::string& bytes, std::string& line) {
     return result;
   }
   line = RemoveCharacter(result.answerLines.front(), '"');
-  const std::string rest = line.size() > 1 ? line.substr(1) : std::string();
-  if (line.empty() || (line[0] != 'Y' && line[0] != 'T')) {
-    result.message = rest.empty() ? kNoMessage : rest;
+  const std::optional<TOutcome> outcome = WholeLineOutcome(result.answerLines.front(), line);
+  if (!outcome) {
+    result.message = kInvalidAnswerFile;
     return result;
   }
-  result.approved = true;
-  result.message = rest.empty() ? "Approved" : rest;
+  const std::string rest = line.substr(1);
+  result.approved = *outcome == TOutcome::Approved;
+  result.message = rest.empty() ? WordsOf(*outcome).unsaid : rest;
   return result;
 }
 

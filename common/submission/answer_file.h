@@ -22,9 +22,11 @@ struct TAnswerResult {
 };
 
 // A comma-separated answer file's bytes: its lines, and the outcome of the
-// first with every double quote removed. "Y" or "T" first is approved;
-// seven, eight or nine characters are "Y", the approval code and the AVS and
-// CV results.
+// first with every double quote removed. "Y" or "T" first is approved, "N"
+// declined; seven, eight or nine characters are "Y", the approval code and
+// the AVS and CV results. A file without lines, or whose first line the
+// server did not write whole (a control character, an odd number of quotes,
+// no flag first), is kInvalidAnswerFile, of unknown outcome: never a decline.
 TAnswerResult ReadCommaSeparatedAnswer(const std::string& bytes);
 
 // The same file as the first version of the answer reading takes it: an

@@ -144,15 +144,27 @@ std::string GiftApprovedMessage(const std::string& description) {
          CentsToAmountText(-cents);
 }
 
-TRefusalBox RefusalBox(const std::string& description, const std::string& approvalCode, bool gift) {
+TRefusalBox RefusalBox(const std::string& description, const std::string& approvalCode, TClerkPage page) {
   const TOutcome outcome = OutcomeOf(false, approvalCode, description);
-  return {outcome, ClerkRefusalText(outcome, description, approvalCode, gift ? TClerkPage::Gift : TClerkPage::Card)};
+  return {outcome, ClerkRefusalText(outcome, description, approvalCode, page)};
 }
 
-TRefusalBox BatchRefusalBox(const std::string& message, const std::string& emptyDecline) {
+namespace {
+
+TRefusalBox SettlementRefusalBox(const std::string& message, const std::string& emptyDecline, TClerkPage page) {
   const TOutcome outcome = OutcomeOf(false, "", message);
   if (outcome == TOutcome::Declined && Trim(message).empty() && !emptyDecline.empty()) return {outcome, emptyDecline};
-  return {outcome, ClerkRefusalText(outcome, message, "", TClerkPage::Batch)};
+  return {outcome, ClerkRefusalText(outcome, message, "", page)};
+}
+
+}  // namespace
+
+TRefusalBox BatchRefusalBox(const std::string& message, const std::string& emptyDecline) {
+  return SettlementRefusalBox(message, emptyDecline, TClerkPage::Batch);
+}
+
+TRefusalBox ReviewRefusalBox(const std::string& message) {
+  return SettlementRefusalBox(message, "", TClerkPage::Review);
 }
 
 const char* CustomerDisplayText(TOutcome outcome) {
@@ -187,7 +199,7 @@ std::optional<std::string> NotSentMessage(const std::string& description, const 
 
 std::optional<std::string> OutcomeUnknownMessage(const std::string& description, const std::string& approvalCode,
                                                  bool gift) {
-  TRefusalBox box = RefusalBox(description, approvalCode, gift);
+  TRefusalBox box = RefusalBox(description, approvalCode, gift ? TClerkPage::Gift : TClerkPage::Card);
   if (box.outcome == TOutcome::NotSent || box.outcome == TOutcome::Declined) return std::nullopt;
   return std::move(box.text);
 }

@@ -39,19 +39,23 @@ std::string GiftApprovedMessage(const std::string& description);
 // table of outcomes words it (outcome_words.h): a request the link could
 // not bring to the processor is "not sent", one that went out with no usable
 // answer (or whose link server ended in the middle of it, "H264") is of
-// unknown outcome with what came of its reversal (on a `gift` page of the
-// gift card), each with the code and the link's text below, a lost link
-// program in the clerk's words; anything else is a decline.
+// unknown outcome with what came of its reversal (in the words of the
+// `page`: a gift page's of the gift card, a void's of the sale it was to take
+// back), each with the code and the link's text below, a lost link program in
+// the clerk's words; anything else is a decline.
 struct TRefusalBox {
   TOutcome outcome;
   std::string text;
 };
-TRefusalBox RefusalBox(const std::string& description, const std::string& approvalCode, bool gift = false);
+TRefusalBox RefusalBox(const std::string& description, const std::string& approvalCode,
+                       TClerkPage page = TClerkPage::Card);
 // The settlement page's box of an answer to a batch balance, force balance,
 // totals review, gift close or e-check deposit that is no approval: a
 // decline shows the answer's message (`emptyDecline` when it has none), a
 // request not sent or of unknown outcome the table's words for a batch.
 TRefusalBox BatchRefusalBox(const std::string& message, const std::string& emptyDecline = "");
+// The same for a totals review, which closes nothing whatever became of it.
+TRefusalBox ReviewRefusalBox(const std::string& message);
 // The customer display of the PIN pad once the answer is in (pin_pad_texts.h).
 const char* CustomerDisplayText(TOutcome outcome);
 // The heading of the e-check receipt of request `kind` ('S', 'O' or 'V'):

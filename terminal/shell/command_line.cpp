@@ -132,11 +132,11 @@ TCommandLine ScanCommandLine(const std::vector<std::string>& parameters) {
     const std::size_t colon = parameter.find(':');
     const std::string value = colon == std::string::npos ? parameter : parameter.substr(colon + 1);
     for (const TValueSwitch& valueSwitch : kValueSwitches) {
-      if (upper.find(valueSwitch.name) == std::string::npos) continue;
+      if (upper.find(valueSwitch.name) == std::string::npos || IsResultFileSwitch(parameter)) continue;
       line.*valueSwitch.value = valueSwitch.upperCase ? UpperCase(value) : value;
     }
     if (upper == kAutoClose) line.autoClose = true;
-    if (upper.compare(0, kResultFileLength, kResultFile) == 0) {
+    if (IsResultFileSwitch(parameter)) {
       line.resultFile = parameter.size() > kResultFileLength + 1 ? parameter.substr(kResultFileLength + 1) : "";
     }
   }
@@ -146,10 +146,13 @@ TCommandLine ScanCommandLine(const std::vector<std::string>& parameters) {
 bool IsTerminalSwitch(const std::string& parameter) {
   const std::string upper = UpperCase(parameter);
   for (const TValueSwitch& valueSwitch : kValueSwitches) {
-    if (upper.find(valueSwitch.name) != std::string::npos) return true;
+    if (upper.find(valueSwitch.name) != std::string::npos && !IsResultFileSwitch(parameter)) return true;
   }
-  return upper == kAutoClose || upper.compare(0, kResultFileLength, kResultFile) == 0 ||
-         upper.find("/REPORT") != std::string::npos;
+  return upper == kAutoClose || IsResultFileSwitch(parameter) || upper.find("/REPORT") != std::string::npos;
+}
+
+bool IsResultFileSwitch(const std::string& parameter) {
+  return UpperCase(parameter).compare(0, kResultFileLength, kResultFile) == 0;
 }
 
 TCommandLinePlan PlanCommandLine(const TCommandLine& line,

@@ -3,7 +3,9 @@
 // the switches it passes, the page they open and the boxes they fill, and
 // whether the program ends after the transaction and where it leaves its
 // result. Every switch is read from the process's parameters, the program
-// path included, so a path that happens to hold a switch's name counts too.
+// path included, so a path that happens to hold a switch's name counts too;
+// but the result file's path is the result file's alone (a folder "clerk"
+// below it names no clerk).
 #include <functional>
 #include <string>
 #include <utility>
@@ -30,15 +32,19 @@ struct TCommandLine {
 };
 
 // A value switch counts wherever its name stands in the upper-cased
-// parameter; its value is the text after the parameter's first ':' as
-// written (the whole parameter when there is none). "/AUTOCLOSE" counts only
-// as the whole parameter; "/RESULTFILE" by its first eleven characters, with
-// the path after one separator character of any kind. The last parameter
-// that holds a switch wins.
+// parameter, but in a "/RESULTFILE" parameter; its value is the text after
+// the parameter's first ':' as written (the whole parameter when there is
+// none). "/AUTOCLOSE" counts only as the whole parameter; "/RESULTFILE" by
+// its first eleven characters, with the path after one separator character
+// of any kind. The last parameter that holds a switch wins.
 TCommandLine ScanCommandLine(const std::vector<std::string>& parameters);
 
+// Whether `parameter` is "/RESULTFILE" and its path: a path, which holds no
+// other switch whatever its folders are named.
+bool IsResultFileSwitch(const std::string& parameter);
+
 // Whether a parameter is one of the switches above as ScanCommandLine finds
-// them, or holds "/REPORT" (report mode).
+// them, or holds "/REPORT" (report mode, IsReportMode).
 bool IsTerminalSwitch(const std::string& parameter);
 
 inline constexpr const char* kInsufficientRightsText = "Insufficient rights for transaction type:  ";

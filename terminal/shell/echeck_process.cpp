@@ -73,7 +73,7 @@ void PrintTheReceipt(const TECheckRun& run) {
 }  // namespace
 
 std::string ECheckVoidErrorText(const std::string& declineText) {
-  const TRefusalBox box = RefusalBox(declineText, "");
+  const TRefusalBox box = RefusalBox(declineText, "", TClerkPage::Void);
   return kECheckVoidError + (box.outcome == TOutcome::Declined ? declineText : box.text);
 }
 

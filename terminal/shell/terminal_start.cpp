@@ -5,11 +5,14 @@
 #include "platform/message_window.h"
 #include "platform/process.h"
 #include "platform/system_root.h"
+#include "terminal/shell/command_line.h"
 
 namespace quorlen {
 
 bool IsReportMode(const std::vector<std::string>& parameters) {
   for (const std::string& parameter : parameters) {
+    // A result file's path may lie in a folder "reports": it is no switch.
+    if (IsResultFileSwitch(parameter)) continue;
     if (UpperCase(parameter).find("/REPORT") != std::string::npos) return true;
   }
   return false;

@@ -18,7 +18,8 @@ inline constexpr unsigned kLogInMessage = 1027;        // WM_USER + 3
 inline constexpr unsigned kSelectNextFieldMessage = 1028;  // WM_USER + 4
 
 // True when any parameter, the program path included, upper-cased contains
-// "/REPORT".
+// "/REPORT"; the path of "/RESULTFILE" ("/var/pos/reports/result.txt") is
+// none.
 bool IsReportMode(const std::vector<std::string>& parameters);
 
 // Remote mode's presence test: "DezOri.INI" (any case) in the transaction

@@ -42,8 +42,9 @@ std::string TerminalUsage() {
       "Purchase page; the switches choose a page and fill its boxes, or print a report.\n\n";
   text += SwitchHelpLines(kSwitchHelp);
   text +=
-      "\nA switch counts wherever its name stands in an argument, in any case; another argument is ignored,\n"
-      "with a word on standard error, and an unknown switch that begins with - ends the program (status 2).\n"
+      "\nA switch counts wherever its name stands in an argument, in any case, but in the path of /RESULTFILE;\n"
+      "another argument is ignored, with a word on standard error, and an unknown switch that begins with -\n"
+      "ends the program (status 2).\n"
       "Status 1: the terminal cannot run (no display, the system root out of reach), and says why.\n";
   return text;
 }

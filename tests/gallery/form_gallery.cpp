@@ -39,6 +39,7 @@
 #include "common/store/call_journal.h"
 #include "common/store/due_reversal_rows.h"
 #include "common/store/host_total_mark.h"
+#include "common/submission/answer_file.h"
 #include "common/store/qv_database.h"
 #include "common/store/reversal_notes.h"
 #include "common/store/unknown_outcome_row.h"
@@ -261,9 +262,19 @@ void TerminalAnswers() {
   waitEnd("answer-wait-still-held", kTransactionStillHeld);
   waitEnd("answer-wait-no-result", kNoTransactionResult);
   Box("answer-echeck-void-unknown", TPromptIcon::Warning, kTitle, ECheckVoidErrorText(kTransactionStillHeld));
+  waitEnd("answer-wait-canceled", kTransactionCanceled);
+  // An answer file whose first line is no whole answer (NUL bytes), as the
+  // card page and the settlement page read it.
+  const std::string unreadable = ReadCommaSeparatedAnswer(std::string(32, '\0')).message;
+  waitEnd("answer-unreadable", unreadable);
+  Box("settlement-unreadable", TPromptIcon::Warning, "Quorlen", BatchRefusalBox(unreadable).text);
   Box("settlement-not-sent", TPromptIcon::Warning, "Quorlen", BatchRefusalBox(kTransactionTimeOut).text);
   Box("settlement-outcome-unknown", TPromptIcon::Warning, "Quorlen",
       BatchRefusalBox("H32 Connection Timed out - sent; outcome unknown").text);
+  Box("settlement-review-unknown", TPromptIcon::Warning, "Quorlen",
+      ReviewRefusalBox("H32 Connection Timed out - sent; outcome unknown").text);
+  Box("answer-echeck-void-sent-unknown", TPromptIcon::Warning, kTitle,
+      ECheckVoidErrorText("H32 Connection Timed out - sent, outcome unknown"));
   Box("answer-check-not-set-up", TPromptIcon::Error, kTitle,
       "Declined:  Check verification is not set up on the server: ask the manager to choose the check service in "
       "the server's Setup");

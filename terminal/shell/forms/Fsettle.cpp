@@ -522,7 +522,7 @@ void TfrmSettle::btnReviewClick() {
         "Review Balance Totals Request", 0, message, lines);
     totals_ = ParseSettlementTotals(lines);
     if (!approved) {
-      ShowWarning(BatchRefusalBox(message).text, kCaption);
+      ShowWarning(ReviewRefusalBox(message).text, kCaption);
     } else if (efsnet) {
       PrintBatchTotal("Settlement Totals Review", message);
     } else {

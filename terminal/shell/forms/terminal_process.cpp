@@ -127,7 +127,10 @@ void TfrmTerminal::ProcessCardTransaction() {
       UpdateReceiptButtons();
       const std::string code = AnswerValue(lines, "APPROVAL");
       const bool gift = TransactionPages()[static_cast<std::size_t>(page)].group == kGiftGroup;
-      const TRefusalBox box = RefusalBox(description, code, gift);
+      const TClerkPage words = page == kVoidPage || page == kGiftVoidPage ? TClerkPage::Void
+                               : gift                                      ? TClerkPage::Gift
+                                                                           : TClerkPage::Card;
+      const TRefusalBox box = RefusalBox(description, code, words);
       display.ShowPinPadText(CustomerDisplayText(box.outcome));
       Tell(box.outcome == TOutcome::Declined ? TPromptIcon::Error : TPromptIcon::Warning, box.text);
     }

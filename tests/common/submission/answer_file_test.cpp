@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/com/outcome_words.h"
+#include "common/com/wait_ends.h"
+
 namespace quorlen {
 namespace {
 
 struct Expected {
   bool approved;
-  const char* message;
+  std::string message;
   const char* approvalCode;
   const char* avs;
   const char* cv;
@@ -21,9 +28,12 @@ void ExpectResult(const TAnswerResult& result, const Expected& expected) {
   EXPECT_EQ(result.cvResult, expected.cv);
 }
 
+// Whole answer lines as the server writes them and as the reader's own
+// examples give them, each read as meant.
 TEST(AnswerFileTest, TheFirstLineOfACommaSeparatedAnswerGivesTheOutcome) {
+  const std::string longText(65536, 'x');
   struct Case {
-    const char* bytes;
+    std::string bytes;
     Expected expected;
   } cases[] = {
       {"\"YAB1234\"\r\n", {true, "AB1234", "AB1234", "", ""}},
@@ -32,22 +42,81 @@ TEST(AnswerFileTest, TheFirstLineOfACommaSeparatedAnswerGivesTheOutcome) {
       {"\"TAB1234ZM\"\r\n", {true, "AB1234", "AB1234", "Z", "M"}},
       {"\"YApprovedOffline\"\r\n", {true, "ApprovedOffline", "", "", ""}},
       {"\"YAPPROVEDOFFLINE\"\r\n", {true, "APPROVEDOFFLINE", "", "", ""}},
+      // An approval without a code, and the administrative answers whose
+      // report or totals follow on lines of their own.
       {"\"Y\"\r\n", {true, "Approved", "", "", ""}},
+      {"\"Y\"\r\nREPORT LINE 1\r\n\"quoted\r\n", {true, "Approved", "", "", ""}},
+      {"\"YBATCH CLOSED\"\r\n\"12/31/2007 10:00\",\"0042\",\"3\"\r\n", {true, "BATCH CLOSED", "", "", ""}},
+      // A gift card's balance.
       {"\"Y25.50\"\r\n", {true, "25.50", "", "", ""}},
       {"\"Y125.50\"\r\n", {true, "125.50", "125.50", "", ""}},
       {"\"Y123.50XYZ\"\r\n", {true, "123.50XYZ", "", "", ""}},
-      {"\"N\"\r\n", {false, "Failure, no message available", "", "", ""}},
+      // A decline: "N", the code, a blank and the description; without a
+      // text the table's words of a decline without a reason.
+      {"\"N\"\r\n", {false, kDeclinedWithoutReasonText, "", "", ""}},
+      {"N\r\n", {false, kDeclinedWithoutReasonText, "", "", ""}},
       {"\"N Decline training transaction\"\r\n", {false, " Decline training transaction", "", "", ""}},
-      {"\"yAB1234\"\r\n", {false, "AB1234", "", "", ""}},
+      {"\"N05 DECLINED\"\r\n", {false, "05 DECLINED", "", "", ""}},
+      {"\"N   \"\r\n", {false, "   ", "", "", ""}},
+      {"\"N Please Review Reports in the Quorlen Software\"\r\n",
+       {false, " Please Review Reports in the Quorlen Software", "", "", ""}},
+      // A host's text with its quote and comma stood in for, accented letters kept.
+      {"\"N05 it's; carte refus\xe9" "e\"\r\n", {false, "05 it's; carte refus\xe9" "e", "", "", ""}},
+      // Not sent, or of unknown outcome: the note is read by the table.
+      {"\"NH32 Connection Timed out - sent; outcome unknown; reversal due\"\r\n",
+       {false, "H32 Connection Timed out - sent; outcome unknown; reversal due", "", "", ""}},
+      {"\"NH35 No response from host - not sent\"\r\n", {false, "H35 No response from host - not sent", "", "", ""}},
+      // Quotes anywhere are removed before the positions are counted.
       {"Y\"AB\"12\"34\"Z\r\n", {true, "AB1234", "AB1234", "Z", ""}},
-      {"\"\"\r\n", {false, "Failure, no message available", "", "", ""}},
-      {"\r\n", {false, "Failure, no message available", "", "", ""}},
-      {"", {false, "Transaction Error - Invalid answer file", "", "", ""}},
       {"\"YAB1234\"", {true, "AB1234", "AB1234", "", ""}},
+      // Long, yet whole.
+      {"\"N05 " + longText + "\"\r\n", {false, "05 " + longText, "", "", ""}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.bytes);
+    SCOPED_TRACE(c.bytes.substr(0, 60));
     ExpectResult(ReadCommaSeparatedAnswer(c.bytes), c.expected);
+  }
+}
+
+// First lines the server did not write whole: of unknown outcome, never a
+// decline, and the bytes are not shown as the host's text.
+std::vector<std::pair<std::string, std::string>> NoWholeAnswers() {
+  using namespace std::string_literals;
+  return {
+      {"no line", ""},
+      {"an empty line", "\r\n"},
+      {"empty once the quotes are gone", "\"\"\r\n"},
+      {"NUL bytes only", std::string(64, '\0')},
+      {"a NUL before the opening quote", "\0\"YAB1234\"\r\n"s},
+      {"a NUL for the flag", "\"\0AB1234\"\r\n"s},
+      {"a NUL in the approval code", "\"YAB\0"s + "234\"\r\n"},
+      {"a NUL for the AVS result", "\"YAB1234\0\"\r\n"s},
+      {"a NUL after the closing quote", "\"YAB1234\"\0\0\r\n"s},
+      {"a NUL in a decline's code", "\"N0\0 DECLINED\"\r\n"s},
+      {"a NUL in a decline's text", "\"N05 DECL\0NED\"\r\n"s},
+      {"another control character", "\"N05\tDECLINED\"\r\n"},
+      {"a lone quote", "\""},
+      {"a lone quote and its line end", "\"\r\n"},
+      {"cut after the flag", "\"Y"},
+      {"cut before the closing quote", "\"YAB1234\r\n"},
+      {"a decline cut in its text", "\"N05 DECL"},
+      {"a third quote", "\"N05 \"DECLINED\"\r\n"},
+      {"a lower-case flag", "\"yAB1234\"\r\n"},
+      {"no flag", "\"APPROVED\"\r\n"},
+      {"plain words", "hello world\r\n"},
+      {"an XML answer", "<?xml version=\"1.0\"?><QVTRANSACTION></QVTRANSACTION>\r\n"},
+      {"bytes of no text", "\xff\xfe\x01\x80garbage"},
+      {"oversize bytes of no answer", std::string(1 << 20, 'x')},
+  };
+}
+
+TEST(AnswerFileTest, AFirstLineThatIsNoWholeAnswerIsOfUnknownOutcome) {
+  for (const auto& [name, bytes] : NoWholeAnswers()) {
+    SCOPED_TRACE(name);
+    for (const TAnswerResult& result : {ReadCommaSeparatedAnswer(bytes), ReadFirstVersionAnswer(bytes)}) {
+      ExpectResult(result, {false, kInvalidAnswerFile, "", "", ""});
+      EXPECT_EQ(OutcomeOf(result.approved, "", result.message), TOutcome::Unknown);
+    }
   }
 }
 

@@ -117,7 +117,8 @@ TEST_F(OutcomeWordsTest, EveryOutcomeIsToldInItsOwnWordsInEveryForm) {
       EXPECT_TRUE(GiftApprovedMessage(written.description).starts_with(row.giftClerk));
     } else {
       for (const bool gift : {false, true}) {
-        const TRefusalBox box = RefusalBox(written.description, written.code, gift);
+        const TRefusalBox box =
+            RefusalBox(written.description, written.code, gift ? TClerkPage::Gift : TClerkPage::Card);
         EXPECT_EQ(box.outcome, row.outcome);
         EXPECT_TRUE(box.text.starts_with(gift ? row.giftClerk : row.clerk)) << box.text;
         EXPECT_NE(box.text.find(row.clerkReversal), std::string::npos) << box.text;

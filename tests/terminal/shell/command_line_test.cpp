@@ -27,6 +27,7 @@ TEST(CommandLineTest, SwitchesAreFoundAsTheirFormsSay) {
       {{kProgram, "/ADDRESS:1 Elm St: Apt 2"}, &TCommandLine::address, "1 Elm St: Apt 2"},
       // Anywhere in the parameter; without ':' the whole parameter.
       {{kProgram, "x/ZIPy"}, &TCommandLine::zip, "x/ZIPy"},
+      {{kProgram, "/zip:"}, &TCommandLine::zip, ""},
       // The last parameter that holds it wins.
       {{kProgram, "/RECEIPT:1", "/RECEIPT:2"}, &TCommandLine::receipt, "2"},
       {{kProgram, "/TRANSACTIONTYPE:giftredeem"}, &TCommandLine::transactionType, "GIFTREDEEM"},
@@ -39,6 +40,19 @@ TEST(CommandLineTest, SwitchesAreFoundAsTheirFormsSay) {
       {{kProgram, "/AMOUNT/ACCOUNT:7"}, &TCommandLine::amount, "7"},
       // The program path counts like any parameter.
       {{"/pos/CLERK:Bob/Quorlen"}, &TCommandLine::clerk, "Bob/Quorlen"},
+      // A longer name, a blank before it and another separator hold the name too.
+      {{kProgram, " /CLERK:Ann"}, &TCommandLine::clerk, "Ann"},
+      {{kProgram, "/CLERKS:Ann"}, &TCommandLine::clerk, "Ann"},
+      {{kProgram, "/CLERK=Ann"}, &TCommandLine::clerk, "/CLERK=Ann"},
+      // The result file's path is its own: a folder named like a switch sets nothing.
+      {{kProgram, "/CLERK:Ann", "/RESULTFILE=/home/pos/clerk/r.txt"}, &TCommandLine::clerk, "Ann"},
+      {{kProgram, "/RESULTFILE=/home/pos/clerk/r.txt"}, &TCommandLine::clerk, ""},
+      {{kProgram, "/RESULTFILE=/home/pos/clerk/r.txt"}, &TCommandLine::resultFile, "/home/pos/clerk/r.txt"},
+      {{kProgram, "/RESULTFILE:/srv/Amount:5/r.txt"}, &TCommandLine::amount, ""},
+      {{kProgram, ""}, &TCommandLine::clerk, ""},
+      {{}, &TCommandLine::clerk, ""},
+      // A long value is taken whole; the page's checks judge it.
+      {{kProgram, "/CLERK:" + std::string(65536, 'A')}, &TCommandLine::clerk, std::string(65536, 'A')},
       // The path starts at character 13, whatever character 12 is.
       {{kProgram, "/RESULTFILE=/tmp/r.txt"}, &TCommandLine::resultFile, "/tmp/r.txt"},
       {{kProgram, "/resultfile:C:\\POS\\r.txt"}, &TCommandLine::resultFile, "C:\\POS\\r.txt"},
@@ -49,7 +63,7 @@ TEST(CommandLineTest, SwitchesAreFoundAsTheirFormsSay) {
       {{kProgram, "x/RESULTFILE:/tmp/r.txt"}, &TCommandLine::resultFile, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.parameters.back());
+    SCOPED_TRACE(c.parameters.empty() ? std::string() : c.parameters.back().substr(0, 60));
     EXPECT_EQ(ScanCommandLine(c.parameters).*c.value, c.expected);
   }
 }

@@ -28,6 +28,7 @@
 #include "terminal/shell/echeck_process.h"
 #include "terminal/shell/result_file.h"
 #include "tests/support/build_dir.h"
+#include "tests/terminal/shell/decline_words.h"
 
 namespace quorlen {
 namespace {
@@ -66,24 +67,17 @@ std::vector<TSample> Samples() {
   return samples;
 }
 
-bool IsWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
-
-// "Declined" (and "Transaction Declined") or "DECLINE"/"DECLINED" as words.
-// `reversalOwn`: a reversal's own decline ("REV DECLINED") is the reversal's.
-bool TellsADecline(const std::string& text, bool reversalOwn = false) {
-  for (const std::string word : {"Declined", "DECLINED", "DECLINE"}) {
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-      const std::size_t end = at + word.size();
-      if (at > 0 && IsWordCharacter(text[at - 1])) continue;
-      if (end < text.size() && IsWordCharacter(text[end])) continue;
-      if (reversalOwn && at >= 4 && text.compare(at - 4, 4, "REV ") == 0) continue;
-      return true;
-    }
-  }
-  return false;
-}
+using testing::IsWordCharacter;
+using testing::TellsADecline;
 
 using TTexts = std::vector<std::string>;
+
+// The clerk's first sentence of an answer: the outcome's on the page
+// (`pageWords`), or the terminal's own cause of a wait it ended.
+std::string FirstSentence(const TSample& s, const char* pageWords) {
+  const char* cause = WaitEndClerkText(s.description);
+  return cause != nullptr ? cause : pageWords;
+}
 
 Rcpt_Data CardReceipt() {
   Rcpt_Data receipt;
@@ -102,14 +96,14 @@ std::map<std::string, std::function<TTexts(const TSample&)>> Probes() {
     if (s.approved) return {CardApprovedMessage(AnswerValuesOf({}, s.description, "", ""), true)};
     const TRefusalBox box = RefusalBox(s.description, s.code);
     EXPECT_EQ(box.outcome, s.outcome);
-    EXPECT_TRUE(box.text.starts_with(WordsOf(s.outcome).clerk)) << box.text;
+    EXPECT_TRUE(box.text.starts_with(FirstSentence(s, WordsOf(s.outcome).clerk))) << box.text;
     return {box.text};
   };
   probes["the clerk's box on a gift page"] = [](const TSample& s) -> TTexts {
     if (s.approved) return {GiftApprovedMessage(s.description)};
-    const TRefusalBox box = RefusalBox(s.description, s.code, true);
+    const TRefusalBox box = RefusalBox(s.description, s.code, TClerkPage::Gift);
     EXPECT_EQ(box.outcome, s.outcome);
-    EXPECT_TRUE(box.text.starts_with(WordsOf(s.outcome).giftClerk)) << box.text;
+    EXPECT_TRUE(box.text.starts_with(FirstSentence(s, WordsOf(s.outcome).giftClerk))) << box.text;
     return {box.text};
   };
   probes["the customer display of the PIN pad"] = [](const TSample& s) -> TTexts {
@@ -149,8 +143,13 @@ std::map<std::string, std::function<TTexts(const TSample&)>> Probes() {
     if (s.approved) return {};
     const TRefusalBox box = BatchRefusalBox(s.description);
     EXPECT_EQ(box.outcome, s.outcome);
-    EXPECT_TRUE(box.text.starts_with(WordsOf(s.outcome).batchClerk)) << box.text;
-    return {box.text, BatchRefusalBox(s.description, "Force Settlement Declined.").text};
+    EXPECT_TRUE(box.text.starts_with(FirstSentence(s, WordsOf(s.outcome).batchClerk))) << box.text;
+    const TRefusalBox review = ReviewRefusalBox(s.description);
+    EXPECT_EQ(review.outcome, s.outcome);
+    const char* reviewWords = *WordsOf(s.outcome).reviewClerk != '\0' ? WordsOf(s.outcome).reviewClerk
+                                                                      : WordsOf(s.outcome).batchClerk;
+    EXPECT_TRUE(review.text.starts_with(FirstSentence(s, reviewWords))) << review.text;
+    return {box.text, BatchRefusalBox(s.description, "Force Settlement Declined.").text, review.text};
   };
   probes["the auto-close result file"] = [](const TSample& s) {
     TTexts texts;
@@ -212,11 +211,12 @@ TEST(OutcomePlacesTest, EveryWalkNamedAsATestIsATestOfTheTree) {
     tests += bytes.str();
   }
   for (const TOutcomePlace& place : OutcomePlacesTable()) {
-    const std::string walk = place.walkedBy;
-    const std::size_t dot = walk.find('.');
-    if (walk.find(' ') != std::string::npos || dot == std::string::npos) continue;
-    const std::string definition = walk.substr(0, dot) + ", " + walk.substr(dot + 1) + ")";
-    EXPECT_NE(tests.find(definition), std::string::npos) << place.name << ": no test " << walk;
+    for (const std::string walk : {place.walkedBy, place.formWalk}) {
+      const std::size_t dot = walk.find('.');
+      if (walk.find(' ') != std::string::npos || dot == std::string::npos) continue;
+      const std::string definition = walk.substr(0, dot) + ", " + walk.substr(dot + 1) + ")";
+      EXPECT_NE(tests.find(definition), std::string::npos) << place.name << ": no test " << walk;
+    }
   }
 }
 
@@ -308,11 +308,18 @@ TEST(OutcomePlacesTest, APlantedDeclineIsFound) {
       {"terminal/shell/raw.cpp", "auto k = R\"x(Declined.)x\";\n"},
       {"terminal/shell/escaped.cpp", "auto k = \"a \\\"quote\\\" then Declined:  \";\n"},
       {"terminal/shell/comment.cpp", "// \"Declined\"\n/* \"DECLINE\" */ auto k = \"fine\";\n"},
-      {"terminal/shell/words.cpp", "auto k = \"FieldDeclinedCount\"; auto j = \"declined until\";\n"},
+      {"terminal/shell/words.cpp", "auto k = \"FieldDeclinedCount\"; auto j = \"undeclinable\";\n"},
+      // However spelt: any case, inside a sentence.
+      {"terminal/shell/sentence.cpp", "auto j = \"The card was declined until checked\";\n"},
+      {"terminal/shell/title.cpp", "auto j = \"Decline\";\n"},
+      {"terminal/shell/mixed.cpp", "auto j = \"the host DeClInEs it\";\n"},
+      {"terminal/shell/comment_sentence.cpp", "// the card was declined\nauto k = \"fine\"; /* Decline */\n"},
   };
   for (const auto& [name, text] : planted) std::ofstream(root / name) << text;
-  EXPECT_EQ(FilesWithDeclineWords(root), (std::set<std::string>{"terminal/shell/capitals.h", "terminal/shell/escaped.cpp",
-                                                               "terminal/shell/plain.cpp", "terminal/shell/raw.cpp"}));
+  EXPECT_EQ(FilesWithDeclineWords(root),
+            (std::set<std::string>{"terminal/shell/capitals.h", "terminal/shell/escaped.cpp", "terminal/shell/mixed.cpp",
+                                   "terminal/shell/plain.cpp", "terminal/shell/raw.cpp", "terminal/shell/sentence.cpp",
+                                   "terminal/shell/title.cpp"}));
   fs::remove_all(root);
 }
 

@@ -20,6 +20,9 @@ TEST(TerminalCommandLineTest, ReportModeWhenAnyParameterHoldsTheSwitchInAnyCase)
       {{"/opt/x/REPORTS/Quorlen"}, true},  // the program path counts too
       {{"/opt/quorlen/bin/Quorlen", "/REPOR", "T"}, false},
       {{"/opt/quorlen/bin/Quorlen", "REPORT"}, false},
+      // A result file's path is a path, whatever its folders are named.
+      {{"/opt/quorlen/bin/Quorlen", "/RESULTFILE=/var/pos/reports/r.txt"}, false},
+      {{"/opt/quorlen/bin/Quorlen", "/resultfile:/REPORT"}, false},
       {{}, false},
   };
   for (const Case& c : cases) {

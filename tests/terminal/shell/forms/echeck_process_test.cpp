@@ -119,7 +119,7 @@ std::vector<TSequence> Sequences() {
        {TPromptAnswer::No},
        {"ECHECK_VERIFY", "ECHECK_VOID"},
        {kSigned,
-        {TPromptIcon::Warning, std::string(kECheckVoidError) + kOutcomeUnknownClerkText + "\n\n" + kUnknownAnswer}},
+        {TPromptIcon::Warning, std::string(kECheckVoidError) + kVoidOutcomeUnknownClerkText + "\n\n" + kUnknownAnswer}},
        {"SALE"},
        {"ECheck - S"},
        "OUTCOME UNKNOWN"},

@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "common/com/outcome_words.h"
+#include "common/com/wait_ends.h"
 #include "common/submission/submission_services.h"
 #include "common/users/security.h"
 #include "platform/registry_store.h"
@@ -272,7 +273,7 @@ TEST_F(SettleDialogTest, ATimeOutShowsItsMessageNoPrintoutAndEmptyTotals) {
   prompt_->SetDefaultAnswer(TPromptAnswer::Yes);
   form_->Control<QAbstractButton>("btnSettle")->click();  // nobody serves the folder
   // Withdrawn before the server took it: not sent, in the table's words.
-  EXPECT_EQ(Shown().back(), std::string(kNotSentText) + "\n\nTransaction time-out");
+  EXPECT_EQ(Shown().back(), std::string(kTimedOutClerkText) + "\n\nTransaction time-out");
   EXPECT_EQ(prompt_->Shown().back().icon, TPromptIcon::Warning);
   EXPECT_TRUE(viewer_->shown.empty());
   for (const std::string& total : form_->SettlementTotals()) EXPECT_EQ(total, "");
@@ -347,7 +348,12 @@ TEST_F(SettleDialogTest, ANotSentOrUnknownSettlementIsNeverToldDeclined) {
       EXPECT_EQ(Press(button.button, script).size(), 1u);
       ASSERT_FALSE(Shown().empty());
       const std::string shown = Shown().back();
-      EXPECT_TRUE(shown.starts_with(answer.batchWords)) << shown;
+      // A review closes nothing: its unknown outcome has words of its own.
+      const bool review = std::string(button.button) == "btnReview";
+      const std::string words = review && std::string(answer.batchWords) == kBatchOutcomeUnknownClerkText
+                                    ? kReviewOutcomeUnknownClerkText
+                                    : answer.batchWords;
+      EXPECT_TRUE(shown.starts_with(words)) << shown;
       EXPECT_EQ(shown.find("Declined"), std::string::npos) << shown;
       EXPECT_EQ(prompt_->Shown().back().icon, TPromptIcon::Warning);
       EXPECT_TRUE(viewer_->shown.empty());

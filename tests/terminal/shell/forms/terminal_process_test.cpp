@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "common/com/outcome_words.h"
+#include "common/com/wait_ends.h"
 #include "common/submission/cc_term_trans.h"
 #include "platform/clock.h"
 #include "platform/printer.h"
@@ -193,7 +194,7 @@ TEST_F(TerminalProcessTest, DeclinedAndTimedOut) {
   EXPECT_TRUE(Process("take never\n").empty());
   // Withdrawn before the server took it: not sent, and may be run again.
   shown = Shown();
-  EXPECT_EQ(shown.text, std::string(kNotSentText) + "\n\nTransaction time-out");
+  EXPECT_EQ(shown.text, std::string(kTimedOutClerkText) + "\n\nTransaction time-out");
   EXPECT_EQ(shown.icon, TPromptIcon::Warning);
   EXPECT_EQ(PadDisplay().back(), "logo");
   EXPECT_EQ(PadDisplay()[PadDisplay().size() - 2], std::string("\"") + kPadNotSent + "\"");

@@ -33,8 +33,9 @@ TEST(FirstVersionAnswerTest, EveryKindOfFirstLine) {
        "APPROVAL= Card declined"},
       {"N alone", "N\r\n", false, "Failure, no message available", "", "",
        "APPROVAL=Failure, no message available"},
-      {"empty once the quotes are gone", "\"\"\r\nsecond\r\n", false, "Failure, no message available", "", "",
-       "APPROVAL=Failure, no message available"},
+      // No whole answer: of unknown outcome, never a decline.
+      {"empty once the quotes are gone", "\"\"\r\nsecond\r\n", false, "Transaction Error - Invalid answer file", "",
+       "", "APPROVAL=Transaction Error - Invalid answer file"},
       {"a file without lines", "", false, "Transaction Error - Invalid answer file", "", "",
        "APPROVAL=Transaction Error - Invalid answer file"},
       {"an APPROVAL entry of the server's is kept", "\"Y123456\"\r\nAPPROVAL=SRV1\r\n", true, "123456", "", "",
