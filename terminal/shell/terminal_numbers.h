@@ -5,8 +5,7 @@ namespace quorlen {
 
 inline constexpr int kCheckPage = 8;
 inline constexpr int kMultipleIssuePage = 18;
-// The voids, whose outcome is whether the sale they take back stands.
+// The card void, whose outcome is whether the sale it takes back stands.
 inline constexpr int kVoidPage = 7;
-inline constexpr int kGiftVoidPage = 14;
 
 }  // namespace quorlen

@@ -127,9 +127,8 @@ void TfrmTerminal::ProcessCardTransaction() {
       UpdateReceiptButtons();
       const std::string code = AnswerValue(lines, "APPROVAL");
       const bool gift = TransactionPages()[static_cast<std::size_t>(page)].group == kGiftGroup;
-      const TClerkPage words = page == kVoidPage || page == kGiftVoidPage ? TClerkPage::Void
-                               : gift                                      ? TClerkPage::Gift
-                                                                           : TClerkPage::Card;
+      // A gift void's unknown outcome is the gift card's balance, as its page says.
+      const TClerkPage words = gift ? TClerkPage::Gift : page == kVoidPage ? TClerkPage::Void : TClerkPage::Card;
       const TRefusalBox box = RefusalBox(description, code, words);
       display.ShowPinPadText(CustomerDisplayText(box.outcome));
       Tell(box.outcome == TOutcome::Declined ? TPromptIcon::Error : TPromptIcon::Warning, box.text);
