@@ -81,7 +81,9 @@ HRESULT CRetailFrame::RefuseAnswer(std::string_view received, const TRetailCours
   // Whatever else the line still brings belongs to no later request.
   (void)engine_.DropLine();
   if (!course.MovesMoney && !course.StoresRow) {
-    Audit(method_, "KdrCom transaction declined, " + what);
+    // Only the keep-alive moves no money and keeps no row: nothing of the
+    // store's was refused, only the answer that kept the line.
+    Audit(method_, std::string(kKeepAliveAnswerNotTaken) + what);
     return Fail(MapResultToHResult(kResponseError));
   }
   // The host has acted on the request, or may have: its outcome is kept as
