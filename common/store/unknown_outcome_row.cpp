@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "common/base/text_helpers.h"
+#include "common/store/qv_schema.h"
 #include "common/store/qv_transaction_insert.h"
 #include "common/store/reversal_notes.h"
 #include "platform/ascii_text.h"
@@ -14,6 +15,15 @@ namespace {
 using V = TQVTransactionValues;
 
 constexpr const char* kSettledBy = "settled by ";
+
+// The kind as the store's records name it ("CC Purchase"), so that a person
+// reading a log need not know the codes; the code where no kind has it.
+std::string KindName(const std::string& code) {
+  for (const TQVTranTypeRow& kind : QVTranTypeRows()) {
+    if (std::to_string(kind.Code) == Trim(code)) return kind.Name;
+  }
+  return "type " + code;
+}
 
 // The columns only a host's answer fills: none of them is known.
 constexpr std::string V::*kAnswerColumns[] = {
@@ -101,7 +111,7 @@ std::string ReportUnknownOutcome(const std::string& operation, const TQVTransact
                                  const std::string& reason, const std::string& eventSource) {
   const std::string account = row.ACCOUNTX.empty() ? MaskAccount(row.ACCOUNT) : row.ACCOUNTX;
   const std::string text = operation + ": " + kOutcomeUnknownText + " - " + reason + " (" + account + " - " +
-                           row.AMT + " - type " + row.TRANTYPE + ")";
+                           row.AMT + " - " + KindName(row.TRANTYPE) + ")";
   AuditHostOutcome(operation, text, eventSource, TEventType::Warning);
   return text;
 }
