@@ -67,11 +67,8 @@ bool AlreadyForced(const std::vector<TNotCapturedRow>& rows, std::size_t i) {
 
 namespace {
 
-// Sent by the tool, and no Force of it found by its approval code.
-bool SentWithoutForceFound(const std::vector<TNotCapturedRow>& rows, std::size_t i) {
-  const TNotCapturedRow& r = rows.at(i);
-  return r.actionCode == kNotCaptured && r.forcedMark == kSentMark && !CapturedLater(rows, i);
-}
+// Forced by the tool with an outcome nobody knew.
+bool SentByTheTool(const TNotCapturedRow& r) { return r.actionCode == kNotCaptured && r.forcedMark == kSentMark; }
 
 // What a sale and a Force of it share whatever the host answered the Force with.
 std::string SharedValues(const TNotCapturedRow& r) { return r.merchant + '\x1f' + r.account + '\x1f' + r.amount; }
@@ -106,22 +103,18 @@ std::vector<bool> ForcedSinceUnknown(const std::vector<TNotCapturedRow>& rows) {
     }
     return false;
   };
-  std::vector<bool> awaiting(rows.size(), false);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    awaiting[i] = rows[i].actionCode == kNotCaptured && rows[i].forcedMark == kSentMark && !foundByCode[i];
-  }
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].actionCode == kNotCaptured && !foundByCode[i] && !awaiting[i]) (void)takeForce(i);
-  }
   std::vector<bool> forcedSince(rows.size(), false);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (awaiting[i]) forcedSince[i] = takeForce(i);
+    if (rows[i].actionCode == kNotCaptured && !foundByCode[i] && !SentByTheTool(rows[i])) (void)takeForce(i);
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (SentByTheTool(rows[i])) forcedSince[i] = foundByCode[i] || takeForce(i);
   }
   return forcedSince;
 }
 
 bool AwaitsCheck(const std::vector<TNotCapturedRow>& rows, std::size_t i, const std::vector<bool>& forcedSince) {
-  return SentWithoutForceFound(rows, i) && !forcedSince.at(i);
+  return SentByTheTool(rows.at(i)) && !forcedSince.at(i);
 }
 
 bool AwaitsCheck(const std::vector<TNotCapturedRow>& rows, std::size_t i) {

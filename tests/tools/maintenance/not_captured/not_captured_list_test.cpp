@@ -148,6 +148,8 @@ TEST(ForcedSinceUnknownTest, AnApprovedForceSinceOfTheSameMerchantCardAndAmountI
       {"an approved Force since, of the same merchant, card and amount", {unrelated, sale, force}, 1, false},
       {"the same, the tool's Force of unknown outcome between them",
        {sale, with(force, [](auto& r) { r.actionCode = "UNK"; r.approvalCode.clear(); }), force}, 0, false},
+      {"the tool's own Force answered late, with the sale's approval code",
+       {sale, forceWith([](auto& r) { r.approvalCode = "PA0501"; })}, 0, false},
       {"the Force of another amount", {sale, forceWith([](auto& r) { r.amount = "1251"; })}, 0, true},
       {"the Force of another card", {sale, forceWith([](auto& r) { r.account = "4012888888881881"; })}, 0, true},
       {"the Force of another merchant", {sale, forceWith([](auto& r) { r.merchant = "MID-2"; })}, 0, true},
