@@ -16,15 +16,6 @@ using V = TQVTransactionValues;
 
 constexpr const char* kSettledBy = "settled by ";
 
-// The kind as the store's records name it ("CC Purchase"), so that a person
-// reading a log need not know the codes; the code where no kind has it.
-std::string KindName(const std::string& code) {
-  for (const TQVTranTypeRow& kind : QVTranTypeRows()) {
-    if (std::to_string(kind.Code) == Trim(code)) return kind.Name;
-  }
-  return "type " + code;
-}
-
 // The columns only a host's answer fills: none of them is known.
 constexpr std::string V::*kAnswerColumns[] = {
     &V::APPROVALCODE,         &V::AUTHCHAR,             &V::AUTHORIZATIONNO,      &V::AUTHTRANSID,
@@ -111,7 +102,7 @@ std::string ReportUnknownOutcome(const std::string& operation, const TQVTransact
                                  const std::string& reason, const std::string& eventSource) {
   const std::string account = row.ACCOUNTX.empty() ? MaskAccount(row.ACCOUNT) : row.ACCOUNTX;
   const std::string text = operation + ": " + kOutcomeUnknownText + " - " + reason + " (" + account + " - " +
-                           row.AMT + " - " + KindName(row.TRANTYPE) + ")";
+                           row.AMT + " - " + TranKindText(row.TRANTYPE) + ")";
   AuditHostOutcome(operation, text, eventSource, TEventType::Warning);
   return text;
 }
