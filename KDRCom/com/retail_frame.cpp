@@ -8,6 +8,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/call_journal.h"
 #include "common/store/host_total_mark.h"
+#include "common/store/qv_schema.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/sys_event_log.h"
 #include "linkservers/link/traffic_log.h"
@@ -81,7 +82,9 @@ HRESULT CRetailFrame::RefuseAnswer(std::string_view received, const TRetailCours
   // Whatever else the line still brings belongs to no later request.
   (void)engine_.DropLine();
   if (!course.MovesMoney && !course.StoresRow) {
-    Audit(method_, "KdrCom transaction declined, " + what);
+    // Only the keep-alive moves no money and keeps no row: nothing of the
+    // store's was refused, only the answer that kept the line.
+    Audit(method_, std::string(kKeepAliveAnswerNotTaken) + what);
     return Fail(MapResultToHResult(kResponseError));
   }
   // The host has acted on the request, or may have: its outcome is kept as
@@ -144,8 +147,8 @@ int CRetailFrame::Validate(const CTranData& row, CTranData& last) const {
 
 void CRetailFrame::NoteHostTotalLacks(const CTranData& last, const CTranData& current) const {
   const auto named = [](const CTranData& row) {
-    return row.ACCOUNTX + " - " + row.AMT + " - type " + row.TRANTYPE + " - batch " + row.BATCHNO + " item " +
-           row.ITEMNO;
+    return row.ACCOUNTX + " - " + row.AMT + " - " + TranKindText(row.TRANTYPE) + " - batch " + row.BATCHNO +
+           " item " + row.ITEMNO;
   };
   const std::string text = "the host's batch total " + current.BATCHAMT + ", given with the answer to (" +
                            named(current) + "), lacks the transaction before it, row " + last.QVID + " (" +

@@ -55,6 +55,10 @@
 namespace quorlen {
 
 inline constexpr HRESULT kNotSupportedResult = MakeHResult(0x80040206);
+// The audit's words for an answer to the keep-alive that could not be taken;
+// why follows. The keep-alive is no request: it keeps no row and moves nothing.
+inline constexpr const char* kKeepAliveAnswerNotTaken =
+    "KdrCom could not take the answer to its keep-alive (no row is kept and nothing moved): ";
 inline constexpr HRESULT kRowNotStoredResult = MakeHResult(0x80040011);
 
 // A flag counts as set only when it is the automation TRUE (-1); 1 is not.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
 
 namespace quorlen {
@@ -386,6 +387,14 @@ std::vector<TStatement> CreateStatements() {
 
 std::span<const TQVColumnDef> QVTransactionColumns() { return kTransactionColumns; }
 std::span<const TQVTranTypeRow> QVTranTypeRows() { return kTranTypes; }
+
+std::string TranKindText(const std::string& code) {
+  const std::string trimmed = Trim(code);
+  for (const TQVTranTypeRow& kind : kTranTypes) {
+    if (std::to_string(kind.Code) == trimmed) return kind.Name;
+  }
+  return "type " + code;
+}
 std::span<const TQVProcessorRow> QVProcessorRows() { return kProcessors; }
 std::span<const TQVCodeNameRow> QVAccountTypeRows() { return kAccountTypes; }
 std::span<const TQVCodeNameRow> QVAccountEntryRows() { return kAccountEntries; }

@@ -4,6 +4,7 @@
 // and upgrade a database are members of TQVDatabase (common/qv_database.h) and
 // walk these tables.
 #include <span>
+#include <string>
 
 namespace quorlen {
 
@@ -27,6 +28,10 @@ struct TQVTranTypeRow {
   int Version;
 };
 std::span<const TQVTranTypeRow> QVTranTypeRows();
+// A row's kind as the records name it ("CC Purchase" for "1"), for the texts
+// a person reads, so that no one need know the codes; "type <code>" for a
+// code no kind has.
+std::string TranKindText(const std::string& code);
 
 struct TQVProcessorRow {
   int Id;

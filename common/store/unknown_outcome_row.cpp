@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "common/base/text_helpers.h"
+#include "common/store/qv_schema.h"
 #include "common/store/qv_transaction_insert.h"
 #include "common/store/reversal_notes.h"
 #include "platform/ascii_text.h"
@@ -101,7 +102,7 @@ std::string ReportUnknownOutcome(const std::string& operation, const TQVTransact
                                  const std::string& reason, const std::string& eventSource) {
   const std::string account = row.ACCOUNTX.empty() ? MaskAccount(row.ACCOUNT) : row.ACCOUNTX;
   const std::string text = operation + ": " + kOutcomeUnknownText + " - " + reason + " (" + account + " - " +
-                           row.AMT + " - type " + row.TRANTYPE + ")";
+                           row.AMT + " - " + TranKindText(row.TRANTYPE) + ")";
   AuditHostOutcome(operation, text, eventSource, TEventType::Warning);
   return text;
 }

@@ -81,8 +81,9 @@ TStoreOutcome StoreUnknownOutcome(TQVDatabase& database, const TQVTransactionVal
 // Writes the audit entry of an unknown outcome (a warning, event 9, under
 // `eventSource`) and returns the same text for the program's trace:
 // "<operation>: OUTCOME UNKNOWN - <reason> (<masked account> - <amount> -
-// type <type>)". The account shown is the row's masked one (ACCOUNTX), or the
-// plain one masked here when the row has none.
+// <kind>)", the kind named as the store's records name it ("CC Purchase";
+// "type <code>" for a code none names). The account shown is the row's
+// masked one (ACCOUNTX), or the plain one masked here when the row has none.
 std::string ReportUnknownOutcome(const std::string& operation, const TQVTransactionValues& row,
                                  const std::string& reason, const std::string& eventSource);
 

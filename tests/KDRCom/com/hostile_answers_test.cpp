@@ -21,11 +21,15 @@
 #include "common/base/qv_constants.h"
 #include "common/com/link_failures.h"
 #include "common/store/unknown_outcome_row.h"
+#include "common/system/sys_event_log.h"
 #include "linkservers/link/link_windows.h"
+#include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "tests/support/audit_capture.h"
 
+#include "KDRCom/com/keep_alive_mark.h"
 #include "KDRCom/com/retail.h"
+#include "KDRCom/com/retail_frame.h"
 #include "KDRCom/messages/credit_requests.h"
 #include "tests/KDRCom/com/retail_fixture.h"
 #include "tests/linkservers/link/ip_link_fixture.h"
@@ -167,6 +171,9 @@ TYPED_TEST(HostileAnswersTest, NoBrokenOrForeignAnswerApprovesAndEachLeavesARowO
   const std::string errors = this->Read("TWL/kdrcom_errors.log");
   EXPECT_NE(errors.find("the host's answer was refused"), std::string::npos);
   EXPECT_NE(errors.find("<00>"), std::string::npos);
+  // A sale of unknown outcome is named as the records name its kind.
+  EXPECT_NE(errors.find("XXXXXXXXXXXX1111 - 1000 - CC Purchase)"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find(" - type "), std::string::npos) << errors;
   EXPECT_EQ(errors.find(kCard), std::string::npos);
   EXPECT_EQ(this->Read("TWL/txrx.log").find(kCard), std::string::npos);
   std::size_t unknown = 0;
@@ -448,6 +455,33 @@ TEST_F(GatewayTest, ALateSecondAnswerIsNeverTheNextPurchasesAnswer) {
   EXPECT_EQ(Column("RESULTCODE || '/' || AMT || '/' || ifnull(APPROVALCODE, '')"),
             (std::vector<std::string>{"000/1000/100000", "000/1200/100001", "000/1400/100002"}));
   EXPECT_EQ(IpMessages().size(), 3u);
+}
+
+
+// A keep-alive on the held line whose answer cannot be taken: no row is kept
+// and the audit says what it was, never that a transaction was declined.
+TEST_F(GatewayTest, AKeepAlivesAnswerThatCannotBeTakenIsToldAsSuchAndNoDecline) {
+  const testing::AuditCapture audit;
+  TSysEventLog auditLog("KdrCom");
+  SetSysEventLog(&auditLog);
+  StartIpHost("{\"queue\": [\"" + Json(ApprovalOf(0)) + "\", \"" + Json("\xFF\xFE garbage") + "\"]}");
+  std::string appCode;
+  ASSERT_EQ(Buy(*Retail(), appCode), S_OK) << ErrorText();
+  MarkKeepAlive(true);
+  std::string reason;
+  ComBool success = 0;
+  EXPECT_NE(Retail()->TotalsReviewReq("", "", "C1", "M1", "B1", "", "", "", "", reason, success), S_OK);
+  ASSERT_EQ(IpMessages().size(), 2u);
+  EXPECT_EQ(Column("RESULTCODE"), std::vector<std::string>{"000"});
+  std::size_t told = 0;
+  for (const TEventLogEntry& entry : audit.Entries()) {
+    for (const std::string& text : entry.strings) {
+      told += text.starts_with(kKeepAliveAnswerNotTaken) ? 1 : 0;
+      EXPECT_EQ(LowerCase(text).find("declin"), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(told, 1u);
+  SetSysEventLog(nullptr);
 }
 
 }  // namespace

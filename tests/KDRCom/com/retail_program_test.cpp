@@ -409,8 +409,8 @@ TEST_P(BatchTotalProgramTest, AHostTotalStartedAgainChargesNothingTwiceAndMarksT
       ++warnings;
       EXPECT_EQ(entry.type, TEventType::Warning);
       EXPECT_NE(text.find("row " + ids.at(0) + " ("), std::string::npos) << text;
-      EXPECT_NE(text.find("800 - type 1 - batch 0001 item 0001"), std::string::npos) << text;
-      EXPECT_NE(text.find("600 - type 1 - batch 0001 item 0002"), std::string::npos) << text;
+      EXPECT_NE(text.find("800 - CC Purchase - batch 0001 item 0001"), std::string::npos) << text;
+      EXPECT_NE(text.find("600 - CC Purchase - batch 0001 item 0002"), std::string::npos) << text;
       EXPECT_EQ(text.find("4111111111111111"), std::string::npos) << text;
     }
   }

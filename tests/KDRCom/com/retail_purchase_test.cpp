@@ -323,7 +323,7 @@ TEST_F(RetailPurchaseTest, AReversedPreviousPurchaseIsNotSentAgainButItsRowMarke
   EXPECT_NE(log.find("CRetail::CCPurchaseReq: the host's batch total 1000, given with the answer to "), std::string::npos)
       << log;
   EXPECT_NE(log.find("item 0004), lacks the transaction before it, row "), std::string::npos) << log;
-  EXPECT_NE(log.find("1000 - type 1 - batch 0012 item 0003): the host reversed it or started its total again. "
+  EXPECT_NE(log.find("1000 - CC Purchase - batch 0012 item 0003): the host reversed it or started its total again. "
                      "Nothing was sent again"),
             std::string::npos)
       << log;

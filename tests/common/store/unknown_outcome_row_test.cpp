@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/qv_database.h"
@@ -102,7 +103,7 @@ TEST_F(UnknownOutcomeRowTest, TheAuditEntryNamesTheCallWithTheCardMasked) {
   const testing::AuditCapture audit;
   TQVTransactionValues row = Request();
   const std::string text = ReportUnknownOutcome("CRetail::CCPurchaseReq", row, "answer refused", "KdrCom");
-  EXPECT_EQ(text, "CRetail::CCPurchaseReq: OUTCOME UNKNOWN - answer refused (XXXXXXXXXXXX1111 - 2500 - type 1)");
+  EXPECT_EQ(text, "CRetail::CCPurchaseReq: OUTCOME UNKNOWN - answer refused (XXXXXXXXXXXX1111 - 2500 - CC Purchase)");
   row.ACCOUNTX.clear();
   const std::string masked = ReportUnknownOutcome("op", row, "why", "KdrCom");
   EXPECT_EQ(masked.find(kCard), std::string::npos);
@@ -112,6 +113,17 @@ TEST_F(UnknownOutcomeRowTest, TheAuditEntryNamesTheCallWithTheCardMasked) {
   EXPECT_EQ(entries[0].type, TEventType::Warning);
   EXPECT_EQ(entries[0].eventId, 9u);
   EXPECT_NE(entries[0].strings[3].find("OUTCOME UNKNOWN"), std::string::npos);
+}
+
+// The kind as the records name it, whatever the program; a code no kind has stays a code.
+TEST_F(UnknownOutcomeRowTest, TheAuditEntryNamesTheKindAsTheRecordsDo) {
+  for (const auto& [code, kind] : {std::pair{"1", "CC Purchase"}, std::pair{"3", "CC Force"},
+                                   std::pair{"402", "Gift Redeem"}, std::pair{" 100 ", "DB Purchase"},
+                                   std::pair{"77", "type 77"}, std::pair{"", "type "}}) {
+    TQVTransactionValues row = Request();
+    row.TRANTYPE = code;
+    EXPECT_TRUE(ReportUnknownOutcome("op", row, "why", "KdrCom").ends_with(std::string(" - ") + kind + ")")) << code;
+  }
 }
 
 }  // namespace

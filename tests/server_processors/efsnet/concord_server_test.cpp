@@ -435,7 +435,7 @@ TEST_F(ConcordServerTest, AKilledServerAnswersWhatWasStoredAndKeepsTheCallInFlig
   std::string audit;
   (void)ReadWholeFile(root_.File("events.log"), audit);
   const std::string unknown = "OUTCOME UNKNOWN - the program ended during the host call; time-out reversal due "
-                              "(XXXXXXXXXXXX1111 - 1350 - type 1)";
+                              "(XXXXXXXXXXXX1111 - 1350 - CC Purchase)";
   EXPECT_NE(audit.find(unknown), std::string::npos) << audit;
   EXPECT_NE(Log().find(unknown), std::string::npos);
   const std::string reversed = "the call of unknown outcome in row " + Stored("QVID", "RESULTCODE = 'UNK'") +

@@ -471,7 +471,7 @@ TEST_F(GiftWebServerTest, ATcpRedemptionCutShortByAKilledServerIsKeptAsUnknown) 
   EXPECT_EQ(TQVEncrypt().DecryptString(rows[0].account), kCard);
   EXPECT_EQ(host.Queries().size(), 1u) << "nothing sent again";
   const std::string unknown =
-      "OUTCOME UNKNOWN - the program ended during the host call (XXXXXXXXXXXX1234 - 725 - type 402)";
+      "OUTCOME UNKNOWN - the program ended during the host call (XXXXXXXXXXXX1234 - 725 - Gift Redeem)";
   std::string audit;
   (void)ReadWholeFile(root_.File("events.log"), audit);
   EXPECT_NE(audit.find(unknown), std::string::npos) << audit;

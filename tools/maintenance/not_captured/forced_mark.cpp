@@ -44,4 +44,13 @@ void SetForcedMark(const std::string& qvid, TForcedMark mark) {
       [&] { database.Exec("update qvtransaction set qvtranstatus = ? where qvid = ?", {MarkValue(mark), std::stoll(id)}); });
 }
 
+void MarkForcedSince(const std::string& qvid) {
+  const std::string id = CheckedId(qvid);
+  TQVDatabase database;
+  database.RunWriteTransaction([&] {
+    database.Exec("update qvtransaction set qvtranstatus = ? where qvid = ? and qvtranstatus = ?",
+                  {MarkValue(TForcedMark::Forced), std::stoll(id), MarkValue(TForcedMark::Sent)});
+  });
+}
+
 }  // namespace quorlen

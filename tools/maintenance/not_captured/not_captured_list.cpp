@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 
 #include "common/reports/report_detail_items.h"
 
@@ -12,6 +13,7 @@ namespace {
 constexpr const char* kNotCaptured = "0NC";
 constexpr const char* kApproved = "000";
 constexpr const char* kSentMark = "1";
+constexpr const char* kForce = "CC Force";
 constexpr const char* kCompletions[] = {"CC Pre-Auth Completion", "CC Pre-Auth Completion Override"};
 
 bool IsCompletion(const std::string& type) {
@@ -22,7 +24,7 @@ bool IsCompletion(const std::string& type) {
 // at the terminal, which the server's Force of R also turns into.
 bool Captures(const TNotCapturedRow& s, const TNotCapturedRow& r) {
   if (s.actionCode != kApproved || s.account != r.account || s.approvalCode != r.approvalCode) return false;
-  if (s.tranType == "CC Force") return s.expiry == r.expiry && s.amount == r.amount;
+  if (s.tranType == kForce) return s.expiry == r.expiry && s.amount == r.amount;
   return IsCompletion(s.tranType);
 }
 
@@ -44,7 +46,7 @@ std::vector<TNotCapturedRow> LoadNotCapturedRows(const LocalDateTime& start, con
     auto slot = [&r](int n) { return std::string(r.Slot(n)); };
     rows.push_back({slot(rsQVID), slot(rsQVTranStatus), slot(rsTranType), slot(rsAccount), slot(rsExp),
                     slot(rsApprovedAmount), slot(rsApprovalCode), slot(rsActionCode), slot(rsReceiptNo),
-                    slot(rsClerkID)});
+                    slot(rsClerkID), slot(rsMerchantID)});
   }
   return rows;
 }
@@ -63,9 +65,60 @@ bool AlreadyForced(const std::vector<TNotCapturedRow>& rows, std::size_t i) {
   return !rows.at(i).forcedMark.empty() || CapturedLater(rows, i);
 }
 
+namespace {
+
+// Forced by the tool with an outcome nobody knew.
+bool SentByTheTool(const TNotCapturedRow& r) { return r.actionCode == kNotCaptured && r.forcedMark == kSentMark; }
+
+// What a sale and a Force of it share whatever the host answered the Force with.
+std::string SharedValues(const TNotCapturedRow& r) { return r.merchant + '\x1f' + r.account + '\x1f' + r.amount; }
+
+}  // namespace
+
+std::vector<bool> ForcedSinceUnknown(const std::vector<TNotCapturedRow>& rows) {
+  std::vector<bool> taken(rows.size(), false);
+  std::vector<bool> foundByCode(rows.size(), false);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].actionCode != kNotCaptured) continue;
+    for (std::size_t j = i; j < rows.size(); ++j) {
+      if (!Captures(rows[j], rows[i])) continue;
+      taken[j] = true;
+      foundByCode[i] = true;
+    }
+  }
+  // The Forces left, by what they share with their sale, in the list's order.
+  std::map<std::string, std::vector<std::size_t>> forces;
+  for (std::size_t j = 0; j < rows.size(); ++j) {
+    if (!taken[j] && rows[j].tranType == kForce && rows[j].actionCode == kApproved) {
+      forces[SharedValues(rows[j])].push_back(j);
+    }
+  }
+  const auto takeForce = [&](std::size_t i) {
+    const auto found = forces.find(SharedValues(rows[i]));
+    if (found == forces.end()) return false;
+    for (const std::size_t j : found->second) {
+      if (j <= i || taken[j]) continue;
+      taken[j] = true;
+      return true;
+    }
+    return false;
+  };
+  std::vector<bool> forcedSince(rows.size(), false);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].actionCode == kNotCaptured && !foundByCode[i] && !SentByTheTool(rows[i])) (void)takeForce(i);
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (SentByTheTool(rows[i])) forcedSince[i] = foundByCode[i] || takeForce(i);
+  }
+  return forcedSince;
+}
+
+bool AwaitsCheck(const std::vector<TNotCapturedRow>& rows, std::size_t i, const std::vector<bool>& forcedSince) {
+  return SentByTheTool(rows.at(i)) && !forcedSince.at(i);
+}
+
 bool AwaitsCheck(const std::vector<TNotCapturedRow>& rows, std::size_t i) {
-  const TNotCapturedRow& r = rows.at(i);
-  return r.actionCode == kNotCaptured && r.forcedMark == kSentMark && !CapturedLater(rows, i);
+  return AwaitsCheck(rows, i, ForcedSinceUnknown(rows));
 }
 
 bool NeedsForce(const std::vector<TNotCapturedRow>& rows, std::size_t i) {

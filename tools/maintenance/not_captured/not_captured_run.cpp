@@ -84,14 +84,14 @@ std::string AwaitingText(int count) {
 }
 
 void LogOpening(const LocalDateTime& start, const LocalDateTime& end, const std::vector<TNotCapturedRow>& rows,
-                const TNotCapturedRunHooks& hooks) {
+                const std::vector<bool>& forcedSince, const TNotCapturedRunHooks& hooks) {
   const std::string rule(73, '-');
   hooks.log(rule);
   hooks.log("Processing \"AP NOT CAPTURED\" transactions for date range " + FormatDateTime("mm-dd-yy", start) +
             " to " + FormatDateTime("mm-dd-yy", end));
   hooks.log(rule);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (AwaitsCheck(rows, i)) hooks.log(RowText(rows[i]) + kAwaitsCheck);
+    if (AwaitsCheck(rows, i, forcedSince)) hooks.log(RowText(rows[i]) + kAwaitsCheck);
   }
 }
 
@@ -135,13 +135,19 @@ TNotCapturedRunEnd RunNotCaptured(const LocalDateTime& start, const LocalDateTim
                                   const TNotCapturedRunHooks& hooks) {
   const std::vector<TNotCapturedRow> rows = hooks.load(start, end);
   const int n = CountToForce(rows);
+  // A sale whose Force nobody knew is captured by a Force approved since: it
+  // is marked as an approved Force marks it and named no more.
+  const std::vector<bool> forcedSince = ForcedSinceUnknown(rows);
   int awaiting = 0;
-  for (std::size_t i = 0; i < rows.size(); ++i) awaiting += AwaitsCheck(rows, i) ? 1 : 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (forcedSince[i]) MarkForcedSince(rows[i].qvid);
+    awaiting += AwaitsCheck(rows, i, forcedSince) ? 1 : 0;
+  }
   if (n == 0) {
     if (awaiting == 0) {
       ShowInformation(kNothingFound, kNotCapturedCaption);
     } else {
-      LogOpening(start, end, rows, hooks);
+      LogOpening(start, end, rows, forcedSince, hooks);
       ShowInformation(std::string(kNothingFound) + "\n\n" + AwaitingText(awaiting), kNotCapturedCaption);
     }
     return TNotCapturedRunEnd::NothingFound;
@@ -149,7 +155,7 @@ TNotCapturedRunEnd RunNotCaptured(const LocalDateTime& start, const LocalDateTim
   if (!AskYesNo(Question(n), kNotCapturedCaption)) return TNotCapturedRunEnd::NotConfirmed;
 
   hooks.progress(0, n);
-  LogOpening(start, end, rows, hooks);
+  LogOpening(start, end, rows, forcedSince, hooks);
   int k = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (!NeedsForce(rows, i)) continue;

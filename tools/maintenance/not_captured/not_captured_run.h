@@ -1,7 +1,8 @@
 #pragma once
-// One run of the not-captured tool without its window: the load, the count
-// and question, and the Force of each "0NC" row not forced yet, each under
-// the tool's forced mark. The window gives the run its log, count, bar and
+// One run of the not-captured tool without its window: the load, the mark of
+// each row whose Force of unknown outcome a Force approved since captured,
+// the count and question, and the Force of each "0NC" row not forced yet,
+// each under the tool's forced mark. The window gives the run its log, count, bar and
 // message pump; tests give it stand-ins.
 #include <functional>
 #include <string>

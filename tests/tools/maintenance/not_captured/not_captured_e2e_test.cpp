@@ -1,7 +1,8 @@
 // The not-captured tool end to end: its window forces the "0NC" sales that
 // KdrCom stored through the real QorlnSrv, the real KdrCom, the simulated
 // modem and the first processor's host, never twice, also when two runs in
-// two processes go at once or when the host never answered a Force; and the
+// two processes go at once or when the host never answered a Force; the
+// owner's way out of such a Force at the terminal's Force page; and the
 // server's menu item starts the program.
 // Every file below the root (requests, logs, saved log lists, the tool's
 // traces) is scanned for card numbers at the end of each test.
@@ -9,6 +10,12 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,9 +29,13 @@
 #include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
 #include "platform/ascii_text.h"
+#include "platform/ini_file.h"
 #include "platform/system_root.h"
 #include "server/loop/connection_processing.h"
 #include "server/shell/forms/Fmonitor.h"
+#include "terminal/reports/forms/lookup_entry_points.h"
+#include "terminal/reports/item_no_lookup.h"
+#include "terminal/shell/forms/Fterminal.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/trace_capture.h"
@@ -40,6 +51,7 @@ constexpr const char* kVisa = "4111111111111111";
 constexpr const char* kMasterCard = "5454545454545454";
 constexpr const char* kForceCode = "183001";
 constexpr const char* kCompletionCode = "153001";
+constexpr int kForcePage = 4;
 // "mm-dd-yy hh:nn:ss" and two blanks before the text of a log line.
 constexpr std::size_t kLogTextStart = 19;
 
@@ -280,6 +292,74 @@ TEST_F(NotCapturedEndToEndTest, AForceOfUnknownOutcomeIsNotForcedAgain) {
   EXPECT_EQ(second.log[3], std::string("XXXXXXXXXXXX1111 for $12.50 (Receipt R501)") + kAwaitsCheck);
   EXPECT_EQ(modem_->Details("message").size(), 1u);
   EXPECT_EQ(Mark("91"), "1");
+}
+
+// The owner's way out of such a Force, step by step as the owner's guide
+// gives it: at the terminal's Force page, Search..., the sale (result "0NC"),
+// OK, Process; the host approves that Force with an approval code of its
+// own. The tool's next run names the sale no more, marks it forced and
+// forces nothing.
+TEST_F(NotCapturedEndToEndTest, ASaleForcedAtTheTerminalAfterAForceOfUnknownOutcomeIsNamedNoMore) {
+  ::setenv(kLinkWindowsVariable, testing::kSilentHostLinkWindows, 1);
+  InstallCalls({R"({"approve": true, "silent": ["force"]})", R"({"approve": true, "approval": "100006"})"});
+  Store({NotCapturedSale(kVisa, "1250", "R501", "91")});
+  const ToolRun first = RunTool();
+  ASSERT_EQ(Mark("91"), "1") << JoinLines(first.log) << Log();
+
+  TMemIniFile terminalSettings(MapPath("C:\\Quorlen\\Quorlen.ini"));
+  terminalSettings.WriteString("MULTIUSER", "USELOCALMODEM", "1");
+  ASSERT_TRUE(terminalSettings.UpdateFile());
+  InstallLookupEntryPoints();
+  prompt_->ClearShown();
+  {
+    TfrmTerminal form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The log-in runs once the window is up; it offers the Force page.
+    for (int i = 0; i < 500 && !form.TransactionItem(kForcePage)->isVisible(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(form.TransactionItem(kForcePage)->isVisible());
+    form.SelectPage(kForcePage);
+    // The picker: the sale is the row whose result is "0NC"; the tool's Force
+    // of unknown outcome is listed too, with its state.
+    std::vector<std::string> results;
+    QTimer picker;
+    QObject::connect(&picker, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      auto* grid = dialog != nullptr ? dialog->findChild<QTableWidget*>("gridItem") : nullptr;
+      if (grid == nullptr) return;
+      picker.stop();
+      for (int row = 0; row < grid->rowCount(); ++row) {
+        results.push_back(grid->item(row, pcResult)->text().toStdString());
+        if (results.back() == "0NC") grid->selectRow(row);
+      }
+      dialog->findChild<QPushButton*>("btnOK")->click();
+    });
+    picker.start(10);
+    form.Control<QPushButton>("btnForceSearch")->click();
+    EXPECT_EQ(results, (std::vector<std::string>{"0NC", "UNKNOWN"}));
+    auto text = [&](const char* box) { return form.Control<QLineEdit>(box)->text().toStdString(); };
+    EXPECT_EQ(text("txtForceCC"), kVisa);
+    EXPECT_EQ(text("txtForceAmt"), "12.50");
+    EXPECT_EQ(text("txtForceAuth"), "PA0501");
+    form.ProcessButton()->click();
+  }
+  bool approved = false;
+  for (const TPromptRequest& shown : prompt_->Shown()) {
+    approved = approved || (shown.caption == "Quorlen Transaction" && shown.text.rfind("Approved:", 0) == 0);
+  }
+  EXPECT_TRUE(approved) << JoinLines(prompt_->Texts()) << Log();
+  std::size_t seen = 0;
+  ExpectHostCalls(seen, {{kForceCode, {"1250", "PA0501"}, ""}, {kForceCode, {"1250", "PA0501"}, ""}});
+  EXPECT_EQ(Stored("APPROVALCODE"), "100006");
+
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const ToolRun next = RunTool();
+    EXPECT_EQ(next.boxes, std::vector<std::string>{kNothingFound});
+    EXPECT_TRUE(next.log.empty()) << JoinLines(next.log);
+    EXPECT_EQ(Mark("91"), "2");
+  }
+  EXPECT_EQ(modem_->Details("message").size(), 2u);
 }
 
 TEST_F(NotCapturedEndToEndTest, TheServersMenuItemStartsTheProgramInTheInstallationFolder) {

@@ -64,7 +64,8 @@ TEST_F(NotCapturedListTest, HoldsOnlyTheFirstMerchantsFirstProcessorCardRowsInLo
 
 // A "0NC" sale at position 1 and what lies around it.
 TEST(AlreadyForcedTest, FindsTheForcesOfARow) {
-  const TNotCapturedRow sale{"5", "", "CC Purchase", "4111111111111111", "1226", "1234", "AB1", "0NC", "R1", "C"};
+  const TNotCapturedRow sale{"5", "", "CC Purchase", "4111111111111111", "1226", "1234", "AB1", "0NC", "R1", "C",
+                             "MID-1"};
   auto force = [&](const char* type, const char* approval, const char* amount = "1234") {
     TNotCapturedRow f = sale;
     f.tranType = type;
@@ -78,7 +79,8 @@ TEST(AlreadyForcedTest, FindsTheForcesOfARow) {
     r.forcedMark = mark;
     return r;
   };
-  const TNotCapturedRow other{"1", "", "CC Purchase", "5500000000000004", "1226", "99", "X", "000", "R0", "C"};
+  const TNotCapturedRow other{"1", "", "CC Purchase", "5500000000000004", "1226", "99", "X", "000", "R0", "C",
+                              "MID-1"};
   struct Case {
     const char* name;
     std::vector<TNotCapturedRow> rows;  // the sale is row 1
@@ -106,6 +108,77 @@ TEST(AlreadyForcedTest, FindsTheForcesOfARow) {
     EXPECT_EQ(NeedsForce(c.rows, 1), c.counted);
     EXPECT_EQ(CountToForce(c.rows), c.counted ? 1 : 0);
   }
+}
+
+// A sale whose Force by the tool has an unknown outcome (mark 1) and what was
+// stored around it: whether a Force approved since counts as its Force (it is
+// then named no more), told by merchant, card and amount, whatever approval
+// code the host gave it, and never when it may be another sale's.
+TEST(ForcedSinceUnknownTest, AnApprovedForceSinceOfTheSameMerchantCardAndAmountIsTheSalesAndNoOtherSales) {
+  const TNotCapturedRow sale{"5", "1", "CC Purchase", "4111111111111111", "1226", "1250", "PA0501", "0NC", "R1", "C",
+                             "MID-1"};
+  auto with = [](TNotCapturedRow r, auto change) {
+    change(r);
+    return r;
+  };
+  // An approved Force of the sale as the host stored it: a code of its own.
+  const TNotCapturedRow force = with(sale, [](auto& r) {
+    r.forcedMark.clear();
+    r.tranType = "CC Force";
+    r.actionCode = "000";
+    r.approvalCode = "100006";
+  });
+  auto forceWith = [&](auto change) { return with(force, change); };
+  // Another "0NC" sale of the same card and amount.
+  auto otherSale = [&](const char* mark, const char* approval) {
+    return with(sale, [&](auto& r) {
+      r.forcedMark = mark;
+      r.approvalCode = approval;
+    });
+  };
+  const TNotCapturedRow unrelated{"1", "", "CC Purchase", "5500000000000004", "1226", "99", "X", "000", "R0", "C",
+                                  "MID-1"};
+  struct Case {
+    const char* name;
+    std::vector<TNotCapturedRow> rows;
+    std::size_t at;  // the sale whose Force nobody knew
+    bool named;      // still named: no Force since is its own
+  };
+  const Case cases[] = {
+      {"an approved Force since, of the same merchant, card and amount", {unrelated, sale, force}, 1, false},
+      {"the same, the tool's Force of unknown outcome between them",
+       {sale, with(force, [](auto& r) { r.actionCode = "UNK"; r.approvalCode.clear(); }), force}, 0, false},
+      {"the tool's own Force answered late, with the sale's approval code",
+       {sale, forceWith([](auto& r) { r.approvalCode = "PA0501"; })}, 0, false},
+      {"the Force of another amount", {sale, forceWith([](auto& r) { r.amount = "1251"; })}, 0, true},
+      {"the Force of another card", {sale, forceWith([](auto& r) { r.account = "4012888888881881"; })}, 0, true},
+      {"the Force of another merchant", {sale, forceWith([](auto& r) { r.merchant = "MID-2"; })}, 0, true},
+      {"a Force stored before the sale", {force, sale}, 1, true},
+      {"a declined Force", {sale, forceWith([](auto& r) { r.actionCode = "051"; })}, 0, true},
+      {"a Force of unknown outcome", {sale, forceWith([](auto& r) { r.actionCode = "UNK"; })}, 0, true},
+      {"a CC Force Override", {sale, forceWith([](auto& r) { r.tranType = "CC Force Override"; })}, 0, true},
+      {"a completion of the amount", {sale, forceWith([](auto& r) { r.tranType = "CC Pre-Auth Completion"; })}, 0,
+       true},
+      {"the Force another sale's approval code names", {sale, otherSale("", "100006"), force}, 0, true},
+      {"a sale the tool forced since, whose Force came back with a code of its own",
+       {sale, otherSale("2", "PA0502"), force}, 0, true},
+      {"the same, and the owner's Force after it", {sale, otherSale("2", "PA0502"), force, force}, 0, false},
+      {"a sale not forced yet between the sale and the Force", {sale, otherSale("", "PA0502"), force}, 0, true},
+      {"a second sale of unknown Force before the one Force: the first takes it",
+       {sale, otherSale("1", "PA0502"), force}, 1, true},
+      {"the same, and a Force for each", {sale, otherSale("1", "PA0502"), force, force}, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ForcedSinceUnknown(c.rows).at(c.at), !c.named);
+    EXPECT_EQ(AwaitsCheck(c.rows, c.at), c.named);
+    EXPECT_FALSE(NeedsForce(c.rows, c.at)) << "a Force of unknown outcome is never sent again";
+  }
+  // The first version's test is the same as before for a sale the tool never
+  // forced: a Force with another approval code does not count for it.
+  const std::vector<TNotCapturedRow> neverForced = {otherSale("", "PA0501"), force};
+  EXPECT_TRUE(NeedsForce(neverForced, 0));
+  EXPECT_FALSE(ForcedSinceUnknown(neverForced).at(0));
 }
 
 }  // namespace

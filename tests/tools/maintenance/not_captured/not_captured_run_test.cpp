@@ -253,6 +253,31 @@ TEST_F(NotCapturedRunTest, ARowLeftToCheckIsNamedByEveryLaterRunAndNotForced) {
   EXPECT_EQ(Mark("1") + Mark("2"), "12");
 }
 
+// The owner forced such a row at the terminal and the host answered that
+// Force with an approval code of its own: the next run names the row no more
+// and marks it as an approved Force does, without forcing anything.
+TEST_F(NotCapturedRunTest, ARowLeftToCheckIsNamedNoMoreOnceAForceOfItIsApprovedSince) {
+  Store(NotCaptured("09:00:00", "1", "1234"));
+  outcomes_ = {Answered(false, "H32 Connection Timed out - sent; outcome unknown")};
+  ASSERT_EQ(Run(), TNotCapturedRunEnd::Complete);
+  ASSERT_EQ(Mark("1"), "1");
+  TQVTransactionValues force = Row("09:30:00", "3", "2", "1234");
+  force.APPROVALCODE = "100006";
+  Store(force);
+
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    log_.clear();
+    prompt_->ClearShown();
+    EXPECT_EQ(Run(), TNotCapturedRunEnd::NothingFound);
+    ASSERT_EQ(prompt_->Shown().size(), 1u);
+    EXPECT_EQ(prompt_->Shown()[0].text, kNothingFound);
+    EXPECT_TRUE(log_.empty());
+    EXPECT_EQ(Mark("1"), "2");
+  }
+  EXPECT_EQ(forces_.size(), 1u);
+}
+
 TEST_F(NotCapturedRunTest, LogsEachForceExactly) {
   Store(NotCaptured("09:00:00", "1", "1234"));
   Store(Row("09:01:00", "1", "2", "500"));
