@@ -15,6 +15,7 @@
 
 #include "common/base/text_helpers.h"
 #include "common/com/link_failures.h"
+#include "common/com/outcome_words.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/qv_database.h"
@@ -444,7 +445,7 @@ TEST_F(FZTransactionTest, AThrowingCallDeclinesOnlyItsRecord) {
   failed.RESULT_DESCRIPTION = "left over";
   Run(failed);
   EXPECT_FALSE(failed.RESULT_SUCCESS);
-  EXPECT_EQ(failed.RESULT_DESCRIPTION, kProcessingError);
+  EXPECT_EQ(failed.RESULT_DESCRIPTION, WithNotSent(kProcessingError));
   EXPECT_TRUE(trace_.Contains("ERROR: GiftPurchaseTransaction- the object went away"));
 
   TQVTran next = Gift(ttGiftPurchase);
