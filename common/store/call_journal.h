@@ -35,7 +35,7 @@ namespace quorlen {
 // Why the row of an entry left after an end has no outcome.
 inline constexpr const char* kEndedDuringCall = "the program ended during the host call";
 // Why the row of a call an error broke off after its request went has none.
-inline constexpr const char* kBrokenOffByError = "an error inside the program after the request may have gone";
+inline constexpr const char* kBrokenOffByError = "an error in the program after the request went";
 
 // The description of a row of unknown outcome: "OUTCOME UNKNOWN - <reason>",
 // then "; " and `note` when there is one (at most the column's 100 characters).

@@ -433,6 +433,11 @@ bool TConcordStore::TimeOutReversal(TQVTran&, S reference, S amount) {
                IsApproved(Concord->ResultCode);
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: ") + kTimeOutReversal + "- " + e.what());
+    // An answer the server broke off taking is no answer: never read as a
+    // refusal, the reversal stays due and goes again.
+    approved = false;
+    Concord->ResultCode.clear();
+    Concord->ResponseCode = 0;
   }
   // The reversal's own outputs, straight from the client.
   TConcordResult outputs;
