@@ -254,7 +254,7 @@ void TFZWebQueryTransactions::CreateAnswerFileText(const std::string& requestCod
     const std::string& error = Response.ErrorText;
     tran.RESULT_DESCRIPTION = error.empty() || error == "0.00" ? Response.ResponseText() : error;
   } catch (const std::exception& e) {
-    TransactLog(true, 0, std::string("ERROR: CreateAnswerFileText- ") + e.what());
+    AnswerInnerError(tran, "CreateAnswerFileText", e.what());
   }
 }
 
