@@ -19,9 +19,15 @@ namespace {
 struct TCallMarkState {
   TCallReach reach = TCallReach::NotSent;
   bool reversalDue = false;
+  // A call of a step around this one went before it: the transaction is no
+  // longer unsent, whatever this step sent.
+  bool earlierCall = false;
 };
 
 thread_local TCallMarkState mark;
+// The guarded steps under way in this thread: the outermost is the
+// transaction's, and nothing of its mark stays for the next transaction.
+thread_local int depth = 0;
 
 std::string MessageOf(const std::exception_ptr& failure) {
   try {
@@ -37,15 +43,25 @@ std::string MessageOf(const std::exception_ptr& failure) {
 // the step around it, unless the step sent nothing.
 class TStepMark {
  public:
-  TStepMark() : outer_(std::exchange(mark, TCallMarkState{})) {}
+  TStepMark() : outer_(mark) {
+    const bool earlier = depth > 0 && (outer_.reach != TCallReach::NotSent || outer_.earlierCall);
+    mark = {TCallReach::NotSent, false, earlier};
+    ++depth;
+  }
   ~TStepMark() {
-    if (mark.reach == TCallReach::NotSent) mark = outer_;
+    if (--depth == 0) {
+      mark = {};
+    } else if (mark.reach == TCallReach::NotSent) {
+      mark = outer_;
+    } else {
+      mark.earlierCall = outer_.earlierCall;
+    }
   }
   TStepMark(const TStepMark&) = delete;
   TStepMark& operator=(const TStepMark&) = delete;
   // The step ended without an error: whatever its call gave is in the record.
   static void Ended() {
-    if (mark.reach == TCallReach::MayHaveGone) mark = {TCallReach::Answered, false};
+    if (mark.reach == TCallReach::MayHaveGone) mark = {TCallReach::Answered, false, mark.earlierCall};
   }
 
  private:
@@ -56,9 +72,9 @@ class TStepMark {
 
 TCallReach CurrentCallReach() { return mark.reach; }
 
-void MarkCallMayHaveGone(bool reversalDue) { mark = {TCallReach::MayHaveGone, reversalDue}; }
+void MarkCallMayHaveGone(bool reversalDue) { mark = {TCallReach::MayHaveGone, reversalDue, mark.earlierCall}; }
 
-void MarkCallAnswered() { mark = {TCallReach::Answered, false}; }
+void MarkCallAnswered() { mark = {TCallReach::Answered, false, mark.earlierCall}; }
 
 TLinkServerCallMark::TLinkServerCallMark() : deliveredBefore_(RequestsDelivered()) {}
 
@@ -67,7 +83,11 @@ TLinkServerCallMark::~TLinkServerCallMark() {
 }
 
 void AnswerInnerError(TQVTran& tran, const std::string& operation, const std::string& message) {
-  AnswerInnerError(tran, operation, message, mark.reach, mark.reversalDue);
+  TCallReach reach = mark.reach;
+  // A step that sent nothing after an earlier call of the transaction went
+  // leaves it of unknown outcome all the same.
+  if (reach == TCallReach::NotSent && mark.earlierCall) reach = TCallReach::MayHaveGone;
+  AnswerInnerError(tran, operation, message, reach, mark.reversalDue);
 }
 
 void AnswerInnerError(TQVTran& tran, const std::string& operation, const std::string& message, TCallReach reach,

@@ -69,7 +69,10 @@ void AnswerInnerError(TQVTran& tran, const std::string& operation, const std::st
 // Runs one step of a transaction's processing with a mark of its own: an
 // error it raises is answered by AnswerInnerError. A step that ends after its
 // call went has its answer in the record. The step's mark goes on to the step
-// around it, so that an error there is told by the same call.
+// around it, so that an error there is told by the same call; a step that
+// breaks before its own call, after a call of a step around it went, leaves
+// the transaction of unknown outcome. The outermost step is the
+// transaction's: nothing of its mark stays for the next one.
 void RunGuarded(const std::string& operation, TQVTran& tran, const std::function<void()>& step);
 // The same for a step that answers whether it was approved: false after an error.
 bool RunGuardedStep(const std::string& operation, TQVTran& tran, const std::function<bool()>& step);

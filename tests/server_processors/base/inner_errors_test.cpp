@@ -105,6 +105,13 @@ TEST(InnerErrorsTest, TheMarkOfAStepGoesOnToTheStepsAroundIt) {
          });
        },
        TOutcome::Unknown},
+      {"its call went; a later step of the transaction breaks before its own call",
+       [](TQVTran& tran) {
+         MarkCallMayHaveGone();
+         tran.RESULT_DESCRIPTION = "AP DUPE";
+         RunGuarded("Override", tran, [] { throw std::runtime_error("override"); });
+       },
+       TOutcome::Unknown},
       {"it sent nothing", [](TQVTran&) {}, TOutcome::NotSent},
   };
   for (const Case& c : cases) {
