@@ -76,8 +76,8 @@ class TConcord {
   bool CallMethod(const std::string& methodName);
 
   // A method of the service by its row: the inputs as texts in SOAP order; a
-  // wrong number of inputs is refused without a call.
-  bool Call(const std::string& methodName, const TSoapTexts& inputs);
+  // wrong number of inputs is refused without a call. Tests may stand in for it.
+  virtual bool Call(const std::string& methodName, const TSoapTexts& inputs);
 
   bool SystemCheck();
   bool CreditCardCharge(const TSoapTexts& inputs);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "common/base/qv_exception.h"
@@ -241,16 +242,20 @@ bool BeginJournalledCall(TCallJournal& journal, std::optional<TCallInFlight>& in
 }
 
 TCallInFlight::TCallInFlight(TCallJournal& journal, const TQVTransactionValues& request)
-    : journal_(journal), entry_(journal.Begin(request)) {
+    : journal_(journal), entry_(journal.Begin(request)), errorsBefore_(std::uncaught_exceptions()) {
   SetCallIdentity(entry_.Identity);
 }
 
 TCallInFlight::~TCallInFlight() {
-  (void)TakeCallIdentity();
+  // The first row the call stored took its identity.
+  const bool rowStored = TakeCallIdentity().empty();
+  const bool brokenOff = went_ && !rowStored && std::uncaught_exceptions() > errorsBefore_;
   // A row that waits in the spool is not stored yet: should its file be lost
   // or damaged there, the entry still tells of the call.
   if (TakeCallSpooled() || left_) {
     journal_.Leave(entry_, answered_, cause_);
+  } else if (brokenOff) {
+    journal_.Leave(entry_, false, kBrokenOffByError);
   } else {
     journal_.End(entry_);
   }

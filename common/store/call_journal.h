@@ -34,6 +34,8 @@ namespace quorlen {
 
 // Why the row of an entry left after an end has no outcome.
 inline constexpr const char* kEndedDuringCall = "the program ended during the host call";
+// Why the row of a call an error broke off after its request went has none.
+inline constexpr const char* kBrokenOffByError = "an error in the program after the request went";
 
 // The description of a row of unknown outcome: "OUTCOME UNKNOWN - <reason>",
 // then "; " and `note` when there is one (at most the column's 100 characters).
@@ -183,12 +185,21 @@ class TCallInFlight {
   // The host's answer is not given after all (its approval could not be
   // kept): should the entry stay, its reversal is owed again.
   void ReversalOwed() { answered_ = false; }
+  // The request may have reached the host from now on: should an error
+  // unwind the call before its row is stored, the entry stays, its row to
+  // say the outcome is unknown (kBrokenOffByError), with the reversal due
+  // as after a time-out.
+  void Went() { went_ = true; }
 
  private:
   TCallJournal& journal_;
   TQVRowSpool::TSpooled entry_;
   bool left_ = false;
   bool answered_ = false;
+  bool went_ = false;
+  // The errors under way when the call began: one more at its end is an
+  // error that broke it off.
+  int errorsBefore_;
   std::string cause_;
 };
 

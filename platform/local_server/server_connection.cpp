@@ -17,9 +17,12 @@ namespace quorlen {
 namespace {
 constexpr long kCallLimitSeconds = 300;
 thread_local bool requestDelivered = false;
+thread_local std::uint64_t requestsDelivered = 0;
 }  // namespace
 
 bool LastRequestDelivered() { return requestDelivered; }
+
+std::uint64_t RequestsDelivered() { return requestsDelivered; }
 
 TServerConnection::TConnectResult TServerConnection::Connect(const std::string& socketPath,
                                                              std::shared_ptr<TServerConnection>& connection) {
@@ -60,6 +63,7 @@ bool TServerConnection::Exchange(const std::string& request, std::string& reply)
   requestDelivered = false;
   if (dead_) return false;
   requestDelivered = SendFrame(fd_, request);
+  if (requestDelivered) ++requestsDelivered;
   if (requestDelivered && ReceiveFrame(fd_, reply)) return true;
   dead_ = true;
   ::shutdown(fd_, SHUT_RDWR);

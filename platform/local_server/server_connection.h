@@ -2,6 +2,7 @@
 // A client's connection to one local server process. Requests on it are
 // answered in order, so one request and its reply run under the connection's
 // lock; several threads of the client may share it.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,5 +39,8 @@ class TServerConnection {
 // server, whatever came of the reply: a call that failed before (its
 // connection already lost, or lost while sending) never reached the server.
 bool LastRequestDelivered();
+// How many requests this thread has handed whole to a server: a call reached
+// its server when the count moved while it ran, whatever came of the reply.
+std::uint64_t RequestsDelivered();
 
 }  // namespace quorlen

@@ -17,6 +17,7 @@
 
 #include "common/cards/cc_util.h"
 #include "common/cards/field_validators.h"
+#include "common/com/outcome_words.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/request_settings.h"
 #include "common/cards/option_tables.h"
@@ -32,8 +33,9 @@ namespace {
 
 constexpr const char* kUnknownType = "Unknown transaction type - Unable to validate transaction";
 // An exception inside a check means the transaction was not checked, so it is
-// refused rather than let through with the validity reached so far.
-constexpr const char* kErrorProcessing = "Error processing transaction";
+// refused rather than let through with the validity reached so far; nothing
+// of it went anywhere, and the answer says so.
+std::string ErrorProcessing() { return WithNotSent("Error processing transaction"); }
 
 constexpr int kCheckVerTeleCheck = 5;
 constexpr int kBadCount = -999;
@@ -583,11 +585,11 @@ bool RunValidator(const ValidatorDef& v, TQVTran& tran, ValidationSettings& sett
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: ") + v.name + "- " + e.what());
     valid = false;
-    error = kErrorProcessing;
+    error = ErrorProcessing();
   } catch (...) {
     TransactLog(true, 0, std::string("ERROR: ") + v.name + "- unknown exception");
     valid = false;
-    error = kErrorProcessing;
+    error = ErrorProcessing();
   }
   if (!valid) Decline(tran, error);
   return valid;
@@ -664,11 +666,11 @@ bool ValidateGeneral(TQVTran& tran, ValidationSettings& settings, std::string& e
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: Validate_General- ") + e.what());
     valid = false;
-    error = kErrorProcessing;
+    error = ErrorProcessing();
   } catch (...) {
     TransactLog(true, 0, "ERROR: Validate_General- unknown exception");
     valid = false;
-    error = kErrorProcessing;
+    error = ErrorProcessing();
   }
   if (!valid) Decline(tran, error);
   return valid;

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "common/base/qv_constants.h"
 #include "common/base/qv_exception.h"
@@ -20,6 +21,7 @@
 #include "server/processing/offline_requests.h"
 #include "server/processing/processor_numbers.h"
 #include "server/processing/transaction_routes.h"
+#include "server/processors/base/inner_errors.h"
 #include "server/processors/base/processor_link_factory.h"
 
 namespace quorlen {
@@ -46,16 +48,12 @@ void Decline(TQVTran& tran, const char* description) {
 }
 
 // Runs one step of processing. A failure is traced under the step's name and
-// leaves the transaction declined: no answer may stand as an approval, or as
-// the half-written result of a link, after processing broke off.
+// told by how far the line's host call got (inner_errors.h): not sent before
+// it, of unknown outcome from it on, never a decline; no answer stands as an
+// approval, or as the half-written result of a link, that its row does not keep.
 template <typename Step>
 void Guarded(const std::string& operation, TQVTran& tran, Step&& step) {
-  try {
-    step();
-  } catch (...) {
-    TraceError(operation, MessageOf(std::current_exception()));
-    Decline(tran, kProcessingError);
-  }
+  RunGuarded(operation, tran, std::forward<Step>(step));
 }
 
 std::string FileNamePart(const std::string& path) {
@@ -227,7 +225,8 @@ void TMonitorTransProcess::Answer() {
 }
 
 // One line: read, validated, processed and answered. A failure at any step
-// still answers the line, declined, so the request's answer has every line.
+// still answers the line, told by how far its call got (not sent, or of
+// unknown outcome), so the request's answer has every line.
 void TMonitorTransProcess::AnswerLine(int index, bool stopped) {
   // The line's calls carry it, so that a stop cannot part its stored outcome
   // from its answer.
@@ -239,8 +238,8 @@ void TMonitorTransProcess::AnswerLine(int index, bool stopped) {
     tran_.ClearResults();
     if (!tranFile_.GetTran(index, tran_)) return;
   } catch (...) {
-    TraceError("Execute", MessageOf(std::current_exception()));
-    Decline(tran_, kProcessingError);
+    // Nothing of a line that cannot be read went anywhere.
+    AnswerInnerError(tran_, "Execute", MessageOf(std::current_exception()), TCallReach::NotSent);
     readFailed = true;
   }
   if (stopped && !readFailed) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/com/outcome_words.h"
 #include "common/settings/monitor_setup.h"
 #include "common/system/transact_log.h"
 #include "platform/settings_pass.h"
@@ -428,9 +429,9 @@ TEST_F(ValidationTest, AnExceptionInACheckRefusesTheTransaction) {
   t.RESULT_SUCCESS = true;
   std::string error;
   EXPECT_FALSE(t.Validate(error));
-  EXPECT_EQ(error, "Error processing transaction");
+  EXPECT_EQ(error, WithNotSent("Error processing transaction"));
   EXPECT_FALSE(t.RESULT_SUCCESS);
-  EXPECT_EQ(t.RESULT_DESCRIPTION, "Error processing transaction");
+  EXPECT_EQ(t.RESULT_DESCRIPTION, WithNotSent("Error processing transaction"));
   EXPECT_TRUE(Traced("ERROR: ValidateSale- boom"));
 
   SetValidationHookForTesting([](const std::string& validator) {
@@ -438,7 +439,7 @@ TEST_F(ValidationTest, AnExceptionInACheckRefusesTheTransaction) {
   });
   t = Record(ttPurchase, Good(ttPurchase));
   EXPECT_FALSE(t.Validate(error));
-  EXPECT_EQ(t.RESULT_DESCRIPTION, "Error processing transaction");
+  EXPECT_EQ(t.RESULT_DESCRIPTION, WithNotSent("Error processing transaction"));
   EXPECT_TRUE(Traced("ERROR: Validate_General- bang"));
 }
 

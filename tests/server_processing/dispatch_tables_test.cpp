@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/com/link_failures.h"
+#include "common/com/outcome_words.h"
 #include "common/store/database_identity.h"
 #include "common/store/qv_database.h"
 #include "platform/system_root.h"
@@ -304,12 +306,18 @@ TEST_F(DispatchTest, AThrowingLinkDeclinesWithTheHandlersTrace) {
       {ttGiftIssue, "GiftIssueTransaction", "GiftIssueTransaction"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    links_.log->failing = {c.operation};
-    Dispatch(c.code);
-    EXPECT_FALSE(answered_.RESULT_SUCCESS);
-    EXPECT_EQ(answered_.RESULT_DESCRIPTION, "Error processing transaction");
-    EXPECT_TRUE(Traced(std::string("E ERROR: ") + c.handler + "- link failed"));
+    for (const bool afterSending : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.code) + (afterSending ? " after sending" : " before sending"));
+      links_.log->failing.clear();
+      links_.log->failingAfterSending.clear();
+      (afterSending ? links_.log->failingAfterSending : links_.log->failing) = {c.operation};
+      Dispatch(c.code);
+      EXPECT_FALSE(answered_.RESULT_SUCCESS);
+      // Never a decline: not sent before the request went, of unknown outcome after.
+      EXPECT_EQ(answered_.RESULT_DESCRIPTION,
+                afterSending ? WithOutcomeUnknown(kProcessingError) : WithNotSent(kProcessingError));
+      EXPECT_TRUE(Traced(std::string("E ERROR: ") + c.handler + "- link failed"));
+    }
   }
 }
 
@@ -322,14 +330,14 @@ TEST_F(DispatchTest, MissingLocalServerObjectsDeclineWithAnErrorTrace) {
   tran.TRANSACTIONTYPE = ttPurchase;
   process.ProcessTransaction();
   EXPECT_FALSE(tran.RESULT_SUCCESS);
-  EXPECT_EQ(tran.RESULT_DESCRIPTION, "Error processing transaction");
+  EXPECT_EQ(tran.RESULT_DESCRIPTION, WithNotSent(kProcessingError));
   EXPECT_TRUE(Traced("E ERROR: ICVSaleTransaction- "));
   // The line drop before a gift card finds no KdrCom object.
   tran.ClearResults();
   tran.TRANSACTIONTYPE = ttGiftIssue;
   process.ProcessTransaction();
   EXPECT_FALSE(tran.RESULT_SUCCESS);
-  EXPECT_EQ(tran.RESULT_DESCRIPTION, "Error processing transaction");
+  EXPECT_EQ(tran.RESULT_DESCRIPTION, WithNotSent(kProcessingError));
   EXPECT_TRUE(Traced("E ERROR: ProcessTransaction- "));
 }
 

@@ -188,8 +188,21 @@ TEST_F(ExecuteTest, AThrowingLinkDeclinesItsLineOnlyAndTheAnswerIsFinished) {
   const auto reply = Execute({kSale, kReturn, kSale});
   ASSERT_EQ(reply.size(), 3u);
   EXPECT_EQ(reply[0], "\"YLINK\"");
-  // Declined, whatever the link had written before it failed.
-  EXPECT_EQ(reply[1], "\"NPARTIAL Error processing transaction\"");
+  // Not sent (the link sent nothing), whatever it had written before it failed.
+  EXPECT_EQ(reply[1], "\"N Error processing transaction - not sent\"");
+  EXPECT_EQ(reply[2], "\"YLINK\"");
+  EXPECT_TRUE(Traced("E ERROR: ICVReturnTransaction- link failed"));
+}
+
+// A link that breaks off after its request went: the line is of unknown
+// outcome, never a decline, and every other line is answered as it came.
+TEST_F(ExecuteTest, ALinkThatBreaksOffAfterItsRequestWentLeavesItsLineOfUnknownOutcome) {
+  links_.log->failingAfterSending = {"ReturnTransaction"};
+  const auto reply = Execute({kSale, kReturn, kSale});
+  ASSERT_EQ(reply.size(), 3u);
+  EXPECT_EQ(reply[0], "\"YLINK\"");
+  EXPECT_EQ(reply[1], "\"N Error processing transaction - sent; outcome unknown\"");
+  EXPECT_EQ(OutcomeOf(false, "", reply[1]), TOutcome::Unknown);
   EXPECT_EQ(reply[2], "\"YLINK\"");
   EXPECT_TRUE(Traced("E ERROR: ICVReturnTransaction- link failed"));
 }

@@ -12,6 +12,7 @@
 #include "server/processors/base/concord_transactions.h"
 #include "server/processors/base/fz_transaction.h"
 #include "server/processors/base/fz_web_transaction.h"
+#include "server/processors/base/inner_errors.h"
 #include "server/processors/base/processor_link_factory.h"
 #include "server/processors/base/twl_transactions.h"
 
@@ -20,6 +21,8 @@ namespace quorlen::testing {
 struct LinkLog {
   std::vector<std::string> calls;
   std::set<std::string> failing;
+  // Fail after their request went, as a link marks it before its first byte.
+  std::set<std::string> failingAfterSending;
 };
 
 class RecordingLink {
@@ -31,7 +34,8 @@ class RecordingLink {
     std::string text = operation + "(";
     for (std::size_t i = 0; i < arguments.size(); ++i) text += (i ? "|" : "") + arguments[i];
     log_->calls.push_back(text + ")");
-    if (log_->failing.count(operation) != 0) {
+    if (log_->failingAfterSending.count(operation) != 0) MarkCallMayHaveGone();
+    if (log_->failing.count(operation) != 0 || log_->failingAfterSending.count(operation) != 0) {
       tran.RESULT_APPROVALCODE = "PARTIAL";
       throw std::runtime_error("link failed");
     }

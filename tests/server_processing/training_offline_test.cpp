@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/com/outcome_words.h"
 #include "common/crypto/qv_encrypt.h"
 #include "platform/system_root.h"
 #include "server/processing/monitor_trans_process.h"
@@ -99,7 +100,8 @@ TEST_F(ModeTest, TrainingWithAnAmountThatEndsInNoDigitDeclines) {
   StartServer({"/T"});
   Process(ttPurchase, "10.0X", false);
   EXPECT_FALSE(answered_.RESULT_SUCCESS);
-  EXPECT_EQ(answered_.RESULT_DESCRIPTION, "Error processing transaction");
+  // Nothing went to a host: the error says so.
+  EXPECT_EQ(answered_.RESULT_DESCRIPTION, WithNotSent(kProcessingError));
   EXPECT_TRUE(Traced("E ERROR: DebugTestTransaction- "));
 }
 
@@ -168,7 +170,7 @@ TEST_F(ModeTest, AnOfflineLineThatCannotBeKeptIsNotApproved) {
   ForceDirectories(root_.File("Quorlen/Offline/Offline.req"));
   Process(ttPurchase, "10.00", true);
   EXPECT_FALSE(answered_.RESULT_SUCCESS);
-  EXPECT_EQ(answered_.RESULT_DESCRIPTION, "Error processing transaction");
+  EXPECT_EQ(answered_.RESULT_DESCRIPTION, WithNotSent(kProcessingError));
   EXPECT_TRUE(Traced("E ERROR: ProcessTransaction- "));
 }
 

@@ -18,6 +18,7 @@
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
 #include "server/processors/base/due_reversals.h"
+#include "server/processors/base/inner_errors.h"
 #include "server/processors/base/processor_rows.h"
 #include "server/processors/base/requests_first.h"
 #include "server/processors/efsnet/concord_operation.h"
@@ -45,10 +46,13 @@ void AuditLostRecord(const TConcordCallRecord& record, const std::string& messag
 
 // A call whose answer never came or could not be taken: the service may have
 // acted on it. Its row says so, and the audit and the trace name it.
-// `reversalNote`: the reversal the row is due, when it has one.
-void MarkUnknownOutcome(TConcordCallRecord& record, const std::string& reason, const std::string& reversalNote) {
+// `reversalNote`: the reversal the row is due, when it has one. `reported`:
+// the audit and the trace named it already.
+void MarkUnknownOutcome(TConcordCallRecord& record, const std::string& reason, const std::string& reversalNote,
+                        bool reported = false) {
   record.ResultCode = kOutcomeUnknownCode;
   record.ResultMessage = UnknownOutcomeRow({}, reason, reversalNote).DESCRIPTION;
+  if (reported) return;
   TQVTransactionValues shown;
   shown.ACCOUNT = record.AccountNumber;
   shown.AMT = record.TransactionAmount;
@@ -261,6 +265,8 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   bool approved = false;
   // The call came back from the service, answered or not.
   bool callEnded = false;
+  // The error inside the server that broke the call off, if one did.
+  std::string error;
   // Read after the call: only a call whose request reached the connection
   // may have been acted on (a store not connected sends none).
   Concord->RequestSent = false;
@@ -280,7 +286,7 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
     // After the record's words are written: only the stored row carries it.
     if (operation.VoiceApproval) Result->ApprovalNumber = v.voiceCode;
   } catch (const std::exception& e) {
-    TransactLog(true, 0, "ERROR: " + method + "- " + e.what());
+    error = e.what();
   }
   lastReference_ = v.reference;
   if (!Concord->RequestSent) {
@@ -289,17 +295,30 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
     // connected): there is no outcome to keep and nothing to reverse. The
     // point of sale is told it was not sent; it may be sent again.
     if (inFlight) inFlight->Answered();
-    AnswerNotSent(method, tran);
+    if (!error.empty()) {
+      AnswerInnerError(tran, method, error, TCallReach::NotSent);
+    } else {
+      AnswerNotSent(method, tran);
+    }
     return false;
   }
-  TConcordCallRecord record = CardRecord(*this, operation, v);
   const bool timedOut = IsTimeOut();
-  // Went out with no usable answer: the service may have acted on it. The
-  // row of such a call that the time-out reversal takes back says it is due
-  // until the service answers that reversal.
-  const bool unknown = operation.MovesValue && timedOut;
-  const bool reversalDue = unknown && operation.Reversal;
-  if (unknown) {
+  // Went out with no usable answer, or an error inside the server broke the
+  // call off after it went: the service may have acted on it. The row of
+  // such a call that the time-out reversal takes back says it is due until
+  // the service answers that reversal.
+  const bool brokenOff = !error.empty();
+  const bool unknown = (operation.MovesValue && timedOut) || brokenOff;
+  const bool reversalDue = unknown && operation.MovesValue && operation.Reversal;
+  // From here on an error leaves the call's entry, to be kept as its row.
+  MarkCallMayHaveGone(reversalDue);
+  if (inFlight) inFlight->Went();
+  TConcordCallRecord record = CardRecord(*this, operation, v);
+  if (brokenOff) {
+    approved = false;
+    AnswerInnerError(tran, method, error, TCallReach::MayHaveGone);
+    MarkUnknownOutcome(record, kBrokenOffByError, reversalDue ? ReversalDueNote(kTimeOutReversalDue) : "", true);
+  } else if (unknown) {
     MarkUnknownOutcome(record, Concord->FaultText, reversalDue ? ReversalDueNote(kTimeOutReversalDue) : "");
     tran.RESULT_DESCRIPTION = WithOutcomeUnknown(tran.RESULT_DESCRIPTION);
   } else if (timedOut && record.ResultCode.empty()) {
@@ -414,6 +433,11 @@ bool TConcordStore::TimeOutReversal(TQVTran&, S reference, S amount) {
                IsApproved(Concord->ResultCode);
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: ") + kTimeOutReversal + "- " + e.what());
+    // An answer the server broke off taking is no answer: never read as a
+    // refusal, the reversal stays due and goes again.
+    approved = false;
+    Concord->ResultCode.clear();
+    Concord->ResponseCode = 0;
   }
   // The reversal's own outputs, straight from the client.
   TConcordResult outputs;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/system/transact_log.h"
+#include "server/processors/base/inner_errors.h"
 #include "server/processors/efsnet/concord_chains.h"
 #include "server/processors/efsnet/concord_operation.h"
 
@@ -87,7 +88,7 @@ bool TConcordStore::Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTa
     }
     TimeOutReversal(tran, voiceReference, amount);
   } catch (const std::exception& e) {
-    TransactLog(true, 0, std::string("ERROR: CreditCardForce- ") + e.what());
+    AnswerInnerError(tran, "CreditCardForce", e.what());
   }
   return false;
 }

@@ -8,6 +8,7 @@
 #include "common/store/call_journal.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
+#include "server/processors/base/inner_errors.h"
 #include "server/processors/efsnet/concord_chains.h"
 #include "server/processors/efsnet/concord_operation.h"
 
@@ -134,7 +135,8 @@ bool TConcordStore::MoveGiftBalance(TQVTran& tran, const char* name, TConcordOp 
       AuditIncompleteChain(name, tran.RESULT_DESCRIPTION, account, account2, Concord->GetStoreID());
     }
   } catch (const std::exception& e) {
-    TransactLog(true, 0, std::string("ERROR: ") + name + "- " + e.what());
+    approved = false;
+    AnswerInnerError(tran, name, e.what());
   }
   return approved;
 }

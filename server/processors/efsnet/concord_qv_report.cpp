@@ -7,6 +7,7 @@
 
 #include "common/system/transact_log.h"
 #include "platform/clock.h"
+#include "server/processors/base/inner_errors.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/twl_report_request.h"
 #include "server/processors/efsnet/concord_store.h"
@@ -59,8 +60,8 @@ void TConcordStore::GetQVReport(TQVTran& tran, S reportType, S startDate, S endD
     }
     AnswerWithReport(tran, lines);
   } catch (const std::exception& e) {
-    TransactLog(true, 0, std::string("ERROR: GetQVReport- ") + e.what());
-    Decline(tran, kProcessingError);
+    // A report of the stored rows calls no host.
+    AnswerInnerError(tran, "GetQVReport", e.what(), TCallReach::NotSent);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "common/system/transact_log.h"
 #include "platform/ascii_text.h"
 #include "platform/clock.h"
+#include "server/processors/base/inner_errors.h"
 #include "server/processors/efsnet/concord_store.h"
 
 namespace quorlen {
@@ -132,7 +133,7 @@ void TConcordStore::VoidTransactionWithSearch(TQVTran& tran, S receipt, S accoun
     tran.RESULT_SUCCESS = false;
     tran.RESULT_DESCRIPTION = kNotFound;
   } catch (const std::exception& e) {
-    TransactLog(true, 0, std::string("ERROR: VoidTransactionWithSearch- ") + e.what());
+    AnswerInnerError(tran, "VoidTransactionWithSearch", e.what());
   }
 }
 

@@ -31,6 +31,7 @@
 #include "server/core/answer_text.h"
 #include "server/core/tran_utilities.h"
 #include "server/processors/base/due_reversals.h"
+#include "server/processors/base/inner_errors.h"
 #include "server/processors/base/lost_link_calls.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/processor_rows.h"
@@ -176,13 +177,7 @@ std::string TTWLRetailTransactions::CVV2Presence(const std::string& cv) { return
 // ---- The call frame ---------------------------------------------------------
 
 void TTWLRetailTransactions::Guarded(const char* name, TQVTran& tran, const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const std::exception& e) {
-    TransactLog(true, 0, std::string("ERROR: ") + name + "- " + e.what());
-    tran.RESULT_SUCCESS = false;
-    tran.RESULT_DESCRIPTION = kProcessingError;
-  }
+  RunGuarded(name, tran, body);
 }
 
 bool TTWLRetailTransactions::Call(TQVTran& tran, const std::string& label, const std::string& returnLabel,
@@ -202,11 +197,13 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, const std::string& method, co
   const bool movesMoney = MovesMoney(method);
   const std::string identity = movesMoney ? TakeHandedIdentity(TLinkServer::KdrCom) : std::string();
   bool delivered = false;
+  TLinkServerCallMark reach;
   try {
     FReturnCode = call();
+    reach.Returned(FReturnCode);
     delivered = LastRequestDelivered();
   } catch (const std::exception& e) {
-    // The caller declines the transaction; the trace still says how the call ended.
+    // The caller answers by how far the call got; the trace still says how it ended.
     if (traced) TransactLog(false, 0, "Result :  " + method + " failed - " + e.what());
     throw;
   }
@@ -260,7 +257,7 @@ bool TTWLRetailTransactions::OverrideDuplicate(TQVTran& tran, bool isOverride) {
 // ---- The result readers -----------------------------------------------------
 
 void TTWLRetailTransactions::GetTranResultCode(TQVTran& tran, bool eCheck) {
-  GuardedReader("GetTranResultCode", [&] {
+  ReadCallRow("GetTranResultCode", tran, [&] {
     const auto row = RowOfTheCall(tran, FBefore, FMethod);
     if (row == nullptr) return;
     if (IsApprovedCode(row->RESULTCODE) || (eCheck && row->RESULTCODE == kECheckAccepted)) {
@@ -283,7 +280,7 @@ void TTWLRetailTransactions::GetTranResultCode(TQVTran& tran, bool eCheck) {
 }
 
 void TTWLRetailTransactions::GetQVAdmResultCode(TQVTran& tran, bool traced) {
-  GuardedReader("GetQVAdmResultCode", [&] {
+  ReadCallRow("GetQVAdmResultCode", tran, [&] {
     const auto row = RowOfTheCall(tran, FBefore, FMethod);
     if (row == nullptr) return;
     if (traced) TraceResult(*row);
@@ -304,7 +301,7 @@ void TTWLRetailTransactions::GetQVAdmResultCode(TQVTran& tran, bool traced) {
 }
 
 void TTWLRetailTransactions::GetIssuerResponseCode(TQVTran& tran) {
-  GuardedReader("GetIssuerResponseCode", [&] {
+  ReadCallRow("GetIssuerResponseCode", tran, [&] {
     const auto row = RowOfTheCall(tran, FBefore, FMethod);
     if (row == nullptr) return;
     if (LetterCodedField(row->ACQUIRERREFDATA, 'e') == "00") {

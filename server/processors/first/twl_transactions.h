@@ -141,7 +141,8 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   // left out when `traced` is false (the hold-line keep-alive).
   bool CallAs(TQVTran& tran, const std::string& method, const std::string& contacting,
               const std::string& returnLabel, bool traced, const std::function<HRESULT()>& call);
-  // Runs an operation's body; an exception declines the record.
+  // Runs an operation's body; an exception is answered by how far its call
+  // got (inner_errors.h).
   void Guarded(const char* name, TQVTran& tran, const std::function<void()>& body);
   // True (and traced) when the duplicate should be sent again as an override.
   bool OverrideDuplicate(TQVTran& tran, bool isOverride);

@@ -11,6 +11,7 @@
 #include "common/store/qv_transaction_insert.h"
 #include "common/system/transact_log.h"
 #include "platform/process.h"
+#include "server/processors/base/inner_errors.h"
 #include "server/processors/base/processor_rows.h"
 #include "server/processors/gift/fz_transaction.h"
 
@@ -108,7 +109,7 @@ std::string FormattedBalance(const std::string& balance) {
 }  // namespace
 
 void TFZStoreValueTransactions::GetGiftTranResultCode(TQVTran& tran) {
-  GuardedReader("GetGiftTranResultCode", [&] {
+  ReadCallRow("GetGiftTranResultCode", tran, [&] {
     PumpMessages();
     // The row FennickCom spooled while the database was busy, else the newest
     // stored one; the server reads its own database, whatever the

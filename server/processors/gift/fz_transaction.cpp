@@ -18,6 +18,7 @@
 #include "platform/ascii_text.h"
 #include "platform/local_server/server_connection.h"
 #include "server/core/tran_utilities.h"
+#include "server/processors/base/inner_errors.h"
 #include "server/processors/base/lost_link_calls.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/processor_rows.h"
@@ -140,13 +141,7 @@ ComLong TFZStoreValueTransactions::StrInputTypeLong(const std::string& inputType
 // ---- The call frame ---------------------------------------------------------
 
 void TFZStoreValueTransactions::Guarded(const TOperation& op, TQVTran& tran, const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const std::exception& e) {
-    TransactLog(true, 0, std::string("ERROR: ") + op.TraceName + "- " + e.what());
-    tran.RESULT_SUCCESS = false;
-    tran.RESULT_DESCRIPTION = kProcessingError;
-  }
+  RunGuarded(op.TraceName, tran, body);
 }
 
 bool TFZStoreValueTransactions::Call(TQVTran& tran, const TOperation& op, const IStoreValueRef& storeValue,
@@ -177,7 +172,12 @@ bool TFZStoreValueTransactions::Call(TQVTran& tran, const TOperation& op, const 
   FBefore = MarkBeforeCall(TLinkServer::FennickCom);
   // The identity handed to FennickCom goes with its first journalled call.
   const std::string identity = op.MoneyRow != nullptr ? TakeHandedIdentity(TLinkServer::FennickCom) : std::string();
-  HRESULT result = method(*storeValue, args, response);
+  HRESULT result = S_OK;
+  {
+    TLinkServerCallMark reach;
+    result = method(*storeValue, args, response);
+    reach.Returned(result);
+  }
   const bool delivered = LastRequestDelivered();
   // FennickCom ended in the middle of a call that may move value (one it had
   // received): its journal entry becomes the row of unknown outcome, or the

@@ -90,7 +90,8 @@ class TFZStoreValueTransactions : public TFZTransaction {
   // True when the call answered (its HRESULT was not negative).
   bool Call(TQVTran& tran, const TOperation& op, const IStoreValueRef& storeValue, const TMethod& method,
             const std::function<void(TGiftArgs&)>& adjust = nullptr);
-  // Runs an operation's body; an exception declines the record.
+  // Runs an operation's body; an exception is answered by how far its call
+  // got (inner_errors.h).
   void Guarded(const TOperation& op, TQVTran& tran, const std::function<void()>& body);
 
   TCallMark FBefore;  // FennickCom's rows before the last call

@@ -17,6 +17,7 @@
 #include "common/system/transact_log.h"
 #include "platform/clock.h"
 #include "server/core/tran_utilities.h"
+#include "server/processors/base/inner_errors.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/processor_rows.h"
 #include "server/processors/gift/gift_web_https.h"
@@ -59,15 +60,6 @@ std::string Without(std::string text, char c) {
   return text;
 }
 
-template <typename Body>
-bool Guarded(const char* traceName, Body body) {
-  try {
-    return body();
-  } catch (const std::exception& e) {
-    TransactLog(true, 0, std::string("ERROR: ") + traceName + "- " + e.what());
-    return false;
-  }
-}
 
 }  // namespace
 
@@ -81,7 +73,7 @@ TFZWebQueryTransactions::TFZWebQueryTransactions() {
 // ---- The request frame ----------------------------------------------------
 
 bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest& r, TQVTran& tran) {
-  return Guarded(op.TraceName, [&] {
+  return RunGuardedStep(op.TraceName, tran, [&] {
     Response.Clear();
     const std::string batchNo = GetGiftBatchNo();
     const std::string refNo = GetGiftBatchRefNo();
@@ -123,7 +115,14 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
 
     bool approved = false;
     std::string refused;
-    if (SendData(BuildGiftQuery(op.OpCode, values))) {
+    const bool answered = SendData(BuildGiftQuery(op.OpCode, values));
+    if (answered || lastRequestSent_) {
+      // From here an error leaves the outcome unknown, its row kept from the
+      // entry (the gift processor takes nothing back).
+      MarkCallMayHaveGone();
+      if (inFlight) inFlight->Went();
+    }
+    if (answered) {
       if ((Response.*op.Loader)(AnswerLines)) {
         approved = Response.IsApproved();
       } else {
@@ -255,7 +254,7 @@ void TFZWebQueryTransactions::CreateAnswerFileText(const std::string& requestCod
     const std::string& error = Response.ErrorText;
     tran.RESULT_DESCRIPTION = error.empty() || error == "0.00" ? Response.ResponseText() : error;
   } catch (const std::exception& e) {
-    TransactLog(true, 0, std::string("ERROR: CreateAnswerFileText- ") + e.what());
+    AnswerInnerError(tran, "CreateAnswerFileText", e.what());
   }
 }
 
@@ -360,7 +359,7 @@ void TFZWebQueryTransactions::GiftVoidWithLookup(const std::string& account, con
                                                  const std::string& originalReceipt, const std::string& receipt,
                                                  const std::string& clerk, const std::string& registerNo,
                                                  const std::string& entryMode, TQVTran& tran) {
-  Guarded("GiftVoidWithLookup", [&] {
+  RunGuardedStep("GiftVoidWithLookup", tran, [&] {
     std::string batchNo;
     std::string refNo;
     std::string transId;
@@ -393,7 +392,7 @@ void TFZWebQueryTransactions::GiftQVMultiIssue(const std::string& accounts, cons
                                                const std::string& multiValue, const std::string& receipt,
                                                const std::string& clerk, const std::string& registerNo,
                                                const std::string& entryMode, TQVTran& tran) {
-  Guarded("GiftQVMultiIssue", [&] {
+  RunGuardedStep("GiftQVMultiIssue", tran, [&] {
     if (rangeType == "L" || rangeType == "C") {
       tran.RESULT_SUCCESS = false;
       tran.RESULT_DESCRIPTION = rangeType == "L" ? kByListRefused : kByCountRefused;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/com/outcome_words.h"
+#include "server/processors/base/processing_texts.h"
 #include "server/processors/efsnet/concord_host_reports.h"
 #include "tests/server_processors/efsnet/concord_store_fixture.h"
 
@@ -112,15 +114,15 @@ TEST_F(ConcordReportFrameTest, FailuresAnswerWithTheErrorOfTheReportThatRan) {
   log_.fail = true;
   struct Case {
     TQVTran request;
-    const char* description;
+    std::string description;
   };
   const Case cases[] = {
       {Request("TRANDETAILS"), "Transaction query failed"},
       {Request("CCTOTALS"), "Card totals could not be loaded"},
       // The type is compared exactly.
       {Request("trandetails"), "Unknown report type"},
-      {Request("TRANTOTALS", "2007-01-05"), "Error processing transaction"},
-      {Request("CCTOTALS", "01/05/2007", "02/30/2007"), "Error processing transaction"},
+      {Request("TRANTOTALS", "2007-01-05"), WithNotSent(kProcessingError)},
+      {Request("CCTOTALS", "01/05/2007", "02/30/2007"), WithNotSent(kProcessingError)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request.REPORTTYPE + " " + c.request.REPORTSTARTDATE + " " + c.request.REPORTENDDATE);

@@ -7,6 +7,7 @@
 
 #include "common/base/qv_exception.h"
 #include "common/cards/option_tables.h"
+#include "common/com/outcome_words.h"
 #include "platform/error_info.h"
 #include "server/processors/base/twl_report_request.h"
 #include "tests/server_processors/first/twl_transactions_fixture.h"
@@ -311,13 +312,13 @@ TEST_F(TWLAdminTest, UnknownReportsAndUnreadablePeriodsAreDeclined) {
   struct Case {
     const char* type;
     const char* start;
-    const char* description;
+    std::string description;
     const char* traced;
   };
   const std::vector<Case> cases = {
       {"BALANCES", "03/01/2026", "Unknown report type", "Unknown report type: \"BALANCES\""},
-      {"TRANDETAILS", "", kProcessingError, "ERROR: GetReport- '' is not a valid date"},
-      {"CCTOTALS", "03/32/2026", kProcessingError, "ERROR: GetReport- '03/32/2026' is not a valid date"},
+      {"TRANDETAILS", "", WithNotSent(kProcessingError), "ERROR: GetReport- '' is not a valid date"},
+      {"CCTOTALS", "03/32/2026", WithNotSent(kProcessingError), "ERROR: GetReport- '03/32/2026' is not a valid date"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type + std::string(" ") + c.start);

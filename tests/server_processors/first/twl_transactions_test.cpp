@@ -12,6 +12,7 @@
 
 #include "common/base/text_helpers.h"
 #include "common/reports/report_detail_items.h"
+#include "common/com/outcome_words.h"
 #include "common/store/call_journal.h"
 #include "common/store/due_reversal_rows.h"
 #include "common/store/qv_database.h"
@@ -339,7 +340,7 @@ TEST_F(TWLTransactionsTest, FailuresInsideAnOperationDeclineItsRecord) {
   link_->PurchaseTransaction(tooLarge, false, retail_);
   EXPECT_TRUE(retail_->calls.empty());
   EXPECT_FALSE(tooLarge.RESULT_SUCCESS);
-  EXPECT_EQ(tooLarge.RESULT_DESCRIPTION, kProcessingError);
+  EXPECT_EQ(tooLarge.RESULT_DESCRIPTION, WithNotSent(kProcessingError));
   EXPECT_TRUE(trace_.Contains("ERROR: PurchaseTransaction- "));
 
   // A throwing call, after an approval held by the record from before.
@@ -349,13 +350,13 @@ TEST_F(TWLTransactionsTest, FailuresInsideAnOperationDeclineItsRecord) {
   tran.RESULT_DESCRIPTION = "Approved";
   link_->ReturnTransaction(tran, false, retail_);
   EXPECT_FALSE(tran.RESULT_SUCCESS);
-  EXPECT_EQ(tran.RESULT_DESCRIPTION, kProcessingError);
+  EXPECT_EQ(tran.RESULT_DESCRIPTION, WithNotSent(kProcessingError));
   EXPECT_TRUE(trace_.Contains("ERROR: ReturnTransaction- broken pipe"));
 
   // No local server object at all.
   TQVTran noServer = Sale();
   link_->PreAuthTransaction(noServer, nullptr);
-  EXPECT_EQ(noServer.RESULT_DESCRIPTION, kProcessingError);
+  EXPECT_EQ(noServer.RESULT_DESCRIPTION, WithNotSent(kProcessingError));
 }
 
 TEST_F(TWLTransactionsTest, IntegersFromTextAreReadOrTracedAsZero) {
@@ -633,7 +634,7 @@ TEST_F(TWLTransactionsTest, ALookUpOnAnUnreadableDatabaseDeclinesWithItsTrace) {
   link_->VoidTransaction(tran, retail_);
   EXPECT_TRUE(retail_->calls.empty());
   EXPECT_FALSE(tran.RESULT_SUCCESS);
-  EXPECT_EQ(tran.RESULT_DESCRIPTION, kProcessingError);
+  EXPECT_EQ(tran.RESULT_DESCRIPTION, WithNotSent(kProcessingError));
   EXPECT_TRUE(trace_.Contains("ERROR: VoidTransaction- "));
 }
 

@@ -15,11 +15,14 @@
 
 #include "common/base/text_helpers.h"
 #include "common/com/link_failures.h"
+#include "common/com/outcome_words.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
+#include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
 #include "platform/ini_file.h"
+#include "platform/process.h"
 #include "server/core/tran_utilities.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/first/twl_transactions.h"
@@ -437,6 +440,52 @@ TEST_F(FZTransactionTest, ASuccessWithoutANewRowIsDeclinedTracedAndAudited) {
   EXPECT_TRUE(audited);
 }
 
+// An error inside the server on the gift link, told by how far the call got:
+// one that breaks the call before FennickCom had the request was not sent and
+// leaves no row; once FennickCom kept the host's answer, that row is the
+// call's one row and the answer says no more than it: read from it, or of
+// unknown outcome when the server cannot read it, never a decline.
+TEST_F(FZTransactionTest, AnErrorIsNotSentBeforeFennickComHadTheRequestAndNeverADeclineAfter) {
+  struct Case {
+    const char* name;
+    Answer answer;
+    int brokenPumps;  // reads of the windows' messages that break, each before a read of the row
+    TOutcome outcome;
+    int rows;
+  };
+  const std::vector<Case> cases = {
+      {"the call breaks before FennickCom has the request",
+       []() -> HRESULT { throw std::runtime_error("the arguments could not be made"); }, 0, TOutcome::NotSent, 0},
+      {"FennickCom kept the host's approval; the server cannot read it", Stores({}), 2, TOutcome::Unknown, 1},
+      {"FennickCom kept the host's approval; the first read breaks, the second reads it", Stores({}), 1,
+       TOutcome::Approved, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQVDatabase().Exec("delete from qvtransaction");
+    int pumps = 0;
+    SetMessagePump([&pumps, &c] {
+      if (++pumps <= c.brokenPumps) throw std::runtime_error("a window's message handler failed");
+    });
+    storeValue_->answers = {c.answer};
+    TQVTran tran = Gift(ttGiftPurchase);
+    Run(tran);
+    SetMessagePump({});
+    EXPECT_EQ(OutcomeOf(tran.RESULT_SUCCESS, tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION), c.outcome)
+        << tran.RESULT_DESCRIPTION;
+    TQVDatabase database;
+    database.Exec("select count(*) from qvtransaction where qvprocessor = 3");
+    ASSERT_TRUE(database.Next());
+    EXPECT_EQ(database.Column(1).AsInteger(), c.rows);
+    if (c.outcome == TOutcome::NotSent) {
+      EXPECT_EQ(tran.RESULT_DESCRIPTION, WithNotSent(kProcessingError));
+    } else if (c.outcome == TOutcome::Unknown) {
+      EXPECT_EQ(tran.RESULT_DESCRIPTION, WithOutcomeUnknown(kProcessingError));
+      EXPECT_TRUE(trace_.Contains("OUTCOME UNKNOWN - " + std::string(kBrokenOffByError) + " (" + MaskAccount(kGift)));
+    }
+  }
+}
+
 TEST_F(FZTransactionTest, AThrowingCallDeclinesOnlyItsRecord) {
   storeValue_->answers = {[]() -> HRESULT { throw std::runtime_error("the object went away"); }, Stores({})};
   TQVTran failed = Gift(ttGiftPurchase);
@@ -444,7 +493,7 @@ TEST_F(FZTransactionTest, AThrowingCallDeclinesOnlyItsRecord) {
   failed.RESULT_DESCRIPTION = "left over";
   Run(failed);
   EXPECT_FALSE(failed.RESULT_SUCCESS);
-  EXPECT_EQ(failed.RESULT_DESCRIPTION, kProcessingError);
+  EXPECT_EQ(failed.RESULT_DESCRIPTION, WithNotSent(kProcessingError));
   EXPECT_TRUE(trace_.Contains("ERROR: GiftPurchaseTransaction- the object went away"));
 
   TQVTran next = Gift(ttGiftPurchase);

@@ -9,15 +9,19 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/com/outcome_words.h"
 #include "common/efsnet/efsnet_transport.h"
 #include "common/settings/gift_ini.h"
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
 #include "common/store/row_spool.h"
 #include "common/store/unknown_outcome_row.h"
+#include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/safe_file.h"
 #include "platform/system_root.h"
@@ -164,6 +168,62 @@ TEST(GiftWebRequestSent, OnlyAFailureBeforeTheRequestIsNotSent) {
     SCOPED_TRACE(curl_easy_strerror(c.code));
     EXPECT_EQ(RequestMayHaveGone(c.code, c.requestSize, c.pretransfer), c.sent)
         << c.requestSize << " bytes, ready after " << c.pretransfer;
+  }
+}
+
+// An error inside the server while a redemption goes over HTTPS, told by how
+// far it got: one that breaks it before the request went is not sent and
+// leaves no row; one that breaks it once the processor has the request is of
+// unknown outcome, never a decline, and its journal entry becomes its one row
+// saying so.
+TEST_F(GiftWebTest, AnErrorIsNotSentBeforeTheRequestWentAndOfUnknownOutcomeAfter) {
+  StartHost(R"({"answers": {"*": [{"lines": ["45|15.00", "T|X|20.00|5.00"]}]}})");
+  ASSERT_TRUE(ForceDirectories(std::filesystem::path(TQVDatabase::GetDatabasePath()).parent_path()));
+  TQVDatabase().VerifyAndUpgrade();
+  struct Case {
+    const char* name;
+    bool afterSending;  // the error comes once the processor has the request
+    TOutcome outcome;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Case> cases = {
+      {"the redemption breaks before its request goes", false, TOutcome::NotSent, {}},
+      {"the redemption breaks once the processor has it", true, TOutcome::Unknown,
+       {std::string("UNK/500/OUTCOME UNKNOWN - ") + kBrokenOffByError}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQVDatabase().Exec("delete from QVTRANSACTION");
+    TFZWebQueryTransactions link;
+    const std::size_t queriesBefore = host_->Queries().size();
+    // The seam: the first reading of the clock by this thread from the
+    // moment chosen raises, as any step of the server might.
+    const std::thread::id self = std::this_thread::get_id();
+    bool raised = false;
+    SetClockForTesting([&] {
+      if (!raised && std::this_thread::get_id() == self &&
+          (!c.afterSending || host_->Queries().size() > queriesBefore)) {
+        raised = true;
+        throw std::runtime_error("the clock could not be read");
+      }
+      return std::chrono::system_clock::now();
+    });
+    TQVTran tran;
+    tran.ACCOUNT = "6035710000001234";
+    tran.AMOUNT = "5.00";
+    link.GiftRedemption(tran.ACCOUNT, "5.00", "", "C", "R1", "", "", "REG", "M", tran);
+    ResetClockForTesting();
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(OutcomeOf(tran.RESULT_SUCCESS, tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION), c.outcome)
+        << tran.RESULT_DESCRIPTION;
+    EXPECT_EQ(host_->Queries().size(), queriesBefore + (c.afterSending ? 1 : 0));
+    ResolveServerCallsLeft("ProcessTransaction");
+    EXPECT_FALSE(ServerCallJournal().HasLeft());
+    TQVDatabase database;
+    database.Exec("select RESULTCODE || '/' || AMT || '/' || DESCRIPTION from QVTRANSACTION");
+    std::vector<std::string> rows;
+    while (database.Next()) rows.push_back(database.Column(1).AsString());
+    EXPECT_EQ(rows, c.rows);
   }
 }
 
