@@ -90,7 +90,8 @@ bool TMonitorCore::RunHoldLineReview(const std::function<void()>& review) {
     const TWorkInHand::THold held(work_, TWorkInHand::TWork::Review);
     review();
   }
-  if (shutdownPending_) {
+  // A stop asked while it ran (said then, the timers off) ends the server now.
+  if (StopAsked()) {
     RequestShutdown();
   } else if (std::exchange(wakePending_, false)) {
     wake_.Signal();

@@ -917,6 +917,40 @@ TEST_F(MonitorCoreIPTest, TheRequestLoopCannotBeEnteredWhileACallIsInHand) {
   EXPECT_TRUE(reviewRan);
 }
 
+// The hold-line review's call serves the window's events too: a tick in it
+// begins no request, and a stop asked then (a signal's note) is said at
+// once and ends the server once the review's call is answered.
+TEST_F(MonitorCoreIPTest, AStopAskedDuringTheReviewsCallEndsTheServerOnceItIsAnswered) {
+  const std::string folder = "Quorlen/Transactions/Merchant1/";
+  root_.Write(folder + "waits.req", "C1");
+  THeldLink link;
+  int steps = 0;
+  view_.onMessages = [&] {
+    if (++steps == 1) {
+      Core().TimerTick();
+      NoteStopAsked(TStopRoute::Signal, SIGTERM);
+    } else {
+      EXPECT_EQ(view_.closes, 0);
+      link.peer.Release();
+    }
+  };
+  ASSERT_TRUE(Core().RunHoldLineReview([&] {
+    link.Call();
+    Core().Log().AddLogLine(false, "Result: the review");
+  }));
+  EXPECT_TRUE(log_.processed.empty());
+  EXPECT_EQ(view_.closes, 1);
+  EXPECT_EQ(root_.Read(folder + "waits.req"), "C1");
+  const std::vector<std::string> lines = Lines();
+  const auto at = [&](const std::string& text) {
+    return std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(text, 0) == 0; }) -
+           lines.begin();
+  };
+  EXPECT_LT(at("Stop asked (SIGTERM)"), at("Result: the review"));
+  EXPECT_LT(at("Result: the review"), at("Server shutdown"));
+  EXPECT_EQ(CountLines("Server shutdown"), 1);
+}
+
 // The window's stop command given while a TCP request's call waits at its
 // link program: the client gets its answer, then the listener closes and the
 // pass takes nothing more; the requests waiting stay in their folder.
