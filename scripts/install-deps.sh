@@ -30,6 +30,10 @@ packages=(
   # every shell script of the tree, and the virtual display whose end the
   # server's stop tests take away under a sale.
   openssl shellcheck xvfb
+  # A desktop on that display for the test of the server's window and tray
+  # while a call is out: a window manager, a tray to hold the icon, and the
+  # tools that click it and look at the windows.
+  openbox trayer xdotool x11-utils
 )
 
 # `install-deps.sh screenshots`: also what scripts/take-screenshots.sh needs

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "platform/local_server/frame_io.h"
 #include "platform/log_batch.h"
@@ -16,13 +18,21 @@ namespace quorlen {
 
 namespace {
 constexpr long kCallLimitSeconds = 300;
+// How long a call waits between two of its thread's wait steps: the window
+// answers a click within it.
+constexpr int kWaitStepMilliseconds = 20;
 thread_local bool requestDelivered = false;
 thread_local std::uint64_t requestsDelivered = 0;
+thread_local std::function<void()> callWait;
+// The connection whose reply this thread awaits while its wait step runs.
+thread_local const TServerConnection* awaitedOn = nullptr;
 }  // namespace
 
 bool LastRequestDelivered() { return requestDelivered; }
 
 std::uint64_t RequestsDelivered() { return requestsDelivered; }
+
+void SetCallWait(std::function<void()> step) { callWait = std::move(step); }
 
 TServerConnection::TConnectResult TServerConnection::Connect(const std::string& socketPath,
                                                              std::shared_ptr<TServerConnection>& connection) {
@@ -59,18 +69,47 @@ TServerConnection::~TServerConnection() { ::close(fd_); }
 bool TServerConnection::Exchange(const std::string& request, std::string& reply) {
   // A call may take as long as a host does: the lines that led to it first.
   TLogLineBatch::Flush();
-  std::lock_guard lock(mutex_);
   requestDelivered = false;
+  // Its lock is this thread's own, held for the reply awaited.
+  if (awaitedOn == this) return false;
+  std::lock_guard lock(mutex_);
   if (dead_) return false;
   requestDelivered = SendFrame(fd_, request);
   if (requestDelivered) ++requestsDelivered;
-  if (requestDelivered && ReceiveFrame(fd_, reply)) return true;
+  if (requestDelivered && AwaitReply() && ReceiveFrame(fd_, reply)) return true;
   dead_ = true;
   ::shutdown(fd_, SHUT_RDWR);
   return false;
 }
 
+bool TServerConnection::AwaitReply() {
+  // Without steps (or within one) the reply is read under the socket's own limit.
+  if (!callWait || awaitedOn != nullptr) return true;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kCallLimitSeconds);
+  for (;;) {
+    // Readable: the reply, or the server's end, which reading it tells.
+    pollfd watch{fd_, POLLIN, 0};
+    const int ready = ::poll(&watch, 1, kWaitStepMilliseconds);
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= giveUp) return false;
+    awaitedOn = this;
+    bool raised = false;
+    try {
+      callWait();
+    } catch (...) {
+      raised = true;
+    }
+    awaitedOn = nullptr;
+    // What a step's own calls delivered is theirs: this request went whole.
+    requestDelivered = true;
+    if (raised) return false;
+  }
+}
+
 bool TServerConnection::Alive() const {
+  // Its reply is awaited by this very thread, under the lock.
+  if (awaitedOn == this) return true;
   std::lock_guard lock(mutex_);
   if (dead_) return false;
   // A server never speaks unasked: between calls, anything to read or a hang-up

@@ -3,6 +3,7 @@
 // answered in order, so one request and its reply run under the connection's
 // lock; several threads of the client may share it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +30,9 @@ class TServerConnection {
 
  private:
   explicit TServerConnection(int fd) : fd_(fd) {}
+  // Until the reply can be read: the calling thread's wait steps run between
+  // short waits. False when the call's limit passed first.
+  bool AwaitReply();
 
   mutable std::mutex mutex_;
   int fd_;
@@ -42,5 +46,15 @@ bool LastRequestDelivered();
 // How many requests this thread has handed whole to a server: a call reached
 // its server when the count moved while it ran, whatever came of the reply.
 std::uint64_t RequestsDelivered();
+
+// What the calling thread does while one of its calls waits for its reply:
+// `step` runs between short waits until the reply can be read (a program's
+// main thread serves its window's events so, however long the host holds the
+// call). Each thread has its own; without one (the default) a call simply
+// blocks. A call made from within a step waits without it, and one on the
+// connection whose reply is awaited fails at once, never sent, rather than
+// wait for itself. A step must not raise: one that does ends the connection
+// (the reply it came between can no longer be told from the next).
+void SetCallWait(std::function<void()> step);
 
 }  // namespace quorlen

@@ -191,27 +191,24 @@ void TServerTimedJobs::TrimAdministrativeFile(long long linesBefore) {
 
 void TServerTimedJobs::TimerHoldLineTimer() {
   TRequest request(TRequest::kFileRequest, MapPath(serverSetup_->TransactionDir + "\\AHL^2.req"), "", "", nullptr);
-  // A review calls the host: none starts once a stop was asked.
-  if (!FirstProcessorSelected() || core_.StopAsked()) return;
-  core_.SetHoldLineRunning(true);
-  view_.SetHoldLineTimerEnabled(false);
-  try {
-    TRequestProcessing* processing = core_.Processing();
-    const bool modem = merchantSettings_->CommTypePrimary != ConnTypeIP;
-    const long long before = modem ? CountLines(MapPath(kAdministrativeFile)) : -1;
-    view_.SetStatusText("Querying Host, please wait...");
-    if (processing != nullptr) processing->HoldLineTotalsReview(request, core_.Offline());
-    if (modem && before >= 0) TrimAdministrativeFile(before);
-    view_.SetStatusText(core_.WaitingText());
-  } catch (const std::exception& e) {
-    Log(std::string("ERROR: TimerHoldLineTimer- ") + e.what());
-  }
-  ArmHoldLineTimer(false);
-  core_.SetHoldLineRunning(false);
-  if (core_.ShutdownPending()) {
-    Log("Server shutdown");
-    core_.RequestShutdown();
-  }
+  if (!FirstProcessorSelected()) return;
+  // A review calls the host: none starts while the request loop (or anything
+  // else) is in hand, nor once a stop was asked.
+  (void)core_.RunHoldLineReview([&] {
+    view_.SetHoldLineTimerEnabled(false);
+    try {
+      TRequestProcessing* processing = core_.Processing();
+      const bool modem = merchantSettings_->CommTypePrimary != ConnTypeIP;
+      const long long before = modem ? CountLines(MapPath(kAdministrativeFile)) : -1;
+      view_.SetStatusText("Querying Host, please wait...");
+      if (processing != nullptr) processing->HoldLineTotalsReview(request, core_.Offline());
+      if (modem && before >= 0) TrimAdministrativeFile(before);
+      view_.SetStatusText(core_.WaitingText());
+    } catch (const std::exception& e) {
+      Log(std::string("ERROR: TimerHoldLineTimer- ") + e.what());
+    }
+    ArmHoldLineTimer(false);
+  });
 }
 
 // --- IP fail-back ---

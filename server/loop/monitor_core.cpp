@@ -13,6 +13,7 @@
 #include "common/system/sys_event_log.h"
 #include "common/system/system_helpers.h"
 #include "common/settings/vskkdr_ini.h"
+#include "platform/local_server/server_connection.h"
 #include "server/intake/placed_answers.h"
 #include "server/intake/qv_tran_file.h"
 #include "server/setup/folder_settings_copies.h"
@@ -78,6 +79,7 @@ TMonitorCore::TMonitorCore(TMonitorView& view, TRequestProcessingFactory process
 
 TMonitorCore::~TMonitorCore() {
   SetKeyChangeSources({});
+  if (callWaitSet_) SetCallWait(nullptr);
   try {
     view_.SetHoldLineTimerEnabled(false);
     view_.SetTimerEnabled(false);

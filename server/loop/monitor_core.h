@@ -23,6 +23,7 @@
 #include "server/loop/ip_listener.h"
 #include "server/loop/request_wake.h"
 #include "server/loop/server_command_line.h"
+#include "server/loop/work_in_hand.h"
 #include "server/processors/base/requests_first.h"
 #include "server/log/server_log.h"
 
@@ -279,12 +280,20 @@ class TMonitorCore {
   TIPRequestQueue& IPRequests() { return ipRequests_; }
   TIPListener& Listener() { return listener_; }
   bool Offline() const { return offline_; }
-  bool TickRunning() const { return tickRunning_; }
+  bool TickRunning() const { return work_.Holds(TWorkInHand::TWork::Pass); }
+  // The one guard of the ways into the request loop (work_in_hand.h).
+  const TWorkInHand& WorkInHand() const { return work_; }
+  // A request, a review or a call is in hand: an operator's command that
+  // would hold the thread (its dialog) waits until it is answered.
+  bool Answering() const { return work_.Answering(); }
   bool ShutdownPending() const { return shutdownPending_; }
   // A stop was asked of this server, by any way of the stop table
   // (stop_ways.h), on any thread: nothing more is taken or started.
   bool StopAsked() const;
-  void SetHoldLineRunning(bool running) { holdLineRunning_ = running; }
+  // The hold-line totals review (server_timed_jobs.h): `review` runs when
+  // nothing is in hand and no stop was asked (false: it did not run); a
+  // shutdown or a wake-up that came meanwhile is taken once it ends.
+  bool RunHoldLineReview(const std::function<void()>& review);
 
   static constexpr const char* kCaption = "Quorlen Server";
   static constexpr const char* kWaiting = "Waiting for transactions...";
@@ -318,6 +327,10 @@ class TMonitorCore {
   void SwitchBackFailedOverLinks();
   void VerifyDatabase();
   void RunTick(bool timedJobs);
+  // The main thread's events, served while a link call of the request loop
+  // or the review waits for its reply (the platform's call wait): nothing
+  // they start begins a request meanwhile.
+  void WhileCallIsOut();
   // Where a pass stands in the order of requests waiting.
   struct TRequestCursor {
     std::string name;
@@ -366,13 +379,22 @@ class TMonitorCore {
   // request waits for its answer (`answered`), also when the pass has not
   // seen them yet.
   void PumpMessages(bool answered = false);
+  // The shutdown itself, nothing in hand: the stop said (when it was not
+  // yet) and taken, "Server shutdown", and the main form closed.
   void CloseMainForm();
   void ExitAnswered(bool yes);
+  // Main thread, whatever is in hand: the first time a stop is seen, it is
+  // said and the timers go off, so the trace tells the stop when it came.
+  void SayStop();
   // Main thread, between two requests (or before a tick's work): whether a
   // stop was asked; the first time, the server stops taking anything (the
   // timers, the listener with its waiting clients, the reversals due) and
   // says so.
   bool TakeStop();
+  // Between two requests: whether the pass takes nothing more, a stop asked
+  // (TakeStop) or the stop command given meanwhile (its listener closes now
+  // that no client is in hand).
+  bool Halted();
   // The requests of a batch from `from` on, not begun when the stop came, go
   // back into their folders.
   void PutBackAtStop(TTakenBatch& batch, std::size_t from);
@@ -438,24 +460,24 @@ class TMonitorCore {
   // it was told the listener is down (or before anything was told).
   int portSaid_ = 0;
   bool offline_ = false;
-  bool tickRunning_ = false;
+  TWorkInHand work_;
   // When the timed jobs last ran, all of them and those that run within a
   // pass: wake-ups that come faster than the timer (each tick restarts it)
   // do not keep them waiting.
   std::chrono::steady_clock::time_point timedJobsRun_{};
   std::chrono::steady_clock::time_point passJobsRun_{};
-  bool holdLineRunning_ = false;
   bool shutdownPending_ = false;
   // The stops asked of the process when this server was made (stop_ways.h),
-  // and whether it has stopped taking anything since one was.
+  // whether one was said, and whether it has stopped taking anything since.
   unsigned stopsAtStart_ = 0;
+  bool stopSaid_ = false;
   bool stopTaken_ = false;
   // When the loop last took what had come, kept for the next start.
   std::shared_ptr<TRunMark> runMark_;
   bool shutdownAsked_ = false;
   // The tray's "Exit Quorlen Server?" waits for its answer.
   bool exitQuestion_ = false;
-  // A wake-up came while a tick ran: the loop runs again when it ends.
+  // A wake-up came while something was in hand: the loop runs when it ends.
   bool wakePending_ = false;
   // This pass has processed a request (its status is shown).
   bool processing_ = false;
@@ -466,6 +488,8 @@ class TMonitorCore {
   // The stop command ran and no start command has succeeded since.
   bool stopped_ = false;
   bool created_ = false;
+  // This thread's calls serve the window while they wait (WhileCallIsOut).
+  bool callWaitSet_ = false;
   bool closing_ = false;
 };
 

@@ -56,8 +56,8 @@ void TMonitorCore::WakeUp() {
   // A report query calls no host: a wake-up for queries alone holds no
   // reversal back (where closes are not told, any wake-up may be a sale's).
   const bool requests = requestTold_.exchange(false) || !wake_.TellsCloses();
-  if (requests && (tickRunning_ || view_.TimerEnabled())) MarkRequestsKnown(true);
-  if (tickRunning_) {
+  if (requests && (work_.Busy() || view_.TimerEnabled())) MarkRequestsKnown(true);
+  if (work_.Busy()) {
     wakePending_ = true;
     return;
   }
@@ -65,27 +65,47 @@ void TMonitorCore::WakeUp() {
 }
 
 void TMonitorCore::RunTick(bool timedJobs) {
-  // Message processing inside a tick can run a timer event; ticks never overlap.
-  if (tickRunning_) return;
-  tickRunning_ = true;
-  view_.SetTimerEnabled(false);
-  try {
-    // A stop asked since the last tick: nothing is started.
-    if (!TakeStop()) {
-      // Wake-ups that come faster than the timer restart it each time: the
-      // timed jobs then run with them, once a tick's time.
-      if (timedJobs || std::chrono::steady_clock::now() - timedJobsRun_ >= kTickInterval) RunTimedJobs(false);
-      ProcessRequests();
+  // The window's events are served inside a tick, between its requests and
+  // while a call waits for its host: a timer event, a wake-up or the
+  // hold-line timer never begins anything while something is in hand.
+  if (work_.Busy()) return;
+  {
+    const TWorkInHand::THold pass(work_, TWorkInHand::TWork::Pass);
+    view_.SetTimerEnabled(false);
+    try {
+      // A stop asked since the last tick: nothing is started.
+      if (!TakeStop()) {
+        // Wake-ups that come faster than the timer restart it each time: the
+        // timed jobs then run with them, once a tick's time.
+        if (timedJobs || std::chrono::steady_clock::now() - timedJobsRun_ >= kTickInterval) RunTimedJobs(false);
+        ProcessRequests();
+      }
+    } catch (const std::exception& e) {
+      Trace(std::string("ERROR: TimerTimer- ") + e.what());
+    } catch (...) {
+      Trace("ERROR: TimerTimer- unknown error");
     }
+    // A pass cut short by a failure lists nothing any more.
+    listed_.reset();
+  }
+  FinishTick();
+}
+
+void TMonitorCore::WhileCallIsOut() {
+  // Only the loop's and the review's calls: one an operator's command makes
+  // waits under that command's own dialog, as it always has.
+  if (!work_.Holds(TWorkInHand::TWork::Pass) && !work_.Holds(TWorkInHand::TWork::Review)) return;
+  const TWorkInHand::THold call(work_, TWorkInHand::TWork::Call);
+  try {
+    // What the window's commands log goes out at once, beside the call's
+    // own lines, which went before the wait.
+    const TLogLinesAtOnce atOnce;
+    view_.ProcessMessages();
+    // A stop is told when it comes; it is taken once the call is answered.
+    if (StopAsked()) SayStop();
   } catch (const std::exception& e) {
     Trace(std::string("ERROR: TimerTimer- ") + e.what());
-  } catch (...) {
-    Trace("ERROR: TimerTimer- unknown error");
   }
-  // A pass cut short by a failure lists nothing any more.
-  listed_.reset();
-  tickRunning_ = false;
-  FinishTick();
 }
 
 void TMonitorCore::RunTimedJobs(bool duringPass) {
@@ -99,7 +119,9 @@ void TMonitorCore::RunTimedJobs(bool duringPass) {
     if (duringPass && !job.duringPass) continue;
     // A job that calls a host may take a while: none starts after a stop.
     if (TakeStop()) return;
-    if (job.isDue && job.isDue()) job.run();
+    if (!job.isDue || !job.isDue()) continue;
+    const TWorkInHand::THold running(work_, TWorkInHand::TWork::Request);
+    job.run();
   }
 }
 
@@ -140,15 +162,16 @@ void TMonitorCore::FinishTick() {
   // process's message, seen between two requests before the main thread read
   // it) ends the server now.
   if (shutdownPending_ || StopAsked()) {
-    if (!closing_) {
-      Trace("Server shutdown");
-      CloseMainForm();
-    }
+    if (!closing_) CloseMainForm();
     return;
   }
   // A stop command given while the tick ran (its messages are processed
-  // between requests) keeps the server stopped.
-  if (stopped_) return;
+  // between requests and during calls) keeps the server stopped; its
+  // listener closes now if the request in hand held it open.
+  if (stopped_) {
+    listener_.Deactivate();
+    return;
+  }
   view_.SetTimerEnabled(true);
   if (wakePending_) {
     wakePending_ = false;
@@ -190,7 +213,7 @@ void TMonitorCore::ProcessRequests() {
   // answer is in place.
   TCommitGroup group;
   // A stop is looked for between any two requests: what waits stays.
-  while (cursor.more && !TakeStop()) {
+  while (cursor.more && !Halted()) {
     if (!std::exchange(first, false)) {
       settings.reset();
       settings.emplace();
@@ -205,7 +228,7 @@ void TMonitorCore::ProcessRequests() {
     // Requests that came while the batch was answered, and not given alone
     // then, are in the order now: the pass answers them, since the next one
     // builds its order anew (a TCP request left there would lose its client).
-    if (!cursor.more && !TakeStop()) cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request);
+    if (!cursor.more && !Halted()) cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request);
     KeepListedMark(queue, cursor);
   }
   listed_.reset();
@@ -225,7 +248,7 @@ void TMonitorCore::TakeBatch(TTransactFileQueue& queue, TRequestCursor& cursor, 
   for (; cursor.more && batch.size() < kRequestBatch;
        cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request)) {
     // The batch taken so far goes back when the stop is seen in its answering.
-    if (TakeStop()) return;
+    if (Halted()) return;
     KeepListedMark(queue, cursor);
     if (!batch.empty()) AnswerLoneRequest(inHand);
     // Nothing in hand: a pass that goes on (report queries one after
@@ -280,7 +303,7 @@ void TMonitorCore::AnswerBatch(TCommitGroup& group, TTakenBatch& batch) {
     if (i > 0) AnswerLoneRequest(inHand);
     // A stop asked while the request before was at its host: the rest of
     // the batch, none of it begun, goes back into its folders.
-    if (TakeStop()) {
+    if (Halted()) {
       PutBackAtStop(batch, i);
       break;
     }
@@ -314,7 +337,7 @@ void TMonitorCore::AnswerLoneRequest(std::uint64_t inHand) {
   TRequestCursor lone;
   const std::uint64_t room = std::max(TTransactFileQueue::kLoneBytes,
                                       inHand < TTransactFileQueue::kBytesInHand ? TTransactFileQueue::kBytesInHand - inHand : 0);
-  if (connections_ == nullptr || TakeStop() ||
+  if (connections_ == nullptr || Halted() ||
       !requests_.NextLone(lone.name, lone.isQuery, lone.request, room)) {
     return;
   }
@@ -357,6 +380,7 @@ void TMonitorCore::ProcessIPRequest(TRequest& request) {
   const TLogLinesAtOnce atOnce;
   BeginProcessing();
   try {
+    const TWorkInHand::THold answering(work_, TWorkInHand::TWork::Request);
     // A client that gave up has no answer coming: processing its request would
     // make a charge it does not know about and will likely send again.
     if (!request.ClientConnected()) {
@@ -375,6 +399,7 @@ void TMonitorCore::ProcessIPRequest(TRequest& request) {
 
 void TMonitorCore::AnswerTaken(TTakenRequest& taken) {
   try {
+    const TWorkInHand::THold answering(work_, TWorkInHand::TWork::Request);
     (void)taken.Answer();
   } catch (const std::exception& e) {
     Trace(std::string("ERROR: ProcessRequests- ") + e.what());

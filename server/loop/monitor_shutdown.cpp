@@ -10,9 +10,8 @@ namespace quorlen {
 
 bool TMonitorCore::StopAsked() const { return shutdownPending_ || closing_ || StopsAsked() != stopsAtStart_; }
 
-bool TMonitorCore::TakeStop() {
-  if (!StopAsked()) return false;
-  if (std::exchange(stopTaken_, true)) return true;
+void TMonitorCore::SayStop() {
+  if (std::exchange(stopSaid_, true)) return;
   view_.SetTimerEnabled(false);
   view_.SetHoldLineTimerEnabled(false);
   const TStopWay* way = LastStopWay();
@@ -24,6 +23,12 @@ bool TMonitorCore::TakeStop() {
     view_.CloseQuestion();
     Trace("The question \"Exit Quorlen Server?\" was closed unanswered: the server is stopping");
   }
+}
+
+bool TMonitorCore::TakeStop() {
+  if (!StopAsked()) return false;
+  SayStop();
+  if (std::exchange(stopTaken_, true)) return true;
   // Between two requests none of the listener's clients is in hand: those
   // waiting are closed unanswered, nothing of theirs having gone out.
   listener_.Deactivate();
@@ -53,19 +58,45 @@ void TMonitorCore::PutBackAtStop(TTakenBatch& batch, std::size_t from) {
   }
 }
 
+bool TMonitorCore::Halted() {
+  if (TakeStop()) return true;
+  if (!stopped_) return false;
+  listener_.Deactivate();
+  return true;
+}
+
 void TMonitorCore::CloseMainForm() {
   closing_ = true;
-  // No tick runs: nothing is in hand, and nothing starts from here on.
+  // Nothing is in hand, and nothing starts from here on: the stop is said
+  // first (when it was not yet), then the shutdown that follows it.
   (void)TakeStop();
+  Trace("Server shutdown");
   view_.CloseMainForm();
 }
 
 void TMonitorCore::RequestShutdown() {
-  if (tickRunning_ || holdLineRunning_) {
+  if (work_.Busy()) {
+    // Said now, taken once what is in hand is answered.
     shutdownPending_ = true;
+    SayStop();
     return;
   }
   CloseMainForm();
+}
+
+bool TMonitorCore::RunHoldLineReview(const std::function<void()>& review) {
+  if (work_.Busy() || StopAsked()) return false;
+  {
+    const TWorkInHand::THold held(work_, TWorkInHand::TWork::Review);
+    review();
+  }
+  // A stop asked while it ran (said then, the timers off) ends the server now.
+  if (StopAsked()) {
+    RequestShutdown();
+  } else if (std::exchange(wakePending_, false)) {
+    wake_.Signal();
+  }
+  return true;
 }
 
 void TMonitorCore::ShutdownMessage() {
@@ -75,17 +106,15 @@ void TMonitorCore::ShutdownMessage() {
   shutdownAsked_ = true;
   view_.SetTimerEnabled(false);
   view_.SetHoldLineTimerEnabled(false);
-  Trace("Server shutdown");
   RequestShutdown();
 }
 
 void TMonitorCore::EndAtOnce() {
   if (closing_) return;
-  if (tickRunning_ || holdLineRunning_) {
+  if (work_.Busy()) {
     Trace("ERROR: The server ends in the middle of its work: what it had in hand is answered from its stored "
           "row at the next start");
   }
-  Trace("Server shutdown");
   CloseMainForm();
 }
 
@@ -93,7 +122,7 @@ void TMonitorCore::ExitCommand() {
   // The question pauses nothing: while it stands, requests are taken and a
   // call begun goes out, the timers running as they were (a stopped server
   // stays stopped whatever the answer); a second "E&xit" finds it standing.
-  if (exitQuestion_ || closing_ || stopTaken_) return;
+  if (exitQuestion_ || closing_ || stopSaid_) return;
   exitQuestion_ = true;
   view_.AskWithoutHolding("Exit Quorlen Server?", kCaption, [this](bool yes) { ExitAnswered(yes); });
 }
@@ -102,12 +131,7 @@ void TMonitorCore::ExitAnswered(bool yes) {
   // A stop that came another way closed the question; an answer after it changes nothing.
   if (!std::exchange(exitQuestion_, false) || !yes || closing_) return;
   NoteStopAsked(TStopRoute::TrayExit);
-  if (tickRunning_ || holdLineRunning_) {
-    shutdownPending_ = true;
-    return;
-  }
-  Trace("Server shutdown");
-  CloseMainForm();
+  RequestShutdown();
 }
 
 }  // namespace quorlen

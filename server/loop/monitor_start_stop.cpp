@@ -159,7 +159,9 @@ void TMonitorCore::StopCommand() {
   view_.ShowListenerProblem({});
   Trace("Quorlen Server Stopped");
   view_.SetTimerEnabled(false);
-  listener_.Deactivate();
+  // The client of a request in hand waits for its answer: the listener
+  // closes once it is given (the pass takes nothing more meanwhile).
+  if (!work_.Answering()) listener_.Deactivate();
   view_.SetStatusText(kStopped);
   view_.SetServerStarted(false);
   Guarded("Stop", [this] {
@@ -189,7 +191,7 @@ void TMonitorCore::RestartServer() {
 }
 
 void TMonitorCore::ConvertTransactionFilesCommand(const std::function<void()>& convert) {
-  if (tickRunning_ || holdLineRunning_) {
+  if (work_.Busy()) {
     ShowWarning("The transaction files cannot be converted while transactions are being processed.  Please try again.",
                 kCaption);
     return;
@@ -207,7 +209,7 @@ void TMonitorCore::ConvertTransactionFilesCommand(const std::function<void()>& c
 }
 
 std::string TMonitorCore::KeyChangeBusyReason() const {
-  if (!tickRunning_ && !holdLineRunning_) return {};
+  if (!work_.Busy()) return {};
   return "The card-data key cannot be changed while transactions are being processed.  Please try again.";
 }
 

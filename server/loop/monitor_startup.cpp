@@ -25,6 +25,7 @@
 #include "common/users/security.h"
 #include "platform/access_check.h"
 #include "platform/file_stamp.h"
+#include "platform/local_server/server_connection.h"
 #include "platform/lock_holder.h"
 #include "platform/process.h"
 #include "platform/prompt.h"
@@ -69,6 +70,10 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
   // the stop interrupted is answered from the rows its lines stored.
   CleanUpFolders();
   Guarded("ValidateAndConvert", [] { TSecurity::ValidateAndConvert(); });
+  // From now on the window answers while the loop's calls wait for their
+  // hosts (the start's own calls above are done before it is shown).
+  SetCallWait([this] { WhileCallIsOut(); });
+  callWaitSet_ = true;
   StartCommand();
   return TStartup::Running;
 }
@@ -116,7 +121,7 @@ std::optional<TMonitorCore::TStartup> TMonitorCore::TakeInstallation() {
 }
 
 std::optional<TMonitorCore::TStartup> TMonitorCore::RunEndingSwitches(const std::vector<std::string>& arguments) {
-  tickRunning_ = holdLineRunning_ = shutdownPending_ = false;
+  shutdownPending_ = false;
   view_.SetTimerEnabled(false);
   view_.SetCaption(std::string(kCaption) + " " + VersionShort);
   const TStartupSwitches switches = StartupSwitches(arguments);

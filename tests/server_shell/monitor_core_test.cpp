@@ -31,6 +31,7 @@
 #include "platform/event_log.h"
 #include "platform/fd_io.h"
 #include "platform/ini_file.h"
+#include "platform/local_server/server_connection.h"
 #include "platform/named_lock.h"
 #include "platform/system_root.h"
 #include "server/installation/default_installation.h"
@@ -40,6 +41,7 @@
 #include "server/processors/base/requests_first.h"
 #include "tests/common/conversion/history_fixture.h"
 #include "tests/support/busy_port.h"
+#include "tests/support/held_link_peer.h"
 #include "tests/support/real_server.h"
 #include "tests/support/running_key_service.h"
 #include "tests/support/scripted_prompt.h"
@@ -424,15 +426,23 @@ TEST_F(MonitorCoreTest, AShutdownDuringATickWaitsForTheRequestsAnswer) {
   HoldKeyService();
   ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
   root_.Write("Quorlen/Transactions/Merchant1/one.req", "C1");
+  std::size_t linesWhenAsked = 0;
   log_.during = [&] {
     Core().ShutdownMessage();
     Core().ShutdownMessage();  // a repeated post changes nothing
     EXPECT_EQ(view_.closes, 0);
+    linesWhenAsked = Lines().size();
   };
   Core().TimerTick();
   EXPECT_TRUE(FileExists(root_.File("Quorlen/Transactions/Merchant1/one.req.answered")));
   EXPECT_EQ(view_.closes, 1);
-  EXPECT_EQ(CountLines("Server shutdown"), 2);  // when asked and when the tick ended
+  // The stop is said when it is asked; the shutdown only when it runs, once
+  // the request is answered.
+  const std::vector<std::string> lines = Lines();
+  ASSERT_GT(linesWhenAsked, 0u);
+  EXPECT_EQ(lines[linesWhenAsked - 1].rfind("Stop asked", 0), 0u) << lines[linesWhenAsked - 1];
+  EXPECT_EQ(CountLines("Server shutdown"), 1);
+  EXPECT_EQ(lines.back(), "Server shutdown");
   EXPECT_FALSE(view_.timer);
 }
 
@@ -729,12 +739,32 @@ void AskStop(TMonitorCore& core, RecordingView& view, testing::PromptScript& pro
   }
 }
 
+// A link program's stand-in that holds each call until let go, and a
+// connection to it: a request's processing calls it as a link does.
+struct THeldLink {
+  THeldLink() {
+    EXPECT_TRUE(peer.Listening());
+    EXPECT_EQ(TServerConnection::Connect(peer.Path(), connection), TServerConnection::TConnectResult::Connected);
+  }
+  // The call, whose wait serves the window's events (the view's messages).
+  void Call() {
+    std::string reply;
+    EXPECT_TRUE(connection->Exchange("sale", reply));
+    EXPECT_EQ(reply, "re:sale");
+  }
+  testing::HeldLinkPeer peer;
+  std::shared_ptr<TServerConnection> connection;
+};
+
 // Every way of the stop table, asked while the first of three request files
-// and a TCP request (in the order the loop takes them) is at its host: it is
-// answered, the files not begun stay in their folder as their client wrote
-// them, a client waiting is closed unanswered, no timed job and no reversal
-// due starts after it (not at the next tick or wake-up either), and the
-// server ends once, however often the stop is asked again.
+// and a TCP request (in the order the loop takes them) is at its host, in
+// its processing or while its call waits at its link program (the window's
+// events served meanwhile): it is answered, the files not begun stay in
+// their folder as their client wrote them, a client waiting is closed
+// unanswered, no timed job and no reversal due starts after it (not at the
+// next tick or wake-up either), and the server ends once, however often the
+// stop is asked again. The stop is said when the main thread learns of it,
+// "Server shutdown" once the request in hand is answered.
 TEST_F(MonitorCoreIPTest, EveryWayToStopEndsTheServerOnceTheRequestInHandIsAnswered) {
   const int signals = InstallShutdownSignals();
   ASSERT_GE(signals, 0);
@@ -751,8 +781,12 @@ TEST_F(MonitorCoreIPTest, EveryWayToStopEndsTheServerOnceTheRequestInHandIsAnswe
     ::close(client);
     return got;
   };
+  for (const bool inCall : {false, true})
   for (const TStopWay& way : kStopWays) {
-    SCOPED_TRACE(way.name);
+    SCOPED_TRACE(std::string(way.name) + (inCall ? ", asked while the call waits at its link program" : ""));
+    const std::string stopAsked = std::string("Stop asked (") + NotedAs(way).name +
+                                  "): the request in hand is answered, nothing more is taken; the requests waiting "
+                                  "stay in their folders for the next start";
     core_.reset();
     view_ = RecordingView();
     log_.processed.clear();
@@ -764,8 +798,28 @@ TEST_F(MonitorCoreIPTest, EveryWayToStopEndsTheServerOnceTheRequestInHandIsAnswe
     for (const char* name : {"a.req", "b.req", "c.req"}) root_.Write(folder + name, name);
     const int client = QueuedClient();
     bool asked = false;
+    THeldLink link;
+    int steps = 0;
     log_.during = [&] {
-      if (!std::exchange(asked, true)) AskStop(Core(), view_, prompt_, way);
+      if (std::exchange(asked, true)) return;
+      if (!inCall) {
+        AskStop(Core(), view_, prompt_, way);
+        return;
+      }
+      view_.onMessages = [&] {
+        if (++steps == 1) {
+          AskStop(Core(), view_, prompt_, way);
+          return;
+        }
+        // Told while the call is out; nothing ends under it.
+        EXPECT_EQ(CountLines(stopAsked), 1);
+        EXPECT_EQ(CountLines("Server shutdown"), 0);
+        EXPECT_EQ(view_.closes, 0);
+        link.peer.Release();
+      };
+      link.Call();
+      view_.onMessages = nullptr;
+      Core().Log().AddLogLine(false, "Result: the call in hand");
     };
     Core().TimerTick();
     // The main thread reads the messages and the signal's byte afterwards,
@@ -789,15 +843,141 @@ TEST_F(MonitorCoreIPTest, EveryWayToStopEndsTheServerOnceTheRequestInHandIsAnswe
     EXPECT_EQ(view_.closes, 1);
     EXPECT_FALSE(view_.timer);
     EXPECT_FALSE(view_.holdLine);
-    EXPECT_EQ(CountLines(std::string("Stop asked (") + NotedAs(way).name +
-                         "): the request in hand is answered, nothing more is taken; the requests waiting stay in "
-                         "their folders for the next start"),
-              1);
+    EXPECT_EQ(CountLines(stopAsked), 1);
+    EXPECT_EQ(CountLines("Server shutdown"), 1);
+    if (inCall) {
+      EXPECT_GE(steps, 2);
+      const std::vector<std::string> lines = Lines();
+      const auto at = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) - lines.begin(); };
+      EXPECT_LT(at(stopAsked), at("Result: the call in hand"));
+      EXPECT_LT(at("Result: the call in hand"), at("Server shutdown"));
+    }
     // A question left standing closes unanswered; its answer after would change nothing.
     EXPECT_FALSE(Core().ExitQuestionStands());
     EXPECT_EQ(view_.questionsClosed, way.route == TStopRoute::TrayQuestion ? 1 : 0);
     for (const char* name : {"a.req", "b.req", "c.req", "a.req.answered"}) ::unlink(root_.File(folder + name).c_str());
   }
+}
+
+// While a request's call waits at its link program the window's events are
+// served, and every way into the request loop comes then: the timer, a
+// request file's wake-up, a TCP client's request, the hold-line review, the
+// timer again. None begins anything, and nothing more goes to a host, until
+// the call is answered; then the pass takes what came, one request at a time.
+TEST_F(MonitorCoreIPTest, TheRequestLoopCannotBeEnteredWhileACallIsInHand) {
+  const std::string folder = "Quorlen/Transactions/Merchant1/";
+  root_.Write(folder + "first.req", "C1");
+  THeldLink link;
+  int inProcess = 0;
+  int mostInProcess = 0;
+  int steps = 0;
+  int client = -1;
+  bool reviewed = false;
+  bool reviewRan = false;
+  log_.during = [&] {
+    mostInProcess = std::max(mostInProcess, ++inProcess);
+    if (log_.processed.size() == 1) link.Call();
+    --inProcess;
+  };
+  view_.onMessages = [&] {
+    if (++steps > 1) {
+      if (steps == 2) link.peer.Release();
+      return;
+    }
+    EXPECT_TRUE(Core().WorkInHand().Holds(TWorkInHand::TWork::Call));
+    Core().TimerTick();
+    root_.Write(folder + "second.req", "C1");
+    // The folder watch tells of it.
+    pollfd wake{Core().WakeFd(), POLLIN, 0};
+    EXPECT_TRUE(Eventually([&] { return ::poll(&wake, 1, 0) == 1; }));
+    Core().WakeUp();
+    client = QueuedClient();
+    Core().WakeUp();
+    reviewed = Core().RunHoldLineReview([&] { reviewRan = true; });
+    Core().TimerTick();
+    EXPECT_EQ(log_.processed, std::vector<std::string>{"first.req"});
+    EXPECT_EQ(link.peer.Requests(), 1);
+  };
+  Core().TimerTick();
+  EXPECT_GE(steps, 2);
+  EXPECT_FALSE(reviewed);
+  EXPECT_FALSE(reviewRan);
+  EXPECT_FALSE(Core().WorkInHand().Busy());
+  // What came during the call waited for it, and is answered after it.
+  Core().TimerTick();
+  ASSERT_EQ(log_.processed.size(), 3u);
+  EXPECT_EQ(log_.processed.front(), "first.req");
+  EXPECT_NE(std::find(log_.processed.begin(), log_.processed.end(), "second.req"), log_.processed.end());
+  EXPECT_EQ(mostInProcess, 1);
+  ASSERT_GE(client, 0);
+  EXPECT_EQ(testing::ReadAll(client), "\"YTRNING\"\r\n\r\n\x04");
+  ::close(client);
+  // Once nothing is in hand the review runs.
+  EXPECT_TRUE(Core().RunHoldLineReview([&] { reviewRan = true; }));
+  EXPECT_TRUE(reviewRan);
+}
+
+// The hold-line review's call serves the window's events too: a tick in it
+// begins no request, and a stop asked then (a signal's note) is said at
+// once and ends the server once the review's call is answered.
+TEST_F(MonitorCoreIPTest, AStopAskedDuringTheReviewsCallEndsTheServerOnceItIsAnswered) {
+  const std::string folder = "Quorlen/Transactions/Merchant1/";
+  root_.Write(folder + "waits.req", "C1");
+  THeldLink link;
+  int steps = 0;
+  view_.onMessages = [&] {
+    if (++steps == 1) {
+      Core().TimerTick();
+      NoteStopAsked(TStopRoute::Signal, SIGTERM);
+    } else {
+      EXPECT_EQ(view_.closes, 0);
+      link.peer.Release();
+    }
+  };
+  ASSERT_TRUE(Core().RunHoldLineReview([&] {
+    link.Call();
+    Core().Log().AddLogLine(false, "Result: the review");
+  }));
+  EXPECT_TRUE(log_.processed.empty());
+  EXPECT_EQ(view_.closes, 1);
+  EXPECT_EQ(root_.Read(folder + "waits.req"), "C1");
+  const std::vector<std::string> lines = Lines();
+  const auto at = [&](const std::string& text) {
+    return std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(text, 0) == 0; }) -
+           lines.begin();
+  };
+  EXPECT_LT(at("Stop asked (SIGTERM)"), at("Result: the review"));
+  EXPECT_LT(at("Result: the review"), at("Server shutdown"));
+  EXPECT_EQ(CountLines("Server shutdown"), 1);
+}
+
+// The window's stop command given while a TCP request's call waits at its
+// link program: the client gets its answer, then the listener closes and the
+// pass takes nothing more; the requests waiting stay in their folder.
+TEST_F(MonitorCoreIPTest, TheStopCommandDuringACallLetsItsClientHaveItsAnswer) {
+  const std::string folder = "Quorlen/Transactions/Merchant1/";
+  const int client = QueuedClient();
+  THeldLink link;
+  log_.during = [&] {
+    if (log_.processed.size() != 1) return;
+    root_.Write(folder + "waits.req", "C1");
+    link.Call();
+    EXPECT_FALSE(view_.started);
+    EXPECT_TRUE(Core().Listener().Active());
+  };
+  int steps = 0;
+  view_.onMessages = [&] {
+    if (++steps == 1) Core().StopCommand();
+    if (steps == 2) link.peer.Release();
+  };
+  Core().TimerTick();
+  EXPECT_EQ(testing::ReadAll(client), "\"YTRNING\"\r\n\r\n\x04");
+  ::close(client);
+  EXPECT_EQ(log_.processed, std::vector<std::string>{"qviptemp.REQ"});
+  EXPECT_FALSE(Core().Listener().Active());
+  EXPECT_FALSE(view_.timer);
+  EXPECT_EQ(root_.Read(folder + "waits.req"), "C1");
+  EXPECT_EQ(CountLines("Answer not delivered to 127.0.0.1 (411111XXXXXX1111 - 10.00 - APPROVED TRNING)"), 0);
 }
 
 TEST_F(MonitorCoreIPTest, AClientThatLeftBeforeItsTurnHasItsRequestNotProcessed) {

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -51,6 +52,11 @@ constexpr int kRowHeight = 18;
 constexpr std::chrono::milliseconds kRowsInterval{250};
 // A handler that logs pumps the events at most this often.
 constexpr std::chrono::milliseconds kPumpInterval{100};
+// Commands waiting for the answer in hand look this often whether it was given.
+constexpr std::chrono::milliseconds kWaitingInterval{50};
+// The commands of the window besides the core's (TMonitorCore::TCommand) that
+// wait for the answer in hand, by which a repeat is known.
+enum : int { kSaveLogCommand = -1, kPrintLogCommand = -2, kStartCommand = -3 };
 
 QString Q(const std::string& text) { return ToQString(text); }
 
@@ -98,7 +104,8 @@ TfrmMonitor::TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing
   gridDebug_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   gridDebug_->verticalHeader()->setDefaultSectionSize(kRowHeight);
   gridDebug_->horizontalHeader()->setStretchLastSection(true);
-  gridDebug_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  gridDebug_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(gridDebug_, &QWidget::customContextMenuRequested, this, &TfrmMonitor::PopUpGridMenu);
   layout->addWidget(gridDebug_);
   setCentralWidget(central);
 
@@ -114,6 +121,9 @@ TfrmMonitor::TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing
   rowsTimer_ = new QTimer(this);
   rowsTimer_->setSingleShot(true);
   connect(rowsTimer_, &QTimer::timeout, this, [this] { ShowPendingRows(); });
+  waitingTimer_ = new QTimer(this);
+  waitingTimer_->setInterval(kWaitingInterval);
+  connect(waitingTimer_, &QTimer::timeout, this, [this] { RunWaitingCommands(); });
 
   core_ = std::make_unique<TMonitorCore>(*this, std::move(processing));
   logRows_ = new TLogGridModel(core_->Log().Ring(), this);
@@ -224,7 +234,8 @@ void TfrmMonitor::BuildMenus() {
   popupItem("Save Log As...", [this] { SaveAs1Click(); });
   popupItem("&Print Log...", [this] { PrintLog1Click(); });
   mnuStopMonitor_ = popupItem("St&op Quorlen Server", [this] { core_->StopCommand(); });
-  mnuStartMonitor_ = popupItem("St&art Quorlen Server", [this] { core_->StartCommand(); });
+  mnuStartMonitor_ = popupItem("St&art Quorlen Server",
+                               [this] { WhenAnswered(kStartCommand, [this] { core_->StartCommand(); }); });
   mnuStartMonitor_->setCheckable(true);
   mnuStopMonitor_->setCheckable(true);
   QAction* clear = new QAction("&Clear Display", gridDebug_);
@@ -238,6 +249,36 @@ void TfrmMonitor::BuildMenus() {
   item(popupMenuTray_, "About1", "&About", &TfrmMonitor::mnuAboutClick);
   popupMenuTray_->addSeparator();
   popupMenuTray_->addAction("E&xit", this, &TfrmMonitor::ExitMonitor1Click);
+}
+
+void TfrmMonitor::WhenAnswered(int command, std::function<void()> run) {
+  if (!core_->Answering()) {
+    run();
+    return;
+  }
+  for (const auto& waiting : waiting_) {
+    if (waiting.first == command) return;
+  }
+  waiting_.emplace_back(command, std::move(run));
+  waitingTimer_->start();
+}
+
+void TfrmMonitor::RunWaitingCommands() {
+  if (core_->Answering()) return;
+  waitingTimer_->stop();
+  // A command may itself find a request in hand again (its dialog serves
+  // the timer): it then waits anew.
+  std::vector<std::pair<int, std::function<void()>>> commands;
+  commands.swap(waiting_);
+  for (auto& command : commands) WhenAnswered(command.first, std::move(command.second));
+}
+
+void TfrmMonitor::PopUpGridMenu(const QPoint& at) {
+  auto* menu = new QMenu(this);
+  menu->setObjectName("PopupMenu1");
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addActions(gridDebug_->actions());
+  menu->popup(gridDebug_->viewport()->mapToGlobal(at));
 }
 
 void TfrmMonitor::SetCaption(const std::string& caption) { setWindowTitle(Q(caption)); }
@@ -398,7 +439,9 @@ void TfrmMonitor::FitDescriptionColumn() {
   gridDebug_->setColumnWidth(1, std::max(0, gridDebug_->viewport()->width() - gridDebug_->columnWidth(0)));
 }
 
-void TfrmMonitor::SaveAs1Click() {
+void TfrmMonitor::SaveAs1Click() { WhenAnswered(kSaveLogCommand, [this] { SaveLog(); }); }
+
+void TfrmMonitor::SaveLog() {
   QFileDialog dialog(this, "Save Log As", "QuorlenServer.log", "Text files (*.log)");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("txt");
@@ -411,7 +454,9 @@ void TfrmMonitor::SaveAs1Click() {
   }
 }
 
-void TfrmMonitor::PrintLog1Click() {
+void TfrmMonitor::PrintLog1Click() { WhenAnswered(kPrintLogCommand, [this] { PrintLog(); }); }
+
+void TfrmMonitor::PrintLog() {
   std::vector<std::string> lines = {"Quorlen Server Log", " "};
   for (const std::string& line : core_->Log().RowLines()) lines.push_back(line);
   std::string printer;

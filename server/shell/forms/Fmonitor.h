@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/loop/monitor_core.h"
@@ -20,6 +21,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QPoint;
 class QSocketNotifier;
 class QTableView;
 class QTimer;
@@ -84,6 +86,10 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
   void ShowEncryptionKeyDialog() override;
   void ShowAboutBox(const std::string& title, const std::string& text) override;
 
+  // Commands given while a request or a call was in hand, waiting for its
+  // answer (WhenAnswered).
+  std::size_t WaitingCommands() const { return waiting_.size(); }
+
   // The log grid with every line logged so far shown.
   QTableView* Grid() {
     ShowPendingRows();
@@ -97,18 +103,18 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
   void mnuClearDisplayClick();
   void ExitMonitor1Click();
   void mnuFileClick();
-  void mnuOfflineModeClick() { core_->RunCommand(TMonitorCore::TCommand::SwitchOffline); }
-  void mnuProcessOfflineFileClick() { core_->RunCommand(TMonitorCore::TCommand::ProcessOfflineFile); }
-  void mnuSetupClick() { core_->RunCommand(TMonitorCore::TCommand::Setup); }
-  void mnuProcessorClick() { core_->RunCommand(TMonitorCore::TCommand::Processor); }
+  void mnuOfflineModeClick() { Command(TMonitorCore::TCommand::SwitchOffline); }
+  void mnuProcessOfflineFileClick() { Command(TMonitorCore::TCommand::ProcessOfflineFile); }
+  void mnuSetupClick() { Command(TMonitorCore::TCommand::Setup); }
+  void mnuProcessorClick() { Command(TMonitorCore::TCommand::Processor); }
   void mnuExitClick() { hide(); }
-  void APNotCapturedUtility1Click() { core_->RunCommand(TMonitorCore::TCommand::APNotCaptured); }
-  void HistoryFileCheck1Click() { core_->RunCommand(TMonitorCore::TCommand::ConvertHistory); }
-  void mnuPurgeCreditCardNumbersClick() { core_->RunCommand(TMonitorCore::TCommand::PurgeCardNumbers); }
-  void mnuEncryptionKeyManagementClick() { core_->RunCommand(TMonitorCore::TCommand::EncryptionKey); }
-  void QuorlenServerHelp1Click() { core_->RunCommand(TMonitorCore::TCommand::Help); }
-  void Checkforupdate1Click() { core_->RunCommand(TMonitorCore::TCommand::CheckForUpdate); }
-  void mnuAboutClick() { core_->RunCommand(TMonitorCore::TCommand::About); }
+  void APNotCapturedUtility1Click() { Command(TMonitorCore::TCommand::APNotCaptured); }
+  void HistoryFileCheck1Click() { Command(TMonitorCore::TCommand::ConvertHistory); }
+  void mnuPurgeCreditCardNumbersClick() { Command(TMonitorCore::TCommand::PurgeCardNumbers); }
+  void mnuEncryptionKeyManagementClick() { Command(TMonitorCore::TCommand::EncryptionKey); }
+  void QuorlenServerHelp1Click() { Command(TMonitorCore::TCommand::Help); }
+  void Checkforupdate1Click() { Command(TMonitorCore::TCommand::CheckForUpdate); }
+  void mnuAboutClick() { Command(TMonitorCore::TCommand::About); }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -116,6 +122,20 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
 
  private:
   void BuildMenus();
+  // A command opens a dialog or a box, which holds this thread until it is
+  // closed: given while a request or a call is in hand (the window answers
+  // then too), it runs once that is answered, between two requests or when
+  // the pass ends; a command given again meanwhile runs once.
+  void WhenAnswered(int command, std::function<void()> run);
+  void Command(TMonitorCore::TCommand command) {
+    WhenAnswered(static_cast<int>(command), [this, command] { core_->RunCommand(command); });
+  }
+  void RunWaitingCommands();
+  void SaveLog();
+  void PrintLog();
+  // The log grid's pop-up menu, without an event loop of its own: a call
+  // waiting under it is answered while it is open.
+  void PopUpGridMenu(const QPoint& at);
   // Lines and the status come in batches: the grid and the status line are
   // brought up to date from the event loop, at most a few times a second, and
   // never while a request waits for its answer; the events are pumped only
@@ -139,6 +159,8 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
   QTimer* timer_ = nullptr;
   QTimer* timerHoldLine_ = nullptr;
   QTimer* rowsTimer_ = nullptr;
+  QTimer* waitingTimer_ = nullptr;
+  std::vector<std::pair<int, std::function<void()>>> waiting_;
   QSocketNotifier* wake_ = nullptr;
   QAction* mnuStartMonitor_ = nullptr;
   QAction* mnuStopMonitor_ = nullptr;

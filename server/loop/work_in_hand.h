@@ -1,0 +1,55 @@
+#pragma once
+// What the server's main thread has in hand. The thread serves its window's
+// events while it works: between two requests of a pass, and all the while a
+// link call waits for its host. So every way into the request loop (the
+// tick, the wake-up of the folder watch and the TCP intake) and the
+// hold-line review read this one guard first: while anything is in hand none
+// of them begins, nor any timed job that calls a host; they wait until it
+// ends, as a tick waits for the one before.
+#include <array>
+#include <cstddef>
+
+namespace quorlen {
+
+class TWorkInHand {
+ public:
+  enum class TWork : unsigned char {
+    Pass,     // a pass of the request loop, its timed jobs included
+    Review,   // the hold-line totals review
+    Request,  // a request, or a timed job, being answered: its host call may be out
+    Call,     // the thread's events served while a link call waits for its reply
+  };
+
+  // The work, held for as long as it runs.
+  class THold {
+   public:
+    THold(TWorkInHand& in, TWork work) : in_(in), work_(work) { ++in_.counts_[Index(work)]; }
+    ~THold() { --in_.counts_[Index(work_)]; }
+    THold(const THold&) = delete;
+    THold& operator=(const THold&) = delete;
+
+   private:
+    TWorkInHand& in_;
+    TWork work_;
+  };
+
+  // Anything in hand: no pass, review or host job may begin now.
+  bool Busy() const {
+    for (const int count : counts_) {
+      if (count > 0) return true;
+    }
+    return false;
+  }
+  bool Holds(TWork work) const { return counts_[Index(work)] > 0; }
+  // A request, a review or a call is in hand, its answer not given yet: what
+  // would hold the thread (an operator's dialog) or drop a waiting client
+  // (the listener's close) waits until it is answered.
+  bool Answering() const { return Holds(TWork::Review) || Holds(TWork::Request) || Holds(TWork::Call); }
+
+ private:
+  static std::size_t Index(TWork work) { return static_cast<std::size_t>(work); }
+
+  std::array<int, 4> counts_{};
+};
+
+}  // namespace quorlen
