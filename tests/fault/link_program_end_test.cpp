@@ -5,7 +5,8 @@
 // (after SIGKILL; SIGTERM lets KdrCom finish it); every other sale never
 // reached the ended KdrCom and is either approved once by the host through
 // the KdrCom started again, with its row, or answered not sent with no row;
-// never "sent; outcome unknown". The host's record and the rows agree.
+// never "sent; outcome unknown". Where KdrCom cannot be started again, the
+// others are not sent, with no row. The host's record and the rows agree.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "common/com/outcome_words.h"
+#include "server/processors/base/link_restart.h"
 #include "tests/fault/host_agreement_fixture.h"
 
 namespace quorlen::testing {
@@ -32,6 +34,7 @@ struct TEndCase {
   const char* name;
   int signal;
   bool oneFile;  // the six sales as the lines of one file
+  bool startsAgain = true;  // false: KdrCom's class is unregistered once it is asked to end
 };
 
 class LinkProgramEndTest : public HostAgreementTest, public ::testing::WithParamInterface<TEndCase> {
@@ -88,6 +91,11 @@ TEST_P(LinkProgramEndTest, OnlyTheSaleInHandMayBeUnknownTheOthersAreSentOnceOrNo
   const std::vector<pid_t> kdrCom = ProgramsOfThisRoot("KdrCom");
   ASSERT_FALSE(kdrCom.empty());
   for (const pid_t pid : kdrCom) ASSERT_EQ(::kill(pid, c.signal), 0);
+  if (!c.startsAgain) {
+    // While KdrCom finishes the call in hand, nothing can start it again.
+    const pid_t removal = Start({QUORLEN_KDRCOM_PATH, "/UnregServer"}, root_.File("kdrcom.out"));
+    ASSERT_EQ(WaitExit(removal), 0);
+  }
 
   if (c.oneFile) {
     const std::vector<std::string> lines = Lines(Answer(kMerchant + "LINES.ans"));
@@ -114,6 +122,7 @@ TEST_P(LinkProgramEndTest, OnlyTheSaleInHandMayBeUnknownTheOthersAreSentOnceOrNo
       ++unknown;
     } else {
       EXPECT_TRUE(SaysNotSent(sale.Answer));
+      EXPECT_NE(sale.Answer.find(kLinkEndedBeforeCallText), std::string::npos);
       ++notSent;
     }
   }
@@ -128,14 +137,23 @@ TEST_P(LinkProgramEndTest, OnlyTheSaleInHandMayBeUnknownTheOthersAreSentOnceOrNo
   std::string summary;
   for (const std::string& fault : Disagreements(charges, FirstProcessorRows(), sales, summary)) ADD_FAILURE() << fault;
   std::printf("%s\n", summary.c_str());
-  EXPECT_NE(Log().find("had ended; the request was not sent: sent to it started again"), std::string::npos) << Log();
+  if (c.startsAgain) {
+    EXPECT_NE(Log().find("had ended; the request was not sent: sent to it started again"), std::string::npos)
+        << Log();
+  } else {
+    // The call in hand was answered; the rest never went anywhere.
+    EXPECT_EQ(approved, 1) << Log();
+    EXPECT_EQ(notSent, kSales - 1);
+    EXPECT_NE(Log().find("could not be started again; answered not sent"), std::string::npos) << Log();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, LinkProgramEndTest,
                          ::testing::Values(TEndCase{"SixFilesSigterm", SIGTERM, false},
                                            TEndCase{"SixFilesSigkill", SIGKILL, false},
                                            TEndCase{"SixLinesSigterm", SIGTERM, true},
-                                           TEndCase{"SixLinesSigkill", SIGKILL, true}),
+                                           TEndCase{"SixLinesSigkill", SIGKILL, true},
+                                           TEndCase{"SixFilesNotStartedAgain", SIGTERM, false, false}),
                          [](const ::testing::TestParamInfo<TEndCase>& info) { return info.param.name; });
 
 }  // namespace
