@@ -40,7 +40,9 @@ void LoseExchange(bool delivered) {
   EXPECT_EQ(TServerConnection::Connect(path, connection), TServerConnection::TConnectResult::Connected);
   if (!delivered) peer.join();
   std::string reply;
-  if (connection) EXPECT_FALSE(connection->Exchange(request, reply));
+  if (connection) {
+    EXPECT_FALSE(connection->Exchange(request, reply));
+  }
   if (peer.joinable()) peer.join();
   ::close(listener);
   ::unlink(path.c_str());

@@ -469,7 +469,9 @@ TEST_F(FZTransactionTest, ARedemptionFennickComNeverHadGoesOnceToFennickComStart
     EXPECT_EQ(tran.RESULT_SUCCESS, c.approved) << tran.RESULT_DESCRIPTION;
     ASSERT_EQ(storeValue_->calls.size(), 1U);
     EXPECT_EQ(fresh->calls.size(), c.starts ? 1U : 0U);
-    if (c.starts) EXPECT_EQ(fresh->calls[0].at("ref"), storeValue_->calls[0].at("ref"));
+    if (c.starts) {
+      EXPECT_EQ(fresh->calls[0].at("ref"), storeValue_->calls[0].at("ref"));
+    }
     EXPECT_EQ(Ref(), c.ref);
     EXPECT_FALSE(trace_.Contains("the host's outcome is unknown"));
     if (!c.approved) {
