@@ -104,10 +104,11 @@ TOutcome OutcomeOf(bool approved, const std::string& code, const std::string& de
   if (approved) return O::Approved;
   // The waiter's own words of a wait that ended without a usable answer.
   if (const std::optional<TOutcome> end = WaitEndOutcome(description)) return *end;
-  if (SaysOutcomeUnknown(description) || CodeIs(code, description, LinkServerLostCode)) {
-    return ReversalOutcome(description);
-  }
-  if (SaysNotSent(description) || CodeIs(code, description, ProcessorNotReachedCode)) return O::NotSent;
+  if (SaysOutcomeUnknown(description)) return ReversalOutcome(description);
+  // A link program found ended before the call reached it: its code, and not sent.
+  if (SaysNotSent(description)) return O::NotSent;
+  if (CodeIs(code, description, LinkServerLostCode)) return ReversalOutcome(description);
+  if (CodeIs(code, description, ProcessorNotReachedCode)) return O::NotSent;
   return O::Declined;
 }
 

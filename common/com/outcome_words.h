@@ -108,7 +108,8 @@ const TOutcomeWords& WordsOf(TOutcome outcome);
 
 // The outcome of an answer: approved by its flag; else of unknown outcome
 // when its description says so (the link's note, or the head of a row of
-// unknown outcome) or the link program ended in the middle of the call, with
+// unknown outcome) or the link program ended in the middle of the call (not
+// when the description says not sent: it had ended before the call), with
 // what came of the reversal as the answer's notes or the row's note say it;
 // else not sent when its description says so or its code (`code`, or the
 // code leading the description) is one of a link that reached no host;

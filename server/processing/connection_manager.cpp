@@ -18,6 +18,7 @@
 #include "platform/system_root.h"
 #include "server/processing/processor_numbers.h"
 #include "server/processors/base/due_reversals.h"
+#include "server/processors/base/link_restart.h"
 #include "server/processors/base/lost_link_calls.h"
 #include "server/processors/base/processor_link_factory.h"
 
@@ -135,6 +136,8 @@ TConnectionManager::TConnectionManager(const TComObjectCreators& creators)
   // A host that answers a request cuts its link's pause short: the runner
   // comes back for what waits then.
   SetLinkAnsweredListener([this] { LinkAnswered(); });
+  // The request loop's calls that find a link program ended before them.
+  replacedRestarter_ = SetLinkRestarter(Restarter());
 }
 
 void TConnectionManager::StartKdrCom() {
@@ -160,6 +163,7 @@ void TConnectionManager::StartFennickCom() {
 }
 
 TConnectionManager::~TConnectionManager() {
+  SetLinkRestarter(std::move(replacedRestarter_));
   SetReversalLeftDueListener({});
   SetLinkAnsweredListener({});
   runner_.reset();
@@ -211,25 +215,55 @@ int SettleLeftLostCalls(TLinkServer link) {
 
 }  // namespace
 
+bool TConnectionManager::ReviveKdrCom() {
+  if (!ComServerGone(retail_) && !ComServerGone(kdrGeneral_)) return false;
+  TransactLog(true, 0, "ERROR: TConnectionManager- KdrCom has ended; it is started again");
+  // No reversal pass takes the ended server's object from now on.
+  {
+    std::lock_guard lock(runnerRetailLock_);
+    runnerRetail_.reset();
+  }
+  RecoverAfter(TLinkServer::KdrCom);
+  StartKdrCom();
+  return true;
+}
+
+bool TConnectionManager::ReviveFennickCom() {
+  if (!ComServerGone(storeValue_) && !ComServerGone(fennickGeneral_)) return false;
+  TransactLog(true, 0, "ERROR: TConnectionManager- FennickCom has ended; it is started again");
+  RecoverAfter(TLinkServer::FennickCom);
+  StartFennickCom();
+  return true;
+}
+
 void TConnectionManager::ReviveEndedServers() {
-  if (ComServerGone(retail_) || ComServerGone(kdrGeneral_)) {
-    TransactLog(true, 0, "ERROR: TConnectionManager- KdrCom has ended; it is started again");
-    // No reversal pass takes the ended server's object from now on.
-    {
-      std::lock_guard lock(runnerRetailLock_);
-      runnerRetail_.reset();
-    }
-    RecoverAfter(TLinkServer::KdrCom);
-    StartKdrCom();
-  }
-  if (ComServerGone(storeValue_) || ComServerGone(fennickGeneral_)) {
-    TransactLog(true, 0, "ERROR: TConnectionManager- FennickCom has ended; it is started again");
-    RecoverAfter(TLinkServer::FennickCom);
-    StartFennickCom();
-  }
+  (void)ReviveKdrCom();
+  (void)ReviveFennickCom();
   (void)SettleLeftLostCalls(TLinkServer::KdrCom);
   (void)SettleLeftLostCalls(TLinkServer::FennickCom);
   SendDueReversals();
+}
+
+TLinkRestarter TConnectionManager::Restarter() {
+  // A call of a request found its link program ended before the call reached
+  // it: the program is started again as before a request (what the ended one
+  // left recovered first), unless that was done since its objects were
+  // taken, and the call gets the objects held now.
+  const auto revived = [this](TLinkServer link, bool started) {
+    if (!started) return;
+    (void)SettleLeftLostCalls(link);
+    SendDueReversals();
+  };
+  TLinkRestarter restarter;
+  restarter.KdrCom = [this, revived](TKdrComObjects& objects) {
+    revived(TLinkServer::KdrCom, ReviveKdrCom());
+    if (!ComServerGone(retail_) && !ComServerGone(kdrGeneral_)) objects = {retail_, kdrGeneral_};
+  };
+  restarter.FennickCom = [this, revived](TFennickComObjects& objects) {
+    revived(TLinkServer::FennickCom, ReviveFennickCom());
+    if (!ComServerGone(storeValue_) && !ComServerGone(fennickGeneral_)) objects = {storeValue_, fennickGeneral_};
+  };
+  return restarter;
 }
 
 void TConnectionManager::ReviveBeforeRequest() {

@@ -23,6 +23,7 @@
 #include "server/processing/due_reversal_runner.h"
 #include "server/processing/left_server_calls.h"
 #include "server/processors/base/concord_transactions.h"
+#include "server/processors/base/link_restart.h"
 
 namespace quorlen {
 
@@ -124,6 +125,13 @@ class TConnectionManager {
   void ListSettingsFolders();
   // Whether KdrCom or FennickCom has ended (its objects' connection closed).
   bool LinkServerGone() const;
+  // The link server found ended is started again as ReviveEndedServers does
+  // it; true when it had ended.
+  bool ReviveKdrCom();
+  bool ReviveFennickCom();
+  // How a call that never reached its ended link program gets the link
+  // server started again (link_restart.h).
+  TLinkRestarter Restarter();
   // At the stop: the calls whose rows are not in yet, settled as far as a
   // moment allows; the rest wait on disk for the next start.
   void SettleAtStop();
@@ -150,6 +158,8 @@ class TConnectionManager {
   std::shared_ptr<IRetail> runnerRetail_;
   std::unique_ptr<TDueReversalRunner> runner_;
   TLeftServerCalls leftCalls_;
+  // The restarter this manager's replaced on its thread, put back at its end.
+  TLinkRestarter replacedRestarter_;
   // The ticks FinishLeftCalls still waits for a link server seen to end
   // during a call to count as ended, and whether the last tick saw it so.
   static constexpr int kLinkEndWait = 10;

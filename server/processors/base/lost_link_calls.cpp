@@ -18,6 +18,7 @@
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
+#include "server/processors/base/link_restart.h"
 
 namespace quorlen {
 
@@ -160,7 +161,10 @@ std::string EntryFate(TLinkServer link, const TLostLinkCall& call, const std::ve
 }  // namespace
 
 std::string HandOverCallIdentity(TLinkServer link, const std::string& requestLine) {
-  return HandedOf(link) = HandedCallIdentity(requestLine);
+  HandedOf(link) = HandedCallIdentity(requestLine);
+  // Should the program end before a call reaches it, the one started again gets it.
+  NoteLineHanded(link, HandedOf(link));
+  return HandedOf(link);
 }
 
 std::string TakeHandedIdentity(TLinkServer link) { return std::exchange(HandedOf(link), std::string()); }

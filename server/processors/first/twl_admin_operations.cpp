@@ -87,7 +87,8 @@ int TTWLRetailTransactions::TotalsReview(TQVTran& tran, bool requested, IRetailR
     // Marked as the keep-alive (monitor_trans_process.cpp), KdrCom sends it
     // only on the line it keeps and stores no row of it: its answer held the
     // line, which is all it is for. With no line held it sends nothing.
-    if (CallAs(tran, "TotalsReviewReq", "", "", false,
+    // Never sent again to a KdrCom started again: its mark went to the ended one.
+    if (CallAs(tran, nullptr, "TotalsReviewReq", "", "", false,
                [&] { return AdminCall(RetailOf(retail), &IRetail::TotalsReviewReq, tran); })) {
       tran.RESULT_SUCCESS = true;
     }
@@ -104,7 +105,7 @@ bool TTWLRetailTransactions::TotalsReview(TQVTran& tran, IRetailRef retail) {
     FillMerchantFields(tran);
     std::optional<TCallInFlight> inFlight;
     if (!JournalAdminRequest(inFlight, tran, ClerkId(tran.CLERK), kTotalsReviewType, "TotalsReview")) return;
-    if (Call(tran, "TotalsReviewReq", "TotalsReviewReq return code: ",
+    if (Call(tran, retail, "TotalsReviewReq", "TotalsReviewReq return code: ",
              [&] { return AdminCall(RetailOf(retail), &IRetail::TotalsReviewReq, tran); })) {
       GetQVAdmResultCode(tran);
     }
@@ -136,7 +137,7 @@ void TTWLRetailTransactions::BalanceRequest(TQVTran& tran, IRetailRef retail) {
     } else if (tran.BATCHNO.empty()) {
       tran.BATCHNO = TLastTranFileRecord(false).BATCHNO;
     }
-    const bool answered = Call(tran, "BalanceReq", "BalanceReq return code: ", [&] {
+    const bool answered = Call(tran, retail, "BalanceReq", "BalanceReq return code: ", [&] {
       return RetailOf(retail).BalanceReq(
           StrToLong(tran.SETTLE_CCPURCHASETOTAL), Cents(tran.SETTLE_CCPURCHASEAMOUNT),
           StrToLong(tran.SETTLE_CCRETURNTOTAL), Cents(tran.SETTLE_CCRETURNAMOUNT),
@@ -155,7 +156,7 @@ void TTWLRetailTransactions::ForceBalanceRequest(TQVTran& tran, IRetailRef retai
     FillMerchantFields(tran);
     std::optional<TCallInFlight> inFlight;
     if (!JournalAdminRequest(inFlight, tran, ClerkId(tran.CLERK), kForceBalanceType, "ForceBalanceRequest")) return;
-    const bool answered = CallAs(tran, "ForceBalReq", "ForceBalanceReq - Contacting Processor...",
+    const bool answered = CallAs(tran, &retail, "ForceBalReq", "ForceBalanceReq - Contacting Processor...",
                                  "ForceBalReq return code: ", true,
                                  [&] { return AdminCall(RetailOf(retail), &IRetail::ForceBalReq, tran); });
     if (answered) GetQVAdmResultCode(tran);

@@ -52,7 +52,7 @@ void TTWLRetailTransactions::DebitPurchaseTransaction(TQVTran& tran, bool isOver
     const ComLong cents = Cents(tran.AMOUNT);
     const ComLong cashBack = Cents(tran.CASHBACKAMOUNT);
     const bool answered = CallAs(
-        tran, "DBPurchase",
+        tran, &retail, "DBPurchase",
         isOverride ? "DBPurchase (Override)- Contacting Processor..." : "DBPurchase - Contacting Processor...",
         "DBPurchase return code: ", true, [&] {
           return RetailOf(retail).DBPurchase(Flag(isOverride), GetTrack2(tran.TRACK), tran.DEBITPIN, tran.DEBITKEY,
@@ -73,7 +73,7 @@ void TTWLRetailTransactions::DebitReturnTransaction(TQVTran& tran, bool isOverri
     // Unlike the card return, the debit return keeps the amount's sign.
     const ComLong cents = Cents(tran.AMOUNT);
     const bool answered =
-        Call(tran, isOverride ? "DBReturn (Override)" : "DBReturn", "DBReturn return code: ", [&] {
+        Call(tran, retail, isOverride ? "DBReturn (Override)" : "DBReturn", "DBReturn return code: ", [&] {
           return RetailOf(retail).DBReturn(Flag(isOverride), GetTrack2(tran.TRACK), tran.DEBITPIN, tran.DEBITKEY,
                                            cents, "", 0, "", "", "", "", "", "", "", "", ClerkId(tran.CLERK),
                                            tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE, tran.CLERK, tran.RECEIPT,
@@ -99,7 +99,7 @@ void TTWLRetailTransactions::CheckVerificationTransaction(TQVTran& tran, IRetail
     }
     const auto [customerId, additionalId] =
         micr ? MicrCustomerIds(tran, service) : std::pair<std::string, std::string>{tran.DLN, ""};
-    const bool answered = Call(tran, "CHVerification", "CHVerification return code: ", [&] {
+    const bool answered = Call(tran, retail, "CHVerification", "CHVerification return code: ", [&] {
       return RetailOf(retail).CHVerificationReq(NormalizeCheckVerType(service), Cents(tran.AMOUNT), customerId,
                                                 micr ? "" : tran.DOB, stateCode, 1, tran.CHECKNO, additionalId, "",
                                                 "", ClerkId(tran.CLERK), tran.MERCHANTID, tran.BANKID,
@@ -118,7 +118,7 @@ void TTWLRetailTransactions::ECheckVerifyTransaction(TQVTran& tran, IRetailRef r
     ReloadSettings();
     FillMerchantFields(tran);
     const std::string id = CheckId(tran);
-    const bool answered = Call(tran, "ECheckVerification", "ECheckVerification return code: ", [&] {
+    const bool answered = Call(tran, retail, "ECheckVerification", "ECheckVerification return code: ", [&] {
       return RetailOf(retail).ECheckVerification(tran.CHECKTYPE, Flag(tran.CHECKENTRY == "S"), tran.CHECKMICR,
                                                  tran.CHECKNO, tran.AMOUNT, tran.SALEAMOUNT, tran.CHECKIDTYPE, id,
                                                  tran.STATE, FMerchantIni.CheckMID, tran.CLERK, tran.RECEIPT,
@@ -132,7 +132,7 @@ void TTWLRetailTransactions::ECheckVoidTransaction(TQVTran& tran, IRetailRef ret
   Guarded("ECheckVoidTransaction", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
-    const bool answered = Call(tran, "ECheckVoidTransaction", "ECheckVoidTransaction return code: ", [&] {
+    const bool answered = Call(tran, retail, "ECheckVoidTransaction", "ECheckVoidTransaction return code: ", [&] {
       return RetailOf(retail).ECheckVoid(tran.CHECKMICR, tran.AMOUNT, tran.SALEAMOUNT, FMerchantIni.CheckMID,
                                          tran.CLERK, tran.RECEIPT, tran.REGISTER, FAppCode);
     });
@@ -145,7 +145,7 @@ void TTWLRetailTransactions::ECheckOverrideTransaction(TQVTran& tran, IRetailRef
     ReloadSettings();
     FillMerchantFields(tran);
     const std::string id = CheckId(tran);
-    const bool answered = Call(tran, "ECheckOverrideTransaction", "ECheckOverrideTransaction return code: ", [&] {
+    const bool answered = Call(tran, retail, "ECheckOverrideTransaction", "ECheckOverrideTransaction return code: ", [&] {
       return RetailOf(retail).ECheckOverride(tran.CHECKMICR, tran.AMOUNT, tran.SALEAMOUNT, tran.CHECKIDTYPE, id,
                                              tran.STATE, FMerchantIni.CheckMID, tran.CLERK, tran.RECEIPT,
                                              tran.REGISTER, FAppCode);
@@ -158,7 +158,7 @@ void TTWLRetailTransactions::ECheckDepositTransaction(TQVTran& tran, IRetailRef 
   Guarded("ECheckDepositTransaction", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
-    const bool answered = Call(tran, "ECheckDepositTransaction", "ECheckDepositTransaction return code: ", [&] {
+    const bool answered = Call(tran, retail, "ECheckDepositTransaction", "ECheckDepositTransaction return code: ", [&] {
       return RetailOf(retail).ECheckDeposit(tran.DEPOSIT_AUTHCOUNT, tran.DEPOSIT_AUTHAMOUNT, tran.DEPOSIT_VOIDCOUNT,
                                             tran.DEPOSIT_VOIDAMOUNT, FMerchantIni.CheckMID, tran.CLERK,
                                             tran.RECEIPT, tran.REGISTER, FAppCode);

@@ -32,7 +32,7 @@ void TTWLRetailTransactions::PurchaseTransaction(TQVTran& tran, bool isOverride,
     const ComLong cents = Cents(tran.AMOUNT);
     const bool present = CardPresent(tran);
     const bool answered =
-        Call(tran, isOverride ? "CCPurchaseReq (Override)" : "CCPurchaseReq", "CCPurchaseReq return code:  ", [&] {
+        Call(tran, retail, isOverride ? "CCPurchaseReq (Override)" : "CCPurchaseReq", "CCPurchaseReq return code:  ", [&] {
           return RetailOf(retail).CCPurchaseReq(
               Flag(tran.KEYED), Flag(present), Flag(tran.RECURRING), Flag(tran.PURCHASECARD), Flag(isOverride),
               Flag(tran.CONTACTLESS), cents, 0, HostZip(tran), tran.ADDRESS, HostReceipt(tran.RECEIPT), "",
@@ -59,7 +59,7 @@ void TTWLRetailTransactions::ReturnTransaction(TQVTran& tran, bool isOverride, I
     // A return given as a negative amount is sent positive.
     const ComLong sent = Cents(tran.AMOUNT, true);
     const bool answered =
-        Call(tran, isOverride ? "CCReturnReq (Override)" : "CCReturnReq", "CCReturnReq return code: ", [&] {
+        Call(tran, retail, isOverride ? "CCReturnReq (Override)" : "CCReturnReq", "CCReturnReq return code: ", [&] {
           return RetailOf(retail).CCReturnReq(Flag(tran.KEYED), Flag(tran.PURCHASECARD), Flag(isOverride),
                                             Flag(tran.CONTACTLESS), sent, 0, SwipeTrackData(tran.TRACK), tran.ACCOUNT,
                                             tran.EXPIRATION, "", "", 0, 0, 0, "", "", ClerkId(tran.CLERK),
@@ -79,7 +79,7 @@ void TTWLRetailTransactions::PreAuthTransaction(TQVTran& tran, IRetailRef retail
     const ComLong cents = Cents(tran.AMOUNT);
     const bool present = CardPresent(tran);
     // A pre-authorisation sends no receipt number.
-    const bool answered = Call(tran, "CCPreAuthReqReq", "CCPreAuthReqReq return code:  ", [&] {
+    const bool answered = Call(tran, retail, "CCPreAuthReqReq", "CCPreAuthReqReq return code:  ", [&] {
       return RetailOf(retail).CCPreAuthReq(Flag(tran.KEYED), Flag(present), Flag(tran.RECURRING),
                                          Flag(tran.PURCHASECARD), Flag(tran.CONTACTLESS), cents, HostZip(tran),
                                          tran.ADDRESS, SwipeTrackData(tran.TRACK), tran.ACCOUNT, tran.EXPIRATION,
@@ -97,7 +97,7 @@ bool TTWLRetailTransactions::PartialReversalTransaction(TQVTran& tran, IRetailRe
   Guarded("PartialReversalTransaction", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
-    const bool answered = Call(tran, "CCParReversalReq", "CCParReversalReq return code: ", [&] {
+    const bool answered = Call(tran, retail, "CCParReversalReq", "CCParReversalReq return code: ", [&] {
       return RetailOf(retail).CCParReversalReq(
           reversal.type, reversal.account, reversal.expiry, StrToLong(reversal.newAmount),
           StrToLong(reversal.authAmount), reversal.authCode, reversal.authCharIndicator, reversal.transId,

@@ -32,6 +32,7 @@
 #include "server/core/tran_utilities.h"
 #include "server/processors/base/due_reversals.h"
 #include "server/processors/base/inner_errors.h"
+#include "server/processors/base/link_restart.h"
 #include "server/processors/base/lost_link_calls.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/processor_rows.h"
@@ -180,14 +181,14 @@ void TTWLRetailTransactions::Guarded(const char* name, TQVTran& tran, const std:
   RunGuarded(name, tran, body);
 }
 
-bool TTWLRetailTransactions::Call(TQVTran& tran, const std::string& label, const std::string& returnLabel,
-                                  const std::function<HRESULT()>& method) {
-  return CallAs(tran, label.substr(0, label.find(' ')), label + " - Contacting Processor...", returnLabel, true,
-                method);
+bool TTWLRetailTransactions::Call(TQVTran& tran, IRetailRef& retail, const std::string& label,
+                                  const std::string& returnLabel, const std::function<HRESULT()>& method) {
+  return CallAs(tran, &retail, label.substr(0, label.find(' ')), label + " - Contacting Processor...", returnLabel,
+                true, method);
 }
 
-bool TTWLRetailTransactions::CallAs(TQVTran& tran, const std::string& method, const std::string& contacting,
-                                    const std::string& returnLabel, bool traced,
+bool TTWLRetailTransactions::CallAs(TQVTran& tran, IRetailRef* retail, const std::string& method,
+                                    const std::string& contacting, const std::string& returnLabel, bool traced,
                                     const std::function<HRESULT()>& call) {
   FMethod = method;
   FBefore = MarkBeforeCall(TLinkServer::KdrCom);
@@ -202,11 +203,23 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, const std::string& method, co
     FReturnCode = call();
     reach.Returned(FReturnCode);
     delivered = LastRequestDelivered();
+    // A KdrCom that had ended before the call reached it never had the
+    // request: the one started again gets it, once (the call reads `retail`).
+    if (NeverReachedLink(FReturnCode, delivered) && retail != nullptr && RestartForUnsentCall(*retail, method)) {
+      // What the ended KdrCom left went in as the restart recovered it: this
+      // call's row is only one newer than those.
+      FBefore = MarkBeforeCall(TLinkServer::KdrCom);
+      FAppCode.clear();
+      FReturnCode = call();
+      reach.Returned(FReturnCode);
+      delivered = LastRequestDelivered();
+    }
   } catch (const std::exception& e) {
     // The caller answers by how far the call got; the trace still says how it ended.
     if (traced) TransactLog(false, 0, "Result :  " + method + " failed - " + e.what());
     throw;
   }
+  if (delivered) NoteCallDelivered(TLinkServer::KdrCom);
   const std::string errorText = Failed(FReturnCode) ? OleErrorText() : "";
   FReturnText = FormatKdrReturnCode(FReturnCode, true);
   if (Failed(FReturnCode)) NoteModemBackUp();
@@ -227,7 +240,7 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, const std::string& method, co
     NoteLostLinkCall(TLinkServer::KdrCom, identity,
                      LostCallRow(tran, method, contacting.find("(Override)") != std::string::npos), method);
   }
-  if (LinkEndedAfterItsRow(TLinkServer::KdrCom, FBefore, method, FReturnCode)) {
+  if (delivered && LinkEndedAfterItsRow(TLinkServer::KdrCom, FBefore, method, FReturnCode)) {
     FReturnCode = S_OK;
     return true;
   }
@@ -236,7 +249,9 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, const std::string& method, co
   // Not sent, or of unknown outcome, as every link says it. KdrCom notes
   // every request of a call that moves money once it went out, so such a
   // call's plain time-out came before.
-  tran.RESULT_DESCRIPTION = FailedCallDescription(FReturnText, errorText, movesMoney);
+  tran.RESULT_DESCRIPTION = NeverReachedLink(FReturnCode, delivered)
+                                ? LinkEndedBeforeCallDescription()
+                                : FailedCallDescription(FReturnText, errorText, movesMoney);
   if (traced) TransactLog(false, 0, "Result :  " + FReturnText + " - " + tran.RESULT_DESCRIPTION);
   if (FReturnText == kAnswerRefusedCode) {
     // The host answered and KdrCom could not read the answer: the host may

@@ -135,11 +135,15 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   // The frame around one IRetail call: the contacting trace (`label` and
   // " - Contacting Processor..."), the call, the return-code trace and, for a
   // failed call, the declined record. True when the call answered.
-  bool Call(TQVTran& tran, const std::string& label, const std::string& returnLabel,
+  // `retail` is the object `method` calls through: a call that never reached
+  // KdrCom (it had ended) goes once more through the KdrCom started again,
+  // which `retail` is then (link_restart.h).
+  bool Call(TQVTran& tran, IRetailRef& retail, const std::string& label, const std::string& returnLabel,
             const std::function<HRESULT()>& method);
   // The same with the whole contacting line given, and with every trace line
-  // left out when `traced` is false (the hold-line keep-alive).
-  bool CallAs(TQVTran& tran, const std::string& method, const std::string& contacting,
+  // left out when `traced` is false (the hold-line keep-alive). A null
+  // `retail`: a call that never reached KdrCom is not sent again.
+  bool CallAs(TQVTran& tran, IRetailRef* retail, const std::string& method, const std::string& contacting,
               const std::string& returnLabel, bool traced, const std::function<HRESULT()>& call);
   // Runs an operation's body; an exception is answered by how far its call
   // got (inner_errors.h).

@@ -78,7 +78,7 @@ void TTWLRetailTransactions::VoidTransaction(TQVTran& tran, IRetailRef retail) {
       DeclineNoItem(tran);
       return;
     }
-    const bool answered = Call(tran, "CCVoidReq", "CCVoidReq return code: ", [&] {
+    const bool answered = Call(tran, retail, "CCVoidReq", "CCVoidReq return code: ", [&] {
       return RetailOf(retail).CCVoidReq(tran.ACCOUNT, tran.EXPIRATION, Cents(tran.AMOUNT), StrToLong(tran.ITEMNO), "",
                                         "", ClerkId(tran.CLERK), tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE,
                                         posEntryMode, tran.CLERK, tran.RECEIPT, tran.REGISTER, FAppCode);
@@ -125,7 +125,7 @@ bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool is
       if (keyed && pre.Swiped) present = true;
     }
 
-    const bool answered = Call(tran, "CCPreAuthCompletion", "CCPreAuthCompletion return code: ", [&] {
+    const bool answered = Call(tran, retail, "CCPreAuthCompletion", "CCPreAuthCompletion return code: ", [&] {
       return RetailOf(retail).CCPreAuthCompletion(
           Flag(keyed), Flag(present), Flag(tran.RECURRING), Flag(tran.PURCHASECARD), Flag(isOverride), kComFalse,
           Flag(tran.CONTACTLESS), amount, authorised, tran.ORIGINALAPPROVAL, 0, pre.AVSRESULT, "", "", "", "", "",
@@ -179,7 +179,7 @@ bool TTWLRetailTransactions::InternalForceTransaction(TQVTran& tran, bool keyed,
   Guarded("InternalForceTransaction", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
-    const bool answered = Call(tran, "CCForceReq", "CCForceReq return code: ", [&] {
+    const bool answered = Call(tran, retail, "CCForceReq", "CCForceReq return code: ", [&] {
       return RetailOf(retail).CCForceReq(
           Flag(keyed), Flag(cardPresent), Flag(tran.RECURRING), Flag(tran.PURCHASECARD), kComFalse, kComFalse,
           Flag(tran.CONTACTLESS), Cents(tran.AMOUNT), authAmount, tran.ORIGINALAPPROVAL, 0, avsResult, "", "", "",
@@ -227,7 +227,7 @@ void TTWLRetailTransactions::AdjustmentTransaction(TQVTran& tran, IRetailRef ret
       }
     }
     const ComLong newAmount = Cents(tran.AMOUNT2);
-    const bool answered = Call(tran, "CCAdjustmentReq", "CCAdjustmentReq return code: ", [&] {
+    const bool answered = Call(tran, retail, "CCAdjustmentReq", "CCAdjustmentReq return code: ", [&] {
       return RetailOf(retail).CCAdjustmentReq(Flag(tran.PURCHASECARD), tran.ACCOUNT, tran.EXPIRATION, newAmount,
                                               StrToLong(tran.ITEMNO), newAmount, "", "", ClerkId(tran.CLERK),
                                               tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE, tran.CLERK, tran.RECEIPT,

@@ -19,6 +19,7 @@
 #include "platform/local_server/server_connection.h"
 #include "server/core/tran_utilities.h"
 #include "server/processors/base/inner_errors.h"
+#include "server/processors/base/link_restart.h"
 #include "server/processors/base/lost_link_calls.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/processor_rows.h"
@@ -172,26 +173,39 @@ bool TFZStoreValueTransactions::Call(TQVTran& tran, const TOperation& op, const 
   FBefore = MarkBeforeCall(TLinkServer::FennickCom);
   // The identity handed to FennickCom goes with its first journalled call.
   const std::string identity = op.MoneyRow != nullptr ? TakeHandedIdentity(TLinkServer::FennickCom) : std::string();
+  IStoreValueRef target = storeValue;
   HRESULT result = S_OK;
+  bool delivered = false;
   {
     TLinkServerCallMark reach;
-    result = method(*storeValue, args, response);
+    result = method(*target, args, response);
     reach.Returned(result);
+    delivered = LastRequestDelivered();
+    // A FennickCom that had ended before the call reached it never had the
+    // request: the one started again gets it, once, under the same reference number.
+    if (NeverReachedLink(result, delivered) && RestartForUnsentCall(target, op.Method)) {
+      FBefore = MarkBeforeCall(TLinkServer::FennickCom);
+      response.clear();
+      result = method(*target, args, response);
+      reach.Returned(result);
+      delivered = LastRequestDelivered();
+    }
   }
-  const bool delivered = LastRequestDelivered();
+  if (delivered) NoteCallDelivered(TLinkServer::FennickCom);
   // FennickCom ended in the middle of a call that may move value (one it had
   // received): its journal entry becomes the row of unknown outcome, or the
   // server's copy does, kept before anything that may wait for the database.
   if (result == local_server_error::Disconnected && op.MoneyRow != nullptr && delivered) {
     NoteLostLinkCall(TLinkServer::FennickCom, identity, LostGiftCallRow(op, args), op.Method);
   }
-  if (LinkEndedAfterItsRow(TLinkServer::FennickCom, FBefore, FMethod, result)) result = S_OK;
+  if (delivered && LinkEndedAfterItsRow(TLinkServer::FennickCom, FBefore, FMethod, result)) result = S_OK;
   const std::string errorText = Failed(result) ? OleErrorText() : "";
   const std::string code = FormatKdrReturnCode(result, false);
   TransactLog(false, 1, label + " return code: " + code);
   if (Failed(result)) {
     // The link's text says when the request went out, whatever the code.
-    if (NothingSent(result) && !SaysOutcomeUnknown(errorText)) {
+    const bool neverReached = NeverReachedLink(result, delivered);
+    if (neverReached || (NothingSent(result) && !SaysOutcomeUnknown(errorText))) {
       DecrementGiftBatchRefNo();
     } else {
       TransactLog(true, 0, label + "- the host's outcome is unknown (" + code + "); reference number " +
@@ -202,7 +216,8 @@ bool TFZStoreValueTransactions::Call(TQVTran& tran, const TOperation& op, const 
     // Not sent, or of unknown outcome (FennickCom ended in the middle of the
     // call), as every link says it. FennickCom notes every stored-value
     // request that went out, so its plain time-out came before.
-    tran.RESULT_DESCRIPTION = FailedCallDescription(code, errorText, true);
+    tran.RESULT_DESCRIPTION =
+        neverReached ? LinkEndedBeforeCallDescription() : FailedCallDescription(code, errorText, true);
   } else {
     GetGiftTranResultCode(tran);
   }

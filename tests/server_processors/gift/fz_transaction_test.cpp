@@ -24,11 +24,13 @@
 #include "platform/ini_file.h"
 #include "platform/process.h"
 #include "server/core/tran_utilities.h"
+#include "server/processors/base/link_restart.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/first/twl_transactions.h"
 #include "server/processors/gift/gift_batch_totals.h"
 #include "tests/server_processing/fake_com_objects.h"
 #include "tests/support/audit_capture.h"
+#include "tests/support/lost_exchange.h"
 #include "tests/support/new_installation_key_service.h"
 #include "tests/support/settings_fixture.h"
 #include "tests/support/temp_root.h"
@@ -387,6 +389,7 @@ TEST_F(FZTransactionTest, TheReferenceNumberIsGivenBackOnlyWhenNothingWasSent) {
     int before;
     int after;
     bool unknownOutcome;
+    bool delivered = true;  // a FennickCom that ended had the request
   };
   const std::vector<Case> cases = {
       {"server not running, at 0", MakeHResult(0x80040030), 0, 1, false},
@@ -396,12 +399,16 @@ TEST_F(FZTransactionTest, TheReferenceNumberIsGivenBackOnlyWhenNothingWasSent) {
       {"a time-out", MakeHResult(0x80040020), 5, 6, true},
       {"an error in the host's answer", MakeHResult(0x80040009), 5, 6, true},
       {"FennickCom ended during the call", static_cast<HRESULT>(local_server_error::Disconnected), 5, 6, true},
+      // And none started again: not sent.
+      {"FennickCom had ended before the call", static_cast<HRESULT>(local_server_error::Disconnected), 5, 5, false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     trace_.Clear();
     SetCounters(2, c.before);
-    storeValue_->answers = {Status(c.status)};
+    const bool ended = c.status == static_cast<HRESULT>(local_server_error::Disconnected);
+    storeValue_->answers = {ended ? Answer([&c] { return LinkProgramEnded(c.delivered); }) : Status(c.status)};
     TQVTran tran = Gift(ttGiftPurchase);
     Run(tran);
     EXPECT_FALSE(tran.RESULT_SUCCESS);
@@ -411,10 +418,66 @@ TEST_F(FZTransactionTest, TheReferenceNumberIsGivenBackOnlyWhenNothingWasSent) {
     EXPECT_EQ(trace_.Contains("the host's outcome is unknown"), c.unknownOutcome);
     EXPECT_TRUE(trace_.Contains("Gift Card Purchase Result :  " + tran.RESULT_APPROVALCODE + " - "));
     // As the other links say it when their link server ends in the middle of a call.
-    if (c.status == static_cast<HRESULT>(local_server_error::Disconnected)) {
+    if (ended) {
       EXPECT_EQ(tran.RESULT_APPROVALCODE, "H264");
-      EXPECT_TRUE(tran.RESULT_DESCRIPTION.ends_with(std::string(" - ") + kOutcomeUnknownNote))
+      EXPECT_EQ(OutcomeOf(false, tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION),
+                c.delivered ? TOutcome::Unknown : TOutcome::NotSent)
           << tran.RESULT_DESCRIPTION;
+      if (c.delivered) {
+        EXPECT_TRUE(tran.RESULT_DESCRIPTION.ends_with(std::string(" - ") + kOutcomeUnknownNote))
+            << tran.RESULT_DESCRIPTION;
+      } else {
+        EXPECT_EQ(tran.RESULT_DESCRIPTION, LinkEndedBeforeCallDescription());
+      }
+    }
+  }
+}
+
+// A redemption FennickCom never had (it had ended before the call) goes once
+// to the FennickCom started again, handed the line, under the same reference
+// number; where none starts, it is not sent and its number given back.
+TEST_F(FZTransactionTest, ARedemptionFennickComNeverHadGoesOnceToFennickComStartedAgain) {
+  struct Case {
+    const char* name;
+    bool starts;
+    bool approved;
+    const char* ref;  // the counter afterwards
+  };
+  const std::vector<Case> cases = {
+      {"FennickCom started again", true, true, "6"},
+      {"none can be started", false, false, "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    trace_.Clear();
+    SetCounters(2, 5);
+    std::vector<std::string> calls;
+    const auto fresh = std::make_shared<RecordingStoreValue>();
+    const auto general = std::make_shared<FakeFennickGeneral>("FennickCom.General", calls);
+    int restarts = 0;
+    TLinkRestarter restarter;
+    restarter.FennickCom = [&](TFennickComObjects& objects) {
+      ++restarts;
+      if (c.starts) objects = {fresh, general};
+    };
+    SetLinkRestarter(restarter);
+    storeValue_->calls.clear();
+    storeValue_->answers = {[] { return LinkProgramEnded(false); }};
+    fresh->answers = {Stores({})};
+    TQVTran tran = Gift(ttGiftPurchase);
+    Run(tran);
+    SetLinkRestarter({});
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(tran.RESULT_SUCCESS, c.approved) << tran.RESULT_DESCRIPTION;
+    ASSERT_EQ(storeValue_->calls.size(), 1U);
+    EXPECT_EQ(fresh->calls.size(), c.starts ? 1U : 0U);
+    if (c.starts) {
+      EXPECT_EQ(fresh->calls[0].at("ref"), storeValue_->calls[0].at("ref"));
+    }
+    EXPECT_EQ(Ref(), c.ref);
+    EXPECT_FALSE(trace_.Contains("the host's outcome is unknown"));
+    if (!c.approved) {
+      EXPECT_EQ(OutcomeOf(false, tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION), TOutcome::NotSent);
     }
   }
 }

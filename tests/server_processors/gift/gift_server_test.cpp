@@ -448,6 +448,64 @@ TEST_P(GiftCutRedemptionTest, AFennickComKilledBeforeTheHostAnsweredLeavesOneRow
 INSTANTIATE_TEST_SUITE_P(EntryWholeOrFlipped, GiftCutRedemptionTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Flipped" : "Whole"; });
 
+// FennickCom alone ended (SIGTERM, or SIGKILL as a crash) while the slow gift
+// host holds the first of four redemptions, the four lines of one file: the
+// redemption in hand is the only one that may be of unknown outcome (after
+// SIGKILL); the others never reached the ended FennickCom and are approved
+// once through the FennickCom started again, each with its row, or not sent
+// with none; never "sent; outcome unknown".
+class GiftLinkEndTest : public GiftServerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GiftLinkEndTest, OnlyTheRedemptionInHandMayBeUnknownTheOthersAreSentOnceOrNotSent) {
+  const std::string approval = JsonQuoted(GiftAnswer("0103", "0045", "1000+", "1000+"));
+  const std::string slow = Call("gift_host", "{\"mirror\": true, \"answers\": {\"0103\": " + approval + "}, \"slow\": 2}");
+  const std::string quick = Call("gift_host", "{\"mirror\": true, \"answers\": {\"0103\": " + approval + "}}");
+  Install({{"", slow}, {"", quick}, {"", quick}, {"", quick}});
+  std::string lines;
+  for (int i = 1; i <= 4; ++i) {
+    lines += "\"GCREDEEM\",\"" + std::string(kCard) + "\",\"M\",\"10.00\",\"G1\",\"CL\",\"R" + std::to_string(i) + "\"\r\n";
+  }
+  WriteRequest(kMerchant + "GIFTS.req", lines);
+  ASSERT_TRUE(Eventually([&] { return GiftMessages().size() == 1; })) << Log();
+  const std::vector<pid_t> fennickCom = testing::ProgramsOfThisRoot("FennickCom");
+  ASSERT_FALSE(fennickCom.empty());
+  for (const pid_t pid : fennickCom) ASSERT_EQ(::kill(pid, GetParam()), 0);
+  const std::string answer = Answer(kMerchant + "GIFTS.ans");
+  int approved = 0;
+  int notSent = 0;
+  int unknown = 0;
+  std::size_t from = 0;
+  while (from < answer.size()) {
+    const std::size_t end = answer.find("\r\n", from);
+    const std::string line = answer.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    from = end == std::string::npos ? answer.size() : end + 2;
+    if (line.empty()) continue;
+    SCOPED_TRACE(line);
+    if (line.rfind("\"Y", 0) == 0) {
+      ++approved;
+    } else if (SaysOutcomeUnknown(line)) {
+      ++unknown;
+    } else {
+      EXPECT_TRUE(SaysNotSent(line));
+      ++notSent;
+    }
+  }
+  EXPECT_EQ(approved + notSent + unknown, 4) << answer;
+  EXPECT_EQ(unknown, GetParam() == SIGKILL ? 1 : 0) << answer << Log();
+  // One host call for each redemption approved or unknown, none twice; a row for each.
+  EXPECT_EQ(GiftMessages().size(), static_cast<std::size_t>(approved + unknown));
+  TQVDatabase rows(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+  rows.ExecWaiting("select count(*) from QVTRANSACTION where QVPROCESSOR = 3");
+  ASSERT_TRUE(rows.Next());
+  EXPECT_EQ(rows.Column(1).AsString(), std::to_string(approved + unknown)) << Log();
+  EXPECT_NE(Log().find("had ended; the request was not sent: sent to it started again"), std::string::npos) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, GiftLinkEndTest, ::testing::Values(SIGTERM, SIGKILL),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == SIGKILL ? "Sigkill" : "Sigterm";
+                         });
+
 TEST_F(GiftServerTest, TheLineIsSharedAndTheReferenceNumberIsGivenBackOnlyWhenNothingWasSent) {
   Install({{"0103", GiftAnswer("0103", "0045", "1597+", "1050+")},
            {"", R"({"outcome": "busy"})"},

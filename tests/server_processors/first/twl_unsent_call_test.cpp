@@ -1,0 +1,168 @@
+// A call whose request never reached KdrCom, because KdrCom had ended before
+// it: sent once to the KdrCom started again, with the request line the ended
+// one held, or answered not sent with no row; only a call KdrCom had received
+// is of unknown outcome.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/com/outcome_words.h"
+#include "server/processors/base/link_restart.h"
+#include "server/processors/base/lost_link_calls.h"
+#include "tests/server_processors/first/twl_transactions_fixture.h"
+#include "tests/support/lost_exchange.h"
+
+namespace quorlen::testing {
+namespace {
+
+// KdrCom's General double, keeping the request lines it was handed.
+class LineGeneral : public FakeKdrGeneral {
+ public:
+  LineGeneral() : FakeKdrGeneral("KdrCom.General", calls_) {}
+  HRESULT SetRequestLine(ComText line) override {
+    lines.push_back(line);
+    return S_OK;
+  }
+  std::vector<std::string> lines;
+
+ private:
+  std::vector<std::string> calls_;
+};
+
+Answer Ended(bool delivered) {
+  return [delivered](std::string&) { return LinkProgramEnded(delivered); };
+}
+
+class TWLUnsentCallTest : public TWLTransactionsTest {
+ protected:
+  void SetUp() override {
+    TWLTransactionsTest::SetUp();
+    Restartable(true);
+  }
+  void TearDown() override {
+    SetLinkRestarter({});
+    TWLTransactionsTest::TearDown();
+  }
+  // KdrCom started again is `fresh_`, or none can be started.
+  void Restartable(bool starts) {
+    TLinkRestarter restarter;
+    restarter.KdrCom = [this, starts](TKdrComObjects& objects) {
+      ++restarts_;
+      if (starts) objects = {fresh_, general_};
+    };
+    SetLinkRestarter(restarter);
+  }
+  static std::string Rows() {
+    TQVDatabase database;
+    database.ExecWaiting("select count(*) from QVTRANSACTION");
+    return database.Next() ? database.Column(1).AsString() : "";
+  }
+
+  std::shared_ptr<RecordingRetail> fresh_ = std::make_shared<RecordingRetail>();
+  std::shared_ptr<LineGeneral> general_ = std::make_shared<LineGeneral>();
+  int restarts_ = 0;
+};
+
+// Every kind goes through the one call frame: each reaches the KdrCom started
+// again once, with the line the ended one was handed.
+TEST_F(TWLUnsentCallTest, EachKindNeverReachedIsSentOnceToKdrComStartedAgain) {
+  struct Case {
+    const char* name;
+    int type;
+    std::function<void(TTWLRetailTransactions&, TQVTran&, IRetailRef)> run;
+  };
+  const std::vector<Case> cases = {
+      {"a card sale", ttPurchase, [](auto& link, TQVTran& t, IRetailRef r) { link.PurchaseTransaction(t, false, r); }},
+      {"a card return", ttReturn, [](auto& link, TQVTran& t, IRetailRef r) { link.ReturnTransaction(t, false, r); }},
+      {"a debit sale", ttDebitPurchase,
+       [](auto& link, TQVTran& t, IRetailRef r) { link.DebitPurchaseTransaction(t, false, r); }},
+      {"an electronic check", ttECheckVerify,
+       [](auto& link, TQVTran& t, IRetailRef r) { link.ECheckVerifyTransaction(t, r); }},
+      {"a totals review", ttTotalsReview,
+       [](auto& link, TQVTran& t, IRetailRef r) { link.TotalsReview(t, true, r); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    retail_->calls.clear();
+    retail_->argCalls.clear();
+    fresh_->calls.clear();
+    fresh_->argCalls.clear();
+    general_->lines.clear();
+    restarts_ = 0;
+    retail_->answers = {Ended(false)};
+    fresh_->answers = {Stores("000")};
+    TQVTran tran = Sale();
+    tran.TRANSACTIONTYPE = c.type;
+    tran.TRACK = ";4111111111111111=2712?";
+    const std::string identity = HandOverCallIdentity(TLinkServer::KdrCom, "LINEA");
+    c.run(*link_, tran, retail_);
+    EXPECT_EQ(restarts_, 1);
+    EXPECT_EQ(retail_->calls.size() + retail_->argCalls.size(), 1U);
+    EXPECT_EQ(fresh_->calls.size() + fresh_->argCalls.size(), 1U);
+    EXPECT_EQ(general_->lines, std::vector<std::string>{identity});
+    EXPECT_TRUE(tran.RESULT_SUCCESS) << tran.RESULT_DESCRIPTION;
+    (void)TakeHandedIdentity(TLinkServer::KdrCom);
+  }
+  EXPECT_TRUE(trace_.Contains("CCPurchaseReq- the link program (KdrCom) had ended; the request was not sent: sent "
+                              "to it started again"));
+  EXPECT_FALSE(HasLostLinkCalls(TLinkServer::KdrCom));
+}
+
+// Where it cannot go again it is not sent, with no row and nothing kept of
+// it; a call KdrCom had received is of unknown outcome, and never sent again.
+TEST_F(TWLUnsentCallTest, ASaleNotSentAgainIsAnsweredNotSentAndOneKdrComHadIsUnknown) {
+  struct Case {
+    const char* name;
+    bool starts;  // a KdrCom can be started again
+    bool installed;
+    std::vector<Answer> ended;
+    std::vector<Answer> fresh;
+    TOutcome outcome;
+    int restarts;
+    const char* traced;
+  };
+  const std::vector<Case> cases = {
+      {"no KdrCom can be started again", false, true, {Ended(false)}, {}, TOutcome::NotSent, 1,
+       "could not be started again; answered not sent"},
+      {"off the request loop's thread nothing is started", false, false, {Ended(false)}, {}, TOutcome::NotSent, 0,
+       "had ended; the request was not sent: answered not sent"},
+      {"the KdrCom started again ended before the call too", true, true, {Ended(false)}, {Ended(false)},
+       TOutcome::NotSent, 1, "sent to it started again"},
+      {"KdrCom ended with the request in hand", true, true, {Ended(true)}, {}, TOutcome::Unknown, 0,
+       "CCPurchaseReq return code:  H264"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    trace_.Clear();
+    restarts_ = 0;
+    if (c.installed) {
+      Restartable(c.starts);
+    } else {
+      SetLinkRestarter({});
+    }
+    retail_->calls.clear();
+    fresh_->calls.clear();
+    retail_->answers = c.ended;
+    fresh_->answers = c.fresh;
+    TQVTran tran = Sale();
+    link_->PurchaseTransaction(tran, false, retail_);
+    EXPECT_FALSE(tran.RESULT_SUCCESS);
+    EXPECT_EQ(OutcomeOf(false, tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION), c.outcome)
+        << tran.RESULT_DESCRIPTION;
+    EXPECT_EQ(restarts_, c.restarts);
+    EXPECT_EQ(retail_->calls.size(), 1U);
+    EXPECT_EQ(fresh_->calls.size(), c.fresh.size());
+    EXPECT_TRUE(trace_.Contains(c.traced));
+    if (c.outcome == TOutcome::NotSent) {
+      EXPECT_EQ(tran.RESULT_DESCRIPTION, LinkEndedBeforeCallDescription());
+      EXPECT_FALSE(SaysOutcomeUnknown(tran.RESULT_DESCRIPTION));
+      EXPECT_EQ(Rows(), "0");
+      EXPECT_FALSE(HasLostLinkCalls(TLinkServer::KdrCom));
+    } else {
+      EXPECT_TRUE(SaysOutcomeUnknown(tran.RESULT_DESCRIPTION)) << tran.RESULT_DESCRIPTION;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorlen::testing
