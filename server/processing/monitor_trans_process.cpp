@@ -32,16 +32,6 @@ void TraceError(const std::string& operation, const std::string& message) {
   TransactLog(true, 0, "ERROR: " + operation + "- " + message);
 }
 
-std::string MessageOf(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Unknown exception";
-  }
-}
-
 void Decline(TQVTran& tran, const char* description) {
   tran.RESULT_SUCCESS = false;
   tran.RESULT_DESCRIPTION = description;
@@ -169,7 +159,7 @@ TMonitorTransProcess::~TMonitorTransProcess() {
     fzWeb_.reset();
     KeepSpareRecord(std::move(record_));
   } catch (...) {
-    TraceError("Destructor", MessageOf(std::current_exception()));
+    TraceError("Destructor", ErrorMessageOf(std::current_exception()));
   }
 }
 
@@ -182,7 +172,7 @@ bool TMonitorTransProcess::Take() {
   try {
     loaded_ = tranFile_.Load(request_);
   } catch (...) {
-    TraceError("Execute", MessageOf(std::current_exception()));
+    TraceError("Execute", ErrorMessageOf(std::current_exception()));
     loaded_ = false;
   }
   return loaded_;
@@ -195,7 +185,7 @@ void TMonitorTransProcess::Answer() {
       try {
         count = tranFile_.Count();
       } catch (...) {
-        TraceError("Execute", MessageOf(std::current_exception()));
+        TraceError("Execute", ErrorMessageOf(std::current_exception()));
       }
       // The first line is the one in hand; a stop is looked for before each
       // line after it.
@@ -208,16 +198,16 @@ void TMonitorTransProcess::Answer() {
       try {
         tranFile_.Finish(request_);
       } catch (...) {
-        TraceError("Execute", MessageOf(std::current_exception()));
+        TraceError("Execute", ErrorMessageOf(std::current_exception()));
       }
     }
   } catch (...) {
-    TraceError("Execute", MessageOf(std::current_exception()));
+    TraceError("Execute", ErrorMessageOf(std::current_exception()));
   }
   try {
     tranFile_.Clear();
   } catch (...) {
-    TraceError("Execute", MessageOf(std::current_exception()));
+    TraceError("Execute", ErrorMessageOf(std::current_exception()));
   }
   TransactLog(false, 0, "~LINE~");
   // Its host calls are over; what it still holds is let go of later.
@@ -239,7 +229,7 @@ void TMonitorTransProcess::AnswerLine(int index, bool stopped) {
     if (!tranFile_.GetTran(index, tran_)) return;
   } catch (...) {
     // Nothing of a line that cannot be read went anywhere.
-    AnswerInnerError(tran_, "Execute", MessageOf(std::current_exception()), TCallReach::NotSent);
+    AnswerInnerError(tran_, "Execute", ErrorMessageOf(std::current_exception()), TCallReach::NotSent);
     readFailed = true;
   }
   if (stopped && !readFailed) {
@@ -257,7 +247,7 @@ void TMonitorTransProcess::AnswerLine(int index, bool stopped) {
   try {
     tranFile_.AddAnswer(tran_);
   } catch (...) {
-    TraceError("Execute", MessageOf(std::current_exception()));
+    TraceError("Execute", ErrorMessageOf(std::current_exception()));
   }
   if (request_.GetKind() == TRequest::kIPRequest) answeredIP_.push_back(tran_);
 }
@@ -505,7 +495,7 @@ int TMonitorTransProcess::HoldLineTotalsReview(bool requested) {
     MarkKeepAlive(false);
     return reviewed;
   } catch (...) {
-    TraceError("HoldLineTotalsReview", MessageOf(std::current_exception()));
+    TraceError("HoldLineTotalsReview", ErrorMessageOf(std::current_exception()));
     return 0;
   }
 }

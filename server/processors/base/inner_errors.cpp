@@ -29,16 +29,6 @@ thread_local TCallMarkState mark;
 // transaction's, and nothing of its mark stays for the next transaction.
 thread_local int depth = 0;
 
-std::string MessageOf(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Unknown exception";
-  }
-}
-
 // The step's own mark from its start; at its end the step's mark goes on to
 // the step around it, unless the step sent nothing.
 class TStepMark {
@@ -69,6 +59,16 @@ class TStepMark {
 };
 
 }  // namespace
+
+std::string ErrorMessageOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown exception";
+  }
+}
 
 TCallReach CurrentCallReach() { return mark.reach; }
 
@@ -127,7 +127,7 @@ void RunGuarded(const std::string& operation, TQVTran& tran, const std::function
     step();
     TStepMark::Ended();
   } catch (...) {
-    AnswerInnerError(tran, operation, MessageOf(std::current_exception()));
+    AnswerInnerError(tran, operation, ErrorMessageOf(std::current_exception()));
   }
 }
 
@@ -138,7 +138,7 @@ bool RunGuardedStep(const std::string& operation, TQVTran& tran, const std::func
     TStepMark::Ended();
     return approved;
   } catch (...) {
-    AnswerInnerError(tran, operation, MessageOf(std::current_exception()));
+    AnswerInnerError(tran, operation, ErrorMessageOf(std::current_exception()));
     return false;
   }
 }

@@ -17,6 +17,7 @@
 // Each link marks, in the thread that processes the transaction, how far its
 // call got; every guarded step of a route reads the mark here.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -65,6 +66,10 @@ class TLinkServerCallMark {
 void AnswerInnerError(TQVTran& tran, const std::string& operation, const std::string& message);
 void AnswerInnerError(TQVTran& tran, const std::string& operation, const std::string& message, TCallReach reach,
                       bool reversalDue = false);
+
+// The text of an error caught anywhere ("Unknown exception" for one that
+// carries none).
+std::string ErrorMessageOf(const std::exception_ptr& failure);
 
 // Runs one step of a transaction's processing with a mark of its own: an
 // error it raises is answered by AnswerInnerError. A step that ends after its
