@@ -37,6 +37,15 @@ namespace {
 
 constexpr const char* kSession = "SESSION-7";
 
+// Each row of the database as "RESULTCODE/AMT/DESCRIPTION".
+std::vector<std::string> StoredRows() {
+  TQVDatabase database;
+  database.Exec("select RESULTCODE || '/' || AMT || '/' || DESCRIPTION from QVTRANSACTION");
+  std::vector<std::string> rows;
+  while (database.Next()) rows.push_back(database.Column(1).AsString());
+  return rows;
+}
+
 class GiftWebTest : public SettingsTest {
  protected:
   void SetUp() override {
@@ -219,11 +228,7 @@ TEST_F(GiftWebTest, AnErrorIsNotSentBeforeTheRequestWentAndOfUnknownOutcomeAfter
     EXPECT_EQ(host_->Queries().size(), queriesBefore + (c.afterSending ? 1 : 0));
     ResolveServerCallsLeft("ProcessTransaction");
     EXPECT_FALSE(ServerCallJournal().HasLeft());
-    TQVDatabase database;
-    database.Exec("select RESULTCODE || '/' || AMT || '/' || DESCRIPTION from QVTRANSACTION");
-    std::vector<std::string> rows;
-    while (database.Next()) rows.push_back(database.Column(1).AsString());
-    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(StoredRows(), c.rows);
   }
 }
 
@@ -258,11 +263,7 @@ TEST_F(GiftWebTest, AnApprovalNoDiskCouldKeepIsToldAsUnknownAndItsRowSaysWhy) {
   ASSERT_EQ(::unlink(spoolFolder.c_str()), 0);
   ResolveServerCallsLeft("ProcessTransaction");
   EXPECT_FALSE(ServerCallJournal().HasLeft());
-  TQVDatabase database;
-  database.Exec("select RESULTCODE || '/' || AMT || '/' || DESCRIPTION from QVTRANSACTION");
-  std::vector<std::string> rows;
-  while (database.Next()) rows.push_back(database.Column(1).AsString());
-  EXPECT_EQ(rows, std::vector<std::string>{"UNK/500/OUTCOME UNKNOWN - the approval could not be stored"});
+  EXPECT_EQ(StoredRows(), std::vector<std::string>{"UNK/500/OUTCOME UNKNOWN - the approval could not be stored"});
 }
 
 TEST(GiftWebQuery, EncodingLinesAndAmounts) {
