@@ -4,6 +4,8 @@
 // encryption library, which with the empty pass phrase applies the card-data
 // key in force); the server reads and inserts their spooled rows with these
 // writers as they are, whose cipher is that same key.
+#include <cstddef>
+
 #include "common/store/qv_transaction_insert.h"
 #include "common/store/call_journal.h"
 #include "common/store/row_spool.h"
@@ -11,6 +13,10 @@
 namespace quorlen {
 
 enum class TLinkServer { KdrCom, FennickCom };
+
+// The link server's place in a pair of per-link values, and its program's name.
+inline std::size_t LinkServerIndex(TLinkServer link) { return link == TLinkServer::KdrCom ? 0 : 1; }
+inline const char* LinkServerName(TLinkServer link) { return link == TLinkServer::KdrCom ? "KdrCom" : "FennickCom"; }
 
 // The link server's writer without a cipher of its own.
 const TQVRowWriter& LinkRowWriter(TLinkServer link);

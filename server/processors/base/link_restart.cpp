@@ -14,15 +14,11 @@ thread_local TLinkRestarter restarter;
 // Per link, the line its program holds (lost_link_calls.h hands it over).
 thread_local std::string heldLine[2];
 
-std::size_t LinkIndex(TLinkServer link) { return link == TLinkServer::KdrCom ? 0 : 1; }
-
-const char* LinkName(TLinkServer link) { return link == TLinkServer::KdrCom ? "KdrCom" : "FennickCom"; }
-
 // `what` says what became of the request: sent to the program started
 // again, or answered not sent (an error then).
 void TraceUnsent(TLinkServer link, const std::string& method, const char* what, bool answered = true) {
   TransactLog(answered, 0, std::string(answered ? "ERROR: " : "") + method + "- the link program (" +
-                               LinkName(link) + ") had ended; the request was not sent: " + what);
+                               LinkServerName(link) + ") had ended; the request was not sent: " + what);
 }
 
 // Hands the new program the line the ended one held; false when it cannot
@@ -30,7 +26,7 @@ void TraceUnsent(TLinkServer link, const std::string& method, const char* what, 
 template <typename General>
 bool HandLine(General& general, TLinkServer link, const std::string& method) {
   try {
-    if (!Failed(general.SetRequestLine(heldLine[LinkIndex(link)]))) return true;
+    if (!Failed(general.SetRequestLine(heldLine[LinkServerIndex(link)]))) return true;
   } catch (const std::exception& e) {
     TransactLog(false, 0, std::string("SetRequestLine- ") + e.what());
   }
@@ -69,9 +65,9 @@ bool NeverReachedLink(HRESULT result, bool delivered) {
   return result == local_server_error::Disconnected && !delivered;
 }
 
-void NoteLineHanded(TLinkServer link, const std::string& identity) { heldLine[LinkIndex(link)] = identity; }
+void NoteLineHanded(TLinkServer link, const std::string& identity) { heldLine[LinkServerIndex(link)] = identity; }
 
-void NoteCallDelivered(TLinkServer link) { heldLine[LinkIndex(link)].clear(); }
+void NoteCallDelivered(TLinkServer link) { heldLine[LinkServerIndex(link)].clear(); }
 
 bool RestartForUnsentCall(std::shared_ptr<IRetail>& retail, const std::string& method) {
   return Restart(TLinkServer::KdrCom, restarter.KdrCom, &TKdrComObjects::retail, retail, method);

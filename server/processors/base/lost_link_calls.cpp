@@ -58,14 +58,10 @@ unsigned long copiesWritten[2] = {0, 0};
 // The identities handed over, one per link, on the request loop's thread.
 thread_local std::string handed[2];
 
-std::size_t LinkIndex(TLinkServer link) { return link == TLinkServer::KdrCom ? 0 : 1; }
-
-std::string& HandedOf(TLinkServer link) { return handed[LinkIndex(link)]; }
-
-const char* LinkName(TLinkServer link) { return link == TLinkServer::KdrCom ? "KdrCom" : "FennickCom"; }
+std::string& HandedOf(TLinkServer link) { return handed[LinkServerIndex(link)]; }
 
 TQVRowSpool Copies(TLinkServer link) {
-  return TQVRowSpool(MapPath(JoinPath(JoinPath(InstallDir(), kLostCallsFolder), LinkName(link))),
+  return TQVRowSpool(MapPath(JoinPath(JoinPath(InstallDir(), kLostCallsFolder), LinkServerName(link))),
                      LinkRowWriter(link), EventSourceServer);
 }
 
@@ -144,11 +140,11 @@ std::string QuarantineOfEntrySetAside(TLinkServer link, const TLostLinkCall& cal
 
 // What became of the call's entry, for the trace and the audit.
 std::string EntryFate(TLinkServer link, const TLostLinkCall& call, const std::vector<std::string>& setAside) {
-  std::string text = std::string("; ") + LinkName(link) + "'s journal entry of the call ";
+  std::string text = std::string("; ") + LinkServerName(link) + "'s journal entry of the call ";
   if (setAside.empty()) {
     const std::string quarantine = QuarantineOfEntrySetAside(link, call);
     if (!quarantine.empty()) {
-      return text + "was set aside as damaged by " + LinkName(link) + "'s restart (look in " + quarantine +
+      return text + "was set aside as damaged by " + LinkServerName(link) + "'s restart (look in " + quarantine +
              "); kept from the server's copy of the request";
     }
     return text + "is missing; kept from the server's copy of the request";
@@ -180,27 +176,27 @@ void NoteLostLinkCall(TLinkServer link, const std::string& identity, const TQVTr
   linkEnded = true;
   const std::string call = " (" + MaskAccount(request.ACCOUNT) + " - " + request.AMT + ")";
   if (identity.empty()) {
-    TransactLog(true, 0, "ERROR: " + operation + "- " + LinkName(link) + " ended during a call the server cannot " +
+    TransactLog(true, 0, "ERROR: " + operation + "- " + LinkServerName(link) + " ended during a call the server cannot " +
                              "tell apart" + call + "; its journal entry alone keeps it");
     return;
   }
   std::lock_guard<std::mutex> guard(lostLock);
   operations[identity] = operation;
-  ++copiesWritten[LinkIndex(link)];
-  foundNone[LinkIndex(link)] = false;
+  ++copiesWritten[LinkServerIndex(link)];
+  foundNone[LinkServerIndex(link)] = false;
   try {
     callsByFile[Copies(link).Add(request, identity).Name] = call;
   } catch (const std::exception& e) {
     // No disk takes it now: kept while the server runs, beside the link
     // server's own entry.
-    TransactLog(true, 0, "ERROR: " + operation + "- the server's copy of a call " + LinkName(link) +
+    TransactLog(true, 0, "ERROR: " + operation + "- the server's copy of a call " + LinkServerName(link) +
                              " ended in cannot be written" + call + ": " + e.what());
     unwritten.push_back({link, {identity, request, operation, {}}});
   }
 }
 
 bool HasLostLinkCalls(TLinkServer link) {
-  const std::size_t index = LinkIndex(link);
+  const std::size_t index = LinkServerIndex(link);
   unsigned long written = 0;
   {
     std::lock_guard<std::mutex> guard(lostLock);
