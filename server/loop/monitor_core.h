@@ -286,6 +286,8 @@ class TMonitorCore {
   // A request, a review or a call is in hand: an operator's command that
   // would hold the thread (its dialog) waits until it is answered.
   bool Answering() const { return work_.Answering(); }
+  // Whether `way` must wait or be refused now (ways_in.h).
+  bool KeepsOut(TWayIn way) const { return work_.KeepsOut(way); }
   bool ShutdownPending() const { return shutdownPending_; }
   // A stop was asked of this server, by any way of the stop table
   // (stop_ways.h), on any thread: nothing more is taken or started.

@@ -57,7 +57,7 @@ void TMonitorCore::WakeUp() {
   // reversal back (where closes are not told, any wake-up may be a sale's).
   const bool requests = requestTold_.exchange(false) || !wake_.TellsCloses();
   if (requests && (work_.Busy() || view_.TimerEnabled())) MarkRequestsKnown(true);
-  if (work_.Busy()) {
+  if (work_.KeepsOut(TWayIn::WakeUp)) {
     wakePending_ = true;
     return;
   }
@@ -68,7 +68,7 @@ void TMonitorCore::RunTick(bool timedJobs) {
   // The window's events are served inside a tick, between its requests and
   // while a call waits for its host: a timer event, a wake-up or the
   // hold-line timer never begins anything while something is in hand.
-  if (work_.Busy()) return;
+  if (work_.KeepsOut(TWayIn::Tick)) return;
   {
     const TWorkInHand::THold pass(work_, TWorkInHand::TWork::Pass);
     view_.SetTimerEnabled(false);

@@ -75,7 +75,7 @@ void TMonitorCore::CloseMainForm() {
 }
 
 void TMonitorCore::RequestShutdown() {
-  if (work_.Busy()) {
+  if (work_.KeepsOut(TWayIn::Shutdown)) {
     // Said now, taken once what is in hand is answered.
     shutdownPending_ = true;
     SayStop();
@@ -85,7 +85,7 @@ void TMonitorCore::RequestShutdown() {
 }
 
 bool TMonitorCore::RunHoldLineReview(const std::function<void()>& review) {
-  if (work_.Busy() || StopAsked()) return false;
+  if (work_.KeepsOut(TWayIn::HoldLineReview) || StopAsked()) return false;
   {
     const TWorkInHand::THold held(work_, TWorkInHand::TWork::Review);
     review();

@@ -191,7 +191,7 @@ void TMonitorCore::RestartServer() {
 }
 
 void TMonitorCore::ConvertTransactionFilesCommand(const std::function<void()>& convert) {
-  if (work_.Busy()) {
+  if (work_.KeepsOut(TWayIn::ConvertFiles)) {
     ShowWarning("The transaction files cannot be converted while transactions are being processed.  Please try again.",
                 kCaption);
     return;
@@ -209,7 +209,7 @@ void TMonitorCore::ConvertTransactionFilesCommand(const std::function<void()>& c
 }
 
 std::string TMonitorCore::KeyChangeBusyReason() const {
-  if (!work_.Busy()) return {};
+  if (!work_.KeepsOut(TWayIn::KeyChange)) return {};
   return "The card-data key cannot be changed while transactions are being processed.  Please try again.";
 }
 

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstddef>
 
+#include "server/loop/ways_in.h"
+
 namespace quorlen {
 
 class TWorkInHand {
@@ -46,10 +48,20 @@ class TWorkInHand {
   // (the listener's close) waits until it is answered.
   bool Answering() const { return Holds(TWork::Review) || Holds(TWork::Request) || Holds(TWork::Call); }
 
+  // Whether `way` must stay out now (its row says when); each time it is
+  // kept out is counted, for the trace of a test.
+  bool KeepsOut(TWayIn way) const {
+    const bool out = WayInRow(way).onlyWhileAnswering ? Answering() : Busy();
+    if (out) ++keptOut_[static_cast<std::size_t>(way)];
+    return out;
+  }
+  int KeptOut(TWayIn way) const { return keptOut_[static_cast<std::size_t>(way)]; }
+
  private:
   static std::size_t Index(TWork work) { return static_cast<std::size_t>(work); }
 
   std::array<int, 4> counts_{};
+  mutable std::array<int, kWayInCount> keptOut_{};
 };
 
 }  // namespace quorlen

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -915,6 +916,63 @@ TEST_F(MonitorCoreIPTest, TheRequestLoopCannotBeEnteredWhileACallIsInHand) {
   // Once nothing is in hand the review runs.
   EXPECT_TRUE(Core().RunHoldLineReview([&] { reviewRan = true; }));
   EXPECT_TRUE(reviewRan);
+}
+
+// Every way in of the table, asked from inside a call's wait, is kept out:
+// no request begins and nothing else reaches the link; the stop, said at
+// once, is taken once the call is answered. A way in the table that this
+// test does not ask fails it.
+TEST_F(MonitorCoreIPTest, EveryWayInIsKeptOutWhileACallIsInHand) {
+  const std::string folder = "Quorlen/Transactions/Merchant1/";
+  root_.Write(folder + "first.req", "C1");
+  THeldLink link;
+  bool converted = false;
+  bool reviewed = false;
+  const std::map<TWayIn, std::function<void()>> ask = {
+      {TWayIn::Tick, [&] { Core().TimerTick(); }},
+      {TWayIn::WakeUp,
+       [&] {
+         root_.Write(folder + "second.req", "C1");
+         pollfd wake{Core().WakeFd(), POLLIN, 0};
+         EXPECT_TRUE(Eventually([&] { return ::poll(&wake, 1, 0) == 1; }));
+         Core().WakeUp();
+       }},
+      {TWayIn::HoldLineReview, [&] { reviewed = Core().RunHoldLineReview([] {}); }},
+      {TWayIn::Shutdown, [&] { Core().RequestShutdown(); }},
+      {TWayIn::ConvertFiles, [&] { Core().ConvertTransactionFilesCommand([&] { converted = true; }); }},
+      {TWayIn::KeyChange, [&] { EXPECT_FALSE(Core().KeyChangeBusyReason().empty()); }},
+      {TWayIn::WindowCommand, [&] { EXPECT_TRUE(Core().KeepsOut(TWayIn::WindowCommand)); }},
+  };
+  log_.during = [&] {
+    if (log_.processed.size() == 1) link.Call();
+  };
+  int steps = 0;
+  view_.onMessages = [&] {
+    if (++steps > 1) {
+      if (steps == 2) link.peer.Release();
+      return;
+    }
+    for (const TWayInRow& row : kWaysIn) {
+      SCOPED_TRACE(row.name);
+      const auto asked = ask.find(row.way);
+      ASSERT_NE(asked, ask.end()) << "a way in that this test does not ask";
+      const int before = Core().WorkInHand().KeptOut(row.way);
+      asked->second();
+      EXPECT_GT(Core().WorkInHand().KeptOut(row.way), before) << "not kept out: " << row.meanwhile;
+      EXPECT_EQ(log_.processed, std::vector<std::string>{"first.req"});
+      EXPECT_EQ(link.peer.Requests(), 1);
+      EXPECT_EQ(view_.closes, 0);
+    }
+  };
+  Core().TimerTick();
+  EXPECT_GE(steps, 2);
+  EXPECT_FALSE(converted);
+  EXPECT_FALSE(reviewed);
+  EXPECT_EQ(prompt_->Texts().back(),
+            "The transaction files cannot be converted while transactions are being processed.  Please try again.");
+  // The call was answered, then the stop taken: nothing more began.
+  EXPECT_EQ(log_.processed, std::vector<std::string>{"first.req"});
+  EXPECT_EQ(view_.closes, 1);
 }
 
 // The hold-line review's call serves the window's events too: a tick in it

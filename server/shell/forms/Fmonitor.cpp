@@ -252,7 +252,7 @@ void TfrmMonitor::BuildMenus() {
 }
 
 void TfrmMonitor::WhenAnswered(int command, std::function<void()> run) {
-  if (!core_->Answering()) {
+  if (!core_->KeepsOut(TWayIn::WindowCommand)) {
     run();
     return;
   }
