@@ -26,9 +26,9 @@
 #include "terminal/shell/pin_pad_texts.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/common/submission/folder_server_peer.h"
-#include "tests/common/submission/submission_fixture.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/terminal/shell/forms/merchant_folder_fixture.h"
 #include "tests/terminal/shell/forms/terminal_window_fixture.h"
 #include "tests/terminal/shell/simulated_pad.h"
 
@@ -142,14 +142,11 @@ std::vector<TSequence> Sequences() {
   };
 }
 
-class ECheckProcessTest : public testing::SubmissionTest {
+class ECheckProcessTest : public testing::MerchantFolderFormsTest {
  protected:
   void SetUp() override {
-    testing::QtTestApp();
-    SubmissionTest::SetUp();
-    StartKeyService();
-    folder_ = Folder("merchant");
-    ASSERT_TRUE(ForceDirectories(folder_));
+    MerchantFolderFormsTest::SetUp();
+    if (HasFatalFailure()) return;
     // User security off: no log-in box, every right.
     TSecurity manager;
     manager.EnableAllUserSecurity = false;
@@ -266,7 +263,6 @@ class ECheckProcessTest : public testing::SubmissionTest {
 
   std::string Text(const char* box) const { return form_->Control<QLineEdit>(box)->text().toStdString(); }
 
-  std::string folder_;
   int peers_ = 0;
   testing::PromptScript prompt_;
   testing::AuditCapture audit_;

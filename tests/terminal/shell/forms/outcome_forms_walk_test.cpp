@@ -30,10 +30,10 @@
 #include "terminal/shell/pin_pad_texts.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/common/submission/folder_server_peer.h"
-#include "tests/common/submission/submission_fixture.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/user_records.h"
 #include "tests/terminal/shell/decline_words.h"
+#include "tests/terminal/shell/forms/merchant_folder_fixture.h"
 #include "tests/terminal/shell/forms/terminal_window_fixture.h"
 #include "tests/terminal/shell/simulated_pad.h"
 
@@ -102,14 +102,11 @@ class RecordingViewer : public TDetailTextViewer {
 
 using TTexts = std::vector<std::string>;
 
-class OutcomeFormsWalkTest : public testing::SubmissionTest {
+class OutcomeFormsWalkTest : public testing::MerchantFolderFormsTest {
  protected:
   void SetUp() override {
-    testing::QtTestApp();
-    SubmissionTest::SetUp();
-    StartKeyService();
-    folder_ = Folder("merchant");
-    ASSERT_TRUE(ForceDirectories(folder_));
+    MerchantFolderFormsTest::SetUp();
+    if (HasFatalFailure()) return;
     const std::string merchant = "[MERCHANT DETAILS]\r\nMERCHANTCOUNT=1\r\nMERCHANTID1=M1\r\n" +
                                  testing::SecurityOffSection() + "[SETTLEMENT]\r\nHOSTINITSETTLEMENT=0\r\n";
     root_.Write("merchant/DezOri.INI", merchant);
@@ -214,7 +211,6 @@ class OutcomeFormsWalkTest : public testing::SubmissionTest {
   void WalkECheckPage();
   void WalkSettlement();
 
-  std::string folder_;
   int peers_ = 0;
   std::size_t printedBefore_ = 0;
   std::set<std::string> walked_;

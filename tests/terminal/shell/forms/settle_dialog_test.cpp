@@ -27,9 +27,9 @@
 #include "tests/common/forms/form_texts.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/common/submission/folder_server_peer.h"
-#include "tests/common/submission/submission_fixture.h"
 #include "tests/support/build_dir.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/terminal/shell/forms/merchant_folder_fixture.h"
 
 namespace quorlen {
 namespace {
@@ -48,14 +48,11 @@ class RecordingViewer : public TDetailTextViewer {
 
 constexpr const char* kAnswer = "take 0.05\nhold 0.05\nanswer\n";
 
-class SettleDialogTest : public testing::SubmissionTest {
+class SettleDialogTest : public testing::MerchantFolderFormsTest {
  protected:
   void SetUp() override {
-    testing::QtTestApp();
-    SubmissionTest::SetUp();
-    StartKeyService();
-    folder_ = Folder("merchant");
-    ASSERT_TRUE(ForceDirectories(folder_));
+    MerchantFolderFormsTest::SetUp();
+    if (HasFatalFailure()) return;
     Main("");
     previousViewer_ = SetDetailTextViewer(viewer_);
     SetDeviceFolderForTesting(testing::BuildDir() + "/tests/peers/devices");
@@ -127,7 +124,6 @@ class SettleDialogTest : public testing::SubmissionTest {
     if (const char* folder = std::getenv("QUORLEN_SCREENSHOT_DIR")) form_->grab().save(QString(folder) + "/" + name);
   }
 
-  std::string folder_;
   int peers_ = 0;
   testing::PromptScript prompt_;
   std::shared_ptr<RecordingViewer> viewer_ = std::make_shared<RecordingViewer>();

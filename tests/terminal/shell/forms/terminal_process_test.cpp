@@ -22,9 +22,9 @@
 #include "terminal/shell/pin_pad_texts.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/common/submission/folder_server_peer.h"
-#include "tests/common/submission/submission_fixture.h"
 #include "tests/support/audit_capture.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/terminal/shell/forms/merchant_folder_fixture.h"
 #include "tests/terminal/shell/forms/terminal_window_fixture.h"
 #include "tests/terminal/shell/simulated_pad.h"
 
@@ -36,14 +36,11 @@ using testing::FolderServerPeer;
 constexpr const char* kTitle = "Quorlen Transaction";
 constexpr const char* kSwipe = "%B4111111111111111^DOE/JANE^3012101?;4111111111111111=3012101?";
 
-class TerminalProcessTest : public testing::SubmissionTest {
+class TerminalProcessTest : public testing::MerchantFolderFormsTest {
  protected:
   void SetUp() override {
-    testing::QtTestApp();
-    SubmissionTest::SetUp();
-    StartKeyService();
-    folder_ = Folder("merchant");
-    ASSERT_TRUE(ForceDirectories(folder_));
+    MerchantFolderFormsTest::SetUp();
+    if (HasFatalFailure()) return;
     root_.Write("merchant/DezOri.INI", "[GENERAL]\r\n" + testing::SecurityOffSection());
     WriteInstalled("Quorlen.ini",
                    "[MULTIUSER]\r\nUSELOCALMODEM=0\r\n[DIRECTORIES]\r\nTRANSACTIONDIR=" + folder_ +
@@ -118,7 +115,6 @@ class TerminalProcessTest : public testing::SubmissionTest {
   }
   bool ReceiptEnabled() const { return form_->Control<QToolButton>("btnReceipt")->isEnabled(); }
 
-  std::string folder_;
   int peers_ = 0;
   testing::PromptScript prompt_;
   testing::AuditCapture audit_;
