@@ -105,6 +105,10 @@ void TMonitorCore::WhileCallIsOut() {
     if (StopAsked()) SayStop();
   } catch (const std::exception& e) {
     Trace(std::string("ERROR: TimerTimer- ") + e.what());
+  } catch (...) {
+    // Nothing of the window's may end the call it waits beside: an error
+    // leaving the step would end the connection, the call's outcome unknown.
+    Trace("ERROR: TimerTimer- unknown error");
   }
 }
 
