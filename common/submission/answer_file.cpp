@@ -135,15 +135,20 @@ constexpr TAnswerFlag kAnswerFlags[] = {
 // The outcome of a first line the server wrote whole, or nothing. The server
 // writes a double quote, its flag, the text (the approval code and the AVS
 // and CV results, a balance, or a decline's code and description, each
-// cleared of quotes and control characters) and a closing quote. A line
-// holding a control character (a NUL among them), an odd number of quotes (a
-// lone one, or a line cut before its closing one) or no flag first was not
-// written whole: the request behind it may have been approved.
-std::optional<TOutcome> WholeLineOutcome(const std::string& rawLine, const std::string& line) {
-  if (HasControlCharacter(rawLine)) return std::nullopt;
-  if (std::count(rawLine.begin(), rawLine.end(), '"') % 2 != 0 || line.empty()) return std::nullopt;
+// cleared of quotes and control characters) and a closing quote, and no
+// other quote. A line not so (a NUL or another control character in it, a
+// lone quote, a line cut before its closing quote, plain bytes, no flag
+// first) was not written whole: the request behind it may have been
+// approved. A backspace just before the closing quote stays allowed: the
+// first reading of an approval knows it.
+std::optional<TOutcome> WholeLineOutcome(const std::string& rawLine) {
+  if (rawLine.size() < 3 || rawLine.front() != '"' || rawLine.back() != '"') return std::nullopt;
+  if (std::count(rawLine.begin(), rawLine.end(), '"') != 2) return std::nullopt;
+  std::string inner = rawLine.substr(1, rawLine.size() - 2);
+  if (inner.back() == '\b') inner.pop_back();
+  if (inner.empty() || HasControlCharacter(inner)) return std::nullopt;
   for (const TAnswerFlag& flag : kAnswerFlags) {
-    if (line[0] == flag.flag) return flag.outcome;
+    if (inner[0] == flag.flag) return flag.outcome;
   }
   return std::nullopt;
 }
@@ -160,7 +165,7 @@ TAnswerResult ReadFirstLine(const std::string& bytes, std::string& line) {
     return result;
   }
   line = RemoveCharacter(result.answerLines.front(), '"');
-  const std::optional<TOutcome> outcome = WholeLineOutcome(result.answerLines.front(), line);
+  const std::optional<TOutcome> outcome = WholeLineOutcome(result.answerLines.front());
   if (!outcome) {
     result.message = kInvalidAnswerFile;
     return result;

@@ -54,7 +54,6 @@ TEST(AnswerFileTest, TheFirstLineOfACommaSeparatedAnswerGivesTheOutcome) {
       // A decline: "N", the code, a blank and the description; without a
       // text the table's words of a decline without a reason.
       {"\"N\"\r\n", {false, kDeclinedWithoutReasonText, "", "", ""}},
-      {"N\r\n", {false, kDeclinedWithoutReasonText, "", "", ""}},
       {"\"N Decline training transaction\"\r\n", {false, " Decline training transaction", "", "", ""}},
       {"\"N05 DECLINED\"\r\n", {false, "05 DECLINED", "", "", ""}},
       {"\"N   \"\r\n", {false, "   ", "", "", ""}},
@@ -66,8 +65,7 @@ TEST(AnswerFileTest, TheFirstLineOfACommaSeparatedAnswerGivesTheOutcome) {
       {"\"NH32 Connection Timed out - sent; outcome unknown; reversal due\"\r\n",
        {false, "H32 Connection Timed out - sent; outcome unknown; reversal due", "", "", ""}},
       {"\"NH35 No response from host - not sent\"\r\n", {false, "H35 No response from host - not sent", "", "", ""}},
-      // Quotes anywhere are removed before the positions are counted.
-      {"Y\"AB\"12\"34\"Z\r\n", {true, "AB1234", "AB1234", "Z", ""}},
+      // The last line without its line end.
       {"\"YAB1234\"", {true, "AB1234", "AB1234", "", ""}},
       // Long, yet whole.
       {"\"N05 " + longText + "\"\r\n", {false, "05 " + longText, "", "", ""}},
@@ -104,6 +102,14 @@ std::vector<std::pair<std::string, std::string>> NoWholeAnswers() {
       {"a lower-case flag", "\"yAB1234\"\r\n"},
       {"no flag", "\"APPROVED\"\r\n"},
       {"plain words", "hello world\r\n"},
+      // The server quotes every first line and leaves no quote inside it:
+      // bytes that open with a flag's letter are no answer of its.
+      {"plain words opening with an approval's flag", "The disk is full\r\n"},
+      {"plain words opening with a decline's flag", "Not an answer\r\n"},
+      {"an approval's flag alone", "Y\r\n"},
+      {"a decline's flag alone", "N\r\n"},
+      {"quotes inside the line", "Y\"AB\"12\"34\"Z\r\n"},
+      {"a quote missing at the start", "YAB1234\"\r\n"},
       {"an XML answer", "<?xml version=\"1.0\"?><QVTRANSACTION></QVTRANSACTION>\r\n"},
       {"bytes of no text", "\xff\xfe\x01\x80garbage"},
       {"oversize bytes of no answer", std::string(1 << 20, 'x')},
@@ -118,6 +124,13 @@ TEST(AnswerFileTest, AFirstLineThatIsNoWholeAnswerIsOfUnknownOutcome) {
       EXPECT_EQ(OutcomeOf(result.approved, "", result.message), TOutcome::Unknown);
     }
   }
+}
+
+// An approved line whose last character is a backspace, which the first
+// version of the reading takes as carrying no AVS or CV result: approved.
+TEST(AnswerFileTest, TheFirstVersionTakesAnApprovalEndingInABackspace) {
+  const TAnswerResult result = ReadFirstVersionAnswer("\"YAB1234\b\"\r\n");
+  ExpectResult(result, {true, "AB1234\b", "", "", ""});
 }
 
 TEST(AnswerFileTest, EveryLineOfACommaSeparatedAnswerIsKept) {

@@ -31,9 +31,11 @@ TEST(FirstVersionAnswerTest, EveryKindOfFirstLine) {
       {"Y alone", "\"Y\"\r\n", true, "Approved", "", "", "APPROVAL=Approved"},
       {"N, an empty code, a blank and a text", "\"N Card declined\"\r\n", false, " Card declined", "", "",
        "APPROVAL= Card declined"},
-      {"N alone", "N\r\n", false, "Failure, no message available", "", "",
+      {"N alone", "\"N\"\r\n", false, "Failure, no message available", "", "",
        "APPROVAL=Failure, no message available"},
       // No whole answer: of unknown outcome, never a decline.
+      {"N without its quotes", "N\r\n", false, "Transaction Error - Invalid answer file", "", "",
+       "APPROVAL=Transaction Error - Invalid answer file"},
       {"empty once the quotes are gone", "\"\"\r\nsecond\r\n", false, "Transaction Error - Invalid answer file", "",
        "", "APPROVAL=Transaction Error - Invalid answer file"},
       {"a file without lines", "", false, "Transaction Error - Invalid answer file", "", "",
