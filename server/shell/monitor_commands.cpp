@@ -157,6 +157,10 @@ void TMonitorCore::ProcessOfflineFile() {
 
 void TMonitorCore::Setup() {
   StopCommand();
+  // No hold-line review's call runs under the dialog either: a call's wait
+  // serves the window's events, the dialog's own buttons among them (a test
+  // of a link, a save that reloads the links).
+  view_.SetHoldLineTimerEnabled(false);
   view_.ProcessMessages();
   dialogs_->ShowServerSetup();
   ReloadAfterSetup();

@@ -270,13 +270,33 @@ class OfflineDialogs : public TMonitorDialogs {
     return true;
   }
   std::string ChooseOfflineFile(const std::string&) override { return ""; }
-  void ShowServerSetup() override {}
+  void ShowServerSetup() override {
+    if (onSetup) onSetup();
+  }
   bool ShowProcessorDialog() override { return false; }
   void ShowPurgeCCNumbersDialog() override {}
   void ShowEncryptionKeyDialog() override {}
   void ShowAboutBox(const std::string&, const std::string&) override {}
   bool answer = false;
+  std::function<void()> onSetup;
 };
+
+// The Setup dialog stops the server and the hold-line review with it: no
+// review's call runs under the dialog, whose buttons the call's wait serves.
+TEST_F(ServerTimedJobsTest, NoHoldLineReviewRunsUnderTheSetupDialog) {
+  Merchants([](TVSKKDRini& m) { m.CommTypePrimary = "IP"; });
+  Start();
+  OfflineDialogs dialogs;
+  testing::PromptScript prompt;
+  core_->SetDialogs(&dialogs);
+  jobs_->AfterRequest();
+  jobs_->TimerHoldLineTimer();
+  ASSERT_TRUE(view_.holdLine);
+  bool underTheDialog = true;
+  dialogs.onSetup = [&] { underTheDialog = view_.holdLine; };
+  core_->RunCommand(TMonitorCore::TCommand::Setup);
+  EXPECT_FALSE(underTheDialog);
+}
 
 TEST_F(ServerTimedJobsTest, SwitchingOfflineOnEndsTheHoldAndSwitchingItOffLeavesItToTheNextRequest) {
   Merchants([](TVSKKDRini& m) { m.CommTypePrimary = "IP"; });
