@@ -22,6 +22,7 @@
 #include <string>
 
 #include "platform/local_server/hresult.h"
+#include "platform/local_server/server_connection.h"
 #include "server/core/qv_tran.h"
 
 namespace quorlen {
@@ -52,6 +53,9 @@ class TLinkServerCallMark {
   TLinkServerCallMark(const TLinkServerCallMark&) = delete;
   TLinkServerCallMark& operator=(const TLinkServerCallMark&) = delete;
   void Returned(HRESULT result) { answered_ = !Failed(result); }
+  // The call goes again from here (its link program started again): what
+  // the restart itself exchanged with the new program is none of the call's.
+  void Again() { deliveredBefore_ = RequestsDelivered(); }
 
  private:
   std::uint64_t deliveredBefore_;

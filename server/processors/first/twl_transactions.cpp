@@ -206,6 +206,7 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, IRetailRef* retail, const std
     // A KdrCom that had ended before the call reached it never had the
     // request: the one started again gets it, once (the call reads `retail`).
     if (NeverReachedLink(FReturnCode, delivered) && retail != nullptr && RestartForUnsentCall(*retail, method)) {
+      reach.Again();
       // What the ended KdrCom left went in as the restart recovered it: this
       // call's row is only one newer than those.
       FBefore = MarkBeforeCall(TLinkServer::KdrCom);

@@ -184,6 +184,7 @@ bool TFZStoreValueTransactions::Call(TQVTran& tran, const TOperation& op, const 
     // A FennickCom that had ended before the call reached it never had the
     // request: the one started again gets it, once, under the same reference number.
     if (NeverReachedLink(result, delivered) && RestartForUnsentCall(target, op.Method)) {
+      reach.Again();
       FBefore = MarkBeforeCall(TLinkServer::FennickCom);
       response.clear();
       result = method(*target, args, response);

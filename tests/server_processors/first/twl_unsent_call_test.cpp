@@ -2,6 +2,8 @@
 // it: sent once to the KdrCom started again, with the request line the ended
 // one held, or answered not sent with no row; only a call KdrCom had received
 // is of unknown outcome.
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,6 +164,39 @@ TEST_F(TWLUnsentCallTest, ASaleNotSentAgainIsAnsweredNotSentAndOneKdrComHadIsUnk
       EXPECT_TRUE(SaysOutcomeUnknown(tran.RESULT_DESCRIPTION)) << tran.RESULT_DESCRIPTION;
     }
   }
+}
+
+
+// The restart itself talks to the new KdrCom (its objects made, its server
+// started, its request line handed: each a request delivered whole). A disk
+// fault met after it and before the sale reaches the new KdrCom (the mark of
+// its rows cannot be read) still sent nothing of the sale: not sent, never
+// "sent; outcome unknown".
+TEST_F(TWLUnsentCallTest, AnErrorAfterTheRestartBeforeTheCallWentIsNotSent) {
+  const std::string path = TQVDatabase::GetDatabasePath();
+  std::string saved;
+  {
+    std::ifstream in(path, std::ios::binary);
+    saved.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  TLinkRestarter restarter;
+  restarter.KdrCom = [&](TKdrComObjects& objects) {
+    ++restarts_;
+    LoseExchange(true);  // what the restart delivered to the new KdrCom
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+    objects = {fresh_, general_};
+  };
+  SetLinkRestarter(restarter);
+  retail_->answers = {Ended(false)};
+  fresh_->answers = {Stores("000")};
+  TQVTran tran = Sale();
+  link_->PurchaseTransaction(tran, false, retail_);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << saved;
+  EXPECT_EQ(restarts_, 1);
+  EXPECT_TRUE(fresh_->calls.empty());
+  EXPECT_FALSE(tran.RESULT_SUCCESS);
+  EXPECT_EQ(OutcomeOf(false, tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION), TOutcome::NotSent)
+      << tran.RESULT_DESCRIPTION;
 }
 
 }  // namespace

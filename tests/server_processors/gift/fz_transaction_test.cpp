@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -480,6 +482,37 @@ TEST_F(FZTransactionTest, ARedemptionFennickComNeverHadGoesOnceToFennickComStart
       EXPECT_EQ(OutcomeOf(false, tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION), TOutcome::NotSent);
     }
   }
+}
+
+// The restart talks to the new FennickCom itself (its objects made, its
+// server started, its line handed). A disk fault met after it and before the
+// redemption reaches the new FennickCom sent nothing of it: not sent.
+TEST_F(FZTransactionTest, AnErrorAfterTheRestartBeforeTheCallWentIsNotSent) {
+  const std::string path = TQVDatabase::GetDatabasePath();
+  std::string saved;
+  {
+    std::ifstream in(path, std::ios::binary);
+    saved.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> calls;
+  const auto fresh = std::make_shared<RecordingStoreValue>();
+  const auto general = std::make_shared<FakeFennickGeneral>("FennickCom.General", calls);
+  TLinkRestarter restarter;
+  restarter.FennickCom = [&](TFennickComObjects& objects) {
+    LoseExchange(true);  // what the restart delivered to the new FennickCom
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+    objects = {fresh, general};
+  };
+  SetLinkRestarter(restarter);
+  storeValue_->answers = {[] { return LinkProgramEnded(false); }};
+  fresh->answers = {Stores({})};
+  TQVTran tran = Gift(ttGiftPurchase);
+  Run(tran);
+  SetLinkRestarter({});
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << saved;
+  EXPECT_TRUE(fresh->calls.empty());
+  EXPECT_EQ(OutcomeOf(false, tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION), TOutcome::NotSent)
+      << tran.RESULT_DESCRIPTION;
 }
 
 TEST_F(FZTransactionTest, ASuccessWithoutANewRowIsDeclinedTracedAndAudited) {
