@@ -143,6 +143,7 @@ TConnectionManager::TConnectionManager(const TComObjectCreators& creators)
 void TConnectionManager::StartKdrCom() {
   Create(kKdrComRetailClass, creators_.CreateRetail, retail_);
   Create(kdrcom::kGeneralClass, creators_.CreateKdrGeneral, kdrGeneral_);
+  if (retail_ && kdrGeneral_) kdrComRan_ = true;
   if (merchantSettings_->CreditCardProcessor == kFirstProcessor) {
     CallGeneral("StartServer", kdrcom::kGeneralClass, kdrGeneral_.get(), &kdrcom::IGeneral::StartServer);
   }
@@ -156,6 +157,7 @@ void TConnectionManager::StartKdrCom() {
 void TConnectionManager::StartFennickCom() {
   Create(kFennickComStoreValueClass, creators_.CreateStoreValue, storeValue_);
   Create(fennickcom::kGeneralClass, creators_.CreateFennickGeneral, fennickGeneral_);
+  if (storeValue_ && fennickGeneral_) fennickComRan_ = true;
   if (merchantSettings_->GiftCardProcessor == kFennick) {
     CallGeneral("StartServer", fennickcom::kGeneralClass, fennickGeneral_.get(),
                 &fennickcom::IGeneral::StartServer);
@@ -216,7 +218,7 @@ int SettleLeftLostCalls(TLinkServer link) {
 }  // namespace
 
 bool TConnectionManager::ReviveKdrCom() {
-  if (!ComServerGone(retail_) && !ComServerGone(kdrGeneral_)) return false;
+  if (!ComServerGone(retail_) && !ComServerGone(kdrGeneral_) && !KdrComMissing()) return false;
   TransactLog(true, 0, "ERROR: TConnectionManager- KdrCom has ended; it is started again");
   // No reversal pass takes the ended server's object from now on.
   {
@@ -229,7 +231,7 @@ bool TConnectionManager::ReviveKdrCom() {
 }
 
 bool TConnectionManager::ReviveFennickCom() {
-  if (!ComServerGone(storeValue_) && !ComServerGone(fennickGeneral_)) return false;
+  if (!ComServerGone(storeValue_) && !ComServerGone(fennickGeneral_) && !FennickComMissing()) return false;
   TransactLog(true, 0, "ERROR: TConnectionManager- FennickCom has ended; it is started again");
   RecoverAfter(TLinkServer::FennickCom);
   StartFennickCom();
@@ -267,7 +269,7 @@ TLinkRestarter TConnectionManager::Restarter() {
 }
 
 void TConnectionManager::ReviveBeforeRequest() {
-  if (LinkServerGone()) {
+  if (LinkServerGone() || KdrComMissing() || FennickComMissing()) {
     ReviveEndedServers();
   } else {
     SendDueReversals();

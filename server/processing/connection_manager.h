@@ -125,6 +125,11 @@ class TConnectionManager {
   void ListSettingsFolders();
   // Whether KdrCom or FennickCom has ended (its objects' connection closed).
   bool LinkServerGone() const;
+  // Whether the link server, having run, was not started again (an object of
+  // it missing since): the next request tries, never a tick, so a program
+  // that cannot start costs a line a request, not a line a second.
+  bool KdrComMissing() const { return kdrComRan_ && (!retail_ || !kdrGeneral_); }
+  bool FennickComMissing() const { return fennickComRan_ && (!storeValue_ || !fennickGeneral_); }
   // The link server found ended is started again as ReviveEndedServers does
   // it; true when it had ended.
   bool ReviveKdrCom();
@@ -165,6 +170,11 @@ class TConnectionManager {
   static constexpr int kLinkEndWait = 10;
   int linkEndedTicks_ = 0;
   bool linkSeenGone_ = false;
+  // The link server ran in this server's life: a start of it that failed
+  // since (the ended one still letting go of its line) is tried again before
+  // the next request, never left to the server's restart.
+  bool kdrComRan_ = false;
+  bool fennickComRan_ = false;
   // The ticks a link server has been seen gone between calls, with no
   // request to start it again: it is started after a few, for the
   // reversals due that go through it.

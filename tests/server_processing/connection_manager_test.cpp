@@ -319,5 +319,39 @@ TEST_F(ConnectionManagerTest, AnEndedLinkServerIsStartedAgainAndNoCallIsRepeated
   }));
 }
 
+// A link server started again while the ended one still lets go of its line
+// (its start fails once) is not left out for the rest of the run: the next
+// request starts it again. One never started (not installed) is left alone.
+TEST_F(ConnectionManagerTest, ALinkServerWhoseStartAgainFailedIsStartedBeforeTheNextRequest) {
+  SetProcessors("TWL", "FENNICK");
+  std::vector<std::shared_ptr<EndingObject<FakeRetail>>> retails;
+  int refusals = 0;
+  TComObjectCreators creators = Creators({"FennickCom.StoreValue"});
+  creators.CreateRetail = [&](std::shared_ptr<IRetail>& object) {
+    calls_.push_back("create KdrCom.Retail");
+    if (refusals > 0) {
+      --refusals;
+      return local_server_error::ServerExecFailure;
+    }
+    retails.push_back(std::make_shared<EndingObject<FakeRetail>>());
+    object = retails.back();
+    return S_OK;
+  };
+  TConnectionManager manager(creators);
+  ASSERT_TRUE(manager.KdrComRetail());
+  retails.back()->End();
+  refusals = 1;
+  manager.ReviveEndedServers();
+  EXPECT_FALSE(manager.KdrComRetail());
+  calls_.clear();
+  manager.ReviveBeforeRequest();
+  EXPECT_EQ(manager.KdrComRetail(), retails.back());
+  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "create KdrCom.Retail"), 1);
+  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "create FennickCom.StoreValue"), 0);
+  calls_.clear();
+  manager.ReviveBeforeRequest();
+  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "create KdrCom.Retail"), 0);
+}
+
 }  // namespace
 }  // namespace quorlen
