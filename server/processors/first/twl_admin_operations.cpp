@@ -99,7 +99,7 @@ int TTWLRetailTransactions::TotalsReview(TQVTran& tran, bool requested, IRetailR
   return tran.RESULT_SUCCESS ? 1 : 0;
 }
 
-bool TTWLRetailTransactions::TotalsReview(TQVTran& tran, IRetailRef retail) {
+bool TTWLRetailTransactions::TotalsReview(TQVTran& tran, IRetailRef& retail) {
   Guarded("TotalsReview", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);

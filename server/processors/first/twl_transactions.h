@@ -91,8 +91,10 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
 
   // The host administration and the reports (twl_admin_operations.cpp).
   int TotalsReview(TQVTran& tran, bool requested, IRetailRef retail) override;
-  // The review of the batch balance: always traced, never only a ping.
-  bool TotalsReview(TQVTran& tran, IRetailRef retail);
+  // The review of the batch balance: always traced, never only a ping. Its
+  // caller goes on with `retail` as the review leaves it (a KdrCom started
+  // again for it).
+  bool TotalsReview(TQVTran& tran, IRetailRef& retail);
   void BalanceRequest(TQVTran& tran, IRetailRef retail) override;
   void ForceBalanceRequest(TQVTran& tran, IRetailRef retail) override;
   void GetReport(TQVTran& tran) override;

@@ -110,6 +110,20 @@ TEST_F(TWLUnsentCallTest, EachKindNeverReachedIsSentOnceToKdrComStartedAgain) {
   EXPECT_FALSE(HasLostLinkCalls(TLinkServer::KdrCom));
 }
 
+// A balance's totals review that found KdrCom ended goes to the KdrCom started
+// again, and so does the balance after it: one start, no call to the ended one.
+TEST_F(TWLUnsentCallTest, ABalanceGoesOnWithTheKdrComItsReviewStartedAgain) {
+  retail_->answers = {Ended(false)};
+  fresh_->answers = {Stores("000"), Stores("000")};
+  TQVTran tran = Sale();
+  tran.TRANSACTIONTYPE = ttBalanceInquiry;
+  tran.SETTLE_FORCEVALUES = true;
+  link_->BalanceRequest(tran, retail_);
+  EXPECT_EQ(restarts_, 1);
+  EXPECT_EQ(retail_->calls.size() + retail_->argCalls.size(), 1U);
+  EXPECT_EQ(fresh_->calls.size() + fresh_->argCalls.size(), 2U);
+}
+
 // Where it cannot go again it is not sent, with no row and nothing kept of
 // it; a call KdrCom had received is of unknown outcome, and never sent again.
 TEST_F(TWLUnsentCallTest, ASaleNotSentAgainIsAnsweredNotSentAndOneKdrComHadIsUnknown) {
