@@ -15,9 +15,10 @@ inline constexpr const char* kStepMemoryImageClosed = "memory-image-closed";
 // Sets this process's core limit to nothing, soft and hard alike, so that
 // neither it, a library, a child nor a handler can raise it again. With
 // `undumpable`, also marks the process so that the kernel dumps it to no
-// handler at all and no other process of its user may read its memory or
-// look into its /proc folder (the mark is taken all the same when the limit
-// cannot be set). "" when the limit is nothing; otherwise why it is not.
+// handler at all and no other process of its user (only root) may read its
+// memory or its environment, attach to it with ptrace or look at its
+// descriptors; its status and stat stay readable to all (the mark is taken
+// all the same when the limit cannot be set). "" when the limit is nothing; otherwise why it is not.
 std::string KeepNoMemoryImage(bool undumpable);
 
 }  // namespace quorlen

@@ -3,7 +3,6 @@
 // start with "/REPORT" on its command line prints one report and ends,
 // whatever else runs. --help lists the switches.
 #include <QApplication>
-#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "common/forms/qt_services.h"
 #include "common/settings/settings_helpers.h"
 #include "common/store/report_query_path.h"
+#include "common/system/card_data_switches.h"
 #include "common/system/memory_image_programs.h"
 #include "common/system/program_start.h"
 #include "platform/message_window.h"
@@ -58,8 +58,10 @@ std::size_t TerminalSwitchLength(const std::vector<std::string>& arguments, std:
 }
 
 int Run(int argc, char** argv) {
-  const TProgramArguments line =
-      SortCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), TerminalSwitchLength);
+  // The arguments as given: argv's card data is blanked by now.
+  std::vector<std::string> given = ProgramArguments();
+  if (!given.empty()) given.erase(given.begin());
+  const TProgramArguments line = SortCommandLine(given, TerminalSwitchLength);
   if (const int status = AnswerCommandLine(kProgram, line, TerminalUsage()); status >= 0) return status;
   // A terminal outside the root's group, or on a root that is not there,
   // would open a window that can do nothing: it says why and ends.
@@ -105,6 +107,11 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything reads them: the card a point of sale put on the command
+  // line leaves what every account of the machine can read, and Qt (which
+  // keeps argv, and hands it to a session manager's restart command) only
+  // ever sees it blanked. The switches are read from the copy from here on.
+  quorlen::SetProgramArguments(quorlen::BlankCardDataSwitches("Quorlen", argc, argv, quorlen::SwitchValueAt));
   quorlen::LeaveNoMemoryImage(quorlen::ProgramMemoryRow("Quorlen"));
   try {
     return Run(argc, argv);

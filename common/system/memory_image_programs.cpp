@@ -8,7 +8,7 @@
 namespace quorlen {
 
 void LeaveNoMemoryImage(const TProgramMemoryRow& row) {
-  if (const std::string problem = KeepNoMemoryImage(row.undumpable); !problem.empty()) {
+  if (const std::string problem = KeepNoMemoryImage(true); !problem.empty()) {
     SayOnStandardError(row.program, problem);
   }
 }

@@ -1,11 +1,15 @@
 #pragma once
 // Which programs of the system may hold card numbers or the card-data key in
 // their memory, and so must leave no image of it at an abnormal end (a
-// crash, an abort, SIGQUIT): one row for every program the build makes, so
-// that a program added without its row fails its test. Each program whose
-// row names what it holds calls LeaveNoMemoryImage first thing in main; the
-// row is found when the program is compiled, so a program that names no row,
-// or one that holds nothing, does not build.
+// crash, an abort, SIGQUIT) and let no other process read it: one row for
+// every program the build makes, so that a program added without its row
+// fails its test. Each program whose row names what it holds calls
+// LeaveNoMemoryImage first thing in main, whoever started it (its unit, the
+// desktop entry, the terminal, the server, a program starting the key
+// service with --daemon): a new program image is dumpable again, so the mark
+// is the program's own to set. The row is found when the program is
+// compiled, so a program that names no row, or one that holds nothing, does
+// not build.
 #include <string_view>
 
 namespace quorlen {
@@ -14,35 +18,30 @@ struct TProgramMemoryRow {
   const char* program;
   // What of card data its memory may hold; nullptr: neither a card number nor
   // the key (it opens no database and asks the key service for nothing).
+  // Every program that holds one is marked undumpable as well
+  // (memory_image.h): a process of its own user reads neither
+  // /proc/<pid>/mem nor attaches with ptrace, and the kernel hands a crash
+  // to no core handler. What the other programs of the system need of it
+  // stays open to them: the owner of its sockets (sock_diag, /proc/net/tcp),
+  // its /proc/<pid>/status (name, users and groups) and stat.
   const char* holds;
-  // Marked undumpable as well (memory_image.h). Only the programs a person
-  // runs in their own session, beside that person's other programs: the mark
-  // keeps those out of the card in hand (its track, its CVV2), which no file
-  // holds, and hands a crash to no handler, whether or not it keeps to the
-  // limit. The service's programs are not marked: under their units only the
-  // service's own processes run as its user, which read the key's file and
-  // the database anyway; and where the machine dumps no undumpable process
-  // (fs.suid_dumpable 0, Debian's default) systemd-coredump would no longer
-  // record their crash in the journal, which with LimitCORE=0 it does,
-  // keeping no memory.
-  bool undumpable;
 };
 
 inline constexpr TProgramMemoryRow kProgramMemoryRows[] = {
-    {"QorlnSrv", "the card numbers of the requests in hand and the card-data key", false},
-    {"VURazodiru", "the card-data key", false},
-    {"KdrCom", "the card numbers of the frames it sends the first processor, and the key for its rows", false},
-    {"FennickCom", "the card numbers of the frames it sends the gift-card processor, and the key for its rows", false},
-    {"Quorlen", "the card a clerk typed or swiped, and the key", true},
-    {"QVAPNotCaptured", "the rows it reads and forces, and the key", true},
-    {"QVConvert", "the history it converts, and the key", true},
+    {"QorlnSrv", "the card numbers of the requests in hand and the card-data key"},
+    {"VURazodiru", "the card-data key"},
+    {"KdrCom", "the card numbers of the frames it sends the first processor, and the key for its rows"},
+    {"FennickCom", "the card numbers of the frames it sends the gift-card processor, and the key for its rows"},
+    {"Quorlen", "the card a clerk typed or swiped, and the key"},
+    {"QVAPNotCaptured", "the rows it reads and forces, and the key"},
+    {"QVConvert", "the history it converts, and the key"},
     // The update check, the restart after a key change, the preparer of a
     // fresh root and the modem line's set-up hold neither.
-    {"QVUpgrade", nullptr, false},
-    {"RivuvirUR", nullptr, false},
-    {"QorlnSrvDefaults", nullptr, false},
-    {"FZConfigModem", nullptr, false},
-    {"KDRConfigModem", nullptr, false},
+    {"QVUpgrade", nullptr},
+    {"RivuvirUR", nullptr},
+    {"QorlnSrvDefaults", nullptr},
+    {"FZConfigModem", nullptr},
+    {"KDRConfigModem", nullptr},
 };
 
 // The row of `program`, which must hold card data or the key.
@@ -56,9 +55,9 @@ consteval const TProgramMemoryRow& ProgramMemoryRow(std::string_view program) {
   throw "a program that may hold card data needs its row in kProgramMemoryRows";
 }
 
-// Leaves no image of this program's memory: its core limit at nothing (and
-// the mark, by its row). Where the limit cannot be set, says so on standard
-// error and goes on marked undumpable.
+// Leaves no image of this program's memory and none to read: its core limit
+// at nothing and the mark. Where the limit cannot be set, says so on
+// standard error and goes on, marked.
 void LeaveNoMemoryImage(const TProgramMemoryRow& row);
 
 }  // namespace quorlen

@@ -125,14 +125,20 @@ const TTypeRule& PurchaseRule() { return kTypeRules[0]; }
 
 }  // namespace
 
+std::size_t SwitchValueAt(const std::string& parameter, const char* name) {
+  if (UpperCase(parameter).find(name) == std::string::npos || IsResultFileSwitch(parameter)) return std::string::npos;
+  const std::size_t colon = parameter.find(':');
+  return colon == std::string::npos ? 0 : colon + 1;
+}
+
 TCommandLine ScanCommandLine(const std::vector<std::string>& parameters) {
   TCommandLine line;
   for (const std::string& parameter : parameters) {
     const std::string upper = UpperCase(parameter);
-    const std::size_t colon = parameter.find(':');
-    const std::string value = colon == std::string::npos ? parameter : parameter.substr(colon + 1);
     for (const TValueSwitch& valueSwitch : kValueSwitches) {
-      if (upper.find(valueSwitch.name) == std::string::npos || IsResultFileSwitch(parameter)) continue;
+      const std::size_t at = SwitchValueAt(parameter, valueSwitch.name);
+      if (at == std::string::npos) continue;
+      const std::string value = parameter.substr(at);
       line.*valueSwitch.value = valueSwitch.upperCase ? UpperCase(value) : value;
     }
     if (upper == kAutoClose) line.autoClose = true;
@@ -146,7 +152,7 @@ TCommandLine ScanCommandLine(const std::vector<std::string>& parameters) {
 bool IsTerminalSwitch(const std::string& parameter) {
   const std::string upper = UpperCase(parameter);
   for (const TValueSwitch& valueSwitch : kValueSwitches) {
-    if (upper.find(valueSwitch.name) != std::string::npos && !IsResultFileSwitch(parameter)) return true;
+    if (SwitchValueAt(parameter, valueSwitch.name) != std::string::npos) return true;
   }
   return upper == kAutoClose || IsResultFileSwitch(parameter) || upper.find("/REPORT") != std::string::npos;
 }

@@ -39,6 +39,12 @@ struct TCommandLine {
 // of any kind. The last parameter that holds a switch wins.
 TCommandLine ScanCommandLine(const std::vector<std::string>& parameters);
 
+// Where the value of the value switch `name` (upper case) starts in
+// `parameter` as the scan reads it; npos when the parameter does not hold
+// it. The scan's rule, for the blanking of the card data on the command line
+// (card_data_switches.h).
+std::size_t SwitchValueAt(const std::string& parameter, const char* name);
+
 // Whether `parameter` is "/RESULTFILE" and its path: a path, which holds no
 // other switch whatever its folders are named.
 bool IsResultFileSwitch(const std::string& parameter);
