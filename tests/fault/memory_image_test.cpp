@@ -4,12 +4,15 @@
 // its key service with the core limit of its parent as high as it goes, runs
 // with "Max core file size 0 0" and ends on SIGSEGV, SIGABRT and SIGQUIT
 // without a core. The key service and the server, up and holding the key, the
-// same; the key service takes SIGQUIT as a stop.
+// same; the key service takes SIGQUIT as a stop. Each of them, started by an
+// ordinary user by every way it is started, keeps its memory from the other
+// processes of that user.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,7 @@
 #include "common/system/memory_image_programs.h"
 #include "platform/memory_image.h"
 #include "platform/system_root.h"
+#include "tests/support/as_user.h"
 #include "tests/support/real_server.h"
 
 namespace quorlen::testing {
@@ -124,6 +128,39 @@ std::string CorePattern() {
 
 constexpr int kEndingSignals[] = {SIGSEGV, SIGABRT, SIGQUIT};
 
+// The ways the programs that hold card data or the key are started: what an
+// ordinary user starts (the program's name, then its switches) and the
+// programs that then run, each started by the one before. Their units, the
+// desktop entries (quorlen-desktop-start, which replaces itself with the
+// program) and the server's menu start them as they stand, with no switch;
+// the server starts its link servers so; a program starts the key service
+// with --daemon where no unit is installed.
+struct TStartWay {
+  const char* how;
+  std::vector<std::string> argv;
+  std::vector<std::string> programs;
+};
+
+const TStartWay kStartWays[] = {
+    {"alone (its unit, the desktop entry)", {"QorlnSrv"}, {"QorlnSrv"}},
+    {"by its unit", {"VURazodiru", "--foreground", "--port", "0"}, {"VURazodiru"}},
+    {"by a program where no unit is installed", {"VURazodiru", "--daemon", "--port", "0"}, {"VURazodiru"}},
+    {"as the server starts it", {"KdrCom"}, {"KdrCom"}},
+    {"as the server starts it", {"FennickCom"}, {"FennickCom"}},
+    {"alone (the desktop entry)", {"Quorlen"}, {"Quorlen"}},
+    {"alone (a person, the server's menu)", {"QVAPNotCaptured"}, {"QVAPNotCaptured"}},
+    {"alone (a person)", {"QVConvert"}, {"QVConvert"}},
+    {"the terminal, which starts the server where none runs", {"Quorlen"}, {"Quorlen", "QorlnSrv"}},
+};
+
+// The process of the program on this root stopped at its point, or -1.
+pid_t StoppedProcessOf(const std::string& program) {
+  for (const pid_t pid : ProgramsOfThisRoot(program)) {
+    if (IsStopped(pid)) return pid;
+  }
+  return -1;
+}
+
 class MemoryImageTest : public RealServerTest {
  protected:
   MemoryImageTest() { std::filesystem::create_directories(work_); }
@@ -224,6 +261,90 @@ TEST_F(MemoryImageTest, EachProgramThatMayHoldCardDataEndsOnEverySignalWithoutAn
       ASSERT_TRUE(EndStatus(pid, status)) << ProcessState(pid);
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal && !WCOREDUMP(status)) << Ending(status);
       ExpectNoCoreFile(row.program);
+    }
+  }
+}
+
+TEST(MemoryImageTableTest, EveryProgramThatHoldsCardDataHasItsWaysOfStart) {
+  for (const TProgramMemoryRow& row : kProgramMemoryRows) {
+    if (row.holds == nullptr) continue;
+    bool started = false;
+    for (const TStartWay& way : kStartWays) {
+      started = started || std::find(way.programs.begin(), way.programs.end(), row.program) != way.programs.end();
+    }
+    EXPECT_TRUE(started) << row.program << " holds " << row.holds << " but no way of its start is looked at";
+  }
+}
+
+// Each program, started by an ordinary user (a member of the root's group)
+// in each of its ways, stops right after it has set its limit and its mark:
+// there and from then on, no other process of that user reads its memory or
+// traces it. A process of that user that is not marked is the machine's own
+// proof that it could.
+TEST_F(MemoryImageTest, NoOtherProcessOfItsUserReadsTheMemoryOfAProgramThatHoldsCardData) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to start the programs as an ordinary user";
+  constexpr const char* kSetpriv = "/usr/bin/setpriv";
+  if (::access(kSetpriv, X_OK) != 0) GTEST_SKIP() << kSetpriv << " (util-linux) is not installed";
+  PrepareDefaultInstallation(installation_);
+  StartKeyService();
+  const uid_t user = MadeUpId(61980);
+  const std::vector<gid_t> groups = {static_cast<gid_t>(MadeUpId(user + 1)), 0};
+  const auto startAsUser = [&](const std::vector<std::string>& argv, const std::string& stopAt) {
+    std::vector<std::string> line = {kSetpriv,
+                                     "--reuid=" + std::to_string(user),
+                                     "--regid=" + std::to_string(groups[0]),
+                                     "--groups=" + std::to_string(groups[1]),
+                                     "--",
+                                     "/usr/bin/env",
+                                     std::string("QUORLEN_TEST_STOP_AT=") + stopAt,
+                                     "QT_QPA_PLATFORM=offscreen"};
+    line.insert(line.end(), argv.begin(), argv.end());
+    return Start(line, root_.File("programs.out"));
+  };
+  const pid_t unmarked = startAsUser({"/bin/sleep", "600"}, "");
+  ASSERT_GT(unmarked, 0);
+  // Read once it runs as the user (setpriv and env replace themselves with it).
+  const bool machineLets =
+      Eventually([&] { return ReachesAs(user, groups, unmarked, TMemoryReach::Read) == 1; }, 10s);
+  ::kill(unmarked, SIGKILL);
+  ::waitpid(unmarked, nullptr, 0);
+  if (!machineLets) {
+    GTEST_SKIP() << "a process here cannot read another of its own user at all (a ptrace restriction of the "
+                    "machine): the mark cannot be told apart";
+  }
+  // The terminal starts the server where none runs, from its own folder: the
+  // programs of a way lie in one folder, as the package installs them, which
+  // the user (a member of the root's group) reaches.
+  root_.Write("Quorlen/Quorlen.ini", "[MULTIUSER]\r\nUSELOCALMODEM=1\r\n");
+  ASSERT_EQ(::chmod(root_.Path().c_str(), 0770), 0);
+  const std::string folder = root_.File("programs");
+  std::filesystem::create_directories(folder);
+
+  for (const TStartWay& way : kStartWays) {
+    SCOPED_TRACE(way.argv.front() + ", " + way.how);
+    for (const std::string& program : way.programs) {
+      const std::string installed = folder + "/" + program;
+      std::error_code error;
+      if (std::filesystem::exists(installed, error)) continue;
+      std::filesystem::create_hard_link(PathOf(program), installed, error);
+      if (error) std::filesystem::copy_file(PathOf(program), installed);
+    }
+    std::vector<std::string> argv = way.argv;
+    argv.front() = folder + "/" + argv.front();
+    ASSERT_GT(startAsUser(argv, kStepMemoryImageClosed), 0);
+    for (const std::string& program : way.programs) {
+      SCOPED_TRACE(program);
+      pid_t pid = -1;
+      ASSERT_TRUE(Eventually([&] { return (pid = StoppedProcessOf(program)) > 0; }, 60s)) << root_.Read("programs.out");
+      EXPECT_EQ(CoreLimitOf(pid), "0 0");
+      for (const TMemoryReach reach : kMemoryReaches) {
+        EXPECT_EQ(ReachesAs(user, groups, pid, reach), 0) << ReachName(reach) << " of process " << pid;
+      }
+      // On to the program it starts.
+      ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    }
+    for (const std::string& program : way.programs) KillProgramsOfThisRoot(program);
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
     }
   }
 }

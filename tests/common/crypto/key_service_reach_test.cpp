@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/root_modes.h"
 #include "platform/system_root.h"
+#include "tests/support/as_user.h"
 #include "tests/support/key_service_process.h"
 #include "tests/support/raw_exchange.h"
 #include "tests/support/temp_root.h"
@@ -34,31 +35,8 @@ using testing::RawExchange;
 
 std::string KeyRequest() { return KeyServiceRequest(GetKeyCommand) + "\x04\r\n"; }
 
-// A user and group id from `from` on that no account or group holds. A user
-// no account names counts as a member while any process of its id holds the
-// group, and the tests run side by side: each test takes ids from a range of
-// its own (61900, 61920, 61940), so one test's member is never another's
-// stranger.
-unsigned MadeUpId(unsigned from) {
-  unsigned id = from;
-  while (::getpwuid(id) != nullptr || ::getgrgid(id) != nullptr) ++id;
-  return id;
-}
-
-// Runs `body` in a child as `uid` with `groups` (the first its own group);
-// the child's status, or -1.
-template <typename Body>
-int AsUser(uid_t uid, const std::vector<gid_t>& groups, Body body) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(groups.front()) != 0 || ::setuid(uid) != 0)
-      ::_exit(100);
-    ::_exit(body());
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+using testing::AsUser;
+using testing::MadeUpId;
 
 class KeyServiceReachTest : public testing::TempRootTest {
  protected:

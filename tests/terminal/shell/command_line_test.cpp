@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
+
+#include "common/system/card_data_switches.h"
 
 namespace quorlen {
 namespace {
@@ -179,6 +182,81 @@ TEST(CommandLineTest, ATypeWhoseItemIsDisabledIsRefusedAndFillsNothing) {
   EXPECT_TRUE(asked.empty());
   line.transactionType = "PURCHASE";
   EXPECT_EQ(PlanCommandLine(line, nothing).refusedType, "PURCHASE");
+}
+
+}  // namespace
+}  // namespace quorlen
+
+namespace quorlen {
+namespace {
+
+// The arguments' area as the kernel serves it (/proc/<pid>/cmdline): each
+// argument's bytes as they stand now, NULs included, one after the other.
+std::string Area(const std::vector<std::string>& arguments, const std::vector<char*>& argv) {
+  std::string area;
+  for (std::size_t i = 0; i < arguments.size(); ++i) area.append(argv[i], arguments[i].size() + 1);
+  return area;
+}
+
+TEST(CommandLineTest, TheCardDataOfTheCommandLineIsBlankedInPlaceAndTheScanStillReadsIt) {
+  using namespace std::string_literals;
+  struct Case {
+    Parameters given;
+    std::string area;  // what the kernel serves afterwards
+  };
+  const Case cases[] = {
+      {{kProgram, "/TRANSACTIONTYPE:PURCHASE", "/AMOUNT:12.50", "/ACCOUNT:4111111111111111", "/EXP:1230",
+        "/SWIPE:%B4111111111111111^DOE/J^3012101?"},
+       kProgram + "\0/TRANSACTIONTYPE:PURCHASE\0/AMOUNT:12.50\0/ACCOUNT:"s + std::string(17, '\0') + "/EXP:"s +
+           std::string(5, '\0') + "/SWIPE:"s + std::string(34, '\0')},
+      // Found as the scan finds it: any case, anywhere in the parameter,
+      // the value from the first ':' on.
+      {{kProgram, "/account:4111:2222", "x/Exp:12/30"},
+       kProgram + "\0/account:"s + std::string(10, '\0') + "x/Exp:"s + std::string(6, '\0')},
+      // Without ':' the whole parameter is the value: the switch's name stays.
+      {{kProgram, "/ACCOUNT4111111111111111"}, kProgram + "\0/ACCOUNT"s + std::string(17, '\0')},
+      {{kProgram, "4111111111111111/account"}, kProgram + "\0/ACCOUNT"s + std::string(17, '\0')},
+      // Two switches in one parameter: its one value, blanked once.
+      {{kProgram, "/AMOUNT/ACCOUNT:7"}, kProgram + "\0/AMOUNT/ACCOUNT:\0\0"s},
+      {{kProgram, "/ACCOUNT/EXP4111"}, kProgram + "\0/ACCOUNT"s + std::string(9, '\0')},
+      {{kProgram, "/ACCOUNT:"}, kProgram + "\0/ACCOUNT:\0"s},
+      // What carries no card data stays, the result file's path too.
+      {{kProgram, "/AMOUNT:5.00", "/CLERK:Ann", "/RESULTFILE:/pos/account/exp.txt", "/AUTOCLOSE"},
+       kProgram + "\0/AMOUNT:5.00\0/CLERK:Ann\0/RESULTFILE:/pos/account/exp.txt\0/AUTOCLOSE\0"s},
+      // The program path is left alone: the scan reads only its file name.
+      {{"/srv/ACCOUNT:1/Quorlen", "/EXP:1230"}, "/srv/ACCOUNT:1/Quorlen\0/EXP:"s + std::string(5, '\0')},
+      {{kProgram}, kProgram + "\0"s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given.back());
+    std::vector<std::string> bytes = c.given;
+    std::vector<char*> argv;
+    for (std::string& argument : bytes) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::vector<std::string> taken =
+        BlankCardDataSwitches("Quorlen", static_cast<int>(c.given.size()), argv.data(), SwitchValueAt);
+    EXPECT_EQ(Area(c.given, argv), c.area);
+    EXPECT_EQ(taken, c.given);
+    const TCommandLine read = ScanCommandLine(taken);
+    const TCommandLine expected = ScanCommandLine(c.given);
+    EXPECT_EQ(read.account, expected.account);
+    EXPECT_EQ(read.expiry, expected.expiry);
+    EXPECT_EQ(read.swipe, expected.swipe);
+  }
+  // Another program's arguments are none of the terminal's rows.
+  std::string account = "/ACCOUNT:4111111111111111";
+  char* other[] = {account.data(), account.data(), nullptr};
+  (void)BlankCardDataSwitches("QVConvert", 2, other, SwitchValueAt);
+  EXPECT_EQ(account, "/ACCOUNT:4111111111111111");
+}
+
+TEST(CommandLineTest, EveryCardDataSwitchOfTheTerminalIsOneOfItsValueSwitches) {
+  for (const TCardDataSwitch& cardSwitch : kCardDataSwitches) {
+    if (std::string(cardSwitch.program) != "Quorlen") continue;
+    SCOPED_TRACE(cardSwitch.name);
+    EXPECT_TRUE(IsTerminalSwitch(std::string(cardSwitch.name) + ":1"));
+    EXPECT_EQ(SwitchValueAt(std::string(cardSwitch.name) + ":1", cardSwitch.name), std::strlen(cardSwitch.name) + 1);
+  }
 }
 
 }  // namespace

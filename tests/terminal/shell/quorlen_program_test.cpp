@@ -1,8 +1,10 @@
 // The real program Quorlen, run offscreen as a child in the test's system
-// root: report mode, the single instance and the start of the server.
+// root: report mode, the single instance, the start of the server and the
+// card on its command line.
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -10,6 +12,7 @@
 #include "platform/message_window.h"
 #include "platform/named_lock.h"
 #include "platform/process.h"
+#include "platform/system_root.h"
 #include "common/system/system_helpers.h"
 #include "tests/support/build_dir.h"
 #include "tests/support/running_key_service.h"
@@ -86,6 +89,38 @@ TEST_F(QuorlenProgramTest, ASecondInteractiveStartEndsAtOnceButAReportRunGoesOn)
   EXPECT_NE(report.err.find(kNotPrinted), std::string::npos);
   // The first terminal still runs.
   EXPECT_TRUE(FindWindowOfClass("TfrmTerminal"));
+}
+
+// A point of sale starts a sale with the card on the terminal's command
+// line. What every account of the machine reads of it (/proc/<pid>/cmdline,
+// as `ps` shows it), read while the window stands, holds none of the card:
+// each switch stands with nothing after it, the others as given.
+TEST_F(QuorlenProgramTest, TheCardOnTheCommandLineIsBlankedWhileTheWindowStands) {
+  TNamedLock server(kServerLockName);
+  ASSERT_TRUE(server.Acquire());
+  const std::string track = "%B4111111111111111^DOE/JOHN^30121010000000000000?";
+  int error = 0;
+  const pid_t pid = SpawnProcess({Program(), "/TRANSACTIONTYPE:PURCHASE", "/AMOUNT:12.50", "/ACCOUNT:4111111111111111",
+                                  "/EXP:1230", "/SWIPE:" + track, "/CLERK:Ann"},
+                                 "", error);
+  ASSERT_GT(pid, 0) << error;
+  started_.push_back(pid);
+  ASSERT_TRUE(WaitFor([] { return FindWindowOfClass("TfrmTerminal"); }));
+
+  std::string line;
+  ASSERT_TRUE(ReadWholeFile("/proc/" + std::to_string(pid) + "/cmdline", line));
+  for (const std::string& card : {std::string("4111"), std::string("1230"), std::string("DOE/JOHN"), track}) {
+    EXPECT_EQ(line.find(card), std::string::npos) << card;
+  }
+  std::vector<std::string> arguments;
+  for (std::size_t at = 0; at < line.size();) {
+    const std::size_t end = line.find('\0', at);
+    arguments.push_back(line.substr(at, end - at));
+    at = end == std::string::npos ? line.size() : end + 1;
+  }
+  for (const char* shown : {"/TRANSACTIONTYPE:PURCHASE", "/AMOUNT:12.50", "/ACCOUNT:", "/EXP:", "/SWIPE:", "/CLERK:Ann"}) {
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(), shown), arguments.end()) << shown;
+  }
 }
 
 TEST_F(QuorlenProgramTest, LocalModeStartsTheServerBesideTheProgramWhenItIsDown) {

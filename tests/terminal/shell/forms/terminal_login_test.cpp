@@ -21,11 +21,13 @@
 
 #include "common/forms/Fsecurity.h"
 #include "common/settings/monitor_setup.h"
+#include "common/system/card_data_switches.h"
 #include "common/system/system_helpers.h"
 #include "common/users/temporary_login.h"
 #include "platform/ascii_text.h"
 #include "platform/named_lock.h"
 #include "platform/system_root.h"
+#include "terminal/shell/command_line.h"
 #include "terminal/shell/current_user.h"
 #include "terminal/shell/transaction_pages.h"
 #include "tests/common/forms/qt_test_app.h"
@@ -437,7 +439,7 @@ TEST_F(TerminalLogInTest, TheCommandLineFillsAndOpensThePageOfItsType) {
   };
   const Case cases[] = {
       {{"/TRANSACTIONTYPE:PREAUTH", "/amount:12.50", "/Zip:45402", "/ADDRESS:1 Elm St", "/RECEIPT:r7",
-        "/CLERK:Ann", "/EXP:1230"},
+        "/CLERK:Ann", "/EXP:1230", "/SWIPE:%B4111111111111111^DOE/J^3012101?"},
        5,
        {{"txtPreAuthAmt", "12.50"},
         {"txtPreAuthCCNum", ""},
@@ -461,7 +463,18 @@ TEST_F(TerminalLogInTest, TheCommandLineFillsAndOpensThePageOfItsType) {
     SCOPED_TRACE(c.arguments.front());
     Names arguments = {"/opt/quorlen/bin/Quorlen"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    SetProgramArguments(arguments);
+    // Taken as the program's main takes them: the card blanked on its
+    // command line, the switches read from what was given.
+    Names line = arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : line) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    SetProgramArguments(BlankCardDataSwitches("Quorlen", static_cast<int>(line.size()), argv.data(), SwitchValueAt));
+    for (std::size_t i = 0; i + 1 < argv.size(); ++i) {
+      for (const char* card : {"1230", "6006491234567890", "%B4111"}) {
+        EXPECT_EQ(std::string(argv[i], line[i].size()).find(card), std::string::npos) << card;
+      }
+    }
     Answer({{"ANN", "pw"}});
     Terminal& form = Open();
     EXPECT_TRUE(prompt_->Shown().empty());
