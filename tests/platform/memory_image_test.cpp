@@ -4,14 +4,18 @@
 // and leaves what the system's programs learn of a peer open to every user.
 #include "platform/memory_image.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/group_member.h"
+#include "platform/peer_user.h"
 #include "tests/support/as_user.h"
 
 namespace quorlen {
@@ -44,7 +48,8 @@ TEST(MemoryImageTest, TheCoreLimitIsNothingAndTheProcessUndumpableOnlyWhenAsked)
 }
 
 // A process of a user of no privilege, marked or not, beside other processes
-// of its own user and of another: what each can see of it. The unmarked one
+// of its own user and of another: what each can see of it and of its
+// connections. The unmarked one
 // is the machine's own proof that a process of the same user could read it.
 TEST(MemoryImageTest, TheMarkKeepsTheMemoryFromTheUsersOwnProcessesAndItsGroupsOpenToAll) {
   using namespace testing;
@@ -58,6 +63,17 @@ TEST(MemoryImageTest, TheMarkKeepsTheMemoryFromTheUsersOwnProcessesAndItsGroupsO
   } cases[] = {{false, 1}, {true, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.undumpable);
+    // A loopback listener the process connects to, as a client of the key
+    // service or of the server's TCP port does.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t held = ::fork();
@@ -69,6 +85,8 @@ TEST(MemoryImageTest, TheMarkKeepsTheMemoryFromTheUsersOwnProcessesAndItsGroupsO
       // a new program leaves a process undumpable by itself).
       (void)::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
       (void)KeepNoMemoryImage(c.undumpable);
+      const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+      if (::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(101);
       (void)!::write(ready[1], "r", 1);
       for (;;) ::pause();
     }
@@ -76,9 +94,18 @@ TEST(MemoryImageTest, TheMarkKeepsTheMemoryFromTheUsersOwnProcessesAndItsGroupsO
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     ::close(ready[0]);
+    const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(accepted, 0);
+    sockaddr_in local{}, remote{};
+    length = sizeof local;
+    ASSERT_EQ(::getsockname(accepted, reinterpret_cast<sockaddr*>(&local), &length), 0);
+    length = sizeof remote;
+    ASSERT_EQ(::getpeername(accepted, reinterpret_cast<sockaddr*>(&remote), &length), 0);
     if (!c.undumpable && ReachesAs(user, {group}, held, TMemoryReach::Read) != 1) {
       ::kill(held, SIGKILL);
       ::waitpid(held, nullptr, 0);
+      ::close(accepted);
+      ::close(listener);
       GTEST_SKIP() << "a process here cannot read another of its own user at all (a ptrace restriction of the "
                       "machine): the mark cannot be told apart";
     }
@@ -88,6 +115,16 @@ TEST(MemoryImageTest, TheMarkKeepsTheMemoryFromTheUsersOwnProcessesAndItsGroupsO
     // A user no account names is judged by the groups of its processes, which
     // another user (a service's) reads from their status, marked or not.
     EXPECT_EQ(AsUser(other, {other}, [&] { return IsGroupMember(user, group) ? 1 : 0; }), 1);
+    // Its connections are told as its user's by the kernel (sock_diag, the
+    // TCP tables), to a process of any user.
+    EXPECT_EQ(AsUser(other, {other},
+                     [&] {
+                       uid_t peer = 0;
+                       return FindPeerUid(local, remote, peer) && peer == user ? 1 : 0;
+                     }),
+              1);
+    ::close(accepted);
+    ::close(listener);
     ::kill(held, SIGKILL);
     ASSERT_EQ(::waitpid(held, nullptr, 0), held);
   }
