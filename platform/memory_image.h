@@ -18,7 +18,8 @@ inline constexpr const char* kStepMemoryImageClosed = "memory-image-closed";
 // handler at all and no other process of its user (only root) may read its
 // memory or its environment, attach to it with ptrace or look at its
 // descriptors; its status and stat stay readable to all (the mark is taken
-// all the same when the limit cannot be set). "" when the limit is nothing; otherwise why it is not.
+// all the same when the limit cannot be set). "" when the limit is nothing;
+// otherwise why it is not.
 std::string KeepNoMemoryImage(bool undumpable);
 
 }  // namespace quorlen

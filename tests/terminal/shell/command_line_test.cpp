@@ -253,7 +253,7 @@ TEST(CommandLineTest, TheCardDataOfTheCommandLineIsBlankedInPlaceAndTheScanStill
 TEST(CommandLineTest, EveryCardDataSwitchOfTheTerminalIsOneOfItsValueSwitches) {
   for (const TCardDataSwitch& cardSwitch : kCardDataSwitches) {
     if (std::string(cardSwitch.program) != "Quorlen") continue;
-    SCOPED_TRACE(cardSwitch.name);
+    SCOPED_TRACE(std::string(cardSwitch.name) + ", " + cardSwitch.carries);
     EXPECT_TRUE(IsTerminalSwitch(std::string(cardSwitch.name) + ":1"));
     EXPECT_EQ(SwitchValueAt(std::string(cardSwitch.name) + ":1", cardSwitch.name), std::strlen(cardSwitch.name) + 1);
   }
