@@ -340,10 +340,19 @@ TEST_F(MemoryImageTest, NoOtherProcessOfItsUserReadsTheMemoryOfAProgramThatHolds
       for (const TMemoryReach reach : kMemoryReaches) {
         EXPECT_EQ(ReachesAs(user, groups, pid, reach), 0) << ReachName(reach) << " of process " << pid;
       }
-      // On to the program it starts.
-      ASSERT_EQ(::kill(pid, SIGCONT), 0);
+      // On to the program it starts; the last one ends where it stopped.
+      if (program != way.programs.back()) ASSERT_EQ(::kill(pid, SIGCONT), 0);
     }
-    for (const std::string& program : way.programs) KillProgramsOfThisRoot(program);
+    // Every program of the way, and whatever a program went on to start,
+    // but the store's key service.
+    for (const TProgramMemoryRow& row : kProgramMemoryRows) {
+      for (const pid_t pid : ProgramsOfThisRoot(row.program)) {
+        if (pid != keyService_) ::kill(pid, SIGKILL);
+      }
+    }
+    for (const std::string& program : way.programs) {
+      EXPECT_TRUE(Eventually([&] { return StoppedProcessOf(program) < 0; })) << program << " did not end";
+    }
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {
     }
   }
