@@ -479,7 +479,7 @@ TEST_F(ListenerTest, ARequestTheServerWillNotAnswerIsAnsweredNotSentAndTracedAsW
        "closed by the server's stop"},
       {"the listener is deactivated", 500, [&] { listener_.Deactivate(); }, "Server stopped before sending",
        "closed by the server's stop"},
-      {"its wait runs out untaken", 3, nullptr, "Server busy, not taken in time", "closed after * s, never taken"},
+      {"its wait runs out untaken", 3, nullptr, "Server busy: not taken in time", "closed after * s, never taken"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

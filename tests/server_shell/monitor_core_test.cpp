@@ -1055,10 +1055,10 @@ TEST_F(MonitorCoreIPTest, TheStopCommandDuringACallLetsItsClientHaveItsAnswer) {
   EXPECT_EQ(root_.Read(folder + "waits.req"), "C1");
   EXPECT_EQ(CountLines("Answer not delivered to 127.0.0.1 (411111XXXXXX1111 - 10.00 - APPROVED TRNING)"), 0);
   EXPECT_EQ(CountLines(kClosedByTheStop), 1);
-  // Started again, the request given up is not taken again.
+  // Started again, the request given up is not taken again; the file is.
   Core().StartCommand();
   Core().TimerTick();
-  EXPECT_EQ(log_.processed, std::vector<std::string>{"qviptemp.REQ"});
+  EXPECT_EQ(log_.processed, (std::vector<std::string>{"qviptemp.REQ", "waits.req"}));
 }
 
 // The dialogs of the commands that stop the server: each runs `during`.
@@ -1144,7 +1144,7 @@ TEST_F(MonitorCoreIPTest, AClientNotAnsweredBeforeItsTurnIsTracedAsWhatHappened)
        "(411111XXXXXX1111 - 10.00)",
        1},
       // However long its few looks took.
-      {"its wait runs out", false, "\"N Server busy, not taken in time - not sent\"\r\n\r\n\x04",
+      {"its wait runs out", false, "\"N Server busy: not taken in time - not sent\"\r\n\r\n\x04",
        "IP request from 127.0.0.1 not processed: closed after * s, never taken; answered not sent "
        "(411111XXXXXX1111 - 10.00)",
        0},
@@ -1164,12 +1164,14 @@ TEST_F(MonitorCoreIPTest, AClientNotAnsweredBeforeItsTurnIsTracedAsWhatHappened)
     }
     Core().TimerTick();
     EXPECT_TRUE(log_.processed.empty());
+    // The listener's own thread traced it.
+    Core().Log().DrainPending();
     const std::size_t seconds = c.trace.find('*');
     int traced = 0;
     for (const std::string& line : Lines()) {
       traced += seconds == std::string::npos
                     ? line == c.trace
-                    : line.size() > c.trace.size() && line.rfind(c.trace.substr(0, seconds), 0) == 0 &&
+                    : line.size() >= c.trace.size() && line.rfind(c.trace.substr(0, seconds), 0) == 0 &&
                           line.compare(line.size() - (c.trace.size() - seconds - 1), std::string::npos,
                                        c.trace.substr(seconds + 1)) == 0;
     }
