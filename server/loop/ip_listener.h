@@ -7,8 +7,8 @@
 // or the wait runs out; then the connection is closed. A request the server
 // will not answer (it stops, or its wait ran out before its turn) is answered
 // not sent first, and a client still sending its request when the server
-// stops is refused: no client is left to learn it from the close. Only clients of the
-// allow-list are served, and a request has a size limit. A connection
+// stops is refused: no client is left to learn it from the close. Only
+// clients of the allow-list are served, and a request has a size limit. A connection
 // refused, or ended before its request, is traced once a minute for its
 // source with how many came (requestless_connections.h).
 #include <atomic>

@@ -14,12 +14,12 @@ void TMonitorCore::SayStop() {
   if (std::exchange(stopSaid_, true)) return;
   view_.SetTimerEnabled(false);
   view_.SetHoldLineTimerEnabled(false);
-  // Whatever is in hand: its own client keeps its connection for the answer.
-  listener_.StopListening();
   const TStopWay* way = LastStopWay();
   Trace(std::string("Stop asked") + (way != nullptr ? std::string(" (") + way->name + ")" : std::string()) +
         ": the request in hand is answered, nothing more is taken; the requests waiting stay in their folders for "
         "the next start");
+  // Whatever is in hand: its own client keeps its connection for the answer.
+  listener_.StopListening();
   // Another way came first: the tray's question has nothing left to ask.
   if (std::exchange(exitQuestion_, false)) {
     view_.CloseQuestion();
