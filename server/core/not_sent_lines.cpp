@@ -4,10 +4,12 @@
 
 namespace quorlen {
 
-void SetStoppedBeforeSent(TQVTran& tran) {
+void SetStoppedBeforeSent(TQVTran& tran) { SetNotSent(tran, kStoppedBeforeSent); }
+
+void SetNotSent(TQVTran& tran, const char* why) {
   tran.ClearResults();
   tran.RESULT_SUCCESS = false;
-  tran.RESULT_DESCRIPTION = WithNotSent(kStoppedBeforeSent);
+  tran.RESULT_DESCRIPTION = WithNotSent(why);
 }
 
 }  // namespace quorlen

@@ -13,7 +13,13 @@ namespace quorlen {
 // What the answer says before the note of its outcome.
 inline constexpr const char* kStoppedBeforeSent = "Server stopped before sending";
 
+// What the answer of a TCP request says when the server let it wait as long
+// as a client is kept waiting and never took it (a long call ahead of it).
+inline constexpr const char* kNotTakenInTime = "Server busy: not taken in time";
+
 // The record's result as such a line is answered: declined, "not sent".
 void SetStoppedBeforeSent(TQVTran& tran);
+// The same, with `why` before the note.
+void SetNotSent(TQVTran& tran, const char* why);
 
 }  // namespace quorlen

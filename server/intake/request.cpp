@@ -72,6 +72,23 @@ bool TRequest::ClientConnected() {
   return peer_ != nullptr && peer_->Connected();
 }
 
+bool TRequest::TakeTurn() {
+  if (kind_ != kIPRequest) return true;
+  int open = kOpen;
+  return turn_.compare_exchange_strong(open, kTaken) || open == kTaken;
+}
+
+bool TRequest::GiveUp() {
+  int open = kOpen;
+  return turn_.compare_exchange_strong(open, kGivenUp);
+}
+
+void TRequest::EndTurn() {
+  if (done_.exchange(true, std::memory_order_acq_rel)) return;
+  std::lock_guard<std::mutex> lock(peerLock_);
+  if (peer_ != nullptr) peer_->Answered();
+}
+
 void TRequest::ReleasePeer() {
   std::lock_guard<std::mutex> lock(peerLock_);
   peer_.reset();

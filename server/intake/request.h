@@ -63,6 +63,16 @@ class TRequest {
   // thread has let go of it. True for a file request.
   bool ClientConnected();
 
+  // Who answers an IP request, decided once: the request loop, taking its
+  // turn at it, or its connection, giving it up (the server's stop, or the
+  // limit of its wait) and answering it not sent. Each is true for the one
+  // that came first (GiveUp only once); a file request is always the loop's.
+  bool TakeTurn();
+  bool GiveUp();
+  // The loop's turn is over, whatever came of it: the connection stops
+  // waiting for an answer that will not come (an error, a client gone).
+  void EndTurn();
+
   // The connection thread calls this when it stops waiting (time-out or
   // shutdown): after it returns no reply is written on its connection, and a
   // reply being written has finished.
@@ -95,6 +105,25 @@ class TRequest {
   std::atomic<bool> done_{false};
   std::atomic<bool> delivered_{false};
   std::atomic<bool> held_{false};
+  enum TTurn : int { kOpen, kTaken, kGivenUp };
+  std::atomic<int> turn_{kOpen};
+};
+
+// The request loop's turn at an IP request, for as long as it lasts.
+class TRequestTurn {
+ public:
+  explicit TRequestTurn(TRequest& request) : request_(request), taken_(request.TakeTurn()) {}
+  ~TRequestTurn() {
+    if (taken_) request_.EndTurn();
+  }
+  TRequestTurn(const TRequestTurn&) = delete;
+  TRequestTurn& operator=(const TRequestTurn&) = delete;
+  // False: its connection gave it up and answered it already.
+  bool Taken() const { return taken_; }
+
+ private:
+  TRequest& request_;
+  const bool taken_;
 };
 
 using TRequestPtr = std::shared_ptr<TRequest>;

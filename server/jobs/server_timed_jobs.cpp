@@ -157,8 +157,10 @@ void TServerTimedJobs::SetHoldLineInterval() {
 }
 
 bool TServerTimedJobs::HoldLineEligible() const {
+  // A stopped server holds no line: no review runs until it starts again.
   return FirstProcessorSelected() &&
-         (serverSetup_->EnableHoldLine || merchantSettings_->CommTypePrimary == ConnTypeIP) && !core_.Offline();
+         (serverSetup_->EnableHoldLine || merchantSettings_->CommTypePrimary == ConnTypeIP) && !core_.Offline() &&
+         !core_.Stopped() && !core_.StopAsked();
 }
 
 void TServerTimedJobs::ArmHoldLineTimer(bool reset) {
@@ -203,7 +205,7 @@ void TServerTimedJobs::TimerHoldLineTimer() {
       view_.SetStatusText("Querying Host, please wait...");
       if (processing != nullptr) processing->HoldLineTotalsReview(request, core_.Offline());
       if (modem && before >= 0) TrimAdministrativeFile(before);
-      view_.SetStatusText(core_.WaitingText());
+      view_.SetStatusText(core_.Stopped() ? TMonitorCore::kStopped : core_.WaitingText());
     } catch (const std::exception& e) {
       Log(std::string("ERROR: TimerHoldLineTimer- ") + e.what());
     }

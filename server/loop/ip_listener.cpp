@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/fd_io.h"
 #include "server/loop/connection_eviction.h"
+#include "server/loop/not_taken_requests.h"
 #include "server/loop/refused_connection.h"
 
 namespace quorlen {
@@ -135,6 +136,32 @@ class TIPListener::Connection : public TRequestConnection {
   bool HoldsSlot() const { return !slotFreed_.load(); }
   // Its whole request came (or it was answered without one).
   void RequestRead() { reading_.store(false); }
+  // Its whole request came and is handed over: false when the connection
+  // was closed meanwhile (the stop refused it). One step for a stop, which
+  // finds it either still reading or with its request.
+  bool Hand(TRequestPtr request) {
+    std::lock_guard<std::mutex> lock(writeLock_);
+    if (closed_.load()) return false;
+    request_ = std::move(request);
+    reading_.store(false);
+    return true;
+  }
+  // At the stop: one still reading is refused and closed (true); otherwise
+  // its request, when it has one, is in `request`.
+  bool RefuseOrGive(const std::string& refusal, TRequestPtr& request) {
+    {
+      std::lock_guard<std::mutex> lock(writeLock_);
+      if (closed_.load()) return false;
+      if (!reading_.load()) {
+        request = request_;
+        return false;
+      }
+      reading_.store(false);
+      (void)SendAll(fd_, refusal);
+    }
+    Close();
+    return true;
+  }
   // Still waiting for a whole request, since when.
   bool Reading() const { return reading_.load() && !closed_.load(); }
   std::chrono::steady_clock::time_point Accepted() const { return accepted_; }
@@ -175,6 +202,7 @@ class TIPListener::Connection : public TRequestConnection {
   std::atomic<bool> reading_{true};
   std::atomic<bool> slotFreed_{false};
   std::mutex writeLock_;
+  TRequestPtr request_;
   std::mutex waitLock_;
   std::condition_variable wake_;
 };
@@ -195,7 +223,8 @@ int TIPListener::OpenConnections() const { return open_.load(); }
 
 bool TIPListener::Activate(const std::string& address, int port) {
   if (Active() && address == address_ && (port == port_ || port == 0)) return true;
-  Deactivate();
+  // A request in hand keeps its connection; its answer goes out on it.
+  StopListening();
   lastError_.clear();
   sockaddr_in local{};
   local.sin_family = AF_INET;
@@ -232,17 +261,42 @@ bool TIPListener::Activate(const std::string& address, int port) {
   return true;
 }
 
+void TIPListener::StopListening() {
+  if (listenFd_ >= 0) {
+    const char byte = 1;
+    (void)!::write(stopPipe_[1], &byte, 1);
+    if (acceptThread_.joinable()) acceptThread_.join();
+    ::close(listenFd_);
+    ::close(stopPipe_[0]);
+    ::close(stopPipe_[1]);
+    listenFd_ = -1;
+    stopPipe_[0] = stopPipe_[1] = -1;
+  }
+  std::vector<std::shared_ptr<Connection>> connections;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    for (const auto& waiting : waiting_) connections.push_back(waiting);
+    for (const auto& serving : serving_) {
+      if (auto connection = serving.lock()) connections.push_back(std::move(connection));
+    }
+  }
+  // Answered outside the lock: a connection's thread that takes the lock
+  // meanwhile finds it answered and closed.
+  for (const auto& connection : connections) {
+    TRequestPtr request;
+    if (connection->RefuseOrGive(std::string(kStopRefusal) + "\r\n\r\n", request)) {
+      requestless_.Note("Connection closed by the server's stop before its request came (" + connection->Share() +
+                        ")");
+    } else if (request != nullptr && !request->IsDone() && connection->Connected()) {
+      (void)AnswerNotTaken(*request, TNotTakenWhy::Stop, {});
+    }
+  }
+  requestless_.Flush();
+}
+
 void TIPListener::Deactivate() {
-  if (listenFd_ < 0) return;
-  const char byte = 1;
-  (void)!::write(stopPipe_[1], &byte, 1);
-  if (acceptThread_.joinable()) acceptThread_.join();
+  StopListening();
   StopPool();
-  ::close(listenFd_);
-  ::close(stopPipe_[0]);
-  ::close(stopPipe_[1]);
-  listenFd_ = -1;
-  stopPipe_[0] = stopPipe_[1] = -1;
 }
 
 void TIPListener::StopPool() {
@@ -420,8 +474,9 @@ void TIPListener::Serve(std::shared_ptr<Connection> connection) {
       }
       if ((complete ? text.size() : buffer.size()) > limits_.maxRequestBytes) tooLarge = true;
     }
-    connection->RequestRead();
     if (connection->Closed()) return;
+    // A request to queue stops reading as it is handed over (Hand).
+    if (!complete || tooLarge || text.empty()) connection->RequestRead();
     if (tooLarge) {
       const std::string& who = connection->Share();
       requestless_.Note("Request of more than " + std::to_string(limits_.maxRequestBytes) + " bytes from " +
@@ -438,12 +493,20 @@ void TIPListener::Serve(std::shared_ptr<Connection> connection) {
       return;
     }
     request = std::make_shared<TRequest>(TRequest::kIPRequest, "", connection->Peer(), text, connection);
+    if (!connection->Hand(request)) return;
     queue_.Add(request);
     // A client that leaves before its answer ends the wait too: the request
-    // loop then finds it gone and does not process it.
-    for (int poll = 0; poll < limits_.maxPolls; ++poll) {
+    // loop then finds it gone and does not process it. One the server will
+    // not take (it ends, or the wait's limit came first) is answered not
+    // sent; one the loop took waits for its answer, which its call bounds.
+    const auto queued = MonotonicNow();
+    for (int poll = 0;; ++poll) {
       if (request->IsDone() || connection->Closed() || !connection->Connected()) break;
-      if (serverRunning_ && !serverRunning_()) break;
+      const bool ending = serverRunning_ && !serverRunning_();
+      if (ending || poll >= limits_.maxPolls) {
+        const auto waited = std::chrono::duration_cast<std::chrono::seconds>(MonotonicNow() - queued);
+        if (AnswerNotTaken(*request, ending ? TNotTakenWhy::Stop : TNotTakenWhy::WaitLimit, waited)) break;
+      }
       connection->WaitForAnswer(*request, limits_.pollInterval);
     }
   } catch (const std::exception& e) {

@@ -4,8 +4,11 @@
 // the next ones), which reads one request up to EOT, queues it for the main
 // thread and waits until the main thread has written the answer on the
 // connection (which wakes it at once), or the server ends, the client leaves
-// or the wait runs out; then the connection is closed. Only clients of the
-// allow-list are served, and a request has a size limit. A connection
+// or the wait runs out; then the connection is closed. A request the server
+// will not answer (it stops, or its wait ran out before its turn) is answered
+// not sent first, and a client still sending its request when the server
+// stops is refused: no client is left to learn it from the close. Only
+// clients of the allow-list are served, and a request has a size limit. A connection
 // refused, or ended before its request, is traced once a minute for its
 // source with how many came (requestless_connections.h).
 #include <atomic>
@@ -34,7 +37,8 @@ struct TIPListenerLimits {
   // this long (see ChooseEviction).
   std::chrono::milliseconds evictAfter{500};
   // While it waits for its answer, a connection looks this often whether its
-  // client and the server are still there, at most maxPolls times (about 180 s).
+  // client and the server are still there; after maxPolls looks (about 180 s)
+  // a request the loop has not taken is answered not sent.
   std::chrono::milliseconds pollInterval{250};
   int maxPolls = 721;
   int maxConnections = 50;
@@ -65,6 +69,7 @@ class TIPListener {
  public:
   static constexpr const char* kRefusal = "NConnection Refused - Max IP connections exceeded";
   static constexpr const char* kInvalidRequest = "NInvalid IP Request";
+  static constexpr const char* kStopRefusal = "NConnection Refused - Server stopped";
   static constexpr int kDefaultClientShare = 25;
 
   // `serverRunning` is asked between polls; a connection stops waiting once
@@ -85,6 +90,12 @@ class TIPListener {
   // LastError's (the caller says it).
   bool Activate(const std::string& address, int port);
   std::string LastError() const { return lastError_; }
+  // Stops listening, whatever is in hand: no client connects any more, one
+  // still sending its request is refused, and one whose request waits
+  // untaken is answered not sent, each traced as closed by the server's
+  // stop. The connection of a request the loop has taken stays until its
+  // answer is written (or Deactivate).
+  void StopListening();
   // Stops listening and closes every open connection.
   void Deactivate();
   bool Active() const { return listenFd_ >= 0; }

@@ -23,6 +23,7 @@
 #include "server/loop/ip_listener.h"
 #include "server/loop/request_wake.h"
 #include "server/loop/server_command_line.h"
+#include "server/loop/stop_ways.h"
 #include "server/loop/work_in_hand.h"
 #include "server/processors/base/requests_first.h"
 #include "server/log/server_log.h"
@@ -192,8 +193,9 @@ class TMonitorCore {
   // this server and its local servers have ended, then starts the server
   // again) and the server ends along its orderly path, which lets the request
   // in hand be answered first.
-  void RestartAfterKeyChange() { RestartServer(); }
-  void RestartServer();
+  void RestartAfterKeyChange() { RestartServer(TStopRoute::Restart); }
+  // `way`: the row of the stop table it is traced as.
+  void RestartServer(TStopRoute way);
 
   // The menu commands (monitor_commands.cpp). Those that change the
   // server's behaviour ask for a log-in and a right first; a failure is
@@ -289,6 +291,8 @@ class TMonitorCore {
   // Whether `way` must wait or be refused now (ways_in.h).
   bool KeepsOut(TWayIn way) const { return work_.KeepsOut(way); }
   bool ShutdownPending() const { return shutdownPending_; }
+  // The stop command ran and no start command has succeeded since.
+  bool Stopped() const { return stopped_; }
   // A stop was asked of this server, by any way of the stop table
   // (stop_ways.h), on any thread: nothing more is taken or started.
   bool StopAsked() const;

@@ -380,6 +380,9 @@ void TMonitorCore::HandOverQuery(TRequestPtr request) {
 }
 
 void TMonitorCore::ProcessIPRequest(TRequest& request) {
+  // Its connection answered it already when it gave it up first.
+  const TRequestTurn turn(request);
+  if (!turn.Taken()) return;
   // Its answer goes out on the socket from within.
   const TLogLinesAtOnce atOnce;
   BeginProcessing();

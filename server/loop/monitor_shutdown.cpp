@@ -18,6 +18,8 @@ void TMonitorCore::SayStop() {
   Trace(std::string("Stop asked") + (way != nullptr ? std::string(" (") + way->name + ")" : std::string()) +
         ": the request in hand is answered, nothing more is taken; the requests waiting stay in their folders for "
         "the next start");
+  // Whatever is in hand: its own client keeps its connection for the answer.
+  listener_.StopListening();
   // Another way came first: the tray's question has nothing left to ask.
   if (std::exchange(exitQuestion_, false)) {
     view_.CloseQuestion();
@@ -30,7 +32,7 @@ bool TMonitorCore::TakeStop() {
   SayStop();
   if (std::exchange(stopTaken_, true)) return true;
   // Between two requests none of the listener's clients is in hand: those
-  // waiting are closed unanswered, nothing of theirs having gone out.
+  // waiting are answered not sent, nothing of theirs having gone out.
   listener_.Deactivate();
   if (connections_ != nullptr) connections_->StopReversals();
   // The pass this stop cuts short did not take all it listed: the next
@@ -85,7 +87,7 @@ void TMonitorCore::RequestShutdown() {
 }
 
 bool TMonitorCore::RunHoldLineReview(const std::function<void()>& review) {
-  if (work_.KeepsOut(TWayIn::HoldLineReview) || StopAsked()) return false;
+  if (work_.KeepsOut(TWayIn::HoldLineReview) || StopAsked() || stopped_) return false;
   {
     const TWorkInHand::THold held(work_, TWorkInHand::TWork::Review);
     review();
@@ -93,6 +95,9 @@ bool TMonitorCore::RunHoldLineReview(const std::function<void()>& review) {
   // A stop asked while it ran (said then, the timers off) ends the server now.
   if (StopAsked()) {
     RequestShutdown();
+  } else if (stopped_) {
+    // The stop command given while it ran: nothing of the listener's stays.
+    listener_.Deactivate();
   } else if (std::exchange(wakePending_, false)) {
     wake_.Signal();
   }

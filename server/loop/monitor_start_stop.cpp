@@ -159,8 +159,11 @@ void TMonitorCore::StopCommand() {
   view_.ShowListenerProblem({});
   Trace("Quorlen Server Stopped");
   view_.SetTimerEnabled(false);
-  // The client of a request in hand waits for its answer: the listener
-  // closes once it is given (the pass takes nothing more meanwhile).
+  view_.SetHoldLineTimerEnabled(false);
+  // The client of a request in hand waits for its answer: its connection
+  // closes once it is given (the pass takes nothing more meanwhile); no one
+  // else is let in, or left waiting, from now on.
+  listener_.StopListening();
   if (!work_.Answering()) listener_.Deactivate();
   view_.SetStatusText(kStopped);
   view_.SetServerStarted(false);
@@ -174,7 +177,7 @@ void TMonitorCore::StopForKeyChange() {
   view_.SetHoldLineTimerEnabled(false);
 }
 
-void TMonitorCore::RestartServer() {
+void TMonitorCore::RestartServer(TStopRoute way) {
   std::vector<std::string> argv = ProgramArguments();
   const std::string program = ProgramPath(kRestartProgramFile);
   if (argv.empty()) argv.push_back(program);
@@ -186,7 +189,7 @@ void TMonitorCore::RestartServer() {
   } else if (!StartDetached(argv, {})) {
     Trace("ERROR: Unable to start the restart program " + program);
   }
-  NoteStopAsked(TStopRoute::Restart);
+  NoteStopAsked(way);
   ShutdownMessage();
 }
 

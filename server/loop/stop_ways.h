@@ -3,7 +3,7 @@
 // one orderly way: the request in hand is answered (a call at the host is
 // never cut), nothing more is taken, no timed job or reversal due starts, the
 // requests not begun stay in their folders for the next start, and the TCP
-// clients waiting are closed unanswered (nothing of theirs went out). A stop
+// clients waiting are answered not sent (nothing of theirs went out). A stop
 // is noted the moment it is asked, from whatever thread or signal handler
 // carries it, so that a pass of the request loop sees it between two
 // requests without waiting for the main thread's events, and a second ask
@@ -22,6 +22,7 @@ enum class TStopRoute : unsigned char {
   Session,   // the end of the desktop session
   Display,   // the end of the display the windows are on (its X server gone)
   Restart,   // the server ending to start again after a card-data key change
+  ProcessorRestart,  // the server ending to start again after the processor's change
   // Two ways that reach the server as their signal's row: the signal while
   // the tray's question stands (the question closes unanswered), and the
   // signal to the server and its link servers together (a logout, the
@@ -53,6 +54,7 @@ inline constexpr TStopWay kStopWays[] = {
     {"the end of the display", TStopRoute::Display, 0},
     {"SIGTERM to the server and its link servers together", TStopRoute::LinkServers, SIGTERM},
     {"the restart after a card-data key change", TStopRoute::Restart, 0},
+    {"the restart after a processor change", TStopRoute::ProcessorRestart, 0},
 };
 
 // The row a way is noted as: its own, or for a TrayQuestion or LinkServers

@@ -1,5 +1,6 @@
 #include "server/loop/unanswered_ip_requests.h"
 
+#include "common/com/outcome_words.h"
 #include "common/system/sys_event_log.h"
 #include "common/base/text_helpers.h"
 #include "common/system/transact_log.h"
@@ -26,11 +27,11 @@ std::string Details(const TQVTran& tran, bool withResult) {
 }
 
 void Report(const TRequest& request, const std::string& head, const std::vector<TQVTran>& transactions,
-            bool withResult) {
+            bool withResult, bool audited = true) {
   const auto one = [&](const TQVTran& tran) {
     const std::string text = head + Details(tran, withResult);
     TransactLog(true, 0, text);
-    if (TSysEventLog* audit = SysEventLog()) {
+    if (TSysEventLog* audit = audited ? SysEventLog() : nullptr) {
       audit->LogTransactionEvent("", tran.GetTranTypeName(), text, request.GetClientAddress(), tran.TRANSACTIONTYPE);
     }
   };
@@ -45,6 +46,13 @@ void ReportAbandonedIPRequest(const TRequest& request, const std::vector<TQVTran
          "IP request from " + request.GetClientAddress() +
              " not processed: the client closed the connection before its turn",
          transactions, false);
+}
+
+void ReportNotTakenIPRequest(const TRequest& request, const std::string& why, const std::vector<TQVTran>& answered) {
+  const std::string told = request.AnswerDelivered() ? std::string("answered ") + kNotSentNote
+                                                     : std::string("its answer (") + kNotSentNote + ") not delivered";
+  Report(request, "IP request from " + request.GetClientAddress() + " not processed: " + why + "; " + told, answered,
+         false, false);
 }
 
 void ReportUndeliveredAnswer(const TRequest& request, const std::vector<TQVTran>& answered) {

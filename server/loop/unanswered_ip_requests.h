@@ -18,6 +18,12 @@ namespace quorlen {
 // be read: the entry then names the client alone).
 void ReportAbandonedIPRequest(const TRequest& request, const std::vector<TQVTran>& transactions);
 
+// A request the server gave up before its turn (its stop, or the limit of a
+// client's wait), `why` as the trace says it ("closed by the server's stop");
+// `answered`: its transactions as they were answered not sent. Traced only:
+// each answered transaction has its audit entry as every answer has.
+void ReportNotTakenIPRequest(const TRequest& request, const std::string& why, const std::vector<TQVTran>& answered);
+
 // `answered`: the request's transactions with their results.
 void ReportUndeliveredAnswer(const TRequest& request, const std::vector<TQVTran>& answered);
 

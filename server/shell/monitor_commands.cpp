@@ -186,7 +186,7 @@ void TMonitorCore::ReloadAfterSetup() {
 void TMonitorCore::ChangeProcessor() {
   if (!dialogs_->ShowProcessorDialog()) return;
   ShowInformation(kProcessorRestart, kRightsCaption);
-  RestartServer();
+  RestartServer(TStopRoute::ProcessorRestart);
 }
 
 void TMonitorCore::CheckForUpdate() {

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -89,6 +91,9 @@ class ListenerTest : public TempRootTest {
           std::this_thread::sleep_for(1ms);
           continue;
         }
+        // As the loop: one its connection gave up is answered already.
+        const TRequestTurn turn(*request);
+        if (!turn.Taken()) continue;
         const std::string text = request->GetRequestText();
         const std::string answer(text.rbegin(), text.rend());
         request->SendReply(answer + "\r\n\r\n");
@@ -448,20 +453,158 @@ TEST_F(ListenerTest, ARequestAboveTheSizeLimitIsRefused) {
   EXPECT_TRUE(trace.Contains("IP Request Error - Request of more than 100 bytes from 127.0.0.1 refused"));
 }
 
-TEST_F(ListenerTest, TheWaitEndsWhenTheServerEndsAndNoReplyIsWrittenAfterwards) {
+// A sale of the comma-separated form, and its answer when it went to no host.
+constexpr char kSale[] = "C1,CLERK1,77,4111111111111111,3012,10.00";
+std::string NotSentAnswer(const std::string& why) { return "\"N " + why + " - not sent\"\r\n\r\n" + kEOT; }
+std::string NotTakenTrace(const std::string& why) {
+  return "IP request from 127.0.0.1 not processed: " + why + "; answered not sent (411111XXXXXX1111 - 10.00)";
+}
+
+// A request the server will not answer is answered not sent in its own form
+// before its connection closes, whatever ends its wait, and traced as what
+// happened: never as a client that closed. The loop, coming to it later,
+// finds it answered and leaves it.
+TEST_F(ListenerTest, ARequestTheServerWillNotAnswerIsAnsweredNotSentAndTracedAsWhatHappened) {
+  struct Case {
+    const char* name;
+    int maxPolls;
+    std::function<void()> end;  // what ends its wait (the wait's own limit: nothing)
+    const char* words;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"the server ends", 500, [&] { running_ = false; }, "Server stopped before sending",
+       "closed by the server's stop"},
+      {"the listener stops", 500, [&] { listener_.StopListening(); }, "Server stopped before sending",
+       "closed by the server's stop"},
+      {"the listener is deactivated", 500, [&] { listener_.Deactivate(); }, "Server stopped before sending",
+       "closed by the server's stop"},
+      {"its wait runs out untaken", 3, nullptr, "Server busy: not taken in time", "closed after * s, never taken"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceCapture trace;
+    running_ = true;
+    TIPListenerLimits limits;
+    limits.pollInterval = 10ms;
+    limits.maxPolls = c.maxPolls;
+    listener_.SetLimits(limits);
+    ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+    const int fd = Connect(listener_.Port());
+    Send(fd, std::string(kSale) + kEOT);
+    ASSERT_TRUE(WaitFor([&] { return queue_.Count() == 1; }));
+    if (c.end) c.end();
+    EXPECT_EQ(ReadAll(fd), NotSentAnswer(c.words));
+    ::close(fd);
+    // However long the wait's looks took: the seconds are left out.
+    const std::size_t seconds = c.why.find('*');
+    const std::string traced = NotTakenTrace(c.why);
+    EXPECT_TRUE(WaitFor([&] {
+      if (seconds == std::string::npos) return trace.Contains(traced);
+      const std::size_t at = traced.find('*');
+      return trace.Contains(traced.substr(0, at)) && trace.Contains(traced.substr(at + 1));
+    }));
+    EXPECT_FALSE(trace.Contains("the client closed the connection"));
+    EXPECT_EQ(listener_.OpenConnections(), 0);
+    TRequestPtr request;
+    ASSERT_TRUE(queue_.Pop(request));
+    EXPECT_FALSE(request->TakeTurn());
+    listener_.Deactivate();
+  }
+}
+
+// A request the loop took is answered as the loop answers it, whatever
+// comes meanwhile: the listener's stop leaves its connection, and a wait
+// past the limit goes on until the answer is written.
+TEST_F(ListenerTest, ARequestTheLoopTookKeepsItsConnectionForItsAnswer) {
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+  };
+  const Case cases[] = {
+      {"the listener stops", [&] { listener_.StopListening(); }},
+      // Its limit is no look at all: every look of its wait is past it.
+      {"its wait passes the limit", [] { std::this_thread::sleep_for(50ms); }},
+  };
+  // Taken by the loop as it is queued, before its connection's first look.
+  std::mutex lock;
+  TRequestPtr taken;
+  std::unique_ptr<TRequestTurn> turn;
+  queue_.SetAdded([&] {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!queue_.Pop(taken)) return;
+    turn = std::make_unique<TRequestTurn>(*taken);
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceCapture trace;
+    TIPListenerLimits limits;
+    limits.pollInterval = 10ms;
+    limits.maxPolls = 0;
+    listener_.SetLimits(limits);
+    ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+    const int fd = Connect(listener_.Port());
+    Send(fd, std::string(kSale) + kEOT);
+    ASSERT_TRUE(WaitFor([&] {
+      std::lock_guard<std::mutex> guard(lock);
+      return turn != nullptr;
+    }));
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_TRUE(turn->Taken());
+    c.meanwhile();
+    EXPECT_TRUE(taken->ClientConnected());
+    EXPECT_TRUE(taken->SendReply("\"YTRNING\"\r\n\r\n"));
+    turn.reset();
+    EXPECT_EQ(ReadAll(fd), std::string("\"YTRNING\"\r\n\r\n") + kEOT);
+    ::close(fd);
+    EXPECT_TRUE(taken->AnswerDelivered());
+    EXPECT_FALSE(trace.Contains("not processed"));
+    taken.reset();
+    listener_.Deactivate();
+  }
+}
+
+// A turn the loop ends without an answer (its client gone, an error) ends
+// the connection's wait at once, however long its limit.
+TEST_F(ListenerTest, ATurnEndedWithoutAnAnswerEndsTheWait) {
+  TIPListenerLimits limits;
+  limits.pollInterval = 60s;
+  limits.maxPolls = 3;
+  listener_.SetLimits(limits);
   ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
   const int fd = Connect(listener_.Port());
-  Send(fd, std::string("C1") + kEOT);
+  Send(fd, std::string(kSale) + kEOT);
   ASSERT_TRUE(WaitFor([&] { return queue_.Count() == 1; }));
-  running_ = false;
-  EXPECT_EQ(ReadAll(fd), "");  // closed without an answer
-  ::close(fd);
-
-  // The main thread may still take the request; its reply goes nowhere.
   TRequestPtr request;
   ASSERT_TRUE(queue_.Pop(request));
-  EXPECT_TRUE(request->SendReply("late"));
-  EXPECT_TRUE(request->IsDone());
+  { const TRequestTurn turn(*request); }
+  EXPECT_EQ(testing::ReadAll(fd, 50s), "");
+  ::close(fd);
+  EXPECT_TRUE(WaitFor([&] { return listener_.OpenConnections() == 0; }));
+}
+
+// When the server stops, no client connects any more, and one still sending
+// its request is refused in the words of a refusal, traced as closed by the
+// stop; a client answered before the stop keeps its answer.
+TEST_F(ListenerTest, AtTheStopAClientStillSendingIsRefusedAndNoOneElseConnects) {
+  TraceCapture trace;
+  TIPListenerLimits limits;
+  limits.readTimeout = 1h;
+  listener_.SetLimits(limits);
+  ASSERT_TRUE(listener_.Activate("127.0.0.1", 0));
+  const int port = listener_.Port();
+  const int sending = Connect(port);
+  Send(sending, "C1,HALF");
+  ASSERT_TRUE(WaitFor([&] { return listener_.OpenConnections() == 1; }));
+  listener_.StopListening();
+  EXPECT_FALSE(listener_.Active());
+  EXPECT_EQ(ReadAll(sending), "NConnection Refused - Server stopped\r\n\r\n");
+  ::close(sending);
+  EXPECT_TRUE(WaitFor([&] {
+    return trace.Contains("IP Request Error - Connection closed by the server's stop before its request came (");
+  }));
+  EXPECT_LT(Connect(port), 0);
+  EXPECT_EQ(queue_.Count(), 0u);
 }
 
 TEST_F(ListenerTest, APortThatIsTakenIsRefusedWithItsReason) {

@@ -710,6 +710,12 @@ class MonitorCoreIPTest : public MonitorCoreTest {
   int Audits(const std::string& text) const { return CountAudits(root_.File("events.log"), text); }
 };
 
+// What a TCP client waiting untaken is answered and traced when the server stops.
+constexpr char kStoppedAnswer[] = "\"N Server stopped before sending - not sent\"\r\n\r\n\x04";
+constexpr char kClosedByTheStop[] =
+    "IP request from 127.0.0.1 not processed: closed by the server's stop; answered not sent (411111XXXXXX1111 - "
+    "10.00)";
+
 // Asks the stop as `way` does while a request is at its host: a message or
 // the session's end is noted by the thread that carries it, the main thread
 // reading it only after the pass; a signal only runs its handler.
@@ -735,7 +741,8 @@ void AskStop(TMonitorCore& core, RecordingView& view, testing::PromptScript& pro
       core.ExitCommand();
       break;
     case TStopRoute::Restart:
-      core.RestartServer();
+    case TStopRoute::ProcessorRestart:
+      core.RestartServer(way.route);
       break;
   }
 }
@@ -761,8 +768,8 @@ struct THeldLink {
 // and a TCP request (in the order the loop takes them) is at its host, in
 // its processing or while its call waits at its link program (the window's
 // events served meanwhile): it is answered, the files not begun stay in
-// their folder as their client wrote them, a client waiting is closed
-// unanswered, no timed job and no reversal due starts after it (not at the
+// their folder as their client wrote them, a client waiting is answered not
+// sent and traced as closed by the stop, no timed job and no reversal due starts after it (not at the
 // next tick or wake-up either), and the server ends once, however often the
 // stop is asked again. The stop is said when the main thread learns of it,
 // "Server shutdown" once the request in hand is answered.
@@ -833,7 +840,8 @@ TEST_F(MonitorCoreIPTest, EveryWayToStopEndsTheServerOnceTheRequestInHandIsAnswe
 
     ASSERT_EQ(log_.processed.size(), 1u);
     const std::string inHand = log_.processed.front();
-    EXPECT_EQ(reply(client), inHand == "qviptemp.REQ" ? "\"YTRNING\"\r\n\r\n\x04" : "");
+    EXPECT_EQ(reply(client), inHand == "qviptemp.REQ" ? "\"YTRNING\"\r\n\r\n\x04" : kStoppedAnswer);
+    EXPECT_EQ(CountLines(kClosedByTheStop), inHand == "qviptemp.REQ" ? 0 : 1);
     for (const char* name : {"a.req", "b.req", "c.req"}) {
       if (name != inHand) {
         EXPECT_EQ(root_.Read(folder + name), name);
@@ -1010,44 +1018,167 @@ TEST_F(MonitorCoreIPTest, AStopAskedDuringTheReviewsCallEndsTheServerOnceItIsAns
 }
 
 // The window's stop command given while a TCP request's call waits at its
-// link program: the client gets its answer, then the listener closes and the
-// pass takes nothing more; the requests waiting stay in their folder.
+// link program: the port closes at once and the client waiting behind it is
+// answered not sent then; the client in hand gets its answer, and the pass
+// takes nothing more; the requests waiting stay in their folder.
 TEST_F(MonitorCoreIPTest, TheStopCommandDuringACallLetsItsClientHaveItsAnswer) {
   const std::string folder = "Quorlen/Transactions/Merchant1/";
+  const int port = Core().Listener().Port();
   const int client = QueuedClient();
+  const int behind = QueuedClient();
   THeldLink link;
   log_.during = [&] {
     if (log_.processed.size() != 1) return;
     root_.Write(folder + "waits.req", "C1");
     link.Call();
     EXPECT_FALSE(view_.started);
-    EXPECT_TRUE(Core().Listener().Active());
+    EXPECT_FALSE(Core().Listener().Active());
   };
   int steps = 0;
   view_.onMessages = [&] {
-    if (++steps == 1) Core().StopCommand();
+    if (++steps == 1) {
+      Core().StopCommand();
+      // Whatever is in hand: nobody else is let in or left waiting.
+      EXPECT_LT(testing::Connect(port), 0);
+      EXPECT_EQ(testing::ReadAll(behind), kStoppedAnswer);
+      EXPECT_EQ(CountLines(kClosedByTheStop), 1);
+    }
     if (steps == 2) link.peer.Release();
   };
   Core().TimerTick();
   EXPECT_EQ(testing::ReadAll(client), "\"YTRNING\"\r\n\r\n\x04");
   ::close(client);
+  ::close(behind);
   EXPECT_EQ(log_.processed, std::vector<std::string>{"qviptemp.REQ"});
   EXPECT_FALSE(Core().Listener().Active());
   EXPECT_FALSE(view_.timer);
   EXPECT_EQ(root_.Read(folder + "waits.req"), "C1");
   EXPECT_EQ(CountLines("Answer not delivered to 127.0.0.1 (411111XXXXXX1111 - 10.00 - APPROVED TRNING)"), 0);
+  EXPECT_EQ(CountLines(kClosedByTheStop), 1);
+  // Started again, the request given up is not taken again; the file is.
+  Core().StartCommand();
+  Core().TimerTick();
+  EXPECT_EQ(log_.processed, (std::vector<std::string>{"qviptemp.REQ", "waits.req"}));
 }
 
-TEST_F(MonitorCoreIPTest, AClientThatLeftBeforeItsTurnHasItsRequestNotProcessed) {
-  Leave(QueuedClient());
-  Core().TimerTick();
-  EXPECT_TRUE(log_.processed.empty());
-  const std::string text =
-      "IP request from 127.0.0.1 not processed: the client closed the connection before its turn "
-      "(411111XXXXXX1111 - 10.00)";
-  EXPECT_EQ(CountLines(text), 1);
-  EXPECT_EQ(Audits(text), 1);
-  EXPECT_EQ(Audits("4111111111111111"), 0);
+// The dialogs of the commands that stop the server: each runs `during`.
+class StoppingDialogs : public TMonitorDialogs {
+ public:
+  bool LogIn(std::string&, std::string&) override { return true; }
+  bool ShowOfflineDialog(bool&) override { return false; }
+  std::string ChooseOfflineFile(const std::string&) override { return ""; }
+  void ShowServerSetup() override { during(); }
+  bool ShowProcessorDialog() override { return false; }
+  void ShowPurgeCCNumbersDialog() override {}
+  void ShowEncryptionKeyDialog() override { during(); }
+  void ShowAboutBox(const std::string&, const std::string&) override {}
+  std::function<void()> during;
+};
+
+// Every stop of the window's commands, with a TCP client waiting untaken:
+// the port is closed and the client answered not sent, traced as closed by
+// the stop, before the command's dialog or work runs; no hold-line review
+// runs meanwhile.
+TEST_F(MonitorCoreIPTest, EveryStopOfTheWindowAnswersTheClientWaitingNotSent) {
+  StoppingDialogs dialogs;
+  Core().SetDialogs(&dialogs);
+  struct Case {
+    const char* name;
+    std::function<void(const std::function<void()>& during)> stop;
+  };
+  const Case cases[] = {
+      {"the Stop command", [&](const std::function<void()>& during) { Core().StopCommand(); during(); }},
+      {"the Setup dialog",
+       [&](const std::function<void()>& during) {
+         dialogs.during = during;
+         Core().RunCommand(TMonitorCore::TCommand::Setup);
+       }},
+      {"the key change",
+       [&](const std::function<void()>& during) {
+         dialogs.during = during;
+         Core().RunCommand(TMonitorCore::TCommand::EncryptionKey);
+       }},
+      {"the conversion", [&](const std::function<void()>& during) { Core().ConvertTransactionFilesCommand(during); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Core().StartCommand();
+    view_.holdLine = true;
+    const int port = Core().Listener().Port();
+    const int client = QueuedClient();
+    const int before = CountLines(kClosedByTheStop);
+    bool ran = false;
+    c.stop([&] {
+      ran = true;
+      EXPECT_FALSE(view_.holdLine);
+      EXPECT_FALSE(Core().RunHoldLineReview([] { ADD_FAILURE() << "a review while stopped"; }));
+      EXPECT_LT(testing::Connect(port), 0);
+      EXPECT_EQ(testing::ReadAll(client), kStoppedAnswer);
+      EXPECT_EQ(CountLines(kClosedByTheStop), before + 1);
+    });
+    EXPECT_TRUE(ran);
+    ::close(client);
+    Core().TimerTick();
+    EXPECT_TRUE(log_.processed.empty());
+  }
+  EXPECT_EQ(CountLines("IP request from 127.0.0.1 not processed: the client closed the connection before its turn "
+                       "(411111XXXXXX1111 - 10.00)"),
+            0);
+}
+
+// A client that waits untaken is traced as what happened: one that closed
+// its connection, as such (and audited); one the server's own limit closes,
+// answered not sent and traced as closed after its wait. The loop processes
+// neither.
+TEST_F(MonitorCoreIPTest, AClientNotAnsweredBeforeItsTurnIsTracedAsWhatHappened) {
+  struct Case {
+    const char* name;
+    bool leaves;
+    std::string answer;
+    std::string trace;
+    int audits;
+  };
+  const Case cases[] = {
+      {"the client leaves", true, "",
+       "IP request from 127.0.0.1 not processed: the client closed the connection before its turn "
+       "(411111XXXXXX1111 - 10.00)",
+       1},
+      // However long its few looks took.
+      {"its wait runs out", false, "\"N Server busy: not taken in time - not sent\"\r\n\r\n\x04",
+       "IP request from 127.0.0.1 not processed: closed after * s, never taken; answered not sent "
+       "(411111XXXXXX1111 - 10.00)",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIPListenerLimits limits;
+    limits.pollInterval = 10ms;
+    limits.maxPolls = c.leaves ? 100000 : 3;
+    Core().SetListenerLimits(limits);
+    const int client = QueuedClient();
+    if (c.leaves) {
+      Leave(client);
+    } else {
+      EXPECT_EQ(testing::ReadAll(client), c.answer);
+      ::close(client);
+    }
+    Core().TimerTick();
+    EXPECT_TRUE(log_.processed.empty());
+    // The listener's own thread traced it.
+    Core().Log().DrainPending();
+    const std::size_t seconds = c.trace.find('*');
+    int traced = 0;
+    for (const std::string& line : Lines()) {
+      traced += seconds == std::string::npos
+                    ? line == c.trace
+                    : line.size() >= c.trace.size() && line.rfind(c.trace.substr(0, seconds), 0) == 0 &&
+                          line.compare(line.size() - (c.trace.size() - seconds - 1), std::string::npos,
+                                       c.trace.substr(seconds + 1)) == 0;
+    }
+    EXPECT_EQ(traced, 1);
+    EXPECT_EQ(Audits(c.trace), c.audits);
+    EXPECT_EQ(Audits("4111111111111111"), 0);
+  }
 }
 
 TEST_F(MonitorCoreIPTest, AnAnswerThatFindsItsClientGoneIsTracedAndAudited) {

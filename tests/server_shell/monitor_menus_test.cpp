@@ -477,6 +477,10 @@ TEST_F(MonitorMenusTest, TheProcessorCommandAnswersTheRequestInHandThenRestarts)
   EXPECT_FALSE(FileExists(root_.File(kMerchant + "SALE2.qvh")));
   EXPECT_TRUE(monitor_->CloseRequested());
   EXPECT_GE(CountLines("Server shutdown"), 1);
+  // Traced as its own way of stopping, not as a key change's restart.
+  EXPECT_EQ(CountLines("Stop asked (the restart after a processor change): the request in hand is answered, nothing "
+                       "more is taken; the requests waiting stay in their folders for the next start"),
+            1);
   EXPECT_TRUE(testing::Eventually([&] { return FileExists(restart + ".args"); }));
   EXPECT_EQ(root_.Read("programs/RivuvirUR.args"), "/T\n");
   SetProgramFolderForTesting("");

@@ -5,7 +5,9 @@
 #include "server/jobs/server_timed_jobs.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -33,6 +35,7 @@
 #include "server/loop/monitor_core.h"
 #include "server/jobs/scheduled_reports.h"
 #include "tests/server_processors/gift/gift_web_peer.h"
+#include "tests/support/real_server.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/trace_capture.h"
@@ -296,6 +299,50 @@ TEST_F(ServerTimedJobsTest, NoHoldLineReviewRunsUnderTheSetupDialog) {
   dialogs.onSetup = [&] { underTheDialog = view_.holdLine; };
   core_->RunCommand(TMonitorCore::TCommand::Setup);
   EXPECT_FALSE(underTheDialog);
+}
+
+// The window's Stop given during the hold-line review's call: the port
+// closes then and a TCP client waiting is answered not sent; the review's
+// end arms nothing, and no review runs while the server is stopped (not the
+// timer's event that was on its way either). Once started again, the next
+// request holds the line again.
+TEST_F(ServerTimedJobsTest, TheStopDuringTheReviewsCallClosesThePortAndNoReviewFollowsUntilTheStart) {
+  Merchants([](TVSKKDRini& m) { m.CommTypePrimary = "IP"; });
+  Start();
+  core_->Log().RegisterAsTraceSink();
+  jobs_->AfterRequest();
+  ASSERT_TRUE(view_.holdLine);
+  const int port = core_->Listener().Port();
+  const int client = testing::Connect(port);
+  ASSERT_GE(client, 0);
+  const std::string sale = "C1,CLERK1,77,4111111111111111,3012,10.00\x04";
+  ASSERT_EQ(::send(client, sale.data(), sale.size(), MSG_NOSIGNAL), static_cast<ssize_t>(sale.size()));
+  ASSERT_TRUE(testing::Eventually([&] { return core_->IPRequests().Count() == 1; }));
+  std::string answered;
+  log_.duringReview = [&] {
+    core_->StopCommand();
+    EXPECT_LT(testing::Connect(port), 0);
+    answered = testing::ReadAll(client);
+  };
+  jobs_->TimerHoldLineTimer();
+  ::close(client);
+  EXPECT_EQ(log_.reviews, 1);
+  EXPECT_EQ(answered, "\"N Server stopped before sending - not sent\"\r\n\r\n\x04");
+  EXPECT_TRUE(Logged("IP request from 127.0.0.1 not processed: closed by the server's stop; answered not sent "
+                     "(411111XXXXXX1111 - 10.00)"));
+  EXPECT_FALSE(view_.holdLine);
+  EXPECT_EQ(view_.statuses.back(), TMonitorCore::kStopped);
+  EXPECT_FALSE(core_->Listener().Active());
+  jobs_->TimerHoldLineTimer();
+  jobs_->AfterRequest();
+  EXPECT_FALSE(view_.holdLine);
+  EXPECT_EQ(log_.reviews, 1);
+
+  core_->StartCommand();
+  jobs_->AfterRequest();
+  EXPECT_TRUE(view_.holdLine);
+  jobs_->TimerHoldLineTimer();
+  EXPECT_EQ(log_.reviews, 2);
 }
 
 TEST_F(ServerTimedJobsTest, SwitchingOfflineOnEndsTheHoldAndSwitchingItOffLeavesItToTheNextRequest) {

@@ -23,6 +23,7 @@
 // second "not sent"; the host got each line at most once.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,6 +186,12 @@ TEST_P(StopWayTest, AStopEndsTheServerAfterTheRequestInHandWhatKeepsArriving) {
       std::this_thread::sleep_for(300ms);
     }
   });
+  // A TCP client waits behind the batch, untaken.
+  const int client = testing::Connect(Port());
+  ASSERT_GE(client, 0);
+  const std::string tcpSale = "C1,CLERK1,77,4111111111111111,3012,30.02,55555,ADDR,123\x04";
+  ASSERT_EQ(::send(client, tcpSale.data(), tcpSale.size(), MSG_NOSIGNAL), static_cast<ssize_t>(tcpSale.size()));
+  std::this_thread::sleep_for(300ms);
   const std::string shutdownOutput = root_.File("shutdown.out");
   ASSERT_NO_FATAL_FAILURE(asker.Ask(server_, Program(), shutdownOutput));
   std::this_thread::sleep_for(500ms);
@@ -196,6 +203,21 @@ TEST_P(StopWayTest, AStopEndsTheServerAfterTheRequestInHandWhatKeepsArriving) {
   sending = false;
   pointOfSale.join();
   ASSERT_TRUE(ended) << Log() << testing::ProcessState(server_);
+  // The client was told before its connection closed: not sent (or, when
+  // the stop came before its request was whole, refused), traced so.
+  const std::string told = testing::ReadAll(client);
+  ::close(client);
+  if (told.rfind("NConnection Refused", 0) == 0) {
+    EXPECT_EQ(told, "NConnection Refused - Server stopped\r\n\r\n");
+    EXPECT_NE(Log().find("Connection closed by the server's stop before its request came"), std::string::npos) << Log();
+  } else {
+    EXPECT_EQ(told, "\"N Server stopped before sending - not sent\"\r\n\r\n\x04") << Log();
+    EXPECT_NE(Log().find("IP request from 127.0.0.1 not processed: closed by the server's stop; answered not sent "
+                         "(411111XXXXXX1111 - 30.02)"),
+              std::string::npos)
+        << Log();
+  }
+  EXPECT_EQ(Log().find("the client closed the connection"), std::string::npos) << Log();
 
   // Nothing went to the host after the request in hand, which was answered.
   EXPECT_EQ(HostCalls(), 1u) << Log();
