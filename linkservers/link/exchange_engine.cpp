@@ -330,15 +330,19 @@ int VskComm::OwnAnswer(int received, std::span<char, kReceiveBufferSize> receive
   return received;
 }
 
+void VskComm::ForgetOldLateWatches() {
+  const auto now = MonotonicNow();
+  std::erase_if(lateWatch_, [&](const TLateWatch& watch) { return now - watch.Since > kLateWatchFor; });
+}
+
 void VskComm::WatchForLateAnswer(TLateWatch watch) {
-  std::erase_if(lateWatch_, [&](const TLateWatch& w) { return watch.Since - w.Since > kLateWatchFor; });
+  ForgetOldLateWatches();
   if (lateWatch_.size() == kMostLateWatched) lateWatch_.pop_front();
   lateWatch_.push_back(std::move(watch));
 }
 
 void VskComm::ReportLateFrame(std::string_view frame) {
-  const auto now = MonotonicNow();
-  std::erase_if(lateWatch_, [&](const TLateWatch& watch) { return now - watch.Since > kLateWatchFor; });
+  ForgetOldLateWatches();
   // The oldest exchange whose echoed fields the frame does not contradict
   // is the one it answers.
   for (auto it = lateWatch_.begin(); it != lateWatch_.end(); ++it) {

@@ -145,6 +145,8 @@ class VskComm final : private ILinkControl {
   };
   // Watched from now on: a late frame is reported as its answer (ReportLateFrame).
   void WatchForLateAnswer(TLateWatch watch);
+  // Drops the watches no late answer can come for any more.
+  void ForgetOldLateWatches();
   // A frame read after its call had ended, reported through the texts of
   // the exchange watched whose echoed fields it does not contradict; one
   // that answers none of them as a frame no request took.
