@@ -395,8 +395,8 @@ std::string TranKindText(const std::string& code) {
   }
   // A kind the caller already named ("Purchase", as the server's requests
   // name theirs) reads as it is: only a number is a code none names.
-  const bool isCode = !trimmed.empty() && trimmed.find_first_not_of("0123456789") == std::string::npos;
-  return isCode ? "type " + code : trimmed;
+  const bool named = trimmed.find_first_not_of("0123456789") != std::string::npos;
+  return named ? trimmed : "type " + code;
 }
 std::span<const TQVProcessorRow> QVProcessorRows() { return kProcessors; }
 std::span<const TQVCodeNameRow> QVAccountTypeRows() { return kAccountTypes; }
