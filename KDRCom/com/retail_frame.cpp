@@ -133,7 +133,18 @@ void CRetailFrame::KeepUnknownOutcome(const std::string& reason, const std::stri
       ReportUnknownOutcome(method_, row, reversalNote.empty() ? reason : reason + "; " + reversalNote, "KdrCom"));
   CTranData unknown;
   static_cast<TQVTransactionValues&>(unknown) = UnknownOutcomeRow(row, reason, reversalNote);
-  if (!Store(unknown) && inFlight != nullptr) inFlight->Leave();
+  bool stored = false;
+  const auto keep = [&](const std::string& lateNote) {
+    // The host's answer came already, after the call ended: the row says so from the start.
+    if (!lateNote.empty()) unknown.DESCRIPTION = WithLateAnswerNote(unknown.DESCRIPTION, lateNote);
+    stored = Store(unknown);
+  };
+  if (lateRow_ != nullptr) {
+    lateRow_->KeepRow(keep);
+  } else {
+    keep({});
+  }
+  if (!stored && inFlight != nullptr) inFlight->Leave();
 }
 
 int CRetailFrame::Validate(const CTranData& row, CTranData& last) const {

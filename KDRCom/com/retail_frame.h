@@ -14,7 +14,8 @@
 // line opened for it, and so does a request for which a copy of the last
 // answer on the held line would pass as its own. A frame no
 // request took that says the host moved money is reported to the owner
-// (unclaimed_answer.h). An answer that is not whole or that is our own
+// (unclaimed_answer.h), and so is the request's own answer read after its
+// call ended, noted on its row of unknown outcome too (late_answer.h). An answer that is not whole or that is our own
 // request come back never approves and never becomes the transaction's row:
 // the line is closed, so that nothing more of it is read as a later
 // request's answer, and a request that may have moved money leaves a row
@@ -37,6 +38,7 @@
 
 #include "KDRCom/com/answer_echoes.h"
 #include "KDRCom/com/keep_alive_mark.h"
+#include "KDRCom/com/late_answer.h"
 #include "KDRCom/com/unclaimed_answer.h"
 #include "KDRCom/com/validate_transaction.h"
 #include "KDRCom/storage/batch_items.h"
@@ -44,6 +46,7 @@
 #include "KDRCom/storage/transaction_row.h"
 #include "common/base/qv_constants.h"
 #include "common/com/com_types.h"
+#include "common/store/qv_schema.h"
 #include "linkservers/link/exchange_engine.h"
 #include "linkservers/link/msg_agent.h"
 #include "linkservers/support/bstr_arg.h"
@@ -252,6 +255,8 @@ class CRetailFrame {
   const bool keepAlive_;
   const CComErrorReporter reporter_;
   int timeOutRetries_ = 0;
+  // The note of the call's row should its answer come after the call ended.
+  std::shared_ptr<TLateAnswerRow> lateRow_;
 };
 
 template <typename Response, typename Request>
@@ -291,9 +296,12 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   std::optional<TCallInFlight> inFlight;
   // The card's mask, for a frame no request took shown beside this request.
   std::string account;
+  // The request as its late answer's report names it.
+  TLateRequest late{method_, "", request.GetAmount(), texts.Description};
   if (course.StoresRow) {
     CTranData journalled = RequestRow<Response>(request, texts);
     account = journalled.ACCOUNTX;
+    late = {method_, journalled.ACCOUNTX, journalled.AMT, TranKindText(journalled.TRANTYPE)};
     journalled.REVERSALNO = LostCallReversal(course);
     if (const HRESULT refused = JournalOrRefuse(CDatabase::Journal(), inFlight, journalled, method_);
         refused != S_OK) {
@@ -315,6 +323,9 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
                      : echo->FreshLine ? TExchange::TFreshLine::Always
                                        : TExchange::TFreshLine::WhereACopyWouldPass);
   agent.SetUnclaimedReport(UnclaimedSummary(texts.Description, request.GetAmount(), account), ReportUnclaimedAnswer);
+  lateRow_ = std::make_shared<TLateAnswerRow>(inFlight ? inFlight->Identity() : std::string());
+  agent.SetLateReport(
+      [late, row = lateRow_](std::string_view frame) { ReportLateAnswer(frame, late, row); });
   TBuffer buffer{};
   if (const HRESULT result = Exchange(agent, buffer, course.RetriesUnsent); result != S_OK) {
     // Whatever the kind, a journalled request that went out and got no

@@ -110,16 +110,23 @@ std::string UnclaimedSummary(const std::string& description, const std::string& 
   return (description.empty() ? std::string("a request") : description) + " of " + FormatPennies(cents) + (last4.empty() ? "" : ", card ending " + last4);
 }
 
+std::string ShownHostValue(const std::string& value) { return Shown(value); }
+
+std::optional<THostAction> HostMovedMoney(std::string_view frame) {
+  for (const auto layout : kLayouts) {
+    const std::optional<TUnclaimed> read = layout(frame);
+    if (!read || !IsAmountText(read->Amount)) continue;
+    if (!read->MovedMoney) return std::nullopt;
+    return THostAction{read->Did, read->Verbiage, read->BatchNo, read->ItemNo, read->Amount, read->ApprovalCode};
+  }
+  return std::nullopt;
+}
+
 std::string UnclaimedAnswerText(std::string_view frame, std::string_view before,
                                 std::optional<std::string> (*heldAmount)(const std::string& batchNo,
                                                                          const std::string& itemNo)) {
-  std::optional<TUnclaimed> read;
-  for (const auto layout : kLayouts) {
-    read = layout(frame);
-    if (read && IsAmountText(read->Amount)) break;
-    read.reset();
-  }
-  if (!read || !read->MovedMoney) return {};
+  const std::optional<THostAction> read = HostMovedMoney(frame);
+  if (!read) return {};
   std::string text = std::string("the host ") + read->Did;
   if (!read->ItemNo.empty()) text += " item " + Shown(read->ItemNo);
   if (!read->BatchNo.empty()) text += " of batch " + Shown(read->BatchNo);

@@ -12,6 +12,19 @@
 
 namespace quorlen {
 
+// What a host frame says the host did, read as the host's answer of any
+// kind (card, pre-authorisation, debit, check, reversal): what it did
+// ("approved", "reversed"), its words and the item, amount and approval code
+// it names, as the host wrote them (ShownHostValue for a log).
+struct THostAction {
+  const char* Did = "";
+  std::string Verbiage, BatchNo, ItemNo, Amount, ApprovalCode;
+};
+// A value of the host's as the logs may show it: masked and printable.
+std::string ShownHostValue(const std::string& value);
+// None where it says the host moved no money (a decline, a frame that cannot be read).
+std::optional<THostAction> HostMovedMoney(std::string_view frame);
+
 // A request as a frame no request took shows it: "CC Purchase of $10.00,
 // card ending 1111". `account`: the card's number or its mask.
 std::string UnclaimedSummary(const std::string& description, const std::string& cents, const std::string& account);

@@ -179,6 +179,8 @@ class TCallInFlight {
     left_ = true;
     cause_ = cause;
   }
+  // The entry's identity, which the first row the call stores carries.
+  const std::string& Identity() const { return entry_.Identity; }
   // The host call is over, whatever its outcome: should the entry stay, no
   // reversal is owed for it.
   void Answered() { answered_ = true; }

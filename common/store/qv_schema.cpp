@@ -393,7 +393,10 @@ std::string TranKindText(const std::string& code) {
   for (const TQVTranTypeRow& kind : kTranTypes) {
     if (std::to_string(kind.Code) == trimmed) return kind.Name;
   }
-  return "type " + code;
+  // A kind the caller already named ("Purchase", as the server's requests
+  // name theirs) reads as it is: only a number is a code none names.
+  const bool named = trimmed.find_first_not_of("0123456789") != std::string::npos;
+  return named ? trimmed : "type " + code;
 }
 std::span<const TQVProcessorRow> QVProcessorRows() { return kProcessors; }
 std::span<const TQVCodeNameRow> QVAccountTypeRows() { return kAccountTypes; }

@@ -30,7 +30,7 @@ struct TQVTranTypeRow {
 std::span<const TQVTranTypeRow> QVTranTypeRows();
 // A row's kind as the records name it ("CC Purchase" for "1"), for the texts
 // a person reads, so that no one need know the codes; "type <code>" for a
-// code no kind has.
+// code no kind has; a text that is no code is taken as the kind's name.
 std::string TranKindText(const std::string& code);
 
 struct TQVProcessorRow {

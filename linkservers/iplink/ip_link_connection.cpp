@@ -3,12 +3,17 @@
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <asio.hpp>
 #include <asio/ssl.hpp>
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "linkservers/iplink/qvtwlip.h"
 
@@ -42,6 +47,22 @@ milliseconds Left(std::chrono::steady_clock::time_point deadline) {
 }
 
 }  // namespace
+
+// One message being read, its length and then its bytes, owned here so
+// that the reader of a connection set aside can finish it.
+struct TIpConnection::TRead {
+  unsigned char head[2] = {};
+  std::string body;
+  std::optional<std::error_code> result;  // once the message is whole or the read failed
+};
+
+// A connection whose caller gave up, read on in its own thread.
+struct TIpConnection::TSetAside {
+  std::unique_ptr<TState> state;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> ended{false};
+  std::thread thread;
+};
 
 struct TIpConnection::TState {
   asio::io_context io;
@@ -83,12 +104,61 @@ struct TIpConnection::TState {
         },
         [this] { Abort(); });
   }
-  std::error_code Read(asio::mutable_buffer buffer) { return Transfer(true, buffer, receiveTimeout); }
+  template <typename Handler>
+  void AsyncRead(asio::mutable_buffer buffer, Handler handler) {
+    if (secure) {
+      asio::async_read(*stream, buffer, handler);
+    } else {
+      asio::async_read(stream->next_layer(), buffer, handler);
+    }
+  }
+
+  // Begins reading one message into `read`; the io context carries it on.
+  void StartRead(const std::shared_ptr<TRead>& read) {
+    auto onBody = [read](std::error_code ec, std::size_t) { read->result = ec; };
+    AsyncRead(asio::buffer(read->head), [this, read, onBody](std::error_code ec, std::size_t) {
+      if (ec) {
+        read->result = ec;
+        return;
+      }
+      read->body.resize(static_cast<std::size_t>(read->head[0]) << 8 | read->head[1]);
+      if (read->body.empty()) {
+        read->result = std::error_code();
+        return;
+      }
+      AsyncRead(asio::buffer(read->body), onBody);
+    });
+  }
+
+  // Runs the io context until `read` ends, `until` passes or `stop` says
+  // so, at most `slice` at a time, asking `more` between slices whether to
+  // go on. True when the read ended.
+  bool RunRead(const TRead& read, std::chrono::steady_clock::time_point until, const std::function<bool()>& more) {
+    while (!read.result) {
+      const milliseconds left = Left(until);
+      if (left == milliseconds(0)) return false;
+      io.run_for(std::min(left, kAskEvery));
+      if (read.result) return true;
+      // Stopped from outside, or left without work: nothing more comes.
+      if (io.stopped() || !more()) return false;
+    }
+    return true;
+  }
+
+  // Cuts off whatever is under way and lets it finish.
+  void Finish() {
+    Abort();
+    io.restart();
+    io.run();
+  }
 };
 
 TIpConnection::TIpConnection() : state_(std::make_unique<TState>()) {}
 
-TIpConnection::~TIpConnection() { Close(); }
+TIpConnection::~TIpConnection() {
+  Close();
+  Reap(true);
+}
 
 bool TIpConnection::IsOpen() const { return state_->stream && state_->stream->lowest_layer().is_open(); }
 
@@ -187,24 +257,84 @@ std::int32_t TIpConnection::Send(std::string_view message) {
   return kSent;
 }
 
-std::int32_t TIpConnection::Receive(std::span<char> buffer, std::int32_t& received) {
+std::int32_t TIpConnection::Receive(std::span<char> buffer, std::int32_t& received, const TStillWanted& stillWanted) {
   received = 0;
   if (!IsOpen()) return kDropped;
-  const auto failed = [this](const std::error_code& ec) {
-    Close();
-    return ec == asio::error::timed_out ? kReceiveTimedOut : kDropped;
-  };
-  unsigned char head[2] = {};
-  if (const std::error_code ec = state_->Read(asio::buffer(head))) return failed(ec);
-  const std::size_t length = static_cast<std::size_t>(head[0]) << 8 | head[1];
-  if (length > buffer.size()) {
-    std::string discarded(length, '\0');
-    if (const std::error_code ec = state_->Read(asio::buffer(discarded))) return failed(ec);
-    return kTooLong;
+  auto read = std::make_shared<TRead>();
+  const auto until = std::chrono::steady_clock::now() + state_->receiveTimeout;
+  bool givenUp = false;
+  state_->io.restart();
+  state_->StartRead(read);
+  const bool ended = state_->RunRead(*read, until, [&] { return !(givenUp = stillWanted && !stillWanted()); });
+  if (!ended && givenUp) {
+    // Whatever comes on it now answers no later request; what it brings
+    // before its time-out is the host's late answer to this one.
+    SetAside(std::exchange(state_, std::make_unique<TState>()), read, until);
+    return kReceiveTimedOut;
   }
-  if (const std::error_code ec = state_->Read(asio::buffer(buffer.data(), length))) return failed(ec);
-  received = static_cast<std::int32_t>(length);
+  if (!ended) {
+    state_->Finish();
+    Close();
+    return kReceiveTimedOut;
+  }
+  if (*read->result) {
+    Close();
+    return *read->result == asio::error::timed_out ? kReceiveTimedOut : kDropped;
+  }
+  if (read->body.size() > buffer.size()) return kTooLong;
+  std::copy(read->body.begin(), read->body.end(), buffer.begin());
+  received = static_cast<std::int32_t>(read->body.size());
   return kReceived;
+}
+
+bool TIpConnection::TakeLate(std::string& message) {
+  std::lock_guard lock(lateMutex_);
+  if (late_.empty()) return false;
+  message = std::move(late_.front());
+  late_.pop_front();
+  return true;
+}
+
+void TIpConnection::SetAside(std::unique_ptr<TState> state, std::shared_ptr<TRead> read,
+                             std::chrono::steady_clock::time_point until) {
+  Reap(false);
+  if (setAside_.size() >= kMostSetAside) {
+    state->Finish();
+    return;
+  }
+  auto aside = std::make_unique<TSetAside>();
+  aside->state = std::move(state);
+  TSetAside* const a = aside.get();
+  try {
+    a->thread = std::thread([this, a, read, until] {
+      if (a->state->RunRead(*read, until, [a] { return !a->stop; }) && !*read->result) {
+        std::lock_guard lock(lateMutex_);
+        late_.push_back(read->body);
+      }
+      a->state->Finish();
+      a->ended = true;
+    });
+  } catch (const std::system_error&) {
+    a->state->Finish();
+    return;
+  }
+  setAside_.push_back(std::move(aside));
+}
+
+void TIpConnection::Reap(bool all) {
+  for (auto it = setAside_.begin(); it != setAside_.end();) {
+    TSetAside& a = **it;
+    if (all) {
+      a.stop = true;
+      a.state->io.stop();
+    }
+    if (!all && !a.ended) {
+      ++it;
+      continue;
+    }
+    if (a.thread.joinable()) a.thread.join();
+    it = setAside_.erase(it);
+  }
 }
 
 void TIpConnection::TakeWaiting(std::deque<std::string>& messages) {

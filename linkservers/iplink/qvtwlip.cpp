@@ -71,10 +71,30 @@ std::int32_t TWLWinsock_SendData(const char* bytes, std::int32_t length) {
 }
 
 std::int32_t TWLWinsock_RcvData(char* buffer, std::int32_t capacity, std::int32_t* received) {
+  return TWLWinsock_RcvDataWhile(buffer, capacity, received, nullptr, nullptr);
+}
+
+std::int32_t TWLWinsock_RcvDataWhile(char* buffer, std::int32_t capacity, std::int32_t* received,
+                                     std::int32_t (*stillWanted)(void*), void* context) {
+  if (received != nullptr) *received = 0;
+  if (buffer == nullptr || capacity < 0 || received == nullptr) return kDropped;
+  TIpConnection::TStillWanted wanted;
+  if (stillWanted != nullptr) wanted = [stillWanted, context] { return stillWanted(context) != 0; };
+  return Guarded(kDropped, [&](TIpConnection& c) {
+    return c.Receive(std::span<char>(buffer, static_cast<std::size_t>(capacity)), *received, wanted);
+  });
+}
+
+std::int32_t TWLWinsock_RcvLate(char* buffer, std::int32_t capacity, std::int32_t* received) {
   if (received != nullptr) *received = 0;
   if (buffer == nullptr || capacity < 0 || received == nullptr) return kDropped;
   return Guarded(kDropped, [&](TIpConnection& c) {
-    return c.Receive(std::span<char>(buffer, static_cast<std::size_t>(capacity)), *received);
+    std::string late;
+    if (!c.TakeLate(late)) return kReceiveTimedOut;
+    const std::size_t count = std::min(late.size(), static_cast<std::size_t>(capacity));
+    std::memcpy(buffer, late.data(), count);
+    *received = static_cast<std::int32_t>(count);
+    return kReceived;
   });
 }
 

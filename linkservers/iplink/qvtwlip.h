@@ -2,7 +2,7 @@
 // libQVTWLIP.so, the first processor's IP link library: KdrCom hands it each
 // host message and takes the host's answer back. The library finds the host
 // itself, from "DezOri.INI" in the server's folder; the caller passes no
-// address. Only these seven functions are exported, with C linkage.
+// address. Only these nine functions are exported, with C linkage.
 //
 // Results:
 //   connect     0 up; 28 refused, unreachable or not up in time; 32 TLS
@@ -34,6 +34,18 @@ std::int32_t TWLWinsock_NOOP();
 // given up (bytes that did not make a whole message at once, or a failure:
 // it is then closed).
 std::int32_t TWLWinsock_RcvWaiting(char* buffer, std::int32_t capacity, std::int32_t* received);
+// As TWLWinsock_RcvData while `stillWanted(context)` answers non-zero; it is
+// asked about every 100 ms while the answer is awaited. Once it answers 0
+// (the caller's call has ended) the receive ends at once with -29 and the
+// connection is given up, as after a time-out; the library reads it on
+// until its receive time-out, and a message that comes whole on it then is
+// kept for TWLWinsock_RcvLate, so that a late answer is never only lost.
+std::int32_t TWLWinsock_RcvDataWhile(char* buffer, std::int32_t capacity, std::int32_t* received,
+                                     std::int32_t (*stillWanted)(void*), void* context);
+// Takes one message that came on a connection given up by
+// TWLWinsock_RcvDataWhile, the oldest first: 0 with its count (cut to the
+// capacity); -29 when none waits. Never waits.
+std::int32_t TWLWinsock_RcvLate(char* buffer, std::int32_t capacity, std::int32_t* received);
 }
 
 namespace quorlen::qvtwlip {
@@ -45,6 +57,9 @@ using RcvDataFunction = std::int32_t (*)(char*, std::int32_t, std::int32_t*);
 using LogMsgFunction = std::int32_t (*)(const char*);
 using NoOpFunction = std::int32_t (*)();
 using RcvWaitingFunction = std::int32_t (*)(char*, std::int32_t, std::int32_t*);
+using StillWantedFunction = std::int32_t (*)(void*);
+using RcvDataWhileFunction = std::int32_t (*)(char*, std::int32_t, std::int32_t*, StillWantedFunction, void*);
+using RcvLateFunction = std::int32_t (*)(char*, std::int32_t, std::int32_t*);
 
 inline constexpr std::int32_t kUp = 0;
 inline constexpr std::int32_t kNotReached = 28;

@@ -62,6 +62,18 @@ void CCommContext::ReportUnclaimed(std::string_view frame) {
   }
 }
 
+void TExchangeLog::ReportLate(std::string_view frame) const {
+  try {
+    if (Late) {
+      Late(frame);
+    } else if (Unclaimed) {
+      Unclaimed(frame, Summary);
+    }
+  } catch (...) {
+    // The traffic log keeps the frame; the link goes on.
+  }
+}
+
 void CCommContext::LogSent(std::string_view message) {
   log_.Sent(texts_ != nullptr && texts_->Sent ? *texts_->Sent : dialect_.SentText(message));
 }

@@ -54,6 +54,13 @@ struct TExchangeLog {
   // this one on the line, empty when none went over it. Null: the traffic
   // log alone has the frame.
   std::function<void(std::string_view frame, std::string_view before)> Unclaimed;
+  // Reports a frame read after this request's call had ended (its caller
+  // gave up waiting for it): the host's late answer to this request. Null:
+  // it is reported through Unclaimed, this request as the one before it.
+  std::function<void(std::string_view frame)> Late;
+  // Reports `frame` as the late answer to this request, through Late or
+  // Unclaimed; a report that cannot be made leaves it in the traffic log.
+  void ReportLate(std::string_view frame) const;
 };
 
 class CCommContext {
@@ -89,6 +96,9 @@ class CCommContext {
   std::unique_ptr<CWinsock_QV>& IpLink() { return ipLink_; }
   // The keep-alive of an IP line, between the link thread's passes.
   void KeepAlive() { ip_.KeepAlive(*this); }
+  // Answers that came whole on IP connections given up while they were
+  // awaited, each logged and handed to `late` (IPStateTransact::TakeLate).
+  void TakeLateFrames(const std::function<void(std::string_view)>& late) { ip_.TakeLate(*this, late); }
   const TLinkWindows& Windows() const { return windows_; }
   const TLinkDialect& Dialect() const { return dialect_; }
   TLinkSettings Settings() const { return dialect_.ReadSettings(); }

@@ -17,6 +17,11 @@ using std::chrono::milliseconds;
 constexpr char kETX = 0x03;
 // How often an idle link thread looks at the held line.
 constexpr milliseconds kIdlePass{50};
+// How long an exchange that got no answer may still get its late one: the
+// longest receive time-out the IP link library takes, and a margin.
+constexpr std::chrono::minutes kLateWatchFor{11};
+// Exchanges watched for a late answer at once; the oldest goes first.
+constexpr std::size_t kMostLateWatched = 8;
 
 }  // namespace
 
@@ -200,6 +205,7 @@ void VskComm::HandleDrop() {
 
 void VskComm::ProcessNext() {
   HandleDrop();
+  context_.TakeLateFrames([this](std::string_view frame) { ReportLateFrame(frame); });
   bool select = false;
   {
     std::lock_guard lock(mutex_);
@@ -324,6 +330,44 @@ int VskComm::OwnAnswer(int received, std::span<char, kReceiveBufferSize> receive
   return received;
 }
 
+void VskComm::ForgetOldLateWatches() {
+  const auto now = MonotonicNow();
+  std::erase_if(lateWatch_, [&](const TLateWatch& watch) { return now - watch.Since > kLateWatchFor; });
+}
+
+void VskComm::WatchForLateAnswer(TLateWatch watch) {
+  ForgetOldLateWatches();
+  if (lateWatch_.size() == kMostLateWatched) lateWatch_.pop_front();
+  lateWatch_.push_back(std::move(watch));
+}
+
+void VskComm::ReportLateFrame(std::string_view frame) {
+  ForgetOldLateWatches();
+  // The oldest exchange whose echoed fields the frame does not contradict
+  // is the one it answers.
+  for (auto it = lateWatch_.begin(); it != lateWatch_.end(); ++it) {
+    bool another = false;
+    try {
+      another = it->NamesAnother && it->NamesAnother(frame, std::string_view());
+    } catch (...) {
+      // A test that cannot be made names nothing.
+    }
+    if (another) continue;
+    const TExchangeLog log = it->Log;
+    lateWatch_.erase(it);
+    log.ReportLate(frame);
+    return;
+  }
+  // It answers none of the exchanges that went unanswered: a frame no request took.
+  if (!lateWatch_.empty() && lateWatch_.back().Log.Unclaimed) {
+    try {
+      lateWatch_.back().Log.Unclaimed(frame, std::string_view());
+    } catch (...) {
+      // The traffic log keeps it.
+    }
+  }
+}
+
 void VskComm::Exchange() {
   std::array<char, kReceiveBufferSize> receive{};
   lastActivity_ = MonotonicNow();
@@ -331,6 +375,9 @@ void VskComm::Exchange() {
   const int received = OwnAnswer(context_.Transact(current_->Request, receive), receive);
   context_.SetExchangeLog(nullptr);
   bool abandoned = false;
+  bool sent = false;
+  // What a late answer to it is reported through (its request stays with it).
+  TLateWatch ended;
   {
     std::lock_guard lock(mutex_);
     if (received > 0) {
@@ -338,9 +385,20 @@ void VskComm::Exchange() {
       current_->Response += kETX;
     }
     abandoned = current_->Abandoned;
+    sent = current_->RequestSent;
+    if (abandoned || received <= 0) ended = {current_->Log, current_->NamesAnother, MonotonicNow()};
   }
   CompleteCurrent(received > 0 ? link_status::kOpen : link_status::kTimeout);
   if (received > 0) previousAnswer_.assign(receive.data(), static_cast<std::size_t>(received));
+  if (received > 0 && abandoned) {
+    // Its caller had given up: the answer came after the call ended, and
+    // no one else reads it.
+    context_.LogEvent("AN ANSWER CAME AFTER ITS CALL HAD ENDED...");
+    ended.Log.ReportLate(std::string_view(receive.data(), static_cast<std::size_t>(received)));
+  } else if (received <= 0 && sent) {
+    // The host may still answer it, on a connection the library reads on.
+    WatchForLateAnswer(std::move(ended));
+  }
   if (received <= 0 || abandoned) {
     // The host may still answer; on a new call or connection that answer
     // has nowhere to go.

@@ -17,7 +17,11 @@
 // over, like each frame set aside before a request, is reported through the
 // exchange's texts (TExchangeLog::Unclaimed). An exchange that
 // did not get its answer in time, or that its caller gave up, drops the
-// line, so that a late answer to it can never meet the next request.
+// line at once (the wait for its answer ends with its call), so that a late
+// answer to it can never meet the next request and no request waits behind
+// it. An answer read after its call ended, or one that comes later on the
+// IP connection given up (the library reads it on), is reported through
+// that exchange's texts (TExchangeLog::Late), never only in the traffic log.
 // Every wait is bounded: a caller is released at the latest after the
 // exchange's deadline and the dialling budget, and at once when the link
 // thread does not run.
@@ -132,6 +136,21 @@ class VskComm final : private ILinkControl {
   // The answer of the exchange under way after `received` bytes in `receive`,
   // frames that name another request passed over: its length, or 0 or less.
   int OwnAnswer(int received, std::span<char, kReceiveBufferSize> receive);
+  // The texts of an exchange that went out and got no answer, and its
+  // test of echoed fields, for a frame that comes late on its line given up.
+  struct TLateWatch {
+    TExchangeLog Log;
+    std::function<bool(std::string_view, std::string_view)> NamesAnother;
+    std::chrono::steady_clock::time_point Since;
+  };
+  // Watched from now on: a late frame is reported as its answer (ReportLateFrame).
+  void WatchForLateAnswer(TLateWatch watch);
+  // Drops the watches no late answer can come for any more.
+  void ForgetOldLateWatches();
+  // A frame read after its call had ended, reported through the texts of
+  // the exchange watched whose echoed fields it does not contradict; one
+  // that answers none of them as a frame no request took.
+  void ReportLateFrame(std::string_view frame);
   void CloseLine();
   // What the exchange under way asks of the line, taken once: whether it
   // goes only on a line of its own (Always, where a copy could pass), only
@@ -168,6 +187,8 @@ class VskComm final : private ILinkControl {
   std::chrono::milliseconds holdTime_{0};
   // The answer the last exchange on the open line took; empty once it closes.
   std::string previousAnswer_;
+  // The exchanges that went out and got no answer, the oldest first.
+  std::deque<TLateWatch> lateWatch_;
 
   std::thread thread_;
 };

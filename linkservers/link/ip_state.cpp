@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,10 +58,14 @@ int IPStateTransact::SendData(CCommContext& context, std::string_view request) {
 int IPStateTransact::RecvData(CCommContext& context, std::span<char> buffer) {
   CWinsock_QV* link = context.IpLink().get();
   if (link == nullptr || !link->IsConnected()) return kNotConnected;
+  // The wait ends with the call: a caller that gave up (or an engine that
+  // stops) is not held by a host that answers late, and the connection the
+  // answer would come on is given up, so nothing waits behind it.
+  const std::function<bool()> stillWanted = [&context] { return !context.Cancelled(); };
   // An empty frame answers nothing (a gateway's keep-alive): the answer
   // comes after it, each read within the receive time-out.
   for (int empty = 0;; ++empty) {
-    const int status = link->RcvData(buffer.data(), static_cast<std::int32_t>(buffer.size()));
+    const int status = link->RcvDataWhile(buffer.data(), static_cast<std::int32_t>(buffer.size()), stillWanted);
     if (status != 0) return static_cast<std::int16_t>(status) < 0 ? static_cast<std::int16_t>(status) : kTransactFailed;
     if (link->ReceivedCount() > 0) return link->ReceivedCount();
     if (empty == kMaxEmptyFrames) return kTransactFailed;
@@ -145,6 +150,18 @@ int IPStateTransact::Close(CCommContext& context) {
 
 bool IPStateTransact::IsLineOpen(CCommContext& context) {
   return context.IpLink() != nullptr && context.IpLink()->IsConnected();
+}
+
+void IPStateTransact::TakeLate(CCommContext& context, const std::function<void(std::string_view)>& late) {
+  std::array<char, kReceiveCapacity> frame{};
+  std::int32_t count = 0;
+  for (int taken = 0; taken < kMaxSetAside && CWinsock_QV::RcvLate(frame.data(), kReceiveCapacity, count) == 0;
+       ++taken) {
+    const std::string_view answer(frame.data(), static_cast<std::size_t>(count));
+    context.LogReceived(answer);
+    context.LogEvent("AN ANSWER CAME AFTER ITS CALL HAD ENDED, ON THE CONNECTION GIVEN UP...");
+    late(answer);
+  }
 }
 
 void IPStateTransact::KeepAlive(CCommContext& context) {

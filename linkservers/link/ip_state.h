@@ -5,6 +5,9 @@
 // arrives that no request waits for is never used for another request. The
 // line is open while the line context's link object exists and reports
 // connected.
+#include <functional>
+#include <string_view>
+
 #include "linkservers/link/comm_state.h"
 
 namespace quorlen {
@@ -29,6 +32,10 @@ class IPStateTransact final : public IPStateClass {
   const char* GetStateName() const override { return "IPStateTransact"; }
   // The link thread's keep-alive between passes, while a link object exists.
   void KeepAlive(CCommContext& context);
+  // Answers that came whole on connections given up while they were awaited
+  // (the library read them on): each logged as received and handed to
+  // `late`. Needs no open line.
+  void TakeLate(CCommContext& context, const std::function<void(std::string_view)>& late);
 
   // 0 when sent, else the library's result (-20 without a connected link object).
   int SendData(CCommContext& context, std::string_view request);

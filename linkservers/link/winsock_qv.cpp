@@ -10,14 +10,24 @@ namespace quorlen {
 
 namespace {
 
-enum TEntry : std::size_t { kConnect, kDisconnect, kSendData, kRcvData, kLogMsg, kNoOp, kRcvWaiting };
+enum TEntry : std::size_t {
+  kConnect,
+  kDisconnect,
+  kSendData,
+  kRcvData,
+  kLogMsg,
+  kNoOp,
+  kRcvWaiting,
+  kRcvDataWhile,
+  kRcvLate
+};
 
 // The log entry is bound and never called.
 TProgramLibrary& Library() {
   static TProgramLibrary library("libQVTWLIP.so",
                                  {"TWLWinsock_Connect", "TWLWinsock_Disconnect", "TWLWinsock_SendData",
                                   "TWLWinsock_RcvData", "TWLWinsock_LogMsg", "TWLWinsock_NOOP",
-                                  "TWLWinsock_RcvWaiting"});
+                                  "TWLWinsock_RcvWaiting", "TWLWinsock_RcvDataWhile", "TWLWinsock_RcvLate"});
   return library;
 }
 
@@ -64,9 +74,31 @@ std::int32_t CWinsock_QV::RcvData(char* buffer, std::int32_t capacity) {
   const auto receive = Library().Entry<qvtwlip::RcvDataFunction>(kRcvData);
   std::int32_t count = 0;
   const std::int32_t result = receive != nullptr ? receive(buffer, capacity, &count) : qvtwlip::kDropped;
+  return Received(result, count, capacity);
+}
+
+std::int32_t CWinsock_QV::Received(std::int32_t result, std::int32_t count, std::int32_t capacity) {
   // A library that claims more than the buffer holds is held to the buffer.
   received_ = result == qvtwlip::kReceived ? std::clamp<std::int32_t>(count, 0, capacity) : 0;
   if (result == qvtwlip::kDropped || result == qvtwlip::kReceiveTimedOut) connected_ = false;
+  return result;
+}
+
+std::int32_t CWinsock_QV::RcvDataWhile(char* buffer, std::int32_t capacity, const std::function<bool()>& stillWanted) {
+  const auto receive = Library().Entry<qvtwlip::RcvDataWhileFunction>(kRcvDataWhile);
+  if (receive == nullptr) return RcvData(buffer, capacity);
+  const auto ask = [](void* wanted) -> std::int32_t { return (*static_cast<const std::function<bool()>*>(wanted))() ? 1 : 0; };
+  std::int32_t count = 0;
+  const std::int32_t result =
+      receive(buffer, capacity, &count, ask, const_cast<void*>(static_cast<const void*>(&stillWanted)));
+  return Received(result, count, capacity);
+}
+
+std::int32_t CWinsock_QV::RcvLate(char* buffer, std::int32_t capacity, std::int32_t& received) {
+  const auto take = Library().Entry<qvtwlip::RcvLateFunction>(kRcvLate);
+  std::int32_t count = 0;
+  const std::int32_t result = take != nullptr ? take(buffer, capacity, &count) : qvtwlip::kReceiveTimedOut;
+  received = result == qvtwlip::kReceived ? std::clamp<std::int32_t>(count, 0, capacity) : 0;
   return result;
 }
 

@@ -9,6 +9,7 @@
 // timed out or found the connection dropped) marks the object not connected,
 // so the line is closed and the next exchange connects again.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace quorlen {
@@ -26,6 +27,15 @@ class CWinsock_QV {
   std::int32_t SendData(const char* bytes, std::int32_t length);
   // Received count: the length of the message on success, else 0.
   std::int32_t RcvData(char* buffer, std::int32_t capacity);
+  // The same while `stillWanted` answers true (asked while the answer is
+  // awaited); once it answers false the receive ends as timed out (-29) and
+  // the library keeps what the connection brings late for RcvLate. A
+  // library without that entry receives as RcvData does.
+  std::int32_t RcvDataWhile(char* buffer, std::int32_t capacity, const std::function<bool()>& stillWanted);
+  // One message that came late on a connection given up by RcvDataWhile,
+  // into `buffer`: 0 with `received` its length, or -29 when none waits (or
+  // no library is loaded). Never waits; needs no object.
+  static std::int32_t RcvLate(char* buffer, std::int32_t capacity, std::int32_t& received);
   bool IsConnected() const { return connected_; }
   std::int32_t ReceivedCount() const { return received_; }
   void NoOp();
@@ -35,6 +45,9 @@ class CWinsock_QV {
   std::int32_t RcvWaiting(char* buffer, std::int32_t capacity);
 
  private:
+  // A receive's result, kept: the count taken, a lost connection marked.
+  std::int32_t Received(std::int32_t result, std::int32_t count, std::int32_t capacity);
+
   bool connected_ = false;
   std::int32_t received_ = 0;
 };

@@ -51,6 +51,11 @@ class LinkProgramEndTest : public HostAgreementTest, public ::testing::WithParam
     const std::string digits = std::to_string(cents);
     return digits.substr(0, digits.size() - 2) + "." + digits.substr(digits.size() - 2);
   }
+  static std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+  }
   // The answer lines of a comma answer file, in order.
   static std::vector<std::string> Lines(const std::string& answer) {
     std::vector<std::string> lines;
@@ -138,8 +143,10 @@ TEST_P(LinkProgramEndTest, OnlyTheSaleInHandMayBeUnknownTheOthersAreSentOnceOrNo
   for (const std::string& fault : Disagreements(charges, FirstProcessorRows(), sales, summary)) ADD_FAILURE() << fault;
   std::printf("%s\n", summary.c_str());
   if (c.startsAgain) {
-    EXPECT_NE(Log().find("had ended; the request was not sent: sent to it started again"), std::string::npos)
-        << Log();
+    // One end, one start again, however many requests of the pass met it.
+    EXPECT_EQ(Occurrences(Log(), "KdrCom has ended; it is started again"), 1U) << Log();
+    EXPECT_NE(Log().find(std::string("(KdrCom): ") + kSentToRestartedText), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("had ended; the request was not sent"), std::string::npos) << Log();
   } else {
     // The call in hand was answered; the rest never went anywhere.
     EXPECT_EQ(approved, 1) << Log();

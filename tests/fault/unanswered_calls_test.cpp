@@ -8,6 +8,7 @@
 // of sale is told the outcome is unknown, never "not sent".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "common/store/call_journal.h"
 #include "common/store/link_row_writers.h"
 #include "common/store/unknown_outcome_row.h"
+#include "platform/system_root.h"
 #include "tests/support/end_to_end_link_windows.h"
 #include "tests/support/tarnwell_ip_host.h"
 #include "tests/support/twl_server_fixture.h"
@@ -180,6 +182,53 @@ TEST_F(UnansweredCallsTest, AnIpAnswerCutInTheMiddleLeavesARowForEveryRequestThe
 TEST_F(UnansweredCallsTest, AnEmptyFrameBeforeTheAnswerIsPassedOver) {
   InstallOverIp(THostFault::EmptyFrameFirst);
   ExpectEachKindAgrees(THostFault::EmptyFrameFirst, true);
+}
+
+// A host whose approval of a sale comes after KdrCom's call has ended (its
+// receive wait longer than the call): the sale is of unknown outcome, its
+// reversal goes at once over a new connection and is answered, and so is the
+// next sale, neither held behind the late answer; when the approval comes it
+// is in KdrCom's error log with its code, and the sale's row notes it beside
+// its reversal.
+TEST_F(UnansweredCallsTest, AnIpApprovalAfterTheCallEndedIsToldAndHoldsNeitherTheReversalNorTheNextSale) {
+  // KdrCom's call ends within the deadline and a dial's budget, long before
+  // the host's first answer; the receive waits longer still.
+  ::setenv(kLinkWindowsVariable, "carrier=2000,enq=300,frame=3000,deadline=1000,overhead=200", 1);
+  host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"),
+                                                    R"({"approve": true, "slow": 15, "slow_first": 1})");
+  UseIpHost(host_->Port());
+  merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "60000");
+  Install({});
+  const std::string first = Send("LATE1", CardRequest("QV_SALE", "20.02", "R301"));
+  EXPECT_NE(first.find("sent, outcome unknown"), std::string::npos) << first;
+  const std::string next = Send("LATE2", CardRequest("QV_SALE", "20.04", "R302"));
+  EXPECT_NE(next.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << next << Log();
+  // The sale, its reversal and the next sale each reached the host once,
+  // the two after it over a new connection (held between them), answered
+  // before it.
+  ASSERT_TRUE(Eventually([&] { return host_->Details("reply").size() == 3; })) << Log();
+  const std::vector<std::string> messages = host_->Details("message");
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_FALSE(IsReversal(FromHex(messages[0])));
+  EXPECT_EQ(std::count_if(messages.begin(), messages.end(), [](const std::string& m) { return IsReversal(FromHex(m)); }),
+            1);
+  EXPECT_EQ(host_->Details("connect").size(), 2u);
+  const std::string last = FromHex(host_->Details("reply").back());
+  EXPECT_NE(last.find("123456" + std::string(1, kFS) + "2002"), std::string::npos) << last;
+  const std::string errors = MapPath("C:\\TWL\\kdrcom_errors.log");
+  std::string text;
+  ASSERT_TRUE(Eventually([&] { return ReadWholeFile(errors, text) && text.find("LATE HOST ANSWER") != std::string::npos; }))
+      << text;
+  EXPECT_NE(text.find("LATE HOST ANSWER - the host approved for $20.02 after the call had ended (approval code 123456"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("(XXXXXXXXXXXX1111 - 2002 - CC Purchase); its row notes it"), std::string::npos) << text;
+  const std::vector<std::string> rows = Rows("RESULTCODE || '|' || AMT || '|' || DESCRIPTION");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0].starts_with(std::string(kOutcomeUnknownCode) + "|2002|")) << rows[0];
+  EXPECT_NE(rows[0].find("; host approved late (123456); "), std::string::npos) << rows[0];
+  EXPECT_TRUE(rows[0].ends_with("; " + ReversedNote())) << rows[0];
+  EXPECT_TRUE(rows[1].starts_with("000|2004|")) << rows[1];
 }
 
 TEST_F(UnansweredCallsTest, AModemHostThatNeverAnswersLeavesARowForEveryRequestItSaw) {

@@ -20,6 +20,10 @@ Options (all optional):
                      they come, over all the calls that share these options
                      (the modem's last call entry serves every later dial;
                      the last answer repeated); before "answers" and "default"
+    "by_amount"      true: an answer of "queue" goes to the request whose
+                     amount it carries, whichever comes first (two programs
+                     or runs that reach the host in either order); a request
+                     no untaken answer names takes the first untaken one
     "nak"            NAK the first n good request frames (default 0)
     "bad_lrc"        send the first n answer frames with a wrong LRC
     "silent"         true: take requests without ACK and never answer
@@ -538,11 +542,9 @@ class Host:
         self.answer_at = time.monotonic() + slow_for_next(self.options)
 
     def next_answer(self):
-        queue = self.options.get("queue", [])
-        if queue:
-            taken = self.options.get("taken", 0)
-            self.options["taken"] = taken + 1
-            return queue[min(taken, len(queue) - 1)]
+        queued = take_queued(self.options, self.frame)
+        if queued is not None:
+            return queued
         return answer_to(self.frame, self.options, self.transaction_code(self.frame), self.approval)
 
     def approval(self, message, options):
@@ -656,15 +658,53 @@ def take_silent(script):
     return taken < int(script["silent_first"])
 
 
-def take_queued(script):
-    """The next answer of the script's "queue" over all connections, or None."""
+def answer_amount(answer):
+    """The amount in cents an answer of "queue" carries, read by its layout
+    (a card's, a debit's or a check's answer), or None."""
+    parts = answer.split(FS)
+    if parts[0] == "T1" and len(parts) > 4:
+        return number(parts[4])
+    if parts[0] != "L1" or len(parts) < 7 or parts[1] == "REVERSAL":
+        return None
+    # A debit answer carries a signed amount and its reference after it.
+    at = 6 if len(parts) > 8 and parts[8] == "CH" else 8
+    return number(parts[at].rstrip("C")) if at < len(parts) else None
+
+
+def request_amount(message):
+    """The amount in cents of a card, debit or check request, or None."""
+    fields = request_fields(message)
+    if len(fields) < 4 or not fields[2].startswith("CM1"):
+        return None
+    kind = request_kind(fields[2][3:9], fields)
+    if kind == "check":
+        return number(fields[7]) if len(fields) > 7 else None
+    if kind in CARD_KINDS.values() or kind in ("debit", "debit-return"):
+        return card_amount(fields)
+    return None
+
+
+def take_queued(script, message):
+    """The next answer of the script's "queue" over all connections, or None:
+    in the order queued, or with "by_amount" the first untaken one that
+    carries the request's amount (the last one once all are taken)."""
     with drop_lock:
         queue = script.get("queue", [])
         if not queue:
             return None
-        taken = script.get("taken", 0)
-        script["taken"] = taken + 1
-        return queue[min(taken, len(queue) - 1)]
+        if not script.get("by_amount"):
+            taken = script.get("taken", 0)
+            script["taken"] = taken + 1
+            return queue[min(taken, len(queue) - 1)]
+        taken = script.setdefault("taken_answers", [])
+        left = [i for i in range(len(queue)) if i not in taken]
+        if not left:
+            return queue[-1]
+        wanted = request_amount(message)
+        named = [i for i in left if wanted is not None and answer_amount(queue[i]) == wanted]
+        chosen = (named or left)[0]
+        taken.append(chosen)
+        return queue[chosen]
 
 
 def serve_connection(conn, script, record):
@@ -683,7 +723,7 @@ def serve_connection(conn, script, record):
         if fault_applies(script, "silent", message) and take_silent(script):
             continue
         time.sleep(slow_for_next(script))
-        answer = take_queued(script)
+        answer = take_queued(script, message)
         if not answer:
             with drop_lock:
                 answer = answer_to(message, script, transaction_code(message))

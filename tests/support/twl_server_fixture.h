@@ -209,10 +209,16 @@ class TWLServerTest : public testing::RealServerTest {
 
   // The same with one call entry for every dial, whose host answers the
   // requests in turn, whichever call carries them.
-  void InstallAnswerQueue(const std::vector<std::string>& answers) {
+  void InstallAnswerQueue(const std::vector<std::string>& answers) { InstallQueue(answers, false); }
+  // The same where two programs or runs may reach the host in either order:
+  // each answer goes to the request of the amount it carries, whichever
+  // comes first, never to the one that happens to come first.
+  void InstallAnswersByAmount(const std::vector<std::string>& answers) { InstallQueue(answers, true); }
+
+  void InstallQueue(const std::vector<std::string>& answers, bool byAmount) {
     std::string queue;
     for (const std::string& answer : answers) queue += std::string(queue.empty() ? "" : ", ") + "\"" + Json(answer) + "\"";
-    InstallCalls({R"({"queue": [)" + queue + "]}"});
+    InstallCalls({R"({"queue": [)" + queue + "]" + (byAmount ? R"(, "by_amount": true)" : "") + "}"});
   }
 
   std::string Stored(const std::string& column) {

@@ -14,11 +14,18 @@ thread_local TLinkRestarter restarter;
 // Per link, the line its program holds (lost_link_calls.h hands it over).
 thread_local std::string heldLine[2];
 
-// `what` says what became of the request: sent to the program started
-// again, or answered not sent (an error then).
-void TraceUnsent(TLinkServer link, const std::string& method, const char* what, bool answered = true) {
-  TransactLog(answered, 0, std::string(answered ? "ERROR: " : "") + method + "- the link program (" +
-                               LinkServerName(link) + ") had ended; the request was not sent: " + what);
+// `what` says what became of the request: answered not sent (an error).
+void TraceUnsent(TLinkServer link, const std::string& method, const char* what) {
+  TransactLog(true, 0, "ERROR: " + method + "- the link program (" + LinkServerName(link) +
+                           ") had ended; the request was not sent: " + what);
+}
+
+// The program's end and its start again are traced once, where it is
+// started again; each request of the pass that met the ended program says
+// only where it went, so that a pass of many reads as one end.
+void TraceSentToRestarted(TLinkServer link, const std::string& method) {
+  TransactLog(false, 0, method + "- the request had not reached the link program (" + LinkServerName(link) +
+                            "): " + kSentToRestartedText);
 }
 
 // Hands the new program the line the ended one held; false when it cannot
@@ -52,7 +59,7 @@ bool Restart(TLinkServer link, const std::function<void(Objects&)>& start, std::
     return false;
   }
   if (!HandLine(*objects.general, link, method)) return false;
-  TraceUnsent(link, method, "sent to it started again", false);
+  TraceSentToRestarted(link, method);
   target = objects.*object;
   return true;
 }

@@ -63,6 +63,11 @@ void NoteCallDelivered(TLinkServer link);
 bool RestartForUnsentCall(std::shared_ptr<IRetail>& retail, const std::string& method);
 bool RestartForUnsentCall(std::shared_ptr<IStoreValue>& storeValue, const std::string& method);
 
+// The trace's words of a request that met its link program ended and went to
+// the program started again (the end and the start again are traced once,
+// by what started it).
+inline constexpr const char* kSentToRestartedText = "sent to the program started again";
+
 // How the answer of a call that never reached its link program names it, the
 // note of a request not sent after it.
 inline constexpr const char* kLinkEndedBeforeCallText = "The link program had ended before the call reached it";

@@ -66,6 +66,12 @@ std::string Joined(const std::vector<std::string>& fields) {
   return text;
 }
 
+// A file's text; empty when it cannot be read.
+std::string TextOf(const std::string& path) {
+  std::string text;
+  return ReadWholeFile(path, text) ? text : "";
+}
+
 struct Hostile {
   std::string name;
   std::string answer;
@@ -128,10 +134,7 @@ class HostileAnswersTest : public testing::RetailTest<Link> {
       return this->Messages();
     }
   }
-  std::string Read(const std::string& file) const {
-    std::string text;
-    return ReadWholeFile(this->root_.File(file), text) ? text : "";
-  }
+  std::string Read(const std::string& file) const { return TextOf(this->root_.File(file)); }
 };
 
 using Links = ::testing::Types<testing::HostLinkTest, testing::IpLinkTest>;
@@ -401,6 +404,7 @@ TYPED_TEST(HostileAnswersTest, AVoidsAnswerForAnotherItemIsPassedOver) {
 
 class GatewayTest : public testing::RetailTest<testing::IpLinkTest> {
  protected:
+  std::string ReadFile(const std::string& file) const { return TextOf(root_.File(file)); }
   bool HostRecorded(const std::string& kind, std::size_t count) const {
     const auto end = MonotonicNow() + std::chrono::seconds(10);
     while (host_->Details(kind).size() < count) {
@@ -457,6 +461,54 @@ TEST_F(GatewayTest, ALateSecondAnswerIsNeverTheNextPurchasesAnswer) {
   EXPECT_EQ(IpMessages().size(), 3u);
 }
 
+// A host that approves a purchase after KdrCom's call has ended (the receive
+// wait longer than the call): the purchase is of unknown outcome, the next
+// purchase goes at once over a new connection and is approved, and the late
+// approval is told where a person reads it: the error log and the audit name
+// its kind, masked card, amount and approval code, and the purchase's row of
+// unknown outcome notes it.
+TEST_F(GatewayTest, AnApprovalAfterTheCallEndedIsToldWithItsCodeAndNotedOnItsRow) {
+  const testing::AuditCapture audit;
+  // The call ends within the deadline and a dial's budget, long before the
+  // host's first answer comes; the receive waits longer still.
+  ::setenv(kLinkWindowsVariable, "carrier=2000,enq=300,frame=3000,deadline=1000,overhead=200", 1);
+  StartIpHost("{\"queue\": [\"" + Json(ApprovalOf(0)) + "\", \"" + Json(ApprovalOf(1, "1200")) +
+              "\"], \"by_amount\": true, \"slow\": 12, \"slow_first\": 1}");
+  testing::TIpLine line = testing::VpnLine(host_->Port());
+  line.Link = "RECEIVETIMEOUT=60000\r\nCABUNDLE=" + testing::TestCaBundle() + "\r\n";
+  IpSettings(line);
+  std::string appCode = "kept";
+  EXPECT_EQ(Buy(*Retail(), appCode, 1000), MakeHResult(0x80040020));
+  EXPECT_EQ(ErrorText(), WithOutcomeUnknown("Connection Timed out"));
+  // Not held behind the late answer: a connection of its own, answered.
+  ASSERT_EQ(Buy(*Retail(), appCode, 1200), S_OK) << ErrorText();
+  EXPECT_EQ(appCode, "100001");
+  EXPECT_EQ(host_->Details("connect").size(), 2u);
+  const std::string late =
+      "CRetail::CCPurchaseReq: LATE HOST ANSWER - the host approved for $10.00 after the call had ended (approval "
+      "code 100000, \"AP\", item 0003 of batch 0012) (XXXXXXXXXXXX1111 - 1000 - CC Purchase); its row notes it";
+  const auto until = MonotonicNow() + std::chrono::seconds(60);
+  std::string errors;
+  while ((errors = ReadFile("TWL/kdrcom_errors.log")).find("LATE HOST ANSWER") == std::string::npos &&
+         MonotonicNow() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(errors.find(late), std::string::npos) << errors;
+  std::size_t audited = 0;
+  for (const TEventLogEntry& entry : audit.Entries()) {
+    for (const std::string& text : entry.strings) {
+      EXPECT_EQ(text.find(kCard), std::string::npos);
+      if (text == late) ++audited;
+    }
+  }
+  EXPECT_EQ(audited, 1u);
+  const std::vector<std::string> rows = Column("RESULTCODE || '/' || AMT || '/' || DESCRIPTION");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0].starts_with(std::string(kOutcomeUnknownCode) + "/1000/OUTCOME UNKNOWN")) << rows[0];
+  EXPECT_NE(rows[0].find("; host approved late (100000)"), std::string::npos) << rows[0];
+  EXPECT_TRUE(rows[1].starts_with("000/1200/")) << rows[1];
+  EXPECT_EQ(ReadFile("TWL/txrx.log").find(kCard), std::string::npos);
+}
 
 // A keep-alive on the held line whose answer cannot be taken: no row is kept
 // and the audit says what it was, never that a transaction was declined.

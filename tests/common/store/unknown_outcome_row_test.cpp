@@ -115,11 +115,14 @@ TEST_F(UnknownOutcomeRowTest, TheAuditEntryNamesTheCallWithTheCardMasked) {
   EXPECT_NE(entries[0].strings[3].find("OUTCOME UNKNOWN"), std::string::npos);
 }
 
-// The kind as the records name it, whatever the program; a code no kind has stays a code.
+// The kind as the records name it, whatever the program; a code no kind has
+// stays a code; a kind its caller already named (the server's "Purchase")
+// reads as named.
 TEST_F(UnknownOutcomeRowTest, TheAuditEntryNamesTheKindAsTheRecordsDo) {
   for (const auto& [code, kind] : {std::pair{"1", "CC Purchase"}, std::pair{"3", "CC Force"},
                                    std::pair{"402", "Gift Redeem"}, std::pair{" 100 ", "DB Purchase"},
-                                   std::pair{"77", "type 77"}, std::pair{"", "type "}}) {
+                                   std::pair{"77", "type 77"}, std::pair{"", "type "},
+                                   std::pair{"Purchase", "Purchase"}, std::pair{"ECheck Void", "ECheck Void"}}) {
     TQVTransactionValues row = Request();
     row.TRANTYPE = code;
     EXPECT_TRUE(ReportUnknownOutcome("op", row, "why", "KdrCom").ends_with(std::string(" - ") + kind + ")")) << code;

@@ -326,5 +326,67 @@ TEST_F(IpLinkTest, WhatWaitsBeforeARequestIsHandedOverMessageByMessage) {
   }
 }
 
+// A host that answers after the call has ended (its receive wait longer
+// than the call): the wait ends with the call and the line is dropped at
+// once, so the next request goes on a new line and is answered without
+// waiting behind the late answer. Over IP the connection given up is read on
+// until its receive wait ends, and the late answer is reported as the answer
+// of the request it answers, never only logged; on a modem line nothing comes
+// after the hang-up.
+TEST_F(IpLinkTest, AnAnswerAfterTheCallEndedHoldsNoLaterCallAndIsReported) {
+  // The call ends within the deadline and a dial's budget, long before the
+  // host's first answer comes; the receive waits longer still.
+  ::setenv(kLinkWindowsVariable, "carrier=2000,enq=300,frame=3000,deadline=1000,overhead=200", 1);
+  const std::string script =
+      R"({"answers": {"000100": "APPROVED 123456", "000200": "APPROVED 654321"}, "slow": 12, "slow_first": 1})";
+  const struct {
+    const char* name;
+    bool ip;
+  } cases[] = {{"modem line", false}, {"IP link", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine_.reset();
+    {
+      std::lock_guard lock(unclaimedMutex_);
+      unclaimed_.clear();
+    }
+    if (c.ip) {
+      host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("host-" + std::to_string(++peers_)), script);
+      testing::TIpLine line = VpnLine(host_->Port());
+      line.Link = "RECEIVETIMEOUT=60000\r\nCABUNDLE=" + testing::TestCaBundle() + "\r\n";
+      IpSettings(line);
+      StartEngine();
+    } else {
+      Settings(testing::THostSettings{});
+      StartHost(script);
+    }
+    const TResult first = Exchange(Request());
+    EXPECT_EQ(first.Code, -1020);
+    EXPECT_TRUE(first.Sent);
+    const TResult second = Exchange(Request("000200"));
+    EXPECT_EQ(second.Code, 0);
+    EXPECT_EQ(second.Response, std::string("APPROVED 654321") + testing::kEtx);
+    if (!c.ip) {
+      // The call was hung up and dialled again for the second request.
+      EXPECT_EQ(modem_->Dials().size(), 2u);
+      EXPECT_EQ(Messages(), (std::vector<std::string>{Request(), Request("000200")}));
+      EXPECT_TRUE(Unclaimed().empty());
+      continue;
+    }
+    // The second went over a connection of its own while the first still
+    // waited for its answer; the first's answer came after it.
+    EXPECT_EQ(host_->Details("connect").size(), 2u);
+    EXPECT_EQ(IpMessages(), (std::vector<std::string>{Request(), Request("000200")}));
+    const std::vector<std::string> replies = host_->Details("reply");
+    ASSERT_FALSE(replies.empty());
+    EXPECT_EQ(Bytes({replies.front()}).front(), "APPROVED 654321");
+    const auto until = MonotonicNow() + std::chrono::seconds(60);
+    while (Unclaimed().empty() && MonotonicNow() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Unclaimed(), (std::vector<std::pair<std::string, std::string>>{{"APPROVED 123456", "000100"}}));
+    EXPECT_TRUE(LogHolds("AN ANSWER CAME AFTER ITS CALL HAD ENDED, ON THE CONNECTION GIVEN UP..."));
+    EXPECT_TRUE(LogHolds("APPROVED 123456"));
+  }
+}
+
 }  // namespace
 }  // namespace quorlen

@@ -39,11 +39,16 @@ TEST(InnerErrorsTest, AnErrorIsToldByHowFarTheCallGot) {
     std::function<void()> beforeTheError;  // what the step's link did first
     TOutcome outcome;
     std::string description;
+    int type = ttPurchase;  // the transaction's kind, named in the audit by its name
   };
   const std::vector<Case> cases = {
       {"nothing went", [] {}, TOutcome::NotSent, WithNotSent(kProcessingError)},
       {"the request may have gone", [] { MarkCallMayHaveGone(); }, TOutcome::Unknown,
        WithOutcomeUnknown(kProcessingError)},
+      {"an e-check void may have gone", [] { MarkCallMayHaveGone(); }, TOutcome::Unknown,
+       WithOutcomeUnknown(kProcessingError), ttECheckVoid},
+      {"a gift redemption may have gone", [] { MarkCallMayHaveGone(); }, TOutcome::Unknown,
+       WithOutcomeUnknown(kProcessingError), ttGiftPurchase},
       {"it may have gone, its reversal due as after a time-out", [] { MarkCallMayHaveGone(true); },
        TOutcome::ReversalDue, WithReversalDue(WithOutcomeUnknown(kProcessingError))},
       {"the record says what the call's row keeps", [] {
@@ -56,6 +61,7 @@ TEST(InnerErrorsTest, AnErrorIsToldByHowFarTheCallGot) {
     SCOPED_TRACE(c.name);
     testing::TraceCapture trace;
     TQVTran tran = HalfWritten();
+    tran.TRANSACTIONTYPE = c.type;
     RunGuarded("PurchaseTransaction", tran, [&] {
       c.beforeTheError();
       throw std::runtime_error("broken");
@@ -64,8 +70,10 @@ TEST(InnerErrorsTest, AnErrorIsToldByHowFarTheCallGot) {
     EXPECT_EQ(tran.RESULT_DESCRIPTION, c.description);
     EXPECT_TRUE(trace.Contains("ERROR: PurchaseTransaction- broken"));
     // An outcome the server does not know is named with the card masked.
-    EXPECT_EQ(trace.Contains("OUTCOME UNKNOWN - " + std::string(kBrokenOffByError) + " (" + MaskAccount(kCard) + " - 12.50"),
+    EXPECT_EQ(trace.Contains("OUTCOME UNKNOWN - " + std::string(kBrokenOffByError) + " (" + MaskAccount(kCard) +
+                             " - 12.50 - " + TQVTran::TranTypeName(c.type) + ")"),
               c.outcome == TOutcome::Unknown || c.outcome == TOutcome::ReversalDue);
+    EXPECT_FALSE(trace.Contains(" - type "));
     EXPECT_FALSE(trace.Contains(kCard));
   }
 }

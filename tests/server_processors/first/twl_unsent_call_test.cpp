@@ -105,8 +105,9 @@ TEST_F(TWLUnsentCallTest, EachKindNeverReachedIsSentOnceToKdrComStartedAgain) {
     EXPECT_TRUE(tran.RESULT_SUCCESS) << tran.RESULT_DESCRIPTION;
     (void)TakeHandedIdentity(TLinkServer::KdrCom);
   }
-  EXPECT_TRUE(trace_.Contains("CCPurchaseReq- the link program (KdrCom) had ended; the request was not sent: sent "
-                              "to it started again"));
+  EXPECT_TRUE(trace_.Contains("CCPurchaseReq- the request had not reached the link program (KdrCom): sent to the "
+                              "program started again"));
+  EXPECT_FALSE(trace_.Contains("had ended")) << "the end is traced where the program is started again";
   EXPECT_FALSE(HasLostLinkCalls(TLinkServer::KdrCom));
 }
 
@@ -143,7 +144,7 @@ TEST_F(TWLUnsentCallTest, ASaleNotSentAgainIsAnsweredNotSentAndOneKdrComHadIsUnk
       {"off the request loop's thread nothing is started", false, false, {Ended(false)}, {}, TOutcome::NotSent, 0,
        "had ended; the request was not sent: answered not sent"},
       {"the KdrCom started again ended before the call too", true, true, {Ended(false)}, {Ended(false)},
-       TOutcome::NotSent, 1, "sent to it started again"},
+       TOutcome::NotSent, 1, "sent to the program started again"},
       {"KdrCom ended with the request in hand", true, true, {Ended(true)}, {}, TOutcome::Unknown, 0,
        "CCPurchaseReq return code:  H264"},
   };

@@ -30,6 +30,7 @@
 #include "platform/logged_text.h"
 #include "platform/system_root.h"
 #include "server/installation/default_installation.h"
+#include "server/processors/base/link_restart.h"
 #include "tests/support/end_to_end_link_windows.h"
 #include "tests/support/held_database_lock.h"
 #include "tests/support/json_text.h"
@@ -498,7 +499,12 @@ TEST_P(GiftLinkEndTest, OnlyTheRedemptionInHandMayBeUnknownTheOthersAreSentOnceO
   rows.ExecWaiting("select count(*) from QVTRANSACTION where QVPROCESSOR = 3");
   ASSERT_TRUE(rows.Next());
   EXPECT_EQ(rows.Column(1).AsString(), std::to_string(approved + unknown)) << Log();
-  EXPECT_NE(Log().find("had ended; the request was not sent: sent to it started again"), std::string::npos) << Log();
+  EXPECT_NE(Log().find(std::string("(FennickCom): ") + kSentToRestartedText), std::string::npos) << Log();
+  // One end, one start again, however many redemptions of the pass met it.
+  const std::string restarted = "FennickCom has ended; it is started again";
+  const std::size_t first = Log().find(restarted);
+  EXPECT_NE(first, std::string::npos) << Log();
+  EXPECT_EQ(Log().find(restarted, first + 1), std::string::npos) << Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, GiftLinkEndTest, ::testing::Values(SIGTERM, SIGKILL),

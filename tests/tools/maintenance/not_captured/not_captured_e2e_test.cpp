@@ -170,7 +170,7 @@ class NotCapturedEndToEndTest : public TWLServerTest {
 };
 
 TEST_F(NotCapturedEndToEndTest, TwoSalesAreForcedThroughTheHostAndASecondRunFindsNothing) {
-  InstallAnswerQueue({Approval("PA0201", 1, "1250"), Approval("PA0202", 2, "2000")});
+  InstallAnswersByAmount({Approval("PA0201", 1, "1250"), Approval("PA0202", 2, "2000")});
   const TQVTransactionValues forcedBefore = NotCapturedSale(kVisa, "3000", "R203", "63");
   Store({NotCapturedSale(kVisa, "1250", "R201", "61"), NotCapturedSale(kMasterCard, "2000", "R202", "62"),
          forcedBefore, ForceOf(forcedBefore, "64")});
@@ -200,7 +200,7 @@ TEST_F(NotCapturedEndToEndTest, TwoSalesAreForcedThroughTheHostAndASecondRunFind
 }
 
 TEST_F(NotCapturedEndToEndTest, AForceOfAPreAuthorisedSaleBecomesItsCompletionAndIsNotForcedAgain) {
-  InstallAnswerQueue({Approval("PA0301", 1, "2000")});
+  InstallAnswersByAmount({Approval("PA0301", 1, "2000")});
   // The pre-authorisation of the sale's account and approval code, stored before it.
   Store({Today(EarlierRow("7", kMasterCard, "2000", "R301", "71"), "00:00:00"),
          NotCapturedSale(kMasterCard, "2000", "R301", "72")});
@@ -224,7 +224,7 @@ TEST_F(NotCapturedEndToEndTest, AForceOfAPreAuthorisedSaleBecomesItsCompletionAn
 // Two runs in two processes, both with lists loaded before either forced:
 // each row is taken by one run, skipped by the other and sent to the host once.
 TEST_F(NotCapturedEndToEndTest, TwoRunsInTwoProcessesForceEachSaleOnce) {
-  InstallAnswerQueue({Approval("PA0401", 1, "1250"), Approval("PA0402", 2, "2000"), Approval("PA0403", 3, "300")});
+  InstallAnswersByAmount({Approval("PA0401", 1, "1250"), Approval("PA0402", 2, "2000"), Approval("PA0403", 3, "300")});
   Store({NotCapturedSale(kVisa, "1250", "R401", "81"), NotCapturedSale(kMasterCard, "2000", "R402", "82"),
          NotCapturedSale(kVisa, "300", "R403", "83")});
 

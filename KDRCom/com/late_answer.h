@@ -1,0 +1,74 @@
+#pragma once
+// What KdrCom makes of the host's answer to a request read after the
+// request's call had ended (its caller gave up waiting, the line dropped):
+// where it says the host moved money, the owner must learn of it from more
+// than the traffic log. The error log gets one line and the audit one
+// warning, each with the request's kind, its masked card, its amount and the
+// approval code; and the request's row of unknown outcome notes that the host
+// approved it late, so that whoever checks the row with the processor reads
+// what the host did beside what the row says of its reversal.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace quorlen {
+
+// The request as a late answer's report names it.
+struct TLateRequest {
+  std::string Method;   // "CRetail::Purchase"
+  std::string Account;  // the card's mask
+  std::string Amount;   // as its row holds it
+  std::string Kind;     // as the records name it ("CC Purchase")
+};
+
+// The note of the row of unknown outcome of a request the host answered
+// late, between the call's thread (which keeps the row) and the link thread
+// (which reads the late answer), whichever comes first.
+class TLateAnswerRow {
+ public:
+  // `identity`: the call's journal identity, which its row carries (empty:
+  // the request keeps no row).
+  explicit TLateAnswerRow(std::string identity) : identity_(std::move(identity)) {}
+
+  // The call's thread keeps its row through `keep`, given the note of a late
+  // answer read before (empty: none) to write with it.
+  template <typename Keep>
+  void KeepRow(Keep&& keep) {
+    std::lock_guard lock(mutex_);
+    keep(pending_);
+    pending_.clear();
+    kept_ = true;
+  }
+  // The link thread's note: written on the row when it is kept, else with it.
+  // The words of what became of it, for the report.
+  std::string Note(const std::string& note);
+
+ private:
+  std::mutex mutex_;
+  const std::string identity_;
+  bool kept_ = false;
+  std::string pending_;
+};
+
+// The row's note of a late answer: "host approved late (123456)". It names
+// no reversal, so what the row says of its reversal stands.
+std::string LateAnswerNote(const char* did, const std::string& approvalCode);
+
+// `description` with the note of a late answer added before its reversal note
+// (which stays the last, as the reversals read it), within the column: the
+// reason is shortened, never a note.
+std::string WithLateAnswerNote(const std::string& description, const std::string& note);
+
+// The report's text of `frame` read late for `request`: "<method>: LATE HOST
+// ANSWER - the host approved for $12.50 after the call had ended (approval
+// code 123456, "AP", item 0003 of batch 0001) (<masked card> - <amount> -
+// <kind>)"; empty when it says the host moved no money.
+std::string LateAnswerText(std::string_view frame, const TLateRequest& request);
+
+// Writes the report to the error log and the audit and notes the row
+// (`row` may be null: the request keeps none); nothing for a frame that
+// moved no money.
+void ReportLateAnswer(std::string_view frame, const TLateRequest& request, const std::shared_ptr<TLateAnswerRow>& row);
+
+}  // namespace quorlen
