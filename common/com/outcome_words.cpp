@@ -111,8 +111,8 @@ std::span<const TAfterHostCode> AfterHostCodesTable() { return kAfterHostCodes; 
 
 const TAfterHostCode* AfterHostCodeOf(const std::string& code, const std::string& description) {
   for (const TAfterHostCode& row : kAfterHostCodes) {
-    if (code != row.code && LeadingCode(description) != row.code) continue;
-    if (*row.words == '\0' || HasWords(description, row.words)) return &row;
+    const bool coded = code == row.code || LeadingCode(description) == row.code;
+    if (*row.words == '\0' ? coded : HasWords(description, row.words) && (coded || row.clerk != nullptr)) return &row;
   }
   return nullptr;
 }

@@ -101,7 +101,9 @@ struct TAfterHostCode {
 };
 std::span<const TAfterHostCode> AfterHostCodesTable();
 // The row of the table an answer's code (`code`, or the code leading the
-// description) and description match; nullptr for none.
+// description) and description match; nullptr for none. A reason the row
+// has its own words for is read by its words alone, whatever code the
+// answer's layout kept (the XML answer carries none).
 const TAfterHostCode* AfterHostCodeOf(const std::string& code, const std::string& description);
 
 // The words of one outcome in every form.

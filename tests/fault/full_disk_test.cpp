@@ -278,7 +278,7 @@ TEST_F(FullDiskTest, AKdrComApprovalNoDiskCouldKeepIsToldNotThroughAndReversedOn
   // Room again: the next sale brings the call's row in, and its reversal goes.
   TStreamSale next;
   next.Name = "NEXT";
-  next.Cents = 1357;
+  next.Cents = 1358;
   next.Merchant = "000000000001";
   WriteRequest(kMerchant + "NEXT.QVR", SaleXml(next));
   EXPECT_NE(Answer(kMerchant + "NEXT.QVA").find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << Log();

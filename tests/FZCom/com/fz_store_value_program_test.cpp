@@ -224,20 +224,25 @@ TEST_F(FZTransactionsTest, RowALockedDatabaseKeepsOutIsStoredLaterAndTheAnswerSt
   EXPECT_TRUE(TQVRowSpool(SpoolFolderOf("C:\\FZ"), FennickComRowWriter()).Files().empty());
 }
 
-// The host approves a redemption, but its database file is gone (in its
-// place, something no database opens) and the spool cannot help, as the
-// error is no busy one. The approval is not given, nor told a decline: the
+// The host has a redemption when the database file goes (in its place,
+// something no database opens); the spool cannot help, as the error is no
+// busy one. The approval is not given, nor told a decline: the
 // outcome is unknown and the audit names the account masked, the amount and
 // the host's code; once there is a database again, the next call's start
 // keeps the call's row, saying why.
 TEST_F(FZTransactionsTest, ARedemptionNoDatabaseCanKeepIsNeverADeclineAndBecomesItsRowOnceThereIsOne) {
-  StartHost({{"0103", SVAnswerOf("0103")}, {"0104", SVAnswerOf("0104", "0051")}});
+  StartHost({{"0103", SVAnswerOf("0103")}, {"0104", SVAnswerOf("0104", "0051")}}, ", \"slow\": 1");
   const string path = TQVDatabase::GetDatabasePath();
-  std::filesystem::rename(path, path + ".away");
-  std::filesystem::create_directory(path);
+  std::thread gone([&] {
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (Messages().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+    std::filesystem::rename(path, path + ".away");
+    std::filesystem::create_directory(path);
+  });
   string code = "kept";
   EXPECT_EQ(storeValue_->SVRedemptionReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "", "", "", code),
             MakeHResult(0x80040011));
+  gone.join();
   EXPECT_EQ(code, "kept");
   const string text = ErrorText();
   EXPECT_NE(text.find(kApprovalNotKept), string::npos) << text;
