@@ -11,6 +11,7 @@
 #include "FZCom/storage/tran_history.h"
 #include "common/base/text_helpers.h"
 #include "common/com/link_failures.h"
+#include "common/settings/settings_helpers.h"
 #include "common/system/sys_event_log.h"
 #include "linkservers/link/traffic_log.h"
 #include "linkservers/support/record_texts.h"
@@ -85,11 +86,19 @@ void AuditTransaction(const TFZCall& call, const std::string& text) {
 
 }  // namespace
 
-HRESULT Unrecorded(const TFZCall& call, const std::string& account, const std::string& hostResponseCode, int code,
-                   const std::string& reason) {
+const char* UnrecordedCause(const std::string& hostResponseCode) {
+  return IsFZApproval(hostResponseCode) || IsGiftApprovalCode(hostResponseCode) ? kApprovalNotKept : kAnswerNotKept;
+}
+
+HRESULT Unrecorded(const TFZCall& call, const TUnrecorded& what, int code) {
   AuditTransaction(call, "The host completed the transaction but it was not recorded: account " +
-                             MaskAccount(account) + ", response code " + hostResponseCode + " (" + reason + ")");
-  return Fail(code);
+                             MaskAccount(what.Account) + ", amount " + what.Amount + ", response code " +
+                             what.HostResponseCode + " (" + what.Reason + "); " + what.Cause +
+                             ", its outcome is told as unknown");
+  const HRESULT result = Fail(code);
+  SetThreadErrorInfo(WithOutcomeUnknown(LoadComString(ErrorStringId(result, FennickComErrors()), FennickComErrors()) +
+                                        " - " + what.Cause));
+  return result;
 }
 
 bool EchoesRequest(std::string_view answer, std::span<const char> message) {

@@ -73,9 +73,22 @@ int Exchange(const TFZCall& call, const CFZRequest& request, std::span<const cha
 // A request that went out and got no usable answer: the failure of `code`,
 // its text saying the outcome is unknown.
 HRESULT Unanswered(int code);
-// The audit entry of a completed transaction that was not recorded, then the failure of `code`.
-HRESULT Unrecorded(const TFZCall& call, const std::string& account, const std::string& hostResponseCode, int code,
-                   const std::string& reason);
+// A completed transaction whose answer could not be recorded (a full disk,
+// the database file removed): the host acted on it, so it is never answered
+// as a decline. `Cause`: an approval, or another answer, that could not be
+// stored (UnrecordedCause); `Reason`: what the store said.
+struct TUnrecorded {
+  const std::string& Account;
+  const std::string& Amount;
+  const std::string& HostResponseCode;
+  const char* Cause;
+  const std::string& Reason;
+};
+const char* UnrecordedCause(const std::string& hostResponseCode);
+// The audit entry and the error log line (the account masked, the amount and
+// the host's response code), then the failure of `code`, its text giving the
+// cause and saying the outcome is unknown.
+HRESULT Unrecorded(const TFZCall& call, const TUnrecorded& what, int code);
 // Whether the answer is the request itself come back (a modem echoing it).
 bool EchoesRequest(std::string_view answer, std::span<const char> message);
 // An answer that is not whole or that is our own request: the audit entry
@@ -195,9 +208,13 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
     reason = e.what();
   }
   if (result != 0) {
-    // Its journal entry stays, to become the row of an unknown outcome once the disk can keep one.
-    if (inFlight) inFlight->Leave();
-    return Unrecorded(call, request.GetAccountNo(), response.GetResponseCode(), result, reason);
+    // The time-out's path, never a decline: its journal entry stays, to
+    // become the row of an unknown outcome once the disk can keep one, saying why.
+    const char* cause = UnrecordedCause(response.GetResponseCode());
+    if (inFlight) inFlight->Leave(cause);
+    return Unrecorded(call, TUnrecorded{request.GetAccountNo(), request.GetPurchaseAmount(), response.GetResponseCode(),
+                                        cause, reason},
+                      result);
   }
   return Answer(call, response.GetResponseCode());
 }

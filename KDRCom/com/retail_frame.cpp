@@ -147,6 +147,15 @@ void CRetailFrame::KeepUnknownOutcome(const std::string& reason, const std::stri
   if (!stored && inFlight != nullptr) inFlight->Leave();
 }
 
+HRESULT CRetailFrame::AnswerNotKept(const CTranData& row, TCallInFlight* inFlight) const {
+  const char* reason = IsFirstProcessorApproval(row.RESULTCODE) ? kApprovalNotKept : kAnswerNotKept;
+  if (inFlight != nullptr) inFlight->Leave(reason);
+  CErrorLog().Write(ReportUnknownOutcome(method_, row, reason, "KdrCom"));
+  reporter_.ReportComError(kRowNotStoredResult);
+  SetThreadErrorInfo(WithOutcomeUnknown(LoadComString(ErrorStringId(kRowNotStoredResult)) + " - " + reason));
+  return kRowNotStoredResult;
+}
+
 int CRetailFrame::Validate(const CTranData& row, CTranData& last) const {
   try {
     return CValidateTransaction().Validate(row, &last);

@@ -25,7 +25,7 @@
 // transaction before is never mended by sending that one again: its row is
 // marked and the owner told); and a transaction the host completed is either
 // stored and answered, or reported as not stored (error log and audit entry)
-// with 0x80040011.
+// with 0x80040011 and the time-out's path (AnswerNotKept).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -40,6 +40,7 @@
 #include "KDRCom/com/keep_alive_mark.h"
 #include "KDRCom/com/late_answer.h"
 #include "KDRCom/com/unclaimed_answer.h"
+#include "KDRCom/com/unknown_row_keeps.h"
 #include "KDRCom/com/validate_transaction.h"
 #include "KDRCom/storage/batch_items.h"
 #include "KDRCom/storage/error_log.h"
@@ -213,13 +214,13 @@ class CRetailFrame {
   // IP/SSL); none over the modem, where nothing is ever taken back, so that
   // the row does not say a reversal is due that never goes.
   const char* LostCallReversal(const TRetailCourse& course) const;
-  // The row of the request alone: what an answer built from nothing gives,
-  // with the request's own amount.
+  // The row of the request alone (its journal entry, and the row of an
+  // unknown outcome): what an answer built from nothing gives, holding of the
+  // request what the method's row of unknown_row_keeps.h says.
   template <typename Response, typename Request>
-  static CTranData RequestRow(const Request& request, const TRetailTexts& texts) {
+  CTranData RequestRow(const Request& request, const TRetailTexts& texts) const {
     CTranData row = MakeResponse<Response>(texts, std::string_view())->GetTransactionRecord(request);
-    row.AMT = request.GetAmount();
-    row.AMT2.clear();
+    KeepRequestValues(UnknownRowKeepsOf(name_), request.GetAmount(), row);
     return row;
   }
   // The check's result, and the last row it read into `last`; a check that
@@ -232,6 +233,15 @@ class CRetailFrame {
   // is marked (host_total_mark.h), and the error log and an audit warning
   // name both rows for the owner to settle with the processor.
   void NoteHostTotalLacks(const CTranData& last, const CTranData& current) const;
+  // The host answered and its answer could not be kept (a full disk, the
+  // database file removed): the time-out's path, never a decline. The call's
+  // journal entry stays, to become the row of an unknown outcome once the
+  // disk can keep one, saying why (an approval, or another answer, that
+  // could not be stored), with the reversal due where such a sale is taken
+  // back; the error log and the audit name it. The failure keeps its code
+  // (0x80040011); its text gives the reason and says the outcome is unknown,
+  // so no one reads it as a decline.
+  HRESULT AnswerNotKept(const CTranData& row, TCallInFlight* inFlight) const;
   // Stores the row; a row that cannot be stored is logged and audited.
   [[nodiscard]] bool Store(const CTranData& row) const;
   HRESULT Finish(std::string_view answerText, std::string& answer, const TRetailCourse& course, const TBuffer& message,
@@ -356,10 +366,9 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   } else if (check != 0) {
     return Fail(MapResultToHResult(check));
   }
-  if (course.StoresRow && !Store(response->GetTransactionRecord(request))) {
-    // Its journal entry stays, to become the row of an unknown outcome once the disk can keep one.
-    if (inFlight) inFlight->Leave();
-    return Fail(kRowNotStoredResult);
+  if (course.StoresRow) {
+    const CTranData& row = response->GetTransactionRecord(request);
+    if (!Store(row)) return AnswerNotKept(row, inFlight ? &*inFlight : nullptr);
   }
   return Finish((*response.*answerOf)(), answer, course, message, length);
 }

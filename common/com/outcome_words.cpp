@@ -4,6 +4,7 @@
 
 #include "common/com/wait_ends.h"
 #include "common/store/reversal_notes.h"
+#include "common/store/unknown_outcome_row.h"
 
 namespace quorlen {
 
@@ -33,6 +34,26 @@ constexpr auto kOutcomeWords = std::to_array<TOutcomeWords>({
     {O::TakenBack, "taken back", kOutcomeUnknownNote, kReversalApprovedNote, kTakenBackClerkText,
      kTakenBackClerkText, kBatchOutcomeUnknownClerkText, "", "5", kReviewOutcomeUnknownClerkText,
      kVoidTakenBackClerkText},
+});
+
+// The codes a link answers after the host acted. KdrCom and FennickCom:
+// the answer could not be kept (H17, or H07 for FennickCom's loyalty line,
+// its reason after the link's text: the same code answered for want of
+// room before any call names no reason and stays the decline it is), could
+// not be read (H09) or did not come in time after the request went (H32,
+// with the link's note). The server's own links (EFSNet, the gift-card web
+// host) answer a row of unknown outcome's code and head (UNK) with the same
+// reasons.
+constexpr auto kAfterHostCodes = std::to_array<TAfterHostCode>({
+    {"H17", kApprovalNotKept, kApprovalNotKeptClerkText},
+    {"H17", kAnswerNotKept, kAnswerNotKeptClerkText},
+    {"H07", kApprovalNotKept, kApprovalNotKeptClerkText},
+    {"H07", kAnswerNotKept, kAnswerNotKeptClerkText},
+    {"UNK", kApprovalNotKept, kApprovalNotKeptClerkText},
+    {"UNK", kAnswerNotKept, kAnswerNotKeptClerkText},
+    {"UNK", "", nullptr},
+    {"H09", kOutcomeUnknownNote, nullptr},
+    {"H32", kOutcomeUnknownNote, nullptr},
 });
 
 // What came of the reversal: the answer's own note, or the note of the row
@@ -86,6 +107,16 @@ const char* FirstSentence(const TOutcomeWords& words, TClerkPage page) {
 
 std::span<const TOutcomeWords> OutcomeWordsTable() { return kOutcomeWords; }
 
+std::span<const TAfterHostCode> AfterHostCodesTable() { return kAfterHostCodes; }
+
+const TAfterHostCode* AfterHostCodeOf(const std::string& code, const std::string& description) {
+  for (const TAfterHostCode& row : kAfterHostCodes) {
+    const bool coded = code == row.code || LeadingCode(description) == row.code;
+    if (*row.words == '\0' ? coded : HasWords(description, row.words) && (coded || row.clerk != nullptr)) return &row;
+  }
+  return nullptr;
+}
+
 const TOutcomeWords& WordsOf(TOutcome outcome) {
   for (const TOutcomeWords& row : kOutcomeWords) {
     if (row.outcome == outcome) return row;
@@ -104,7 +135,9 @@ TOutcome OutcomeOf(bool approved, const std::string& code, const std::string& de
   if (approved) return O::Approved;
   // The waiter's own words of a wait that ended without a usable answer.
   if (const std::optional<TOutcome> end = WaitEndOutcome(description)) return *end;
-  if (SaysOutcomeUnknown(description)) return ReversalOutcome(description);
+  if (SaysOutcomeUnknown(description) || AfterHostCodeOf(code, description) != nullptr) {
+    return ReversalOutcome(description);
+  }
   // A link program found ended before the call reached it: its code, and not sent.
   if (SaysNotSent(description)) return O::NotSent;
   if (CodeIs(code, description, LinkServerLostCode)) return ReversalOutcome(description);
@@ -126,6 +159,9 @@ std::string ClerkRefusalText(TOutcome outcome, const std::string& description, c
   const char* first = FirstSentence(words, page);
   if (outcome == O::Declined || outcome == O::Approved) return first + description;
   if (const char* cause = WaitEndClerkText(description)) first = cause;
+  // A sentence of the code's own: its host answered, and the answer could not be kept.
+  const TAfterHostCode* after = AfterHostCodeOf(approvalCode, description);
+  if (after != nullptr && after->clerk != nullptr && outcome != O::TakenBack) first = after->clerk;
   std::string text = first;
   if (*words.clerkReversal != '\0') text += std::string("\n") + words.clerkReversal;
   return text + "\n\n" + FailureDetail(description, approvalCode);

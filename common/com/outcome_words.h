@@ -73,6 +73,39 @@ inline constexpr const char* kTakenBackClerkText =
     "the reversal that took it back.\n"
     "The card was not charged. The sale may be run again.";
 
+// The clerk's first sentence of a call whose host answered but whose answer
+// could not be kept (a full disk, a database file removed): an approval is
+// not given, as its row cannot say it, and the reversal that takes it back
+// is owed as after a time-out (what came of it follows); another answer's
+// outcome is unknown.
+inline constexpr const char* kApprovalNotKeptClerkText =
+    "Not through: the processor approved it, but the approval could not be stored (the disk is full or the "
+    "database cannot be written), so the sale does not stand.\n"
+    "Do not count it as paid, nor take the payment again until the approval has been taken back or checked with "
+    "the processor.";
+inline constexpr const char* kAnswerNotKeptClerkText =
+    "Outcome unknown: the processor answered, but its answer could not be stored (the disk is full or the "
+    "database cannot be written).\n"
+    "Do not run it again until it has been checked with the processor.";
+
+// A code a link answers once the host has acted on the request (its answer
+// could not be read or kept, or none came in time after the request went),
+// with the words of its description that say so ("" for the code alone). Such
+// an answer is never a decline: the host may have moved money, and the
+// answer takes the time-out's path and words. `clerk`: the first sentence
+// the clerk is told instead of the outcome's own (nullptr: the outcome's).
+struct TAfterHostCode {
+  const char* code;
+  const char* words;
+  const char* clerk;
+};
+std::span<const TAfterHostCode> AfterHostCodesTable();
+// The row of the table an answer's code (`code`, or the code leading the
+// description) and description match; nullptr for none. A reason the row
+// has its own words for is read by its words alone, whatever code the
+// answer's layout kept (the XML answer carries none).
+const TAfterHostCode* AfterHostCodeOf(const std::string& code, const std::string& description);
+
 // The words of one outcome in every form.
 struct TOutcomeWords {
   TOutcome outcome;
@@ -108,7 +141,8 @@ const TOutcomeWords& WordsOf(TOutcome outcome);
 
 // The outcome of an answer: approved by its flag; else of unknown outcome
 // when its description says so (the link's note, or the head of a row of
-// unknown outcome) or the link program ended in the middle of the call (not
+// unknown outcome), when its code is one a link answers after the host acted
+// (AfterHostCodeOf), or the link program ended in the middle of the call (not
 // when the description says not sent: it had ended before the call), with
 // what came of the reversal as the answer's notes or the row's note say it;
 // else not sent when its description says so or its code (`code`, or the

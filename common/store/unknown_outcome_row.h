@@ -25,6 +25,11 @@ inline constexpr const char* kOutcomeUnknownText = "OUTCOME UNKNOWN";
 // The reason of a request that went out and got no answer that could be
 // used (a time-out, a line cut in the middle of the answer).
 inline constexpr const char* kNoUsableAnswer = "no usable answer from the host";
+// The reasons of a call whose answer came but could not be kept (a full
+// disk, a database file removed): an approval is then never given, its
+// reversal owed as after a time-out; another answer's outcome is unknown.
+inline constexpr const char* kApprovalNotKept = "the approval could not be stored";
+inline constexpr const char* kAnswerNotKept = "the answer could not be stored";
 
 // The request's row made the row of an unknown outcome: the result code
 // kOutcomeUnknownCode, the description "OUTCOME UNKNOWN - <reason>" (at most

@@ -17,6 +17,7 @@
 #include "common/store/call_journal.h"
 #include "common/store/link_row_writers.h"
 #include "common/store/unknown_outcome_row.h"
+#include "common/settings/vskkdr_ini.h"
 #include "platform/system_root.h"
 #include "tests/support/end_to_end_link_windows.h"
 #include "tests/support/tarnwell_ip_host.h"
@@ -168,6 +169,96 @@ class UnansweredCallsTest : public TWLServerTest {
   std::unique_ptr<testing::TarnwellIpHost> host_;
   std::function<std::vector<std::string>()> messages_;
 };
+
+// A request of one kind with its clerk and receipt, and what its row of
+// unknown outcome must hold of it: the amount (cents, without a sign), the
+// second amount, the clerk id the host gets (the clerk's last four
+// characters) and the receipt.
+struct TKeptKind {
+  const char* kind;
+  std::string request;
+  std::vector<TQVTransactionValues> earlier;
+  std::string cents, cents2;
+};
+
+std::string Clerked(const std::string& fields, const std::string& clerk) {
+  return fields + "<CLERK>" + clerk + "</CLERK>";
+}
+
+std::vector<TKeptKind> KeptKinds() {
+  const std::string micr = "<CHECKMICR>T123456789T987654O1001</CHECKMICR>";
+  return {
+      {"sale", CardRequest("QV_SALE", "30.01", "R301"), {}, "3001", ""},
+      {"card void",
+       CardRequest("QV_VOID", "30.02", "R302"),
+       {EarlierRow("1", kVisa, "3002", "R302", "62")},
+       "3002",
+       ""},
+      {"return", CardRequest("QV_RETURN", "30.03", "R303"), {}, "3003", ""},
+      {"pre-authorisation", CardRequest("QV_PREAUTH", "30.04", "R304"), {}, "3004", ""},
+      {"check",
+       "<TRANSACTIONTYPE>QV_CHECK</TRANSACTIONTYPE><AMOUNT>30.05</AMOUNT><DLN>D1234567</DLN><STATE>MN</STATE>"
+       "<CHECKNO>1001</CHECKNO><RECEIPT>R305</RECEIPT>",
+       {},
+       "3005",
+       ""},
+      {"e-check void",
+       "<TRANSACTIONTYPE>ECHECK_VOID</TRANSACTIONTYPE>" + micr +
+           "<AMOUNT>30.06</AMOUNT><SALEAMOUNT>30.00</SALEAMOUNT><RECEIPT>R306</RECEIPT>",
+       {},
+       "3006",
+       "3000"},
+  };
+}
+
+// A host that takes every request and answers none, over IP: each kind's
+// row of unknown outcome holds the amount, the clerk and the receipt its
+// request carried, whatever the kind (an e-check void's as much as a card
+// void's), so the owner can check it with the processor by them.
+TEST_F(UnansweredCallsTest, EveryKindsRowOfUnknownOutcomeHoldsItsRequestsAmountClerkAndReceipt) {
+  host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), R"({"approve": true, "silent": true})");
+  UseIpHost(host_->Port());
+  merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "1500");
+  setupKeys_.emplace_back("SETUP", "CHECKVERTYPE", "8");
+  Install({});
+  // The e-check merchant's location.
+  TVSKKDRini merchants;
+  merchants.CheckMID = "LOC9";
+  merchants.Save();
+  int request = 0;
+  for (const TKeptKind& kind : KeptKinds()) {
+    SCOPED_TRACE(kind.kind);
+    {
+      TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+      for (const TQVTransactionValues& row : kind.earlier) {
+        ASSERT_TRUE(database.InsertTransaction(row, LinkRowWriter(TLinkServer::KdrCom)));
+      }
+    }
+    const std::string clerk = "CLERK" + std::to_string(4100 + ++request);
+    const std::string receipt = kind.request.substr(kind.request.find("<RECEIPT>") + 9, 4);
+    const std::string answer = Send("KEPT" + std::to_string(request), Clerked(kind.request, clerk));
+    EXPECT_NE(answer.find("outcome unknown"), std::string::npos) << answer;
+    const std::string columns =
+        "RESULTCODE || '|' || ltrim(AMT, '-') || '|' || ifnull(AMT2, '') || '|' || CLERK || '|' || RECEIPTNO || '|' "
+        "|| CLERK_RAW || '|' || RECEIPTNO_RAW";
+    const std::string expected = std::string(kOutcomeUnknownCode) + "|" + kind.cents + "|" + kind.cents2 + "|" +
+                                 clerk.substr(clerk.size() - 4) + "|" + receipt + "|" + clerk + "|" + receipt;
+    // The request's own row (a sale's reversal keeps none of its own).
+    const auto kept = [&] {
+      for (const std::string& row : Rows(columns + " || '|' || TRANTYPE")) {
+        if (row.starts_with(expected + "|")) return true;
+      }
+      return false;
+    };
+    std::string rows;
+    if (!Eventually([&] { return kept(); })) {
+      for (const std::string& row : Rows(columns)) rows += row + "\n";
+      ADD_FAILURE() << "no row " << expected << " among\n" << rows << Log();
+    }
+  }
+  // The log of each names the card masked, never in full.
+  EXPECT_EQ(Log().find(kVisa), std::string::npos);
+}
 
 TEST_F(UnansweredCallsTest, AnIpHostThatNeverAnswersLeavesARowForEveryRequestItSaw) {
   InstallOverIp(THostFault::Silent);

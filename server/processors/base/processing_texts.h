@@ -15,10 +15,5 @@ inline constexpr const char* kProcessingError = "Error processing transaction";
 inline constexpr const char* kUnsupportedType = "Transaction type not supported";
 inline constexpr const char* kUnsupportedGiftConnection = "Gift card connection type not supported";
 inline constexpr const char* kHoldLineRequestName = "AHL^2.req";
-// Why an approval is not given: its row could not be kept (a full disk).
-inline constexpr const char* kApprovalNotKept = "the approval could not be stored";
-// Why the row of another answer that could not be stored when it came says
-// its outcome is unknown.
-inline constexpr const char* kAnswerNotKept = "the answer could not be stored";
 
 }  // namespace quorlen

@@ -1,5 +1,6 @@
 // The first processor's card sale, return, pre-authorisation and partial
 // reversal, each one IRetail call inside the link's frame.
+#include <atomic>
 #include <string>
 
 #include "common/base/qv_exception.h"
@@ -156,8 +157,21 @@ void TTWLRetailTransactions::TimeOutReversal(TQVTran& sale, const IRetailRef& re
   if (!tried) {
     TransactLog(false, 0, "TimeOutReversal- the sale's row is not in the database or its reversal is under way; "
                           "it goes with the reversals due");
+    if (row.empty()) ReversalAwaitsItsRow();
   }
   sale.RESULT_DESCRIPTION = WithReversalTried(sale.RESULT_DESCRIPTION, tried);
+}
+
+namespace {
+
+std::atomic<bool> reversalAwaitsItsRow{false};
+
+}  // namespace
+
+void TTWLRetailTransactions::ReversalAwaitsItsRow() { reversalAwaitsItsRow = true; }
+
+void TTWLRetailTransactions::NudgeReversalAwaitingItsRow() {
+  if (reversalAwaitsItsRow.exchange(false)) ReversalLeftDue();
 }
 
 bool TTWLRetailTransactions::ReversesTimedOutSales() const { return quorlen::ReversesTimedOutSales(FMerchantIni); }

@@ -228,6 +228,7 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, IRetailRef* retail, const std
   if (!Failed(FReturnCode)) {
     // The host is there: the reversals due that waited out its silence go now.
     LinkAnsweredRequest(kFirstProcessorLink);
+    NudgeReversalAwaitingItsRow();
     return true;
   }
   // KdrCom ended in the middle of the call: the request may have reached the

@@ -153,6 +153,12 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   // True (and traced) when the duplicate should be sent again as an override.
   bool OverrideDuplicate(TQVTran& tran, bool isOverride);
   void TimeOutReversal(TQVTran& sale, const IRetailRef& retail, ComLong cents);
+  // A sale's reversal waits for its row, which KdrCom's journal keeps until
+  // the disk takes it (KdrCom brings it in at its next call's start): the
+  // reversals due are nudged once a later call was answered, so that it goes
+  // then, not at the next idle pass.
+  static void ReversalAwaitsItsRow();
+  static void NudgeReversalAwaitingItsRow();
   // The reversals due to sales of unknown outcome, sent through `retail`.
   TDueReversalLink DueReversalLink(IRetailRef retail);
   // One try of the reversal of type 1 or 2 of `sale` (`cents` as decimal

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/com/link_failures.h"
 #include "common/crypto/qv_encrypt.h"
+#include "common/store/unknown_outcome_row.h"
 #include "tests/FZCom/com/fz_transactions_fixture.h"
 
 namespace quorlen::testing {
@@ -109,7 +111,8 @@ TEST_F(FZTransactionsTest, RecordFileThatCannotBeOpenedFailsTheCallAndIsAudited)
   string code = "kept";
   EXPECT_EQ(loyalty_->LoyBalEnquiryReq("12", "1", "2", "", "", "3", 1, "6035710000001234", "", "", "", code),
             MakeHResult(0x80040007));
-  EXPECT_EQ(ErrorText(), "Error opening INI or Transaction file");
+  // The host answered: what could not be kept is told as the time-out's path, never a plain refusal.
+  EXPECT_EQ(ErrorText(), WithOutcomeUnknown(string("Error opening INI or Transaction file - ") + kAnswerNotKept));
   EXPECT_EQ(code, "kept");
   if (::geteuid() != 0) {
     EXPECT_EQ(root_.Read("FZ/SV_LOY_TRAN.dat"), "");

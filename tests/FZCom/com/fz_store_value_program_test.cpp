@@ -1,11 +1,13 @@
 // FennickCom's stored-value methods end to end: through the local-server
 // layer to the started program, over the simulated modem to the gift-card
 // host, and into the transaction database.
+#include <filesystem>
 #include <functional>
 #include <thread>
 
 #include "FZCom/storage/tran_history.h"
 #include "common/com/link_failures.h"
+#include "common/com/outcome_words.h"
 #include "common/store/call_journal.h"
 #include "common/store/row_spool.h"
 #include "common/store/unknown_outcome_row.h"
@@ -220,6 +222,48 @@ TEST_F(FZTransactionsTest, RowALockedDatabaseKeepsOutIsStoredLaterAndTheAnswerSt
       << ErrorText();
   EXPECT_EQ(Rows("TRANTYPE"), (std::vector<string>{"402", "406"}));
   EXPECT_TRUE(TQVRowSpool(SpoolFolderOf("C:\\FZ"), FennickComRowWriter()).Files().empty());
+}
+
+// The host has a redemption when the database file goes (in its place,
+// something no database opens); the spool cannot help, as the error is no
+// busy one. The approval is not given, nor told a decline: the
+// outcome is unknown and the audit names the account masked, the amount and
+// the host's code; once there is a database again, the next call's start
+// keeps the call's row, saying why.
+TEST_F(FZTransactionsTest, ARedemptionNoDatabaseCanKeepIsNeverADeclineAndBecomesItsRowOnceThereIsOne) {
+  StartHost({{"0103", SVAnswerOf("0103")}, {"0104", SVAnswerOf("0104", "0051")}}, ", \"slow\": 1");
+  const string path = TQVDatabase::GetDatabasePath();
+  std::thread gone([&] {
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (Messages().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+    std::filesystem::rename(path, path + ".away");
+    std::filesystem::create_directory(path);
+  });
+  string code = "kept";
+  EXPECT_EQ(storeValue_->SVRedemptionReq("12", "1", "2", "", "", "3", 1, kAccount, "RD1", "1500", "", "", "", code),
+            MakeHResult(0x80040011));
+  gone.join();
+  EXPECT_EQ(code, "kept");
+  const string text = ErrorText();
+  EXPECT_NE(text.find(kApprovalNotKept), string::npos) << text;
+  EXPECT_TRUE(SaysOutcomeUnknown(text)) << text;
+  EXPECT_NE(OutcomeOf(false, "H17", text), TOutcome::Declined) << text;
+  const std::vector<string> audited = AuditTexts("SV REDEMPTION");
+  ASSERT_FALSE(audited.empty());
+  for (const char* part : {"XXXXXXXXXXXX1234", "1500", "response code 0000", kApprovalNotKept}) {
+    EXPECT_NE(audited.back().find(part), string::npos) << part << " in " << audited.back();
+  }
+  EXPECT_EQ(audited.back().find(kAccount), string::npos) << audited.back();
+
+  // A database again: the next call's start keeps the redemption's row.
+  std::filesystem::remove(path);
+  std::filesystem::rename(path + ".away", path);
+  ASSERT_EQ(storeValue_->SVBalInquiryReq("12", "1", "2", "", "", "3", 1, kAccount, "", "", "", "", "", code), S_OK)
+      << ErrorText();
+  const std::vector<string> rows = Rows("RESULTCODE || '/' || AMT || '/' || TRANTYPE || '/' || DESCRIPTION");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].rfind(string("UNK/1500/402/OUTCOME UNKNOWN - ") + kApprovalNotKept, 0), 0u) << rows[0];
+  EXPECT_EQ(rows[0].find(kEndedDuringCall), string::npos) << rows[0];
 }
 
 // A redemption against a gift host that answers with broken and hostile

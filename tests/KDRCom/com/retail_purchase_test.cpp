@@ -13,7 +13,9 @@
 #include "KDRCom/com/retail.h"
 #include "KDRCom/messages/credit_requests.h"
 #include "KDRCom/storage/transaction_row.h"
+#include "common/com/outcome_words.h"
 #include "common/crypto/key_material.h"
+#include "common/store/call_journal.h"
 #include "common/store/host_total_mark.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/sys_event_log.h"
@@ -390,16 +392,62 @@ TEST_F(RetailPurchaseTest, ACheckThatCannotBeMadeIsLoggedAndTheAnswerStored) {
   EXPECT_NE(log.find("TERMINALID"), std::string::npos) << log;
 }
 
-TEST_F(RetailPurchaseTest, ADatabaseThatCannotBeOpenedIsAStoreFailure) {
+// The host has the sale when the database file goes (in its place,
+// something no database opens); the spool cannot help, as the error is no
+// busy one. The
+// approval is not given, nor told a decline: the outcome is unknown, the
+// audit names the card masked, the amount and the approval code, and the
+// call's journal entry becomes its row once there is a database again,
+// saying why.
+TEST_F(RetailPurchaseTest, AnApprovalNoDatabaseCanKeepIsNeverADeclineAndBecomesItsRowOnceThereIsOne) {
+  testing::AuditCapture audit;
+  TSysEventLog auditLog("KdrCom");
+  SetSysEventLog(&auditLog);
   // The answer check cannot read it (logged and passed over), and the row
   // cannot be stored.
-  StartAnswering(HostAnswer("AP", "0003", "1000"));
+  StartAnswering(HostAnswer("AP", "0003", "1000"), R"(, "slow": 1)");
   db_.reset();
-  std::filesystem::remove(TQVDatabase::GetDatabasePath());
-  std::filesystem::create_directory(TQVDatabase::GetDatabasePath());
+  const std::string path = TQVDatabase::GetDatabasePath();
+  std::thread gone([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Messages().empty() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::filesystem::rename(path, path + ".away");
+    std::filesystem::create_directory(path);
+  });
   std::string appCode = "kept";
   EXPECT_EQ(Buy(Purchase(), appCode), MakeHResult(0x80040011));
+  gone.join();
   EXPECT_EQ(appCode, "kept");
+  const std::string text = ErrorText();
+  SetSysEventLog(nullptr);
+  EXPECT_NE(text.find(kApprovalNotKept), std::string::npos) << text;
+  EXPECT_TRUE(SaysOutcomeUnknown(text)) << text;
+  EXPECT_NE(OutcomeOf(false, "H17", text), TOutcome::Declined) << text;
+  std::string texts;
+  for (const TEventLogEntry& entry : audit.Entries()) {
+    for (const std::string& part : entry.strings) texts += part + "|";
+  }
+  for (const char* part : {"1111", "1000", "approval code 123456", kApprovalNotKept}) {
+    EXPECT_NE(texts.find(part), std::string::npos) << part << " in " << texts;
+  }
+  EXPECT_EQ(texts.find("4111111111111111"), std::string::npos) << texts;
+  const std::string log = ErrorLog();
+  EXPECT_NE(log.find(std::string("OUTCOME UNKNOWN - ") + kApprovalNotKept), std::string::npos) << log;
+
+  // The database back: the next transaction's start keeps the call's row.
+  std::filesystem::remove(path);
+  std::filesystem::rename(path + ".away", path);
+  db_ = std::make_unique<TQVDatabase>(path);
+  CDatabase::FlushSpool();
+  const std::string columns = "RESULTCODE || '/' || AMT || '/' || ifnull(APPROVALCODE, '') || '/' || CLERK || '/' || "
+                              "RECEIPTNO";
+  EXPECT_EQ(Column(columns), std::vector<std::string>{"UNK/1000//C1/R77"});
+  const std::vector<std::string> description = Column("DESCRIPTION");
+  ASSERT_EQ(description.size(), 1u);
+  EXPECT_TRUE(description[0].starts_with(std::string("OUTCOME UNKNOWN - ") + kApprovalNotKept)) << description[0];
+  EXPECT_EQ(description[0].find(kEndedDuringCall), std::string::npos) << description[0];
 }
 
 }  // namespace

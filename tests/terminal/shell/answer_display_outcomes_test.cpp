@@ -169,5 +169,42 @@ TEST_F(OutcomeWordsTest, EveryOutcomeIsToldInItsOwnWordsInEveryForm) {
   }
 }
 
+// Every code a link answers after its host acted, written as the link writes
+// it (the reason its row gives, then the note of an unknown outcome, the
+// sale's reversal due), through every form and read back: never a decline,
+// and the clerk told in the code's own words where it has them. The same
+// code answered for want of room before any call stays the decline it is.
+TEST_F(OutcomeWordsTest, ACodeAnsweredAfterTheHostActedIsNeverADecline) {
+  for (const TAfterHostCode& row : AfterHostCodesTable()) {
+    const std::string code = row.code;
+    SCOPED_TRACE(code + " " + row.words);
+    const bool unknownHead = code == "UNK";
+    std::string description = unknownHead ? "OUTCOME UNKNOWN" : "Error writing record to Transaction File";
+    if (*row.words != '\0') description += std::string(" - ") + row.words;
+    if (code != "UNK") description = WithOutcomeUnknown(description);
+    description = WithReversalDue(description);
+    const TWritten written{false, code, description};
+    EXPECT_EQ(OutcomeOf(false, code, description), TOutcome::ReversalDue);
+    for (const bool gift : {false, true}) {
+      const TRefusalBox box = RefusalBox(description, code, gift ? TClerkPage::Gift : TClerkPage::Card);
+      EXPECT_EQ(box.outcome, TOutcome::ReversalDue);
+      if (row.clerk != nullptr) EXPECT_TRUE(box.text.starts_with(row.clerk)) << box.text;
+      EXPECT_NE(box.text.find(WordsOf(TOutcome::ReversalDue).clerkReversal), std::string::npos) << box.text;
+      EXPECT_EQ(box.text.find("Declined"), std::string::npos) << box.text;
+    }
+    for (const TForm& form : kForms) {
+      if (std::string(form.name) == "fixed record") continue;
+      const TAnswerResult read = ReadAnswer(form, Answered(form, written, false));
+      EXPECT_FALSE(read.approved);
+      EXPECT_EQ(OutcomeOf(read.approved, read.approvalCode, read.message), TOutcome::ReversalDue) << read.message;
+    }
+  }
+  // Refused before any call for want of room: nothing went, nothing to reverse.
+  for (const char* text : {"The system cannot store transactions: the disk is full",
+                           "The system cannot store transactions: the call cannot be journalled"}) {
+    EXPECT_EQ(OutcomeOf(false, "H17", text), TOutcome::Declined) << text;
+  }
+}
+
 }  // namespace
 }  // namespace quorlen
