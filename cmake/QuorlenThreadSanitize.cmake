@@ -22,7 +22,7 @@ set(QUORLEN_TSAN_TESTS
 
 # In the thread-sanitizer build, the program server_shell_tsan_tests of the
 # files above (built from the same objects as the folder's own program), its
-# tests labelled `tsan` and named tsan.<suite>.<case>.
+# tests named tsan.<suite>.<case> and labelled `tsan`.
 function(quorlen_tsan_tests folder)
   if(NOT QUORLEN_TSAN)
     return()
@@ -34,6 +34,7 @@ function(quorlen_tsan_tests folder)
   set(_program ${folder}_tsan_tests)
   add_executable(${_program})
   target_link_libraries(${_program} PRIVATE ${_files} quorlen_test_main)
-  gtest_discover_tests(${_program} DISCOVERY_TIMEOUT 60 TEST_PREFIX tsan. PROPERTIES LABELS tsan)
+  gtest_discover_tests(${_program} DISCOVERY_TIMEOUT 60 TEST_PREFIX tsan.)
+  quorlen_label_tests_matching(${_program} "^tsan[.]" tsan)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL quorlen_group_dependencies ${_program} ${_files})")
 endfunction()

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,7 +48,6 @@ using namespace std::chrono_literals;
 const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
 constexpr const char* kXdotool = "/usr/bin/xdotool";
 constexpr const char* kXwininfo = "/usr/bin/xwininfo";
-constexpr const char* kImport = "/usr/bin/import";
 constexpr int kWaitingSales = 40;
 constexpr int kWaitingClients = 20;
 
@@ -94,6 +94,9 @@ struct TCommand {
   bool holdsTheWork;
 };
 
+// A command as a test's name shows it.
+void PrintTo(const TCommand& command, std::ostream* out) { *out << command.name; }
+
 // The exact phrase the purge dialog asks to be typed.
 const std::string kPurgePhrase = "Purge credit card numbers";
 
@@ -119,7 +122,8 @@ const std::vector<TCommand>& Commands() {
        {"u", "Down", "Down", "Return"},
        "Purge Credit Card Numbers",
        {{"Purge Credit Card Numbers", {"type", kPurgePhrase}},
-        {"Purge Credit Card Numbers", {"key", "Tab", "Tab", "Tab", "space"}},
+        // Back past Cancel to Start Purge (a tab forward walks the date's parts).
+        {"Purge Credit Card Numbers", {"key", "shift+Tab", "shift+Tab", "space"}},
         {"Quorlen", {"key", "y"}}},
        "Quorlen",
        "",
@@ -141,7 +145,8 @@ const std::vector<TCommand>& Commands() {
        false,
        {"e"},
        "Quorlen Server - Offline Processing",
-       {{"Quorlen Server - Offline Processing", {"key", "space", "Return"}}},
+       // The dialog opens on its OK: back to the box, ticked, and OK (then "I AGREE").
+       {{"Quorlen Server - Offline Processing", {"key", "shift+Tab", "space", "Return"}}},
        "Quorlen Server",
        "Enabling Offline Processing",
        false},
@@ -157,7 +162,7 @@ class WindowCommandsFixture : public testing::RealServerTest {
     }
     desktop_ = std::make_unique<testing::TVirtualDisplay>(testing::TVirtualDisplay::TKind::Desktop);
     ASSERT_FALSE(desktop_->Display().empty());
-    host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), R"({"tls": "host", "slow": 4})");
+    host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), R"({"tls": "host", "slow": 6})");
     ASSERT_NE(host_->Port(), 0);
     ::setenv("DISPLAY", desktop_->Display().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -276,7 +281,8 @@ class WindowCommandsFixture : public testing::RealServerTest {
     X(argv);
     return window;
   }
-  // The command's menu item chosen, from the tray or the monitor's File menu.
+  // The command's menu item chosen, from the tray or the monitor's File
+  // menu (a picture of the menu taken before its last key).
   void Choose(const TCommand& command) const {
     std::vector<std::string> keys = {kXdotool, "key", "--delay", "100"};
     if (command.fromTray) {
@@ -285,15 +291,22 @@ class WindowCommandsFixture : public testing::RealServerTest {
       X({kXdotool, "windowactivate", "--sync", monitor_});
       keys.push_back("alt+f");
     }
-    keys.insert(keys.end(), command.open.begin(), command.open.end());
+    keys.insert(keys.end(), command.open.begin(), command.open.end() - 1);
     X(keys);
+    Picture(std::string(command.name) + "-menu");
+    X({kXdotool, "key", command.open.back()});
   }
-  // A picture of the desktop, for a person to look at (QUORLEN_SCREENSHOTS
-  // names the folder; none when it is not set).
+  // A picture of the desktop for a person to look at: QUORLEN_SCREEN_GRAB
+  // names a program that saves the display's screen as the PNG file it is
+  // given, "<program>-<name>.png" (none is taken when it is not set).
   void Picture(const std::string& name) const {
-    const char* folder = std::getenv("QUORLEN_SCREENSHOTS");
-    if (folder == nullptr || ::access(kImport, X_OK) != 0) return;
-    X({kImport, "-window", "root", std::string(folder) + "/" + name + ".png"});
+    const char* grab = std::getenv("QUORLEN_SCREEN_GRAB");
+    if (grab == nullptr) return;
+    ::setenv("DISPLAY", desktop_->Display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    (void)testing::WaitExit(testing::Start({grab, std::string(grab) + "-" + name + ".png"}, root_.File("grab.out")));
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::unsetenv("DISPLAY");
   }
 
   // The position of the n-th occurrence (from 1) of a line in the log, npos
@@ -326,7 +339,7 @@ class WindowCommandsFixture : public testing::RealServerTest {
   // What every run ends with: the host's record alternates message and reply
   // and equals the rows; each sale written is answered once (the first ones
   // written, in their order) or waits in its folder as written.
-  void ExpectEveryRequestAnsweredOnceInOrder(const std::string& what, bool offlineAnswers) {
+  void ExpectEveryRequestAnsweredOnceInOrder(const std::string& what) {
     const std::vector<std::string> events = HostEvents();
     for (std::size_t i = 0; i < events.size(); ++i) {
       EXPECT_EQ(events[i], i % 2 == 0 ? "message" : "reply") << what << ": two calls overlap at " << i;
@@ -344,10 +357,10 @@ class WindowCommandsFixture : public testing::RealServerTest {
         EXPECT_FALSE(FileExists(root_.File(name + ".req"))) << what << ": " << Waiting(n) << " answered and kept";
       } else {
         gap = true;
+        ASSERT_TRUE(FileExists(root_.File(name + ".req"))) << what << ": " << Waiting(n) << " neither answered nor back";
         EXPECT_EQ(root_.Read(name + ".req"), Sale(WaitingCents(n))) << what << ": " << Waiting(n) << Log();
       }
     }
-    (void)offlineAnswers;
   }
 
   // The first sale, and the forty written while the host holds its call.
@@ -377,7 +390,9 @@ class WindowCommandsFixture : public testing::RealServerTest {
       Picture(what);
     }
     for (const TStep& step : command.give) {
-      ASSERT_FALSE(Give(before, step).empty()) << what << ": no window \"" << step.window << "\"\n"
+      const std::string given = Give(before, step);
+      if (given.empty()) Picture(what + "-missing");
+      ASSERT_FALSE(given.empty()) << what << ": no window \"" << step.window << "\"\n"
                                                << X({kXwininfo, "-root", "-tree"}) << Log();
     }
 
@@ -411,7 +426,8 @@ class WindowCommandsFixture : public testing::RealServerTest {
     }
     // A SIGTERM while it stands ends the server once the call in hand is answered.
     TerminateAndExpectEndAfterTheCallInHand(what);
-    ExpectEveryRequestAnsweredOnceInOrder(what, command.effect == "Enabling Offline Processing");
+    if (HasFatalFailure()) return;
+    ExpectEveryRequestAnsweredOnceInOrder(what);
     if (command.holdsTheWork) {
       EXPECT_EQ(Count("message"), 1u) << what << ": a call went out after the command took effect\n" << Log();
     }
@@ -488,6 +504,7 @@ TEST_F(TcpClientsDuringCallTest, SetupDuringACallAndASigtermAnswerEveryWaitingCl
   ASSERT_TRUE(Eventually([&] { return Log().find(setup.effect) != std::string::npos; }, testing::Stretched(60s)))
       << Log();
   TerminateAndExpectEndAfterTheCallInHand("Setup with TCP clients");
+  if (HasFatalFailure()) return;
   for (std::thread& client : clients_) client.join();
   clients_.clear();
 

@@ -17,7 +17,15 @@ build=$1
 shift
 # halt_on_error: a race is a failure, not a line in a log no one reads.
 # second_deadlock_stack: both stacks of a lock-order report.
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$here/tsan.supp:print_suppressions=0}
+# ignore_noninstrumented_modules: the copies, allocations and frees that Qt
+# and the other system libraries make through the C library are not taken
+# for accesses of their callers. Those libraries are not built with
+# ThreadSanitizer: the order they keep between their own threads (Qt's
+# thread pool, its posted events) goes through their own locks and futexes,
+# which it cannot see, so each of those copies would be reported against
+# another of Qt's own. The accesses of the project's code, all compiled with
+# ThreadSanitizer, are all still checked.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$here/tsan.supp:print_suppressions=0}
 # The programs run several times slower under ThreadSanitizer: the
 # real-server tests wait this many times longer for them.
 export QUORLEN_TEST_WAIT_SCALE=${QUORLEN_TEST_WAIT_SCALE:-4}
