@@ -11,7 +11,8 @@
 // given during; a command that changes the work takes effect after that
 // call is answered and before the next goes out; a SIGTERM given while the
 // dialog or box stands ends the server after the call in hand, before
-// another goes out; the sales answered are the first ones written, in their
+// another goes out (a processor or key change ends it so by itself, for the
+// restart, and no sale is answered under the new settings before it); the sales answered are the first ones written, in their
 // order, the rest back in their folder as written; the host's record equals
 // the rows, each request answered once; no two calls overlap.
 #include <gtest/gtest.h>
@@ -92,6 +93,8 @@ struct TCommand {
   std::string effect;
   // Whether the command holds the work from its effect on (a stop, a restart).
   bool holdsTheWork;
+  // Whether it restarts the server (the restart program starts it again).
+  bool restarts = false;
 };
 
 // A command as a test's name shows it.
@@ -114,8 +117,9 @@ const std::vector<TCommand>& Commands() {
        {"Down", "Down", "Down", "Down", "Down", "Return"},
        "Quorlen Processor",
        {{"Quorlen Processor", {"key", "Down", "Return"}}},
-       "Quorlen",
+       "",
        "Server shutdown",
+       true,
        true},
       {"PurgeStartAndYes",
        false,
@@ -137,8 +141,9 @@ const std::vector<TCommand>& Commands() {
         {"Encryption Key Management", {"type", "NewKey-1234"}},
         {"Encryption Key Management", {"key", "Tab", "Tab", "Tab", "space"}},
         {"Quorlen Server Setup", {"key", "Return"}}},
-       "Quorlen Server Setup",
-       "Stop asked (the restart after a card-data key change)",
+       "",
+       "Server shutdown",
+       true,
        true},
       {"ConversionFromTheMenu", false, {"u", "Down", "Return"}, "", {}, "", "", false},
       {"OfflineConsent",
@@ -339,7 +344,9 @@ class WindowCommandsFixture : public testing::RealServerTest {
   // What every run ends with: the host's record alternates message and reply
   // and equals the rows; each sale written is answered once (the first ones
   // written, in their order) or waits in its folder as written.
-  void ExpectEveryRequestAnsweredOnceInOrder(const std::string& what) {
+  // A restarted server answers under its new settings: only the first
+  // `firstServersAnswers` answers are the first server's, which approves.
+  void ExpectEveryRequestAnsweredOnceInOrder(const std::string& what, std::size_t firstServersAnswers) {
     const std::vector<std::string> events = HostEvents();
     for (std::size_t i = 0; i < events.size(); ++i) {
       EXPECT_EQ(events[i], i % 2 == 0 ? "message" : "reply") << what << ": two calls overlap at " << i;
@@ -352,8 +359,11 @@ class WindowCommandsFixture : public testing::RealServerTest {
       if (FileExists(root_.File(name + ".ans"))) {
         EXPECT_FALSE(gap) << what << ": " << Waiting(n) << " answered before one written ahead of it";
         const std::string answer = root_.Read(name + ".ans");
-        EXPECT_EQ(answer.rfind("\"Y", 0), 0u) << what << ": " << Waiting(n) << " " << answer;
-        EXPECT_EQ(answer.find("Concord"), std::string::npos) << what << ": " << Waiting(n) << " " << answer;
+        EXPECT_FALSE(answer.empty()) << what << ": " << Waiting(n);
+        if (static_cast<std::size_t>(n) <= firstServersAnswers) {
+          EXPECT_EQ(answer.rfind("\"Y", 0), 0u) << what << ": " << Waiting(n) << " " << answer;
+          EXPECT_EQ(answer.find("Concord"), std::string::npos) << what << ": " << Waiting(n) << " " << answer;
+        }
         EXPECT_FALSE(FileExists(root_.File(name + ".req"))) << what << ": " << Waiting(n) << " answered and kept";
       } else {
         gap = true;
@@ -389,9 +399,10 @@ class WindowCommandsFixture : public testing::RealServerTest {
       EXPECT_TRUE(HostHolds(1)) << what << ": the dialog waited for the call";
       Picture(what);
     }
-    for (const TStep& step : command.give) {
+    for (std::size_t i = 0; i < command.give.size(); ++i) {
+      const TStep& step = command.give[i];
       const std::string given = Give(before, step);
-      if (given.empty()) Picture(what + "-missing");
+      Picture(what + "-given-" + std::to_string(i + 1));
       ASSERT_FALSE(given.empty()) << what << ": no window \"" << step.window << "\"\n"
                                                << X({kXwininfo, "-root", "-tree"}) << Log();
     }
@@ -417,20 +428,43 @@ class WindowCommandsFixture : public testing::RealServerTest {
         EXPECT_TRUE(NewWindow(before, "*").empty()) << what << ": a box refused or held the command";
       }
     }
-    std::string standing;
-    if (!command.stands.empty()) {
-      standing = NewWindow(before, command.stands);
-      EXPECT_FALSE(standing.empty()) << what << ": no window \"" << command.stands << "\" stands\n"
-                                     << X({kXwininfo, "-root", "-tree"});
-      Picture(what + "-stands");
+    std::size_t firstServersAnswers = static_cast<std::size_t>(kWaitingSales);
+    if (command.restarts) {
+      // The server ends on its own once the call in hand is answered, no
+      // other call sent; the restart program starts it again on the new
+      // settings, and a SIGTERM ends that one after its own call in hand.
+      const int status = testing::WaitExit(server_, testing::Stretched(60s));
+      ASSERT_EQ(status, 0) << what << ": the server did not restart\n" << testing::ProcessState(server_) << Log();
+      server_ = -1;
+      EXPECT_EQ(Count("message"), 1u) << what << ": a call went out after the restart was asked";
+      EXPECT_EQ(Count("reply"), 1u) << what;
+      firstServersAnswers = 0;
+      while (firstServersAnswers < static_cast<std::size_t>(kWaitingSales) &&
+             FileExists(root_.File(kMerchant + Waiting(firstServersAnswers + 1) + ".ans"))) {
+        ++firstServersAnswers;
+      }
+      EXPECT_EQ(firstServersAnswers, 0u) << what << ": answered after the restart was asked";
+      ASSERT_TRUE(Eventually([&] { return Nth(Log(), "Quorlen Server Started", 2) != std::string::npos; },
+                             testing::Stretched(60s)))
+          << what << ": not started again\n" << Log();
+      for (const pid_t restarted : testing::ProgramsOfThisRoot("QorlnSrv")) ::kill(restarted, SIGTERM);
+      ASSERT_TRUE(Eventually([&] { return testing::ProgramsOfThisRoot("QorlnSrv").empty(); }, testing::Stretched(60s)))
+          << what << ": the restarted server did not end\n" << Log();
+      EXPECT_EQ(Count("message"), Count("reply")) << what << ": the restarted server ended inside a call";
+    } else {
+      if (!command.stands.empty()) {
+        EXPECT_FALSE(NewWindow(before, command.stands).empty())
+            << what << ": no window \"" << command.stands << "\" stands\n" << X({kXwininfo, "-root", "-tree"});
+        Picture(what + "-stands");
+      }
+      // A SIGTERM while it stands ends the server once the call in hand is answered.
+      TerminateAndExpectEndAfterTheCallInHand(what);
+      if (HasFatalFailure()) return;
+      if (command.holdsTheWork) {
+        EXPECT_EQ(Count("message"), 1u) << what << ": a call went out after the command took effect\n" << Log();
+      }
     }
-    // A SIGTERM while it stands ends the server once the call in hand is answered.
-    TerminateAndExpectEndAfterTheCallInHand(what);
-    if (HasFatalFailure()) return;
-    ExpectEveryRequestAnsweredOnceInOrder(what);
-    if (command.holdsTheWork) {
-      EXPECT_EQ(Count("message"), 1u) << what << ": a call went out after the command took effect\n" << Log();
-    }
+    ExpectEveryRequestAnsweredOnceInOrder(what, firstServersAnswers);
   }
 
   std::unique_ptr<testing::TVirtualDisplay> desktop_;
