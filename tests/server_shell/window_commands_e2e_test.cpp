@@ -150,8 +150,8 @@ const std::vector<TCommand>& Commands() {
        false,
        {"e"},
        "Quorlen Server - Offline Processing",
-       // The dialog opens on its OK: back to the box, ticked, and OK (then "I AGREE").
-       {{"Quorlen Server - Offline Processing", {"key", "shift+Tab", "space", "Return"}}},
+              // The box ticked (it has the focus), and the default button, "I AGREE" then.
+       {{"Quorlen Server - Offline Processing", {"key", "space", "Return"}}},
        "Quorlen Server",
        "Enabling Offline Processing",
        false},
@@ -407,6 +407,9 @@ class WindowCommandsFixture : public testing::RealServerTest {
                                                << X({kXwininfo, "-root", "-tree"}) << Log();
     }
 
+    // Whether the owner was done with the command while the host still held
+    // the first call: then nothing may go out before it takes effect.
+    const bool givenDuringTheFirstCall = HostHolds(1);
     if (!command.effect.empty()) {
       // It takes effect once the call in hand is answered, before the next
       // call goes out.
@@ -416,7 +419,10 @@ class WindowCommandsFixture : public testing::RealServerTest {
       const std::string log = Log();
       const std::size_t effect = log.find(command.effect);
       EXPECT_LT(Nth(log, "Result: ", 1), effect) << what << ": it took effect inside the call\n" << log;
-      EXPECT_LT(effect, Nth(log, "Contacting Processor...", 2)) << what << ": a call went out before it\n" << log;
+      EXPECT_LT(effect, Nth(log, "Contacting Processor...", 2))
+          << what << ": a call went out before it, though it was given "
+          << (givenDuringTheFirstCall ? "during the first call" : "after the first call") << "\n"
+          << log;
     }
     if (!command.holdsTheWork) {
       // The work goes on after it (or beside it, for a command that only
