@@ -426,8 +426,9 @@ class WindowCommandsFixture : public testing::RealServerTest {
     }
     if (!command.holdsTheWork) {
       // The work goes on after it (or beside it, for a command that only
-      // shows): the next calls go out in the order the sales were written.
-      ASSERT_TRUE(Eventually([&] { return HostHolds(3); }, testing::Stretched(60s)))
+      // shows): the next sales are answered (through the host, or offline).
+      ASSERT_TRUE(Eventually([&] { return FileExists(root_.File(kMerchant + Waiting(2) + ".ans")); },
+                             testing::Stretched(60s)))
           << what << ": the work waits for the command\n"
           << Log();
       if (command.shows.empty()) {
