@@ -69,6 +69,22 @@ test-sanitize-units: configure-sanitize
 	@for unit in $(SANITIZE_UNITS); do \
 	  tests/sanitize/ctest.sh $(SANITIZE_DIR) --test-dir $$unit -j $(JOBS) --output-on-failure --timeout 300 || exit 1; done
 
+# The server's request loop, window and stop tests built with ThreadSanitizer
+# in a folder of its own (cmake/QuorlenThreadSanitize.cmake names them), with
+# the settings and the suppressions of tests/tsan/: only the test program of
+# those tests and the programs they start are built. -O1 and line tables
+# only, as the sanitizer build.
+TSAN_DIR ?= build-tsan
+.PHONY: configure-tsan test-tsan
+
+configure-tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLEN_TSAN=ON \
+	  -DQUORLEN_UNITY=$(UNITY) "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" >/dev/null
+
+test-tsan: configure-tsan
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target server_shell_tsan_tests
+	@tests/tsan/ctest.sh $(TSAN_DIR) -L tsan -j $(JOBS) --output-on-failure --timeout 600
+
 # The programs, their helpers and the libraries they load, without the tests:
 # all that the runs below need.
 .PHONY: programs

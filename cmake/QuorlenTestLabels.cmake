@@ -40,3 +40,25 @@ function(quorlen_label_tests_starting folder label)
     quorlen_label_tests_starting(${_sub} ${label} ${ARGN})
   endforeach()
 endfunction()
+
+# The labels after `regex` (with real_programs) on the tests of the test
+# program `program` whose names match `regex`, so that `ctest -L <label>`
+# runs them alone. The script that sets them is read after the real_programs
+# label's (which sets the property anew): its registration waits for the end
+# of the top folder, where that label is set.
+function(quorlen_label_tests_matching program regex)
+  string(JOIN "_" _name ${program} ${ARGN})
+  set(_script "${CMAKE_CURRENT_BINARY_DIR}/${_name}_labels.cmake")
+  string(JOIN ";" _labels real_programs ${ARGN})
+  file(WRITE ${_script}
+    "if(DEFINED ${program}_TESTS)\n"
+    "  set(_matching \${${program}_TESTS})\n"
+    "  list(FILTER _matching INCLUDE REGEX \"${regex}\")\n"
+    "  if(_matching)\n"
+    "    set_tests_properties(\${_matching} PROPERTIES LABELS \"${_labels}\")\n"
+    "  endif()\n"
+    "endif()\n")
+  # (A deferred call reads its variables when it runs: the paths go in now.)
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL set_property DIRECTORY
+    ${CMAKE_CURRENT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${_script})")
+endfunction()

@@ -1,0 +1,573 @@
+// The real QorlnSrv on a desktop of its own (a virtual display with a window
+// manager and a tray), selling through KdrCom over TLS to the first
+// processor's simulated host, which holds every call a few seconds. Points of
+// sale write forty sales (or twenty TCP clients send theirs) during the
+// first call, and the owner gives one of the window's commands then, from the
+// tray or the monitor window's menu, with the mouse and the keys.
+//
+// Everything is judged by the order of events, never by the test's clock: the
+// host's record (its messages and replies), the server's log and the files.
+// A command's dialog or box shows while the host still holds the call it was
+// given during; a command that changes the work takes effect after that
+// call is answered and before the next goes out; a SIGTERM given while the
+// dialog or box stands ends the server after the call in hand, before
+// another goes out (a processor or key change ends it so by itself, for the
+// restart, and no sale is answered under the new settings before it); the sales answered are the first ones written, in their
+// order, the rest back in their folder as written; the host's record equals
+// the rows, each request answered once; no two calls overlap.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/store/qv_database.h"
+#include "platform/system_root.h"
+#include "tests/support/pos_clients.h"
+#include "tests/support/real_server.h"
+#include "tests/support/simulated_modem.h"
+#include "tests/support/tarnwell_ip_host.h"
+#include "tests/support/virtual_desktop.h"
+
+namespace quorlen {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
+constexpr const char* kXdotool = "/usr/bin/xdotool";
+constexpr const char* kXwininfo = "/usr/bin/xwininfo";
+constexpr int kWaitingSales = 40;
+constexpr int kWaitingClients = 20;
+
+// A sale of `cents` (even, so the host approves it), without its line end.
+std::string SaleLine(int cents) {
+  char amount[32];
+  std::snprintf(amount, sizeof amount, "%d.%02d", cents / 100, cents % 100);
+  return "C1,CLERK1,77,4111111111111111,3012," + std::string(amount) + ",55555,ADDR,123";
+}
+std::string Sale(int cents) { return SaleLine(cents) + "\r\n"; }
+// The name of the n-th sale a point of sale writes during the first call, in
+// the order written (and in the folder's order).
+std::string Waiting(int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "P%03d", n);
+  return name;
+}
+int WaitingCents(int n) { return 2000 + 2 * n; }
+
+// A step of the owner's: xdotool's arguments after the program (keys, text),
+// given to the window named `window` once it shows (the monitor window when
+// empty).
+struct TStep {
+  std::string window;
+  std::vector<std::string> keys;
+};
+
+// A command of the window, given during a call.
+struct TCommand {
+  const char* name;
+  // From the tray's menu (its keys after the menu opened), else from the
+  // monitor window's File menu (the keys after Alt+F).
+  bool fromTray;
+  std::vector<std::string> open;
+  // The dialog or box the command shows ("" for a command that shows none).
+  std::string shows;
+  // What the owner then does to give it effect (none: it only shows).
+  std::vector<TStep> give;
+  // The window that stands when the SIGTERM comes ("" none).
+  std::string stands;
+  // The line of the log that says the command took effect ("" none).
+  std::string effect;
+  // Whether the command holds the work from its effect on (a stop, a restart).
+  bool holdsTheWork;
+  // Whether it restarts the server (the restart program starts it again).
+  bool restarts = false;
+};
+
+// A command as a test's name shows it.
+void PrintTo(const TCommand& command, std::ostream* out) { *out << command.name; }
+
+// The exact phrase the purge dialog asks to be typed.
+const std::string kPurgePhrase = "Purge credit card numbers";
+
+// Each command that shows or changes what the server does, from where an
+// owner gives it. The File menu opens with its first item chosen: Save Log
+// As, Print Log, Process Offline File, Offline Processing, Setup, Processor,
+// Hide, Utilities (AP Not Captured, Convert Transaction Files, Purge, Key).
+const std::vector<TCommand>& Commands() {
+  static const std::vector<TCommand> commands = {
+      {"AboutFromTheTray", true, {"Down", "Down", "Return"}, "*", {}, "*", "", false},
+      {"SetupFromTheMenu", false, {"s"}, "Quorlen Server - Setup", {}, "Quorlen Server - Setup",
+       "Quorlen Server Stopped", true},
+      {"ProcessorDialogOk",
+       false,
+       {"Down", "Down", "Down", "Down", "Down", "Return"},
+       "Quorlen Processor",
+       {{"Quorlen Processor", {"key", "Down", "Return"}}},
+       "",
+       "Server shutdown",
+       true,
+       true},
+      {"PurgeStartAndYes",
+       false,
+       {"u", "Down", "Down", "Return"},
+       "Purge Credit Card Numbers",
+       {{"Purge Credit Card Numbers", {"type", kPurgePhrase}},
+        // Back past Cancel to Start Purge (a tab forward walks the date's parts).
+        {"Purge Credit Card Numbers", {"key", "shift+Tab", "shift+Tab", "space"}},
+        {"Quorlen", {"key", "y"}}},
+       "Quorlen",
+       "",
+       false},
+      {"KeyChange",
+       false,
+       {"u", "Down", "Down", "Down", "Return"},
+       "Encryption Key Management",
+       {{"Encryption Key Management", {"type", "NewKey-1234"}},
+        {"Encryption Key Management", {"key", "Tab"}},
+        {"Encryption Key Management", {"type", "NewKey-1234"}},
+        {"Encryption Key Management", {"key", "Tab", "Tab", "Tab", "space"}},
+        {"Quorlen Server Setup", {"key", "Return"}}},
+       "",
+       "Server shutdown",
+       true,
+       true},
+      {"ConversionFromTheMenu", false, {"u", "Down", "Return"}, "", {}, "", "", false},
+      {"OfflineConsent",
+       false,
+       {"e"},
+       "Quorlen Server - Offline Processing",
+              // The box ticked (it has the focus), and the default button, "I AGREE" then.
+       {{"Quorlen Server - Offline Processing", {"key", "space", "Return"}}},
+       "Quorlen Server",
+       "Enabling Offline Processing",
+       false},
+  };
+  return commands;
+}
+
+class WindowCommandsFixture : public testing::RealServerTest {
+ protected:
+  void SetUp() override {
+    if (!testing::TVirtualDisplay::Installed(testing::TVirtualDisplay::TKind::Desktop)) {
+      GTEST_SKIP() << "the virtual desktop's programs are not installed (scripts/install-deps.sh)";
+    }
+    desktop_ = std::make_unique<testing::TVirtualDisplay>(testing::TVirtualDisplay::TKind::Desktop);
+    ASSERT_FALSE(desktop_->Display().empty());
+    host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), R"({"tls": "host", "slow": 6})");
+    ASSERT_NE(host_->Port(), 0);
+    ::setenv("DISPLAY", desktop_->Display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    StartSellingToIpHost(host_->Port(), QUORLEN_KDRCOM_PATH);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::unsetenv("DISPLAY");
+    // The owner opens the monitor window from the tray before the first sale.
+    const std::string icon = TrayIcon();
+    ASSERT_FALSE(icon.empty()) << "no tray icon of the server: " << X({kXwininfo, "-root", "-tree"});
+    ASSERT_FALSE(OpenTrayMenu().empty()) << X({kXwininfo, "-root", "-tree"});
+    X({kXdotool, "key", "Down", "Return"});  // "&Open Quorlen Server"
+    ASSERT_TRUE(Eventually([&] { return !(monitor_ = MonitorWindow()).empty(); }, testing::Stretched(20s)))
+        << X({kXwininfo, "-root", "-tree"});
+  }
+  void TearDown() override {
+    for (std::thread& client : clients_) client.join();
+    // A restart asked of the server may have started it again.
+    testing::KillProgramsOfThisRoot("RivuvirUR");
+    RealServerTest::TearDown();
+    testing::KillProgramsOfThisRoot("QorlnSrv");
+  }
+
+  // The host's messages and replies, in the order it saw them.
+  std::vector<std::string> HostEvents() const {
+    std::vector<std::string> events;
+    for (const testing::ModemEvent& e : testing::ReadPeerRecord(root_.File("ip-host/host-record"))) {
+      if (e.kind == "message" || e.kind == "reply") events.push_back(e.kind);
+    }
+    return events;
+  }
+  std::size_t Count(const std::string& kind) const {
+    const std::vector<std::string> events = HostEvents();
+    return static_cast<std::size_t>(std::count(events.begin(), events.end(), kind));
+  }
+  // The host has `calls` calls and answered one fewer: it holds the last.
+  bool HostHolds(std::size_t calls) const { return Count("message") == calls && Count("reply") == calls - 1; }
+
+  std::size_t Rows() const {
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    database.ExecWaiting("select count(*) from QVTRANSACTION");
+    return database.Next() ? static_cast<std::size_t>(database.Column(1).AsInteger()) : 0;
+  }
+
+  std::string X(const std::vector<std::string>& argv) const { return desktop_->Run(argv); }
+  struct TWindow {
+    std::string id;
+    std::string name;
+    int width = 0;
+  };
+  // The server's windows shown now, from the display's tree.
+  std::vector<TWindow> Shown() const {
+    std::vector<TWindow> shown;
+    std::istringstream tree(X({kXwininfo, "-root", "-tree"}));
+    for (std::string line; std::getline(tree, line);) {
+      if (line.find("(\"QorlnSrv\" ") == std::string::npos) continue;
+      std::istringstream fields(line);
+      TWindow window;
+      fields >> window.id;
+      const std::size_t open = line.find('"');
+      const std::size_t close = line.find("\":", open + 1);
+      if (open != std::string::npos && close != std::string::npos && line.compare(open, 2, "\"(") != 0) {
+        window.name = line.substr(open + 1, close - open - 1);
+      }
+      const std::size_t size = line.find(")  ");
+      if (size != std::string::npos) window.width = std::atoi(line.c_str() + size + 3);
+      if (X({kXwininfo, "-id", window.id}).find("IsViewable") != std::string::npos) shown.push_back(window);
+    }
+    return shown;
+  }
+  std::string TrayIcon() const {
+    for (const TWindow& window : Shown()) {
+      if (window.width > 0 && window.width <= 32) return window.id;
+    }
+    return {};
+  }
+  std::string MonitorWindow() const {
+    for (const TWindow& window : Shown()) {
+      if (window.name.rfind("Quorlen Server", 0) == 0 && window.width > 400) return window.id;
+    }
+    return {};
+  }
+  // A shown window of the server besides those in `before`, named `name`
+  // ("*": any but a menu, i.e. a window with a name).
+  std::string NewWindow(const std::vector<TWindow>& before, const std::string& name) const {
+    for (const TWindow& window : Shown()) {
+      const bool old = std::any_of(before.begin(), before.end(), [&](const TWindow& w) { return w.id == window.id; });
+      if (old || window.width <= 32) continue;
+      if (name == "*" ? !window.name.empty() : window.name == name) return window.id;
+    }
+    return {};
+  }
+  std::string OpenTrayMenu() const {
+    const std::vector<TWindow> before = Shown();
+    X({kXdotool, "mousemove", "--window", TrayIcon(), "8", "8", "click", "3"});
+    std::string menu;
+    (void)testing::Eventually([&] { return !(menu = NewWindowOrMenu(before)).empty(); }, testing::Stretched(10s));
+    return menu;
+  }
+  std::string NewWindowOrMenu(const std::vector<TWindow>& before) const {
+    for (const TWindow& window : Shown()) {
+      const bool old = std::any_of(before.begin(), before.end(), [&](const TWindow& w) { return w.id == window.id; });
+      if (!old && window.width > 32) return window.id;
+    }
+    return {};
+  }
+  // Waits for the window and gives it the step's keys or text.
+  std::string Give(const std::vector<TWindow>& before, const TStep& step) const {
+    std::string window;
+    if (!testing::Eventually([&] { return !(window = NewWindow(before, step.window)).empty(); },
+                             testing::Stretched(20s))) {
+      return {};
+    }
+    X({kXdotool, "windowactivate", "--sync", window});
+    std::vector<std::string> argv = {kXdotool, step.keys.front(), "--window", window, "--delay", "50"};
+    argv.insert(argv.end(), step.keys.begin() + 1, step.keys.end());
+    X(argv);
+    return window;
+  }
+  // The command's menu item chosen, from the tray or the monitor's File
+  // menu (a picture of the menu taken before its last key).
+  void Choose(const TCommand& command) const {
+    std::vector<std::string> keys = {kXdotool, "key", "--delay", "100"};
+    if (command.fromTray) {
+      (void)OpenTrayMenu();
+    } else {
+      X({kXdotool, "windowactivate", "--sync", monitor_});
+      keys.push_back("alt+f");
+    }
+    keys.insert(keys.end(), command.open.begin(), command.open.end() - 1);
+    X(keys);
+    Picture(std::string(command.name) + "-menu");
+    X({kXdotool, "key", command.open.back()});
+  }
+  // A picture of the desktop for a person to look at: QUORLEN_SCREEN_GRAB
+  // names a program that saves the display's screen as the PNG file it is
+  // given, "<program>-<name>.png" (none is taken when it is not set).
+  void Picture(const std::string& name) const {
+    const char* grab = std::getenv("QUORLEN_SCREEN_GRAB");
+    if (grab == nullptr) return;
+    ::setenv("DISPLAY", desktop_->Display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    (void)testing::WaitExit(testing::Start({grab, std::string(grab) + "-" + name + ".png"}, root_.File("grab.out")));
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::unsetenv("DISPLAY");
+  }
+
+  // The position of the n-th occurrence (from 1) of a line in the log, npos
+  // when there are fewer.
+  static std::size_t Nth(const std::string& log, const std::string& line, int n) {
+    std::size_t at = std::string::npos;
+    for (std::size_t from = 0; n > 0; --n, from = at + 1) {
+      at = log.find(line, from);
+      if (at == std::string::npos) return at;
+    }
+    return at;
+  }
+
+  // Ends the server with a SIGTERM: it ends after the call the host holds (or
+  // none), and before another goes out.
+  void TerminateAndExpectEndAfterTheCallInHand(const std::string& what) {
+    const std::size_t calls = Count("message");
+    ASSERT_EQ(::kill(server_, SIGTERM), 0);
+    EXPECT_TRUE(Eventually([&] { return Log().find("Stop asked (SIGTERM)") != std::string::npos; },
+                           testing::Stretched(10s)))
+        << what << Log();
+    const int status = testing::WaitExit(server_, testing::Stretched(60s));
+    ASSERT_EQ(status, 0) << what << ": the server did not end after the call in hand\n"
+                         << testing::ProcessState(server_) << Log();
+    server_ = -1;
+    EXPECT_EQ(Count("message"), calls) << what << ": a call went out after the stop";
+    EXPECT_EQ(Count("reply"), calls) << what << ": the call in hand was not answered";
+  }
+
+  // What every run ends with: the host's record alternates message and reply
+  // and equals the rows; each sale written is answered once (the first ones
+  // written, in their order) or waits in its folder as written.
+  // A restarted server answers under its new settings: only the first
+  // `firstServersAnswers` answers are the first server's, which approves.
+  void ExpectEveryRequestAnsweredOnceInOrder(const std::string& what, std::size_t firstServersAnswers) {
+    const std::vector<std::string> events = HostEvents();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      EXPECT_EQ(events[i], i % 2 == 0 ? "message" : "reply") << what << ": two calls overlap at " << i;
+    }
+    EXPECT_EQ(Rows(), Count("reply")) << what << Log();
+    EXPECT_TRUE(FileExists(root_.File(kMerchant + "S1000.ans"))) << what;
+    bool gap = false;
+    for (int n = 1; n <= kWaitingSales; ++n) {
+      const std::string name = kMerchant + Waiting(n);
+      if (FileExists(root_.File(name + ".ans"))) {
+        EXPECT_FALSE(gap) << what << ": " << Waiting(n) << " answered before one written ahead of it";
+        const std::string answer = root_.Read(name + ".ans");
+        EXPECT_FALSE(answer.empty()) << what << ": " << Waiting(n);
+        if (static_cast<std::size_t>(n) <= firstServersAnswers) {
+          EXPECT_EQ(answer.rfind("\"Y", 0), 0u) << what << ": " << Waiting(n) << " " << answer;
+          EXPECT_EQ(answer.find("Concord"), std::string::npos) << what << ": " << Waiting(n) << " " << answer;
+        }
+        EXPECT_FALSE(FileExists(root_.File(name + ".req"))) << what << ": " << Waiting(n) << " answered and kept";
+      } else {
+        gap = true;
+        ASSERT_TRUE(FileExists(root_.File(name + ".req"))) << what << ": " << Waiting(n) << " neither answered nor back";
+        EXPECT_EQ(root_.Read(name + ".req"), Sale(WaitingCents(n))) << what << ": " << Waiting(n) << Log();
+      }
+    }
+  }
+
+  // The first sale, and the forty written while the host holds its call.
+  void SellAndWriteDuringTheFirstCall() {
+    WriteRequest(kMerchant + "S1000.req", Sale(1000));
+    ASSERT_TRUE(Eventually([&] { return HostHolds(1); }, testing::Stretched(60s))) << Log();
+    for (int n = 1; n <= kWaitingSales; ++n) WriteRequest(kMerchant + Waiting(n) + ".req", Sale(WaitingCents(n)));
+    ASSERT_TRUE(HostHolds(1)) << "the sales were not written during the first call";
+  }
+
+  void RunCommandDuringACall(const TCommand& command) {
+    const std::string what = command.name;
+    SellAndWriteDuringTheFirstCall();
+    if (HasFatalFailure()) return;
+
+    // The command shows its dialog or box while the host still holds the
+    // call it was given during.
+    const std::vector<TWindow> before = Shown();
+    Choose(command);
+    std::string shown;
+    if (!command.shows.empty()) {
+      ASSERT_TRUE(Eventually([&] { return !(shown = NewWindow(before, command.shows)).empty(); },
+                             testing::Stretched(20s)))
+          << what << ": no window \"" << command.shows << "\"\n"
+          << X({kXwininfo, "-root", "-tree"});
+      EXPECT_TRUE(HostHolds(1)) << what << ": the dialog waited for the call";
+      Picture(what);
+    }
+    for (std::size_t i = 0; i < command.give.size(); ++i) {
+      const TStep& step = command.give[i];
+      const std::string given = Give(before, step);
+      Picture(what + "-given-" + std::to_string(i + 1));
+      ASSERT_FALSE(given.empty()) << what << ": no window \"" << step.window << "\"\n"
+                                               << X({kXwininfo, "-root", "-tree"}) << Log();
+    }
+
+    // Whether the owner was done with the command while the host still held
+    // the first call: then nothing may go out before it takes effect.
+    const bool givenDuringTheFirstCall = HostHolds(1);
+    if (!command.effect.empty()) {
+      // It takes effect once the call in hand is answered, before the next
+      // call goes out.
+      ASSERT_TRUE(Eventually([&] { return Log().find(command.effect) != std::string::npos; },
+                             testing::Stretched(60s)))
+          << what << Log();
+      const std::string log = Log();
+      const std::size_t effect = log.find(command.effect);
+      EXPECT_LT(Nth(log, "Result: ", 1), effect) << what << ": it took effect inside the call\n" << log;
+      EXPECT_LT(effect, Nth(log, "Contacting Processor...", 2))
+          << what << ": a call went out before it, though it was given "
+          << (givenDuringTheFirstCall ? "during the first call" : "after the first call") << "\n"
+          << log;
+    }
+    if (!command.holdsTheWork) {
+      // The work goes on after it (or beside it, for a command that only
+      // shows): the next sales are answered (through the host, or offline).
+      ASSERT_TRUE(Eventually([&] { return FileExists(root_.File(kMerchant + Waiting(2) + ".ans")); },
+                             testing::Stretched(60s)))
+          << what << ": the work waits for the command\n"
+          << Log();
+      if (command.shows.empty()) {
+        EXPECT_TRUE(NewWindow(before, "*").empty()) << what << ": a box refused or held the command";
+      }
+    }
+    std::size_t firstServersAnswers = static_cast<std::size_t>(kWaitingSales);
+    if (command.restarts) {
+      // The server ends on its own once the call in hand is answered, no
+      // other call sent; the restart program starts it again on the new
+      // settings, and a SIGTERM ends that one after its own call in hand.
+      const int status = testing::WaitExit(server_, testing::Stretched(60s));
+      ASSERT_EQ(status, 0) << what << ": the server did not restart\n" << testing::ProcessState(server_) << Log();
+      server_ = -1;
+      EXPECT_EQ(Count("message"), 1u) << what << ": a call went out after the restart was asked";
+      EXPECT_EQ(Count("reply"), 1u) << what;
+      firstServersAnswers = 0;
+      while (firstServersAnswers < static_cast<std::size_t>(kWaitingSales) &&
+             FileExists(root_.File(kMerchant + Waiting(firstServersAnswers + 1) + ".ans"))) {
+        ++firstServersAnswers;
+      }
+      EXPECT_EQ(firstServersAnswers, 0u) << what << ": answered after the restart was asked";
+      ASSERT_TRUE(Eventually([&] { return Nth(Log(), "Quorlen Server Started", 2) != std::string::npos; },
+                             testing::Stretched(60s)))
+          << what << ": not started again\n" << Log();
+      for (const pid_t restarted : testing::ProgramsOfThisRoot("QorlnSrv")) ::kill(restarted, SIGTERM);
+      ASSERT_TRUE(Eventually([&] { return testing::ProgramsOfThisRoot("QorlnSrv").empty(); }, testing::Stretched(60s)))
+          << what << ": the restarted server did not end\n" << Log();
+      EXPECT_EQ(Count("message"), Count("reply")) << what << ": the restarted server ended inside a call";
+    } else {
+      if (!command.stands.empty()) {
+        EXPECT_FALSE(NewWindow(before, command.stands).empty())
+            << what << ": no window \"" << command.stands << "\" stands\n" << X({kXwininfo, "-root", "-tree"});
+        Picture(what + "-stands");
+      }
+      // A SIGTERM while it stands ends the server once the call in hand is answered.
+      TerminateAndExpectEndAfterTheCallInHand(what);
+      if (HasFatalFailure()) return;
+      if (command.holdsTheWork) {
+        EXPECT_EQ(Count("message"), 1u) << what << ": a call went out after the command took effect\n" << Log();
+      }
+    }
+    ExpectEveryRequestAnsweredOnceInOrder(what, firstServersAnswers);
+  }
+
+  std::unique_ptr<testing::TVirtualDisplay> desktop_;
+  std::unique_ptr<testing::TarnwellIpHost> host_;
+  std::string monitor_;
+  std::vector<std::thread> clients_;
+};
+
+class WindowCommandsDuringCallTest : public WindowCommandsFixture, public ::testing::WithParamInterface<TCommand> {};
+
+TEST_P(WindowCommandsDuringCallTest, ShowsAtOnceTakesEffectBetweenCallsAndASigtermEndsAfterTheCallInHand) {
+  RunCommandDuringACall(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, WindowCommandsDuringCallTest, ::testing::ValuesIn(Commands()),
+                         [](const ::testing::TestParamInfo<TCommand>& info) { return std::string(info.param.name); });
+
+// What a TCP client gets before the server closes its connection, or before
+// the time runs out: the reply up to its EOT, and whether the server closed
+// or refused the connection.
+struct TClientEnd {
+  std::string reply;
+  bool refused = false;
+  bool closed = false;
+};
+
+TClientEnd AwaitReply(int fd) {
+  TClientEnd end;
+  const auto deadline = std::chrono::steady_clock::now() + testing::Stretched(120s);
+  while (end.reply.find('\x04') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 200) <= 0) continue;
+    char buffer[512];
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) {
+      end.closed = true;
+      break;
+    }
+    end.reply.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return end;
+}
+
+using TcpClientsDuringCallTest = WindowCommandsFixture;
+
+TEST_F(TcpClientsDuringCallTest, SetupDuringACallAndASigtermAnswerEveryWaitingClient) {
+  WriteRequest(kMerchant + "S1000.req", Sale(1000));
+  ASSERT_TRUE(Eventually([&] { return HostHolds(1); }, testing::Stretched(60s))) << Log();
+  // Twenty clients send their sales during the first call.
+  std::vector<TClientEnd> ends(kWaitingClients);
+  for (int c = 0; c < kWaitingClients; ++c) {
+    const int fd = testing::Connect(Port());
+    if (fd < 0) {
+      ends[c].refused = true;
+      continue;
+    }
+    const std::string sale = SaleLine(WaitingCents(c + 1)) + '\x04';
+    ASSERT_EQ(::send(fd, sale.data(), sale.size(), MSG_NOSIGNAL), static_cast<ssize_t>(sale.size()));
+    clients_.emplace_back([fd, &ends, c] { ends[c] = AwaitReply(fd); });
+  }
+  ASSERT_TRUE(HostHolds(1)) << "the clients did not send during the first call";
+
+  const TCommand& setup = Commands()[1];
+  ASSERT_EQ(std::string(setup.name), "SetupFromTheMenu");
+  const std::vector<TWindow> before = Shown();
+  Choose(setup);
+  ASSERT_TRUE(Eventually([&] { return !NewWindow(before, setup.shows).empty(); }, testing::Stretched(20s)))
+      << X({kXwininfo, "-root", "-tree"});
+  EXPECT_TRUE(HostHolds(1)) << "the dialog waited for the call";
+  ASSERT_TRUE(Eventually([&] { return Log().find(setup.effect) != std::string::npos; }, testing::Stretched(60s)))
+      << Log();
+  TerminateAndExpectEndAfterTheCallInHand("Setup with TCP clients");
+  if (HasFatalFailure()) return;
+  for (std::thread& client : clients_) client.join();
+  clients_.clear();
+
+  // Every client was answered (an approval, or "not sent") or refused,
+  // none dropped without a word, none left open.
+  std::size_t approved = 0;
+  for (int c = 0; c < kWaitingClients; ++c) {
+    const TClientEnd& end = ends[c];
+    if (end.refused) continue;
+    EXPECT_NE(end.reply.find('\x04'), std::string::npos)
+        << "client " << c << (end.closed ? " closed without an answer: " : " left open: ")
+        << testing::Visible(end.reply) << Log();
+    if (end.reply.rfind("\"Y", 0) == 0) ++approved;
+  }
+  const std::vector<std::string> events = HostEvents();
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i], i % 2 == 0 ? "message" : "reply") << "two calls overlap at " << i;
+  }
+  EXPECT_EQ(Rows(), Count("reply")) << Log();
+  EXPECT_EQ(approved + 1, Count("reply")) << Log();
+  EXPECT_TRUE(FileExists(root_.File(kMerchant + "S1000.ans")));
+}
+
+}  // namespace
+}  // namespace quorlen
