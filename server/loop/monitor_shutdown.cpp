@@ -60,6 +60,7 @@ void TMonitorCore::PutBackAtStop(TTakenBatch& batch, std::size_t from) {
 
 bool TMonitorCore::Halted() {
   if (TakeStop()) return true;
+  if (PostedWaiting()) return true;
   if (!stopped_) return false;
   listener_.Deactivate();
   return true;
@@ -90,9 +91,11 @@ bool TMonitorCore::RunHoldLineReview(const std::function<void()>& review) {
     const TWorkInHand::THold held(work_, TWorkInHand::TWork::Review);
     review();
   }
-  // A stop asked while it ran (said then, the timers off) ends the server now.
+  // A stop asked while it ran (said then, the timers off) ends the server
+  // now; the window's asks that came meanwhile are taken now.
+  if (!StopAsked()) RunPosted();
   if (StopAsked()) {
-    RequestShutdown();
+    if (!closing_) RequestShutdown();
   } else if (std::exchange(wakePending_, false)) {
     wake_.Signal();
   }
