@@ -261,7 +261,13 @@ class TMonitorCore {
   // (requests and calls go on), and a stop asked another way meanwhile
   // closes it.
   void ExitCommand();
-  bool ExitQuestionStands() const { return exitQuestion_; }
+  bool ExitQuestionStands() const { return exitQuestion_.load(); }
+  // The same question asked by the window itself (any thread): false when it
+  // stands already or the server stops; else it stands from now on.
+  bool BeginExitQuestion();
+  // Its answer came (any thread): false when a stop closed it first, which
+  // leaves the answer nothing to change.
+  bool EndExitQuestion() { return exitQuestion_.exchange(false); }
   // The shutdown message (also SIGTERM and the end of the session).
   void ShutdownMessage();
   void RequestShutdown();
@@ -314,7 +320,7 @@ class TMonitorCore {
   bool Answering() const { return work_.Answering(); }
   // Whether `way` must wait or be refused now (ways_in.h).
   bool KeepsOut(TWayIn way) const { return work_.KeepsOut(way); }
-  bool ShutdownPending() const { return shutdownPending_; }
+  bool ShutdownPending() const { return shutdownPending_.load(); }
   // A stop was asked of this server, by any way of the stop table
   // (stop_ways.h), on any thread: nothing more is taken or started.
   bool StopAsked() const;
@@ -506,17 +512,17 @@ class TMonitorCore {
   // do not keep them waiting.
   std::chrono::steady_clock::time_point timedJobsRun_{};
   std::chrono::steady_clock::time_point passJobsRun_{};
-  bool shutdownPending_ = false;
+  std::atomic<bool> shutdownPending_{false};
   // The stops asked of the process when this server was made (stop_ways.h),
   // whether one was said, and whether it has stopped taking anything since.
   unsigned stopsAtStart_ = 0;
-  bool stopSaid_ = false;
+  std::atomic<bool> stopSaid_{false};
   bool stopTaken_ = false;
   // When the loop last took what had come, kept for the next start.
   std::shared_ptr<TRunMark> runMark_;
   bool shutdownAsked_ = false;
   // The tray's "Exit Quorlen Server?" waits for its answer.
-  bool exitQuestion_ = false;
+  std::atomic<bool> exitQuestion_{false};
   // A wake-up came while something was in hand: the loop runs when it ends.
   bool wakePending_ = false;
   // This pass has processed a request (its status is shown).
@@ -528,7 +534,7 @@ class TMonitorCore {
   bool created_ = false;
   // This thread's calls notice a stop while they wait (WhileCallIsOut).
   bool callWaitSet_ = false;
-  bool closing_ = false;
+  std::atomic<bool> closing_{false};
 };
 
 }  // namespace quorlen

@@ -100,8 +100,13 @@ void TMonitorCore::WhileCallIsOut() {
   const TWorkInHand::THold call(work_, TWorkInHand::TWork::Call);
   try {
     view_.CallWaits();
-    // A stop is told when it comes; it is taken once the call is answered.
-    if (StopAsked()) SayStop();
+    // A stop is told when it comes, in the log file too, beside the call's
+    // own lines, which went before the wait; it is taken once the call is
+    // answered.
+    if (StopAsked() && !stopSaid_) {
+      const TLogLinesAtOnce atOnce;
+      SayStop();
+    }
   } catch (const std::exception& e) {
     Trace(std::string("ERROR: TimerTimer- ") + e.what());
   } catch (...) {

@@ -11,7 +11,7 @@ namespace quorlen {
 bool TMonitorCore::StopAsked() const { return shutdownPending_ || closing_ || StopsAsked() != stopsAtStart_; }
 
 void TMonitorCore::SayStop() {
-  if (std::exchange(stopSaid_, true)) return;
+  if (stopSaid_.exchange(true)) return;
   view_.SetTimerEnabled(false);
   view_.SetHoldLineTimerEnabled(false);
   const TStopWay* way = LastStopWay();
@@ -19,7 +19,7 @@ void TMonitorCore::SayStop() {
         ": the request in hand is answered, nothing more is taken; the requests waiting stay in their folders for "
         "the next start");
   // Another way came first: the tray's question has nothing left to ask.
-  if (std::exchange(exitQuestion_, false)) {
+  if (exitQuestion_.exchange(false)) {
     view_.CloseQuestion();
     Trace("The question \"Exit Quorlen Server?\" was closed unanswered: the server is stopping");
   }
@@ -130,9 +130,14 @@ void TMonitorCore::ExitCommand() {
   view_.AskWithoutHolding("Exit Quorlen Server?", kCaption, [this](bool yes) { ExitAnswered(yes); });
 }
 
+bool TMonitorCore::BeginExitQuestion() {
+  if (closing_ || stopSaid_ || shutdownPending_) return false;
+  return !exitQuestion_.exchange(true);
+}
+
 void TMonitorCore::ExitAnswered(bool yes) {
   // A stop that came another way closed the question; an answer after it changes nothing.
-  if (!std::exchange(exitQuestion_, false) || !yes || closing_) return;
+  if (!exitQuestion_.exchange(false) || !yes || closing_) return;
   NoteStopAsked(TStopRoute::TrayExit);
   RequestShutdown();
 }

@@ -76,7 +76,7 @@ inline constexpr TThreadMessageRow kThreadMessages[] = {
      "a box of the work: one with only OK is shown and not waited for; a question (the start-up's) is waited for "
      "only while no request is in hand"},
     {TThreadMessage::Question, "Question", TMessageWay::ToWindow,
-     "the tray's question, asked without holding: its answer comes back as ExitAnswer"},
+     "the tray's question of the work, asked without holding: its answer comes back as ExitAnswer"},
     {TThreadMessage::CloseQuestion, "CloseQuestion", TMessageWay::ToWindow, "nothing: the question is closed unanswered"},
     {TThreadMessage::Held, "Held", TMessageWay::ToWindow,
      "the window's own step that waited for the work to stand still (the conversion)"},
@@ -92,7 +92,8 @@ inline constexpr TThreadMessageRow kThreadMessages[] = {
     {TThreadMessage::Shutdown, "Shutdown", TMessageWay::ToWork,
      "nothing: the shutdown (the message, a signal, the session's end), noted in the stop table first"},
     {TThreadMessage::EndAtOnce, "EndAtOnce", TMessageWay::ToWork, "nothing: the display ended, the program ends"},
-    {TThreadMessage::Exit, "Exit", TMessageWay::ToWork, "nothing: the tray's Exit asks its question"},
+    {TThreadMessage::Exit, "Exit", TMessageWay::ToWork,
+     "nothing: the tray's question answered Yes, the stop noted in the stop table first; taken at once when idle"},
     {TThreadMessage::ExitAnswer, "ExitAnswer", TMessageWay::ToWork, "the answer to the tray's question"},
     {TThreadMessage::Offline, "Offline", TMessageWay::ToWork,
      "offline on or off, and whether the pending offline file is processed"},

@@ -35,6 +35,7 @@
 #include "common/system/receipt_printing.h"
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
+#include "server/loop/stop_ways.h"
 #include "server/shell/forms/Fmonitorsetup.h"
 #include "server/shell/forms/display_end.h"
 #include "server/shell/forms/Foffline.h"
@@ -484,8 +485,16 @@ void TfrmMonitor::mnuClearDisplayClick() {
 }
 
 void TfrmMonitor::ExitMonitor1Click() {
+  // The question opens at once and pauses nothing; its Yes is the stop,
+  // asked at once (the work says it, and takes it once the request in hand
+  // is answered). A stop asked another way first closes it.
   TMonitorCore& core = work_->Core();
-  core.Post(TThreadMessage::Exit, [&core] { core.ExitCommand(); });
+  if (closeRequested_ || !core.BeginExitQuestion()) return;
+  AskWithoutHolding("Exit Quorlen Server?", TMonitorCore::kCaption, [&core](bool yes) {
+    if (!core.EndExitQuestion() || !yes) return;
+    NoteStopAsked(TStopRoute::TrayExit);
+    core.Post(TThreadMessage::Exit, [&core] { core.RequestShutdown(); });
+  });
 }
 
 void TfrmMonitor::mnuFileClick() {
