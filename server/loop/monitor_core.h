@@ -95,10 +95,12 @@ class TTakenRequest {
   virtual ~TTakenRequest() = default;
   // Processes and answers it; an IP request's transactions as answered.
   virtual std::vector<TQVTran> Answer() = 0;
-  // A stop came before its answer began: it goes back into its folder as its
-  // client wrote it, for the next start (false: it stays held, traced, for
-  // the next start to put back). By default nothing of it was touched yet.
-  virtual bool PutBack() { return true; }
+  // A stop (or, not `stopping`, an ask of the window's to be taken first)
+  // came before its answer began: it goes back into its folder as its client
+  // wrote it, for the next start or the next pass (false: it stays held,
+  // traced, for the next start to put back). By default nothing of it was
+  // touched yet.
+  virtual bool PutBack(bool /*stopping*/) { return true; }
 };
 
 // How requests are answered: the processor connections and the per-request

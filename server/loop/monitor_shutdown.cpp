@@ -40,15 +40,29 @@ bool TMonitorCore::TakeStop() {
 }
 
 void TMonitorCore::PutBackAtStop(TTakenBatch& batch, std::size_t from) {
+  // Not a stop: what the window asked goes first, the server runs on.
+  const bool stopping = StopAsked();
+  if (from < batch.size() && !stopping) {
+    std::string asked;
+    {
+      const std::lock_guard lock(postedLock_);
+      if (!posted_.empty()) asked = ThreadMessageRow(posted_.front().first).name;
+    }
+    if (!asked.empty()) Trace("What the window asked (" + asked + ") is taken before the next request");
+  }
   for (std::size_t i = from; i < batch.size(); ++i) {
     if (batch[i].second == nullptr) continue;
     bool back = false;
     try {
-      back = batch[i].second->PutBack();
+      back = batch[i].second->PutBack(stopping);
     } catch (const std::exception& e) {
       Trace(std::string("ERROR: ProcessRequests- ") + e.what());
     }
-    if (!back) {
+    if (!back && !stopping) {
+      // The server runs on: one that cannot go back is answered now rather
+      // than left held until a restart.
+      AnswerTaken(*batch[i].second);
+    } else if (!back) {
       Trace("ERROR: Request file " + batch[i].first->GetFileName() +
             " was taken but not begun when the server was asked to stop, and cannot go back into its folder now; "
             "it stays held for the next start");

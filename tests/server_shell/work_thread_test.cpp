@@ -126,7 +126,7 @@ class WorkThreadTest : public testing::TempRootTest {
     previousPrompt_ = SetCurrentPrompt(std::make_shared<TRoutedPrompt>(
         monitor_, std::shared_ptr<TPrompt>(&prompt_.Prompt(), [](TPrompt*) {})));
     monitor_->StartWork({"QorlnSrv"});
-    ASSERT_TRUE(Until([&] { return Status() == TMonitorCore::kWaiting; })) << Status();
+    ASSERT_TRUE(Until([&] { return Shown("Quorlen Server Started"); }));
   }
   // Serves the window's events until the test holds.
   bool Until(const std::function<bool()>& test) {
@@ -154,10 +154,12 @@ class WorkThreadTest : public testing::TempRootTest {
     ASSERT_NE(found, nullptr) << action;
     found->trigger();
   }
-  // Three request files of one folder, taken as one batch; the first one's
-  // call is held at the link program.
-  void CallHeldWithTwoBehind() {
+  // Three request files of one folder, there before the start, so that the
+  // first pass takes them as one batch; the first one's call is held at the
+  // link program.
+  void StartWithCallHeldAndTwoBehind() {
     for (const char* name : {"a.req", "b.req", "c.req"}) root_.Write(kFolder + name, std::string("C1 ") + name);
+    Start();
     ASSERT_TRUE(Until([&] { return calls_.peer.Requests() == 1; }));
   }
   bool CallOut() { return calls_.peer.Requests() == 1 && !released_; }
@@ -201,8 +203,7 @@ void Reject(QWidget* widget) { static_cast<QDialog*>(widget)->reject(); }
 // two requests taken behind it go back into their folder unbegun, and the
 // processor's change restarts the server before either is answered.
 TEST_F(WorkThreadTest, EveryCommandOpensDuringACallAndChangesTheWorkOnlyBetweenRequests) {
-  Start();
-  CallHeldWithTwoBehind();
+  StartWithCallHeldAndTwoBehind();
 
   Then("quorlen::TfrmAbout", Reject);
   Trigger("mnuAbout");
@@ -257,6 +258,7 @@ TEST_F(WorkThreadTest, EveryCommandOpensDuringACallAndChangesTheWorkOnlyBetweenR
     const std::vector<std::string> texts = prompt_->Texts();
     return std::find(texts.begin(), texts.end(), "Purge completed") != texts.end();
   }));
+  EXPECT_TRUE(Shown("What the window asked (Offline) is taken before the next request"));
   EXPECT_TRUE(Shown("Enabling Offline Processing"));
   EXPECT_TRUE(Shown("Server shutdown"));
 
@@ -280,8 +282,7 @@ TEST_F(WorkThreadTest, EveryCommandOpensDuringACallAndChangesTheWorkOnlyBetweenR
 // stands and a call is out: taken once the call is answered, it closes the
 // dialog unanswered, and the server ends with the requests behind it put back.
 TEST_F(WorkThreadTest, AStopWhileADialogStandsClosesItOnceTheRequestInHandIsAnswered) {
-  Start();
-  CallHeldWithTwoBehind();
+  StartWithCallHeldAndTwoBehind();
   QPointer<QWidget> setup;
   Then("quorlen::TfrmMonitorSetup", [&](QWidget* form) {
     setup = form;
