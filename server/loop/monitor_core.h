@@ -415,10 +415,10 @@ class TMonitorCore {
   // yet) and taken, "Server shutdown", and the main form closed.
   void CloseMainForm();
   void ExitAnswered(bool yes);
-  // Main thread, whatever is in hand: the first time a stop is seen, it is
+  // Work thread, whatever is in hand: the first time a stop is seen, it is
   // said and the timers go off, so the trace tells the stop when it came.
   void SayStop();
-  // Main thread, between two requests (or before a tick's work): whether a
+  // Work thread, between two requests (or before a tick's work): whether a
   // stop was asked; the first time, the server stops taking anything (the
   // timers, the listener with its waiting clients, the reversals due) and
   // says so.

@@ -167,8 +167,8 @@ void TMonitorCore::FinishTick() {
   // stopped loop answers nothing, so it holds no reversal back.
   if (!wakePending_ || shutdownPending_ || stopped_ || StopAsked()) MarkRequestsKnown(false);
   // A stop asked in any way while the tick ran (a signal or another
-  // process's message, seen between two requests before the main thread read
-  // it) ends the server now.
+  // process's message, noted at once and seen between two requests) ends the
+  // server now.
   if (shutdownPending_ || StopAsked()) {
     if (!closing_) CloseMainForm();
     return;
