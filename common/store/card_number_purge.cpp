@@ -1,10 +1,13 @@
 #include "common/store/card_number_purge.h"
 
+#include <exception>
 #include <string>
 
 #include "common/base/qv_exception.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/qv_database.h"
+#include "common/system/sys_event_log.h"
+#include "platform/prompt.h"
 
 namespace quorlen {
 
@@ -39,6 +42,32 @@ int PurgeNumbers(int dayCount) {
     }
   });
   return changed;
+}
+
+namespace {
+
+constexpr const char* kPurgedEntry = "Credit card numbers purged.  Purge of account numbers recorded prior to ";
+constexpr const char* kFailedEntry =
+    "Credit card number purge failed.  Purge of account numbers recorded prior to ";
+
+void AuditPurge(const std::string& text) {
+  if (TSysEventLog* log = SysEventLog()) log->LogDataProtectionEvent("", text);
+}
+
+}  // namespace
+
+void PurgeAndAudit(int dayCount, const std::string& priorTo, const std::string& caption) {
+  int changed = 0;
+  try {
+    changed = PurgeNumbers(dayCount);
+  } catch (const std::exception& e) {
+    AuditPurge(kFailedEntry + priorTo + " was not done: " + e.what());
+    ShowError(e.what(), caption);
+    return;
+  }
+  // Written once the purge is committed, so the log never reports a purge that did not happen.
+  AuditPurge(kPurgedEntry + priorTo + ".  Rows changed: " + std::to_string(changed));
+  ShowInformation("Purge completed", caption);
 }
 
 }  // namespace quorlen

@@ -40,4 +40,10 @@ std::string PurgeCutOff(int dayCount, const LocalDateTime& now);
 // (no row changed) and raised as EQuorlenError with its message.
 int PurgeNumbers(int dayCount);
 
+// The purge the operator confirmed: PurgeNumbers, audited once it is
+// committed (or audited as failed), and said in a box ("Purge completed", or
+// the failure) under `caption`. `priorTo` is the cut-off day as the dialog
+// shows it.
+void PurgeAndAudit(int dayCount, const std::string& priorTo, const std::string& caption);
+
 }  // namespace quorlen

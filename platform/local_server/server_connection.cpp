@@ -12,6 +12,7 @@
 
 #include "platform/local_server/frame_io.h"
 #include "platform/log_batch.h"
+#include "platform/thread_role.h"
 #include "platform/local_server/peer_credentials.h"
 
 namespace quorlen {
@@ -67,6 +68,7 @@ TServerConnection::TConnectResult TServerConnection::Connect(const std::string& 
 TServerConnection::~TServerConnection() { ::close(fd_); }
 
 bool TServerConnection::Exchange(const std::string& request, std::string& reply) {
+  NoteThreadDuty(TThreadDuty::LinkCall);
   // A call may take as long as a host does: the lines that led to it first.
   TLogLineBatch::Flush();
   requestDelivered = false;

@@ -234,6 +234,10 @@ void TTransactFileQueue::Refresh(const TFolderList& folders) {
   }
   unended_.MoveReleased(whole_.SettleTime(), whole_.LongestCloseWait());
   ListFolders();
+  // Those a pass cut short kept go before the ones that came since.
+  std::vector<std::pair<TKey, TEntry>> kept;
+  kept.swap(keptIP_);
+  for (auto& [key, entry] : kept) AddEntry(key, kIPSource, std::move(entry));
   TakeArrivedIPRequests();
 }
 
@@ -282,19 +286,37 @@ bool TTransactFileQueue::TakeArrivedIPRequests() {
   bool any = false;
   TRequestPtr request;
   while (ipQueue_.Pop(request)) {
-    static_assert(kLongestArrivalStamp + 1 + 20 <= TKey::kHeadRoom);
-    TKey key;
-    std::size_t size = WriteArrivalStamp(request->GetArrived(), key.head.data());
-    key.head[size++] = kIPKeyMark;
-    char sequence[24];
-    const int digits = std::snprintf(sequence, sizeof sequence, "%020llu", static_cast<unsigned long long>(ipSequence_++));
-    std::memcpy(key.head.data() + size, sequence, static_cast<std::size_t>(digits));
-    key.headSize = static_cast<std::uint8_t>(size + static_cast<std::size_t>(digits));
+    const TKey key = IPKey(*request);
     AddEntry(key, kIPSource, TEntry{std::move(request)});
     request.reset();
     any = true;
   }
   return any;
+}
+
+TTransactFileQueue::TKey TTransactFileQueue::IPKey(const TRequest& request) {
+  static_assert(kLongestArrivalStamp + 1 + 20 <= TKey::kHeadRoom);
+  TKey key;
+  std::size_t size = WriteArrivalStamp(request.GetArrived(), key.head.data());
+  key.head[size++] = kIPKeyMark;
+  char sequence[24];
+  const int digits = std::snprintf(sequence, sizeof sequence, "%020llu", static_cast<unsigned long long>(ipSequence_++));
+  std::memcpy(key.head.data() + size, sequence, static_cast<std::size_t>(digits));
+  key.headSize = static_cast<std::uint8_t>(size + static_cast<std::size_t>(digits));
+  return key;
+}
+
+void TTransactFileQueue::KeepIPRequests() {
+  for (auto found = sources_.find(kIPSource); found != sources_.end(); found = sources_.find(kIPSource)) {
+    const TKey key = found->second.begin()->first;
+    keptIP_.emplace_back(key, TakeOldest(kIPSource));
+  }
+}
+
+void TTransactFileQueue::KeepIPRequest(TRequestPtr request) {
+  if (request == nullptr) return;
+  const TKey key = IPKey(*request);
+  keptIP_.emplace_back(key, TEntry{std::move(request)});
 }
 
 bool TTransactFileQueue::IsRequestFileName(std::string_view name) {

@@ -37,6 +37,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -98,6 +99,13 @@ class TTransactFileQueue {
   // `room` bytes is not given so: it waits for its source's turn.
   bool NextLone(std::string& name, bool& isQuery, TRequestPtr& request,
                 std::uint64_t room = std::numeric_limits<std::uint64_t>::max());
+
+  // A pass cut short between two requests (an ask of the window's to take)
+  // keeps the TCP requests it listed and did not take, the one handed out
+  // last among them, for the next pass: in their order, before any that
+  // came since, their clients still waiting.
+  void KeepIPRequests();
+  void KeepIPRequest(TRequestPtr request);
 
   std::size_t Count() const { return count_; }
   // Of those, the ones that are no report query (a query calls no host).
@@ -186,6 +194,8 @@ class TTransactFileQueue {
   void ListFolders(std::span<const TSource> skip = {});
   // The IP requests waiting in the IP queue into the order; true when any came.
   bool TakeArrivedIPRequests();
+  // An IP request's key: its arrival, then the next sequence number.
+  TKey IPKey(const TRequest& request);
   // Takes the request files of the folder at `index` of the list, listed
   // again when the folder changed.
   void AddFiles(std::size_t index);
@@ -240,6 +250,7 @@ class TTransactFileQueue {
   std::array<std::optional<TSource>, 2> given_;
   TIPRequestQueue& ipQueue_;
   std::uint64_t ipSequence_ = 0;
+  std::vector<std::pair<TKey, TEntry>> keptIP_;
   TFolderList folders_;
   TFolderRound round_;
   // The folders (by index) whose listing held a request file's name: looked

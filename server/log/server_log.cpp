@@ -62,7 +62,12 @@ void TServerLog::DrainPending() {
   }
 }
 
+void TServerLog::AdoptThisThread() {
+  mainThread_ = std::this_thread::get_id();
+}
+
 void TServerLog::Show(const std::string& timeText, const std::string& text) {
+  if (shown_) shown_(timeText, text, false);
   const std::size_t row = ring_.Add(timeText, text);
   Changed(row, ring_.Shifted());
   WriteFile(timeText, text);
@@ -112,7 +117,10 @@ void TServerLog::WriteHeld() {
 }
 
 void TServerLog::Notice(const std::string& text) {
-  const std::size_t row = ring_.AddNotice(LogTimeTextNow(), LoggedLine(TLogSink::ServerTrace, text));
+  const std::string timeText = LogTimeTextNow();
+  const std::string line = LoggedLine(TLogSink::ServerTrace, text);
+  if (shown_) shown_(timeText, line, true);
+  const std::size_t row = ring_.AddNotice(timeText, line);
   Changed(row, false);
 }
 

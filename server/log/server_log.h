@@ -44,6 +44,14 @@ class TServerLog {
   void SetWake(std::function<void()> wake) { wake_ = std::move(wake); }
   // Lets the window show a line at once (main thread only).
   void SetPump(std::function<void()> pump) { pump_ = std::move(pump); }
+  // Each row as it goes into the ring (`notice`: a notice about the log
+  // file), on the log's own thread: a window on another thread keeps its
+  // own rows from these. Set before the log is used.
+  using RowShown = std::function<void(const std::string& time, const std::string& text, bool notice)>;
+  void SetShown(RowShown shown) { shown_ = std::move(shown); }
+  // The calling thread becomes the log's own (its main thread): the thread
+  // that runs the server's work, once it runs. Before any line is logged.
+  void AdoptThisThread();
 
   // Makes this object the trace log's sink (and removes it on destruction).
   void RegisterAsTraceSink();
@@ -89,9 +97,10 @@ class TServerLog {
 
   SettingsSource settings_;
   RowsChanged view_;
+  RowShown shown_;
   std::function<void()> wake_;
   std::function<void()> pump_;
-  std::thread::id mainThread_;
+  std::atomic<std::thread::id> mainThread_;
   std::mutex pendingLock_;
   std::deque<Pending> pending_;
   TLogRing ring_;

@@ -36,7 +36,7 @@ struct TTaken : TTakenRequest {
     if (process.HostApproved()) connections.LinkAnswered();
     return process.AnsweredIPTransactions();
   }
-  bool PutBack() override { return PutBackAtStop(requestPath); }
+  bool PutBack(bool stopping) override { return PutBackAtStop(requestPath, stopping); }
   TConnectionManager& connections;
   const std::string requestPath;
   TMonitorTransProcess process;

@@ -2,14 +2,18 @@
 // The processing server's monitor without its widgets: the start-up steps of
 // the monitor form, the start and stop commands, the once-a-second tick with
 // its request loop, and the shutdown rules that keep a shutdown from ending
-// the program under a running tick. The form (Fmonitor) shows what this asks
-// for through TMonitorView and drives it from its timer, menus and messages;
-// tests drive it directly.
+// the program under a running tick. It runs on the server's work thread
+// (monitor_work.h), which shows what this asks for through TMonitorView by
+// messages to the window's thread (thread_messages.h); the window's commands
+// open their dialogs on their own thread and post their effects here (Post).
+// Tests drive it on one thread, which then is both.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +25,7 @@
 #include "server/intake/ip_request_queue.h"
 #include "server/intake/transact_file_queue.h"
 #include "server/loop/ip_listener.h"
+#include "server/loop/thread_messages.h"
 #include "server/loop/request_wake.h"
 #include "server/loop/server_command_line.h"
 #include "server/loop/stop_ways.h"
@@ -38,7 +43,9 @@ class TGiftIni;
 class TConcordINI;
 class TSysEventLog;
 
-// What the monitor asks of its window. Main thread only.
+// What the monitor asks of its window; called on the work thread, each a
+// message to the window's thread (thread_messages.h) but for the timers,
+// which are the work thread's own.
 class TMonitorView {
  public:
   virtual ~TMonitorView() = default;
@@ -61,12 +68,16 @@ class TMonitorView {
   // The hold-line timer's interval in milliseconds (server_timed_jobs.h).
   virtual void SetHoldLineInterval(int /*milliseconds*/) {}
   // Closes the hidden main form, which ends the program once the running
-  // event handler has returned.
+  // event handler has returned; every dialog and box of the window closes.
   virtual void CloseMainForm() = 0;
-  virtual void ProcessMessages() = 0;
-  // False when nobody can see the window (a headless run): the request loop
-  // then leaves the window's messages for after it.
-  virtual bool HasDisplay() const { return true; }
+  // A step of the window's own that needs the work standing still (the
+  // conversion): run on the window's thread, after which it posts what
+  // follows. By default at once.
+  virtual void RunHeld(std::function<void()> step) { step(); }
+  // Each wait step of a link call of the loop or the review, on the work
+  // thread: nothing of the window's runs there, so nothing by default (a test
+  // that drives the core on one thread brings its other threads' asks here).
+  virtual void CallWaits() {}
   // Asks a Yes/No question without holding the caller or the request loop:
   // `answered` runs with the answer once the operator gives it, and requests
   // are processed meanwhile. By default the process's prompt answers it
@@ -85,10 +96,12 @@ class TTakenRequest {
   virtual ~TTakenRequest() = default;
   // Processes and answers it; an IP request's transactions as answered.
   virtual std::vector<TQVTran> Answer() = 0;
-  // A stop came before its answer began: it goes back into its folder as its
-  // client wrote it, for the next start (false: it stays held, traced, for
-  // the next start to put back). By default nothing of it was touched yet.
-  virtual bool PutBack() { return true; }
+  // A stop (or, not `stopping`, an ask of the window's to be taken first)
+  // came before its answer began: it goes back into its folder as its client
+  // wrote it, for the next start or the next pass (false: it stays held,
+  // traced, for the next start to put back). By default nothing of it was
+  // touched yet.
+  virtual bool PutBack(bool /*stopping*/) { return true; }
 };
 
 // How requests are answered: the processor connections and the per-request
@@ -127,7 +140,8 @@ class TRequestProcessing {
 using TRequestProcessingFactory = std::function<std::unique_ptr<TRequestProcessing>()>;
 
 // The dialogs that the menu commands open. The form shows the real ones;
-// tests answer from a script. Main thread only.
+// tests answer from a script. The window's thread only: none saves what it
+// collects, the work thread does.
 class TMonitorDialogs {
  public:
   virtual ~TMonitorDialogs() = default;
@@ -138,9 +152,11 @@ class TMonitorDialogs {
   // "Open Offline Transaction Files" in `folder`: the chosen file, or empty.
   virtual std::string ChooseOfflineFile(const std::string& folder) = 0;
   virtual void ShowServerSetup() = 0;
-  // True when the processor choice changed.
-  virtual bool ShowProcessorDialog() = 0;
-  virtual void ShowPurgeCCNumbersDialog() = 0;
+  // True when the processor choice changed: `credit` and `gift` hold it,
+  // not yet saved.
+  virtual bool ShowProcessorDialog(int& credit, int& gift) = 0;
+  // `purge` is handed each purge the operator confirms (its days and date).
+  virtual void ShowPurgeCCNumbersDialog(std::function<void(int dayCount, const std::string& priorTo)> purge) = 0;
   virtual void ShowEncryptionKeyDialog() = 0;
   virtual void ShowAboutBox(const std::string& title, const std::string& text) = 0;
 };
@@ -182,11 +198,11 @@ class TMonitorCore {
   void StopForKeyChange();
   // "Convert Transaction Files to v6": the request loop and the hold-line
   // timer stop for the conversion (`convert`, the history converter's run by
-  // default) and run again afterwards when they were running. Refused, with
-  // a box, while a tick or a hold-line review runs.
-  void ConvertTransactionFilesCommand(const std::function<void()>& convert = RunServerConversion);
-  // Why a key change may not start now (a tick or a hold-line review runs);
-  // empty when it may.
+  // default, on the window's thread) and run again afterwards when they were
+  // running. Taken once what is in hand is answered. Any thread.
+  void ConvertTransactionFilesCommand(std::function<void()> convert = RunServerConversion);
+  // Why a key change may not start now (a tick or a hold-line review runs,
+  // or the window's asks wait to be taken); empty when it may. Any thread.
   std::string KeyChangeBusyReason() const;
   // After a successful key change every program must fetch the new key: the
   // restart program is started with this server's switches (it waits until
@@ -197,9 +213,10 @@ class TMonitorCore {
   // `way`: the row of the stop table it is traced as.
   void RestartServer(TStopRoute way);
 
-  // The menu commands (monitor_commands.cpp). Those that change the
-  // server's behaviour ask for a log-in and a right first; a failure is
-  // traced, never raised to the menu.
+  // The menu commands (monitor_commands.cpp), on the window's thread: the
+  // dialogs and boxes at once, whatever is in hand; what changes the work is
+  // posted. Those that change the server's behaviour ask for a log-in and a
+  // right first; a failure is traced, never raised to the menu.
   enum class TCommand {
     SwitchOffline,
     ProcessOfflineFile,
@@ -216,7 +233,19 @@ class TMonitorCore {
   void SetDialogs(TMonitorDialogs* dialogs) { dialogs_ = dialogs; }
   void RunCommand(TCommand command);
   // The about box's three lines.
-  std::string AboutText() const;
+  static std::string AboutText();
+
+  // An ask of the window's thread (any thread): `run` is taken on the work
+  // thread once nothing is in hand, between two requests at the latest: the
+  // pass puts back the requests it took behind the one answered, ends, and
+  // the loop takes them again after `run`.
+  void Post(TThreadMessage message, std::function<void()> run);
+  // Called (any thread) after each post: whoever runs the work thread's
+  // events has RunPosted called there soon. By default RunPosted at once.
+  void SetPostedWake(std::function<void()> wake) { postedWake_ = std::move(wake); }
+  // The work thread: what was posted, when nothing is in hand.
+  void RunPosted();
+  bool PostedWaiting() const { return postedCount_.load() > 0; }
 
   // One tick of the main timer.
   void TimerTick();
@@ -226,7 +255,7 @@ class TMonitorCore {
   // the folders were reported (WakeUp then takes them and runs nothing); -1
   // when only the timer can start the loop.
   int WakeFd() const { return wake_.Fd(); }
-  // Main thread, when WakeFd is readable: runs the request loop at once as a
+  // Work thread, when WakeFd is readable: runs the request loop at once as a
   // tick without its timed jobs, under the tick's rules. While a tick runs
   // the loop runs again right after it; while the timer is off (stopped,
   // ending, the exit question open) the request waits for the timer.
@@ -236,7 +265,13 @@ class TMonitorCore {
   // (requests and calls go on), and a stop asked another way meanwhile
   // closes it.
   void ExitCommand();
-  bool ExitQuestionStands() const { return exitQuestion_; }
+  bool ExitQuestionStands() const { return exitQuestion_.load(); }
+  // The same question asked by the window itself (any thread): false when it
+  // stands already or the server stops; else it stands from now on.
+  bool BeginExitQuestion();
+  // Its answer came (any thread): false when a stop closed it first, which
+  // leaves the answer nothing to change.
+  bool EndExitQuestion() { return exitQuestion_.exchange(false); }
   // The shutdown message (also SIGTERM and the end of the session).
   void ShutdownMessage();
   void RequestShutdown();
@@ -281,16 +316,15 @@ class TMonitorCore {
   TServerLog& Log() { return log_; }
   TIPRequestQueue& IPRequests() { return ipRequests_; }
   TIPListener& Listener() { return listener_; }
-  bool Offline() const { return offline_; }
+  bool Offline() const { return offline_.load(); }
   bool TickRunning() const { return work_.Holds(TWorkInHand::TWork::Pass); }
   // The one guard of the ways into the request loop (work_in_hand.h).
   const TWorkInHand& WorkInHand() const { return work_; }
-  // A request, a review or a call is in hand: an operator's command that
-  // would hold the thread (its dialog) waits until it is answered.
+  // A request, a review or a call is in hand.
   bool Answering() const { return work_.Answering(); }
   // Whether `way` must wait or be refused now (ways_in.h).
   bool KeepsOut(TWayIn way) const { return work_.KeepsOut(way); }
-  bool ShutdownPending() const { return shutdownPending_; }
+  bool ShutdownPending() const { return shutdownPending_.load(); }
   // The stop command ran and no start command has succeeded since.
   bool Stopped() const { return stopped_; }
   // A stop was asked of this server, by any way of the stop table
@@ -333,9 +367,9 @@ class TMonitorCore {
   void SwitchBackFailedOverLinks();
   void VerifyDatabase();
   void RunTick(bool timedJobs);
-  // The main thread's events, served while a link call of the request loop
-  // or the review waits for its reply (the platform's call wait): nothing
-  // they start begins a request meanwhile.
+  // While a link call of the request loop or the review waits for its reply
+  // (the platform's call wait): a stop asked meanwhile is said, and taken
+  // once the call is answered. Nothing else runs inside a call.
   void WhileCallIsOut();
   // Where a pass stands in the order of requests waiting.
   struct TRequestCursor {
@@ -381,25 +415,22 @@ class TMonitorCore {
   void AfterRequest();
   // The merchant and gift-card settings read again.
   void ReloadSettings();
-  // The window's messages, at most every so often within a pass; once no
-  // request waits for its answer (`answered`), also when the pass has not
-  // seen them yet.
-  void PumpMessages(bool answered = false);
   // The shutdown itself, nothing in hand: the stop said (when it was not
   // yet) and taken, "Server shutdown", and the main form closed.
   void CloseMainForm();
   void ExitAnswered(bool yes);
-  // Main thread, whatever is in hand: the first time a stop is seen, it is
+  // Work thread, whatever is in hand: the first time a stop is seen, it is
   // said and the timers go off, so the trace tells the stop when it came.
   void SayStop();
-  // Main thread, between two requests (or before a tick's work): whether a
+  // Work thread, between two requests (or before a tick's work): whether a
   // stop was asked; the first time, the server stops taking anything (the
   // timers, the listener with its waiting clients, the reversals due) and
   // says so.
   bool TakeStop();
   // Between two requests: whether the pass takes nothing more, a stop asked
-  // (TakeStop) or the stop command given meanwhile (its listener closes now
-  // that no client is in hand).
+  // (TakeStop), an ask of the window's posted (taken once the pass ends), or
+  // the stop command given meanwhile (its listener closes now that no client
+  // is in hand).
   bool Halted();
   // The requests of a batch from `from` on, not begun when the stop came, go
   // back into their folders.
@@ -409,7 +440,14 @@ class TMonitorCore {
   void SwitchOfflineMode();
   void ProcessOfflineFile();
   void Setup();
+  // The effects the commands post, each on the work thread.
+  void ApplyOffline(bool offline, bool processPending);
+  void FeedOfflineFile(std::string path);
+  void StopForSetup();
   void ReloadAfterSetup();
+  void SaveProcessors(int credit, int gift);
+  void PurgeNow(int dayCount, const std::string& priorTo);
+  void HoldForConversion(std::function<void()> convert);
   void ChangeProcessor();
   void CheckForUpdate();
   void PurgeCardNumbers();
@@ -465,38 +503,44 @@ class TMonitorCore {
   // The port whoever started the server was last told it listens on; 0 since
   // it was told the listener is down (or before anything was told).
   int portSaid_ = 0;
-  bool offline_ = false;
+  std::atomic<bool> offline_{false};
   TWorkInHand work_;
+  // The window's asks, in the order posted (Post).
+  mutable std::mutex postedLock_;
+  std::deque<std::pair<TThreadMessage, std::function<void()>>> posted_;
+  std::atomic<int> postedCount_{0};
+  std::function<void()> postedWake_;
+  bool runningPosted_ = false;
+  // The server ran when the key dialog or the conversion held it.
+  bool keyChangeWasRunning_ = false;
   // When the timed jobs last ran, all of them and those that run within a
   // pass: wake-ups that come faster than the timer (each tick restarts it)
   // do not keep them waiting.
   std::chrono::steady_clock::time_point timedJobsRun_{};
   std::chrono::steady_clock::time_point passJobsRun_{};
-  bool shutdownPending_ = false;
+  std::atomic<bool> shutdownPending_{false};
   // The stops asked of the process when this server was made (stop_ways.h),
   // whether one was said, and whether it has stopped taking anything since.
   unsigned stopsAtStart_ = 0;
-  bool stopSaid_ = false;
+  std::atomic<bool> stopSaid_{false};
   bool stopTaken_ = false;
   // When the loop last took what had come, kept for the next start.
   std::shared_ptr<TRunMark> runMark_;
   bool shutdownAsked_ = false;
   // The tray's "Exit Quorlen Server?" waits for its answer.
-  bool exitQuestion_ = false;
+  std::atomic<bool> exitQuestion_{false};
   // A wake-up came while something was in hand: the loop runs when it ends.
   bool wakePending_ = false;
   // This pass has processed a request (its status is shown).
   bool processing_ = false;
   // Settings files written by this process when the settings were last read.
   std::uint64_t settingsWrites_ = 0;
-  std::chrono::steady_clock::time_point pumped_{};
-  bool pumpDue_ = false;
   // The stop command ran and no start command has succeeded since.
   bool stopped_ = false;
   bool created_ = false;
-  // This thread's calls serve the window while they wait (WhileCallIsOut).
+  // This thread's calls notice a stop while they wait (WhileCallIsOut).
   bool callWaitSet_ = false;
-  bool closing_ = false;
+  std::atomic<bool> closing_{false};
 };
 
 }  // namespace quorlen

@@ -16,6 +16,7 @@
 #include "platform/ini_file_cache.h"
 #include "platform/log_batch.h"
 #include "platform/settings_pass.h"
+#include "platform/thread_role.h"
 #include "server/intake/commit_group.h"
 #include "server/intake/request_file.h"
 #include "server/intake/transact_file_queue.h"
@@ -28,8 +29,6 @@ namespace {
 
 // The most requests of a pass taken and synced together: one source's turn.
 constexpr std::size_t kRequestBatch = TTransactFileQueue::kTurn;
-// The window's messages within a pass, at most this often.
-constexpr std::chrono::milliseconds kPumpInterval{100};
 // The timer's interval: the timed jobs run at least this often while the
 // loop runs, whatever starts it.
 constexpr std::chrono::milliseconds kTickInterval{1000};
@@ -65,12 +64,15 @@ void TMonitorCore::WakeUp() {
 }
 
 void TMonitorCore::RunTick(bool timedJobs) {
-  // The window's events are served inside a tick, between its requests and
-  // while a call waits for its host: a timer event, a wake-up or the
-  // hold-line timer never begins anything while something is in hand.
+  // A timer event, a wake-up or the hold-line timer never begins anything
+  // while something is in hand (a job of the tick that calls a host).
   if (work_.KeepsOut(TWayIn::Tick)) return;
+  // What the window asked goes before the requests.
+  RunPosted();
+  if (closing_ || shutdownPending_) return;
   {
     const TWorkInHand::THold pass(work_, TWorkInHand::TWork::Pass);
+    NoteThreadDuty(TThreadDuty::RequestLoop);
     view_.SetTimerEnabled(false);
     try {
       // A stop asked since the last tick: nothing is started.
@@ -97,17 +99,19 @@ void TMonitorCore::WhileCallIsOut() {
   if (!work_.Holds(TWorkInHand::TWork::Pass) && !work_.Holds(TWorkInHand::TWork::Review)) return;
   const TWorkInHand::THold call(work_, TWorkInHand::TWork::Call);
   try {
-    // What the window's commands log goes out at once, beside the call's
-    // own lines, which went before the wait.
-    const TLogLinesAtOnce atOnce;
-    view_.ProcessMessages();
-    // A stop is told when it comes; it is taken once the call is answered.
-    if (StopAsked()) SayStop();
+    view_.CallWaits();
+    // A stop is told when it comes, in the log file too, beside the call's
+    // own lines, which went before the wait; it is taken once the call is
+    // answered.
+    if (StopAsked() && !stopSaid_) {
+      const TLogLinesAtOnce atOnce;
+      SayStop();
+    }
   } catch (const std::exception& e) {
     Trace(std::string("ERROR: TimerTimer- ") + e.what());
   } catch (...) {
-    // Nothing of the window's may end the call it waits beside: an error
-    // leaving the step would end the connection, the call's outcome unknown.
+    // Nothing here may end the call it waits beside: an error leaving the
+    // step would end the connection, the call's outcome unknown.
     Trace("ERROR: TimerTimer- unknown error");
   }
 }
@@ -163,14 +167,20 @@ void TMonitorCore::FinishTick() {
   // stopped loop answers nothing, so it holds no reversal back.
   if (!wakePending_ || shutdownPending_ || stopped_ || StopAsked()) MarkRequestsKnown(false);
   // A stop asked in any way while the tick ran (a signal or another
-  // process's message, seen between two requests before the main thread read
-  // it) ends the server now.
+  // process's message, noted at once and seen between two requests) ends the
+  // server now.
   if (shutdownPending_ || StopAsked()) {
     if (!closing_) CloseMainForm();
     return;
   }
-  // A stop command given while the tick ran (its messages are processed
-  // between requests and during calls) keeps the server stopped; its
+  // What the window asked while the tick ran, the pass cut short for it: the
+  // requests it put back are taken by the next tick, woken at once.
+  if (PostedWaiting()) {
+    RunPosted();
+    if (closing_ || shutdownPending_) return;
+    wakePending_ = true;
+  }
+  // A stop command given while the tick ran keeps the server stopped; its
   // listener closes now if the request in hand held it open.
   if (stopped_) {
     listener_.Deactivate();
@@ -203,14 +213,6 @@ void TMonitorCore::ProcessRequests() {
   TRequestCursor cursor;
   cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request);
   KeepListedMark(queue, cursor);
-  // Once in each pass, after its first batch is answered, the program's
-  // events are seen whatever the last pass did and with or without a display
-  // (a menu command, a message posted by another process): one given while a
-  // pass runs then comes before the pass ends on any machine. Within a batch
-  // they are seen only once the pass has run for a while: a lone request's
-  // answer never waits for the window.
-  pumpDue_ = true;
-  pumped_ = std::chrono::steady_clock::now();
   bool first = true;
   // One group for the pass: a batch's answers are committed behind while the
   // next batch is taken and its holds synced; the pass ends once every
@@ -234,6 +236,14 @@ void TMonitorCore::ProcessRequests() {
     // builds its order anew (a TCP request left there would lose its client).
     if (!cursor.more && !Halted()) cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request);
     KeepListedMark(queue, cursor);
+  }
+  // Cut short for an ask of the window: the TCP requests it listed and did
+  // not take wait for the next pass, in their order.
+  if (PostedWaiting() && !StopAsked()) {
+    if (cursor.more && cursor.request != nullptr && cursor.request->GetKind() == TRequest::kIPRequest) {
+      queue.KeepIPRequest(std::move(cursor.request));
+    }
+    queue.KeepIPRequests();
   }
   listed_.reset();
   if (processing_) view_.SetStatusText(WaitingText());
@@ -277,8 +287,6 @@ void TMonitorCore::TakeBatch(TTransactFileQueue& queue, TRequestCursor& cursor, 
       }
     }
     request.reset();
-    // A request taken waits for its answer; one answered (over IP) does not.
-    PumpMessages(batch.empty());
     // Only the files that come next in the source's turn join the batch.
     if (!batch.empty() && !queue.NextContinuesTurn()) {
       cursor.more = queue.Next(cursor.name, cursor.isQuery, cursor.request);
@@ -299,8 +307,8 @@ void TMonitorCore::AnswerBatch(TCommitGroup& group, TTakenBatch& batch) {
   // batches: each answer behind keeps its files open until it is in place.
   const TCommitGroup::TSource source =
       batch.empty() ? TCommitGroup::kInOrder : TCommitGroup::SourceOf(FolderOf(batch.front().first->GetFileName()));
-  group.CatchUpTo(kRequestBatch, source, [this] { PumpMessages(true); });
-  group.CatchUpTo(2 * kRequestBatch, [this] { PumpMessages(true); });
+  group.CatchUpTo(kRequestBatch, source);
+  group.CatchUpTo(2 * kRequestBatch);
   std::uint64_t inHand = 0;
   for (const auto& taken : batch) inHand += taken.first->GetFileSize();
   for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -319,7 +327,6 @@ void TMonitorCore::AnswerBatch(TCommitGroup& group, TTakenBatch& batch) {
     // those answered while the last sync ran.
     TLogLineBatch::Flush();
     group.CommitBehind(source);
-    PumpMessages(true);
   }
 }
 
@@ -388,6 +395,7 @@ void TMonitorCore::ProcessIPRequest(TRequest& request) {
   BeginProcessing();
   try {
     const TWorkInHand::THold answering(work_, TWorkInHand::TWork::Request);
+    NoteThreadDuty(TThreadDuty::RequestWrite);
     // A client that gave up has no answer coming: processing its request would
     // make a charge it does not know about and will likely send again.
     if (!request.ClientConnected()) {
@@ -407,6 +415,7 @@ void TMonitorCore::ProcessIPRequest(TRequest& request) {
 void TMonitorCore::AnswerTaken(TTakenRequest& taken) {
   try {
     const TWorkInHand::THold answering(work_, TWorkInHand::TWork::Request);
+    NoteThreadDuty(TThreadDuty::RequestWrite);
     (void)taken.Answer();
   } catch (const std::exception& e) {
     Trace(std::string("ERROR: ProcessRequests- ") + e.what());
@@ -424,15 +433,6 @@ void TMonitorCore::ReloadSettings() {
   settingsWrites_ = IniFileWrites();
   if (merchantSettings_ != nullptr) merchantSettings_->Load();
   if (giftSettings_ != nullptr) giftSettings_->Load();
-}
-
-void TMonitorCore::PumpMessages(bool answered) {
-  const auto now = std::chrono::steady_clock::now();
-  const bool due = answered && std::exchange(pumpDue_, false);
-  if (!due && (!view_.HasDisplay() || now - pumped_ < kPumpInterval)) return;
-  pumped_ = now;
-  const TLogLinesAtOnce atOnce;
-  view_.ProcessMessages();
 }
 
 }  // namespace quorlen

@@ -11,7 +11,7 @@ namespace quorlen {
 bool TMonitorCore::StopAsked() const { return shutdownPending_ || closing_ || StopsAsked() != stopsAtStart_; }
 
 void TMonitorCore::SayStop() {
-  if (std::exchange(stopSaid_, true)) return;
+  if (stopSaid_.exchange(true)) return;
   view_.SetTimerEnabled(false);
   view_.SetHoldLineTimerEnabled(false);
   const TStopWay* way = LastStopWay();
@@ -21,7 +21,7 @@ void TMonitorCore::SayStop() {
   // Whatever is in hand: its own client keeps its connection for the answer.
   listener_.StopListening();
   // Another way came first: the tray's question has nothing left to ask.
-  if (std::exchange(exitQuestion_, false)) {
+  if (exitQuestion_.exchange(false)) {
     view_.CloseQuestion();
     Trace("The question \"Exit Quorlen Server?\" was closed unanswered: the server is stopping");
   }
@@ -42,15 +42,29 @@ bool TMonitorCore::TakeStop() {
 }
 
 void TMonitorCore::PutBackAtStop(TTakenBatch& batch, std::size_t from) {
+  // Not a stop: what the window asked goes first, the server runs on.
+  const bool stopping = StopAsked();
+  if (from < batch.size() && !stopping) {
+    std::string asked;
+    {
+      const std::lock_guard lock(postedLock_);
+      if (!posted_.empty()) asked = ThreadMessageRow(posted_.front().first).name;
+    }
+    if (!asked.empty()) Trace("What the window asked (" + asked + ") is taken before the next request");
+  }
   for (std::size_t i = from; i < batch.size(); ++i) {
     if (batch[i].second == nullptr) continue;
     bool back = false;
     try {
-      back = batch[i].second->PutBack();
+      back = batch[i].second->PutBack(stopping);
     } catch (const std::exception& e) {
       Trace(std::string("ERROR: ProcessRequests- ") + e.what());
     }
-    if (!back) {
+    if (!back && !stopping) {
+      // The server runs on: one that cannot go back is answered now rather
+      // than left held until a restart.
+      AnswerTaken(*batch[i].second);
+    } else if (!back) {
       Trace("ERROR: Request file " + batch[i].first->GetFileName() +
             " was taken but not begun when the server was asked to stop, and cannot go back into its folder now; "
             "it stays held for the next start");
@@ -62,6 +76,7 @@ void TMonitorCore::PutBackAtStop(TTakenBatch& batch, std::size_t from) {
 
 bool TMonitorCore::Halted() {
   if (TakeStop()) return true;
+  if (PostedWaiting()) return true;
   if (!stopped_) return false;
   listener_.Deactivate();
   return true;
@@ -92,9 +107,11 @@ bool TMonitorCore::RunHoldLineReview(const std::function<void()>& review) {
     const TWorkInHand::THold held(work_, TWorkInHand::TWork::Review);
     review();
   }
-  // A stop asked while it ran (said then, the timers off) ends the server now.
+  // A stop asked while it ran (said then, the timers off) ends the server
+  // now; the window's asks that came meanwhile are taken now.
+  if (!StopAsked()) RunPosted();
   if (StopAsked()) {
-    RequestShutdown();
+    if (!closing_) RequestShutdown();
   } else if (stopped_) {
     // The stop command given while it ran: nothing of the listener's stays.
     listener_.Deactivate();
@@ -132,9 +149,14 @@ void TMonitorCore::ExitCommand() {
   view_.AskWithoutHolding("Exit Quorlen Server?", kCaption, [this](bool yes) { ExitAnswered(yes); });
 }
 
+bool TMonitorCore::BeginExitQuestion() {
+  if (closing_ || stopSaid_ || shutdownPending_) return false;
+  return !exitQuestion_.exchange(true);
+}
+
 void TMonitorCore::ExitAnswered(bool yes) {
   // A stop that came another way closed the question; an answer after it changes nothing.
-  if (!std::exchange(exitQuestion_, false) || !yes || closing_) return;
+  if (!exitQuestion_.exchange(false) || !yes || closing_) return;
   NoteStopAsked(TStopRoute::TrayExit);
   RequestShutdown();
 }

@@ -193,26 +193,30 @@ void TMonitorCore::RestartServer(TStopRoute way) {
   ShutdownMessage();
 }
 
-void TMonitorCore::ConvertTransactionFilesCommand(const std::function<void()>& convert) {
-  if (work_.KeepsOut(TWayIn::ConvertFiles)) {
-    ShowWarning("The transaction files cannot be converted while transactions are being processed.  Please try again.",
-                kCaption);
-    return;
-  }
-  // The request loop runs on this thread, which the conversion holds: a
-  // request taken inside the conversion's message processing would wait for
-  // the converter's write lock, which cannot be released while it waits.
-  const bool processing = view_.TimerEnabled();
+void TMonitorCore::ConvertTransactionFilesCommand(std::function<void()> convert) {
+  Post(TThreadMessage::ConversionHold, [this, convert = std::move(convert)] { HoldForConversion(convert); });
+}
+
+void TMonitorCore::HoldForConversion(std::function<void()> convert) {
+  // Nothing in hand now; the request loop and the reviews stand still while
+  // the window's thread converts (a request taken meanwhile would wait for
+  // the converter's write lock), and run again afterwards as they did.
+  const bool processing = view_.TimerEnabled() && !stopped_;
   const bool holdLine = view_.HoldLineTimerEnabled();
   if (processing) StopCommand();
   view_.SetHoldLineTimerEnabled(false);
-  Guarded("ConvertTranFiles", convert);
-  if (holdLine) view_.SetHoldLineTimerEnabled(true);
-  if (processing) StartCommand();
+  view_.RunHeld([this, convert = std::move(convert), processing, holdLine] {
+    Guarded("ConvertTranFiles", convert);
+    Post(TThreadMessage::ConversionDone, [this, processing, holdLine] {
+      if (closing_ || shutdownPending_ || StopAsked()) return;
+      if (holdLine) view_.SetHoldLineTimerEnabled(true);
+      if (processing) StartCommand();
+    });
+  });
 }
 
 std::string TMonitorCore::KeyChangeBusyReason() const {
-  if (!work_.KeepsOut(TWayIn::KeyChange)) return {};
+  if (!work_.KeepsOut(TWayIn::KeyChange) && !PostedWaiting()) return {};
   return "The card-data key cannot be changed while transactions are being processed.  Please try again.";
 }
 

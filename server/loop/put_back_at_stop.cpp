@@ -10,7 +10,7 @@
 
 namespace quorlen {
 
-bool PutBackAtStop(const std::string& requestPath) {
+bool PutBackAtStop(const std::string& requestPath, bool stopping) {
   try {
     const std::string hold = TQVTranFile::HoldPathOf(requestPath);
     THeldRequest held;
@@ -21,8 +21,10 @@ bool PutBackAtStop(const std::string& requestPath) {
     if (held.answered > 0 || !PutBackAsRequest(held)) return false;
     if (!held.journalPath.empty()) (void)::unlink(held.journalPath.c_str());
     TransactLog(false, 0, "Request file " + requestPath +
-                              " was taken but not begun when the server was asked to stop; nothing of it went out: "
-                              "it waits in its folder for the next start");
+                              (stopping ? " was taken but not begun when the server was asked to stop; nothing of it "
+                                          "went out: it waits in its folder for the next start"
+                                        : " was taken but not begun when the window's ask came; nothing of it went "
+                                          "out: it waits in its folder to be taken again"));
     return true;
   } catch (const std::exception& e) {
     TransactLog(true, 0, "ERROR: Request file " + requestPath + " cannot go back into its folder: " + e.what());

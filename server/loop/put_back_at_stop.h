@@ -11,7 +11,8 @@ namespace quorlen {
 
 // `requestPath`: the request file as the loop listed it. False (traced) when
 // it cannot go back now: its hold then stays for the next start, which puts
-// back what was never begun.
-bool PutBackAtStop(const std::string& requestPath);
+// back what was never begun. Not `stopping`: it goes back for what the
+// window asked to be taken first, and the loop takes it again after that.
+bool PutBackAtStop(const std::string& requestPath, bool stopping = true);
 
 }  // namespace quorlen

@@ -1,10 +1,10 @@
 #pragma once
-// Every way the server's own thread is asked to begin work. The thread serves
-// its window's events while a request is in hand (between the requests of a
-// pass, and all the while a link call waits for its host), so each of these
-// may come then; while anything is in hand (work_in_hand.h) each is kept out
-// and does what its row says instead, so that no request begins inside
-// another. One table, read by the guard and by its test: a way in without its
+// Every way the server's work thread is asked to begin work. Its own timers
+// and wake-ups, and the window's asks, may come while something is in hand
+// (a pass, a review, a job of the tick); while anything is in hand
+// (work_in_hand.h) each is kept out and does what its row says instead, so
+// that no request begins inside another. The window's commands are no way in:
+// they are posted (thread_messages.h) and taken between two requests. One table, read by the guard and by its test: a way in without its
 // row does not build, and a row its test does not ask fails.
 #include <cstddef>
 
@@ -15,33 +15,28 @@ enum class TWayIn : unsigned char {
   WakeUp,
   HoldLineReview,
   Shutdown,
-  ConvertFiles,
+  Posted,
   KeyChange,
-  WindowCommand,
 };
 
 struct TWayInRow {
   TWayIn way;
   const char* name;
-  // Kept out only while a request, the review or a call is being answered;
-  // otherwise while anything at all is in hand.
-  bool onlyWhileAnswering;
   // What it does instead.
   const char* meanwhile;
 };
 
 inline constexpr TWayInRow kWaysIn[] = {
-    {TWayIn::Tick, "the request loop's timer", false, "nothing: the next tick takes what came"},
-    {TWayIn::WakeUp, "a wake-up of the folder watch or the TCP intake", false,
+    {TWayIn::Tick, "the request loop's timer", "nothing: the next tick takes what came"},
+    {TWayIn::WakeUp, "a wake-up of the folder watch or the TCP intake",
      "noted: the loop runs again once what is in hand ends"},
-    {TWayIn::HoldLineReview, "the hold-line keep-alive's review", false, "waits for its next time"},
-    {TWayIn::Shutdown, "a stop, however asked", false,
+    {TWayIn::HoldLineReview, "the hold-line keep-alive's review", "waits for its next time"},
+    {TWayIn::Shutdown, "a stop, however asked",
      "said at once; taken once what is in hand is answered"},
-    {TWayIn::ConvertFiles, "the window's conversion of the transaction files", false,
-     "refused with a warning: try again"},
-    {TWayIn::KeyChange, "the change of the card-data key", false, "refused with its reason: try again"},
-    {TWayIn::WindowCommand, "a window command that opens a dialog or a box", true,
-     "runs once the request in hand is answered"},
+    {TWayIn::Posted, "an ask of the window's thread (thread_messages.h)",
+     "waits: taken once what is in hand ends, a pass putting back the requests it took behind it"},
+    {TWayIn::KeyChange, "the change of the card-data key, from the window's thread",
+     "refused with its reason: try again"},
 };
 
 constexpr std::size_t kWayInCount = sizeof kWaysIn / sizeof kWaysIn[0];
@@ -53,7 +48,7 @@ static_assert([] {
   for (std::size_t i = 0; i < kWayInCount; ++i) {
     if (static_cast<std::size_t>(kWaysIn[i].way) != i) return false;
   }
-  return kWayInCount == static_cast<std::size_t>(TWayIn::WindowCommand) + 1;
+  return kWayInCount == static_cast<std::size_t>(TWayIn::KeyChange) + 1;
 }());
 
 }  // namespace quorlen

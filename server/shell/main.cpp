@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QSessionManager>
+#include <QThread>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,7 @@
 #include "server/shell/forms/Fmonitorsetup.h"
 #include "server/shell/forms/Fmonitorsplash.h"
 #include "server/shell/forms/display_end.h"
+#include "server/shell/forms/routed_prompt.h"
 #include "server/shell/headless_notices.h"
 #include "server/log/moved_file_print.h"
 #include "server/loop/server_command_line.h"
@@ -143,28 +145,28 @@ int Main(int argc, char** argv) {
   auto* monitor = new TfrmMonitor(splash, CreateConnectionProcessing);
   monitor->SetUnseen(RunsWithoutDisplay());
   splash->SetMonitor(monitor);
-  // The key dialog has no monitor of its own: after a change it ends this server through it.
-  SetEncryptionKeyRestartHook([monitor] { monitor->Core().RestartAfterKeyChange(); });
+  // The key dialog has no monitor of its own: after a change it ends this
+  // server through it, the restart taken by the work thread.
+  SetEncryptionKeyRestartHook([monitor] {
+    TMonitorCore& core = monitor->Core();
+    core.Post(TThreadMessage::KeyChangeRestart, [&core] { core.RestartAfterKeyChange(); });
+  });
   QObject::connect(application.get(), &QGuiApplication::commitDataRequest, splash,
                    [splash](QSessionManager&) { splash->EndSession(); });
-  TMonitorCore::TStartup startup = TMonitorCore::TStartup::End;
-  try {
-    startup = monitor->FormCreate(arguments);
-  } catch (const std::exception& e) {
-    // What the start-up could not get past is shown, and the program ends
-    // with what was created released.
-    ShowError(e.what(), "Quorlen Server");
-    delete splash;
-    return 1;
-  }
-  if (startup != TMonitorCore::TStartup::Running || monitor->CloseRequested()) {
-    delete splash;
-    return startup == TMonitorCore::TStartup::Failed ? 1 : 0;
-  }
+  // Every box opens on the window's thread; the work's go there as messages.
+  SetCurrentPrompt(std::make_shared<TRoutedPrompt>(monitor, CurrentPrompt()));
+  // What pumps events while it waits pumps the window's, on the window's
+  // thread only: nothing of the window runs inside the work.
+  QThread* const windowThread = QThread::currentThread();
+  SetMessagePump([windowThread] {
+    if (QThread::currentThread() == windowThread) ProcessEventsWhileDisplayLasts();
+  });
   // A request in hand goes on to its answer if the display ends under it,
   // and the release runs at the display's end as at any stop.
-  SetMessagePump(ProcessEventsWhileDisplayLasts);
-  SetReleaseAtDisplayEnd([monitor] { monitor->Core().EndAtOnce(); });
+  SetReleaseAtDisplayEnd([monitor] { monitor->EndAtOnce(); });
+  // The start-up runs on the work thread; an ending one ends the event loop
+  // with the program's status.
+  monitor->StartWork(arguments);
   const int code = QApplication::exec();
   SetReleaseAtDisplayEnd(nullptr);
   // Closing the main form frees the monitor form, whose release runs now.

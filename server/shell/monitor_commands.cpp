@@ -1,6 +1,8 @@
 // The monitor's menu commands: the offline mode and the feeding back of
 // offline files, the setup, processor, purge and key commands behind their
-// rights, the about text, and the programs and documents the menus open.
+// rights, the about text, and the programs and documents the menus open. The
+// commands run on the window's thread, their dialogs and boxes at once; what
+// they change is posted to the work thread (Post), whose effects are here too.
 #include <exception>
 
 #include "common/base/processor_names.h"
@@ -10,6 +12,7 @@
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/system/system_helpers.h"
+#include "common/store/card_number_purge.h"
 #include "common/users/user_rights.h"
 #include "platform/prompt.h"
 #include "platform/system_root.h"
@@ -94,41 +97,49 @@ bool TMonitorCore::Authorised(int right) {
 }
 
 void TMonitorCore::SwitchOfflineMode() {
-  const bool was = offline_;
-  bool mode = offline_;
-  if (!dialogs_->ShowOfflineDialog(mode)) return;
-  offline_ = mode;
-  view_.ShowOfflinePanel(offline_);
-  if (was == offline_) return;
-  merchantSettings_->OfflineProcessing = offline_;
-  merchantSettings_->Save();
-  if (offline_) {
-    Trace("Enabling Offline Processing");
-    Trace("~LINE~");
+  const bool was = Offline();
+  bool mode = was;
+  if (!dialogs_->ShowOfflineDialog(mode) || mode == was) return;
+  if (mode) {
+    Post(TThreadMessage::Offline, [this] { ApplyOffline(true, false); });
     ShowInformation(kOfflineEnabled, kCaption);
-    // Re-armed while offline, the hold-line timer goes off: nothing is sent
-    // to the host until a request processed online arms it again.
-    if (holdLineArm_) {
-      holdLineArm_(true);
-    } else {
-      view_.SetHoldLineTimerEnabled(false);
-    }
     return;
   }
-  Trace("Disabling Offline Processing");
-  Trace("~LINE~");
-  const std::string path = OfflineRequestFilePath();
-  if (!FileExists(path)) {
+  if (!FileExists(OfflineRequestFilePath())) {
+    Post(TThreadMessage::Offline, [this] { ApplyOffline(false, false); });
     ShowInformation(kOfflineDisabled, kCaption);
     return;
   }
-  if (!AskYesNo(kProcessPending, kCaption)) return;
-  if (DecodeOfflineFile(path)) {
-    Trace("Processing Offline Transaction File " + path);
-    (void)MoveIntoLocalTran(path, kLocalOfflineName);
+  // Switched off at once; the file goes in once it is answered.
+  Post(TThreadMessage::Offline, [this] { ApplyOffline(false, false); });
+  if (AskYesNo(kProcessPending, kCaption)) Post(TThreadMessage::OfflineFile, [this] { ApplyOffline(false, true); });
+}
+
+void TMonitorCore::ApplyOffline(bool offline, bool processPending) {
+  if (processPending) {
+    const std::string path = OfflineRequestFilePath();
+    if (DecodeOfflineFile(path)) {
+      Trace("Processing Offline Transaction File " + path);
+      (void)MoveIntoLocalTran(path, kLocalOfflineName);
+    }
+    merchantSettings_->Load();
+    giftSettings_->Load();
+    return;
   }
-  merchantSettings_->Load();
-  giftSettings_->Load();
+  offline_ = offline;
+  view_.ShowOfflinePanel(offline);
+  merchantSettings_->OfflineProcessing = offline;
+  merchantSettings_->Save();
+  Trace(offline ? "Enabling Offline Processing" : "Disabling Offline Processing");
+  Trace("~LINE~");
+  if (!offline) return;
+  // Re-armed while offline, the hold-line timer goes off: nothing is sent
+  // to the host until a request processed online arms it again.
+  if (holdLineArm_) {
+    holdLineArm_(true);
+  } else {
+    view_.SetHoldLineTimerEnabled(false);
+  }
 }
 
 void TMonitorCore::ProcessOfflineFile() {
@@ -151,20 +162,28 @@ void TMonitorCore::ProcessOfflineFile() {
     path = dialogs_->ChooseOfflineFile(folder);
   }
   if (path.empty()) return;
+  Post(TThreadMessage::OfflineFile, [this, path] { FeedOfflineFile(path); });
+}
+
+void TMonitorCore::FeedOfflineFile(std::string path) {
   if (!DecodeOfflineFile(path) || !PrepareOfflineFileName(path)) return;
   (void)MoveIntoLocalTran(path, FileNameOf(path));
 }
 
 void TMonitorCore::Setup() {
-  StopCommand();
-  // No hold-line review's call runs under the dialog either: a call's wait
-  // serves the window's events, the dialog's own buttons among them (a test
-  // of a link, a save that reloads the links).
-  view_.SetHoldLineTimerEnabled(false);
-  view_.ProcessMessages();
+  // The server stops once the request in hand is answered, and no review
+  // calls while the dialog stands (its test buttons call the links).
+  Post(TThreadMessage::SetupHold, [this] { StopForSetup(); });
   dialogs_->ShowServerSetup();
-  ReloadAfterSetup();
-  StartCommand();
+  Post(TThreadMessage::SetupDone, [this] {
+    ReloadAfterSetup();
+    StartCommand();
+  });
+}
+
+void TMonitorCore::StopForSetup() {
+  StopCommand();
+  view_.SetHoldLineTimerEnabled(false);
 }
 
 void TMonitorCore::ReloadAfterSetup() {
@@ -184,8 +203,22 @@ void TMonitorCore::ReloadAfterSetup() {
 }
 
 void TMonitorCore::ChangeProcessor() {
-  if (!dialogs_->ShowProcessorDialog()) return;
+  int credit = 0;
+  int gift = 0;
+  if (!dialogs_->ShowProcessorDialog(credit, gift)) return;
+  // Saved and restarted between two requests: no request is answered under
+  // a processor this server was not started for. The notice holds nothing.
+  Post(TThreadMessage::Processor, [this, credit, gift] { SaveProcessors(credit, gift); });
   ShowInformation(kProcessorRestart, kRightsCaption);
+}
+
+void TMonitorCore::SaveProcessors(int credit, int gift) {
+  TVSKKDRini settings;
+  settings.CreditCardProcessor = static_cast<unsigned char>(credit);
+  settings.GiftCardProcessor = static_cast<unsigned char>(gift);
+  // A choice that could not be stored restarts nothing: the error is traced
+  // and the server goes on under the processors it runs.
+  settings.Save();
   RestartServer(TStopRoute::ProcessorRestart);
 }
 
@@ -193,19 +226,32 @@ void TMonitorCore::CheckForUpdate() {
   if (AskYesNo(kUpdateQuestion, kCaption)) OpenInstalled("QVUpgrade.exe");
 }
 
-void TMonitorCore::PurgeCardNumbers() { dialogs_->ShowPurgeCCNumbersDialog(); }
+void TMonitorCore::PurgeCardNumbers() {
+  dialogs_->ShowPurgeCCNumbersDialog([this](int dayCount, const std::string& priorTo) {
+    Post(TThreadMessage::Purge, [this, dayCount, priorTo] { PurgeNow(dayCount, priorTo); });
+  });
+}
+
+void TMonitorCore::PurgeNow(int dayCount, const std::string& priorTo) {
+  PurgeAndAudit(dayCount, priorTo, kRightsCaption);
+}
 
 void TMonitorCore::ManageEncryptionKey() {
   // No request is processed, and no row written under the old key, while
-  // the dialog may change it.
-  const bool running = !stopped_;
-  StopForKeyChange();
+  // the dialog may change it: the key change itself is refused until the
+  // server has stopped (KeyChangeBusyReason).
+  Post(TThreadMessage::KeyChangeHold, [this] {
+    keyChangeWasRunning_ = !stopped_;
+    StopForKeyChange();
+  });
   dialogs_->ShowEncryptionKeyDialog();
   // A change ends the server (the restart); otherwise it goes on as before.
-  if (running && !closing_ && !shutdownPending_ && !shutdownAsked_) StartCommand();
+  Post(TThreadMessage::KeyChangeDone, [this] {
+    if (keyChangeWasRunning_ && !closing_ && !shutdownPending_ && !shutdownAsked_ && !StopAsked()) StartCommand();
+  });
 }
 
-std::string TMonitorCore::AboutText() const {
+std::string TMonitorCore::AboutText() {
   const TVSKKDRini settings;
   return std::string("Quorlen Server Version ") + VersionFull + "\nCredit Card Processor - " +
          CreditCardProcessorName(settings.CreditCardProcessor) + "\nGift Card Processor - " +

@@ -71,7 +71,8 @@ class RecordingView : public TMonitorView {
   void SetHoldLineTimerEnabled(bool e) override { holdLine = e; }
   bool HoldLineTimerEnabled() const override { return holdLine; }
   void CloseMainForm() override { ++closes; }
-  void ProcessMessages() override {
+  // What the test's other threads ask while a call of the loop waits.
+  void CallWaits() override {
     if (onMessages) onMessages();
   }
   // With holdQuestions the question stands until the test answers it
@@ -947,9 +948,8 @@ TEST_F(MonitorCoreIPTest, EveryWayInIsKeptOutWhileACallIsInHand) {
        }},
       {TWayIn::HoldLineReview, [&] { reviewed = Core().RunHoldLineReview([] {}); }},
       {TWayIn::Shutdown, [&] { Core().RequestShutdown(); }},
-      {TWayIn::ConvertFiles, [&] { Core().ConvertTransactionFilesCommand([&] { converted = true; }); }},
+      {TWayIn::Posted, [&] { Core().ConvertTransactionFilesCommand([&] { converted = true; }); }},
       {TWayIn::KeyChange, [&] { EXPECT_FALSE(Core().KeyChangeBusyReason().empty()); }},
-      {TWayIn::WindowCommand, [&] { EXPECT_TRUE(Core().KeepsOut(TWayIn::WindowCommand)); }},
   };
   log_.during = [&] {
     if (log_.processed.size() == 1) link.Call();
@@ -974,10 +974,9 @@ TEST_F(MonitorCoreIPTest, EveryWayInIsKeptOutWhileACallIsInHand) {
   };
   Core().TimerTick();
   EXPECT_GE(steps, 2);
+  // The conversion waited for the call, and the stop that came first ended the server.
   EXPECT_FALSE(converted);
   EXPECT_FALSE(reviewed);
-  EXPECT_EQ(prompt_->Texts().back(),
-            "The transaction files cannot be converted while transactions are being processed.  Please try again.");
   // The call was answered, then the stop taken: nothing more began.
   EXPECT_EQ(log_.processed, std::vector<std::string>{"first.req"});
   EXPECT_EQ(view_.closes, 1);
@@ -1369,12 +1368,12 @@ TEST_F(MonitorCoreWakeTest, AFileStillBeingWrittenIsTakenOnlyAfterItsClose) {
 // the reversals due give way to it across the end of the pass, until the
 // pass that answers it ends.
 TEST_F(MonitorCoreWakeTest, ARequestArrivingDuringTheLoopRunsItAgainRightAfter) {
-  // The event loop runs while the loop processes messages between requests.
-  view_.onMessages = [&] { Core().WakeUp(); };
   log_.during = [&] {
     log_.during = {};
     RenameIn("two.req");
     EXPECT_TRUE(Eventually([&] { return WakeWaiting(); }));
+    // The work thread's own wake-up, come while the request is in hand.
+    Core().WakeUp();
   };
   RenameIn("one.req");
   ASSERT_TRUE(WakeUpArrives());
@@ -1390,11 +1389,11 @@ TEST_F(MonitorCoreWakeTest, ARequestArrivingDuringTheLoopRunsItAgainRightAfter) 
 // no reversal back across the end of the pass, as a request file does
 // (ARequestArrivingDuringTheLoopRunsItAgainRightAfter).
 TEST_F(MonitorCoreWakeTest, AReportQueryArrivingDuringTheLoopHoldsNoReversalBack) {
-  view_.onMessages = [&] { Core().WakeUp(); };
   log_.during = [&] {
     log_.during = {};
     RenameIn("query.QVXMLREQ");
     EXPECT_TRUE(Eventually([&] { return WakeWaiting(); }));
+    Core().WakeUp();
   };
   RenameIn("one.req");
   ASSERT_TRUE(WakeUpArrives());
@@ -1406,7 +1405,7 @@ TEST_F(MonitorCoreWakeTest, AReportQueryArrivingDuringTheLoopHoldsNoReversalBack
 // no reversal's try may start.
 TEST_F(MonitorCoreWakeTest, TheRequestsOfAPassGoBeforeTheReversalsDueBetweenThemToo) {
   std::vector<bool> between;
-  view_.onMessages = [&] { between.push_back(AnyRequestInHand()); };
+  Core().AddAfterRequest([&] { between.push_back(AnyRequestInHand()); });
   RenameIn("one.req");
   RenameIn("two.req");
   ASSERT_TRUE(WakeUpArrives());

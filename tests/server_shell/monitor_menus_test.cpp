@@ -445,7 +445,7 @@ TEST_F(MonitorMenusTest, TheAboutBoxNamesTheProcessorsAndAnyKeyClosesIt) {
             "Quorlen Server Version 6.1.2\nCredit Card Processor - Concord\nGift Card Processor - Concord");
 }
 
-TEST_F(MonitorMenusTest, TheProcessorCommandAnswersTheRequestInHandThenRestarts) {
+TEST_F(MonitorMenusTest, TheProcessorCommandRestartsBeforeTheNextRequest) {
   // A stand-in restart program in the program folder notes its switches.
   ASSERT_TRUE(ForceDirectories(root_.File("programs"), 0755));
   SetProgramFolderForTesting(root_.File("programs"));
@@ -454,27 +454,28 @@ TEST_F(MonitorMenusTest, TheProcessorCommandAnswersTheRequestInHandThenRestarts)
   root_.Write("programs/RivuvirUR", "#!/bin/sh\necho \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
   ASSERT_EQ(::chmod(restart.c_str(), 0755), 0);
   Start(true);
-  WriteRequest(kMerchant + "SALE1.req", kSale + "\r\n");
-  WriteRequest(kMerchant + "SALE2.req", kSale + "\r\n");
-  // The command comes while the tick processes the first request.
+  // The choice is saved and the server restarted before another request is
+  // taken: none is answered under a processor it was not started for (the
+  // command given during a call: work_thread_test).
   modals_.Then([](QWidget* widget) {
     ASSERT_NE(widget->findChild<QRadioButton*>("rbCCConcord"), nullptr);
     widget->findChild<QRadioButton*>("rbCCConcord")->setChecked(true);
     Click(widget, "Button1");
   });
-  QTimer::singleShot(0, [this] { Trigger("mnuProcessor"); });
+  Trigger("mnuProcessor");
+  WriteRequest(kMerchant + "SALE1.req", kSale + "\r\n");
+  WriteRequest(kMerchant + "SALE2.req", kSale + "\r\n");
   Core().TimerTick();
   EXPECT_EQ(prompt_->Texts(),
             std::vector<std::string>{"The Quorlen Server and the Quorlen Client must be restarted after changing the "
                                      "current credit or gift card processor.  \n\nThe Server will now restart "
                                      "automatically."});
-  EXPECT_EQ(root_.Read(kMerchant + "SALE1.ans"), "\"YTRNING\"\r\n");
-  // The restart is a stop: the request in hand answered, the next one of its
-  // batch back in its folder as it was written, for the restarted server.
-  EXPECT_EQ(root_.Read(kMerchant + "SALE2.req"), kSale + "\r\n");
-  EXPECT_FALSE(FileExists(root_.File(kMerchant + "SALE2.ans")));
-  EXPECT_FALSE(FileExists(root_.File(kMerchant + "SALE2.hld")));
-  EXPECT_FALSE(FileExists(root_.File(kMerchant + "SALE2.qvh")));
+  EXPECT_EQ(TVSKKDRini().CreditCardProcessor, 1);
+  // Both wait in their folder as written, for the restarted server.
+  for (const char* sale : {"SALE1", "SALE2"}) {
+    EXPECT_EQ(root_.Read(kMerchant + sale + ".req"), kSale + "\r\n");
+    for (const char* other : {".ans", ".hld", ".qvh"}) EXPECT_FALSE(FileExists(root_.File(kMerchant + sale + other)));
+  }
   EXPECT_TRUE(monitor_->CloseRequested());
   EXPECT_GE(CountLines("Server shutdown"), 1);
   // Traced as its own way of stopping, not as a key change's restart.

@@ -37,7 +37,6 @@ class QuietView : public TMonitorView {
   void SetHoldLineTimerEnabled(bool) override {}
   bool HoldLineTimerEnabled() const override { return false; }
   void CloseMainForm() override {}
-  void ProcessMessages() override {}
 
   bool tray = false;
   bool started = false;

@@ -60,7 +60,6 @@ class HoldLineView : public TMonitorView {
   bool HoldLineTimerEnabled() const override { return holdLine; }
   void SetHoldLineInterval(int ms) override { interval = ms; }
   void CloseMainForm() override { ++closes; }
-  void ProcessMessages() override {}
 
   std::vector<std::string> statuses;
   bool timer = false;
@@ -276,8 +275,8 @@ class OfflineDialogs : public TMonitorDialogs {
   void ShowServerSetup() override {
     if (onSetup) onSetup();
   }
-  bool ShowProcessorDialog() override { return false; }
-  void ShowPurgeCCNumbersDialog() override {}
+  bool ShowProcessorDialog(int&, int&) override { return false; }
+  void ShowPurgeCCNumbersDialog(std::function<void(int, const std::string&)>) override {}
   void ShowEncryptionKeyDialog() override {}
   void ShowAboutBox(const std::string&, const std::string&) override {}
   bool answer = false;

@@ -194,7 +194,7 @@ TEST_F(WindowDuringCallTest, TheTrayAndTheWindowAnswerWhileTheHostHoldsACallAndE
   EXPECT_TRUE(Eventually([&] { return Log().find("Stop asked (the tray's Exit)") != std::string::npos; },
                          testing::Stretched(10s)))
       << Log();
-  EXPECT_TRUE(HostHolds(2)) << "the question waited for the call";
+  EXPECT_TRUE(HostHolds(2)) << "the question waited for the call" << ::testing::PrintToString(HostEvents()) << Log();
 
   // The server ends once that call is answered.
   const int status = testing::WaitExit(server_, testing::Stretched(60s));

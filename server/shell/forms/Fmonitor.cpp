@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,7 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QSocketNotifier>
+#include <QThread>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
@@ -32,13 +33,18 @@
 #include "common/forms/qt_prompt.h"
 #include "common/forms/qt_text.h"
 #include "common/system/receipt_printing.h"
+#include "common/system/transact_log.h"
 #include "platform/system_root.h"
+#include "server/loop/stop_ways.h"
 #include "server/shell/forms/Fmonitorsetup.h"
 #include "server/shell/forms/display_end.h"
 #include "server/shell/forms/Foffline.h"
 #include "server/shell/forms/Fprocessor.h"
 #include "server/shell/forms/Fpurgeccnumbers.h"
 #include "server/shell/forms/log_grid.h"
+#include "server/shell/forms/monitor_work.h"
+#include "server/shell/forms/routed_prompt.h"
+#include "platform/thread_role.h"
 #include "server/shell/forms/Ftrayicon.h"
 
 namespace quorlen {
@@ -50,13 +56,6 @@ constexpr int kTimeColumnWidth = 97;
 constexpr int kRowHeight = 18;
 // The grid and the status line are brought up to date at most this often.
 constexpr std::chrono::milliseconds kRowsInterval{250};
-// A handler that logs pumps the events at most this often.
-constexpr std::chrono::milliseconds kPumpInterval{100};
-// Commands waiting for the answer in hand look this often whether it was given.
-constexpr std::chrono::milliseconds kWaitingInterval{50};
-// The commands of the window besides the core's (TMonitorCore::TCommand) that
-// wait for the answer in hand, by which a repeat is known.
-enum : int { kSaveLogCommand = -1, kPrintLogCommand = -2, kStartCommand = -3 };
 
 QString Q(const std::string& text) { return ToQString(text); }
 
@@ -112,67 +111,77 @@ TfrmMonitor::TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing
   status_ = new QLabel(this);
   statusBar()->addWidget(status_, 1);
 
-  timer_ = new QTimer(this);
-  timer_->setInterval(1000);
-  timer_->setSingleShot(false);
-  timerHoldLine_ = new QTimer(this);
-  timerHoldLine_->setInterval(30000);
-
   rowsTimer_ = new QTimer(this);
   rowsTimer_->setSingleShot(true);
   connect(rowsTimer_, &QTimer::timeout, this, [this] { ShowPendingRows(); });
-  waitingTimer_ = new QTimer(this);
-  waitingTimer_->setInterval(kWaitingInterval);
-  connect(waitingTimer_, &QTimer::timeout, this, [this] { RunWaitingCommands(); });
 
-  core_ = std::make_unique<TMonitorCore>(*this, std::move(processing));
-  logRows_ = new TLogGridModel(core_->Log().Ring(), this);
+  logRows_ = new TLogGridModel(rows_, this);
   gridDebug_->setModel(logRows_);
   logDelegate_ = new TLogGridDelegate(gridDebug_);
   gridDebug_->setItemDelegate(logDelegate_);
   gridDebug_->setColumnWidth(0, kTimeColumnWidth);
-  connect(timer_, &QTimer::timeout, this, [this] { core_->TimerTick(); });
-  timedJobs_ = std::make_unique<TServerTimedJobs>(*core_, *this, RealFailBackLinks());
-  timedJobs_->Install();
-  connect(timerHoldLine_, &QTimer::timeout, this, [this] { timedJobs_->TimerHoldLineTimer(); });
-  if (core_->WakeFd() >= 0) {
-    wake_ = new QSocketNotifier(core_->WakeFd(), QSocketNotifier::Read, this);
-    connect(wake_, &QSocketNotifier::activated, this, [this] { core_->WakeUp(); });
-  }
-
-  TServerLog& log = core_->Log();
-  log.SetView([this](std::size_t row, bool /*all*/) { NoteRows(row); });
-  log.SetPump([this] { PumpEvents(); });
-  log.SetWake([this] {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (core_ != nullptr) core_->Log().DrainPending();
-        },
-        Qt::QueuedConnection);
-  });
-  log.RegisterAsTraceSink();
   BuildMenus();
-  core_->SetDialogs(this);
-  queryThreads_ = std::make_unique<TQueryThreads>();
-  core_->SetReportQueryHandler([this](TRequestPtr request) { queryThreads_->Start(std::move(request)); });
+  work_ = new TMonitorWork(*this, std::move(processing));
+  work_->Core().SetDialogs(this);
 }
 
 TfrmMonitor::~TfrmMonitor() {
   CloseQuestion();
-  // A query thread still loading traces through the log and reads what the
-  // core holds: it ends first.
-  queryThreads_.reset();
-  // The core's release still logs, to the file only: the rows are no longer shown.
-  TServerLog& log = core_->Log();
-  log.SetView({});
-  log.SetPump({});
-  delete wake_;
-  wake_ = nullptr;
-  timedJobs_.reset();
-  core_.reset();
+  // The work's release runs on its own thread, the request in hand answered
+  // first; a box it waited for is answered as closed.
+  if (workThread_ != nullptr) TRoutedPrompt::SetClosing();
+  TMonitorWork::Release(work_, workThread_);
+  work_ = nullptr;
+  delete workThread_;
+  workThread_ = nullptr;
   delete trayIcon_;
   trayIcon_ = nullptr;
+}
+
+TMonitorCore& TfrmMonitor::Core() { return work_->Core(); }
+
+TServerTimedJobs& TfrmMonitor::TimedJobs() { return work_->TimedJobs(); }
+
+TMonitorCore::TStartup TfrmMonitor::FormCreate(const std::vector<std::string>& arguments) {
+  return work_->Core().FormCreate(arguments);
+}
+
+void TfrmMonitor::StartWork(const std::vector<std::string>& arguments) {
+  MarkThreadRole(TThreadRole::Window);
+  workThread_ = new QThread();
+  workThread_->setObjectName("QorlnSrv work");
+  work_->Start(*workThread_, arguments);
+}
+
+void TfrmMonitor::StartupEnded(TMonitorCore::TStartup startup, const std::string& error) {
+  if (!error.empty()) {
+    // What the start-up could not get past is shown, and the program ends
+    // with what was created released.
+    ShowError(error, "Quorlen Server");
+    startup = TMonitorCore::TStartup::Failed;
+  }
+  if (startup == TMonitorCore::TStartup::Running) return;
+  closeRequested_ = true;
+  exitCode_ = startup == TMonitorCore::TStartup::Failed ? 1 : 0;
+  QCoreApplication::exit(exitCode_);
+}
+
+void TfrmMonitor::ShutdownMessage() {
+  // A question of the start-up the work waits for would hold the stop: it is
+  // closed unanswered, and the stop taken.
+  if (TRoutedPrompt::WorkWaits()) CloseEveryWindow();
+  TMonitorCore& core = work_->Core();
+  core.Post(TThreadMessage::Shutdown, [&core] { core.ShutdownMessage(); });
+}
+
+void TfrmMonitor::EndAtOnce() {
+  TMonitorCore& core = work_->Core();
+  core.Post(TThreadMessage::EndAtOnce, [&core] { core.EndAtOnce(); });
+  TRoutedPrompt::SetClosing();
+  TMonitorWork::Release(work_, workThread_);
+  work_ = nullptr;
+  delete workThread_;
+  workThread_ = nullptr;
 }
 
 void TfrmMonitor::BuildMenus() {
@@ -233,9 +242,8 @@ void TfrmMonitor::BuildMenus() {
   };
   popupItem("Save Log As...", [this] { SaveAs1Click(); });
   popupItem("&Print Log...", [this] { PrintLog1Click(); });
-  mnuStopMonitor_ = popupItem("St&op Quorlen Server", [this] { core_->StopCommand(); });
-  mnuStartMonitor_ = popupItem("St&art Quorlen Server",
-                               [this] { WhenAnswered(kStartCommand, [this] { core_->StartCommand(); }); });
+  mnuStopMonitor_ = popupItem("St&op Quorlen Server", [this] { mnuStopMonitorClick(); });
+  mnuStartMonitor_ = popupItem("St&art Quorlen Server", [this] { mnuStartMonitorClick(); });
   mnuStartMonitor_->setCheckable(true);
   mnuStopMonitor_->setCheckable(true);
   QAction* clear = new QAction("&Clear Display", gridDebug_);
@@ -251,26 +259,19 @@ void TfrmMonitor::BuildMenus() {
   popupMenuTray_->addAction("E&xit", this, &TfrmMonitor::ExitMonitor1Click);
 }
 
-void TfrmMonitor::WhenAnswered(int command, std::function<void()> run) {
-  if (!core_->KeepsOut(TWayIn::WindowCommand)) {
-    run();
-    return;
-  }
-  for (const auto& waiting : waiting_) {
-    if (waiting.first == command) return;
-  }
-  waiting_.emplace_back(command, std::move(run));
-  waitingTimer_->start();
+void TfrmMonitor::Command(TMonitorCore::TCommand command) {
+  if (closeRequested_) return;
+  work_->Core().RunCommand(command);
 }
 
-void TfrmMonitor::RunWaitingCommands() {
-  if (core_->Answering()) return;
-  waitingTimer_->stop();
-  // A command may itself find a request in hand again (its dialog serves
-  // the timer): it then waits anew.
-  std::vector<std::pair<int, std::function<void()>>> commands;
-  commands.swap(waiting_);
-  for (auto& command : commands) WhenAnswered(command.first, std::move(command.second));
+void TfrmMonitor::mnuStartMonitorClick() {
+  TMonitorCore& core = work_->Core();
+  core.Post(TThreadMessage::Start, [&core] { core.StartCommand(); });
+}
+
+void TfrmMonitor::mnuStopMonitorClick() {
+  TMonitorCore& core = work_->Core();
+  core.Post(TThreadMessage::Stop, [&core] { core.StopCommand(); });
 }
 
 void TfrmMonitor::PopUpGridMenu(const QPoint& at) {
@@ -320,27 +321,14 @@ void TfrmMonitor::SetServerStarted(bool started) {
   mnuStopMonitor_->setChecked(!started);
 }
 
-void TfrmMonitor::SetTimerEnabled(bool enabled) {
-  if (enabled) timer_->start();
-  else timer_->stop();
-}
-
-bool TfrmMonitor::TimerEnabled() const { return timer_->isActive(); }
-
-void TfrmMonitor::SetHoldLineTimerEnabled(bool enabled) {
-  if (enabled) timerHoldLine_->start();
-  else timerHoldLine_->stop();
-}
-
-bool TfrmMonitor::HoldLineTimerEnabled() const { return timerHoldLine_->isActive(); }
-
-void TfrmMonitor::SetHoldLineInterval(int milliseconds) { timerHoldLine_->setInterval(milliseconds); }
-
 void TfrmMonitor::CloseMainForm() {
   // The program's message loop ends once every handler on the stack has
   // returned (message processing inside a handler goes on meanwhile); the
   // forms are freed after it, never under a running handler.
   closeRequested_ = true;
+  // No dialog or box stands at a stop: each closes unanswered.
+  if (workThread_ != nullptr) TRoutedPrompt::SetClosing();
+  CloseEveryWindow();
   if (DisplayEnded()) {
     // Qt's event loop would end the program the moment it runs again, before
     // the release: the release runs here (the request in hand answered, the
@@ -354,7 +342,19 @@ void TfrmMonitor::CloseMainForm() {
   QCoreApplication::exit(0);
 }
 
-void TfrmMonitor::ProcessMessages() { ProcessEventsWhileDisplayLasts(); }
+void TfrmMonitor::CloseEveryWindow() {
+  CloseQuestion();
+  // The dialogs' own event loops end with their windows; the commands that
+  // opened them open nothing more once the close is asked.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window == this || window == mainForm_ || !window->isVisible()) continue;
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+      dialog->reject();
+    } else if (auto* menu = qobject_cast<QMenu*>(window)) {
+      menu->close();
+    }
+  }
+}
 
 void TfrmMonitor::AskWithoutHolding(const std::string& text, const std::string& caption,
                                     std::function<void(bool yes)> answered) {
@@ -362,6 +362,8 @@ void TfrmMonitor::AskWithoutHolding(const std::string& text, const std::string& 
   // and wake-ups, the shutdown messages and the signals are all served while
   // it stands, and the program can end under it.
   CloseQuestion();
+  if (closeRequested_) return;
+  NoteThreadDuty(TThreadDuty::WindowOpen);
   const TPromptRequest request{TPromptIcon::Question, TPromptButtons::YesNo, caption, text};
   QMessageBox* box = NewPromptBox(request, nullptr);
   box->setObjectName("QuestionBox");
@@ -387,7 +389,23 @@ void TfrmMonitor::CloseQuestion() {
   box->deleteLater();
 }
 
-bool TfrmMonitor::HasDisplay() const { return PlatformHasWindows(); }
+bool TfrmMonitor::TakeRow(const std::string& time, const std::string& text, bool notice) {
+  const std::lock_guard lock(rowsInLock_);
+  rowsIn_.push_back({time, text, notice});
+  return rowsIn_.size() == 1;
+}
+
+void TfrmMonitor::ShowRows() {
+  std::vector<TRowIn> rows;
+  {
+    const std::lock_guard lock(rowsInLock_);
+    rows.swap(rowsIn_);
+  }
+  if (rows.empty()) return;
+  std::size_t row = 0;
+  for (const TRowIn& in : rows) row = in.notice ? rows_.AddNotice(in.time, in.text) : rows_.Add(in.time, in.text);
+  NoteRows(row);
+}
 
 void TfrmMonitor::NoteRows(std::size_t row) {
   if (!rowsPending_) pendingSince_ = std::chrono::steady_clock::now();
@@ -396,29 +414,13 @@ void TfrmMonitor::NoteRows(std::size_t row) {
   if (!unseen_ && !rowsTimer_->isActive()) rowsTimer_->start(kRowsInterval);
 }
 
-void TfrmMonitor::PumpEvents() {
-  // The window still shows the lines and takes its messages while a long
-  // handler logs, without an event pump for every line: only once the event
-  // loop has been kept from bringing the window up to date for longer than
-  // it would wait. A short handler (a request answered) never stops for it.
-  const auto now = std::chrono::steady_clock::now();
-  if (!rowsPending_ || now - pendingSince_ < kRowsInterval || now - pumped_ < kPumpInterval) return;
-  pumped_ = now;
-  if (unseen_) {
-    pendingSince_ = now;
-  } else {
-    ShowPendingRows();
-  }
-  ProcessEventsWhileDisplayLasts();
-}
-
 void TfrmMonitor::ShowPendingRows() {
   if (!rowsPending_) return;
   rowsPending_ = false;
   rowsTimer_->stop();
   status_->setText(Q(statusText_));
   logRows_->Refresh();
-  const std::deque<TLogRow>& rows = core_->Log().Ring().Rows();
+  const std::deque<TLogRow>& rows = rows_.Rows();
   if (rows.front().serial != 0) logDelegate_->ForgetBefore(rows.front().serial);
   if (!timeColumnSized_ && !rows.empty() && !rows.front().time.empty()) SizeColumns();
   if (currentRow_ < rows.size()) {
@@ -439,49 +441,79 @@ void TfrmMonitor::FitDescriptionColumn() {
   gridDebug_->setColumnWidth(1, std::max(0, gridDebug_->viewport()->width() - gridDebug_->columnWidth(0)));
 }
 
-void TfrmMonitor::SaveAs1Click() { WhenAnswered(kSaveLogCommand, [this] { SaveLog(); }); }
+void TfrmMonitor::SaveAs1Click() { SaveLog(); }
+
+std::vector<std::string> TfrmMonitor::RowLines() const {
+  // As the log is saved and printed: time, five blanks, text.
+  std::vector<std::string> lines;
+  for (const TLogRow& row : rows_.Rows()) lines.push_back(row.time + "     " + row.text);
+  return lines;
+}
 
 void TfrmMonitor::SaveLog() {
+  if (closeRequested_) return;
+  NoteThreadDuty(TThreadDuty::WindowOpen);
   QFileDialog dialog(this, "Save Log As", "QuorlenServer.log", "Text files (*.log)");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("txt");
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString file = dialog.selectedFiles().front();
   std::string text;
-  for (const std::string& line : core_->Log().RowLines()) text += line + "\r\n";
+  for (const std::string& line : RowLines()) text += line + "\r\n";
   if (!WriteFileAtomic(FromQString(file), text)) {
-    core_->Log().AddLogLine(true, "ERROR: SaveAs1Click- cannot write " + FromQString(file));
+    TransactLog(true, 0, "ERROR: SaveAs1Click- cannot write " + FromQString(file));
   }
 }
 
-void TfrmMonitor::PrintLog1Click() { WhenAnswered(kPrintLogCommand, [this] { PrintLog(); }); }
+void TfrmMonitor::PrintLog1Click() { PrintLog(); }
 
 void TfrmMonitor::PrintLog() {
   std::vector<std::string> lines = {"Quorlen Server Log", " "};
-  for (const std::string& line : core_->Log().RowLines()) lines.push_back(line);
+  for (const std::string& line : RowLines()) lines.push_back(line);
   std::string printer;
+  if (closeRequested_) return;
+  NoteThreadDuty(TThreadDuty::WindowOpen);
   if (!ChoosePrinterDialog(this, printer)) return;
   PrintStringListWithReceiptSettings(lines, printer);
 }
 
 void TfrmMonitor::mnuClearDisplayClick() {
-  core_->Log().ClearDisplay();
+  ShowRows();
+  rows_.Clear();
+  NoteRows(0);
   ShowPendingRows();  // the operator's command shows at once
 }
 
-void TfrmMonitor::ExitMonitor1Click() { core_->ExitCommand(); }
+void TfrmMonitor::ExitMonitor1Click() {
+  // The question opens at once and pauses nothing; its Yes is the stop,
+  // asked at once (the work says it, and takes it once the request in hand
+  // is answered). A stop asked another way first closes it.
+  TMonitorCore& core = work_->Core();
+  if (closeRequested_ || !core.BeginExitQuestion()) return;
+  AskWithoutHolding("Exit Quorlen Server?", TMonitorCore::kCaption, [&core](bool yes) {
+    if (!core.EndExitQuestion() || !yes) return;
+    NoteStopAsked(TStopRoute::TrayExit);
+    core.Post(TThreadMessage::Exit, [&core] { core.RequestShutdown(); });
+  });
+}
 
 void TfrmMonitor::mnuFileClick() {
-  mnuOfflineMode_->setText(core_->Offline() ? "&Disable Offline Processing..." : "&Enable Offline Processing...");
+  mnuOfflineMode_->setText(work_->Core().Offline() ? "&Disable Offline Processing..." : "&Enable Offline Processing...");
 }
 
 bool TfrmMonitor::LogIn(std::string& userName, std::string& password) {
-  return ShowLogInDialog(userName, password);
+  NoteThreadDuty(TThreadDuty::WindowOpen);
+  return !closeRequested_ && ShowLogInDialog(userName, password);
 }
 
-bool TfrmMonitor::ShowOfflineDialog(bool& offline) { return quorlen::ShowOfflineDialog(offline); }
+bool TfrmMonitor::ShowOfflineDialog(bool& offline) {
+  NoteThreadDuty(TThreadDuty::WindowOpen);
+  return !closeRequested_ && quorlen::ShowOfflineDialog(offline);
+}
 
 std::string TfrmMonitor::ChooseOfflineFile(const std::string& folder) {
+  if (closeRequested_) return {};
+  NoteThreadDuty(TThreadDuty::WindowOpen);
   QFileDialog dialog(this, "Open Offline Transaction Files", Q(folder));
   dialog.setObjectName("OpenDialog1");
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -492,15 +524,33 @@ std::string TfrmMonitor::ChooseOfflineFile(const std::string& folder) {
   return FromQString(dialog.selectedFiles().front());
 }
 
-void TfrmMonitor::ShowServerSetup() { quorlen::ShowServerSetup(); }
+void TfrmMonitor::ShowServerSetup() {
+  if (closeRequested_) return;
+  NoteThreadDuty(TThreadDuty::WindowOpen);
+  quorlen::ShowServerSetup();
+}
 
-bool TfrmMonitor::ShowProcessorDialog() { return quorlen::ShowProcessorDialog(); }
+bool TfrmMonitor::ShowProcessorDialog(int& credit, int& gift) {
+  if (closeRequested_) return false;
+  NoteThreadDuty(TThreadDuty::WindowOpen);
+  return quorlen::ShowProcessorDialog(credit, gift);
+}
 
-void TfrmMonitor::ShowPurgeCCNumbersDialog() { quorlen::ShowPurgeCCNumbersDialog(); }
+void TfrmMonitor::ShowPurgeCCNumbersDialog(std::function<void(int dayCount, const std::string& priorTo)> purge) {
+  if (closeRequested_) return;
+  NoteThreadDuty(TThreadDuty::WindowOpen);
+  quorlen::ShowPurgeCCNumbersDialog(std::move(purge));
+}
 
-void TfrmMonitor::ShowEncryptionKeyDialog() { quorlen::ShowEncryptionKeyDialog(); }
+void TfrmMonitor::ShowEncryptionKeyDialog() {
+  if (closeRequested_) return;
+  NoteThreadDuty(TThreadDuty::WindowOpen);
+  quorlen::ShowEncryptionKeyDialog();
+}
 
 void TfrmMonitor::ShowAboutBox(const std::string& title, const std::string& text) {
+  if (closeRequested_) return;
+  NoteThreadDuty(TThreadDuty::WindowOpen);
   quorlen::ShowAboutBox(title, text);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The monitor window of the processing server: the log view, the status line,
 // the start and stop commands, the log's save, print and clear, and the tray
-// icon. All processing lives in TMonitorCore; this form shows it and drives it
-// from its timer, menus and the messages of other processes.
+// icon. All processing lives in TMonitorCore, on the work thread
+// (monitor_work.h): this form shows what it is told by message and runs on
+// the window's thread only, never waiting for the work. Its commands open
+// their dialogs and boxes at once, whatever is in hand, and post what they
+// change (thread_messages.h).
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -10,30 +13,32 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "server/log/log_ring.h"
 #include "server/loop/monitor_core.h"
 #include "server/jobs/server_timed_jobs.h"
-#include "server/loop/transact_thread.h"
 
 class QAction;
 class QLabel;
 class QMenu;
 class QPoint;
-class QSocketNotifier;
 class QTableView;
+class QThread;
 class QTimer;
 class QWidget;
 
 namespace quorlen {
 
+class TMonitorWork;
 class TTrayIcon;
 class TLogGridModel;
 class TLogGridDelegate;
 
-class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDialogs {
+class TfrmMonitor : public QMainWindow, public TMonitorDialogs {
   Q_OBJECT
 
  public:
@@ -41,57 +46,67 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
   TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing);
   ~TfrmMonitor() override;
 
-  TMonitorCore::TStartup FormCreate(const std::vector<std::string>& arguments) {
-    return core_->FormCreate(arguments);
-  }
-  TMonitorCore& Core() { return *core_; }
+  // The start-up on this thread, which is then the work thread too (tests).
+  TMonitorCore::TStartup FormCreate(const std::vector<std::string>& arguments);
+  // The program: the work thread starts and runs the start-up; its outcome
+  // comes back (StartupEnded), and an ending one ends the event loop with
+  // the program's status.
+  void StartWork(const std::vector<std::string>& arguments);
+  // The core. Once the work thread runs, only that thread may touch it: the
+  // window posts (TMonitorCore::Post).
+  TMonitorCore& Core();
   // Nobody can see the window (a headless run): it is never shown, and the
   // grid and the status line are brought up to date only when asked for
   // (Grid), so that no request pays for painting a window no one sees.
   void SetUnseen(bool unseen) { unseen_ = unseen; }
-  TServerTimedJobs& TimedJobs() { return *timedJobs_; }
+  TServerTimedJobs& TimedJobs();
 
-  // TMonitorView
-  void SetCaption(const std::string& caption) override;
-  void SetStatusText(const std::string& text) override;
-  void ShowMonitor() override;
-  void CreateTrayIcon() override;
-  void WriteGridHeadings() override;
-  void ShowOfflinePanel(bool visible) override;
-  void SetServerStarted(bool started) override;
-  void ShowListenerProblem(const std::string& notice) override;
-  void SetTimerEnabled(bool enabled) override;
-  bool TimerEnabled() const override;
-  void SetHoldLineTimerEnabled(bool enabled) override;
-  bool HoldLineTimerEnabled() const override;
-  void SetHoldLineInterval(int milliseconds) override;
-  void CloseMainForm() override;
+  // The stops asked of the window's thread: the shutdown message (also
+  // SIGTERM and the end of the session), taken by the work thread once the
+  // request in hand is answered; and the display's end, after which this
+  // returns once the work has ended.
+  void ShutdownMessage();
+  void EndAtOnce();
+
+  // What the work thread shows (the messages of thread_messages.h).
+  void SetCaption(const std::string& caption);
+  void SetStatusText(const std::string& text);
+  void ShowMonitor();
+  void CreateTrayIcon();
+  void WriteGridHeadings();
+  void ShowOfflinePanel(bool visible);
+  void SetServerStarted(bool started);
+  void ShowListenerProblem(const std::string& notice);
+  // The stop is taken: every dialog and box closes, and the event loop ends.
+  void CloseMainForm();
+  void StartupEnded(TMonitorCore::TStartup startup, const std::string& error);
   // The main form was asked to close (before the message loop ran, too).
   bool CloseRequested() const { return closeRequested_; }
-  void ProcessMessages() override;
-  bool HasDisplay() const override;
+  // The status the program ends with, once CloseRequested.
+  int ExitCode() const { return exitCode_; }
   void AskWithoutHolding(const std::string& text, const std::string& caption,
-                         std::function<void(bool yes)> answered) override;
-  void CloseQuestion() override;
+                         std::function<void(bool yes)> answered);
+  void CloseQuestion();
   // The question asked without holding, while it stands (tests answer it).
   QMessageBox* StandingQuestion() const { return question_; }
+  // A row of the log, on the log's thread: kept for the window; true when
+  // the window must be woken to show it (ShowRows).
+  bool TakeRow(const std::string& time, const std::string& text, bool notice);
+  void ShowRows();
 
   // TMonitorDialogs: the real dialogs.
   bool LogIn(std::string& userName, std::string& password) override;
   bool ShowOfflineDialog(bool& offline) override;
   std::string ChooseOfflineFile(const std::string& folder) override;
   void ShowServerSetup() override;
-  bool ShowProcessorDialog() override;
-  void ShowPurgeCCNumbersDialog() override;
+  bool ShowProcessorDialog(int& credit, int& gift) override;
+  void ShowPurgeCCNumbersDialog(std::function<void(int dayCount, const std::string& priorTo)> purge) override;
   void ShowEncryptionKeyDialog() override;
   void ShowAboutBox(const std::string& title, const std::string& text) override;
 
-  // Commands given while a request or a call was in hand, waiting for its
-  // answer (WhenAnswered).
-  std::size_t WaitingCommands() const { return waiting_.size(); }
-
   // The log grid with every line logged so far shown.
   QTableView* Grid() {
+    ShowRows();
     ShowPendingRows();
     return gridDebug_;
   }
@@ -104,6 +119,8 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
   void ExitMonitor1Click();
   void mnuFileClick();
   void mnuOfflineModeClick() { Command(TMonitorCore::TCommand::SwitchOffline); }
+  void mnuStartMonitorClick();
+  void mnuStopMonitorClick();
   void mnuProcessOfflineFileClick() { Command(TMonitorCore::TCommand::ProcessOfflineFile); }
   void mnuSetupClick() { Command(TMonitorCore::TCommand::Setup); }
   void mnuProcessorClick() { Command(TMonitorCore::TCommand::Processor); }
@@ -122,28 +139,20 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
 
  private:
   void BuildMenus();
-  // A command opens a dialog or a box, which holds this thread until it is
-  // closed: given while a request or a call is in hand (the window answers
-  // then too), it runs once that is answered, between two requests or when
-  // the pass ends; a command given again meanwhile runs once.
-  void WhenAnswered(int command, std::function<void()> run);
-  void Command(TMonitorCore::TCommand command) {
-    WhenAnswered(static_cast<int>(command), [this, command] { core_->RunCommand(command); });
-  }
-  void RunWaitingCommands();
+  // Every command runs at once on this thread: its dialogs and boxes open
+  // whatever is in hand, and what it changes is posted to the work thread.
+  void Command(TMonitorCore::TCommand command);
   void SaveLog();
   void PrintLog();
-  // The log grid's pop-up menu, without an event loop of its own: a call
-  // waiting under it is answered while it is open.
+  std::vector<std::string> RowLines() const;
+  // Closes every dialog, box and menu of the window, unanswered.
+  void CloseEveryWindow();
+  // The log grid's pop-up menu, without an event loop of its own.
   void PopUpGridMenu(const QPoint& at);
   // Lines and the status come in batches: the grid and the status line are
-  // brought up to date from the event loop, at most a few times a second, and
-  // never while a request waits for its answer; the events are pumped only
-  // when a handler has kept the event loop from the window for a while, not
-  // once per line.
+  // brought up to date from the event loop, at most a few times a second.
   void NoteRows(std::size_t row);
   void ShowPendingRows();
-  void PumpEvents();
   void SizeColumns();
   void FitDescriptionColumn();
 
@@ -156,23 +165,27 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
   QWidget* pnlListener_ = nullptr;
   QLabel* lblListener_ = nullptr;
   QLabel* status_ = nullptr;
-  QTimer* timer_ = nullptr;
-  QTimer* timerHoldLine_ = nullptr;
   QTimer* rowsTimer_ = nullptr;
-  QTimer* waitingTimer_ = nullptr;
-  std::vector<std::pair<int, std::function<void()>>> waiting_;
-  QSocketNotifier* wake_ = nullptr;
   QAction* mnuStartMonitor_ = nullptr;
   QAction* mnuStopMonitor_ = nullptr;
   QAction* mnuOfflineMode_ = nullptr;
   QMenu* popupMenuTray_ = nullptr;
   TTrayIcon* trayIcon_ = nullptr;
   QPointer<QMessageBox> question_;
-  std::unique_ptr<TMonitorCore> core_;
-  std::unique_ptr<TServerTimedJobs> timedJobs_;
-  // Report queries run here; waited for before the core goes.
-  std::unique_ptr<TQueryThreads> queryThreads_;
+  // The work; on its own thread once StartWork ran.
+  TMonitorWork* work_ = nullptr;
+  QThread* workThread_ = nullptr;
+  // The window's own rows, and those the log gave since the window last took them.
+  TLogRing rows_;
+  struct TRowIn {
+    std::string time;
+    std::string text;
+    bool notice = false;
+  };
+  std::mutex rowsInLock_;
+  std::vector<TRowIn> rowsIn_;
   bool closeRequested_ = false;
+  int exitCode_ = 0;
   bool unseen_ = false;
   bool timeColumnSized_ = false;
   // Rows or the status changed since the grid was last brought up to date.
@@ -180,7 +193,6 @@ class TfrmMonitor : public QMainWindow, public TMonitorView, public TMonitorDial
   std::chrono::steady_clock::time_point pendingSince_{};
   std::size_t currentRow_ = 0;
   std::string statusText_;
-  std::chrono::steady_clock::time_point pumped_{};
 };
 
 }  // namespace quorlen

@@ -69,7 +69,7 @@ void TfrmMonitorSplash::HandleMessage(unsigned message) {
   if (message == kShowMonitorMessage) {
     monitor_->ShowMonitor();
   } else if (message == kShutdownMessage) {
-    monitor_->Core().ShutdownMessage();
+    monitor_->ShutdownMessage();
   }
 }
 

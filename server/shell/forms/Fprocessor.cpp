@@ -117,7 +117,7 @@ void TfrmProcessor::Button1Click() {
     }
     // A choice that could not be stored keeps the dialog open: reporting it as
     // saved would restart the programs for nothing.
-    if (!Guarded([this] { settings_->Save(); })) return;
+    if (!collectOnly_ && !Guarded([this] { settings_->Save(); })) return;
   }
   accept();
 }
@@ -127,10 +127,24 @@ void TfrmProcessor::Button2Click() {
   reject();
 }
 
+int TfrmProcessor::Credit() const { return settings_->CreditCardProcessor; }
+
+int TfrmProcessor::Gift() const { return settings_->GiftCardProcessor; }
+
 bool ShowProcessorDialog() {
   const auto form = std::make_unique<TfrmProcessor>(QApplication::activeWindow());
   CenterOnScreen(form.get());
   return form->exec() == QDialog::Accepted && form->Changed();
+}
+
+bool ShowProcessorDialog(int& credit, int& gift) {
+  const auto form = std::make_unique<TfrmProcessor>(QApplication::activeWindow());
+  form->SetCollectOnly();
+  CenterOnScreen(form.get());
+  if (form->exec() != QDialog::Accepted || !form->Changed()) return false;
+  credit = form->Credit();
+  gift = form->Gift();
+  return true;
 }
 
 }  // namespace quorlen

@@ -22,6 +22,11 @@ class TfrmProcessor : public QDialog {
   ~TfrmProcessor() override;
 
   bool Changed() const { return changed_; }
+  // OK only collects the choice (Credit, Gift): whoever opened the dialog
+  // saves it.
+  void SetCollectOnly() { collectOnly_ = true; }
+  int Credit() const;
+  int Gift() const;
 
  public slots:
   void ChangeProcessor();
@@ -31,6 +36,7 @@ class TfrmProcessor : public QDialog {
  private:
   std::unique_ptr<TVSKKDRini> settings_;
   bool changed_ = false;
+  bool collectOnly_ = false;
   QRadioButton* rbCCTWL_ = nullptr;
   QRadioButton* rbCCConcord_ = nullptr;
   QRadioButton* rbGCConcord_ = nullptr;
@@ -40,5 +46,7 @@ class TfrmProcessor : public QDialog {
 // Shows the dialog modally: true when the operator closed it with OK and the
 // choice was saved, so server and terminal must be restarted.
 bool ShowProcessorDialog();
+// The same, the choice collected into `credit` and `gift` and not saved.
+bool ShowProcessorDialog(int& credit, int& gift);
 
 }  // namespace quorlen

@@ -52,10 +52,6 @@ constexpr const char* kPurgeExplanation[] = {
     "and report the same totals after purging credit card number information.",
 };
 
-constexpr const char* kPurgedEntry = "Credit card numbers purged.  Purge of account numbers recorded prior to ";
-constexpr const char* kFailedEntry =
-    "Credit card number purge failed.  Purge of account numbers recorded prior to ";
-
 // The explanation in a borderless memo in the window's colour that only shows
 // text: sized to hold every line whole, so it never scrolls.
 QPlainTextEdit* ExplanationMemo(QWidget* parent) {
@@ -80,10 +76,6 @@ QPlainTextEdit* ExplanationMemo(QWidget* parent) {
   memo->setFixedSize(widest + margins + metrics.averageCharWidth(),
                      static_cast<int>(lines.size()) * metrics.lineSpacing() + margins + metrics.descent());
   return memo;
-}
-
-void Audit(const std::string& text) {
-  if (TSysEventLog* log = SysEventLog()) log->LogDataProtectionEvent("", text);
 }
 
 }  // namespace
@@ -176,11 +168,6 @@ void TfrmPurgeCCNumbers::spinDaysChange() {
   dtPurgeDateChange();
 }
 
-int TfrmPurgeCCNumbers::PurgeNumbers(int dayCount) {
-  const TWaitCursor wait;
-  return quorlen::PurgeNumbers(dayCount);
-}
-
 void TfrmPurgeCCNumbers::btnOKClick() {
   const QString typed = txtCoverButt_->text();
   const QString phrase = lblCoverButt_->text();
@@ -202,23 +189,21 @@ void TfrmPurgeCCNumbers::btnOKClick() {
     return;
   }
   const std::string priorTo = FromQString(dtPurgeDate_->date().toString("MM-dd-yyyy"));
-  int changed = 0;
-  try {
-    changed = PurgeNumbers(dayCount);
-  } catch (const std::exception& e) {
-    Audit(kFailedEntry + priorTo + " was not done: " + e.what());
-    ShowError(e.what(), kBoxCaption);
+  // The server's work thread writes it between two requests and says how it
+  // went; the dialog holds nothing meanwhile.
+  if (purge_) {
+    purge_(dayCount, priorTo);
     return;
   }
-  // Written once the purge is committed, so the log never reports a purge that did not happen.
-  Audit(kPurgedEntry + priorTo + ".  Rows changed: " + std::to_string(changed));
-  ShowInformation("Purge completed", kBoxCaption);
+  const TWaitCursor wait;
+  PurgeAndAudit(dayCount, priorTo, kBoxCaption);
 }
 
 void TfrmPurgeCCNumbers::btnCancelClick() { reject(); }
 
-void ShowPurgeCCNumbersDialog() {
+void ShowPurgeCCNumbersDialog(TPurgeRun purge) {
   const auto form = std::make_unique<TfrmPurgeCCNumbers>(QApplication::activeWindow());
+  form->SetPurge(std::move(purge));
   CenterOnScreen(form.get());
   form->exec();
 }

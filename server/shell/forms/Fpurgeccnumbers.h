@@ -2,10 +2,12 @@
 // "Purge Credit Card Numbers": an authorised operator overwrites the card
 // numbers of transactions older than a chosen day (at least 60 days back)
 // after typing a confirmation phrase and answering a last question. The purge
-// itself is PurgeNumbers (common/store/card_number_purge.h); its outcome,
-// success or failure, goes to the audit log after it has run.
+// itself is PurgeAndAudit (common/store/card_number_purge.h), run by the
+// server's work thread when the dialog is handed a run; its outcome, success
+// or failure, goes to the audit log after it has run.
 #include <QDate>
 #include <QDialog>
+#include <functional>
 #include <string>
 
 class QDateEdit;
@@ -17,6 +19,9 @@ class QSpinBox;
 
 namespace quorlen {
 
+// Runs a confirmed purge elsewhere: its days and the cut-off day as shown.
+using TPurgeRun = std::function<void(int dayCount, const std::string& priorTo)>;
+
 class TfrmPurgeCCNumbers : public QDialog {
   Q_OBJECT
 
@@ -27,9 +32,8 @@ class TfrmPurgeCCNumbers : public QDialog {
 
   explicit TfrmPurgeCCNumbers(QWidget* parent = nullptr);
 
-  // The purge of the rows `dayCount` days old or older under the wait cursor;
-  // the number of rows changed. Raises as PurgeNumbers does.
-  int PurgeNumbers(int dayCount);
+  // Who runs each confirmed purge; without one the dialog runs it itself.
+  void SetPurge(TPurgeRun purge) { purge_ = std::move(purge); }
 
  public slots:
   void dtPurgeDateChange();
@@ -47,9 +51,11 @@ class TfrmPurgeCCNumbers : public QDialog {
   QSpinBox* spinDays_ = nullptr;
   QPushButton* btnOK_ = nullptr;
   QPushButton* btnCancel_ = nullptr;
+  TPurgeRun purge_;
 };
 
-// Shows the dialog modally until the operator closes it.
-void ShowPurgeCCNumbersDialog();
+// Shows the dialog modally until the operator closes it; `purge` runs each
+// purge confirmed (none: the dialog does).
+void ShowPurgeCCNumbersDialog(TPurgeRun purge = {});
 
 }  // namespace quorlen

@@ -241,12 +241,11 @@ TEST_F(MonitorFormTest, TheTraysQuestionAnsweredYesEndsTheServer) {
   EXPECT_TRUE(Eventually([&] { return box.isNull(); }));
 }
 
-// A command of the window's menus (here the not-captured tool's, which says
-// in the log that the tool is not installed), given while a request or a
-// call is in hand (here the hold-line review), waits until it is answered:
-// the others open a dialog or a box, which would hold the answer. Then it
-// runs once however often it was given meanwhile.
-TEST_F(MonitorFormTest, AMenuCommandGivenWhileARequestIsInHandRunsOnceItIsAnswered) {
+// A command of the window's menus that only shows (here the not-captured
+// tool's, which says in the log that the tool is not installed) runs at once
+// on the window's thread, whatever is in hand (here the hold-line review):
+// nothing of the window waits for the work.
+TEST_F(MonitorFormTest, AShowingCommandRunsAtOnceWhateverIsInHand) {
   const auto told = [&] {
     int n = 0;
     for (int row = 0; row < Rows(); ++row) n += Cell(row, 1).startsWith("QVAPNotCaptured.exe is not in this installation");
@@ -255,16 +254,10 @@ TEST_F(MonitorFormTest, AMenuCommandGivenWhileARequestIsInHandRunsOnceItIsAnswer
   ASSERT_TRUE(monitor_->Core().RunHoldLineReview([&] {
     monitor_->APNotCapturedUtility1Click();
     monitor_->APNotCapturedUtility1Click();
-    EXPECT_EQ(monitor_->WaitingCommands(), 1u);
-    // The event loop runs meanwhile; the command still waits.
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-    EXPECT_EQ(told(), 0);
+    EXPECT_EQ(told(), 2);
   }));
-  EXPECT_TRUE(Eventually([&] { return monitor_->WaitingCommands() == 0; }));
-  EXPECT_EQ(told(), 1);
-  // With nothing in hand it runs at once.
   monitor_->APNotCapturedUtility1Click();
-  EXPECT_EQ(told(), 2);
+  EXPECT_EQ(told(), 3);
 }
 
 // Processing that has no requests to answer: the start-up needs one.
