@@ -1067,8 +1067,8 @@ class StoppingDialogs : public TMonitorDialogs {
   bool ShowOfflineDialog(bool&) override { return false; }
   std::string ChooseOfflineFile(const std::string&) override { return ""; }
   void ShowServerSetup() override { during(); }
-  bool ShowProcessorDialog() override { return false; }
-  void ShowPurgeCCNumbersDialog() override {}
+  bool ShowProcessorDialog(int&, int&) override { return false; }
+  void ShowPurgeCCNumbersDialog(std::function<void(int, const std::string&)>) override {}
   void ShowEncryptionKeyDialog() override { during(); }
   void ShowAboutBox(const std::string&, const std::string&) override {}
   std::function<void()> during;
