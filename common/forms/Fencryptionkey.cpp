@@ -10,7 +10,9 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -196,10 +198,42 @@ void TfrmEncryptionKey::btnEncKeyChangeClick() {
     Refuse("New keys do not match", txtEncKeyNew_);
     return;
   }
-  const bool ok = ChangeKey(defaultInForce ? DefaultKey() : previous, newKey);
-  if (!ok) return;
+  ChangeWhenFree(defaultInForce ? DefaultKey() : previous, newKey);
+}
+
+namespace {
+// A request in hand is answered within its call's own limits; the change
+// waits no longer than the longest of them.
+constexpr std::chrono::minutes kFreeWaitLimit{5};
+}  // namespace
+
+void TfrmEncryptionKey::ChangeAndClose(const std::string& oldKey, const std::string& newKey) {
+  if (!ChangeKey(oldKey, newKey)) return;
   keyChanged_ = true;
   accept();
+}
+
+void TfrmEncryptionKey::ChangeWhenFree(const std::string& oldKey, const std::string& newKey) {
+  if (!KeyChangeBusyReason().empty()) {
+    btnEncKeyChange_->setEnabled(false);
+    btnCancel_->setEnabled(false);
+    const auto giveUpAt = std::chrono::steady_clock::now() + kFreeWaitLimit;
+    delete freeWait_;
+    freeWait_ = new QTimer(this);
+    freeWait_->setInterval(100);
+    connect(freeWait_, &QTimer::timeout, this, [this, oldKey, newKey, giveUpAt] {
+      // Past the bound the change goes on and meets the busy reason itself,
+      // which is shown as it always was.
+      if (!KeyChangeBusyReason().empty() && std::chrono::steady_clock::now() < giveUpAt) return;
+      freeWait_->stop();
+      btnEncKeyChange_->setEnabled(true);
+      btnCancel_->setEnabled(true);
+      ChangeAndClose(oldKey, newKey);
+    });
+    freeWait_->start();
+    return;
+  }
+  ChangeAndClose(oldKey, newKey);
 }
 
 bool TfrmEncryptionKey::ChangeKey(const std::string& oldKey, const std::string& newKey) {

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace quorlen {
 
@@ -43,6 +44,11 @@ class TfrmEncryptionKey : public QDialog {
   void FormCreate();
   // The change of steps 4 to 8: buttons off and the wait cursor meanwhile.
   bool ChangeKey(const std::string& oldKey, const std::string& newKey);
+  // The change once nothing the server has in hand would be re-encrypted
+  // under it: given while a request is being answered, it waits (the buttons
+  // off) for that answer, within a bound, instead of being refused.
+  void ChangeWhenFree(const std::string& oldKey, const std::string& newKey);
+  void ChangeAndClose(const std::string& oldKey, const std::string& newKey);
   // A warning box, then the focus on the box to correct.
   void Refuse(const std::string& text, QLineEdit* focus);
   void EmptyKeyBoxes();
@@ -56,6 +62,7 @@ class TfrmEncryptionKey : public QDialog {
   QPushButton* btnEncKeyChange_ = nullptr;
   QPushButton* btnCancel_ = nullptr;
   bool keyChanged_ = false;
+  QTimer* freeWait_ = nullptr;
 };
 
 // What follows a successful change: the server installs the start of the

@@ -592,6 +592,11 @@ TCardSample NewestCardsUnder(const std::string& key) {
   return sample;
 }
 
+std::string KeyChangeBusyReason() {
+  std::lock_guard<std::mutex> lock(SourcesMutex());
+  return Sources().BusyReason ? Sources().BusyReason() : std::string();
+}
+
 bool StoredCardsReadableUnder(const std::string& key) {
   const TCardSample sample = NewestCardsUnder(key);
   return 4 * sample.Readable >= 3 * sample.Seen;
@@ -605,12 +610,7 @@ bool TEncryptionKey::ChangeKeyAndReEncrypt(const std::string& oldKey, const std:
     Warn(kInvalidKey);
     return false;
   }
-  std::string busy;
-  {
-    std::lock_guard<std::mutex> lock(SourcesMutex());
-    if (Sources().BusyReason) busy = Sources().BusyReason();
-  }
-  if (!busy.empty()) {
+  if (const std::string busy = KeyChangeBusyReason(); !busy.empty()) {
     Warn(busy);
     return false;
   }

@@ -35,6 +35,8 @@ struct TKeyChangeSources {
 // Installed by the server at start-up; without it the change finds the files
 // of the installation folder and never counts as busy.
 void SetKeyChangeSources(TKeyChangeSources sources);
+// Why no change may start now; empty when it may.
+std::string KeyChangeBusyReason();
 
 std::string KeyChangeJournalPath();
 

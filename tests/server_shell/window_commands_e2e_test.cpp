@@ -461,7 +461,7 @@ class WindowCommandsFixture : public testing::RealServerTest {
     } else {
       if (!command.stands.empty()) {
         EXPECT_FALSE(NewWindow(before, command.stands).empty())
-            << what << ": no window \"" << command.stands << "\" stands\n" << X({kXwininfo, "-root", "-tree"});
+            << what << ": no window \"" << command.stands << "\" stands\n" << X({kXwininfo, "-root", "-tree"}) << Log();
         Picture(what + "-stands");
       }
       // A SIGTERM while it stands ends the server once the call in hand is answered.
