@@ -18,7 +18,7 @@ endif()
 # place that names them.
 set(QUORLEN_TSAN_TESTS
   monitor_core_test monitor_menus_test stop_e2e_test service_stop_test
-  window_during_call_e2e_test window_commands_e2e_test ip_listener_test)
+  window_during_call_e2e_test window_commands_e2e_test ip_listener_test work_thread_test)
 
 # In the thread-sanitizer build, the program server_shell_tsan_tests of the
 # files above (built from the same objects as the folder's own program), its

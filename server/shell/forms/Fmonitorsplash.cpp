@@ -10,6 +10,7 @@
 #include "server/shell/forms/Fmonitor.h"
 #include "server/loop/shutdown_signals.h"
 #include "server/loop/stop_ways.h"
+#include "server/shell/forms/thread_crossing.h"
 
 namespace quorlen {
 
@@ -60,7 +61,7 @@ bool TfrmMonitorSplash::CreateWindowHandle() {
     // notes a shutdown at once: a pass of the request loop sees it between
     // two requests, before the main thread reads its messages.
     if (message == kShutdownMessage) NoteStopAsked(TStopRoute::Message);
-    QMetaObject::invokeMethod(this, [this, message] { HandleMessage(message); }, Qt::QueuedConnection);
+    CrossThreads(this, [this, message] { HandleMessage(message); }, Qt::QueuedConnection);
   });
 }
 

@@ -1,6 +1,5 @@
 #include "server/shell/forms/monitor_work.h"
 
-#include <QMetaObject>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -10,6 +9,7 @@
 
 #include "platform/thread_role.h"
 #include "server/shell/forms/Fmonitor.h"
+#include "server/shell/forms/thread_crossing.h"
 
 namespace quorlen {
 
@@ -32,7 +32,7 @@ TMonitorWork::TMonitorWork(TfrmMonitor& window, TRequestProcessingFactory proces
   // The window's asks are taken here, in the order posted; one posted on
   // this thread (a test's, or a step of an ask) is looked at at once.
   core_->SetPostedWake([this] {
-    QMetaObject::invokeMethod(this, [this] { core_->RunPosted(); }, Qt::AutoConnection);
+    CrossThreads(this, [this] { core_->RunPosted(); }, Qt::AutoConnection);
   });
 
   TServerLog& log = core_->Log();
@@ -44,8 +44,7 @@ TMonitorWork::TMonitorWork(TfrmMonitor& window, TRequestProcessingFactory proces
   // Lines of other threads (the window's, the listener's, the queries') are
   // shown and written here, in the order they came.
   log.SetWake([this] {
-    NoteThreadMessage(TThreadMessage::TraceLine);
-    QMetaObject::invokeMethod(this, [this] { core_->Log().DrainPending(); }, Qt::QueuedConnection);
+    PostThreadMessage(this, TThreadMessage::TraceLine, [this] { core_->Log().DrainPending(); });
   });
   log.RegisterAsTraceSink();
   queryThreads_ = std::make_unique<TQueryThreads>();
@@ -65,9 +64,8 @@ TMonitorWork::~TMonitorWork() {
 void TMonitorWork::Start(QThread& thread, std::vector<std::string> arguments) {
   moveToThread(&thread);
   thread.start();
-  NoteThreadMessage(TThreadMessage::FormCreate);
-  QMetaObject::invokeMethod(
-      this, [this, arguments = std::move(arguments)] { RunFormCreate(arguments); }, Qt::QueuedConnection);
+  PostThreadMessage(this, TThreadMessage::FormCreate,
+                    [this, arguments = std::move(arguments)] { RunFormCreate(arguments); });
 }
 
 void TMonitorWork::RunFormCreate(const std::vector<std::string>& arguments) {
@@ -88,20 +86,15 @@ void TMonitorWork::Release(TMonitorWork* work, QThread* thread) {
     delete work;
     return;
   }
-  NoteThreadMessage(TThreadMessage::Release);
-  QMetaObject::invokeMethod(
-      work,
-      [work] {
-        delete work;
-        QThread::currentThread()->quit();
-      },
-      Qt::QueuedConnection);
+  PostThreadMessage(work, TThreadMessage::Release, [work] {
+    delete work;
+    QThread::currentThread()->quit();
+  });
   thread->wait();
 }
 
 void TMonitorWork::ToWindow(TThreadMessage message, std::function<void()> run) {
-  NoteThreadMessage(message);
-  QMetaObject::invokeMethod(&window_, std::move(run), Qt::AutoConnection);
+  PostThreadMessage(&window_, message, std::move(run), Qt::AutoConnection);
 }
 
 void TMonitorWork::SetCaption(const std::string& caption) {

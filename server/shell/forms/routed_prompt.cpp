@@ -1,7 +1,6 @@
 #include "server/shell/forms/routed_prompt.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 
 #include <atomic>
@@ -11,6 +10,7 @@
 
 #include "platform/thread_role.h"
 #include "server/loop/thread_messages.h"
+#include "server/shell/forms/thread_crossing.h"
 
 namespace quorlen {
 
@@ -54,32 +54,25 @@ TPromptAnswer TRoutedPrompt::Ask(const TPromptRequest& request) {
   }
   QObject* const window = window_.data();
   if (window == nullptr) return ClosedAnswer(request);
-  NoteThreadMessage(TThreadMessage::Box);
   const std::shared_ptr<TPrompt> boxes = boxes_;
   if (request.buttons == TPromptButtons::Ok) {
-    QMetaObject::invokeMethod(
-        window,
-        [boxes, request] {
-          if (g_closing) return;
-          NoteThreadDuty(TThreadDuty::WindowOpen);
-          (void)boxes->Ask(request);
-        },
-        Qt::QueuedConnection);
+    PostThreadMessage(window, TThreadMessage::Box, [boxes, request] {
+      if (g_closing) return;
+      NoteThreadDuty(TThreadDuty::WindowOpen);
+      (void)boxes->Ask(request);
+    });
     return TPromptAnswer::Ok;
   }
   auto answer = std::make_shared<std::promise<TPromptAnswer>>();
   std::future<TPromptAnswer> answered = answer->get_future();
-  QMetaObject::invokeMethod(
-      window,
-      [boxes, request, answer] {
-        if (g_closing) {
-          answer->set_value(ClosedAnswer(request));
-          return;
-        }
-        NoteThreadDuty(TThreadDuty::WindowOpen);
-        answer->set_value(boxes->Ask(request));
-      },
-      Qt::QueuedConnection);
+  PostThreadMessage(window, TThreadMessage::Box, [boxes, request, answer] {
+    if (g_closing) {
+      answer->set_value(ClosedAnswer(request));
+      return;
+    }
+    NoteThreadDuty(TThreadDuty::WindowOpen);
+    answer->set_value(boxes->Ask(request));
+  });
   // A window that closes, or ends, before it answers leaves the box closed.
   ++g_workWaits;
   while (answered.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
