@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QThread>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "common/forms/qt_text.h"
 
@@ -43,6 +46,39 @@ void WidenForTitle(QMessageBox& box) {
                 grid->columnCount());
 }
 
+// A box shown by a key's press (Enter on a dialog's default button) would
+// take that key's repeats, while the owner still holds it, as its answer and
+// close before it is read. A key held since before the box stood answers
+// nothing; one pressed anew in the box does, repeats and all. A repeat is a
+// release and a press of one instant, which the window system does not always
+// mark as a repeat.
+class THeldKeyGuard : public QObject {
+ public:
+  explicit THeldKeyGuard(QMessageBox* box) : QObject(box), box_(box) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || (widget != box_ && !box_->isAncestorOf(widget))) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (pressedHere_.count(key->key()) != 0) return false;
+    if (event->type() == QEvent::KeyRelease) {
+      releasedAt_[key->key()] = key->timestamp();
+      return true;
+    }
+    const auto released = releasedAt_.find(key->key());
+    if (key->isAutoRepeat() || (released != releasedAt_.end() && released->second == key->timestamp())) return true;
+    pressedHere_.insert(key->key());
+    return false;
+  }
+
+ private:
+  QMessageBox* box_;
+  std::set<int> pressedHere_;
+  std::map<int, quint64> releasedAt_;
+};
+
 TPromptAnswer AskHere(const TPromptRequest& request) {
   const std::unique_ptr<QMessageBox> box(NewPromptBox(request, QApplication::activeWindow()));
   return PromptAnswerOf(request, box->exec());
@@ -74,6 +110,8 @@ QMessageBox* NewPromptBox(const TPromptRequest& request, QWidget* parent) {
   auto* box = new QMessageBox(icon, caption, ToQString(request.text), buttons, parent);
   box->setDefaultButton(request.buttons == TPromptButtons::Ok ? QMessageBox::Ok : QMessageBox::Yes);
   WidenForTitle(*box);
+  // Freed with the box, which takes the filter off the application with it.
+  QApplication::instance()->installEventFilter(new THeldKeyGuard(box));
   box->setEscapeButton(escape);
   return box;
 }

@@ -140,7 +140,10 @@ const std::vector<TCommand>& Commands() {
         {"Encryption Key Management", {"key", "Tab"}},
         {"Encryption Key Management", {"type", "NewKey-1234"}},
         {"Encryption Key Management", {"key", "Tab", "Tab", "Tab", "space"}},
-        {"Quorlen Server Setup", {"key", "Return"}}},
+        // The change's notice, then the restart's: each box is answered
+        // (Enter, still held when the second shows, answers only the first).
+        {"Quorlen Server Setup", {"key", "Return"}},
+        {"Quorlen Server Setup", {"key", "space"}}},
        "",
        "Server shutdown",
        true,

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
@@ -83,6 +85,40 @@ TEST(QtPromptTest, AShortTextStillLeavesRoomForTheWholeTitle) {
             TPromptAnswer::Ok);
   EXPECT_GT(titleWidth, 0);
   EXPECT_GE(width, titleWidth + 100);
+}
+
+// A box shown by Enter on a dialog's button stands while that Enter, still
+// held, repeats; an Enter pressed in the box answers it.
+TEST(QtPromptTest, AKeyHeldSinceBeforeTheBoxAnswersNothing) {
+  testing::QtTestApp();
+  TQtPrompt prompt;
+  bool stoodRepeats = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    QPushButton* yes = box->defaultButton();
+    ASSERT_NE(yes, nullptr);
+    const auto key = [yes](QEvent::Type type, bool repeat, quint64 time) {
+      QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QString("\r"), repeat);
+      event.setTimestamp(time);
+      QApplication::sendEvent(yes, &event);
+    };
+    // Repeats marked so, and one the window system left unmarked (a release
+    // and a press of one instant).
+    for (quint64 time = 100; time < 400; time += 100) {
+      key(QEvent::KeyRelease, true, time);
+      key(QEvent::KeyPress, true, time);
+    }
+    key(QEvent::KeyRelease, false, 400);
+    key(QEvent::KeyPress, false, 400);
+    stoodRepeats = box->isVisible();
+    key(QEvent::KeyRelease, false, 500);
+    key(QEvent::KeyPress, false, 600);
+    if (box->isVisible()) key(QEvent::KeyPress, true, 640);
+    if (box->isVisible()) box->button(QMessageBox::No)->click();
+  });
+  EXPECT_EQ(prompt.Ask({TPromptIcon::Question, TPromptButtons::YesNo, "Quorlen", "Held?"}), TPromptAnswer::Yes);
+  EXPECT_TRUE(stoodRepeats);
 }
 
 TEST(QtPromptTest, BoxAskedFromAnotherThreadIsShownByTheWindowThread) {
