@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -41,6 +42,7 @@
 #include "server/shell/forms/Fmonitorsetup.h"
 #include "server/shell/forms/Fmonitorsplash.h"
 #include "server/shell/forms/display_end.h"
+#include "server/shell/forms/thread_crossing.h"
 #include "server/shell/forms/routed_prompt.h"
 #include "server/shell/headless_notices.h"
 #include "server/log/moved_file_print.h"
@@ -63,6 +65,19 @@ int Uninstall() {
 }
 
 constexpr const char* kProgram = "QorlnSrv";
+
+// The forms of the ending switches (/C, /P) open on the window's thread; the
+// start-up, on the work thread with nothing taken yet, waits for them.
+std::function<void()> OnWindowThread(std::function<void()> form) {
+  return [form = std::move(form)] {
+    QCoreApplication* const application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() == application->thread()) {
+      form();
+      return;
+    }
+    CrossThreads(application, form, Qt::BlockingQueuedConnection);
+  };
+}
 
 // The server's own switches, whole arguments in any case ("/T" is read by
 // the settings), and the file that follows "/DECRYPT".
@@ -126,8 +141,8 @@ int Main(int argc, char** argv) {
   QApplication::setApplicationName("Quorlen Server");
   QApplication::setQuitOnLastWindowClosed(false);
   InstallQtServices();
-  InstallServerSetupHook();
-  SetServerConversionHook([] { (void)ConvertTranFiles(); });
+  SetServerSetupHook(OnWindowThread(ShowServerSetup));
+  SetServerConversionHook(OnWindowThread([] { (void)ConvertTranFiles(); }));
   SetProcessorLinkFactory(ServerProcessorLinks());
   // Without a display nobody can answer a box: it is written to standard
   // error and answered with "No". Nor can anyone act on the platform's
