@@ -235,9 +235,13 @@ TEST_F(QorlnSrvTest, AnInvalidBankIdKeepsTheServerStopped) {
   EXPECT_NE(Log().find("Invalid Bank ID 999999 found."), std::string::npos);
   EXPECT_EQ(Log().find("Quorlen Server Started"), std::string::npos);
   EXPECT_FALSE(FileExists(root_.File("server.port")));  // it never listened
+  // The box is the window's: it opens beside the work's log, not before it.
   std::string out;
-  (void)ReadWholeFile(root_.File("server.out"), out);
-  EXPECT_NE(out.find("An invalid Bank ID was detected."), std::string::npos) << out;
+  EXPECT_TRUE(Eventually([&] {
+    out.clear();
+    (void)ReadWholeFile(root_.File("server.out"), out);
+    return out.find("An invalid Bank ID was detected.") != std::string::npos;
+  })) << out;
 }
 
 // The processes whose environment names this system root, other than the given one.
