@@ -47,11 +47,13 @@ test-real-programs: build
 # targets' short runs. -O1 and line tables only: quicker to build, and the
 # reports still name the lines.
 SANITIZE_DIR ?= build-sanitize
+# What every sanitizer's build folder is configured with.
+SANITIZER_BUILD = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLEN_UNITY=$(UNITY) \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 .PHONY: configure-sanitize test-sanitize
 
 configure-sanitize: deps
-	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLEN_SANITIZE=ON \
-	  -DQUORLEN_UNITY=$(UNITY) "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" >/dev/null
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DQUORLEN_SANITIZE=ON $(SANITIZER_BUILD) >/dev/null
 
 test-sanitize: configure-sanitize
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
@@ -78,8 +80,7 @@ TSAN_DIR ?= build-tsan
 .PHONY: configure-tsan test-tsan
 
 configure-tsan: deps
-	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLEN_TSAN=ON \
-	  -DQUORLEN_UNITY=$(UNITY) "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" >/dev/null
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DQUORLEN_TSAN=ON $(SANITIZER_BUILD) >/dev/null
 
 test-tsan: configure-tsan
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target server_shell_tsan_tests
