@@ -129,23 +129,23 @@ void TMonitorWork::ShowListenerProblem(const std::string& notice) {
   ToWindow(TThreadMessage::ListenerProblem, [this, notice] { window_.ShowListenerProblem(notice); });
 }
 
-void TMonitorWork::SetTimerEnabled(bool enabled) {
+namespace {
+
+void SwitchTimer(QTimer& timer, bool enabled) {
   if (enabled) {
-    timer_->start();
+    timer.start();
   } else {
-    timer_->stop();
+    timer.stop();
   }
 }
+
+}  // namespace
+
+void TMonitorWork::SetTimerEnabled(bool enabled) { SwitchTimer(*timer_, enabled); }
 
 bool TMonitorWork::TimerEnabled() const { return timer_->isActive(); }
 
-void TMonitorWork::SetHoldLineTimerEnabled(bool enabled) {
-  if (enabled) {
-    timerHoldLine_->start();
-  } else {
-    timerHoldLine_->stop();
-  }
-}
+void TMonitorWork::SetHoldLineTimerEnabled(bool enabled) { SwitchTimer(*timerHoldLine_, enabled); }
 
 bool TMonitorWork::HoldLineTimerEnabled() const { return timerHoldLine_->isActive(); }
 
