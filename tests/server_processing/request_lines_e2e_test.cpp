@@ -117,10 +117,11 @@ const std::vector<TKind>& Kinds() {
        [](const TLine& l) { return "C6,CL," + l.receipt + "," + l.card + ",2712," + l.amount; },
        [](const TLine& l) { return Xml("QV_PREAUTH", l); }, [](const TLine& l) { return Fixed("04", l); },
        "preauth", -1, false, "7/000"},
-      // The comma line names no approval: each finds its own
-      // pre-authorisation by its card and receipt.
+      // Each names its own pre-authorisation's approval.
       {"completion", "pre-authorisation",
-       [](const TLine& l) { return "CT,CL," + l.receipt + "," + l.card + ",2712," + l.amount; },
+       [](const TLine& l) {
+         return "QV_FORCE,," + l.amount + "," + l.approval + ",," + l.card + ",2712," + l.receipt + ",CL";
+       },
        [](const TLine& l) { return Xml("QV_FORCE", l, "<ORIGINALAPPROVAL>" + l.approval + "</ORIGINALAPPROVAL>"); },
        [](const TLine& l) { return Fixed("05", l, {{219, l.qvid}}); }, "completion", -1, true, "12/000"},
       // The comma line names its sale's item (it carries no receipt to find
