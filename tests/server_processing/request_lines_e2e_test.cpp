@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,10 +23,13 @@
 #include <vector>
 
 #include "common/settings/vskkdr_ini.h"
+#include "common/store/qv_database.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
+#include "server/installation/default_installation.h"
 #include "server/jobs/offline_files.h"
 #include "server/processing/offline_requests.h"
+#include "tests/support/simulated_modem.h"
 #include "tests/support/tarnwell_ip_host.h"
 #include "tests/support/twl_server_fixture.h"
 
@@ -52,6 +56,9 @@ std::string Cents(const std::string& amount) {
 }
 
 std::string Track(const TLine& line) { return ";" + line.card + "=2712101?"; }
+
+// A gift card of the line's own.
+std::string GiftCard(const TLine& line) { return "603571" + line.card.substr(6); }
 
 std::string Xml(const std::string& type, const TLine& line, const std::string& more = "") {
   return "<TRANSACTIONTYPE>" + type + "</TRANSACTIONTYPE><ACCOUNT>" + line.card +
@@ -93,6 +100,7 @@ struct TKind {
   int namedItemField;    // the field of the host request naming the original's item; -1: none
   bool namesApproval;    // the host request carries the original's approval code
   const char* row;       // the TRANTYPE and RESULTCODE of the line's approved row
+  bool gift = false;     // to the gift-card host (FennickCom by modem), else the first processor's
 };
 
 const std::vector<TKind>& Kinds() {
@@ -157,6 +165,14 @@ const std::vector<TKind>& Kinds() {
                 "</CHECKNO><CHECKIDTYPE>D</CHECKIDTYPE><CHECKID>1234567</CHECKID><STATE>MN</STATE>";
        },
        nullptr, "", -1, false, "204/0"},
+      // A gift card's purchase, through FennickCom to the gift host.
+      {"gift", nullptr,
+       [](const TLine& l) { return "GCREDEEM," + GiftCard(l) + ",," + l.amount + "," + l.receipt + ",CL"; },
+       [](const TLine& l) {
+         return "<TRANSACTIONTYPE>GCREDEEM</TRANSACTIONTYPE><ACCOUNT>" + GiftCard(l) + "</ACCOUNT><AMOUNT>" + l.amount +
+                "</AMOUNT><RECEIPT>" + l.receipt + "</RECEIPT><CLERK>CL</CLERK>";
+       },
+       nullptr, "", -1, false, "402/0045", true},
   };
   return kinds;
 }
@@ -213,6 +229,18 @@ bool HasField(const std::vector<std::string>& fields, const std::string& value) 
   return false;
 }
 
+// Whether a host request carries the amount as its own: the first
+// processor's card requests as a field of cents, its e-check text as the
+// amount given, the gift host's request in its purchase amount field (its
+// header names the batch's previous request and amount too, which the host
+// reconciles by: another line's, as the protocol has it).
+constexpr int kGiftAmountField = 12;
+bool CarriesAmount(const TKind& kind, const std::string& request, const std::string& amount) {
+  if (kind.gift) return FieldAt(Split(request, kFS), kGiftAmountField).rfind(Cents(amount), 0) == 0;
+  if (*kind.hostKind == '\0') return request.find(":" + amount + ":") != std::string::npos;
+  return HasField(HostFields(request), Cents(amount));
+}
+
 long Number(const std::string& text) {
   try {
     return std::stol(text);
@@ -231,12 +259,38 @@ class RequestLinesTest : public TWLServerTest {
     TVSKKDRini merchants;
     merchants.CheckMID = "MID01";
     merchants.Save();
+    // The gift cards go to the gift host by modem, which approves each
+    // purchase as the host does; its record beside the root, where the
+    // system stores nothing.
+    testing::StopProgram(server_);
+    server_ = -1;
+    giftModem_ = std::make_unique<testing::SimulatedModem>(
+        root_.Path() + "-gift",
+        R"({"guard": 0.05, "numbers": {"5550200": [{"outcome": "connect", "host": "gift_host", "options": {}}]}})");
+    ASSERT_TRUE(giftModem_->Running());
+    giftModem_->AddLine("Gift Modem");
+    TDefaultGiftProcessor gift;
+    gift.device = giftModem_->Device();
+    gift.lineName = "Gift Modem";
+    PrepareDefaultGiftProcessor(gift);
+    const pid_t registration = testing::Start({QUORLEN_FENNICKCOM_PATH, "/RegServer"}, root_.File("fennickcom.out"));
+    ASSERT_EQ(testing::WaitExit(registration), 0);
+    LaunchServer();
+  }
+  void TearDown() override {
+    TWLServerTest::TearDown();
+    giftModem_.reset();
+    std::filesystem::remove_all(root_.Path() + "-gift");
   }
 
+  // The requests a host got: the first processor's, or the gift host's.
+  std::vector<std::string> HostMessages(bool gift) const {
+    return gift ? giftModem_->Details("message") : host_->Details("message");
+  }
   // The host's requests from the `from`-th on, as the host read them.
-  std::vector<std::string> HostRequests(std::size_t from) const {
+  std::vector<std::string> HostRequests(std::size_t from, bool gift = false) const {
     std::vector<std::string> requests;
-    const std::vector<std::string> messages = host_->Details("message");
+    const std::vector<std::string> messages = HostMessages(gift);
     for (std::size_t i = from; i < messages.size(); ++i) requests.push_back(FromHex(messages[i]));
     return requests;
   }
@@ -302,26 +356,21 @@ class RequestLinesTest : public TWLServerTest {
   // its row keeps the host's answer to it.
   void ExpectOwnRequests(const TKind& kind, const std::vector<TLine>& lines, std::size_t seen,
                          std::size_t rowsBefore) {
-    const std::vector<std::string> requests = HostRequests(seen);
+    const std::vector<std::string> requests = HostRequests(seen, kind.gift);
     ASSERT_EQ(requests.size(), lines.size()) << Log();
     const std::vector<std::string> rows =
-        Rows("TRANTYPE || '/' || RESULTCODE || '/' || abs(AMT) || '/' || ifnull(ITEMNO, '') || '/' || "
-             "ifnull(substr(ACCOUNTX, -4), '')");
+        ProcessorRows(kind.gift ? 3 : 1, "TRANTYPE || '/' || RESULTCODE || '/' || abs(AMT) || '/' || ifnull(ITEMNO, '') "
+                                         "|| '/' || ifnull(substr(ACCOUNTX, -4), '')");
     ASSERT_EQ(rows.size(), rowsBefore + lines.size()) << Log();
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const TLine& line = lines[i];
       SCOPED_TRACE("line " + std::to_string(i + 1) + " of " + line.amount);
       const std::string& request = requests[i];
       const std::vector<std::string> fields = HostFields(request);
-      if (*kind.hostKind != '\0') {
-        EXPECT_TRUE(HasField(fields, Cents(line.amount))) << request;
-      } else {
-        // The e-check's text carries the amount as it came.
-        EXPECT_NE(request.find(":" + line.amount + ":"), std::string::npos) << request;
-      }
+      EXPECT_TRUE(CarriesAmount(kind, request, line.amount)) << request;
       for (const TLine& other : lines) {
         if (&other == &line) continue;
-        EXPECT_FALSE(HasField(fields, Cents(other.amount))) << request;
+        EXPECT_FALSE(CarriesAmount(kind, request, other.amount)) << request;
         if (other.card != line.card) {
           EXPECT_EQ(request.find(other.card), std::string::npos) << request;
           EXPECT_EQ(request.find(other.card.substr(8)), std::string::npos) << request;
@@ -363,14 +412,25 @@ class RequestLinesTest : public TWLServerTest {
         for (TLine& line : lines) MakeOriginal(KindNamed(kind.original), format, line);
       }
       if (reversed) std::reverse(lines.begin(), lines.end());
-      const std::size_t seen = host_->Details("message").size();
-      const std::size_t rowsBefore = Rows("QVID").size();
+      const std::size_t seen = HostMessages(kind.gift).size();
+      const std::size_t rowsBefore = ProcessorRows(kind.gift ? 3 : 1, "QVID").size();
       EXPECT_EQ(SendLines(format, build, lines), std::vector<bool>(lines.size(), true)) << Log();
       ExpectOwnRequests(kind, lines, seen, rowsBefore);
     }
   }
 
+  // A processor's rows, one text per row of the expression.
+  std::vector<std::string> ProcessorRows(int processor, const std::string& expression) {
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    database.ExecWaiting("select " + expression + " from QVTRANSACTION where QVPROCESSOR = " +
+                         std::to_string(processor) + " order by QVID");
+    std::vector<std::string> rows;
+    while (database.Next()) rows.push_back(database.Column(1).AsString());
+    return rows;
+  }
+
   std::unique_ptr<testing::TarnwellIpHost> host_;
+  std::unique_ptr<testing::SimulatedModem> giftModem_;
   int lines_ = 0;
   int files_ = 0;
 };
