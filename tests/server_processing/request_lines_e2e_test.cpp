@@ -3,15 +3,16 @@
 // its simulated host (tests/peers/tarnwell_host.py), which answers as the
 // host does: an item number of its own for every captured item, a void or
 // an adjustment taken only for the item it names, a fresh approval code for
-// every approval. A line of a request file must reach the host with its own
-// card, amount and original (the item a void finds, the pre-authorisation a
-// completion finds) whatever the line before it held or found, in every
-// format that carries several lines, in both orders; and its row keeps what
-// the host answered it.
+// every approval; gift cards through the real FennickCom by the simulated
+// modem to the gift host (tests/peers/gift_host.py). A line of a request
+// must reach the host with its own card, amount and original (the item a
+// void finds, the pre-authorisation a completion names) whatever the line
+// before it held or found, in each format, in both orders; and its row keeps
+// what the host answered it. A fixed record is a file of its own: its lines
+// are files dropped together.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -36,7 +37,8 @@
 namespace quorlen {
 namespace {
 
-// One line's own values: no two lines of a test share any of them.
+// One line's own values: its amount, receipt and original are shared with
+// no other line of the test, its card not with the line beside it.
 struct TLine {
   std::string card;
   std::string amount;   // "21.04": even cents, which the host approves
@@ -87,6 +89,11 @@ std::string Debit(const std::string& type, const TLine& line, const std::string&
 
 using TBuild = std::string (*)(const TLine&);
 
+// How a host request carries a line: the first processor's card requests
+// as fields (the amount in cents), its e-check as one text (the amount as
+// given), the gift host's request by its fields.
+enum class TCarried { CardFields, CheckText, GiftRequest };
+
 // One kind of request and its line in each format that carries it (null:
 // none does). `original`: the kind whose request makes the original each
 // line names or finds, sent alone in the same format before the lines.
@@ -96,42 +103,41 @@ struct TKind {
   TBuild comma;
   TBuild xml;
   TBuild fixed;
-  const char* hostKind;  // the host's name of the request it gets
+  TCarried carried;      // how its host request carries it
   int namedItemField;    // the field of the host request naming the original's item; -1: none
   bool namesApproval;    // the host request carries the original's approval code
   const char* row;       // the TRANTYPE and RESULTCODE of the line's approved row
-  bool gift = false;     // to the gift-card host (FennickCom by modem), else the first processor's
 };
 
 const std::vector<TKind>& Kinds() {
   static const std::vector<TKind> kinds = {
       {"sale", nullptr, [](const TLine& l) { return "C1,CL," + l.receipt + "," + l.card + ",2712," + l.amount; },
-       [](const TLine& l) { return Xml("QV_SALE", l); }, [](const TLine& l) { return Fixed("01", l); }, "purchase",
+       [](const TLine& l) { return Xml("QV_SALE", l); }, [](const TLine& l) { return Fixed("01", l); }, TCarried::CardFields,
        -1, false, "1/000"},
       {"return", nullptr, [](const TLine& l) { return "C3,CL," + l.receipt + "," + l.card + ",2712," + l.amount; },
-       [](const TLine& l) { return Xml("QV_RETURN", l); }, [](const TLine& l) { return Fixed("02", l); }, "return",
+       [](const TLine& l) { return Xml("QV_RETURN", l); }, [](const TLine& l) { return Fixed("02", l); }, TCarried::CardFields,
        -1, false, "4/000"},
       // A force with the approval the clerk got by voice.
       {"force", nullptr,
        [](const TLine& l) { return "C5,CL," + l.receipt + "," + l.card + ",2712," + l.amount + "," + l.approval; },
        [](const TLine& l) { return Xml("QV_FORCE", l, "<ORIGINALAPPROVAL>" + l.approval + "</ORIGINALAPPROVAL>"); },
-       nullptr, "force", -1, true, "3/000"},
+       nullptr, TCarried::CardFields, -1, true, "3/000"},
       // The void names no item: each finds its own sale's.
       {"void", "sale",
        [](const TLine& l) { return "C2,CL," + l.receipt + "," + l.card + ",2712," + l.amount + "," + l.approval; },
        [](const TLine& l) { return Xml("QV_VOID", l); },
-       [](const TLine& l) { return Fixed("03", l, {{219, l.qvid}}); }, "void", 9, false, "6/000"},
+       [](const TLine& l) { return Fixed("03", l, {{219, l.qvid}}); }, TCarried::CardFields, 9, false, "6/000"},
       {"pre-authorisation", nullptr,
        [](const TLine& l) { return "C6,CL," + l.receipt + "," + l.card + ",2712," + l.amount; },
        [](const TLine& l) { return Xml("QV_PREAUTH", l); }, [](const TLine& l) { return Fixed("04", l); },
-       "preauth", -1, false, "7/000"},
+       TCarried::CardFields, -1, false, "7/000"},
       // Each names its own pre-authorisation's approval.
       {"completion", "pre-authorisation",
        [](const TLine& l) {
          return "QV_FORCE,," + l.amount + "," + l.approval + ",," + l.card + ",2712," + l.receipt + ",CL";
        },
        [](const TLine& l) { return Xml("QV_FORCE", l, "<ORIGINALAPPROVAL>" + l.approval + "</ORIGINALAPPROVAL>"); },
-       [](const TLine& l) { return Fixed("05", l, {{219, l.qvid}}); }, "completion", -1, true, "12/000"},
+       [](const TLine& l) { return Fixed("05", l, {{219, l.qvid}}); }, TCarried::CardFields, -1, true, "12/000"},
       // The comma line names its sale's item (it carries no receipt to find
       // it by); the XML one finds it.
       {"adjustment", "sale",
@@ -139,7 +145,7 @@ const std::vector<TKind>& Kinds() {
          return "QV_ADJUSTMENT," + l.card + ",2712," + l.amount + "," + l.amount + "," + l.item + ",N,CL";
        },
        [](const TLine& l) { return Xml("QV_ADJUSTMENT", l, "<AMOUNT2>" + l.amount + "</AMOUNT2>"); }, nullptr,
-       "adjustment", 10, false, "9/000"},
+       TCarried::CardFields, 10, false, "9/000"},
       // The fixed debit sale carries no cash back, which validation wants.
       {"debit sale", nullptr,
        [](const TLine& l) {
@@ -147,7 +153,7 @@ const std::vector<TKind>& Kinds() {
                 l.receipt;
        },
        [](const TLine& l) { return Debit("QV_DEBITSALE", l, "<CASHBACKAMOUNT>0.00</CASHBACKAMOUNT>"); }, nullptr,
-       "debit", -1, false, "100/000"},
+       TCarried::CardFields, -1, false, "100/000"},
       {"debit return", nullptr,
        [](const TLine& l) {
          return "QV_DEBITRETURN," + Track(l) + ",1234567890ABCDEF,FFFF987654321000," + l.amount + ",CL," + l.receipt;
@@ -156,7 +162,7 @@ const std::vector<TKind>& Kinds() {
        [](const TLine& l) {
          return Fixed("42", l, {{81, Track(l)}, {121, "FFFF987654321000"}, {170, "1234567890ABCDEF"}});
        },
-       "debit-return", -1, false, "101/000"},
+       TCarried::CardFields, -1, false, "101/000"},
       {"e-check", nullptr, nullptr,
        [](const TLine& l) {
          return "<TRANSACTIONTYPE>ECHECK_VERIFY</TRANSACTIONTYPE><CHECKMICR>T123456789T" + l.card.substr(10) +
@@ -164,7 +170,7 @@ const std::vector<TKind>& Kinds() {
                 "</SALEAMOUNT><CLERK>CL</CLERK><CHECKTYPE>P</CHECKTYPE><CHECKENTRY>S</CHECKENTRY><CHECKNO>1001"
                 "</CHECKNO><CHECKIDTYPE>D</CHECKIDTYPE><CHECKID>1234567</CHECKID><STATE>MN</STATE>";
        },
-       nullptr, "", -1, false, "204/0"},
+       nullptr, TCarried::CheckText, -1, false, "204/0"},
       // A gift card's purchase, through FennickCom to the gift host.
       {"gift", nullptr,
        [](const TLine& l) { return "GCREDEEM," + GiftCard(l) + ",," + l.amount + "," + l.receipt + ",CL"; },
@@ -172,7 +178,7 @@ const std::vector<TKind>& Kinds() {
          return "<TRANSACTIONTYPE>GCREDEEM</TRANSACTIONTYPE><ACCOUNT>" + GiftCard(l) + "</ACCOUNT><AMOUNT>" + l.amount +
                 "</AMOUNT><RECEIPT>" + l.receipt + "</RECEIPT><CLERK>CL</CLERK>";
        },
-       nullptr, "", -1, false, "402/0045", true},
+       nullptr, TCarried::GiftRequest, -1, false, "402/0045"},
   };
   return kinds;
 }
@@ -229,17 +235,24 @@ bool HasField(const std::vector<std::string>& fields, const std::string& value) 
   return false;
 }
 
-// Whether a host request carries the amount as its own: the first
-// processor's card requests as a field of cents, its e-check text as the
-// amount given, the gift host's request in its purchase amount field (its
-// header names the batch's previous request and amount too, which the host
-// reconciles by: another line's, as the protocol has it).
+// Whether a host request carries the amount as its own. The gift host's
+// carries it in its purchase amount field: its header names the batch's
+// previous request and amount too, which the host reconciles by (another
+// line's, as the protocol has it).
 constexpr int kGiftAmountField = 12;
 bool CarriesAmount(const TKind& kind, const std::string& request, const std::string& amount) {
-  if (kind.gift) return FieldAt(Split(request, kFS), kGiftAmountField).rfind(Cents(amount), 0) == 0;
-  if (*kind.hostKind == '\0') return request.find(":" + amount + ":") != std::string::npos;
+  switch (kind.carried) {
+    case TCarried::GiftRequest:
+      return FieldAt(Split(request, kFS), kGiftAmountField).rfind(Cents(amount), 0) == 0;
+    case TCarried::CheckText:
+      return request.find(":" + amount + ":") != std::string::npos;
+    case TCarried::CardFields:
+      break;
+  }
   return HasField(HostFields(request), Cents(amount));
 }
+
+bool ToGiftHost(const TKind& kind) { return kind.carried == TCarried::GiftRequest; }
 
 long Number(const std::string& text) {
   try {
@@ -356,10 +369,10 @@ class RequestLinesTest : public TWLServerTest {
   // its row keeps the host's answer to it.
   void ExpectOwnRequests(const TKind& kind, const std::vector<TLine>& lines, std::size_t seen,
                          std::size_t rowsBefore) {
-    const std::vector<std::string> requests = HostRequests(seen, kind.gift);
+    const std::vector<std::string> requests = HostRequests(seen, ToGiftHost(kind));
     ASSERT_EQ(requests.size(), lines.size()) << Log();
     const std::vector<std::string> rows =
-        ProcessorRows(kind.gift ? 3 : 1, "TRANTYPE || '/' || RESULTCODE || '/' || abs(AMT) || '/' || ifnull(ITEMNO, '') "
+        ProcessorRows(ToGiftHost(kind) ? 3 : 1, "TRANTYPE || '/' || RESULTCODE || '/' || abs(AMT) || '/' || ifnull(ITEMNO, '') "
                                          "|| '/' || ifnull(substr(ACCOUNTX, -4), '')");
     ASSERT_EQ(rows.size(), rowsBefore + lines.size()) << Log();
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -393,7 +406,7 @@ class RequestLinesTest : public TWLServerTest {
       if (kind.namedItemField >= 0) {
         EXPECT_EQ(Number(row[3]), Number(line.item)) << rows[rowsBefore + i];
       }
-      if (*kind.hostKind != '\0') {
+      if (kind.carried == TCarried::CardFields) {
         EXPECT_EQ(row[4], line.card.substr(12)) << rows[rowsBefore + i];
       }
     }
@@ -412,8 +425,8 @@ class RequestLinesTest : public TWLServerTest {
         for (TLine& line : lines) MakeOriginal(KindNamed(kind.original), format, line);
       }
       if (reversed) std::reverse(lines.begin(), lines.end());
-      const std::size_t seen = HostMessages(kind.gift).size();
-      const std::size_t rowsBefore = ProcessorRows(kind.gift ? 3 : 1, "QVID").size();
+      const std::size_t seen = HostMessages(ToGiftHost(kind)).size();
+      const std::size_t rowsBefore = ProcessorRows(ToGiftHost(kind) ? 3 : 1, "QVID").size();
       EXPECT_EQ(SendLines(format, build, lines), std::vector<bool>(lines.size(), true)) << Log();
       ExpectOwnRequests(kind, lines, seen, rowsBefore);
     }
