@@ -112,11 +112,11 @@ struct TKind {
 const std::vector<TKind>& Kinds() {
   static const std::vector<TKind> kinds = {
       {"sale", nullptr, [](const TLine& l) { return "C1,CL," + l.receipt + "," + l.card + ",2712," + l.amount; },
-       [](const TLine& l) { return Xml("QV_SALE", l); }, [](const TLine& l) { return Fixed("01", l); }, TCarried::CardFields,
-       -1, false, "1/000"},
+       [](const TLine& l) { return Xml("QV_SALE", l); }, [](const TLine& l) { return Fixed("01", l); },
+       TCarried::CardFields, -1, false, "1/000"},
       {"return", nullptr, [](const TLine& l) { return "C3,CL," + l.receipt + "," + l.card + ",2712," + l.amount; },
-       [](const TLine& l) { return Xml("QV_RETURN", l); }, [](const TLine& l) { return Fixed("02", l); }, TCarried::CardFields,
-       -1, false, "4/000"},
+       [](const TLine& l) { return Xml("QV_RETURN", l); }, [](const TLine& l) { return Fixed("02", l); },
+       TCarried::CardFields, -1, false, "4/000"},
       // A force with the approval the clerk got by voice.
       {"force", nullptr,
        [](const TLine& l) { return "C5,CL," + l.receipt + "," + l.card + ",2712," + l.amount + "," + l.approval; },
@@ -371,9 +371,10 @@ class RequestLinesTest : public TWLServerTest {
                          std::size_t rowsBefore) {
     const std::vector<std::string> requests = HostRequests(seen, ToGiftHost(kind));
     ASSERT_EQ(requests.size(), lines.size()) << Log();
-    const std::vector<std::string> rows =
-        ProcessorRows(ToGiftHost(kind) ? 3 : 1, "TRANTYPE || '/' || RESULTCODE || '/' || abs(AMT) || '/' || ifnull(ITEMNO, '') "
-                                         "|| '/' || ifnull(substr(ACCOUNTX, -4), '')");
+    const std::vector<std::string> rows = ProcessorRows(
+        ToGiftHost(kind) ? 3 : 1,
+        "TRANTYPE || '/' || RESULTCODE || '/' || abs(AMT) || '/' || ifnull(ITEMNO, '') || '/' || "
+        "ifnull(substr(ACCOUNTX, -4), '')");
     ASSERT_EQ(rows.size(), rowsBefore + lines.size()) << Log();
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const TLine& line = lines[i];
