@@ -221,8 +221,7 @@ bool TICVQVRequestFile::GetTran(int index, TQVTran& tran) {
     tran.RESULT_DESCRIPTION = "Error reading transaction request";
     // Not processed, but answered: every line of a request gets its answer,
     // and every answer its audit entry. The line could not be read, so the
-    // entry names no type: what the record holds besides may be an earlier
-    // line's.
+    // entry names no type, only what the line had filled in before it failed.
     TQVTran unread = tran;
     unread.TRANSACTIONTYPE = ttNone;
     AuditOwnAnswer(unread);

@@ -86,23 +86,28 @@ std::unique_ptr<TQVTran> TakeSpareRecord() {
   return record;
 }
 
-void KeepSpareRecord(std::unique_ptr<TQVTran> record) {
-  std::vector<std::unique_ptr<TQVTran>>* spare = SpareRecords();
-  if (spare == nullptr || spare->size() >= kSpareRecordsKept) return;
-  // Nothing of one request may stand in the next one's record, nor stay in
-  // memory while the record waits: each text's whole room (card data among
-  // what it held) is written over before it is emptied. An empty text within
-  // the record's own room (most were never set) is left as it is.
-  // A text grown large (a report, a check image) gives its room back, so that
-  // the record is not written over whole again with every request after.
+// The record back at its defaults (TQVTran::Clear), as a fresh one would be:
+// nothing of one transaction may stand in the next one's record, nor stay in
+// memory after it. Each text's whole room (card data among what it held) is
+// written over before it is emptied; an empty text within the record's own
+// room (most were never set) is left as it is. A text grown large (a report,
+// a check image) gives its room back, so that the record is not written over
+// whole again with every transaction after.
+void ResetRecord(TQVTran& record) {
   static const std::size_t inPlace = std::string().capacity();
   constexpr std::size_t kRoomKept = 256;
   for (const TQVTranTextField& field : TQVTran::TextFields()) {
-    std::string& text = (*record).*field.member;
+    std::string& text = record.*field.member;
     if (!text.empty() || text.capacity() > inPlace) text.assign(text.capacity(), '\0');
     if (text.capacity() > kRoomKept) std::string().swap(text);
   }
-  record->Clear();
+  record.Clear();
+}
+
+void KeepSpareRecord(std::unique_ptr<TQVTran> record) {
+  std::vector<std::unique_ptr<TQVTran>>* spare = SpareRecords();
+  if (spare == nullptr || spare->size() >= kSpareRecordsKept) return;
+  ResetRecord(*record);
   spare->push_back(std::move(record));
 }
 
@@ -225,7 +230,14 @@ void TMonitorTransProcess::AnswerLine(int index, bool stopped) {
   inHand_.SetLink(kLinkNotKnownYet);
   bool readFailed = false;
   try {
-    tran_.ClearResults();
+    // Each line is a transaction of its own: it starts from a record at its
+    // defaults, as the request's first line does. A reader sets only the
+    // fields its line carries, and a link completes the record it is handed
+    // (a void's item number found, a force's approval, an original's values
+    // taken from its row) only where the record has none: whatever a line
+    // before left would go to the host as this line's. No field is stated
+    // once for all the lines of a request file, in any format.
+    ResetRecord(tran_);
     if (!tranFile_.GetTran(index, tran_)) return;
   } catch (...) {
     // Nothing of a line that cannot be read went anywhere.

@@ -64,7 +64,8 @@ class TMonitorTransProcess {
   // The gift-card batch close-out of the working record, without a line drop.
   void GiftBatchCloseoutTransaction();
 
-  // The record every transaction of the request passes through.
+  // The record every transaction of the request passes through, each line
+  // starting from it at its defaults.
   TQVTran& WorkingRecord() { return tran_; }
   // An IP request's transactions as they were answered, in order: what names
   // them when the answer does not reach the client.

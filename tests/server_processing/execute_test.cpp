@@ -1,11 +1,14 @@
 // A whole request: every line is read, validated, processed and answered, and
 // the answer is finished, also when a line fails part way.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/com/outcome_words.h"
@@ -181,6 +184,57 @@ TEST_F(ExecuteTest, EachRequestsRecordStartsAtItsDefaults) {
   const std::string& room = next->WorkingRecord().TRACK;
   EXPECT_EQ(std::string_view(room.data(), std::min(room.capacity(), track.size())).find_first_not_of('\0'),
             std::string_view::npos);
+}
+
+// Each line of a request starts from a record of its own: a line hands its
+// link the record it hands it as a request alone, whatever the line before
+// it held, found or was answered (here its link leaves every field of the
+// record written), in either order. The pairs are lines whose codes carry
+// few fields: voids, completions that find their pre-authorisation, forces.
+TEST_F(ExecuteTest, EachLineHandsItsLinkTheRecordItHandsItAlone) {
+  links_.log->leavesEveryField = true;
+  const std::string xmlVoid = "<TRANSACTION><TRANSACTIONTYPE>QV_VOID</TRANSACTIONTYPE><ACCOUNT>4111111111111111"
+                              "</ACCOUNT><EXPIRATION>1205</EXPIRATION><AMOUNT>5.00</AMOUNT></TRANSACTION>";
+  const std::string xmlCheck = "<TRANSACTION><TRANSACTIONTYPE>ECHECK_VERIFY</TRANSACTIONTYPE><CHECKMICR>T123456789T98"
+                               "7654O1001</CHECKMICR><AMOUNT>6.00</AMOUNT><CHECKTYPE>P</CHECKTYPE><CHECKENTRY>S"
+                               "</CHECKENTRY><CHECKNO>1001</CHECKNO><CHECKIDTYPE>D</CHECKIDTYPE><CHECKID>1234567"
+                               "</CHECKID><STATE>MN</STATE></TRANSACTION>";
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"C2,CL,77,4111111111111111,1205,10.00,AB1", "C2,CL,78,5454545454545454,1205,20.00"},
+      {"CT,CL,77,4111111111111111,1205,10.00", "CT,CL,78,5454545454545454,1205,20.00,1.00"},
+      {"C5,CL,77,4111111111111111,1205,10.00,AB1", kSale},
+      {"QV_ADJUSTMENT,4111111111111111,1205,10.00,12.00,,N,CL", kReturn},
+      {"D3,CL,77,,0.00,10.00,4111111111111111,,;4111111111111111=1205?,1234567890ABCDEF,FFFF987654321000",
+       "K2,CL,,1,2,3,4.00"},
+      {xmlVoid, xmlCheck},
+  };
+  const auto run = [&](const std::vector<std::string>& lines) {
+    links_.log->records.clear();
+    if (lines[0].front() != '<') {
+      (void)Execute(lines);
+    } else {
+      std::string text = "<QVTRANSACTION>";
+      for (const std::string& line : lines) text += line;
+      root_.Write("TRAN/REQ01.QVR", text + "</QVTRANSACTION>");
+      TRequest request(TRequest::kFileRequest, root_.File("TRAN/REQ01.QVR"), "", "", nullptr);
+      Make(request)->Execute();
+    }
+    // Every line is valid: it reaches its link.
+    EXPECT_EQ(links_.log->records.size(), lines.size())
+        << root_.Read("TRAN/REQ01.ans") << root_.Read("TRAN/REQ01.QVA");
+    // The answer read, as the point of sale takes it away.
+    for (const char* answer : {"TRAN/REQ01.ans", "TRAN/REQ01.QVA"}) (void)::unlink(root_.File(answer).c_str());
+    return links_.log->records;
+  };
+  for (const auto& [first, second] : pairs) {
+    SCOPED_TRACE(first + " / " + second);
+    const std::vector<TQVTran> firstAlone = run({first});
+    const std::vector<TQVTran> secondAlone = run({second});
+    ASSERT_EQ(firstAlone.size() + secondAlone.size(), 2u);
+    const std::vector<TQVTran> alone = {firstAlone[0], secondAlone[0]};
+    EXPECT_EQ(run({first, second}), alone);
+    EXPECT_EQ(run({second, first}), (std::vector<TQVTran>{alone[1], alone[0]}));
+  }
 }
 
 TEST_F(ExecuteTest, AThrowingLinkDeclinesItsLineOnlyAndTheAnswerIsFinished) {

@@ -23,6 +23,11 @@ struct LinkLog {
   std::set<std::string> failing;
   // Fail after their request went, as a link marks it before its first byte.
   std::set<std::string> failingAfterSending;
+  // The record each call was handed, as it was handed.
+  std::vector<TQVTran> records;
+  // Every call leaves every field of the record written, as a link may leave
+  // what it found or was answered there.
+  bool leavesEveryField = false;
 };
 
 class RecordingLink {
@@ -34,6 +39,13 @@ class RecordingLink {
     std::string text = operation + "(";
     for (std::size_t i = 0; i < arguments.size(); ++i) text += (i ? "|" : "") + arguments[i];
     log_->calls.push_back(text + ")");
+    log_->records.push_back(tran);
+    if (log_->leavesEveryField) {
+      for (const TQVTranTextField& field : TQVTran::TextFields()) tran.*field.member = field.name;
+      for (const TQVTranFlagField& field : TQVTran::FlagFields()) tran.*field.member = !field.defaultValue;
+      tran.PICKEDROW = "PICKEDROW";
+      tran.REPORTWITHMARKS = true;
+    }
     if (log_->failingAfterSending.count(operation) != 0) MarkCallMayHaveGone();
     if (log_->failing.count(operation) != 0 || log_->failingAfterSending.count(operation) != 0) {
       tran.RESULT_APPROVALCODE = "PARTIAL";

@@ -1,0 +1,540 @@
+// Every line of a request of several lines is a transaction of its own, end
+// to end: the real QorlnSrv and KdrCom over the first processor's IP link to
+// its simulated host (tests/peers/tarnwell_host.py), which answers as the
+// host does: an item number of its own for every captured item, a void or
+// an adjustment taken only for the item it names, a fresh approval code for
+// every approval; gift cards through the real FennickCom by the simulated
+// modem to the gift host (tests/peers/gift_host.py). A line of a request
+// must reach the host with its own card, amount and original (the item a
+// void finds, the pre-authorisation a completion names) whatever the line
+// before it held or found, in each format, in both orders; and its row keeps
+// what the host answered it. A fixed record is a file of its own: its lines
+// are files dropped together.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/settings/vskkdr_ini.h"
+#include "common/store/qv_database.h"
+#include "platform/ini_file.h"
+#include "platform/system_root.h"
+#include "server/installation/default_installation.h"
+#include "server/jobs/offline_files.h"
+#include "server/processing/offline_requests.h"
+#include "tests/support/simulated_modem.h"
+#include "tests/support/tarnwell_ip_host.h"
+#include "tests/support/twl_server_fixture.h"
+
+namespace quorlen {
+namespace {
+
+// One line's own values: its amount, receipt and original are shared with
+// no other line of the test, its card not with the line beside it.
+struct TLine {
+  std::string card;
+  std::string amount;   // "21.04": even cents, which the host approves
+  std::string receipt;
+  // Of the original the line names or finds, once it was made.
+  std::string item;
+  std::string approval;
+  std::string qvid;
+};
+
+std::string Cents(const std::string& amount) {
+  std::string cents;
+  for (const char c : amount) {
+    if (c != '.') cents += c;
+  }
+  return cents.erase(0, std::min(cents.find_first_not_of('0'), cents.size() - 1));
+}
+
+std::string Track(const TLine& line) { return ";" + line.card + "=2712101?"; }
+
+// A gift card of the line's own.
+std::string GiftCard(const TLine& line) { return "603571" + line.card.substr(6); }
+
+std::string Xml(const std::string& type, const TLine& line, const std::string& more = "") {
+  return "<TRANSACTIONTYPE>" + type + "</TRANSACTIONTYPE><ACCOUNT>" + line.card +
+         "</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>" + line.amount + "</AMOUNT><RECEIPT>" + line.receipt +
+         "</RECEIPT><CLERK>CL</CLERK>" + more;
+}
+
+// A fixed record: blanks, the code in columns 61-62 and each value from its
+// column (counted from 1); the card's expiry as the record carries it.
+std::string Fixed(const std::string& code, const TLine& line, std::map<int, std::string> more = {}) {
+  std::string record(256, ' ');
+  record.replace(60, 2, code);
+  more.emplace(37, line.card);
+  more.emplace(57, "1227");
+  more.emplace(64, line.amount);
+  more.emplace(190, line.receipt);
+  for (const auto& [column, value] : more) record.replace(static_cast<std::size_t>(column - 1), value.size(), value);
+  return record;
+}
+
+std::string Debit(const std::string& type, const TLine& line, const std::string& more = "") {
+  return "<TRANSACTIONTYPE>" + type + "</TRANSACTIONTYPE><AMOUNT>" + line.amount + "</AMOUNT><RECEIPT>" +
+         line.receipt + "</RECEIPT><TRACK>" + Track(line) +
+         "</TRACK><DEBITPIN>1234567890ABCDEF</DEBITPIN><DEBITKEY>FFFF987654321000</DEBITKEY>" + more;
+}
+
+using TBuild = std::string (*)(const TLine&);
+
+// How a host request carries a line: the first processor's card requests
+// as fields (the amount in cents), its e-check as one text (the amount as
+// given), the gift host's request by its fields.
+enum class TCarried { CardFields, CheckText, GiftRequest };
+
+// One kind of request and its line in each format that carries it (null:
+// none does). `original`: the kind whose request makes the original each
+// line names or finds, sent alone in the same format before the lines.
+struct TKind {
+  const char* name;
+  const char* original;
+  TBuild comma;
+  TBuild xml;
+  TBuild fixed;
+  TCarried carried;      // how its host request carries it
+  int namedItemField;    // the field of the host request naming the original's item; -1: none
+  bool namesApproval;    // the host request carries the original's approval code
+  const char* row;       // the TRANTYPE and RESULTCODE of the line's approved row
+};
+
+const std::vector<TKind>& Kinds() {
+  static const std::vector<TKind> kinds = {
+      {"sale", nullptr, [](const TLine& l) { return "C1,CL," + l.receipt + "," + l.card + ",2712," + l.amount; },
+       [](const TLine& l) { return Xml("QV_SALE", l); }, [](const TLine& l) { return Fixed("01", l); },
+       TCarried::CardFields, -1, false, "1/000"},
+      {"return", nullptr, [](const TLine& l) { return "C3,CL," + l.receipt + "," + l.card + ",2712," + l.amount; },
+       [](const TLine& l) { return Xml("QV_RETURN", l); }, [](const TLine& l) { return Fixed("02", l); },
+       TCarried::CardFields, -1, false, "4/000"},
+      // A force with the approval the clerk got by voice.
+      {"force", nullptr,
+       [](const TLine& l) { return "C5,CL," + l.receipt + "," + l.card + ",2712," + l.amount + "," + l.approval; },
+       [](const TLine& l) { return Xml("QV_FORCE", l, "<ORIGINALAPPROVAL>" + l.approval + "</ORIGINALAPPROVAL>"); },
+       nullptr, TCarried::CardFields, -1, true, "3/000"},
+      // The void names no item: each finds its own sale's.
+      {"void", "sale",
+       [](const TLine& l) { return "C2,CL," + l.receipt + "," + l.card + ",2712," + l.amount + "," + l.approval; },
+       [](const TLine& l) { return Xml("QV_VOID", l); },
+       [](const TLine& l) { return Fixed("03", l, {{219, l.qvid}}); }, TCarried::CardFields, 9, false, "6/000"},
+      {"pre-authorisation", nullptr,
+       [](const TLine& l) { return "C6,CL," + l.receipt + "," + l.card + ",2712," + l.amount; },
+       [](const TLine& l) { return Xml("QV_PREAUTH", l); }, [](const TLine& l) { return Fixed("04", l); },
+       TCarried::CardFields, -1, false, "7/000"},
+      // Each names its own pre-authorisation's approval.
+      {"completion", "pre-authorisation",
+       [](const TLine& l) {
+         return "QV_FORCE,," + l.amount + "," + l.approval + ",," + l.card + ",2712," + l.receipt + ",CL";
+       },
+       [](const TLine& l) { return Xml("QV_FORCE", l, "<ORIGINALAPPROVAL>" + l.approval + "</ORIGINALAPPROVAL>"); },
+       [](const TLine& l) { return Fixed("05", l, {{219, l.qvid}}); }, TCarried::CardFields, -1, true, "12/000"},
+      // The comma line names its sale's item (it carries no receipt to find
+      // it by); the XML one finds it.
+      {"adjustment", "sale",
+       [](const TLine& l) {
+         return "QV_ADJUSTMENT," + l.card + ",2712," + l.amount + "," + l.amount + "," + l.item + ",N,CL";
+       },
+       [](const TLine& l) { return Xml("QV_ADJUSTMENT", l, "<AMOUNT2>" + l.amount + "</AMOUNT2>"); }, nullptr,
+       TCarried::CardFields, 10, false, "9/000"},
+      // The fixed debit sale carries no cash back, which validation wants.
+      {"debit sale", nullptr,
+       [](const TLine& l) {
+         return "QV_DEBITSALE," + Track(l) + ",1234567890ABCDEF,FFFF987654321000," + l.amount + ",0.00,CL," +
+                l.receipt;
+       },
+       [](const TLine& l) { return Debit("QV_DEBITSALE", l, "<CASHBACKAMOUNT>0.00</CASHBACKAMOUNT>"); }, nullptr,
+       TCarried::CardFields, -1, false, "100/000"},
+      {"debit return", nullptr,
+       [](const TLine& l) {
+         return "QV_DEBITRETURN," + Track(l) + ",1234567890ABCDEF,FFFF987654321000," + l.amount + ",CL," + l.receipt;
+       },
+       [](const TLine& l) { return Debit("QV_DEBITRETURN", l); },
+       [](const TLine& l) {
+         return Fixed("42", l, {{81, Track(l)}, {121, "FFFF987654321000"}, {170, "1234567890ABCDEF"}});
+       },
+       TCarried::CardFields, -1, false, "101/000"},
+      {"e-check", nullptr, nullptr,
+       [](const TLine& l) {
+         return "<TRANSACTIONTYPE>ECHECK_VERIFY</TRANSACTIONTYPE><CHECKMICR>T123456789T" + l.card.substr(10) +
+                "O1001</CHECKMICR><AMOUNT>" + l.amount + "</AMOUNT><SALEAMOUNT>" + l.amount +
+                "</SALEAMOUNT><CLERK>CL</CLERK><CHECKTYPE>P</CHECKTYPE><CHECKENTRY>S</CHECKENTRY><CHECKNO>1001"
+                "</CHECKNO><CHECKIDTYPE>D</CHECKIDTYPE><CHECKID>1234567</CHECKID><STATE>MN</STATE>";
+       },
+       nullptr, TCarried::CheckText, -1, false, "204/0"},
+      // A gift card's purchase, through FennickCom to the gift host.
+      {"gift", nullptr,
+       [](const TLine& l) { return "GCREDEEM," + GiftCard(l) + ",," + l.amount + "," + l.receipt + ",CL"; },
+       [](const TLine& l) {
+         return "<TRANSACTIONTYPE>GCREDEEM</TRANSACTIONTYPE><ACCOUNT>" + GiftCard(l) + "</ACCOUNT><AMOUNT>" + l.amount +
+                "</AMOUNT><RECEIPT>" + l.receipt + "</RECEIPT><CLERK>CL</CLERK>";
+       },
+       nullptr, TCarried::GiftRequest, -1, false, "402/0045"},
+  };
+  return kinds;
+}
+
+const TKind& KindNamed(const std::string& name) {
+  for (const TKind& kind : Kinds()) {
+    if (name == kind.name) return kind;
+  }
+  throw std::out_of_range(name);
+}
+
+enum class TFormat { Comma, Xml, Fixed };
+
+const char* FormatName(TFormat format) {
+  return format == TFormat::Comma ? "Comma" : format == TFormat::Xml ? "Xml" : "Fixed";
+}
+
+TBuild BuildOf(const TKind& kind, TFormat format) {
+  return format == TFormat::Comma ? kind.comma : format == TFormat::Xml ? kind.xml : kind.fixed;
+}
+
+// The text of the first element of this name in an XML answer, from `from` on.
+std::string Element(const std::string& xml, const std::string& name, std::size_t from = 0) {
+  const std::size_t begin = xml.find("<" + name + ">", from);
+  if (begin == std::string::npos) return {};
+  const std::size_t start = begin + name.size() + 2;
+  return xml.substr(start, xml.find("</" + name + ">", start) - start);
+}
+
+std::vector<std::string> Split(std::string rest, char separator) {
+  std::vector<std::string> fields;
+  for (std::size_t at = rest.find(separator); at != std::string::npos; at = rest.find(separator)) {
+    fields.push_back(rest.substr(0, at));
+    rest.erase(0, at + 1);
+  }
+  fields.push_back(rest);
+  return fields;
+}
+
+// A host request's fields after its "*02" prefix.
+std::vector<std::string> HostFields(const std::string& message) {
+  return Split(message.size() > 3 ? message.substr(3) : std::string(), kFS);
+}
+
+// The field at `at`; empty when there is none.
+std::string FieldAt(const std::vector<std::string>& fields, int at) {
+  return at >= 0 && static_cast<std::size_t>(at) < fields.size() ? fields[static_cast<std::size_t>(at)] : std::string();
+}
+
+bool HasField(const std::vector<std::string>& fields, const std::string& value) {
+  for (const std::string& field : fields) {
+    if (field == value) return true;
+  }
+  return false;
+}
+
+// Whether a host request carries the amount as its own. The gift host's
+// carries it in its purchase amount field: its header names the batch's
+// previous request and amount too, which the host reconciles by (another
+// line's, as the protocol has it).
+constexpr int kGiftAmountField = 12;
+bool CarriesAmount(const TKind& kind, const std::string& request, const std::string& amount) {
+  switch (kind.carried) {
+    case TCarried::GiftRequest:
+      return FieldAt(Split(request, kFS), kGiftAmountField).rfind(Cents(amount), 0) == 0;
+    case TCarried::CheckText:
+      return request.find(":" + amount + ":") != std::string::npos;
+    case TCarried::CardFields:
+      break;
+  }
+  return HasField(HostFields(request), Cents(amount));
+}
+
+bool ToGiftHost(const TKind& kind) { return kind.carried == TCarried::GiftRequest; }
+
+long Number(const std::string& text) {
+  try {
+    return std::stol(text);
+  } catch (...) {
+    return -1;
+  }
+}
+
+class RequestLinesTest : public TWLServerTest {
+ protected:
+  void SetUp() override {
+    TWLServerTest::SetUp();
+    host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), R"({"fresh_approvals": true})");
+    InstallIp(*host_);
+    // The store's location at the e-check service.
+    TVSKKDRini merchants;
+    merchants.CheckMID = "MID01";
+    merchants.Save();
+    // The gift cards go to the gift host by modem, which approves each
+    // purchase as the host does; its record beside the root, where the
+    // system stores nothing.
+    testing::StopProgram(server_);
+    server_ = -1;
+    giftModem_ = std::make_unique<testing::SimulatedModem>(
+        root_.Path() + "-gift",
+        R"({"guard": 0.05, "numbers": {"5550200": [{"outcome": "connect", "host": "gift_host", "options": {}}]}})");
+    ASSERT_TRUE(giftModem_->Running());
+    giftModem_->AddLine("Gift Modem");
+    TDefaultGiftProcessor gift;
+    gift.device = giftModem_->Device();
+    gift.lineName = "Gift Modem";
+    PrepareDefaultGiftProcessor(gift);
+    const pid_t registration = testing::Start({QUORLEN_FENNICKCOM_PATH, "/RegServer"}, root_.File("fennickcom.out"));
+    ASSERT_EQ(testing::WaitExit(registration), 0);
+    LaunchServer();
+  }
+  void TearDown() override {
+    TWLServerTest::TearDown();
+    giftModem_.reset();
+    std::filesystem::remove_all(root_.Path() + "-gift");
+  }
+
+  // The requests a host got: the first processor's, or the gift host's.
+  std::vector<std::string> HostMessages(bool gift) const {
+    return gift ? giftModem_->Details("message") : host_->Details("message");
+  }
+  // The host's requests from the `from`-th on, as the host read them.
+  std::vector<std::string> HostRequests(std::size_t from, bool gift = false) const {
+    std::vector<std::string> requests;
+    const std::vector<std::string> messages = HostMessages(gift);
+    for (std::size_t i = from; i < messages.size(); ++i) requests.push_back(FromHex(messages[i]));
+    return requests;
+  }
+
+  // A line's own values, none shared with any line before it in the test.
+  TLine NextLine() {
+    ++lines_;
+    TLine line;
+    line.card = lines_ % 2 == 0 ? "4111111111111111" : "5454545454545454";
+    line.amount = std::to_string(20 + lines_) + "." + std::to_string(10 + 2 * (lines_ % 45));
+    line.receipt = std::to_string(100 + lines_);
+    line.approval = "V" + std::to_string(10000 + lines_);
+    return line;
+  }
+
+  // The original the line names or finds, sent alone; the item number,
+  // approval code and row id its row keeps are the line's to name or find.
+  void MakeOriginal(const TKind& original, TFormat format, TLine& line) {
+    ASSERT_EQ(SendLines(format, BuildOf(original, format), {line}), std::vector<bool>{true}) << Log();
+    line.item = Stored("ITEMNO");
+    line.approval = Stored("APPROVALCODE");
+    line.qvid = Stored("QVID");
+  }
+
+  // The lines as one request in the format (the fixed format holds one
+  // record a file: each is a request file of its own, all dropped at once);
+  // each line's answer, in order, read as approved or not.
+  std::vector<bool> SendLines(TFormat format, TBuild build, const std::vector<TLine>& lines) {
+    const std::string name = "LINES" + std::to_string(++files_);
+    std::vector<bool> approved;
+    if (format == TFormat::Comma) {
+      std::string text;
+      for (const TLine& line : lines) text += build(line) + "\r\n";
+      WriteRequest(kMerchant + name + ".req", text);
+      const std::string answer = Answer(kMerchant + name + ".ans");
+      // Every answer begins with a double quote and Y or N.
+      for (const std::string& entry : Split(answer, '\n')) {
+        if (entry.rfind("\"Y", 0) == 0 || entry.rfind("\"N", 0) == 0) approved.push_back(entry[1] == 'Y');
+      }
+      EXPECT_EQ(approved.size(), lines.size()) << answer;
+    } else if (format == TFormat::Xml) {
+      std::string text = "<?xml version=\"1.0\"?><QVTRANSACTION>";
+      for (const TLine& line : lines) text += "<TRANSACTION>" + build(line) + "</TRANSACTION>";
+      WriteRequest(kMerchant + name + ".QVR", text + "</QVTRANSACTION>");
+      const std::string answer = Answer(kMerchant + name + ".QVA");
+      for (std::size_t at = answer.find("<TRANSACTION>"); at != std::string::npos;
+           at = answer.find("<TRANSACTION>", at + 1)) {
+        approved.push_back(Element(answer, "RESULT_SUCCESS", at) == "T");
+      }
+    } else {
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        WriteRequest(kMerchant + name + "_" + std::to_string(i) + ".inp", build(lines[i]));
+      }
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        approved.push_back(Answer(kMerchant + name + "_" + std::to_string(i) + ".out").rfind("CAPTURED", 0) == 0);
+      }
+    }
+    return approved;
+  }
+
+  // Each line reached the host once, in its order, as a request of the kind
+  // with its own card, amount and original and nothing of the other lines';
+  // its row keeps the host's answer to it.
+  void ExpectOwnRequests(const TKind& kind, const std::vector<TLine>& lines, std::size_t seen,
+                         std::size_t rowsBefore) {
+    const std::vector<std::string> requests = HostRequests(seen, ToGiftHost(kind));
+    ASSERT_EQ(requests.size(), lines.size()) << Log();
+    const std::vector<std::string> rows = ProcessorRows(
+        ToGiftHost(kind) ? 3 : 1,
+        "TRANTYPE || '/' || RESULTCODE || '/' || abs(AMT) || '/' || ifnull(ITEMNO, '') || '/' || "
+        "ifnull(substr(ACCOUNTX, -4), '')");
+    ASSERT_EQ(rows.size(), rowsBefore + lines.size()) << Log();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const TLine& line = lines[i];
+      SCOPED_TRACE("line " + std::to_string(i + 1) + " of " + line.amount);
+      const std::string& request = requests[i];
+      const std::vector<std::string> fields = HostFields(request);
+      EXPECT_TRUE(CarriesAmount(kind, request, line.amount)) << request;
+      for (const TLine& other : lines) {
+        if (&other == &line) continue;
+        EXPECT_FALSE(CarriesAmount(kind, request, other.amount)) << request;
+        if (other.card != line.card) {
+          EXPECT_EQ(request.find(other.card), std::string::npos) << request;
+          EXPECT_EQ(request.find(other.card.substr(8)), std::string::npos) << request;
+        }
+        if (kind.namesApproval) {
+          EXPECT_EQ(request.find(other.approval), std::string::npos) << request;
+        }
+      }
+      if (kind.namesApproval) {
+        EXPECT_NE(request.find(line.approval), std::string::npos) << request;
+      }
+      if (kind.namedItemField >= 0) {
+        EXPECT_EQ(Number(FieldAt(fields, kind.namedItemField)), Number(line.item)) << request;
+      }
+      // Its type, result, amount, item number and card.
+      const std::vector<std::string> row = Split(rows[rowsBefore + i], '/');
+      ASSERT_EQ(row.size(), 5u) << rows[rowsBefore + i];
+      EXPECT_EQ(row[0] + "/" + row[1], kind.row) << rows[rowsBefore + i];
+      EXPECT_EQ(row[2], Cents(line.amount)) << rows[rowsBefore + i];
+      if (kind.namedItemField >= 0) {
+        EXPECT_EQ(Number(row[3]), Number(line.item)) << rows[rowsBefore + i];
+      }
+      if (kind.carried == TCarried::CardFields) {
+        EXPECT_EQ(row[4], line.card.substr(12)) << rows[rowsBefore + i];
+      }
+    }
+  }
+
+  // `count` lines of the kind in the format, in both orders: the lines of
+  // each order have originals of their own, made in the order of the first.
+  void RunKind(const TKind& kind, TFormat format, std::size_t count = 2) {
+    const TBuild build = BuildOf(kind, format);
+    if (build == nullptr) return;
+    for (const bool reversed : {false, true}) {
+      SCOPED_TRACE(std::string(kind.name) + " " + FormatName(format) + (reversed ? ", last line first" : ""));
+      std::vector<TLine> lines;
+      for (std::size_t i = 0; i < count; ++i) lines.push_back(NextLine());
+      if (kind.original != nullptr) {
+        for (TLine& line : lines) MakeOriginal(KindNamed(kind.original), format, line);
+      }
+      if (reversed) std::reverse(lines.begin(), lines.end());
+      const std::size_t seen = HostMessages(ToGiftHost(kind)).size();
+      const std::size_t rowsBefore = ProcessorRows(ToGiftHost(kind) ? 3 : 1, "QVID").size();
+      EXPECT_EQ(SendLines(format, build, lines), std::vector<bool>(lines.size(), true)) << Log();
+      ExpectOwnRequests(kind, lines, seen, rowsBefore);
+    }
+  }
+
+  // A processor's rows, one text per row of the expression.
+  std::vector<std::string> ProcessorRows(int processor, const std::string& expression) {
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    database.ExecWaiting("select " + expression + " from QVTRANSACTION where QVPROCESSOR = " +
+                         std::to_string(processor) + " order by QVID");
+    std::vector<std::string> rows;
+    while (database.Next()) rows.push_back(database.Column(1).AsString());
+    return rows;
+  }
+
+  std::unique_ptr<testing::TarnwellIpHost> host_;
+  std::unique_ptr<testing::SimulatedModem> giftModem_;
+  int lines_ = 0;
+  int files_ = 0;
+};
+
+class RequestLinesByFormatTest : public RequestLinesTest, public ::testing::WithParamInterface<TFormat> {};
+
+// Every kind, two lines of different cards, amounts and originals, in one
+// request of the format, in both orders.
+TEST_P(RequestLinesByFormatTest, EveryKindsLineReachesTheHostWithItsOwnValuesAndOriginal) {
+  for (const TKind& kind : Kinds()) RunKind(kind, GetParam());
+}
+
+// Three voids of three approved sales in one request: each reaches the host
+// with its own sale's item number and is approved.
+TEST_P(RequestLinesByFormatTest, ThreeVoidsOfThreeSalesEachTakeBackTheirOwnSale) {
+  RunKind(KindNamed("void"), GetParam(), 3);
+}
+
+// An owner's offline spell: three sales approved online; then, offline, the
+// till voids them, returns and forces, each approved offline and kept; the
+// spell's end replays the offline file as one request of several lines.
+// Each line reaches the host with its own original (each void its own
+// sale's item) and is approved as it would have been alone; the host's
+// record and the rows agree line for line.
+TEST_F(RequestLinesTest, AnOfflineSpellIsReplayedEachLineWithItsOwnOriginal) {
+  const TKind& voidKind = KindNamed("void");
+  std::vector<TLine> voids = {NextLine(), NextLine(), NextLine()};
+  for (TLine& line : voids) MakeOriginal(KindNamed(voidKind.original), TFormat::Comma, line);
+  // The store's server started offline, as it is until the owner ends the spell.
+  const auto restart = [&](bool offline, const std::function<void()>& meanwhile) {
+    testing::StopProgram(server_);
+    server_ = -1;
+    TMemIniFile setup(MapPath("C:\\Quorlen\\QorlnSrv.ini"));
+    setup.WriteString("SETUP", "AUTOENABLEOFFLINE", offline ? "1" : "0");
+    ASSERT_TRUE(setup.UpdateFile());
+    meanwhile();
+    LaunchServer();
+  };
+  restart(true, [] {});
+  const TKind& returnKind = KindNamed("return");
+  const TKind& forceKind = KindNamed("force");
+  struct TOfflineLine {
+    const TKind* kind;
+    TLine line;
+  };
+  std::vector<TOfflineLine> spell = {{&voidKind, voids[1]}, {&returnKind, NextLine()}, {&voidKind, voids[2]},
+                                     {&forceKind, NextLine()}, {&voidKind, voids[0]}};
+  const std::size_t seen = host_->Details("message").size();
+  const std::size_t rowsBefore = Rows("QVID").size();
+  for (const TOfflineLine& till : spell) {
+    const std::string name = "TILL" + std::to_string(++files_);
+    WriteRequest(kMerchant + name + ".req", till.kind->comma(till.line) + "\r\n");
+    EXPECT_EQ(Answer(kMerchant + name + ".ans"), "\"YOFFLIN\"\r\n") << till.kind->name << Log();
+  }
+  EXPECT_EQ(host_->Details("message").size(), seen);
+
+  // Disable, and Yes to "Process all pending Offline transactions?": the
+  // offline file goes to the local transaction folder as the owner's Yes
+  // moves it, and the server online takes it as a request.
+  restart(false, [] { ASSERT_TRUE(MoveIntoLocalTran(OfflineRequestFilePath(), "offline.req")); });
+  const std::string answer = Answer("Quorlen/LocalTran/offline.ans");
+  EXPECT_EQ(Split(answer, '\n').size(), spell.size() + 1) << answer;
+  EXPECT_EQ(answer.find("\"N"), std::string::npos) << answer << Log();
+
+  const std::vector<std::string> requests = HostRequests(seen);
+  ASSERT_EQ(requests.size(), spell.size()) << Log();
+  const std::vector<std::string> rows =
+      Rows("TRANTYPE || '/' || RESULTCODE || '/' || abs(AMT) || '/' || ifnull(ITEMNO, '')");
+  ASSERT_EQ(rows.size(), rowsBefore + spell.size()) << Log();
+  const std::vector<std::string> replies = host_->Details("reply");
+  for (std::size_t i = 0; i < spell.size(); ++i) {
+    const TOfflineLine& till = spell[i];
+    SCOPED_TRACE(std::string(till.kind->name) + " of " + till.line.amount);
+    const std::vector<std::string> fields = HostFields(requests[i]);
+    EXPECT_TRUE(HasField(fields, Cents(till.line.amount))) << requests[i];
+    if (till.kind->namedItemField >= 0) {
+      EXPECT_EQ(Number(FieldAt(fields, till.kind->namedItemField)), Number(till.line.item)) << requests[i];
+    }
+    // The host's answer to it is its row.
+    const std::vector<std::string> reply = Split(FromHex(replies[replies.size() - spell.size() + i]), kFS);
+    const std::vector<std::string> row = Split(rows[rowsBefore + i], '/');
+    EXPECT_EQ(FieldAt(row, 0) + "/" + FieldAt(row, 1) + "/" + FieldAt(row, 2),
+              std::string(till.kind->row) + "/" + Cents(till.line.amount));
+    EXPECT_EQ(Number(FieldAt(row, 3)), Number(FieldAt(reply, 3))) << rows[rowsBefore + i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RequestLinesByFormatTest,
+                         ::testing::Values(TFormat::Comma, TFormat::Xml, TFormat::Fixed),
+                         [](const ::testing::TestParamInfo<TFormat>& info) { return FormatName(info.param); });
+
+}  // namespace
+}  // namespace quorlen
