@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """How long another account can read the card on the terminal's command line.
 
-Usage (as root): command_line_window.py QUORLEN [STARTS] [READER_USER]
+Usage (as root): command_line_window.py [--starts N] [--user NAME] QUORLEN...
 
-Starts the terminal STARTS times (50 by default) with a card, a track and an
+Starts the terminal N times (50 by default; several builds of it in turn) with a card, a track and an
 expiry on its command line and --help (it answers and ends: what is measured
-lies before its main). For each start a process of READER_USER (nobody by
+lies before its main). For each start a process of the user NAME (nobody by
 default) reads /proc/<pid>/cmdline over and over from before the exec until
 the process is gone, as a process-monitoring tool of another account would.
 Printed: in how many starts the card was read, and the time from the first
@@ -85,17 +85,25 @@ def one_start(program, user):
 
 
 def main():
-    program = os.path.abspath(sys.argv[1])
-    starts = int(sys.argv[2]) if len(sys.argv) > 2 else 50
-    user = sys.argv[3] if len(sys.argv) > 3 else "nobody"
-    results = [one_start(program, user) for _ in range(starts)]
-    windows = [window for _, _, seen, window in results if seen]
-    print("%s: %d starts, the card read by %s in %d of them (%d reads, %d of the terminal's line)" %
-          (program, starts, user, len(windows), sum(r[0] for r in results), sum(r[1] for r in results)))
-    if windows:
-        windows.sort()
-        print("window in ms: min %.2f, median %.2f, 90th %.2f, max %.2f" %
-              (windows[0], statistics.median(windows), windows[int(0.9 * (len(windows) - 1))], windows[-1]))
+    arguments = sys.argv[1:]
+    starts, user = 50, "nobody"
+    while arguments and arguments[0].startswith("--"):
+        option, value = arguments.pop(0), arguments.pop(0)
+        starts, user = (int(value), user) if option == "--starts" else (starts, value)
+    programs = [os.path.abspath(program) for program in arguments]
+    # Several programs are started in turn, so that each meets the same load.
+    results = {program: [] for program in programs}
+    for _ in range(starts):
+        for program in programs:
+            results[program].append(one_start(program, user))
+    for program in programs:
+        runs = results[program]
+        windows = sorted(window for _, _, seen, window in runs if seen)
+        print("%s: %d starts, the card read by %s in %d of them (%d reads, %d of the terminal's line)" %
+              (program, starts, user, len(windows), sum(r[0] for r in runs), sum(r[1] for r in runs)))
+        if windows:
+            print("  window in ms: min %.2f, median %.2f, 90th %.2f, max %.2f" %
+                  (windows[0], statistics.median(windows), windows[int(0.9 * (len(windows) - 1))], windows[-1]))
 
 
 if __name__ == "__main__":
