@@ -87,8 +87,9 @@ string(CONCAT _overrides "# The programs that may hold card data or the key are 
                "# process of their user opens their memory before their main marks them.\n"
                "# Their contents are no secret.\n")
 foreach(_program ${QUORLEN_MEMORY_HOLDING_PROGRAMS})
-  string(APPEND _overrides "quorlen: executable-is-not-world-readable 0711 [usr/${QUORLEN_PROGRAM_DIR}/${_program}]\n"
-                           "quorlen: non-standard-executable-perm 0711 != 0755 [usr/${QUORLEN_PROGRAM_DIR}/${_program}]\n")
+  set(_file usr/${QUORLEN_PROGRAM_DIR}/${_program})
+  string(APPEND _overrides "quorlen: executable-is-not-world-readable 0711 [${_file}]\n"
+                           "quorlen: non-standard-executable-perm 0711 != 0755 [${_file}]\n")
 endforeach()
 file(GENERATE OUTPUT ${_doc_build}/quorlen.lintian-overrides CONTENT "${_overrides}")
 install(FILES ${_doc_build}/quorlen.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides

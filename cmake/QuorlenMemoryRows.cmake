@@ -29,8 +29,8 @@ endforeach()
 function(quorlen_check_memory_rows)
   foreach(_program ${ARGN})
     if(NOT _program IN_LIST QUORLEN_MEMORY_HOLDING_PROGRAMS AND NOT _program IN_LIST QUORLEN_MEMORY_FREE_PROGRAMS)
-      message(FATAL_ERROR "${_program} has no row read from ${QUORLEN_MEMORY_ROWS_TABLE}: whether it holds card data decides "
-                          "how it is installed")
+      message(FATAL_ERROR "${_program} has no row read from ${QUORLEN_MEMORY_ROWS_TABLE}: "
+                          "whether it holds card data decides how it is installed")
     endif()
   endforeach()
 endfunction()

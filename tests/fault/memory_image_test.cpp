@@ -415,7 +415,8 @@ TEST_F(MemoryImageTest, AProcessOfItsUserOpensTheMemoryOfAnInstalledProgramAtNoM
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to install as root and start the programs as an ordinary user";
   ASSERT_EQ(::chmod(root_.Path().c_str(), 0711), 0);
   const std::string prefix = root_.File("installed");
-  const TCapturedRun install = RunCaptured({QUORLEN_CMAKE_COMMAND, "--install", BuildDir(), "--prefix", prefix}, "", 120s);
+  const TCapturedRun install =
+      RunCaptured({QUORLEN_CMAKE_COMMAND, "--install", BuildDir(), "--prefix", prefix}, "", 120s);
   ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
   const std::string readable = root_.File("readable");
   std::filesystem::create_directories(readable);

@@ -43,7 +43,10 @@ done
 [ -n "${QUORLEN_CARD_DATA_PROGRAMS:-}" ] || fail "QUORLEN_CARD_DATA_PROGRAMS names no program"
 for name in QorlnSrv Quorlen KdrCom FennickCom QVConvert QVAPNotCaptured QVUpgrade FZConfigModem KDRConfigModem \
             VURazodiru RivuvirUR QorlnSrvDefaults libVIDere.so libQVTWLIP.so; do
-  case " ${QUORLEN_CARD_DATA_PROGRAMS:-} " in *" $name "*) want=711 ;; *) [[ $name == lib* ]] && want=644 || want=755 ;; esac
+  case " ${QUORLEN_CARD_DATA_PROGRAMS:-} " in
+    *" $name "*) want=711 ;;
+    *) [[ $name == lib* ]] && want=644 || want=755 ;;
+  esac
   mode=$(stat -c %a "$programs/$name" 2>/dev/null)
   [ "$mode" = "$want" ] || fail "lib/quorlen/$name has mode $mode, not $want"
   if [ "$(id -u)" -eq 0 ] && [ "$(stat -c %u "$programs/$name")" != 0 ]; then fail "lib/quorlen/$name is not root's"; fi

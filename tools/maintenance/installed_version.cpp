@@ -48,7 +48,9 @@ std::string InstalledVersionFrom(const std::string& registryVersion, const std::
   for (const VersionMark& m : kVersionMarks) {
     if (m.major == major) mark = &m;
   }
-  const auto cannotOpen = [&] { return EQuorlenError("Cannot open file \"" + serverProgram + "\". " + std::strerror(errno)); };
+  const auto cannotOpen = [&] {
+    return EQuorlenError("Cannot open file \"" + serverProgram + "\". " + std::strerror(errno));
+  };
   if (mark == nullptr) {
     // No mark to look for: the server program need only be there. It is not
     // read, since the installation makes it readable by root alone (its
