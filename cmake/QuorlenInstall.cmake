@@ -16,7 +16,21 @@ set(QUORLEN_LOADED_LIBRARIES VIDere QVTWLIP)
 # Started from the desktop's menus or a shell; the rest are started by these.
 set(QUORLEN_USER_PROGRAMS QorlnSrv Quorlen QVConvert QVAPNotCaptured QVUpgrade FZConfigModem KDRConfigModem)
 
-install(TARGETS ${QUORLEN_PROGRAMS} ${QUORLEN_HELPERS} RUNTIME DESTINATION ${QUORLEN_PROGRAM_DIR})
+# The programs that may hold card data or the key are executable by all but
+# readable by their owner (root, for the package and an installation made as
+# root) only: the kernel then marks each process of such a program undumpable
+# from its exec on, before the loader or any library runs, so that no other
+# process of its user opens its memory at any moment of its life (the program
+# marks itself too, but only once its main runs). Nothing of the system
+# reads these files: they are started, looked at (stat) and checked for
+# execute permission only. The others keep the usual mode.
+quorlen_check_memory_rows(${QUORLEN_PROGRAMS} ${QUORLEN_HELPERS})
+set(QUORLEN_UNREADABLE_PROGRAM_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_EXECUTE WORLD_EXECUTE)
+set(_readable_programs ${QUORLEN_PROGRAMS} ${QUORLEN_HELPERS})
+list(REMOVE_ITEM _readable_programs ${QUORLEN_MEMORY_HOLDING_PROGRAMS})
+install(TARGETS ${QUORLEN_MEMORY_HOLDING_PROGRAMS} RUNTIME DESTINATION ${QUORLEN_PROGRAM_DIR}
+        PERMISSIONS ${QUORLEN_UNREADABLE_PROGRAM_PERMISSIONS})
+install(TARGETS ${_readable_programs} RUNTIME DESTINATION ${QUORLEN_PROGRAM_DIR})
 # Loaded with dlopen by their full path beside the program: no soname links.
 install(TARGETS ${QUORLEN_LOADED_LIBRARIES} LIBRARY DESTINATION ${QUORLEN_PROGRAM_DIR} NAMELINK_SKIP)
 
@@ -64,6 +78,22 @@ foreach(_source ${_manual_pages} ${_packaging}/debian/changelog)
 endforeach()
 add_custom_target(quorlen_package_docs ALL DEPENDS ${_compressed})
 install(FILES ${_packaging}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorlen)
+
+# lintian warns of every executable that others may not read, since anyone
+# may read the package's copy: true, and not why these are so (above). The
+# override names each of them, from the same table.
+string(CONCAT _overrides "# The programs that may hold card data or the key are not readable by others\n"
+               "# so that the kernel marks them undumpable from the exec on: no other\n"
+               "# process of their user opens their memory before their main marks them.\n"
+               "# Their contents are no secret.\n")
+foreach(_program ${QUORLEN_MEMORY_HOLDING_PROGRAMS})
+  set(_file usr/${QUORLEN_PROGRAM_DIR}/${_program})
+  string(APPEND _overrides "quorlen: executable-is-not-world-readable 0711 [${_file}]\n"
+                           "quorlen: non-standard-executable-perm 0711 != 0755 [${_file}]\n")
+endforeach()
+file(GENERATE OUTPUT ${_doc_build}/quorlen.lintian-overrides CONTENT "${_overrides}")
+install(FILES ${_doc_build}/quorlen.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME quorlen)
 
 # The Debian package. Its dependencies come from the shared libraries the
 # programs link (dpkg-shlibdeps), plus adduser for the service's user, the

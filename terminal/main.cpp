@@ -104,14 +104,27 @@ int Run(int argc, char** argv) {
   return kStatusCannotRun;
 }
 
+// The card a point of sale put on the command line leaves what every account
+// of the machine can read before anything else of the program runs: the
+// loader runs the executable's .preinit_array after it has mapped and bound
+// the libraries but before any of their initialisers (Qt's, the C++
+// library's) and the program's own, which take most of a start. Only the
+// loader's own part is left. Qt (which keeps argv, and hands it to a session
+// manager's restart command) only ever sees it blanked; the switches are
+// read from the copy from here on. What runs here may lean on the C library
+// alone being ready: the blanking allocates and compares, nothing more.
+void BlankCardDataBeforeLibraries(int argc, char** argv, char** /*environment*/) {
+  SetProgramArguments(BlankCardDataSwitches(kProgram, argc, argv, SwitchValueAt));
+}
+
+// Writable, as the loader's own entries are: a read-only one would carry a
+// relocation into text.
+[[gnu::used, gnu::section(".preinit_array")]] void (*blankCardDataEntry)(int, char**, char**) =
+    BlankCardDataBeforeLibraries;
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything reads them: the card a point of sale put on the command
-  // line leaves what every account of the machine can read, and Qt (which
-  // keeps argv, and hands it to a session manager's restart command) only
-  // ever sees it blanked. The switches are read from the copy from here on.
-  quorlen::SetProgramArguments(quorlen::BlankCardDataSwitches("Quorlen", argc, argv, quorlen::SwitchValueAt));
   quorlen::LeaveNoMemoryImage(quorlen::ProgramMemoryRow("Quorlen"));
   try {
     return Run(argc, argv);

@@ -2,10 +2,11 @@
 // Which switches of which program carry card data (a card number, a track,
 // an expiry) on the command line. The kernel serves a process's arguments to
 // every account of the machine (/proc/<pid>/cmdline, `ps`) for as long as it
-// runs, so such a program takes their values and blanks them in place as
-// the very first thing of main, before Qt or anything else has read them;
-// and no program of the system puts card data on the command line of a
-// program it starts.
+// runs, so such a program takes their values and blanks them in place
+// before anything else of it runs: from a routine of its executable's
+// .preinit_array, which the loader runs before any library's initialiser
+// (Qt, the C++ library) and the program's own; and no program of the system
+// puts card data on the command line of a program it starts.
 #include <cstddef>
 #include <string>
 #include <string_view>

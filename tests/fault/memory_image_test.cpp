@@ -7,8 +7,10 @@
 // same; the key service takes SIGQUIT as a stop. Each of them, started by an
 // ordinary user by every way it is started, keeps its memory from the other
 // processes of that user.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +25,10 @@
 #include "common/system/memory_image_programs.h"
 #include "platform/memory_image.h"
 #include "platform/system_root.h"
+#include "platform/process.h"
 #include "tests/support/as_user.h"
+#include "tests/support/build_dir.h"
+#include "tests/support/held_exec.h"
 #include "tests/support/real_server.h"
 
 namespace quorlen::testing {
@@ -341,7 +346,9 @@ TEST_F(MemoryImageTest, NoOtherProcessOfItsUserReadsTheMemoryOfAProgramThatHolds
         EXPECT_EQ(ReachesAs(user, groups, pid, reach), 0) << ReachName(reach) << " of process " << pid;
       }
       // On to the program it starts; the last one ends where it stopped.
-      if (program != way.programs.back()) ASSERT_EQ(::kill(pid, SIGCONT), 0);
+      if (program != way.programs.back()) {
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
+      }
     }
     // Every program of the way, and whatever a program went on to start,
     // but the store's key service.
@@ -355,6 +362,83 @@ TEST_F(MemoryImageTest, NoOtherProcessOfItsUserReadsTheMemoryOfAProgramThatHolds
     }
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {
     }
+  }
+}
+
+// A process of the user that opens /proc/<pid>/mem of `program` over and over
+// from the moment the process exists (forked, held before its exec) until the
+// program, started by `argv`, is held before its main (in a preloaded
+// library's constructor) and once more there: 0 when every open after the
+// exec was refused, 1 when one was let through, 2 when the program was never
+// held there.
+int OpensMemoryFromTheExec(uid_t user, const std::vector<gid_t>& groups, const std::vector<std::string>& argv,
+                           const std::string& program) {
+  return AsUser(user, groups, [&] {
+    THeldExec started(argv, program, "");
+    if (started.Pid() <= 0) return 2;
+    const std::string memory = "/proc/" + std::to_string(started.Pid()) + "/mem";
+    started.Release();
+    bool opened = false;
+    TProcessState last;
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < until) {
+      // The name before the open: once it is the program's, the exec is
+      // done and the open reaches the program's own image.
+      TProcessState state;
+      if (!ReadProcessState(started.Pid(), state)) {
+        std::fprintf(stderr, "%s: its process is gone\n", program.c_str());
+        return 2;
+      }
+      const bool execed = state.command == CommandName(program);
+      const int fd = ::open(memory.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        opened = opened || execed;
+        ::close(fd);
+      }
+      if (execed && state.state == 'T') return opened ? 1 : 0;
+      last = state;
+    }
+    std::fprintf(stderr, "%s was never held before its main: \"%s\" in state %c\n", program.c_str(),
+                 last.command.c_str(), last.state);
+    return 2;
+  });
+}
+
+// The installation (the package's layout, by the same install rules) gives
+// each program that holds card data or the key a file of root's that only
+// root reads: a process of the user who starts it, watching for its start,
+// opens its memory at no moment from the exec on, before its main as after,
+// whether it is started by its path or by another program (a shell). The same
+// program in a file its user may read is opened before its main: the
+// machine's own proof that the layout is what refuses.
+TEST_F(MemoryImageTest, AProcessOfItsUserOpensTheMemoryOfAnInstalledProgramAtNoMomentFromItsExec) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to install as root and start the programs as an ordinary user";
+  ASSERT_EQ(::chmod(root_.Path().c_str(), 0711), 0);
+  const std::string prefix = root_.File("installed");
+  const TCapturedRun install =
+      RunCaptured({QUORLEN_CMAKE_COMMAND, "--install", BuildDir(), "--prefix", prefix}, "", 120s);
+  ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+  const std::string readable = root_.File("readable");
+  std::filesystem::create_directories(readable);
+  const uid_t user = MadeUpId(61984);
+  const std::vector<gid_t> groups = {static_cast<gid_t>(MadeUpId(user + 1))};
+
+  for (const TProgramMemoryRow& row : kProgramMemoryRows) {
+    if (row.holds == nullptr) continue;
+    SCOPED_TRACE(row.program);
+    const std::string installed = prefix + "/lib/quorlen/" + row.program;
+    struct stat st {};
+    ASSERT_EQ(::stat(installed.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0711u);
+    const std::string copy = readable + "/" + row.program;
+    std::filesystem::copy_file(installed, copy);
+    ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{installed}, {"/bin/sh", "-c", "exec \"$0\"", installed}}) {
+      EXPECT_EQ(OpensMemoryFromTheExec(user, groups, argv, row.program), 0) << argv.back();
+    }
+    EXPECT_EQ(OpensMemoryFromTheExec(user, groups, {copy}, row.program), 1) << "the readable copy";
   }
 }
 

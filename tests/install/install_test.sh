@@ -35,6 +35,23 @@ for name in QorlnSrv Quorlen KdrCom FennickCom QVConvert QVAPNotCaptured QVUpgra
   missing=$(ldd "$file" 2>&1 | grep -i 'not found')
   [ -z "$missing" ] || fail "$name: libraries not found: $missing"
 done
+# The programs that may hold card data or the key (QUORLEN_CARD_DATA_PROGRAMS,
+# their table's rows) are executable by all and readable by their owner
+# alone, so that the kernel marks each process of them undumpable from its
+# exec; the others, and the libraries, keep the usual modes. Installed as
+# root, all are root's. Each still starts for another user (below).
+[ -n "${QUORLEN_CARD_DATA_PROGRAMS:-}" ] || fail "QUORLEN_CARD_DATA_PROGRAMS names no program"
+for name in QorlnSrv Quorlen KdrCom FennickCom QVConvert QVAPNotCaptured QVUpgrade FZConfigModem KDRConfigModem \
+            VURazodiru RivuvirUR QorlnSrvDefaults libVIDere.so libQVTWLIP.so; do
+  case " ${QUORLEN_CARD_DATA_PROGRAMS:-} " in
+    *" $name "*) want=711 ;;
+    *) [[ $name == lib* ]] && want=644 || want=755 ;;
+  esac
+  mode=$(stat -c %a "$programs/$name" 2>/dev/null)
+  [ "$mode" = "$want" ] || fail "lib/quorlen/$name has mode $mode, not $want"
+  if [ "$(id -u)" -eq 0 ] && [ "$(stat -c %u "$programs/$name")" != 0 ]; then fail "lib/quorlen/$name is not root's"; fi
+done
+
 # Nothing of the build tree or the tests comes along.
 extra=$(find "$programs" -mindepth 1 -maxdepth 1 -printf '%f\n' | grep -vxE 'QorlnSrv|Quorlen|KdrCom|FennickCom|QVConvert|QVAPNotCaptured|QVUpgrade|FZConfigModem|KDRConfigModem|VURazodiru|RivuvirUR|QorlnSrvDefaults|quorlen-prepare-root|quorlen-desktop-start|libVIDere\.so|libQVTWLIP\.so')
 [ -x "$programs/quorlen-prepare-root" ] || fail "quorlen-prepare-root is not an executable script in lib/quorlen"
@@ -102,6 +119,15 @@ expect_output 0 "usage: VURazodiru" "$programs/VURazodiru" --help
 expect_output 0 "--ca-bundle FILE" "$prefix/bin/quorlen-setup" --help
 # An invalid wait limit: it reports and ends before it waits or starts anything.
 expect_output 2 "Invalid wait limit: --limit-ms=none" "$programs/RivuvirUR" --limit-ms=none
+
+# A program only root may read still runs for another user (nobody): the
+# loader needs no read of it.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  chmod 0711 "$work"
+  out=$(setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$programs/VURazodiru" --help 2>&1) ||
+    fail "the key service does not start for another user: $out"
+  grep -q "usage: VURazodiru" <<<"$out" || fail "the key service's --help for another user: $out"
+fi
 
 # The key service runs from the program folder and holds its key in the root.
 out=$(timeout 20 "$programs/VURazodiru" --daemon --address 127.0.0.1 --port 0 --port-file "$work/port" 2>&1)

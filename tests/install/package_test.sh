@@ -34,6 +34,15 @@ for path in ./usr/lib/quorlen/QorlnSrv ./usr/lib/quorlen/Quorlen ./usr/lib/quorl
   grep -q " $path\( ->.*\)\?$" <<<"$contents" || fail "the package lacks $path"
 done
 grep -q '^-.* root/root .* ./usr/lib/quorlen/QorlnSrv$' <<<"$contents" || fail "the programs are not owned by root"
+# The programs that may hold card data or the key (QUORLEN_CARD_DATA_PROGRAMS)
+# root's and readable by root alone, lintian told why; the others as usual.
+[ -n "${QUORLEN_CARD_DATA_PROGRAMS:-}" ] || fail "QUORLEN_CARD_DATA_PROGRAMS names no program"
+for name in ${QUORLEN_CARD_DATA_PROGRAMS:-}; do
+  grep -q "^-rwx--x--x root/root .* ./usr/lib/quorlen/$name\$" <<<"$contents" ||
+    fail "the package does not give $name mode 0711, root's: $(grep "/quorlen/$name\$" <<<"$contents")"
+done
+grep -q '^-rwxr-xr-x root/root .* ./usr/lib/quorlen/QVUpgrade$' <<<"$contents" || fail "QVUpgrade is not 0755"
+grep -q ' ./usr/share/lintian/overrides/quorlen$' <<<"$contents" || fail "the package lacks its lintian overrides"
 
 mkdir "$work/control"
 dpkg-deb -e "$deb" "$work/control"

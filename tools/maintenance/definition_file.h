@@ -69,7 +69,9 @@ class DefinitionFile {
 
 // The version the server program carries for a registry version R: R itself
 // from major 4 on, the text found in the program for majors 1 to 3, empty
-// below. Raises when the program cannot be opened (for any major below 4).
+// below. Raises when the program is not there (for any major below 4), or
+// cannot be read where a mark is looked for (majors 1 to 3): it is read only
+// then, since the installation lets only root read it.
 std::string InstalledVersionFrom(const std::string& registryVersion, const std::string& serverProgram);
 
 // A string value of the product key, opened for reading only and never

@@ -1,5 +1,7 @@
 // Where the system is installed and which version it is, as the update
 // checker finds them.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -42,13 +44,24 @@ std::string ReadProductValue(const std::string& name) {
 std::string InstalledVersionFrom(const std::string& registryVersion, const std::string& serverProgram) {
   const int major = DefinitionFile::GetMajor(registryVersion);
   if (major >= 4) return registryVersion;
-  std::ifstream in(serverProgram, std::ios::binary);
-  if (!in) throw EQuorlenError("Cannot open file \"" + serverProgram + "\". " + std::strerror(errno));
   const VersionMark* mark = nullptr;
   for (const VersionMark& m : kVersionMarks) {
     if (m.major == major) mark = &m;
   }
-  if (mark == nullptr) return {};
+  const auto cannotOpen = [&] {
+    return EQuorlenError("Cannot open file \"" + serverProgram + "\". " + std::strerror(errno));
+  };
+  if (mark == nullptr) {
+    // No mark to look for: the server program need only be there. It is not
+    // read, since the installation makes it readable by root alone (its
+    // process is then undumpable from the exec), and the checker runs as
+    // whoever asks.
+    struct stat st {};
+    if (::stat(serverProgram.c_str(), &st) != 0) throw cannotOpen();
+    return {};
+  }
+  std::ifstream in(serverProgram, std::ios::binary);
+  if (!in) throw cannotOpen();
 
   // Read in blocks; the window keeps the last bytes of the previous block so
   // that a mark across two blocks is found. The windows stay responsive.

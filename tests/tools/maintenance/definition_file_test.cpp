@@ -1,6 +1,8 @@
 #include "tools/maintenance/definition_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "common/base/qv_exception.h"
 #include "common/system/ou_reg.h"
 #include "common/system/system_helpers.h"
+#include "tests/support/as_user.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen {
@@ -162,6 +165,30 @@ TEST_F(DefinitionFileTest, InstalledVersionOfEarlyMajorsIsFoundInTheServerProgra
   EXPECT_EQ(InstalledVersionFrom("6", root_.File("bin/none")), "6");
   EXPECT_THROW(InstalledVersionFrom("2", root_.File("bin/none")), EQuorlenError);
   EXPECT_THROW(InstalledVersionFrom("", root_.File("bin/none")), EQuorlenError);
+}
+
+// The installation makes the server program root's and readable by root
+// alone: the checker of an ordinary user, which looks for no mark in it,
+// still finds the installed version; a mark to look for needs its bytes.
+TEST_F(DefinitionFileTest, TheServerProgramIsReadOnlyWhereAMarkIsLookedFor) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to look as an ordinary user";
+  const std::string program = Program("2.0.4");
+  for (const std::string& path : {root_.Path(), root_.File("bin")}) ASSERT_EQ(::chmod(path.c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(program.c_str(), 0711), 0);
+  const uid_t user = testing::MadeUpId(61990);
+  const auto versionAsUser = [&](const std::string& registry) {
+    return testing::AsUser(user, {static_cast<gid_t>(user)}, [&] {
+      try {
+        return InstalledVersionFrom(registry, program).empty() ? 0 : 1;
+      } catch (const EQuorlenError&) {
+        return 2;
+      }
+    });
+  };
+  EXPECT_EQ(versionAsUser(""), 0);
+  EXPECT_EQ(versionAsUser("six"), 0);
+  EXPECT_EQ(versionAsUser("2"), 2);
+  EXPECT_EQ(InstalledVersionFrom("2", program), "2.0.4");
 }
 
 TEST_F(DefinitionFileTest, RegistryVersionDecidesTheFirstSection) {
