@@ -95,6 +95,24 @@ TEST_F(ExecuteTest, AStopBetweenLinesAnswersTheLinesAfterTheOneInHandNotSent) {
                      " went to no host; answered not sent, to be sent again"));
 }
 
+// The same for an ask of the window's that holds the work: the trace names
+// the ask, as the check between the lines names it.
+TEST_F(ExecuteTest, AnAskThatHoldsTheWorkBetweenLinesIsNamedInTheTrace) {
+  std::string text;
+  for (const std::string& line : {kSale, kReturn, kSale}) text += line + "\r\n";
+  root_.Write("TRAN/REQ01.req", text);
+  TRequest request(TRequest::kFileRequest, root_.File("TRAN/REQ01.req"), "", "", nullptr);
+  auto process = Make(request);
+  process->AskedBetweenLines([&]() -> const char* { return links_.log->calls.empty() ? nullptr : "Setup"; });
+  links_.log->calls.clear();
+  process->Execute();
+  EXPECT_EQ(links_.log->calls, (std::vector<std::string>{"PurchaseTransaction(record|false|ref)"}));
+  const std::string notSent = "\"N Server stopped before sending - not sent\"\r\n";
+  EXPECT_EQ(root_.Read("TRAN/REQ01.ans"), "\"YLINK\"\r\n" + notSent + notSent);
+  EXPECT_TRUE(Traced("Setup asked: lines 2 to 3 of 3 of request file " + root_.File("TRAN/REQ01.req") +
+                     " went to no host; answered not sent, to be sent again"));
+}
+
 // The request loop's way with a drop: a batch of requests all taken within
 // one pass of the settings, then each answered; in training mode, so the
 // answers follow from the amounts alone. Every request gets its own whole
