@@ -83,7 +83,8 @@ void TMonitorCore::SettlePostedAtStop() {
   runningPosted_ = true;
   for (std::pair<TThreadMessage, std::function<void()>> next; TakePosted(next);) {
     const TThreadMessageRow& row = ThreadMessageRow(next.first);
-    if (row.ask == nullptr) continue;
+    // A stop's own message left behind is the end being taken now.
+    if (row.ask == nullptr || row.taken == TAskTaken::AsAStop) continue;
     switch (row.atStop) {
       case TAskAtStop::Moot:
         Trace(std::string(row.ask) + " is not taken: the server ends");

@@ -1492,7 +1492,9 @@ class ConfirmingDialogs : public TMonitorDialogs {
     gift = 0;
     return true;
   }
-  void ShowPurgeCCNumbersDialog(std::function<void(int, const std::string&)> purge) override { purge(30, "11/17/2026"); }
+  void ShowPurgeCCNumbersDialog(std::function<void(int, const std::string&)> purge) override {
+    purge(30, "11/17/2026");
+  }
   void ShowEncryptionKeyDialog() override {}
   void ShowAboutBox(const std::string&, const std::string&) override {}
 };
