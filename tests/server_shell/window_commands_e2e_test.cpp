@@ -331,9 +331,11 @@ class WindowCommandsFixture : public testing::RealServerTest {
   }
 
   // Ends the server with a SIGTERM: it ends after the call the host holds (or
-  // none), and before another goes out.
+  // none), and before another goes out. A call the server began as the
+  // signal came may reach the host's record only after it: the calls begun
+  // are read from the log, before the stop it says.
   void TerminateAndExpectEndAfterTheCallInHand(const std::string& what) {
-    const std::size_t calls = Count("message");
+    const std::size_t recorded = Count("message");
     ASSERT_EQ(::kill(server_, SIGTERM), 0);
     EXPECT_TRUE(Eventually([&] { return Log().find("Stop asked (SIGTERM)") != std::string::npos; },
                            testing::Stretched(10s)))
@@ -342,7 +344,12 @@ class WindowCommandsFixture : public testing::RealServerTest {
     ASSERT_EQ(status, 0) << what << ": the server did not end after the call in hand\n"
                          << testing::ProcessState(server_) << Log();
     server_ = -1;
-    EXPECT_EQ(Count("message"), calls) << what << ": a call went out after the stop";
+    const std::string log = Log();
+    const std::size_t said = log.find("Stop asked (SIGTERM)");
+    std::size_t begun = 0;
+    while (Nth(log, "Contacting Processor...", static_cast<int>(begun) + 1) < said) ++begun;
+    const std::size_t calls = std::max(recorded, begun);
+    EXPECT_EQ(Count("message"), calls) << what << ": a call went out after the stop\n" << log;
     EXPECT_EQ(Count("reply"), calls) << what << ": the call in hand was not answered";
   }
 
