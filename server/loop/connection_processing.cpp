@@ -2,7 +2,7 @@
 
 #include "server/intake/qv_tran_file.h"
 #include "server/loop/put_back_at_stop.h"
-#include "server/loop/stop_ways.h"
+#include "server/loop/thread_messages.h"
 #include "server/processing/connection_manager.h"
 #include "server/processing/monitor_trans_process.h"
 
@@ -19,10 +19,9 @@ TMonitorTransProcess NewProcess(TConnectionManager& connections, TRequest& reque
 }
 
 // A stop asked from the request's taking on, whichever way (stop_ways.h),
-// ends it between two of its lines.
-void StopBetweenLines(TMonitorTransProcess& process) {
-  process.StopBetweenLines([asked = StopsAsked()] { return StopsAsked() != asked; });
-}
+// or an ask of the window's that holds the work (thread_messages.h), ends it
+// between two of its lines.
+void StopBetweenLines(TMonitorTransProcess& process) { process.AskedBetweenLines(AskedSinceNow()); }
 
 // A request taken and its processing in one object: a batch holds one per
 // request until it is answered.

@@ -78,6 +78,8 @@ TMonitorCore::TMonitorCore(TMonitorView& view, TRequestProcessingFactory process
 }
 
 TMonitorCore::~TMonitorCore() {
+  // Asks that reached the work after its close, before its release.
+  if (closing_) SettlePostedAtStop();
   SetKeyChangeSources({});
   if (callWaitSet_) SetCallWait(nullptr);
   try {

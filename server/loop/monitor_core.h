@@ -243,8 +243,12 @@ class TMonitorCore {
   // Called (any thread) after each post: whoever runs the work thread's
   // events has RunPosted called there soon. By default RunPosted at once.
   void SetPostedWake(std::function<void()> wake) { postedWake_ = std::move(wake); }
-  // The work thread: what was posted, when nothing is in hand.
+  // The work thread: what was posted, when nothing is in hand; once the
+  // server ends, each ask left is settled by its row (TAskAtStop).
   void RunPosted();
+  // The window's thread, told (from Post) that an ask which holds the work
+  // waits for the line in hand: `shown` gets what the window says meanwhile.
+  void SetAskWaits(std::function<void(const std::string& text)> shown) { askWaits_ = std::move(shown); }
   bool PostedWaiting() const { return postedCount_.load() > 0; }
 
   // One tick of the main timer.
@@ -427,6 +431,15 @@ class TMonitorCore {
   // timers, the listener with its waiting clients, the reversals due) and
   // says so.
   bool TakeStop();
+  // The next ask posted, taken from the queue; false when none waits.
+  bool TakePosted(std::pair<TThreadMessage, std::function<void()>>& next);
+  void RunAsk(const std::pair<TThreadMessage, std::function<void()>>& ask);
+  // The server ends: every ask still waiting is carried out, or traced (and
+  // audited) as not done or not taken, by its row of the message table.
+  void SettlePostedAtStop();
+  // After an ask that held the work (`resumed`: its end), the start command
+  // with the trace saying why the server starts again.
+  void StartAgainAfter(TThreadMessage resumed);
   // Between two requests: whether the pass takes nothing more, a stop asked
   // (TakeStop), an ask of the window's posted (taken once the pass ends), or
   // the stop command given meanwhile (its listener closes now that no client
@@ -510,6 +523,7 @@ class TMonitorCore {
   std::deque<std::pair<TThreadMessage, std::function<void()>>> posted_;
   std::atomic<int> postedCount_{0};
   std::function<void()> postedWake_;
+  std::function<void(const std::string&)> askWaits_;
   bool runningPosted_ = false;
   // The server ran when the key dialog or the conversion held it.
   bool keyChangeWasRunning_ = false;

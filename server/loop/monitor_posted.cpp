@@ -1,10 +1,13 @@
 // The window's asks: posted from its thread, taken on the work thread once
-// nothing is in hand.
+// nothing is in hand, or settled by their row's rule when the server ends
+// before it took them.
 #include "server/loop/monitor_core.h"
 
 #include <exception>
 #include <string>
 #include <utility>
+
+#include "common/system/sys_event_log.h"
 
 namespace quorlen {
 
@@ -15,10 +18,35 @@ void TMonitorCore::Post(TThreadMessage message, std::function<void()> run) {
     posted_.emplace_back(message, std::move(run));
     postedCount_.fetch_add(1);
   }
+  // An ask that holds the work waits for the line in hand: the window says
+  // so until the work takes it (and shows what it did).
+  const TThreadMessageRow& row = ThreadMessageRow(message);
+  if (row.taken == TAskTaken::AtTheLine && askWaits_ && work_.Answering()) {
+    askWaits_(std::string(row.ask) + " waits for the transaction in hand to be answered");
+  }
   if (postedWake_) {
     postedWake_();
   } else {
     RunPosted();
+  }
+}
+
+bool TMonitorCore::TakePosted(std::pair<TThreadMessage, std::function<void()>>& next) {
+  const std::lock_guard lock(postedLock_);
+  if (posted_.empty()) return false;
+  next = std::move(posted_.front());
+  posted_.pop_front();
+  postedCount_.fetch_sub(1);
+  return true;
+}
+
+void TMonitorCore::RunAsk(const std::pair<TThreadMessage, std::function<void()>>& ask) {
+  try {
+    ask.second();
+  } catch (const std::exception& e) {
+    Trace(std::string("ERROR: ") + ThreadMessageRow(ask.first).name + "- " + e.what());
+  } catch (...) {
+    Trace(std::string("ERROR: ") + ThreadMessageRow(ask.first).name + "- unknown error");
   }
 }
 
@@ -27,30 +55,53 @@ void TMonitorCore::RunPosted() {
   // request (Halted), the others end soon, and each then takes what waits.
   // An ask posted by one being run is taken after it, by this loop.
   if (runningPosted_ || !PostedWaiting()) return;
-  // The server ends: what a closing window still asked changes nothing.
+  // The server ends: what a closing window still asked is settled by its row.
   if (closing_) {
-    const std::lock_guard lock(postedLock_);
-    postedCount_.fetch_sub(static_cast<int>(posted_.size()));
-    posted_.clear();
+    SettlePostedAtStop();
     return;
   }
   if (work_.KeepsOut(TWayIn::Posted)) return;
   runningPosted_ = true;
-  for (;;) {
-    std::pair<TThreadMessage, std::function<void()>> next;
-    {
-      const std::lock_guard lock(postedLock_);
-      if (posted_.empty()) break;
-      next = std::move(posted_.front());
-      posted_.pop_front();
-      postedCount_.fetch_sub(1);
-    }
-    try {
-      next.second();
-    } catch (const std::exception& e) {
-      Trace(std::string("ERROR: ") + ThreadMessageRow(next.first).name + "- " + e.what());
-    } catch (...) {
-      Trace(std::string("ERROR: ") + ThreadMessageRow(next.first).name + "- unknown error");
+  // An ask that ends the server (the tray's Exit, a restart) leaves the rest
+  // to be settled as at any stop.
+  for (std::pair<TThreadMessage, std::function<void()>> next; !closing_ && TakePosted(next);) {
+    const TThreadMessageRow& row = ThreadMessageRow(next.first);
+    if (row.taken == TAskTaken::AtTheLine) Trace(std::string(row.ask) + " holds the server now: nothing is in hand");
+    RunAsk(next);
+  }
+  runningPosted_ = false;
+  if (closing_) SettlePostedAtStop();
+}
+
+void TMonitorCore::StartAgainAfter(TThreadMessage resumed) {
+  Trace(std::string(ThreadMessageRow(resumed).ask) + ": the server starts again");
+  StartCommand();
+}
+
+void TMonitorCore::SettlePostedAtStop() {
+  if (runningPosted_) return;
+  runningPosted_ = true;
+  for (std::pair<TThreadMessage, std::function<void()>> next; TakePosted(next);) {
+    const TThreadMessageRow& row = ThreadMessageRow(next.first);
+    // A stop's own message left behind is the end being taken now.
+    if (row.ask == nullptr || row.taken == TAskTaken::AsAStop) continue;
+    switch (row.atStop) {
+      case TAskAtStop::Moot:
+        Trace(std::string(row.ask) + " is not taken: the server ends");
+        break;
+      case TAskAtStop::Done:
+        Trace(std::string(row.ask) + " was confirmed before the server was asked to stop: it is carried out before "
+                                     "the server ends");
+        RunAsk(next);
+        break;
+      case TAskAtStop::NotDone: {
+        const std::string said = std::string(row.ask) +
+                                 " was confirmed before the server was asked to stop and was not done: ask for it "
+                                 "again once the server runs";
+        Trace("ERROR: " + said);
+        if (TSysEventLog* audit = SysEventLog()) audit->LogSecurityStateChange("", said, false);
+        break;
+      }
     }
   }
   runningPosted_ = false;

@@ -87,6 +87,8 @@ void TMonitorCore::CloseMainForm() {
   // Nothing is in hand, and nothing starts from here on: the stop is said
   // first (when it was not yet), then the shutdown that follows it.
   (void)TakeStop();
+  // What the window asked and the work had not taken yet: none dropped unsaid.
+  SettlePostedAtStop();
   Trace("Server shutdown");
   view_.CloseMainForm();
 }

@@ -210,7 +210,7 @@ void TMonitorCore::HoldForConversion(std::function<void()> convert) {
     Post(TThreadMessage::ConversionDone, [this, processing, holdLine] {
       if (closing_ || shutdownPending_ || StopAsked()) return;
       if (holdLine) view_.SetHoldLineTimerEnabled(true);
-      if (processing) StartCommand();
+      if (processing) StartAgainAfter(TThreadMessage::ConversionDone);
     });
   });
 }

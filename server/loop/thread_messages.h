@@ -6,6 +6,7 @@
 // table, read by the code that posts each message and by its test: a message
 // without its row does not build.
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace quorlen {
@@ -52,12 +53,49 @@ enum class TThreadMessage : unsigned char {
 
 enum class TMessageWay : unsigned char { ToWindow, ToWork };
 
+// When the work takes an ask of the window's. The work is never cut inside
+// a line: a call at its host is always answered.
+enum class TAskTaken : unsigned char {
+  // No ask: a message to the window, or the threads' own machinery.
+  NoAsk,
+  // Between two requests: a request of several lines in hand is answered
+  // whole first.
+  BetweenRequests,
+  // It stops or holds the work: taken once the line in hand is answered, as
+  // a stop is; the lines after it go to no host and are answered not sent,
+  // to be sent again, and the requests taken behind it go back.
+  AtTheLine,
+  // A stop of the stop table (stop_ways.h), noted there before it is posted:
+  // taken at the line as every stop is.
+  AsAStop,
+};
+
+// What becomes of an ask still waiting when the server ends (a stop asked
+// in any way before the work took it): none is dropped unsaid.
+enum class TAskAtStop : unsigned char {
+  // Nothing of it is lost: the stop holds or ends the work anyway, or what
+  // it stood for is saved already and read at the next start. Traced as not
+  // taken.
+  Moot,
+  // A change the owner confirmed that needs no request: carried out before
+  // the program ends, and traced so.
+  Done,
+  // A change that would send requests once the server runs: not done,
+  // traced and audited, to be asked again.
+  NotDone,
+};
+
 struct TThreadMessageRow {
   TThreadMessage message;
   const char* name;
   TMessageWay way;
   // What it carries, and what the receiver does with it.
   const char* carries;
+  // An ask of the window's (to the work): when it is taken, what becomes of
+  // it at a stop, and how the trace and the window name it.
+  TAskTaken taken = TAskTaken::NoAsk;
+  TAskAtStop atStop = TAskAtStop::Moot;
+  const char* ask = nullptr;
 };
 
 inline constexpr TThreadMessageRow kThreadMessages[] = {
@@ -87,34 +125,51 @@ inline constexpr TThreadMessageRow kThreadMessages[] = {
     {TThreadMessage::FormCreate, "FormCreate", TMessageWay::ToWork, "the command line: the start-up runs"},
     {TThreadMessage::TraceLine, "TraceLine", TMessageWay::ToWork,
      "nothing: lines of other threads wait in the log to be shown and written"},
-    {TThreadMessage::Start, "Start", TMessageWay::ToWork, "nothing: the start command"},
-    {TThreadMessage::Stop, "Stop", TMessageWay::ToWork, "nothing: the stop command"},
+    {TThreadMessage::Start, "Start", TMessageWay::ToWork, "nothing: the start command",
+     TAskTaken::BetweenRequests, TAskAtStop::Moot, "The window's Start"},
+    {TThreadMessage::Stop, "Stop", TMessageWay::ToWork, "nothing: the stop command",
+     TAskTaken::AtTheLine, TAskAtStop::Moot, "The window's Stop"},
     {TThreadMessage::Shutdown, "Shutdown", TMessageWay::ToWork,
-     "nothing: the shutdown (the message, a signal, the session's end), noted in the stop table first"},
-    {TThreadMessage::EndAtOnce, "EndAtOnce", TMessageWay::ToWork, "nothing: the display ended, the program ends"},
+     "nothing: the shutdown (the message, a signal, the session's end), noted in the stop table first",
+     TAskTaken::AsAStop, TAskAtStop::Moot, "The shutdown"},
+    {TThreadMessage::EndAtOnce, "EndAtOnce", TMessageWay::ToWork, "nothing: the display ended, the program ends",
+     TAskTaken::AsAStop, TAskAtStop::Moot, "The end of the display"},
     {TThreadMessage::Exit, "Exit", TMessageWay::ToWork,
-     "nothing: the tray's question answered Yes, the stop noted in the stop table first; taken at once when idle"},
-    {TThreadMessage::ExitAnswer, "ExitAnswer", TMessageWay::ToWork, "the answer to the tray's question"},
+     "nothing: the tray's question answered Yes, the stop noted in the stop table first; taken at once when idle",
+     TAskTaken::AsAStop, TAskAtStop::Moot, "The tray's Exit"},
+    {TThreadMessage::ExitAnswer, "ExitAnswer", TMessageWay::ToWork, "the answer to the tray's question",
+     TAskTaken::BetweenRequests, TAskAtStop::Moot, "The answer to the tray's question"},
     {TThreadMessage::Offline, "Offline", TMessageWay::ToWork,
-     "offline on or off, and whether the pending offline file is processed"},
-    {TThreadMessage::OfflineFile, "OfflineFile", TMessageWay::ToWork, "the offline file chosen, to be processed"},
+     "offline on or off, and whether the pending offline file is processed",
+     TAskTaken::BetweenRequests, TAskAtStop::Done, "The offline switch"},
+    {TThreadMessage::OfflineFile, "OfflineFile", TMessageWay::ToWork, "the offline file chosen, to be processed",
+     TAskTaken::BetweenRequests, TAskAtStop::NotDone, "The processing of an offline file"},
     {TThreadMessage::SetupHold, "SetupHold", TMessageWay::ToWork,
-     "nothing: the setup dialog opened; the server stops and no review calls"},
+     "nothing: the setup dialog opened; the server stops and no review calls",
+     TAskTaken::AtTheLine, TAskAtStop::Moot, "Setup"},
     {TThreadMessage::SetupDone, "SetupDone", TMessageWay::ToWork,
-     "nothing: the setup dialog closed; the settings are read again and the server starts"},
+     "nothing: the setup dialog closed; the settings are read again and the server starts",
+     TAskTaken::BetweenRequests, TAskAtStop::Moot, "Setup's close"},
     {TThreadMessage::Processor, "Processor", TMessageWay::ToWork,
-     "the processors chosen: saved, and the server restarts before another request"},
-    {TThreadMessage::Purge, "Purge", TMessageWay::ToWork, "the days and date of the purge, written and audited"},
+     "the processors chosen: saved, and the server restarts before another request",
+     TAskTaken::AtTheLine, TAskAtStop::Done, "The processor change"},
+    {TThreadMessage::Purge, "Purge", TMessageWay::ToWork, "the days and date of the purge, written and audited",
+     TAskTaken::BetweenRequests, TAskAtStop::Done, "The purge of card numbers"},
     {TThreadMessage::KeyChangeHold, "KeyChangeHold", TMessageWay::ToWork,
-     "nothing: the key dialog opened; the server stops and no review calls"},
+     "nothing: the key dialog opened; the server stops and no review calls",
+     TAskTaken::AtTheLine, TAskAtStop::Moot, "The key change"},
     {TThreadMessage::KeyChangeDone, "KeyChangeDone", TMessageWay::ToWork,
-     "nothing: the key dialog closed unchanged; the server starts again as it was"},
+     "nothing: the key dialog closed unchanged; the server starts again as it was",
+     TAskTaken::BetweenRequests, TAskAtStop::Moot, "The key dialog's close"},
     {TThreadMessage::KeyChangeRestart, "KeyChangeRestart", TMessageWay::ToWork,
-     "nothing: the key changed; the server restarts"},
+     "nothing: the key changed; the server restarts",
+     TAskTaken::AtTheLine, TAskAtStop::Moot, "The restart after the key change"},
     {TThreadMessage::ConversionHold, "ConversionHold", TMessageWay::ToWork,
-     "nothing: the server stops for the conversion and says Held"},
+     "nothing: the server stops for the conversion and says Held",
+     TAskTaken::AtTheLine, TAskAtStop::Moot, "The conversion"},
     {TThreadMessage::ConversionDone, "ConversionDone", TMessageWay::ToWork,
-     "nothing: the conversion ended; the server runs again as it did"},
+     "nothing: the conversion ended; the server runs again as it did",
+     TAskTaken::BetweenRequests, TAskAtStop::Moot, "The conversion's end"},
     {TThreadMessage::Release, "Release", TMessageWay::ToWork,
      "nothing: the program ends; the work's objects are released on their thread"},
 };
@@ -141,5 +196,16 @@ int ThreadMessagePosts(TThreadMessage message);
 // "name from role" lines of the misplaced posts; empty when none was.
 std::string MisplacedThreadMessages();
 void ClearThreadMessages();
+
+// The asks that hold the work (TAskTaken::AtTheLine) posted in this process
+// so far, never cleared, and the name of the last (null before any): a
+// request that counted them when it was taken sees one posted since as a
+// change of the count. Any thread.
+unsigned HoldsAsked();
+const char* LastHoldAsked();
+// Who asked the work to stop or hold since this was called, for a request's
+// check between two of its lines: "Stop" for a stop of the stop table
+// (stop_ways.h), the ask's name for a hold, null while nobody did. Any thread.
+std::function<const char*()> AskedSinceNow();
 
 }  // namespace quorlen

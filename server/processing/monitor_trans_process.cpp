@@ -195,11 +195,12 @@ void TMonitorTransProcess::Answer() {
       // The first line is the one in hand; a stop is looked for before each
       // line after it.
       int stoppedAt = count;
+      const char* asked = nullptr;
       for (int index = 0; index < count; ++index) {
-        if (stoppedAt == count && index > 0 && stopAsked_ && stopAsked_()) stoppedAt = index;
+        if (stoppedAt == count && index > 0 && stopAsked_ && (asked = stopAsked_()) != nullptr) stoppedAt = index;
         AnswerLine(index, index >= stoppedAt);
       }
-      if (stoppedAt < count) TraceNotSent(stoppedAt, count);
+      if (stoppedAt < count) TraceNotSent(stoppedAt, count, asked);
       try {
         tranFile_.Finish(request_);
       } catch (...) {
@@ -264,11 +265,11 @@ void TMonitorTransProcess::AnswerLine(int index, bool stopped) {
   if (request_.GetKind() == TRequest::kIPRequest) answeredIP_.push_back(tran_);
 }
 
-void TMonitorTransProcess::TraceNotSent(int from, int count) const {
+void TMonitorTransProcess::TraceNotSent(int from, int count, const std::string& asked) const {
   const std::string which = from + 1 == count ? "line " + std::to_string(count)
                                               : "lines " + std::to_string(from + 1) + " to " + std::to_string(count);
   const std::string request = requestPath_.empty() ? std::string("the request") : "request file " + requestPath_;
-  TransactLog(false, 0, "Stop asked: " + which + " of " + std::to_string(count) + " of " + request +
+  TransactLog(false, 0, asked + " asked: " + which + " of " + std::to_string(count) + " of " + request +
                             " went to no host; answered " + kNotSentNote + ", to be sent again");
 }
 

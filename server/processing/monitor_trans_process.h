@@ -77,7 +77,12 @@ class TMonitorTransProcess {
   // call at its host is never cut); the lines after it go to no host and
   // are answered not sent (not_sent_lines.h), so that the whole answer is
   // in place before the server ends. Without one, every line is processed.
-  void StopBetweenLines(std::function<bool()> stopAsked) { stopAsked_ = std::move(stopAsked); }
+  void StopBetweenLines(std::function<bool()> stopAsked) {
+    AskedBetweenLines([stopAsked = std::move(stopAsked)]() -> const char* { return stopAsked() ? "Stop" : nullptr; });
+  }
+  // The same for a stop or an ask that holds the work: `asked` names who
+  // asked ("Stop", or the ask as the trace names it), null while nobody did.
+  void AskedBetweenLines(std::function<const char*()> asked) { stopAsked_ = std::move(asked); }
 
  private:
   void DebugTestTransaction();
@@ -99,7 +104,7 @@ class TMonitorTransProcess {
   TRouteLinks Links();
   // `stopped`: the server was asked to stop before the line went.
   void AnswerLine(int index, bool stopped);
-  void TraceNotSent(int from, int count) const;
+  void TraceNotSent(int from, int count, const std::string& asked) const;
 
   // From its taking to the end of its answer the request goes before the
   // reversals due: those of every link while its line is not read yet, then
@@ -129,7 +134,7 @@ class TMonitorTransProcess {
   TRequest& request_;
   bool loaded_ = false;
   bool hostApproved_ = false;
-  std::function<bool()> stopAsked_;
+  std::function<const char*()> stopAsked_;
   std::string requestPath_;
   std::string requestBaseName_;
   bool offline_;

@@ -132,7 +132,8 @@ void TMonitorCore::ApplyOffline(bool offline, bool processPending) {
   merchantSettings_->Save();
   Trace(offline ? "Enabling Offline Processing" : "Disabling Offline Processing");
   Trace("~LINE~");
-  if (!offline) return;
+  // An ending server arms nothing: the switch is saved for its next start.
+  if (!offline || StopAsked()) return;
   // Re-armed while offline, the hold-line timer goes off: nothing is sent
   // to the host until a request processed online arms it again.
   if (holdLineArm_) {
@@ -177,7 +178,7 @@ void TMonitorCore::Setup() {
   dialogs_->ShowServerSetup();
   Post(TThreadMessage::SetupDone, [this] {
     ReloadAfterSetup();
-    StartCommand();
+    StartAgainAfter(TThreadMessage::SetupDone);
   });
 }
 
@@ -219,6 +220,12 @@ void TMonitorCore::SaveProcessors(int credit, int gift) {
   // A choice that could not be stored restarts nothing: the error is traced
   // and the server goes on under the processors it runs.
   settings.Save();
+  // A stop asked meanwhile ends the server instead: whoever asked it starts
+  // it again, under the choice saved.
+  if (StopAsked()) {
+    Trace("The processor change is saved; the server ends for the stop asked and runs it from its next start");
+    return;
+  }
   RestartServer(TStopRoute::ProcessorRestart);
 }
 
@@ -247,7 +254,9 @@ void TMonitorCore::ManageEncryptionKey() {
   dialogs_->ShowEncryptionKeyDialog();
   // A change ends the server (the restart); otherwise it goes on as before.
   Post(TThreadMessage::KeyChangeDone, [this] {
-    if (keyChangeWasRunning_ && !closing_ && !shutdownPending_ && !shutdownAsked_ && !StopAsked()) StartCommand();
+    if (keyChangeWasRunning_ && !closing_ && !shutdownPending_ && !shutdownAsked_ && !StopAsked()) {
+      StartAgainAfter(TThreadMessage::KeyChangeDone);
+    }
   });
 }
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,24 +81,43 @@ TEST_F(ExecuteTest, EveryLineIsAnsweredInItsOrder) {
 // A stop asked while a line is at its host, in a request of many lines: the
 // line is finished, and the lines after it go to no link, each answered in
 // the request's own form as not sent, in the one set of words every reader
-// tells it by.
+// tells it by. The same for an ask of the window's that holds the work, whose
+// name the check between the lines gives to the trace.
 TEST_F(ExecuteTest, AStopBetweenLinesAnswersTheLinesAfterTheOneInHandNotSent) {
-  std::string text;
-  for (const std::string& line : {kSale, kReturn, kSale}) text += line + "\r\n";
-  root_.Write("TRAN/REQ01.req", text);
-  TRequest request(TRequest::kFileRequest, root_.File("TRAN/REQ01.req"), "", "", nullptr);
-  auto process = Make(request);
-  // Asked once the first line has made its call.
-  process->StopBetweenLines([&] { return !links_.log->calls.empty(); });
-  links_.log->calls.clear();
-  process->Execute();
-  EXPECT_EQ(links_.log->calls, (std::vector<std::string>{"PurchaseTransaction(record|false|ref)"}));
-  const std::string answer = root_.Read("TRAN/REQ01.ans");
-  const std::string notSent = "\"N Server stopped before sending - not sent\"\r\n";
-  EXPECT_EQ(answer, "\"YLINK\"\r\n" + notSent + notSent);
-  EXPECT_EQ(OutcomeOf(false, "", "Server stopped before sending - not sent"), TOutcome::NotSent);
-  EXPECT_TRUE(Traced("Stop asked: lines 2 to 3 of 3 of request file " + root_.File("TRAN/REQ01.req") +
-                     " went to no host; answered not sent, to be sent again"));
+  struct TAsk {
+    const char* asked;
+    std::function<void(TMonitorTransProcess&)> arm;
+  };
+  // Each asked once the first line has made its call.
+  const TAsk asks[] = {
+      {"Stop",
+       [&](TMonitorTransProcess& process) {
+         process.StopBetweenLines([&] { return !links_.log->calls.empty(); });
+       }},
+      {"Setup",
+       [&](TMonitorTransProcess& process) {
+         process.AskedBetweenLines([&]() -> const char* { return links_.log->calls.empty() ? nullptr : "Setup"; });
+       }},
+  };
+  for (const TAsk& ask : asks) {
+    SCOPED_TRACE(ask.asked);
+    std::string text;
+    for (const std::string& line : {kSale, kReturn, kSale}) text += line + "\r\n";
+    root_.Write("TRAN/REQ01.req", text);
+    TRequest request(TRequest::kFileRequest, root_.File("TRAN/REQ01.req"), "", "", nullptr);
+    auto process = Make(request);
+    ask.arm(*process);
+    links_.log->calls.clear();
+    process->Execute();
+    EXPECT_EQ(links_.log->calls, (std::vector<std::string>{"PurchaseTransaction(record|false|ref)"}));
+    const std::string answer = root_.Read("TRAN/REQ01.ans");
+    const std::string notSent = "\"N Server stopped before sending - not sent\"\r\n";
+    EXPECT_EQ(answer, "\"YLINK\"\r\n" + notSent + notSent);
+    EXPECT_EQ(OutcomeOf(false, "", "Server stopped before sending - not sent"), TOutcome::NotSent);
+    EXPECT_TRUE(Traced(std::string(ask.asked) + " asked: lines 2 to 3 of 3 of request file " +
+                       root_.File("TRAN/REQ01.req") + " went to no host; answered not sent, to be sent again"));
+    ::unlink(root_.File("TRAN/REQ01.ans").c_str());
+  }
 }
 
 // The request loop's way with a drop: a batch of requests all taken within

@@ -38,6 +38,7 @@
 #include "server/installation/default_installation.h"
 #include "server/loop/monitor_core.h"
 #include "server/loop/shutdown_signals.h"
+#include "server/processing/offline_requests.h"
 #include "server/loop/stop_ways.h"
 #include "server/processors/base/requests_first.h"
 #include "tests/common/conversion/history_fixture.h"
@@ -1472,6 +1473,134 @@ TEST_F(MonitorCoreWakeTest, AStoppedServerIsNotWoken) {
   EXPECT_FALSE(view_.timer);
   // Nothing is answered while stopped: nothing holds the reversals back.
   EXPECT_FALSE(AnyRequestInHand());
+}
+
+
+// The dialogs of the commands that change what the server does, each
+// confirming at once: offline on, the second credit processor, a purge.
+class ConfirmingDialogs : public TMonitorDialogs {
+ public:
+  bool LogIn(std::string&, std::string&) override { return true; }
+  bool ShowOfflineDialog(bool& offline) override {
+    offline = true;
+    return true;
+  }
+  std::string ChooseOfflineFile(const std::string&) override { return ""; }
+  void ShowServerSetup() override {}
+  bool ShowProcessorDialog(int& credit, int& gift) override {
+    credit = 1;
+    gift = 0;
+    return true;
+  }
+  void ShowPurgeCCNumbersDialog(std::function<void(int, const std::string&)> purge) override {
+    purge(30, "11/17/2026");
+  }
+  void ShowEncryptionKeyDialog() override {}
+  void ShowAboutBox(const std::string&, const std::string&) override {}
+};
+
+// A change the owner confirms and a stop (SIGTERM's note), both while the
+// first request's call waits at its link program, in either order, and the
+// change confirmed once the stop was taken (the window's last asks before it
+// closes): each is carried out before the server ends, or traced and audited
+// as not done, as its row of the message table says; none restarts the
+// server, and the request behind the call stays as written. A row of the
+// table that is not moot at a stop and that this test does not confirm fails it.
+TEST_F(MonitorCoreIPTest, AChangeConfirmedBeforeTheEndIsDoneOrSaidNotDoneInEitherOrder) {
+  const std::string folder = "Quorlen/Transactions/Merchant1/";
+  ConfirmingDialogs dialogs;
+  const std::string offlineFile = OfflineRequestFilePath();
+  struct TChange {
+    std::function<void()> confirm;
+    std::function<bool()> done;
+  };
+  const std::map<TThreadMessage, TChange> changes = {
+      {TThreadMessage::Offline,
+       {[&] { Core().RunCommand(TMonitorCore::TCommand::SwitchOffline); },
+        [] { return TVSKKDRini().OfflineProcessing; }}},
+      {TThreadMessage::OfflineFile,
+       {[&] {
+          prompt_->QueueAnswer(TPromptAnswer::Yes);
+          Core().RunCommand(TMonitorCore::TCommand::ProcessOfflineFile);
+        },
+        [&] { return !FileExists(offlineFile); }}},
+      {TThreadMessage::Processor,
+       {[&] { Core().RunCommand(TMonitorCore::TCommand::Processor); },
+        [] { return TVSKKDRini().CreditCardProcessor == 1; }}},
+      {TThreadMessage::Purge,
+       {[&] { Core().RunCommand(TMonitorCore::TCommand::PurgeCardNumbers); },
+        [&] { return Audits("Credit card numbers purged.") > 0; }}},
+  };
+  enum class TOrder { ChangeThenStop, StopThenChange, ChangeAfterTheStopWasTaken };
+  const std::pair<TOrder, const char*> orders[] = {{TOrder::ChangeThenStop, "the change, then the stop"},
+                                                   {TOrder::StopThenChange, "the stop, then the change"},
+                                                   {TOrder::ChangeAfterTheStopWasTaken, "the change after the stop"}};
+  for (const TThreadMessageRow& row : kThreadMessages) {
+    if (row.way != TMessageWay::ToWork || row.atStop == TAskAtStop::Moot) continue;
+    const auto change = changes.find(row.message);
+    ASSERT_NE(change, changes.end()) << row.name << ": a change this test does not confirm";
+    for (const auto& [order, orderName] : orders) {
+      SCOPED_TRACE(std::string(row.name) + ", " + orderName);
+      core_.reset();
+      view_ = RecordingView();
+      log_.processed.clear();
+      {
+        TVSKKDRini merchants;
+        merchants.OfflineProcessing = false;
+        merchants.CreditCardProcessor = 0;
+        merchants.Save();
+      }
+      ASSERT_TRUE(ForceDirectories(offlineFile.substr(0, offlineFile.find_last_of('/')), 0700));
+      ASSERT_TRUE(WriteFileAtomic(offlineFile, "kept"));
+      ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
+      Core().Log().RegisterAsTraceSink();
+      Core().SetDialogs(&dialogs);
+      const int purged = Audits("Credit card numbers purged.");
+      const int notDone = Audits(std::string(row.ask) + " was confirmed before the server was asked to stop");
+      for (const char* name : {"a.req", "b.req"}) root_.Write(folder + name, name);
+      THeldLink link;
+      int steps = 0;
+      log_.during = [&] {
+        view_.onMessages = [&] {
+          if (++steps > 1) {
+            if (steps == 2) link.peer.Release();
+            return;
+          }
+          if (order != TOrder::StopThenChange && order != TOrder::ChangeAfterTheStopWasTaken) change->second.confirm();
+          NoteStopAsked(TStopRoute::Signal, SIGTERM);
+          if (order == TOrder::StopThenChange) change->second.confirm();
+        };
+        link.Call();
+        view_.onMessages = nullptr;
+      };
+      Core().TimerTick();
+      ASSERT_EQ(view_.closes, 1);
+      if (order == TOrder::ChangeAfterTheStopWasTaken) change->second.confirm();
+
+      const std::string ask = row.ask;
+      if (row.atStop == TAskAtStop::Done) {
+        EXPECT_TRUE(change->second.done());
+        EXPECT_EQ(CountLines(ask + " was confirmed before the server was asked to stop: it is carried out before the "
+                                   "server ends"),
+                  1);
+      } else {
+        const std::string said = ask + " was confirmed before the server was asked to stop and was not done: ask "
+                                       "for it again once the server runs";
+        EXPECT_FALSE(change->second.done());
+        EXPECT_EQ(CountLines("ERROR: " + said), 1);
+        EXPECT_EQ(Audits(said), notDone + 1);
+        EXPECT_EQ(Audits("Credit card numbers purged."), purged);
+      }
+      // The stop wins over a restart; the request behind the call waits as written.
+      EXPECT_EQ(CountLines("Stop asked (the restart after a processor change): the request in hand is answered, "
+                           "nothing more is taken; the requests waiting stay in their folders for the next start"),
+                0);
+      EXPECT_EQ(log_.processed, std::vector<std::string>{"a.req"});
+      EXPECT_EQ(root_.Read(folder + "b.req"), "b.req");
+      EXPECT_EQ(view_.closes, 1);
+      for (const char* name : {"a.req.answered", "b.req"}) ::unlink(root_.File(folder + name).c_str());
+    }
+  }
 }
 
 }  // namespace

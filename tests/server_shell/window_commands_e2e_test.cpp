@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/settings/vskkdr_ini.h"
 #include "common/store/qv_database.h"
 #include "platform/system_root.h"
 #include "tests/support/pos_clients.h"
@@ -170,7 +171,8 @@ class WindowCommandsFixture : public testing::RealServerTest {
     }
     desktop_ = std::make_unique<testing::TVirtualDisplay>(testing::TVirtualDisplay::TKind::Desktop);
     ASSERT_FALSE(desktop_->Display().empty());
-    host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), R"({"tls": "host", "slow": 6})");
+    host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"),
+                                                      R"({"tls": "host", "slow": )" + std::to_string(hostSlow_) + "}");
     ASSERT_NE(host_->Port(), 0);
     ::setenv("DISPLAY", desktop_->Display().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -329,9 +331,11 @@ class WindowCommandsFixture : public testing::RealServerTest {
   }
 
   // Ends the server with a SIGTERM: it ends after the call the host holds (or
-  // none), and before another goes out.
+  // none), and before another goes out. A call the server began as the
+  // signal came may reach the host's record only after it: the calls begun
+  // are read from the log, before the stop it says.
   void TerminateAndExpectEndAfterTheCallInHand(const std::string& what) {
-    const std::size_t calls = Count("message");
+    const std::size_t recorded = Count("message");
     ASSERT_EQ(::kill(server_, SIGTERM), 0);
     EXPECT_TRUE(Eventually([&] { return Log().find("Stop asked (SIGTERM)") != std::string::npos; },
                            testing::Stretched(10s)))
@@ -340,7 +344,12 @@ class WindowCommandsFixture : public testing::RealServerTest {
     ASSERT_EQ(status, 0) << what << ": the server did not end after the call in hand\n"
                          << testing::ProcessState(server_) << Log();
     server_ = -1;
-    EXPECT_EQ(Count("message"), calls) << what << ": a call went out after the stop";
+    const std::string log = Log();
+    const std::size_t said = log.find("Stop asked (SIGTERM)");
+    std::size_t begun = 0;
+    while (Nth(log, "Contacting Processor...", static_cast<int>(begun) + 1) < said) ++begun;
+    const std::size_t calls = std::max(recorded, begun);
+    EXPECT_EQ(Count("message"), calls) << what << ": a call went out after the stop\n" << log;
     EXPECT_EQ(Count("reply"), calls) << what << ": the call in hand was not answered";
   }
 
@@ -479,6 +488,8 @@ class WindowCommandsFixture : public testing::RealServerTest {
 
   std::unique_ptr<testing::TVirtualDisplay> desktop_;
   std::unique_ptr<testing::TarnwellIpHost> host_;
+  // How long the host holds each call, in seconds.
+  int hostSlow_ = 6;
   std::string monitor_;
   std::vector<std::thread> clients_;
 };
@@ -571,6 +582,193 @@ TEST_F(TcpClientsDuringCallTest, SetupDuringACallAndASigtermAnswerEveryWaitingCl
   EXPECT_EQ(approved + 1, Count("reply")) << Log();
   EXPECT_TRUE(FileExists(root_.File(kMerchant + "S1000.ans")));
 }
+
+
+// A request file of several sales, each a call of 5 s at the host, and an ask
+// of the window's that stops or holds the work given during its first line:
+// the log's Stop 2 s into it, or Setup as soon as it is at the host. As a
+// SIGTERM does, the ask is taken once the line in hand is answered: at most
+// that line (and one taken at that instant) reaches the host, the lines after
+// it are answered not sent, to be sent again, and the trace names the ask.
+struct THoldCase {
+  const char* name;
+  int lines;
+  // Seconds into the first line the owner gives it.
+  int after;
+  // How the owner gives it: at the log (its pop-up menu) or from the File menu.
+  bool fromTheLog;
+  std::vector<std::string> keys;
+  // The ask as the trace names it.
+  const char* ask;
+  // The dialog it shows, closed once the hold is taken ("" none).
+  const char* shows;
+};
+
+void PrintTo(const THoldCase& hold, std::ostream* out) { *out << hold.name; }
+
+const THoldCase kHoldCases[] = {
+    {"StopFromTheLog", 6, 2, true, {"o"}, "The window's Stop", ""},
+    {"SetupFromTheMenu", 8, 0, false, {"s"}, "Setup", "Quorlen Server - Setup"},
+};
+
+// The outcome of each line of a comma-separated answer: 'Y' approved, 'S' not
+// sent, 'N' any other.
+std::string LineOutcomes(const std::string& answer) {
+  std::string outcomes;
+  std::istringstream lines(answer);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line == "\r") continue;
+    outcomes += line.rfind("\"Y", 0) == 0 ? 'Y' : line.find("not sent") != std::string::npos ? 'S' : 'N';
+  }
+  return outcomes;
+}
+
+class HoldAtTheLineTest : public WindowCommandsFixture, public ::testing::WithParamInterface<THoldCase> {
+ protected:
+  HoldAtTheLineTest() { hostSlow_ = 5; }
+};
+
+TEST_P(HoldAtTheLineTest, TheAskIsTakenAfterTheLineInHandAsAStopIs) {
+  const THoldCase hold = GetParam();
+  std::string lines;
+  for (int n = 0; n < hold.lines; ++n) lines += Sale(3000 + 2 * n);
+  WriteRequest(kMerchant + "MANY.req", lines);
+  ASSERT_TRUE(Eventually([&] { return HostHolds(1); }, testing::Stretched(60s))) << Log();
+  if (hold.after > 0) std::this_thread::sleep_for(std::chrono::seconds(hold.after));
+  const std::vector<TWindow> before = Shown();
+  X({kXdotool, "windowactivate", "--sync", monitor_});
+  if (hold.fromTheLog) {
+    X({kXdotool, "mousemove", "--window", monitor_, "200", "150", "click", "3"});
+    ASSERT_TRUE(Eventually([&] { return !NewWindowOrMenu(before).empty(); }, testing::Stretched(10s)))
+        << X({kXwininfo, "-root", "-tree"});
+    std::vector<std::string> keys = {kXdotool, "key", "--delay", "100"};
+    keys.insert(keys.end(), hold.keys.begin(), hold.keys.end());
+    X(keys);
+  } else {
+    std::vector<std::string> keys = {kXdotool, "key", "--delay", "100", "alt+f"};
+    keys.insert(keys.end(), hold.keys.begin(), hold.keys.end());
+    X(keys);
+  }
+  const std::size_t callsWhenAsked = Count("message");
+  Picture(std::string(hold.name) + "-waits");
+
+  // Taken once the line in hand is answered: the server stops.
+  ASSERT_TRUE(Eventually([&] { return Log().find("Quorlen Server Stopped") != std::string::npos; },
+                         testing::Stretched(60s)))
+      << Log();
+  const std::string answer = Answer(kMerchant + "MANY.ans");
+  const std::size_t callsWhenTaken = Count("message");
+  EXPECT_LE(callsWhenTaken, callsWhenAsked + 1) << "lines went to the host after the ask\n" << Log();
+  const std::string outcomes = LineOutcomes(answer);
+  EXPECT_EQ(outcomes, std::string(callsWhenTaken, 'Y') + std::string(hold.lines - callsWhenTaken, 'S'))
+      << answer << Log();
+  const std::string from = std::to_string(callsWhenTaken + 1);
+  EXPECT_NE(Log().find(std::string(hold.ask) + " asked: lines " + from + " to " + std::to_string(hold.lines) + " of " +
+                       std::to_string(hold.lines) + " of request file " + root_.File(kMerchant + "MANY.req") +
+                       " went to no host; answered not sent, to be sent again"),
+            std::string::npos)
+      << Log();
+  EXPECT_NE(Log().find(std::string(hold.ask) + " holds the server now"), std::string::npos) << Log();
+  Picture(std::string(hold.name) + "-taken");
+  if (*hold.shows != '\0') {
+    // Closed, the server starts again and says why.
+    const std::string dialog = NewWindow(before, hold.shows);
+    ASSERT_FALSE(dialog.empty()) << X({kXwininfo, "-root", "-tree"});
+    X({kXdotool, "windowactivate", "--sync", dialog});
+    X({kXdotool, "key", "Escape"});
+    ASSERT_TRUE(Eventually([&] { return Nth(Log(), "Quorlen Server Started", 2) != std::string::npos; },
+                           testing::Stretched(60s)))
+        << Log();
+    EXPECT_NE(Log().find(std::string(hold.ask) + "'s close: the server starts again"), std::string::npos) << Log();
+  }
+  TerminateAndExpectEndAfterTheCallInHand(hold.name);
+  if (HasFatalFailure()) return;
+  const std::vector<std::string> events = HostEvents();
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i], i % 2 == 0 ? "message" : "reply") << "two calls overlap at " << i;
+  }
+  EXPECT_EQ(Rows(), Count("reply")) << Log();
+  EXPECT_EQ(Count("reply"), callsWhenTaken) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Asks, HoldAtTheLineTest, ::testing::ValuesIn(kHoldCases),
+                         [](const ::testing::TestParamInfo<THoldCase>& info) { return std::string(info.param.name); });
+
+// A change the owner confirms during a call of 12 s, a SIGTERM following it
+// in the same call: the change is carried out before the server ends, or the
+// trace and the audit say it was not done; a processor change saved so
+// restarts nothing (the stop wins).
+struct TConfirmedCase {
+  const char* command;  // the row of Commands()
+  const char* ask;      // the ask as the trace names it
+  // What the root holds once it was carried out.
+  std::function<bool(const testing::TempRoot& root)> done;
+};
+
+void PrintTo(const TConfirmedCase& confirmed, std::ostream* out) { *out << confirmed.command; }
+
+const std::vector<TConfirmedCase>& ConfirmedCases() {
+  static const std::vector<TConfirmedCase> cases = {
+      {"PurgeStartAndYes", "The purge of card numbers",
+       [](const testing::TempRoot& root) {
+         return root.Read("events.log").find("Credit card numbers purged.") != std::string::npos;
+       }},
+      {"OfflineConsent", "The offline switch", [](const testing::TempRoot&) { return TVSKKDRini().OfflineProcessing; }},
+      {"ProcessorDialogOk", "The processor change",
+       [](const testing::TempRoot&) { return TVSKKDRini().CreditCardProcessor != 0; }},
+  };
+  return cases;
+}
+
+class ConfirmedThenStoppedTest : public WindowCommandsFixture, public ::testing::WithParamInterface<TConfirmedCase> {
+ protected:
+  ConfirmedThenStoppedTest() { hostSlow_ = 12; }
+};
+
+TEST_P(ConfirmedThenStoppedTest, TheChangeIsDoneOrSaidNotDone) {
+  const TConfirmedCase confirmed = GetParam();
+  const auto row = std::find_if(Commands().begin(), Commands().end(),
+                                [&](const TCommand& c) { return std::string(c.name) == confirmed.command; });
+  ASSERT_NE(row, Commands().end());
+  const TCommand& command = *row;
+  WriteRequest(kMerchant + "S1000.req", Sale(1000));
+  WriteRequest(kMerchant + "S1002.req", Sale(1002));
+  ASSERT_TRUE(Eventually([&] { return HostHolds(1); }, testing::Stretched(60s))) << Log();
+  const std::vector<TWindow> before = Shown();
+  Choose(command);
+  for (const TStep& step : command.give) {
+    ASSERT_FALSE(Give(before, step).empty()) << step.window << "\n" << X({kXwininfo, "-root", "-tree"}) << Log();
+  }
+  Picture(std::string(command.name) + "-confirmed");
+  if (!HostHolds(1)) GTEST_SKIP() << "the owner's steps outlasted the call (a loaded machine): no stop in it";
+  TerminateAndExpectEndAfterTheCallInHand(command.name);
+  if (HasFatalFailure()) return;
+  const std::string log = Log();
+  const bool done = confirmed.done(root_);
+  if (done) {
+    EXPECT_NE(log.find(std::string(confirmed.ask) +
+                       " was confirmed before the server was asked to stop: it is carried out before the server ends"),
+              std::string::npos)
+        << log;
+  } else {
+    const std::string said = std::string(confirmed.ask) +
+                             " was confirmed before the server was asked to stop and was not done: ask for it again "
+                             "once the server runs";
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_NE(root_.Read("events.log").find(said), std::string::npos);
+  }
+  // The stop wins over the restart: nothing starts the server again.
+  EXPECT_EQ(log.find("Stop asked (the restart after a processor change)"), std::string::npos) << log;
+  EXPECT_TRUE(testing::ProgramsOfThisRoot("RivuvirUR").empty());
+  EXPECT_EQ(Count("message"), 1u) << log;
+  EXPECT_EQ(Rows(), Count("reply")) << log;
+  EXPECT_EQ(root_.Read(kMerchant + "S1002.req"), Sale(1002));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ConfirmedThenStoppedTest, ::testing::ValuesIn(ConfirmedCases()),
+                         [](const ::testing::TestParamInfo<TConfirmedCase>& info) {
+                           return std::string(info.param.command);
+                         });
 
 }  // namespace
 }  // namespace quorlen

@@ -322,5 +322,60 @@ TEST(ThreadMessagesTest, EachMessageHasOneRowAndOneWay) {
   EXPECT_LT(toWindow, static_cast<int>(kThreadMessageCount));
 }
 
+
+// The inventory of the window's asks is the table: every message to the work
+// but the threads' own machinery is an ask, named, with when it is taken.
+TEST(ThreadMessagesTest, EveryAskOfTheWindowIsNamedWithWhenItIsTaken) {
+  const std::set<TThreadMessage> machinery = {TThreadMessage::FormCreate, TThreadMessage::TraceLine,
+                                              TThreadMessage::Release};
+  for (const TThreadMessageRow& row : kThreadMessages) {
+    SCOPED_TRACE(row.name);
+    if (row.way == TMessageWay::ToWindow || machinery.count(row.message) > 0) {
+      EXPECT_EQ(row.taken, TAskTaken::NoAsk);
+      EXPECT_EQ(row.ask, nullptr);
+      continue;
+    }
+    EXPECT_NE(row.taken, TAskTaken::NoAsk);
+    ASSERT_NE(row.ask, nullptr);
+    EXPECT_NE(std::string(row.ask), "");
+    // A stop is what ends the work; nothing of it is left to settle.
+    if (row.taken == TAskTaken::AsAStop) {
+      EXPECT_EQ(row.atStop, TAskAtStop::Moot);
+    }
+  }
+}
+
+// Between two lines of a request, the check sees every ask of the table that
+// holds the work, named as its row names it, and every stop of the stop
+// table; the other messages wait for the request's end.
+TEST(ThreadMessagesTest, TheLinesOfARequestEndAtEveryAskThatHoldsTheWorkAndEveryStop) {
+  int holds = 0;
+  for (const TThreadMessageRow& row : kThreadMessages) {
+    SCOPED_TRACE(row.name);
+    const std::function<const char*()> asked = AskedSinceNow();
+    EXPECT_EQ(asked(), nullptr);
+    NoteThreadMessage(row.message);
+    const char* who = asked();
+    if (row.taken == TAskTaken::AtTheLine) {
+      ++holds;
+      ASSERT_NE(who, nullptr);
+      EXPECT_STREQ(who, row.ask);
+      // Seen until the request ends, whatever comes after it.
+      NoteThreadMessage(TThreadMessage::Purge);
+      EXPECT_STREQ(asked(), row.ask);
+    } else {
+      EXPECT_EQ(who, nullptr);
+    }
+  }
+  EXPECT_GT(holds, 0);
+  for (const TStopWay& way : kStopWays) {
+    SCOPED_TRACE(way.name);
+    const std::function<const char*()> asked = AskedSinceNow();
+    NoteStopAsked(way.route, way.signal);
+    ASSERT_NE(asked(), nullptr);
+    EXPECT_STREQ(asked(), "Stop");
+  }
+}
+
 }  // namespace
 }  // namespace quorlen

@@ -35,6 +35,12 @@ TMonitorWork::TMonitorWork(TfrmMonitor& window, TRequestProcessingFactory proces
     CrossThreads(this, [this] { core_->RunPosted(); }, Qt::AutoConnection);
   });
 
+  // An ask that holds the work, given while a line is in hand: the window's
+  // status says it waits (on the window's thread, which posted it).
+  core_->SetAskWaits([this](const std::string& text) {
+    CrossThreads(&window_, [this, text] { window_.SetStatusText(text); }, Qt::AutoConnection);
+  });
+
   TServerLog& log = core_->Log();
   // Each row goes to the window's own rows; the window is woken once for
   // the rows that came while it had not yet taken the last.
