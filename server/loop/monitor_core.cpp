@@ -17,6 +17,7 @@
 #include "server/intake/placed_answers.h"
 #include "server/intake/qv_tran_file.h"
 #include "server/setup/folder_settings_copies.h"
+#include "server/loop/work_still.h"
 #include "server/loop/listener_settings.h"
 #include "server/loop/stale_request_files.h"
 #include "server/loop/stop_ways.h"
@@ -79,6 +80,7 @@ TMonitorCore::TMonitorCore(TMonitorView& view, TRequestProcessingFactory process
 
 TMonitorCore::~TMonitorCore() {
   SetKeyChangeSources({});
+  SetWorkStillSource({});
   if (callWaitSet_) SetCallWait(nullptr);
   try {
     view_.SetHoldLineTimerEnabled(false);

@@ -280,10 +280,45 @@ void LoadSetupValues(const TSetupModels& models, TSetupValues& values) {
   }
 }
 
-void SaveSetupValues(const TSetupValues& values, TSetupModels& models) {
+namespace {
+
+// What the owner sets on the scheduled-report page (the printers are the
+// machine's, the names fixed).
+bool SameReport(const TScheduledReportValues& a, const TScheduledReportValues& b) {
+  if (a.enabled != b.enabled || a.startTime != b.startTime || a.days != b.days || a.printer != b.printer ||
+      a.reports.size() != b.reports.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.reports.size(); ++i) {
+    if (a.reports[i].print != b.reports[i].print || a.reports[i].days != b.reports[i].days) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SetupRowChanged(const TSettingRow& row, const TSetupValues& values, const TSetupValues& shown) {
+  return std::visit(
+      [&](auto member) {
+        using M = decltype(member);
+        if constexpr (std::is_same_v<M, std::monostate>) {
+          return !SameReport(values.report, shown.report);
+        } else if constexpr (std::is_same_v<M, TSetupChoice TSetupValues::*>) {
+          return (values.*member).text != (shown.*member).text;
+        } else if constexpr (std::is_same_v<M, TSetupGrid TSetupValues::*>) {
+          return false;  // the lists are edited in the models themselves
+        } else {
+          return values.*member != shown.*member;
+        }
+      },
+      row.member);
+}
+
+void SaveSetupValues(const TSetupValues& values, TSetupModels& models, const TSetupValues* shown) {
   const unsigned char creditProcessor = models.merchant.CreditCardProcessor;
   for (const TSettingRow& row : SetupMap()) {
-    if (row.save && SavedFor(row.saveFor, creditProcessor)) row.save(values, models);
+    if (!row.save || !SavedFor(row.saveFor, creditProcessor)) continue;
+    if (shown == nullptr || SetupRowChanged(row, values, *shown)) row.save(values, models);
   }
 }
 

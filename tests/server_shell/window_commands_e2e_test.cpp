@@ -178,8 +178,9 @@ class WindowCommandsFixture : public testing::RealServerTest {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::unsetenv("DISPLAY");
     // The owner opens the monitor window from the tray before the first sale.
-    const std::string icon = TrayIcon();
-    ASSERT_FALSE(icon.empty()) << "no tray icon of the server: " << X({kXwininfo, "-root", "-tree"});
+    // Waited for as every other window is: the tray shows it when it is ready.
+    ASSERT_TRUE(Eventually([&] { return !TrayIcon().empty(); }, testing::Stretched(20s)))
+        << "no tray icon of the server: " << X({kXwininfo, "-root", "-tree"});
     ASSERT_FALSE(OpenTrayMenu().empty()) << X({kXwininfo, "-root", "-tree"});
     X({kXdotool, "key", "Down", "Return"});  // "&Open Quorlen Server"
     ASSERT_TRUE(Eventually([&] { return !(monitor_ = MonitorWindow()).empty(); }, testing::Stretched(20s)))

@@ -172,8 +172,9 @@ TEST_F(WindowDuringCallTest, TheTrayAndTheWindowAnswerWhileTheHostHoldsACallAndE
   EXPECT_NE(Log().find("Contacting Processor..."), std::string::npos) << Log();
   // The tray icon's menu opens, and the monitor window comes up from it,
   // while the host still holds the call.
-  const std::string icon = TrayIcon();
-  ASSERT_FALSE(icon.empty()) << "no tray icon of the server: " << X({kXwininfo, "-root", "-tree"});
+  std::string icon;
+  ASSERT_TRUE(Eventually([&] { return !(icon = TrayIcon()).empty(); }, testing::Stretched(20s)))
+      << "no tray icon of the server: " << X({kXwininfo, "-root", "-tree"});
   ASSERT_FALSE(OpenTrayMenu(icon).empty()) << X({kXwininfo, "-root", "-tree"});
   EXPECT_TRUE(HostHolds(1)) << "the menu waited for the call";
   X({kXdotool, "key", "Down", "Return"});  // "&Open Quorlen Server"
