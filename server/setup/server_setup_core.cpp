@@ -84,7 +84,7 @@ bool TServerSetupCore::Validate() {
     view_.ShowControl("txtCheckNEMBID");
     return false;
   }
-  if (const std::optional<TSetupRangeFault> fault = CheckSetupNumberRanges(values_, merchant_->CreditCardProcessor)) {
+  if (const std::optional<TSetupRangeFault> fault = CheckSetupNumberRanges(values_, merchant_->CreditCardProcessor, &shown_)) {
     ShowWarning(fault->message, kCaption);
     view_.ShowControl(fault->control);
     return false;

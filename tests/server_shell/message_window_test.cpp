@@ -120,7 +120,7 @@ TEST_F(MessageWindowTest, ASentMessageIsTakenOnlyWhenTheProgramSaysSo) {
     TMessageWindow window;
     ASSERT_TRUE(window.Create(kMonitorWindowClass, TMessageWindow::TakingHandler([&](unsigned m, auto taken) {
                                 received.Add(m);
-                                if (c.program == TProgram::Takes) taken();
+                                if (c.program == TProgram::Takes && taken) taken();
                                 const std::lock_guard lock(heldLock);
                                 if (c.program == TProgram::Holds) held.push_back(std::move(taken));
                               })));

@@ -343,7 +343,7 @@ TEST_F(WorkThreadTest, SetupsSaveDuringACallWritesNothingBeforeTheRequestInHandI
   });
   Trigger("mnuSetup");
   EXPECT_TRUE(waited);
-  EXPECT_TRUE(saved);
+  EXPECT_TRUE(saved) << ::testing::PrintToString(prompt_->Texts()) << root_.Read(settings);
   {
     const std::lock_guard guard(calls_.lock);
     EXPECT_EQ(calls_.answered, std::vector<std::string>{"a.req"});
