@@ -73,8 +73,9 @@ constexpr const char* kProgram = "QorlnSrv";
 // found nothing to convert says so, where a run's own window would not show.
 void ConvertFromTheServer() {
   TConversionSummary summary;
-  (void)ConvertTranFiles(&summary);
-  if (summary.filesFound > 0) return;
+  // The lists always hold each kind's fixed file, there or not: a run that
+  // met no error and imported nothing found nothing to convert.
+  if (ConvertTranFiles(&summary) != TConversionOutcome::Converted || summary.filesImported > 0) return;
   const std::string nothing = "No transaction files to convert were found: nothing was converted.";
   TransactLog(false, 0, nothing);
   ShowInformation(nothing, "Quorlen Server");

@@ -78,7 +78,7 @@ TEST_P(EndingSwitchFormsTest, TheProgramEndsWithItsLockWhileItsFormStands) {
   ::unsetenv("DISPLAY");
   ASSERT_GT(program, 0);
   ASSERT_TRUE(Eventually([&] { return Shows(c.window); }, testing::Stretched(60s)))
-      << root_.Read("form.out") << testing::ProcessState(program);
+      << root_.Read("form.out") << testing::ProcessState(program) << Log();
   EXPECT_FALSE(LockFree());
   if (c.displayEnds) {
     desktop_->End();
