@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <variant>
@@ -508,6 +509,13 @@ void TfrmMonitorSetup::closeEvent(QCloseEvent* event) {
   closing_ = true;
   QDialog::closeEvent(event);
   closing_ = false;
+}
+
+void TfrmMonitorSetup::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The lists widen to their columns as the dialog shows, after it was
+  // centred: centred again once that size is laid out.
+  QTimer::singleShot(0, this, [this] { CenterShownOnScreen(this); });
 }
 
 void TfrmMonitorSetup::reject() {

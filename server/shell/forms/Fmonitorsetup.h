@@ -71,6 +71,7 @@ class TfrmMonitorSetup : public QDialog, public TServerSetupView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void reject() override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
