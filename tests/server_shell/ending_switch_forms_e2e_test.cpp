@@ -8,7 +8,6 @@
 // them says so and fails, never passing for a running server.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <memory>
@@ -21,8 +20,7 @@
 #include "platform/message_window.h"
 #include "platform/named_lock.h"
 #include "server/installation/default_installation.h"
-#include "tests/support/real_server.h"
-#include "tests/support/virtual_desktop.h"
+#include "tests/support/desktop_server_test.h"
 
 namespace quorlen {
 namespace {
@@ -43,14 +41,11 @@ struct TFormCase {
 
 void PrintTo(const TFormCase& c, std::ostream* out) { *out << c.name; }
 
-class EndingSwitchFormsTest : public testing::RealServerTest, public ::testing::WithParamInterface<TFormCase> {
+class EndingSwitchFormsTest : public testing::DesktopServerTest, public ::testing::WithParamInterface<TFormCase> {
  protected:
   void SetUp() override {
-    if (!testing::TVirtualDisplay::Installed(testing::TVirtualDisplay::TKind::Desktop)) {
-      GTEST_SKIP() << "the virtual desktop's programs are not installed (scripts/install-deps.sh)";
-    }
-    desktop_ = std::make_unique<testing::TVirtualDisplay>(testing::TVirtualDisplay::TKind::Desktop);
-    ASSERT_FALSE(desktop_->Display().empty());
+    DesktopServerTest::SetUp();
+    if (!Ready()) return;
     PrepareDefaultInstallation(installation_);
     StartKeyService();
   }
@@ -65,17 +60,15 @@ class EndingSwitchFormsTest : public testing::RealServerTest, public ::testing::
     std::string problem;
     return lock.TryAcquire(problem) == TNamedLock::TResult::Taken;
   }
-
-  std::unique_ptr<testing::TVirtualDisplay> desktop_;
 };
 
 TEST_P(EndingSwitchFormsTest, TheProgramEndsWithItsLockWhileItsFormStands) {
   const TFormCase& c = GetParam();
-  ::setenv("DISPLAY", desktop_->Display().c_str(), 1);
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  const pid_t program = testing::Start({Program(), c.switchText}, root_.File("form.out"));
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ::unsetenv("DISPLAY");
+  pid_t program = -1;
+  {
+    const TOnDesktop shown(*desktop_);
+    program = testing::Start({Program(), c.switchText}, root_.File("form.out"));
+  }
   ASSERT_GT(program, 0);
   ASSERT_TRUE(Eventually([&] { return Shows(c.window); }, testing::Stretched(60s)))
       << root_.Read("form.out") << testing::ProcessState(program) << Log();
