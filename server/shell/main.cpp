@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QThread>
+#include <QTimer>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,19 +72,24 @@ constexpr const char* kProgram = "QorlnSrv";
 
 // The conversion as the server runs it (the menu's command, "/C"): a run that
 // found nothing to convert says so, where a run's own window would not show.
-void ConvertFromTheServer() {
+// The text to say; empty when there is none.
+std::string ConvertFromTheServer() {
   TConversionSummary summary;
   // The lists always hold each kind's fixed file, there or not: a run that
   // met no error and imported nothing found nothing to convert.
-  if (ConvertTranFiles(&summary) != TConversionOutcome::Converted || summary.filesImported > 0) return;
+  if (ConvertTranFiles(&summary) != TConversionOutcome::Converted || summary.filesImported > 0) return {};
   const std::string nothing = "No transaction files to convert were found: nothing was converted.";
   TransactLog(false, 0, nothing);
-  ShowInformation(nothing, "Quorlen Server");
+  return nothing;
 }
 
-// The forms of the ending switches (/C, /P), asked on the work thread, go to
-// the window's thread without the start-up waiting for them; the menu's
-// conversion, on the window's thread already (the work held), runs at once.
+void SayConverted(const std::string& said) {
+  if (!said.empty()) ShowInformation(said, "Quorlen Server");
+}
+
+// The form of an ending switch, asked on the work thread, goes to the
+// window's thread without the start-up waiting for it; asked on the window's
+// thread already (a start-up run there), it runs at once.
 std::function<void()> EndingForm(TfrmMonitor* monitor, std::function<void()> form) {
   return [monitor, form = std::move(form)] {
     if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
@@ -203,7 +209,18 @@ int Main(int argc, char** argv) {
   // every dialog does; the start-up, on the work thread, does not wait for
   // them, so a stop or the display's end finds both threads free.
   SetServerSetupHook(EndingForm(monitor, ShowServerSetup));
-  SetServerConversionHook(EndingForm(monitor, ConvertFromTheServer));
+  // "/C" as an ending form; the menu's conversion, on the window's thread with
+  // the work held for it, at once.
+  SetServerConversionHook([monitor] {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+      monitor->ShowEndingForm([] { SayConverted(ConvertFromTheServer()); });
+      return;
+    }
+    // The menu's command, the work held for it: the box holds nothing, it
+    // opens once the hold is let go.
+    const std::string said = ConvertFromTheServer();
+    QTimer::singleShot(0, monitor, [said] { SayConverted(said); });
+  });
   // The key dialog has no monitor of its own: after a change it ends this
   // server through it, the restart taken by the work thread.
   SetEncryptionKeyRestartHook([monitor] {

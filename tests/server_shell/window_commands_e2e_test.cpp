@@ -149,7 +149,8 @@ const std::vector<TCommand>& Commands() {
        "Server shutdown",
        true,
        true},
-      {"ConversionFromTheMenu", false, {"u", "Down", "Return"}, "", {}, "", "", false},
+      // Nothing to convert here: the box that says so stands once the call in hand is answered.
+      {"ConversionFromTheMenu", false, {"u", "Down", "Return"}, "", {}, "Quorlen Server", "", false},
       {"OfflineConsent",
        false,
        {"e"},
@@ -429,7 +430,7 @@ class WindowCommandsFixture : public testing::DesktopServerTest {
                              testing::Stretched(60s)))
           << what << ": the work waits for the command\n"
           << Log();
-      if (command.shows.empty()) {
+      if (command.shows.empty() && command.stands.empty()) {
         EXPECT_TRUE(NewWindow(before, "*").empty()) << what << ": a box refused or held the command";
       }
     }
