@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/safe_file.h"
 #include "platform/system_root.h"
@@ -74,9 +75,38 @@ bool PostWindowMessage(const std::string& className, unsigned message) {
   return sent;
 }
 
+TSendResult SendWindowMessage(const std::string& className, unsigned message, std::chrono::milliseconds bound) {
+  const int fd = Connect(className);
+  if (fd < 0) return TSendResult::NoWindow;
+  // "?" asks the window to say when its program has taken the message.
+  const std::string text = std::to_string(message) + "?\n";
+  bool taken = false;
+  if (::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      pollfd one{fd, POLLIN, 0};
+      const int ready = left.count() > 0 ? ::poll(&one, 1, static_cast<int>(left.count())) : 0;
+      if (ready < 0 && errno == EINTR) continue;
+      char answer = 0;
+      taken = ready > 0 && ::recv(fd, &answer, 1, 0) == 1 && answer == '\n';
+      break;
+    }
+  }
+  ::close(fd);
+  return taken ? TSendResult::Taken : TSendResult::NotTaken;
+}
+
 TMessageWindow::~TMessageWindow() { Destroy(); }
 
 bool TMessageWindow::Create(const std::string& className, Handler handler) {
+  return Create(className, TakingHandler([handler = std::move(handler)](unsigned message, const Taken& taken) {
+    if (handler) handler(message);
+    if (taken) taken();
+  }));
+}
+
+bool TMessageWindow::Create(const std::string& className, TakingHandler handler) {
   if (fd_ >= 0) return false;
   // A socket file whose owner has died answers nobody and is replaced; one
   // that answers belongs to a running window and is left alone.
@@ -146,16 +176,34 @@ void TMessageWindow::Run() {
       text.append(buffer, static_cast<std::size_t>(n));
       if (text.find('\n') != std::string::npos || text.size() > 16) break;
     }
-    ::close(client);
-    const std::size_t end = text.find('\n');
-    if (end == std::string::npos || end == 0) continue;
+    std::size_t end = text.find('\n');
+    // A sent message keeps its connection for the word that it was taken.
+    const bool sent = end != std::string::npos && end > 1 && text[end - 1] == '?';
+    if (sent) --end;
     unsigned message = 0;
-    bool number = true;
-    for (std::size_t i = 0; i < end; ++i) {
+    bool number = end != std::string::npos && end > 0;
+    for (std::size_t i = 0; number && i < end; ++i) {
       if (text[i] < '0' || text[i] > '9') number = false;
       else message = message * 10 + static_cast<unsigned>(text[i] - '0');
     }
-    if (number && handler_) handler_(message);
+    if (!number || !handler_) {
+      ::close(client);
+      continue;
+    }
+    if (!sent) {
+      ::close(client);
+      handler_(message, {});
+      continue;
+    }
+    // Closed once said, or when the program drops it unsaid.
+    const auto connection = std::shared_ptr<int>(new int(client), [](const int* fd) {
+      ::close(*fd);
+      delete fd;
+    });
+    handler_(message, [connection] {
+      const char word = '\n';
+      (void)!::send(*connection, &word, 1, MSG_NOSIGNAL);
+    });
   }
 }
 

@@ -5,6 +5,7 @@
 // answers, "post message" sends the message number. The socket is mode 0600
 // and only peers of the same user (or root) are heard.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -23,9 +24,21 @@ bool FindWindowOfClass(const std::string& className);
 // Posts the message; false when no window of the class answers.
 bool PostWindowMessage(const std::string& className, unsigned message);
 
+// Sends the message and waits, at most `bound`, until the program that owns
+// the window says it has taken it: a window whose socket still takes
+// messages while its program no longer runs them (hung, or ending) does not
+// pass for a running one.
+enum class TSendResult { NoWindow, Taken, NotTaken };
+TSendResult SendWindowMessage(const std::string& className, unsigned message, std::chrono::milliseconds bound);
+
 class TMessageWindow {
  public:
   using Handler = std::function<void(unsigned message)>;
+  // What the program calls once it has taken a sent message, from any
+  // thread; dropped uncalled, the sender hears that it was not taken. Empty
+  // for a posted message.
+  using Taken = std::function<void()>;
+  using TakingHandler = std::function<void(unsigned message, Taken taken)>;
 
   TMessageWindow() = default;
   ~TMessageWindow();
@@ -36,6 +49,8 @@ class TMessageWindow {
   // thread (the program moves them to its main thread). False when a window
   // of the class already answers or the socket cannot be made.
   [[nodiscard]] bool Create(const std::string& className, Handler handler);
+  // The same, the program saying when it has taken a sent message.
+  [[nodiscard]] bool Create(const std::string& className, TakingHandler handler);
   void Destroy();
   bool Exists() const { return fd_ >= 0; }
 
@@ -43,7 +58,7 @@ class TMessageWindow {
   void Run();
 
   std::string path_;
-  Handler handler_;
+  TakingHandler handler_;
   int fd_ = -1;
   int stopPipe_[2] = {-1, -1};
   unsigned long inode_ = 0;

@@ -10,9 +10,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "common/forms/fixed_pitch_font.h"
 #include "common/forms/form_controls.h"
 #include "common/forms/qt_text.h"
+#include "common/forms/still_work_wait.h"
 #include "common/forms/wait_cursor.h"
 #include "common/store/card_key_change.h"
 #include "common/system/sys_event_log.h"
@@ -201,12 +200,6 @@ void TfrmEncryptionKey::btnEncKeyChangeClick() {
   ChangeWhenFree(defaultInForce ? DefaultKey() : previous, newKey);
 }
 
-namespace {
-// A request in hand is answered within its call's own limits; the change
-// waits no longer than the longest of them.
-constexpr std::chrono::minutes kFreeWaitLimit{5};
-}  // namespace
-
 void TfrmEncryptionKey::ChangeAndClose(const std::string& oldKey, const std::string& newKey) {
   if (!ChangeKey(oldKey, newKey)) return;
   keyChanged_ = true;
@@ -214,26 +207,10 @@ void TfrmEncryptionKey::ChangeAndClose(const std::string& oldKey, const std::str
 }
 
 void TfrmEncryptionKey::ChangeWhenFree(const std::string& oldKey, const std::string& newKey) {
-  if (!KeyChangeBusyReason().empty()) {
-    btnEncKeyChange_->setEnabled(false);
-    btnCancel_->setEnabled(false);
-    const auto giveUpAt = std::chrono::steady_clock::now() + kFreeWaitLimit;
-    delete freeWait_;
-    freeWait_ = new QTimer(this);
-    freeWait_->setInterval(100);
-    connect(freeWait_, &QTimer::timeout, this, [this, oldKey, newKey, giveUpAt] {
-      // Past the bound the change goes on and meets the busy reason itself,
-      // which is shown as it always was.
-      if (!KeyChangeBusyReason().empty() && std::chrono::steady_clock::now() < giveUpAt) return;
-      freeWait_->stop();
-      btnEncKeyChange_->setEnabled(true);
-      btnCancel_->setEnabled(true);
-      ChangeAndClose(oldKey, newKey);
-    });
-    freeWait_->start();
-    return;
-  }
-  ChangeAndClose(oldKey, newKey);
+  // Past the bound the change goes on and meets the busy reason itself,
+  // which is shown as it always was.
+  RunWhenWorkStill(*this, {[] { return KeyChangeBusyReason(); }, {btnEncKeyChange_, btnCancel_}, {}},
+                   [this, oldKey, newKey] { ChangeAndClose(oldKey, newKey); });
 }
 
 bool TfrmEncryptionKey::ChangeKey(const std::string& oldKey, const std::string& newKey) {

@@ -14,7 +14,6 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTimer;
 
 namespace quorlen {
 
@@ -62,7 +61,6 @@ class TfrmEncryptionKey : public QDialog {
   QPushButton* btnEncKeyChange_ = nullptr;
   QPushButton* btnCancel_ = nullptr;
   bool keyChanged_ = false;
-  QTimer* freeWait_ = nullptr;
 };
 
 // What follows a successful change: the server installs the start of the

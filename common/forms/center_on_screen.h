@@ -5,5 +5,9 @@ class QWidget;
 namespace quorlen {
 
 void CenterOnScreen(QWidget* form);
+// For a form that takes its final size only once shown (a list widened to
+// its columns): centred again with its frame, and never past the screen's
+// edges where it fits on the screen at all (an 800x600 screen).
+void CenterShownOnScreen(QWidget* form);
 
 }  // namespace quorlen

@@ -56,18 +56,21 @@ void AuditPurge(const std::string& text) {
 
 }  // namespace
 
-void PurgeAndAudit(int dayCount, const std::string& priorTo, const std::string& caption) {
+std::string PurgeAndAudit(int dayCount, const std::string& priorTo, const std::string& caption) {
   int changed = 0;
   try {
     changed = PurgeNumbers(dayCount);
   } catch (const std::exception& e) {
-    AuditPurge(kFailedEntry + priorTo + " was not done: " + e.what());
+    const std::string entry = kFailedEntry + priorTo + " was not done: " + e.what();
+    AuditPurge(entry);
     ShowError(e.what(), caption);
-    return;
+    return entry;
   }
   // Written once the purge is committed, so the log never reports a purge that did not happen.
-  AuditPurge(kPurgedEntry + priorTo + ".  Rows changed: " + std::to_string(changed));
+  const std::string entry = kPurgedEntry + priorTo + ".  Rows changed: " + std::to_string(changed);
+  AuditPurge(entry);
   ShowInformation("Purge completed", caption);
+  return entry;
 }
 
 }  // namespace quorlen

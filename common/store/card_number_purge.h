@@ -43,7 +43,7 @@ int PurgeNumbers(int dayCount);
 // The purge the operator confirmed: PurgeNumbers, audited once it is
 // committed (or audited as failed), and said in a box ("Purge completed", or
 // the failure) under `caption`. `priorTo` is the cut-off day as the dialog
-// shows it.
-void PurgeAndAudit(int dayCount, const std::string& priorTo, const std::string& caption);
+// shows it. Gives the audit's line, for the server's own log.
+std::string PurgeAndAudit(int dayCount, const std::string& priorTo, const std::string& caption);
 
 }  // namespace quorlen

@@ -17,6 +17,7 @@
 #include "server/intake/placed_answers.h"
 #include "server/intake/qv_tran_file.h"
 #include "server/setup/folder_settings_copies.h"
+#include "server/loop/work_still.h"
 #include "server/loop/listener_settings.h"
 #include "server/loop/stale_request_files.h"
 #include "server/loop/stop_ways.h"
@@ -81,6 +82,7 @@ TMonitorCore::~TMonitorCore() {
   // Asks that reached the work after its close, before its release.
   if (closing_) SettlePostedAtStop();
   SetKeyChangeSources({});
+  SetWorkStillSource({});
   if (callWaitSet_) SetCallWait(nullptr);
   try {
     view_.SetHoldLineTimerEnabled(false);

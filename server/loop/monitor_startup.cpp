@@ -40,6 +40,7 @@
 #include "server/loop/stale_request_files.h"
 #include "server/loop/stop_leftovers.h"
 #include "server/loop/unbegun_requests.h"
+#include "server/loop/work_still.h"
 #include "server/setup/folder_settings_copies.h"
 
 namespace quorlen {
@@ -180,6 +181,7 @@ void TMonitorCore::PrepareProcessing() {
   AddTimedJob({"RunMark", [] { return true; }, [mark = runMark_] { mark->Passing(TBootMoment::Now()); }});
   SetKeyChangeSources({[this] { return KeyBoundFiles(Folders()); },
                        [this] { return KeyChangeBusyReason(); }});
+  SetWorkStillSource([this] { return !work_.Busy() && !PostedWaiting(); });
   Guarded("CopySettingsToFolders", [this] { CopySettingsToFolders(SettingsCopyFolders()); });
 }
 

@@ -26,6 +26,7 @@ enum class TThreadMessage : unsigned char {
   Question,
   CloseQuestion,
   Held,
+  EndingForm,
   Startup,
   Close,
   // The window's thread to the work thread.
@@ -96,6 +97,10 @@ struct TThreadMessageRow {
   TAskTaken taken = TAskTaken::NoAsk;
   TAskAtStop atStop = TAskAtStop::Moot;
   const char* ask = nullptr;
+  // Who waits for it to be done, and what ends the wait; empty when the
+  // sender goes on at once. No other wait crosses between the threads: a
+  // wait without its row here is a wait without a bound.
+  const char* waits = "";
 };
 
 inline constexpr TThreadMessageRow kThreadMessages[] = {
@@ -112,12 +117,18 @@ inline constexpr TThreadMessageRow kThreadMessages[] = {
     {TThreadMessage::GridHeadings, "GridHeadings", TMessageWay::ToWindow, "nothing: the log grid gets its headings"},
     {TThreadMessage::Box, "Box", TMessageWay::ToWindow,
      "a box of the work: one with only OK is shown and not waited for; a question (the start-up's) is waited for "
-     "only while no request is in hand"},
+     "only while no request is in hand",
+     TAskTaken::NoAsk, TAskAtStop::Moot, nullptr,
+     "the work, for a question's answer: looked at every 50 ms, and ended unanswered the moment the window closes "
+     "for a stop or the display's end (TRoutedPrompt::SetClosing)"},
     {TThreadMessage::Question, "Question", TMessageWay::ToWindow,
      "the tray's question of the work, asked without holding: its answer comes back as ExitAnswer"},
     {TThreadMessage::CloseQuestion, "CloseQuestion", TMessageWay::ToWindow, "nothing: the question is closed unanswered"},
     {TThreadMessage::Held, "Held", TMessageWay::ToWindow,
      "the window's own step that waited for the work to stand still (the conversion)"},
+    {TThreadMessage::EndingForm, "EndingForm", TMessageWay::ToWindow,
+     "the form of an ending switch (/P's setup, /C's conversion): shown like any dialog of the window, which a stop "
+     "or the display's end closes; the program ends when it closes. The start-up has ended meanwhile"},
     {TThreadMessage::Startup, "Startup", TMessageWay::ToWindow,
      "how the start-up ended: running, ended or failed (with why)"},
     {TThreadMessage::Close, "Close", TMessageWay::ToWindow,
@@ -171,7 +182,10 @@ inline constexpr TThreadMessageRow kThreadMessages[] = {
      "nothing: the conversion ended; the server runs again as it did",
      TAskTaken::BetweenRequests, TAskAtStop::Moot, "The conversion's end"},
     {TThreadMessage::Release, "Release", TMessageWay::ToWork,
-     "nothing: the program ends; the work's objects are released on their thread"},
+     "nothing: the program ends; the work's objects are released on their thread",
+     TAskTaken::NoAsk, TAskAtStop::Moot, nullptr,
+     "the window's thread, for the work thread's end: the request in hand is answered first, within its call's own "
+     "time limit, and nothing more is taken"},
 };
 
 inline constexpr std::size_t kThreadMessageCount = sizeof kThreadMessages / sizeof kThreadMessages[0];

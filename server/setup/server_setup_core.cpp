@@ -38,6 +38,9 @@ void TServerSetupCore::Open() {
 void TServerSetupCore::Load() {
   values_ = TSetupValues();
   LoadSetupValues(Models(), values_);
+  shown_ = values_;
+  shownMerchants_ = AccountEntries(*MerchantAccounts(*merchant_));
+  shownStores_ = AccountEntries(*StoreAccounts(*concord_));
   checkVerTypeLoaded_ = server_->CheckVerType;
   users_ = LoadUsers(*merchant_);
   // Each user carries its slot's name from the start, so that the warnings of
@@ -81,7 +84,7 @@ bool TServerSetupCore::Validate() {
     view_.ShowControl("txtCheckNEMBID");
     return false;
   }
-  if (const std::optional<TSetupRangeFault> fault = CheckSetupNumberRanges(values_, merchant_->CreditCardProcessor)) {
+  if (const std::optional<TSetupRangeFault> fault = CheckSetupNumberRanges(values_, merchant_->CreditCardProcessor, &shown_)) {
     ShowWarning(fault->message, kCaption);
     view_.ShowControl(fault->control);
     return false;
@@ -100,9 +103,10 @@ TServerSetupCore::TSaveResult TServerSetupCore::Save() {
   if (!changed_) return TSaveResult::Unchanged;
   view_.ReadValues(values_);
   if (!Validate()) return TSaveResult::Invalid;
+  ReadFilesAgain();
   TSetupModels models = Models();
   try {
-    SaveSetupValues(values_, models);
+    SaveSetupValues(values_, models, &shown_);
   } catch (const ESetupFieldError& e) {
     ShowError(e.what(), kCaption);
     view_.ShowControl(e.Control());
@@ -118,9 +122,23 @@ TServerSetupCore::TSaveResult TServerSetupCore::Save() {
   checkVerTypeLoaded_ = server_->CheckVerType;
   gift_->Save();
   concord_->Save();
+  shown_ = values_;
+  shownMerchants_ = AccountEntries(*MerchantAccounts(*merchant_));
+  shownStores_ = AccountEntries(*StoreAccounts(*concord_));
   changed_ = false;
   view_.SetSaveEnabled(false);
   return TSaveResult::Saved;
+}
+
+void TServerSetupCore::ReadFilesAgain() {
+  const std::vector<TAccountEntry> merchants = AccountEntries(*MerchantAccounts(*merchant_));
+  const std::vector<TAccountEntry> stores = AccountEntries(*StoreAccounts(*concord_));
+  server_->Load();
+  merchant_->Load();
+  gift_->Load();
+  concord_->Load();
+  if (merchants != shownMerchants_) ReplaceAccountEntries(*MerchantAccounts(*merchant_), merchants);
+  if (stores != shownStores_) ReplaceAccountEntries(*StoreAccounts(*concord_), stores);
 }
 
 bool TServerSetupCore::CloseQuery() {

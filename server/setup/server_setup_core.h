@@ -45,9 +45,12 @@ class TServerSetupCore {
   void ChangeSettings();
   bool Changed() const { return changed_; }
 
-  // Only with changes: validation first, then the controls into the models and
-  // the four files. Invalid and Failed have shown their message and written
-  // nothing; a failure to write a file raises it.
+  // Only with changes: validation first, then the four files read again and
+  // only what the owner changed (the controls, the account lists, the users)
+  // written over them, so that what another writer put there while the
+  // dialog stood stays. The caller saves only with the server's work standing
+  // still (work_still.h). Invalid and Failed have shown their message and
+  // written nothing; a failure to write a file raises it.
   TSaveResult Save();
   // The close question; true when the dialog may close.
   bool CloseQuery();
@@ -77,6 +80,8 @@ class TServerSetupCore {
 
  private:
   bool Validate();
+  // The four models read again, the owner's edits of the lists kept.
+  void ReadFilesAgain();
 
   TServerSetupView& view_;
   std::unique_ptr<TMonitorSetup> server_;
@@ -84,6 +89,10 @@ class TServerSetupCore {
   std::unique_ptr<TGiftIni> gift_;
   std::unique_ptr<TConcordINI> concord_;
   TSetupValues values_;
+  // What the controls and the account lists showed at the last load or save.
+  TSetupValues shown_;
+  std::vector<TAccountEntry> shownMerchants_;
+  std::vector<TAccountEntry> shownStores_;
   TUserList users_;
   bool changed_ = false;
   bool securityEnabledSaved_ = false;

@@ -167,13 +167,13 @@ std::vector<TSettingRow> MakeMap() {
       // choice and the review are not offered.
       {"rbTimeInitSettle", &V::rbTimeInitSettle, 4, TSaveFor::Any,
        [](const TSetupModels& m, V& v) { v.rbTimeInitSettle = m.merchant.HostInitSettlement || EFSNetCredit(m); },
-       [](const V& v, TSetupModels& m) { m.merchant.HostInitSettlement = v.rbTimeInitSettle; }},
+       [](const V& v, TSetupModels& m) { m.merchant.HostInitSettlement = v.rbTimeInitSettle; }, true},
       ShownOnly<bool>("rbMerchInitSettle", &V::rbMerchInitSettle, 4,
                       [](const TSetupModels& m) { return !(m.merchant.HostInitSettlement || EFSNetCredit(m)); }),
       Bind("dtSettleTime", &V::dtSettleTime, 4, &M::TranFileBackupTime),
       {"chkAutoReview", &V::chkAutoReview, 4, TSaveFor::Any,
        [](const TSetupModels& m, V& v) { v.chkAutoReview = !EFSNetCredit(m) && m.merchant.AutoReview; },
-       [](const V& v, TSetupModels& m) { m.merchant.AutoReview = v.chkAutoReview; }},
+       [](const V& v, TSetupModels& m) { m.merchant.AutoReview = v.chkAutoReview; }, true},
       Bind("dtReviewTime", &V::dtReviewTime, 4, &M::ReviewTime),
       // EFSNet
       {"gridConcordMerchantInfo", &V::gridConcordMerchantInfo, 6, TSaveFor::Any,
@@ -280,10 +280,45 @@ void LoadSetupValues(const TSetupModels& models, TSetupValues& values) {
   }
 }
 
-void SaveSetupValues(const TSetupValues& values, TSetupModels& models) {
+namespace {
+
+// What the owner sets on the scheduled-report page (the printers are the
+// machine's, the names fixed).
+bool SameReport(const TScheduledReportValues& a, const TScheduledReportValues& b) {
+  if (a.enabled != b.enabled || a.startTime != b.startTime || a.days != b.days || a.printer != b.printer ||
+      a.reports.size() != b.reports.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.reports.size(); ++i) {
+    if (a.reports[i].print != b.reports[i].print || a.reports[i].days != b.reports[i].days) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SetupRowChanged(const TSettingRow& row, const TSetupValues& values, const TSetupValues& shown) {
+  return std::visit(
+      [&](auto member) {
+        using M = decltype(member);
+        if constexpr (std::is_same_v<M, std::monostate>) {
+          return !SameReport(values.report, shown.report);
+        } else if constexpr (std::is_same_v<M, TSetupChoice TSetupValues::*>) {
+          return (values.*member).text != (shown.*member).text;
+        } else if constexpr (std::is_same_v<M, TSetupGrid TSetupValues::*>) {
+          return false;  // the lists are edited in the models themselves
+        } else {
+          return values.*member != shown.*member;
+        }
+      },
+      row.member);
+}
+
+void SaveSetupValues(const TSetupValues& values, TSetupModels& models, const TSetupValues* shown) {
   const unsigned char creditProcessor = models.merchant.CreditCardProcessor;
   for (const TSettingRow& row : SetupMap()) {
-    if (row.save && SavedFor(row.saveFor, creditProcessor)) row.save(values, models);
+    if (!row.save || !SavedFor(row.saveFor, creditProcessor)) continue;
+    if (shown == nullptr || row.savedAlways || SetupRowChanged(row, values, *shown)) row.save(values, models);
   }
 }
 

@@ -122,6 +122,10 @@ struct TSettingRow {
   TSaveFor saveFor;
   std::function<void(const TSetupModels&, TSetupValues&)> load;
   std::function<void(const TSetupValues&, TSetupModels&)> save;  // empty: shown only
+  // Shown as the processor requires rather than as the file holds (EFSNet's
+  // settlement): saved whether or not the owner touched it, so that the file
+  // says what the dialog showed. No request writes such a row.
+  bool savedAlways = false;
 };
 
 // The rows in the order of the dialog's save.
@@ -142,8 +146,13 @@ class ESetupFieldError : public EQuorlenError {
 };
 
 // The save into the models, row by row; the models keep the rows copied
-// before a failing one.
-void SaveSetupValues(const TSetupValues& values, TSetupModels& models);
+// before a failing one. With `shown` (what the dialog showed), only the rows
+// whose value the owner changed: the models, read again from their files,
+// keep what another writer (a request's fail-over, a reference number taken)
+// put there meanwhile.
+void SaveSetupValues(const TSetupValues& values, TSetupModels& models, const TSetupValues* shown = nullptr);
+// Whether the owner changed a row's value: `values` against what was `shown`.
+bool SetupRowChanged(const TSettingRow& row, const TSetupValues& values, const TSetupValues& shown);
 
 // The items of the dialog's fixed lists.
 const std::vector<std::string>& CheckTypeItems();

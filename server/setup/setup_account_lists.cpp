@@ -159,6 +159,18 @@ bool TAccountListSetup::Delete(int index) {
   return model_->Delete(index);
 }
 
+std::vector<TAccountEntry> AccountEntries(const TAccountModel& model) {
+  std::vector<TAccountEntry> entries;
+  for (int i = 0; i < model.Count(); ++i) entries.push_back(model.Entry(i));
+  return entries;
+}
+
+void ReplaceAccountEntries(TAccountModel& model, const std::vector<TAccountEntry>& entries) {
+  while (model.Count() > 0 && model.Delete(model.Count() - 1)) {
+  }
+  for (const TAccountEntry& entry : entries) (void)model.Add(entry);
+}
+
 TSetupGrid MerchantGrid(TVSKKDRini& settings) { return TAccountListSetup(MerchantAccounts(settings), {}, {}).Grid(); }
 
 bool EntryFolderAccepted(std::string& folder, bool ipOnly) {

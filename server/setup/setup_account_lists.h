@@ -29,6 +29,8 @@ struct TAccountEntry {
   std::string key;
   std::string folder;
   std::string marketType;
+
+  bool operator==(const TAccountEntry&) const = default;
 };
 
 // The entry dialog: edits the entry in place, true on OK.
@@ -103,6 +105,11 @@ class TAccountListSetup {
 // "<IP Only>"; otherwise it must be "<Default>" or name an existing directory,
 // written either way ("C:\\..." through the system root).
 bool EntryFolderAccepted(std::string& folder, bool ipOnly);
+
+// Every entry of a list, in order.
+std::vector<TAccountEntry> AccountEntries(const TAccountModel& model);
+// Makes the list hold exactly `entries`, in order.
+void ReplaceAccountEntries(TAccountModel& model, const std::vector<TAccountEntry>& entries);
 
 // The grids the dialog's load shows.
 TSetupGrid MerchantGrid(TVSKKDRini& settings);

@@ -37,9 +37,11 @@ std::string OutOfRangeMessage(const std::string& text, const std::string& field,
          std::to_string(minimum) + " to " + std::to_string(maximum) + ".";
 }
 
-std::optional<TSetupRangeFault> CheckSetupNumberRanges(const TSetupValues& values, unsigned char creditProcessor) {
+std::optional<TSetupRangeFault> CheckSetupNumberRanges(const TSetupValues& values, unsigned char creditProcessor,
+                                                       const TSetupValues* shown) {
   for (const TSetupNumberRange& range : SetupNumberRanges()) {
     if (!SavedFor(range.saveFor, creditProcessor)) continue;
+    if (shown != nullptr && values.*range.value == shown->*range.value) continue;
     const std::string text = Trim(values.*range.value);
     if (text.empty() && range.emptyAllowed) continue;
     // Digits beyond what an integer holds are out of range as well.

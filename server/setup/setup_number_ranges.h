@@ -29,7 +29,10 @@ struct TSetupRangeFault {
   std::string control;
   std::string message;
 };
-std::optional<TSetupRangeFault> CheckSetupNumberRanges(const TSetupValues& values, unsigned char creditProcessor);
+// With `shown` (what the dialog showed), a box the owner left as it was is
+// not looked at: it is not written either.
+std::optional<TSetupRangeFault> CheckSetupNumberRanges(const TSetupValues& values, unsigned char creditProcessor,
+                                                       const TSetupValues* shown = nullptr);
 
 // "The value '<text>' of "<field>" is out of range.  Enter a whole number from <min> to <max>."
 std::string OutOfRangeMessage(const std::string& text, const std::string& field, long long minimum,

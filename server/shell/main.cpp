@@ -10,10 +10,12 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QThread>
+#include <QTimer>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -29,8 +31,11 @@
 #include "common/system/memory_image_programs.h"
 #include "common/system/program_start.h"
 #include "common/system/system_helpers.h"
+#include "common/system/transact_log.h"
 #include "platform/access_check.h"
 #include "platform/fd_io.h"
+#include "platform/lock_holder.h"
+#include "platform/named_lock.h"
 #include "platform/user_name.h"
 #include "platform/message_window.h"
 #include "platform/process.h"
@@ -42,7 +47,6 @@
 #include "server/shell/forms/Fmonitorsetup.h"
 #include "server/shell/forms/Fmonitorsplash.h"
 #include "server/shell/forms/display_end.h"
-#include "server/shell/forms/thread_crossing.h"
 #include "server/shell/forms/routed_prompt.h"
 #include "server/shell/headless_notices.h"
 #include "server/log/moved_file_print.h"
@@ -66,16 +70,33 @@ int Uninstall() {
 
 constexpr const char* kProgram = "QorlnSrv";
 
-// The forms of the ending switches (/C, /P) open on the window's thread; the
-// start-up, on the work thread with nothing taken yet, waits for them.
-std::function<void()> OnWindowThread(std::function<void()> form) {
-  return [form = std::move(form)] {
-    QCoreApplication* const application = QCoreApplication::instance();
-    if (application == nullptr || QThread::currentThread() == application->thread()) {
+// The conversion as the server runs it (the menu's command, "/C"): a run that
+// found nothing to convert says so, where a run's own window would not show.
+// The text to say; empty when there is none.
+std::string ConvertFromTheServer() {
+  TConversionSummary summary;
+  // The lists always hold each kind's fixed file, there or not: a run that
+  // met no error and imported nothing found nothing to convert.
+  if (ConvertTranFiles(&summary) != TConversionOutcome::Converted || summary.filesImported > 0) return {};
+  const std::string nothing = "No transaction files to convert were found: nothing was converted.";
+  TransactLog(false, 0, nothing);
+  return nothing;
+}
+
+void SayConverted(const std::string& said) {
+  if (!said.empty()) ShowInformation(said, "Quorlen Server");
+}
+
+// The form of an ending switch, asked on the work thread, goes to the
+// window's thread without the start-up waiting for it; asked on the window's
+// thread already (a start-up run there), it runs at once.
+std::function<void()> EndingForm(TfrmMonitor* monitor, std::function<void()> form) {
+  return [monitor, form = std::move(form)] {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
       form();
       return;
     }
-    CrossThreads(application, form, Qt::BlockingQueuedConnection);
+    monitor->ShowEndingForm(form);
   };
 }
 
@@ -85,6 +106,16 @@ std::size_t ServerSwitchLength(const std::vector<std::string>& arguments, std::s
   const TServerSwitch value = ServerSwitchOf(arguments[at]);
   if (value == TServerSwitch::Decrypt) return at + 1 < arguments.size() ? 2 : 1;
   return value != TServerSwitch::None || ::strcasecmp(arguments[at].c_str(), "/T") == 0 ? 1 : 0;
+}
+
+// How long a running server's window thread may take to answer; it runs
+// nothing but the window, so only a hung or ending one is slower.
+constexpr std::chrono::seconds kServerAnswerWait{10};
+
+std::string NotAnsweringText() {
+  const std::string lockFile = TNamedLock::LockFilePath(kServerLockName);
+  return "the Quorlen Server on the system root " + QuorlenRoot() + " holds its lock (" + LockHolderText(lockFile) +
+         ") but does not answer (it is starting, ending or hung); try again, or end that process";
 }
 
 // "/SHUTDOWN" that reached no server: why, when one runs all the same.
@@ -103,8 +134,22 @@ int ShutdownReachedNone() {
                                    "'s, and the user " + ProcessUserName() + " cannot stop it (as " + owner +
                                    ": QorlnSrv /SHUTDOWN, or systemctl stop quorlen-server.service for the unit's)");
   }
-  return CannotRun(kProgram, "the Quorlen Server on the system root " + root +
-                                 " holds its lock but does not answer (it is starting or ending); try again");
+  return CannotRun(kProgram, NotAnsweringText());
+}
+
+// A server whose window takes messages but whose program does not run them
+// (hung, or ending) is no running server: the start says so and fails, so
+// that neither the owner nor a service manager takes it for one.
+int StartBesideServer() {
+  switch (SendWindowMessage(kMonitorWindowClass, kShowMonitorMessage, kServerAnswerWait)) {
+    case TSendResult::Taken:
+      return 0;
+    case TSendResult::NotTaken:
+      return CannotRun(kProgram, NotAnsweringText());
+    case TSendResult::NoWindow:
+      break;
+  }
+  return -1;
 }
 
 // Room for the descriptors of a batch of requests and of the answers being
@@ -131,7 +176,7 @@ int Main(int argc, char** argv) {
       break;
   }
   // A server already runs: bring its monitor window to the front instead.
-  if (PostWindowMessage(kMonitorWindowClass, kShowMonitorMessage)) return 0;
+  if (const int status = StartBesideServer(); status >= 0) return status;
 
   std::string problem;
   const std::unique_ptr<QApplication> application = OpenApplicationOnDisplay(argc, argv, problem);
@@ -141,8 +186,6 @@ int Main(int argc, char** argv) {
   QApplication::setApplicationName("Quorlen Server");
   QApplication::setQuitOnLastWindowClosed(false);
   InstallQtServices();
-  SetServerSetupHook(OnWindowThread(ShowServerSetup));
-  SetServerConversionHook(OnWindowThread([] { (void)ConvertTranFiles(); }));
   SetProcessorLinkFactory(ServerProcessorLinks());
   // Without a display nobody can answer a box: it is written to standard
   // error and answered with "No". Nor can anyone act on the platform's
@@ -153,13 +196,31 @@ int Main(int argc, char** argv) {
   }
 
   auto* splash = new TfrmMonitorSplash();
-  if (!splash->CreateWindowHandle() && PostWindowMessage(kMonitorWindowClass, kShowMonitorMessage)) {
-    delete splash;
-    return 0;
+  if (!splash->CreateWindowHandle()) {
+    if (const int status = StartBesideServer(); status >= 0) {
+      delete splash;
+      return status;
+    }
   }
   auto* monitor = new TfrmMonitor(splash, CreateConnectionProcessing);
   monitor->SetUnseen(RunsWithoutDisplay());
   splash->SetMonitor(monitor);
+  // The forms of the ending switches (/C, /P) open on the window's thread as
+  // every dialog does; the start-up, on the work thread, does not wait for
+  // them, so a stop or the display's end finds both threads free.
+  SetServerSetupHook(EndingForm(monitor, ShowServerSetup));
+  // "/C" as an ending form; the menu's conversion, on the window's thread with
+  // the work held for it, at once.
+  SetServerConversionHook([monitor] {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+      monitor->ShowEndingForm([] { SayConverted(ConvertFromTheServer()); });
+      return;
+    }
+    // The menu's command, the work held for it: the box holds nothing, it
+    // opens once the hold is let go.
+    const std::string said = ConvertFromTheServer();
+    QTimer::singleShot(0, monitor, [said] { SayConverted(said); });
+  });
   // The key dialog has no monitor of its own: after a change it ends this
   // server through it, the restart taken by the work thread.
   SetEncryptionKeyRestartHook([monitor] {

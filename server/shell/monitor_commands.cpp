@@ -240,7 +240,8 @@ void TMonitorCore::PurgeCardNumbers() {
 }
 
 void TMonitorCore::PurgeNow(int dayCount, const std::string& priorTo) {
-  PurgeAndAudit(dayCount, priorTo, kRightsCaption);
+  // The server's log says it too, beside the requests it came between.
+  Trace(PurgeAndAudit(dayCount, priorTo, kRightsCaption));
 }
 
 void TMonitorCore::ManageEncryptionKey() {
@@ -278,7 +279,10 @@ void TMonitorCore::ConvertHistory() { ConvertTransactionFilesCommand(); }
 void TMonitorCore::OpenInstalled(const std::string& name) {
   const std::string path = InstallDirFilePath(name);
   if (!FileExists(path)) {
-    Trace(name + " is not in this installation (" + path + ")");
+    // The owner asked for it: told, not only the log.
+    const std::string missing = name + " is not in this installation (" + path + ")";
+    Trace(missing);
+    ShowWarning(missing + ".", kCaption);
     return;
   }
   ShellOpenInInstallDir(name);

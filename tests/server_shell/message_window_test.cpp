@@ -99,6 +99,78 @@ TEST_F(MessageWindowTest, ShutdownPostsAtMostElevenTimesAndNoneWithoutAServer) {
   EXPECT_EQ(received.WaitFor(11).size(), 11u);
 }
 
+// A sent message is taken only when the window's program says so: one that
+// takes it, one whose program drops it unsaid, one that holds it unsaid (a
+// hung program whose socket thread still runs), and no window at all.
+TEST_F(MessageWindowTest, ASentMessageIsTakenOnlyWhenTheProgramSaysSo) {
+  enum class TProgram { Takes, Drops, Holds };
+  struct Case {
+    TProgram program;
+    TSendResult result;
+  } cases[] = {
+      {TProgram::Takes, TSendResult::Taken},
+      {TProgram::Drops, TSendResult::NotTaken},
+      {TProgram::Holds, TSendResult::NotTaken},
+  };
+  EXPECT_EQ(SendWindowMessage(kMonitorWindowClass, kShowMonitorMessage, 200ms), TSendResult::NoWindow);
+  for (const Case& c : cases) {
+    Received received;
+    std::vector<TMessageWindow::Taken> held;
+    std::mutex heldLock;
+    TMessageWindow window;
+    ASSERT_TRUE(window.Create(kMonitorWindowClass, TMessageWindow::TakingHandler([&](unsigned m, auto taken) {
+                                received.Add(m);
+                                if (c.program == TProgram::Takes && taken) taken();
+                                const std::lock_guard lock(heldLock);
+                                if (c.program == TProgram::Holds) held.push_back(std::move(taken));
+                              })));
+    EXPECT_EQ(SendWindowMessage(kMonitorWindowClass, kShowMonitorMessage, 500ms), c.result)
+        << static_cast<int>(c.program);
+    EXPECT_EQ(received.WaitFor(1), std::vector<unsigned>{kShowMonitorMessage});
+    // A plain post to the same window is handed over and not answered.
+    EXPECT_TRUE(PostWindowMessage(kMonitorWindowClass, kShutdownMessage));
+    EXPECT_EQ(received.WaitFor(2), (std::vector<unsigned>{kShowMonitorMessage, kShutdownMessage}));
+    window.Destroy();
+  }
+}
+
+// What another program writes to the window: a line that is not a message
+// (empty, cut, a NUL, letters, the answer's mark alone or twice, too long)
+// is dropped, unanswered; the valid ones, posted and sent, each handed over.
+TEST_F(MessageWindowTest, OnlyWholeMessageLinesAreHandedOver) {
+  struct Case {
+    std::string bytes;
+    bool handed;
+  } cases[] = {
+      {"", false},           {"\n", false},           {"1025", false},          {std::string("10\0" "25\n", 6), false},
+      {"10a5\n", false},     {"?\n", false},          {"1025??\n", false},     {"1025?1\n", false},
+      {std::string(40, '1') + "\n", false},           {"1025\n", true},        {"1026?\n", true},
+  };
+  for (const Case& c : cases) {
+    Received received;
+    TMessageWindow window;
+    ASSERT_TRUE(window.Create(kMonitorWindowClass, TMessageWindow::TakingHandler([&](unsigned m, auto taken) {
+                                received.Add(m);
+                                if (taken) taken();
+                              })));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, MessageWindowPath(kMonitorWindowClass).c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), 0), static_cast<ssize_t>(c.bytes.size()));
+    ::shutdown(fd, SHUT_WR);
+    char answer = 0;
+    const bool answered = ::recv(fd, &answer, 1, 0) == 1;
+    ::close(fd);
+    // The window is done with the line once the connection closes.
+    window.Destroy();
+    const std::vector<unsigned> got = received.WaitFor(c.handed ? 1 : 0);
+    EXPECT_EQ(got.size(), c.handed ? 1u : 0u) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(answered, c.bytes.find('?') != std::string::npos && c.handed) << ::testing::PrintToString(c.bytes);
+  }
+}
+
 TEST(ServerSwitchTest, WholeSwitchesInAnyCase) {
   struct Case {
     const char* argument;

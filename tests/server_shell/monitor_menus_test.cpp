@@ -508,14 +508,21 @@ TEST_F(MonitorMenusTest, TheSetupCommandStopsShowsTheDialogReloadsAndStartsAgain
   ASSERT_TRUE(TickUntil([&] { return FileExists(root_.File(kMerchant + "SALE1.ans")); }));
 }
 
+// The owner who asked for a tool or the help the installation lacks is told
+// so in a box, and the log names it.
 TEST_F(MonitorMenusTest, ToolsThatAreNotInstalledAreTracedByName) {
   Start(true);
   prompt_->QueueAnswer(TPromptAnswer::Yes);
   for (const char* action : {"APNotCapturedUtility1", "QuorlenServerHelp1", "Checkforupdate1"}) {
     Trigger(action);
   }
+  const auto missing = [](const char* name) {
+    return std::string(name) + " is not in this installation (" + InstallDirFilePath(name) + ").";
+  };
   EXPECT_EQ(prompt_->Texts(),
-            std::vector<std::string>{"An Internet connection is required to check for updates.\n\nContinue?"});
+            (std::vector<std::string>{missing("QVAPNotCaptured.exe"), missing("QUORLEN Help.HLP"),
+                                      "An Internet connection is required to check for updates.\n\nContinue?",
+                                      missing("QVUpgrade.exe")}));
   EXPECT_EQ(CountLines("QVAPNotCaptured.exe is not in this installation"), 1);
   EXPECT_EQ(CountLines("QUORLEN Help.HLP is not in this installation"), 1);
   EXPECT_EQ(CountLines("QVUpgrade.exe is not in this installation"), 1);

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/base/qv_constants.h"
+#include "common/settings/concord_ini.h"
+#include "common/settings/gift_ini.h"
 #include "common/settings/monitor_setup.h"
+#include "common/settings/vskkdr_ini.h"
 #include "platform/ini_file.h"
 #include "server/loop/listener_settings.h"
 #include "platform/system_root.h"
@@ -195,6 +200,88 @@ TEST_F(ServerSetupCoreTest, PathsShowAsThisMachineHasThemAndStayStoredAsTheyWere
   EXPECT_EQ(Stored("TRANSACTIONDIR"), root_.File("elsewhere"));
   EXPECT_EQ(TMemIniFile(root_.File("Quorlen/QorlnSrv.ini")).ReadString("LOGGING", "LOGFILENAME", ""),
             "C:\\Quorlen\\QorlnSrv.log");
+}
+
+// Two writers of the settings files: what a request writes while the dialog
+// stands (the first processor's fail-over to the modem, the gateway swap, the
+// gift link's fail-over, an EFSNet reference number taken, each a save of the
+// whole file) and the owner's change saved by Setup (a box of the same file,
+// a box of the server's file, a merchant added). Each writer held at each
+// instant: the request's write before the save, and after it. Both are kept.
+TEST_F(ServerSetupCoreTest, ARequestsWriteAndTheOwnersChangeAreBothKeptInEitherOrder) {
+  struct Writer {
+    const char* name;
+    std::function<void()> write;
+    std::function<bool()> kept;
+  };
+  const Writer writers[] = {
+      {"the first processor's fail-over",
+       [] {
+         TVSKKDRini merchant;
+         merchant.CommTypePrimary = ConnTypeModem;
+         merchant.CommTypeSecondary = ConnTypeIP;
+         merchant.Save();
+       },
+       [] { return TVSKKDRini().CommTypePrimary == ConnTypeModem && TVSKKDRini().CommTypeSecondary == ConnTypeIP; }},
+      {"the gateway swap",
+       [] {
+         TVSKKDRini merchant;
+         std::swap(merchant.IPSSLAddressPrimary, merchant.IPSSLAddressSecondary);
+         merchant.Save();
+       },
+       [] { return TVSKKDRini().IPSSLAddressPrimary == "gateway-b.example"; }},
+      {"the gift link's fail-over",
+       [] {
+         TGiftIni gift;
+         gift.CommTypePrimary = "MODEM";
+         gift.CommTypeSecondary = "IP";
+         gift.Save();
+       },
+       [] { return TGiftIni().CommTypePrimary == "MODEM"; }},
+      {"an EFSNet reference number taken",
+       [] {
+         TConcordINI concord;
+         concord.SystemReferenceNumber = 4242;
+         concord.Save();
+       },
+       [] { return TConcordINI().SystemReferenceNumber == 4242; }},
+  };
+  for (const Writer& writer : writers) {
+    for (const bool before : {true, false}) {
+      SCOPED_TRACE(std::string(writer.name) + (before ? ", before the save" : ", after the save"));
+      {
+        TVSKKDRini merchant;
+        merchant.CommTypePrimary = ConnTypeIP;
+        merchant.CommTypeSecondary = ConnTypeModem;
+        merchant.IPSSLAddressPrimary = "gateway-a.example";
+        merchant.IPSSLAddressSecondary = "gateway-b.example";
+        merchant.DialAttempts = "1";
+        merchant.Save();
+        TGiftIni gift;
+        gift.CommTypePrimary = "IP";
+        gift.CommTypeSecondary = "MODEM";
+        gift.Save();
+      }
+      const int merchants = TVSKKDRini().MerchantCount;
+      TServerSetupCore core(view_);
+      core.Open();
+      view_.values.cmbDialAttempts = "7";
+      view_.values.chkAutoEnableOffline = !view_.values.chkAutoEnableOffline;
+      const bool offline = view_.values.chkAutoEnableOffline;
+      TSetupModels models = core.Models();
+      ASSERT_TRUE(MerchantAccounts(models.merchant)->Add({"OWNER1", "BANK1", "<IP Only>", "R"}));
+      core.ChangeSettings();
+      if (before) writer.write();
+      ASSERT_EQ(core.Save(), TServerSetupCore::TSaveResult::Saved);
+      if (!before) writer.write();
+      EXPECT_TRUE(writer.kept());
+      const TVSKKDRini saved;
+      EXPECT_EQ(saved.DialAttempts, "7");
+      EXPECT_EQ(TMonitorSetup().AutoEnableOffline, offline);
+      ASSERT_EQ(saved.MerchantCount, merchants + 1);
+      EXPECT_EQ(saved.GetMerchantID(merchants), "OWNER1");
+    }
+  }
 }
 
 TEST_F(ServerSetupCoreTest, AStoredPortThatCannotWorkIsTracedWithThePortUsed) {

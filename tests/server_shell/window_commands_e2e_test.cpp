@@ -36,6 +36,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "common/store/qv_database.h"
 #include "platform/system_root.h"
+#include "tests/support/desktop_server_test.h"
 #include "tests/support/pos_clients.h"
 #include "tests/support/real_server.h"
 #include "tests/support/simulated_modem.h"
@@ -149,7 +150,8 @@ const std::vector<TCommand>& Commands() {
        "Server shutdown",
        true,
        true},
-      {"ConversionFromTheMenu", false, {"u", "Down", "Return"}, "", {}, "", "", false},
+      // Nothing to convert here: the box that says so stands once the call in hand is answered.
+      {"ConversionFromTheMenu", false, {"u", "Down", "Return"}, "", {}, "Quorlen Server", "", false},
       {"OfflineConsent",
        false,
        {"e"},
@@ -163,25 +165,22 @@ const std::vector<TCommand>& Commands() {
   return commands;
 }
 
-class WindowCommandsFixture : public testing::RealServerTest {
+class WindowCommandsFixture : public testing::DesktopServerTest {
  protected:
   void SetUp() override {
-    if (!testing::TVirtualDisplay::Installed(testing::TVirtualDisplay::TKind::Desktop)) {
-      GTEST_SKIP() << "the virtual desktop's programs are not installed (scripts/install-deps.sh)";
-    }
-    desktop_ = std::make_unique<testing::TVirtualDisplay>(testing::TVirtualDisplay::TKind::Desktop);
-    ASSERT_FALSE(desktop_->Display().empty());
+    DesktopServerTest::SetUp();
+    if (!Ready()) return;
     host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"),
                                                       R"({"tls": "host", "slow": )" + std::to_string(hostSlow_) + "}");
     ASSERT_NE(host_->Port(), 0);
-    ::setenv("DISPLAY", desktop_->Display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    StartSellingToIpHost(host_->Port(), QUORLEN_KDRCOM_PATH);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::unsetenv("DISPLAY");
+    {
+      const TOnDesktop shown(*desktop_);
+      StartSellingToIpHost(host_->Port(), QUORLEN_KDRCOM_PATH);
+    }
     // The owner opens the monitor window from the tray before the first sale.
-    const std::string icon = TrayIcon();
-    ASSERT_FALSE(icon.empty()) << "no tray icon of the server: " << X({kXwininfo, "-root", "-tree"});
+    // Waited for as every other window is: the tray shows it when it is ready.
+    ASSERT_TRUE(Eventually([&] { return !TrayIcon().empty(); }, testing::Stretched(20s)))
+        << "no tray icon of the server: " << X({kXwininfo, "-root", "-tree"});
     ASSERT_FALSE(OpenTrayMenu().empty()) << X({kXwininfo, "-root", "-tree"});
     X({kXdotool, "key", "Down", "Return"});  // "&Open Quorlen Server"
     ASSERT_TRUE(Eventually([&] { return !(monitor_ = MonitorWindow()).empty(); }, testing::Stretched(20s)))
@@ -312,11 +311,8 @@ class WindowCommandsFixture : public testing::RealServerTest {
   void Picture(const std::string& name) const {
     const char* grab = std::getenv("QUORLEN_SCREEN_GRAB");
     if (grab == nullptr) return;
-    ::setenv("DISPLAY", desktop_->Display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const TOnDesktop shown(*desktop_);
     (void)testing::WaitExit(testing::Start({grab, std::string(grab) + "-" + name + ".png"}, root_.File("grab.out")));
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::unsetenv("DISPLAY");
   }
 
   // The position of the n-th occurrence (from 1) of a line in the log, npos
@@ -443,7 +439,7 @@ class WindowCommandsFixture : public testing::RealServerTest {
                              testing::Stretched(60s)))
           << what << ": the work waits for the command\n"
           << Log();
-      if (command.shows.empty()) {
+      if (command.shows.empty() && command.stands.empty()) {
         EXPECT_TRUE(NewWindow(before, "*").empty()) << what << ": a box refused or held the command";
       }
     }
@@ -486,7 +482,6 @@ class WindowCommandsFixture : public testing::RealServerTest {
     ExpectEveryRequestAnsweredOnceInOrder(what, firstServersAnswers);
   }
 
-  std::unique_ptr<testing::TVirtualDisplay> desktop_;
   std::unique_ptr<testing::TarnwellIpHost> host_;
   // How long the host holds each call, in seconds.
   int hostSlow_ = 6;

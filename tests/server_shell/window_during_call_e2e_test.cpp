@@ -23,6 +23,7 @@
 
 #include "common/store/qv_database.h"
 #include "platform/system_root.h"
+#include "tests/support/desktop_server_test.h"
 #include "tests/support/real_server.h"
 #include "tests/support/simulated_modem.h"
 #include "tests/support/tarnwell_ip_host.h"
@@ -44,21 +45,15 @@ std::string Sale(int cents) {
   return "C1,CLERK1,77,4111111111111111,3012," + std::string(amount) + ",55555,ADDR,123\r\n";
 }
 
-class WindowDuringCallTest : public testing::RealServerTest {
+class WindowDuringCallTest : public testing::DesktopServerTest {
  protected:
   void SetUp() override {
-    if (!testing::TVirtualDisplay::Installed(testing::TVirtualDisplay::TKind::Desktop)) {
-      GTEST_SKIP() << "the virtual desktop's programs are not installed (scripts/install-deps.sh)";
-    }
-    desktop_ = std::make_unique<testing::TVirtualDisplay>(testing::TVirtualDisplay::TKind::Desktop);
-    ASSERT_FALSE(desktop_->Display().empty());
+    DesktopServerTest::SetUp();
+    if (!Ready()) return;
     host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), R"({"tls": "host", "slow": 6})");
     ASSERT_NE(host_->Port(), 0);
-    ::setenv("DISPLAY", desktop_->Display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const TOnDesktop shown(*desktop_);
     StartSellingToIpHost(host_->Port(), QUORLEN_KDRCOM_PATH);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::unsetenv("DISPLAY");
   }
   void TearDown() override {
     sending_ = false;
@@ -156,7 +151,6 @@ class WindowDuringCallTest : public testing::RealServerTest {
     });
   }
 
-  std::unique_ptr<testing::TVirtualDisplay> desktop_;
   std::unique_ptr<testing::TarnwellIpHost> host_;
   std::atomic<bool> sending_{true};
   std::vector<int> written_;
@@ -172,8 +166,9 @@ TEST_F(WindowDuringCallTest, TheTrayAndTheWindowAnswerWhileTheHostHoldsACallAndE
   EXPECT_NE(Log().find("Contacting Processor..."), std::string::npos) << Log();
   // The tray icon's menu opens, and the monitor window comes up from it,
   // while the host still holds the call.
-  const std::string icon = TrayIcon();
-  ASSERT_FALSE(icon.empty()) << "no tray icon of the server: " << X({kXwininfo, "-root", "-tree"});
+  std::string icon;
+  ASSERT_TRUE(Eventually([&] { return !(icon = TrayIcon()).empty(); }, testing::Stretched(20s)))
+      << "no tray icon of the server: " << X({kXwininfo, "-root", "-tree"});
   ASSERT_FALSE(OpenTrayMenu(icon).empty()) << X({kXwininfo, "-root", "-tree"});
   EXPECT_TRUE(HostHolds(1)) << "the menu waited for the call";
   X({kXdotool, "key", "Down", "Return"});  // "&Open Quorlen Server"

@@ -25,11 +25,13 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "common/crypto/encryption_key.h"
 #include "common/forms/Fencryptionkey.h"
+#include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
 #include "common/system/system_helpers.h"
 #include "platform/event_log.h"
@@ -47,6 +49,7 @@
 #include "server/shell/forms/Fprocessor.h"
 #include "server/shell/forms/Fpurgeccnumbers.h"
 #include "server/shell/forms/routed_prompt.h"
+#include "server/shell/forms/thread_crossing.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/held_link_peer.h"
 #include "tests/support/real_server.h"
@@ -307,6 +310,58 @@ TEST_F(WorkThreadTest, AStopWhileADialogStandsClosesItOnceTheRequestInHandIsAnsw
   EXPECT_EQ(root_.Read(kFolder + "c.req"), "C1 c.req");
   EXPECT_EQ(MisplacedThreadDuties(), "");
   EXPECT_EQ(MisplacedThreadMessages(), "");
+}
+
+// Setup's Save, given while a request's call is out, waits: its buttons off
+// and the dialog saying why, nothing written, until the request is answered
+// and the server has stopped for the dialog; then the owner's change is
+// written and kept.
+TEST_F(WorkThreadTest, SetupsSaveDuringACallWritesNothingBeforeTheRequestInHandIsAnswered) {
+  StartWithCallHeldAndTwoBehind();
+  const std::string settings = "Quorlen/QorlnSrv.ini";
+  const std::string before = root_.Read(settings);
+  const bool offline = TMonitorSetup().AutoEnableOffline;
+  bool waited = false;
+  bool saved = false;
+  Then("quorlen::TfrmMonitorSetup", [&](QWidget* widget) {
+    auto* form = static_cast<TfrmMonitorSetup*>(widget);
+    form->Control<QCheckBox>("chkAutoEnableOffline")->setChecked(!offline);
+    form->SaveButton()->click();
+    waited = CallOut() && !form->SaveButton()->isEnabled() && !form->Control<QWidget>("btnExit")->isEnabled() &&
+             !form->WorkWaitLabel()->text().isEmpty();
+    // Held while the call is out: the dialog's own events go on meanwhile.
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(root_.Read(settings), before) << "written beside the request in hand";
+    EXPECT_TRUE(CallOut());
+    ReleaseCall();
+    saved = Until([&] { return TMonitorSetup().AutoEnableOffline != offline; });
+    EXPECT_TRUE(form->Control<QWidget>("btnExit")->isEnabled());
+    EXPECT_TRUE(form->WorkWaitLabel()->text().isEmpty());
+    Reject(form);
+  });
+  Trigger("mnuSetup");
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(saved) << ::testing::PrintToString(prompt_->Texts()) << root_.Read(settings);
+  {
+    const std::lock_guard guard(calls_.lock);
+    EXPECT_EQ(calls_.answered, std::vector<std::string>{"a.req"});
+  }
+  EXPECT_EQ(MisplacedThreadMessages(), "");
+}
+
+// No call between the threads blocks: a wait for the other thread is a row
+// of the table, with what ends it.
+TEST(ThreadMessagesTest, ABlockingCallBetweenTheThreadsIsRefused) {
+  testing::QtTestApp();
+  QObject receiver;
+  bool ran = false;
+  EXPECT_THROW(CrossThreads(&receiver, [&ran] { ran = true; }, Qt::BlockingQueuedConnection), std::logic_error);
+  EXPECT_FALSE(ran);
+  for (const TThreadMessage message : {TThreadMessage::Box, TThreadMessage::Release}) {
+    EXPECT_NE(std::string(ThreadMessageRow(message).waits), "") << ThreadMessageRow(message).name;
+  }
 }
 
 // The table: each message goes one way, named once.

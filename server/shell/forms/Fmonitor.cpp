@@ -44,6 +44,7 @@
 #include "server/shell/forms/log_grid.h"
 #include "server/shell/forms/monitor_work.h"
 #include "server/shell/forms/routed_prompt.h"
+#include "server/shell/forms/thread_crossing.h"
 #include "platform/thread_role.h"
 #include "server/shell/forms/Ftrayicon.h"
 
@@ -163,7 +164,24 @@ void TfrmMonitor::StartupEnded(TMonitorCore::TStartup startup, const std::string
   if (startup == TMonitorCore::TStartup::Running) return;
   closeRequested_ = true;
   exitCode_ = startup == TMonitorCore::TStartup::Failed ? 1 : 0;
+  // Ending the event loop now would end the standing form's loop with it.
+  if (endingFormStands_) {
+    exitAfterEndingForm_ = true;
+    return;
+  }
   QCoreApplication::exit(exitCode_);
+}
+
+void TfrmMonitor::ShowEndingForm(std::function<void()> form) {
+  PostThreadMessage(this, TThreadMessage::EndingForm, [this, form = std::move(form)] {
+    // A stop that came first leaves nothing to show.
+    if (closeRequested_) return;
+    NoteThreadDuty(TThreadDuty::WindowOpen);
+    endingFormStands_ = true;
+    form();
+    endingFormStands_ = false;
+    if (std::exchange(exitAfterEndingForm_, false)) QCoreApplication::exit(exitCode_);
+  }, Qt::AutoConnection);
 }
 
 void TfrmMonitor::ShutdownMessage() {

@@ -80,6 +80,11 @@ class TfrmMonitor : public QMainWindow, public TMonitorDialogs {
   // The stop is taken: every dialog and box closes, and the event loop ends.
   void CloseMainForm();
   void StartupEnded(TMonitorCore::TStartup startup, const std::string& error);
+  // The form of an ending switch (/P, /C), asked by the start-up on the work
+  // thread, which goes on without waiting for it (EndingForm): shown here as
+  // every dialog is, so a stop or the display's end closes it, and the
+  // program ends once it has closed and the start-up has ended.
+  void ShowEndingForm(std::function<void()> form);
   // The main form was asked to close (before the message loop ran, too).
   bool CloseRequested() const { return closeRequested_; }
   // The status the program ends with, once CloseRequested.
@@ -186,6 +191,9 @@ class TfrmMonitor : public QMainWindow, public TMonitorDialogs {
   std::vector<TRowIn> rowsIn_;
   bool closeRequested_ = false;
   int exitCode_ = 0;
+  // An ending switch's form stands; the start-up's end waits for it.
+  bool endingFormStands_ = false;
+  bool exitAfterEndingForm_ = false;
   bool unseen_ = false;
   bool timeColumnSized_ = false;
   // Rows or the status changed since the grid was last brought up to date.

@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <variant>
@@ -28,6 +29,7 @@
 #include "common/forms/browse_for_folder.h"
 #include "common/forms/center_on_screen.h"
 #include "common/forms/qt_text.h"
+#include "common/forms/still_work_wait.h"
 #include "platform/prompt.h"
 #include "server/shell/form_errors.h"
 #include "server/shell/forms/Fmonitorsetup_accounts.h"
@@ -36,6 +38,7 @@
 #include "server/shell/forms/Fmonitorsetup_security.h"
 #include "server/shell/forms/Fscancheck.h"
 #include "server/loop/server_command_line.h"
+#include "server/loop/work_still.h"
 
 namespace quorlen {
 
@@ -191,6 +194,11 @@ QWidget* TfrmMonitorSetup::BuildCoolBar() {
   };
   btnSave_ = button("btnSave", "&Save", "Save setup options", QStyle::SP_DialogSaveButton, &TfrmMonitorSetup::mnuSaveClick);
   btnExit_ = button("btnExit", "E&xit", "Exit setup", QStyle::SP_DialogCloseButton, &TfrmMonitorSetup::mnuExitClick);
+  lblWorkWait_ = new QLabel(bar);
+  lblWorkWait_->setObjectName("lblWorkWait");
+  lblWorkWait_->setWordWrap(true);
+  lblWorkWait_->hide();
+  line->addWidget(lblWorkWait_, 1);
   line->addStretch();
   return bar;
 }
@@ -394,8 +402,28 @@ void TfrmMonitorSetup::ShowControl(const std::string& name) {
   control->setFocus();
 }
 
+namespace {
+
+constexpr const char* kWorkNotStill =
+    "Waiting for the server to answer the request in hand; this goes on once it has stopped.";
+
+}  // namespace
+
+void TfrmMonitorSetup::WhenWorkStill(std::function<void()> step) {
+  TStillWorkWait wait{[] { return WorkStandsStill() ? std::string() : std::string(kWorkNotStill); },
+                      {btnSave_, btnExit_},
+                      [this](const std::string& why) {
+                        lblWorkWait_->setText(ToQString(why));
+                        lblWorkWait_->setVisible(!why.empty());
+                      }};
+  for (const char* name : {"btnConcordTestMerchant", "Button4", "cmbGiftModemConfig"}) {
+    if (QWidget* button = Control(name)) wait.off.emplace_back(button);
+  }
+  RunWhenWorkStill(*this, wait, std::move(step));
+}
+
 void TfrmMonitorSetup::mnuSaveClick() {
-  Guarded([this] { core_->Save(); });
+  WhenWorkStill([this] { Guarded([this] { core_->Save(); }); });
 }
 
 void TfrmMonitorSetup::mnuExitClick() { close(); }
@@ -467,6 +495,12 @@ void TfrmMonitorSetup::chkReportEnableClick() {
 }
 
 void TfrmMonitorSetup::closeEvent(QCloseEvent* event) {
+  // Its question may save: it is asked once the work stands still.
+  if (core_->Changed() && !WorkStandsStill()) {
+    event->ignore();
+    if (btnExit_->isEnabled()) WhenWorkStill([this] { close(); });
+    return;
+  }
   bool mayClose = false;
   if (!Guarded([this, &mayClose] { mayClose = core_->CloseQuery(); }) || !mayClose) {
     event->ignore();
@@ -475,6 +509,13 @@ void TfrmMonitorSetup::closeEvent(QCloseEvent* event) {
   closing_ = true;
   QDialog::closeEvent(event);
   closing_ = false;
+}
+
+void TfrmMonitorSetup::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The lists widen to their columns as the dialog shows, after it was
+  // centred: centred again once that size is laid out.
+  QTimer::singleShot(0, this, [this] { CenterShownOnScreen(this); });
 }
 
 void TfrmMonitorSetup::reject() {

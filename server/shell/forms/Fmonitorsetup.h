@@ -4,6 +4,7 @@
 // the cool bar, shows what TServerSetupCore loads and reports every edit to it;
 // the load, the change flag, the validation and the save live in the core.
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ class TfrmMonitorSetup : public QDialog, public TServerSetupView {
   QListWidget* Categories() const { return DCOutBar1_; }
   QPushButton* SaveButton() const { return btnSave_; }
   QStatusBar* StatusBar() const { return StatusBar1_; }
+  // Runs a step that writes what a request writes or calls what it calls
+  // (the save, a store's test, a modem's configuration) once the server's
+  // work stands still: meanwhile the buttons are off and the dialog says why.
+  void WhenWorkStill(std::function<void()> step);
+  // Why the dialog waits, while it does.
+  QLabel* WorkWaitLabel() const { return lblWorkWait_; }
 
   // TServerSetupView
   void ShowValues(const TSetupValues& values) override;
@@ -64,6 +71,7 @@ class TfrmMonitorSetup : public QDialog, public TServerSetupView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void reject() override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,6 +87,7 @@ class TfrmMonitorSetup : public QDialog, public TServerSetupView {
 
   QPushButton* btnSave_ = nullptr;
   QPushButton* btnExit_ = nullptr;
+  QLabel* lblWorkWait_ = nullptr;
   QListWidget* DCOutBar1_ = nullptr;
   QTabWidget* PageControl1_ = nullptr;
   QStatusBar* StatusBar1_ = nullptr;

@@ -167,6 +167,11 @@ void TSetupAccountPages::btnConcordDeleteMerchantClick() {
 }
 
 void TSetupAccountPages::btnConcordTestMerchantClick() {
+  // A second call to the service beside the request's own waits for it.
+  form_.WhenWorkStill([this] { TestSelectedStore(); });
+}
+
+void TSetupAccountPages::TestSelectedStore() {
   Guarded([this] {
     const TAccountListSetup stores = List(TList::Stores);
     const int index = Grid(TList::Stores)->currentRow();

@@ -47,6 +47,7 @@ class TSetupAccountPages : public QObject {
   // Runs an operation on the grid's selected line; a change rebuilds the grid
   // and marks the settings changed.
   void Edit(TList list, bool (*operation)(TAccountListSetup& list, int index));
+  void TestSelectedStore();
 
   TfrmMonitorSetup& form_;
   TAccountEditor merchantEditor_;

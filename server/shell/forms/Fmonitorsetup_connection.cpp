@@ -41,8 +41,11 @@ void TSetupConnectionPages::cmbCCModemClick(int index) { PairModem("cmbGiftModem
 void TSetupConnectionPages::cmbGiftModemClick(int index) { PairModem("cmbCCModem", index); }
 
 void TSetupConnectionPages::Configure(const char* program, const char* modemList) {
-  ConfigureModem(program, FromQString(form_.Control<QComboBox>(modemList)->currentText()),
-                 form_.SaveButton()->isEnabled());
+  // The device the link program may be dialling on is not opened beside it.
+  form_.WhenWorkStill([this, program, modemList] {
+    ConfigureModem(program, FromQString(form_.Control<QComboBox>(modemList)->currentText()),
+                   form_.SaveButton()->isEnabled());
+  });
 }
 
 void TSetupConnectionPages::Button4Click() { Configure(kFirstModemSetupProgram, "cmbCCModem"); }

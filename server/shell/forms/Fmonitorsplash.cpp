@@ -56,13 +56,22 @@ TfrmMonitorSplash::~TfrmMonitorSplash() {
 }
 
 bool TfrmMonitorSplash::CreateWindowHandle() {
-  return window_.Create(kMonitorWindowClass, [this](unsigned message) {
+  return window_.Create(kMonitorWindowClass, TMessageWindow::TakingHandler([this](unsigned message,
+                                                                                  TMessageWindow::Taken taken) {
     // The window's thread only hands the message to the main thread, and
     // notes a shutdown at once: a pass of the request loop sees it between
-    // two requests, before the main thread reads its messages.
+    // two requests, before the main thread reads its messages. A sender that
+    // waits hears that it was taken only once the main thread has taken it:
+    // a program whose main thread no longer runs is not a running server.
     if (message == kShutdownMessage) NoteStopAsked(TStopRoute::Message);
-    CrossThreads(this, [this, message] { HandleMessage(message); }, Qt::QueuedConnection);
-  });
+    CrossThreads(
+        this,
+        [this, message, taken = std::move(taken)] {
+          HandleMessage(message);
+          if (taken) taken();
+        },
+        Qt::QueuedConnection);
+  }));
 }
 
 void TfrmMonitorSplash::HandleMessage(unsigned message) {

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 
+#include <stdexcept>
 #include <utility>
 
 #include "platform/thread_sanitizer.h"
@@ -36,6 +37,10 @@ class TCrossingCall {
 }  // namespace
 
 void CrossThreads(QObject* receiver, std::function<void()> run, Qt::ConnectionType type) {
+  // A blocking call would wait for the other thread without a bound (the
+  // other side may be waiting for this one): every wait between the threads
+  // is a row of the table, with what ends it.
+  if (type == Qt::BlockingQueuedConnection) throw std::logic_error("a blocking call between the server's threads");
   QMetaObject::invokeMethod(receiver, TCrossingCall(std::move(run)), type);
 }
 

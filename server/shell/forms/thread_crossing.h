@@ -13,6 +13,8 @@ namespace quorlen {
 
 // Runs `run` on `receiver`'s thread: queued, or with Qt::AutoConnection at
 // once when the caller is on that thread already. Dropped with `receiver`.
+// Never blocking (Qt::BlockingQueuedConnection throws): a wait for the other
+// thread is a row's `waits` in thread_messages.h.
 void CrossThreads(QObject* receiver, std::function<void()> run, Qt::ConnectionType type);
 
 // A message of the table, noted (NoteThreadMessage) and sent as above.
