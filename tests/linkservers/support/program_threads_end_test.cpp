@@ -32,13 +32,13 @@
 #include "linkservers/link/link_windows.h"
 #include "linkservers/support/server_program.h"
 #include "platform/clock.h"
-#include "platform/local_server/class_registration.h"
+#include "platform/local_server/server_connection.h"
+#include "platform/local_server/socket_paths.h"
 #include "platform/process.h"
 #include "platform/system_root.h"
 #include "platform/test_stop_point.h"
 #include "platform/thread_end.h"
 #include "tests/support/build_dir.h"
-#include "tests/support/local_server_end.h"
 #include "tests/support/running_key_service.h"
 #include "tests/support/tarnwell_ip_host.h"
 #include "tests/support/temp_root.h"
@@ -148,7 +148,12 @@ class ProgramThreadsEndTest : public testing::TempRootTest, public ::testing::Wi
     ASSERT_EQ(WaitForProcess(SpawnProcess({path, "/RegServer"}, "", error_)), 0);
     pid_ = SpawnProcess({path}, "", error_);
     ASSERT_GT(pid_, 0);
-    ASSERT_TRUE(WaitUntil([&] { return testing::LocalServerRunning(program); }));
+    // Serving once its socket answers: a client then finds it, and starts no second copy.
+    ASSERT_TRUE(WaitUntil([&] {
+      std::shared_ptr<TServerConnection> connection;
+      return TServerConnection::Connect(LocalServerSocketPath(program), connection) ==
+             TServerConnection::TConnectResult::Connected;
+    }));
   }
   bool Working(const char* thread) const {
     const std::vector<std::string> names = ThreadNamesOf(pid_);
