@@ -42,7 +42,7 @@ int Serve(const TServerProgram& program, int stopFd) {
   if (const std::vector<std::string> running = EndProgramThreads(program.ServerName); !running.empty()) {
     std::string names;
     for (const std::string& name : running) names += (names.empty() ? "" : ", ") + name;
-    std::fprintf(stderr, "%s: its threads %s did not end in time; ended without releasing what they use\n",
+    std::fprintf(stderr, "%s: its threads (%s) did not end in time; it ends without releasing what they use\n",
                  program.ServerName, names.c_str());
     EndWithoutStaticObjects(1);
   }
