@@ -340,14 +340,8 @@ class WindowCommandsFixture : public testing::RealServerTest {
     ASSERT_EQ(status, 0) << what << ": the server did not end after the call in hand\n"
                          << testing::ProcessState(server_) << Log();
     server_ = -1;
-    // A call begun as the signal came is the call in hand: the host may
-    // record it after the count above, the later the slower the machine.
-    // None begins once the stop is asked.
-    const std::string log = Log();
-    EXPECT_EQ(log.find("Contacting Processor...", log.find("Stop asked (SIGTERM)")), std::string::npos)
-        << what << ": a call went out after the stop\n" << log;
-    EXPECT_LE(Count("message"), calls + 1) << what << ": more than the call in hand went out after the signal";
-    EXPECT_EQ(Count("reply"), Count("message")) << what << ": the call in hand was not answered";
+    EXPECT_EQ(Count("message"), calls) << what << ": a call went out after the stop";
+    EXPECT_EQ(Count("reply"), calls) << what << ": the call in hand was not answered";
   }
 
   // What every run ends with: the host's record alternates message and reply
