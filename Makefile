@@ -71,10 +71,12 @@ test-sanitize-units: configure-sanitize
 	@for unit in $(SANITIZE_UNITS); do \
 	  tests/sanitize/ctest.sh $(SANITIZE_DIR) --test-dir $$unit -j $(JOBS) --output-on-failure --timeout 300 || exit 1; done
 
-# The server's request loop, window and stop tests built with ThreadSanitizer
-# in a folder of its own (cmake/QuorlenThreadSanitize.cmake names them), with
-# the settings and the suppressions of tests/tsan/: only the test program of
-# those tests and the programs they start are built. -O1 and line tables
+# The server's request loop, window and stop tests and the link programs'
+# ends built with ThreadSanitizer in a folder of its own
+# (cmake/QuorlenThreadSanitize.cmake names them), with the settings and the
+# suppressions of tests/tsan/: only the test programs of those tests and the
+# programs they start are built. The reports of every program a test starts
+# are collected and fail the run (tests/tsan/ctest.sh). -O1 and line tables
 # only, as the sanitizer build.
 TSAN_DIR ?= build-tsan
 .PHONY: configure-tsan test-tsan
@@ -83,7 +85,7 @@ configure-tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DQUORLEN_TSAN=ON $(SANITIZER_BUILD) >/dev/null
 
 test-tsan: configure-tsan
-	@cmake --build $(TSAN_DIR) -j $(JOBS) --target server_shell_tsan_tests
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target server_shell_tsan_tests linkservers_support_tsan_tests
 	@tests/tsan/ctest.sh $(TSAN_DIR) -L tsan -j $(JOBS) --output-on-failure --timeout 600
 
 # The programs, their helpers and the libraries they load, without the tests:

@@ -14,21 +14,24 @@ if(QUORLEN_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# The test files (of tests/server_shell) run under ThreadSanitizer: the one
-# place that names them.
-set(QUORLEN_TSAN_TESTS
+# The test files run under ThreadSanitizer, by the folder whose program they
+# belong to: the one place that names them. Those of tests/server_shell; the
+# link programs' ends (tests/linkservers/support), whose threads meet the
+# exit's release.
+set(QUORLEN_TSAN_TESTS_server_shell
   monitor_core_test monitor_menus_test stop_e2e_test service_stop_test
   window_during_call_e2e_test window_commands_e2e_test ip_listener_test work_thread_test)
+set(QUORLEN_TSAN_TESTS_linkservers_support program_threads_end_test)
 
-# In the thread-sanitizer build, the program server_shell_tsan_tests of the
-# files above (built from the same objects as the folder's own program), its
-# tests named tsan.<suite>.<case> and labelled `tsan`.
+# In the thread-sanitizer build, the program <folder>_tsan_tests of the
+# folder's files above (built from the same objects as the folder's own
+# program), its tests named tsan.<suite>.<case> and labelled `tsan`.
 function(quorlen_tsan_tests folder)
   if(NOT QUORLEN_TSAN)
     return()
   endif()
   set(_files)
-  foreach(_stem ${QUORLEN_TSAN_TESTS})
+  foreach(_stem ${QUORLEN_TSAN_TESTS_${folder}})
     list(APPEND _files ${folder}_${_stem})
   endforeach()
   set(_program ${folder}_tsan_tests)

@@ -17,6 +17,9 @@ inline constexpr const char* kTestStopPointFileVariable = "QUORLEN_TEST_STOP_POI
 // row not stored yet; the row stored (or spooled) and the caller not told yet.
 inline constexpr const char* kStepHostAnswered = "host-answered";
 inline constexpr const char* kStepRowStored = "row-stored";
+// A link server's end: its threads ended, its objects and static objects
+// not released yet.
+inline constexpr const char* kStepThreadsEnded = "threads-ended";
 // The server's step of a request file: one more line's answer journalled.
 inline constexpr const char* kStepLineJournalled = "line-journalled";
 

@@ -15,7 +15,9 @@
 #include <thread>
 #include <utility>
 
+#include "common/system/program_threads.h"
 #include "linkservers/iplink/qvtwlip.h"
+#include "platform/thread_end.h"
 
 namespace quorlen::qvtwlip {
 
@@ -46,6 +48,42 @@ milliseconds Left(std::chrono::steady_clock::time_point deadline) {
   return left > milliseconds(0) ? left : milliseconds(0);
 }
 
+// Runs on `io` the operation that `start` begins until it ends or `limit`
+// passes; one still under way then is cut off by `cancel` and counts as
+// timed out.
+std::error_code RunWithin(asio::io_context& io, milliseconds limit, const std::function<void(TDone)>& start,
+                          const std::function<void()>& cancel) {
+  std::optional<std::error_code> result;
+  io.restart();
+  start([&result](std::error_code ec) { result = ec; });
+  io.run_for(limit);
+  if (result) return *result;
+  cancel();
+  io.restart();
+  io.run();
+  return asio::error::timed_out;
+}
+
+// Looks `host` up within `limit`. Asio looks names up on a thread of the io
+// context's own, which lasts as long as the context: with a context of its
+// own the look-up's thread ends before the connect returns, and no thread of
+// the library outlives its caller's call but the reads set aside.
+std::error_code Resolve(const std::string& host, int port, milliseconds limit,
+                        tcp::resolver::results_type& endpoints) {
+  asio::io_context io;
+  tcp::resolver resolver(io);
+  return RunWithin(
+      io, limit,
+      [&](TDone done) {
+        resolver.async_resolve(host, std::to_string(port),
+                               [&endpoints, done](std::error_code e, tcp::resolver::results_type found) {
+                                 endpoints = std::move(found);
+                                 done(e);
+                               });
+      },
+      [&] { resolver.cancel(); });
+}
+
 }  // namespace
 
 // One message being read, its length and then its bytes, owned here so
@@ -72,19 +110,9 @@ struct TIpConnection::TState {
   milliseconds sendTimeout{15000};
   milliseconds receiveTimeout{30000};
 
-  // Runs the operation that `start` begins until it ends or `limit` passes;
-  // one still under way then is cut off by `cancel` and counts as timed out.
   std::error_code Within(milliseconds limit, const std::function<void(TDone)>& start,
                          const std::function<void()>& cancel) {
-    std::optional<std::error_code> result;
-    io.restart();
-    start([&result](std::error_code ec) { result = ec; });
-    io.run_for(limit);
-    if (result) return *result;
-    cancel();
-    io.restart();
-    io.run();
-    return asio::error::timed_out;
+    return RunWithin(io, limit, start, cancel);
   }
 
   void Abort() {
@@ -189,18 +217,8 @@ std::int32_t TIpConnection::Connect(const TIpLinkSettings& settings) {
       if (ec) return kBadSettings;
       s.tls->set_verify_mode(asio::ssl::verify_peer);
     }
-    tcp::resolver resolver(s.io);
     tcp::resolver::results_type endpoints;
-    std::error_code ec = s.Within(
-        Left(deadline),
-        [&](TDone done) {
-          resolver.async_resolve(host, std::to_string(settings.Port),
-                                 [&endpoints, done](std::error_code e, tcp::resolver::results_type found) {
-                                   endpoints = std::move(found);
-                                   done(e);
-                                 });
-        },
-        [&] { resolver.cancel(); });
+    std::error_code ec = Resolve(host, settings.Port, Left(deadline), endpoints);
     if (ec) {
       result = NotReached(ec) ? kNotReached : kSocketError;
       continue;
@@ -307,6 +325,7 @@ void TIpConnection::SetAside(std::unique_ptr<TState> state, std::shared_ptr<TRea
   TSetAside* const a = aside.get();
   try {
     a->thread = std::thread([this, a, read, until] {
+      NameThisThread(kLateAnswerThread);
       if (a->state->RunRead(*read, until, [a] { return !a->stop; }) && !*read->result) {
         std::lock_guard lock(lateMutex_);
         late_.push_back(read->body);

@@ -45,6 +45,9 @@ class TIpConnection {
   // One whole message that came on a connection set aside by Receive, the
   // oldest first; false when none waits.
   bool TakeLate(std::string& message);
+  // Stops the reads of the connections set aside and joins their threads,
+  // at once: what they had not read yet is not waited for.
+  void EndLateReads() { Reap(true); }
   // Closes a connection that the host closed; never waits.
   void Poll();
   // Reads the bytes already waiting, whole TLS records included, and puts

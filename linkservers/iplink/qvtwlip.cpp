@@ -98,6 +98,13 @@ std::int32_t TWLWinsock_RcvLate(char* buffer, std::int32_t capacity, std::int32_
   });
 }
 
+std::int32_t TWLWinsock_EndLateReads() {
+  return Guarded(0, [](TIpConnection& c) {
+    c.EndLateReads();
+    return 0;
+  });
+}
+
 std::int32_t TWLWinsock_LogMsg(const char*) { return 0; }
 
 std::int32_t TWLWinsock_NOOP() {

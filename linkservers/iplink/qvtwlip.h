@@ -2,7 +2,7 @@
 // libQVTWLIP.so, the first processor's IP link library: KdrCom hands it each
 // host message and takes the host's answer back. The library finds the host
 // itself, from "DezOri.INI" in the server's folder; the caller passes no
-// address. Only these nine functions are exported, with C linkage.
+// address. Only these ten functions are exported, with C linkage.
 //
 // Results:
 //   connect     0 up; 28 refused, unreachable or not up in time; 32 TLS
@@ -46,6 +46,11 @@ std::int32_t TWLWinsock_RcvDataWhile(char* buffer, std::int32_t capacity, std::i
 // TWLWinsock_RcvDataWhile, the oldest first: 0 with its count (cut to the
 // capacity); -29 when none waits. Never waits.
 std::int32_t TWLWinsock_RcvLate(char* buffer, std::int32_t capacity, std::int32_t* received);
+// Ends the library's own threads, the reads of connections given up by
+// TWLWinsock_RcvDataWhile, at once (what they had not read is not waited
+// for), and returns 0 once they have ended. The program calls it before it
+// ends, while what those threads use is still there.
+std::int32_t TWLWinsock_EndLateReads();
 }
 
 namespace quorlen::qvtwlip {
@@ -60,6 +65,7 @@ using RcvWaitingFunction = std::int32_t (*)(char*, std::int32_t, std::int32_t*);
 using StillWantedFunction = std::int32_t (*)(void*);
 using RcvDataWhileFunction = std::int32_t (*)(char*, std::int32_t, std::int32_t*, StillWantedFunction, void*);
 using RcvLateFunction = std::int32_t (*)(char*, std::int32_t, std::int32_t*);
+using EndLateReadsFunction = std::int32_t (*)();
 
 inline constexpr std::int32_t kUp = 0;
 inline constexpr std::int32_t kNotReached = 28;

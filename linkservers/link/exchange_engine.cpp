@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/system/program_threads.h"
 #include "linkservers/link/msg_agent.h"
 #include "platform/clock.h"
 
@@ -39,6 +40,7 @@ std::chrono::milliseconds VskComm::CallerBound() const {
 }
 
 VskComm::~VskComm() {
+  ending_.reset();
   {
     std::lock_guard lock(mutex_);
     stop_ = quit_ = true;
@@ -48,8 +50,24 @@ VskComm::~VskComm() {
   if (thread_.joinable()) thread_.join();
 }
 
+bool VskComm::EndCommThread() {
+  std::unique_lock lock(mutex_);
+  stop_ = quit_ = true;
+  running_ = false;
+  wake_.notify_all();
+  // The pass under way sees quit at its next step; only a step no one can
+  // cut short (a connect, a modem command) runs on to its own limit.
+  if (!done_.wait_for(lock, windows_.DropWait, [&] { return !alive_; })) return false;
+  lock.unlock();
+  // Past its loop, it only returns.
+  if (thread_.joinable()) thread_.join();
+  return true;
+}
+
 bool VskComm::StartCommThread() {
   std::unique_lock lock(mutex_);
+  // Once ended for the program's end, it never runs again.
+  if (quit_) return false;
   if (alive_) {
     // A link thread told to stop and not yet gone simply goes on.
     stop_ = false;
@@ -67,6 +85,7 @@ bool VskComm::StartCommThread() {
     running_ = alive_ = false;
     return false;
   }
+  if (!ending_) ending_.emplace(kHostLinkThread, [this] { return EndCommThread(); });
   return true;
 }
 
@@ -85,6 +104,7 @@ bool VskComm::IsRunning() {
 }
 
 void VskComm::CommThreadProc() {
+  NameThisThread(kHostLinkThread);
   try {
     for (;;) {
       {

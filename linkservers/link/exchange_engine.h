@@ -40,6 +40,7 @@
 
 #include "linkservers/link/comm_context.h"
 #include "linkservers/link/link_windows.h"
+#include "platform/thread_end.h"
 
 namespace quorlen {
 
@@ -102,6 +103,12 @@ class VskComm final : private ILinkControl {
   // Asks the link thread to end after its current pass and returns at once;
   // the line is not closed.
   void StopCommThread();
+  // Ends the link thread for good before the program ends: an exchange under
+  // way is cut short, and the thread is waited for at most the drop window
+  // and joined. True once it has ended (or never ran). The program's end
+  // calls it (common/system/program_threads.h), before the objects the
+  // thread reads are destroyed.
+  bool EndCommThread();
   // True only while the link thread runs.
   bool IsRunning();
   // Closes the line. The link thread does it between exchanges; the caller
@@ -191,6 +198,8 @@ class VskComm final : private ILinkControl {
   std::deque<TLateWatch> lateWatch_;
 
   std::thread thread_;
+  // How the program's end ends the link thread; registered with its first start.
+  std::optional<TThreadEndRegistration> ending_;
 };
 
 }  // namespace quorlen

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "common/system/program_threads.h"
 #include "linkservers/iplink/qvtwlip.h"
 #include "linkservers/link/comm_state.h"
 #include "linkservers/support/program_library.h"
+#include "platform/thread_end.h"
 
 namespace quorlen {
 
@@ -19,7 +21,8 @@ enum TEntry : std::size_t {
   kNoOp,
   kRcvWaiting,
   kRcvDataWhile,
-  kRcvLate
+  kRcvLate,
+  kEndLateReads
 };
 
 // The log entry is bound and never called.
@@ -27,7 +30,8 @@ TProgramLibrary& Library() {
   static TProgramLibrary library("libQVTWLIP.so",
                                  {"TWLWinsock_Connect", "TWLWinsock_Disconnect", "TWLWinsock_SendData",
                                   "TWLWinsock_RcvData", "TWLWinsock_LogMsg", "TWLWinsock_NOOP",
-                                  "TWLWinsock_RcvWaiting", "TWLWinsock_RcvDataWhile", "TWLWinsock_RcvLate"});
+                                  "TWLWinsock_RcvWaiting", "TWLWinsock_RcvDataWhile", "TWLWinsock_RcvLate",
+                                  "TWLWinsock_EndLateReads"});
   return library;
 }
 
@@ -48,7 +52,17 @@ CWinsock_QV::CWinsock_QV() {
   }
 }
 
-void CWinsock_QV::Bind() { (void)Library().Load(); }
+void CWinsock_QV::Bind() {
+  if (!Library().Load()) return;
+  // The library's threads read its connection and the TLS library's state,
+  // which the program's exit destroys: its end stops them first.
+  static const TThreadEndRegistration ending(kLateAnswerThread, [] { return EndLateReads(); });
+}
+
+bool CWinsock_QV::EndLateReads() {
+  const auto end = Library().Entry<qvtwlip::EndLateReadsFunction>(kEndLateReads);
+  return end == nullptr || end() == 0;
+}
 
 std::int32_t CWinsock_QV::Connect() {
   const auto connect = Library().Entry<qvtwlip::ConnectFunction>(kConnect);

@@ -36,6 +36,9 @@ class CWinsock_QV {
   // into `buffer`: 0 with `received` its length, or -29 when none waits (or
   // no library is loaded). Never waits; needs no object.
   static std::int32_t RcvLate(char* buffer, std::int32_t capacity, std::int32_t& received);
+  // Ends the library's reads of connections given up, at once; true when
+  // they have ended (or no library is loaded). Needs no object.
+  static bool EndLateReads();
   bool IsConnected() const { return connected_; }
   std::int32_t ReceivedCount() const { return received_; }
   void NoOp();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/system/program_threads.h"
 #include "common/system/sys_event_log.h"
 #include "linkservers/support/leading_integer.h"
 #include "linkservers/support/local_database.h"
@@ -11,6 +12,7 @@
 #include "platform/local_server/class_registration.h"
 #include "platform/process.h"
 #include "platform/stop_signals.h"
+#include "platform/test_stop_point.h"
 
 namespace quorlen {
 
@@ -32,6 +34,19 @@ int Serve(const TServerProgram& program, int stopFd) {
   }
   if (program.AtStart != nullptr) program.AtStart();
   server.Run();
+  // The link's threads end before anything they use does: the objects of
+  // the served classes, the audit writer, and with the exit the program's
+  // static objects (the IP link library, its table of entry points). One
+  // still running at its bound keeps them: the program ends without
+  // releasing them.
+  if (const std::vector<std::string> running = EndProgramThreads(program.ServerName); !running.empty()) {
+    std::string names;
+    for (const std::string& name : running) names += (names.empty() ? "" : ", ") + name;
+    std::fprintf(stderr, "%s: its threads (%s) did not end in time; it ends without releasing what they use\n",
+                 program.ServerName, names.c_str());
+    EndWithoutStaticObjects(1);
+  }
+  TestStopPoint(kStepThreadsEnded);
   if (const int signal = stopFd >= 0 ? TakeStopSignal(stopFd) : 0; signal != 0) {
     std::fprintf(stderr, "%s: %s: the call in hand was answered and no other taken; ended\n", program.ServerName,
                  StopSignalName(signal));

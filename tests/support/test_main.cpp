@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/free_port.h"
+#include "tests/support/started_program_reports.h"
 
 namespace quorlen {
 // Weak: a test program that links no card-data code has no key to fetch.
@@ -31,5 +32,6 @@ int main(int argc, char** argv) {
   // end-to-end tests start never have it.
   if (quorlen::AllowBuiltInKeyWithoutServiceForTesting != nullptr) quorlen::AllowBuiltInKeyWithoutServiceForTesting(true);
   ::testing::InitGoogleTest(&argc, argv);
+  quorlen::testing::WatchStartedProgramReports();
   return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/thread_role.h"
+#include "platform/thread_sanitizer.h"
 #include "server/shell/forms/Fmonitor.h"
 #include "server/shell/forms/thread_crossing.h"
 
@@ -92,11 +93,16 @@ void TMonitorWork::Release(TMonitorWork* work, QThread* thread) {
     delete work;
     return;
   }
-  PostThreadMessage(work, TThreadMessage::Release, [work] {
+  PostThreadMessage(work, TThreadMessage::Release, [work, thread] {
     delete work;
+    // Its last rows went into the window before this: the window's end frees
+    // them once the thread is waited for, an order kept inside Qt, where
+    // ThreadSanitizer cannot see it.
+    SanitizerRelease(thread);
     QThread::currentThread()->quit();
   });
   thread->wait();
+  SanitizerAcquire(thread);
 }
 
 void TMonitorWork::ToWindow(TThreadMessage message, std::function<void()> run) {
