@@ -1,8 +1,9 @@
 // How a file request's answer gets into place: written whole under its
 // temporary name, synced with the batch, then the hold goes, the answer's line
-// goes into the record of the answers placed (synced), and the answer is
-// renamed to the name its point of sale reads; one that cannot be yet waits
-// for the next pass of the loop.
+// goes into the record of the answers placed (synced, with the lines of the
+// answers placed in the same round), and the answer is renamed to the name
+// its point of sale reads; one that cannot be yet waits for the next pass of
+// the loop.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
