@@ -73,7 +73,7 @@ class AnswerRenameKillTest : public testing::RealServerTest {
     }
   }
 
-  // How many times the request was taken and approved, by every run.
+  // How many times the request was taken and approved, by every run, as traced.
   std::size_t TimesApproved(const std::string& name) const {
     const std::string log = Log();
     const std::string traced = "Approved request (Training Mode) " + name;
@@ -118,7 +118,11 @@ TEST_F(AnswerRenameKillTest, AnswersPlacedTogetherAroundAKillStandForTheirPoints
       if (placed[i] != 0) { EXPECT_EQ(standing.st_ino, placed[i]) << names[i] << ": not the answer placed"; }
       EXPECT_FALSE(SetAside(names[i] + ".")) << names[i] << Log();
       EXPECT_EQ(Log().find("left from the last run moved: " + answerPath), std::string::npos) << Log();
-      EXPECT_EQ(TimesApproved(names[i]), 1u) << names[i] << Log();
+      // Never taken twice. Once at most: a request answered just before the
+      // kill may have lost its trace line with the process (the trace is
+      // written a batch at a time and never synced), its answer standing
+      // from its journal.
+      EXPECT_LE(TimesApproved(names[i]), 1u) << names[i] << Log();
       // Its point of sale reads it and takes it away; the next is sent.
       ASSERT_EQ(std::remove(answerPath.c_str()), 0);
     }
