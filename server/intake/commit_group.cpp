@@ -17,6 +17,7 @@
 
 #include "common/system/transact_log.h"
 #include "platform/settings_pass.h"
+#include "platform/test_stop_point.h"
 
 namespace quorlen {
 
@@ -194,6 +195,65 @@ void RunGroupStep(const std::function<void()>& step) {
 
 }  // namespace
 
+// The steps of one round run on this thread, and what they gave to be synced
+// before the rest of their work (SyncThen). Its end syncs that together and
+// runs the rests, in the order of their steps.
+class TCommitGroup::TRound {
+ public:
+  TRound() : previous_(current_) { current_ = this; }
+  ~TRound() {
+    try {
+      Finish();
+    } catch (...) {
+    }
+    current_ = previous_;
+  }
+  TRound(const TRound&) = delete;
+  TRound& operator=(const TRound&) = delete;
+
+  static TRound* Current() { return current_; }
+  // How many rests were given so far.
+  std::size_t Given() const { return rests_.size(); }
+  void Give(TSharedFd fd, const std::string& path, const char* step, std::function<void(bool)> rest) {
+    auto synced = std::make_shared<bool>(fd == nullptr);
+    if (fd) pending_.push_back({std::move(fd), path, step, synced});
+    rests_.push_back({std::move(rest), std::move(synced)});
+  }
+  void Finish() {
+    // A rest that gives more is finished with the next sync.
+    while (!rests_.empty()) {
+      std::vector<TPending> pending;
+      std::vector<TRest> rests;
+      pending.swap(pending_);
+      rests.swap(rests_);
+      TestStopPoint("round-rests-due");
+      SyncTogether(pending, {});
+      for (TRest& rest : rests) RunGroupStep([&rest] { rest.run(*rest.synced); });
+    }
+  }
+
+ private:
+  struct TRest {
+    std::function<void(bool)> run;
+    std::shared_ptr<bool> synced;
+  };
+  static thread_local TRound* current_;
+  TRound* previous_;
+  std::vector<TPending> pending_;
+  std::vector<TRest> rests_;
+};
+
+thread_local TCommitGroup::TRound* TCommitGroup::TRound::current_ = nullptr;
+
+void TCommitGroup::SyncThen(TSharedFd fd, const std::string& path, const char* step,
+                            std::function<void(bool)> rest) {
+  if (TRound* const round = TRound::Current(); round != nullptr) {
+    round->Give(std::move(fd), path, step, std::move(rest));
+    return;
+  }
+  rest(fd == nullptr || *SyncAtOnce(fd->Fd(), path, step));
+}
+
 // The thread that commits answers behind the request loop, made once and
 // kept. It takes everything handed to it since it last looked, syncs the
 // files together, then runs the steps: each source's in the order they were
@@ -355,14 +415,25 @@ class TCommitGroup::TCommitter {
   }
 
   // Runs `steps` in their order, telling each one run; between two, what
-  // an outsider handed meanwhile goes first (when `between`).
+  // an outsider handed meanwhile goes first (when `between`). A step that
+  // gave a rest counts as run once its rest has.
   void RunSteps(std::vector<TStep>& steps, bool between) {
+    TRound round;
+    std::vector<TSource> withRests;
     for (std::size_t i = 0; i < steps.size(); ++i) {
       if (between) CommitOutsiders();
+      const std::size_t given = round.Given();
       RunGroupStep(steps[i].run);
+      if (round.Given() != given) {
+        withRests.push_back(steps[i].source);
+        continue;
+      }
       std::lock_guard<std::mutex> lock(mutex_);
       Ran(steps[i].source);
     }
+    round.Finish();
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const TSource source : withRests) Ran(source);
   }
 
   // Syncs and runs what the sources with nothing in the round handed since
@@ -448,8 +519,16 @@ class TCommitGroup::TCommitter {
 
 void TCommitGroup::SyncTogether(std::vector<TPending>& pending, const std::function<void()>& whileWaiting) {
   if (pending.empty()) return;
+  // A descriptor given by several (the record every answer of a round adds
+  // its line to) is synced once: the open descriptors all differ.
   std::vector<int> fds;
-  for (const TPending& one : pending) fds.push_back(one.fd->Fd());
+  std::vector<std::size_t> slot(pending.size());
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const int fd = pending[i].fd->Fd();
+    const auto found = std::find(fds.begin(), fds.end(), fd);
+    slot[i] = static_cast<std::size_t>(found - fds.begin());
+    if (found == fds.end()) fds.push_back(fd);
+  }
   std::vector<int> errors(fds.size(), 0);
   if (fds.size() == 1 && !whileWaiting) {
     if (::fsync(fds[0]) != 0) errors[0] = errno == 0 ? EIO : errno;
@@ -458,8 +537,9 @@ void TCommitGroup::SyncTogether(std::vector<TPending>& pending, const std::funct
   }
   for (std::size_t i = 0; i < pending.size(); ++i) {
     pending[i].fd.reset();  // closed here unless its file's request still holds it
-    *pending[i].synced = errors[i] == 0;
-    if (errors[i] != 0) TraceSyncFailure(pending[i].step, pending[i].path, errors[i]);
+    const int error = errors[slot[i]];
+    *pending[i].synced = error == 0;
+    if (error != 0) TraceSyncFailure(pending[i].step, pending[i].path, error);
   }
 }
 
@@ -488,10 +568,12 @@ void TCommitGroup::Commit(const std::function<void()>& whileWaiting) {
   SyncNow(whileWaiting);
   std::vector<std::function<void()>> steps;
   steps.swap(steps_);
+  TRound round;
   for (const auto& step : steps) {
     step();
     if (whileWaiting) whileWaiting();
   }
+  round.Finish();
 }
 
 void TCommitGroup::CatchUpTo(std::size_t steps, const std::function<void()>& whileWaiting) {

@@ -19,6 +19,13 @@
 // the answers of the one before are. The pass ends with a commit that waits
 // for all. Main thread only.
 //
+// A step may need one more file on disk before its last part (an answer's
+// line in the record of the answers placed, before the answer takes its
+// name): it gives that file and the rest of its work (SyncThen). The round
+// runs all its steps, syncs what they gave together (a file given by
+// several once), then runs their rests in the order of the steps: the
+// answers finishing in one round wait for the disk once, not once each.
+//
 // What is committed behind is handed by sources (a transaction folder each):
 // the committing thread keeps each source's steps in the order they were
 // given, but a source's answer does not queue behind another's. A source
@@ -66,6 +73,12 @@ class TCommitGroup {
   // Runs `step` now when no group is open; otherwise once every sync given
   // before it has been done, in the order the steps were given.
   static void After(std::function<void()> step);
+  // From within a step the group runs: `rest` runs once the file of `fd`
+  // (null: none) is synced, together with the files the round's other steps
+  // gave, after every step of the round, the rests in the order of their
+  // steps; `rest` is told whether the sync held. Outside a round the sync
+  // and the rest run at once.
+  static void SyncThen(TSharedFd fd, const std::string& path, const char* step, std::function<void(bool)> rest);
 
   // Syncs every file given so far together (on threads kept for it), while
   // what was committed behind goes on beside it; `whileWaiting`, when given,
@@ -89,6 +102,7 @@ class TCommitGroup {
 
  private:
   class TCommitter;
+  class TRound;
   struct TPending {
     TSharedFd fd;
     std::string path;
@@ -97,7 +111,8 @@ class TCommitGroup {
     TSource source = kInOrder;  // told when handed behind
   };
 
-  // Syncs the files together, closes them and tells each step's flag.
+  // Syncs the files together (a descriptor given twice once), closes them
+  // and tells each step's flag.
   static void SyncTogether(std::vector<TPending>& pending, const std::function<void()>& whileWaiting);
   // Waits for what was committed behind.
   void CatchUp(const std::function<void()>& whileWaiting);

@@ -191,19 +191,34 @@ void TGivenAnswers::Promised(const std::string& answerPath, const std::string& r
   given.request = requestPath;
 }
 
+namespace {
+
+// The request `answerPath` answers, and the stamp of `placedFrom`: false when
+// there is nothing to vouch for.
+bool ToVouch(const std::string& answerPath, const std::string& placedFrom, std::string& request, TFileStamp& stamp) {
+  if (!IsAnswer(placedFrom, stamp)) return false;
+  TGivenState& state = State();
+  const std::lock_guard<std::mutex> guard(state.lock);
+  const auto it = state.given.find(answerPath);
+  if (it == state.given.end()) return false;
+  request = it->second.request;
+  return true;
+}
+
+}  // namespace
+
 void TGivenAnswers::Vouch(const std::string& answerPath, const std::string& placedFrom) {
-  TFileStamp stamp;
-  if (!IsAnswer(placedFrom, stamp)) return;
   std::string request;
-  {
-    TGivenState& state = State();
-    const std::lock_guard<std::mutex> guard(state.lock);
-    const auto it = state.given.find(answerPath);
-    if (it == state.given.end()) return;
-    request = it->second.request;
-  }
-  // Outside the lock, which the request loop takes for each request it reads.
-  TPlacedAnswers::Record(answerPath, request, stamp);
+  TFileStamp stamp;
+  // Recorded outside the lock, which the request loop takes for each request it reads.
+  if (ToVouch(answerPath, placedFrom, request, stamp)) TPlacedAnswers::Record(answerPath, request, stamp);
+}
+
+TSharedFd TGivenAnswers::VouchUnsynced(const std::string& answerPath, const std::string& placedFrom) {
+  std::string request;
+  TFileStamp stamp;
+  if (!ToVouch(answerPath, placedFrom, request, stamp)) return nullptr;
+  return TPlacedAnswers::RecordUnsynced(answerPath, request, stamp);
 }
 
 void TGivenAnswers::Placed(const std::string& answerPath) {

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/fd_io.h"
 #include "platform/file_stamp.h"
 
 namespace quorlen {
@@ -38,6 +39,10 @@ class TGivenAnswers {
   // the disk first, so that a restart on either side of the rename leaves it
   // standing.
   static void Vouch(const std::string& answerPath, const std::string& placedFrom);
+  // The same, the line written but not synced: gives the descriptor to sync
+  // before the rename (null: nothing to sync); a failed sync is mended by
+  // Vouch.
+  static TSharedFd VouchUnsynced(const std::string& answerPath, const std::string& placedFrom);
   // It is in place now, or it never will be.
   static void Placed(const std::string& answerPath);
   static void Dropped(const std::string& answerPath);

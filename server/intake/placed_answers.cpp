@@ -42,8 +42,10 @@ struct TRecordState {
   std::mutex lock;
   std::string file;
   std::int64_t keptFor = 0;
-  // Appended to; -1 once a line could not be, until the next rewrite.
-  int fd = -1;
+  // Appended to; null once a line could not be, until the next rewrite.
+  // Shared: a line's sync may come after the lock is let go (with a round
+  // of answers), when a rewrite may have put another file in its place.
+  TSharedFd fd;
   // How many lines the file holds, and how many were worth keeping at its
   // last rewrite. The lines themselves stay on disk only: a busy store's
   // answers of the last minutes would otherwise grow the server's memory.
@@ -171,8 +173,7 @@ bool CopyYoungLines(int from, std::size_t limit, int to, const TBootMoment& now,
 }
 
 void CloseRecord(TRecordState& state) {
-  if (state.fd >= 0) ::close(state.fd);
-  state.fd = -1;
+  state.fd.reset();
 }
 
 std::string NextFile(const std::string& file) { return file + ".next"; }
@@ -243,7 +244,7 @@ void Rewrite(TRecordState& state, std::unique_lock<std::mutex>& guard) {
   FinishNext(file, to, written);
   state.lines = state.young = count;
   CloseRecord(state);
-  state.fd = OpenForAppend(file, kRecordMode.mode);
+  state.fd = ShareDescriptor(OpenForAppend(file, kRecordMode.mode));
 }
 
 // At a start: the record as the last run left it, its answers younger than
@@ -276,7 +277,7 @@ void Reopen(TRecordState& state) {
   written = written && WriteAll(to, out) && ::fsync(to) == 0;
   FinishNext(state.file, to, written);
   state.lines = state.young = state.left.size();
-  state.fd = OpenForAppend(state.file, kRecordMode.mode);
+  state.fd = ShareDescriptor(OpenForAppend(state.file, kRecordMode.mode));
 }
 
 }  // namespace
@@ -338,25 +339,52 @@ void TPlacedAnswers::Close() {
   state.waiting.clear();
 }
 
-void TPlacedAnswers::Record(const std::string& answerPath, const std::string& requestPath, const TFileStamp& stamp) {
-  const std::string line = Line(answerPath, requestPath, stamp);
+namespace {
+
+// Adds the line of an answer; when `sync`, on disk before this returns.
+// Gives the descriptor the line still waits to be synced through (null when
+// nothing waits: synced here, written with a rewrite, or no record kept).
+// A line that does not go in whole waits for the rewrite (synced), which
+// leaves the half out.
+TSharedFd AddLine(const std::string& line, bool sync) {
   TRecordState& state = State();
   std::unique_lock<std::mutex> guard(state.lock);
-  if (state.file.empty()) return;
-  // On disk before the answer takes its name.
-  const bool appended = state.fd >= 0 && state.waiting.empty() &&
-                        ::write(state.fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
-                        ::fdatasync(state.fd) == 0;
+  if (state.file.empty()) return nullptr;
+  TSharedFd fd = state.waiting.empty() ? state.fd : nullptr;
+  const bool appended = fd != nullptr &&
+                        ::write(fd->Fd(), line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+                        (!sync || ::fdatasync(fd->Fd()) == 0);
   if (!appended) {
-    // Half a line is no record: nothing is added after it, and the lines
-    // wait for the rewrite (synced), which leaves it out.
     CloseRecord(state);
     state.waiting += line;
   }
   // Rewritten once it holds twice what was worth keeping at the last
   // rewrite: a store's answers of the last minutes, never its day.
   const bool due = !appended || ++state.lines > std::max(kRewriteFloor, 2 * state.young);
-  if (due && !state.rewriting) Rewrite(state, guard);
+  if (due && !state.rewriting) {
+    Rewrite(state, guard);
+    // The rewrite synced the line with the rest (or traced why not).
+    return nullptr;
+  }
+  return appended && !sync ? fd : nullptr;
+}
+
+}  // namespace
+
+void TPlacedAnswers::Record(const std::string& answerPath, const std::string& requestPath, const TFileStamp& stamp) {
+  // On disk before the answer takes its name.
+  (void)AddLine(Line(answerPath, requestPath, stamp), true);
+}
+
+TSharedFd TPlacedAnswers::RecordUnsynced(const std::string& answerPath, const std::string& requestPath,
+                                         const TFileStamp& stamp) {
+  return AddLine(Line(answerPath, requestPath, stamp), false);
+}
+
+std::string TPlacedAnswers::File() {
+  TRecordState& state = State();
+  const std::lock_guard<std::mutex> guard(state.lock);
+  return state.file;
 }
 
 std::vector<TPlacedAnswers::TPlacedFor> TPlacedAnswers::PlacedFor(const std::string& requestPath) {

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fd_io.h"
 #include "platform/file_stamp.h"
 #include "server/intake/boot_moment.h"
 
@@ -46,6 +47,14 @@ class TPlacedAnswers {
   // is on disk (or its failure is traced: the answer is placed all the same,
   // and set aside at a restart as one nobody vouched for).
   static void Record(const std::string& answerPath, const std::string& requestPath, const TFileStamp& stamp);
+  // The same, the line written but not waited for: gives the descriptor to
+  // sync before the answer takes its name (null: nothing to sync), so that
+  // the lines of answers placed together are synced together. A sync that
+  // fails is mended by Record.
+  static TSharedFd RecordUnsynced(const std::string& answerPath, const std::string& requestPath,
+                                  const TFileStamp& stamp);
+  // Where the record is kept (empty: nowhere).
+  static std::string File();
 
   // Whether the file at `answerPath`, stamped `stamp`, is an answer this
   // server placed under that name less than the kept time before `now`,

@@ -1,8 +1,9 @@
 // How a file request's answer gets into place: written whole under its
 // temporary name, synced with the batch, then the hold goes, the answer's line
-// goes into the record of the answers placed (synced), and the answer is
-// renamed to the name its point of sale reads; one that cannot be yet waits
-// for the next pass of the loop.
+// goes into the record of the answers placed (synced, with the lines of the
+// answers placed in the same round), and the answer is renamed to the name
+// its point of sale reads; one that cannot be yet waits for the next pass of
+// the loop.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "platform/test_stop_point.h"
 #include "server/intake/folder_scan.h"
 #include "server/intake/given_answers.h"
+#include "server/intake/placed_answers.h"
 #include "server/intake/request_file.h"
 
 namespace quorlen {
@@ -113,10 +115,7 @@ void TRequestFile::FinishAnswer(TRequest& request, const TRequestFileProtocol& p
   // The request as it was taken: the path mapped once serves its answer too.
   TGivenAnswers::Promised(commit.answer, takenRequest_.empty() ? MapPath(requestPath_) : takenRequest_);
   CreateTempAnswerFile(commit);
-  TCommitGroup::After([commit = std::move(commit)]() mutable {
-    (void)CommitAnswer(commit);
-    commit.holdOpen.reset();  // closed here, not where the step is let go of
-  });
+  TCommitGroup::After([commit = std::move(commit)]() mutable { CommitAnswer(std::move(commit)); });
 }
 
 void TRequestFile::CreateTempAnswerFile(TAnswerCommit& commit) {
@@ -190,32 +189,50 @@ void TRequestFile::TraceWaitingToBePlaced(const TAnswerCommit& commit) {
                            commit.hold + " cannot be put in place now; it is put in place once it can be");
 }
 
-bool TRequestFile::CommitAnswer(TAnswerCommit& commit) {
+void TRequestFile::CommitAnswer(TAnswerCommit commit) {
   if (!WriteWholeAnswer(commit)) {
     // The request stays held, its answer kept here until there is room.
     TransactLog(true, 0, "ERROR: CreateTempAnsFile- The answer of " + commit.hold +
                              " cannot be written now; it is put in place once it can be");
     commit.waitingFor = TWaitingFor::Room;
     Wait(std::move(commit));
-    return false;
+    return;
   }
-  switch (PutInPlace(commit, true)) {
-    case TPlacing::Placed:
-      return true;
-    case TPlacing::Waits:
-      // A folder it may not write now (its rights changed, a disk that
-      // went read-only): tried again before each pass of the loop.
-      TraceWaitingToBePlaced(commit);
-      commit.waitingFor = TWaitingFor::Folder;
-      Wait(std::move(commit));
-      return false;
-    case TPlacing::Lost:
-      break;
+  if (!ReadyToPlace(commit, true)) {
+    WaitForFolder(std::move(commit));
+    return;
   }
-  return false;
+  // Its line in the record of the answers placed is synced with those of
+  // the answers placed in the same round, before any of them takes its name.
+  TSharedFd record = TGivenAnswers::VouchUnsynced(commit.answer, commit.temporary);
+  const std::string recordPath = record ? TPlacedAnswers::File() : std::string();
+  TCommitGroup::SyncThen(std::move(record), recordPath, commit.protocol->renameToAnswerErrorStep,
+                         [commit = std::move(commit)](bool synced) mutable {
+                           // A line that did not reach the disk is written again, waited for.
+                           if (!synced) TGivenAnswers::Vouch(commit.answer, commit.temporary);
+                           if (FinishPlacing(commit, true) == TPlacing::Waits) {
+                             WaitForFolder(std::move(commit));
+                             return;
+                           }
+                           commit.holdOpen.reset();  // closed here, not where the rest is let go of
+                         });
+}
+
+void TRequestFile::WaitForFolder(TAnswerCommit commit) {
+  // A folder it may not write now (its rights changed, a disk that went
+  // read-only): tried again before each pass of the loop.
+  TraceWaitingToBePlaced(commit);
+  commit.waitingFor = TWaitingFor::Folder;
+  Wait(std::move(commit));
 }
 
 TRequestFile::TPlacing TRequestFile::PutInPlace(TAnswerCommit& commit, bool first) {
+  if (!ReadyToPlace(commit, first)) return TPlacing::Waits;
+  TGivenAnswers::Vouch(commit.answer, commit.temporary);
+  return FinishPlacing(commit, first);
+}
+
+bool TRequestFile::ReadyToPlace(TAnswerCommit& commit, bool first) {
   // Ready before the hold goes: from here on a stop at any step leaves the
   // whole answer where the next start finds it, however the request is named.
   const std::string ready = ReadyAnswerPath(commit.answer);
@@ -235,18 +252,21 @@ TRequestFile::TPlacing TRequestFile::PutInPlace(TAnswerCommit& commit, bool firs
                                                       std::strerror(error)));
       }
       // With its hold, the answer is where the next start finds it all the same.
-      if (error != ENOENT) return TPlacing::Waits;
+      if (error != ENOENT) return false;
     }
   }
   if (first) TestStopPoint("answer-ready");
   if (!commit.holdGone) {
-    if (!DeleteHoldFile(commit, first)) return TPlacing::Waits;
+    if (!DeleteHoldFile(commit, first)) return false;
     commit.holdGone = true;
   }
   if (first) TestStopPoint("hold-deleted");
+  return true;
+}
+
+TRequestFile::TPlacing TRequestFile::FinishPlacing(TAnswerCommit& commit, bool first) {
   // Vouched for before it is in place: a restart just after the rename
   // finds it standing, not left unread from the last run.
-  TGivenAnswers::Vouch(commit.answer, commit.temporary);
   if (first) TestStopPoint("answer-vouched");
   if (RenameTempToAnswer(commit, first)) {
     if (first) TestStopPoint("answer-renamed");

@@ -321,10 +321,12 @@ class TRequestFile {
   void OpenJournal();
   void CloseJournal();
   void CreateTempAnswerFile(TAnswerCommit& commit);
-  // False when the answer is not in place: not written (it waits for room,
-  // PutWaitingAnswersInPlace), or waiting for its folder, or lost.
-  // `commit` records how far it got.
-  static bool CommitAnswer(TAnswerCommit& commit);
+  // Puts the answer in place as a step of its group; one not written (it
+  // waits for room, PutWaitingAnswersInPlace) or that its folder does not
+  // take yet waits, one that is lost is dropped.
+  static void CommitAnswer(TAnswerCommit commit);
+  // Keeps the answer to be put in place once its folder takes it.
+  static void WaitForFolder(TAnswerCommit commit);
   // Writes the answer whole and synced when it is not yet; false (traced)
   // when it cannot be (unless `traceFailure` is false: the same episode), with
   // no part of it left under the temporary name.
@@ -336,6 +338,11 @@ class TRequestFile {
   // when there is nothing left to put in place. `first`: the first try,
   // which traces each step that fails (a try again is the same episode).
   static TPlacing PutInPlace(TAnswerCommit& commit, bool first);
+  // PutInPlace in its two parts, on either side of the answer's line in the
+  // record of the answers placed: up to the hold deleted (false: Waits),
+  // then the answer renamed into place.
+  static bool ReadyToPlace(TAnswerCommit& commit, bool first);
+  static TPlacing FinishPlacing(TAnswerCommit& commit, bool first);
   // The answers waiting, with `guard` holding their lock.
   static std::vector<TAnswerCommit>& WaitingAnswers(std::unique_lock<std::mutex>& guard);
   static void Wait(TAnswerCommit commit);

@@ -33,6 +33,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
+#include "server/intake/request_file.h"
 #include "server/intake/transact_file_queue.h"
 #include "tests/fault/fault_seed.h"
 #include "tests/support/pos_clients.h"
@@ -236,11 +237,15 @@ class ServerKillTest : public testing::RealServerTest {
     return ReadWholeFile(taken, answer);
   }
 
-  // Whether any file of the request is still in its folder.
+  // Whether any file of the request is still in its folder: its answer under
+  // its ready name (".NAME.ans.qvh", on its way into place) among them.
   bool InItsFolder(const TPosRequest& request) const {
+    const std::string ready = kTemporaryAnswerExtension;
     for (const auto& entry : fs::directory_iterator(root_.File(kFolders[request.folder]))) {
       std::string name = entry.path().filename().string();
       if (!name.empty() && name[0] == '.') name.erase(0, 1);
+      const std::size_t dot = name.rfind('.');
+      if (dot != std::string::npos && name.substr(dot) == ready && name.find('.') < dot) name.erase(dot);
       if (name.substr(0, name.rfind('.')) == request.name) return true;
     }
     return false;

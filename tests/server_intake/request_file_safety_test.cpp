@@ -359,8 +359,14 @@ TEST_F(RequestFileSafetyTest, InABatchEachAnswerAppearsOnlyWhenTheBatchCommits) 
       EXPECT_TRUE(Exists(hold)) << request;
       EXPECT_FALSE(Exists(answer)) << request;
       EXPECT_EQ(ReadFile(hold).find(kCard), std::string::npos) << request;
-      // Runs at the commit, right after this request's answer was put in place.
-      TCommitGroup::After([&, answer] { appeared.push_back(Exists(answer) ? answer : "missing"); });
+      // Looks at the commit, right after this request's answer was put in
+      // place: an answer takes its name in the rest of its step (once the
+      // round's lines in the record of the answers placed are synced), so
+      // the look is a rest too, which the rests before it go ahead of.
+      TCommitGroup::After([&, answer] {
+        TCommitGroup::SyncThen(nullptr, answer, "Look",
+                               [&, answer](bool) { appeared.push_back(Exists(answer) ? answer : "missing"); });
+      });
     }
     EXPECT_TRUE(appeared.empty());
     group.Commit();

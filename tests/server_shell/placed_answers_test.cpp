@@ -262,5 +262,43 @@ TEST_F(PlacedAnswersTest, ARecordOverItsBoundIsReadAsFarAsItGoes) {
   EXPECT_EQ(LinesOf(root_.Read("Quorlen/Restart/PlacedAnswers")), 3u);
 }
 
+// The lines of a round of answers are written without waiting for the disk
+// and synced together through the descriptor each was written to, while
+// answers placed one at a time (those that waited for their folder) add
+// theirs synced, and the record is written again beside both: every line
+// stays, whichever writer came first and whichever brought the rewrite, and
+// a descriptor handed out before a rewrite still syncs.
+TEST_F(PlacedAnswersTest, LinesWrittenAheadOfTheirSyncStayThroughTheRewritesBesideThem) {
+  const std::string record = root_.File("Quorlen/Restart/PlacedAnswers");
+  constexpr int kAnswers = 2100;
+  const auto answer = [&](int i) { return root_.File("Tran/M1/a" + std::to_string(i) + ".ans"); };
+  const std::int64_t now = RealTimeNanoseconds();
+  const auto stampOf = [now](int i) { return TFileStamp{1, static_cast<ino_t>(i + 1), 7, now, now}; };
+  ino_t firstRecord = 0;
+  {
+    OpenRecord open(record);
+    firstRecord = StampOf(record).inode;
+    std::vector<TSharedFd> unsynced;
+    for (int i = 0; i < kAnswers; ++i) {
+      if (i % 7 == 3) {
+        TPlacedAnswers::Record(answer(i), answer(i) + ".req", stampOf(i));
+        continue;
+      }
+      if (TSharedFd fd = TPlacedAnswers::RecordUnsynced(answer(i), answer(i) + ".req", stampOf(i))) {
+        unsynced.push_back(std::move(fd));
+      }
+    }
+    EXPECT_NE(StampOf(record).inode, firstRecord) << "never written again";
+    for (const TSharedFd& fd : unsynced) EXPECT_EQ(::fsync(fd->Fd()), 0);
+  }
+  OpenRecord next(record);
+  EXPECT_EQ(LinesOf(root_.Read("Quorlen/Restart/PlacedAnswers")), static_cast<std::size_t>(kAnswers));
+  for (int i = 0; i < kAnswers; ++i) {
+    std::string request;
+    std::string at;
+    EXPECT_TRUE(TPlacedAnswers::Vouches(answer(i), stampOf(i), TBootMoment::Now(), request, at)) << i;
+  }
+}
+
 }  // namespace
 }  // namespace quorlen
