@@ -17,6 +17,9 @@ inline constexpr const char* kTestStopPointFileVariable = "QUORLEN_TEST_STOP_POI
 // row not stored yet; the row stored (or spooled) and the caller not told yet.
 inline constexpr const char* kStepHostAnswered = "host-answered";
 inline constexpr const char* kStepRowStored = "row-stored";
+// A link server's step before a host call's first byte: the request read and
+// journalled, its journal entry not yet marked as begun.
+inline constexpr const char* kStepBeforeFirstByte = "before-first-byte";
 // The server's step of a request file: one more line's answer journalled.
 inline constexpr const char* kStepLineJournalled = "line-journalled";
 

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "common/system/sys_event_log.h"
 #include "linkservers/support/leading_integer.h"
+#include "linkservers/support/left_call_retry.h"
 #include "linkservers/support/local_database.h"
 #include "linkservers/support/server_command_line.h"
 #include "platform/capabilities.h"
@@ -31,7 +33,11 @@ int Serve(const TServerProgram& program, int stopFd) {
     return 1;
   }
   if (program.AtStart != nullptr) program.AtStart();
+  // Ended with the serving, before the program ends.
+  std::optional<TLeftCallRetry> retry;
+  if (program.Journal != nullptr && program.RetryLeft != nullptr) retry.emplace(program.Journal(), program.RetryLeft);
   server.Run();
+  retry.reset();
   if (const int signal = stopFd >= 0 ? TakeStopSignal(stopFd) : 0; signal != 0) {
     std::fprintf(stderr, "%s: %s: the call in hand was answered and no other taken; ended\n", program.ServerName,
                  StopSignalName(signal));
