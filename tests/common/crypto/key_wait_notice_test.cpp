@@ -121,11 +121,10 @@ bool NoticeComes(KeyWaitNoticeTest& test, std::chrono::seconds limit) {
 TEST_F(KeyWaitNoticeTest, AWaitIsSaidWhileItLastsAndItsEndWhenItEnds) {
   const struct {
     const char* what;
-    bool holds;
-    std::vector<std::string> notices;
+    bool holds;  // and so the wait is said, and its end
   } cases[] = {
-      {"a service that answers at once", false, {}},
-      {"a service that holds the request", true, {KeyWaitText(), ""}},
+      {"a service that answers at once", false},
+      {"a service that holds the request", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -147,7 +146,8 @@ TEST_F(KeyWaitNoticeTest, AWaitIsSaidWhileItLastsAndItsEndWhenItEnds) {
     }
     fetch.join();
     EXPECT_EQ(key, testing::DefaultKey());
-    EXPECT_EQ(Notices(), c.notices);
+    const std::vector<std::string> said = {KeyWaitText(), ""};
+    EXPECT_EQ(Notices(), c.holds ? said : std::vector<std::string>());
   }
   // What is waited for, and for how long at most.
   EXPECT_NE(KeyWaitText().find("key service (127.0.0.1:"), std::string::npos) << KeyWaitText();

@@ -49,12 +49,13 @@ class CallSendMarksTest : public testing::FreshDatabaseTest {
     v.REVERSALNO = "2";
     return v;
   }
-  // Every file in the journal's folder, marks and entries alike.
+  // The entries and marks in the journal's folder (its sequence file aside).
   std::vector<std::string> FolderFiles() const {
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& item : std::filesystem::directory_iterator(root_.File("Journal"), error)) {
-      if (item.is_regular_file()) names.push_back(item.path().filename());
+      const std::string extension = item.path().extension();
+      if (extension == ".row" || extension == ".unsent") names.push_back(item.path().filename());
     }
     return names;
   }
@@ -71,7 +72,9 @@ TEST_F(CallSendMarksTest, AProgramEndedAtEachInstantOfACallLeavesWhatItsMarkSays
     TQVDatabase(path_).Exec("delete from QVTRANSACTION");
     TCallJournal& journal = c.end == TEnd::WithoutMarks ? unmarked_ : marked_;
     const TQVRowSpool::TSpooled entry = journal.Begin(Sale());
-    if (c.end == TEnd::AfterTheMark) ASSERT_TRUE(journal.MarkSending(entry.Name));
+    if (c.end == TEnd::AfterTheMark) {
+      ASSERT_TRUE(journal.MarkSending(entry.Name));
+    }
     // The program ends here; the server and the next start read its journal.
     const TCallJournal reader(root_.File("Journal"), ServerRowWriter(), "Quorlen Server");
     EXPECT_EQ(reader.NeverSent(entry.Identity), c.neverSent);
@@ -93,7 +96,9 @@ TEST_F(CallSendMarksTest, ACallThatEndsInTheProcessTakesItsMarkWithItsEntry) {
     {
       TCallInFlight call(marked_, Sale());
       EXPECT_EQ(FolderFiles().size(), 2u) << "the entry and its mark";
-      if (went) ASSERT_TRUE(marked_.MarkSending(call.EntryName()));
+      if (went) {
+        ASSERT_TRUE(marked_.MarkSending(call.EntryName()));
+      }
       EXPECT_EQ(FolderFiles().size(), went ? 1u : 2u);
     }
     EXPECT_TRUE(FolderFiles().empty());

@@ -68,6 +68,50 @@ TEST_F(LeftCallRetryTest, AnApprovalNoDiskCouldKeepBecomesItsRowOnceThereIsRoomW
   EXPECT_TRUE(journal_.Empty());
 }
 
+// Two writers of a left call's row: the retry's try and a call's own flush
+// before it (CDatabase::FlushSpool), each held while the other goes first.
+// Whichever comes first stores the row; the other finds it in: one row.
+TEST_F(LeftCallRetryTest, TheRetryAndACallsFlushStoreTheRowOnceInEitherOrder) {
+  for (const bool retryFirst : {true, false}) {
+    SCOPED_TRACE(retryFirst ? "the retry first" : "the call's flush first");
+    TQVDatabase(path_).Exec("delete from QVTRANSACTION");
+    room_ = true;
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::atomic<int> done{0};
+    const auto callsFlush = [this] {
+      TQVDatabase database(path_);
+      TQVRowSpool spool(root_.File("Spool"), ServerRowWriter());
+      return journal_.ResolveLeft(database, spool, "Call");
+    };
+    {
+      const TLeftCallRetry retry(journal_, [&] {
+        held = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Flush();
+        ++done;
+      });
+      {
+        TCallInFlight call(journal_, Sale());
+        ASSERT_TRUE(journal_.MarkSending(call.EntryName()));
+        call.Leave(kApprovalNotKept);
+      }
+      ASSERT_TRUE(Within([&] { return held.load(); }, std::chrono::seconds(30)));
+      if (retryFirst) {
+        release = true;
+        ASSERT_TRUE(Within([&] { return done > 0; }, std::chrono::seconds(30)));
+        EXPECT_EQ(callsFlush(), 0);
+      } else {
+        EXPECT_EQ(callsFlush(), 1);
+        release = true;
+        ASSERT_TRUE(Within([&] { return done > 0; }, std::chrono::seconds(30)));
+      }
+    }
+    EXPECT_EQ(Stored("QVID").size(), 1u);
+    EXPECT_FALSE(journal_.HasLeft());
+  }
+}
+
 // Ended while a call waits and its try is under way: the owner's end waits for
 // that one try, and the entry stays for the next start.
 TEST_F(LeftCallRetryTest, TheRetryEndsWithItsOwnerAndWhatWaitsStays) {
