@@ -259,8 +259,9 @@ TEST_F(FullDiskTest, AKdrComApprovalNoDiskCouldKeepIsToldNotThroughAndReversedOn
     std::int64_t cents;
     bool nextSale;  // a request comes after the room
   } cases[] = {
+      // Even amounts: the simulated host approves them (and declines odd ones).
       {"the next sale comes", "FULL", 2468, true},
-      {"no other request comes", "QUIET", 3579, false},
+      {"no other request comes", "QUIET", 3580, false},
   };
   int reversed = 0;
   for (const auto& c : cases) {
