@@ -294,7 +294,7 @@ std::string KeyWaitText() {
   return std::string("waiting for the key service (") + KeyServiceAddress + ":" + std::to_string(KeyServicePort()) +
          ") to hand out the card-data key: no key for " + seconds(KeyServiceWaitNoticeAfter) +
          " (it does not answer, or says it is busy); the request waits for it " + seconds(KeyServiceWaitLimit) +
-         " at most, then is declined and not sent";
+         " at most and is not sent without it";
 }
 
 bool IsInstallationUser(unsigned uid) { return uid == 0 || uid == ::geteuid() || uid == RootOwner(); }
