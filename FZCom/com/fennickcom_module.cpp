@@ -29,7 +29,8 @@ constexpr TServerProgramClass kClasses[] = {
 
 const TServerProgram& FennickComProgram() {
   static const TServerProgram program{kFennickComServerName, kFennickComEventSource, kClasses,
-                                      &CFZTranHistory::Recover};
+                                      &CFZTranHistory::Recover, &CFZTranHistory::Journal,
+                                      &CFZTranHistory::FlushSpool};
   return program;
 }
 

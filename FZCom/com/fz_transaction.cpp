@@ -41,7 +41,7 @@ HRESULT Fail(int code) { return Report(FZMapResultToHResult(code)); }
 HRESULT NotRunning() { return Report(kServerNotRunning); }
 
 int Exchange(const TFZCall& call, const CFZRequest& request, std::span<const char> message, std::string& answer,
-             bool& sent) {
+             bool& sent, std::function<bool()> beforeFirstByte) {
   sent = false;
   const TFZEchoRow* kind = FZEchoRowOf(call.Method.Code);
   // Without its row nothing tells this kind's answer from a copy of another's.
@@ -55,6 +55,7 @@ int Exchange(const TFZCall& call, const CFZRequest& request, std::span<const cha
   });
   agent.SetUnclaimedReport(FZUnclaimedSummary(kind->Kind, request.GetPurchaseAmount(), request.GetAccountNo()),
                            ReportFZUnclaimedAnswer);
+  agent.SetBeforeFirstByte(std::move(beforeFirstByte));
   std::array<char, CFZApi::kMessageSize> buffer{};
   const int result = agent.SubmitAndWait(buffer);
   if (result == 0) answer = agent.GetResponse();

@@ -30,6 +30,7 @@
 #include "common/store/unknown_outcome_row.h"
 #include "linkservers/support/key_check.h"
 #include "linkservers/support/room_check.h"
+#include "linkservers/support/send_mark.h"
 #include "linkservers/support/tran_data.h"
 #include "platform/local_server/hresult.h"
 
@@ -68,8 +69,9 @@ HRESULT NotRunning();
 // request may have reached the host. A frame whose echoed fields name another
 // request (answer_echoes.h) is passed over, and one no request took reported
 // (fz_unclaimed_answer.h); a kind without its row of echoes is not sent.
+// `beforeFirstByte` marks the call's journal entry as begun (send_mark.h).
 int Exchange(const TFZCall& call, const CFZRequest& request, std::span<const char> message, std::string& answer,
-             bool& sent);
+             bool& sent, std::function<bool()> beforeFirstByte = {});
 // A request that went out and got no usable answer: the failure of `code`,
 // its text saying the outcome is unknown.
 HRESULT Unanswered(int code);
@@ -121,7 +123,7 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
   if (!call.Api.IsRunning()) return NotRunning();
   // Rows a busy database kept out go in before this transaction's.
   CFZTranHistory::FlushSpool();
-  if (const HRESULT key = RefuseWithoutKey(std::string("CStoreValue::") + call.Method.RecordName, "FennickCom");
+  if (const HRESULT key = RefuseWithoutKey(std::string("CStoreValue::") + call.Method.RecordName, TLinkServer::FennickCom);
       key != S_OK) {
     return key;
   }
@@ -167,7 +169,7 @@ HRESULT RunFZTransaction(const TFZCall& call, Request& request) {
   std::string answer;
   bool requestSent = false;
   result = Exchange(call, request, std::span<const char>(message.data(), static_cast<std::size_t>(length)), answer,
-                    requestSent);
+                    requestSent, MarkBeforeFirstByte(CFZTranHistory::Journal(), inFlight ? &*inFlight : nullptr));
   if constexpr (kStoredValue) {
     if (result != 0 && requestSent) {
       // The host may have acted on it: the transaction keeps its row, an

@@ -71,6 +71,7 @@ class CFZMsgAgent {
   void SetUnclaimedReport(std::string summary, std::function<void(std::string_view, std::string_view)> report) {
     agent_.SetUnclaimedReport(std::move(summary), std::move(report));
   }
+  void SetBeforeFirstByte(std::function<bool()> hook) { agent_.SetBeforeFirstByte(std::move(hook)); }
   [[nodiscard]] int SubmitAndWait(std::span<char, CFZApi::kMessageSize> response);
 
   const std::string& GetResponse() const { return agent_.GetResponse(); }

@@ -48,7 +48,7 @@ void CFZTranHistory::AddUnknownOutcome(const CFZTranData& request, const std::st
 
 TCallJournal& CFZTranHistory::Journal() {
   static TCallJournal journal(JournalFolderOf(LinkServerFolder(TLinkServer::FennickCom)), FennickComRowWriter(),
-                              kEventSource);
+                              kEventSource, TSendMarks::Kept);
   return journal;
 }
 

@@ -28,7 +28,8 @@ constexpr TServerProgramClass kClasses[] = {
 }  // namespace
 
 const TServerProgram& KdrComProgram() {
-  static const TServerProgram program{kKdrComServerName, kKdrComEventSource, kClasses, &CDatabase::Recover};
+  static const TServerProgram program{kKdrComServerName, kKdrComEventSource, kClasses, &CDatabase::Recover,
+                                      &CDatabase::Journal, &CDatabase::FlushSpool};
   return program;
 }
 

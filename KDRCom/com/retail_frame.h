@@ -54,6 +54,7 @@
 #include "linkservers/support/com_errors.h"
 #include "linkservers/support/key_check.h"
 #include "linkservers/support/room_check.h"
+#include "linkservers/support/send_mark.h"
 #include "linkservers/support/tran_data.h"
 
 namespace quorlen {
@@ -285,7 +286,7 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   CDatabase::FlushSpool();
   // No card data goes out or into a row under any key but the installation's.
   if (course.MovesMoney || course.StoresRow) {
-    if (const HRESULT key = RefuseWithoutKey(method_, "KdrCom"); key != S_OK) return key;
+    if (const HRESULT key = RefuseWithoutKey(method_, TLinkServer::KdrCom); key != S_OK) return key;
   }
   // No money moves while the disk has no room for the outcome.
   if (course.MovesMoney) {
@@ -336,6 +337,8 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   lateRow_ = std::make_shared<TLateAnswerRow>(inFlight ? inFlight->Identity() : std::string());
   agent.SetLateReport(
       [late, row = lateRow_](std::string_view frame) { ReportLateAnswer(frame, late, row); });
+  // Until its first byte goes, a KdrCom that ends leaves the call "not sent".
+  agent.SetBeforeFirstByte(MarkBeforeFirstByte(CDatabase::Journal(), inFlight ? &*inFlight : nullptr));
   TBuffer buffer{};
   if (const HRESULT result = Exchange(agent, buffer, course.RetriesUnsent); result != S_OK) {
     // Whatever the kind, a journalled request that went out and got no

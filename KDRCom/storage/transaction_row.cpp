@@ -98,7 +98,7 @@ void CDatabase::FlushSpool() {
 
 TCallJournal& CDatabase::Journal() {
   static TCallJournal journal(JournalFolderOf(LinkServerFolder(TLinkServer::KdrCom)), KdrComRowWriter(),
-                              kEventSource);
+                              kEventSource, TSendMarks::Kept);
   return journal;
 }
 

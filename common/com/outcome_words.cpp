@@ -45,11 +45,11 @@ constexpr auto kOutcomeWords = std::to_array<TOutcomeWords>({
 // host) answer a row of unknown outcome's code and head (UNK) with the same
 // reasons.
 constexpr auto kAfterHostCodes = std::to_array<TAfterHostCode>({
-    {"H17", kApprovalNotKept, kApprovalNotKeptClerkText},
+    {"H17", kApprovalNotKept, kApprovalNotKeptClerkText, true},
     {"H17", kAnswerNotKept, kAnswerNotKeptClerkText},
-    {"H07", kApprovalNotKept, kApprovalNotKeptClerkText},
+    {"H07", kApprovalNotKept, kApprovalNotKeptClerkText, true},
     {"H07", kAnswerNotKept, kAnswerNotKeptClerkText},
-    {"UNK", kApprovalNotKept, kApprovalNotKeptClerkText},
+    {"UNK", kApprovalNotKept, kApprovalNotKeptClerkText, true},
     {"UNK", kAnswerNotKept, kAnswerNotKeptClerkText},
     {"UNK", "", nullptr},
     {"H09", kOutcomeUnknownNote, nullptr},
@@ -115,6 +115,11 @@ const TAfterHostCode* AfterHostCodeOf(const std::string& code, const std::string
     if (*row.words == '\0' ? coded : HasWords(description, row.words) && (coded || row.clerk != nullptr)) return &row;
   }
   return nullptr;
+}
+
+bool AuditedAsWarning(const std::string& code, const std::string& description) {
+  const TAfterHostCode* row = AfterHostCodeOf(code, description);
+  return row != nullptr && row->warns;
 }
 
 const TOutcomeWords& WordsOf(TOutcome outcome) {

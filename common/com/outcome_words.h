@@ -94,10 +94,14 @@ inline constexpr const char* kAnswerNotKeptClerkText =
 // an answer is never a decline: the host may have moved money, and the
 // answer takes the time-out's path and words. `clerk`: the first sentence
 // the clerk is told instead of the outcome's own (nullptr: the outcome's).
+// `warns`: the answer's audit line is a warning whatever the request's kind
+// (the host approved, and nothing keeps the approval: the money stands at
+// the processor until its reversal is answered).
 struct TAfterHostCode {
   const char* code;
   const char* words;
   const char* clerk;
+  bool warns = false;
 };
 std::span<const TAfterHostCode> AfterHostCodesTable();
 // The row of the table an answer's code (`code`, or the code leading the
@@ -105,6 +109,8 @@ std::span<const TAfterHostCode> AfterHostCodesTable();
 // has its own words for is read by its words alone, whatever code the
 // answer's layout kept (the XML answer carries none).
 const TAfterHostCode* AfterHostCodeOf(const std::string& code, const std::string& description);
+// Whether an answer's audit line is a warning by its row (`warns`).
+bool AuditedAsWarning(const std::string& code, const std::string& description);
 
 // The words of one outcome in every form.
 struct TOutcomeWords {

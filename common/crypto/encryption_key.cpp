@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <atomic>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "common/crypto/key_material.h"
@@ -38,14 +40,46 @@ int RemainingMs(Deadline deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
+Deadline EarlierOf(Deadline a, Deadline b) { return a < b ? a : b; }
+
+// The notice of this thread's fetch of the key, while one runs. A plain
+// pointer: this code is also loaded with the card-data library (see below).
+struct TWaitNotice {
+  Deadline at;
+  bool said = false;
+};
+thread_local TWaitNotice* t_notice = nullptr;
+
+std::mutex g_noticeMutex;
+TKeyWaitNotice g_notice;
+
+void Notify(const std::string& text) {
+  TKeyWaitNotice notice;
+  {
+    std::lock_guard<std::mutex> lock(g_noticeMutex);
+    notice = g_notice;
+  }
+  if (notice) notice(text);
+}
+
+// The moment the notice is due (never, when none is or it was given).
+Deadline NoticeDue() { return t_notice != nullptr && !t_notice->said ? t_notice->at : Deadline::max(); }
+
+void SayWaitWhenDue() {
+  if (t_notice == nullptr || t_notice->said || MonotonicNow() < t_notice->at) return;
+  t_notice->said = true;
+  Notify(KeyWaitText());
+}
+
 // Waits for `events` on `fd` until the deadline; false on time-out or error.
+// A fetch's notice is given on time meanwhile.
 bool WaitFor(int fd, short events, Deadline deadline) {
   TLogLineBatch::Flush();
   for (;;) {
-    const int left = RemainingMs(deadline);
-    if (left <= 0) return false;
+    SayWaitWhenDue();
+    if (RemainingMs(deadline) <= 0) return false;
     pollfd p{fd, events, 0};
-    const int n = ::poll(&p, 1, left);
+    const int n = ::poll(&p, 1, std::max(1, RemainingMs(EarlierOf(deadline, NoticeDue()))));
     if (n > 0) return true;
     if (n < 0 && errno != EINTR) return false;
   }
@@ -203,8 +237,6 @@ bool HeldByInstallation(int fd) {
   return false;
 }
 
-Deadline EarlierOf(Deadline a, Deadline b) { return a < b ? a : b; }
-
 // One exchange: connected by `connectBy`, answered within `readLimit` of the
 // connection and by `latest` at the latest.
 TExchange ExchangeOnce(const std::string& request, std::string& reply, Deadline connectBy,
@@ -227,11 +259,43 @@ TExchange ExchangeOnce(const std::string& request, std::string& reply, Deadline 
 // Waits for the pause, but never past the deadline.
 void PauseUntil(Deadline deadline) {
   const Deadline until = EarlierOf(MonotonicNow() + KeyServiceBusyPause, deadline);
-  const int left = RemainingMs(until);
-  if (left > 0) ::poll(nullptr, 0, left);
+  for (int left = RemainingMs(until); left > 0; left = RemainingMs(until)) {
+    SayWaitWhenDue();
+    ::poll(nullptr, 0, std::max(1, RemainingMs(EarlierOf(until, NoticeDue()))));
+  }
 }
 
+// A fetch's notice for its life: the end of a wait that was said is said too.
+class TNoticeScope {
+ public:
+  TNoticeScope() : notice_{MonotonicNow() + KeyServiceWaitNoticeAfter} { t_notice = &notice_; }
+  ~TNoticeScope() {
+    t_notice = nullptr;
+    if (notice_.said) Notify({});
+  }
+  TNoticeScope(const TNoticeScope&) = delete;
+  TNoticeScope& operator=(const TNoticeScope&) = delete;
+
+ private:
+  TWaitNotice notice_;
+};
+
 }  // namespace
+
+TKeyWaitNotice SetKeyWaitNotice(TKeyWaitNotice notice) {
+  std::lock_guard<std::mutex> lock(g_noticeMutex);
+  return std::exchange(g_notice, std::move(notice));
+}
+
+std::string KeyWaitText() {
+  const auto seconds = [](std::chrono::milliseconds ms) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ms).count()) + " s";
+  };
+  return std::string("waiting for the key service (") + KeyServiceAddress + ":" + std::to_string(KeyServicePort()) +
+         ") to hand out the card-data key: no key for " + seconds(KeyServiceWaitNoticeAfter) +
+         " (it does not answer, or says it is busy); the request waits for it " + seconds(KeyServiceWaitLimit) +
+         " at most and is not sent without it";
+}
 
 bool IsInstallationUser(unsigned uid) { return uid == 0 || uid == ::geteuid() || uid == RootOwner(); }
 
@@ -284,6 +348,7 @@ namespace {
 // asked again until KeyServiceWaitLimit; anything else that is no key raises
 // at once with what is so.
 std::string AskForTheKey() {
+  const TNoticeScope notice;
   const Deadline giveUp = MonotonicNow() + KeyServiceWaitLimit;
   // A service that said it is busy is busy still when the wait cuts its
   // last answer short.

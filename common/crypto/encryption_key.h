@@ -60,6 +60,21 @@ inline constexpr std::chrono::milliseconds KeyServiceReadTimeout{10000};
 inline constexpr std::chrono::milliseconds KeyServiceWaitLimit{30000};
 // The pause before asking a busy service again.
 inline constexpr std::chrono::milliseconds KeyServiceBusyPause{250};
+// A fetch of the key that has waited this long is said (SetKeyWaitNotice),
+// so that a request held by a silent key service does not look like one held
+// by its host.
+inline constexpr std::chrono::milliseconds KeyServiceWaitNoticeAfter{2000};
+
+// What a wait for the key service says, on the waiting thread: once when a
+// fetch has waited KeyServiceWaitNoticeAfter without the key (`text` names
+// what is waited for and how long at most), and once more, with an empty
+// text, when that wait ends, however it ended. The fetch holds the key
+// cache meanwhile: the notice must not ask for the key. Gives back the one
+// it replaces (empty: nothing is said).
+using TKeyWaitNotice = std::function<void(const std::string& text)>;
+TKeyWaitNotice SetKeyWaitNotice(TKeyWaitNotice notice);
+// The text of that notice.
+std::string KeyWaitText();
 // The service keeps the key in this file of this folder below the system
 // root, replaced whole by every store. A running program notices a new key
 // by it: when the file is another than when the key was fetched, the key is

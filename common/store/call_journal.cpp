@@ -1,6 +1,9 @@
 #include "common/store/call_journal.h"
 
+#include <dirent.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <exception>
@@ -11,6 +14,8 @@
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
+#include "platform/root_modes.h"
+#include "platform/safe_file.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
@@ -21,6 +26,11 @@ namespace {
 constexpr char kLineMark = '@';
 // Longer than any identity with its line.
 constexpr std::size_t kHandedIdentityLimit = 512;
+// An entry's mark of a request not gone: its name with this in place of ".row".
+constexpr const char* kEntrySuffix = ".row";
+constexpr const char* kUnsentSuffix = ".unsent";
+// Read by whichever member of the root's group resolves the journal.
+constexpr unsigned kMarkMode = kGroupWriteFileMode;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -93,24 +103,107 @@ void ResolveServerCallsLeft(const std::string& operation) {
   }
 }
 
-TCallJournal::TCallJournal(std::string folder, const TQVRowWriter& writer, std::string eventSource)
-    : entries_(std::move(folder), writer, eventSource), writer_(writer), eventSource_(std::move(eventSource)) {}
+TCallJournal::TCallJournal(std::string folder, const TQVRowWriter& writer, std::string eventSource,
+                           TSendMarks marks)
+    : entries_(std::move(folder), writer, eventSource),
+      writer_(writer),
+      eventSource_(std::move(eventSource)),
+      marks_(marks) {}
 
 TQVRowSpool::TSpooled TCallJournal::Begin(const TQVTransactionValues& request) {
   // The call takes the line: a request of several calls hands it to each
   // again, and the newest row of the line is the request's outcome.
-  return entries_.Add(request, CallIdentityFor(std::exchange(requestLine, std::string())));
+  TQVRowSpool::TSpooled entry = entries_.Add(request, CallIdentityFor(std::exchange(requestLine, std::string())));
+  // Not synced on its own: a mark a crash loses leaves the entry counted as
+  // sent, which never costs a row. One that cannot be written at all leaves
+  // the call unable to tell, so it does not go.
+  if (marks_ == TSendMarks::Kept && !WriteFileAtomic(UnsentMarkOf(entry.Name), "", kMarkMode)) {
+    End(entry);
+    throw EQuorlenError("Cannot write the mark of a call not sent yet in " + entries_.Folder());
+  }
+  return entry;
 }
 
 void TCallJournal::End(const TQVRowSpool::TSpooled& entry) {
   (void)::unlink(JoinPath(entries_.Folder(), entry.Name).c_str());
+  (void)::unlink(UnsentMarkOf(entry.Name).c_str());
+}
+
+bool TCallJournal::MarkSending(const std::string& entryName) {
+  if (marks_ != TSendMarks::Kept) return true;
+  const std::string mark = UnsentMarkOf(entryName);
+  if (::unlink(mark.c_str()) != 0 && errno != ENOENT) return false;
+  // Only a removal on disk may let the first byte go: a crash that brought
+  // the mark back would call a request that went "not sent".
+  return SyncFolder(entries_.Folder());
+}
+
+std::string TCallJournal::UnsentMarkOf(const std::string& entryName) const {
+  std::string stem = entryName;
+  const std::string suffix = kEntrySuffix;
+  if (stem.size() > suffix.size() && stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    stem.resize(stem.size() - suffix.size());
+  }
+  return JoinPath(entries_.Folder(), stem + kUnsentSuffix);
+}
+
+bool TCallJournal::HasUnsentMark(const std::string& entryName) const {
+  return ::access(UnsentMarkOf(entryName).c_str(), F_OK) == 0;
+}
+
+bool TCallJournal::NeverSent(const std::string& identity) const {
+  if (identity.empty()) return false;
+  for (const std::string& name : entries_.Files()) {
+    if (!HasUnsentMark(name)) continue;
+    TQVTransactionValues request;
+    std::string held;
+    try {
+      if (entries_.Read(name, request, &held) && held == identity) return true;
+    } catch (const EQuorlenError&) {
+      // Damaged: nothing it says can be taken as "not sent".
+    }
+  }
+  return false;
+}
+
+void TCallJournal::LetGoUnsent(const std::string& name, const TQVTransactionValues& request,
+                               const std::string& operation) {
+  TransactLog(false, 0, operation + "- a call its program ended before sending is let go, not sent and never "
+                                    "reversed (" + MaskAccount(request.ACCOUNT.empty() ? request.ACCOUNTX : request.ACCOUNT) +
+                            " - " + request.AMT + ")");
+  End({name, {}});
+}
+
+void TCallJournal::RemoveStrayMarks() {
+  DIR* folder = ::opendir(entries_.Folder().c_str());
+  if (folder == nullptr) return;
+  std::vector<std::string> stray;
+  const std::string suffix = kUnsentSuffix;
+  while (const dirent* item = ::readdir(folder)) {
+    const std::string name = item->d_name;
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+    const std::string entry = name.substr(0, name.size() - suffix.size()) + kEntrySuffix;
+    if (!FileExists(JoinPath(entries_.Folder(), entry))) stray.push_back(name);
+  }
+  ::closedir(folder);
+  for (const std::string& name : stray) (void)::unlink(JoinPath(entries_.Folder(), name).c_str());
+}
+
+void TCallJournal::OnLeft(std::function<void()> listener) {
+  std::lock_guard<std::mutex> guard(leftLock_);
+  onLeft_ = std::move(listener);
 }
 
 void TCallJournal::Leave(const TQVRowSpool::TSpooled& entry, bool answered, const std::string& cause) {
-  std::lock_guard<std::mutex> guard(leftLock_);
-  left_.push_back(entry.Name);
-  if (answered) answered_.push_back(entry.Name);
-  if (!cause.empty()) causes_.emplace_back(entry.Name, cause);
+  std::function<void()> listener;
+  {
+    std::lock_guard<std::mutex> guard(leftLock_);
+    left_.push_back(entry.Name);
+    if (answered) answered_.push_back(entry.Name);
+    if (!cause.empty()) causes_.emplace_back(entry.Name, cause);
+    listener = onLeft_;
+  }
+  if (listener) listener();
 }
 
 bool TCallJournal::HasLeft() const {
@@ -165,6 +258,7 @@ int TCallJournal::ResolveLeft(TQVDatabase& database, TQVRowSpool& spool, const s
 int TCallJournal::ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation,
                                  const std::vector<std::string>* names) {
   if (names == nullptr) {
+    RemoveStrayMarks();
     // Every entry now belongs to a program that ended: when the database
     // keeps them out now, they are resolved with the calls this one leaves.
     std::lock_guard<std::mutex> guard(leftLock_);
@@ -202,6 +296,11 @@ int TCallJournal::ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, cons
     }
     // Left, for the other program's row of the call.
     if (heldElsewhere && heldElsewhere(identity)) continue;
+    // Its program ended before the first byte: nothing reached the host.
+    if (HasUnsentMark(name)) {
+      LetGoUnsent(name, request, operation);
+      continue;
+    }
     bool answered = false;
     std::string cause = kEndedDuringCall;
     {

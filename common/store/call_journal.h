@@ -87,15 +87,37 @@ class TRequestLineScope {
 // The journal folder below a program's data folder.
 std::string JournalFolderOf(const std::string& dataFolder);
 
+// Whether a journal's entries tell a call that never began to go from one
+// that did. A link program's do (Kept): each entry is written with a mark
+// beside it that its request has not gone yet, and the mark is taken away,
+// the folder synced, before the first byte goes to the host (MarkSending).
+// An entry whose mark still stands when a program that ended is resolved was
+// never sent: it goes without a row, its request "not sent", never reversed.
+// An entry without a mark (a journal without them, or an earlier version's)
+// counts as sent: only what is known never to have gone is called so.
+enum class TSendMarks { None, Kept };
+
 class TCallJournal {
  public:
-  TCallJournal(std::string folder, const TQVRowWriter& writer, std::string eventSource);
+  TCallJournal(std::string folder, const TQVRowWriter& writer, std::string eventSource,
+               TSendMarks marks = TSendMarks::None);
 
   // Writes the entry of a call about to be sent; raises when it cannot (the
   // call must not go then).
   TQVRowSpool::TSpooled Begin(const TQVTransactionValues& request);
   // The call has ended in this process, its outcome kept.
   void End(const TQVRowSpool::TSpooled& entry);
+  // The request of the entry named is about to go to the host: its mark of a
+  // request not gone is taken away and the folder synced. False when that is
+  // not on disk (the request must not go then). True for a journal without
+  // marks.
+  [[nodiscard]] bool MarkSending(const std::string& entryName);
+  // Whether an entry carrying `identity` still has its mark of a request not
+  // gone: its program ended (or gave up) before the first byte.
+  bool NeverSent(const std::string& identity) const;
+  // Called whenever an entry is left to ResolveLeft (any thread): a program
+  // that retries its left calls on its own is woken by it.
+  void OnLeft(std::function<void()> listener);
   // The call has ended in this process without its row in the database (it
   // waits in the spool, or could be neither stored nor spooled, as on a full
   // disk): the entry stays, to be resolved by ResolveLeft while the program
@@ -114,6 +136,8 @@ class TCallJournal {
   // does; the calls still in flight are not touched. Raises as Resolve does.
   int ResolveLeft(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation);
   bool HasLeft() const;
+  // Whether no entry is on disk: no call in flight, none left.
+  bool Empty() const { return entries_.Empty(); }
   // Whether an entry that reads whole carries `identity` (a damaged one
   // carries none).
   bool Holds(const std::string& identity) const;
@@ -137,6 +161,13 @@ class TCallJournal {
   // Resolves the entries of the names given (all when null).
   int ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation,
                      const std::vector<std::string>* names);
+  // The mark of the entry named that its request has not gone.
+  std::string UnsentMarkOf(const std::string& entryName) const;
+  bool HasUnsentMark(const std::string& entryName) const;
+  // Lets go of an entry whose request never went: no row, a trace line.
+  void LetGoUnsent(const std::string& name, const TQVTransactionValues& request, const std::string& operation);
+  // Marks whose entry is gone (a program that ended between the two writes).
+  void RemoveStrayMarks();
 
   TQVRowSpool entries_;
   mutable std::mutex leftLock_;
@@ -149,7 +180,9 @@ class TCallJournal {
   const TQVRowWriter& writer_;
   std::string eventSource_;
   std::function<bool(const std::string&)> heldElsewhere_;
+  std::function<void()> onLeft_;
   std::atomic<bool> failing_{false};
+  const TSendMarks marks_;
 };
 
 // The decline of a call that is not sent because its entry cannot be written.
@@ -181,6 +214,8 @@ class TCallInFlight {
   }
   // The entry's identity, which the first row the call stores carries.
   const std::string& Identity() const { return entry_.Identity; }
+  // The entry's file name (TCallJournal::MarkSending).
+  const std::string& EntryName() const { return entry_.Name; }
   // The host call is over, whatever its outcome: should the entry stay, no
   // reversal is owed for it.
   void Answered() { answered_ = true; }

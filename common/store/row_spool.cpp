@@ -68,13 +68,6 @@ std::string Unhex(const std::string& text) {
   return bytes;
 }
 
-// The folder entry survives a crash only once the folder itself is synced.
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
 
 uint64_t SequenceOf(const std::string& name) {
   uint64_t value = 0;
@@ -115,6 +108,18 @@ std::string NextName(const std::string& folder, const std::vector<std::string>& 
                 static_cast<unsigned long long>(next), static_cast<int>(::getpid()), random(), kRowSuffix);
   return text;
 }
+
+}  // namespace
+
+bool SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
+namespace {
 
 constexpr std::uint32_t kTransactionEvent = 9;
 

@@ -29,6 +29,9 @@ namespace quorlen {
 std::string SpoolFolderOf(const std::string& dataFolder);
 // The folder beside a spool where its damaged files are kept for a look.
 std::string QuarantineFolderOf(const std::string& spoolFolder);
+// A file's name in a folder, or its removal, survives a crash only once the
+// folder itself is synced; false when it could not be.
+bool SyncFolder(const std::string& folder);
 
 class TQVRowSpool {
  public:

@@ -132,8 +132,7 @@ bool TSysEventLog::LogDataProtectionEvent(const std::string& user, const std::st
 
 bool TSysEventLog::LogTransactionEvent(const std::string& user, const std::string& tranTypeName,
                                        const std::string& description, const std::string& source,
-                                       int tranType) {
-  bool warning = false;
+                                       int tranType, bool warning) {
   for (int t : kWarningTranTypes) warning = warning || t == tranType;
   return LogUserEntry(kEventTransaction, user, {tranTypeName, description, source}, TypeFor(!warning));
 }

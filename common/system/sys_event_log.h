@@ -39,8 +39,10 @@ class TSysEventLog {
   bool LogUserSecurityChange(const std::string& user, const std::string& text, bool flag);
   bool LogSecurityStateChange(const std::string& user, const std::string& text, bool flag);
   bool LogDataProtectionEvent(const std::string& user, const std::string& text);
+  // A warning for the kinds that always warn, or when `warning` says so.
   bool LogTransactionEvent(const std::string& user, const std::string& tranTypeName,
-                           const std::string& description, const std::string& source, int tranType);
+                           const std::string& description, const std::string& source, int tranType,
+                           bool warning = false);
   // The terminal's entries: an approved transaction of a client workstation,
   // and a report or look-up that listed transactions (a warning when it
   // showed full card numbers).

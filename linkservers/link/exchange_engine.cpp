@@ -199,6 +199,15 @@ bool VskComm::Cancelled() {
 }
 
 bool VskComm::MaySend() {
+  std::function<bool()> beforeFirstByte;
+  {
+    std::lock_guard lock(mutex_);
+    if (quit_ || current_ == nullptr || current_->Abandoned) return false;
+    beforeFirstByte = std::exchange(current_->BeforeFirstByte, {});
+  }
+  // Outside the lock: the mark waits for the disk, and the caller may give
+  // up meanwhile (then nothing goes, as the check below finds).
+  if (beforeFirstByte && !beforeFirstByte()) return false;
   std::lock_guard lock(mutex_);
   return !quit_ && current_ != nullptr && !current_->Abandoned;
 }

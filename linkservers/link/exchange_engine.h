@@ -74,6 +74,10 @@ struct TExchange {
   // the link thread once.
   enum class TFreshLine : std::uint8_t { No, Always, WhereACopyWouldPass, HeldOnly };
   TFreshLine FreshLine = TFreshLine::No;
+  // Run on the link thread once, just before the first byte of the request
+  // may go (the caller's journal marks its call as begun); false keeps the
+  // request from going, nothing sent. Fixed once queued; owns what it reads.
+  std::function<bool()> BeforeFirstByte;
 
   void Complete(int status);
 };

@@ -42,6 +42,7 @@ int CMsgAgent::SendAndWait(std::span<char, kMessageSize> response) {
   exchange->Log = log_;
   exchange->NamesAnother = namesAnother_;
   exchange->FreshLine = freshLine_;
+  exchange->BeforeFirstByte = beforeFirstByte_;
   const auto bound = exchange->Start + engine_.CallerBound();
   engine_.SelectLineState();
   TExchange finished;

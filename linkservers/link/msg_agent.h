@@ -64,6 +64,9 @@ class CMsgAgent {
   }
   // When the request goes only on a line opened for it (TExchange::FreshLine).
   void SetFreshLine(TExchange::TFreshLine fresh) { freshLine_ = fresh; }
+  // What runs just before the first byte of the request may go
+  // (TExchange::BeforeFirstByte), on the link thread.
+  void SetBeforeFirstByte(std::function<bool()> hook) { beforeFirstByte_ = std::move(hook); }
 
   // The internal result code of a link status (a negative one taken as positive).
   static int MapLinkResult(int status);
@@ -88,6 +91,7 @@ class CMsgAgent {
   TExchangeLog log_;
   std::function<bool(std::string_view, std::string_view)> namesAnother_;
   TExchange::TFreshLine freshLine_ = TExchange::TFreshLine::No;
+  std::function<bool()> beforeFirstByte_;
 };
 
 }  // namespace quorlen

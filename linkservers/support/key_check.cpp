@@ -4,7 +4,9 @@
 #include "common/crypto/key_unavailable.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/card_key_ready.h"
+#include "linkservers/support/key_wait_watch.h"
 #include "linkservers/support/videre_binding.h"
+#include "platform/clock.h"
 #include "platform/error_info.h"
 
 namespace quorlen {
@@ -18,7 +20,8 @@ bool LibraryEncrypts() {
 
 }  // namespace
 
-HRESULT RefuseWithoutKey(const std::string& operation, const std::string& eventSource) {
+HRESULT RefuseWithoutKey(const std::string& operation, TLinkServer link) {
+  const std::string eventSource = LinkServerName(link);
   // Asked through the library the rows are written with: it keeps a key of
   // its own, fetched at its first call, and asks the service again while it
   // has none. When it has none, why is asked of the service afresh by the
@@ -27,7 +30,11 @@ HRESULT RefuseWithoutKey(const std::string& operation, const std::string& eventS
   // within the wait. A service that answers it now is asked once more
   // through the library.
   const auto probe = [] {
+    const auto began = MonotonicNow();
     if (LibraryEncrypts()) return true;
+    // The library waited the whole wait already: the call is not held for
+    // a second wait as long, so it stays bounded as every other wait is.
+    if (MonotonicNow() - began >= KeyServiceWaitLimit) throw EKeyUnavailable(kKeyServiceSlowText);
     RearmKeyFetch();
     (void)TQVEncrypt();
     if (LibraryEncrypts()) return true;
@@ -35,6 +42,7 @@ HRESULT RefuseWithoutKey(const std::string& operation, const std::string& eventS
                           " cannot encrypt");
   };
   std::string text;
+  const TKeyWaitWatch watch(link);
   if (CardDataKeyReady(operation, eventSource, text, probe)) return S_OK;
   SetThreadErrorInfo(text);
   return MakeHResult(0x80040011);

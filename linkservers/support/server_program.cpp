@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "common/system/program_threads.h"
 #include "common/system/sys_event_log.h"
 #include "linkservers/support/leading_integer.h"
+#include "linkservers/support/left_call_retry.h"
 #include "linkservers/support/local_database.h"
 #include "linkservers/support/server_command_line.h"
 #include "platform/capabilities.h"
@@ -33,7 +35,11 @@ int Serve(const TServerProgram& program, int stopFd) {
     return 1;
   }
   if (program.AtStart != nullptr) program.AtStart();
+  // Ended with the serving, before the program ends.
+  std::optional<TLeftCallRetry> retry;
+  if (program.Journal != nullptr && program.RetryLeft != nullptr) retry.emplace(program.Journal(), program.RetryLeft);
   server.Run();
+  retry.reset();
   // The link's threads end before anything they use does: the objects of
   // the served classes, the audit writer, and with the exit the program's
   // static objects (the IP link library, its table of entry points). One

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/store/call_journal.h"
 #include "platform/local_server/dispatch_object.h"
 #include "platform/local_server/local_server.h"
 
@@ -29,6 +30,11 @@ struct TServerProgram {
   // Runs once the server is up, before it serves its first call (the rows
   // its spool holds go into the database); may be null.
   void (*AtStart)() = nullptr;
+  // The journal of the program's calls and its flush of the rows and calls
+  // left: while the server serves, calls left are tried again on their own
+  // (left_call_retry.h). Both or neither may be null.
+  TCallJournal& (*Journal)() = nullptr;
+  void (*RetryLeft)() = nullptr;
 };
 
 std::vector<TLocalServerClass> ServedClasses(const TServerProgram& program);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/base/qv_exception.h"
+#include "common/com/outcome_words.h"
 #include "common/system/sys_event_log.h"
 #include "common/base/text_helpers.h"
 #include "common/system/transact_log.h"
@@ -169,7 +170,8 @@ const std::string& TRequestFile::Sibling(TSibling which, const char* extension) 
 
 void TRequestFile::AuditAnswer(const TQVTran& tran, const std::string& location) {
   if (TSysEventLog* audit = SysEventLog()) {
-    audit->LogTransactionEvent("", tran.GetTranTypeName(), AuditResultText(tran), location, tran.TRANSACTIONTYPE);
+    audit->LogTransactionEvent("", tran.GetTranTypeName(), AuditResultText(tran), location, tran.TRANSACTIONTYPE,
+                               AuditedAsWarning(tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION));
   }
 }
 

@@ -22,6 +22,7 @@
 #include "server/intake/transact_file_queue.h"
 #include "server/loop/monitor_guarded.h"
 #include "server/loop/unanswered_ip_requests.h"
+#include "server/processors/base/link_wait_trace.h"
 
 namespace quorlen {
 
@@ -100,6 +101,8 @@ void TMonitorCore::WhileCallIsOut() {
   const TWorkInHand::THold call(work_, TWorkInHand::TWork::Call);
   try {
     view_.CallWaits();
+    // A link program that waits for something other than its host says so.
+    TraceLinkWaitNotes();
     // A stop is told when it comes, in the log file too, beside the call's
     // own lines, which went before the wait; it is taken once the call is
     // answered.

@@ -42,6 +42,7 @@
 #include "server/loop/unbegun_requests.h"
 #include "server/loop/work_still.h"
 #include "server/setup/folder_settings_copies.h"
+#include "server/processors/base/link_wait_trace.h"
 
 namespace quorlen {
 
@@ -74,6 +75,7 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
   // From now on the window answers while the loop's calls wait for their
   // hosts (the start's own calls above are done before it is shown).
   SetCallWait([this] { WhileCallIsOut(); });
+  TraceKeyWaits();
   callWaitSet_ = true;
   StartCommand();
   return TStartup::Running;

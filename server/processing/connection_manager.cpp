@@ -315,6 +315,8 @@ void TConnectionManager::FinishLeftCalls() {
     ReviveEndedServers();
   }
   if (leftCalls_.Retry()) SendDueReversals();
+  // A link server stored on its own the row a reversal due waited for.
+  if (AwaitedRowCameIn()) SendDueReversals();
   // A link switched back to IP may take back what waited on its modem back-up.
   if (const std::uint64_t writes = IniFileWrites(); writes != settingsWrites_) {
     settingsWrites_ = writes;

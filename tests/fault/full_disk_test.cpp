@@ -235,20 +235,16 @@ TEST_F(FullDiskTest, AnEfsNetApprovalNoDiskCouldKeepIsItsRowWithItsReasonOnceThe
 // to the last byte: KdrCom can store its row neither in the database nor in
 // its spool. The point of sale and the clerk are told the sale did not go
 // through and is being reversed (never "Declined"); once there is room, the
-// next request brings the call's row in, saying why, and its time-out
-// reversal reaches the host.
+// call's row comes in, saying why, and its time-out reversal reaches the
+// host: with the next request, and as well with no other request at all
+// (KdrCom tries its left call again on its own), within two minutes of the
+// room. Each sale and each reversal reaches the host once.
 TEST_F(FullDiskTest, AKdrComApprovalNoDiskCouldKeepIsToldNotThroughAndReversedOnceThereIsRoom) {
   bool here = false;
   TakeASmallDisk(here);
   if (!here) return;
   InstallOverIp(HostFolder(), R"({"approve": true, "slow": 2})");
   SetFloor(1);
-  TStreamSale sale;
-  sale.Name = "FULL";
-  sale.Cents = 2468;
-  sale.Merchant = "000000000001";
-  WriteRequest(kMerchant + "FULL.QVR", SaleXml(sale));
-  ASSERT_TRUE(Eventually([&] { return HostCalls() > 0; }, 60s)) << Log();
   const auto reversals = [&] {
     int tries = 0;
     for (const std::string& hex : host_->Details("message")) {
@@ -257,43 +253,73 @@ TEST_F(FullDiskTest, AKdrComApprovalNoDiskCouldKeepIsToldNotThroughAndReversedOn
     }
     return tries;
   };
-  {
-    DiskFiller full(root_.File("filler"), 0);
-    // The approval comes back to a disk that keeps nothing: not its row, nor its spool.
-    ASSERT_TRUE(Eventually([&] { return !host_->Details("reply").empty(); }, 30s));
-    std::this_thread::sleep_for(2s);
-    EXPECT_EQ(reversals(), 0) << "reversed before its row could say so";
-  }
-  const std::string answer = Answer(kMerchant + "FULL.QVA");
-  EXPECT_NE(answer.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << answer;
-  EXPECT_NE(answer.find(kApprovalNotKept), std::string::npos) << answer;
-  const TAnswerResult read = ReadXmlAnswer(answer);
-  const TOutcome outcome = OutcomeOf(read.approved, read.approvalCode, read.message);
-  EXPECT_EQ(outcome, TOutcome::ReversalDue) << answer;
-  const std::string clerk = ClerkRefusalText(outcome, read.message, read.approvalCode);
-  EXPECT_TRUE(clerk.starts_with(kApprovalNotKeptClerkText)) << clerk;
-  EXPECT_NE(clerk.find(kReversalDueClerkText), std::string::npos) << clerk;
-  EXPECT_EQ(clerk.find("Declined"), std::string::npos) << clerk;
-
-  // Room again: the next sale brings the call's row in, and its reversal goes.
-  TStreamSale next;
-  next.Name = "NEXT";
-  next.Cents = 1358;
-  next.Merchant = "000000000001";
-  WriteRequest(kMerchant + "NEXT.QVR", SaleXml(next));
-  EXPECT_NE(Answer(kMerchant + "NEXT.QVA").find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << Log();
-  const auto row = [&] {
-    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-    database.ExecWaiting(
-        "select RESULTCODE || '/' || AMT || '/' || DESCRIPTION from QVTRANSACTION where QVPROCESSOR = 1 and "
-        "RESULTCODE = 'UNK' and AMT = '2468'");
-    return database.Next() ? database.Column(1).AsString() : std::string();
+  const struct {
+    const char* name;
+    const char* sale;
+    std::int64_t cents;
+    bool nextSale;  // a request comes after the room
+  } cases[] = {
+      // Even amounts: the simulated host approves them (and declines odd ones).
+      {"the next sale comes", "FULL", 2468, true},
+      {"no other request comes", "QUIET", 3580, false},
   };
-  ASSERT_TRUE(Eventually([&] { return !row().empty(); }, Stretched(10s))) << Log();
-  EXPECT_EQ(row().rfind(std::string("UNK/2468/OUTCOME UNKNOWN - ") + kApprovalNotKept, 0), 0u) << row();
-  EXPECT_EQ(row().find(kEndedDuringCall), std::string::npos) << row();
-  EXPECT_TRUE(Eventually([&] { return reversals() == 1; }, Stretched(30s))) << Log();
-  EXPECT_TRUE(Eventually([&] { return row().find("reversed") != std::string::npos; }, Stretched(30s))) << row();
+  int reversed = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t callsBefore = host_->Details("reply").size();
+    const std::size_t messagesBefore = HostCalls();
+    TStreamSale sale;
+    sale.Name = c.sale;
+    sale.Cents = c.cents;
+    sale.Merchant = "000000000001";
+    WriteRequest(kMerchant + c.sale + ".QVR", SaleXml(sale));
+    ASSERT_TRUE(Eventually([&] { return HostCalls() > messagesBefore; }, 60s)) << Log();
+    {
+      DiskFiller full(root_.File("filler"), 0);
+      // The approval comes back to a disk that keeps nothing: not its row, nor its spool.
+      ASSERT_TRUE(Eventually([&] { return host_->Details("reply").size() > callsBefore; }, 30s));
+      std::this_thread::sleep_for(2s);
+      EXPECT_EQ(reversals(), reversed) << "reversed before its row could say so";
+    }
+    const std::string answer = Answer(kMerchant + c.sale + ".QVA");
+    EXPECT_NE(answer.find("<RESULT_SUCCESS>F</RESULT_SUCCESS>"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(kApprovalNotKept), std::string::npos) << answer;
+    const TAnswerResult read = ReadXmlAnswer(answer);
+    const TOutcome outcome = OutcomeOf(read.approved, read.approvalCode, read.message);
+    EXPECT_EQ(outcome, TOutcome::ReversalDue) << answer;
+    const std::string clerk = ClerkRefusalText(outcome, read.message, read.approvalCode);
+    EXPECT_TRUE(clerk.starts_with(kApprovalNotKeptClerkText)) << clerk;
+    EXPECT_NE(clerk.find(kReversalDueClerkText), std::string::npos) << clerk;
+    EXPECT_EQ(clerk.find("Declined"), std::string::npos) << clerk;
+
+    if (c.nextSale) {
+      TStreamSale next;
+      next.Name = "NEXT";
+      next.Cents = 1358;
+      next.Merchant = "000000000001";
+      WriteRequest(kMerchant + "NEXT.QVR", SaleXml(next));
+      EXPECT_NE(Answer(kMerchant + "NEXT.QVA").find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos)
+          << Log();
+    }
+    const auto row = [&] {
+      TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+      database.ExecWaiting(
+          "select RESULTCODE || '/' || AMT || '/' || DESCRIPTION from QVTRANSACTION where QVPROCESSOR = 1 and "
+          "RESULTCODE = 'UNK' and AMT = ?",
+          {std::to_string(c.cents)});
+      return database.Next() ? database.Column(1).AsString() : std::string();
+    };
+    ASSERT_TRUE(Eventually([&] { return !row().empty(); }, Stretched(120s))) << Log();
+    EXPECT_EQ(row().rfind("UNK/" + std::to_string(c.cents) + "/OUTCOME UNKNOWN - " + kApprovalNotKept, 0), 0u)
+        << row();
+    EXPECT_EQ(row().find(kEndedDuringCall), std::string::npos) << row();
+    ++reversed;
+    EXPECT_TRUE(Eventually([&] { return reversals() == reversed; }, Stretched(120s))) << Log();
+    EXPECT_TRUE(Eventually([&] { return row().find("reversed") != std::string::npos; }, Stretched(30s))) << row();
+  }
+  // The host's record: each sale once, each reversal once.
+  EXPECT_EQ(reversals(), reversed) << Log();
+  EXPECT_EQ(HostCalls(), static_cast<std::size_t>(3 + reversed)) << Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, FullDiskTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {

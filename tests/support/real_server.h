@@ -38,7 +38,7 @@ void AskToStopAt(const std::string& program, const char* point);
 bool StoppedAtItsPoint(const std::string& program);
 
 // The steps of a link server's call at which a test ends it.
-enum class TKillStep { Idle, BeforeTheAnswer, AfterTheAnswer, InTheBusyWait, AfterTheRow };
+enum class TKillStep { Idle, BeforeTheFirstByte, BeforeTheAnswer, AfterTheAnswer, InTheBusyWait, AfterTheRow };
 
 // What KillAtStep needs of the test's call.
 struct TKillCall {
@@ -50,7 +50,8 @@ struct TKillCall {
 };
 
 // Makes the call and ends the program (SIGKILL, as a crash does) at the
-// step: idle once the call has been answered; before the answer once the host
+// step: idle once the call has been answered; with the request read and
+// journalled but none of it sent, at that stop point; before the answer once the host
 // has the request (the host answers slowly); after the answer before its row,
 // and after the row before the caller hears of it, at those stop points; in
 // the busy wait once the outcome is spooled under a held database lock (the

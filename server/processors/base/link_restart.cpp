@@ -86,4 +86,6 @@ bool RestartForUnsentCall(std::shared_ptr<IStoreValue>& storeValue, const std::s
 
 std::string LinkEndedBeforeCallDescription() { return WithNotSent(kLinkEndedBeforeCallText); }
 
+std::string LinkEndedBeforeSendingDescription() { return WithNotSent(kLinkEndedBeforeSendingText); }
+
 }  // namespace quorlen

@@ -74,4 +74,11 @@ inline constexpr const char* kLinkEndedBeforeCallText = "The link program had en
 // That answer's description: the text with the note "not sent".
 std::string LinkEndedBeforeCallDescription();
 
+// How the answer of a call its link program had taken but ended before
+// sending names it (its journal entry still says the request never went):
+// nothing reached the host, so it is not sent and never reversed.
+inline constexpr const char* kLinkEndedBeforeSendingText =
+    "The link program ended before the request went to the processor";
+std::string LinkEndedBeforeSendingDescription();
+
 }  // namespace quorlen

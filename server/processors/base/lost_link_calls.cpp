@@ -55,6 +55,9 @@ std::atomic<bool> linkEnded{false};
 bool foundNone[2] = {false, false};
 unsigned long copiesWritten[2] = {0, 0};
 
+// Per link, whether a reversal due waits for a row its journal keeps.
+std::atomic<bool> rowAwaited[2] = {false, false};
+
 // The identities handed over, one per link, on the request loop's thread.
 thread_local std::string handed[2];
 
@@ -192,6 +195,28 @@ void NoteLostLinkCall(TLinkServer link, const std::string& identity, const TQVTr
     TransactLog(true, 0, "ERROR: " + operation + "- the server's copy of a call " + LinkServerName(link) +
                              " ended in cannot be written" + call + ": " + e.what());
     unwritten.push_back({link, {identity, request, operation, {}}});
+  }
+}
+
+void AwaitRowFromJournal(TLinkServer link) { rowAwaited[LinkServerIndex(link)] = true; }
+
+bool AwaitedRowCameIn() {
+  bool cameIn = false;
+  for (const TLinkServer link : {TLinkServer::KdrCom, TLinkServer::FennickCom}) {
+    std::atomic<bool>& awaited = rowAwaited[LinkServerIndex(link)];
+    if (!awaited || !LinkServerJournal(link, EventSourceServer).Empty()) continue;
+    awaited = false;
+    cameIn = true;
+  }
+  return cameIn;
+}
+
+bool LinkCallNeverSent(TLinkServer link, const std::string& identity) {
+  try {
+    return LinkServerJournal(link, EventSourceServer).NeverSent(identity);
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, std::string("ERROR: LinkCallNeverSent- ") + e.what());
+    return false;
   }
 }
 

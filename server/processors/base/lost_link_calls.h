@@ -49,6 +49,19 @@ void ShareHandedIdentity(TLinkServer link);
 // told from others and is traced only.
 void NoteLostLinkCall(TLinkServer link, const std::string& identity, const TQVTransactionValues& request,
                       const std::string& operation);
+// Whether the link server, found ended during a call, ended before the
+// call's request went to the host: its journal entry under `identity` still
+// carries the mark of a request not gone (call_journal.h). Such a call is
+// "not sent": no copy is kept and nothing is reversed. False when it cannot
+// be told (no identity, no entry, one that does not read).
+bool LinkCallNeverSent(TLinkServer link, const std::string& identity);
+// A reversal due waits for its call's row, which the link server's journal
+// keeps until the disk takes it (the link server stores it on its own as
+// soon as it can, left_call_retry.h): noted, so that the reversals due go
+// once that journal holds no entry any more, a request or not.
+void AwaitRowFromJournal(TLinkServer link);
+// True, once, when a link noted so holds no journal entry any more.
+bool AwaitedRowCameIn();
 // Whether copies of the link's calls wait, of this run or an earlier one.
 bool HasLostLinkCalls(TLinkServer link);
 // The folder of those copies on disk, each with its call's identity.

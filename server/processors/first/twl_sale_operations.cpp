@@ -10,6 +10,7 @@
 #include "common/system/transact_log.h"
 #include "server/processors/base/due_reversals.h"
 #include "server/processors/first/twl_transactions.h"
+#include "server/processors/base/lost_link_calls.h"
 
 namespace quorlen {
 
@@ -168,7 +169,11 @@ std::atomic<bool> reversalAwaitsItsRow{false};
 
 }  // namespace
 
-void TTWLRetailTransactions::ReversalAwaitsItsRow() { reversalAwaitsItsRow = true; }
+void TTWLRetailTransactions::ReversalAwaitsItsRow() {
+  reversalAwaitsItsRow = true;
+  // KdrCom stores it on its own once the disk takes it: the reversal goes then.
+  AwaitRowFromJournal(TLinkServer::KdrCom);
+}
 
 void TTWLRetailTransactions::NudgeReversalAwaitingItsRow() {
   if (reversalAwaitsItsRow.exchange(false)) ReversalLeftDue();

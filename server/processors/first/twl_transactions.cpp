@@ -238,11 +238,13 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, IRetailRef* retail, const std
   // before anything that may wait for the database: it is dropped once the
   // call's row is found in.
   const bool lost = LinkServerLostCode(FReturnText);
-  if (lost && movesMoney && delivered) {
+  // One KdrCom had taken but ended before its first byte went: not sent.
+  const bool neverSent = lost && delivered && LinkCallNeverSent(TLinkServer::KdrCom, identity);
+  if (lost && movesMoney && delivered && !neverSent) {
     NoteLostLinkCall(TLinkServer::KdrCom, identity,
                      LostCallRow(tran, method, contacting.find("(Override)") != std::string::npos), method);
   }
-  if (delivered && LinkEndedAfterItsRow(TLinkServer::KdrCom, FBefore, method, FReturnCode)) {
+  if (delivered && !neverSent && LinkEndedAfterItsRow(TLinkServer::KdrCom, FBefore, method, FReturnCode)) {
     FReturnCode = S_OK;
     return true;
   }
@@ -251,9 +253,9 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, IRetailRef* retail, const std
   // Not sent, or of unknown outcome, as every link says it. KdrCom notes
   // every request of a call that moves money once it went out, so such a
   // call's plain time-out came before.
-  tran.RESULT_DESCRIPTION = NeverReachedLink(FReturnCode, delivered)
-                                ? LinkEndedBeforeCallDescription()
-                                : FailedCallDescription(FReturnText, errorText, movesMoney);
+  tran.RESULT_DESCRIPTION = NeverReachedLink(FReturnCode, delivered) ? LinkEndedBeforeCallDescription()
+                            : neverSent ? LinkEndedBeforeSendingDescription()
+                                        : FailedCallDescription(FReturnText, errorText, movesMoney);
   if (traced) TransactLog(false, 0, "Result :  " + FReturnText + " - " + tran.RESULT_DESCRIPTION);
   if (FReturnText == kAnswerRefusedCode) {
     // The host answered and KdrCom could not read the answer: the host may

@@ -196,17 +196,22 @@ bool TFZStoreValueTransactions::Call(TQVTran& tran, const TOperation& op, const 
   // FennickCom ended in the middle of a call that may move value (one it had
   // received): its journal entry becomes the row of unknown outcome, or the
   // server's copy does, kept before anything that may wait for the database.
-  if (result == local_server_error::Disconnected && op.MoneyRow != nullptr && delivered) {
+  // One FennickCom had taken but ended before its first byte went: not sent.
+  const bool neverSent = result == local_server_error::Disconnected && delivered &&
+                         LinkCallNeverSent(TLinkServer::FennickCom, identity);
+  if (result == local_server_error::Disconnected && op.MoneyRow != nullptr && delivered && !neverSent) {
     NoteLostLinkCall(TLinkServer::FennickCom, identity, LostGiftCallRow(op, args), op.Method);
   }
-  if (delivered && LinkEndedAfterItsRow(TLinkServer::FennickCom, FBefore, FMethod, result)) result = S_OK;
+  if (delivered && !neverSent && LinkEndedAfterItsRow(TLinkServer::FennickCom, FBefore, FMethod, result)) {
+    result = S_OK;
+  }
   const std::string errorText = Failed(result) ? OleErrorText() : "";
   const std::string code = FormatKdrReturnCode(result, false);
   TransactLog(false, 1, label + " return code: " + code);
   if (Failed(result)) {
     // The link's text says when the request went out, whatever the code.
     const bool neverReached = NeverReachedLink(result, delivered);
-    if (neverReached || (NothingSent(result) && !SaysOutcomeUnknown(errorText))) {
+    if (neverReached || neverSent || (NothingSent(result) && !SaysOutcomeUnknown(errorText))) {
       DecrementGiftBatchRefNo();
     } else {
       TransactLog(true, 0, label + "- the host's outcome is unknown (" + code + "); reference number " +
@@ -217,8 +222,9 @@ bool TFZStoreValueTransactions::Call(TQVTran& tran, const TOperation& op, const 
     // Not sent, or of unknown outcome (FennickCom ended in the middle of the
     // call), as every link says it. FennickCom notes every stored-value
     // request that went out, so its plain time-out came before.
-    tran.RESULT_DESCRIPTION =
-        neverReached ? LinkEndedBeforeCallDescription() : FailedCallDescription(code, errorText, true);
+    tran.RESULT_DESCRIPTION = neverReached ? LinkEndedBeforeCallDescription()
+                              : neverSent  ? LinkEndedBeforeSendingDescription()
+                                           : FailedCallDescription(code, errorText, true);
   } else {
     GetGiftTranResultCode(tran);
   }

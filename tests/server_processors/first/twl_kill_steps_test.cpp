@@ -1,8 +1,9 @@
 // KdrCom ended, as a crash ends it, at each step of a sale over IP/SSL: the
 // next sale goes through a KdrCom started again, the cut sale is stored once
 // (as its row, or as a row of unknown outcome that is then reversed at the
-// host, once), nothing is sent to the host twice, and the host's record of
-// charges and reversals agrees with the rows line for line.
+// host, once) or, cut before its first byte went, is "not sent" with no row
+// and nothing at the host; nothing is sent to the host twice, and the host's
+// record of charges and reversals agrees with the rows line for line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/com/outcome_words.h"
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
 #include "platform/system_root.h"
@@ -23,23 +25,27 @@ namespace {
 
 using testing::TKillStep;
 
+// What the cut sale comes to: its approval, a reversed unknown outcome, or
+// not sent (no row, nothing at the host).
+enum class TCut { Approved, Reversed, NotSent };
+
 struct TKillCase {
   const char* name;
   TKillStep step;
   // The host's seconds before each answer: time to end KdrCom or hold the lock first.
   const char* slow;
-  // What the cut sale is stored as: its approval, or a reversed unknown outcome.
-  bool approved;
+  TCut cut;
 };
 
 void PrintTo(const TKillCase& c, std::ostream* os) { *os << c.name; }
 
 const TKillCase kKillCases[] = {
-    {"Idle", TKillStep::Idle, "0", true},
-    {"BeforeTheAnswer", TKillStep::BeforeTheAnswer, "2", false},
-    {"AfterTheAnswer", TKillStep::AfterTheAnswer, "0", false},
-    {"InTheBusyWait", TKillStep::InTheBusyWait, "1", true},
-    {"AfterTheRow", TKillStep::AfterTheRow, "0", true},
+    {"Idle", TKillStep::Idle, "0", TCut::Approved},
+    {"BeforeTheFirstByte", TKillStep::BeforeTheFirstByte, "0", TCut::NotSent},
+    {"BeforeTheAnswer", TKillStep::BeforeTheAnswer, "2", TCut::Reversed},
+    {"AfterTheAnswer", TKillStep::AfterTheAnswer, "0", TCut::Reversed},
+    {"InTheBusyWait", TKillStep::InTheBusyWait, "1", TCut::Approved},
+    {"AfterTheRow", TKillStep::AfterTheRow, "0", TCut::Approved},
 };
 
 bool IsReversal(const std::string& message) {
@@ -73,16 +79,22 @@ TEST_P(TWLKillStepTest, TheCutSaleIsStoredOnceAndTheHostAgreesWithTheRows) {
        [&] { return !host.Details("message").empty(); },
        [&] { return FileExists(root_.File(kMerchant + "CUT.QVA")); },
        [] { return FilesIn("C:\\TWL\\Spool").size() == 1; }, MapPath("C:\\Quorlen\\History\\tran.qdb")});
-  // The point of sale hears of the approval it was given; an unknown outcome is no approval.
+  // The point of sale hears of the approval it was given; an unknown outcome
+  // is no approval, and a sale that never went is told so.
+  const bool approved = c.cut == TCut::Approved;
   const std::string cut = Answer(kMerchant + "CUT.QVA");
-  EXPECT_NE(cut.find(c.approved ? "<RESULT_SUCCESS>T</RESULT_SUCCESS>" : "<RESULT_SUCCESS>F</RESULT_SUCCESS>"),
+  EXPECT_NE(cut.find(approved ? "<RESULT_SUCCESS>T</RESULT_SUCCESS>" : "<RESULT_SUCCESS>F</RESULT_SUCCESS>"),
             std::string::npos)
       << cut;
+  if (c.cut == TCut::NotSent) {
+    EXPECT_TRUE(HasWords(cut, kNotSentNote)) << cut;
+    EXPECT_FALSE(HasWords(cut, kOutcomeUnknownNote)) << cut;
+  }
   const std::string next = Send("NEXT", kNextSaleFields);
   EXPECT_NE(next.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << next << Log();
   EXPECT_NE(Log().find("KdrCom has ended; it is started again"), std::string::npos);
   // The reversal goes beside the request loop once KdrCom is up again.
-  if (!c.approved) {
+  if (c.cut == TCut::Reversed) {
     EXPECT_TRUE(Eventually([&] { return Rows("DESCRIPTION").at(0) == EndedCallDescription(ReversedNote()); },
                            std::chrono::seconds(60)))
         << Log();
@@ -104,10 +116,13 @@ TEST_P(TWLKillStepTest, TheCutSaleIsStoredOnceAndTheHostAgreesWithTheRows) {
       charges.push_back(message.find("1050") != std::string::npos ? "1050" : "1250");
     }
   }
-  EXPECT_EQ(charges, (std::vector<std::string>{"1050", "1250"})) << Log();
-  EXPECT_EQ(reversals, c.approved ? 0u : 1u) << Log();
-  EXPECT_EQ(Rows("RESULTCODE || '/' || AMT"),
-            (std::vector<std::string>{c.approved ? "000/1050" : "UNK/1050", "000/1250"}));
+  const std::vector<std::string> sent = c.cut == TCut::NotSent ? std::vector<std::string>{"1250"}
+                                                                : std::vector<std::string>{"1050", "1250"};
+  EXPECT_EQ(charges, sent) << Log();
+  EXPECT_EQ(reversals, c.cut == TCut::Reversed ? 1u : 0u) << Log();
+  std::vector<std::string> rows{"000/1250"};
+  if (c.cut != TCut::NotSent) rows.insert(rows.begin(), approved ? "000/1050" : "UNK/1050");
+  EXPECT_EQ(Rows("RESULTCODE || '/' || AMT"), rows);
   EXPECT_TRUE(FilesIn("C:\\TWL\\Spool").empty());
   EXPECT_TRUE(FilesIn("C:\\TWL\\Journal").empty());
   EXPECT_EQ(Log().find("4111111111111111"), std::string::npos);

@@ -603,25 +603,29 @@ TEST_F(GiftServerTest, TheLineIsSharedAndTheReferenceNumberIsGivenBackOnlyWhenNo
 
 // FennickCom ended, as a crash ends it, at each step of a redemption: the next
 // one goes through a FennickCom started again, the cut one is stored once (as
-// its row, or as a row of unknown outcome: the gift link has no reversal),
-// nothing goes to the host twice, and the host's record agrees with the rows
-// line for line.
+// its row, or as a row of unknown outcome: the gift link has no reversal) or,
+// cut before its first byte went, is "not sent" with no row and nothing at
+// the host; nothing goes to the host twice, and the host's record agrees with
+// the rows line for line.
+enum class TGiftCut { Approved, Unknown, NotSent };
+
 struct TGiftKillCase {
   const char* name;
   testing::TKillStep step;
   // The host's seconds before its answer to the cut call.
   const char* slow;
-  bool approved;
+  TGiftCut cut;
 };
 
 void PrintTo(const TGiftKillCase& c, std::ostream* os) { *os << c.name; }
 
 const TGiftKillCase kGiftKillCases[] = {
-    {"Idle", testing::TKillStep::Idle, "0", true},
-    {"BeforeTheAnswer", testing::TKillStep::BeforeTheAnswer, "3", false},
-    {"AfterTheAnswer", testing::TKillStep::AfterTheAnswer, "0", false},
-    {"InTheBusyWait", testing::TKillStep::InTheBusyWait, "1", true},
-    {"AfterTheRow", testing::TKillStep::AfterTheRow, "0", true},
+    {"Idle", testing::TKillStep::Idle, "0", TGiftCut::Approved},
+    {"BeforeTheFirstByte", testing::TKillStep::BeforeTheFirstByte, "0", TGiftCut::NotSent},
+    {"BeforeTheAnswer", testing::TKillStep::BeforeTheAnswer, "3", TGiftCut::Unknown},
+    {"AfterTheAnswer", testing::TKillStep::AfterTheAnswer, "0", TGiftCut::Unknown},
+    {"InTheBusyWait", testing::TKillStep::InTheBusyWait, "1", TGiftCut::Approved},
+    {"AfterTheRow", testing::TKillStep::AfterTheRow, "0", TGiftCut::Approved},
 };
 
 class GiftKillStepTest : public GiftServerTest, public ::testing::WithParamInterface<TGiftKillCase> {};
@@ -643,31 +647,42 @@ TEST_P(GiftKillStepTest, TheCutRedemptionIsStoredOnceAndTheHostAgreesWithTheRows
                        [&] { return GiftMessages().size() == 1; },
                        [&] { return FileExists(root_.File(kMerchant + "CUT.QVA")); },
                        [] { return !LinkServerSpool(TLinkServer::FennickCom).Empty(); }, database});
+  const bool approved = c.cut == TGiftCut::Approved;
   const std::string cut = Answer(kMerchant + "CUT.QVA");
-  EXPECT_EQ(Element(cut, "RESULT_SUCCESS"), c.approved ? "T" : "F") << cut;
-  if (c.approved) {
+  EXPECT_EQ(Element(cut, "RESULT_SUCCESS"), approved ? "T" : "F") << cut;
+  if (approved) {
     EXPECT_EQ(Element(cut, "RESULT_APPROVALCODE"), "0046") << cut;
   }
+  if (c.cut == TGiftCut::NotSent) {
+    EXPECT_TRUE(HasWords(Element(cut, "RESULT_DESCRIPTION"), kNotSentNote)) << cut;
+  }
+  // The next call is the host's second (the cut one dialled it first, sent or not).
   EXPECT_EQ(Element(Request("NEXT", "GCREDEEM", card), "RESULT_APPROVALCODE"), "0047") << Log();
   EXPECT_NE(Log().find("FennickCom has ended; it is started again"), std::string::npos);
 
-  // The host's two calls, each once, and a row for each in their order: the
-  // balance the host gave, or an unknown outcome with the request's amount.
-  EXPECT_EQ(GiftMessages().size(), 2u);
+  // The host's calls, each once, and a row for each in their order: the
+  // balance the host gave, or an unknown outcome with the request's amount;
+  // none for a call that never went.
+  const std::size_t calls = c.cut == TGiftCut::NotSent ? 1u : 2u;
+  EXPECT_EQ(GiftMessages().size(), calls);
   TQVDatabase rows(database);
   rows.ExecWaiting("select RESULTCODE || '/' || AMT || '/' || ifnull(GIFT_BALANCEAMT, '') from QVTRANSACTION "
             "where QVPROCESSOR = 3 order by QVID");
   std::vector<std::string> stored;
   while (rows.Next()) stored.push_back(rows.Column(1).AsString());
-  ASSERT_EQ(stored.size(), 2u) << Log();
-  if (c.approved) {
+  ASSERT_EQ(stored.size(), calls) << Log();
+  if (c.cut == TGiftCut::NotSent) {
+    EXPECT_NE(stored[0].rfind("UNK", 0), 0u) << stored[0];
+  } else if (approved) {
     EXPECT_NE(stored[0].rfind("UNK", 0), 0u) << stored[0];
     EXPECT_NE(stored[0].find("1000", stored[0].rfind('/')), std::string::npos) << stored[0];
   } else {
     EXPECT_EQ(stored[0], "UNK/1000/") << stored[0];
   }
-  EXPECT_NE(stored[1].rfind("UNK", 0), 0u) << stored[1];
-  EXPECT_EQ(stored[1].find("1000", stored[1].rfind('/')), std::string::npos) << stored[1];
+  if (c.cut != TGiftCut::NotSent) {
+    EXPECT_NE(stored[1].rfind("UNK", 0), 0u) << stored[1];
+    EXPECT_EQ(stored[1].find("1000", stored[1].rfind('/')), std::string::npos) << stored[1];
+  }
   EXPECT_TRUE(LinkServerSpool(TLinkServer::FennickCom).Empty());
   EXPECT_TRUE(TQVRowSpool(JournalFolderOf(LinkServerFolder(TLinkServer::FennickCom)), ServerRowWriter()).Empty());
 }
