@@ -122,7 +122,9 @@ class ConnectionPagesTest : public SettingsTest {
 };
 
 TEST_F(ConnectionPagesTest, ConnectionTypesLoadAndSaveByTheirTable) {
-  // The gift link has no IP type: its third key is not written.
+  // The gift link has no IP type: its third key is not written. A list the
+  // owner left as it was is not written either: the file keeps what it holds
+  // (a request's fail-over to the back-up among it), however the list shows it.
   struct Case {
     bool gift;
     const char* stored[3];  // primary, secondary, IP type
@@ -131,18 +133,18 @@ TEST_F(ConnectionPagesTest, ConnectionTypesLoadAndSaveByTheirTable) {
     const char* saved[3];
   };
   const Case cases[] = {
-      {false, {"MODEM", "IP", ""}, "IP/VPN with Modem Backup", nullptr, {"IP", "MODEM", "IPVPN"}},
-      {false, {"MODEM", "IP", "IPSSL"}, "IP Gateway with Modem Backup", nullptr, {"IP", "MODEM", "IPSSL"}},
+      {false, {"MODEM", "IP", ""}, "IP/VPN with Modem Backup", nullptr, {"MODEM", "IP", ""}},
+      {false, {"MODEM", "IP", "IPSSL"}, "IP Gateway with Modem Backup", nullptr, {"MODEM", "IP", "IPSSL"}},
       {false, {"IP", "MODEM", "IPVPN"}, "IP/VPN with Modem Backup", nullptr, {"IP", "MODEM", "IPVPN"}},
       {false, {"IP", "IP", "IPSSL"}, "IP Gateway", nullptr, {"IP", "IP", "IPSSL"}},
       {false, {"IP", "IP", "IPVPN"}, "IP/VPN", "IP Gateway", {"IP", "IP", "IPSSL"}},
       {false, {"IP", "IP", "IPSSL"}, "IP Gateway", "Modem", {"MODEM", "MODEM", "IPSSL"}},
       {false, {"MODEM", "MODEM", "IPVPN"}, "Modem", "IP/VPN", {"IP", "IP", "IPVPN"}},
-      {false, {"ip", "MODEM", "IPVPN"}, "Modem", nullptr, {"MODEM", "MODEM", "IPVPN"}},
+      {false, {"ip", "MODEM", "IPVPN"}, "Modem", nullptr, {"ip", "MODEM", "IPVPN"}},
       {false, {"IP", "MODEM", "IPSSL"}, "IP Gateway with Modem Backup", "", {"IP", "MODEM", "IPSSL"}},
       {true, {"IP", "IP", ""}, "IP Only", nullptr, {"IP", "IP", "<none>"}},
-      {true, {"MODEM", "IP", ""}, "IP with Modem Backup", nullptr, {"IP", "MODEM", "<none>"}},
-      {true, {"", "", ""}, "Modem Only", nullptr, {"MODEM", "MODEM", "<none>"}},
+      {true, {"MODEM", "IP", ""}, "IP with Modem Backup", nullptr, {"MODEM", "IP", "<none>"}},
+      {true, {"", "", ""}, "Modem Only", nullptr, {"", "", "<none>"}},
       {true, {"IP", "MODEM", ""}, "IP with Modem Backup", "Modem Only", {"MODEM", "MODEM", "<none>"}},
       {true, {"IP", "IP", ""}, "IP Only", "", {"IP", "IP", "<none>"}},
   };
@@ -216,9 +218,10 @@ TEST_F(ConnectionPagesTest, TheOtherValuesOfBothPagesLoadAndSave) {
   form_->mnuSaveClick();
   EXPECT_FALSE(form_->SaveButton()->isEnabled());
   EXPECT_EQ(Value(TK, "MODEM SETTINGS", "HOLDLINETIME"), "120");
-  EXPECT_EQ(Value(TK, "MODEM SETTINGS", "LINE"), "USR Modem");
+  // The lines the owner left as they were keep their stored names.
+  EXPECT_EQ(Value(TK, "MODEM SETTINGS", "LINE"), "usr modem");
   EXPECT_EQ(Value(TK, "IP DETAILS", "IPSSLADDRESS_PRIMARY"), "a.example");
-  EXPECT_EQ(Value(FZ, "MODEM SETTINGS", "LINE"), "");
+  EXPECT_EQ(Value(FZ, "MODEM SETTINGS", "LINE"), "Gone");
   EXPECT_EQ(Value(FZ, "MODEM SETTINGS", "PRIMARYMODEMSPEED"), "1200");
   EXPECT_EQ(Value(FZ, "PHONE NUMBERS", "CCAUTHPRIMARY"), "5553000");
   EXPECT_EQ(Value(FZ, "MERCHANT DETAILS", "STORENUMBER"), "78");
