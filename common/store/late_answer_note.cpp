@@ -18,8 +18,16 @@ constexpr std::size_t kShortestReason = 8;
 // Only an approval can stand after its reversal.
 constexpr std::string_view kApproved = "approved";
 
-bool EndsWithNote(const std::string& description, const std::string& note) {
-  return description.ends_with(std::string(kSeparator) + note);
+// `description` followed by `added` ("; <note>; <note>"), within the column:
+// the reason is shortened first, as for any note; where the notes alone leave
+// no room, the oldest go (cut where a word ends), never those added.
+std::string WithNotesAdded(const std::string& description, const std::string& added) {
+  const std::size_t at = description.find(kSeparator);
+  const std::string notes = (at == std::string::npos ? std::string() : description.substr(at)) + added;
+  if (notes.size() + kShortestReason <= kQVDescriptionWidth) {
+    return CutAtWord(description.substr(0, at), kQVDescriptionWidth - notes.size()) + notes;
+  }
+  return CutAtWord(description, kQVDescriptionWidth - added.size()) + added;
 }
 
 }  // namespace
@@ -52,19 +60,11 @@ std::string WithLateAnswerWeighed(const std::string& description, const TLateAns
                                   TLateAnswerWeighed& weighed) {
   const std::string note = LateAnswerNote(ask.Did, ask.ApprovalCode);
   if (weighed == TLateAnswerWeighed::NoteOnly) return WithLateAnswerNote(description, note);
+  if (weighed == TLateAnswerWeighed::ReversalAgain && ask.ReversalType.empty()) weighed = TLateAnswerWeighed::MayStand;
   // What came of the first reversal stays before the approval that followed it.
-  const std::string after = WithNoteAdded(description, AfterReversalNote(note));
-  if (weighed == TLateAnswerWeighed::ReversalAgain && !ask.ReversalType.empty()) {
-    const std::string due = WithNoteAdded(after, ReversalDueNote(ask.ReversalType));
-    if (ReadReversalNote(due).State == TReversalState::Due && due.find(note) != std::string::npos) return due;
-  }
-  weighed = TLateAnswerWeighed::MayStand;
-  const std::string standing = WithNoteAdded(after, MayStandNote());
-  // Whatever the room, the row never reads "reversed" after it: in one note
-  // in place of the reversal's where the notes leave no room for two.
-  return EndsWithNote(standing, MayStandNote())
-             ? standing
-             : WithReversalNote(description, note + " after its reversal, " + MayStandNote());
+  const std::string last =
+      weighed == TLateAnswerWeighed::ReversalAgain ? ReversalDueNote(ask.ReversalType) : MayStandNote();
+  return WithNotesAdded(description, std::string(kSeparator) + AfterReversalNote(note) + std::string(kSeparator) + last);
 }
 
 bool NoteLateAnswer(TQVDatabase& database, const std::string& qvid, const TLateAnswerAsk& ask,

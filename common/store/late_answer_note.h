@@ -50,8 +50,9 @@ struct TLateAnswerAsk {
 };
 
 // `description` as the late answer leaves it, weighed against the reversal
-// as the row read when the answer came (`weighed`); the weighing may still
-// turn into MayStand where the notes leave no room for the reversal due.
+// as the row read when the answer came (`weighed`); ReversalAgain turns into
+// MayStand for a request with no reversal to send. The notes added are never
+// cut: the reason is, and where the notes alone leave no room, the oldest.
 std::string WithLateAnswerWeighed(const std::string& description, const TLateAnswerAsk& ask,
                                   TLateAnswerWeighed& weighed);
 

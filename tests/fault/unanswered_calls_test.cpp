@@ -364,7 +364,7 @@ TEST_F(UnansweredCallsTest, AnIpApprovalAfterTheCallEndedIsToldAndHoldsNeitherTh
 // answered: that answer settles the sale, the row keeps both writers' words,
 // and the reversal reaches the host once.
 void UnansweredCallsTest::CrossLateNoteAndSettling(bool kdrComHeld) {
-  InstallWithSlowFirstSale(4);
+  InstallWithSlowFirstSale(20);
   const auto resume = [](const std::string& program) {
     for (const pid_t pid : testing::ProgramsOfThisRoot(program)) ASSERT_EQ(::kill(pid, SIGCONT), 0);
   };

@@ -26,6 +26,10 @@ TEST(LateAnswerNote, ALateApprovalIsWeighedAgainstTheReversalAsTheRowReads) {
   const std::string note = "host approved late (123456)";
   const std::string after = AfterReversalNote(note);
   const TLateAnswerAsk sale{"approved", "123456", "2"};
+  // The reason shortened for the notes, as every note is kept.
+  const auto within = [](const std::string& reason, const std::string& notes) {
+    return CutAtWord(reason, kQVDescriptionWidth - notes.size()) + notes;
+  };
   const struct {
     const char* name;
     std::string description;
@@ -35,22 +39,21 @@ TEST(LateAnswerNote, ALateApprovalIsWeighedAgainstTheReversalAsTheRowReads) {
     S state;
   } cases[] = {
       {"its reversal due", reason + "; AVS reversal due", sale, W::NoteOnly,
-       reason + "; " + note + "; AVS reversal due", S::ReversalDue},
+       within(reason, "; " + note + "; AVS reversal due"), S::ReversalDue},
       {"its reversal tried and unanswered", reason + "; AVS reversal due (tried 2)", sale, W::NoteOnly,
-       reason + "; " + note + "; AVS reversal due (tried 2)", S::ReversalDue},
+       within(reason, "; " + note + "; AVS reversal due (tried 2)"), S::ReversalDue},
       {"no reversal", reason, sale, W::NoteOnly, reason + "; " + note, S::Unknown},
       {"its reversal declined: the row says the sale stands already", reason + "; reversal declined (051)", sale,
-       W::NoteOnly, reason + "; " + note + "; reversal declined (051)", S::ReversalDeclined},
+       W::NoteOnly, within(reason, "; " + note + "; reversal declined (051)"), S::ReversalDeclined},
       {"taken back before the approval: due again", reason + "; reversed", sale, W::ReversalAgain,
-       CutAtWord(reason, kQVDescriptionWidth - 66) + "; reversed; " + after + "; AVS reversal due", S::ReversalDue},
+       within(reason, "; reversed; " + after + "; AVS reversal due"), S::ReversalDue},
       {"taken back, its own reversal", reason + "; reversed", {"approved", "123456", "1"}, W::ReversalAgain,
-       CutAtWord(reason, kQVDescriptionWidth - 62) + "; reversed; " + after + "; reversal due", S::ReversalDue},
+       within(reason, "; reversed; " + after + "; reversal due"), S::ReversalDue},
       {"taken back, and no reversal to send again: the sale may stand", reason + "; reversed",
-       {"approved", "123456", ""}, W::MayStand,
-       CutAtWord(reason, kQVDescriptionWidth - 85) + "; reversed; " + after + "; " + MayStandNote(), S::Unknown},
+       {"approved", "123456", ""}, W::MayStand, within(reason, "; reversed; " + after + "; " + MayStandNote()),
+       S::Unknown},
       {"a long reason is shortened for the notes", longReason + "; reversed", sale, W::ReversalAgain,
-       CutAtWord(longReason, kQVDescriptionWidth - 66) + "; reversed; " + after + "; AVS reversal due",
-       S::ReversalDue},
+       within(longReason, "; reversed; " + after + "; AVS reversal due"), S::ReversalDue},
       {"a late reversal of a reversed row moves nothing more", reason + "; reversed", {"reversed", "", "2"},
        W::NoteOnly, reason + "; host reversed late; reversed", S::Reversed},
   };
@@ -66,8 +69,8 @@ TEST(LateAnswerNote, ALateApprovalIsWeighedAgainstTheReversalAsTheRowReads) {
 }
 
 // However full the row, a sale approved after its reversal never reads
-// "reversed": the reversal due follows the approval's note, or the sale
-// stands where the notes leave no room for it.
+// "reversed": the reversal due follows the approval's note, the oldest
+// notes giving way where the reason alone is not enough.
 TEST(LateAnswerNote, AFullRowStillNeverReadsReversedAfterTheApproval) {
   for (const std::size_t filler : {20u, 40u, 60u, 75u}) {
     SCOPED_TRACE(filler);
@@ -76,7 +79,9 @@ TEST(LateAnswerNote, AFullRowStillNeverReadsReversedAfterTheApproval) {
     const std::string noted = WithLateAnswerWeighed(crowded, {"approved", "123456", "2"}, weighed);
     EXPECT_LE(noted.size(), kQVDescriptionWidth);
     EXPECT_NE(noted.find("host approved late (123456)"), std::string::npos) << noted;
-    EXPECT_EQ(UnknownOutcomeState(noted), weighed == W::ReversalAgain ? S::ReversalDue : S::Unknown) << noted;
+    EXPECT_EQ(weighed, W::ReversalAgain);
+    EXPECT_TRUE(noted.ends_with("; host approved late (123456) after it; AVS reversal due")) << noted;
+    EXPECT_EQ(UnknownOutcomeState(noted), S::ReversalDue) << noted;
   }
 }
 
