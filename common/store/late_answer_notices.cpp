@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <mutex>
+#include <utility>
 
 #include "common/store/qv_database.h"
 #include "common/system/transact_log.h"
@@ -29,15 +30,23 @@ std::string Shown(std::string text) {
   return text;
 }
 
-// What the database file was at the last look: a write of any program changes it.
+// What the database file was at a look: a write of any program changes it.
 struct TLook {
   std::string path;
   struct timespec modified {};
   off_t size = -1;
+  bool operator==(const TLook& other) const {
+    return path == other.path && size == other.size && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec;
+  }
 };
 
 std::mutex lookMutex;
+// The file at the last look, and as it was when last read.
 TLook lastLook;
+TLook lastRead;
+// A look found notices waiting: the next trace takes them.
+bool noticesSeen = false;
 
 }  // namespace
 
@@ -67,25 +76,36 @@ bool LateAnswerNoticesMayWait() {
     const std::string path = TQVDatabase::GetDatabasePath();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return false;
+    const TLook now{path, st.st_mtim, st.st_size};
     {
       std::lock_guard lock(lookMutex);
-      const bool same = lastLook.path == path && lastLook.size == st.st_size &&
-                        lastLook.modified.tv_sec == st.st_mtim.tv_sec &&
-                        lastLook.modified.tv_nsec == st.st_mtim.tv_nsec;
-      if (same) return false;
-      lastLook = {path, st.st_mtim, st.st_size};
+      // Read only once the writers rest: a read while they write could make
+      // one of them wait its busy pause; a drain's notices wait its end.
+      if (!(now == lastLook)) {
+        lastLook = now;
+        return false;
+      }
+      if (now == lastRead) return false;
+      lastRead = now;
     }
     TQVDatabase database;
     if (!HasNoticeTable(database)) return false;
     database.ExecWaiting("select 1 from QVLATENOTICE limit 1");
-    return database.Next();
+    if (!database.Next()) return false;
+    std::lock_guard lock(lookMutex);
+    noticesSeen = true;
+    return true;
   } catch (const std::exception&) {
-    // The pass that comes anyway takes them.
+    // The next look that finds the file at rest reads it again.
     return false;
   }
 }
 
 void TraceLateAnswerNotices() {
+  {
+    std::lock_guard lock(lookMutex);
+    if (!std::exchange(noticesSeen, false)) return;
+  }
   try {
     if (!FileExists(TQVDatabase::GetDatabasePath())) return;
     TQVDatabase database;

@@ -26,12 +26,13 @@ void PostLateAnswerNotice(TQVDatabase& database, const std::string& text);
 // line of the trace may be: within the width, control bytes as blanks.
 std::vector<std::string> TakeLateAnswerNotices(TQVDatabase& database);
 
-// Whether notices may wait: the database has changed since the last look of
-// this process and holds some. Cheap while the database stays as it was (one
-// look at its file), so it may be asked every second.
+// Whether notices wait: a look at the database's file (about once a second),
+// and a read only once the file has rested a look since it last changed, so
+// that no writer waits for it; a drain's notices wait for its end.
 bool LateAnswerNoticesMayWait();
 
-// Takes the notices and traces each (an error entry, level 0); never raises.
+// Takes the notices a look found waiting and traces each (an error entry,
+// level 0); nothing, and no read, when none was found. Never raises.
 void TraceLateAnswerNotices();
 
 }  // namespace quorlen

@@ -1,8 +1,8 @@
 // The late answers a link program leaves for the server's trace: each taken
 // once, oldest first, and shown as a trace line may be whatever bytes the
 // notice holds (a NUL, line ends, an oversize text); none where no program
-// ever left one; the watch says so only when the database changed and holds
-// some.
+// ever left one; the watch says so only once the database rests after a
+// change and holds some.
 #include "common/store/late_answer_notices.h"
 
 #include <gtest/gtest.h>
@@ -50,16 +50,23 @@ TEST_F(LateAnswerNoticesTest, EachNoticeIsTakenOnceAsATraceLineMayShowIt) {
   EXPECT_TRUE(TakeLateAnswerNotices(database).empty());
 }
 
-TEST_F(LateAnswerNoticesTest, TheWatchSpeaksOnlyOfANewNotice) {
+// The watch reads only a file at rest since its last look, and speaks only
+// of a notice it has not spoken of.
+TEST_F(LateAnswerNoticesTest, TheWatchSpeaksOnlyOfANewNoticeOnceTheFileRests) {
+  (void)LateAnswerNoticesMayWait();
   (void)LateAnswerNoticesMayWait();
   EXPECT_FALSE(LateAnswerNoticesMayWait());
   {
     TQVDatabase database;
     PostLateAnswerNotice(database, "a late approval");
   }
+  // Changed since the last look: read at the next, once it rests.
+  EXPECT_FALSE(LateAnswerNoticesMayWait());
   EXPECT_TRUE(LateAnswerNoticesMayWait());
+  EXPECT_FALSE(LateAnswerNoticesMayWait());
   TQVDatabase database;
   EXPECT_EQ(TakeLateAnswerNotices(database), std::vector<std::string>{"a late approval"});
+  (void)LateAnswerNoticesMayWait();
   EXPECT_FALSE(LateAnswerNoticesMayWait());
 }
 
