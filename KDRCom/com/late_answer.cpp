@@ -7,64 +7,42 @@
 #include "common/base/qv_constants.h"
 #include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
-#include "common/store/qv_transaction_insert.h"
-#include "common/store/qv_schema.h"
-#include "common/store/reversal_notes.h"
+#include "common/store/late_answer_notices.h"
 #include "common/store/row_spool.h"
 
 namespace quorlen {
 
 namespace {
 
-constexpr std::string_view kSeparator = "; ";
-// A reason of a few characters at least, so that the notes still follow one.
-constexpr std::size_t kShortestReason = 8;
+constexpr const char* kRowNotesIt = "its row notes it";
 
-// Adds the note to the row its call stored; false when no such row is in
-// (it waits in the spool, or the call kept none).
-bool NoteStoredRow(const std::string& identity, const std::string& note) {
+// Notes the row its call stored; false when no such row is in (it waits in
+// the spool, or the call kept none).
+bool NoteStoredRow(const std::string& identity, const TLateAnswerAsk& ask, TLateAnswerWeighed& weighed,
+                   const std::function<void(TLateAnswerWeighed, TQVDatabase&)>& inTransaction) {
   TQVDatabase database;
   std::string qvid;
   if (identity.empty() || !database.SpooledRowId(identity, qvid)) return false;
-  database.ExecWaiting("select DESCRIPTION from QVTRANSACTION where QVID = ?", {qvid});
-  if (!database.Next()) return false;
-  const std::string description = database.Column(1).AsString();
-  database.ExecWaiting("update QVTRANSACTION set DESCRIPTION = ? where QVID = ? and QVPROCESSOR = 1",
-                       {WithLateAnswerNote(description, note), qvid});
-  return true;
+  return NoteLateAnswer(database, qvid, ask, weighed,
+                        [&](TLateAnswerWeighed written) { inTransaction(written, database); });
 }
 
 }  // namespace
 
-std::string TLateAnswerRow::Note(const std::string& note) {
+std::string TLateAnswerRow::Note(const TLateAnswerAsk& ask, TLateAnswerWeighed& weighed,
+                                 const std::function<void(TLateAnswerWeighed, TQVDatabase&)>& inTransaction) {
   std::lock_guard lock(mutex_);
+  weighed = TLateAnswerWeighed::NoteOnly;
   if (identity_.empty()) return "the request keeps no row";
   if (!kept_) {
-    pending_ = note;
+    // The row is not kept yet, so no reversal of it was answered.
+    pending_ = LateAnswerNote(ask.Did, ask.ApprovalCode);
     return "the note goes with its row";
   }
   bool noted = false;
-  (void)RunGuarded("the note of a late host answer", [&] { noted = NoteStoredRow(identity_, note); });
-  return noted ? "its row notes it" : "its row could not be noted (not in the database yet)";
-}
-
-std::string LateAnswerNote(const char* did, const std::string& approvalCode) {
-  return std::string("host ") + did + " late" + (approvalCode.empty() ? "" : " (" + approvalCode + ")");
-}
-
-std::string WithLateAnswerNote(const std::string& description, const std::string& note) {
-  // The reversals read the last note: a reversal note stays the last.
-  const bool reversalLast = ReadReversalNote(description).State != TReversalState::None;
-  const std::size_t last = reversalLast ? description.rfind(kSeparator) : description.size();
-  const std::string head = description.substr(0, last);
-  const std::string tail = description.substr(last);
-  const std::size_t first = head.find(kSeparator);
-  const std::string reason = head.substr(0, first);
-  const std::string notes =
-      (first == std::string::npos ? std::string() : head.substr(first)) + std::string(kSeparator) + note + tail;
-  // No room left for it beside the notes the row has: the row stays as it is.
-  if (notes.size() + kShortestReason > kQVDescriptionWidth) return description;
-  return CutAtWord(reason, kQVDescriptionWidth - notes.size()) + notes;
+  (void)RunGuarded("the note of a late host answer",
+                   [&] { noted = NoteStoredRow(identity_, ask, weighed, inTransaction); });
+  return noted ? kRowNotesIt : "its row could not be noted (not in the database yet)";
 }
 
 std::string LateAnswerText(std::string_view frame, const TLateRequest& request) {
@@ -91,11 +69,30 @@ void ReportLateAnswer(std::string_view frame, const TLateRequest& request,
       text.empty() || !read) {
     return;
   }
-  const std::string noted = row == nullptr ? std::string("the request keeps no row")
-                                           : row->Note(LateAnswerNote(read->Did, ShownHostValue(read->ApprovalCode)));
-  text += "; " + noted;
-  CErrorLog().Write(text);
-  AuditHostOutcome(request.Method, text, "KdrCom", TEventType::Warning);
+  const TLateAnswerAsk ask{read->Did, ShownHostValue(read->ApprovalCode), request.Reversal};
+  const auto report = [&](const std::string& noted, TLateAnswerWeighed weighed) {
+    return text + "; " + noted + "; " + LateAnswerOutcomeWords(weighed);
+  };
+  // The server's trace learns of it in the write that notes the row, so it
+  // says what the row says.
+  bool posted = false;
+  TLateAnswerWeighed weighed = TLateAnswerWeighed::NoteOnly;
+  const std::string noted =
+      row == nullptr ? std::string("the request keeps no row")
+                     : row->Note(ask, weighed, [&](TLateAnswerWeighed written, TQVDatabase& database) {
+                         PostLateAnswerNotice(database, report(kRowNotesIt, written));
+                         posted = true;
+                       });
+  const std::string reported = report(noted, weighed);
+  CErrorLog().Write(reported);
+  AuditHostOutcome(request.Method, reported, "KdrCom", TEventType::Warning);
+  // A write that failed after the notice took the notice with it.
+  if (!posted || noted != kRowNotesIt) {
+    (void)RunGuarded("the server's notice of a late host answer", [&] {
+      TQVDatabase database;
+      PostLateAnswerNotice(database, reported);
+    });
+  }
 }
 
 }  // namespace quorlen

@@ -3,16 +3,24 @@
 // request's call had ended (its caller gave up waiting, the line dropped):
 // where it says the host moved money, the owner must learn of it from more
 // than the traffic log. The error log gets one line and the audit one
-// warning, each with the request's kind, its masked card, its amount and the
-// approval code; and the request's row of unknown outcome notes that the host
-// approved it late, so that whoever checks the row with the processor reads
-// what the host did beside what the row says of its reversal.
+// warning, each with the request's kind, its masked card, its amount, the
+// approval code and what was done about it; the server's trace gets the same
+// line (late_answer_notices.h); and the request's row of unknown outcome
+// notes that the host approved it late, weighed against what the row says of
+// its reversal (late_answer_note.h), so that an approval that came after its
+// reversal was answered sends the reversal once more, or says the sale may
+// stand.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
+#include "common/store/late_answer_note.h"
+
 namespace quorlen {
+
+class TQVDatabase;
 
 // The request as a late answer's report names it.
 struct TLateRequest {
@@ -20,6 +28,9 @@ struct TLateRequest {
   std::string Account;  // the card's mask
   std::string Amount;   // as its row holds it
   std::string Kind;     // as the records name it ("CC Purchase")
+  // The reversal the server takes the sale back with ("1", "2"), empty for
+  // a request it takes none of.
+  std::string Reversal;
 };
 
 // The note of the row of unknown outcome of a request the host answered
@@ -40,9 +51,12 @@ class TLateAnswerRow {
     pending_.clear();
     kept_ = true;
   }
-  // The link thread's note: written on the row when it is kept, else with it.
-  // The words of what became of it, for the report.
-  std::string Note(const std::string& note);
+  // The link thread's note: written on the row when it is kept, else with it
+  // (and then before any reversal of it was answered). `inTransaction` runs
+  // within the write that notes a stored row. The words of what became of
+  // it, for the report; `weighed` what became of the sale's reversal.
+  std::string Note(const TLateAnswerAsk& ask, TLateAnswerWeighed& weighed,
+                   const std::function<void(TLateAnswerWeighed, TQVDatabase&)>& inTransaction);
 
  private:
   std::mutex mutex_;
@@ -50,15 +64,6 @@ class TLateAnswerRow {
   bool kept_ = false;
   std::string pending_;
 };
-
-// The row's note of a late answer: "host approved late (123456)". It names
-// no reversal, so what the row says of its reversal stands.
-std::string LateAnswerNote(const char* did, const std::string& approvalCode);
-
-// `description` with the note of a late answer added before its reversal note
-// (which stays the last, as the reversals read it), within the column: the
-// reason is shortened, never a note.
-std::string WithLateAnswerNote(const std::string& description, const std::string& note);
 
 // The report's text of `frame` read late for `request`: "<method>: LATE HOST
 // ANSWER - the host approved for $12.50 after the call had ended (approval

@@ -9,6 +9,7 @@
 #include "common/store/call_journal.h"
 #include "common/store/host_total_mark.h"
 #include "common/store/qv_schema.h"
+#include "common/store/row_notes.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/sys_event_log.h"
 #include "linkservers/link/traffic_log.h"
@@ -177,10 +178,15 @@ void CRetailFrame::NoteHostTotalLacks(const CTranData& last, const CTranData& cu
                            "says \"" + kHostTotalLacksNote + "\" until the owner settles it with the processor";
   bool marked = false;
   (void)RunGuarded(method_ + " (the mark of row " + last.QVID + ")", [&] {
+    // By the rule of every writer of a row's notes: on the notes the row has
+    // now, not on those the check read, which a reversal's settling may have
+    // changed since.
     CQVDatabase database;
-    database.ExecWaiting("update QVTRANSACTION set DESCRIPTION = ? where QVID = ? and QVPROCESSOR = 1",
-                         {WithHostTotalLacksNote(last.DESCRIPTION), last.QVID});
-    marked = true;
+    marked = RewriteRowNotes(database, last.QVID, kTotalMarkWriter, [](const TRowNotes& now) {
+               TRowNotes next = now;
+               next.Description = WithHostTotalLacksNote(now.Description);
+               return std::optional<TRowNotes>(next);
+             }) == TRowNotesWritten::Written;
   });
   const std::string logged = method_ + ": " + text + (marked ? "" : " (the mark could not be written)");
   CErrorLog().Write(logged);

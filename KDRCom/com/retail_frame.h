@@ -312,8 +312,8 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   if (course.StoresRow) {
     CTranData journalled = RequestRow<Response>(request, texts);
     account = journalled.ACCOUNTX;
-    late = {method_, journalled.ACCOUNTX, journalled.AMT, TranKindText(journalled.TRANTYPE)};
     journalled.REVERSALNO = LostCallReversal(course);
+    late = {method_, journalled.ACCOUNTX, journalled.AMT, TranKindText(journalled.TRANTYPE), journalled.REVERSALNO};
     if (const HRESULT refused = JournalOrRefuse(CDatabase::Journal(), inFlight, journalled, method_);
         refused != S_OK) {
       return refused;

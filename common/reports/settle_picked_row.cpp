@@ -10,6 +10,7 @@
 #include "common/store/due_reversal_rows.h"
 #include "common/store/qv_database.h"
 #include "common/store/reversal_notes.h"
+#include "common/store/row_notes.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/transact_log.h"
 #include "platform/ascii_text.h"
@@ -87,18 +88,15 @@ std::string SettlePickedRow(TQVDatabase& database, const TPickedRowSettle& settl
   TCandidate row;
   if (!FindPickedRow(database, settle, row)) return {};
   const std::string what = SettledByText(settle.IsVoid, Trim(settle.IsVoid ? settle.ItemNo : settle.ApprovalCode));
-  bool settled = false;
-  database.RunWriteTransaction([&] {
-    // Unless a reversal's answer or another settle changed it meanwhile.
-    database.Exec("select DESCRIPTION from QVTRANSACTION where QVID = ?", {row.QVID});
-    settled = database.Next() && database.Column(1).AsString() == row.Description;
-    if (settled) {
-      // A claim of a reversal in flight goes too: its answer no longer marks
-      // the row. What came of the reversal so far stays before the settle note.
-      database.Exec("update QVTRANSACTION set DESCRIPTION = ?, REVERSALNO = ? where QVID = ?",
-                    {WithNoteAdded(row.Description, SettledNote(what)), kSettledReversalNo, row.QVID});
-    }
-  });
+  // Unless a reversal's answer or another settle changed its notes since the
+  // row was picked. A claim of a reversal in flight goes too: its answer no
+  // longer marks the row. What came of the reversal so far stays before the
+  // settle note.
+  const bool settled =
+      RewriteRowNotes(database, row.QVID, kPickedSettleWriter, [&](const TRowNotes& now) -> std::optional<TRowNotes> {
+        if (now.Description != row.Description) return std::nullopt;
+        return TRowNotes{WithNoteAdded(row.Description, SettledNote(what)), kSettledReversalNo};
+      }) == TRowNotesWritten::Written;
   if (!settled) return {};
   TransactLog(false, 0, "SettlePickedRow- the row of unknown outcome " + row.QVID + " (" + MaskAccount(settle.Account) +
                             " - " + CentsAsDollars(std::to_string(settle.Cents)) + ") is settled by " + what);

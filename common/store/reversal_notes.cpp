@@ -21,6 +21,8 @@ constexpr std::string_view kTried = " (tried ";
 constexpr std::string_view kTypePrefix = "reversal of type ";
 constexpr std::string_view kReversed = "reversed";
 constexpr std::string_view kDeclined = "reversal declined (";
+constexpr std::string_view kAfterReversal = " after it";
+constexpr std::string_view kMayStand = "may stand, check with the processor";
 // Written by earlier versions.
 constexpr std::string_view kSent = "reversal sent";
 constexpr std::string_view kNotApproved = "reversal not approved (";
@@ -122,6 +124,10 @@ std::string ReversalDueNote(const std::string& type, int tries) {
 std::string ReversedNote() { return std::string(kReversed); }
 
 std::string ReversalDeclinedNote(const std::string& code) { return std::string(kDeclined) + code + ")"; }
+
+std::string AfterReversalNote(const std::string& lateNote) { return lateNote + std::string(kAfterReversal); }
+
+std::string MayStandNote() { return std::string(kMayStand); }
 
 TReversalNote ReadReversalNote(const std::string& description) {
   const std::size_t at = description.rfind(kSeparator);

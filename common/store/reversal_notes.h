@@ -9,6 +9,12 @@
 //       (tried 3)"). Short, so that the reason before it keeps its room.
 //   "reversed"                    the host took the reversal back
 //   "reversal declined (051)"     the host answered it with a refusal
+//   "host approved late (123456) after it"
+//       follows "reversed" where the host's approval of the sale came after
+//       its reversal was answered: the reversal due follows it again
+//   "may stand, check with the processor"
+//       ends such a row where the reversal cannot go again: no reversal is
+//       owed by the program, and the owner settles it with the processor
 // A reversal is due until a host answers it: only an answer makes a row
 // reversed or declined. Rows written before these notes stay readable:
 // "reversal sent" (a send an ended program left unanswered) and "reversal not
@@ -66,6 +72,12 @@ std::string ReversalWords(const std::string& type);
 // The notes of a host's answer to the reversal.
 std::string ReversedNote();
 std::string ReversalDeclinedNote(const std::string& code);
+// The note of a late approval that came after its reversal was answered
+// (`lateNote`: "host approved late (123456)").
+std::string AfterReversalNote(const std::string& lateNote);
+// The note of a sale whose reversal was answered before the host approved
+// it and that cannot go again: the sale may stand.
+std::string MayStandNote();
 
 // The note a description ends with (the text after its last "; "), read.
 TReversalNote ReadReversalNote(const std::string& description);

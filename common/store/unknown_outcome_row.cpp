@@ -67,7 +67,8 @@ TUnknownOutcomeState UnknownOutcomeState(const std::string& description) {
     } else if (note.find("reversal") != std::string::npos &&
                (note.find(" due") != std::string::npos || note.find(" sent") != std::string::npos)) {
       state = S::ReversalDue;
-    } else if (note.starts_with("not reversed")) {
+    } else if (note.starts_with("not reversed") || note == MayStandNote()) {
+      // Nothing took it back that the program knows of: the owner checks it with the processor.
       state = S::Unknown;
     } else if (note.starts_with(kSettledBy)) {
       state = S::Settled;

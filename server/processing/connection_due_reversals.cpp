@@ -3,9 +3,11 @@
 // at a time on its connection) and EFSNet store links of its own. A link
 // that cannot reverse costs the pass no read of the rows; the first
 // processor's link on its modem back-up looks whether one is due, to bring
-// its IP link back for it at the re-connect.
+// its IP link back for it at the re-connect. The late answers KdrCom read go
+// to the trace first: one may have made a reversal due again.
 #include "common/base/qv_constants.h"
 #include "common/settings/vskkdr_ini.h"
+#include "common/store/late_answer_notices.h"
 #include "server/processing/connection_manager.h"
 #include "server/processing/processor_numbers.h"
 #include "server/processors/base/due_reversals.h"
@@ -14,6 +16,7 @@
 namespace quorlen {
 
 bool TConnectionManager::ReverseDueCalls(const std::atomic<bool>& stopping) {
+  TraceLateAnswerNotices();
   StartDueReversalPass();
   bool reached = true;
   const TVSKKDRini merchant(false);

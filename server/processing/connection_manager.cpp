@@ -6,6 +6,7 @@
 
 #include "common/com/com_marshal.h"
 #include "common/settings/concord_ini.h"
+#include "common/store/late_answer_notices.h"
 #include "common/store/link_row_writers.h"
 #include "common/store/qv_database.h"
 #include "common/settings/monitor_setup.h"
@@ -130,7 +131,7 @@ TConnectionManager::TConnectionManager(const TComObjectCreators& creators)
   Reload();
   runner_ = std::make_unique<TDueReversalRunner>(
       [this](const std::atomic<bool>& stopping) { return ReverseDueCalls(stopping); }, TDueReversalTiming{},
-      [] { return NextDueReversalTry(); });
+      [] { return NextDueReversalTry(); }, [] { return LateAnswerNoticesMayWait(); });
   // A call's own reversal left due: the runner learns when it may go again.
   SetReversalLeftDueListener([this] { SendDueReversals(); });
   // A host that answers a request cuts its link's pause short: the runner

@@ -9,8 +9,12 @@
 
 namespace quorlen {
 
-TDueReversalRunner::TDueReversalRunner(TPass pass, TDueReversalTiming timing, TNextTry nextTry)
-    : pass_(std::move(pass)), timing_(timing), nextTry_(std::move(nextTry)), thread_([this] { Run(); }) {}
+TDueReversalRunner::TDueReversalRunner(TPass pass, TDueReversalTiming timing, TNextTry nextTry, TWatch watch)
+    : pass_(std::move(pass)),
+      timing_(timing),
+      nextTry_(std::move(nextTry)),
+      watch_(std::move(watch)),
+      thread_([this] { Run(); }) {}
 
 TDueReversalRunner::~TDueReversalRunner() {
   {
@@ -84,7 +88,22 @@ void TDueReversalRunner::Run() {
     }
     if (Clock::now() < due) {
       // Woken early by a nudge or the end: the due moment is worked out again.
-      wake_.wait_until(lock, due);
+      if (!watch_) {
+        wake_.wait_until(lock, due);
+        continue;
+      }
+      if (wake_.wait_until(lock, std::min(due, Clock::now() + timing_.watch)) == std::cv_status::timeout &&
+          !stopping_ && Clock::now() < due) {
+        lock.unlock();
+        bool asked = false;
+        try {
+          asked = watch_();
+        } catch (const std::exception& e) {
+          TransactLog(true, 0, std::string("ERROR: ReverseDueCalls- ") + e.what());
+        }
+        lock.lock();
+        if (asked) nudged_ = true;
+      }
       continue;
     }
     nudged_ = false;

@@ -11,7 +11,10 @@
 // not a request comes; when a row waits out its pause (or a link the pause
 // of its unanswered tries), as soon as it ends, a request or not; and at an
 // idle moment in any case. A pass costs what it sends: nothing is read while
-// no link can reverse.
+// no link can reverse. Between passes a watch looks (about once a second)
+// for what another program asks of the server outside any request (a late
+// answer KdrCom read, which the trace names and which may make a reversal
+// due again): a pass comes for it as for a nudge.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,6 +33,8 @@ struct TDueReversalTiming {
   std::chrono::milliseconds afterMiss{std::chrono::seconds(10)};
   // After any other pass, this long: a busy store's calls cost no pass each.
   std::chrono::milliseconds afterPass{std::chrono::seconds(1)};
+  // The watch looks this often between passes.
+  std::chrono::milliseconds watch{std::chrono::seconds(1)};
 };
 
 class TDueReversalRunner {
@@ -40,8 +45,11 @@ class TDueReversalRunner {
   // Asked after each pass: the moment a row left waiting may go next;
   // nothing when none waits.
   using TNextTry = std::function<std::optional<std::chrono::steady_clock::time_point>()>;
+  // Looked at between passes once the runner has been nudged: true when a
+  // pass should come as for a nudge. Cheap: it runs about once a second.
+  using TWatch = std::function<bool()>;
 
-  explicit TDueReversalRunner(TPass pass, TDueReversalTiming timing = {}, TNextTry nextTry = {});
+  explicit TDueReversalRunner(TPass pass, TDueReversalTiming timing = {}, TNextTry nextTry = {}, TWatch watch = {});
   // Waits for the try in flight (one bounded try at most); what is left stays due.
   ~TDueReversalRunner();
   TDueReversalRunner(const TDueReversalRunner&) = delete;
@@ -65,6 +73,7 @@ class TDueReversalRunner {
   const TPass pass_;
   const TDueReversalTiming timing_;
   const TNextTry nextTry_;
+  const TWatch watch_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::atomic<bool> stopping_{false};

@@ -8,6 +8,8 @@
 // of sale is told the outcome is unknown, never "not sent".
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -15,6 +17,8 @@
 
 #include "common/com/link_failures.h"
 #include "common/store/call_journal.h"
+#include "common/store/reversal_notes.h"
+#include "common/store/row_notes.h"
 #include "common/store/link_row_writers.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/settings/vskkdr_ini.h"
@@ -97,6 +101,22 @@ class UnansweredCallsTest : public TWLServerTest {
     Install({});
     messages_ = [this] { return host_->Details("message"); };
   }
+
+  // Over IP, a host that approves every request, the first `seconds` after
+  // it came: KdrCom's call ends within the deadline and a dial's budget,
+  // long before that answer; the receive waits longer still.
+  void InstallWithSlowFirstSale(int seconds) {
+    ::setenv(kLinkWindowsVariable, "carrier=2000,enq=300,frame=3000,deadline=1000,overhead=200", 1);
+    host_ = std::make_unique<testing::TarnwellIpHost>(
+        root_.File("ip-host"), R"({"approve": true, "slow_first": 1, "slow": )" + std::to_string(seconds) + "}");
+    UseIpHost(host_->Port());
+    merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "60000");
+    Install({});
+  }
+
+  // The server held at its settling of a sale's reversal while the host's
+  // late approval of the sale comes, and KdrCom held too when `kdrComHeld`.
+  void CrossLateNoteAndSettling(bool kdrComHeld);
 
   void InstallOverModem(THostFault fault) {
     if (fault == THostFault::Silent) ::setenv(kLinkWindowsVariable, testing::kSilentHostLinkWindows, 1);
@@ -279,33 +299,30 @@ TEST_F(UnansweredCallsTest, AnEmptyFrameBeforeTheAnswerIsPassedOver) {
 // receive wait longer than the call): the sale is of unknown outcome, its
 // reversal goes at once over a new connection and is answered, and so is the
 // next sale, neither held behind the late answer; when the approval comes it
-// is in KdrCom's error log with its code, and the sale's row notes it beside
-// its reversal.
+// is in KdrCom's error log and the server's trace with its code, and the
+// sale's row notes it beside its reversal. The approval came after the
+// reversal's answer, so the sale is not counted as taken back: its reversal
+// goes once more, with no other request behind it, and only then does the
+// row read reversed again.
 TEST_F(UnansweredCallsTest, AnIpApprovalAfterTheCallEndedIsToldAndHoldsNeitherTheReversalNorTheNextSale) {
-  // KdrCom's call ends within the deadline and a dial's budget, long before
-  // the host's first answer; the receive waits longer still.
-  ::setenv(kLinkWindowsVariable, "carrier=2000,enq=300,frame=3000,deadline=1000,overhead=200", 1);
-  host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"),
-                                                    R"({"approve": true, "slow": 15, "slow_first": 1})");
-  UseIpHost(host_->Port());
-  merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "60000");
-  Install({});
+  InstallWithSlowFirstSale(15);
   const std::string first = Send("LATE1", CardRequest("QV_SALE", "20.02", "R301"));
   EXPECT_NE(first.find("sent, outcome unknown"), std::string::npos) << first;
   const std::string next = Send("LATE2", CardRequest("QV_SALE", "20.04", "R302"));
   EXPECT_NE(next.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << next << Log();
   // The sale, its reversal and the next sale each reached the host once,
   // the two after it over a new connection (held between them), answered
-  // before it.
-  ASSERT_TRUE(Eventually([&] { return host_->Details("reply").size() == 3; })) << Log();
+  // before it; then the reversal once more, after the late approval.
+  ASSERT_TRUE(Eventually([&] { return host_->Details("reply").size() == 4; })) << Log();
   const std::vector<std::string> messages = host_->Details("message");
-  ASSERT_EQ(messages.size(), 3u);
+  ASSERT_EQ(messages.size(), 4u);
   EXPECT_FALSE(IsReversal(FromHex(messages[0])));
-  EXPECT_EQ(std::count_if(messages.begin(), messages.end(), [](const std::string& m) { return IsReversal(FromHex(m)); }),
-            1);
-  EXPECT_EQ(host_->Details("connect").size(), 2u);
-  const std::string last = FromHex(host_->Details("reply").back());
-  EXPECT_NE(last.find("123456" + std::string(1, kFS) + "2002"), std::string::npos) << last;
+  EXPECT_FALSE(IsReversal(FromHex(messages[2])));
+  EXPECT_TRUE(IsReversal(FromHex(messages[1])));
+  EXPECT_TRUE(IsReversal(FromHex(messages[3])));
+  EXPECT_EQ(FromHex(messages[3]), FromHex(messages[1]));
+  const std::string late = FromHex(host_->Details("reply")[2]);
+  EXPECT_NE(late.find("123456" + std::string(1, kFS) + "2002"), std::string::npos) << late;
   const std::string errors = MapPath("C:\\TWL\\kdrcom_errors.log");
   std::string text;
   ASSERT_TRUE(Eventually([&] { return ReadWholeFile(errors, text) && text.find("LATE HOST ANSWER") != std::string::npos; }))
@@ -313,13 +330,88 @@ TEST_F(UnansweredCallsTest, AnIpApprovalAfterTheCallEndedIsToldAndHoldsNeitherTh
   EXPECT_NE(text.find("LATE HOST ANSWER - the host approved for $20.02 after the call had ended (approval code 123456"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("(XXXXXXXXXXXX1111 - 2002 - CC Purchase); its row notes it"), std::string::npos) << text;
+  EXPECT_NE(text.find("(XXXXXXXXXXXX1111 - 2002 - CC Purchase); its row notes it; its reversal had been answered "
+                      "before this approval"),
+            std::string::npos)
+      << text;
+  // The server's trace names it: kind, masked card, amount, approval code, and what is done.
+  ASSERT_TRUE(Eventually([&] { return Log().find("LATE HOST ANSWER") != std::string::npos; })) << Log();
+  const std::string trace = Log();
+  EXPECT_NE(trace.find("LATE HOST ANSWER - the host approved for $20.02 after the call had ended (approval code "
+                       "123456"),
+            std::string::npos)
+      << trace;
+  EXPECT_NE(trace.find("(XXXXXXXXXXXX1111 - 2002 - CC Purchase)"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("the reversal is due again, and it goes once more"), std::string::npos) << trace;
+  ASSERT_TRUE(Eventually([&] {
+    const std::vector<std::string> rows = Rows("DESCRIPTION");
+    return !rows.empty() && rows[0].ends_with("after it; " + ReversedNote());
+  })) << Log();
   const std::vector<std::string> rows = Rows("RESULTCODE || '|' || AMT || '|' || DESCRIPTION");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_TRUE(rows[0].starts_with(std::string(kOutcomeUnknownCode) + "|2002|")) << rows[0];
-  EXPECT_NE(rows[0].find("; host approved late (123456); "), std::string::npos) << rows[0];
-  EXPECT_TRUE(rows[0].ends_with("; " + ReversedNote())) << rows[0];
+  EXPECT_NE(rows[0].find("; " + ReversedNote() + "; host approved late (123456) after it; " + ReversedNote()),
+            std::string::npos)
+      << rows[0];
   EXPECT_TRUE(rows[1].starts_with("000|2004|")) << rows[1];
+}
+
+// The late approval comes while the sale's reversal is out, and the server is
+// held at its settling of the reversal (its answer in hand), KdrCom's note
+// landing first; or KdrCom is held too, between its read of the row (the
+// reversal still out) and its write, until the server has settled. Either
+// way the approval was taken in before the row said the reversal was
+// answered: that answer settles the sale, the row keeps both writers' words,
+// and the reversal reaches the host once.
+void UnansweredCallsTest::CrossLateNoteAndSettling(bool kdrComHeld) {
+  InstallWithSlowFirstSale(20);
+  const auto resume = [](const std::string& program) {
+    for (const pid_t pid : testing::ProgramsOfThisRoot(program)) ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  };
+  const auto firstRow = [&] {
+    const std::vector<std::string> rows = Rows("DESCRIPTION || '|' || coalesce(REVERSALNO, '')");
+    return rows.empty() ? std::string() : rows.front();
+  };
+  testing::AskToStopAt("QorlnSrv", kStepReversalAnswered);
+  WriteRequest(kMerchant + "CROSS.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" +
+                                            CardRequest("QV_SALE", "30.02", "R401") + "</TRANSACTION></QVTRANSACTION>");
+  ASSERT_TRUE(Eventually([] { return testing::StoppedAtItsPoint("QorlnSrv"); })) << Log();
+  if (kdrComHeld) {
+    testing::AskToStopAt(kLateNoteWriter.Program, kLateNoteWriter.HoldStep);
+    ASSERT_TRUE(Eventually([] { return testing::StoppedAtItsPoint("KdrCom"); })) << Log();
+    resume("QorlnSrv");
+    ASSERT_TRUE(Eventually([&] { return firstRow().ends_with("; " + ReversedNote() + "|"); })) << firstRow();
+    EXPECT_EQ(firstRow().find("approved late"), std::string::npos) << firstRow();
+    resume("KdrCom");
+  } else {
+    ASSERT_TRUE(Eventually([&] { return firstRow().find("host approved late (123456)") != std::string::npos; }))
+        << firstRow();
+    resume("QorlnSrv");
+  }
+  const std::string answer = Answer(kMerchant + "CROSS.QVA");
+  EXPECT_NE(answer.find("sent, outcome unknown"), std::string::npos) << answer;
+  ASSERT_TRUE(Eventually([&] { return firstRow().ends_with("; host approved late (123456); " + ReversedNote() + "|"); }))
+      << firstRow();
+  // A later sale, and the passes it brings, send nothing more for this one.
+  const std::string later = Send("CROSSNEXT", CardRequest("QV_SALE", "30.10", "R402"));
+  EXPECT_NE(later.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << later << Log();
+  ASSERT_TRUE(Eventually([&] { return Log().find("$30.02 after the call had ended") != std::string::npos; }))
+      << Log();
+  const std::vector<std::string> messages = host_->Details("message");
+  ASSERT_EQ(messages.size(), 3u) << Log();
+  EXPECT_FALSE(IsReversal(FromHex(messages[0])));
+  EXPECT_TRUE(IsReversal(FromHex(messages[1])));
+  EXPECT_FALSE(IsReversal(FromHex(messages[2])));
+  ASSERT_TRUE(Eventually([&] { return host_->Details("reply").size() == 3; }));
+  EXPECT_EQ(Rows("QVID").size(), 2u);
+}
+
+TEST_F(UnansweredCallsTest, ALateNoteWhileTheServerIsHeldAtItsSettlingSendsTheReversalOnce) {
+  CrossLateNoteAndSettling(false);
+}
+
+TEST_F(UnansweredCallsTest, KdrComHeldBetweenItsReadAndWriteOfTheNoteSendsTheReversalOnce) {
+  CrossLateNoteAndSettling(true);
 }
 
 TEST_F(UnansweredCallsTest, AModemHostThatNeverAnswersLeavesARowForEveryRequestItSaw) {

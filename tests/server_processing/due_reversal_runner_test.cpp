@@ -1,7 +1,8 @@
 // The thread that sends the reversals due beside the request loop: nothing
 // before the first nudge, a pass on each nudge once the gap after the last is
 // over, a pass when a row left waiting may go, a pass that failed or raised
-// leaves the runner running, and its end stops a pass between tries and
+// leaves the runner running, a watch between passes brings one when asked,
+// and its end stops a pass between tries and
 // never waits for the idle moment.
 #include "server/processing/due_reversal_runner.h"
 
@@ -124,6 +125,25 @@ TEST(DueReversalRunner, ARowLeftWaitingGoesWhenItsPauseEndsWithoutANudge) {
   const int passes = runner.Passes();
   std::this_thread::sleep_for(200ms);
   EXPECT_LE(runner.Passes(), passes + 1);
+}
+
+// What another program asks of the server between passes (a late answer
+// KdrCom read, which may make a reversal due again) brings a pass as a nudge
+// does; the watch is looked at while the runner waits, and nothing else
+// brings one.
+TEST(DueReversalRunner, TheWatchBringsAPassWithoutANudge) {
+  std::atomic<bool> asked{false};
+  std::atomic<int> looks{0};
+  TDueReversalRunner runner([](const std::atomic<bool>&) { return true; },
+                            TDueReversalTiming{std::chrono::hours(1), std::chrono::hours(1), 0ms, 5ms}, {}, [&] {
+                              ++looks;
+                              return asked.exchange(false);
+                            });
+  runner.Nudge();
+  ASSERT_TRUE(Within([&] { return runner.Passes() == 1 && looks > 3; }));
+  EXPECT_EQ(runner.Passes(), 1);
+  asked = true;
+  ASSERT_TRUE(Within([&] { return runner.Passes() == 2; }));
 }
 
 // Its end stops a pass before its next try, and does not wait out the gap

@@ -16,6 +16,7 @@
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/due_reversal_rows.h"
 #include "common/store/qv_database.h"
+#include "common/store/row_notes.h"
 #include "common/store/row_spool.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/transact_log.h"
@@ -225,26 +226,35 @@ std::optional<TDueReversal> ReadDue(TQVDatabase& database, const TDueReversalLin
   return row;
 }
 
-// Gives the row the description and claim `description` and `claim` when it
-// still has the ones read (`due`): false when another program has claimed or
-// settled it meanwhile. The one write that makes a reversal this program's to
-// send, and the one that settles it.
-bool Change(TQVDatabase& database, TDueReversal& due, const std::string& description, const std::string& claim) {
-  bool changed = false;
-  database.RunWriteTransaction([&] {
-    database.Exec("select DESCRIPTION, REVERSALNO from QVTRANSACTION where QVID = ?", {due.QVID});
-    changed = database.Next() && database.Column(1).AsString() == due.Description &&
-              database.Column(2).AsString() == due.Claim;
-    if (changed) {
-      database.Exec("update QVTRANSACTION set DESCRIPTION = ?, REVERSALNO = ? where QVID = ?",
-                    {description, claim, due.QVID});
-    }
-  });
-  if (changed) {
-    due.Description = description;
-    due.Claim = claim;
-  }
-  return changed;
+// Makes the reversal of `due` this program's to send: the claim goes on the
+// row only while the row is still as read (due, unclaimed). False when
+// another program claimed or settled it meanwhile.
+bool Claim(TQVDatabase& database, TDueReversal& due) {
+  HoldRowNotesWriter(kReversalClaimWriter.HoldStep);
+  const std::string claim = ReversalClaim();
+  if (!ChangeRowNotes(database, due.QVID, {due.Description, due.Claim}, {due.Description, claim})) return false;
+  due.Claim = claim;
+  return true;
+}
+
+// Writes what came of the try on the row under this program's claim, on the
+// notes the row has now: a note another program added meanwhile (KdrCom's of
+// a late answer) stays before the reversal note. False when the claim is no
+// longer on the row (the owner settled it meanwhile).
+bool Settle(TQVDatabase& database, TDueReversal& due, const std::string& note, const std::string& next) {
+  HoldRowNotesWriter(kStepReversalAnswered);
+  TRowNotes written;
+  const TRowNotesWritten result = RewriteRowNotes(
+      database, due.QVID, kReversalSettleWriter,
+      [&](const TRowNotes& now) -> std::optional<TRowNotes> {
+        if (now.ReversalNo != due.Claim) return std::nullopt;
+        return TRowNotes{WithReversalNote(now.Description, note), next};
+      },
+      &written);
+  if (result != TRowNotesWritten::Written) return false;
+  due.Description = written.Description;
+  due.Claim = written.ReversalNo;
+  return true;
 }
 
 std::string Subject(const TDueReversalLink& link, const TDueReversal& due) {
@@ -270,8 +280,7 @@ void TellAnswer(const TDueReversalLink& link, const TDueReversal& due, const TRe
 // One try of the reversal of `due`, claimed first: what came of it, or
 // nothing when another program claimed or settled the row meanwhile.
 std::optional<TReversalTry> TryReversal(TQVDatabase& database, const TDueReversalLink& link, TDueReversal& due) {
-  const std::string dueDescription = due.Description;
-  if (!Change(database, due, due.Description, ReversalClaim())) return std::nullopt;
+  if (!Claim(database, due)) return std::nullopt;
   const TReversalTry answer = link.Send(due);
   LinkStates().Tried(link, answer);
   const std::string note = !answer.Answered ? ReversalDueNote(due.Note.Type, due.Note.Tries + 1)
@@ -282,8 +291,8 @@ std::optional<TReversalTry> TryReversal(TQVDatabase& database, const TDueReversa
       answer.Answered ? std::string() : ReversalNextTry(SecondsNow() + ReversalPause(due.Note.Tries + 1));
   std::string marked;
   try {
-    if (!Change(database, due, WithReversalNote(dueDescription, note), next)) {
-      marked = "; its row was changed meanwhile";
+    if (!Settle(database, due, note, next)) {
+      marked = "; its row was settled otherwise meanwhile (its claim is no longer on it)";
     }
   } catch (const std::exception& e) {
     // The claim stays on the row and lapses with this program.

@@ -465,8 +465,8 @@ TEST_F(GatewayTest, ALateSecondAnswerIsNeverTheNextPurchasesAnswer) {
 // wait longer than the call): the purchase is of unknown outcome, the next
 // purchase goes at once over a new connection and is approved, and the late
 // approval is told where a person reads it: the error log and the audit name
-// its kind, masked card, amount and approval code, and the purchase's row of
-// unknown outcome notes it.
+// its kind, masked card, amount and approval code and what was done about
+// it, and the purchase's row of unknown outcome notes it.
 TEST_F(GatewayTest, AnApprovalAfterTheCallEndedIsToldWithItsCodeAndNotedOnItsRow) {
   const testing::AuditCapture audit;
   // The call ends within the deadline and a dial's budget, long before the
@@ -486,7 +486,8 @@ TEST_F(GatewayTest, AnApprovalAfterTheCallEndedIsToldWithItsCodeAndNotedOnItsRow
   EXPECT_EQ(host_->Details("connect").size(), 2u);
   const std::string late =
       "CRetail::CCPurchaseReq: LATE HOST ANSWER - the host approved for $10.00 after the call had ended (approval "
-      "code 100000, \"AP\", item 0003 of batch 0012) (XXXXXXXXXXXX1111 - 1000 - CC Purchase); its row notes it";
+      "code 100000, \"AP\", item 0003 of batch 0012) (XXXXXXXXXXXX1111 - 1000 - CC Purchase); its row notes it; "
+      "what its row says of its reversal stands";
   const auto until = MonotonicNow() + std::chrono::seconds(60);
   std::string errors;
   while ((errors = ReadFile("TWL/kdrcom_errors.log")).find("LATE HOST ANSWER") == std::string::npos &&

@@ -47,6 +47,11 @@ TEST(UnknownOutcomeStateTest, TheLastNoteOfAReversalDecides) {
       {EndedCallDescription(SettledNote("a void, item 1234")), S::Settled},
       {"OUTCOME UNKNOWN - H32 timed out; reversal due (tried 2); settled by a force, approval 123456", S::Settled},
       {"OUTCOME UNKNOWN - settled by a void, item 1234", S::Unknown},
+      // The host approved the sale after its reversal was answered: never
+      // plainly reversed, but due again, or standing for the owner to check.
+      {"OUTCOME UNKNOWN - x; reversed; host approved late (123456) after it; AVS reversal due", S::ReversalDue},
+      {"OUTCOME UNKNOWN - x; reversed; host approved late (123456) after it; " + MayStandNote(), S::Unknown},
+      {"OUTCOME UNKNOWN - x; reversed; host approved late (123456) after it; reversed", S::Reversed},
   };
   for (const auto& c : cases) EXPECT_EQ(UnknownOutcomeState(c.description), c.state) << c.description;
   EXPECT_STREQ(UnknownOutcomeStateName(S::Settled), "SETTLED");

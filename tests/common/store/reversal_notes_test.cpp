@@ -37,6 +37,12 @@ TEST(ReversalNotes, ValidNotesReadAsWritten) {
       {r + ReversedNote(), S::Reversed, "", 0, ""},
       {r + ReversalDeclinedNote("051"), S::Declined, "", 0, "051"},
       {r + ReversalDeclinedNote(""), S::Declined, "", 0, ""},
+      // A sale the host approved after its reversal was answered: due again,
+      // or standing where it cannot go again.
+      {r + ReversedNote() + "; " + AfterReversalNote("host approved late (123456)") + "; " + ReversalDueNote("2"),
+       S::Due, "2", 0, ""},
+      {r + ReversedNote() + "; " + AfterReversalNote("host approved late (123456)") + "; " + MayStandNote(), S::None,
+       "", 0, ""},
       // Written by earlier versions.
       {r + "reversal sent", S::Due, "", 0, ""},
       {r + "reversal of type 1 due", S::Due, "1", 0, ""},

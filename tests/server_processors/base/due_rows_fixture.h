@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "common/store/link_row_writers.h"
@@ -30,6 +31,18 @@ class TDueRowsTest : public TempRootTest {
   void TearDown() override {
     SetReversalPauseClockForTesting({});
     TempRootTest::TearDown();
+  }
+
+  // The first processor's link (no store of its own, type 1 by default)
+  // whose host answers each try by `send`.
+  static TDueReversalLink FirstProcessorLink(std::function<TReversalTry(TDueReversal&)> send) {
+    return {.Operation = "ReverseDueCalls",
+            .Kind = "sale",
+            .Processor = 1,
+            .Merchant = {},
+            .DefaultType = "1",
+            .CanReverse = true,
+            .Send = std::move(send)};
   }
 
   // The links' pauses see this much more time gone.

@@ -44,16 +44,10 @@ class LinkAnswerPauseTest : public testing::TDueRowsTest {
 
   // The first processor's link whose host gives every reversal `answer`.
   TDueReversalLink Link(TReversalTry answer) {
-    return {.Operation = "ReverseDueCalls",
-            .Kind = "sale",
-            .Processor = 1,
-            .Merchant = {},
-            .DefaultType = "1",
-            .CanReverse = true,
-            .Send = [this, answer](TDueReversal& due) {
-              sent_.push_back(std::stoi(due.Cents));
-              return answer;
-            }};
+    return FirstProcessorLink([this, answer](TDueReversal& due) {
+      sent_.push_back(std::stoi(due.Cents));
+      return answer;
+    });
   }
 
   TReversalNote Note(int cents) const {
