@@ -308,7 +308,7 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   // The card's mask, for a frame no request took shown beside this request.
   std::string account;
   // The request as its late answer's report names it.
-  TLateRequest late{method_, "", request.GetAmount(), texts.Description};
+  TLateRequest late{method_, "", request.GetAmount(), texts.Description, ""};
   if (course.StoresRow) {
     CTranData journalled = RequestRow<Response>(request, texts);
     account = journalled.ACCOUNTX;
