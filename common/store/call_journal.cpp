@@ -152,18 +152,7 @@ bool TCallJournal::HasUnsentMark(const std::string& entryName) const {
 }
 
 bool TCallJournal::NeverSent(const std::string& identity) const {
-  if (identity.empty()) return false;
-  for (const std::string& name : entries_.Files()) {
-    if (!HasUnsentMark(name)) continue;
-    TQVTransactionValues request;
-    std::string held;
-    try {
-      if (entries_.Read(name, request, &held) && held == identity) return true;
-    } catch (const EQuorlenError&) {
-      // Damaged: nothing it says can be taken as "not sent".
-    }
-  }
-  return false;
+  return !identity.empty() && EntryOf(identity, true);
 }
 
 void TCallJournal::LetGoUnsent(const std::string& name, const TQVTransactionValues& request,
@@ -211,14 +200,18 @@ bool TCallJournal::HasLeft() const {
   return !left_.empty();
 }
 
-bool TCallJournal::Holds(const std::string& identity) const {
+bool TCallJournal::Holds(const std::string& identity) const { return EntryOf(identity, false); }
+
+bool TCallJournal::EntryOf(const std::string& identity, bool onlyUnsent) const {
   for (const std::string& name : entries_.Files()) {
+    if (onlyUnsent && !HasUnsentMark(name)) continue;
     TQVTransactionValues request;
     std::string held;
     try {
       if (entries_.Read(name, request, &held) && held == identity) return true;
     } catch (const EQuorlenError&) {
-      // Damaged: it carries no identity that can be read.
+      // Damaged: it carries no identity that can be read, and nothing it
+      // says can be taken as "not sent".
     }
   }
   return false;

@@ -164,6 +164,9 @@ class TCallJournal {
   // The mark of the entry named that its request has not gone.
   std::string UnsentMarkOf(const std::string& entryName) const;
   bool HasUnsentMark(const std::string& entryName) const;
+  // Whether an entry carries `identity` (with `onlyUnsent`, one still marked
+  // as not begun to go).
+  bool EntryOf(const std::string& identity, bool onlyUnsent) const;
   // Lets go of an entry whose request never went: no row, a trace line.
   void LetGoUnsent(const std::string& name, const TQVTransactionValues& request, const std::string& operation);
   // Marks whose entry is gone (a program that ended between the two writes).

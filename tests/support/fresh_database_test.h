@@ -28,6 +28,19 @@ class FreshDatabaseTest : public TempRootTest {
     TempRootTest::TearDown();
   }
 
+  // A card sale of 10.50 as a link program journals it, with the reversal
+  // the server would take it back with ("" for none).
+  static TQVTransactionValues JournalledSale(const char* reversalNo = "") {
+    TQVTransactionValues v;
+    v.QVPROCESSOR = "1";
+    v.TRANTYPE = "1";
+    v.ACCOUNT = "4111111111111111";
+    v.ACCOUNTX = "XXXXXXXXXXXX1111";
+    v.AMT = "1050";
+    v.REVERSALNO = reversalNo;
+    return v;
+  }
+
   // One column of the stored rows, in id order.
   std::vector<std::string> Stored(const char* column) {
     TQVDatabase database(path_);

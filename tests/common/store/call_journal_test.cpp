@@ -34,15 +34,7 @@ using namespace std::chrono_literals;
 class CallJournalTest : public testing::FreshDatabaseTest {
  protected:
 
-  static TQVTransactionValues Request() {
-    TQVTransactionValues v;
-    v.QVPROCESSOR = "1";
-    v.TRANTYPE = "1";
-    v.ACCOUNT = "4111111111111111";
-    v.ACCOUNTX = "XXXXXXXXXXXX1111";
-    v.AMT = "1050";
-    return v;
-  }
+  static TQVTransactionValues Request() { return JournalledSale(); }
   static TQVTransactionValues Answered() {
     TQVTransactionValues v = Request();
     v.RESULTCODE = "000";

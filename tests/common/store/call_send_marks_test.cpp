@@ -39,16 +39,7 @@ const TMarkCase kMarkCases[] = {
 
 class CallSendMarksTest : public testing::FreshDatabaseTest {
  protected:
-  static TQVTransactionValues Sale() {
-    TQVTransactionValues v;
-    v.QVPROCESSOR = "1";
-    v.TRANTYPE = "1";
-    v.ACCOUNT = "4111111111111111";
-    v.ACCOUNTX = "XXXXXXXXXXXX1111";
-    v.AMT = "1050";
-    v.REVERSALNO = "2";
-    return v;
-  }
+  static TQVTransactionValues Sale() { return JournalledSale("2"); }
   // The entries and marks in the journal's folder (its sequence file aside).
   std::vector<std::string> FolderFiles() const {
     std::vector<std::string> names;

@@ -21,16 +21,7 @@ namespace {
 
 class LeftCallRetryTest : public testing::FreshDatabaseTest {
  protected:
-  static TQVTransactionValues Sale() {
-    TQVTransactionValues v;
-    v.QVPROCESSOR = "1";
-    v.TRANTYPE = "1";
-    v.ACCOUNT = "4111111111111111";
-    v.ACCOUNTX = "XXXXXXXXXXXX1111";
-    v.AMT = "1050";
-    v.REVERSALNO = "1";
-    return v;
-  }
+  static TQVTransactionValues Sale() { return JournalledSale("1"); }
   // The program's flush: the calls left go in once the disk has room.
   void Flush() {
     if (!room_) return;
