@@ -19,6 +19,7 @@
 #include "common/crypto/encryption_key.h"
 #include "common/crypto/key_unavailable.h"
 #include "common/crypto/qv_encrypt.h"
+#include "tests/support/free_port.h"
 #include "tests/support/key_service_process.h"
 #include "tests/support/temp_root.h"
 
@@ -30,16 +31,8 @@ namespace {
 class HeldService {
  public:
   explicit HeldService(bool holds) : released_(!holds) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    if (::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_, 4) != 0 ||
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
-      ADD_FAILURE() << "the stand-in cannot listen";
-    }
-    port_ = ntohs(addr.sin_port);
+    listen_ = testing::BindFreeLoopbackPort(false, port_);
+    if (listen_ < 0 || ::listen(listen_, 4) != 0) ADD_FAILURE() << "the stand-in cannot listen";
     thread_ = std::thread([this] { Loop(); });
   }
   ~HeldService() {
