@@ -23,6 +23,7 @@
 #include "server/loop/listener_port_file.h"
 #include "server/loop/listener_settings.h"
 #include "server/loop/monitor_guarded.h"
+#include "server/loop/restart_reason.h"
 #include "server/loop/stale_request_files.h"
 #include "server/loop/stop_ways.h"
 #include "server/setup/folder_settings_copies.h"
@@ -186,7 +187,7 @@ void TMonitorCore::RestartServer(TStopRoute way) {
   // server from ending.
   if (const std::string refusal = UntrustedProgramReason(program); !refusal.empty()) {
     Trace("ERROR: Unable to start the restart program " + program + ": " + refusal);
-  } else if (!StartDetached(argv, {})) {
+  } else if (!StartDetached(argv, {}, {RestartedAfterEntry(way)})) {
     Trace("ERROR: Unable to start the restart program " + program);
   }
   NoteStopAsked(way);

@@ -135,7 +135,8 @@ inline constexpr TThreadMessageRow kThreadMessages[] = {
      "nothing: the stop is taken; every dialog and box closes and the program ends"},
     {TThreadMessage::FormCreate, "FormCreate", TMessageWay::ToWork, "the command line: the start-up runs"},
     {TThreadMessage::TraceLine, "TraceLine", TMessageWay::ToWork,
-     "nothing: lines of other threads wait in the log to be shown and written"},
+     "nothing: lines of other threads, in the log file already (each thread writes its own line there, under the "
+     "log's one file lock), wait in the log to be shown as rows"},
     {TThreadMessage::Start, "Start", TMessageWay::ToWork, "nothing: the start command",
      TAskTaken::BetweenRequests, TAskAtStop::Moot, "The window's Start"},
     {TThreadMessage::Stop, "Stop", TMessageWay::ToWork, "nothing: the stop command",

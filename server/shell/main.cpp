@@ -50,6 +50,7 @@
 #include "server/shell/forms/routed_prompt.h"
 #include "server/shell/headless_notices.h"
 #include "server/log/moved_file_print.h"
+#include "server/loop/restart_reason.h"
 #include "server/loop/server_command_line.h"
 #include "server/shell/server_usage.h"
 #include "platform/guarded_main.h"
@@ -158,6 +159,8 @@ constexpr int kDescriptorRoom = 1024;
 
 int Main(int argc, char** argv) {
   ReserveDescriptorRoom(kDescriptorRoom);
+  // Before any thread: the environment is changed here alone.
+  TakeRestartReason();
   const std::vector<std::string> arguments(argv, argv + argc);
   const TProgramArguments line = SortCommandLine(std::vector<std::string>(arguments.begin() + 1, arguments.end()),
                                             EitherSwitch(ServerSwitchLength, QtSwitchLength));

@@ -462,6 +462,16 @@ class WindowCommandsFixture : public testing::DesktopServerTest {
       ASSERT_TRUE(Eventually([&] { return Nth(Log(), "Quorlen Server Started", 2) != std::string::npos; },
                              testing::Stretched(60s)))
           << what << ": not started again\n" << Log();
+      // The new server says which restart started it, as the old one named the stop.
+      const std::string log = Log();
+      const std::string stop = "Stop asked (";
+      const std::size_t asked = log.find(stop + "the restart after ");
+      ASSERT_NE(asked, std::string::npos) << what << log;
+      const std::string way = log.substr(asked + stop.size(), log.find(')', asked) - asked - stop.size());
+      const std::size_t why = log.find("Quorlen Server started again: " + way + " ended the server that ran before");
+      EXPECT_NE(why, std::string::npos) << what << log;
+      EXPECT_LT(asked, why) << what << log;
+      EXPECT_LT(why, Nth(log, "Quorlen Server Started", 2)) << what << log;
       for (const pid_t restarted : testing::ProgramsOfThisRoot("QorlnSrv")) ::kill(restarted, SIGTERM);
       ASSERT_TRUE(Eventually([&] { return testing::ProgramsOfThisRoot("QorlnSrv").empty(); }, testing::Stretched(60s)))
           << what << ": the restarted server did not end\n" << Log();
@@ -578,6 +588,46 @@ TEST_F(TcpClientsDuringCallTest, SetupDuringACallAndASigtermAnswerEveryWaitingCl
   EXPECT_TRUE(FileExists(root_.File(kMerchant + "S1000.ans")));
 }
 
+
+// A line of the window's own thread (Help, not installed here) while the work
+// is inside a call is in the log file at once, the call still held, not once
+// the work is free; the same line given again just before a SIGTERM is in the
+// file when the server has ended.
+class OtherThreadsLinesTest : public WindowCommandsFixture {
+ protected:
+  OtherThreadsLinesTest() { hostSlow_ = 12; }
+};
+
+TEST_F(OtherThreadsLinesTest, AWindowsLineIsInTheFileDuringTheCallAndAtTheStop) {
+  const std::string line = "QUORLEN Help.HLP is not in this installation";
+  const auto help = [&] {
+    X({kXdotool, "windowactivate", "--sync", monitor_});
+    X({kXdotool, "key", "--delay", "100", "alt+h", "Return"});
+  };
+  SellAndWriteDuringTheFirstCall();
+  if (HasFatalFailure()) return;
+  const std::vector<TWindow> before = Shown();
+  help();
+  const bool givenDuringTheCall = HostHolds(1);
+  ASSERT_TRUE(Eventually([&] { return Nth(Log(), line, 1) != std::string::npos; }, testing::Stretched(20s)))
+      << Log();
+  if (givenDuringTheCall) {
+    // Before the call's answer: npos, the greatest, while it is not answered.
+    EXPECT_LT(Log().find(line), Log().find("Result: ")) << "the window's line waited for the call\n" << Log();
+  }
+  Picture("help-during-the-call");
+  // Its box closed, Help again and the stop at once.
+  ASSERT_FALSE(Give(before, {"Quorlen Server", {"key", "Return"}}).empty()) << X({kXwininfo, "-root", "-tree"});
+  ASSERT_TRUE(Eventually([&] { return NewWindow(before, "Quorlen Server").empty(); }, testing::Stretched(20s)));
+  help();
+  ASSERT_TRUE(Eventually([&] { return !NewWindow(before, "Quorlen Server").empty(); }, testing::Stretched(20s)));
+  TerminateAndExpectEndAfterTheCallInHand("Help, then a SIGTERM");
+  const std::string log = Log();
+  ASSERT_NE(Nth(log, line, 2), std::string::npos) << log;
+  EXPECT_EQ(Nth(log, line, 3), std::string::npos) << log;
+  EXPECT_LT(Nth(log, line, 2), log.find("Server shutdown")) << log;
+  ExpectEveryRequestAnsweredOnceInOrder("Help, then a SIGTERM", static_cast<std::size_t>(kWaitingSales));
+}
 
 // A request file of several sales, each a call of 5 s at the host, and an ask
 // of the window's that stops or holds the work given during its first line:
