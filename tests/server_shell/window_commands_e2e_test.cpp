@@ -600,27 +600,41 @@ class OtherThreadsLinesTest : public WindowCommandsFixture {
 
 TEST_F(OtherThreadsLinesTest, AWindowsLineIsInTheFileDuringTheCallAndAtTheStop) {
   const std::string line = "QUORLEN Help.HLP is not in this installation";
+  // Help (the menu's first item) chosen once its menu shows; the box it opens (not the menu) once it stands.
   const auto help = [&] {
+    const std::vector<TWindow> before = Shown();
     X({kXdotool, "windowactivate", "--sync", monitor_});
-    X({kXdotool, "key", "--delay", "100", "alt+h", "Return"});
+    X({kXdotool, "key", "alt+h"});
+    std::string menu;
+    ASSERT_TRUE(Eventually([&] { return !(menu = NewWindowOrMenu(before)).empty(); }, testing::Stretched(20s)));
+    // Clicked: a key given as the menu maps may reach it before it takes keys.
+    X({kXdotool, "mousemove", "--window", menu, "30", "10", "click", "1"});
+    std::string box;
+    ASSERT_TRUE(Eventually([&] { return (box = NewWindow(before, "Quorlen Server")) != menu && !box.empty(); },
+                           testing::Stretched(20s)))
+        << X({kXwininfo, "-root", "-tree"});
   };
   SellAndWriteDuringTheFirstCall();
   if (HasFatalFailure()) return;
   const std::vector<TWindow> before = Shown();
   help();
+  if (HasFatalFailure()) return;
   const bool givenDuringTheCall = HostHolds(1);
-  ASSERT_TRUE(Eventually([&] { return Nth(Log(), line, 1) != std::string::npos; }, testing::Stretched(20s)))
-      << Log();
-  if (givenDuringTheCall) {
-    // Before the call's answer: npos, the greatest, while it is not answered.
-    EXPECT_LT(Log().find(line), Log().find("Result: ")) << "the window's line waited for the call\n" << Log();
-  }
+  // The file has it while the host still holds the call (12 s), or the call
+  // ended first.
+  bool inTheFile = false;
+  ASSERT_TRUE(Eventually([&] { return (inTheFile = Log().find(line) != std::string::npos) || !HostHolds(1); },
+                         testing::Stretched(20s)));
+  if (givenDuringTheCall) EXPECT_TRUE(inTheFile) << "the window's line waited for the call\n" << Log();
   Picture("help-during-the-call");
   // Its box closed, Help again and the stop at once.
   ASSERT_FALSE(Give(before, {"Quorlen Server", {"key", "Return"}}).empty()) << X({kXwininfo, "-root", "-tree"});
   ASSERT_TRUE(Eventually([&] { return NewWindow(before, "Quorlen Server").empty(); }, testing::Stretched(20s)));
+  // The box stands once the line is given: the stop comes after the line,
+  // not after the file has it.
   help();
-  ASSERT_TRUE(Eventually([&] { return !NewWindow(before, "Quorlen Server").empty(); }, testing::Stretched(20s)));
+  if (HasFatalFailure()) return;
+  Picture("help-before-the-stop");
   TerminateAndExpectEndAfterTheCallInHand("Help, then a SIGTERM");
   const std::string log = Log();
   ASSERT_NE(Nth(log, line, 2), std::string::npos) << log;
