@@ -150,8 +150,17 @@ const std::vector<TCommand>& Commands() {
        "Server shutdown",
        true,
        true},
-      // Nothing to convert here: the box that says so stands once the call in hand is answered.
-      {"ConversionFromTheMenu", false, {"u", "Down", "Return"}, "", {}, "Quorlen Server", "", false},
+      // The form opens at once; its run waits for the call in hand, and the
+      // server for the run. Nothing to convert here: the box that says so
+      // stands once the run has ended.
+      {"ConversionFromTheMenu",
+       false,
+       {"u", "Down", "Return"},
+       "Transaction File Conversion",
+       {},
+       "Quorlen Server",
+       "No transaction files to convert were found: nothing was converted.",
+       false},
       {"OfflineConsent",
        false,
        {"e"},
