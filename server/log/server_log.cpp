@@ -17,7 +17,12 @@ TServerLog::~TServerLog() {
   if (registered_) SetTraceSink({});
   // At the end nothing waits for a row any more, but a line the file could
   // not take when it came is written now.
-  for (const Pending& line : pending_) {
+  std::deque<Pending> pending;
+  {
+    std::lock_guard<std::mutex> lock(pendingLock_);
+    pending.swap(pending_);
+  }
+  for (const Pending& line : pending) {
     if (!line.notice && !line.written) WriteFile(line.time, line.text);
   }
   WriteHeld();
